@@ -1,0 +1,29 @@
+// The CATIA V4 read leg as the program frame sees it: the input-kind test,
+// the model open with its title, the three read entries that fill a GCO
+// block, and the entity and layer masks.
+#pragma once
+
+#include <cstdio>
+
+#include "gco/gco.h"
+
+// ---- input test and model open --------------------------------------------------------
+// 1 assembly, 2 session, -1 model, 0 missing or unreadable.
+int get_cat_input_kind(const char *path, int report);
+int open_cat_model_checked(char *title, const char *path, char *name, int report);
+void print_cat_title(const char *title);
+
+// ---- read-leg entries -------------------------------------------------------------------
+int read_catasm_gco(const char *name, GCO_block_struct *block);
+int read_catses_gco(const char *name, GCO_block_struct *block);
+int get_cat_gco(GCO_block_struct *block);
+void end_cat_read(const char *name);
+
+// ---- masks --------------------------------------------------------------------------------
+int read_mask_file(const char *path);
+void add_set_mask(const char *name, int value);
+void set_default_set_mask(int value);
+void add_tag_mask(const char *name, int value);
+void set_default_tag_mask(int value);
+void print_set_mask_table(void);
+void print_tag_mask_table(FILE *file);

@@ -1,0 +1,3 @@
+// The geometry kernel: vector and matrix helpers, evaluation, projection and
+// the queries that the model's curves and surfaces answer.
+#pragma once

@@ -1,0 +1,216 @@
+// POSIX implementation of the platform layer.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- environment -----------------------------------------------------------
+
+const char *plat_getenv(const char *name)
+{
+    if (!name) return nullptr;
+    return std::getenv(name);
+}
+
+int plat_setenv(const char *name, const char *value)
+{
+    if (!name) return -1;
+    if (!value) return unsetenv(name);
+    return setenv(name, value, 1);
+}
+
+// ---- file queries ----------------------------------------------------------
+
+int plat_path_exists(const char *path)
+{
+    struct stat st;
+    return (path && *path && stat(path, &st) == 0) ? 1 : 0;
+}
+
+int plat_is_directory(const char *path)
+{
+    struct stat st;
+    return (path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+}
+
+int plat_is_regular_file(const char *path)
+{
+    struct stat st;
+    return (path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode)) ? 1 : 0;
+}
+
+long long plat_file_size(const char *path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+int plat_create_file_exclusive(const char *path)
+{
+    if (!path || !*path) return -1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (fd < 0) return -1;
+    close(fd);
+    return 0;
+}
+
+int plat_remove_file(const char *path)
+{
+    return (path && unlink(path) == 0) ? 0 : -1;
+}
+
+int plat_rename_file(const char *from, const char *to)
+{
+    return (from && to && rename(from, to) == 0) ? 0 : -1;
+}
+
+FILE *plat_fopen_write_nofollow(const char *path, const char *mode)
+{
+    if (!path || !*path || !mode) return nullptr;
+    int flags = O_WRONLY | O_NOFOLLOW;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    else flags |= O_CREAT | O_TRUNC;
+    int fd = open(path, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, mode[0] == 'a' ? "a" : "w");
+    if (!f) close(fd);
+    return f;
+}
+
+int plat_getcwd(char *buf, size_t size)
+{
+    return (buf && size && getcwd(buf, size)) ? 0 : -1;
+}
+
+// ---- paths -----------------------------------------------------------------
+
+int plat_is_separator(char c) { return (c == '/' || c == '\\') ? 1 : 0; }
+
+char plat_path_separator(void) { return '/'; }
+
+int plat_path_join(char *out, size_t size, const char *dir, const char *name)
+{
+    if (!out || size == 0 || !name) return -1;
+    size_t dl = dir ? std::strlen(dir) : 0;
+    size_t nl = std::strlen(name);
+    bool need_sep = dl > 0 && !plat_is_separator(dir[dl - 1]);
+    size_t total = dl + (need_sep ? 1 : 0) + nl;
+    if (total + 1 > size) return -1;
+    if (dl) std::memcpy(out, dir, dl);
+    if (need_sep) out[dl] = plat_path_separator();
+    std::memcpy(out + dl + (need_sep ? 1 : 0), name, nl);
+    out[total] = '\0';
+    return 0;
+}
+
+size_t plat_path_basename_offset(const char *path)
+{
+    if (!path) return 0;
+    size_t off = 0;
+    for (size_t i = 0; path[i]; ++i)
+        if (plat_is_separator(path[i])) off = i + 1;
+    return off;
+}
+
+const char *plat_temp_dir(void)
+{
+    static const char *const names[] = {"KSC_TEMP_DIR", "TEMP", "TMP"};
+    for (const char *n : names) {
+        const char *v = plat_getenv(n);
+        if (v && *v) return v;
+    }
+    const char *v = plat_getenv("TMPDIR");
+    if (v && *v) return v;
+    return "/tmp";
+}
+
+// ---- time and process ------------------------------------------------------
+
+void plat_local_time_text(char *buf, size_t size)
+{
+    if (!buf || size == 0) return;
+    std::time_t now = std::time(nullptr);
+    struct tm tmv;
+    localtime_r(&now, &tmv);
+    // asctime's fixed form, written with strftime to stay within buf
+    if (std::strftime(buf, size, "%a %b %e %H:%M:%S %Y\n", &tmv) == 0) buf[0] = '\0';
+}
+
+long long plat_time_now(void) { return static_cast<long long>(std::time(nullptr)); }
+
+int plat_getpid(void) { return static_cast<int>(getpid()); }
+
+void plat_exit(int code) { std::exit(code); }
+
+void plat_exit_now(int code) { _exit(code); }
+
+// ---- signal traps ----------------------------------------------------------
+
+void plat_siglongjmp(plat_jmp_buf env, int value) { siglongjmp(env, value); }
+
+int plat_install_signal(int sig, void (*handler)(int))
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // SA_NODEFER: a trap that jumps out of the handler must leave the signal
+    // deliverable again for the next guarded section.
+    sa.sa_flags = SA_NODEFER;
+    return sigaction(sig, &sa, nullptr) == 0 ? 0 : -1;
+}
+
+void plat_write_stdout_raw(const char *text)
+{
+    if (!text) return;
+    size_t n = std::strlen(text);
+    while (n > 0) {
+        ssize_t w = write(1, text, n);
+        if (w <= 0) {
+            if (w < 0 && errno == EINTR) continue;
+            return;
+        }
+        text += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// ---- processes ---------------------------------------------------------------
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
+                     int *exit_code)
+{
+    if (!argv || !argv[0]) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdout_path)
+        posix_spawn_file_actions_addopen(&actions, 1, stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stderr_path)
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (exit_code) {
+        if (WIFEXITED(status)) *exit_code = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) *exit_code = 128 + WTERMSIG(status);
+        else *exit_code = -1;
+    }
+    return 0;
+}

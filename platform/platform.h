@@ -1,0 +1,85 @@
+// The only layer that talks to the operating system. The translators were
+// written against Windows and the C runtime; this layer gives the rest of the
+// code the few services it needs (file queries, paths, environment, time,
+// process exit and signal traps) so that no other folder includes a system
+// header beyond the C and C++ standard libraries.
+#pragma once
+
+#include <csetjmp>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+
+// ---- environment -----------------------------------------------------------
+// Value of an environment variable, or null when it is not set.
+const char *plat_getenv(const char *name);
+// Sets (value not null) or removes (value null) a variable; tests use it.
+int plat_setenv(const char *name, const char *value);
+
+// ---- file queries ----------------------------------------------------------
+// 1 when something exists at the path (file, directory or other), else 0.
+int plat_path_exists(const char *path);
+// 1 when the path names a directory.
+int plat_is_directory(const char *path);
+// 1 when the path names a regular file (a directory is not a file).
+int plat_is_regular_file(const char *path);
+// Size in bytes from the file's status, -1 when it cannot be read.
+long long plat_file_size(const char *path);
+// Creates the file exclusively (fails when it exists), owner read and write
+// permission, and closes it again. 0 on success, -1 on failure.
+int plat_create_file_exclusive(const char *path);
+// Removes a file. 0 on success.
+int plat_remove_file(const char *path);
+// Renames a file over another. 0 on success.
+int plat_rename_file(const char *from, const char *to);
+// Opens a file for writing without following a symbolic link at the final
+// component: a link planted under the name makes the open fail. mode is
+// "w" (create or empty) or "a" (append to an existing file). Null on failure.
+FILE *plat_fopen_write_nofollow(const char *path, const char *mode);
+// Current working directory into buf; 0 on success.
+int plat_getcwd(char *buf, size_t size);
+
+// ---- paths -----------------------------------------------------------------
+// 1 when c is a path separator: both '/' and '\' are accepted everywhere.
+int plat_is_separator(char c);
+// The separator the system writes between a directory and a name.
+char plat_path_separator(void);
+// Joins dir and name with one separator into out (size bytes). 0 on success,
+// -1 when the result does not fit.
+int plat_path_join(char *out, size_t size, const char *dir, const char *name);
+// Offset of the last path component in path (0 when there is no separator).
+size_t plat_path_basename_offset(const char *path);
+// The directory for temporary files: KSC_TEMP_DIR, TEMP, TMP, else the
+// system's own temporary directory. Never null.
+const char *plat_temp_dir(void);
+
+// ---- time and process ------------------------------------------------------
+// The local time in the 24-character form "Wed Dec 16 20:09:59 2026"
+// followed by a line end, into buf (at least 26 bytes).
+void plat_local_time_text(char *buf, size_t size);
+// Seconds since the epoch.
+long long plat_time_now(void);
+int plat_getpid(void);
+// Ends the process with the code; standard streams are flushed.
+[[noreturn]] void plat_exit(int code);
+// Ends the process at once without running exit handlers (for signal paths).
+[[noreturn]] void plat_exit_now(int code);
+
+// ---- signal traps ----------------------------------------------------------
+// A recovery context; plat_sigsetjmp must be expanded in the frame that is
+// to be returned to, so it is a macro over sigsetjmp.
+typedef sigjmp_buf plat_jmp_buf;
+#define plat_sigsetjmp(env) sigsetjmp((env), 1)
+[[noreturn]] void plat_siglongjmp(plat_jmp_buf env, int value);
+// Registers handler for the signal; 0 on success.
+int plat_install_signal(int sig, void (*handler)(int));
+// Writes text with the async-signal-safe write call to standard output.
+void plat_write_stdout_raw(const char *text);
+
+// ---- processes ---------------------------------------------------------------
+// Runs argv[0] with the argument vector argv (null-terminated, no shell),
+// standard output and error redirected to the named files (null keeps the
+// caller's), and waits for it. The exit code goes to *exit_code; a process
+// ended by a signal gives 128 + the signal number. 0 when it could be run.
+int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
+                     int *exit_code);

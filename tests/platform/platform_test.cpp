@@ -1,0 +1,42 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
+{
+    struct Case { const char *dir; const char *name; const char *want; };
+    const Case cases[] = {
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a\\", "b", "a\\b"}, {"", "b", "b"}, {nullptr, "b", "b"},
+    };
+    for (const Case &c : cases) {
+        char out[16];
+        ASSERT_EQ(plat_path_join(out, sizeof out, c.dir, c.name), 0);
+        EXPECT_STREQ(out, c.want);
+    }
+    char tiny[4];
+    EXPECT_EQ(plat_path_join(tiny, sizeof tiny, "abc", "d"), -1);
+}
+
+TEST(PlatformPaths, BasenameAcceptsBothSeparators)
+{
+    EXPECT_EQ(plat_path_basename_offset("c:\\m\\x.model"), 5u);
+    EXPECT_EQ(plat_path_basename_offset("/tmp/x"), 5u);
+    EXPECT_EQ(plat_path_basename_offset("x"), 0u);
+}
+
+TEST(PlatformFiles, DirectoryIsNotARegularFile)
+{
+    EXPECT_EQ(plat_is_directory("/"), 1);
+    EXPECT_EQ(plat_is_regular_file("/"), 0);
+    EXPECT_EQ(plat_path_exists("/no/such/path/at/all"), 0);
+}
+
+TEST(PlatformTemp, TempDirFollowsKscTempDirFirst)
+{
+    plat_setenv("KSC_TEMP_DIR", "/var/tmp/ks");
+    EXPECT_STREQ(plat_temp_dir(), "/var/tmp/ks");
+    plat_setenv("KSC_TEMP_DIR", nullptr);
+    EXPECT_NE(plat_temp_dir(), nullptr);
+}

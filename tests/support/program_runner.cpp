@@ -1,0 +1,54 @@
+#include "tests/support/program_runner.h"
+
+#include "platform/platform.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+Scratch_dir::Scratch_dir(const std::string &name)
+{
+    path = std::string(KS_BINARY_DIR) + "/scratch/" + name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+}
+
+Scratch_dir::~Scratch_dir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string program_path(const std::string &name) { return std::string(KS_BINARY_DIR) + "/" + name; }
+
+Program_run run_program(const std::string &name, const std::vector<std::string> &args,
+                        const Scratch_dir &dir)
+{
+    std::string exe = program_path(name);
+    std::vector<const char *> argv;
+    argv.push_back(exe.c_str());
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::string out_path = dir.file(".stdout");
+    std::string err_path = dir.file(".stderr");
+    Program_run run;
+    if (plat_run_process(argv.data(), out_path.c_str(), err_path.c_str(), &run.exit_code) != 0)
+        run.exit_code = -1;
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
+    return run;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}

@@ -1,0 +1,30 @@
+// Runs a built program of the family in a scratch directory and collects what
+// it left: exit code, standard output and error, and any file it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Program_run {
+    int exit_code = -1;
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// A fresh, empty directory under the build tree, removed by the destructor.
+struct Scratch_dir {
+    std::string path;
+    explicit Scratch_dir(const std::string &name);
+    ~Scratch_dir();
+    std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+// Path of a built program, e.g. program_path("morvelt").
+std::string program_path(const std::string &name);
+// Runs the program with the arguments in dir (the working directory of the
+// child is not changed; paths in args should be absolute).
+Program_run run_program(const std::string &name, const std::vector<std::string> &args,
+                        const Scratch_dir &dir);
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
