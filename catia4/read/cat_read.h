@@ -10,14 +10,16 @@
 // ---- input test and model open --------------------------------------------------------
 // 1 assembly, 2 session, -1 model, 0 missing or unreadable.
 int get_cat_input_kind(const char *path, int report);
-int open_cat_model_checked(char *title, const char *path, char *name, int report);
-void print_cat_title(const char *title);
+// title: at least 81 bytes; receives the model's 80-character title.
+int open_cat_model_checked(char *title, const char *path, int report);
+// Trims and converts the title in place, then prints it.
+void print_cat_title(char *title);
 
 // ---- read-leg entries -------------------------------------------------------------------
 int read_catasm_gco(const char *name, GCO_block_struct *block);
 int read_catses_gco(const char *name, GCO_block_struct *block);
 int get_cat_gco(GCO_block_struct *block);
-void end_cat_read(const char *name);
+void end_cat_read(void);
 
 // ---- masks --------------------------------------------------------------------------------
 int read_mask_file(const char *path);

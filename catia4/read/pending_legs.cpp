@@ -3,17 +3,16 @@
 // stand-ins. Each gives the neutral failure its caller already handles.
 #include "catia4/read/cat_read.h"
 
-int open_cat_model_checked(char *title, const char *path, char *name, int report)
+int open_cat_model_checked(char *title, const char *path, int report)
 {
     // PENDING: opens and checks the model file; until then no model can be opened.
     (void)path;
-    (void)name;
     (void)report;
     if (title) title[0] = '\0';
     return -1;
 }
 
-void print_cat_title(const char *title)
+void print_cat_title(char *title)
 {
     // PENDING: prints the model title once models can be opened.
     (void)title;
@@ -42,10 +41,9 @@ int get_cat_gco(GCO_block_struct *block)
     return -1;
 }
 
-void end_cat_read(const char *name)
+void end_cat_read(void)
 {
     // PENDING: releases the reader's buffers.
-    (void)name;
 }
 
 int read_mask_file(const char *path)

@@ -1,1 +1,149 @@
-int main() { return 0; }
+// morvelt's entry point: fixed arguments, options, progress file, the input
+// and output checks, the run header, and the hand-over to the translate
+// driver. Every fatal condition ends the run through exit_translation.
+#include "programs/morvelt/morvelt.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catia4/read/cat_read.h"
+#include "platform/platform.h"
+#include "runtime/frame.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr char MORVELT_VERSION[] = "27.0.001";
+// Source system '1' (CATIA V4), target 'v' (RERERE), version characters.
+constexpr char MORVELT_CODE_SUFFIX[] = "1vr0";
+
+void print_usage(void)
+{
+    print_screen_message("  Usage - morvelt -i CATIA_file_name -o RERERE_file_name\n");
+}
+
+// A message of the input/output checks: standard output, and the progress
+// file while it is open.
+[[noreturn]] void fail_check(const char *message, int code)
+{
+    print_screen_message("%s", message);
+    if (progress_file) {
+        std::fputs(message, progress_file);
+        std::fflush(progress_file);
+    }
+    exit_translation(code);
+}
+
+}  // namespace
+
+void set_program_identity(void)
+{
+    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, MORVELT_CODE_SUFFIX);
+    program_name = "morvelt";
+    set_progress_file_name();
+    std::snprintf(source_id_label, sizeof source_id_label, "%s", "Catia id ");
+}
+
+int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions)
+{
+    *positions = Argument_positions{};
+    for (int i = 1; i < argc; ++i) {
+        const char *w = argv[i];
+        int *slot = nullptr;
+        if (std::strcmp(w, "-i") == 0) slot = &positions->input;
+        else if (std::strcmp(w, "-o") == 0) slot = &positions->output;
+        else if (std::strcmp(w, "-s") == 0) slot = &positions->s;
+        else if (std::strcmp(w, "-pn") == 0) slot = &positions->pn;
+        else if (std::strcmp(w, "-t") == 0) slot = &positions->title;
+        else if (std::strcmp(w, "-l") == 0) slot = &positions->progress;
+        else if (std::strcmp(w, "progress_bar") == 0 || std::strcmp(w, "PROGRESS_BAR") == 0) {
+            progress_bar_state = 1;
+            continue;
+        } else {
+            continue;  // an option word: the option parser reads it later
+        }
+        // A fixed argument as the last word has no value: a usage error,
+        // never a read past the argument vector.
+        if (i + 1 >= argc) return -1;
+        *slot = ++i;
+        if (slot == &positions->progress) {
+            size_t len = std::strlen(argv[i]);
+            if (len == 0 || len >= sizeof progress_file_path) {
+                print_screen_message("  Progress file name too long or empty\n");
+                return -1;
+            }
+            std::memcpy(progress_file_path, argv[i], len + 1);
+        }
+    }
+    return (positions->input && positions->output) ? 0 : -1;
+}
+
+void check_input_output(char **argv, const Argument_positions *positions)
+{
+    const char *input = argv[positions->input];
+    const char *output = argv[positions->output];
+    int code = get_cad_file_type(input);
+    if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4)
+        fail_check("Input file error.\n", EXIT_INPUT_ERROR);
+    if (plat_path_exists(output)) {
+        if (plat_is_directory(output)) fail_check("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);
+        fail_check("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
+    }
+    if (plat_create_file_exclusive(output) != 0)
+        fail_check("Unable to create the output file in the required directory.\n", EXIT_OUTPUT_NOT_CREATABLE);
+    plat_remove_file(output);
+}
+
+void print_run_header(char **argv, const Argument_positions *positions, const char *version)
+{
+    const char *labels[] = {"CATIA Model", "RERERE File"};
+    const char *values[] = {argv[positions->input], argv[positions->output]};
+    print_translator_header("CATIA", "", "RERERE", "", version, 2, labels, values);
+}
+
+int main(int argc, char **argv)
+{
+    std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
+    set_program_identity();
+
+    Argument_positions positions;
+    if (scan_fixed_arguments(argc, argv, &positions) != 0) {
+        print_usage();
+        exit_translation(EXIT_USAGE);
+    }
+
+    int options_result = init_options(argc, argv);
+    int progress_result = open_progress_file();
+    check_input_output(argv, &positions);
+
+    // Nothing can be translated without a progress file or with broken
+    // option setup; such a run must not end as a success.
+    if (progress_result != 0) exit_translation(EXIT_OUTPUT_NOT_CREATABLE);
+    if (options_result != 0) {
+        std::fprintf(progress_file, "Program code %s version %s\n", program_code, program_version);
+        std::fflush(progress_file);
+        exit_translation(EXIT_USAGE);
+    }
+
+    print_run_header(argv, &positions, program_version);
+
+    const char *input_path = argv[positions.input];
+    const char *input_name = input_path;
+    int kind = get_cat_input_kind(input_path, 1);
+    if (kind == 0) exit_translation(EXIT_INPUT_ERROR);
+    if (kind < 0) {
+        char title[81] = "";
+        if (open_cat_model_checked(title, input_path, 1) != 0) exit_translation(EXIT_INPUT_ERROR);
+        print_cat_title(title);
+    }
+
+    init_masks(translator_options.mask);
+    print_options(translator_options.mask);
+    print_read_leg_start("CATIA", program_version);
+    translate(argv[positions.output], input_name, kind, program_version);
+
+    print_progress_end();
+    print_translation_end(0);
+    return 0;
+}

@@ -1,0 +1,33 @@
+// morvelt: CATIA V4 model, assembly and session files to a RERERE database.
+// The frame every program of the family follows, with morvelt's own legs.
+#pragma once
+
+#include "gco/gco.h"
+
+// Positions in argv of the values of the fixed arguments; 0 means absent.
+struct Argument_positions {
+    int input;     // -i
+    int output;    // -o
+    int s;         // -s  (recognised so that its value is skipped)
+    int pn;        // -pn (idem)
+    int title;     // -t  (idem)
+    int progress;  // -l
+};
+
+// Exit codes of the run.
+constexpr int EXIT_USAGE = 10;
+constexpr int EXIT_INPUT_ERROR = 11;
+constexpr int EXIT_OUTPUT_NOT_CREATABLE = 20;
+constexpr int EXIT_OUTPUT_IS_DIRECTORY = 23;
+constexpr int EXIT_OUTPUT_EXISTS = 24;
+constexpr int EXIT_TRANSLATION_FAILED = 67;
+
+void set_program_identity(void);
+// Returns 0 when every fixed argument has its value, -1 (usage) otherwise.
+int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions);
+void check_input_output(char **argv, const Argument_positions *positions);
+void print_run_header(char **argv, const Argument_positions *positions, const char *version);
+void translate(const char *output_path, const char *input_name, int kind, const char *version);
+// With unlink_edges: the arcs that are curves of edges of live faces of
+// B-rep and open solids become pcurves before the edges are unlinked.
+void convert_face_edge_arcs(GCO_block_struct *block);

@@ -1,0 +1,88 @@
+// morvelt's translate driver: one GCO block, the CATIA V4 read leg, the
+// post-read listing and the RERERE write leg.
+#include "programs/morvelt/morvelt.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "catia4/read/cat_read.h"
+#include "gco/gco.h"
+#include "rerere/rerere.h"
+#include "runtime/frame.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr int UNLINK_EDGES_ON = 140801;
+
+// Results of write_rerere that mean the database is unusable.
+bool write_failed(int result) { return result == 2 || result == 3 || result == -1; }
+
+void release_block(GCO_block_struct *block)
+{
+    // Every allocated slot: an empty model's count is 0 while edges or
+    // vertices may still sit in the array.
+    for (int i = 0; i < block->nalloc; ++i) {
+        Gco_data *rec = &block->gco_data[i];
+        free_entity_data(block->gco_data, i);
+        free_entity_header(&rec->header);
+        free_relations(&rec->relations);
+        free_attributes(&rec->attributes);
+    }
+    std::free(block->gco_data);
+    *block = GCO_block_struct{nullptr, 0, 0, 1};
+}
+
+}  // namespace
+
+void translate(const char *output_path, const char *input_name, int kind, const char *version)
+{
+    // The font map of the character conversion is the table compiled into
+    // the program; there is no other to select.
+    GCO_block_struct block{nullptr, 0, 0, 1};
+
+    int status;
+    if (kind == 1) status = read_catasm_gco(input_name, &block);
+    else if (kind == 2) status = read_catses_gco(input_name, &block);
+    else {
+        status = get_cat_gco(&block);
+        end_cat_read();
+    }
+    print_read_leg_end();
+
+    if (status == 0) list_gco_entities(block.gco_data, &block.num_ents);
+    if (block.num_ents <= 0) {
+        release_block(&block);
+        exit_translation(EXIT_TRANSLATION_FAILED);
+    }
+
+    if (!translator_options.quiet) print_write_leg_start("RERERE", version);
+    int result = 0;
+    bool wrote = false;
+    if (status == 0) {
+        if (translator_options.unlink_edges == UNLINK_EDGES_ON) {
+            convert_face_edge_arcs(&block);
+            unlink_face_edges(&block);
+        }
+        int errors = 0;
+        fix_rerere_partial_degeneracies(&block, &errors);
+        if (errors > 0 && progress_file) {
+            std::fputs("Errors found checking for partial degeneracies ... continuing\n", progress_file);
+            std::fflush(progress_file);
+        }
+        result = write_rerere(&block, output_path);
+        wrote = true;
+    }
+    if (!translator_options.quiet) print_write_leg_end();
+
+    release_block(&block);
+    if (wrote && write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);
+}
+
+void convert_face_edge_arcs(GCO_block_struct *block)
+{
+    // PENDING: walks solids, shells, faces, domains and edges once the
+    // B-rep records exist, converting arc curves with conic_to_pcurve.
+    (void)block;
+}

@@ -1,0 +1,35 @@
+// Services of the program frame shared by every program of the family: the
+// sniffing of an input file's format and the post-read entity listing.
+#pragma once
+
+#include "gco/gco.h"
+
+// ---- input format ------------------------------------------------------------------
+// Codes of get_cad_file_type; -1 no known type or the file cannot be opened.
+constexpr int CAD_FILE_PDN = 0;
+constexpr int CAD_FILE_IGES = 2;
+constexpr int CAD_FILE_UG_PRT = 5;
+constexpr int CAD_FILE_PARASOLID = 6;
+constexpr int CAD_FILE_ACIS = 8;
+constexpr int CAD_FILE_STEP_CCD = 9;
+constexpr int CAD_FILE_GCO = 10;
+constexpr int CAD_FILE_STEP_AUTOMOTIVE = 11;
+constexpr int CAD_FILE_ICEM_SURF = 13;
+constexpr int CAD_FILE_ICEM_PART = 14;
+constexpr int CAD_FILE_JT = 16;
+constexpr int CAD_FILE_BINARY_257 = 18;
+constexpr int CAD_FILE_UG = 19;
+constexpr int CAD_FILE_CATIA_V4_MVS = 20;
+constexpr int CAD_FILE_CATIA_V4 = 21;
+constexpr int CAD_FILE_CATIA_V4_ASM = 22;
+constexpr int CAD_FILE_CATIA_V4_SESSION = 23;
+constexpr int CAD_FILE_CATIA_V5 = 25;
+constexpr int CAD_FILE_PDN_PS = 30;
+constexpr int CAD_FILE_PDN_DB = 31;
+constexpr int CAD_FILE_STEP = 40;
+constexpr int CAD_FILE_PSOBJECT = 50;
+
+int get_cad_file_type(const char *path);
+
+// ---- post-read listing ----------------------------------------------------------------
+void list_gco_entities(Gco_data *gco_data, int *num_ents);

@@ -1,0 +1,55 @@
+// The CATIA V4 input kind is told by fixed words in the file.
+#include "catia4/read/cat_read.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/program_runner.h"
+
+namespace {
+
+std::string image(size_t size) { return std::string(size, '\0'); }
+
+void put_be32(std::string &b, size_t offset, int v)
+{
+    b[offset] = char((v >> 24) & 0xFF);
+    b[offset + 1] = char((v >> 16) & 0xFF);
+    b[offset + 2] = char((v >> 8) & 0xFF);
+    b[offset + 3] = char(v & 0xFF);
+}
+
+}  // namespace
+
+TEST(CatInputKind, KindsByTheirWords)
+{
+    Scratch_dir dir("cat_input_kind");
+    std::string asm20 = image(400);
+    put_be32(asm20, 32, 20);
+    asm20.replace(76, 9, "CATMPMAss");
+    std::string asm500 = image(400);
+    put_be32(asm500, 32, 500);  // held at 100
+    asm500.replace(156, 9, "CATMPMAss");
+    std::string spool = image(400);
+    spool.replace(136, 5, "SPOOL");
+    std::string modses = image(400);
+    modses.replace(320, 8, "MODSES  ");
+    std::string short_session = image(200);  // no bytes at 320: read as a model
+    std::string tiny = image(40);            // the 9-byte read fails
+    std::string negative = image(400);
+    put_be32(negative, 32, -1000);
+    struct Case { const char *name; std::string bytes; int want; };
+    const Case cases[] = {
+        {"asm20", asm20, 1},          {"asm500", asm500, 1},  {"spool", spool, 2},
+        {"modses", modses, 2},        {"plain", image(400), -1}, {"short", short_session, -1},
+        {"tiny", tiny, 0},            {"negative_offset", negative, 0},
+    };
+    for (const Case &c : cases) {
+        std::string path = dir.file(c.name);
+        write_file(path, c.bytes);
+        EXPECT_EQ(get_cat_input_kind(path.c_str(), 0), c.want) << c.name;
+    }
+    EXPECT_EQ(get_cat_input_kind(dir.file("missing").c_str(), 0), 0);
+    EXPECT_EQ(get_cat_input_kind(dir.path.c_str(), 0), 0);  // a directory
+    EXPECT_EQ(get_cat_input_kind(nullptr, 0), 0);
+}

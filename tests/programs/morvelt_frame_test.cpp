@@ -1,0 +1,90 @@
+// morvelt run as a user runs it: arguments, input and output checks, exit
+// codes and the progress file it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+// A file that passes the CATIA V4 model test: "CATIA " in EBCDIC at byte 80.
+std::string minimal_model_header()
+{
+    std::string b(400, '\0');
+    b.replace(80, 6, std::string("\xC3\xC1\xE3\xC9\xC1\x40", 6));
+    return b;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(MorveltUsage, MissingFixedArgumentsGiveUsageAndTen)
+{
+    Scratch_dir dir("morvelt_usage");
+    struct Case { std::vector<std::string> args; bool bar; };
+    const Case cases[] = {
+        {{"-i", "a"}, false},
+        {{"progress_bar", "-i", "a"}, true},
+        {{"-i", "a", "-o"}, false},       // value of -o missing: never read past argv
+        {{"-o", "b", "-i", "a", "-l"}, false},
+        {{}, false},
+    };
+    for (const Case &c : cases) {
+        Program_run run = run_program("morvelt", c.args, dir);
+        EXPECT_EQ(run.exit_code, 10);
+        EXPECT_TRUE(contains(run.out, "  Usage - morvelt -i CATIA_file_name -o RERERE_file_name\n")) << run.out;
+        EXPECT_EQ(contains(run.err, "KS_Translation_End: 10\n"), c.bar) << run.err;
+    }
+}
+
+TEST(MorveltChecks, InputAndOutputErrorsHaveTheirCodes)
+{
+    Scratch_dir dir("morvelt_checks");
+    write_file(dir.file("text.model"), "just some text\n");
+    write_file(dir.file("good.model"), minimal_model_header());
+    write_file(dir.file("exists.sea"), "keep me");
+    struct Case { std::string input; std::string output; int code; const char *words; };
+    const Case cases[] = {
+        {dir.file("text.model"), dir.file("o1.sea"), 11, "Input file error.\n"},
+        {dir.file("x.CATPart"), dir.file("o2.sea"), 11, "Input file error.\n"},
+        {dir.file("good.model"), dir.file("exists.sea"), 24, "Output file exists already.\n"},
+        {dir.file("good.model"), dir.path, 23, "Output name is a directory.\n"},
+        {dir.file("good.model"), dir.file("no/such/dir/o.sea"), 20,
+         "Unable to create the output file in the required directory.\n"},
+    };
+    for (const Case &c : cases) {
+        std::string log = dir.file("progress.log");
+        Program_run run = run_program("morvelt", {"-i", c.input, "-o", c.output, "-l", log}, dir);
+        EXPECT_EQ(run.exit_code, c.code) << c.input << " -> " << c.output;
+        EXPECT_TRUE(contains(run.out, c.words)) << run.out;
+        EXPECT_TRUE(contains(read_file(log), c.words));
+    }
+    EXPECT_EQ(read_file(dir.file("exists.sea")), "keep me");
+    EXPECT_FALSE(plat_path_exists(dir.file("o1.sea").c_str()));
+}
+
+TEST(MorveltChecks, ModelHeaderPassesTheInputTest)
+{
+    Scratch_dir dir("morvelt_model_header");
+    write_file(dir.file("good.model"), minimal_model_header());
+    std::string log = dir.file("progress.log");
+    Program_run run = run_program("morvelt", {"-i", dir.file("good.model"), "-o", dir.file("out.sea"), "-l", log}, dir);
+    EXPECT_FALSE(contains(run.out, "Input file error."));
+    std::string text = read_file(log);
+    EXPECT_TRUE(contains(text, "* CATIA - RERERE Quorvanta Version 27.0.001")) << text;
+    EXPECT_TRUE(contains(text, "    CATIA Model   : " + dir.file("good.model") + "\n")) << text;
+    EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
+}
+
+TEST(MorveltProgress, ProgressFileThatCannotBeOpenedIsAFailure)
+{
+    Scratch_dir dir("morvelt_progress_fail");
+    write_file(dir.file("good.model"), minimal_model_header());
+    Program_run run = run_program(
+        "morvelt", {"-i", dir.file("good.model"), "-o", dir.file("out.sea"), "-l", dir.file("no/dir/p.log")}, dir);
+    EXPECT_NE(run.exit_code, 0);
+}
