@@ -1,9 +1,12 @@
 // The GCO model: the block of entity records that read legs fill, the
 // geometry and B-rep code works on in place, and write legs walk. This header
-// holds the records and the block routines; every entity type's data and its
-// create, copy and free routines are declared in the per-type groups below.
+// holds the records, the header and relation routines and the block routines;
+// it is the one header callers include: the library's conventions, the
+// attributes and every entity type's data with its create, copy and free
+// routines come with it from the headers included at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- entity type codes ------------------------------------------------------------
@@ -62,16 +65,50 @@ struct GCO_block_struct {
     int32_t read_leg_code;    // 1 CATIA V4, 10 GCO viewer file
 };
 
+// The outside library relies on these: 40-byte records, the block's fields in order.
+static_assert(sizeof(void *) != 8 || sizeof(Gco_data) == 40, "Gco_data is a 40-byte record");
+static_assert(offsetof(GCO_block_struct, num_ents) == sizeof(Gco_data *), "block layout");
+static_assert(offsetof(GCO_block_struct, read_leg_code) == offsetof(GCO_block_struct, nalloc) + 4,
+              "block layout");
+
 constexpr int32_t GCO_ID_VACANT = -1;
 constexpr int32_t GCO_ID_DELETED = -999;
 
 // ---- block routines --------------------------------------------------------------------
+// Callers grow the block before they append; growth moves the array, so every
+// pointer into gco_data taken before it is re-read after it. 0, or -1 with the
+// block unchanged.
 int grow_gco_data(GCO_block_struct *block, int n);
+// Frees the record's data through its type's free routine; header, relations
+// and attributes stay.
 void free_entity_data(Gco_data *gco_data, int index);
+// Keeps the header (entity type 0); he_id -1, tg_id -999. -1 for a negative index.
 int clear_entity(Gco_data *gco_data, int index);
+// Releases everything of the record; both ids -999. -1 for a negative index.
 int delete_gco_entity(Gco_data *gco_data, int index);
+// Appends copies of the listed records to the target; types this copy does
+// not handle are reported and skipped. 0, or -1 when the target cannot grow.
+int copy_entity_list(Gco_data *source, const int *ids, int count, GCO_block_struct *target);
+// Copies one record into an existing target slot. 0, or -1 for a type it does
+// not copy, a header that cannot be copied or a group that cannot be made.
+int copy_gco_data_entity(Gco_data *source, int source_index, Gco_data *target, int target_index);
 
 // ---- header and relation routines --------------------------------------------------------
-Gco_entity_header *create_entity_header(short mode, ...);
+// create_entity_header(600, type, layer, realm, status, visible, usage): the
+// chars are passed as ints; 601 takes the type only, 0 and -1 nothing. The mode
+// is compared as a 16-bit value.
+Gco_entity_header *create_entity_header(int mode, ...);
 Gco_entity_header *copy_entity_header(Gco_entity_header **header);
 void free_entity_header(Gco_entity_header **header);
+// create_relations(1700, count, {id, kind, value}...), (1701, count, records),
+// (1703, count, id, kind, values); 0 and -1 give an empty list.
+Gco_relations *create_relations(int mode, ...);
+Gco_relations *copy_relations(Gco_relations **relations);
+void free_relations(Gco_relations **relations);
+
+#include "gco/library.h"
+#include "gco/attributes.h"
+#include "gco/entities.h"
+#include "gco/freeform.h"
+#include "gco/topology.h"
+#include "gco/block_ops.h"

@@ -1,3 +1,5 @@
 // The geometry kernel: vector and matrix helpers, evaluation, projection and
 // the queries that the model's curves and surfaces answer.
 #pragma once
+
+#include "geometry/vector.h"

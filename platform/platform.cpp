@@ -126,9 +126,7 @@ const char *plat_temp_dir(void)
         const char *v = plat_getenv(n);
         if (v && *v) return v;
     }
-    const char *v = plat_getenv("TMPDIR");
-    if (v && *v) return v;
-    return "/tmp";
+    return plat_system_temp_dir();
 }
 
 // ---- time and process ------------------------------------------------------

@@ -83,3 +83,21 @@ void plat_write_stdout_raw(const char *text);
 // ended by a signal gives 128 + the signal number. 0 when it could be run.
 int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
                      int *exit_code);
+
+// ---- system directories --------------------------------------------------------
+// The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or
+// TMP (TMPDIR, else /tmp here). Never null.
+const char *plat_system_temp_dir(void);
+
+// ---- file times ------------------------------------------------------------------
+// The file's last modification time in seconds since 1970-01-01 UTC. 0, or
+// -1 when its status cannot be read.
+int plat_file_mtime(const char *path, long long *seconds);
+
+// ---- file owner --------------------------------------------------------------
+// Copies the account name of the owner of the existing file name into out
+// (size bytes with the NUL) and returns 1; 0 when the name is null, the file
+// cannot be opened, the owner has no name, or the name does not fit. system
+// names the machine whose user database is asked; null (or any name here:
+// only the local database exists) means this machine.
+int get_file_owner(const char *name, char *out, size_t size, const char *system);

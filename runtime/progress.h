@@ -38,8 +38,11 @@ constexpr int XML_SECTION_WRITE_LEG = 6;
 constexpr int PROGRESS_PATH_SIZE = 32768;
 extern char progress_file_path[PROGRESS_PATH_SIZE];
 extern FILE *progress_file;           // null until open_progress_file succeeds
-extern int progress_append;           // append_progress_file given
-extern int progress_bar_state;        // 0 off, 1 run, 11 read only, 21 write only (advanced by the printers)
+// The append flag and the progress-bar state are the option values of the
+// same names (translator_options); these names refer to that one store so
+// that the frame, the option parser and the printers never disagree.
+extern int &progress_append;          // append_progress_file given
+extern int &progress_bar_state;       // 0 off, 1 run, 11 read only, 21 write only (advanced by the printers)
 
 // ---- program identity ---------------------------------------------------------
 // The ten-character program code (product prefix, source and target system
@@ -81,6 +84,20 @@ int print_screen_message(const char *format, ...) __attribute__((format(printf, 
 int print_progress_continue(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- XML and text helpers ---------------------------------------------------------
+// Writes "<ks_name> text </ks_name>" with the XML specials as entities.
 void write_progress_element(const char *name, const char *text);
+// New malloc'ed copy with bytes 128-255 as two-byte UTF-8; null for null.
 char *latin1_to_utf8(const char *text);
+// 1 when the text is well-formed UTF-8 by its lead and continuation bytes.
 int is_valid_utf8(const char *text);
+
+// ---- end-of-run summary and small leg helpers ---------------------------------------
+struct Gco_data;
+// The starred result box on the screen and the footer (or "ks_foot") in the
+// progress file. name may be null; parts is the number of files created.
+int print_translator_footer(const char *output_type, const char *suffix, const char *name,
+                            int parts, int code);
+// 1 when the entity at index carries a SINGLE_FACE_SKIN attribute, else 0.
+int has_single_face_skin_attr(Gco_data *gco_data, int index);
+// Removes the blanks at the end of text in place.
+void strip_trailing_blanks(char *text);

@@ -18,16 +18,19 @@ constexpr char MORVELT_VERSION[] = "27.0.001";
 // Source system '1' (CATIA V4), target 'v' (RERERE), version characters.
 constexpr char MORVELT_CODE_SUFFIX[] = "1vr0";
 
+// Written before the options (and so the screen switch) are set up.
 void print_usage(void)
 {
-    print_screen_message("  Usage - morvelt -i CATIA_file_name -o RERERE_file_name\n");
+    std::fputs("  Usage - morvelt -i CATIA_file_name -o RERERE_file_name\n", stdout);
+    std::fflush(stdout);
 }
 
 // A message of the input/output checks: standard output, and the progress
 // file while it is open.
 [[noreturn]] void fail_check(const char *message, int code)
 {
-    print_screen_message("%s", message);
+    std::fputs(message, stdout);
+    std::fflush(stdout);
     if (progress_file) {
         std::fputs(message, progress_file);
         std::fflush(progress_file);
@@ -70,7 +73,7 @@ int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions)
         if (slot == &positions->progress) {
             size_t len = std::strlen(argv[i]);
             if (len == 0 || len >= sizeof progress_file_path) {
-                print_screen_message("  Progress file name too long or empty\n");
+                std::fputs("  Progress file name too long or empty\n", stdout);
                 return -1;
             }
             std::memcpy(progress_file_path, argv[i], len + 1);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int UNLINK_EDGES_ON = 140801;
-
 // Results of write_rerere that mean the database is unusable.
 bool write_failed(int result) { return result == 2 || result == 3 || result == -1; }
 

@@ -1,0 +1,94 @@
+// Record parsing of the CATIA V4 model file layer: the entity search over a
+// workspace of 20 rings of 500 elements, and the type code, element number
+// and sub-record lookups that the traversal makes for every element. The
+// model is built in memory by the tests' model image builder and read from a
+// temporary file once; every measured call works on the cached blocks only.
+#include "catia4/read/cat_model.h"
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int RINGS = 20;
+constexpr int PER_RING = 500;
+
+struct Bench_model {
+    std::vector<int> elements;
+
+    Bench_model()
+    {
+        Cat_model_image m = cat_new_model("BENCH");
+        std::vector<std::vector<int>> rings(RINGS);
+        for (auto &ring : rings) {
+            for (int k = 0; k < PER_RING; ++k) {
+                const Cat_elem_ref e = cat_add_element(m, 1 + k % 3, 0, 2,
+                                                       {Cat_subrecord{1, Cat_bytes(8, 'A')}, Cat_subrecord{2, Cat_bytes(24, 0)}});
+                ring.push_back(e.index);
+                elements.push_back(e.element);
+            }
+        }
+        cat_set_master_workspace(m, cat_add_workspace(m, rings));
+        char path[4096];
+        plat_path_join(path, sizeof path, plat_temp_dir(), "ks_bench_cat_records.model");
+        cat_write_bytes(path, cat_model_file_bytes({m}));
+        int status = 0;
+        open_cat_model_file(path, &status);
+        const int model = 1;
+        set_current_model(&model, nullptr, &status);
+        plat_remove_file(path);
+    }
+};
+
+const Bench_model &bench_model()
+{
+    static const Bench_model model;
+    return model;
+}
+
+// One whole walk of the workspace, call after call, as the traversal walks it.
+void BM_gisetl_workspace_walk(benchmark::State &state)
+{
+    bench_model();
+    const int model = 1, q = 0, spare = 0;
+    for (auto _ : state) {
+        int previous = 0, found = 0;
+        for (;;) {
+            int element = 0, end = 0, ier = 0;
+            gisetl(&model, &q, nullptr, &spare, &previous, &element, &end, &ier);
+            if (end || ier) break;
+            previous = element;
+            ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * RINGS * PER_RING);
+}
+BENCHMARK(BM_gisetl_workspace_walk);
+
+// The per-element queries: type code, layer, attributes and sub-record 2.
+void BM_element_queries(benchmark::State &state)
+{
+    const Bench_model &m = bench_model();
+    const int model = 1;
+    for (auto _ : state) {
+        for (int element : m.elements) {
+            int type = 0, subtype = 0, spare = 0, ier = 0, layer = 0;
+            cirtps(&model, &element, &type, &subtype, &spare, &ier);
+            cirlay(&model, &element, &layer, &ier);
+            int address = 0, length = 0;
+            find_elem_subrecord(get_elem_data_addr(element), 2, 1, &address, &length);
+            benchmark::DoNotOptimize(type + layer + address);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(m.elements.size()));
+}
+BENCHMARK(BM_element_queries);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,291 @@
+// The reader's own versions of the CATIA V4 interface calls that walk a
+// model the way an application program does: the entity search `gisetl`
+// over the rings of the current workspace, the wanted-type list, the
+// workspace and background-plane switches, the draft iterator, and the calls
+// that only have to have been made. Every walk is bounded by the model's max
+// index records.
+#include "catia4/read/cat_model.h"
+
+#include <cstdlib>
+
+int cat_single_entity = 0;
+int cat_single_link_cursor = 3;
+Cat_draft_table cat_draft_table = {0, 0, nullptr};
+
+namespace {
+
+
+bool wants_refined_curves(int ntypes, const int *types)
+{
+    for (int k = 0; k < ntypes; ++k) {
+        const int t = types[k];
+        if (t == 3 || t == 20 || t == 21 || t == 22 || t == 23) return true;
+    }
+    return false;
+}
+
+bool is_wanted(int type, int ntypes, const int *types)
+{
+    if (type <= 0) return false;
+    if (ntypes == 0) return true;
+    for (int k = 0; k < ntypes; ++k)
+        if (types[k] == type) return true;
+    return false;
+}
+
+// Single-entity mode: the targets of the entity's links from the cursor on.
+void next_linked_entity(int *element, int *end, int *ier)
+{
+    const int i = get_elem_index_word(cat_single_entity);
+    const int b = i < 0 ? -1 : 4 * i;
+    const int count = b < 0 ? -2 : get_index_link_count(b);
+    if (count < 0) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    if (cat_single_link_cursor > count) {
+        *element = 0;
+        *end = 1;
+        return;
+    }
+    const int target = get_index_link_addr(b, cat_single_link_cursor);
+    ++cat_single_link_cursor;
+    const int data = target > 0 ? get_index_data_addr(target) : -1;
+    if (data <= 0) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    *element = data / 8 + 1;
+}
+
+}  // namespace
+
+// ---- the entity search ------------------------------------------------------------------
+
+// A workspace is a chain of rings: each ring starts with a type-0 record,
+// word 7 leads round the ring and word 11 of a ring start leads to the next
+// ring, the chain closing at the workspace's first record. The search
+// resumes after the previous element and crosses ring starts as it meets
+// them, so that the end is recognised in the same way for every ring,
+// including a workspace whose only ring start links to itself.
+void gisetl(const int *model, const int *ntypes, const int *types, const int *spare, const int *previous,
+            int *element, int *end, int *ier)
+{
+    (void)spare;
+    *element = -9999;
+    *end = 0;
+    *ier = 0;
+    if (cat_single_entity > 0) {
+        next_linked_entity(element, end, ier);
+        return;
+    }
+    set_current_model(model, nullptr, ier);
+    if (*ier != 0) return;
+    const int q = *ntypes;
+    if (q < 0) {
+        *ier = CAT_IER_NEGATIVE_TYPE_COUNT;
+        return;
+    }
+    const bool refine = wants_refined_curves(q, types);
+    const int first = pointer_word_index(cat_model_state.current_workspace);
+    if (first < 0) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    int current;
+    if (*previous == 0) {
+        set_workspace_start(&first);
+        current = get_index_ptr(first, 7);
+    } else {
+        const int record = get_elem_index_word(*previous);
+        current = record < 0 ? -1 : get_index_ptr(record, 7);
+    }
+    if (current < 0) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    for (int visited = 0; visited < cat_model_state.max_index_records - 1; ++visited) {
+        int type = get_elem_type(current);
+        if (type == 0) {
+            const int next_ring = get_index_ptr(current, 11);
+            if (next_ring < 0) {
+                *ier = CAT_IER_BROKEN;
+                return;
+            }
+            if (next_ring == first) {
+                *end = 1;
+                return;
+            }
+            set_workspace_start(&next_ring);
+            current = next_ring;
+        } else if (!(type == 4 && get_elem_subtype(current) == 24)) {
+            if (refine && type == 3) type = get_curve_kind(current);
+            if (is_wanted(type, q, types)) {
+                const int number = get_index_elem_number_at(current);
+                if (number != 0) {
+                    *element = number;
+                    return;
+                }
+            }
+        }
+        current = get_index_ptr(current, 7);
+        if (current < 0) {
+            *ier = CAT_IER_BROKEN;
+            return;
+        }
+    }
+    *ier = CAT_IER_BOUND;
+}
+
+int build_wanted_types(int drawing, int *types, int *counts)
+{
+    static const int solid_types[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 17, 20, 21, 22, 23, 24, 28, 46, 47, 14};
+    static const int drawing_types[] = {80, 81, 82, 83,  86,  87,  88,  89,  93,  100, 102,
+                                        91, 99, 98, 90, 95, 182, 186, 187, 188, 188};
+    static const int closing_types[] = {103, 117, 163, 317, 13, 35, 164, 165, 18};
+    int n = 0;
+    for (int t : solid_types) types[n++] = t;
+    if (drawing > 0)
+        for (int t : drawing_types) types[n++] = t;
+    for (int t : closing_types) types[n++] = t;
+    for (int k = 0; k < CAT_WANTED_TYPES_MAX; ++k) {
+        counts[k] = 0;
+        if (k >= n) types[k] = 0;
+    }
+    return n;
+}
+
+// ---- workspaces and planes ------------------------------------------------------------------
+
+void get_workspace_number(const int *workspace, int *number)
+{
+    *number = 0;
+    const int first = pointer_word_index(*workspace);
+    if (first < 0 || get_elem_type(first) != 0) return;
+    int current = first;
+    for (int step = 0; step < cat_model_state.max_index_records; ++step) {
+        current = get_index_ptr(current, 7);
+        if (current < 0) return;
+        const int type = get_elem_type(current);
+        if (type == 0) return;
+        if (type == 83) {
+            const int n = get_index_owner_num(4 * current);
+            *number = n > 0 ? n : 0;
+            return;
+        }
+    }
+}
+
+void set_current_workspace(const int *model, const int *workspace, int *ier)
+{
+    (void)model;
+    *ier = 0;
+    cat_model_state.current_workspace = *workspace;
+    int number = 0;
+    get_workspace_number(workspace, &number);
+    if (number != 0) cat_model_state.current_plane = number;
+}
+
+void cisbpl(const int *model, const int *nump, int *numf, int *end, int *ier)
+{
+    (void)model;
+    *ier = 0;
+    *end = 0;
+    const int first = pointer_address(cat_model_state.current_workspace);
+    bool passed = *nump == 0;
+    int record = first;
+    // A ring that breaks or never comes back ends like the ring's end.
+    for (int step = 0; first >= 0 && step < cat_model_state.max_index_records; ++step) {
+        record = get_next_index_in_ring(record);
+        if (record < 0 || record == first) break;
+        const int subtype = get_elem_subtype_at(record);
+        if (get_elem_type_at(record) != 83 || (subtype != 128 && subtype != 129)) continue;
+        const int number = get_index_owner_num(record);
+        if (passed) {
+            *numf = number;
+            return;
+        }
+        if (number == *nump) passed = true;
+    }
+    *end = 1;
+}
+
+void cicbpl(const int *model, const int *plane, int *ier)
+{
+    (void)model;
+    cat_model_state.current_plane = *plane;
+    *ier = 0;
+}
+
+// ---- drafts ------------------------------------------------------------------------------------
+
+void get_next_draft(const int *model, const int *previous, int *draft, int *end, int *ier)
+{
+    (void)model;
+    *ier = 0;
+    *end = 0;
+    if (!cat_draft_table.built && (build_draft_table() != 0 || !cat_draft_table.built)) {
+        *ier = CAT_IER_NO_DATA;
+        return;
+    }
+    const int *entries = cat_draft_table.entries;
+    const long long count = entries ? cat_draft_table.count : 0;
+    bool after_previous = *previous == 0;
+    long long pos = 0;
+    while (pos + 3 <= count) {
+        const int element = static_cast<int>(entries[pos]);
+        const int workspace = entries[pos + 1];
+        const long long n = entries[pos + 2];
+        if (n < 0) break;
+        if (after_previous && workspace == cat_model_state.current_workspace) {
+            *draft = element;
+            return;
+        }
+        if (!after_previous && element == *previous) after_previous = true;
+        pos += 3 + 2 * n;
+    }
+    *end = 1;
+}
+
+void get_index_elem_number(const int *model, const int *index_ptr, int *element, int *ier)
+{
+    (void)model;
+    *ier = 0;
+    const int i = pointer_word_index(*index_ptr);
+    if (*index_ptr < 1 || i < 0 || get_index_record_length(i) < 0) {
+        *ier = CAT_IER_BAD_INDEX_POINTER;
+        return;
+    }
+    *element = get_index_elem_number_at(i);
+}
+
+// ---- calls with nothing to do ------------------------------------------------------------------
+
+void cat_noop_ier3(const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier4(const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier5(const void *, const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier6(const void *, const void *, const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier7(const void *, const void *, const void *, const void *, const void *, const void *, int *ier)
+{
+    *ier = 0;
+}
+void cat_noop_file4(const char *, const int *, const char *, const int *) {}
+
+void get_primitive_ident(const int *model, const int *primitive, const void *spare1, int *length,
+                         const void *spare2, int *ier)
+{
+    (void)model;
+    (void)primitive;
+    (void)spare1;
+    (void)spare2;
+    *length = 0;
+    *ier = 0;
+}
+
+void get_primitive_active(const int *model, const int *primitive, int *inactive, int *ier)
+{
+    (void)model;
+    (void)primitive;
+    *inactive = 0;
+    *ier = 0;
+}

@@ -1,0 +1,184 @@
+// Result stacks: the numbered lists through which the emulated interface
+// answers with several items (the faces of a skin, the parents of a
+// feature, the members of a symbol). The feature and skin readers fill them,
+// their callers read them back element by element and delete them.
+#include "catia4/read/cat_model.h"
+
+#include <cstdlib>
+#include <cstring>
+
+Cat_stack_store *cat_stack_store = nullptr;
+
+namespace {
+
+constexpr int STACK_GROWTH = 100;
+constexpr int STACK_STATUS_NO_STORE = 1997;
+constexpr int STACK_STATUS_BAD_STACK = 199;
+constexpr int STACK_STATUS_EMPTY_SLOT = 196;
+constexpr int STACK_STATUS_BAD_ELEMENT = 196;
+constexpr int STACK_STATUS_LENGTH = 197;
+constexpr int STACK_STATUS_NO_MEMORY = 1998;
+
+void free_stack(Cat_stack *stack)
+{
+    if (!stack) return;
+    std::free(stack->data);
+    std::free(stack);
+}
+
+void free_store(void)
+{
+    if (!cat_stack_store) return;
+    for (int k = 0; k < cat_stack_store->nslots; ++k) free_stack(cat_stack_store->slots[k]);
+    std::free(cat_stack_store->slots);
+    std::free(cat_stack_store);
+    cat_stack_store = nullptr;
+}
+
+Cat_stack *stack_at(int number)
+{
+    if (!cat_stack_store || number < 1 || number > cat_stack_store->nslots) return nullptr;
+    return cat_stack_store->slots[number - 1];
+}
+
+// A new empty stack in the first empty slot (or a new last slot); its number.
+int new_stack(int length)
+{
+    int slot = 0;
+    while (slot < cat_stack_store->nslots && cat_stack_store->slots[slot]) ++slot;
+    if (slot == cat_stack_store->nslots) {
+        auto **slots = static_cast<Cat_stack **>(
+            std::realloc(cat_stack_store->slots, sizeof(Cat_stack *) * static_cast<size_t>(slot + 1)));
+        if (!slots) return 0;
+        cat_stack_store->slots = slots;
+        cat_stack_store->slots[slot] = nullptr;
+        cat_stack_store->nslots = slot + 1;
+    }
+    auto *stack = static_cast<Cat_stack *>(std::calloc(1, sizeof(Cat_stack)));
+    if (!stack) return 0;
+    stack->data = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(length) * STACK_GROWTH));
+    if (!stack->data) {
+        std::free(stack);
+        return 0;
+    }
+    stack->length = length;
+    stack->capacity = STACK_GROWTH;
+    cat_stack_store->slots[slot] = stack;
+    return slot + 1;
+}
+
+}  // namespace
+
+void feat_list_append(int length, int *stack, const void *source, int *status)
+{
+    *status = 0;
+    if (length <= 0) {
+        *status = STACK_STATUS_LENGTH;
+        return;
+    }
+    if (!cat_stack_store) {
+        cat_stack_store = static_cast<Cat_stack_store *>(std::calloc(1, sizeof(Cat_stack_store)));
+        if (!cat_stack_store) {
+            *status = STACK_STATUS_NO_MEMORY;
+            return;
+        }
+        *stack = 0;
+    }
+    if (*stack == 0) {
+        const int number = new_stack(length);
+        if (number == 0) {
+            *status = STACK_STATUS_NO_MEMORY;
+            return;
+        }
+        *stack = number;
+    } else if (*stack < 0 || *stack > cat_stack_store->nslots) {
+        return;
+    }
+    Cat_stack *target = stack_at(*stack);
+    if (!target) {
+        *status = STACK_STATUS_EMPTY_SLOT;
+        return;
+    }
+    if (target->length != length) {
+        *status = STACK_STATUS_LENGTH;
+        return;
+    }
+    if (target->count == target->capacity) {
+        const size_t bytes = static_cast<size_t>(target->capacity + STACK_GROWTH) * static_cast<size_t>(length);
+        auto *data = static_cast<unsigned char *>(std::realloc(target->data, bytes));
+        if (!data) {
+            *status = STACK_STATUS_NO_MEMORY;
+            return;
+        }
+        target->data = data;
+        target->capacity += STACK_GROWTH;
+    }
+    std::memcpy(target->data + static_cast<size_t>(target->count) * static_cast<size_t>(length), source,
+                static_cast<size_t>(length));
+    ++target->count;
+}
+
+void cat_stack_info(const int *stack, int *length, int *count, int *status)
+{
+    if (!cat_stack_store) {
+        *status = STACK_STATUS_NO_STORE;
+        return;
+    }
+    const Cat_stack *target = stack_at(*stack);
+    if (!target) {
+        *status = STACK_STATUS_BAD_STACK;
+        return;
+    }
+    *length = target->length;
+    *count = target->count;
+    *status = 0;
+}
+
+void cat_stack_element(const int *stack, const int *n, void *destination, int *status)
+{
+    if (!cat_stack_store) {
+        *status = STACK_STATUS_NO_STORE;
+        return;
+    }
+    const Cat_stack *target = stack_at(*stack);
+    if (!target) {
+        *status = STACK_STATUS_BAD_STACK;
+        return;
+    }
+    if (*n < 1 || *n > target->count) {
+        *status = STACK_STATUS_BAD_ELEMENT;
+        return;
+    }
+    std::memcpy(destination, target->data + static_cast<size_t>(*n - 1) * static_cast<size_t>(target->length),
+                static_cast<size_t>(target->length));
+    *status = 0;
+}
+
+void cat_stack_delete(const int *stack, int *status)
+{
+    *status = 0;
+    if (!cat_stack_store) return;
+    const int s = *stack;
+    if (s == 0) {
+        free_store();
+        return;
+    }
+    if (s < 1 || s > cat_stack_store->nslots) {
+        *status = STACK_STATUS_NO_STORE;
+        return;
+    }
+    free_stack(cat_stack_store->slots[s - 1]);
+    cat_stack_store->slots[s - 1] = nullptr;
+    if (s == cat_stack_store->nslots) {
+        --cat_stack_store->nslots;
+        if (cat_stack_store->nslots > 0) {
+            auto **slots = static_cast<Cat_stack **>(
+                std::realloc(cat_stack_store->slots, sizeof(Cat_stack *) * static_cast<size_t>(cat_stack_store->nslots)));
+            if (slots) cat_stack_store->slots = slots;
+        }
+    }
+    bool any = false;
+    for (int k = 0; k < cat_stack_store->nslots; ++k)
+        if (cat_stack_store->slots[k]) any = true;
+    if (!any) free_store();
+}

@@ -1,0 +1,211 @@
+// Feeds any byte string to the CATIA V4 model file layer as a model file and
+// runs every query of the layer over what it finds: model selection, the
+// header words, the entity search, and each element's type, size,
+// attributes, links and structures, plus every INDEX record read directly.
+// Each loop of the harness is capped, since a damaged model may make a walk
+// of the callers' own (such as repeated gisetl calls) cycle; the layer's
+// own walks are bounded by the model. Any sanitizer report is a fault.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catia4/read/cat_model.h"
+#include "platform/platform.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr int MAX_CALLS = 256;
+constexpr int MAX_RECORDS = 2048;
+
+void exercise_subrecords(int element)
+{
+    const int a = get_elem_data_addr(element);
+    static const int types[] = {1, 2, 3, 11, 14, 21, 75, 160};
+    for (int type : types) {
+        for (int n = 1; n <= 2; ++n) {
+            int length = 0, status = 0;
+            unsigned char *copy = get_elem_subrecord(a, type, n, &length, &status);
+            std::free(copy);
+        }
+    }
+    unsigned char bytes[40];
+    int status = 0, length = 0, kind = 0;
+    read_elem_subrecord_bytes(a, 2, bytes, sizeof bytes, &status);
+    char ident[81];
+    read_ent_ident(&element, &length, ident, 80, &status);
+    get_bspline_block_len(&element, &length, &status);
+    get_elem_flag14_kind(&element, &kind, &status);
+    get_continuation_data_addr(a);
+}
+
+void exercise_structures(int model, int element)
+{
+    int a = 0, b = 0, c = 0, d = 0, e = 0, ier = 0;
+    get_ccv_curve_count(&model, &element, &a, &ier);
+    count_pipe_segments(&model, &element, &a, &ier);
+    int previous = 0;
+    for (int k = 0; k < MAX_CALLS; ++k) {
+        next_pipe_segment(&model, &element, &previous, &a, &b, &c, &d, &ier);
+        if (d || ier || a == 0) break;
+        previous = a;
+    }
+    int count = 0;
+    count_csg_operations(&model, &element, &count, &ier);
+    if (count > 64) count = 64;
+    int triples[3 * 64];
+    const int solid_and_owner[2] = {element, 0};
+    get_csg_operations(&model, solid_and_owner, &count, triples, &ier);
+    int transform[24];
+    get_ditto_info(&model, &element, &a, transform, &ier);
+    double placement[6];
+    get_dditto_info(&model, &element, &a, placement, &ier);
+    int current = 0;
+    for (int k = 0; k < MAX_CALLS; ++k) {
+        next_boundary_entity(&model, &element, &current, &a, &d, &ier);
+        if (d || ier || a == 0) break;
+        current = a;
+    }
+    get_support_element(&model, &element, &a, &b, &ier);
+    (void)e;
+}
+
+void exercise_element(int model, int element)
+{
+    int type = 0, subtype = 0, spare = 0, ier = 0;
+    cirtps(&model, &element, &type, &subtype, &spare, &ier);
+    cat_csg_read_mode = 1;
+    cirtps(&model, &element, &type, &subtype, &spare, &ier);
+    cat_csg_read_mode = 0;
+    int size = 0;
+    cirsiz(&model, &element, &size, &ier);
+    int v[6];
+    cirvis(&model, &element, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &ier);
+    cirlay(&model, &element, &v[0], &ier);
+    cirmnp(&model, &element, &v[0], &v[1], &ier);
+    unsigned char flags[CAT_LAYER_FLAG_CAPACITY];
+    circfi(&model, &element, &v[0], flags, &ier);
+    read_layer_filter_flags(&model, &element, flags, &ier);
+    exercise_subrecords(element);
+    exercise_structures(model, element);
+
+    // The links of the element as single-entity mode reads them.
+    cat_single_entity = element;
+    cat_single_link_cursor = 3;
+    const int q = 0;
+    int previous = 0, found = 0, end = 0;
+    for (int k = 0; k < 16; ++k) {
+        gisetl(&model, &q, nullptr, &spare, &previous, &found, &end, &ier);
+        if (end || ier) break;
+    }
+    cat_single_entity = 0;
+}
+
+void exercise_index_records(void)
+{
+    const int words = get_block_size(CAT_BLOCK_INDEX) / 4;
+    for (int i = 0, n = 0; i < words && n < MAX_RECORDS; i += 2, ++n) {
+        get_elem_type(i);
+        get_curve_kind(i);
+        get_linked_data_ptr(i);
+        for (int k = 0; k < 16; ++k) get_index_ptr(i, k);
+        find_index_link_word(i, 0, 1);
+        find_index_link_of_kind(4 * i, 122, 2);
+        int kind = 0;
+        get_index_link_kind(4 * i, 1, &kind);
+        get_index_word6_addr(4 * i);
+    }
+}
+
+void exercise_model(int model)
+{
+    for (int t = -1; t <= 9; ++t) get_model_ira(t);
+    int mode = 0, ier = 0, words[2];
+    get_model_colour_mode(&mode);
+    get_model_unit_raw(&model, words, &ier);
+    unsigned char flags[CAT_LAYER_FLAG_CAPACITY];
+    const int zero = 0;
+    circfi(&model, &zero, &mode, flags, &ier);
+    set_master_workspace(&model, &ier);
+    int workspace = cat_model_state.current_workspace, number = 0;
+    get_workspace_number(&workspace, &number);
+
+    int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
+    for (int drawing = 0; drawing <= 1; ++drawing) {
+        int q = drawing ? build_wanted_types(1, types, counts) : 0;
+        int previous = 0;
+        const int spare = 0;
+        for (int k = 0; k < MAX_CALLS; ++k) {
+            int element = 0, end = 0;
+            gisetl(&model, &q, types, &spare, &previous, &element, &end, &ier);
+            if (end || ier) break;
+            if (drawing) exercise_element(model, element);
+            previous = element;
+        }
+    }
+    int plane = 0;
+    for (int k = 0; k < MAX_CALLS; ++k) {
+        int next = 0, end = 0;
+        cisbpl(&model, &plane, &next, &end, &ier);
+        if (end || ier) break;
+        plane = next;
+    }
+    int element = 0;
+    for (int k = 0; k < MAX_CALLS; ++k) {
+        int filter = 0, end = 0;
+        next_layer_filter(&model, &element, &filter, &end, &ier);
+        if (end || ier) break;
+        read_layer_filter_flags(&model, &filter, flags, &ier);
+    }
+    int draft = 0, end = 0;
+    get_next_draft(&model, &zero, &draft, &end, &ier);
+    exercise_index_records();
+}
+
+std::string scratch_path(const char *kind)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "ks_fuzz_cat_model_%d.%s", plat_getpid(), kind);
+    char path[4096];
+    if (plat_path_join(path, sizeof path, plat_temp_dir(), name) != 0) return name;
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const std::string path = scratch_path("model");
+    // Every message line of the layer is written, so that its arguments are
+    // checked too; the file is rewritten from its start for each input.
+    static FILE *progress = std::fopen(scratch_path("progress").c_str(), "w");
+    if (progress) {
+        std::rewind(progress);
+        progress_file = progress;
+        Gco_progress_globals &g = gco_progress_globals;
+        g.errors = g.warnings = g.info = g.debug = 1;
+    }
+    static const int debug_levels[3] = {0, 4, 20};
+    cat_debug_level = debug_levels[size % 3];
+
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    reset_cat_model_state();
+    cat_mvs_part = 0;
+    int status = 0;
+    open_cat_model_file(path.c_str(), &status);
+    for (int model = 1; status == 0 && model <= 3; ++model) {
+        char title[CAT_TITLE_SIZE];
+        set_current_model(&model, title, &status);
+        if (status == 0) exercise_model(model);
+    }
+    close_cat_model(&status);
+    reset_cat_model_state();
+    const int all = 0;
+    cat_stack_delete(&all, &status);
+    return 0;
+}

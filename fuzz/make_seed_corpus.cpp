@@ -1,0 +1,131 @@
+// Writes the seed corpus of the model file fuzz harness: small well-formed
+// model files made by the tests' model image builder, one per structure the
+// layer walks (rings, curve chains, pipes, CSG expressions, dittos, boundary
+// lists, layer filters, planes), in both part forms.
+//
+//   cat_seed_corpus DIRECTORY
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/cat_model_builder.h"
+
+namespace {
+
+// One model holding one of each structure, all in the master workspace.
+Cat_model_image structures_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ STRUCTURES", mvs);
+    std::vector<int> ring1, ring2;
+
+    // A curve whose data continues in a continuation element, and a conic.
+    const Cat_elem_ref cont = cat_add_element(m, 246, 0, 0, {Cat_subrecord{2, Cat_bytes(16, 0)}});
+    const Cat_elem_ref curve = cat_add_element(m, 3, 0, 2, {Cat_subrecord{7, Cat_bytes(8, 0)}});
+    cat_set_link(m, curve.index, 1, cont.index, 122);
+    cat_set_link(m, curve.index, 2, cont.index, 122);
+    const Cat_elem_ref conic = cat_add_element(m, 3, 0, 0, {Cat_subrecord{2, Cat_bytes(8, 0)}, cat_halves_subrecord(75, {1})});
+    ring1.insert(ring1.end(), {curve.index, conic.index});
+
+    // A pipe of two segments with a bend.
+    const Cat_elem_ref pipe = cat_add_element(m, 131, 0, 3);
+    const int anchor = cat_add_index_record(m, 23, 0, 2);
+    const Cat_elem_ref seg1 = cat_add_element(m, 24, 1, 6);
+    const Cat_elem_ref seg2 = cat_add_element(m, 24, 2, 4);
+    const Cat_elem_ref bend = cat_add_element(m, 24, 4, 0);
+    const Cat_elem_ref end1 = cat_add_element(m, 21, 0);
+    const Cat_elem_ref end2 = cat_add_element(m, 21, 0);
+    for (int k = 1; k <= 3; ++k) cat_set_link(m, pipe.index, k, anchor);
+    cat_set_link(m, anchor, 2, seg1.index);
+    cat_set_link(m, seg1.index, 2, seg2.index);
+    cat_set_link(m, seg2.index, 2, anchor);
+    for (const Cat_elem_ref &s : {seg1, seg2}) {
+        cat_set_link(m, s.index, 3, end1.index);
+        cat_set_link(m, s.index, 4, end2.index);
+        cat_set_index_graphics(m, s.index, 0x06, 0x03);
+    }
+    cat_set_link(m, seg1.index, 5, bend.index);
+    ring1.push_back(pipe.index);
+
+    // A CSG solid over three primitives.
+    std::vector<Cat_elem_ref> prims;
+    for (int k = 0; k < 3; ++k) prims.push_back(cat_add_element(m, 1, 0, 0, {cat_halves_subrecord(14, {1})}));
+    const Cat_elem_ref solid =
+        cat_add_element(m, 253, 0, 5, {cat_halves_subrecord(11, {7, 0x8002, 0x8004, 1, 2, 0x8007, 3})});
+    for (int k = 0; k < 3; ++k) cat_set_link(m, solid.index, k + 3, prims[k].index);
+    ring2.push_back(solid.index);
+
+    // A space ditto and a draw ditto of a detail workspace.
+    const int detail = cat_add_workspace(m, {{prims[0].index}});
+    Cat_subrecord transform{2, {}};
+    for (int k = 0; k < 12; ++k) cat_put_real(transform.data, 8 * static_cast<size_t>(k), k % 4 == 0 ? 1.0 : 0.5, mvs);
+    const Cat_elem_ref ditto = cat_add_element(m, 36, 0, 2, {transform});
+    cat_set_link(m, ditto.index, 2, detail, 0);
+    Cat_subrecord place{2, {}};
+    for (int k = 0; k < 4; ++k) cat_put_real(place.data, 8 * static_cast<size_t>(k), 1.0 + k, mvs);
+    const Cat_elem_ref dditto = cat_add_element(m, 93, 0, 1, {place});
+    cat_set_link(m, dditto.index, 1, detail, 0);
+    ring2.insert(ring2.end(), {ditto.index, dditto.index});
+
+    // A volume bounded by a face on a surface, and its edges.
+    const Cat_elem_ref surface = cat_add_element(m, 5, 0, 0, {cat_halves_subrecord(75, {2}), Cat_subrecord{2, Cat_bytes(16, 0)}});
+    const Cat_elem_ref geometry = cat_add_element(m, 1, 0, 3);
+    cat_set_link(m, geometry.index, 3, surface.index);
+    const Cat_elem_ref face = cat_add_element(m, 6, 0, 1);
+    cat_set_link(m, face.index, 1, geometry.index);
+    const Cat_elem_ref edge = cat_add_element(m, 249, 0, 2);
+    cat_set_link(m, edge.index, 2, curve.index);
+    const Cat_elem_ref volume = cat_add_element(m, 7, 0, 3);
+    cat_set_link(m, volume.index, 1, face.index);
+    cat_set_link(m, volume.index, 2, edge.index);
+    cat_set_link(m, volume.index, 3, surface.index);
+    ring2.insert(ring2.end(), {volume.index, face.index, edge.index});
+
+    // Layer filters: the element list of type 1, and an element's own filter.
+    Cat_subrecord bits{21, Cat_bytes(32, 0)};
+    bits.data[0] = 0x10;
+    const Cat_elem_ref filtered = cat_add_element(m, 2, 0, 0, {bits});
+    ring1.push_back(filtered.index);
+    Cat_subrecord named{2, Cat_bytes(32, 0xF0)};
+    const Cat_elem_ref filter = cat_add_element(m, 251, 0, 0, {named, cat_ident_subrecord(m, "FILTER.1")});
+    const int list = cat_add_index_record(m, 0, 0, 0);
+    cat_set_ring_next(m, list, filter.index);
+    cat_set_ring_next(m, filter.index, 1);
+    cat_set_model_word(m, 872, static_cast<uint32_t>(list));
+
+    // Background planes and the workspace's own number record.
+    const int owner = cat_add_index_record(m, 83, 0, 0);
+    cat_set_index_number(m, owner, 1);
+    const int plane = cat_add_index_record(m, 83, 128, 0);
+    cat_set_index_number(m, plane, 2);
+    ring1.insert(ring1.begin(), {owner, plane});
+
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring1, ring2}));
+    return m;
+}
+
+bool write_seed(const std::string &dir, const std::string &name, const Cat_bytes &bytes)
+{
+    const std::string path = dir + "/" + name;
+    if (!cat_write_bytes(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = write_seed(dir, "sample_aix.model", cat_model_file_bytes({cat_sample_model(0)}));
+    ok = write_seed(dir, "sample_mvs.model", cat_model_file_bytes({cat_sample_model(1)})) && ok;
+    ok = write_seed(dir, "structures_aix.model", cat_model_file_bytes({structures_model(0)})) && ok;
+    ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
+    ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,443 @@
+// Knot vectors, span search, basis functions and the evaluation of B-spline
+// and Bezier curves given as plain arrays. The pcurve entity's evaluators
+// build on these in geometry/pcurve_eval.cpp; the psurface's in
+// geometry/surface_eval.cpp.
+#include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
+#include "geometry/work_array.h"
+#include "runtime/progress.h"
+
+#include <cmath>
+#include <cstdlib>
+
+// ---- knot vectors ------------------------------------------------------------------
+
+int make_uniform_knots(int degree, int count, double *knots)
+{
+    if (!knots || degree < 1 || count < 1) return -1;
+    // p zeros, a unit step per inner knot, then the end value repeated; the
+    // indices stay inside the array whatever the relation of p and m.
+    const int p = degree, m = count;
+    double value = 0.0;
+    for (int i = 0; i < m; ++i) {
+        if (i >= p && i <= m - p) value += 1.0;
+        knots[i] = value;
+    }
+    return 0;
+}
+
+int get_knot_breakpoints(const double *knots, int count, int degree, int *nbreaks, double **out)
+{
+    if (nbreaks) *nbreaks = 0;
+    if (out) *out = nullptr;
+    if (!knots || !nbreaks || !out || count < 1 || degree < 0) return -1;
+    double *values = static_cast<double *>(std::malloc(sizeof(double) * count));
+    if (!values) return -1;
+    const double tol = 1e-7 * (knots[count - 1] - knots[0]);
+    int kept = 0;
+    values[kept++] = knots[0];
+    for (int i = degree; i <= count - degree && i < count; ++i)
+        if (knots[i] > values[kept - 1] + tol) values[kept++] = knots[i];
+    *nbreaks = kept;
+    *out = values;
+    return 0;
+}
+
+void compress_knot_vector(const double *knots, int count, double tol, int *ndistinct, double **values,
+                          int **mults)
+{
+    *ndistinct = 0;
+    *values = nullptr;
+    *mults = nullptr;
+    if (!knots || count < 1) return;
+    double *v = static_cast<double *>(std::malloc(sizeof(double) * count));
+    int *m = static_cast<int *>(std::malloc(sizeof(int) * count));
+    if (!v || !m) {
+        std::free(v);
+        std::free(m);
+        print_progress_error("Error in memory allocation\n");
+        return;
+    }
+    // A knot joins the last distinct value, not the previous raw knot, so a
+    // slow drift of near-equal knots cannot chain into one value.
+    const double merge = tol * (knots[count - 1] - knots[0]);
+    int n = 0;
+    v[0] = knots[0];
+    m[0] = 1;
+    n = 1;
+    for (int i = 1; i < count; ++i) {
+        if (knots[i] > v[n - 1] + merge) {
+            v[n] = knots[i];
+            m[n] = 1;
+            ++n;
+        } else {
+            ++m[n - 1];
+        }
+    }
+    *ndistinct = n;
+    *values = v;
+    *mults = m;
+}
+
+void compress_knot_vector_fixed_tol(const double *knots, int count, int *ndistinct, double **values,
+                                    int **mults)
+{
+    compress_knot_vector(knots, count, 1e-7, ndistinct, values, mults);
+}
+
+int make_uniform_distinct_knots(int mult, int npoints, int *count, double **values, int **mults)
+{
+    *count = 0;
+    *values = nullptr;
+    *mults = nullptr;
+    const int n = npoints - mult + 1;
+    if (mult < 1 || n < 1) return -1;
+    double *v = static_cast<double *>(std::malloc(sizeof(double) * n));
+    int *m = static_cast<int *>(std::malloc(sizeof(int) * n));
+    if (!v || !m) {
+        std::free(v);
+        std::free(m);
+        return -1;
+    }
+    for (int i = 0; i < n; ++i) {
+        v[i] = i;
+        m[i] = (i == 0 || i == n - 1) ? mult : 1;
+    }
+    *count = n;
+    *values = v;
+    *mults = m;
+    return 0;
+}
+
+void wrap_periodic_param(double value, double start, double end, double *out)
+{
+    const double period = end - start;
+    if (period < 1e-4) {
+        *out = (start + end) / 2.0;
+        return;
+    }
+    if (value < start) {
+        for (int i = 0; i < 100000 && value < start; ++i) value += period;
+    } else if (value > end) {
+        for (int i = 0; i < 100000 && value > end; ++i) value -= period;
+    }
+    *out = value;
+}
+
+// ---- span search ---------------------------------------------------------------------
+
+int bspline_locate_span(int m, int p, const double *K, double c, double b, int *span, int *side)
+{
+    // First non-degenerate span, named by its upper knot index lo, and the
+    // last one, named by its lower knot index hi.
+    int lo = 0;
+    if (K[p] - K[p - 1] > b) {
+        lo = p;
+    } else {
+        for (int i = p; i < m; ++i)
+            if (K[i] > K[i - 1] + b) {
+                lo = i;
+                break;
+            }
+    }
+    int hi = m - p - 1;
+    if (K[m - p] < K[hi] + b) {
+        int found = lo - 1;
+        for (int i = m - p - 2; i >= lo; --i)
+            if (K[i + 1] > K[i] + b) {
+                found = i;
+                break;
+            }
+        hi = found;
+    }
+    // Only spans whose p + 1 control points exist may be named: lower knot
+    // index p - 1 .. m - p - 1 (control points 0 .. n - 1).
+    const int kmin = p - 1, kmax = m - p - 1;
+    int k;
+    int where = 0;
+    if (lo == 0) return -1;
+    if (c < K[lo]) {
+        k = lo - 1;
+        where = -1;
+    } else if (hi < lo) {
+        // One span only, and the parameter at or beyond its upper end.
+        k = lo - 1;
+        where = 1;
+    } else if (c >= K[hi]) {
+        k = hi;
+        where = 1;
+    } else {
+        // Span search by bisection, K[lo] <= c < K[hi] throughout.
+        for (int iter = 0; hi >= lo + 3 && iter < m; ++iter) {
+            const int mid = (lo + hi) / 2;
+            if (c >= K[mid])
+                lo = mid;
+            else
+                hi = mid;
+        }
+        k = (c >= K[lo + 1]) ? lo + 1 : lo;
+    }
+    if (k < kmin || k > kmax) return -1;
+    *span = k - p + 1;
+    if (side) *side = where;
+    return 0;
+}
+
+int find_knot_span(int count, int degree, const double *knots, double t, int *span)
+{
+    const int m = count, p = degree;
+    const int n = m - p + 1;
+    if (!knots || !span || p < 1 || n < p + 1) return 0;
+    const double b = 1e-7 * (knots[m - 1] - knots[0]);
+    const double c = t - 0.01 * b;
+    // A hint that already holds the parameter saves the search; only spans
+    // whose control points exist are accepted.
+    const int s = *span;
+    if (s >= 0 && s <= n - p - 1) {
+        const int k = s + p - 1;
+        if (knots[k] <= c && c < knots[k + 1]) return 0;
+    }
+    int found;
+    if (bspline_locate_span(m, p, knots, c, b, &found, nullptr) == 0)
+        *span = found;
+    else if (s < 0 || s > n - p - 1)
+        *span = s < 0 ? 0 : n - p - 1;
+    return 0;
+}
+
+// ---- basis functions -------------------------------------------------------------------
+
+int eval_basis_derivs_at_span(int degree, const double *knots, double t, int nderiv, int span,
+                              double *table)
+{
+    // Cox-de Boor with derivatives (NURBS Book A2.3), raised one degree at a
+    // time in place; derivative rows are updated from the highest order down
+    // so that each reads the previous degree's values.
+    const int p = degree, w = p + 1, nd = nderiv < 0 ? 0 : nderiv;
+    const double *K = knots;
+    for (int i = 0; i < (nd + 1) * w; ++i) table[i] = 0.0;
+    table[p] = 1.0;
+    const int k = span + p - 1;
+    for (int j = 2; j <= p + 1; ++j) {
+        double inv_prev = 0.0, beta = 0.0;
+        for (int c = p + 1 - j; c <= p; ++c) {
+            double *col = table + c;
+            if (c == p) {
+                for (int r = nd; r >= 1; --r) col[r * w] = r * col[(r - 1) * w] * inv_prev + beta * col[r * w];
+                col[0] = beta * col[0];
+                break;
+            }
+            const int i = k - p + c;
+            const double inv = 1.0 / (K[i + j] - K[i + 1]);
+            const double alpha = (K[i + j] - t) * inv;
+            const double *right = col + 1;
+            if (c == p + 1 - j) {
+                for (int r = nd; r >= 1; --r) col[r * w] = alpha * right[r * w] - r * right[(r - 1) * w] * inv;
+                col[0] = alpha * right[0];
+            } else {
+                for (int r = nd; r >= 1; --r)
+                    col[r * w] = r * col[(r - 1) * w] * inv_prev + beta * col[r * w] + alpha * right[r * w] -
+                                 r * right[(r - 1) * w] * inv;
+                col[0] = beta * col[0] + alpha * right[0];
+            }
+            inv_prev = inv;
+            beta = 1.0 - alpha;
+        }
+    }
+    return 0;
+}
+
+int bspline_prepare_param(int m, int p, const double *K, double *t, int *first)
+{
+    const double R = K[m - 1] - K[0];
+    // Up to twice the knot range outside the domain is evaluated on the end
+    // spans (polynomial extension); beyond that the parameter is refused.
+    if (!(K[0] - 2.0 * R < *t && *t < K[m - 1] + 2.0 * R)) return -1;
+    const double tol = 1e-7 * R;
+    int side = 0;
+    if (bspline_locate_span(m, p, K, *t - 0.01 * tol, tol, first, &side) != 0) return -1;
+    if (side < 0 && std::fabs(*t - K[0]) < 0.001 * tol) *t = K[0];
+    if (side > 0 && std::fabs(*t - K[m - 1]) < 0.001 * tol) *t = K[m - 1];
+    return 0;
+}
+
+int eval_bspline_basis_derivs(int count, int degree, const double *knots, double t, int nderiv,
+                              double *table, int *first)
+{
+    if (!knots || !table || !first || degree < 1 || count < 2 * degree) return -1;
+    int s;
+    if (bspline_prepare_param(count, degree, knots, &t, &s) != 0) return -1;
+    eval_basis_derivs_at_span(degree, knots, t, nderiv, s, table);
+    *first = s;
+    return 0;
+}
+
+// ---- combination with control points ----------------------------------------------------
+
+void bspline_combine_span(const double *points, int pstride, const double *weights, int wstride, int p,
+                          int rational, int dim, int nderiv, const double *table, int table_rows,
+                          int span, const double *offset, double *out)
+{
+    const int w = p + 1;
+    int nd = nderiv < 0 ? 0 : nderiv;
+    auto row = [&](int r) -> const double * { return r < table_rows ? table + r * w : nullptr; };
+    if (rational) {
+        if (nd > 2) {
+            print_screen_message("Warning - request for %d derivatives of rational curve not supported\n",
+                                 nd);
+            for (int r = 3; r <= nd; ++r)
+                for (int c = 0; c < dim; ++c) out[r * dim + c] = 0.0;
+            nd = 2;
+        }
+        // Quotient rule on the weighted sums A and W: C = A / W,
+        // C' = (A' - C W') / W, C'' = (A'' - 2 C' W' - C W'') / W.
+        double W[3] = {0.0, 0.0, 0.0};
+        for (int r = 0; r <= nd; ++r) {
+            const double *N = row(r);
+            if (!N) continue;
+            for (int j = 0; j <= p; ++j) W[r] += N[j] * weights[(span + j) * wstride];
+        }
+        for (int c = 0; c < dim; ++c) {
+            double A[3] = {0.0, 0.0, 0.0};
+            for (int r = 0; r <= nd; ++r) {
+                const double *N = row(r);
+                if (!N) continue;
+                for (int j = 0; j <= p; ++j) {
+                    const int i = span + j;
+                    A[r] += N[j] * points[i * pstride + c] * weights[i * wstride];
+                }
+            }
+            const double C = A[0] / W[0];
+            out[c] = C;
+            if (nd >= 1) {
+                const double C1 = (A[1] - C * W[1]) / W[0];
+                out[dim + c] = C1;
+                if (nd >= 2) out[2 * dim + c] = (A[2] - 2.0 * C1 * W[1] - C * W[2]) / W[0];
+            }
+        }
+    } else {
+        for (int r = 0; r <= nd; ++r) {
+            const double *N = row(r);
+            for (int c = 0; c < dim; ++c) {
+                double sum = 0.0;
+                if (N)
+                    for (int j = 0; j <= p; ++j) sum += N[j] * points[(span + j) * pstride + c];
+                out[r * dim + c] = sum;
+            }
+        }
+    }
+    if (offset)
+        for (int c = 0; c < dim; ++c) out[c] += offset[c];
+}
+
+int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,
+                             int dim, int nderiv, const double *table, int span, const double *offset,
+                             double *out)
+{
+    const int nd = nderiv < 0 ? 0 : nderiv;
+    bspline_combine_span(points, dim, weights, 1, degree, rational, dim, nd, table, nd + 1, span, offset,
+                         out);
+    return 0;
+}
+
+int bspline_curve_at(const double *points, int pstride, const double *weights, int wstride, int npoints,
+                     int p, const double *K, int rational, int dim, int nderiv, double t,
+                     const double *offset, double *out)
+{
+    const int m = p + npoints - 1;
+    int s;
+    if (bspline_prepare_param(m, p, K, &t, &s) != 0) return -1;
+    // Rows above the degree are zero, rows above 2 unused by rational
+    // curves: the table holds only the rows that can be non-zero.
+    int rows = (nderiv < p ? nderiv : p) + 1;
+    if (rational && rows > 3) rows = 3;
+    Work_array<(BSPLINE_STACK_DEGREE + 1) * 4> table(static_cast<std::size_t>(rows) * (p + 1));
+    if (!table.data) return -1;
+    eval_basis_derivs_at_span(p, K, t, rows - 1, s, table.data);
+    bspline_combine_span(points, pstride, weights, wstride, p, rational, dim, nderiv, table.data, rows, s,
+                         offset, out);
+    return 0;
+}
+
+int eval_bspline_curve_derivs(const double *points, int npoints, int degree, const double *knots,
+                              int rational, const double *weights, int dim, int nderiv, double t,
+                              double *out)
+{
+    if (!points || !knots || !out || degree < 1 || npoints < degree + 1 || dim < 1) return -1;
+    if (rational && !weights) return -1;
+    return bspline_curve_at(points, dim, weights, 1, npoints, degree, knots, rational, dim, nderiv, t,
+                            nullptr, out);
+}
+
+// ---- Bezier curves -----------------------------------------------------------------------
+
+// de Casteljau levels from..to (1-based) on degree + 1 homogeneous points of
+// h values each, in place: at level i the first degree - i + 1 points become
+// their interpolation with the next point.
+static void casteljau_levels(double *H, int h, int degree, double t, int from, int to)
+{
+    for (int level = from; level <= to; ++level)
+        for (int j = 0; j <= degree - level; ++j)
+            for (int c = 0; c < h; ++c) H[j * h + c] += t * (H[(j + 1) * h + c] - H[j * h + c]);
+}
+
+void bezier_point_inplace(double *H, int dim, int degree, double t, double *out)
+{
+    const int h = dim + 1;
+    casteljau_levels(H, h, degree, t, 1, degree);
+    const double w = H[dim];
+    for (int c = 0; c < dim; ++c) out[c] = std::fabs(w) > 1e-4 ? H[c] / w : H[c];
+}
+
+void bezier_deriv_inplace(double *H, int dim, int degree, double t, double *out)
+{
+    const int h = dim + 1, m = degree;
+    double Q[4];
+    double scale;
+    if (t < 0.95) {
+        casteljau_levels(H, h, degree, t, 1, m);
+        for (int c = 0; c < h; ++c) Q[c] = H[h + c];  // second point of the last but one level
+        scale = m / (1.0 - t);
+    } else {
+        // Near the end the reversed last step keeps 1 / t well conditioned.
+        casteljau_levels(H, h, degree, t, 1, m - 1);
+        for (int c = 0; c < h; ++c) Q[c] = H[c];
+        for (int c = 0; c < h; ++c) H[c] += t * (H[h + c] - H[c]);
+        scale = -m / t;
+    }
+    const double w = H[dim];
+    if (std::fabs(w) > 1e-4) {
+        for (int c = 0; c < dim; ++c) {
+            const double point = H[c] / w;
+            out[c] = point;
+            out[dim + c] = scale * (Q[c] - point * Q[dim]) / w;
+        }
+    } else {
+        for (int c = 0; c < dim; ++c) {
+            out[c] = H[c];
+            out[dim + c] = scale * (Q[c] - H[c]);
+        }
+    }
+}
+
+int eval_rational_bezier(const double *hpoints, int dim, int degree, double t, double *out)
+{
+    if (!hpoints || !out || dim < 1 || degree < 1) return -1;
+    const std::size_t size = static_cast<std::size_t>(degree + 1) * (dim + 1);
+    Work_array<(BSPLINE_STACK_DEGREE + 1) * 4> H(size);
+    if (!H.data) return -1;
+    for (std::size_t i = 0; i < size; ++i) H.data[i] = hpoints[i];
+    bezier_point_inplace(H.data, dim, degree, t, out);
+    return 0;
+}
+
+int eval_rational_bezier_deriv(const double *hpoints, int dim, int degree, double t, double *out)
+{
+    if (!hpoints || !out || dim < 1 || dim > 3 || degree < 1) return -1;
+    const std::size_t size = static_cast<std::size_t>(degree + 1) * (dim + 1);
+    Work_array<(BSPLINE_STACK_DEGREE + 1) * 4> H(size);
+    if (!H.data) return -1;
+    for (std::size_t i = 0; i < size; ++i) H.data[i] = hpoints[i];
+    bezier_deriv_inplace(H.data, dim, degree, t, out);
+    return 0;
+}

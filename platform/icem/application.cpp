@@ -1,0 +1,219 @@
+// Applications of the database layer: opening a database from its file (or
+// a new one where no file exists), the header query, and saving. A save
+// never leaves a half-written database under the target name: the file is
+// written to a temporary file beside the target, flushed and synced, and
+// only then renamed over the target; on any failure the temporary file is
+// removed and the target is untouched.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/icem/dbasis_file.h"
+#include "platform/icem/dbasis_store.h"
+
+namespace {
+
+const char *text_or_empty(const char *s) { return s ? s : ""; }
+
+bool report(DbasisErrorDescription *err, const std::string &msg)
+{
+    if (err) err->set(msg);
+    return false;
+}
+
+// Reads the whole file; false with the reason when it cannot be read.
+bool read_file(const std::string &path, std::string &bytes, std::string &msg)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        msg = dbasis_format("Unable to open database \"%s\": %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) msg = dbasis_format("Unable to read database \"%s\"", path.c_str());
+    return !bad;
+}
+
+std::string directory_of(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the directory entry of a rename durable; some file systems refuse
+// to sync a directory, which loses nothing that the rename did not already
+// make visible, so that refusal is not an error.
+void sync_directory(const std::string &dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Writes bytes to path through a synced temporary file beside it.
+bool write_file_atomically(const std::string &path, const std::string &bytes, bool overwrite, std::string &msg)
+{
+    struct stat st;
+    if (!overwrite && stat(path.c_str(), &st) == 0) {
+        msg = dbasis_format("Database file \"%s\" exists already", path.c_str());
+        return false;
+    }
+    std::string tmp = path + ".tmpXXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        msg = dbasis_format("Unable to create database file \"%s\": %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // mkstemp makes the file readable by its owner only; give it the mode an
+    // ordinary new file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(errno));
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = ok && std::fflush(f) == 0;
+    ok = ok && fsync(fileno(f)) == 0;
+    int saved = errno;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(saved ? saved : errno));
+        unlink(tmp.c_str());
+        return false;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        msg = dbasis_format("Unable to store database file \"%s\": %s", path.c_str(), std::strerror(errno));
+        unlink(tmp.c_str());
+        return false;
+    }
+    sync_directory(directory_of(path));
+    return true;
+}
+
+}  // namespace
+
+DbasisApplication::DbasisApplication(const char *first, const DbasisAllocationScheme &scheme,
+                                     const char *application_name, const char *maker_name, const char *version_text,
+                                     void *reserved)
+    : application_name_(text_or_empty(application_name)), maker_name_(text_or_empty(maker_name)),
+      version_text_(text_or_empty(version_text))
+{
+    (void)first;
+    (void)scheme;
+    (void)reserved;
+}
+
+DbasisApplication::~DbasisApplication() = default;
+
+bool DbasisApplication::get_db_info(DbasisErrorDescription *err, const char *path, DbasisFileInfo &info)
+{
+    if (err) err->clear();
+    if (!path) return report(err, "No database path");
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return report(err, dbasis_format("Unable to open database \"%s\": %s", path, std::strerror(errno)));
+    unsigned char head[32] = {0};
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    info.size = size;
+    if (n >= 14 && std::memcmp(head, "//_0xKSDB\n", 10) == 0) {
+        info.ascii = 0;
+        info.version = static_cast<int>(head[10] | head[11] << 8 | head[12] << 16 | static_cast<unsigned>(head[13]) << 24);
+    } else if (n >= 14 && std::memcmp(head, "//_ICEM_SURF ", 13) == 0) {
+        info.ascii = 1;
+        info.version = std::atoi(reinterpret_cast<const char *>(head) + 13);
+    } else {
+        return report(err, dbasis_format("\"%s\" is not a database file", path));
+    }
+    if (info.version != DBASIS_FILE_VERSION)
+        return report(err, dbasis_format("Database \"%s\" has the unsupported format version %d", path, info.version));
+    return true;
+}
+
+DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, const char *name, const char *file_name,
+                                                 int mode, void *scheme_type)
+{
+    (void)mode;
+    (void)scheme_type;
+    if (err) err->clear();
+    const char *path = file_name ? file_name : name;
+    if (!path || !*path) {
+        report(err, "No database path");
+        return nullptr;
+    }
+    std::unique_ptr<DbasisDatabase> db;
+    struct stat st;
+    if (stat(path, &st) != 0 && errno == ENOENT) {
+        db = std::make_unique<DbasisDatabase>();
+        db->application_name = application_name_;
+        db->maker_name = maker_name_;
+        db->version_text = version_text_;
+        Dbasis_record *top = dbasis_new_record(*db, DBASIS_GROUP, 0);
+        db->top_group = top->id;
+    } else {
+        std::string bytes, msg;
+        if (!read_file(path, bytes, msg)) {
+            report(err, msg);
+            return nullptr;
+        }
+        db = dbasis_parse(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), msg);
+        if (!db) {
+            report(err, dbasis_format("Database \"%s\" refused: %s", path, msg.c_str()));
+            return nullptr;
+        }
+    }
+    db->path = path;
+    databases_.push_back(std::move(db));
+    return databases_.back().get();
+}
+
+DbasisMApplication::DbasisMApplication(const char *first, const DbasisAllocationScheme &scheme,
+                                       const char *application_name, const char *maker_name,
+                                       const char *version_text, void *reserved_a, void *reserved_b)
+    : DbasisApplication(first, scheme, application_name, maker_name, version_text, reserved_a)
+{
+    (void)reserved_b;
+}
+
+bool DbasisMApplication::save_and_close_database(DbasisErrorDescription *err, DbasisDatabase *db, bool overwrite,
+                                                 bool close, bool ascii, void *reserved_a, void *reserved_b,
+                                                 bool backup)
+{
+    (void)close;
+    (void)reserved_a;
+    (void)reserved_b;
+    (void)backup;
+    if (err) err->clear();
+    auto it = databases_.begin();
+    while (it != databases_.end() && it->get() != db) ++it;
+    if (!db || it == databases_.end()) return report(err, "The database is not open in this application");
+    std::string msg;
+    bool ok;
+    if (db->in_transaction) {
+        // Saving half a transaction would store work that may yet be taken
+        // back; the writer ends every transaction before it saves.
+        msg = dbasis_format("Database \"%s\" not saved: a transaction is still open", db->path.c_str());
+        ok = false;
+    } else {
+        ok = write_file_atomically(db->path, dbasis_serialise(*db, ascii), overwrite, msg);
+    }
+    databases_.erase(it);
+    return ok || report(err, msg);
+}

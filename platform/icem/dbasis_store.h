@@ -1,0 +1,114 @@
+// Inside the ICEM Surf database layer: how one entity is held in memory, the
+// checks shared by the creators and the loader, and the undo-logged changes
+// that transactions take back. Only the layer's own sources include this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/icem/dbasis.h"
+
+// One entity. The meaning of refs, ints and reals depends on the type:
+//   1 group, 21 composite, 73 material table, 77 entity set: refs = members
+//   10 point: reals = position(3)
+//   11 line: reals = start(3), vector(3)
+//   12 ellipse: reals = centre(3), major(3), minor(3), ratio, start, end
+//   14, 17 spline curve: ints = dimension, degree, poles, rational, bezier;
+//          mults_u, knots_u, poles, weights
+//   15 polygon: ints = polygon type, points; reals = point records
+//   19 spline surface: ints = degree u, degree v, poles u, poles v, rational,
+//          bezier; mults_u, mults_v, knots_u, knots_v, poles, weights
+//   20 scan: ints = has implementation 1, face type, vertex dimension;
+//          reals = vertices; edges; face3s
+//   31 shell: refs = faces; reals = tolerance a, tolerance b
+//   32 face: refs = surface, loops...
+//   34 loop: ints = loop type; refs = directed edges
+//   35 directed edge: refs = surface curve, edge (0), 3D curve (0);
+//          ints = reversed 2D, sense 3D, reversed alone;
+//          reals = range 2D (2), range 3D (2)
+//   36 edge: refs = curve (0), start vertex, end vertex, uses...;
+//          ints = kind (ynu), sense of each use...; reals = range(2), tolerance
+//   37 vertex: refs = point; ints = flag a, flag b; reals = tolerance
+//   65 work plane: reals = origin(3), first axis(3), second axis(3), size
+//   68 working vector: reals = components(6)
+//   72 material: reals = diffuse(4), ambient(4), specular(4), emissive(4),
+//          shininess, transparency, bump intensity, bump softness,
+//          reflection, refraction; ints = backface, texture mode;
+//          texts = five texture names
+//   109 export attribute: wtext
+//   110 double attribute: ints = type identifier; reals = value
+//   120..124 display parameters: ints = material
+struct Dbasis_record {
+    int id = 0;
+    int type = 0;
+    int layer = 0;
+    int parent = 0;  // the group holding it, or the entity it belongs to; 0 none
+    bool dormant = false;
+    bool final_list = false;
+    std::string name;
+    std::vector<int> attribs;
+    int display = 0;
+    std::vector<int> refs;
+    std::vector<int> ints;
+    std::vector<double> reals;
+    std::vector<int> mults_u, mults_v;
+    std::vector<double> knots_u, knots_v, poles, weights;
+    std::vector<int> edges, face3s;
+    std::vector<std::string> texts;
+    std::vector<char16_t> wtext;  // zero-terminated when not empty
+};
+
+// ---- entity classes ----------------------------------------------------------------
+
+// 1 for a type this layer stores.
+bool dbasis_known_type(int type);
+// 1 for curve types a composite or an edge may hold.
+bool dbasis_is_curve_type(int type);
+// 1 for the geometric object kinds.
+bool dbasis_is_gobject_type(int type);
+// 1 for entities that stand on their own (members of groups or free).
+bool dbasis_is_model_type(int type);
+// Doubles per point record of a polygon type 1..5; 0 for another type.
+int dbasis_polygon_stride(int polygon_type);
+
+// ---- checks shared by creators and loader ------------------------------------------
+
+// Checks the data of one record of a spline curve, spline surface, polygon or
+// scan and the sizes of every type's fields; on failure writes why to msg.
+bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg);
+// Checks the entries of scan triangles: vertex numbers 1..vertices for face
+// type 0, signed edge numbers 1..edges for type 1; strips are not decoded.
+bool dbasis_check_face3s(int face_type, long long n_vertices, long long n_edges, const int *entries, size_t count);
+// Checks the references of one record against the database.
+bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, std::string &msg);
+
+// ---- changes (inside a transaction they are taken back by complete 0) -------------
+
+Dbasis_record *dbasis_new_record(DbasisDatabase &db, int type, int layer);
+// Makes the record a member of the group (0: the database's top-level group).
+void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group);
+// Runs fn now and, for an entity older than the open transaction, keeps
+// restore to take it back.
+void dbasis_log_change(DbasisDatabase &db, int id, std::function<void()> restore);
+
+// ---- splines ----------------------------------------------------------------------
+
+// Clamps a B-spline with control points of dim values each (homogeneous when
+// rational) so that both end breakpoints have multiplicity degree + 1; the
+// curve over its valid range is unchanged. mults/knots are distinct-knot form.
+bool dbasis_clamp_spline(int degree, std::vector<int> &mults, std::vector<double> &knots,
+                         std::vector<double> &points, int dim, std::string &msg);
+
+// ---- building entities from definition records --------------------------------------
+
+// Checks a curve record as the creators would take it (splines of the given
+// type: 14 in space, 17 in a surface's plane).
+bool dbasis_check_curve(const DbasisDefDataCurve &curve, int spline_type, std::string &msg);
+// Build a face or shell with all its parts into the database; the id of the
+// face or shell, or 0 with msg set and nothing left in the database.
+int dbasis_build_face_into(DbasisDatabase &db, const DbasisDefDataFace &face, std::string &msg, int layer = 0);
+int dbasis_build_shell_into(DbasisDatabase &db, const DbasisDefDataShell &shell, std::string &msg, int layer = 0);
+
+// ---- text helpers ------------------------------------------------------------------
+std::string dbasis_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

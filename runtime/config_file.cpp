@@ -1,0 +1,149 @@
+// The ks_cfile configuration file: option words, one option per line, read
+// into a word array that the option setup puts in front of the command-line
+// words. Finding the file (the named path, KS_CFILE, the current directory,
+// HOME) and splitting its lines is here; what the words mean is the parser's.
+#include "runtime/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+// A line is read in pieces of at most 511 characters; each piece counts as
+// a line of its own, so the word array is sized from the pieces.
+constexpr int CFILE_LINE_SIZE = 512;
+constexpr size_t CWD_SIZE = 512;
+
+static char *copy_bytes(const char *text, size_t n)
+{
+    char *copy = static_cast<char *>(std::malloc(n + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+// ---- finding the file ---------------------------------------------------------------
+
+char *find_config_file(const char *name, const char *suffix)
+{
+    if (!name) return nullptr;
+    std::string path = name;
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    if (path.size() > 1 && plat_is_separator(path.back())) path.pop_back();
+    if (path.empty() || !plat_path_exists(path.c_str())) return nullptr;
+
+    std::string candidate = path;
+    if (plat_is_directory(path.c_str())) {
+        std::string file = std::string("ks_cfile.") + (suffix ? suffix : "");
+        std::string joined(path.size() + file.size() + 2, '\0');
+        if (plat_path_join(joined.data(), joined.size(), path.c_str(), file.c_str()) != 0) return nullptr;
+        candidate = joined.c_str();
+    }
+    if (!plat_path_exists(candidate.c_str())) return nullptr;
+    return copy_bytes(candidate.c_str(), candidate.size());
+}
+
+// The first configuration file of: path, KS_CFILE, the current directory, HOME.
+static char *locate_config_file(const char *path, const char *suffix)
+{
+    char *found = find_config_file(path, suffix);
+    if (!found) found = find_config_file(plat_getenv("KS_CFILE"), suffix);
+    if (!found) {
+        char cwd[CWD_SIZE];
+        if (plat_getcwd(cwd, sizeof cwd) == 0) found = find_config_file(cwd, suffix);
+    }
+    if (!found) found = find_config_file(plat_getenv("HOME"), suffix);
+    return found;
+}
+
+// ---- reading the words ----------------------------------------------------------------
+
+void free_config_words(int count, char **words)
+{
+    if (!words) return;
+    for (int k = 0; k < count; ++k) std::free(words[k]);
+    std::free(words);
+}
+
+static bool is_line_end_or_blank(char c) { return c == ' ' || c == '\n' || c == '\r'; }
+
+// Adds the words of one piece of a line: the keyword and, when the line
+// goes on, its value (quoted when it holds a blank). -1 on memory failure.
+static int split_config_line(char *line, char **words, int &count, int room)
+{
+    size_t len = std::strlen(line);
+    while (len > 0 && is_line_end_or_blank(line[len - 1])) line[--len] = '\0';
+    const char *p = line;
+    while (*p == ' ') ++p;
+    if (*p == '\0' || *p == '*') return 0;
+
+    const char *key_end = std::strchr(p, ' ');
+    size_t key_len = key_end ? static_cast<size_t>(key_end - p) : std::strlen(p);
+    if (count >= room) return 0;
+    if (!(words[count] = copy_bytes(p, key_len))) return -1;
+    ++count;
+    if (!key_end) return 0;
+
+    const char *value = key_end;
+    while (*value == ' ') ++value;
+    size_t value_len = std::strlen(value);
+    if (value_len == 0 || count >= room) return 0;
+    bool quoted = value_len >= 2 && value[0] == '"' && value[value_len - 1] == '"';
+    if (std::strchr(value, ' ') && !quoted) {
+        std::string enclosed = std::string("\"") + value + "\"";
+        words[count] = copy_bytes(enclosed.c_str(), enclosed.size());
+    } else {
+        words[count] = copy_bytes(value, value_len);
+    }
+    if (!words[count]) return -1;
+    ++count;
+    return 0;
+}
+
+int process_config_file(const char *path, const char *suffix, int argc, int *count, char ***words)
+{
+    if (count) *count = 0;
+    if (words) *words = nullptr;
+    if (!count || !words) return 0;
+
+    char *found = locate_config_file(path, suffix);
+    if (!found) return 0;
+    FILE *file = std::fopen(found, "r");
+    std::free(found);
+    if (!file) return 0;
+
+    char line[CFILE_LINE_SIZE];
+    int pieces = 0;
+    while (std::fgets(line, sizeof line, file)) ++pieces;
+
+    // Two words at most per piece, and room for the caller's argc words.
+    int room = 2 * pieces;
+    size_t slots = static_cast<size_t>(room) + static_cast<size_t>(argc > 0 ? argc : 0) + 1;
+    char **list = static_cast<char **>(std::calloc(slots, sizeof(char *)));
+    if (!list) {
+        std::fclose(file);
+        return CFILE_MEMORY_ERROR;
+    }
+    if (std::fseek(file, 0L, SEEK_SET) != 0) {
+        std::free(list);
+        std::fclose(file);
+        return CFILE_REWIND_ERROR;
+    }
+    std::clearerr(file);
+
+    int n = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        if (split_config_line(line, list, n, room) != 0) {
+            free_config_words(n, list);
+            std::fclose(file);
+            return CFILE_MEMORY_ERROR;
+        }
+    }
+    std::fclose(file);
+    *count = n;
+    *words = list;
+    return 0;
+}

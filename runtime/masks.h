@@ -1,0 +1,63 @@
+// The run-wide entity-class and layer masks that tell the CATIA V4 read leg
+// which elements to convert, with the no-show state and the draft name. The
+// options core presets and prints them (draft, noshow, init_masks); the mask
+// file reader and the traversal of the CATIA V4 reader change and test them.
+// They live here because the shared options core writes them in every
+// program, with or without that reader.
+#pragma once
+
+// ---- mask values ----------------------------------------------------------------
+constexpr int MASK_OFF = 0;
+constexpr int MASK_ON = 1;
+constexpr int MASK_ONLY = 2;
+
+// ---- entity mask slots ------------------------------------------------------------
+// Slots 1-32 are entity classes (slot 0 has no class but is set with them);
+// Curve and Surface hold bit sets: 1 plain, 2 B-spline, 4 NURBS.
+constexpr int MASK_POINT = 1;
+constexpr int MASK_LINE = 2;
+constexpr int MASK_ARC = 3;
+constexpr int MASK_CONIC = 4;
+constexpr int MASK_CURVE = 5;
+constexpr int MASK_SURFACE = 6;
+constexpr int MASK_FACE = 7;
+constexpr int MASK_SOLID = 8;
+constexpr int MASK_CSG = 9;
+constexpr int MASK_AXIS = 10;
+constexpr int MASK_BREP = 11;
+constexpr int MASK_DPOINT = 12;
+constexpr int MASK_DLINE = 13;
+constexpr int MASK_DCIRCLE = 14;
+constexpr int MASK_DAXIS = 15;
+constexpr int MASK_DELLIPSE = 16;
+constexpr int MASK_DPARABOLA = 17;
+constexpr int MASK_DHYPERBOLA = 18;
+constexpr int MASK_PIPE = 19;
+constexpr int MASK_DRAW = 20;
+constexpr int MASK_VIEW = 21;
+constexpr int MASK_ISOL = 22;
+constexpr int MASK_DCURVE = 23;
+constexpr int MASK_DIMENSION = 24;
+constexpr int MASK_DTEXT = 25;
+constexpr int MASK_TEXT = 26;
+constexpr int MASK_SKIN = 27;
+constexpr int MASK_CST = 28;
+constexpr int MASK_GPR = 29;
+constexpr int MASK_STR = 30;
+constexpr int MASK_COMP_CRV = 31;
+constexpr int MASK_GROUP = 32;
+constexpr int MASK_FILTER = 33;  // state of the named layer filter, -1 none
+constexpr int MASK_DRAFT = 34;   // draft mode: -1 unset, 0 none, 1 named drafts, 2 all
+
+constexpr int MASK_LAST_CLASS = 32;
+constexpr int ENTMASK_SIZE = 35;
+constexpr int LAYMASK_SIZE = 1025;  // layers 0-1024
+constexpr int DRAFT_NAME_SIZE = 84;
+
+// ---- mask state -------------------------------------------------------------------
+extern int entmask[ENTMASK_SIZE];
+extern int laymask[LAYMASK_SIZE];
+// 0 no-show elements are skipped; 1 or 2 read; -(n+1) read on layer n.
+extern int noshow_mask;
+// The one draft to read when the draft mode is 1 (kept by the read leg).
+extern char draft_name[DRAFT_NAME_SIZE];

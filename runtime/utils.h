@@ -1,0 +1,40 @@
+// Small routines on C strings and files that the read legs, the writers and
+// the reporting share: ASCII case conversion, splitting a path into its
+// directory, name and extension, copying one word of a pre-split line,
+// turning a list of numbers and ranges into flags, and two file tests.
+// None of them allocates memory.
+#pragma once
+
+#include <cstddef>
+
+// ---- strings ----------------------------------------------------------------------
+// ASCII 'A'-'Z' to 'a'-'z' in place (other bytes unchanged); null is ignored.
+void str_to_lower(char *text);
+// ASCII 'a'-'z' to 'A'-'Z' in place (other bytes unchanged); null is ignored.
+void str_to_upper(char *text);
+
+// Splits path in place at its last separator ('/' or '\') and the last '.'
+// of its final component. dir and ext are null when absent; a final
+// component starting with '.' gives an empty name. 0, or -1 for an empty
+// (or null) path.
+int split_file_path(char *path, char **dir, char **name, char **ext);
+
+// Copies word i of line (offset offsets[i], length lengths[i]) into dest of
+// dest_size bytes, NUL-terminated; dest is cleared first. A word that does
+// not fit is cut to dest_size - 1 characters; a negative offset or length
+// gives an empty word.
+void get_word(int i, const int *offsets, const int *lengths, const char *line, char *dest,
+              size_t dest_size);
+
+// Clears the n flags, then sets flag k for every value k (0 <= k < n) that
+// the text lists as a number or as a range a-b (separated by blanks or
+// commas). Other text is skipped.
+void parse_number_ranges(const char *text, int n, int *flags);
+
+// ---- files ------------------------------------------------------------------------
+// 1 when the path names something that can be opened for reading as a file
+// (a directory gives 0), else 0.
+int file_exists(const char *path);
+// The file's size in bytes from its status; 0 when path is null or the
+// status cannot be read. Sizes beyond the int range give INT_MAX.
+int file_size(const char *path);

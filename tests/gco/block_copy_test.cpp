@@ -1,0 +1,210 @@
+// The block copy and the block free: records and their parts copied, every
+// held gco id renumbered into the target, bodies taken with their topology,
+// unsupported types refused before anything is made.
+#include "brep/brep.h"
+#include "gco/gco.h"
+#include "tests/support/block_builder.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const int no_vertices[2] = {-1, -1};
+
+// The face constructor belongs to the B-rep repair code; until it is built
+// faces cannot be copied and the tests that copy faces wait for it.
+bool faces_can_be_copied()
+{
+    Gco_face *f = create_face(0);
+    bool ok = f != nullptr;
+    free_face(&f);
+    return ok;
+}
+
+class Block_copy : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("progress.log", false);
+    }
+};
+
+TEST_F(Block_copy, SinglePointIntoEmptyTarget)
+{
+    Test_block source, target;
+    add_point(source, 1, 2, 3);
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    ASSERT_EQ(target.block.num_ents, 1);
+    const Gco_data &r = target.data()[0];
+    EXPECT_EQ(r.he_id, source.data()[0].he_id);
+    EXPECT_EQ(r.tg_id, source.data()[0].tg_id);
+    ASSERT_NE(r.header, nullptr);
+    EXPECT_NE(r.header, source.data()[0].header);
+    EXPECT_EQ(point_at(target.data(), 0)->z, 3.0);
+}
+
+TEST_F(Block_copy, UnsupportedTypeIsRefusedBeforeAnythingIsMade)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    add_point(source, 1, 2, 3);
+    source.add(GCO_DIMENSION, std::calloc(1, sizeof(Gco_dimension)));
+    EXPECT_EQ(copy_gco_block(&source.block, &target.block), -1);
+    EXPECT_NE(progress_text().find("Error in copy block - unsupported type 11\n"), std::string::npos);
+    EXPECT_EQ(target.block.num_ents, 1);
+    for (int i = 1; i < target.block.nalloc; ++i) EXPECT_EQ(target.data()[i].header, nullptr) << i;
+}
+
+TEST_F(Block_copy, RecordsThatAreNotLiveAreLeftOutAndTheirIdsBecomeMinusOne)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int detail = add_detail(source, {});
+    const double t[3] = {0, 0, 0};
+    int ditto = add_ditto(source, detail, 1.0, t);
+    source.data()[detail].he_id = -1;  // a detail that is not live is not copied
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    ASSERT_EQ(target.block.num_ents, 2);
+    EXPECT_EQ(target.data()[1].header->entity_type, GCO_DITTO);
+    EXPECT_EQ(static_cast<Gco_ditto *>(target.data()[1].entity)->detail, -1);
+    (void)ditto;
+}
+
+TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int edge = source.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, -1, 0, nullptr, no_vertices));
+    const double org[3] = {1, 2, 3};
+    const int edges[3] = {edge, 2, 99};  // 2 equals the source's count
+    int vertex = source.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, -1, 3, edges));
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_vertex *src = static_cast<Gco_vertex *>(source.data()[vertex].entity);
+    const Gco_vertex *copy = static_cast<Gco_vertex *>(target.data()[2].entity);
+    ASSERT_EQ(src->ncurves, 1);
+    EXPECT_EQ(src->edgelist[0], edge);
+    ASSERT_EQ(copy->ncurves, 1);
+    EXPECT_EQ(copy->edgelist[0], 1);  // the edge's new id
+    EXPECT_EQ(copy->solid, -1);
+}
+
+TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
+{
+    if (!faces_can_be_copied()) GTEST_SKIP() << "the face constructor is not built yet";
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    add_point(target, 0, 0, 0);
+    int curve = add_point(source, 0, 0, 0);
+    int edge = source.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, no_vertices));
+    int plane = source.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
+    int face = source.add(GCO_FACE, make_face(3, plane, {{edge, -edge}}));
+    int body = source.add(GCO_BSOLID, make_body({face}));
+    for (int i : {curve, edge, plane, face}) source.data()[i].he_id = -1;  // members of the body only
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    ASSERT_EQ(target.block.num_ents, 7);
+    const int k = 2 + edge;
+    const Gco_face *f = static_cast<Gco_face *>(target.data()[2 + face].entity);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->edgeptr[0], k);
+    EXPECT_EQ(f->edgeptr[1], -k);
+    EXPECT_EQ(f->surfid, 2 + plane);
+    EXPECT_EQ(f->solid, 2 + body);
+    const Gco_brep *b = static_cast<Gco_brep *>(target.data()[2 + body].entity);
+    EXPECT_EQ(b->faceid[0], 2 + face);
+    EXPECT_EQ(static_cast<Gco_edge *>(target.data()[k].entity)->curvid, 2 + curve);
+}
+
+TEST_F(Block_copy, CrossHatchIdsAreRenumberedLikeDimensionIds)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int curve = add_point(source, 0, 0, 0);
+    Gco_xhatch *x = create_xhatch(0);
+    x->nents = 1;
+    x->ent_list = static_cast<int *>(std::malloc(sizeof(int)));
+    x->ent_list[0] = curve;
+    x->ngraphics = 1;
+    x->graphics = static_cast<Gco_dim_graphic **>(std::calloc(1, sizeof(Gco_dim_graphic *)));
+    x->graphics[0] = static_cast<Gco_dim_graphic *>(std::calloc(1, sizeof(Gco_dim_graphic)));
+    x->graphics[0]->sub_type = DIM_GRAPHIC_PCURVE;
+    x->graphics[0]->dim_graphics.dim_pcurve = curve;
+    source.add(GCO_XHATCH, x);
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_xhatch *copy = static_cast<Gco_xhatch *>(target.data()[2].entity);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ent_list[0], 1);
+    EXPECT_EQ(copy->graphics[0]->dim_graphics.dim_pcurve, 1);
+}
+
+TEST_F(Block_copy, AttributeIdsFollowTheirRules)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int named = add_point(source, 0, 0, 0);
+    int gone = add_point(source, 0, 0, 0);
+    source.data()[gone].he_id = -1;
+    int dim = source.add(GCO_DIMENSION2, create_dimension2(0));
+    Gco_attributes *list = create_attributes(GCO_CREATE_ATTRIBUTES, 4, 60010, 'u', "REF", 'i', 1, named, 30311, 'u',
+                                             "OWNER", 'i', 1, named, 30301, 'u', "A", 'i', 1, named, 30301, 'u', "B",
+                                             'i', 1, gone);
+    add_entity_attributes(source.data(), dim, list);
+    free_attributes(&list);
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_attributes *a = target.data()[2].attributes;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->records[0].values[0].i, 1);     // 60010 renumbered
+    EXPECT_EQ(a->records[1].values[0].i, 1);     // 30311 renumbered
+    EXPECT_EQ(a->records[2].values[0].i, 1);     // 30301 renumbered
+    EXPECT_EQ(a->records[3].values[0].i, gone);  // 30301 of an entity not copied keeps its value
+}
+
+TEST_F(Block_copy, GroupKeepsItsAllocatedLengthInStep)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int p = add_point(source, 0, 0, 0, 'g');
+    const int ids[1] = {p};
+    int group = source.add(GCO_GROUP, create_detail(GCO_CREATE_GROUP, 1, ids));
+    set_num_alloc(source.data(), group, 50);
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_detail *g = static_cast<Gco_detail *>(target.data()[2].entity);
+    EXPECT_EQ(g->gco_type, GCO_GROUP);
+    EXPECT_EQ(g->gco_ids[0], 1);
+    int alloc = -1;
+    get_num_alloc(target.data(), 2, &alloc);
+    EXPECT_EQ(alloc, 1);
+}
+
+TEST(BlockFree, ReleasesEverythingOrNothing)
+{
+    {
+        Scoped_env keep("KS_DONT_FREE_BLOCK", "1");
+        Test_block b;
+        add_point(b, 1, 1, 1);
+        GCO_block_struct before = b.block;
+        EXPECT_EQ(free_gco_block(&b.block), 0);
+        EXPECT_EQ(b.block.gco_data, before.gco_data);
+        EXPECT_EQ(b.block.num_ents, before.num_ents);
+        EXPECT_EQ(b.block.nalloc, before.nalloc);
+    }
+    Scoped_env unset("KS_DONT_FREE_BLOCK", nullptr);
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    ASSERT_EQ(grow_gco_data(&block, 3), 0);
+    block.gco_data[0].he_id = 0;
+    block.gco_data[0].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
+    block.gco_data[0].entity = create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0);
+    block.num_ents = 1;
+    // A record left beyond num_ents (by an interrupted copy) is the block's too.
+    block.gco_data[2].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
+    EXPECT_EQ(free_gco_block(&block), 0);
+    EXPECT_EQ(block.gco_data, nullptr);
+    EXPECT_EQ(block.num_ents, 0);
+    EXPECT_EQ(block.nalloc, 0);
+}
+
+}  // namespace

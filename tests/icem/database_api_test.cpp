@@ -1,0 +1,420 @@
+// The database layer's calls: transactions, refused definitions, the
+// conventions between writer and reader, and the topology queries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/icem/dbasis.h"
+#include "platform/icem/dbasis_file.h"
+#include "tests/icem/icem_model.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct Fixture {
+    DbasisMApplication app{nullptr, DbasisAllocationScheme(0), "morvelt", "Korvale", "27.0.001", nullptr, nullptr};
+    DbasisDatabase *db = nullptr;
+    DbasisEntry entry;
+    Fixture()
+    {
+        // A path where no file exists gives a new database.
+        db = app.open_database(nullptr, nullptr, "/nonexistent-dir-for-icem-tests/x", 1, nullptr);
+        entry.set_db(db);
+    }
+};
+
+// Point of a NURBS curve by de Boor's algorithm (NURBS Book A3.1 on
+// homogeneous points), from the distinct-knot form.
+std::vector<double> eval_spline(int p, const std::vector<int> &mults, const std::vector<double> &knots,
+                                const double *poles, const double *weights, int n, int dim, double t)
+{
+    std::vector<double> U;
+    for (size_t i = 0; i < knots.size(); i++) U.insert(U.end(), static_cast<size_t>(mults[i]), knots[i]);
+    int k = p;
+    while (k + 1 < n && U[static_cast<size_t>(k + 1)] <= t) k++;
+    std::vector<std::vector<double>> d(static_cast<size_t>(p + 1), std::vector<double>(static_cast<size_t>(dim + 1)));
+    for (int j = 0; j <= p; j++) {
+        int i = j + k - p;
+        double w = weights ? weights[i] : 1.0;
+        for (int c = 0; c < dim; c++) d[static_cast<size_t>(j)][static_cast<size_t>(c)] = poles[i * dim + c] * w;
+        d[static_cast<size_t>(j)][static_cast<size_t>(dim)] = w;
+    }
+    for (int r = 1; r <= p; r++)
+        for (int j = p; j >= r; j--) {
+            size_t i = static_cast<size_t>(j + k - p);
+            double a = (t - U[i]) / (U[i + static_cast<size_t>(p + 1 - r)] - U[i]);
+            for (int c = 0; c <= dim; c++)
+                d[static_cast<size_t>(j)][static_cast<size_t>(c)] =
+                    (1 - a) * d[static_cast<size_t>(j - 1)][static_cast<size_t>(c)] + a * d[static_cast<size_t>(j)][static_cast<size_t>(c)];
+        }
+    std::vector<double> pt(static_cast<size_t>(dim));
+    for (int c = 0; c < dim; c++) pt[static_cast<size_t>(c)] = d[static_cast<size_t>(p)][static_cast<size_t>(c)] / d[static_cast<size_t>(p)][static_cast<size_t>(dim)];
+    return pt;
+}
+
+// The angle conversion a reader makes: from an angle measured from the major
+// axis back to the parameter of the ellipse.
+double reader_parameter(double theta, double a, double b)
+{
+    double r = a * b / std::sqrt(a * a * std::sin(theta) * std::sin(theta) + b * b * std::cos(theta) * std::cos(theta));
+    double c = std::fmax(-1.0, std::fmin(1.0, r * std::cos(theta) / a));
+    double s = std::fmax(-1.0, std::fmin(1.0, r * std::sin(theta) / b));
+    if (s >= 0 && c >= 0) return std::asin(s);
+    if (s >= 0) return std::acos(c);
+    if (c < 0) return 2 * kPi - std::acos(c);
+    return 2 * kPi + std::asin(s);
+}
+
+}  // namespace
+
+// ---- transactions ------------------------------------------------------------------
+
+TEST(IcemTransaction, CompleteZeroLeavesNothingOfWhatItDid)
+{
+    Fixture f;
+    build_sample_database(f.db);
+    const std::string before = image_of(*f.db, true);
+
+    ASSERT_EQ(DbasisMTransaction::begin_transaction(f.db, false, 0), DBASIS_OK);
+    IcArray<DbasisRelPtr> top;
+    DbasisGroup::cast(f.db->get_top_level_group()).get_members(0, top, false);
+    DbasisEntry e = f.entry;
+    e.set_group(top[0]);  // an older group receives a new member
+    const double p[3] = {9, 9, 9};
+    EXPECT_FALSE(DbasisM::create_point(e, nullptr, p).is_null());
+    EXPECT_FALSE(DbasisM::create_group(f.entry, nullptr, 0, 0, 0).is_null());
+    DbasisM::change_name(nullptr, top[0], "renamed", true);
+    DbasisM::set_entity_layer_number(nullptr, top[0], 99);
+    DbasisM::set_entity_dormant(nullptr, top[0], true);
+    DbasisM::move_to_final_list(nullptr, top[0]);
+    DbasisMAttrib::create_double_attrib(DbasisAttribEntry(top[0]), nullptr, 1.0, 1);
+    const char16_t name[] = u"NX";
+    DbasisMAttrib::create_export_attrib(DbasisAttribEntry(top[1]), nullptr, name);
+    DbasisDefDataDisplayFacePar none;
+    IcArray<DbasisRelPtr> all;
+    f.db->get_entities(0x8000, all);
+    IcDaGaSplineSurfaceAttrib sa;
+    DbasisDefDataDisplaySurfacePar sp;
+    IcDaGaDbasisMap::map_attribute(sa, sp);
+    // The scan already has its display parameters: a second is refused.
+    DbasisScan scan;
+    for (int i = 0; i < all.get_size(); i++)
+        if (!DbasisScan::cast(all[i]).is_null()) scan = DbasisScan::cast(all[i]);
+    DbasisErrorDescription err;
+    DbasisDefDataDisplayScanPar scp;
+    EXPECT_TRUE(DbasisMDisplay::create_scan_display_parameter(f.entry, &err, scan, scp).is_null());
+    EXPECT_TRUE(err.is_error());
+    scan.get_scan1_implementation().add_vertices(1, p);
+    IcArray<DbasisRelPtr> mats;
+    mats.append(DbasisMaterialTable::cast(f.db->get_active_material_table()).get_material(1));
+    DbasisM::set_active_material_table(nullptr, f.db, DbasisM::create_material_table(f.entry, nullptr, 0, mats, 0, 10));
+    EXPECT_NE(image_of(*f.db, true), before);
+    ASSERT_EQ(DbasisMTransaction::end_transaction(f.db, 0, true, 0), DBASIS_OK);
+    EXPECT_EQ(image_of(*f.db, true), before);
+
+    // Complete 1 keeps the work.
+    DbasisMTransaction::begin_transaction(f.db, false, 0);
+    DbasisM::change_name(nullptr, top[0], "kept", true);
+    DbasisMTransaction::end_transaction(f.db, 1, true, 0);
+    EXPECT_STREQ(DbasisEntity::cast(top[0]).get_name(), "kept");
+}
+
+TEST(IcemTransaction, NestingAndEndWithoutBeginAreReported)
+{
+    Fixture f;
+    DbasisErrorDescription err;
+    EXPECT_EQ(DbasisMTransaction::end_transaction(f.db, 1, true, 0, &err), DBASIS_NO_TRANSACTION);
+    EXPECT_TRUE(err.is_error());
+    ASSERT_EQ(DbasisMTransaction::begin_transaction(f.db, false, 0, &err), DBASIS_OK);
+    const double p[3] = {1, 2, 3};
+    DbasisM::create_point(f.entry, nullptr, p);
+    EXPECT_EQ(DbasisMTransaction::begin_transaction(f.db, false, 0, &err), DBASIS_TRANSACTION_NESTED);
+    EXPECT_TRUE(err.is_error());
+    // The refused begin did not start a new transaction: taking back the
+    // open one also takes back the point made before it.
+    EXPECT_EQ(DbasisMTransaction::end_transaction(f.db, 0, true, 0), DBASIS_OK);
+    EXPECT_EQ(f.db->entity_count(), 1);
+    EXPECT_EQ(DbasisMTransaction::begin_transaction(nullptr, false, 0), DBASIS_NO_DATABASE);
+}
+
+TEST(IcemTransaction, SaveWithAnOpenTransactionIsRefused)
+{
+    Fixture f;
+    DbasisMTransaction::begin_transaction(f.db, false, 0);
+    DbasisErrorDescription err;
+    EXPECT_FALSE(f.app.save_and_close_database(&err, f.db, true, true, true, nullptr, nullptr, false));
+    EXPECT_NE(std::string(err.get_message()).find("transaction is still open"), std::string::npos);
+}
+
+// ---- refused definitions ------------------------------------------------------------
+
+TEST(IcemCreate, RefusedDefinitionsLeaveTheDatabaseAsItWas)
+{
+    Fixture f;
+    struct Case {
+        const char *why;
+        int dimension, degree;
+        std::vector<double> poles;
+        std::vector<int> mults;
+        std::vector<double> knots;
+        std::vector<double> weights;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"degree 0", 3, 0, {0, 0, 0, 1, 1, 1}, {1, 1}, {0, 1}, {}},
+        {"multiplicities do not sum up", 3, 1, {0, 0, 0, 1, 1, 1}, {2, 1}, {0, 1}, {}},
+        {"knots descending", 3, 1, {0, 0, 0, 1, 1, 1}, {2, 2}, {1, 0}, {}},
+        {"interior multiplicity above the degree", 3, 1, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}, {2, 2, 2}, {0, 1, 2}, {}},
+        {"pole not finite", 3, 1, {0, 0, 0, nan, 1, 1}, {2, 2}, {0, 1}, {}},
+        {"zero weight", 3, 1, {0, 0, 0, 1, 1, 1}, {2, 2}, {0, 1}, {1, 0}},
+        {"2D data for a space curve", 2, 1, {0, 0, 1, 1}, {2, 2}, {0, 1}, {}},
+        {"empty parameter range", 3, 1, {0, 0, 0, 1, 1, 1}, {1, 2}, {0, 1}, {}},
+    };
+    const std::string before = image_of(*f.db, true);
+    for (const Case &c : cases) {
+        DbasisDefDataSplCurve *s = make_spline_curve(c.dimension, c.degree, c.poles, c.mults, c.knots, c.weights);
+        DbasisErrorDescription err;
+        EXPECT_TRUE(DbasisM::create_splcrv(f.entry, &err, *s).is_null()) << c.why;
+        EXPECT_TRUE(err.is_error()) << c.why;
+        delete s;
+    }
+    // A face whose second directed edge has no 2D curve: nothing of the
+    // face (surface, loop, first directed edge) stays.
+    DbasisDefDataFace face;
+    face.surface = new DbasisDefDataSurface;
+    face.surface->set(make_unit_square_surface(0), true);
+    auto *loop = new DbasisDefDataLoop;
+    const double r[2] = {0, 1};
+    loop->diredges.append(new DbasisDefDataDirEdge(make_uv_line(0, 0, 1, 0), r, false, nullptr, nullptr, false, r, false));
+    loop->diredges.append(new DbasisDefDataDirEdge(nullptr, r, false, nullptr, nullptr, false, r, false));
+    face.outer_loops.append(loop);
+    DbasisErrorDescription err;
+    EXPECT_FALSE(face.is_valid(&err, true, false, nullptr, nullptr));
+    EXPECT_TRUE(DbasisM::create_face(f.entry, &err, face).is_null());
+    EXPECT_TRUE(err.is_error());
+    const double bad_centre[3] = {0, 0, 0}, zero[3] = {0, 0, 0}, ang[2] = {0, 1};
+    EXPECT_TRUE(DbasisM::create_ellcrv(f.entry, &err, bad_centre, zero, zero, 1.0, ang).is_null());
+    IcArray<DbasisRelPtr> none;
+    EXPECT_TRUE(DbasisM::create_curve_composite(f.entry, &err, none).is_null());
+    EXPECT_EQ(image_of(*f.db, true), before);
+}
+
+// ---- conventions between writer and reader ------------------------------------------------
+
+TEST(IcemConventions, OpenDatabaseTakesThePathFromEitherArgument)
+{
+    std::string path = std::string(KS_BINARY_DIR) + "/icem_open_either.db";
+    std::remove(path.c_str());
+    {
+        // The writer passes the path as the file name (third argument).
+        DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "vinscar", "K", "1", nullptr, nullptr);
+        DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
+        build_sample_database(db);
+        ASSERT_TRUE(app.save_and_close_database(nullptr, db, true, true, false, nullptr, nullptr, false));
+    }
+    // The reader passes it as the name (second argument).
+    DbasisApplication reader(nullptr, DbasisAllocationScheme(0), nullptr, nullptr, nullptr, nullptr);
+    DbasisErrorDescription err;
+    DbasisDatabase *db = reader.open_database(&err, path.c_str(), nullptr, 1, nullptr);
+    ASSERT_NE(db, nullptr) << err.get_message();
+    EXPECT_EQ(db->application_name, "vinscar");
+    std::remove(path.c_str());
+}
+
+TEST(IcemConventions, EllipseAnglesAreReadFromTheMajorAxis)
+{
+    Fixture f;
+    struct Case { double a, b, t0, t1; };
+    const Case cases[] = {
+        {2, 1, 0.3, 1.2}, {2, 1, 5.0, 1.0 + 2 * kPi}, {10, 10, 0, 2 * kPi}, {3, 0.5, 2.0, 4.0}, {5, 2, -1.0, 0.5},
+    };
+    for (const Case &c : cases) {
+        const double centre[3] = {1, 2, 3}, major[3] = {0, c.a, 0}, minor[3] = {-c.b, 0, 0}, ang[2] = {c.t0, c.t1};
+        DbasisEllipse e = DbasisEllipse::cast(DbasisM::create_ellcrv(f.entry, nullptr, centre, major, minor, c.b / c.a, ang));
+        ASSERT_FALSE(e.is_null());
+        EXPECT_EQ(e.is_circle(), c.a == c.b);
+        EXPECT_DOUBLE_EQ(e.get_length_axis_1(), c.a);
+        EXPECT_DOUBLE_EQ(e.get_length_axis_2(), c.b);
+        double th[2];
+        e.get_parameter_range(th);
+        // The points at the reported angles are the points of the parameters.
+        for (int k = 0; k < 2; k++) {
+            double t = k ? c.t1 : c.t0;
+            double r = c.a * c.b / std::hypot(c.a * std::sin(th[k]), c.b * std::cos(th[k]));
+            EXPECT_NEAR(r * std::cos(th[k]), c.a * std::cos(t), 1e-12);
+            EXPECT_NEAR(r * std::sin(th[k]), c.b * std::sin(t), 1e-12);
+            // The reader's conversion gives back the parameter (mod 2 pi).
+            double back = reader_parameter(th[k], c.a, c.b);
+            EXPECT_NEAR(std::remainder(back - t, 2 * kPi), 0.0, 1e-12);
+        }
+        EXPECT_GT(th[1], th[0]);
+    }
+}
+
+TEST(IcemConventions, SurfaceCurveSenseIsItsOwnNotThe3DSense)
+{
+    Fixture f;
+    DbasisDefDataFace face;
+    face.surface = new DbasisDefDataSurface;
+    face.surface->set(make_unit_square_surface(0), true);
+    auto *loop = new DbasisDefDataLoop;
+    const double r[2] = {0, 1};
+    // Used against its 3D curve, its 2D curve along the loop.
+    loop->diredges.append(new DbasisDefDataDirEdge(make_uv_line(0, 0, 1, 1), r, false, nullptr, nullptr, true, r, true));
+    // A 2D curve that itself runs against the loop.
+    loop->diredges.append(new DbasisDefDataDirEdge(make_uv_line(0, 0, 1, 1), r, true, nullptr, nullptr, false, r, false));
+    face.outer_loops.append(loop);
+    DbasisFace made = DbasisFace::cast(DbasisM::create_face(f.entry, nullptr, face));
+    ASSERT_FALSE(made.is_null());
+    IcArray<DbasisRelPtr> loops, ds;
+    ASSERT_EQ(made.get_loops(1, loops), 1);
+    EXPECT_EQ(made.get_loops(2, loops), 0);
+    ASSERT_EQ(DbasisLoop::cast(loops[0]).get_diredges(ds), 2);
+    EXPECT_FALSE(DbasisDirEdge::cast(ds[0]).is_reversed_from_loop());
+    EXPECT_TRUE(DbasisDirEdge::cast(ds[1]).is_reversed_from_loop());
+}
+
+TEST(IcemConventions, SplinesAreStoredClampedWithTheirShape)
+{
+    Fixture f;
+    struct Case {
+        const char *what;
+        int degree;
+        std::vector<double> poles;
+        std::vector<int> mults;
+        std::vector<double> knots;
+        std::vector<double> weights;
+        double lo, hi;  // valid range
+    };
+    const Case cases[] = {
+        {"uniform cubic", 3, {0, 0, 0, 1, 2, 0, 3, 3, 1, 4, 0, 2, 6, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {}, 3, 5},
+        {"rational quadratic open at the end", 2, {0, 0, 0, 1, 1, 0, 2, 0, 1, 3, 1, 1}, {3, 1, 1, 1, 1}, {0, 1, 2, 3, 4}, {1, 0.5, 2, 1}, 0, 2},
+        {"clamped start, double knot at the end", 2, {0, 0, 0, 1, 1, 0, 2, 0, 0}, {3, 1, 2}, {0, 1, 2}, {}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        int n = static_cast<int>(c.poles.size() / 3);
+        DbasisDefDataSplCurve *s = make_spline_curve(3, c.degree, c.poles, c.mults, c.knots, c.weights);
+        DbasisErrorDescription err;
+        DbasisSplCrv made = DbasisSplCrv::cast(DbasisM::create_splcrv(f.entry, &err, *s));
+        ASSERT_FALSE(made.is_null()) << c.what << ": " << err.get_message();
+        int nb = made.get_n_bp();
+        std::vector<int> m(made.get_bp_mult_ptr(), made.get_bp_mult_ptr() + nb);
+        std::vector<double> k(made.get_bp_val_ptr(), made.get_bp_val_ptr() + nb);
+        EXPECT_EQ(m.front(), c.degree + 1) << c.what;
+        EXPECT_EQ(m.back(), c.degree + 1) << c.what;
+        EXPECT_EQ(k.front(), c.lo) << c.what;
+        EXPECT_EQ(k.back(), c.hi) << c.what;
+        for (int i = 0; i <= 8; i++) {
+            double t = c.lo + (c.hi - c.lo) * i / 8.0;
+            std::vector<double> want = eval_spline(c.degree, c.mults, c.knots, c.poles.data(),
+                                                   c.weights.empty() ? nullptr : c.weights.data(), n, 3, t);
+            std::vector<double> got = eval_spline(c.degree, m, k, made.get_control_points_ptr(), made.get_weights_ptr(),
+                                                  made.get_n_control_points(), 3, t);
+            for (int d = 0; d < 3; d++) EXPECT_NEAR(got[static_cast<size_t>(d)], want[static_cast<size_t>(d)], 1e-12) << c.what << " t " << t;
+        }
+        delete s;
+    }
+    // A clamped Bezier keeps its knots and its flag.
+    DbasisDefDataSplCurve *bz = make_spline_curve(3, 3, {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0}, {4, 4}, {0, 1});
+    bz->bezier = true;
+    DbasisSplCrv made = DbasisSplCrv::cast(DbasisM::create_splcrv(f.entry, nullptr, *bz));
+    EXPECT_TRUE(made.is_bezier());
+    EXPECT_EQ(made.get_n_control_points(), 4);
+    EXPECT_EQ(made.get_bp_val_ptr()[1], 1.0);
+    delete bz;
+
+    // A surface open in u: clamped in u, its v knots as given.
+    DbasisDefDataSplSurface *srf = make_spline_surface(
+        1, 1, 3, 2, {0, 0, 0, 1, 0, 1, 2, 0, 0, 0, 1, 0, 1, 1, 1, 2, 1, 0}, {1, 1, 1, 1, 1}, {0, 1, 2, 3, 4}, {2, 2}, {0, 1});
+    DbasisSplSrf ms = DbasisSplSrf::cast(DbasisM::create_splsrf(f.entry, nullptr, *srf, false));
+    ASSERT_FALSE(ms.is_null());
+    EXPECT_EQ(ms.get_n_bp_u(), 3);
+    EXPECT_EQ(ms.get_bp_mult_u_ptr()[0], 2);
+    EXPECT_EQ(ms.get_bp_val_u_ptr()[0], 1.0);
+    EXPECT_EQ(ms.get_n_control_points_u(), 3);
+    EXPECT_EQ(ms.get_n_control_points_v(), 2);
+    // Degree 1: clamping only trims the knots; row 1, column 1 is still (1, 1, 1).
+    EXPECT_EQ(ms.get_control_points_ptr()[(1 * 3 + 1) * 3 + 2], 1.0);
+    delete srf;
+}
+
+// ---- topology queries ------------------------------------------------------------------
+
+TEST(IcemQueries, ShellFacesShareEdgesAndVertices)
+{
+    Fixture f;
+    build_sample_database(f.db);
+    IcArray<DbasisRelPtr> all;
+    f.db->get_entities(0x8000, all);
+    DbasisShell shell;
+    DbasisFace lone;
+    int planes = 0, vectors = 0;
+    for (int i = 0; i < all.get_size(); i++) {
+        if (!DbasisShell::cast(all[i]).is_null()) shell = DbasisShell::cast(all[i]);
+        if (!DbasisFace::cast(all[i]).is_null()) lone = DbasisFace::cast(all[i]);
+        planes += DbasisEntity::cast(all[i]).get_entity_type() == DBASIS_WORK_PLANE;
+        vectors += DbasisEntity::cast(all[i]).get_entity_type() == DBASIS_WORKING_VECTOR;
+    }
+    EXPECT_EQ(planes, 1);
+    EXPECT_EQ(vectors, 1);
+    ASSERT_FALSE(shell.is_null());
+    EXPECT_EQ(shell.get_edge_tolerance(), 0.01);
+    IcArray<DbasisRelPtr> faces;
+    ASSERT_EQ(shell.get_faces(faces), 2);
+    std::vector<int> edges, vertices;
+    int shared_uses = 0;
+    for (int fi = 0; fi < 2; fi++) {
+        IcArray<DbasisRelPtr> loops, ds;
+        DbasisFace::cast(faces[fi]).get_loops(1, loops);
+        DbasisLoop::cast(loops[0]).get_diredges(ds);
+        ASSERT_EQ(ds.get_size(), 4);
+        for (int k = 0; k < 4; k++) {
+            DbasisDirEdge d = DbasisDirEdge::cast(ds[k]);
+            EXPECT_TRUE(d.get_geometry_3d().is_null());
+            DbasisEdge e = DbasisEdge::cast(d.get_edge());
+            ASSERT_FALSE(e.is_null());
+            EXPECT_FALSE(DbasisEntity::cast(e.get_curve()).is_null());
+            if (std::find(edges.begin(), edges.end(), e.get_id()) != edges.end()) shared_uses++;
+            else edges.push_back(e.get_id());
+            for (bool start : {true, false}) {
+                DbasisVertex v = DbasisVertex::cast(e.get_vertex(start));
+                ASSERT_FALSE(DbasisPoint::cast(v.get_point()).is_null());
+                if (std::find(vertices.begin(), vertices.end(), v.get_id()) == vertices.end()) vertices.push_back(v.get_id());
+            }
+            double range[2];
+            EXPECT_FALSE(DbasisSplSCrv::cast(d.get_surface_curve(range)).is_null());
+            EXPECT_EQ(range[1], 1.0);
+        }
+    }
+    EXPECT_EQ(edges.size(), 7u);
+    EXPECT_EQ(shared_uses, 1);
+    EXPECT_EQ(vertices.size(), 6u);
+
+    // The face on its own: its directed edges carry their 3D curves.
+    ASSERT_FALSE(lone.is_null());
+    IcArray<DbasisRelPtr> loops, ds;
+    EXPECT_EQ(lone.get_loops(1, loops), 1);
+    EXPECT_EQ(lone.get_loops(2, loops), 1);
+    DbasisLoop::cast(loops[0]).get_diredges(ds);
+    EXPECT_EQ(DbasisEntity::cast(DbasisDirEdge::cast(ds[0]).get_geometry_3d()).get_entity_type(), DBASIS_SPLINE_CURVE);
+    EXPECT_EQ(DbasisEntity::cast(DbasisDirEdge::cast(ds[1]).get_geometry_3d()).get_entity_type(), DBASIS_ELLIPSE);
+    EXPECT_TRUE(DbasisDirEdge::cast(ds[0]).get_edge().is_null());
+    EXPECT_EQ(DbasisEntity::cast(lone.get_surface()).get_layer_number(), 40);
+    EXPECT_TRUE(lone.is_a(DBASIS_KIND_GOBJECT));
+    EXPECT_FALSE(DbasisEntity::cast(f.db->get_active_material_table()).is_a(DBASIS_KIND_GOBJECT));
+
+    // No display lists here; the filter of display lists is known.
+    IcDBasisDbObj obj(nullptr, IcDBasisDbDBKey(f.db));
+    IcDBasisDbIterator it;
+    ASSERT_TRUE(obj.attach_iterator(it));
+    IcDBasisFilterByGlobalType unknown(5), lists(8);
+    EXPECT_FALSE(it.add_dbasis_filter(&unknown));
+    EXPECT_TRUE(it.add_dbasis_filter(&lists));
+    it.reset();
+    EXPECT_TRUE(it.done());
+}

@@ -1,0 +1,333 @@
+// CATIA V4 model file images for tests, fuzz seeds and the sample model; see
+// cat_model_builder.h for the layout written.
+#include "tests/support/cat_model_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int RECORD = 80;
+constexpr size_t MODEL_SECTION_SIZE = 1280;  // 16 records: every header word the reader takes
+constexpr size_t DATA_RESERVED = 16;
+constexpr size_t INDEX_RESERVED = 40;        // INDEX pointer 1: a spare 5-double-word record
+
+constexpr int MODEL_DATA_END = 40;
+constexpr int MODEL_INDEX_END = 44;
+constexpr int MODEL_MASTER_WORKSPACE = 648;
+constexpr int MODEL_CURVE_TOLERANCE = 1104;
+constexpr int MODEL_POINT_TOLERANCE = 1112;
+constexpr int MODEL_UNIT = 1208;
+constexpr int MODEL_DIMENSION = 1216;
+
+void ensure(Cat_bytes &bytes, size_t size)
+{
+    if (bytes.size() < size) bytes.resize(size, 0);
+}
+
+size_t index_offset(int index)
+{
+    return 8 * static_cast<size_t>(index - 1);
+}
+
+void pad_to_double_words(Cat_bytes &bytes)
+{
+    ensure(bytes, (bytes.size() + 7) / 8 * 8);
+}
+
+unsigned char ebcdic_of(char c)
+{
+    if (c >= 'A' && c <= 'I') return static_cast<unsigned char>(0xC1 + (c - 'A'));
+    if (c >= 'J' && c <= 'R') return static_cast<unsigned char>(0xD1 + (c - 'J'));
+    if (c >= 'S' && c <= 'Z') return static_cast<unsigned char>(0xE2 + (c - 'S'));
+    if (c >= 'a' && c <= 'i') return static_cast<unsigned char>(0x81 + (c - 'a'));
+    if (c >= 'j' && c <= 'r') return static_cast<unsigned char>(0x91 + (c - 'j'));
+    if (c >= 's' && c <= 'z') return static_cast<unsigned char>(0xA2 + (c - 's'));
+    if (c >= '0' && c <= '9') return static_cast<unsigned char>(0xF0 + (c - '0'));
+    if (c == '.') return 0x4B;
+    if (c == '-') return 0x60;
+    if (c == '_') return 0x6D;
+    return 0x40;
+}
+
+// A section: its length record, then its bytes in whole records.
+void append_section(Cat_bytes &file, const Cat_bytes &section)
+{
+    Cat_bytes length(RECORD, 0x40);
+    cat_put_be32(length, 0, static_cast<uint32_t>(section.size()));
+    file.insert(file.end(), length.begin(), length.end());
+    Cat_bytes body = section;
+    ensure(body, (body.size() + RECORD - 1) / RECORD * RECORD);
+    file.insert(file.end(), body.begin(), body.end());
+}
+
+void append_record(Cat_bytes &file, const Cat_bytes &record)
+{
+    Cat_bytes r = record;
+    r.resize(RECORD, 0);
+    file.insert(file.end(), r.begin(), r.end());
+}
+
+}  // namespace
+
+// ---- byte helpers ---------------------------------------------------------------------
+
+void cat_put_byte(Cat_bytes &bytes, size_t offset, unsigned value)
+{
+    ensure(bytes, offset + 1);
+    bytes[offset] = static_cast<unsigned char>(value);
+}
+
+void cat_put_be16(Cat_bytes &bytes, size_t offset, unsigned value)
+{
+    ensure(bytes, offset + 2);
+    bytes[offset] = static_cast<unsigned char>(value >> 8);
+    bytes[offset + 1] = static_cast<unsigned char>(value);
+}
+
+void cat_put_be32(Cat_bytes &bytes, size_t offset, uint32_t value)
+{
+    ensure(bytes, offset + 4);
+    for (int k = 0; k < 4; ++k) bytes[offset + k] = static_cast<unsigned char>(value >> (24 - 8 * k));
+}
+
+// IBM hexadecimal from frexp: v = m 2^e with 0.5 <= m < 1, the hex exponent
+// h = ceil(e / 4) and the fraction m 2^(e - 4h) 2^56.
+Cat_bytes cat_ibm_double_bytes(double value)
+{
+    Cat_bytes out(8, 0);
+    if (value == 0.0) return out;
+    int e = 0;
+    const double m = std::frexp(std::fabs(value), &e);
+    const int h = e >= 0 ? (e + 3) / 4 : -((-e) / 4);
+    const double fraction = std::ldexp(m, e - 4 * h + 56);
+    const uint64_t f = static_cast<uint64_t>(fraction);
+    out[0] = static_cast<unsigned char>((value < 0 ? 0x80 : 0) | (h + 64));
+    for (int k = 1; k < 8; ++k) out[k] = static_cast<unsigned char>(f >> (8 * (7 - k)));
+    return out;
+}
+
+void cat_put_real(Cat_bytes &bytes, size_t offset, double value, int mvs)
+{
+    ensure(bytes, offset + 8);
+    if (mvs) {
+        const Cat_bytes ibm = cat_ibm_double_bytes(value);
+        std::memcpy(bytes.data() + offset, ibm.data(), 8);
+        return;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int k = 0; k < 8; ++k) bytes[offset + k] = static_cast<unsigned char>(bits >> (56 - 8 * k));
+}
+
+Cat_bytes cat_text_bytes(const std::string &text, int mvs)
+{
+    Cat_bytes out(text.begin(), text.end());
+    if (mvs)
+        for (size_t k = 0; k < text.size(); ++k) out[k] = ebcdic_of(text[k]);
+    return out;
+}
+
+// ---- models ---------------------------------------------------------------------------------
+
+Cat_model_image cat_new_model(const std::string &title, int mvs)
+{
+    Cat_model_image m;
+    m.mvs = mvs;
+    m.title = title;
+    m.model.assign(MODEL_SECTION_SIZE, 0);
+    m.data.assign(DATA_RESERVED, 0);
+    m.index.assign(INDEX_RESERVED, 0);
+    cat_put_be16(m.index, 0, 5);
+    cat_set_model_real(m, MODEL_CURVE_TOLERANCE, 0.1);
+    cat_set_model_real(m, MODEL_POINT_TOLERANCE, 0.001);
+    cat_set_model_real(m, MODEL_UNIT, 1.0);
+    cat_set_model_real(m, MODEL_DIMENSION, 10000.0);
+    return m;
+}
+
+int cat_add_index_record(Cat_model_image &m, int raw_type, int subtype, int links)
+{
+    pad_to_double_words(m.index);
+    const int pointer = static_cast<int>(m.index.size() / 8) + 1;
+    const int length = std::max(5, (10 + links + 1) / 2);
+    const size_t at = m.index.size();
+    ensure(m.index, at + 8 * static_cast<size_t>(length));
+    cat_put_be16(m.index, at, static_cast<unsigned>(length));
+    cat_put_byte(m.index, at + 4, static_cast<unsigned>(raw_type));
+    cat_put_byte(m.index, at + 5, static_cast<unsigned>(subtype));
+    cat_put_be16(m.index, at + 32, static_cast<unsigned>(links));
+    return pointer;
+}
+
+void cat_set_index_word(Cat_model_image &m, int index, int word, uint32_t value)
+{
+    cat_put_be32(m.index, index_offset(index) + 4 * static_cast<size_t>(word), value);
+}
+
+uint32_t cat_get_index_word(const Cat_model_image &m, int index, int word)
+{
+    const size_t at = index_offset(index) + 4 * static_cast<size_t>(word);
+    if (at + 4 > m.index.size()) return 0;
+    return (uint32_t{m.index[at]} << 24) | (uint32_t{m.index[at + 1]} << 16) | (uint32_t{m.index[at + 2]} << 8) |
+           m.index[at + 3];
+}
+
+void cat_set_index_number(Cat_model_image &m, int index, int number)
+{
+    cat_put_be16(m.index, index_offset(index) + 6, static_cast<unsigned>(number) & 0xFFFF);
+}
+
+void cat_set_index_layer(Cat_model_image &m, int index, int layer)
+{
+    cat_put_byte(m.index, index_offset(index) + 10, static_cast<unsigned>(layer));
+}
+
+void cat_set_index_graphics(Cat_model_image &m, int index, unsigned b12, unsigned b13, unsigned b14, unsigned b15)
+{
+    const size_t at = index_offset(index) + 12;
+    cat_put_byte(m.index, at, b12);
+    cat_put_byte(m.index, at + 1, b13);
+    cat_put_byte(m.index, at + 2, b14);
+    cat_put_byte(m.index, at + 3, b15);
+}
+
+void cat_set_link(Cat_model_image &m, int index, int link, int target, int kind)
+{
+    const uint32_t word = (static_cast<uint32_t>(kind & 0xFF) << 24) | (static_cast<uint32_t>(target) & 0xFFFFFF);
+    cat_set_index_word(m, index, 9 + link, word);
+}
+
+void cat_set_ring_next(Cat_model_image &m, int index, int next)
+{
+    cat_set_index_word(m, index, 7, static_cast<uint32_t>(next));
+}
+
+int cat_add_data_record(Cat_model_image &m, int index, const std::vector<Cat_subrecord> &subrecords)
+{
+    pad_to_double_words(m.data);
+    const size_t at = m.data.size();
+    const int element = static_cast<int>(at / 8) + 1;
+    ensure(m.data, at + 16);
+    cat_put_be32(m.data, at, static_cast<uint32_t>(index));
+    cat_put_be16(m.data, at + 10, static_cast<unsigned>(subrecords.size()));
+    for (const Cat_subrecord &sub : subrecords) {
+        const size_t head = m.data.size();
+        const size_t words = (sub.data.size() + 7) / 8 + 1;
+        ensure(m.data, head + 8 * words);
+        cat_put_be16(m.data, head + 2, static_cast<unsigned>(sub.type));
+        cat_put_be32(m.data, head + 4, static_cast<uint32_t>(words));
+        std::copy(sub.data.begin(), sub.data.end(), m.data.begin() + static_cast<long>(head + 8));
+    }
+    cat_set_index_word(m, index, 5, static_cast<uint32_t>(element));
+    return element;
+}
+
+Cat_elem_ref cat_add_element(Cat_model_image &m, int raw_type, int subtype, int links,
+                             const std::vector<Cat_subrecord> &subrecords)
+{
+    const int index = cat_add_index_record(m, raw_type, subtype, links);
+    return Cat_elem_ref{index, cat_add_data_record(m, index, subrecords)};
+}
+
+Cat_subrecord cat_halves_subrecord(int type, const std::vector<unsigned> &values)
+{
+    Cat_subrecord s{type, {}};
+    for (size_t k = 0; k < values.size(); ++k) cat_put_be16(s.data, 2 * k, values[k]);
+    return s;
+}
+
+Cat_subrecord cat_ident_subrecord(const Cat_model_image &m, const std::string &ident)
+{
+    return Cat_subrecord{1, cat_text_bytes(ident, m.mvs)};
+}
+
+int cat_add_workspace(Cat_model_image &m, const std::vector<std::vector<int>> &rings)
+{
+    const std::vector<std::vector<int>> all = rings.empty() ? std::vector<std::vector<int>>{{}} : rings;
+    std::vector<int> starts;
+    for (size_t r = 0; r < all.size(); ++r) starts.push_back(cat_add_index_record(m, 0, 0, 2));
+    for (size_t r = 0; r < all.size(); ++r) {
+        int previous = starts[r];
+        for (int member : all[r]) {
+            cat_set_ring_next(m, previous, member);
+            previous = member;
+        }
+        cat_set_ring_next(m, previous, starts[r]);
+        cat_set_link(m, starts[r], 2, starts[(r + 1) % starts.size()]);
+    }
+    return starts[0];
+}
+
+void cat_set_master_workspace(Cat_model_image &m, int workspace)
+{
+    cat_set_model_word(m, MODEL_MASTER_WORKSPACE, static_cast<uint32_t>(workspace));
+}
+
+void cat_set_model_word(Cat_model_image &m, int offset, uint32_t value)
+{
+    cat_put_be32(m.model, static_cast<size_t>(offset), value);
+}
+
+void cat_set_model_real(Cat_model_image &m, int offset, double value)
+{
+    cat_put_real(m.model, static_cast<size_t>(offset), value, m.mvs);
+}
+
+// ---- files ---------------------------------------------------------------------------------------
+
+Cat_bytes cat_model_file_bytes(const std::vector<Cat_model_image> &models)
+{
+    Cat_bytes file;
+    for (const Cat_model_image &source : models) {
+        Cat_model_image m = source;
+        pad_to_double_words(m.data);
+        pad_to_double_words(m.index);
+        const long long data_words = static_cast<long long>(std::max(m.data.size(), m.index.size()) / 8);
+        const long long index_words = static_cast<long long>(m.index.size() / 8);
+        cat_set_model_word(m, MODEL_DATA_END, static_cast<uint32_t>(m.data_end >= 0 ? m.data_end : data_words));
+        cat_set_model_word(m, MODEL_INDEX_END, static_cast<uint32_t>(m.index_end >= 0 ? m.index_end : index_words));
+
+        Cat_bytes title = cat_text_bytes(m.title.substr(0, RECORD), m.mvs);
+        title.resize(RECORD, m.mvs ? 0x40 : ' ');
+        append_record(file, title);
+        Cat_bytes signature = cat_text_bytes("CATIA", m.mvs);
+        signature.resize(RECORD, m.mvs ? 0x40 : ' ');
+        append_record(file, signature);
+        append_record(file, Cat_bytes{});
+        append_section(file, m.model);
+        append_section(file, m.data);
+        append_section(file, m.index);
+        append_record(file, Cat_bytes{});
+    }
+    append_record(file, Cat_bytes{0xFF, 0xFF, 0xFF, 0xFF});
+    return file;
+}
+
+bool cat_write_bytes(const std::string &path, const Cat_bytes &bytes)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+Cat_model_image cat_sample_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS SAMPLE MODEL", mvs);
+    Cat_subrecord point_data{2, {}};
+    for (int k = 0; k < 3; ++k) cat_put_real(point_data.data, 8 * static_cast<size_t>(k), 10.0 * (k + 1), m.mvs);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "POINT.1"), point_data});
+    Cat_subrecord line_data{2, {}};
+    for (int k = 0; k < 6; ++k) cat_put_real(line_data.data, 8 * static_cast<size_t>(k), k < 3 ? 0.0 : 100.0, m.mvs);
+    const Cat_elem_ref line = cat_add_element(m, 2, 0, 0, {cat_ident_subrecord(m, "LINE.1"), line_data});
+    const Cat_elem_ref curve = cat_add_element(m, 3, 0, 0, {cat_ident_subrecord(m, "CURVE.1"), Cat_subrecord{3, Cat_bytes(48, 0)}});
+    for (const Cat_elem_ref &e : {point, line, curve}) {
+        cat_set_index_layer(m, e.index, 1);
+        cat_set_index_graphics(m, e.index, 0xC6, 0x05);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, line.index, curve.index}}));
+    return m;
+}

@@ -1,0 +1,124 @@
+// Builds CATIA V4 model file images byte by byte, for the reader's tests, the
+// fuzz seed corpus and the sample model. A test describes a model as INDEX
+// records, DATA records with their sub-records, and workspaces made of rings;
+// the builder lays out the three sections, the header words of the Model
+// section, and the title, signature, length and end records of the file.
+//
+// Layout it writes (80-byte records): per model a title record, a signature
+// record ("CATIA   " in ASCII for an AIX part, C3 C1 E3 C9 ... in EBCDIC for
+// an MVS part), one spare record, then the Model, Data and Index sections,
+// each a length record (section length in bytes, then nineteen EBCDIC-blank
+// words) followed by its data records, and one spare record. A record whose
+// first word is -1 ends the file.
+//
+// The builder has its own encoders (IBM hexadecimal reals, EBCDIC letters),
+// so that a fault in the reader's conversions cannot hide in the fixtures.
+// It knows nothing of the reader's code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Cat_bytes = std::vector<unsigned char>;
+
+// ---- byte helpers ----------------------------------------------------------------
+// Each writes big-endian at an offset, growing the vector with zeros as needed.
+void cat_put_byte(Cat_bytes &bytes, size_t offset, unsigned value);
+void cat_put_be16(Cat_bytes &bytes, size_t offset, unsigned value);
+void cat_put_be32(Cat_bytes &bytes, size_t offset, uint32_t value);
+// A real in the stored form of the part: big-endian IEEE (mvs 0) or IBM
+// hexadecimal (mvs 1).
+void cat_put_real(Cat_bytes &bytes, size_t offset, double value, int mvs);
+// The 8 stored bytes of an IBM hexadecimal double (exact for values inside
+// the IBM range; the builder only writes such values).
+Cat_bytes cat_ibm_double_bytes(double value);
+// Text as the part stores it: ASCII, or EBCDIC for letters, digits, the
+// blank and . - _ (any other character becomes the EBCDIC blank).
+Cat_bytes cat_text_bytes(const std::string &text, int mvs);
+
+// ---- models ------------------------------------------------------------------------
+
+// One sub-record of a DATA record: its type and data (padded by the builder
+// to whole double words; the head's length counts the 8-byte head too).
+struct Cat_subrecord {
+    int type;
+    Cat_bytes data;
+};
+
+// An element as the builder made it: its INDEX pointer and its element
+// number (the DATA pointer), both 1-based double-word pointers.
+struct Cat_elem_ref {
+    int index;
+    int element;
+};
+
+// One model of a file under construction. The sections are plain byte
+// vectors that tests may also change directly to make damaged models.
+struct Cat_model_image {
+    int mvs = 0;
+    std::string title;
+    Cat_bytes model;   // Model section: the header words
+    Cat_bytes data;    // Data section; its first 16 bytes hold no element
+    Cat_bytes index;   // Index section; INDEX pointer 1 is a spare record
+    // Written into the Model header by cat_model_file_bytes unless set
+    // (>= 0): the DATA end (covering INDEX pointers too, as the reader tests
+    // every pointer against it) and the INDEX end, in double words.
+    long long data_end = -1;
+    long long index_end = -1;
+};
+
+// A model with the standard header values: unit 1 (millimetres), model
+// dimension 10000, curve tolerance 0.1, point tolerance 0.001, all layers on.
+Cat_model_image cat_new_model(const std::string &title, int mvs = 0);
+
+// INDEX records: length max(5, ceil((10 + links) / 2)) double words, the raw
+// type and subtype, the link count. Returns the INDEX pointer.
+int cat_add_index_record(Cat_model_image &m, int raw_type, int subtype, int links);
+void cat_set_index_word(Cat_model_image &m, int index, int word, uint32_t value);
+uint32_t cat_get_index_word(const Cat_model_image &m, int index, int word);
+void cat_set_index_number(Cat_model_image &m, int index, int number);   // bytes 6-7
+void cat_set_index_layer(Cat_model_image &m, int index, int layer);     // byte 10
+// Graphic attribute bytes 12-15 (show, pick, colour-given bits; blank and
+// colour index; thickness; line type - 1 in the high four bits).
+void cat_set_index_graphics(Cat_model_image &m, int index, unsigned b12, unsigned b13, unsigned b14 = 0,
+                            unsigned b15 = 0);
+// Link b (from 1) of a record: kind in the top byte, target INDEX pointer.
+void cat_set_link(Cat_model_image &m, int index, int link, int target, int kind = 0);
+// Word 7: the next record of the ring.
+void cat_set_ring_next(Cat_model_image &m, int index, int next);
+
+// A DATA record for INDEX record `index` with the sub-records given; sets
+// INDEX word 5 and DATA word 0 to point at each other. Returns the element
+// number.
+int cat_add_data_record(Cat_model_image &m, int index, const std::vector<Cat_subrecord> &subrecords);
+// An INDEX record and its DATA record in one step.
+Cat_elem_ref cat_add_element(Cat_model_image &m, int raw_type, int subtype, int links = 0,
+                             const std::vector<Cat_subrecord> &subrecords = {});
+// A sub-record of big-endian 16-bit values (counts, CSG items, flags).
+Cat_subrecord cat_halves_subrecord(int type, const std::vector<unsigned> &values);
+// An ident sub-record (type 1) holding the text in the part's form.
+Cat_subrecord cat_ident_subrecord(const Cat_model_image &m, const std::string &ident);
+
+// A workspace of rings: each ring gets a start record (raw type 0) followed
+// by its members (INDEX pointers) through word 7, closing at the start; the
+// ring starts are chained through link 2 (word 11), the last back to the
+// first. An empty ring list gives a workspace of one empty ring. Returns the
+// workspace's INDEX pointer (its first ring start).
+int cat_add_workspace(Cat_model_image &m, const std::vector<std::vector<int>> &rings);
+// Model header words.
+void cat_set_master_workspace(Cat_model_image &m, int workspace);   // byte 648
+void cat_set_model_word(Cat_model_image &m, int offset, uint32_t value);
+void cat_set_model_real(Cat_model_image &m, int offset, double value);
+
+// ---- files -------------------------------------------------------------------------------
+
+// The whole file: every model in order, then the end record.
+Cat_bytes cat_model_file_bytes(const std::vector<Cat_model_image> &models);
+// Writes bytes to a file; false when it cannot.
+bool cat_write_bytes(const std::string &path, const Cat_bytes &bytes);
+
+// The sample model of the README: one model (AIX unless mvs is 1) whose
+// master workspace holds a point, a line and a curve with idents, in one ring.
+Cat_model_image cat_sample_model(int mvs = 0);

@@ -1,0 +1,69 @@
+#include "tests/support/progress_fixture.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+void Progress_fixture::SetUp()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
+    saved_globals = gco_progress_globals;
+    saved_options = translator_options;
+    saved_path = progress_file_path;
+    saved_code = program_code;
+    saved_file = progress_file;
+    progress_file = nullptr;
+    translator_options.viewer = 0;
+    translator_options.quiet = 0;
+    translator_options.progress_bar = 0;
+    translator_options.append_progress_file = 0;
+    translator_options.read_errors = 0;
+    std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
+    set_default_switches();
+}
+
+void Progress_fixture::TearDown()
+{
+    if (progress_file) std::fclose(progress_file);
+    progress_file = saved_file;
+    gco_progress_globals = saved_globals;
+    translator_options = saved_options;
+    std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", saved_path.c_str());
+    std::snprintf(program_code, sizeof program_code, "%s", saved_code.c_str());
+    scratch.reset();
+}
+
+void Progress_fixture::set_default_switches()
+{
+    Gco_progress_globals g{};
+    g.header = g.footer = g.list_ents = g.errors = g.warnings = g.info = g.options = g.screen_print = 1;
+    gco_progress_globals = g;
+}
+
+void Progress_fixture::open_progress(const std::string &name, bool xml)
+{
+    if (progress_file) std::fclose(progress_file);
+    progress_file = nullptr;
+    gco_progress_globals.progress_xml = xml ? 1 : 0;
+    std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", scratch->file(name).c_str());
+    ASSERT_EQ(open_progress_file(), 0);
+    ASSERT_NE(progress_file, nullptr);
+}
+
+std::string Progress_fixture::progress_text() const
+{
+    if (progress_file) std::fflush(progress_file);
+    return read_file(progress_file_path);
+}
+
+Scoped_env::Scoped_env(const char *n, const char *value) : name(n)
+{
+    const char *old = plat_getenv(n);
+    was_set = old != nullptr;
+    if (old) old_value = old;
+    plat_setenv(n, value);
+}
+
+Scoped_env::~Scoped_env() { plat_setenv(name.c_str(), was_set ? old_value.c_str() : nullptr); }

@@ -1,0 +1,66 @@
+// A test fixture for the progress-file writers: it saves the run-wide
+// progress state (switches, path, open file, identity, the options the
+// writers read), gives each test a known state and a scratch directory, and
+// puts everything back afterwards so that tests do not leak into each other.
+#pragma once
+
+#include "runtime/options.h"
+#include "runtime/progress.h"
+#include "tests/support/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class Progress_fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sets the switches to morvelt's defaults (header, footer, list_ents,
+    // errors, warnings, info, options and screen_print on), text form.
+    static void set_default_switches();
+    // Points the progress path at name in the scratch directory and opens it
+    // (XML form when xml is set), closing a file opened before; fails the
+    // test when it cannot be opened.
+    void open_progress(const std::string &name, bool xml);
+    // Everything written to the open progress file so far.
+    std::string progress_text() const;
+    std::string scratch_file(const std::string &name) const { return scratch->file(name); }
+
+private:
+    std::unique_ptr<Scratch_dir> scratch;
+    Gco_progress_globals saved_globals{};
+    Translator_options saved_options{};
+    std::string saved_path;
+    std::string saved_code;
+    FILE *saved_file = nullptr;
+};
+
+// Sets (value not null) or removes an environment variable for the life of
+// the object and restores the earlier value afterwards.
+struct Scoped_env {
+    std::string name;
+    bool was_set = false;
+    std::string old_value;
+    Scoped_env(const char *name, const char *value);
+    ~Scoped_env();
+};
+
+// Runs f with the standard output captured and returns what it wrote.
+template <typename F> std::string capture_stdout(F f)
+{
+    ::testing::internal::CaptureStdout();
+    f();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+template <typename F> std::string capture_stderr(F f)
+{
+    ::testing::internal::CaptureStderr();
+    f();
+    std::fflush(stderr);
+    return ::testing::internal::GetCapturedStderr();
+}
