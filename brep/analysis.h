@@ -14,3 +14,9 @@ int analyse_solids(GCO_block_struct *block, double tolerance, int id);
 // count records by simpler forms, as the run's simplification modes ask.
 // The number of entities simplified (never negative).
 int simplify_solids(Gco_data *gco_data, int count, double surface_tolerance, double curve_tolerance);
+
+struct Gco_face;
+// Turns the face over in place: dirn and every slot's direction negated,
+// each slot's (u,v) curve reversed, the slots of each loop (edge ids,
+// directions, curves) put in reverse order.
+void reverse_face(Gco_face **face);

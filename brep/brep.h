@@ -12,3 +12,15 @@ Gco_face *create_face(int mode, ...);
 // The repair code's run-wide status; 0 at start, -1 when the removal log
 // could not be allocated.
 extern int repair_status;
+
+struct Gco_data;
+// Rebuilds the face's (u,v) edge curves, vertex-loop and degenerate-edge data
+// from its 3D edges and its surface. 0; -1 after "Error in generation of face
+// %d ... data\n" (flag 1) with the face record's he_id set to -9999.
+int regenerate_face_edge_data(Gco_data *gco_data, int face, double tolerance, int flag);
+
+struct GCO_block_struct;
+// Fixes the partially degenerate edges of the faces of B-rep and open solids
+// whose surface carries the PDEGEN attribute (tolerance: the pdegen option);
+// *count gets the number of fixes.
+void fix_partial_degeneracies(GCO_block_struct *block, int *count);

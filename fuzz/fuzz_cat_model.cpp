@@ -2,6 +2,8 @@
 // runs every query of the layer over what it finds: model selection, the
 // header words, the entity search, and each element's type, size,
 // attributes, links and structures, plus every INDEX record read directly.
+// Then the read leg reads the same file as morvelt does (checked open,
+// get_cat_gco with either ditto mode, end of read) into a block that is freed.
 // Each loop of the harness is capped, since a damaged model may make a walk
 // of the callers' own (such as repeated gisetl calls) cycle; the layer's
 // own walks are bounded by the model. Any sanitizer report is a fault.
@@ -11,7 +13,10 @@
 #include <string>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read.h"
+#include "gco/gco.h"
 #include "platform/platform.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -163,6 +168,27 @@ void exercise_model(int model)
     exercise_index_records();
 }
 
+// The whole read of the model as morvelt makes it.
+void read_whole_model(const std::string &path, int keep_dittos)
+{
+    static const bool options_set = [] {
+        set_core_option_defaults();
+        set_morvelt_option_defaults();
+        init_masks("");
+        return true;
+    }();
+    (void)options_set;
+    translator_options.ditto_structure = keep_dittos;
+    translator_options.units = 1.0;
+    reset_cat_model_state();
+    cat_mvs_part = 0;
+    char title[CAT_TITLE_SIZE] = "";
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (open_cat_model_checked(title, path.c_str(), 1) == 0) get_cat_gco(&block);
+    end_cat_read();
+    free_gco_block(&block);
+}
+
 std::string scratch_path(const char *kind)
 {
     char name[64];
@@ -206,6 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     close_cat_model(&status);
     reset_cat_model_state();
     const int all = 0;
+    cat_stack_delete(&all, &status);
+
+    read_whole_model(path, static_cast<int>(size / 3 % 2));
     cat_stack_delete(&all, &status);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the model file fuzz harness: small well-formed
 // model files made by the tests' model image builder, one per structure the
 // layer walks (rings, curve chains, pipes, CSG expressions, dittos, boundary
-// lists, layer filters, planes), in both part forms.
+// lists, layer filters, planes, details behind space dittos, the comment
+// page), in both part forms.
 //
 //   cat_seed_corpus DIRECTORY
 #include <cstdio>
@@ -126,6 +127,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "sample_mvs.model", cat_model_file_bytes({cat_sample_model(1)})) && ok;
     ok = write_seed(dir, "structures_aix.model", cat_model_file_bytes({structures_model(0)})) && ok;
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
+    ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
+    ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
     ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
     return ok ? 0 : 1;
 }

@@ -400,6 +400,43 @@ void *copy_record_data(const Gco_data *source, Gco_data *target_gco_data, int ta
     }
 }
 
+// ---- numbering of a block copy or move ----------------------------------------------------------------------
+
+int number_block_records(Gco_data *src, int n, GCO_block_struct *target, std::vector<int> *table,
+                         const char *refusal)
+{
+    table->assign(static_cast<size_t>(n), 0);
+    std::vector<int> &t = *table;
+    Reach_walk walk{src, n, false, mark_table, 0, n - 1, t.data()};
+    begin_reach_walk(&walk);
+    for (int i = 0; i < n; ++i) {
+        if (!is_copyable_record(&src[i])) continue;
+        t[static_cast<size_t>(i)] = 1;
+        int type = src[i].header->entity_type;
+        if (type == GCO_BSOLID || type == GCO_OPEN_SOLID) reach_body(&walk, i);
+    }
+    // Every type is checked before anything is made or handed over: a copy
+    // or move stopped half way would leave records that nobody owns, or a
+    // source that has lost some of its own.
+    for (int i = 0; i < n; ++i) {
+        if (!t[static_cast<size_t>(i)]) continue;
+        if (!src[i].header || !src[i].entity) {
+            t[static_cast<size_t>(i)] = 0;  // a body member without data has nothing to carry
+            continue;
+        }
+        int type = src[i].header->entity_type;
+        if (!is_block_copy_type(type)) {
+            print_progress_error("%s - unsupported type %d\n", refusal, type);
+            return -1;
+        }
+    }
+    const int first = target->num_ents;
+    int m = 0;
+    for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = t[static_cast<size_t>(i)] ? first + m++ : -1;
+    if (static_cast<long long>(first) + m > target->nalloc && grow_gco_data(target, m) != 0) return -1;
+    return m;
+}
+
 // ---- block copy ------------------------------------------------------------------------------------------------
 
 static void release_record(Gco_data *record)
@@ -418,34 +455,9 @@ int copy_gco_block(GCO_block_struct *source, GCO_block_struct *target)
     const int t = target->num_ents;
     Gco_data *src = source->gco_data;
 
-    // Marking: live records, and the topology of their bodies whatever its he_id.
-    std::vector<int> table(static_cast<size_t>(n), 0);
-    Reach_walk walk{src, n, false, mark_table, 0, n - 1, table.data()};
-    begin_reach_walk(&walk);
-    for (int i = 0; i < n; ++i) {
-        if (!is_copyable_record(&src[i])) continue;
-        table[static_cast<size_t>(i)] = 1;
-        int type = src[i].header->entity_type;
-        if (type == GCO_BSOLID || type == GCO_OPEN_SOLID) reach_body(&walk, i);
-    }
-    // Refuse the copy before anything is made: a partial copy would leave
-    // records in the target that nobody owns.
-    for (int i = 0; i < n; ++i) {
-        if (!table[static_cast<size_t>(i)]) continue;
-        if (!is_copyable_record(&src[i])) {
-            table[static_cast<size_t>(i)] = 0;  // a member without data has nothing to copy
-            continue;
-        }
-        int type = src[i].header->entity_type;
-        if (!is_block_copy_type(type)) {
-            print_progress_error("Error in copy block - unsupported type %d\n", type);
-            return -1;
-        }
-    }
-    // Numbering.
-    int m = 0;
-    for (int i = 0; i < n; ++i) table[static_cast<size_t>(i)] = table[static_cast<size_t>(i)] ? t + m++ : -1;
-    if (static_cast<long long>(t) + m > target->nalloc && grow_gco_data(target, m) != 0) return -1;
+    std::vector<int> table;
+    const int m = number_block_records(src, n, target, &table, "Error in copy block");
+    if (m < 0) return -1;
     Gco_data *dst = target->gco_data;
 
     // Record parts, then data.

@@ -72,6 +72,16 @@ void reach_body(Reach_walk *walk, int body);
 void widen_range(Reach_walk *walk, int id);
 void mark_table(Reach_walk *walk, int id);
 
+// Numbers the records a block copy or move carries: every live record and
+// the topology of its bodies (whatever the members' he_id), from the
+// target's num_ents on, in source order; table gets the new id of each
+// source record or -1. The target grows to hold them. The number carried,
+// or -1 (refusal reported with the type) when a record of a
+// type that cannot be carried is met, or when the target cannot grow;
+// nothing is made or handed over before this answer.
+int number_block_records(Gco_data *src, int n, GCO_block_struct *target, std::vector<int> *table,
+                         const char *refusal);
+
 // The live-record test of the block copy and the move: header, he_id of 0 or
 // more and data.
 bool is_copyable_record(const Gco_data *record);

@@ -411,42 +411,15 @@ int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struc
 
 // ---- block move --------------------------------------------------------------------------------------------------
 
-static bool is_move_type(int type)
-{
-    return is_block_copy_type(type);
-}
-
 int copy_move_block_gco_block(GCO_block_struct *source, GCO_block_struct *target)
 {
     if (!source || !target || target->num_ents < 0) return -1;
     const int n = source->gco_data && source->num_ents > 0 ? source->num_ents : 0;
     Gco_data *src = source->gco_data;
-    std::vector<int> table(static_cast<size_t>(n), 0);
-    Reach_walk walk{src, n, false, mark_table, 0, n - 1, table.data()};
-    begin_reach_walk(&walk);
-    for (int i = 0; i < n; ++i) {
-        if (!is_copyable_record(&src[i])) continue;
-        table[static_cast<size_t>(i)] = 1;
-        int type = src[i].header->entity_type;
-        if (type == GCO_BSOLID || type == GCO_OPEN_SOLID) reach_body(&walk, i);
-    }
-    // Every type is checked before anything is handed over, so that a
-    // refused move leaves the source whole.
-    for (int i = 0; i < n; ++i) {
-        if (!table[static_cast<size_t>(i)]) continue;
-        if (!src[i].header || !src[i].entity) {
-            table[static_cast<size_t>(i)] = 0;  // a body member without data has nothing to move
-            continue;
-        }
-        if (!is_move_type(src[i].header->entity_type)) {
-            print_progress_error("Error in move block - unsupported type %d\n", src[i].header->entity_type);
-            return -1;
-        }
-    }
     const int t = target->num_ents;
-    int m = 0;
-    for (int i = 0; i < n; ++i) table[static_cast<size_t>(i)] = table[static_cast<size_t>(i)] ? t + m++ : -1;
-    if (static_cast<long long>(t) + m > target->nalloc && grow_gco_data(target, m) != 0) return -1;
+    std::vector<int> table;
+    const int m = number_block_records(src, n, target, &table, "Error in move block");
+    if (m < 0) return -1;
     Gco_data *dst = target->gco_data;
 
     for (int i = 0; i < n; ++i) {

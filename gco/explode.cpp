@@ -83,15 +83,17 @@ void build_ditto_transform(const Gco_data *ditto_record, double transform[12])
     for (int c = 0; c < 3; ++c) transform[9 + c] = d->translation[c];
 }
 
+// Twelve doubles seen as the transformations' four rows of three.
+static const double (*as_rows(const double *t))[3]
+{
+    return reinterpret_cast<const double(*)[3]>(t);
+}
+
 // s (the length of T's first column), R (T's 3 x 3 part over s, no
 // translation) and the determinant of T's 3 x 3 part.
 static void split_transform(const double transform[12], double rotation[12], double *scale, double *det)
 {
-    *scale = std::sqrt(transform[0] * transform[0] + transform[3] * transform[3] + transform[6] * transform[6]);
-    // A placement that collapses everything (scale 0) has no rotation to speak of.
-    for (int k = 0; k < 9; ++k) rotation[k] = *scale > 0.0 ? transform[k] / *scale : 0.0;
-    rotation[9] = rotation[10] = rotation[11] = 0.0;
-    mat3_determinant(reinterpret_cast<const double(*)[3]>(transform), det);
+    derive_transform(as_rows(transform), reinterpret_cast<double(*)[3]>(rotation), scale, det);
 }
 
 static bool is_live_standalone(const Gco_data &r)
@@ -107,13 +109,13 @@ int transform_gco_block(GCO_block_struct *block, const double transform[12])
     Gco_data *gd = block->gco_data;
     const int n = block->num_ents;
     for (int i = 0; i < n; ++i)
-        if (is_live_standalone(gd[i]) && gd[i].header->entity_type == GCO_GROUP) set_group_member_usage(gd, i, 'n');
+        if (is_live_standalone(gd[i]) && gd[i].header->entity_type == GCO_GROUP) set_group_member_usage(gd, n, i, 'n');
     int sum = 0;
     for (int i = 0; i < n; ++i)
         if (is_live_standalone(gd[i]) && gd[i].header->entity_type != GCO_GROUP)
-            sum += transform_block_entity(gd, i, transform, rotation, scale, det);
+            sum += transform_block_entity(gd, n, i, as_rows(transform), as_rows(rotation), scale, det);
     for (int i = 0; i < n; ++i)
-        if (is_live_standalone(gd[i]) && gd[i].header->entity_type == GCO_GROUP) set_group_member_usage(gd, i, 'g');
+        if (is_live_standalone(gd[i]) && gd[i].header->entity_type == GCO_GROUP) set_group_member_usage(gd, n, i, 'g');
     // Placements kept on dittos and designs follow the transformation.
     for (int i = 0; i < n; ++i) {
         Gco_data &r = gd[i];
@@ -124,7 +126,7 @@ int transform_gco_block(GCO_block_struct *block, const double transform[12])
             if (a->code != ATTR_PLACEMENT || a->value_type != 'd' || a->count != 13 || !a->values) continue;
             double placement[12];
             for (int k = 0; k < 12; ++k) placement[k] = a->values[k + 1].d;
-            if (compose_placement(transform, placement, placement) == 0)
+            if (compose_transforms(as_rows(transform), as_rows(placement), reinterpret_cast<double(*)[3]>(placement)) == 0)
                 for (int k = 0; k < 12; ++k) a->values[k + 1].d = placement[k];
         }
     }
@@ -149,16 +151,16 @@ int transform_detail_entities(Gco_data *gco_data, int count, int detail, const d
         }
         if (gco_data[m].header && gco_data[m].header->entity_type == GCO_GROUP) {
             had_group = true;
-            sum += transform_group(gco_data, m, transform);
+            sum += transform_group(gco_data, count, m, as_rows(transform));
         } else {
-            sum += transform_block_entity(gco_data, m, transform, rotation, scale, det);
+            sum += transform_block_entity(gco_data, count, m, as_rows(transform), as_rows(rotation), scale, det);
         }
     }
     if (had_group)
         for (int k = 0; k < d->num_ents; ++k) {
             int m = d->gco_ids[k];
             if (m >= 0 && m < count && gco_data[m].header && gco_data[m].header->entity_type == GCO_GROUP)
-                reset_group_marks(gco_data, m);
+                clear_group_transform_marks(gco_data, count, m);
         }
     return sum;
 }
@@ -175,7 +177,7 @@ int copy_ditto_appearance(GCO_block_struct *ditto_block, int ditto, GCO_block_st
         result = set_colour_attribute(to, target, first, packed);
         const Gco_entity_header *h = to[target].header;
         if (h && (h->entity_type == GCO_BSOLID || h->entity_type == GCO_OPEN_SOLID))
-            result = apply_solid_colour(to, target, first, packed);
+            set_solid_colour(to, target_block->num_ents, target, first, packed);
     }
     static const int parameters[] = {5, 6, 7, 8, 9, 1, 2, 3, 4};
     for (int p : parameters) {

@@ -332,7 +332,7 @@ int transform_fsol(int fsol_type, const double m[][3], Gco_fsol **fsol)
     const int positions = fsol_type == 1 ? f->npts / 2 : fsol_type == 2 ? f->npts / 3 : f->npts;
     for (int i = 0; i < positions && f->points; ++i)
         for (int k = 0; k < 3; ++k) f->points[i][k] *= s;
-    const int rotated = (fsol_type == 2) ? rotate_fsol_textured(r, fsol) : rotate_fsol(r, fsol);
+    const int rotated = (fsol_type == 2) ? rotate_fsol_uv_points(r, fsol) : rotate_fsol_points(r, fsol);
     if (rotated != 0) return -1;
     return translate_fsol_points(fsol_type, m[3], fsol) == 0 ? 0 : -1;
 }

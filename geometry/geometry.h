@@ -3,3 +3,6 @@
 #pragma once
 
 #include "geometry/vector.h"
+#include "geometry/surface_query.h"
+#include "geometry/curve_query.h"
+#include "geometry/patches.h"

@@ -1,10 +1,19 @@
-// The RERERE write leg as the program frame sees it.
+// The RERERE write leg as the program frame sees it: the write itself and
+// the fixes that the translate driver runs on the model before it.
 #pragma once
 
 #include "gco/gco.h"
 
-// 1 written; 2 nothing written; -3 written with errors; 3 not saved;
-// -1 the model could not be prepared.
+// Stores the block as a new database file at output_path. 1 written; 2
+// nothing written; -3 written with errors; 3 not saved; -1 the model could
+// not be prepared, memory ran out, the database could not be opened or a
+// group of a model from UG or NX could not be created.
 int write_rerere(GCO_block_struct *block, const char *output_path);
+// Appends a standalone copy of every 3D curve of the live faces' edges, so
+// that the curves are also written as curves of their own. 0, or -1.
 int unlink_face_edges(GCO_block_struct *block);
+// Splits faces on partially degenerate NURBS surfaces (PDEGEN 6); each
+// failure adds one to *errors.
 void fix_rerere_partial_degeneracies(GCO_block_struct *block, int *errors);
+// The arc edge curves of every solid's live faces become exact pcurves.
+void convert_solid_arc_edges(GCO_block_struct *block);

@@ -67,8 +67,11 @@ int get_cat_input_kind(const char *path, int report)
     }
     long b = static_cast<int32_t>((uint32_t(word[0]) << 24) | (uint32_t(word[1]) << 16) |
                                   (uint32_t(word[2]) << 8) | uint32_t(word[3]));
+    // The word lies inside the title record, so on an MVS part it holds
+    // EBCDIC letters; a negative value is no offset and must not make a
+    // valid model look unreadable.
     if (b > 100) b = 100;
-    if (b + 56 < 0) return 0;
+    if (b < 0) b = 0;
     unsigned char buf[9];
     if (!read_bytes_at(f.get(), b + 56, buf, 9)) return 0;
     if (std::memcmp(buf, "CATMPMAss", 9) == 0) return 1;

@@ -7,6 +7,7 @@
 
 #include "catia4/read/cat_read.h"
 #include "gco/gco.h"
+#include "geometry/curves.h"
 #include "rerere/rerere.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
@@ -75,12 +76,57 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     if (!translator_options.quiet) print_write_leg_end();
 
     release_block(&block);
-    if (wrote && write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);
+    // A read leg that failed after leaving entities writes nothing: that run
+    // translated nothing and must not end as a success.
+    if (!wrote || write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);
 }
 
 void convert_face_edge_arcs(GCO_block_struct *block)
 {
-    // PENDING: walks solids, shells, faces, domains and edges once the
-    // B-rep records exist, converting arc curves with conic_to_pcurve.
-    (void)block;
+    Gco_data *data = block->gco_data;
+    int n = block->num_ents;
+    auto record_of_type = [&](int id, int type) -> Gco_data * {
+        if (id < 0 || id >= n) return nullptr;
+        Gco_data *rec = &data[id];
+        if (rec->he_id < 0 || !rec->header || !rec->entity || rec->header->entity_type != type) return nullptr;
+        return rec;
+    };
+    for (int i = 0; i < n; ++i) {
+        Gco_data *solid = &data[i];
+        if (!solid->header || !solid->entity) continue;
+        int type = solid->header->entity_type;
+        if (type != GCO_BSOLID && type != GCO_OPEN_SOLID) continue;
+        const Gco_brep *brep = static_cast<const Gco_brep *>(solid->entity);
+        if (!brep->nfaces || !brep->faceid) continue;
+        int k = 0;
+        for (int shell = 0; shell < brep->nshells; ++shell) {
+            for (int f = 0; f < brep->nfaces[shell]; ++f, ++k) {
+                // Only faces whose records are live: the arcs of deleted
+                // faces stay conics.
+                Gco_data *face_rec = record_of_type(brep->faceid[k], GCO_FACE);
+                if (!face_rec) continue;
+                const Gco_face *face = static_cast<const Gco_face *>(face_rec->entity);
+                if (!face->nedges || !face->edgeptr) continue;
+                int e = 0;
+                for (int dom = 0; dom < face->ndom; ++dom) {
+                    for (int j = 0; j < face->nedges[dom]; ++j, ++e) {
+                        int edge_id = face->edgeptr[e];
+                        if (edge_id <= 0) continue;
+                        Gco_data *edge_rec = record_of_type(edge_id, GCO_EDGE);
+                        if (!edge_rec) continue;
+                        int curve_id = static_cast<const Gco_edge *>(edge_rec->entity)->curvid;
+                        Gco_data *curve = record_of_type(curve_id, GCO_CONIC);
+                        if (!curve) continue;
+                        Gco_conic *conic = static_cast<Gco_conic *>(curve->entity);
+                        if (conic->type != 'a') continue;
+                        Gco_pcurve *pcurve = nullptr;
+                        if (conic_to_pcurve(conic, &pcurve) != 0 || !pcurve) continue;
+                        free_conic(&conic);
+                        curve->entity = pcurve;
+                        curve->header->entity_type = GCO_PCURVE;
+                    }
+                }
+            }
+        }
+    }
 }

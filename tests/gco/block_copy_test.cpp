@@ -66,13 +66,12 @@ TEST_F(Block_copy, RecordsThatAreNotLiveAreLeftOutAndTheirIdsBecomeMinusOne)
     add_point(target, 0, 0, 0);
     int detail = add_detail(source, {});
     const double t[3] = {0, 0, 0};
-    int ditto = add_ditto(source, detail, 1.0, t);
+    add_ditto(source, detail, 1.0, t);
     source.data()[detail].he_id = -1;  // a detail that is not live is not copied
     ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
     ASSERT_EQ(target.block.num_ents, 2);
     EXPECT_EQ(target.data()[1].header->entity_type, GCO_DITTO);
     EXPECT_EQ(static_cast<Gco_ditto *>(target.data()[1].entity)->detail, -1);
-    (void)ditto;
 }
 
 TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)

@@ -172,7 +172,7 @@ TEST_F(Detail_block, MoveSqueezesOutDeletedRecordsAndRenumbers)
     EXPECT_EQ(d->gco_ids[1], 4);
     EXPECT_NE(progress_text().find("copy_move_block_gco_block : Removed Invalid Detail Entities for Detail 5\n"),
               std::string::npos);
-    const Gco_csol *s = static_cast<Gco_csol *>(moved.gco_data[6].entity);
+    const Gco_csol *s = static_cast<Gco_csol *>(moved.gco_data[csol - 2].entity);
     EXPECT_EQ(s->nodes[1], 1);
     EXPECT_EQ(s->nodes[2], 0);   // the operand that is gone: no operand, not step 0
     EXPECT_EQ(s->nodes[4], -1);  // a step reference stays
@@ -181,6 +181,29 @@ TEST_F(Detail_block, MoveSqueezesOutDeletedRecordsAndRenumbers)
     // The source's records were handed over; its array holds only what is left.
     EXPECT_EQ(b.data()[p0].header, nullptr);
     EXPECT_EQ(b.data()[detail].entity, nullptr);
+    free_gco_block(&moved);
+}
+
+TEST_F(Detail_block, BodyMembersMoveWhateverTheirHeId)
+{
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    delete_gco_entity(b.data(), 0);
+    int curve = b.add(GCO_STRING, make_line());
+    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, no_vertices));
+    int plane = b.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
+    int face = b.add(GCO_FACE, make_face(5, plane, {{edge}}));
+    int body = b.add(GCO_BSOLID, make_body({face}));
+    for (int i : {curve, edge, plane, face}) b.data()[i].he_id = -1;
+    GCO_block_struct moved{nullptr, 0, 0, 1};
+    ASSERT_EQ(copy_move_block_gco_block(&b.block, &moved), 0);
+    ASSERT_EQ(moved.num_ents, 5);
+    const Gco_face *f = static_cast<Gco_face *>(moved.gco_data[face - 1].entity);
+    EXPECT_EQ(f->solid, body - 1);
+    EXPECT_EQ(f->surfid, plane - 1);
+    EXPECT_EQ(f->edgeptr[0], edge - 1);
+    EXPECT_EQ(static_cast<Gco_brep *>(moved.gco_data[body - 1].entity)->faceid[0], face - 1);
+    EXPECT_EQ(static_cast<Gco_edge *>(moved.gco_data[edge - 1].entity)->curvid, curve - 1);
     free_gco_block(&moved);
 }
 

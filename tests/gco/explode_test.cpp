@@ -31,9 +31,8 @@ bool transformations_built()
 {
     Test_block b;
     int p = add_point(b, 1, 0, 0);
-    const double t[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const double r[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    return transform_block_entity(b.data(), p, t, r, 1.0, 1.0) == 0;
+    const double t[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    return transform_block_entity(b.data(), b.block.num_ents, p, t, t, 1.0, 1.0) == 0;
 }
 
 int count_of_type(Test_block &b, int type)

@@ -153,7 +153,7 @@ TEST(TransformFsol, ScalesRotatesAndMovesOnlyThePositions)
 {
     Gco_fsol *probe = create_fsol(2851, 1, 0);
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const bool built = rotate_fsol(identity, &probe) == 0;
+    const bool built = rotate_fsol_points(identity, &probe) == 0;
     free_fsol(&probe);
     if (!built) GTEST_SKIP() << "fsol rotations not built yet";
 

@@ -244,6 +244,102 @@ Cat_subrecord cat_ident_subrecord(const Cat_model_image &m, const std::string &i
     return Cat_subrecord{1, cat_text_bytes(ident, m.mvs)};
 }
 
+// ---- element records ---------------------------------------------------------------------
+
+Cat_subrecord cat_reals_subrecord(int type, const std::vector<double> &values, int mvs)
+{
+    Cat_subrecord s{type, {}};
+    for (size_t k = 0; k < values.size(); ++k) cat_put_real(s.data, 8 * k, values[k], mvs);
+    return s;
+}
+
+void cat_set_continuation(Cat_model_image &m, int owner, int continuation)
+{
+    cat_set_link(m, owner, 2, continuation);
+}
+
+namespace {
+
+// Appends 16-bit values, padding the last double word with zeros.
+void append_halves(Cat_bytes &bytes, const std::vector<int> &halves)
+{
+    size_t at = bytes.size();
+    for (int h : halves) {
+        cat_put_be16(bytes, at, static_cast<unsigned>(h) & 0xFFFF);
+        at += 2;
+    }
+    pad_to_double_words(bytes);
+}
+
+}  // namespace
+
+Cat_subrecord cat_fsol_subrecord(const std::vector<std::array<double, 3>> &points,
+                                 const std::vector<Cat_fsol_face> &faces,
+                                 const std::vector<std::array<int, 2>> &edges, int mvs)
+{
+    Cat_subrecord s{2, {}};
+    Cat_bytes &b = s.data;
+    append_halves(b, {static_cast<int>(points.size()), static_cast<int>(faces.size()),
+                      static_cast<int>(edges.size()), 0});
+    b.resize(b.size() + 4 * 8, 0);   // data doubles 1-4: not read
+    for (const auto &p : points)
+        for (double c : p) cat_put_real(b, b.size(), c, mvs);
+    for (const Cat_fsol_face &face : faces) {
+        append_halves(b, {0, static_cast<int>(face.facets.size()), static_cast<int>(face.colour_value), 0});
+        b.resize(b.size() + 8, 0);
+        for (const Cat_fsol_facet &facet : face.facets) {
+            std::vector<int> stream;
+            for (const auto &loop : facet.loops) {
+                stream.push_back(static_cast<int>(loop.size()));
+                stream.insert(stream.end(), loop.begin(), loop.end());
+            }
+            const int stream_doubles = static_cast<int>((stream.size() + 3) / 4);
+            append_halves(b, {4 + stream_doubles, static_cast<int>(facet.loops.size()), 0, 0});
+            for (double c : facet.normal) cat_put_real(b, b.size(), c, mvs);
+            append_halves(b, stream);
+        }
+    }
+    std::vector<int> table;
+    for (const auto &e : edges) table.insert(table.end(), {e[0], e[1], 0});
+    append_halves(b, table);
+    return s;
+}
+
+Cat_subrecord cat_fsol_cube_subrecord(int mvs)
+{
+    std::vector<std::array<double, 3>> points;
+    for (int k = 0; k < 8; ++k) points.push_back({double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)});
+    // Points numbered from 1: bottom 1 2 4 3, top 5 6 8 7.
+    const std::vector<std::array<int, 2>> edges = {{1, 2}, {2, 4}, {4, 3}, {3, 1}, {5, 6}, {6, 8},
+                                                   {8, 7}, {7, 5}, {1, 5}, {2, 6}, {4, 8}, {3, 7}};
+    // Loops as edge numbers, edges listed along and against the loop: the
+    // first two edges meet every way an edge chain can start.
+    const std::vector<std::vector<int>> loops = {{1, 4, 3, 2},   {5, 6, 7, 8},   {9, 1, 10, 5},
+                                                 {10, 2, 11, 6}, {11, 3, 12, 7}, {9, 8, 12, 4}};
+    const std::array<std::array<double, 3>, 6> normals = {
+        {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}};
+    std::vector<Cat_fsol_face> faces;
+    for (size_t f = 0; f < loops.size(); ++f) faces.push_back({0, {Cat_fsol_facet{normals[f], {loops[f]}}}});
+    return cat_fsol_subrecord(points, faces, edges, mvs);
+}
+
+Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
+{
+    std::vector<double> frame(9);
+    for (int i = 0; i < 3; ++i) {
+        frame[3 * i] = c.origin[i];
+        frame[3 * i + 1] = c.x_axis[i];
+        frame[3 * i + 2] = c.y_axis[i];
+    }
+    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs));
+    const Cat_elem_ref conic = cat_add_element(m, 3, 0, 5, subrecords);
+    cat_set_link(m, conic.index, 5, plane.index);
+    return conic;
+}
+
 int cat_add_workspace(Cat_model_image &m, const std::vector<std::vector<int>> &rings)
 {
     const std::vector<std::vector<int>> all = rings.empty() ? std::vector<std::vector<int>>{{}} : rings;
@@ -259,6 +355,33 @@ int cat_add_workspace(Cat_model_image &m, const std::vector<std::vector<int>> &r
         cat_set_link(m, starts[r], 2, starts[(r + 1) % starts.size()]);
     }
     return starts[0];
+}
+
+Cat_elem_ref cat_add_space_ditto(Cat_model_image &m, int detail, const double placement[12])
+{
+    Cat_subrecord transform{2, {}};
+    for (int k = 0; k < 12; ++k) cat_put_real(transform.data, 8 * static_cast<size_t>(k), placement[k], m.mvs);
+    const Cat_elem_ref ditto = cat_add_element(m, 28, 0, 1, {transform});
+    cat_set_link(m, ditto.index, 1, detail);
+    return ditto;
+}
+
+void cat_name_workspace(Cat_model_image &m, int workspace, const std::string &name)
+{
+    cat_add_data_record(m, workspace, {cat_ident_subrecord(m, name)});
+}
+
+void cat_set_comment_page(Cat_model_image &m, const std::vector<std::string> &lines)
+{
+    Cat_subrecord page{20, {}};
+    for (const std::string &line : lines) {
+        std::string padded = line.substr(0, RECORD);
+        padded.resize(RECORD, ' ');
+        const Cat_bytes bytes = cat_text_bytes(padded, m.mvs);
+        page.data.insert(page.data.end(), bytes.begin(), bytes.end());
+    }
+    const Cat_elem_ref head = cat_add_element(m, 0, 0, 0, {page});
+    cat_set_model_word(m, 584, static_cast<uint32_t>(head.index));
 }
 
 void cat_set_master_workspace(Cat_model_image &m, int workspace)
@@ -278,31 +401,53 @@ void cat_set_model_real(Cat_model_image &m, int offset, double value)
 
 // ---- files ---------------------------------------------------------------------------------------
 
+namespace {
+
+// One model's records: title, signature, spare, the three sections and the
+// closing record given.
+void append_model_records(Cat_bytes &file, const Cat_model_image &source, const Cat_bytes &closing)
+{
+    Cat_model_image m = source;
+    pad_to_double_words(m.data);
+    pad_to_double_words(m.index);
+    const long long data_words = static_cast<long long>(std::max(m.data.size(), m.index.size()) / 8);
+    const long long index_words = static_cast<long long>(m.index.size() / 8);
+    cat_set_model_word(m, MODEL_DATA_END, static_cast<uint32_t>(m.data_end >= 0 ? m.data_end : data_words));
+    cat_set_model_word(m, MODEL_INDEX_END, static_cast<uint32_t>(m.index_end >= 0 ? m.index_end : index_words));
+
+    Cat_bytes title = cat_text_bytes(m.title.substr(0, RECORD), m.mvs);
+    title.resize(RECORD, m.mvs ? 0x40 : ' ');
+    append_record(file, title);
+    Cat_bytes signature = cat_text_bytes("CATIA", m.mvs);
+    signature.resize(RECORD, m.mvs ? 0x40 : ' ');
+    append_record(file, signature);
+    append_record(file, Cat_bytes{});
+    append_section(file, m.model);
+    append_section(file, m.data);
+    append_section(file, m.index);
+    append_record(file, closing);
+}
+
+const Cat_bytes END_RECORD{0xFF, 0xFF, 0xFF, 0xFF};
+
+}  // namespace
+
 Cat_bytes cat_model_file_bytes(const std::vector<Cat_model_image> &models)
 {
     Cat_bytes file;
-    for (const Cat_model_image &source : models) {
-        Cat_model_image m = source;
-        pad_to_double_words(m.data);
-        pad_to_double_words(m.index);
-        const long long data_words = static_cast<long long>(std::max(m.data.size(), m.index.size()) / 8);
-        const long long index_words = static_cast<long long>(m.index.size() / 8);
-        cat_set_model_word(m, MODEL_DATA_END, static_cast<uint32_t>(m.data_end >= 0 ? m.data_end : data_words));
-        cat_set_model_word(m, MODEL_INDEX_END, static_cast<uint32_t>(m.index_end >= 0 ? m.index_end : index_words));
+    for (const Cat_model_image &m : models) append_model_records(file, m, Cat_bytes{});
+    append_record(file, END_RECORD);
+    return file;
+}
 
-        Cat_bytes title = cat_text_bytes(m.title.substr(0, RECORD), m.mvs);
-        title.resize(RECORD, m.mvs ? 0x40 : ' ');
-        append_record(file, title);
-        Cat_bytes signature = cat_text_bytes("CATIA", m.mvs);
-        signature.resize(RECORD, m.mvs ? 0x40 : ' ');
-        append_record(file, signature);
-        append_record(file, Cat_bytes{});
-        append_section(file, m.model);
-        append_section(file, m.data);
-        append_section(file, m.index);
-        append_record(file, Cat_bytes{});
-    }
-    append_record(file, Cat_bytes{0xFF, 0xFF, 0xFF, 0xFF});
+void cat_append_section(Cat_bytes &file, const Cat_bytes &section) { append_section(file, section); }
+
+void cat_append_record(Cat_bytes &file, const Cat_bytes &record) { append_record(file, record); }
+
+Cat_bytes cat_model_block_bytes(const Cat_model_image &model)
+{
+    Cat_bytes file;
+    append_model_records(file, model, END_RECORD);
     return file;
 }
 
@@ -312,6 +457,31 @@ bool cat_write_bytes(const std::string &path, const Cat_bytes &bytes)
     if (!file) return false;
     const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
+}
+
+Cat_model_image cat_details_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS DETAILS MODEL", mvs);
+    std::vector<int> points;
+    for (int k = 0; k < 3; ++k) {
+        Cat_subrecord xyz{2, {}};
+        for (int c = 0; c < 3; ++c) cat_put_real(xyz.data, 8 * static_cast<size_t>(c), k + c, mvs);
+        const Cat_elem_ref p = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P" + std::to_string(k)), xyz});
+        cat_set_index_layer(m, p.index, 1);
+        cat_set_index_graphics(m, p.index, 0x84, 0x05);
+        points.push_back(p.index);
+    }
+    const int detail = cat_add_workspace(m, {points});
+    cat_name_workspace(m, detail, "BOLT");
+    const double place[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0};
+    const Cat_elem_ref inner = cat_add_space_ditto(m, detail, place);
+    const int outer_detail = cat_add_workspace(m, {{inner.index}});
+    const Cat_elem_ref d1 = cat_add_space_ditto(m, detail, place);
+    const Cat_elem_ref d2 = cat_add_space_ditto(m, outer_detail, place);
+    for (const Cat_elem_ref &d : {inner, d1, d2}) cat_set_index_graphics(m, d.index, 0x84, 0x00);
+    cat_set_comment_page(m, {"AUTHOR    KS", "PART      DETAILS"});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{d1.index, d2.index}}));
+    return m;
 }
 
 Cat_model_image cat_sample_model(int mvs)
@@ -329,5 +499,36 @@ Cat_model_image cat_sample_model(int mvs)
         cat_set_index_graphics(m, e.index, 0xC6, 0x05);
     }
     cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, line.index, curve.index}}));
+    return m;
+}
+
+Cat_model_image cat_elements_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
+    const Cat_elem_ref point =
+        cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "POINT.1"), cat_reals_subrecord(2, {10, 20, 30}, mvs)});
+    const Cat_elem_ref line =
+        cat_add_element(m, 2, 0, 0,
+                        {cat_ident_subrecord(m, "LINE.1"), cat_reals_subrecord(3, {0, 10}, mvs),
+                         cat_reals_subrecord(2, {1, 0, 0, 0, 5, 0}, mvs)});
+    const Cat_elem_ref circle =
+        cat_add_conic_element(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 1, 2, 5, 0, 0, 6.283185307179586}, "CIRCLE.1");
+    const Cat_elem_ref ellipse =
+        cat_add_conic_element(m, {{0, 0, 10}, {0, 1, 0}, {0, 0, 1}, 0.6, 0, 0, 5, 0, 0, 3.141592653589793}, "ELLIPSE.1");
+    const Cat_elem_ref cube =
+        cat_add_element(m, 17, 0, 0, {cat_ident_subrecord(m, "CUBE.1"), cat_fsol_cube_subrecord(mvs)});
+    struct Look {
+        Cat_elem_ref e;
+        int layer;
+        int colour;
+    };
+    for (const Look &l : {Look{point, 1, 4}, Look{line, 2, 3}, Look{circle, 3, 22}, Look{ellipse, 4, 50},
+                          Look{cube, 5, 7}}) {
+        cat_set_index_layer(m, l.e.index, l.layer);
+        // Shown, pickable, own colour given; the stored index is colour - 1.
+        cat_set_index_graphics(m, l.e.index, 0x86, static_cast<unsigned>(l.colour - 1));
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, line.index, circle.index, ellipse.index,
+                                                       cube.index}}));
     return m;
 }

@@ -16,6 +16,7 @@
 // It knows nothing of the reader's code.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -101,12 +102,66 @@ Cat_subrecord cat_halves_subrecord(int type, const std::vector<unsigned> &values
 // An ident sub-record (type 1) holding the text in the part's form.
 Cat_subrecord cat_ident_subrecord(const Cat_model_image &m, const std::string &ident);
 
+// ---- element records ------------------------------------------------------------------
+// The sub-records that the element decoders read, with the reals in the
+// part's stored form.
+
+// A sub-record of reals, one double word each.
+Cat_subrecord cat_reals_subrecord(int type, const std::vector<double> &values, int mvs);
+// Makes `continuation` (an element of negative type code, such as raw type
+// 0xF7 for -9) the continuation of `owner`: link 2 (INDEX word 11) of the
+// owner leads to it.
+void cat_set_continuation(Cat_model_image &m, int owner, int continuation);
+
+// A faceted solid as fsol elements pack it into sub-record 2: the counts,
+// the points, then per face a two-double face header (facet count, colour
+// value) and its facets (head with the record length and loop count, the
+// normal, the loops as edge counts and edge numbers from 1), and last the
+// edge table (start and end point numbers from 1).
+struct Cat_fsol_facet {
+    std::array<double, 3> normal;
+    std::vector<std::vector<int>> loops;   // edge numbers per loop
+};
+struct Cat_fsol_face {
+    unsigned colour_value;                 // bit 15 set: colour index - 1 in the low bits
+    std::vector<Cat_fsol_facet> facets;
+};
+Cat_subrecord cat_fsol_subrecord(const std::vector<std::array<double, 3>> &points,
+                                 const std::vector<Cat_fsol_face> &faces,
+                                 const std::vector<std::array<int, 2>> &edges, int mvs);
+// The unit cube in that form: 8 points (point k + 1 at the bits of k as x,
+// y, z), 12 edges, 6 faces of one square facet each, the loops listing their
+// edges along and against the loop.
+Cat_subrecord cat_fsol_cube_subrecord(int mvs);
+
+// A space conic element (raw type 3 whose geometry sub-record 2 comes first)
+// with its support plane element, which INDEX link 5 (word 14) names: the
+// plane of origin o and axes x, y; eccentricity e, centre (u, v) in the
+// plane, a, theta, start and end. An ident, when given, goes in front of the
+// geometry.
+struct Cat_conic_def {
+    std::array<double, 3> origin, x_axis, y_axis;
+    double e, u, v, a, theta, start, end;
+};
+Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &conic, const std::string &ident = "");
+
 // A workspace of rings: each ring gets a start record (raw type 0) followed
 // by its members (INDEX pointers) through word 7, closing at the start; the
 // ring starts are chained through link 2 (word 11), the last back to the
 // first. An empty ring list gives a workspace of one empty ring. Returns the
 // workspace's INDEX pointer (its first ring start).
 int cat_add_workspace(Cat_model_image &m, const std::vector<std::vector<int>> &rings);
+// A space ditto (raw type 28) placing a detail workspace: link 1 leads to
+// the detail, sub-record 2 holds the 12 reals of the placement (3x3 matrix
+// by rows, then the translation).
+Cat_elem_ref cat_add_space_ditto(Cat_model_image &m, int detail, const double placement[12]);
+// Gives a workspace (its first ring start) a DATA record with an ident: the
+// detail's name.
+void cat_name_workspace(Cat_model_image &m, int workspace, const std::string &name);
+// The comment page: 80-character lines (label in columns 1-9, text in
+// 11-80, cut or blank-padded) in sub-record 20 of an element that heads
+// element list 0 (Model byte 584).
+void cat_set_comment_page(Cat_model_image &m, const std::vector<std::string> &lines);
 // Model header words.
 void cat_set_master_workspace(Cat_model_image &m, int workspace);   // byte 648
 void cat_set_model_word(Cat_model_image &m, int offset, uint32_t value);
@@ -116,9 +171,30 @@ void cat_set_model_real(Cat_model_image &m, int offset, double value);
 
 // The whole file: every model in order, then the end record.
 Cat_bytes cat_model_file_bytes(const std::vector<Cat_model_image> &models);
+// A section as files hold it: its length record (length in bytes, then
+// EBCDIC blanks), then its bytes in whole 80-byte records.
+void cat_append_section(Cat_bytes &file, const Cat_bytes &section);
+// One 80-byte record: the bytes given, cut or zero-padded.
+void cat_append_record(Cat_bytes &file, const Cat_bytes &record);
+// One model as a block of a multi-block file (a session file): as in a model
+// file, but closed by an end record (first word -1) instead of a spare one,
+// so that the next block follows it.
+Cat_bytes cat_model_block_bytes(const Cat_model_image &model);
 // Writes bytes to a file; false when it cannot.
 bool cat_write_bytes(const std::string &path, const Cat_bytes &bytes);
+
+// A model of details: a detail "BOLT" of three named points on layer 1,
+// placed in the master workspace by one space ditto and, through a second
+// detail that nests a ditto of it, by another; with a comment page.
+Cat_model_image cat_details_model(int mvs = 0);
 
 // The sample model of the README: one model (AIX unless mvs is 1) whose
 // master workspace holds a point, a line and a curve with idents, in one ring.
 Cat_model_image cat_sample_model(int mvs = 0);
+// A model of one element of each kind the first decoders read, each with an
+// ident, layer and colour, in one ring of the master workspace: a point
+// (POINT.1, layer 1, colour index 4), a line (LINE.1, 2, 3), a circle
+// (CIRCLE.1, 3, 22), an ellipse (ELLIPSE.1, 4, 50) and the cube as a faceted
+// solid (CUBE.1, 5, 7). The support planes of the two conics stay outside
+// the ring.
+Cat_model_image cat_elements_model(int mvs = 0);

@@ -36,13 +36,15 @@ TEST(CatInputKind, KindsByTheirWords)
     modses.replace(320, 8, "MODSES  ");
     std::string short_session = image(200);  // no bytes at 320: read as a model
     std::string tiny = image(40);            // the 9-byte read fails
+    // On an MVS part the word holds EBCDIC letters: a negative value is no
+    // offset, and the file is still read as a model.
     std::string negative = image(400);
     put_be32(negative, 32, -1000);
     struct Case { const char *name; std::string bytes; int want; };
     const Case cases[] = {
         {"asm20", asm20, 1},          {"asm500", asm500, 1},  {"spool", spool, 2},
         {"modses", modses, 2},        {"plain", image(400), -1}, {"short", short_session, -1},
-        {"tiny", tiny, 0},            {"negative_offset", negative, 0},
+        {"tiny", tiny, 0},            {"negative_offset", negative, -1},
     };
     for (const Case &c : cases) {
         std::string path = dir.file(c.name);

@@ -1,0 +1,343 @@
+// One step of every workspace walk of the read leg and what the walks share:
+// `next_entity` (the entity search with the element's properties), the mask
+// test `gcheck_mask_cat`, the raw element buffer of a traversal level, the
+// checks on slots and on the element-to-entity map, and the general element
+// path that takes a plain geometric or drawing element to one GCO entity.
+#include "catia4/read/cat_traverse.h"
+#include "catia4/read/cat_walk_internal.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_model.h"
+#include "gco/dumps.h"
+#include "geometry/transform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+// ---- shared checks -----------------------------------------------------------------------------
+
+bool gco_ids_has(const int *gco_ids, int element)
+{
+    return gco_ids && element > 0 && element <= -gco_ids[0];
+}
+
+void set_gco_id(int *gco_ids, int element, int slot)
+{
+    if (gco_ids_has(gco_ids, element)) gco_ids[element] = slot;
+}
+
+bool ensure_free_slots(GCO_block_struct *block, int need, int nviews, int *views)
+{
+    const long long wanted = static_cast<long long>(block->num_ents) + need;
+    if (wanted <= block->nalloc) return true;
+    long long capacity = 3LL * block->num_ents;
+    if (capacity < wanted) capacity = wanted;
+    if (capacity > INT32_MAX) return false;
+    realloc_gco_data(block, static_cast<int>(capacity), nviews, views);
+    return wanted <= block->nalloc;
+}
+
+void release_gco_slot(Gco_data *gco_data, int slot)
+{
+    delete_gco_entity(gco_data, slot);
+    gco_data[slot].he_id = GCO_ID_VACANT;
+    gco_data[slot].tg_id = GCO_ID_VACANT;
+}
+
+bool use_ident_tags(void)
+{
+    const int v = translator_options.node_value;
+    return v == CNODE_ON || v == PPOINT_ON;
+}
+
+void add_ident_tag(int element, Gco_data *gco_data, int slot)
+{
+    char ident[CAT_TITLE_SIZE];
+    int length = 0, ier = 0;
+    get_ent_ident(&element, &length, ident, &ier);
+    if (length > 0) add_tag_attribute(gco_data, slot, ident);
+}
+
+int colour_as_rgb(int model, int colour)
+{
+    cat_colour_to_rgb(model, &colour);
+    return colour;
+}
+
+// ---- raw element buffer ---------------------------------------------------------------------
+
+int alloc_cat_xmat(Cat_xmat *xmat)
+{
+    xmat->data = static_cast<double *>(std::malloc(sizeof(double) * CAT_XMAT_START));
+    xmat->capacity = xmat->data ? CAT_XMAT_START : 0;
+    return xmat->data ? 0 : -1;
+}
+
+void free_cat_xmat(Cat_xmat *xmat)
+{
+    std::free(xmat->data);
+    *xmat = Cat_xmat{nullptr, 0};
+}
+
+int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat)
+{
+    if (lmat <= 0) return CAT_IER_EMPTY;
+    return util_dr_data(model, element, lmat, &xmat->data, &xmat->capacity);
+}
+
+// ---- the walk step -----------------------------------------------------------------------------
+
+int next_entity(int model, int *jent, int *type, int *subtype, int *lmat, int *layer, int *sho, int *colour,
+                int *colour_default)
+{
+    int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
+    const int ntyp = build_wanted_types(entmask[MASK_DRAFT] > 0 ? 1 : 0, types, counts);
+    int found = 0, end = 0, ier = 0;
+    gisetl(&model, &ntyp, types, counts, jent, &found, &end, &ier);
+    if (cat_debug_level == 25)
+        print_progress_debug("Debug: in next_entity() ntyp %d jadp %d jadf %d ier %d\n", ntyp, *jent, found, ier);
+    if (ier != 0) {
+        print_progress_error("Error: in next entity search gisetl %d\n", ier);
+        return ier;
+    }
+    if (end) {
+        *jent = -1;
+        return 0;
+    }
+    int code = entity_info(model, found, type, subtype, lmat, layer, sho, colour, colour_default);
+    if (code == CAT_IER_NO_MEMORY && *type == 163 && *subtype == 1) code = 0;
+    if (cat_single_entity > 0) *sho = 1;
+    *jent = found;
+    return code;
+}
+
+int next_element(int model, Cat_element_props *e)
+{
+    return next_entity(model, &e->jent, &e->type, &e->subtype, &e->lmat, &e->layer, &e->sho, &e->colour,
+                       &e->colour_default);
+}
+
+// ---- the mask test ------------------------------------------------------------------------------
+
+namespace {
+
+// The class entry of an element type (0 for the types no class covers).
+int class_value(int type, int subtype)
+{
+    switch (type) {
+    case 1: return entmask[MASK_POINT];
+    case 2: return entmask[MASK_LINE];
+    case 3: case 24: case 46: return entmask[MASK_CURVE];
+    case 4: case 5: case 47: return entmask[MASK_SURFACE];
+    case 6: return entmask[MASK_FACE];
+    case 7: case 317: return entmask[MASK_BREP];
+    case 8: return entmask[MASK_AXIS];
+    case 13: case 35: return entmask[MASK_SKIN];
+    case 14: return entmask[MASK_CST];
+    case 17: case 117: return entmask[MASK_SOLID];
+    case 18: return entmask[MASK_STR];
+    case 20: return entmask[MASK_ARC];
+    case 21: case 22: case 23: case 103: return entmask[MASK_CONIC];
+    case 28: case 90: case 95: return 1;
+    case 80: case 85: return entmask[MASK_DPOINT];
+    case 81: case 92: return entmask[MASK_DLINE];
+    case 82: case 182: return entmask[MASK_DCIRCLE];
+    case 83: return entmask[MASK_DAXIS];
+    case 86: case 186: return entmask[MASK_DELLIPSE];
+    case 87: case 187: return entmask[MASK_DPARABOLA];
+    case 88: case 188: return entmask[MASK_DHYPERBOLA];
+    case 89: return entmask[MASK_DCURVE];
+    case 91: case 100: case 102: return entmask[MASK_DIMENSION];
+    case 98:
+        if (subtype == 1) return entmask[MASK_DTEXT];
+        return (subtype == 2 || subtype == 3) ? entmask[MASK_DIMENSION] : 0;
+    case 99: return entmask[MASK_DTEXT];
+    case 163: return entmask[MASK_PIPE];
+    case 164: case 165: return entmask[MASK_GPR];
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int gcheck_mask_cat(int type, int subtype, int *layer, int sho)
+{
+    if (type == 163 && sho == 0) sho = 1;
+    if (cat_debug_level == 4) print_progress_debug("Debug: in gcheck_mask_cat type %d lay %d sho %d\n", type, *layer, sho);
+    if (sho == 0 && noshow_mask == 0) return 0;
+    const int value = class_value(type, subtype);
+    if (cat_debug_level == 4) {
+        if (type == 91 || (type == 98 && (subtype == 2 || subtype == 3)))
+            print_progress_debug("Debug: CAT_DIMENSION req %d laymask %d\n", value, entmask[MASK_DIMENSION]);
+        else if (type == 100)
+            print_progress_debug("Debug: CAT_DARROW req %d laymask %d\n", value, entmask[MASK_DIMENSION]);
+        else if (type == 102)
+            print_progress_debug("Debug: CAT_DSHAPE req %d laymask %d\n", value, entmask[MASK_DIMENSION]);
+    }
+    if (sho == 0 && noshow_mask < 0) *layer = ~noshow_mask;
+    // A layer no mask covers (a damaged element or a no-show layer out of
+    // range) is not wanted.
+    if (*layer < 0 || *layer >= LAYMASK_SIZE) return 0;
+    return value * laymask[*layer];
+}
+
+// ---- the general element path ---------------------------------------------------------------------
+
+const char *general_element_label(int type, int subtype)
+{
+    switch (type) {
+    case 1: return "point";
+    case 2: return "line ";
+    case 3: return subtype == 2 ? "bspline curve" : "curve";
+    case 4: return "plane";
+    case 5: return subtype == 2 ? "bspline surface" : "surface";
+    case 14: return "constraint";
+    case 20: return "arc  ";
+    case 21: case 22: case 23: case 103: return "conic";
+    case 80: return "draw point ";
+    case 81: return "draw line ";
+    case 82: case 182: return "draw circle";
+    case 86: case 186: return "draw ellipse";
+    case 87: case 187: return "draw parabola";
+    case 88: case 188: return "draw hyperbola";
+    case 89: return "draw curve";
+    default: return nullptr;
+    }
+}
+
+bool is_drawing_element(int type)
+{
+    return (type >= 80 && type <= 89) || (type >= 182 && type <= 188);
+}
+
+// The secondary type a B-spline curve or surface is decoded with: without
+// the B-spline bit in its mask value it is read as a plain one.
+int decode_subtype(int type, int subtype, int mask)
+{
+    if ((type == 3 || type == 5) && subtype == 2 && !(mask & 2)) return 1;
+    return subtype;
+}
+
+// Places a decoded drawing element on its background plane.
+static int place_drawing_element(int model, Gco_data *gco_data, int slot, int num_ents, int plane)
+{
+    Gco_entity_header *header = gco_data[slot].header;
+    if (is_draw_bpln(gco_data, num_ents, plane)) {
+        header->realm = 'd';
+    } else {
+        double transform[4][3];
+        if (get_bpln_transform(model, plane, transform) != 0) return -1;
+        if (cat_debug_level == 4) {
+            print_progress_debug("Debug: at dr_cat_ent \n");
+            for (const auto &row : transform)
+                print_progress_debug("Debug: transform1 %f,%f,%f..\n", row[0], row[1], row[2]);
+        }
+        if (transform_entity(&gco_data[slot], transform) != 0) return -1;
+        header->realm = 'v';
+    }
+    header->realm_id = plane;
+    return 0;
+}
+
+int read_general_element(int model, const Cat_element_props &e, const General_path_mode &mode, Cat_xmat *xmat,
+                         GCO_block_struct *block, int *gco_ids, int nviews, int *views, int *slot_out)
+{
+    int check_layer = e.layer;
+    const int mask = gcheck_mask_cat(e.type, e.subtype, &check_layer, 1);
+    const int ichk = mask != 0 ? check_set_mask(model, e.jent) : 0;
+    if (cat_debug_level == 4)
+        print_progress_debug("Debug: jent %d type %d lay %d sho %d ichk %d\n", e.jent, e.type, e.layer, e.sho, ichk);
+    if (mask == 0 || ichk == 0) return 1;
+    const char *label = general_element_label(e.type, e.subtype);
+
+    if (cat_debug_level == 4) print_progress_debug("Debug: before dr_cat_data , lmat %d\n", e.lmat);
+    const int ier = read_cat_xmat(model, e.jent, e.lmat, xmat);
+    if (cat_debug_level == 4) print_progress_debug("Debug: after dr_cat_data , ier %d\n", ier);
+    if (ier != 0) return -1;
+
+    if (!ensure_free_slots(block, 1, nviews, views)) return report_block_full(e.jent);
+    Gco_data *gco_data = block->gco_data;
+    const int slot = block->num_ents;
+    if (dr_cat_ent(model, e.jent, xmat->data, e.lmat, e.type, decode_subtype(e.type, e.subtype, mask), e.layer,
+                   mode.usage, &gco_data[slot]) != 0 ||
+        !gco_data[slot].header) {
+        release_gco_slot(gco_data, slot);
+        return -1;
+    }
+    const bool drawing = is_drawing_element(e.type);
+    if (drawing && mode.place_on_plane) {
+        if (place_drawing_element(model, gco_data, slot, slot, e.plane) != 0) {
+            release_gco_slot(gco_data, slot);
+            return -1;
+        }
+    } else {
+        gco_data[slot].header->realm_id = 0;
+    }
+
+    gco_data[slot].he_id = e.jent;
+    gco_data[slot].tg_id = 0;
+    if (use_ident_tags()) add_ident_tag(e.jent, gco_data, slot);
+    add_colour_attribute(gco_data, slot, 100, colour_as_rgb(model, e.colour));
+    if (mode.visibility == 1) {
+        if (cat_debug_level == 4) {
+            print_gco_header(gco_data[slot].header);
+            print_progress_debug("Debug: before dr_vis_attr\n");
+        }
+        if (set_entity_view_visibility(model, gco_data, slot, slot, e.jent, xmat->data, e.lmat, e.type, nviews,
+                                       views) != 0) {
+            release_gco_slot(gco_data, slot);
+            return -1;
+        }
+    } else if (mode.visibility == 2 && entmask[MASK_DRAFT] > 0 &&
+               set_entity_view_visibility(model, gco_data, slot, slot, e.jent, xmat->data, e.lmat, e.type, nviews,
+                                          views) != 0) {
+        print_progress_error("Error: reading entity visibility\n");
+    }
+    if (mode.record_gco_id) set_gco_id(gco_ids, e.jent, slot);
+    print_cat_ent_processed(model, e.jent, e.layer, label ? label : "", slot);
+    block->num_ents = slot + 1;
+    *slot_out = slot;
+    if (!drawing) read_element_texts(model, e.jent, e.layer, e.colour, e.type, block, nviews, views);
+    return 0;
+}
+
+int read_axis_element(int model, const Cat_element_props &e, char usage, Cat_xmat *xmat, GCO_block_struct *block,
+                      int *gco_ids, int nviews, int *views, int *slot_out)
+{
+    if (!ensure_free_slots(block, 1, nviews, views)) return report_block_full(e.jent);
+    if (read_cat_xmat(model, e.jent, e.lmat, xmat) != 0) return -1;
+    const int slot = block->num_ents;
+    const int r = dr_cat_axis(model, e.jent, xmat->data, e.lmat, e.layer, usage, &block->gco_data[slot]);
+    if (r == 1000) return 1;
+    if (r != 0) {
+        release_gco_slot(block->gco_data, slot);
+        return -1;
+    }
+    set_gco_id(gco_ids, e.jent, slot);
+    block->gco_data[slot].he_id = e.jent;
+    print_cat_ent_processed(model, e.jent, e.layer, "3d axis", slot);
+    block->num_ents = slot + 1;
+    *slot_out = slot;
+    return 0;
+}
+
+// ---- texts and a full block ------------------------------------------------------------------------
+
+void read_element_texts(int model, int element, int layer, int colour, int type, GCO_block_struct *block,
+                        int nviews, int *views)
+{
+    if (!ensure_free_slots(block, CAT_READER_HEADROOM, nviews, views)) return;
+    int num_ents = block->num_ents;
+    dr_cat_text3d(model, element, layer, colour, &num_ents, block->gco_data, type, nviews, views);
+    block->num_ents = num_ents;
+}
+
+int report_block_full(int element)
+{
+    print_progress_error("Error: no room in the gco block for catia id %d\n", element);
+    translator_options.read_errors = 1;
+    return -2;
+}

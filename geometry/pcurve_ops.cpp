@@ -1,0 +1,396 @@
+// Operations on one pcurve in place: its range and end points, closure, the
+// move of an end point, the trim made explicit, the removal of straight
+// joints, reversal (with its evaluation cache) and the straight (u,v) line.
+// Control points are x, y, z, w records relative to the origin.
+#include "geometry/curve_ops.h"
+
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/convert.h"
+#include "geometry/vector.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool well_formed(const Gco_pcurve *pc)
+{
+    return pc && pc->points && pc->degree >= 1 && pc->npoints >= pc->degree + 1;
+}
+
+inline int knot_count(const Gco_pcurve *pc) { return pc->degree + pc->npoints - 1; }
+
+// Mirrors count increasing parameters about c (p -> c - p) and puts them
+// back in increasing order.
+void mirror_params(double *params, int count, double c)
+{
+    for (int i = 0, j = count - 1; i <= j; ++i, --j) {
+        const double a = params[i], b = params[j];
+        params[i] = c - b;
+        params[j] = c - a;
+    }
+}
+
+// The cache follows the reversed curve: samples in reverse order with their
+// tangents negated, parameters mirrored, and each breakpoint's knot span
+// renamed for the reversed control points (span s covers points s .. s + p,
+// which become n - 1 - s - p .. n - 1 - s).
+void reverse_segment_data(Gco_pcurve_segment_data *sd, double c, int npoints, int degree)
+{
+    if (sd->sample_params) mirror_params(sd->sample_params, sd->nsamples, c);
+    if (sd->break_params && sd->break_params != sd->sample_params) mirror_params(sd->break_params, sd->nbreaks, c);
+    if (sd->samples) {
+        double *S = sd->samples;
+        for (int i = 0, j = sd->nsamples - 1; i < j; ++i, --j)
+            for (int k = 0; k < 6; ++k) std::swap(S[6 * i + k], S[6 * j + k]);
+        for (int i = 0; i < sd->nsamples; ++i)
+            for (int k = 3; k < 6; ++k) S[6 * i + k] = -S[6 * i + k];
+    }
+    if (sd->break_index) {
+        int *B = sd->break_index;
+        for (int i = 0, j = sd->nbreaks - 1; i < j; ++i, --j) std::swap(B[i], B[j]);
+        for (int i = 0; i < sd->nbreaks; ++i) B[i] = npoints - degree - 1 - B[i];
+    }
+}
+
+void report_extent_too_small(const Gco_pcurve *pc)
+{
+    print_progress_error("Error in trim - parametric extent too small\n");
+    print_progress_error("Extent from %f to %f\n", pc->extents[0], pc->extents[1]);
+}
+
+// The work arrays of an explicit trim: x, y, z per point, weights, knots.
+struct Trim_work {
+    std::vector<double> points, weights, knots;
+    int npoints;
+    int degree;
+    int rational;
+};
+
+// The shortest parametric piece that may be kept at an end: 0.001 mm along
+// the end leg of the control polygon, as a share of the end span.
+bool end_piece_long_enough(double piece, double leg, double span)
+{
+    const double units = translator_options.units;
+    const double scale = units > 0.0 ? units * leg : leg;
+    if (!(scale > 0.0)) return false;
+    return piece > (0.001 / scale) * span;
+}
+
+// Cuts the work curve at t keeping side (1 before, 2 after). A cut whose
+// kept piece ends within the tolerance of the far knot (near_far_end) must
+// keep a piece of the given length that is long enough for the end leg.
+int cut_work_curve(const Gco_pcurve *pc, Trim_work &w, double t, int side, bool near_far_end, double piece,
+                   double leg, double span)
+{
+    if (near_far_end && (!(piece > 0.0) || !end_piece_long_enough(piece, leg, span))) {
+        report_extent_too_small(pc);
+        return -1;
+    }
+    if (trim_bspline_at_param(w.points.data(), &w.npoints, w.degree, w.knots.data(), w.rational, w.weights.data(),
+                              3, t, side) != 0) {
+        print_progress_error("Error in curve definition - trim value outside curve range\n");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- range, end points and closure -----------------------------------------------------------
+
+int get_pcurve_extents(const Gco_pcurve *pcurve, double *start, double *end)
+{
+    *start = *end = 0.0;
+    if (!pcurve || pcurve->degree < 1 || pcurve->npoints < 1) return -1;
+    if (pcurve->trim != 0) {
+        *start = pcurve->extents[0];
+        *end = pcurve->extents[1];
+    } else if (pcurve->knots) {
+        *start = pcurve->knots[0];
+        *end = pcurve->knots[knot_count(pcurve) - 1];
+    } else if (pcurve->type == 's' || pcurve->type == 'z') {
+        // The uniform knots that these kinds evaluate on.
+        *end = pcurve->npoints - pcurve->degree;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+int get_pcurve_end_points(Gco_pcurve *pcurve, double *out)
+{
+    if (!well_formed(pcurve)) return -1;
+    if (pcurve->type == 'n' && pcurve->trim != 0)
+        return eval_nurbs_pcurve_points(pcurve, 2, pcurve->extents, 0, out) == 0 ? 0 : -1;
+    if (pcurve->type != 'n' && pcurve->type != 's' && pcurve->type != 'z') return -1;
+    const double *first = pcurve->points, *last = pcurve->points + 4 * (pcurve->npoints - 1);
+    for (int c = 0; c < 3; ++c) {
+        out[c] = first[c] + pcurve->origin[c];
+        out[3 + c] = last[c] + pcurve->origin[c];
+    }
+    return 0;
+}
+
+int check_pcurve_closed(Gco_pcurve *pcurve, int *closed, double *range)
+{
+    *closed = 0;
+    get_pcurve_extents(pcurve, &range[0], &range[1]);
+    if (!well_formed(pcurve) || pcurve->npoints <= 2) return 0;
+    double e = 0.001;
+    auto differ = [&e](const double *a, const double *b) {
+        return std::fabs(a[0] - b[0]) > e || std::fabs(a[1] - b[1]) > e || std::fabs(a[2] - b[2]) > e;
+    };
+    if (pcurve->trim == 1) {
+        static const double at[3] = {0.0, 0.5, 1.0};
+        double pts[9];
+        if (eval_pcurve_points(pcurve, 3, at, 1, pts) != 0) return 0;
+        for (int attempt = 0; attempt < 4; ++attempt, e *= 0.1) {
+            if (differ(pts, pts + 6)) return 0;
+            if (differ(pts, pts + 3)) {
+                *closed = 1;
+                return 0;
+            }
+        }
+        return 0;
+    }
+    const int n = pcurve->npoints;
+    const double *P = pcurve->points, *last = P + 4 * (n - 1);
+    for (int attempt = 0; attempt < 4; ++attempt, e *= 0.1) {
+        if (differ(P, last)) return 0;
+        // The ends meet; the curve is closed unless it never leaves them.
+        for (int i = 1; i < n - 1; ++i)
+            if (differ(P + 4 * i, last)) {
+                *closed = 1;
+                return 0;
+            }
+    }
+    return 0;
+}
+
+// ---- end-point move -------------------------------------------------------------------------------
+
+int set_pcurve_end_point(Gco_pcurve *pcurve, const double *point, int end)
+{
+    if (!well_formed(pcurve) || (end != 0 && end != 1)) return -1;
+    double *P = pcurve->points + (end == 0 ? 0 : 4 * (pcurve->npoints - 1));
+    for (int c = 0; c < 3; ++c) P[c] = point[c] - pcurve->origin[c];
+    Gco_pcurve_segment_data *sd = pcurve->segment_data;
+    if (!sd) return 0;
+    const double u = end;
+    double sample[6];
+    if (sd->samples && sd->nsamples > 0 && eval_pcurve_derivs(pcurve, 1, &u, 1, sample) == 0) {
+        double *slot = sd->samples + (end == 0 ? 0 : 6 * (sd->nsamples - 1));
+        for (int c = 0; c < 6; ++c) slot[c] = sample[c];
+    } else {
+        free_pcurve_segment_data(&pcurve->segment_data);
+    }
+    return 0;
+}
+
+// ---- trim made explicit ---------------------------------------------------------------------------
+
+int trim_pcurve(Gco_pcurve **pcurve_address)
+{
+    if (!pcurve_address || !*pcurve_address) return -1;
+    Gco_pcurve *pc = *pcurve_address;
+    if (pc->trim == 0) return 0;
+    if (!well_formed(pc)) return -1;
+    const int p = pc->degree, n = pc->npoints, m = knot_count(pc);
+    if (pc->type != 'n') {
+        if (!pc->knots) {
+            pc->knots = static_cast<double *>(gco_malloc(sizeof(double) * m));
+            if (!pc->knots) return -1;
+            make_uniform_knots(p, m, pc->knots);
+        }
+        pc->type = 'n';
+    }
+    if (!pc->knots) return -1;
+    const double *K = pc->knots;
+    const double k0 = K[0], kL = K[m - 1], e = 1e-6 * (kL - k0);
+    const double ext0 = pc->extents[0], ext1 = pc->extents[1];
+    // A difference above 1e-7 of the knot range is cut off; a smaller one
+    // above 1e-10 is absorbed by moving the end knots and control point when
+    // the end span is long enough; anything smaller is rounding.
+    const double ds = std::fabs(ext0 - k0), de = std::fabs(ext1 - kL);
+    const bool start_cut = ds > 0.1 * e;
+    const bool start_nudge = !start_cut && ds > 1e-4 * e && K[p] - k0 > p * ds;
+    const bool end_cut = de > 0.1 * e;
+    const bool end_nudge = !end_cut && de > 1e-4 * e && kL - K[m - 2] > p * de;
+    if (!start_cut && !start_nudge && !end_cut && !end_nudge) {
+        pc->trim = 0;
+        return 0;
+    }
+    free_pcurve_segment_data(&pc->segment_data);
+
+    // Work copies with room for the knots a cut inserts; the curve itself
+    // changes only when every step has succeeded.
+    Trim_work w{std::vector<double>(3 * (n + p)), std::vector<double>(n + p, 1.0), std::vector<double>(m + p), n, p,
+                pc->rational};
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) w.points[3 * i + c] = pc->points[4 * i + c];
+        w.weights[i] = pc->points[4 * i + 3];
+    }
+    for (int i = 0; i < m; ++i) w.knots[i] = K[i];
+    const double *P = pc->points;
+    std::vector<double> &wp = w.points, &wk = w.knots;
+
+    if (start_cut) {
+        double leg;
+        vec3_distance(P + 4 * (n - 1), P + 4 * (n - 2), &leg);
+        if (cut_work_curve(pc, w, ext0, 2, ext0 > kL - e, kL - ext0, leg, kL - K[n - 2]) != 0) return -1;
+    } else if (start_nudge) {
+        const double v = (ext0 - k0) * p / (K[p] - k0);
+        for (int c = 0; c < 3; ++c) wp[c] += v * (wp[3 + c] - wp[c]);
+        for (int i = 0; i < p; ++i) wk[i] += ext0 - k0;
+    }
+
+    if (end_cut) {
+        const double c0 = wk[0];
+        double leg;
+        vec3_distance(P + 4, P, &leg);
+        if (cut_work_curve(pc, w, ext1, 1, ext1 < c0 + e, ext1 - c0, leg, wk[p] - c0) != 0) return -1;
+    } else if (end_nudge) {
+        const int wn = w.npoints, wm = p + wn - 1;
+        const double last = wk[wm - 1], before = wk[wn - 2];
+        const double delta = ext1 - last;
+        for (int i = wm - p; i < wm; ++i) wk[i] += delta;
+        if (last - before > 0.0) {
+            const double f = p * delta / (last - before);
+            double *Q = &wp[3 * (wn - 1)];
+            const double *R = &wp[3 * (wn - 2)];
+            for (int c = 0; c < 3; ++c) Q[c] += f * (Q[c] - R[c]);
+        }
+    }
+
+    // Commit: new arrays when the count changed, the knots from 0.
+    const int wn = w.npoints, wm = p + wn - 1;
+    const int rational = w.rational;
+    const std::vector<double> &ww = w.weights;
+    if (wn < 1 || wn < p + 1) return -1;
+    double *points = pc->points, *knots = pc->knots;
+    if (wn != n) {
+        points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * wn));
+        knots = static_cast<double *>(gco_malloc(sizeof(double) * wm));
+        if (!points || !knots) {
+            std::free(points);
+            std::free(knots);
+            return -1;
+        }
+    }
+    for (int i = 0; i < wn; ++i) {
+        for (int c = 0; c < 3; ++c) points[4 * i + c] = wp[3 * i + c];
+        // A polynomial curve's weights are not carried through a cut.
+        points[4 * i + 3] = (rational || wn == n) ? ww[i] : 1.0;
+    }
+    const double shift = wk[0];
+    for (int i = 0; i < wm; ++i) knots[i] = wk[i] - shift;
+    if (points != pc->points) {
+        std::free(pc->points);
+        std::free(pc->knots);
+        pc->points = points;
+        pc->knots = knots;
+    }
+    pc->npoints = static_cast<short>(wn);
+    pc->extents[0] = 0.0;
+    pc->extents[1] = knots[wn - 1];
+    pc->trim = 0;
+    return 0;
+}
+
+// ---- straight joints --------------------------------------------------------------------------------
+
+int remove_pcurve_joint_knots(Gco_pcurve *pcurve, double tolerance)
+{
+    if (!well_formed(pcurve) || pcurve->type != 'n' || pcurve->degree < 2 || !pcurve->knots) return 0;
+    const int p = pcurve->degree;
+    int n = pcurve->npoints;
+    int k = 0;
+    double *v = nullptr;
+    int *mult = nullptr;
+    compress_knot_vector_fixed_tol(pcurve->knots, knot_count(pcurve), &k, &v, &mult);
+    if (k == 0) return 0;
+    const double tol2 = tolerance * tolerance;
+    double *P = pcurve->points;
+    bool removed = false;
+    int before = mult[0];
+    for (int j = 1; j < k - 1; before += mult[j], ++j) {
+        if (mult[j] != p) continue;
+        const int b = before;  // control point b is the joint
+        double d1[3], d2[3];
+        for (int c = 0; c < 3; ++c) {
+            d1[c] = P[4 * (b + 1) + c] - P[4 * (b - 1) + c];
+            d2[c] = P[4 * b + c] - P[4 * (b - 1) + c];
+        }
+        double dd, d12;
+        vec3_dot(d1, d1, &dd);
+        vec3_dot(d1, d2, &d12);
+        if (dd < tol2 || dd <= 0.0) continue;
+        double off[3];
+        for (int c = 0; c < 3; ++c) off[c] = d2[c] - (d12 / dd) * d1[c];
+        double off2;
+        vec3_dot(off, off, &off2);
+        // The joint must lie between its neighbours: beyond the next one the
+        // tangent turns back (a cusp) and the rescale would reverse the knots.
+        if (!(off2 < tol2) || !(d12 > tolerance) || !(d12 < dd)) continue;
+        // Later knots are rescaled so that the two end tangents of the joint
+        // match: the curve becomes C1 there with one control point fewer.
+        const double ratio = (dd - d12) / d12;
+        const double scale = ratio * (v[j] - v[j - 1]) / (v[j + 1] - v[j]);
+        for (int l = j + 1; l < k; ++l) v[l] = v[j] + scale * (v[l] - v[j]);
+        for (double &x : pcurve->extents)
+            if (x > v[j]) x = v[j] + scale * (x - v[j]);
+        std::memmove(P + 4 * b, P + 4 * (b + 1), sizeof(double) * 4 * (n - b - 1));
+        --n;
+        --mult[j];
+        removed = true;
+    }
+    if (removed) {
+        int i = 0;
+        for (int j = 0; j < k; ++j)
+            for (int r = 0; r < mult[j]; ++r) pcurve->knots[i++] = v[j];
+        pcurve->npoints = static_cast<short>(n);
+        free_pcurve_segment_data(&pcurve->segment_data);
+    }
+    std::free(v);
+    std::free(mult);
+    return 0;
+}
+
+// ---- reversal ----------------------------------------------------------------------------------------
+
+void reverse_pcurve(Gco_pcurve **pcurve_address)
+{
+    if (!pcurve_address || !*pcurve_address) return;
+    Gco_pcurve *pc = *pcurve_address;
+    if (!pc->points || pc->npoints < 1 || pc->degree < 1) return;
+    const int n = pc->npoints, m = knot_count(pc);
+    for (int i = 0, j = n - 1; i < j; ++i, --j)
+        for (int c = 0; c < 4; ++c) std::swap(pc->points[4 * i + c], pc->points[4 * j + c]);
+    double c = pc->knots ? pc->knots[m - 1] : static_cast<double>(n - pc->degree);
+    // Generated knots are symmetric and stay; stored ones are mirrored.
+    if (pc->type == 'n' && pc->knots) mirror_params(pc->knots, m, c);
+    // The extents are mirrored for every kind: a trimmed B-spline or Bezier
+    // keeping its extents would select another piece of the reversed curve.
+    const double e0 = pc->extents[0];
+    pc->extents[0] = c - pc->extents[1];
+    pc->extents[1] = c - e0;
+    if (pc->segment_data) reverse_segment_data(pc->segment_data, c, n, pc->degree);
+}
+
+// ---- straight (u,v) line --------------------------------------------------------------------------
+
+Gco_pcurve *create_uv_line_pcurve(double x1, double y1, double x2, double y2, Gco_pcurve **pcurve)
+{
+    const double points[8] = {x1, y1, 0.0, 1.0, x2, y2, 0.0, 1.0};
+    const double knots[2] = {0.0, 1.0}, origin[3] = {0.0, 0.0, 0.0}, extents[2] = {0.0, 1.0};
+    Gco_pcurve *line = create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, points, knots, origin, 0, extents, 0, 0, 0, 1, 0);
+    if (pcurve) *pcurve = line;
+    return line;
+}

@@ -1,0 +1,1020 @@
+// Projection of a point onto a pcurve: the coarse search over the samples of
+// the pcurve's evaluation cache, the safeguarded root search on
+// f(t) = (P - C(t)) . C'(t) that refines it, the wrap of parameters of
+// closed trimmed curves, and the projection from a guessed parameter that
+// the close-approach search uses. Evaluation inside the searches goes
+// through one knot span at a time with the previous span as the hint, on
+// the entity's own control point records: a projection allocates nothing
+// unless the cached samples bracket nothing and must be refined.
+#include "geometry/curve_query.h"
+
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
+#include "geometry/curve_ops.h"
+#include "geometry/curves.h"
+#include "geometry/vector.h"
+#include "geometry/work_array.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int POINT_STRIDE = 4;
+
+inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline double dist2(const double *a, const double *b)
+{
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return dot3(d, d);
+}
+
+// (P - S) . S' of a point-and-derivative record.
+inline double foot_product(const double *P, const double *sample)
+{
+    const double d[3] = {P[0] - sample[0], P[1] - sample[1], P[2] - sample[2]};
+    return dot3(d, sample + 3);
+}
+
+inline void copy3(const double *a, double *b)
+{
+    b[0] = a[0];
+    b[1] = a[1];
+    b[2] = a[2];
+}
+
+// ---- span evaluation ------------------------------------------------------------------------------
+
+// Point and first derivative of a pcurve at one parameter at a time, on its
+// stored knots (generated uniform knots for a curve without them), with the
+// span of the previous call as the hint. Parameters are accepted up to twice
+// the knot range beyond either end, where the end spans' polynomials go on.
+class Span_eval {
+public:
+    explicit Span_eval(Gco_pcurve *pc)
+        : pc_(pc), generated_(needs_generated(pc) ? knot_count(pc) : 0),
+          table_(pc && pc->degree > 0 ? 2 * (pc->degree + 1) : 0)
+    {
+        if (!pc || !pc->points || pc->degree < 1 || pc->npoints < pc->degree + 1 || !table_.data) return;
+        p_ = pc->degree;
+        m_ = knot_count(pc);
+        if (pc->knots) {
+            K_ = pc->knots;
+        } else {
+            if (!generated_.data || make_uniform_knots(p_, m_, generated_.data) != 0) return;
+            K_ = generated_.data;
+        }
+        first_ = K_[0];
+        last_ = K_[m_ - 1];
+        ok_ = last_ > first_;
+    }
+
+    bool ok() const { return ok_; }
+    int degree() const { return p_; }
+    int count() const { return m_; }
+    const double *knots() const { return K_; }
+    double first() const { return first_; }
+    double last() const { return last_; }
+
+    // out: point then derivative; the origin is added when with_origin.
+    int eval(double t, double *out, bool with_origin)
+    {
+        const double range = last_ - first_;
+        if (!ok_ || !(t > first_ - 2.0 * range && t < last_ + 2.0 * range)) return -1;
+        find_knot_span(m_, p_, K_, t, &span_);
+        eval_basis_derivs_at_span(p_, K_, t, 1, span_, table_.data);
+        bspline_combine_span(pc_->points, POINT_STRIDE, pc_->points + 3, POINT_STRIDE, p_, pc_->rational, 3, 1,
+                             table_.data, 2, span_, with_origin ? pc_->origin : nullptr, out);
+        return 0;
+    }
+
+private:
+    static int knot_count(const Gco_pcurve *pc) { return pc->degree + pc->npoints - 1; }
+    static bool needs_generated(const Gco_pcurve *pc)
+    {
+        return pc && !pc->knots && pc->degree > 0 && pc->npoints > pc->degree;
+    }
+
+    Gco_pcurve *pc_;
+    Work_array<BSPLINE_STACK_KNOTS> generated_;
+    Work_array<2 * (BSPLINE_STACK_DEGREE + 1)> table_;
+    const double *K_ = nullptr;
+    int p_ = 0, m_ = 0, span_ = -1;
+    double first_ = 0.0, last_ = 0.0;
+    bool ok_ = false;
+};
+
+// ---- coarse search ----------------------------------------------------------------------------------
+
+struct Coarse {
+    double foot[3];
+    double param;
+    double dist2;    // squared distance of the best so far (DBL_MAX: none)
+    int segment;     // -1 none, 0 or n final, 1 .. n - 1 the interval to refine
+};
+
+// The sample's foot moved along its tangent to where the tangent is
+// perpendicular to P - foot; kept on the sample when the tangent is too
+// short to trust.
+void extrapolate_sample(const double *S, double p, double f, bool keep, double *foot, double *param)
+{
+    const double tt = dot3(S + 3, S + 3);
+    if (keep || tt <= 0.0) {
+        copy3(S, foot);
+        *param = p;
+        return;
+    }
+    const double k = f / tt;
+    for (int i = 0; i < 3; ++i) foot[i] = S[i] + k * S[3 + i];
+    *param = p + k;
+}
+
+// The start and end samples are not extrapolated along a tangent below 1e-6
+// that is not longer than the tangent product itself.
+bool keep_end_sample(const double *S, double f)
+{
+    const double tt = dot3(S + 3, S + 3);
+    return tt < 1e-6 && !(tt > std::fabs(f));
+}
+
+void set_final(Coarse &c, const double *P, const double *foot, double param, int segment)
+{
+    copy3(foot, c.foot);
+    c.param = param;
+    c.dist2 = dist2(P, foot);
+    c.segment = segment;
+}
+
+// How far the curve of the sample interval i - 1 .. i may stray from its
+// chord: the distance of the end tangents' intersection from the chord
+// (0 when the tangents are parallel).
+double tangent_deviation(const double *S, int i)
+{
+    const double *A = S + 6 * (i - 1), *B = S + 6 * i;
+    double t0, t1, X[3];
+    if (intersect_lines(A, A + 3, B, B + 3, &t0, &t1, X) != 1) return 0.0;
+    double f[3], t, d;
+    project_point_to_line(A, B, X, 3, f, &t, &d);
+    return d;
+}
+
+// The chord of interval i - 1 .. i: raw line fraction, clamped foot and
+// squared distance to the segment.
+void measure_chord(const double *S, int i, const double *P, double *fraction, double *foot, double *d2)
+{
+    double d;
+    project_point_to_line(S + 6 * (i - 1), S + 6 * i, P, 3, foot, fraction, &d);
+    if (*fraction < 0.0 || *fraction > 1.0) {
+        double t;
+        project_point_to_segment(S + 6 * (i - 1), S + 6 * i, P, 3, foot, &t, &d);
+    }
+    *d2 = d * d;
+}
+
+int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
+{
+    if (!pc) return -1;
+    if (!pc->segment_data && make_pcurve_segment_data(pc) != 0) return -1;
+    const Gco_pcurve_segment_data *sd = pc->segment_data;
+    if (!sd || !sd->samples || !sd->sample_params || sd->nsamples < 2) return -1;
+    const int n = sd->nsamples;
+    const double *S = sd->samples, *p = sd->sample_params;
+    const double eps = 0.001;   // absolute end tolerance in model units
+
+    // Approximate length from every stride-th sample.
+    const int stride = n > 9 ? n / 5 : 1;
+    double L = 0.0;
+    int last = 0;
+    for (int i = stride; i < n; i += stride) {
+        L += std::sqrt(dist2(S + 6 * last, S + 6 * i));
+        last = i;
+    }
+    if (last != n - 1) L += std::sqrt(dist2(S + 6 * last, S + 6 * (n - 1)));
+    const double near_end2 = 0.01 * L * L;
+
+    c.dist2 = DBL_MAX;
+    c.segment = -1;
+    c.param = p[0];
+    copy3(S, c.foot);
+    bool by_sign = false;     // the best was set by a + to - change of f
+    int refined = -1;         // the best interval already refined
+
+    // Start of the curve.
+    const double f0 = foot_product(P, S);
+    if (f0 < tau) {
+        const double d0 = dist2(P, S);
+        c.dist2 = d0;
+        if (std::sqrt(d0) < tau || (f0 < 0.0 && std::sqrt(d0) < eps && d0 < near_end2)) {
+            double foot[3], param;
+            extrapolate_sample(S, p[0], f0, keep_end_sample(S, f0), foot, &param);
+            set_final(c, P, foot, param, 0);
+            if (f0 < 0.0) {
+                // On a closed curve the point may lie just before the end.
+                int closed = 0;
+                double range[2];
+                check_pcurve_closed(pc, &closed, range);
+                const double *E = S + 6 * (n - 1);
+                const double fe = foot_product(P, E), de = dist2(P, E);
+                if (closed && std::sqrt(de) < eps && (fe <= 0.0 || de < d0)) {
+                    extrapolate_sample(E, p[n - 1], fe, keep_end_sample(E, fe), foot, &param);
+                    set_final(c, P, foot, param, n);
+                }
+            }
+            return 0;
+        }
+        c.segment = 1;
+    }
+
+    double f_prev = f0;
+    for (int i = 1; i < n; ++i) {
+        const double *Si = S + 6 * i;
+        double fi = foot_product(P, Si);
+        if (std::fabs(fi) < tau) {
+            const double di2 = dist2(P, Si);
+            if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
+                const double tt = dot3(Si + 3, Si + 3);
+                double foot[3], param;
+                extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);
+                set_final(c, P, foot, param, n);
+                return 0;
+            }
+            if (f_prev > 0.0) {
+                double fr, foot[3], d2;
+                measure_chord(S, i, P, &fr, foot, &d2);
+                if (d2 < c.dist2) {
+                    const double w = fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr);
+                    copy3(foot, c.foot);
+                    c.param = p[i - 1] + w * (p[i] - p[i - 1]);
+                    c.dist2 = d2;
+                    c.segment = i;
+                    by_sign = false;
+                }
+            }
+            // A zero touched at an interior sample still brackets with the
+            // next one.
+            if (i != n - 1) fi = tau;
+        } else {
+            const double *Sp = S + 6 * (i - 1);
+            const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
+            const double pa[3] = {P[0] - Sp[0], P[1] - Sp[1], P[2] - Sp[2]};
+            const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
+            const bool sign = f_prev > 0.0 && fi < 0.0;
+            const bool inside = dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0;
+            if (sign || inside) {
+                double fr, foot[3], d2;
+                measure_chord(S, i, P, &fr, foot, &d2);
+                const bool in01 = fr >= 0.0 && fr <= 1.0;
+                double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
+                bool cand_refined = false;
+                // Two brackets of the sign change: the chords alone cannot
+                // tell which is nearer where the curve bulges away from them.
+                if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
+                    if (refined != c.segment && c.segment >= 1) {
+                        double d = std::sqrt(c.dist2);
+                        if (tangent_deviation(S, c.segment) > d) {
+                            double rf[3], rp;
+                            if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
+                                d * d < c.dist2) {
+                                copy3(rf, c.foot);
+                                c.param = rp;
+                                c.dist2 = d * d;
+                            }
+                        }
+                        refined = c.segment;
+                    }
+                    double d = std::sqrt(d2);
+                    if (tangent_deviation(S, i) > d) {
+                        double rf[3], rp;
+                        if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
+                            copy3(rf, foot);
+                            cand_param = rp;
+                            d2 = d * d;
+                            cand_refined = true;
+                        }
+                    }
+                }
+                if (c.segment < 0 || (d2 < c.dist2 && in01)) {
+                    copy3(foot, c.foot);
+                    c.param = cand_param;
+                    c.dist2 = d2;
+                    c.segment = i;
+                    by_sign = sign;
+                    if (cand_refined) refined = i;
+                }
+            }
+        }
+        f_prev = fi;
+    }
+
+    // End of the curve.
+    const double *E = S + 6 * (n - 1);
+    const double fe = foot_product(P, E), de = dist2(P, E);
+    if (fe > -tau && de < c.dist2) {
+        if (std::sqrt(de) < eps) {
+            double foot[3], param;
+            extrapolate_sample(E, p[n - 1], fe, keep_end_sample(E, fe), foot, &param);
+            set_final(c, P, foot, param, n);
+            return 0;
+        }
+        copy3(E, c.foot);
+        c.param = p[n - 1];
+        c.dist2 = de;
+        c.segment = n - 1;
+    }
+    if (c.segment < 0) {
+        const double d0 = dist2(P, S);
+        if (std::sqrt(d0) < eps && d0 < de) {
+            set_final(c, P, S, p[0], 0);
+        } else if (std::sqrt(de) < eps) {
+            set_final(c, P, E, p[n - 1], n);
+        }
+    }
+    return 0;
+}
+
+void write_result(Gco_pcurve *pc, const double *foot, double param, double dist, double *out_foot,
+                  double *out_param, double *out_dist)
+{
+    copy3(foot, out_foot);
+    *out_param = param;
+    *out_dist = dist;
+    wrap_closed_pcurve_param(pc, out_param);
+}
+
+// ---- root search ------------------------------------------------------------------------------------
+
+// One end of the bracket: parameter, f, |C'|^2 and f / |C'|^2.
+struct Bracket_end {
+    double t, f, dd, g;
+};
+
+inline double safe_ratio(double f, double dd) { return dd > 0.0 ? f / dd : 0.0; }
+
+Bracket_end make_end(double t, const double *sample, const double *P)
+{
+    Bracket_end e;
+    e.t = t;
+    e.f = foot_product(P, sample);
+    e.dd = dot3(sample + 3, sample + 3);
+    e.g = safe_ratio(e.f, e.dd);
+    return e;
+}
+
+// Newton walk from one end of a bracket whose tangents reverse (a cusp may
+// lie inside): the last state on each side of the zero of f, the last
+// point, its squared distance and the last squared step.
+struct Newton_side {
+    bool has_pos = false, has_neg = false;
+    Bracket_end pos{}, neg{};
+    double point[3] = {0, 0, 0};
+    double d2 = DBL_MAX, step2 = DBL_MAX, t = 0.0;
+};
+
+void record_state(Newton_side &s, double t, double f, double dd)
+{
+    Bracket_end e{t, f, dd, safe_ratio(f, dd)};
+    if (f > 0.0) {
+        s.pos = e;
+        s.has_pos = true;
+    } else {
+        s.neg = e;
+        s.has_neg = true;
+    }
+}
+
+Newton_side walk_side(Span_eval &ev, const double *P, double tol, double t, const double *sample,
+                      const Bracket_end &lo, const Bracket_end &hi)
+{
+    Newton_side s;
+    double C[6];
+    for (int i = 0; i < 6; ++i) C[i] = sample[i];
+    s.t = t;
+    copy3(C, s.point);
+    s.d2 = dist2(P, C);
+    double f = foot_product(P, C), dd = dot3(C + 3, C + 3);
+    record_state(s, t, f, dd);
+    for (int it = 0; it < 20 && dd > 0.0; ++it) {
+        const double tn = t + f / dd;
+        double N[6];
+        if (ev.eval(tn, N, true) != 0) break;
+        s.step2 = dist2(N, C);
+        t = tn;
+        for (int i = 0; i < 6; ++i) C[i] = N[i];
+        f = foot_product(P, C);
+        dd = dot3(C + 3, C + 3);
+        record_state(s, t, f, dd);
+        s.t = t;
+        copy3(C, s.point);
+        s.d2 = dist2(P, C);
+        if (std::sqrt(s.step2) < 0.01 * tol) break;
+    }
+    if ((!s.has_pos || !s.has_neg) && dd > 0.0) {
+        // One long step to reach the other side of the zero.
+        const double tn = t + 5.0 * f / dd;
+        double N[6];
+        if (ev.eval(tn, N, true) == 0) {
+            const double fn = foot_product(P, N);
+            if ((fn > 0.0 && !s.has_pos) || (fn <= 0.0 && !s.has_neg)) record_state(s, tn, fn, dot3(N + 3, N + 3));
+        }
+    }
+    if (!s.has_pos) {
+        s.pos = lo;
+        s.has_pos = true;
+    }
+    if (!s.has_neg) {
+        s.neg = hi;
+        s.has_neg = true;
+    }
+    return s;
+}
+
+// Step sizes of the pushes of a bracket end that has no sign change yet.
+double push_step(int k, double w, double R)
+{
+    if (k <= 2) return 0.1 * w;
+    if (k <= 4) return 0.2 * w;
+    if (k <= 6) return 0.1 * R;
+    if (k <= 8) return 0.25 * R;
+    if (k <= 20) return 0.5 * R;
+    return R;
+}
+
+}  // namespace
+
+// ---- public routines ------------------------------------------------------------------------------
+
+int find_pcurve_projection_start(Gco_pcurve *pcurve, const double *point, double tol, double *foot,
+                                 double *param, double *distance, int *segment)
+{
+    Coarse c;
+    if (coarse_search(pcurve, point, tol, c) != 0) return -1;
+    copy3(c.foot, foot);
+    *param = c.param;
+    *distance = std::sqrt(c.dist2);
+    *segment = c.segment;
+    return 0;
+}
+
+void wrap_closed_pcurve_param(Gco_pcurve *pcurve, double *param)
+{
+    if (!pcurve || pcurve->trim == 0 || !(*param < pcurve->extents[0])) return;
+    // Closure is a property of the whole curve, not of its trimmed piece.
+    const short trim = pcurve->trim;
+    const double e0 = pcurve->extents[0], e1 = pcurve->extents[1];
+    pcurve->trim = 0;
+    int closed = 0;
+    double range[2];
+    check_pcurve_closed(pcurve, &closed, range);
+    pcurve->trim = trim;
+    pcurve->extents[0] = e0;
+    pcurve->extents[1] = e1;
+    if (!closed) return;
+    const double margin = 1e-4 * (e1 - e0);
+    if (*param < e0 - margin) {
+        const double v = *param + (range[1] - range[0]);
+        if (v >= e0 - margin && v <= e1 + margin) *param = v;
+    }
+}
+
+int project_point_to_pcurve_fixed_tol(Gco_pcurve *pcurve, const double *point, double *foot, double *param,
+                                      double *distance)
+{
+    return project_point_to_pcurve(pcurve, point, 1e-6, foot, param, distance);
+}
+
+int project_point_to_pcurve(Gco_pcurve *pcurve, const double *point, double tol, double *foot, double *param,
+                            double *distance)
+{
+    const double *P = point;
+    Coarse c;
+    if (coarse_search(pcurve, P, tol, c) != 0) return -1;
+    const Gco_pcurve_segment_data *sd = pcurve->segment_data;
+    int ns = sd->nsamples;
+    const double *SP = sd->sample_params, *SS = sd->samples;
+    if (c.segment == 0 || c.segment == ns) {
+        write_result(pcurve, c.foot, c.param, std::sqrt(c.dist2), foot, param, distance);
+        return 0;
+    }
+    Span_eval ev(pcurve);
+    if (!ev.ok()) return -1;
+
+    // No bracket among the cached samples: near an end the end stands,
+    // otherwise the samples are refined degree-fold for this search.
+    std::vector<double> refined_params, refined_samples;
+    int seg = c.segment;
+    if (seg < 0) {
+        const double *E = SS + 6 * (ns - 1);
+        if (std::sqrt(dist2(P, SS)) < 0.001) {
+            write_result(pcurve, SS, SP[0], std::sqrt(dist2(P, SS)), foot, param, distance);
+            return 0;
+        }
+        if (std::sqrt(dist2(P, E)) < 0.001) {
+            write_result(pcurve, E, SP[ns - 1], std::sqrt(dist2(P, E)), foot, param, distance);
+            return 0;
+        }
+        const int p = ev.degree(), count = (ns - 1) * p + 1;
+        refined_params.resize(count);
+        refined_samples.resize(6 * static_cast<std::size_t>(count));
+        for (int j = 0; j + 1 < ns; ++j)
+            for (int q = 0; q < p; ++q) refined_params[j * p + q] = SP[j] + q * (SP[j + 1] - SP[j]) / p;
+        refined_params[count - 1] = SP[ns - 1];
+        for (int k = 0; k < count; ++k)
+            if (ev.eval(refined_params[k], &refined_samples[6 * k], true) != 0) return -1;
+        const double coarse_d = std::sqrt(c.dist2);
+        double best = DBL_MAX;
+        for (int j = 1; j < count; ++j) {
+            // Only a + to - change of f marks a nearest point; - to + is a
+            // farthest one.
+            if (!(foot_product(P, &refined_samples[6 * (j - 1)]) > 0.0 && foot_product(P, &refined_samples[6 * j]) < 0.0))
+                continue;
+            double f[3], t, d;
+            project_point_to_segment(&refined_samples[6 * (j - 1)], &refined_samples[6 * j], P, 3, f, &t, &d);
+            if (d < coarse_d && d < best) {
+                best = d;
+                seg = j;
+            }
+        }
+        if (seg < 0) return -1;
+        SP = refined_params.data();
+        SS = refined_samples.data();
+        ns = count;
+    }
+
+    const double R = SP[ns - 1] - SP[0];
+    int ilo = seg - 1, ihi = seg;     // sample indices of the ends, -1 once they leave the samples
+    Bracket_end lo = make_end(SP[ilo], SS + 6 * ilo, P), hi = make_end(SP[ihi], SS + 6 * ihi, P);
+    double prev[3];
+    copy3(SS + 6 * ilo, prev);
+    double t = c.param;
+    bool newton = true;
+
+    // Tangents that reverse inside the bracket may hide a cusp: walk in from
+    // both ends and keep the nearer side.
+    if (dot3(SS + 6 * ilo + 3, SS + 6 * ihi + 3) < 0.0) {
+        Newton_side a = walk_side(ev, P, tol, lo.t, SS + 6 * ilo, lo, hi);
+        Newton_side b = walk_side(ev, P, tol, hi.t, SS + 6 * ihi, lo, hi);
+        const Newton_side *w = a.d2 < b.d2 ? &a : (b.d2 < a.d2 ? &b : nullptr);
+        if (w) {
+            if (w->step2 < 0.001 * tol * tol) {
+                write_result(pcurve, w->point, w->t, std::sqrt(w->d2), foot, param, distance);
+                return 0;
+            }
+            t = w->t;
+            lo = w->pos;
+            hi = w->neg;
+            ilo = ihi = -1;
+        }
+    }
+
+    // Both ends on one side of the zero: the neighbouring samples first.
+    if (lo.f > 0.0 && hi.f > 0.0 && ihi >= 0) {
+        for (int j = ihi + 1; j < ns; ++j)
+            if (foot_product(P, SS + 6 * j) < 0.0) {
+                ilo = j - 1;
+                ihi = j;
+                lo = make_end(SP[ilo], SS + 6 * ilo, P);
+                hi = make_end(SP[ihi], SS + 6 * ihi, P);
+                copy3(SS + 6 * ilo, prev);
+                break;
+            }
+    } else if (lo.f < 0.0 && hi.f < 0.0 && ilo >= 0) {
+        for (int j = ilo - 1; j >= 0; --j)
+            if (foot_product(P, SS + 6 * j) > 0.0) {
+                ilo = j;
+                ihi = j + 1;
+                lo = make_end(SP[ilo], SS + 6 * ilo, P);
+                hi = make_end(SP[ihi], SS + 6 * ihi, P);
+                copy3(SS + 6 * ilo, prev);
+                break;
+            }
+    }
+    // Then the end is pushed out, beyond the curve's ends if need be.
+    if ((lo.f > 0.0 && hi.f > 0.0) || (lo.f < 0.0 && hi.f < 0.0)) {
+        const bool forward = lo.f > 0.0;
+        double w = hi.t - lo.t;
+        if (w > 0.25 * R) w = 0.25 * R;
+        bool changed = false;
+        for (int k = 1; k <= 50 && !changed; ++k) {
+            const double step = push_step(k, w, R);
+            double N[6];
+            const double tn = forward ? hi.t + step : lo.t - step;
+            if (ev.eval(tn, N, true) != 0) return -1;
+            const Bracket_end e = make_end(tn, N, P);
+            if (forward) {
+                if (e.f <= 0.0) {
+                    lo = hi;
+                    changed = true;
+                }
+                hi = e;
+            } else {
+                if (e.f >= 0.0) {
+                    hi = lo;
+                    changed = true;
+                }
+                lo = e;
+            }
+        }
+        if (!changed) return -1;
+        ilo = ihi = -1;
+    }
+
+    // Starting value.
+    if (std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) {
+        t = 0.5 * (lo.t + hi.t);
+        newton = false;
+        lo.f = tol;
+        hi.f = -tol;
+        lo.g = lo.dd > tol ? tol / lo.dd : tol;
+        hi.g = hi.dd > tol ? -tol / hi.dd : -tol;
+    } else if (t < lo.t) {
+        newton = false;
+        if (lo.f < 0.0) {
+            // The foot lies before the bracket: widen it backwards.
+            const double tn = ilo >= 1 ? 0.5 * (SP[ilo - 1] + SP[ilo]) : (ilo == 0 ? SP[0] : lo.t) - 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return -1;
+            lo = make_end(tn, N, P);
+            copy3(N, prev);
+        }
+        if (t < lo.t) t = 0.99 * lo.t + 0.01 * hi.t;
+    } else if (t > hi.t) {
+        newton = false;
+        if (hi.f > 0.0) {
+            const double tn = (ihi >= 0 && ihi <= ns - 2) ? 0.5 * (SP[ihi] + SP[ihi + 1])
+                                                         : (ihi == ns - 1 ? SP[ns - 1] : hi.t) + 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return -1;
+            hi = make_end(tn, N, P);
+            copy3(N, prev);
+        }
+        if (t > hi.t) t = 0.01 * lo.t + 0.99 * hi.t;
+    }
+
+    // The iteration works relative to the origin.
+    const double *O = pcurve->origin;
+    const double Pr[3] = {P[0] - O[0], P[1] - O[1], P[2] - O[2]};
+    for (int i = 0; i < 3; ++i) prev[i] -= O[i];
+    double lambda = tol;
+    const double delta = 1e-7 * (ev.last() - ev.first());
+    const double lo_start = lo.t, hi_start = hi.t;
+    int lo_moves = 0, hi_moves = 0;
+    for (int k = 0; k < 50; ++k) {
+        double C[6];
+        if (ev.eval(t, C, false) != 0) return -1;
+        const double width = hi.t - lo.t;
+        if ((std::sqrt(dist2(C, prev)) < 0.01 * tol && k > 0 && (lambda < 0.1 * tol || width < delta)) ||
+            (k > 45 && width > 0.0 && width < delta)) {
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
+            return 0;
+        }
+        const double f = foot_product(Pr, C), dd = dot3(C + 3, C + 3), g = safe_ratio(f, dd);
+        if (f == 0.0) {
+            // The iterate is the foot itself. Taken as an end it would carry
+            // no sign and turn the bracket's updates the wrong way.
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
+            return 0;
+        }
+        const double len = std::sqrt(dd);
+        copy3(C, prev);
+        if (lo.f * f < 0.0 || (hi.f > 0.0 && f < hi.f)) {
+            hi = {t, f, dd, g};
+            lambda = len > 0.0 ? -f / len : 0.0;
+            ++hi_moves;
+            lo_moves = 0;
+        } else {
+            lo = {t, f, dd, g};
+            lambda = len > 0.0 ? f / len : 0.0;
+            ++lo_moves;
+            hi_moves = 0;
+        }
+
+        // Next parameter: regula falsi on the normalised values, Newton
+        // steps while they stay inside the bracket.
+        const double M = 0.5 * (lo.t + hi.t);
+        const double den = lo.g - hi.g;
+        const double RF = den != 0.0 ? lo.t + (hi.t - lo.t) * lo.g / den : M;
+        const double bmin = lo.t < hi.t ? lo.t : hi.t, bmax = lo.t < hi.t ? hi.t : lo.t;
+        if ((std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) ||
+            (std::fabs(hi.t - lo.t) < tol && std::fabs(lo.g - hi.g) < tol)) {
+            newton = false;
+            if (lo.g > 0.0 && hi.g < 0.0 && lo.g - hi.g > 1e-4 * tol) {
+                const bool dominant = lo.g > 10.0 * std::fabs(hi.g) || lo.g < 0.1 * std::fabs(hi.g);
+                if (k < 11)
+                    t = (k == 5 && dominant) ? 0.95 * RF + 0.05 * M : RF;
+                else
+                    t = dominant ? 0.75 * RF + 0.25 * M : RF;
+            } else {
+                t = M;
+            }
+        } else if (k == 1 && lambda > tol) {
+            const double cand = 0.99 * (t + g) + 0.01 * M;
+            if (newton && cand >= bmin && cand <= bmax) {
+                t = cand;
+            } else {
+                newton = false;
+                t = 0.99 * RF + 0.01 * M;
+            }
+        } else if (newton) {
+            const double cand = t + g;
+            if (cand >= bmin && cand <= bmax) {
+                t = cand;
+            } else {
+                newton = false;
+                t = RF;
+            }
+        } else {
+            t = RF;
+        }
+
+        // Stall guards: one end moving again and again.
+        if (lo_moves > 2) {
+            const double cand = lo.t + lo.g;
+            if (!newton && cand > t && cand < hi.t)
+                t = cand;
+            else
+                t += 0.1 * (hi.t - t);
+        } else if (hi_moves > 2) {
+            const double cand = hi.t + hi.g;
+            if (!newton && cand < t && cand > lo.t)
+                t = cand;
+            else
+                t -= 0.1 * (t - lo.t);
+        }
+
+        if (k >= 16) {
+            // An end that never moved is pulled in so that the other can.
+            const double Mk = 0.5 * (lo.t + hi.t);
+            if (std::fabs(lo.t - lo_start) < tol && t > Mk) {
+                const double tn = lo.t + 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) lo = make_end(tn, N, Pr);
+                continue;
+            }
+            if (std::fabs(hi.t - hi_start) < tol && t < Mk) {
+                const double tn = hi.t - 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) hi = make_end(tn, N, Pr);
+                continue;
+            }
+        }
+        if (k > 30) {
+            // Late crawling at one end: a trial point at the other side.
+            const double span = hi.t - lo.t;
+            if (t > lo.t + 0.85 * span) {
+                const double tn = lo.t + 0.2 * span;
+                double N[6];
+                bool change = false;
+                if (ev.eval(tn, N, false) == 0) {
+                    const Bracket_end e = make_end(tn, N, Pr);
+                    if (e.f * f < 0.0) {
+                        lo = e;
+                        change = true;
+                    }
+                }
+                if (change || hi_moves >= 6) t = 0.5 * (lo.t + hi.t);
+            } else if (t < lo.t + 0.15 * span) {
+                const double tn = lo.t + 0.8 * span;
+                double N[6];
+                bool change = false;
+                if (ev.eval(tn, N, false) == 0) {
+                    const Bracket_end e = make_end(tn, N, Pr);
+                    if (e.f * f < 0.0) {
+                        hi = e;
+                        change = true;
+                    }
+                }
+                if (change || lo_moves >= 6) t = 0.5 * (lo.t + hi.t);
+            }
+        }
+    }
+    return -1;
+}
+
+// ---- projection from a guess ------------------------------------------------------------------------
+
+int get_pcurve_basis_arrays(const Gco_pcurve *pcurve, int *degree, int *npoints, int *nknots, int *rational,
+                            double **block, double **xyz, double **weights, double **scratch)
+{
+    if (!pcurve || !pcurve->points || pcurve->degree < 1 || pcurve->npoints < pcurve->degree + 1) return -1;
+    const int p = pcurve->degree, n = pcurve->npoints;
+    const std::size_t size = 3 * static_cast<std::size_t>(n) + n + 2 * static_cast<std::size_t>(p) + 2;
+    double *b = static_cast<double *>(std::malloc(size * sizeof(double)));
+    if (!b) return -1;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) b[3 * i + c] = pcurve->points[4 * i + c];
+        b[3 * n + i] = pcurve->points[4 * i + 3];
+    }
+    *degree = p;
+    *npoints = n;
+    *nknots = p + n - 1;
+    *rational = pcurve->rational;
+    *block = b;
+    *xyz = b;
+    *weights = b + 3 * n;
+    *scratch = b + 4 * n;
+    return 0;
+}
+
+double *make_integer_breakpoints(int degree, int npoints, int *count)
+{
+    *count = 0;
+    if (degree < 0 || npoints <= degree) return nullptr;
+    const int k = npoints - degree + 1;
+    double *b = static_cast<double *>(std::malloc(sizeof(double) * k));
+    if (!b) return nullptr;
+    for (int i = 0; i < k; ++i) b[i] = i;
+    *count = k;
+    return b;
+}
+
+namespace {
+
+// The Newton stage of the projection from a guess: 1 found (outputs
+// written), 0 go on with the bracket stage from *t, -1 go to the full
+// projection.
+int near_newton_stage(Span_eval &ev, Gco_pcurve *pc, const double *X, double tol, double *t, double *foot,
+                      double *distance)
+{
+    const double *O = pc->origin;
+    const double Xr[3] = {X[0] - O[0], X[1] - O[1], X[2] - O[2]};
+    const double L = (ev.last() - ev.first()) / ev.count();
+    double prev[3];
+    copy3(Xr, prev);
+    double s1 = L, s2 = L;
+    int oscillations = 0;
+    for (int k = 0; k < 10; ++k) {
+        double C[6];
+        if (ev.eval(*t, C, false) != 0) return -1;
+        const double num = foot_product(Xr, C), dd = dot3(C + 3, C + 3), move = dist2(prev, C);
+        copy3(C, prev);
+        if (move < 1e-4 * tol * tol) {
+            for (int i = 0; i < 3; ++i) foot[i] = C[i] + O[i];
+            *distance = std::sqrt(dist2(X, foot));
+            return 1;
+        }
+        if (dd < 1e-11) return -1;
+        double step = num / dd;
+        bool stop = false;
+        if (step > L || step < -L) {
+            step = step > L ? L : -L;
+        } else if (k > 2) {
+            if (step * s1 <= 0.0) {
+                if (oscillations > 2) stop = true;
+                ++oscillations;
+            } else {
+                oscillations = 0;
+                // Linear convergence: steps shrinking at a steady ratio are
+                // stretched.
+                if (s1 * s2 > 0.0 && step < s1 && s1 < s2) {
+                    const double r1 = step / s1, r2 = s1 / s2;
+                    if (r1 > 0.2 * r2) step *= r1 < 0.75 * r2 ? 1.0 + 0.25 * r1 : 1.0 + 0.25 * (3.0 * r1 + r2);
+                }
+            }
+        } else if (k * step * s1 < 0.0) {
+            ++oscillations;
+        }
+        s2 = s1;
+        s1 = step;
+        *t += step;
+        if (stop) break;
+    }
+    return 0;
+}
+
+// The bracket stage: regula falsi on the breakpoint interval that holds t.
+// 1 found, -1 go to the full projection.
+int near_bracket_stage(Span_eval &ev, Gco_pcurve *pc, const double *X, double tol, double t, double *foot,
+                       double *param, double *distance)
+{
+    int count = 0;
+    double *bp = nullptr;
+    if (pc->type == 'n' && pc->knots)
+        get_knot_breakpoints(pc->knots, ev.count(), ev.degree(), &count, &bp);
+    else
+        bp = make_integer_breakpoints(ev.degree(), pc->npoints, &count);
+    struct Free_on_exit {
+        double *p;
+        ~Free_on_exit() { std::free(p); }
+    } guard{bp};
+    if (!bp || count < 2) return -1;
+    int i = count - 2;
+    for (int j = 1; j <= count - 2; ++j)
+        if (bp[j] > t) {
+            i = j - 1;
+            break;
+        }
+    double A[6], B[6];
+    if (ev.eval(bp[i], A, true) != 0 || ev.eval(bp[i + 1], B, true) != 0) return -1;
+    double fa = foot_product(X, A), fb = foot_product(X, B);
+    if (fa < 0.0 && i > 1) {
+        // The point lies before the interval: one interval down.
+        --i;
+        for (int c = 0; c < 6; ++c) B[c] = A[c];
+        if (ev.eval(bp[i], A, true) != 0) return -1;
+        fa = foot_product(X, A);
+        fb = foot_product(X, B);
+    }
+    if (fa < 0.0 || fb > 0.0 || (std::fabs(fa) < tol && std::fabs(fb) < tol)) return -1;
+    double a = bp[i], b = bp[i + 1];
+    const double a0 = a, b0 = b;
+    double prev[3];
+    copy3(A, prev);
+    double ga = safe_ratio(fa, dot3(A + 3, A + 3)), gb = safe_ratio(fb, dot3(B + 3, B + 3));
+    if (ga == gb) return -1;
+    double tt = a + (b - a) * ga / (ga - gb);
+    if (tt < a || tt > b) return -1;
+    for (int k = 0; k < 50; ++k) {
+        double C[6];
+        if (ev.eval(tt, C, true) != 0) return -1;
+        if (k > 0 && std::sqrt(dist2(C, prev)) < 0.01 * tol) {
+            copy3(C, foot);
+            *distance = std::sqrt(dist2(X, C));
+            *param = tt;
+            return 1;
+        }
+        const double f = foot_product(X, C), g = safe_ratio(f, dot3(C + 3, C + 3));
+        copy3(C, prev);
+        if (fa * f < 0.0) {
+            b = tt;
+            fb = f;
+            gb = g;
+        } else {
+            a = tt;
+            fa = f;
+            ga = g;
+        }
+        if ((std::fabs(fa) < tol && std::fabs(fb) < tol) || (std::fabs(b - a) < tol && std::fabs(ga - gb) < tol) ||
+            ga == gb)
+            tt = 0.5 * (a + b);
+        else
+            tt = a + (b - a) * ga / (ga - gb);
+        if (k >= 16) {
+            double N[6];
+            if (std::fabs(a - a0) < tol && tt - a > 0.5 * (b - a)) {
+                const double c = 0.99 * a + 0.01 * b;
+                if (ev.eval(c, N, true) == 0) {
+                    a = c;
+                    fa = foot_product(X, N);
+                    ga = safe_ratio(fa, dot3(N + 3, N + 3));
+                }
+            } else if (std::fabs(b - b0) < tol && b - tt > 0.5 * (b - a)) {
+                const double c = 0.01 * a + 0.99 * b;
+                if (ev.eval(c, N, true) == 0) {
+                    b = c;
+                    fb = foot_product(X, N);
+                    gb = safe_ratio(fb, dot3(N + 3, N + 3));
+                }
+            } else if (k >= 31) {
+                if (tt - a > 0.95 * (b - a)) {
+                    const double c = 0.8 * a + 0.2 * b;
+                    if (ev.eval(c, N, true) == 0) {
+                        const double fc = foot_product(X, N);
+                        if (fc * f < 0.0) {
+                            a = c;
+                            fa = fc;
+                            ga = safe_ratio(fc, dot3(N + 3, N + 3));
+                        }
+                    }
+                }
+                if (b - tt > 0.95 * (b - a)) {
+                    const double c = 0.2 * a + 0.8 * b;
+                    if (ev.eval(c, N, true) == 0) {
+                        const double fc = foot_product(X, N);
+                        if (fc * f < 0.0) {
+                            b = c;
+                            fb = fc;
+                            gb = safe_ratio(fc, dot3(N + 3, N + 3));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int project_point_to_pcurve_near(Gco_pcurve *pcurve, const double *point, int mode, double tol, double *foot,
+                                 double *param, double *distance)
+{
+    if (mode == 1 && pcurve) {
+        Span_eval ev(pcurve);
+        if (ev.ok()) {
+            double t = *param;
+            const int newton = near_newton_stage(ev, pcurve, point, tol, &t, foot, distance);
+            if (newton == 1) {
+                *param = t;
+                return 0;
+            }
+            if (newton == 0 && near_bracket_stage(ev, pcurve, point, tol, t, foot, param, distance) == 1) return 0;
+        }
+    }
+    return project_point_to_pcurve(pcurve, point, tol, foot, param, distance);
+}

@@ -1,0 +1,211 @@
+// The evaluation cache of a pcurve: breakpoints at its distinct knots with
+// the knot span of each, and samples (point with origin, first derivative)
+// at the breakpoints and at subdivisions of the spans where the curve turns,
+// is rational or has few spans. Projection and intersection start from these
+// samples instead of evaluating the curve. Built once per pcurve and kept
+// until the curve changes.
+#include "geometry/curve_ops.h"
+
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Breaks at a full-multiplicity knot sit just either side of it; the
+// segment between those two crosses the knot and is never subdivided.
+enum Break_kind { BREAK_KNOT = 0, BREAK_BEFORE = 1, BREAK_AFTER = 2 };
+
+// Beyond this many breakpoints the spans are not subdivided.
+constexpr int MAX_REFINED_BREAKS = 500;
+
+struct Break_list {
+    std::vector<double> params;
+    std::vector<int> spans;
+    std::vector<int> kinds;
+    void add(double t, int span, int kind)
+    {
+        params.push_back(t);
+        spans.push_back(span);
+        kinds.push_back(kind);
+    }
+};
+
+// Breakpoints of a NURBS from its distinct knots. False when the knot
+// vector has no span of length.
+bool nurbs_breaks(const Gco_pcurve *pc, Break_list *out)
+{
+    const int p = pc->degree, nk = p + pc->npoints - 1;
+    int k = 0;
+    double *v = nullptr;
+    int *m = nullptr;
+    compress_knot_vector_fixed_tol(pc->knots, nk, &k, &v, &m);
+    if (k < 2) {
+        std::free(v);
+        std::free(m);
+        return false;
+    }
+    int span = m[0] - p;
+    out->add(v[0], span, BREAK_KNOT);
+    for (int c = 1; c < k - 1; ++c) {
+        if (m[c] < p) {
+            span += m[c];
+            out->add(v[c], span, BREAK_KNOT);
+        } else {
+            const double left = v[c] - v[c - 1], right = v[c + 1] - v[c];
+            const double e = 0.001 * (right < left ? right : left);
+            out->add(v[c] - e, span, BREAK_BEFORE);
+            span += m[c];
+            out->add(v[c] + e, span, BREAK_AFTER);
+        }
+    }
+    out->add(v[k - 1], span, BREAK_KNOT);
+
+    // An unclamped end: breaks whose span would lie before the first (after
+    // the last) span that has all its control points get that span.
+    if (m[0] < p) {
+        int S = 0;
+        for (int c = 0; c < k && S < p; ++c) S += m[c];
+        for (int &s : out->spans) {
+            if (s >= S - p) break;
+            s = S - p;
+        }
+    }
+    if (m[k - 1] < p) {
+        int T = 0;
+        for (int c = k - 1; c >= 0 && T < p; --c) T += m[c];
+        const int last = nk - T - p;
+        for (int i = static_cast<int>(out->spans.size()) - 1; i >= 0; --i) {
+            if (out->spans[i] <= last) break;
+            out->spans[i] = last;
+        }
+    }
+    std::free(v);
+    std::free(m);
+    return true;
+}
+
+// Breakpoints of a uniform B-spline or Bezier: one per integer knot value.
+bool uniform_breaks(const Gco_pcurve *pc, Break_list *out)
+{
+    int k = 0;
+    double *v = nullptr;
+    int *m = nullptr;
+    if (make_uniform_distinct_knots(pc->degree, pc->npoints, &k, &v, &m) != 0) return false;
+    for (int c = 0; c < k; ++c) out->add(v[c], c == k - 1 && c > 0 ? c - 1 : c, BREAK_KNOT);
+    std::free(v);
+    std::free(m);
+    return k >= 2;
+}
+
+// Whether the segment between breaks c - 1 and c is subdivided, from the
+// samples at its ends.
+bool needs_subdivision(const Gco_pcurve *pc, const Break_list &b, const double *ptd, int c)
+{
+    const double *P0 = ptd + 6 * (c - 1), *T0 = P0 + 3, *P1 = ptd + 6 * c, *T1 = P1 + 3;
+    const double h = b.params[c] - b.params[c - 1];
+    const double d = (T0[0] * T1[0] + T0[1] * T1[1] + T0[2] * T1[2]) * h;
+    const double s = (T0[0] * T0[0] + T0[1] * T0[1] + T0[2] * T0[2]) * h;
+    const double q = (P1[0] - P0[0]) * T0[0] + (P1[1] - P0[1]) * T0[1] + (P1[2] - P0[2]) * T0[2];
+    return d < 0.0 || q < 1e-6 || std::fabs(d + s) > std::fabs(pc->degree * q) || b.params.size() == 2 ||
+           pc->rational == 1 || b.kinds[c - 1] == BREAK_AFTER || b.kinds[c] == BREAK_BEFORE;
+}
+
+// Array copies in the library's storage, so that the cache's free routine
+// can release them.
+template <typename T> T *heap_copy(const std::vector<T> &v)
+{
+    T *p = static_cast<T *>(gco_malloc(sizeof(T) * (v.empty() ? 1 : v.size())));
+    if (p)
+        for (std::size_t i = 0; i < v.size(); ++i) p[i] = v[i];
+    return p;
+}
+
+}  // namespace
+
+int make_pcurve_segment_data(Gco_pcurve *pc)
+{
+    if (!pc) return -1;
+    free_pcurve_segment_data(&pc->segment_data);
+    auto *sd = static_cast<Gco_pcurve_segment_data *>(gco_calloc(1, sizeof(Gco_pcurve_segment_data)));
+    if (!sd) return -1;
+    pc->segment_data = sd;
+    auto fail = [pc]() {
+        free_pcurve_segment_data(&pc->segment_data);
+        return -1;
+    };
+    if (!pc->points || !pc->knots || pc->degree < 1 || pc->npoints < pc->degree + 1) return fail();
+
+    Break_list b;
+    const bool made = pc->type == 'n' ? nurbs_breaks(pc, &b) : uniform_breaks(pc, &b);
+    if (!made) return fail();
+    const int nb = static_cast<int>(b.params.size());
+    std::vector<double> ptd(6 * static_cast<std::size_t>(nb));
+    if (eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd.data()) != 0) return fail();
+
+    // Subdivision of the segments where a sample's tangent alone would mislead
+    // a projection; the part count is fixed by the first such segment.
+    std::vector<double> extra;
+    std::vector<int> extra_spans;
+    if (nb <= MAX_REFINED_BREAKS) {
+        int parts = 0;
+        for (int c = 1; c < nb; ++c) {
+            if (b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) continue;
+            if (!needs_subdivision(pc, b, ptd.data(), c)) continue;
+            if (parts == 0) {
+                const double *T0 = &ptd[6 * (c - 1) + 3], *T1 = &ptd[6 * c + 3];
+                const double turn = T0[0] * T1[0] + T0[1] * T1[1] + T0[2] * T1[2];
+                parts = (turn < 0.0 && pc->rational == 1) ? 8 : pc->degree > 3 ? pc->degree + 1 : 4;
+                extra.reserve(static_cast<std::size_t>(nb - 1) * parts);
+                extra_spans.reserve(extra.capacity());
+            }
+            const double h = (b.params[c] - b.params[c - 1]) / parts;
+            for (int i = 1; i < parts; ++i) {
+                extra.push_back(b.params[c - 1] + i * h);
+                extra_spans.push_back(b.spans[c - 1]);
+            }
+        }
+    }
+
+    // Samples: the breaks merged with the subdivision points, or the breaks
+    // themselves when nothing was added or the added ones cannot be evaluated.
+    std::vector<double> sample_params, samples;
+    if (!extra.empty()) {
+        std::vector<double> extra_ptd(6 * extra.size());
+        if (eval_pcurve_span_derivs(pc, static_cast<int>(extra.size()), extra.data(), 0, extra_spans.data(), 1,
+                                    extra_ptd.data()) == 0) {
+            sample_params.reserve(nb + extra.size());
+            samples.reserve(6 * (nb + extra.size()));
+            std::size_t i = 0, j = 0;
+            while (i < static_cast<std::size_t>(nb) || j < extra.size()) {
+                const bool take_extra = j < extra.size() && (i >= static_cast<std::size_t>(nb) || extra[j] < b.params[i]);
+                const double t = take_extra ? extra[j] : b.params[i];
+                const double *s = take_extra ? &extra_ptd[6 * j] : &ptd[6 * i];
+                sample_params.push_back(t);
+                samples.insert(samples.end(), s, s + 6);
+                if (take_extra)
+                    ++j;
+                else
+                    ++i;
+            }
+        }
+    }
+
+    sd->nbreaks = nb;
+    sd->break_params = heap_copy(b.params);
+    sd->break_index = heap_copy(b.spans);
+    if (sample_params.empty()) {
+        sd->nsamples = nb;
+        sd->sample_params = sd->break_params;
+        sd->samples = heap_copy(ptd);
+    } else {
+        sd->nsamples = static_cast<int>(sample_params.size());
+        sd->sample_params = heap_copy(sample_params);
+        sd->samples = heap_copy(samples);
+    }
+    if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
+    return 0;
+}

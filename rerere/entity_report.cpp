@@ -1,0 +1,119 @@
+// The report of what a RERERE write created: one row per RERERE entity type
+// with its total, standalone, subordinate and failed counts from the
+// statistics table, to the screen and to the progress file (a text table,
+// or XML elements in XML mode). Printed by the driver after a good save.
+#include "rerere/writer.h"
+
+#include <cstdio>
+
+#include "runtime/progress.h"
+
+namespace {
+
+struct Type_name {
+    int row;
+    const char *name;
+};
+
+const Type_name type_names[] = {
+    {0, "Unknown"},          {1, "Groups"},
+    {2, "Links"},            {10, "Points"},
+    {11, "Lines"},           {12, "Ellipses"},
+    {14, "3D Splines"},      {15, "Polygon Curves"},
+    {17, "2D Splines"},      {19, "Spline Surfaces"},
+    {20, "Scans"},           {21, "Composite Curves"},
+    {22, "Composite Surfaces"}, {23, "Composite Points"},
+    {30, "Bodies"},          {31, "Shells"},
+    {32, "Faces"},           {34, "Loops"},
+    {35, "Diredges"},        {36, "Edges"},
+    {37, "Vertices"},        {60, "Name Tables"},
+    {61, "Ref To"},          {62, "Ref From"},
+    {63, "Layers"},          {64, "Transforms"},
+    {65, "Work Planes"},     {66, "Filters"},
+    {68, "Working Vector"},  {70, "Colours"},
+    {71, "Colour Tables"},   {72, "Materials"},
+    {73, "Material Tables"}, {74, "Texts"},
+    {75, "Strings"},         {76, "Lights"},
+    {77, "Entity Sets"},     {100, "RT Attr Defs"},
+    {101, "RT Attributes"},  {102, "Blk Box Attrs"},
+    {103, "Text Attrs"},     {104, "Source Attrs"},
+    {105, "Transform Attrs"}, {106, "Work Pln Attrs"},
+    {107, "String Attrs"},   {108, "General Attrs"},
+    {200, "Views"},          {201, "Layouts"},
+    {202, "View Ports"},     {203, "Scenes"},
+    {204, "Light Tables"},
+};
+
+const char *const header_lines[] = {
+    " \n",
+    "  List of RERERE entities written:-\n",
+    "  ---------------------------------\n",
+    "  Entity Type                Total    Standalone  Subordinate  Failed\n",
+    "  -------------------------  -------  ----------  -----------  ------\n",
+};
+
+const char *const closing_rule = "  -------------------------  -------  ----------  -----------  ------\n";
+
+void write_progress_direct(const char *text)
+{
+    if (!progress_file) return;
+    std::fputs(text, progress_file);
+    std::fflush(progress_file);
+}
+
+}  // namespace
+
+const char *rerere_entity_type_name(int row)
+{
+    for (const Type_name &t : type_names)
+        if (t.row == row) return t.name;
+    return "";
+}
+
+void print_rerere_entity_report(void)
+{
+    const bool xml = gco_progress_globals.progress_xml != 0;
+    for (const char *line : header_lines) print_screen_message("%s", line);
+    if (xml) {
+        write_progress_direct("<ks_entities Description= \"List of RERERE entities\">\n");
+    } else {
+        for (const char *line : header_lines) print_progress_list("%s", line);
+    }
+
+    bool printed = false;
+    for (int row = 1; row < RERERE_STATS_ROWS; ++row) {
+        const int *counts = rerere_entity_stats[row];
+        int total = counts[RERERE_STANDALONE] + counts[RERERE_SUBORDINATE] + counts[RERERE_FAILED];
+        if (total == 0) continue;
+        printed = true;
+        char name[32];
+        std::snprintf(name, sizeof name, "%-25s", rerere_entity_type_name(row));
+        print_screen_message("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
+                             counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
+        if (!xml) {
+            print_progress_list("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
+                                counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
+        } else if (progress_file) {
+            std::fprintf(progress_file, "<ks_ent Entity_Type= \"%s\" ", name);
+            std::fprintf(progress_file, "Total= \"%d\" ", total);
+            std::fprintf(progress_file, "Standalone= \"%d\" ", counts[RERERE_STANDALONE]);
+            std::fprintf(progress_file, "Subordinate= \"%d\" ", counts[RERERE_SUBORDINATE]);
+            std::fprintf(progress_file, "Failed= \"%d\"/>\n", counts[RERERE_FAILED]);
+            std::fflush(progress_file);
+        }
+    }
+    if (xml) write_progress_direct("</ks_entities>\n");
+
+    if (!printed) {
+        print_progress_list(" \n");
+        print_progress_list("  No entities written\n");
+        print_screen_message(" \n");
+        print_screen_message("  No entities written\n");
+    }
+    if (!xml) {
+        print_screen_message("%s", closing_rule);
+        print_screen_message(" \n");
+        print_progress_list("%s", closing_rule);
+        print_progress_list(" \n");
+    }
+}

@@ -1,0 +1,54 @@
+// The RERERE writer's run-wide context: the statistics table that every
+// writer counts into and the report prints, the working map lent to the
+// topology writers, the error count and flags, and the common end of a
+// creator call that every per-type writer shares. Not the driver: the
+// driver owns the order of the writes and the lifetime of the map.
+#include "rerere/writer.h"
+
+#include <cstring>
+
+#include "runtime/progress.h"
+
+int rerere_entity_stats[RERERE_STATS_ROWS][3];
+int *rerere_id_map = nullptr;
+int rerere_error_count = 0;
+int rerere_error_flag = 0;
+int rerere_warning_flag = 0;
+int rerere_writing_group = 0;
+
+void reset_rerere_entity_stats(void)
+{
+    std::memset(rerere_entity_stats, 0, sizeof rerere_entity_stats);
+    rerere_entity_stats[0][0] = RERERE_WRITE_MARK;
+}
+
+void count_rerere_written(int row)
+{
+    if (row < 1 || row >= RERERE_STATS_ROWS) return;
+    // The group flag is 0 or 1 by construction; anything else would index
+    // the failed column, so it counts as subordinate.
+    rerere_entity_stats[row][rerere_writing_group ? RERERE_SUBORDINATE : RERERE_STANDALONE]++;
+}
+
+void count_rerere_failed(int row)
+{
+    rerere_error_flag = 1;
+    if (row < 1 || row >= RERERE_STATS_ROWS) return;
+    rerere_entity_stats[row][RERERE_FAILED]++;
+}
+
+int finish_rerere_entity(const DbasisRelPtr &created, const DbasisErrorDescription &err, int row,
+                         Gco_data *gco_data, int gco_id, int *written_id, DbasisRelPtr *handle)
+{
+    if (err.is_error() || created.is_null()) {
+        print_progress_error("Error: %s\n", err.get_message());
+        count_rerere_failed(row);
+        return -1;
+    }
+    DbasisEntity entity = DbasisEntity::cast(created);
+    *written_id = entity.get_id();
+    write_rerere_name(entity, gco_data, gco_id);
+    count_rerere_written(row);
+    if (handle) *handle = created;
+    return 0;
+}

@@ -1,0 +1,201 @@
+// The model read driver: standards report, comment page, debug level and
+// tolerances, the element count that sizes the block, the named layer
+// filter and the design entity of slot 0.
+#include <cstring>
+
+#include "catia4/read/cat_decode.h"
+#include "tests/catia4/read/cat_read_fixture.h"
+
+namespace {
+
+using Read_driver_test = Cat_read_fixture;
+
+constexpr int MODEL_CURVE_TOLERANCE = 1104;
+constexpr int MODEL_UNIT = 1208;
+constexpr int MODEL_LAYER_FILTER = 1024;
+
+Cat_subrecord point_data(const Cat_model_image &m, double x, double y, double z)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_real(s.data, 0, x, m.mvs);
+    cat_put_real(s.data, 8, y, m.mvs);
+    cat_put_real(s.data, 16, z, m.mvs);
+    return s;
+}
+
+// A model whose master workspace holds n shown points on layer 1, then
+// elements of the extra raw types (no data), all in one ring.
+Cat_model_image points_model(int n, int mvs = 0, const std::vector<int> &extra = {})
+{
+    Cat_model_image m = cat_new_model("POINTS", mvs);
+    std::vector<int> ring;
+    for (int k = 0; k < n; ++k) {
+        const Cat_elem_ref p = cat_add_element(m, 1, 0, 0, {point_data(m, k, 2.0 * k, 3.0)});
+        cat_set_index_layer(m, p.index, 1);
+        cat_set_index_graphics(m, p.index, 0x84, 0x05);
+        ring.push_back(p.index);
+    }
+    for (int raw : extra) ring.push_back(cat_add_element(m, raw, 0, 0).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Read_driver_test, StandardsReportFlagsToleranceOffTheDimension)
+{
+    struct Case { double curve; bool flagged; };
+    const Case cases[] = {{0.1, false}, {0.01, true}};
+    for (const Case &c : cases) {
+        open_progress("standards.log", false);
+        Cat_model_image m = points_model(0);
+        cat_set_model_real(m, MODEL_CURVE_TOLERANCE, c.curve);
+        // An empty workspace: nothing to read, and no entities.
+        EXPECT_EQ(read_model(write_model("standards.model", m)), -1);
+        EXPECT_EQ(block.num_ents, 0);
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, "Model dimension           10000")) << text;
+        EXPECT_EQ(contains(text, "(Non recommended)"), c.flagged) << text;
+        EXPECT_TRUE(contains(text, "Identical Point Tolerance 0.001")) << text;
+    }
+}
+
+TEST_F(Read_driver_test, DesignEntityStandsForTheModelInSlotZero)
+{
+    const std::string path = write_model("design.model", points_model(3));
+    ASSERT_EQ(read_model(path), 0);
+    ASSERT_GE(block.num_ents, 1);
+    const Gco_data &design = block.gco_data[0];
+    ASSERT_NE(design.header, nullptr);
+    EXPECT_EQ(design.header->entity_type, 13);
+    EXPECT_EQ(design.he_id, 10);
+    EXPECT_EQ(design.header->status, 'n');
+    const Gco_design *d = static_cast<const Gco_design *>(design.entity);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->name, "design");
+    EXPECT_EQ(d->design_code, 6);
+    char tag[64] = "";
+    EXPECT_EQ(copy_tag_attribute(block.gco_data, 0, tag, sizeof tag), 0);
+    EXPECT_STREQ(tag, "design");
+    int position = -1;
+    EXPECT_EQ(find_attribute(block.gco_data, 0, 33300005, &position), 0);   // source file name
+    EXPECT_NE(find_attribute(block.gco_data, 0, 11002, &position), 0);      // no comment page
+}
+
+TEST_F(Read_driver_test, CommentPageIsPrintedAndKept)
+{
+    Cat_model_image m = points_model(1, 1);
+    cat_set_comment_page(m, {"AUTHOR    J. SMITH", "PART      BRACKET-12"});
+    ASSERT_EQ(read_model(write_model("comment.model", m)), 0);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Info: Catia Comment Page\n")) << text;
+    EXPECT_TRUE(contains(text, "AUTHOR    J. SMITH")) << text;
+    int position = -1;
+    ASSERT_EQ(find_attribute(block.gco_data, 0, 11002, &position), 0);
+    const std::string comment = block.gco_data[0].attributes->records[position].values[0].t;
+    EXPECT_EQ(comment.substr(0, 9), "J. SMITH ");
+    EXPECT_EQ(comment.size(), 2u * 71u);
+    EXPECT_TRUE(contains(comment, "BRACKET-12"));
+}
+
+TEST_F(Read_driver_test, CountsSizeTheBlock)
+{
+    // 10 points, a face and a face edge (raw type 249).
+    ASSERT_EQ(open_model(write_model("count.model", points_model(10, 0, {6, 249}))), 0);
+    int highest = 0;
+    EXPECT_EQ(count_ents_catia(1, &highest), 16);
+    end_cat_read();
+
+    struct Case { const char *qrn; int bytes; };
+    const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40}};
+    for (const Case &c : cases) {
+        Scoped_env qrn("QRN_KS_COUNT", c.qrn);
+        open_progress("slots.log", false);
+        Cat_model_image m = points_model(2000);
+        m.data_end = 12000000;
+        translator_options.debug_level = 20;
+        gco_progress_globals.debug = 1;
+        ASSERT_EQ(read_model(write_model("slots.model", m)), 0);
+        EXPECT_TRUE(contains(progress_text(), "Malloc: gco_block->gco_data " + std::to_string(c.bytes) + "\n"));
+        free_block();
+        cat_debug_level = 0;
+    }
+}
+
+TEST_F(Read_driver_test, DebugLevelFromTheEnvironment)
+{
+    const std::string path = write_model("debug.model", points_model(0));
+    {
+        Scoped_env level("GETCATDEBUG", "20004");
+        std::string screen = capture_stdout([&] { read_model(path); });
+        EXPECT_TRUE(contains(screen, "Debug: get catia debug level 20004\n"));
+        EXPECT_EQ(cat_debug_level, 4);
+    }
+    cat_debug_level = 0;
+    translator_options.debug_level = 7;
+    Scoped_env level("GETCATDEBUG", "20004");
+    read_model(path);
+    EXPECT_EQ(cat_debug_level, 7);
+}
+
+TEST_F(Read_driver_test, ContinuityToleranceFollowsTheModelUnit)
+{
+    struct Case { double unit; double cont; };
+    const Case cases[] = {{25.4, 0.001}, {1000.0, 0.000025}, {1.0, 0.025}};
+    for (const Case &c : cases) {
+        translator_options.cont_tol = -1.0;
+        Cat_model_image m = points_model(1);
+        cat_set_model_real(m, MODEL_UNIT, c.unit);
+        ASSERT_EQ(read_model(write_model("unit.model", m)), 0);
+        EXPECT_DOUBLE_EQ(translator_options.units, c.unit);
+        EXPECT_NEAR(translator_options.cont_tol, c.cont, 1e-12);
+        free_block();
+    }
+}
+
+TEST_F(Read_driver_test, CurrentLayerFilterSwitchesItsLayers)
+{
+    Cat_model_image m = points_model(1);
+    // Layers 3 and 7 are the filter's (a clear bit); every other bit is set.
+    for (int k = 0; k < 32; ++k) cat_put_byte(m.model, MODEL_LAYER_FILTER + k, 0xFF);
+    cat_put_byte(m.model, MODEL_LAYER_FILTER, 0xEE);
+    apply_mask_file("OFF FILTER current_layer_filter\n");
+    ASSERT_EQ(read_model(write_model("filter.model", m)), 0);
+    EXPECT_EQ(laymask[3], 0);
+    EXPECT_EQ(laymask[7], 0);
+    EXPECT_EQ(laymask[4], 1);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Layer filter CURRENT WORK SPACE applied\n")) << text;
+    EXPECT_TRUE(contains(text, "Off layers\n")) << text;
+}
+
+TEST_F(Read_driver_test, DittoAndSolidCounts)
+{
+    Cat_model_image m = cat_new_model("COUNTS");
+    std::vector<int> detail_ring;
+    for (int k = 0; k < 5; ++k) detail_ring.push_back(cat_add_element(m, 1, 0, 0, {point_data(m, k, 0, 0)}).index);
+    const int detail = cat_add_workspace(m, {detail_ring});
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const Cat_elem_ref d1 = cat_add_space_ditto(m, detail, identity);
+    const Cat_elem_ref d2 = cat_add_space_ditto(m, detail, identity);
+    const Cat_elem_ref solid = cat_add_element(m, 17, 0, 0);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{d1.index, d2.index, solid.index}}));
+    const std::string path = write_model("counts.model", m);
+
+    struct Case { int keep; const char *mask; int count; };
+    const Case cases[] = {
+        {1, "OFF SOL\nOFF CSG\nOFF BRE\n", 6},
+        {0, "OFF SOL\nOFF CSG\nOFF BRE\n", 12},
+        {1, "", 7},   // the isolated solid: one body when its bodies cannot be counted
+    };
+    for (const Case &c : cases) {
+        reset_masks();
+        apply_mask_file(c.mask);
+        translator_options.ditto_structure = c.keep;
+        ASSERT_EQ(open_model(path), 0);
+        int highest = 0;
+        EXPECT_EQ(count_ents_catia(1, &highest), c.count) << c.keep << " " << c.mask;
+        EXPECT_GE(highest, d1.element);
+        end_cat_read();
+    }
+}

@@ -1,0 +1,293 @@
+// Projection of points onto surfaces: the closed forms of the analytic
+// surfaces at hand values (seams, axes, centres), the psurface inversion
+// with its corner search, control-net start and pole handling, the
+// generated surfaces, the shared Newton step, and the span search and
+// step limits of the psurface iteration.
+#include "gco/gco.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/surface_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+double distance(const double *a, const double *b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST(AnalyticProjection, SeamsAxesAndCentres)
+{
+    Gco_cylinder cylinder{GCO_CYLINDER, 2.0, {1, 2, 3}, {1, 0, 0}, {0, 0, 1}};
+    Gco_cylinder sphere{GCO_SPHERE, 2.0, {1, 2, 3}, {1, 0, 0}, {0, 0, 1}};
+    Gco_torus ring{GCO_TORUS, 5.0, 1.0, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_torus spindle{GCO_TORUS, 1.0, 5.0, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_cone cone{GCO_CONE, 1.0, 0.3, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_plane plane{GCO_PLANE, 0, 0, 1, -1, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    struct Case {
+        const char *name;
+        Surface_record record;
+        double point[3];
+        double u, v;
+        double foot[3];
+    } cases[] = {
+        {"cylinder just below the seam", {GCO_CYLINDER, &cylinder}, {1 + 5 * std::cos(-1e-11), 2 + 5 * std::sin(-1e-11), 4}, 1, 0, {3, 2, 4}},
+        {"cylinder below the seam", {GCO_CYLINDER, &cylinder}, {1 + 5 * std::cos(-0.5), 2 + 5 * std::sin(-0.5), 3}, 0, 2 * PI - 0.5, {1 + 2 * std::cos(0.5), 2 - 2 * std::sin(0.5), 3}},
+        {"cylinder axis", {GCO_CYLINDER, &cylinder}, {1, 2, 7}, 4, 0, {3, 2, 7}},
+        {"sphere centre", {GCO_SPHERE, &sphere}, {1, 2, 3}, 0, 0, {3, 2, 3}},
+        {"sphere axis", {GCO_SPHERE, &sphere}, {1, 2, 9}, PI / 2, 0, {1, 2, 5}},
+        {"ring torus centre", {GCO_TORUS, &ring}, {0, 0, 0}, PI, 0, {4, 0, 0}},
+        {"spindle torus centre", {GCO_TORUS, &spindle}, {0, 0, 0}, 0, 0, {6, 0, 0}},
+        {"cone keeps a negative angle", {GCO_CONE, &cone}, {std::cos(-1.0), std::sin(-1.0), 0}, 0, -1, {std::cos(-1.0), std::sin(-1.0), 0}},
+        {"plane", {GCO_PLANE, &plane}, {3, 4, 9}, 3, 4, {3, 4, 1}},
+    };
+    for (Case &c : cases) {
+        double out[9], uv[2] = {0, 0};
+        ASSERT_EQ(project_point_to_surface(c.point, &c.record.data, 0, 1e-6, 0, 0, out, uv), 0) << c.name;
+        EXPECT_NEAR(uv[0], c.u, 1e-9) << c.name;
+        EXPECT_NEAR(uv[1], c.v, 1e-9) << c.name;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.foot[k], 1e-9) << c.name << " [" << k << "]";
+        // The record agrees with the surface's own evaluation.
+        double f[9];
+        ASSERT_EQ(eval_surface_derivs(&c.record.data, 0, 1, uv, f), 0);
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(out[k], f[k], 1e-9) << c.name << " frame " << k;
+    }
+}
+
+TEST(SurfaceProjection, OtherRecordsAreRefusedWithoutFallback)
+{
+    Gco_point point{};
+    Surface_record r{GCO_POINT, &point};
+    const double P[3] = {0, 0, 0};
+    double out[9], uv[2] = {0.25, 0.5};
+    EXPECT_EQ(project_point_to_surface(P, &r.data, 0, 1e-6, 1, 0, out, uv), -1);
+    EXPECT_EQ(uv[0], 0.25);
+}
+
+TEST(PsurfaceProjection, BilinearPatch)
+{
+    Test_block b;
+    std::vector<double> net = {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0};
+    const int id = b.add(GCO_PSURFACE, make_polynomial_psurface(1, 1, 2, 2, net));
+    struct Case {
+        double point[3];
+        int start;
+        double uv0[2];
+        double u, v, dist;
+    } cases[] = {
+        {{3, 7, 5}, 0, {0, 0}, 0.3, 0.7, 5},
+        {{3, 7, 5}, 1, {0.9, 0.1}, 0.3, 0.7, 5},
+        {{0, 10, 0}, 0, {0, 0}, 0, 1, 0},        // a corner
+        {{9.99, 0.005, -2}, 0, {0, 0}, 0.999, 0.0005, 2},
+    };
+    for (const Case &c : cases) {
+        double out[9], uv[2] = {c.uv0[0], c.uv0[1]};
+        ASSERT_EQ(project_point_to_surface(c.point, b.data(), id, 1e-7, c.start, 0, out, uv), 0) << c.point[0];
+        EXPECT_NEAR(uv[0], c.u, 1e-7);
+        EXPECT_NEAR(uv[1], c.v, 1e-7);
+        EXPECT_NEAR(distance(out, c.point), c.dist, 1e-6);
+        EXPECT_NEAR(out[3], 10, 1e-12);   // d/du
+        EXPECT_NEAR(out[7], 10, 1e-12);   // d/dv
+    }
+}
+
+TEST(PsurfaceProjection, WavyBicubicRoundTrip)
+{
+    // Points on a smooth bicubic patch (and off it along the normal) come
+    // back to their parameters from the middle of the domain.
+    const int n = 8;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, 0.3 * std::sin(0.8 * i) * std::cos(0.6 * j)});
+    Gco_psurface *ps = make_polynomial_psurface(3, 3, n, n, net);
+    Surface_record r{GCO_PSURFACE, ps};
+    for (double u : {0.4, 1.7, 3.3, 4.9}) {
+        for (double v : {0.6, 2.2, 4.1}) {
+            const double uv0[2] = {u, v};
+            double f[9];
+            ASSERT_EQ(eval_psurface_derivs(ps, 1, uv0, f), 0);
+            double N[3] = {f[4] * f[8] - f[5] * f[7], f[5] * f[6] - f[3] * f[8], f[3] * f[7] - f[4] * f[6]};
+            const double len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+            for (double off : {0.0, 0.05}) {
+                const double P[3] = {f[0] + off * N[0] / len, f[1] + off * N[1] / len, f[2] + off * N[2] / len};
+                double out[9], uv[2] = {0, 0};
+                ASSERT_EQ(project_point_to_surface(P, &r.data, 0, 1e-8, 0, 0, out, uv), 0) << u << " " << v;
+                EXPECT_NEAR(uv[0], u, 1e-5) << u << " " << v;
+                EXPECT_NEAR(uv[1], v, 1e-5) << u << " " << v;
+                EXPECT_NEAR(distance(out, P), off, 1e-6);
+            }
+        }
+    }
+    free_psurface(&ps);
+}
+
+TEST(PsurfaceProjection, CylinderAndSphere)
+{
+    Gco_psurface *cyl = make_cylinder_psurface(2.0, 5.0);
+    Gco_psurface *sph = make_sphere_psurface(3.0);
+    Surface_record rc{GCO_PSURFACE, cyl}, rs{GCO_PSURFACE, sph};
+    struct Case {
+        const char *name;
+        Surface_record *record;
+        double point[3];
+        int start;
+        double uv0[2];
+        double foot[3];
+    } cases[] = {
+        {"cylinder side", &rc, {4, 1, 2}, 0, {0, 0}, {2 * 4 / std::sqrt(17.0), 2 * 1 / std::sqrt(17.0), 2}},
+        // Started on the far side of the seam, the closed direction wraps.
+        {"cylinder across the seam", &rc, {3, 1e-3, 4}, 1, {3.98, 0.5}, {2, 2e-3 / 3, 4}},
+        {"cylinder start beyond the domain", &rc, {3, -0.3, 4}, 1, {-0.1, 0.5}, {2 * 3 / std::sqrt(9.09), 2 * -0.3 / std::sqrt(9.09), 4}},
+        {"sphere side", &rs, {0, 5, 1}, 0, {0, 0}, {0, 15 / std::sqrt(26.0), 3 / std::sqrt(26.0)}},
+        {"sphere above the north pole", &rs, {0, 0, 7}, 0, {0, 0}, {0, 0, 3}},
+        {"sphere below the south pole", &rs, {1e-3, 0, -6}, 0, {0, 0}, {3e-3 / std::sqrt(36.000001), 0, -18 / std::sqrt(36.000001)}},
+    };
+    for (Case &c : cases) {
+        double out[9], uv[2] = {c.uv0[0], c.uv0[1]};
+        EXPECT_EQ(project_point_to_surface(c.point, &c.record->data, 0, 1e-7, c.start, 1, out, uv), 0) << c.name;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.foot[k], 1e-6) << c.name << " [" << k << "]";
+    }
+    free_psurface(&cyl);
+    free_psurface(&sph);
+}
+
+TEST(GeneratedProjection, RevolvedCircleAndFlatRulings)
+{
+    // A half circle of radius 10 in the xz plane turned about z.
+    const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+    const double vertex[3] = {0, 0, 0};
+    Gco_conic *arc = create_conic(200, vertex, 10.0, -PI / 2, PI / 2, orient);
+    const double a0[3] = {0, 0, 0}, a1[3] = {0, 0, 1};
+    Gco_string *axis = make_line_string(a0, a1);
+    Gco_generator *g = make_generator(GCO_CONIC, arc);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_string(&axis);
+    free_generator(&g);
+    // The same flat square three ways: a ruled surface between two lines, a
+    // line swept along another, and (above) a bilinear patch.
+    const double p00[3] = {0, 0, 0}, p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
+    Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(p00, p10));
+    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(p01, p11));
+    Gco_string *ref = make_line_string(p00, p01);
+    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
+    free_string(&ref);
+    free_generator(&g1);
+    free_generator(&g2);
+    Gco_string *line = make_line_string(p00, p10);
+    Gco_string *dir = make_line_string(p00, p01);
+    Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &dir, GCO_STRING, &line);
+    free_string(&line);
+    free_string(&dir);
+    Surface_record r_sr{GCO_SREVOLUTION, sr}, r_rs{GCO_RSURFACE, rs}, r_tc{GCO_TCYLINDER, tc};
+    struct Case {
+        const char *name;
+        Surface_record *record;
+        double point[3];
+        double foot[3];
+        double dist;
+    } cases[] = {
+        {"revolved circle", &r_sr, {20, 0, 0}, {10, 0, 0}, 10},
+        {"revolved circle, off the start angle", &r_sr, {0, -20, 5}, {0, -10 * 20 / std::sqrt(425.0), 10 * 5 / std::sqrt(425.0)}, std::sqrt(425.0) - 10},
+        {"ruled square", &r_rs, {3, 7, 5}, {3, 7, 0}, 5},
+        {"swept line", &r_tc, {3, 7, 5}, {3, 7, 0}, 5},
+    };
+    for (Case &c : cases) {
+        double out[9], uv[2] = {0, 0};
+        ASSERT_EQ(project_point_to_surface(c.point, &c.record->data, 0, 1e-7, 0, 1, out, uv), 0) << c.name;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.foot[k], 1e-5) << c.name << " [" << k << "]";
+        EXPECT_NEAR(distance(out, c.point), c.dist, 1e-5) << c.name;
+        double f[3];
+        ASSERT_EQ(eval_surface_points(&c.record->data, 0, 1, uv, f), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], out[k], 1e-9) << c.name << " uv";
+    }
+    free_srevolution(&sr);
+    free_rsurface(&rs);
+    free_tcylinder(&tc);
+}
+
+TEST(NewtonStep, ObliqueSolveAndDegenerateDerivatives)
+{
+    const double P[3] = {3, 4, 7};
+    struct Case {
+        const char *name;
+        double frame[9];
+        int result;
+        double du, dv, s;
+    } cases[] = {
+        // Orthogonal: du = d.Su / |Su|^2, s the tangential length.
+        {"orthogonal", {0, 0, 0, 2, 0, 0, 0, 1, 0}, 0, 1.5, 4, 5},
+        // Oblique tangents: the displacement split along them.
+        {"oblique", {0, 0, 0, 1, 0, 0, 1, 1, 0}, 0, -1, 4, std::sqrt(1 + 32.0)},
+        {"no u derivative", {0, 0, 0, 0, 0, 0, 0, 2, 0}, 0, 0, 2, std::sqrt(74.0)},
+        {"no derivatives", {0, 0, 0, 0, 0, 0, 0, 0, 0}, -1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        double du = 0, dv = 0, s = 0;
+        int flag = -1;
+        ASSERT_EQ(compute_surface_newton_step(P, c.frame, &du, &dv, &s, &flag), c.result) << c.name;
+        if (c.result != 0) continue;
+        EXPECT_NEAR(du, c.du, 1e-12) << c.name;
+        EXPECT_NEAR(dv, c.dv, 1e-12) << c.name;
+        EXPECT_NEAR(s, c.s, 1e-12) << c.name;
+        EXPECT_EQ(flag, 0) << c.name;
+    }
+}
+
+TEST(PsurfaceInversionSteps, SpanSearchAndStepLimits)
+{
+    // Knots of degree 2 with a double interior knot: 0 0 1 2 2 3 3.
+    const double K[7] = {0, 0, 1, 2, 2, 3, 3};
+    double table[6];
+    struct Case {
+        double x;
+        int hint;
+        int span;
+    } cases[] = {{0.0, -1, 0}, {0.5, -1, 0}, {1.0, -1, 0}, {1.5, 0, 1}, {2.0, -1, 1}, {2.5, 3, 3}, {3.0, -1, 3}, {-1.0, 2, 0}, {4.0, -1, 3}};
+    for (const Case &c : cases) {
+        int span = c.hint;
+        EXPECT_EQ(find_span_eval_basis_derivs(7, 2, K, c.x, 1, table, &span), 0);
+        EXPECT_EQ(span, c.span) << c.x;
+        double sum = table[0] + table[1] + table[2];
+        EXPECT_NEAR(sum, 1.0, 1e-12) << c.x;
+    }
+    // A bicubic patch of 7 x 4 poles on uniform knots 0 .. 4 in u.
+    std::vector<double> net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 7; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, 0.0});
+    Gco_psurface *ps = make_polynomial_psurface(3, 3, 7, 4, net);
+    ASSERT_EQ(install_psurface_inversion_context(ps), 0);
+    int cu = 0, cv = 0;
+    // A step reversing the previous one by more than its length: damped by
+    // -0.5 c / F; a step longer than 1.5 ranges is cut to 0.75 ranges and
+    // held at the knot range's end in the first iterations.
+    double uv[2] = {2.5, 0.5};
+    apply_psurface_newton_step(uv, -0.4, 0.0, 0.1, 0.0, 0, 0, 2, 0, ps, 5, &cu, &cv);
+    EXPECT_NEAR(uv[0], 2.5 - 0.4 * (0.5 * 0.01 / 0.04), 1e-12);
+    uv[0] = 2.5;
+    apply_psurface_newton_step(uv, 100.0, 0.0, 0.0, 0.0, 0, 0, 2, 0, ps, 0, &cu, &cv);
+    EXPECT_EQ(uv[0], 4.0);
+    EXPECT_EQ(cu, 1);   // the undamped step left the span
+    // Pole snap: within 0.001 of a collapsed low u end.
+    const double d[4] = {0, 0, 4, 1};
+    double out[9], near_uv[2] = {0.0009, 0.5}, far_uv[2] = {0.0011, 0.5};
+    const double P[3] = {0, 0, 0};
+    EXPECT_EQ(snap_psurface_uv_to_pole(P, ps, 1e-6, 1, 0, d, out, near_uv), 0);
+    EXPECT_EQ(near_uv[0], 0.0);
+    EXPECT_EQ(snap_psurface_uv_to_pole(P, ps, 1e-6, 1, 0, d, out, far_uv), -1);
+    // Knot snap: u and the previous u on both sides of a knot of the span.
+    double kuv[2] = {2.01, 0.5};
+    EXPECT_EQ(snap_psurface_uv_to_knot(kuv, 1.98, 0.5, 2, 0, ps, out, 21, 0, 0, 0), 0);
+    EXPECT_EQ(kuv[0], 2.0);
+    EXPECT_EQ(snap_psurface_uv_to_knot(kuv, 1.98, 0.5, 2, 0, ps, out, 3, 0, 0, 0), -1);
+    release_psurface_inversion_context();
+    free_psurface(&ps);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Builders of test surfaces for the surface queries: exact NURBS
+// psurfaces of a cylinder and a sphere (rational quadratic circles in u,
+// the sphere's rows collapsing to its poles), flat and wavy polynomial
+// patches, two-point strings and generators, and a record of a block that
+// holds a surface without owning it.
+#pragma once
+
+#include "gco/gco.h"
+
+#include <vector>
+
+// A record with its own header, for entity data owned by the test.
+struct Surface_record {
+    Gco_entity_header header{};
+    Gco_data data{};
+    Surface_record(int type, void *entity)
+    {
+        header.entity_type = static_cast<signed char>(type);
+        data.he_id = 0;
+        data.header = &header;
+        data.entity = entity;
+    }
+};
+
+// Radius r about the z axis through the origin: u the full circle from +x
+// (4 rational quadratic quarters, knots 0 .. 4), v from z = 0 to z = height
+// (degree 1, knots 0 .. 1). Both closure flags stored 0.
+Gco_psurface *make_cylinder_psurface(double r, double height);
+// Radius r about the origin: u the full circle as above, v the half circle
+// from the south pole (v = 0) to the north pole (v = 2), so the first and
+// last rows collapse.
+Gco_psurface *make_sphere_psurface(double r);
+// Kind 'n' of degrees pu, pv on clamped uniform knots from a net of
+// nrows x ncols points (x, y, z), weights 1.
+Gco_psurface *make_polynomial_psurface(int pu, int pv, int ncols, int nrows, const std::vector<double> &xyz,
+                                       char kind = 'n');
+// A string of one section with two points.
+Gco_string *make_line_string(const double *p0, const double *p1);
+// A generator holding a copy of the curve (the curve itself is freed).
+Gco_generator *make_generator(int gen_type, void *curve);
