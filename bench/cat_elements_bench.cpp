@@ -4,10 +4,8 @@
 // of 3000 lines, conics and curves, each line split over a continuation, is
 // built by the tests' model image builder and read once from a temporary
 // file; the measured calls work on the cached blocks only.
+#include "bench/cat_bench_model.h"
 #include "catia4/read/cat_elements.h"
-#include "catia4/read/cat_model.h"
-#include "platform/platform.h"
-#include "tests/support/cat_model_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,14 +40,7 @@ struct Bench_model {
             ring.insert(ring.end(), {line.index, conic.index, curve.index});
         }
         cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
-        char path[4096];
-        plat_path_join(path, sizeof path, plat_temp_dir(), "ks_bench_cat_elements.model");
-        cat_write_bytes(path, cat_model_file_bytes({m}));
-        int status = 0;
-        open_cat_model_file(path, &status);
-        const int model = 1;
-        set_current_model(&model, nullptr, &status);
-        plat_remove_file(path);
+        open_bench_model(m, "ks_bench_cat_elements.model");
     }
 };
 

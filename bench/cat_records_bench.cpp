@@ -3,6 +3,7 @@
 // and sub-record lookups that the traversal makes for every element. The
 // model is built in memory by the tests' model image builder and read from a
 // temporary file once; every measured call works on the cached blocks only.
+#include "bench/cat_bench_model.h"
 #include "catia4/read/cat_model.h"
 #include "platform/platform.h"
 #include "tests/support/cat_model_builder.h"
@@ -33,14 +34,7 @@ struct Bench_model {
             }
         }
         cat_set_master_workspace(m, cat_add_workspace(m, rings));
-        char path[4096];
-        plat_path_join(path, sizeof path, plat_temp_dir(), "ks_bench_cat_records.model");
-        cat_write_bytes(path, cat_model_file_bytes({m}));
-        int status = 0;
-        open_cat_model_file(path, &status);
-        const int model = 1;
-        set_current_model(&model, nullptr, &status);
-        plat_remove_file(path);
+        open_bench_model(m, "ks_bench_cat_records.model");
     }
 };
 

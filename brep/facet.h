@@ -20,6 +20,8 @@ extern double facet_tolerance;
 // 1 (danisk's soldiags options) makes the facet routines trace through the
 // INFO printer; 0 at start.
 extern int facet_debug_switch;
+// facet_tolerance when it is set, else 0.01 mm in model units.
+double current_facet_tolerance(void);
 
 // ---- records ------------------------------------------------------------------------------------
 // One face of the solid being facetted.

@@ -2,5 +2,14 @@
 // set by the facetting options of the programs that facet.
 #include "brep/facet.h"
 
+#include "runtime/options.h"
+
 double facet_tolerance = -1.0;
 int facet_debug_switch = 0;
+
+double current_facet_tolerance(void)
+{
+    if (facet_tolerance > 0.0) return facet_tolerance;
+    const double units = translator_options.units;
+    return units > 0.0 ? 0.01 / units : 0.01;
+}

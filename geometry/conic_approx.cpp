@@ -9,12 +9,13 @@
 
 #include "gco/gco.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query_internal.h"
 
 #include <cmath>
 
 namespace {
 
-const double PI = 4.0 * std::atan(1.0);
+using surface_query::PI;
 
 // Sample stores of the two routines; a conic that needs more is refused.
 constexpr int TOL_SAMPLES = 83;

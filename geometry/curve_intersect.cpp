@@ -11,6 +11,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "geometry/segment_tree.h"
+#include "geometry/surface_query_internal.h"
 #include "geometry/vector.h"
 
 #include <cmath>
@@ -18,28 +19,17 @@
 
 namespace {
 
+using surface_query::dot3;
+using surface_query::dist2;
+using surface_query::copy3;
+
 constexpr int SUBDIVISIONS = 5;
-
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline double dist2(const double *a, const double *b)
-{
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return dot3(d, d);
-}
 
 // (Q - P) . D: positive while the other curve's foot lies ahead of P.
 inline double ahead(const double *P, const double *D, const double *Q)
 {
     const double d[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
     return dot3(d, D);
-}
-
-inline void copy3(const double *a, double *b)
-{
-    b[0] = a[0];
-    b[1] = a[1];
-    b[2] = a[2];
 }
 
 // Point and derivative of a tree's curve at t: conics and strings by their
@@ -56,6 +46,40 @@ int eval_tree_curve(const Curve_segment_tree *tree, double t, int span, double *
     }
     default: return -1;
     }
+}
+
+// All four products (end of x - end of y) . tangent of y have one sign:
+// both ends of x lie beyond the same normal plane of each end of y.
+bool ends_beyond_normal_planes(const Curve_segment &x, const Curve_segment &y)
+{
+    const double *X[2] = {x.P0, x.P1};
+    const double *Y[2] = {y.P0, y.P1}, *E[2] = {y.D0, y.D1};
+    int negative = 0, positive = 0;
+    for (const double *p : X)
+        for (int k = 0; k < 2; ++k) {
+            double d[3];
+            vec3_sub(p, Y[k], d);
+            const double v = dot3(d, E[k]);
+            negative += v < 0.0;
+            positive += v > 0.0;
+        }
+    return negative == 4 || positive == 4;
+}
+
+// Point and derivative at the piece's start (or end), moved in to the
+// range of interest where that cuts the piece.
+int piece_end(const Curve_segment_tree *tree, const Curve_segment &s, bool start, const double *range, double *t,
+              double *out)
+{
+    const double bound = start ? range[0] : range[1];
+    if (start ? bound > s.t0 : bound < s.t1) {
+        *t = bound;
+        return eval_tree_curve(tree, bound, -1, out);
+    }
+    *t = start ? s.t0 : s.t1;
+    copy3(start ? s.P0 : s.P1, out);
+    copy3(start ? s.D0 : s.D1, out + 3);
+    return 0;
 }
 
 // The other curve's foot of P: pcurves from a guess near the piece.
@@ -205,30 +229,8 @@ int subdivide_curve_segment(Curve_segment_tree *tree, int segment)
 int segments_may_meet(const Curve_segment_tree *a, int segment_a, const Curve_segment_tree *b, int segment_b)
 {
     const Curve_segment &A = a->segments[segment_a], &B = b->segments[segment_b];
-    auto same_side = [](const double v[4]) {
-        return (v[0] < 0 && v[1] < 0 && v[2] < 0 && v[3] < 0) || (v[0] > 0 && v[1] > 0 && v[2] > 0 && v[3] > 0);
-    };
     // A's ends against B's end normal planes, then B's ends against A's.
-    double d[3];
-    double v[4];
-    vec3_sub(A.P0, B.P0, d);
-    v[0] = dot3(d, B.D0);
-    vec3_sub(A.P0, B.P1, d);
-    v[1] = dot3(d, B.D1);
-    vec3_sub(A.P1, B.P0, d);
-    v[2] = dot3(d, B.D0);
-    vec3_sub(A.P1, B.P1, d);
-    v[3] = dot3(d, B.D1);
-    if (!same_side(v)) return 1;
-    vec3_sub(B.P0, A.P0, d);
-    v[0] = dot3(d, A.D0);
-    vec3_sub(B.P0, A.P1, d);
-    v[1] = dot3(d, A.D1);
-    vec3_sub(B.P1, A.P0, d);
-    v[2] = dot3(d, A.D0);
-    vec3_sub(B.P1, A.P1, d);
-    v[3] = dot3(d, A.D1);
-    return same_side(v) ? 0 : 1;
+    return ends_beyond_normal_planes(A, B) && ends_beyond_normal_planes(B, A) ? 0 : 1;
 }
 
 int find_segment_pair_approach(Curve_segment_tree *a, int segment_a, Curve_segment_tree *b, int segment_b,
@@ -257,14 +259,7 @@ int find_segment_pair_approach(Curve_segment_tree *a, int segment_a, Curve_segme
     // Start of the piece (or of the range of interest inside it).
     double Ps[6];
     double ts;
-    if (lo1 > s0) {
-        ts = lo1;
-        if (eval_tree_curve(a, ts, -1, Ps) != 0) return -1;
-    } else {
-        ts = s0;
-        copy3(A.P0, Ps);
-        copy3(A.D0, Ps + 3);
-    }
+    if (piece_end(a, A, true, range_a, &ts, Ps) != 0) return -1;
     double Qs[3], us, ds;
     if (project_onto_tree_curve(b, Ps, ptol, guess, Qs, &us, &ds) != 0) return -1;
     if (ds < tol && us >= range_b[0] && us <= range_b[1]) {
@@ -282,14 +277,7 @@ int find_segment_pair_approach(Curve_segment_tree *a, int segment_a, Curve_segme
     // End of the piece.
     double Pe[6];
     double te;
-    if (hi1 < s1) {
-        te = hi1;
-        if (eval_tree_curve(a, te, -1, Pe) != 0) return -1;
-    } else {
-        te = s1;
-        copy3(A.P1, Pe);
-        copy3(A.D1, Pe + 3);
-    }
+    if (piece_end(a, A, false, range_a, &te, Pe) != 0) return -1;
     double Qe[3], ue, de;
     if (project_onto_tree_curve(b, Pe, ptol, guess, Qe, &ue, &de) != 0) return -1;
     const double Fe = ahead(Pe, Pe + 3, Qe);

@@ -6,22 +6,22 @@
 
 #include "gco/gco.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query_internal.h"
 #include "geometry/vector.h"
 
 #include <cmath>
 
 namespace {
 
-const double PI = 4.0 * std::atan(1.0);
-const double TWO_PI = 2.0 * PI;
+using surface_query::dot3;
+using surface_query::PI;
+using surface_query::TWO_PI;
 
 // Model point of the local point (x, y, z): orient . local.
 void conic_local_to_model(const Gco_conic *c, double x, double y, double z, double *out)
 {
     for (int r = 0; r < 3; ++r) out[r] = c->orient[r][0] * x + c->orient[r][1] * y + c->orient[r][2] * z;
 }
-
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // (X - S) . D of a point-and-derivative sample.
 inline double foot_product(const double *X, const double *sample)
@@ -264,24 +264,13 @@ int project_point_to_conic(Gco_conic *conic, const double *point, double tol, do
 int project_point_to_conic_fixed_tol(Gco_conic *conic, const double *point, double *foot, double *param,
                                      double *distance)
 {
-    if (!conic) return -1;
-    switch (conic->type) {
-    case 'a': return project_point_to_arc(conic, point, foot, param, distance);
-    case 'e':
-    case 'h':
-    case 'p': return project_point_to_conic_sampled(conic, point, foot, param, distance);
-    default: return -1;
-    }
+    return project_point_to_conic(conic, point, 1e-6, foot, param, distance);
 }
 
 int project_point_to_conic_sampled(Gco_conic *conic, const double *point, double *foot, double *param,
                                    double *distance)
 {
-    if (!conic) return -1;
-    if (conic->type == 'a') return project_point_to_arc(conic, point, foot, param, distance);
-    if (conic->type != 'e' && conic->type != 'h' && conic->type != 'p') return -1;
-    return conic_sampled_search(conic, point, 1e-6, conic->start_angle, conic->end_angle, 0, foot, param,
-                                distance);
+    return project_point_to_conic(conic, point, 1e-6, foot, param, distance);
 }
 
 int project_point_to_arc(Gco_conic *conic, const double *point, double *foot, double *param, double *distance)

@@ -89,6 +89,9 @@ void filter_degenerate_psurface_edges(Gco_psurface *psurface, int *ucode, int *v
 // types -1.
 int trim_surface_u(Gco_data *gco_data, int id, double a, double b);
 int trim_surface_v(Gco_data *gco_data, int id, double a, double b);
+// Stores the generated uniform knots of a kind 's' or 'z' psurface and makes
+// it kind 'n', which describes the same shape. 0, or -1 when storage fails.
+int make_psurface_nurbs(Gco_psurface *psurface);
 // Cuts or lengthens the psurface to [a, b] in one direction keeping its
 // parameter values (kinds 's' and 'z' become 'n' first). 0, or -1 when the
 // range is too short or a cut fails.

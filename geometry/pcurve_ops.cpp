@@ -7,6 +7,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
+#include "geometry/curve_query.h"
 #include "geometry/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -57,48 +58,6 @@ void reverse_segment_data(Gco_pcurve_segment_data *sd, double c, int npoints, in
         for (int i = 0, j = sd->nbreaks - 1; i < j; ++i, --j) std::swap(B[i], B[j]);
         for (int i = 0; i < sd->nbreaks; ++i) B[i] = npoints - degree - 1 - B[i];
     }
-}
-
-void report_extent_too_small(const Gco_pcurve *pc)
-{
-    print_progress_error("Error in trim - parametric extent too small\n");
-    print_progress_error("Extent from %f to %f\n", pc->extents[0], pc->extents[1]);
-}
-
-// The work arrays of an explicit trim: x, y, z per point, weights, knots.
-struct Trim_work {
-    std::vector<double> points, weights, knots;
-    int npoints;
-    int degree;
-    int rational;
-};
-
-// The shortest parametric piece that may be kept at an end: 0.001 mm along
-// the end leg of the control polygon, as a share of the end span.
-bool end_piece_long_enough(double piece, double leg, double span)
-{
-    const double units = translator_options.units;
-    const double scale = units > 0.0 ? units * leg : leg;
-    if (!(scale > 0.0)) return false;
-    return piece > (0.001 / scale) * span;
-}
-
-// Cuts the work curve at t keeping side (1 before, 2 after). A cut whose
-// kept piece ends within the tolerance of the far knot (near_far_end) must
-// keep a piece of the given length that is long enough for the end leg.
-int cut_work_curve(const Gco_pcurve *pc, Trim_work &w, double t, int side, bool near_far_end, double piece,
-                   double leg, double span)
-{
-    if (near_far_end && (!(piece > 0.0) || !end_piece_long_enough(piece, leg, span))) {
-        report_extent_too_small(pc);
-        return -1;
-    }
-    if (trim_bspline_at_param(w.points.data(), &w.npoints, w.degree, w.knots.data(), w.rational, w.weights.data(),
-                              3, t, side) != 0) {
-        print_progress_error("Error in curve definition - trim value outside curve range\n");
-        return -1;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -199,107 +158,18 @@ int set_pcurve_end_point(Gco_pcurve *pcurve, const double *point, int end)
 int trim_pcurve(Gco_pcurve **pcurve_address)
 {
     if (!pcurve_address || !*pcurve_address) return -1;
+    if ((*pcurve_address)->trim == 0) return 0;
+    // The cut is trim_pcurve_extent's; the explicit form also drops a trim
+    // that needs no cut, and a cut curve's knots start at 0.
+    const int result = trim_pcurve_extent(pcurve_address);
+    if (result != 0) return result;
     Gco_pcurve *pc = *pcurve_address;
-    if (pc->trim == 0) return 0;
-    if (!well_formed(pc)) return -1;
-    const int p = pc->degree, n = pc->npoints, m = knot_count(pc);
-    if (pc->type != 'n') {
-        if (!pc->knots) {
-            pc->knots = static_cast<double *>(gco_malloc(sizeof(double) * m));
-            if (!pc->knots) return -1;
-            make_uniform_knots(p, m, pc->knots);
-        }
-        pc->type = 'n';
+    if (pc->trim == 0 && pc->knots) {
+        const double shift = pc->knots[0];
+        for (int i = 0; i < knot_count(pc); ++i) pc->knots[i] -= shift;
+        pc->extents[0] = 0.0;
+        pc->extents[1] = pc->knots[pc->npoints - 1];
     }
-    if (!pc->knots) return -1;
-    const double *K = pc->knots;
-    const double k0 = K[0], kL = K[m - 1], e = 1e-6 * (kL - k0);
-    const double ext0 = pc->extents[0], ext1 = pc->extents[1];
-    // A difference above 1e-7 of the knot range is cut off; a smaller one
-    // above 1e-10 is absorbed by moving the end knots and control point when
-    // the end span is long enough; anything smaller is rounding.
-    const double ds = std::fabs(ext0 - k0), de = std::fabs(ext1 - kL);
-    const bool start_cut = ds > 0.1 * e;
-    const bool start_nudge = !start_cut && ds > 1e-4 * e && K[p] - k0 > p * ds;
-    const bool end_cut = de > 0.1 * e;
-    const bool end_nudge = !end_cut && de > 1e-4 * e && kL - K[m - 2] > p * de;
-    if (!start_cut && !start_nudge && !end_cut && !end_nudge) {
-        pc->trim = 0;
-        return 0;
-    }
-    free_pcurve_segment_data(&pc->segment_data);
-
-    // Work copies with room for the knots a cut inserts; the curve itself
-    // changes only when every step has succeeded.
-    Trim_work w{std::vector<double>(3 * (n + p)), std::vector<double>(n + p, 1.0), std::vector<double>(m + p), n, p,
-                pc->rational};
-    for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 3; ++c) w.points[3 * i + c] = pc->points[4 * i + c];
-        w.weights[i] = pc->points[4 * i + 3];
-    }
-    for (int i = 0; i < m; ++i) w.knots[i] = K[i];
-    const double *P = pc->points;
-    std::vector<double> &wp = w.points, &wk = w.knots;
-
-    if (start_cut) {
-        double leg;
-        vec3_distance(P + 4 * (n - 1), P + 4 * (n - 2), &leg);
-        if (cut_work_curve(pc, w, ext0, 2, ext0 > kL - e, kL - ext0, leg, kL - K[n - 2]) != 0) return -1;
-    } else if (start_nudge) {
-        const double v = (ext0 - k0) * p / (K[p] - k0);
-        for (int c = 0; c < 3; ++c) wp[c] += v * (wp[3 + c] - wp[c]);
-        for (int i = 0; i < p; ++i) wk[i] += ext0 - k0;
-    }
-
-    if (end_cut) {
-        const double c0 = wk[0];
-        double leg;
-        vec3_distance(P + 4, P, &leg);
-        if (cut_work_curve(pc, w, ext1, 1, ext1 < c0 + e, ext1 - c0, leg, wk[p] - c0) != 0) return -1;
-    } else if (end_nudge) {
-        const int wn = w.npoints, wm = p + wn - 1;
-        const double last = wk[wm - 1], before = wk[wn - 2];
-        const double delta = ext1 - last;
-        for (int i = wm - p; i < wm; ++i) wk[i] += delta;
-        if (last - before > 0.0) {
-            const double f = p * delta / (last - before);
-            double *Q = &wp[3 * (wn - 1)];
-            const double *R = &wp[3 * (wn - 2)];
-            for (int c = 0; c < 3; ++c) Q[c] += f * (Q[c] - R[c]);
-        }
-    }
-
-    // Commit: new arrays when the count changed, the knots from 0.
-    const int wn = w.npoints, wm = p + wn - 1;
-    const int rational = w.rational;
-    const std::vector<double> &ww = w.weights;
-    if (wn < 1 || wn < p + 1) return -1;
-    double *points = pc->points, *knots = pc->knots;
-    if (wn != n) {
-        points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * wn));
-        knots = static_cast<double *>(gco_malloc(sizeof(double) * wm));
-        if (!points || !knots) {
-            std::free(points);
-            std::free(knots);
-            return -1;
-        }
-    }
-    for (int i = 0; i < wn; ++i) {
-        for (int c = 0; c < 3; ++c) points[4 * i + c] = wp[3 * i + c];
-        // A polynomial curve's weights are not carried through a cut.
-        points[4 * i + 3] = (rational || wn == n) ? ww[i] : 1.0;
-    }
-    const double shift = wk[0];
-    for (int i = 0; i < wm; ++i) knots[i] = wk[i] - shift;
-    if (points != pc->points) {
-        std::free(pc->points);
-        std::free(pc->knots);
-        pc->points = points;
-        pc->knots = knots;
-    }
-    pc->npoints = static_cast<short>(wn);
-    pc->extents[0] = 0.0;
-    pc->extents[1] = knots[wn - 1];
     pc->trim = 0;
     return 0;
 }

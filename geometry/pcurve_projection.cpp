@@ -13,6 +13,7 @@
 #include "geometry/bspline_core.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query_internal.h"
 #include "geometry/vector.h"
 #include "geometry/work_array.h"
 
@@ -23,28 +24,17 @@
 
 namespace {
 
+using surface_query::dot3;
+using surface_query::dist2;
+using surface_query::copy3;
+
 constexpr int POINT_STRIDE = 4;
-
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline double dist2(const double *a, const double *b)
-{
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return dot3(d, d);
-}
 
 // (P - S) . S' of a point-and-derivative record.
 inline double foot_product(const double *P, const double *sample)
 {
     const double d[3] = {P[0] - sample[0], P[1] - sample[1], P[2] - sample[2]};
     return dot3(d, sample + 3);
-}
-
-inline void copy3(const double *a, double *b)
-{
-    b[0] = a[0];
-    b[1] = a[1];
-    b[2] = a[2];
 }
 
 // ---- span evaluation ------------------------------------------------------------------------------
@@ -764,32 +754,23 @@ int project_point_to_pcurve(Gco_pcurve *pcurve, const double *point, double tol,
             }
         }
         if (k > 30) {
-            // Late crawling at one end: a trial point at the other side.
+            // Late crawling at one end: a trial point at the other side
+            // becomes that side's end when f changes sign there; then the
+            // midpoint, unless the trial failed and the crawl is short.
             const double span = hi.t - lo.t;
-            if (t > lo.t + 0.85 * span) {
-                const double tn = lo.t + 0.2 * span;
+            const bool near_hi = t > lo.t + 0.85 * span, near_lo = t < lo.t + 0.15 * span;
+            if (near_hi || near_lo) {
+                const double tn = lo.t + (near_hi ? 0.2 : 0.8) * span;
                 double N[6];
                 bool change = false;
                 if (ev.eval(tn, N, false) == 0) {
                     const Bracket_end e = make_end(tn, N, Pr);
                     if (e.f * f < 0.0) {
-                        lo = e;
+                        (near_hi ? lo : hi) = e;
                         change = true;
                     }
                 }
-                if (change || hi_moves >= 6) t = 0.5 * (lo.t + hi.t);
-            } else if (t < lo.t + 0.15 * span) {
-                const double tn = lo.t + 0.8 * span;
-                double N[6];
-                bool change = false;
-                if (ev.eval(tn, N, false) == 0) {
-                    const Bracket_end e = make_end(tn, N, Pr);
-                    if (e.f * f < 0.0) {
-                        hi = e;
-                        change = true;
-                    }
-                }
-                if (change || lo_moves >= 6) t = 0.5 * (lo.t + hi.t);
+                if (change || (near_hi ? hi_moves : lo_moves) >= 6) t = 0.5 * (lo.t + hi.t);
             }
         }
     }
@@ -954,45 +935,26 @@ int near_bracket_stage(Span_eval &ev, Gco_pcurve *pc, const double *X, double to
             tt = 0.5 * (a + b);
         else
             tt = a + (b - a) * ga / (ga - gb);
-        if (k >= 16) {
+        // An end that has not moved is pulled in; late on, a trial point
+        // from the far side may shorten a bracket that creeps at one end.
+        // A failed evaluation only skips the adjustment.
+        auto move_end = [&](double c, bool lower, bool need_sign_change) {
             double N[6];
+            if (ev.eval(c, N, true) != 0) return;
+            const double fc = foot_product(X, N), gc = safe_ratio(fc, dot3(N + 3, N + 3));
+            if (need_sign_change && !(fc * f < 0.0)) return;
+            (lower ? a : b) = c;
+            (lower ? fa : fb) = fc;
+            (lower ? ga : gb) = gc;
+        };
+        if (k >= 16) {
             if (std::fabs(a - a0) < tol && tt - a > 0.5 * (b - a)) {
-                const double c = 0.99 * a + 0.01 * b;
-                if (ev.eval(c, N, true) == 0) {
-                    a = c;
-                    fa = foot_product(X, N);
-                    ga = safe_ratio(fa, dot3(N + 3, N + 3));
-                }
+                move_end(0.99 * a + 0.01 * b, true, false);
             } else if (std::fabs(b - b0) < tol && b - tt > 0.5 * (b - a)) {
-                const double c = 0.01 * a + 0.99 * b;
-                if (ev.eval(c, N, true) == 0) {
-                    b = c;
-                    fb = foot_product(X, N);
-                    gb = safe_ratio(fb, dot3(N + 3, N + 3));
-                }
+                move_end(0.01 * a + 0.99 * b, false, false);
             } else if (k >= 31) {
-                if (tt - a > 0.95 * (b - a)) {
-                    const double c = 0.8 * a + 0.2 * b;
-                    if (ev.eval(c, N, true) == 0) {
-                        const double fc = foot_product(X, N);
-                        if (fc * f < 0.0) {
-                            a = c;
-                            fa = fc;
-                            ga = safe_ratio(fc, dot3(N + 3, N + 3));
-                        }
-                    }
-                }
-                if (b - tt > 0.95 * (b - a)) {
-                    const double c = 0.2 * a + 0.8 * b;
-                    if (ev.eval(c, N, true) == 0) {
-                        const double fc = foot_product(X, N);
-                        if (fc * f < 0.0) {
-                            b = c;
-                            fb = fc;
-                            gb = safe_ratio(fc, dot3(N + 3, N + 3));
-                        }
-                    }
-                }
+                if (tt - a > 0.95 * (b - a)) move_end(0.8 * a + 0.2 * b, true, true);
+                if (b - tt > 0.95 * (b - a)) move_end(0.2 * a + 0.8 * b, false, true);
             }
         }
     }

@@ -187,29 +187,29 @@ int cut_psurface_net_v(double *net, int ncols, int *nrows, int degree, double *k
 
 // ---- trims of a psurface ---------------------------------------------------------------------------------
 
-namespace {
-
 // Kinds 's' and 'z' store no knots and are evaluated on generated uniform
 // ones; storing those makes the surface an 'n' of the same shape, whose
-// trimmed net then keeps the parameters of the cut. false when storage fails.
-bool make_psurface_nurbs(Gco_psurface *ps)
+// trimmed net then keeps the parameters of the cut.
+int make_psurface_nurbs(Gco_psurface *ps)
 {
-    if (ps->type == 'n') return true;
+    if (ps->type == 'n') return 0;
     const int mu = ps->ncols + ps->degree_u - 1, mv = ps->nrows + ps->degree_v - 1;
     double *uk = static_cast<double *>(gco_malloc(sizeof(double) * mu));
     double *vk = static_cast<double *>(gco_malloc(sizeof(double) * mv));
     if (!uk || !vk || make_uniform_knots(ps->degree_u, mu, uk) != 0 || make_uniform_knots(ps->degree_v, mv, vk) != 0) {
         std::free(uk);
         std::free(vk);
-        return false;
+        return -1;
     }
     std::free(ps->uknots);
     std::free(ps->vknots);
     ps->uknots = uk;
     ps->vknots = vk;
     ps->type = 'n';
-    return true;
+    return 0;
 }
+
+namespace {
 
 int trim_psurface_dir(Gco_psurface *ps, Cut_direction dir, double a, double b, bool rebase)
 {
@@ -239,7 +239,7 @@ int trim_psurface_dir(Gco_psurface *ps, Cut_direction dir, double a, double b, b
     if (b < a + 1000.0 * 1e-7 * R) return -1;
     if (std::fabs(a - k0) < 0.1 * 1e-7 * R && std::fabs(b - k1) < 0.1 * 1e-7 * R) return 0;
 
-    if (!make_psurface_nurbs(ps)) {
+    if (make_psurface_nurbs(ps) != 0) {
         print_progress_error("Error in parametric trimming of surface\n");
         return -1;
     }

@@ -6,6 +6,7 @@
 #include "geometry/surface_query.h"
 
 #include "gco/gco.h"
+#include "geometry/patches.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
 #include "geometry/vector.h"
@@ -65,35 +66,6 @@ int generator_closed(const Gco_generator *g, double tol)
         for (int c = 0; c < 3; ++c)
             if (std::fabs(first[c] - last[c]) >= tol) return 0;
         return 1;
-    }
-    return 0;
-}
-
-// Sum of absolute coordinate differences.
-double manhattan(const double *a, const double *b)
-{
-    return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
-}
-
-// Closure of one direction of a psurface net: count lines of n points each,
-// point k of line j at point(j, k). Closed when every line starts and ends
-// within 0.001 per coordinate and some line has an interior point clearly
-// farther from its start than its end is (a line squeezed to a point does
-// not make a seam).
-template <typename Point_of>
-int psurface_direction_closed(int nlines, int n, Point_of point)
-{
-    if (n < 3) return 0;
-    for (int j = 0; j < nlines; ++j) {
-        const double *a = point(j, 0), *b = point(j, n - 1);
-        for (int c = 0; c < 3; ++c)
-            if (std::fabs(a[c] - b[c]) > 0.001) return 0;
-    }
-    for (int j = 0; j < nlines; ++j) {
-        const double *a = point(j, 0);
-        const double gap = manhattan(a, point(j, n - 1));
-        for (int k = 1; k <= n - 2; ++k)
-            if (manhattan(point(j, k), a) > 10.0 * gap) return 1;
     }
     return 0;
 }
@@ -209,17 +181,7 @@ void get_surface_uv_range(Gco_data *gco_data, int id, double *domain)
 
 void check_psurface_closed_fixed_tol(Gco_psurface *ps, int *uclosed, int *vclosed, double *domain)
 {
-    get_psurface_extents(ps, domain);
-    if (ps->uclosed + ps->vclosed > 0 || !ps->rows) {
-        *uclosed = ps->uclosed;
-        *vclosed = ps->vclosed;
-        return;
-    }
-    double **rows = ps->rows;
-    *uclosed = psurface_direction_closed(ps->nrows, ps->ncols, [rows](int j, int k) { return rows[j] + 4 * k; });
-    *vclosed = psurface_direction_closed(ps->ncols, ps->nrows, [rows](int j, int k) { return rows[k] + 4 * j; });
-    ps->uclosed = static_cast<short>(*uclosed);
-    ps->vclosed = static_cast<short>(*vclosed);
+    check_psurface_closed(ps, 0.001, uclosed, vclosed, domain);
 }
 
 void check_tcylinder_closed(const Gco_tcylinder *tc, int *uclosed, double *domain)

@@ -122,17 +122,26 @@ template <class Visit> Step for_each_solid_face(GCO_block_struct *block, Visit v
     return STEP_OK;
 }
 
+// The face's edge data rebuilt with the solid's tolerance; a failure is
+// counted (the message after an analytic surface's conversion names the
+// face first). True when max_nerr is now exceeded.
+bool regenerate_face_counted(GCO_block_struct *block, int *errors, int s, int f, bool after_conversion)
+{
+    const double tol = rerere_solid_tolerance(block->gco_data, s);
+    if (regenerate_face_edge_data(block->gco_data, f, tol, 0) == 0) return false;
+    if (after_conversion)
+        return count_failure(block, errors, f,
+                             "Error - unable to recreate edges for gco face %d solid %d for RERERE write\n", f, s);
+    return count_failure(block, errors, f,
+                         "Error - unable to recreate edges for gco solid %d face %d for RERERE write\n", s, f);
+}
+
 // Face edge data of faces that have no uv curves.
 Step regenerate_missing_edge_data(GCO_block_struct *block, int *errors)
 {
     return for_each_solid_face(block, [&](int s, int f, Gco_face *face) {
         if (face_has_uv_curves(face)) return STEP_OK;
-        const double tol = rerere_solid_tolerance(block->gco_data, s);
-        if (regenerate_face_edge_data(block->gco_data, f, tol, 0) != 0 &&
-            count_failure(block, errors, f,
-                          "Error - unable to recreate edges for gco solid %d face %d for RERERE write\n", s, f))
-            return STEP_STOPPED;
-        return STEP_OK;
+        return regenerate_face_counted(block, errors, s, f, false) ? STEP_STOPPED : STEP_OK;
     });
 }
 
@@ -179,10 +188,7 @@ Step repair_faces(GCO_block_struct *block, int *errors)
 {
     const bool read2d = translator_options.read2d == READ2D_ON;
     return for_each_solid_face(block, [&](int s, int f, Gco_face *face) {
-        const double tol = rerere_solid_tolerance(block->gco_data, s);
-        if ((!read2d || !face_has_uv_curves(face)) && regenerate_face_edge_data(block->gco_data, f, tol, 0) != 0 &&
-            count_failure(block, errors, f,
-                          "Error - unable to recreate edges for gco solid %d face %d for RERERE write\n", s, f))
+        if ((!read2d || !face_has_uv_curves(face)) && regenerate_face_counted(block, errors, s, f, false))
             return STEP_STOPPED;
         if (check_face_uv_domains(block->gco_data, f) != 0 &&
             count_failure(block, errors, f, "Error - unable to fix gco solid %d face %d for RERERE write\n", s, f))
@@ -212,12 +218,7 @@ Step convert_analytic_surfaces(GCO_block_struct *block, int *errors)
         free_entity_data(block->gco_data, surface);
         record(block, surface)->entity = psurface;
         record(block, surface)->header->entity_type = GCO_PSURFACE;
-        const double tol = rerere_solid_tolerance(block->gco_data, s);
-        if (regenerate_face_edge_data(block->gco_data, f, tol, 0) != 0 &&
-            count_failure(block, errors, f,
-                          "Error - unable to recreate edges for gco face %d solid %d for RERERE write\n", f, s))
-            return STEP_STOPPED;
-        return STEP_OK;
+        return regenerate_face_counted(block, errors, s, f, true) ? STEP_STOPPED : STEP_OK;
     });
 }
 

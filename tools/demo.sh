@@ -8,7 +8,7 @@ build=${KS_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS_BUILD_TESTS=OFF >/dev/null || exit 1
 cmake --build "$build" --target morvelt || exit 1
 out=$(mktemp -d)
-"$build/morvelt" -i samples/minimal.model -o "$out/minimal.sea" -l "$out/progress.log"
+"$build/morvelt" -i samples/wireframe.model -o "$out/wireframe.sea" -l "$out/progress.log"
 code=$?
 echo "----- progress file $out/progress.log -----"
 cat "$out/progress.log"

@@ -233,7 +233,9 @@ int read_single_part(const Assembly_buffer &b, long long origin, const Assembly_
     return 0;
 }
 
-// The length of the token at p, 0 when it runs past the records.
+// The length of the token at p. A token that would run past the records is
+// passed over a byte at a time, like an unknown byte: the records it damages
+// fail when a component reaches them, the others are still found.
 long long token_length(const Assembly_buffer &b, long long p)
 {
     const unsigned char *t = b.bytes + p;
@@ -255,7 +257,7 @@ long long token_length(const Assembly_buffer &b, long long p)
         default: break;
         }
     }
-    return length >= 1 && length <= left ? length : 0;
+    return length >= 1 && length <= left ? length : 1;
 }
 
 // ---- nesting -----------------------------------------------------------------------------------
@@ -302,12 +304,6 @@ bool names_other_than_selected(const char *text)
     return !name || !text || std::strcmp(text, name) != 0;
 }
 
-void print_transform_rows(const double transform[12])
-{
-    for (int row = 0; row < 4; ++row)
-        print_progress_debug("%lf %lf %lf\n", transform[3 * row], transform[3 * row + 1], transform[3 * row + 2]);
-}
-
 // Per file: what its components leave for the file's detail.
 struct Assembly_build {
     std::vector<int> members;
@@ -317,8 +313,9 @@ struct Assembly_build {
     int last_start = 0;
 };
 
-// A part: its model read along the candidate paths.
-void build_part(const Assembly_component &c, Assembly_build *build, GCO_block_struct *block)
+// A part: its model read along the candidate paths. In a nested file (code
+// given) the model's entities become members of the file's detail.
+void build_part(const char *code, const Assembly_component &c, Assembly_build *build, GCO_block_struct *block)
 {
     print_progress_read(" Leaf node %s %s\n", c.product_id.c_str(), c.location.c_str());
     build->model_file = c.location;
@@ -331,7 +328,7 @@ void build_part(const Assembly_component &c, Assembly_build *build, GCO_block_st
     const int saved_mode = translator_options.component;
     for (const std::string &path : candidates) {
         translator_options.component = 0;
-        const int result = read_component_model(nullptr, path.c_str(), &build->members, block);
+        const int result = read_component_model(code, path.c_str(), &build->members, block);
         translator_options.component = saved_mode;
         if (cat_debug_level != 0) print_progress_info("Info: Iret : %d %s\n", result, path.c_str());
         if (result == 0) {
@@ -339,8 +336,10 @@ void build_part(const Assembly_component &c, Assembly_build *build, GCO_block_st
             build->found_component = true;
             plat_file_mtime(path.c_str(), &build->found_mtime);
             if (cat_debug_level != 0) {
+                char mtime[32];
+                std::snprintf(mtime, sizeof mtime, "%lld", build->found_mtime);
                 print_screen_message("    CATIA MODEL   : %s\n", path.c_str());
-                print_progress_debug("DEBUG: set mtime %lld for %s\n", build->found_mtime, path.c_str());
+                print_progress_debug("DEBUG: set mtime %s for %s\n", mtime, path.c_str());
             }
             return;
         }
@@ -424,7 +423,10 @@ int add_file_detail(const char *path, const char *name, Assembly_build *build, G
     if (add_text_attribute(block->gco_data, detail, ATTR_MPARTNAME, "MPARTNAME", part.c_str()) != 0)
         print_progress_error("Error creating MPARTNAME attribute for detail %s\n", name);
     else if (cat_debug_level != 0) print_progress_debug("DEBUG: Added attribute %s\n", part.c_str());
-    if (cat_debug_level != 0) print_progress_debug("DEBUG: End routine %d\n", detail);
+    if (cat_debug_level != 0) {
+        print_progress_debug("DEBUG: Freed model_file\n");
+        print_progress_debug("DEBUG: End routine %d\n", detail);
+    }
     return detail;
 }
 
@@ -541,8 +543,6 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
     long long shape = -1, product_end = -1;
     for (long long p = origin + RECORDS_FROM_ORIGIN; p < buffer.records_end;) {
         const long long length = token_length(buffer, p);
-        // A token that runs past the records ends them.
-        if (length == 0) break;
         const bool entity = buffer.bytes[p] == TOKEN_ENTITY && !(p > 0 && buffer.bytes[p - 1] == TOKEN_PARAMETER);
         if (entity) {
             if (record_is(buffer, p, "context_dependent_shape_representation")) {
@@ -644,7 +644,7 @@ int build_assembly(const char *code, const char *path, std::vector<Assembly_comp
         result = keep ? find_detail_by_tag(block, c.product_id.c_str()) : -1;
 
         if (c.code.empty()) {
-            if (result == -1 && open_to_read) build_part(c, &build, block);
+            if (result == -1 && open_to_read) build_part(code, c, &build, block);
         } else if (!(mode == 1 && component_pending == 0 && !is_selected(c))) {
             if (cat_debug_level != 0) print_progress_debug("DEBUG: Leaf node %s\n", c.location.c_str());
             if (result == -1) result = build_nested(c, number, block);
@@ -660,7 +660,7 @@ int build_assembly(const char *code, const char *path, std::vector<Assembly_comp
             if (result >= 0 && open_to_read) {
                 print_progress_read("%s %d %d %s from file %s\n", keep ? "Add ditto" : "Explode detail", block->num_ents,
                                     result, c.instance_name.c_str(), c.location.c_str());
-                if (cat_debug_level != 0) print_transform_rows(c.transform);
+                if (cat_debug_level != 0) print_component_transform(c.transform);
                 if (ditto_wanted) {
                     const int ditto = append_ditto_entity(block, result, c.transform, code ? 'g' : 'n', start + 1);
                     if (ditto >= 0) {

@@ -240,3 +240,5 @@ std::string location_stem(const std::string &location);
 int append_detail_entity(GCO_block_struct *block, const std::vector<int> &members, int he_id);
 int append_ditto_entity(GCO_block_struct *block, int detail, const double transform[12], char usage,
                         int he_id);
+// The four rows of a placement as DEBUG lines.
+void print_component_transform(const double transform[12]);

@@ -41,9 +41,11 @@ double xmat_real(const double *xmat, int k);
 int xmat_half(const double *xmat, int h);
 void set_xmat_half(double *xmat, int h, int value);
 
-// read_cat_ent_data, dr_cat_data, util_dr_data (ier -1998 with the buffer
-// freed when it cannot grow), dr_cat_ent, report_cat_ent_error and
-// print_cat_ent_processed: cat_decode.h.
+// read_cat_ent_data, dr_cat_data, util_dr_data, dr_cat_ent,
+// report_cat_ent_error and print_cat_ent_processed: cat_decode.h. The array
+// is zeroed to lmat before it is filled; util_dr_data announces its buffer's
+// capacity (never less than one slot), so that no element is read past it,
+// and answers 1998 with the buffer freed when it cannot grow.
 
 // ============================================================================
 // Description-block readers (one per element type)
@@ -157,7 +159,8 @@ struct Fsol_facet_colours {
 extern Fsol_facet_colours fsol_facet_colours;
 void free_fsol_facet_colours(void);
 
-// The gnomonic angle atan(sinh t) in which GCO hyperbolas are parametrised.
+// The angle atan(sinh t) (the Gudermannian of t) by which GCO hyperbolas
+// are parametrised.
 double hyperbolic_param_angle(double t);
 
 // ============================================================================
@@ -166,6 +169,7 @@ double hyperbolic_param_angle(double t);
 
 // cat_colour_to_rgb (cat_decode.h): a colour index (1-125; any other
 // becomes 1) in, the packed 0xRRGGBB out.
+
 // The components (0 to 1) of one entry of the model's table; ier 0, or 466
 // when the model keeps no usable table. free_colour_table (cat_model.h)
 // forgets the table at the end of a model.

@@ -230,6 +230,11 @@ void read_desc_fsol(int w, double *xmat, int *lmat, int *ier)
         *ier = CAT_IER_BROKEN;
         return;
     }
+    // The packed solid must lie inside the DATA block by its own length.
+    if (last.head.length32 < 1 || last.head.address + 8 * last.head.length32 > get_block_size(CAT_BLOCK_DATA)) {
+        *ier = CAT_IER_BAD_FSOL;
+        return;
+    }
     Fsol_copy c{desc_data_address(last.head.address, 0), 2 * last.head.length32 - 2, xmat, *lmat, 0, 0};
     int counts[4];
     *ier = CAT_IER_BAD_FSOL;

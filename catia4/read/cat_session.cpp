@@ -171,12 +171,6 @@ void walk_session_models(const Ses_record_map &map, int direct, long long index_
     }
 }
 
-void print_placement_rows(const double transform[12])
-{
-    for (int row = 0; row < 4; ++row)
-        print_progress_debug("%lf %lf %lf\n", transform[3 * row], transform[3 * row + 1], transform[3 * row + 2]);
-}
-
 bool ensure_session_room(GCO_block_struct *block)
 {
     return block->nalloc - block->num_ents > SESSION_SLACK_SLOTS || grow_gco_data(block, SESSION_GROW_SLOTS) == 0;
@@ -381,7 +375,7 @@ int build_session(std::vector<Assembly_component> &components, GCO_block_struct 
 
         print_progress_info("Add ditto %d %s inst detail %d %s in file %s\n", block->num_ents, c.instance_name.c_str(),
                             detail, c.product_id.c_str(), c.location.c_str());
-        if (cat_debug_level != 0) print_placement_rows(c.transform);
+        if (cat_debug_level != 0) print_component_transform(c.transform);
         if (!ensure_session_room(block)) return 0;
         const int ditto = append_ditto_entity(block, detail, c.transform, 'n', start + 1);
         if (ditto < 0) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/progress.h"
+
 namespace {
 
 constexpr int GROW_SLOTS = 1000;
@@ -76,4 +78,10 @@ int find_detail_by_tag(GCO_block_struct *block, const char *name)
         if (same) return i;
     }
     return -1;
+}
+
+void print_component_transform(const double transform[12])
+{
+    for (int row = 0; row < 4; ++row)
+        print_progress_debug("%lf %lf %lf\n", transform[3 * row], transform[3 * row + 1], transform[3 * row + 2]);
 }

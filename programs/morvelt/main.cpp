@@ -86,8 +86,11 @@ void check_input_output(char **argv, const Argument_positions *positions)
 {
     const char *input = argv[positions->input];
     const char *output = argv[positions->output];
+    // Assembly and session files carry their own signatures (codes 22 and
+    // 23); morvelt reads them as well as models, so they pass here too.
     int code = get_cad_file_type(input);
-    if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4)
+    if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
+        code != CAD_FILE_CATIA_V4_SESSION)
         fail_check("Input file error.\n", EXIT_INPUT_ERROR);
     if (plat_path_exists(output)) {
         if (plat_is_directory(output)) fail_check("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);

@@ -28,6 +28,3 @@ int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions);
 void check_input_output(char **argv, const Argument_positions *positions);
 void print_run_header(char **argv, const Argument_positions *positions, const char *version);
 void translate(const char *output_path, const char *input_name, int kind, const char *version);
-// With unlink_edges: the arcs that are curves of edges of live faces of
-// B-rep and open solids become pcurves before the edges are unlinked.
-void convert_face_edge_arcs(GCO_block_struct *block);

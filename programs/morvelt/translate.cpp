@@ -7,7 +7,6 @@
 
 #include "catia4/read/cat_read.h"
 #include "gco/gco.h"
-#include "geometry/curves.h"
 #include "rerere/rerere.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
@@ -24,10 +23,14 @@ void release_block(GCO_block_struct *block)
     // vertices may still sit in the array.
     for (int i = 0; i < block->nalloc; ++i) {
         Gco_data *rec = &block->gco_data[i];
-        free_entity_data(block->gco_data, i);
-        free_entity_header(&rec->header);
-        free_relations(&rec->relations);
-        free_attributes(&rec->attributes);
+        // The free routines report a null structure as an error: vacant and
+        // deleted slots have none to free.
+        if (rec->header) {
+            free_entity_data(block->gco_data, i);
+            free_entity_header(&rec->header);
+        }
+        if (rec->relations) free_relations(&rec->relations);
+        if (rec->attributes) free_attributes(&rec->attributes);
     }
     std::free(block->gco_data);
     *block = GCO_block_struct{nullptr, 0, 0, 1};
@@ -61,7 +64,7 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     bool wrote = false;
     if (status == 0) {
         if (translator_options.unlink_edges == UNLINK_EDGES_ON) {
-            convert_face_edge_arcs(&block);
+            convert_solid_arc_edges(&block);
             unlink_face_edges(&block);
         }
         int errors = 0;
@@ -81,52 +84,3 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     if (!wrote || write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);
 }
 
-void convert_face_edge_arcs(GCO_block_struct *block)
-{
-    Gco_data *data = block->gco_data;
-    int n = block->num_ents;
-    auto record_of_type = [&](int id, int type) -> Gco_data * {
-        if (id < 0 || id >= n) return nullptr;
-        Gco_data *rec = &data[id];
-        if (rec->he_id < 0 || !rec->header || !rec->entity || rec->header->entity_type != type) return nullptr;
-        return rec;
-    };
-    for (int i = 0; i < n; ++i) {
-        Gco_data *solid = &data[i];
-        if (!solid->header || !solid->entity) continue;
-        int type = solid->header->entity_type;
-        if (type != GCO_BSOLID && type != GCO_OPEN_SOLID) continue;
-        const Gco_brep *brep = static_cast<const Gco_brep *>(solid->entity);
-        if (!brep->nfaces || !brep->faceid) continue;
-        int k = 0;
-        for (int shell = 0; shell < brep->nshells; ++shell) {
-            for (int f = 0; f < brep->nfaces[shell]; ++f, ++k) {
-                // Only faces whose records are live: the arcs of deleted
-                // faces stay conics.
-                Gco_data *face_rec = record_of_type(brep->faceid[k], GCO_FACE);
-                if (!face_rec) continue;
-                const Gco_face *face = static_cast<const Gco_face *>(face_rec->entity);
-                if (!face->nedges || !face->edgeptr) continue;
-                int e = 0;
-                for (int dom = 0; dom < face->ndom; ++dom) {
-                    for (int j = 0; j < face->nedges[dom]; ++j, ++e) {
-                        int edge_id = face->edgeptr[e];
-                        if (edge_id <= 0) continue;
-                        Gco_data *edge_rec = record_of_type(edge_id, GCO_EDGE);
-                        if (!edge_rec) continue;
-                        int curve_id = static_cast<const Gco_edge *>(edge_rec->entity)->curvid;
-                        Gco_data *curve = record_of_type(curve_id, GCO_CONIC);
-                        if (!curve) continue;
-                        Gco_conic *conic = static_cast<Gco_conic *>(curve->entity);
-                        if (conic->type != 'a') continue;
-                        Gco_pcurve *pcurve = nullptr;
-                        if (conic_to_pcurve(conic, &pcurve) != 0 || !pcurve) continue;
-                        free_conic(&conic);
-                        curve->entity = pcurve;
-                        curve->header->entity_type = GCO_PCURVE;
-                    }
-                }
-            }
-        }
-    }
-}

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "gco/gco.h"
-#include "programs/morvelt/morvelt.h"
+#include "rerere/rerere.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(MorveltUnlinkEdges, ArcsOfLiveFacesBecomePcurves)
     const int faces[2] = {live_face, dead_face};
     b.add(GCO_BSOLID, create_bsolid(2400, 1, 1, nfaces, faces));
 
-    convert_face_edge_arcs(&b.block);
+    convert_solid_arc_edges(&b.block);
 
     EXPECT_EQ(b.block.gco_data[live_arc].header->entity_type, GCO_PCURVE);
     EXPECT_EQ(static_cast<Gco_pcurve *>(b.block.gco_data[live_arc].entity)->gco_type, GCO_PCURVE);
@@ -91,6 +91,6 @@ TEST(MorveltUnlinkEdges, DanglingIdsAreIgnored)
     const int nfaces[1] = {2};
     const int faces[2] = {face, 1234};
     b.add(GCO_BSOLID, create_bsolid(2400, 1, 1, nfaces, faces));
-    convert_face_edge_arcs(&b.block);
+    convert_solid_arc_edges(&b.block);
     EXPECT_EQ(b.block.gco_data[edge].header->entity_type, GCO_EDGE);
 }

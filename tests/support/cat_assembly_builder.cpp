@@ -18,6 +18,8 @@ constexpr uint32_t FIRST_KEY = 0x4B530001;
 constexpr uint32_t UNLISTED_KEY = 0x7F000000;   // keys no index entry names
 constexpr size_t RECORDS_FROM_ORIGIN = 61;
 constexpr size_t LOCATION_TEXT = 39;            // from the location record's name end
+// The text behind the code, with its NUL.
+constexpr char SIGNATURE[] = "CATMPMAssCATSDM_WF_VOLATILE_MODEL_REPOSDAI";
 
 void append(Cat_bytes &out, std::initializer_list<unsigned> bytes)
 {
@@ -163,10 +165,10 @@ Cat_asm_file assembly_file_of(const std::string &code, const Record_stream &s)
     Cat_bytes &b = f.bytes;
     b.assign(56, 0);
     cat_put_be32(b, 32, static_cast<uint32_t>(code.size()));
-    cat_put_be32(b, 36, 9);
+    cat_put_be32(b, 36, static_cast<uint32_t>(sizeof SIGNATURE));
     cat_put_be32(b, 40, 0);
     append_text(b, code);
-    append_text(b, "CATMPMAss");
+    b.insert(b.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
     f.origin = b.size();
     b.resize(f.origin + RECORDS_FROM_ORIGIN, 0);
     b.insert(b.end(), s.bytes.begin(), s.bytes.end());

@@ -4,8 +4,10 @@
 // to damage a file on purpose.
 //
 // Assembly file (integers big-endian):
-//   32, 36, 40   L1, L2, L3; the code text at 56 (L1 bytes), "CATMPMAss"
-//                (L2 = 9), no L3 bytes; D = 56 + L1 + L2 + L3
+//   32, 36, 40   L1, L2, L3; the code text at 56 (L1 bytes), then
+//                "CATMPMAssCATSDM_WF_VOLATILE_MODEL_REPOSDAI" and a NUL
+//                (L2 = 43; at offset 90 when the code has 34 characters),
+//                no L3 bytes; D = 56 + L1 + L2 + L3
 //   D + 24       E; the records from D + 61 to T = D + 16 + E
 //   T ...        the index table: per record a 16-byte entry of its 4-byte
 //                key, its offset from D and 8 zero bytes

@@ -502,7 +502,7 @@ Cat_model_image cat_sample_model(int mvs)
     return m;
 }
 
-Cat_model_image cat_elements_model(int mvs)
+Cat_model_image cat_elements_model(int mvs, bool with_solid)
 {
     Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
     const Cat_elem_ref point =
@@ -522,13 +522,15 @@ Cat_model_image cat_elements_model(int mvs)
         int layer;
         int colour;
     };
-    for (const Look &l : {Look{point, 1, 4}, Look{line, 2, 3}, Look{circle, 3, 22}, Look{ellipse, 4, 50},
-                          Look{cube, 5, 7}}) {
+    std::vector<Look> looks = {Look{point, 1, 4}, Look{line, 2, 3}, Look{circle, 3, 22}, Look{ellipse, 4, 50}};
+    if (with_solid) looks.push_back(Look{cube, 5, 7});
+    std::vector<int> ring;
+    for (const Look &l : looks) {
         cat_set_index_layer(m, l.e.index, l.layer);
         // Shown, pickable, own colour given; the stored index is colour - 1.
         cat_set_index_graphics(m, l.e.index, 0x86, static_cast<unsigned>(l.colour - 1));
+        ring.push_back(l.e.index);
     }
-    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, line.index, circle.index, ellipse.index,
-                                                       cube.index}}));
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }

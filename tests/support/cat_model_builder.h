@@ -197,4 +197,5 @@ Cat_model_image cat_sample_model(int mvs = 0);
 // (CIRCLE.1, 3, 22), an ellipse (ELLIPSE.1, 4, 50) and the cube as a faceted
 // solid (CUBE.1, 5, 7). The support planes of the two conics stay outside
 // the ring.
-Cat_model_image cat_elements_model(int mvs = 0);
+// with_solid false leaves the faceted cube out: the README's sample.
+Cat_model_image cat_elements_model(int mvs = 0, bool with_solid = true);

@@ -1,5 +1,6 @@
 #include "tests/catia4/read/cat_assembly_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -126,4 +127,15 @@ const Gco_ditto *ditto_at(GCO_block_struct &block, int index)
         block.gco_data[index].header->entity_type != GCO_DITTO)
         return nullptr;
     return static_cast<const Gco_ditto *>(block.gco_data[index].entity);
+}
+
+std::vector<double> point_coordinates(GCO_block_struct &block, int axis)
+{
+    std::vector<double> values;
+    for (int i : entities_of_type(block, GCO_POINT)) {
+        const Gco_point *p = static_cast<const Gco_point *>(block.gco_data[i].entity);
+        values.push_back(axis == 0 ? p->x : axis == 1 ? p->y : p->z);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
 }

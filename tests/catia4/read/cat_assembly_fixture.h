@@ -43,5 +43,7 @@ std::vector<int> entities_of_type(GCO_block_struct &block, int type);
 std::string tag_of(GCO_block_struct &block, int index);
 // The first text value of an attribute code, "" when absent.
 std::string text_attribute(GCO_block_struct &block, int index, int code);
+// Coordinate axis (0 x, 1 y, 2 z) of every point of the block, in ascending order.
+std::vector<double> point_coordinates(GCO_block_struct &block, int axis);
 const Gco_detail *detail_at(GCO_block_struct &block, int index);
 const Gco_ditto *ditto_at(GCO_block_struct &block, int index);

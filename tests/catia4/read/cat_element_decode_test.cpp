@@ -53,7 +53,7 @@ TEST_P(ElementsModel, DecodesEveryElementIntoItsEntity)
                               {2, 8, 2, 3, GCO_STRING},
                               {103, 16, 3, 22, GCO_CONIC},
                               {103, 16, 4, 50, GCO_CONIC},
-                              {117, 80, 5, 7, GCO_FSOL}};
+                              {117, 86, 5, 7, GCO_FSOL}};
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         Element_read read(elements[k]);

@@ -146,10 +146,13 @@ TEST(FacetedSolid, VertexLoopFacetsAndTheirColourBytes)
 {
     Part_kind aix(0);
     {
-        // Five of six facets in the array: no solid.
+        // Five of six facets in the array: no solid, and a line on the screen.
         Progress_capture progress("fsol_expired");
+        gco_progress_globals.screen_print = 1;
         Vertex_loop_array a(3, 6, std::vector<std::vector<std::vector<int>>>(6, {{1, 2, 3}}));
+        ::testing::internal::CaptureStdout();
         EXPECT_EQ(decode_loops(a, a.used - 2), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Fsolid xmat expired before all facets defined \n");
         Gco_fsol *whole = decode_loops(a);
         EXPECT_NE(whole, nullptr);
         free_fsol(&whole);

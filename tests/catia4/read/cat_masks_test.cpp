@@ -53,9 +53,13 @@ TEST_F(Mask_file_test, LinesSetClassesLayersAndNoShow)
     for (const Case &c : cases) {
         reset_masks();
         EXPECT_EQ(apply_mask_file(c.text), 1) << c.text;
-        if (c.slot >= 0) EXPECT_EQ(entmask[c.slot], c.value) << c.text;
+        if (c.slot >= 0) {
+            EXPECT_EQ(entmask[c.slot], c.value) << c.text;
+        }
         EXPECT_EQ(noshow_mask, c.noshow) << c.text;
-        if (c.on_layers) EXPECT_EQ(layers_with(2), c.on_layers) << c.text;
+        if (c.on_layers) {
+            EXPECT_EQ(layers_with(2), c.on_layers) << c.text;
+        }
     }
 }
 

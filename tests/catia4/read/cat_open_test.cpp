@@ -94,8 +94,9 @@ TEST_F(Model_open_test, TitlePrintForms)
         char buffer[CAT_TITLE_SIZE] = {};
         std::memcpy(buffer, c.title.data(), c.title.size());
         const std::string screen = capture_stdout([&] { print_cat_title(buffer); });
-        if (c.screen) EXPECT_EQ(screen, c.screen);
-        else EXPECT_EQ(screen, "    CATIA title   : \n    " + std::string(57, 'A') + "\n \n");
+        const std::string expected =
+            c.screen ? c.screen : "    CATIA title   : \n    " + std::string(57, 'A') + "\n \n";
+        EXPECT_EQ(screen, expected);
     }
 }
 

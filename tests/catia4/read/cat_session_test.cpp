@@ -104,12 +104,7 @@ TEST_F(Session, DittosAreExplodedUnlessKept)
     read_catses_gco(path.c_str(), &block);
     EXPECT_EQ(translator_options.ditto_structure, 0);
     EXPECT_TRUE(entities_of_type(block, GCO_DITTO).empty());
-    const std::vector<int> points = entities_of_type(block, GCO_POINT);
-    ASSERT_EQ(points.size(), 2u);
-    double xs[2];
-    for (int k = 0; k < 2; ++k) xs[k] = static_cast<const Gco_point *>(block.gco_data[points[k]].entity)->x;
-    EXPECT_DOUBLE_EQ(std::min(xs[0], xs[1]), 1.0);
-    EXPECT_DOUBLE_EQ(std::max(xs[0], xs[1]), 6.0);
+    EXPECT_EQ(point_coordinates(block, 0), (std::vector<double>{1.0, 6.0}));
 }
 
 TEST_F(Session, FileNamesAndNickNames)

@@ -13,6 +13,7 @@
 #include "runtime/progress.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"   // Scoped_env
 
 // The progress lines of every category written while it lives.
 struct Progress_capture {
@@ -41,12 +42,6 @@ struct Progress_capture {
     }
 };
 
-// Sets an environment variable for the life of the object.
-struct Scoped_env {
-    const char *name;
-    Scoped_env(const char *n, const char *value) : name(n) { plat_setenv(n, value); }
-    ~Scoped_env() { plat_setenv(name, nullptr); }
-};
 
 // A model file on disk, opened by the reader; closes and resets on exit.
 struct Open_model_file {

@@ -118,7 +118,9 @@ TEST_F(Traverse_test, NoShowElementsFollowTheNoShowMask)
         free_block();
         read_model(path);
         EXPECT_EQ(entity_types(), c.types) << c.mask;
-        if (c.layer >= 0 && block.num_ents == 2) EXPECT_EQ(block.gco_data[1].header->layer_number, c.layer) << c.mask;
+        if (c.layer >= 0 && block.num_ents == 2) {
+            EXPECT_EQ(block.gco_data[1].header->layer_number, c.layer) << c.mask;
+        }
     }
 }
 

@@ -1,0 +1,29 @@
+// The README's sample: the wireframe model shipped in samples/ is the
+// builder's byte for byte, and morvelt converts it cleanly. Run with
+// KS_WRITE_SAMPLES set to write it again after the builder changed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+#include "tests/support/program_runner.h"
+
+TEST(MorveltSample, ShippedWireframeSampleConvertsCleanly)
+{
+    const Cat_bytes bytes = cat_model_file_bytes({cat_elements_model(0, false)});
+    const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
+    if (plat_getenv("KS_WRITE_SAMPLES")) {
+        ASSERT_TRUE(cat_write_bytes(sample, bytes));
+    }
+    ASSERT_EQ(read_file(sample), std::string(bytes.begin(), bytes.end()));
+
+    Scratch_dir dir("morvelt_sample");
+    const std::string log = dir.file("p.log");
+    Program_run run = run_program("morvelt", {"-i", sample, "-o", dir.file("w.sea"), "-l", log}, dir);
+    const std::string progress = read_file(log);
+    EXPECT_EQ(run.exit_code, 0) << progress;
+    EXPECT_NE(progress.find("* RERERE file successfully created"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find("Error"), std::string::npos) << progress;
+    EXPECT_EQ(read_file(dir.file("w.sea")).rfind("//_0x", 0), 0u);
+}
