@@ -181,6 +181,48 @@ TEST_F(FacetMessages, CurvePointsNeedTheFacettingServices)
     EXPECT_EQ(f.store.npoints, 0);
 }
 
+TEST_F(FacetMessages, SrevGridNeedsTheGeneratorSegments)
+{
+    Test_block b;
+    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
+    Gco_string *line = create_string(302, 10.0, 0.0, 0.0, 10.0, 0.0, 1.0, 304);
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &line);
+    const int surface = b.add(GCO_SREVOLUTION, create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, PI, &axis, &g));
+    free_string(&axis);
+    free_string(&line);
+    free_generator(&g);
+    Facet_surface_block block{};
+    block.surface = surface;
+    EXPECT_EQ(get_srev_facet_grid(b.data(), 0, &block, 0.01), -1);
+    EXPECT_EQ(block.nu, 0);
+    EXPECT_NE(progress_text().find("Failure to evaluate nsegs for generator curve of srev"), std::string::npos);
+}
+
+TEST(EdgeFacets, OverlapCorrectionMergesNewPoints)
+{
+    // An arc edge of three points; new points at a quarter of the way and
+    // 1e-5 after the middle (too close to it: dropped). The (u,v) points are
+    // the facetting's to recompute, which is not there yet, so the call
+    // ends with -1 after the merge.
+    Test_block b;
+    const int arc = b.add(GCO_CONIC, make_arc(1.0, 0.0, PI));
+    Facet_fixture f;
+    f.add_point(1, 0, 0);
+    f.add_point(0, 1, 0);
+    f.add_point(-1, 0, 0);
+    f.add_edge(arc, -1, 0, {0, 1, 2}, {0, 0.5, 1});
+    Facet_surface_block block{};
+    const double t[2] = {0.25 * PI, 0.50001 * PI};
+    EXPECT_EQ(add_overlap_correction_points(b.data(), &block, 0, f.edges.data(), 0, 2, t, &f.store), -1);
+    const Facet_edge_record &e = f.edges[0];
+    ASSERT_EQ(e.npoints, 4);
+    const double want[4] = {0, 0.25, 0.5, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(e.params[i], want[i], 1e-15) << i;
+    EXPECT_EQ(e.point_ids[1], 3);
+    EXPECT_EQ(e.point_ids[2], 1);
+    EXPECT_NEAR(f.store.points[9], std::cos(0.25 * PI), 1e-12);
+}
+
 TEST(EdgeFacets, StartVertexByDistanceOrLoopOrder)
 {
     // Face 10 has one loop of three edges at positions 0, 1, 2; the edge
