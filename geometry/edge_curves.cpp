@@ -152,7 +152,6 @@ int create_surface_iso_edge_curve(Gco_data *gco_data, int id, Gco_pcurve *uv_cur
         pc->extents[1] = hi;
         pc->trim = 1;
         status = trim_pcurve(&pc);
-        made = pc;
         if (status == 0 && s > e) reverse_pcurve(&pc);
         made = pc;
         break;

@@ -30,16 +30,23 @@ double *store_point(const Facet_point_store *store, int id)
     return store->points + 3 * static_cast<size_t>(id);
 }
 
+// The face of record id and its number of slots, or null.
+Gco_face *face_record(Gco_data *gco_data, int id, int *slots)
+{
+    if (id < 0 || !gco_data[id].header || gco_data[id].header->entity_type != GCO_FACE || !gco_data[id].entity)
+        return nullptr;
+    Gco_face *face = static_cast<Gco_face *>(gco_data[id].entity);
+    *slots = 0;
+    for (int l = 0; l < face->ndom; ++l) *slots += face->nedges ? face->nedges[l] : 0;
+    return face;
+}
+
 // The face record of face id and the (u,v) curve of its slot, or false.
 bool face_slot(Gco_data *gco_data, int face, int slot, Gco_face **f, Gco_pcurve **uv)
 {
-    if (face < 0 || !gco_data[face].header || gco_data[face].header->entity_type != GCO_FACE ||
-        !gco_data[face].entity)
-        return false;
-    Gco_face *fa = static_cast<Gco_face *>(gco_data[face].entity);
     int slots = 0;
-    for (int l = 0; l < fa->ndom; ++l) slots += fa->nedges ? fa->nedges[l] : 0;
-    if (slot < 0 || slot >= slots || !fa->edgecurve || !fa->edgecurve[slot]) return false;
+    Gco_face *fa = face_record(gco_data, face, &slots);
+    if (!fa || slot < 0 || slot >= slots || !fa->edgecurve || !fa->edgecurve[slot]) return false;
     *f = fa;
     *uv = fa->edgecurve[slot];
     return true;
@@ -248,11 +255,10 @@ int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, 
     if ((d1 < 1e-8 && d2 < 1e-8) || std::min(d1, d2) > 0.8 * std::max(d1, d2)) {
         // Both ends equally near (a closed edge, or a vertex pair far off):
         // the loop of face 0 tells which edge of V1 comes before this one.
-        int order = 0;
-        Gco_face *face = nullptr;
-        Gco_pcurve *uv = nullptr;
+        int order = 0, slots = 0;
         const int pos = E.face_pos[0];
-        if (face_slot(gco_data, E.face[0], pos, &face, &uv)) {
+        const Gco_face *face = face_record(gco_data, E.face[0], &slots);
+        if (face && face->nedges && pos >= 0 && pos < slots) {
             int first = 0, length = 0;
             for (int l = 0; l < face->ndom; ++l) {
                 if (pos < first + face->nedges[l]) {
@@ -261,11 +267,11 @@ int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, 
                 }
                 first += face->nedges[l];
             }
-            const int before = first + (pos - first - 1 + length) % length;
-            const int after = first + (pos - first + 1) % length;
-            for (int k = 0; k < V1.nedges && order == 0; ++k) {
+            const int before = length > 0 ? first + (pos - first - 1 + length) % length : -1;
+            const int after = length > 0 ? first + (pos - first + 1) % length : -1;
+            for (int k = 0; k < V1.nedges && order == 0 && length > 0; ++k) {
                 const int r = V1.edges[k];
-                if (r == index) continue;
+                if (r == index || r < 0) continue;
                 const Facet_edge_record &other = edges[r];
                 for (int f = 0; f < 2 && order == 0; ++f) {
                     if (other.face[f] != E.face[0]) continue;

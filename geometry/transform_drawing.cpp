@@ -166,7 +166,8 @@ void dim2_conic(const double m[][3], Gco_conic *conic)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             r[i][j] = m[0][i] * conic->orient[0][j] + m[1][i] * conic->orient[1][j] + m[2][i] * conic->orient[2][j];
-    std::memcpy(conic->orient, r, sizeof r);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) conic->orient[i][j] = r[i][j];
 }
 
 int dimension2_moved(const double m[][3], Gco_data *gco_data, int count, int id, std::vector<char> &visited);

@@ -274,6 +274,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
 
     bool strays = false;
     for (int q = 0; q < nedges && !strays; ++q) {
+        if (records[q] < 0) continue;
         const Facet_edge_record &e = edges[records[q]];
         const int c = edge_count(e);
         if (c < 2 || !e.uv) continue;
@@ -302,6 +303,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
     if (strays) {
         for (int q = 0; q < nedges; ++q) {
             const int r = records[q];
+            if (r < 0) continue;
             Facet_edge_record &e = edges[r];
             const int c = edge_count(e);
             const bool string = e.curve >= 0 && gco_data[e.curve].header &&

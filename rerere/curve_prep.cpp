@@ -425,13 +425,20 @@ void resolve_split_face_names(Gco_data *gco_data, int num_ents, int solid, const
                 const bool same = other && std::strcmp(other, name) == 0;
                 std::free(other);
                 if (!same) break;
-                const std::string ending = "_" + std::to_string(k);
-                rename_tag(gco_data, added, (name + ending).c_str());
+                char ending[16];
+                std::snprintf(ending, sizeof ending, "_%d", k);
+                std::string renamed(name);
+                renamed += ending;
+                rename_tag(gco_data, added, renamed.c_str());
                 const Gco_face *face =
                     static_cast<const Gco_face *>(rerere_entity_of(gco_data, num_ents, added, GCO_FACE));
                 if (face && face->surfid >= 0 && face->surfid < num_ents) {
                     char *surface_name = stripped_tag(gco_data, face->surfid);
-                    if (surface_name) rename_tag(gco_data, face->surfid, (surface_name + ending).c_str());
+                    if (surface_name) {
+                        std::string surface_renamed(surface_name);
+                        surface_renamed += ending;
+                        rename_tag(gco_data, face->surfid, surface_renamed.c_str());
+                    }
                     std::free(surface_name);
                 }
             }

@@ -278,7 +278,7 @@ void copy_text(char *out, size_t size, const char *text)
 
 void cut_name(char *out, const char *name)
 {
-    std::snprintf(out, ATTR_NAME_SIZE, "%s", name);
+    std::snprintf(out, ATTR_NAME_SIZE, "%.*s", ATTR_NAME_SIZE - 1, name);
 }
 
 void add_cat_text_attribute(Gco_data *record, const char *name, const char *text)
