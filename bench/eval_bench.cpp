@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_surfaces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -27,18 +29,6 @@ Gco_pcurve *make_pcurve()
     make_uniform_knots(p, n + p - 1, knots.data());
     const double origin[3] = {0, 0, 0}, ext[2] = {0, 0};
     return create_pcurve(GCO_CREATE_PCURVE_N, p, n, poles.data(), knots.data(), origin, 0, ext, 0, 1, 0, 0, 0);
-}
-
-Gco_psurface *make_psurface()
-{
-    const int n = 50, p = 3;
-    std::vector<double> net;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) net.insert(net.end(), {double(i), double(j), std::sin(0.3 * i) * std::cos(0.2 * j), 1.0});
-    std::vector<double> knots(n + p - 1);
-    make_uniform_knots(p, n + p - 1, knots.data());
-    const double origin[3] = {0, 0, 0};
-    return create_psurface(GCO_CREATE_PSURFACE_N, p, p, n, n, net.data(), 0.0, knots.data(), knots.data(), origin);
 }
 
 // count values spread over 0 .. hi, sorted or shuffled.
@@ -72,7 +62,7 @@ void pcurve_bench(benchmark::State &state, bool sorted, bool derivs)
 
 void psurface_bench(benchmark::State &state, bool derivs)
 {
-    Gco_psurface *ps = make_psurface();
+    Gco_psurface *ps = make_bench_psurface();
     const std::vector<double> u = parameters(SAMPLES, 47.0, false, 2), v = parameters(SAMPLES, 47.0, false, 3);
     std::vector<double> uv(2 * SAMPLES);
     for (int i = 0; i < SAMPLES; ++i) {

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_surfaces.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -30,18 +32,6 @@ struct Record {
         data.entity = entity;
     }
 };
-
-Gco_psurface *make_psurface()
-{
-    const int n = 50, p = 3;
-    std::vector<double> net;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) net.insert(net.end(), {double(i), double(j), std::sin(0.3 * i) * std::cos(0.2 * j), 1.0});
-    std::vector<double> knots(n + p - 1);
-    make_uniform_knots(p, n + p - 1, knots.data());
-    const double origin[3] = {0, 0, 0};
-    return create_psurface(GCO_CREATE_PSURFACE_N, p, p, n, n, net.data(), 0.0, knots.data(), knots.data(), origin);
-}
 
 // A quarter arc of radius 2 about (5, 0, 0) in the xz plane, turned about z.
 Gco_srevolution *make_srevolution()
@@ -133,7 +123,7 @@ void run_inversions(benchmark::State &state, Gco_data *record, const Samples &s,
 
 void BM_psurface_cold(benchmark::State &state)
 {
-    Gco_psurface *ps = make_psurface();
+    Gco_psurface *ps = make_bench_psurface();
     Record r(GCO_PSURFACE, ps);
     const Samples s = make_samples(&r.data, random_params(0.2, 46.8, 0.2, 46.8, 3), 4);
     run_inversions(state, &r.data, s, false);
@@ -142,7 +132,7 @@ void BM_psurface_cold(benchmark::State &state)
 
 void BM_psurface_warm(benchmark::State &state)
 {
-    Gco_psurface *ps = make_psurface();
+    Gco_psurface *ps = make_bench_psurface();
     Record r(GCO_PSURFACE, ps);
     const Samples s = make_samples(&r.data, iso_line_params(0.0, 47.0, 0.0, 47.0, 100), 5);
     run_inversions(state, &r.data, s, true);

@@ -466,7 +466,8 @@ Cat_model_image cat_details_model(int mvs)
     for (int k = 0; k < 3; ++k) {
         Cat_subrecord xyz{2, {}};
         for (int c = 0; c < 3; ++c) cat_put_real(xyz.data, 8 * static_cast<size_t>(c), k + c, mvs);
-        const Cat_elem_ref p = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P" + std::to_string(k)), xyz});
+        const std::string ident = std::string(1, 'P') + char('0' + k);
+        const Cat_elem_ref p = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, ident), xyz});
         cat_set_index_layer(m, p.index, 1);
         cat_set_index_graphics(m, p.index, 0x84, 0x05);
         points.push_back(p.index);
