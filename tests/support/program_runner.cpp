@@ -8,7 +8,9 @@
 
 Scratch_dir::Scratch_dir(const std::string &name)
 {
-    path = std::string(KS_BINARY_DIR) + "/scratch/" + name;
+    // ctest runs tests in parallel processes, and several tests may share a
+    // name here: the process id keeps their files apart.
+    path = std::string(KS_BINARY_DIR) + "/scratch/" + name + "-" + std::to_string(plat_getpid());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
 }
