@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
 
 #ifdef KS_HAVE_LIBXML2
 #include <libxml/parser.h>
@@ -40,13 +41,6 @@ Conversion convert_elements_model(const Scratch_dir &dir, const std::string &nam
     c.progress = read_file(log);
     return c;
 }
-
-// Restores an environment variable at the end of a test.
-struct Env_guard {
-    std::string name;
-    Env_guard(const char *n, const char *value) : name(n) { plat_setenv(n, value); }
-    ~Env_guard() { plat_setenv(name.c_str(), nullptr); }
-};
 
 }  // namespace
 
@@ -83,7 +77,7 @@ TEST(MorveltProgressText, InvalidUnitsAreReported)
 TEST(MorveltProgressXml, WellFormedWithEverySection)
 {
     Scratch_dir dir("morvelt_progress_xml");
-    Env_guard xml("KS_PROGRESS_XML", "ON");
+    Scoped_env xml("KS_PROGRESS_XML", "ON");
     Conversion c = convert_elements_model(dir, "xml");
     ASSERT_EQ(c.run.exit_code, 0) << c.run.out << c.progress;
     const std::string &p = c.progress;
