@@ -377,6 +377,8 @@ Cat_elem_ref cat_add_csg_solid(Cat_model_image &m, const std::vector<int> &items
     cat_put_be16(history.data, 0, static_cast<unsigned>(items.size() + 1));
     for (size_t k = 0; k < items.size(); ++k) cat_put_be16(history.data, 2 * (k + 1), static_cast<unsigned>(items[k]) & 0xFFFF);
     subrecords.push_back(history);
+    // The solid's faceted result, as CATIA keeps it beside the history.
+    subrecords.push_back(cat_fsol_cube_subrecord(m.mvs));
     subrecords.insert(subrecords.end(), extra.begin(), extra.end());
     const Cat_elem_ref solid = cat_add_element(m, 17, 0, 2 + static_cast<int>(primitives.size()), subrecords);
     for (size_t k = 0; k < primitives.size(); ++k) cat_set_link(m, solid.index, 3 + static_cast<int>(k), primitives[k]);

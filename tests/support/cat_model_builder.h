@@ -150,7 +150,8 @@ Cat_subrecord cat_transparency_subrecord(bool transparent);
 // A CSG solid: raw type 17 whose sub-record 11 holds the history in prefix
 // order: operators as cat_csg_op(code) (Split+ve as code 8, Split-ve 5),
 // operands as operand numbers k >= 1 naming primitives[k - 1] (link k + 2).
-// Links 1 and 2 stay free for the ring of local solids.
+// The faceted result (the unit cube) follows the history, as CATIA keeps
+// it. Links 1 and 2 stay free for the ring of local solids.
 int cat_csg_op(int code);
 Cat_elem_ref cat_add_csg_solid(Cat_model_image &m, const std::vector<int> &items, const std::vector<int> &primitives,
                                const std::string &ident = "", const std::vector<Cat_subrecord> &extra = {});
