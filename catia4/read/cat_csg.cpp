@@ -217,6 +217,7 @@ void reset_csg_reader(void)
     csg_operand_ordinal = 0;
     free_local_solid_tables();
     free_fillet_chamfer_records();
+    forget_isol_bodies();
 }
 
 // ---- the pass ---------------------------------------------------------------------------------------
@@ -233,11 +234,24 @@ int read_csg_gco(int model, int count, int detail, int *context, int *gco_ids, G
     Cat_element_props e{};
     int result = 0;
     for (int walked = 0; walked < count; ++walked) {
+        const int previous = e.jent;
+        e.type = 0;
         const int code = next_element(model, &e);
         if (code != 0) {
-            print_progress_error("Error: CSG solids processsing - locating next entity - %d\n", code);
-            result = -1;
-            break;
+            // An element that was found but cannot be described is that
+            // element's fault: the walk goes on past it (the element walk
+            // reports the ones it reads), so that one damaged curve does not
+            // cost the model every solid. A failed search ends the pass.
+            const bool found = e.jent > 0 && e.jent != previous;
+            if (!found || e.type == 17 || e.type == 117 || e.type == 317) {
+                print_progress_error("Error: CSG solids processsing - locating next entity - %d\n", code);
+                if (!found) {
+                    result = -1;
+                    break;
+                }
+                o.read_errors = 1;
+            }
+            continue;
         }
         if (e.jent < 0) break;
         if (e.type == 317) {

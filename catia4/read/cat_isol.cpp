@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "catia4/read/cat_elements.h"
@@ -76,49 +77,51 @@ bool body_counts(const Body &b, Body_counts *c)
 
 // ---- walking the valid bodies ---------------------------------------------------------------------
 
-struct Body_walk {
-    int wanted;     // body number looked for, 0 to count them all
-    int valid;      // valid bodies met
-    int last_ok;    // the last body sub-record met was valid
-    int head;       // head of the wanted body
-    int size;       // its S
+// The valid bodies of the element last walked: a solid of n bodies is read
+// body by body, and each body would otherwise walk the n before it again.
+struct Body_list {
+    int element = 0;
+    int status = 0;      // the walk's end: CAT_WALK_CHAIN_END, or its error
+    bool last_ok = true; // the last body sub-record met was valid
+    std::vector<std::pair<int, int>> bodies;   // head address, size S
 };
+Body_list body_list;
 
 int visit_body(const Cat_desc_head *head, void *context)
 {
-    auto *walk = static_cast<Body_walk *>(context);
+    auto *list = static_cast<Body_list *>(context);
     if (head->kind != BODY_KIND) return 0;
     int size = 0;
-    walk->last_ok = check_isol_body(head->address, &size) == 0;
-    if (!walk->last_ok) return 0;
-    ++walk->valid;
-    if (walk->wanted == walk->valid) {
-        walk->head = head->address;
-        walk->size = size;
-        return 1;
-    }
+    list->last_ok = check_isol_body(head->address, &size) == 0;
+    if (list->last_ok) list->bodies.emplace_back(head->address, size);
     return 0;
 }
 
 constexpr int BODY_WALK = CAT_WALK_EMPTY_CONTINUES | CAT_WALK_FSOL_CHAIN;
 
-int element_word_index(int element)
+const Body_list &list_bodies(int element)
 {
+    if (element > 0 && body_list.element == element) return body_list;
+    body_list.element = element;
+    body_list.bodies.clear();
+    body_list.last_ok = true;
     const int address = get_elem_data_addr(element);
-    return address < 0 ? -1 : address / 4;
+    body_list.status = address < 0 ? CAT_IER_BROKEN : walk_element_subrecords(address / 4, BODY_WALK, visit_body, &body_list);
+    return body_list;
 }
 
-// Valid body k: 0 with its head and size, or the walk's status.
-int find_body(int element, int k, Body_walk *walk)
+// Valid body k: 0 with its head and size, or the status.
+int find_body(int element, int k, int *head, int *size)
 {
-    *walk = Body_walk{k, 0, 1, -1, 0};
-    const int w = element_word_index(element);
-    if (w < 0) return CAT_IER_BROKEN;
-    const int r = walk_element_subrecords(w, BODY_WALK, visit_body, walk);
-    if (r == 0) return 0;
-    if (r == CAT_WALK_CHAIN_END) return CAT_IER_NO_BODY;
-    if (r == CAT_IER_BOUND) return CAT_IER_BODY_BOUND;
-    return r;
+    const Body_list &list = list_bodies(element);
+    if (k >= 1 && static_cast<size_t>(k) <= list.bodies.size()) {
+        *head = list.bodies[static_cast<size_t>(k) - 1].first;
+        *size = list.bodies[static_cast<size_t>(k) - 1].second;
+        return 0;
+    }
+    if (list.status == CAT_WALK_CHAIN_END) return CAT_IER_NO_BODY;
+    if (list.status == CAT_IER_BOUND) return CAT_IER_BODY_BOUND;
+    return list.status;
 }
 
 // ---- the body array ---------------------------------------------------------------------------------
@@ -312,35 +315,39 @@ int check_isol_body(int head, int *size)
 
 int count_isol_bodies(int element, int *ier)
 {
-    Body_walk walk{};
-    const int r = find_body(element, 0, &walk);
+    const Body_list &list = list_bodies(element);
     *ier = 0;
-    if (r == CAT_IER_BODY_BOUND)
+    if (list.status == CAT_IER_BOUND)
         *ier = CAT_IER_BOUND;
-    else if (r != CAT_IER_NO_BODY && r != 0)
-        *ier = r;
-    else if (!walk.last_ok)
+    else if (list.status != CAT_WALK_CHAIN_END)
+        *ier = list.status;
+    else if (!list.last_ok)
         *ier = -1;
-    return walk.valid;
+    return static_cast<int>(list.bodies.size());
 }
 
 int get_isol_body_size(int element, int k, int *status)
 {
-    Body_walk walk{};
-    *status = k < 1 ? CAT_IER_NO_BODY : find_body(element, k, &walk);
-    return *status == 0 ? walk.size : 0;
+    int head = 0, size = 0;
+    *status = find_body(element, k, &head, &size);
+    return *status == 0 ? size : 0;
+}
+
+void forget_isol_bodies(void)
+{
+    body_list = Body_list{};
 }
 
 void read_isol_body(int element, int k, double *xmat, int capacity, int *lmat, int *status)
 {
     *lmat = 0;
-    Body_walk walk{};
-    *status = k < 1 ? CAT_IER_NO_BODY : find_body(element, k, &walk);
+    int head = 0, size = 0;
+    *status = find_body(element, k, &head, &size);
     if (*status == CAT_IER_BODY_BOUND) *status = CAT_IER_BOUND;
     if (*status != 0) return;
     Body b{};
     Body_counts counts{};
-    if (!open_body(walk.head, &b) || !body_counts(b, &counts)) {
+    if (!open_body(head, &b) || !body_counts(b, &counts)) {
         *status = CAT_IER_BAD_FSOL;
         return;
     }

@@ -71,6 +71,9 @@ int get_isol_body_size(int element, int k, int *status);
 // Body k as an edge-referenced fsol data array into xmat (capacity slots);
 // lmat out; the status.
 void read_isol_body(int element, int k, double *xmat, int capacity, int *lmat, int *status);
+// Forgets the bodies listed for the element last walked (a new model may
+// reuse its number).
+void forget_isol_bodies(void);
 // Isolate primitive: fsol and Isol primitive solid per body, placed by
 // traspa then trasfc (native, 12 each).
 void RD_isolate_primitive_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,

@@ -325,6 +325,19 @@ TEST_F(Csg_test, SplitPlaneTurnsSplitMinusIntoSplitPlus)
     EXPECT_EQ(block.gco_data[csol_at(block, k)->nodes[1]].header->entity_type, 22);
 }
 
+TEST_F(Csg_test, ElementThatCannotBeSizedDoesNotStopThePass)
+{
+    int solid = 0;
+    Cat_model_image m = csg_model({1}, {cuboid()}, 0, "BOX.1", &solid);
+    // A curve without its geometry sub-record stands before the solid.
+    const Cat_elem_ref curve = cat_add_element(m, 3, 0, 0, {Cat_subrecord{3, Cat_bytes(48, 0)}});
+    show(m, curve.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{curve.index, solid}}));
+    read_model(write_model("sizeless.model", m));
+    EXPECT_EQ(count_type(30), 1) << progress_text();
+    EXPECT_FALSE(contains(progress_text(), "CSG solids processsing")) << progress_text();
+}
+
 TEST_F(Csg_test, FailingStepsDropTheSolid)
 {
     Cat_primitive_def broken = cuboid();
