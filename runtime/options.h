@@ -36,6 +36,7 @@ struct Translator_options {
     int progress_bar;           // progress-bar state requested by the option words
     int append_progress_file;   // the progress file must exist and is appended to
     int read_errors;            // a read error or missing option value was met
+    int write_errors;           // the write leg reported a failure
     char equip_id[256];
     char env_file[32768];
 
@@ -121,6 +122,7 @@ struct Translator_options {
     int validate;
     int mfclt_check;
     int make_face_force;
+    int edge_fit_forcing;       // 1 while a forced uv fit runs (not an option word)
     int pt_assoc;
     int assoc;                  // NON_ASSOC or 0 (assoc)
     int mprops;                 // MPROPS_ON when on
