@@ -568,3 +568,73 @@ TEST(EdgeUvBadInput, NonFiniteOrHugeCurvesEndWithFailure)
     EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, long_arc, 1, ends, &slot), -1);
     EXPECT_EQ(slot, keep);
 }
+
+// ---- projection of point lists -----------------------------------------------------------------
+
+TEST(EdgeUvProjection, MiddleOutMarchKeepsFeetOnTheSurfaceInListOrder)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    // Points around the seam at v = 0, a little off the surface.
+    std::vector<double> pts;
+    for (int i = 0; i < 9; ++i) {
+        const double a = -0.8 + 0.2 * i;
+        pts.insert(pts.end(), {1.1 * std::cos(a), 1.1 * std::sin(a), 0.1 * i});
+    }
+    const std::vector<double> before = pts;
+    std::vector<double> surf(9 * 9), uv(2 * 9);
+    ASSERT_EQ(project_points_to_surface_uv(pts.data(), 9, b.data(), cyl, 1e-8, surf.data(), uv.data()), 0);
+    EXPECT_EQ(pts, before);
+    for (int i = 0; i < 9; ++i) {
+        const double a = -0.8 + 0.2 * i;
+        EXPECT_NEAR(surf[9 * i], std::cos(a), 1e-9) << i;
+        EXPECT_NEAR(surf[9 * i + 1], std::sin(a), 1e-9) << i;
+        EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+    }
+}
+
+TEST(EdgeUvProjection, FailedMarchLeavesThePointListInItsOrder)
+{
+    // The first half cannot be projected: its march fails after the list
+    // was reversed for it, and the caller still gets the list as it was.
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    std::vector<double> pts = {-50, 0.5, 0.3, -50, 0.5, 0.3, 0.5, 0.5, 0.4, 0.7, 0.5, 0.4, 0.9, 0.5, 0.4, 0.9, 0.5, 0.4};
+    const std::vector<double> before = pts;
+    std::vector<double> surf(9 * 6), uv(2 * 6);
+    EXPECT_EQ(project_points_to_surface_uv(pts.data(), 6, b.data(), patch, 1e-6, surf.data(), uv.data()), -1);
+    EXPECT_EQ(pts, before);
+}
+
+// ---- passes exhausted ---------------------------------------------------------------------------------
+
+TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
+{
+    // A parabola in the plane y = 0 through the cylinder's axis twice: its
+    // uv image jumps by pi at both crossings and no cubic can follow it.
+    open_progress("exhausted.txt", false);
+    Forcing_guard guard;
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int parabola = add_pcurve_curve(b, 2, {0.75, 0, -1, -1.25, 0, 0, 0.75, 0, 1}, {0, 0, 1, 1});
+    Scoped_env env("DEBUG_FIX_SOLID", "ON");
+    Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10), *slot = keep;
+    double ends[6];
+    EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, parabola, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, keep);
+    std::string text = progress_text();
+    EXPECT_NE(text.find("Curve and surface normal points relative to surface origin"), std::string::npos);
+    EXPECT_EQ(text.find("dist to curve"), std::string::npos);
+    EXPECT_EQ(translator_options.edge_fit_forcing, 0);
+    EXPECT_EQ(translator_options.make_face_force, 0);
+
+    Uv_owner forced;
+    EXPECT_EQ(make_pcurve_edge_uv_curve(b.data(), cyl, parabola, 1, ends, &forced.p), 0);
+    ASSERT_NE(forced.p, nullptr);
+    EXPECT_EQ(forced.p->degree, 3);
+    text = progress_text();
+    EXPECT_NE(text.find("dist to curve "), std::string::npos);
+    EXPECT_NE(text.find("      at "), std::string::npos);
+    EXPECT_EQ(translator_options.edge_fit_forcing, 0);
+    EXPECT_EQ(translator_options.make_face_force, 0);
+}
