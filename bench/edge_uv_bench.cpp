@@ -130,22 +130,19 @@ template <typename Generator> void run(benchmark::State &state, const std::vecto
     state.counters["failed_edges"] = double(failed) / (edges_done / edges.size());
 }
 
-void BM_conic_edges_fixed_tol(benchmark::State &state)
+template <typename Builder, typename Generator> void run_on(benchmark::State &state, Builder build,
+                                                           Generator generate)
 {
     Test_block b;
     std::vector<Edge> edges;
-    conic_edges(b, edges);
-    run(state, edges, b, make_edge_uv_curve_fixed_tol);
+    build(b, edges);
+    run(state, edges, b, generate);
 }
+
+void BM_conic_edges_fixed_tol(benchmark::State &state) { run_on(state, conic_edges, make_edge_uv_curve_fixed_tol); }
 BENCHMARK(BM_conic_edges_fixed_tol)->Unit(benchmark::kMillisecond);
 
-void BM_pcurve_edges(benchmark::State &state)
-{
-    Test_block b;
-    std::vector<Edge> edges;
-    pcurve_edges(b, edges);
-    run(state, edges, b, make_pcurve_edge_uv_curve);
-}
+void BM_pcurve_edges(benchmark::State &state) { run_on(state, pcurve_edges, make_pcurve_edge_uv_curve); }
 BENCHMARK(BM_pcurve_edges)->Unit(benchmark::kMillisecond);
 
 }  // namespace
