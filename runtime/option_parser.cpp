@@ -1134,7 +1134,7 @@ int parse_core_keyword(int count, char **words, int i)
 {
     if (!words || i < 0 || i >= count || !words[i]) return i;
     Word_list s{count, words, i};
-    parse_general_option(s);
+    apply_rows(s, general_options);
     return s.i;
 }
 
