@@ -70,6 +70,24 @@ const char *rerere_entity_type_name(int row)
     return "";
 }
 
+void print_rerere_table_row(int row, long long standalone, long long subordinate, long long failed)
+{
+    const long long total = standalone + subordinate + failed;
+    char name[32];
+    std::snprintf(name, sizeof name, "%-25s", rerere_entity_type_name(row));
+    print_screen_message("  %s  %-8lld %-11lld %-12lld %-8lld\n", name, total, standalone, subordinate, failed);
+    if (!gco_progress_globals.progress_xml) {
+        print_progress_list("  %s  %-8lld %-11lld %-12lld %-8lld\n", name, total, standalone, subordinate, failed);
+    } else if (progress_file) {
+        std::fprintf(progress_file, "<ks_ent Entity_Type= \"%s\" ", name);
+        std::fprintf(progress_file, "Total= \"%lld\" ", total);
+        std::fprintf(progress_file, "Standalone= \"%lld\" ", standalone);
+        std::fprintf(progress_file, "Subordinate= \"%lld\" ", subordinate);
+        std::fprintf(progress_file, "Failed= \"%lld\"/>\n", failed);
+        std::fflush(progress_file);
+    }
+}
+
 void print_rerere_entity_report(void)
 {
     const bool xml = gco_progress_globals.progress_xml != 0;
@@ -86,21 +104,7 @@ void print_rerere_entity_report(void)
         int total = counts[RERERE_STANDALONE] + counts[RERERE_SUBORDINATE] + counts[RERERE_FAILED];
         if (total == 0) continue;
         printed = true;
-        char name[32];
-        std::snprintf(name, sizeof name, "%-25s", rerere_entity_type_name(row));
-        print_screen_message("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
-                             counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
-        if (!xml) {
-            print_progress_list("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
-                                counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
-        } else if (progress_file) {
-            std::fprintf(progress_file, "<ks_ent Entity_Type= \"%s\" ", name);
-            std::fprintf(progress_file, "Total= \"%d\" ", total);
-            std::fprintf(progress_file, "Standalone= \"%d\" ", counts[RERERE_STANDALONE]);
-            std::fprintf(progress_file, "Subordinate= \"%d\" ", counts[RERERE_SUBORDINATE]);
-            std::fprintf(progress_file, "Failed= \"%d\"/>\n", counts[RERERE_FAILED]);
-            std::fflush(progress_file);
-        }
+        print_rerere_table_row(row, counts[RERERE_STANDALONE], counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
     }
     if (xml) write_progress_direct("</ks_entities>\n");
 

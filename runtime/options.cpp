@@ -115,6 +115,13 @@ void set_core_option_defaults(void)
     o.break_breps = 1;
     o.write_material = 1;
     o.explode_nx_groups = 1;
+    o.icem_tol = 0.0025;
+    o.icem_tight_tol = 0.0025;
+    o.sew_tol = -1.0;
+    o.read_names = 1;
+    o.sew_shells = 1;
+    o.read_material = 1;
+    o.split_face = 1;
 
     o.simp_faces_tol = -1.0;
     o.simp_edges_tol = -1.0;

@@ -110,6 +110,22 @@ struct Translator_options {
     int write_material;
     int explode_nx_groups;
 
+    // RERERE read leg
+    double icem_tol;            // geometric tolerance of the read
+    double icem_tight_tol;      // geometric tolerance for marked surfaces
+    double sew_tol;             // shell sewing tolerance; -1 not given
+    int mc_to_bsp;              // MC_TO_BSP_ON: polygon curves become B-splines
+    int mc_to_lin;              // MC_TO_LIN_ON: polygon curves become lines
+    int mc_to_cst;              // MC_TO_CST_ON: polygon curves become csts
+    int break_shells;
+    int read_names;
+    int auto_face;
+    int sew_shells;
+    int read_material;
+    int split_face;             // 1 split a face with a common edge, 2 merge common edges, 0 neither
+    int read_variants;
+    int reference_only;
+
     // shared processing and reporting
     int simplify_faces;         // 1 psurf->srev->analytic, 2 srev and tcyl, 3 srev
     int simplify_edges;
@@ -204,6 +220,9 @@ constexpr int BSP_TO_MC_ON = 290200;
 constexpr int UNLINK_EDGES_ON = 140801;
 constexpr int NON_ASSOC = 25497;
 constexpr int MPROPS_ON = 11295;
+constexpr int MC_TO_BSP_ON = 250299;
+constexpr int MC_TO_LIN_ON = 200202;
+constexpr int MC_TO_CST_ON = 10600;
 
 // ---- defaults and environment -------------------------------------------------
 // Every option value and progress switch to the shared core's default;
