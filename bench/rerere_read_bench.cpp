@@ -26,6 +26,7 @@ void build_database(Rerere_db_builder &b, int points, int lines, int surfaces)
 void BM_read_rerere(benchmark::State &state)
 {
     set_core_option_defaults();
+    set_rerere_read_option_defaults();
     gco_progress_globals.screen_print = 0;
     const int scale = static_cast<int>(state.range(0));
     Rerere_db_builder builder;

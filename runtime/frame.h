@@ -33,3 +33,39 @@ int get_cad_file_type(const char *path);
 
 // ---- post-read listing ----------------------------------------------------------------
 void list_gco_entities(Gco_data *gco_data, int *num_ents);
+
+// ---- fixed arguments ------------------------------------------------------------------
+// Positions in argv of the words after -i, -o, -s, -pn, -t and -l; 0 when
+// the argument was not given.
+struct Fixed_argument_positions {
+    int input;
+    int output;
+    int s;
+    int pn;
+    int title;
+    int progress;
+};
+
+// Records the positions and copies the word after -l into the progress file
+// path. progress_bar (or PROGRESS_BAR) switches the progress bar on; with
+// skip_after_progress_bar the word after it is passed over unexamined.
+// Other words are left to the option parser. -1 when a fixed argument is the
+// last word (its value would lie past argv) or the -l word is empty or does
+// not fit, else 0.
+int record_fixed_arguments(int argc, char **argv, Fixed_argument_positions *positions, int skip_after_progress_bar);
+
+// ---- input and output tests ------------------------------------------------------------
+// Exit codes of the output test, shared by the programs that name their output.
+constexpr int FRAME_EXIT_OUTPUT_NOT_CREATABLE = 20;
+constexpr int FRAME_EXIT_OUTPUT_IS_DIRECTORY = 23;
+constexpr int FRAME_EXIT_OUTPUT_EXISTS = 24;
+
+// Writes message on standard output and, while it is open, in the progress
+// file, then ends the run with code.
+[[noreturn]] void end_run_with_message(const char *message, int code);
+// The output must not exist yet and must be creatable: an existing directory
+// ends the run with FRAME_EXIT_OUTPUT_IS_DIRECTORY, anything else that exists
+// with FRAME_EXIT_OUTPUT_EXISTS (left untouched), a path that cannot be
+// created with FRAME_EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
+// and removed again, and the routine returns.
+void check_output_path(const char *path);

@@ -4,6 +4,7 @@
 // the application identity handed to the database writer. The parser itself
 // is option_parser.cpp; the configuration file reader config_file.cpp.
 #include "runtime/options.h"
+#include "runtime/program_options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -115,13 +116,6 @@ void set_core_option_defaults(void)
     o.break_breps = 1;
     o.write_material = 1;
     o.explode_nx_groups = 1;
-    o.icem_tol = 0.0025;
-    o.icem_tight_tol = 0.0025;
-    o.sew_tol = -1.0;
-    o.read_names = 1;
-    o.sew_shells = 1;
-    o.read_material = 1;
-    o.split_face = 1;
 
     o.simp_faces_tol = -1.0;
     o.simp_edges_tol = -1.0;
@@ -229,7 +223,7 @@ static int append_command_words(char **list, int &count, int argc, char **argv)
 
 // The words to parse: the ks_cfile words, when the command line names a
 // configuration file and one is found, followed by argv[1..argc-1].
-static int build_option_words(int argc, char **argv, int &count, char **&words)
+int build_option_words(int argc, char **argv, int &count, char **&words)
 {
     count = 0;
     words = nullptr;

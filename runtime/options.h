@@ -36,6 +36,7 @@ struct Translator_options {
     int progress_bar;           // progress-bar state requested by the option words
     int append_progress_file;   // the progress file must exist and is appended to
     int read_errors;            // a read error or missing option value was met
+    int write_errors;           // the write leg reported a failure
     char equip_id[256];
     char env_file[32768];
 
@@ -109,22 +110,6 @@ struct Translator_options {
     int resolve_dup_names;
     int write_material;
     int explode_nx_groups;
-
-    // RERERE read leg
-    double icem_tol;            // geometric tolerance of the read
-    double icem_tight_tol;      // geometric tolerance for marked surfaces
-    double sew_tol;             // shell sewing tolerance; -1 not given
-    int mc_to_bsp;              // MC_TO_BSP_ON: polygon curves become B-splines
-    int mc_to_lin;              // MC_TO_LIN_ON: polygon curves become lines
-    int mc_to_cst;              // MC_TO_CST_ON: polygon curves become csts
-    int break_shells;
-    int read_names;
-    int auto_face;
-    int sew_shells;
-    int read_material;
-    int split_face;             // 1 split a face with a common edge, 2 merge common edges, 0 neither
-    int read_variants;
-    int reference_only;
 
     // shared processing and reporting
     int simplify_faces;         // 1 psurf->srev->analytic, 2 srev and tcyl, 3 srev
@@ -220,9 +205,6 @@ constexpr int BSP_TO_MC_ON = 290200;
 constexpr int UNLINK_EDGES_ON = 140801;
 constexpr int NON_ASSOC = 25497;
 constexpr int MPROPS_ON = 11295;
-constexpr int MC_TO_BSP_ON = 250299;
-constexpr int MC_TO_LIN_ON = 200202;
-constexpr int MC_TO_CST_ON = 10600;
 
 // ---- defaults and environment -------------------------------------------------
 // Every option value and progress switch to the shared core's default;

@@ -25,19 +25,6 @@ void print_usage(void)
     std::fflush(stdout);
 }
 
-// A message of the input/output checks: standard output, and the progress
-// file while it is open.
-[[noreturn]] void fail_check(const char *message, int code)
-{
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    if (progress_file) {
-        std::fputs(message, progress_file);
-        std::fflush(progress_file);
-    }
-    exit_translation(code);
-}
-
 }  // namespace
 
 void set_program_identity(void)
@@ -50,35 +37,7 @@ void set_program_identity(void)
 
 int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions)
 {
-    *positions = Argument_positions{};
-    for (int i = 1; i < argc; ++i) {
-        const char *w = argv[i];
-        int *slot = nullptr;
-        if (std::strcmp(w, "-i") == 0) slot = &positions->input;
-        else if (std::strcmp(w, "-o") == 0) slot = &positions->output;
-        else if (std::strcmp(w, "-s") == 0) slot = &positions->s;
-        else if (std::strcmp(w, "-pn") == 0) slot = &positions->pn;
-        else if (std::strcmp(w, "-t") == 0) slot = &positions->title;
-        else if (std::strcmp(w, "-l") == 0) slot = &positions->progress;
-        else if (std::strcmp(w, "progress_bar") == 0 || std::strcmp(w, "PROGRESS_BAR") == 0) {
-            progress_bar_state = 1;
-            continue;
-        } else {
-            continue;  // an option word: the option parser reads it later
-        }
-        // A fixed argument as the last word has no value: a usage error,
-        // never a read past the argument vector.
-        if (i + 1 >= argc) return -1;
-        *slot = ++i;
-        if (slot == &positions->progress) {
-            size_t len = std::strlen(argv[i]);
-            if (len == 0 || len >= sizeof progress_file_path) {
-                std::fputs("  Progress file name too long or empty\n", stdout);
-                return -1;
-            }
-            std::memcpy(progress_file_path, argv[i], len + 1);
-        }
-    }
+    if (record_fixed_arguments(argc, argv, positions, 0) != 0) return -1;
     return (positions->input && positions->output) ? 0 : -1;
 }
 
@@ -91,14 +50,8 @@ void check_input_output(char **argv, const Argument_positions *positions)
     int code = get_cad_file_type(input);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
         code != CAD_FILE_CATIA_V4_SESSION)
-        fail_check("Input file error.\n", EXIT_INPUT_ERROR);
-    if (plat_path_exists(output)) {
-        if (plat_is_directory(output)) fail_check("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);
-        fail_check("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
-    }
-    if (plat_create_file_exclusive(output) != 0)
-        fail_check("Unable to create the output file in the required directory.\n", EXIT_OUTPUT_NOT_CREATABLE);
-    plat_remove_file(output);
+        end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
+    check_output_path(output);
 }
 
 void print_run_header(char **argv, const Argument_positions *positions, const char *version)

@@ -21,13 +21,6 @@
 
 // ---- reader run state -----------------------------------------------------------------------------
 
-Rerere_read_state rerere_read_state = {-1, 0, 0, 0, 0, DbasisRelPtr(), 0, 0, INT_MAX};
-
-void reset_rerere_read_state(void)
-{
-    rerere_read_state = Rerere_read_state{-1, 0, 0, 0, 0, DbasisRelPtr(), 0, 0, INT_MAX};
-}
-
 int rerere_read_layer(int database_layer)
 {
     const Rerere_read_state &s = rerere_read_state;
@@ -88,8 +81,8 @@ int make_rerere_gco_group(const DbasisGroup &group, GCO_block_struct *block, int
     r.entity = data;
     r.header = header;
     r.he_id = group.get_id();
-    if (translator_options.read_names && *group.get_name()) add_tag_attribute(block->gco_data, id, group.get_name());
-    if (translator_options.read_material && !rerere_read_state.active_material_table.is_null()) {
+    if (rerere_read_options.read_names && *group.get_name()) add_tag_attribute(block->gco_data, id, group.get_name());
+    if (rerere_read_options.read_material && !rerere_read_state.active_material_table.is_null()) {
         int material = rerere_group_material(group);
         if (material >= 0) add_rerere_material_attributes(block->gco_data, id, material);
     }
@@ -117,7 +110,7 @@ int read_face_member(const DbasisFace &face, GCO_block_struct *block, int *next_
     char source[128];
     face_source_name(face, source);
     const double tolerance =
-        0.9 * (std::strcmp(source, "RERERE") == 0 ? translator_options.icem_tight_tol : translator_options.icem_tol);
+        0.9 * (std::strcmp(source, "RERERE") == 0 ? rerere_read_options.icem_tight_tol : rerere_read_options.icem_tol);
     int face_id = -1;
     return read_rerere_face(face, block, next_id, 1, &face_id, tolerance, source);
 }
@@ -481,9 +474,9 @@ int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct 
     }
     gco_block->num_ents = next_id;
 
-    if (translator_options.read_variants) list_rerere_display_lists(db, gco_block);
+    if (rerere_read_options.read_variants) list_rerere_display_lists(db, gco_block);
     print_rerere_read_statistics();
-    if (translator_options.auto_face) auto_face_bezier_patches(gco_block);
+    if (rerere_read_options.auto_face) auto_face_bezier_patches(gco_block);
     uppercase_espace_names(gco_block->gco_data, gco_block->num_ents);
     return RERERE_READ_OK;
 }

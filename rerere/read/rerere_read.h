@@ -16,9 +16,11 @@
 
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
+#include "rerere/read/read_options.h"
 
 // ---- the driver ------------------------------------------------------------------------------
-// Result codes of read_rerere_gco.
+// Result codes of read_rerere_gco; the program frame maps 2 and 3 to its
+// exit codes.
 enum Rerere_read_result : int {
     RERERE_READ_OK = 0,
     RERERE_READ_NO_MEMORY = -1,   // the entity array could not be allocated
@@ -56,19 +58,8 @@ int ensure_rerere_read_room(GCO_block_struct *gco_block, int next_id, int needed
 int estimate_rerere_member(const DbasisEntity &member);
 
 // ---- reader run state ------------------------------------------------------------------------------
-// Set to the start values by reset_rerere_read_state (the option stage
-// calls it before a read) and shared by every RERERE entity reader.
-struct Rerere_read_state {
-    int current_group_id;             // GCO group receiving new entities (hierarchy only); -1 none
-    int reading_comp_curve_members;   // member curves of a composite are being read
-    int reading_work_planes;          // the work-plane step runs
-    int reading_face_surface;         // a face's base surface is being read
-    int reading_shell_faces;          // a shell's faces are being read
-    DbasisRelPtr active_material_table;
-    int base_layer, lowest_layer, highest_layer;
-};
-extern Rerere_read_state rerere_read_state;
-void reset_rerere_read_state(void);
+// The read options and the run state (rerere/read/read_options.h) are set
+// by the option stage before a read and shared by every entity reader.
 // The GCO layer of a database layer number taken as a signed 32-bit value:
 // the base layer when it lies outside the layer range.
 int rerere_read_layer(int database_layer);

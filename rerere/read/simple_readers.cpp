@@ -52,7 +52,7 @@ int place_entity(Gco_data *gco_data, int id, Data *data, void (*free_data)(Data 
     r.header = header;
     r.entity = data;
     r.he_id = entity.get_id();
-    if (tag && translator_options.read_names) {
+    if (tag && rerere_read_options.read_names) {
         const char *name = entity.get_name();
         if (name && *name) add_tag_attribute(gco_data, id, name);
     }
@@ -149,7 +149,7 @@ int read_two_point_string(const double start[3], const double vector[3], const D
         return -1;
     // An axis says so before its name.
     if (csys_axis) add_text_attribute(gco_data, id, 10161121, "CSYS_TYPE", "AXIS");
-    if (translator_options.read_names && *entity.get_name()) add_tag_attribute(gco_data, id, entity.get_name());
+    if (rerere_read_options.read_names && *entity.get_name()) add_tag_attribute(gco_data, id, entity.get_name());
     ++*next_id;
     return 0;
 }
@@ -302,7 +302,7 @@ int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, 
     if (place_entity(gco_data, id, data, &free_psurface, GCO_PSURFACE, surface, for_face ? 'g' : 'n', true,
                      NOT_FOR_FACE) != 0)
         return -1;
-    if (translator_options.read_material && !surface.is_null() && !rerere_read_state.active_material_table.is_null())
+    if (rerere_read_options.read_material && !surface.is_null() && !rerere_read_state.active_material_table.is_null())
         add_rerere_material_attributes(gco_data, id, rerere_surface_material(surface));
     ++*next_id;
     return 0;

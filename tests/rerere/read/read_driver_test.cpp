@@ -315,7 +315,7 @@ TEST_F(Read_driver, EstimateAndGrowthRule)
 
 TEST_F(Read_driver, DisplayListsAreListedAndAddNothing)
 {
-    translator_options.read_variants = 1;
+    rerere_read_options.read_variants = 1;
     DbasisRelPtr group = builder.group("body");
     DbasisRelPtr a = builder.point(0, 0, 0, "a", 0, group);
     DbasisRelPtr b = builder.point(1, 0, 0, "b");

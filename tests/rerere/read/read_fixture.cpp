@@ -11,6 +11,7 @@ void Rerere_read_fixture::SetUp()
     gco_progress_globals.read_ents = 1;
     gco_progress_globals.screen_print = 0;
     open_progress("progress.txt", false);
+    set_rerere_read_option_defaults();
     reset_rerere_read_state();
     reset_rerere_read_statistics();
     out.block.read_leg_code = 14;
@@ -18,6 +19,7 @@ void Rerere_read_fixture::SetUp()
 
 void Rerere_read_fixture::TearDown()
 {
+    set_rerere_read_option_defaults();
     reset_rerere_read_state();
     Options_fixture::TearDown();
 }

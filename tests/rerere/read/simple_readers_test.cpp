@@ -204,7 +204,7 @@ TEST_F(Simple_readers, LayersNamesAndTheLayerRange)
     EXPECT_EQ(tag_of(id), "named");
 
     // Without read_names no entity gets a TAG.
-    translator_options.read_names = 0;
+    rerere_read_options.read_names = 0;
     Test_block again;
     ASSERT_EQ(read_rerere_database(builder.db(), "x.sea", &again.block), RERERE_READ_OK);
     EXPECT_EQ(again.block.gco_data[id].attributes, nullptr);
