@@ -8,6 +8,9 @@
 
 #include "runtime/progress.h"
 
+const char *const rerere_table_columns = "  Entity Type                Total    Standalone  Subordinate  Failed\n";
+const char *const rerere_table_rule = "  -------------------------  -------  ----------  -----------  ------\n";
+
 namespace {
 
 struct Type_name {
@@ -48,20 +51,18 @@ const char *const header_lines[] = {
     " \n",
     "  List of RERERE entities written:-\n",
     "  ---------------------------------\n",
-    "  Entity Type                Total    Standalone  Subordinate  Failed\n",
-    "  -------------------------  -------  ----------  -----------  ------\n",
+    rerere_table_columns,
+    rerere_table_rule,
 };
 
-const char *const closing_rule = "  -------------------------  -------  ----------  -----------  ------\n";
+}  // namespace
 
-void write_progress_direct(const char *text)
+void write_rerere_table_xml(const char *text)
 {
     if (!progress_file) return;
     std::fputs(text, progress_file);
     std::fflush(progress_file);
 }
-
-}  // namespace
 
 const char *rerere_entity_type_name(int row)
 {
@@ -93,7 +94,7 @@ void print_rerere_entity_report(void)
     const bool xml = gco_progress_globals.progress_xml != 0;
     for (const char *line : header_lines) print_screen_message("%s", line);
     if (xml) {
-        write_progress_direct("<ks_entities Description= \"List of RERERE entities\">\n");
+        write_rerere_table_xml("<ks_entities Description= \"List of RERERE entities\">\n");
     } else {
         for (const char *line : header_lines) print_progress_list("%s", line);
     }
@@ -106,7 +107,7 @@ void print_rerere_entity_report(void)
         printed = true;
         print_rerere_table_row(row, counts[RERERE_STANDALONE], counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
     }
-    if (xml) write_progress_direct("</ks_entities>\n");
+    if (xml) write_rerere_table_xml("</ks_entities>\n");
 
     if (!printed) {
         print_progress_list(" \n");
@@ -115,9 +116,9 @@ void print_rerere_entity_report(void)
         print_screen_message("  No entities written\n");
     }
     if (!xml) {
-        print_screen_message("%s", closing_rule);
+        print_screen_message("%s", rerere_table_rule);
         print_screen_message(" \n");
-        print_progress_list("%s", closing_rule);
+        print_progress_list("%s", rerere_table_rule);
         print_progress_list(" \n");
     }
 }

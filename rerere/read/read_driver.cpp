@@ -281,10 +281,10 @@ int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int
         const int result = dispatch_member(member, type, gco_block, next_id, &label, &read_line);
         const int id = member.get_id();
         if (result != 0) {
-            count_rerere_read(type, RERERE_READ_FAILED);
+            count_rerere_read(type, RERERE_FAILED);
             print_progress_error("Error reading Rerere id #%d, type %s\n", id, label);
         } else {
-            count_rerere_read(type, hierarchy() ? RERERE_READ_SUBORDINATE : RERERE_READ_STANDALONE);
+            count_rerere_read(type, hierarchy() ? RERERE_SUBORDINATE : RERERE_STANDALONE);
             if (translator_options.ent_messages && read_line) {
                 if (type != DBASIS_GROUP)
                     print_progress_read("Rerere id #%d type %s read - gco id %d\n", id, label, *next_id - 1);
@@ -322,11 +322,11 @@ int read_rerere_work_planes(const DbasisGroup &top_group, const IcArray<DbasisRe
         const int result = plane ? read_rerere_work_plane(DbasisWPlane::cast(entity), gco_block->gco_data, next_id)
                                  : read_rerere_work_vector(DbasisWVector::cast(entity), gco_block->gco_data, next_id);
         if (result != 0) {
-            count_rerere_read(type, RERERE_READ_FAILED);
+            count_rerere_read(type, RERERE_FAILED);
             print_progress_error("Error reading Rerere id #%d, type %s\n", entity.get_id(), label);
             translator_options.read_errors = 1;
         } else {
-            count_rerere_read(type, RERERE_READ_STANDALONE);
+            count_rerere_read(type, RERERE_STANDALONE);
             if (translator_options.ent_messages)
                 print_progress_read("Rerere id #%d type %s read - gco id %d\n", entity.get_id(), label, *next_id - 1);
         }
@@ -462,9 +462,9 @@ int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct 
     if (read_rerere_group(top, gco_block, &next_id) != 0) {
         print_progress_error("Error reading top level Group #%d\n", top_id);
         translator_options.read_errors = 1;
-        count_rerere_read(DBASIS_GROUP, RERERE_READ_FAILED);
+        count_rerere_read(DBASIS_GROUP, RERERE_FAILED);
     } else {
-        count_rerere_read(DBASIS_GROUP, RERERE_READ_STANDALONE);
+        count_rerere_read(DBASIS_GROUP, RERERE_STANDALONE);
         if (translator_options.ent_messages) {
             if (hierarchy())
                 print_progress_read("Rerere id #%d type Group gco id %d, member(s) read\n", top_id, top_gco_id);

@@ -11,17 +11,17 @@
 #include "rerere/writer.h"
 #include "runtime/progress.h"
 
-unsigned rerere_read_statistics[RERERE_READ_ROWS][3];
+unsigned rerere_read_statistics[RERERE_STATS_ROWS][3];
 
 void reset_rerere_read_statistics(void)
 {
     std::memset(rerere_read_statistics, 0, sizeof rerere_read_statistics);
-    rerere_read_statistics[0][RERERE_READ_STANDALONE] = RERERE_READ_MARK;
+    rerere_read_statistics[0][RERERE_STANDALONE] = RERERE_READ_MARK;
 }
 
 void count_rerere_read(int type, int column)
 {
-    if (type < 0 || type >= RERERE_READ_ROWS || column < 0 || column > RERERE_READ_FAILED) return;
+    if (type < 0 || type >= RERERE_STATS_ROWS || column < 0 || column > RERERE_FAILED) return;
     rerere_read_statistics[type][column]++;
 }
 
@@ -30,18 +30,9 @@ namespace {
 const char *const opening_lines[] = {
     "  List of RERERE entities read:-\n",
     "  ------------------------------\n",
-    "  Entity Type                Total    Standalone  Subordinate  Failed\n",
-    "  -------------------------  -------  ----------  -----------  ------\n",
+    rerere_table_columns,
+    rerere_table_rule,
 };
-
-const char *const closing_rule = "  -------------------------  -------  ----------  -----------  ------\n";
-
-void write_progress_direct(const char *text)
-{
-    if (!progress_file) return;
-    std::fputs(text, progress_file);
-    std::fflush(progress_file);
-}
 
 }  // namespace
 
@@ -49,7 +40,7 @@ void print_rerere_read_statistics(void)
 {
     const bool xml = gco_progress_globals.progress_xml != 0;
     if (xml) {
-        write_progress_direct("<ks_entities Description= \"List of RERERE entities\">\n");
+        write_rerere_table_xml("<ks_entities Description= \"List of RERERE entities\">\n");
     } else {
         print_screen_message(" \n");
         print_progress_list(" \n");
@@ -58,14 +49,14 @@ void print_rerere_read_statistics(void)
     }
 
     bool printed = false;
-    for (int row = 1; row < RERERE_READ_ROWS; ++row) {
+    for (int row = 1; row < RERERE_STATS_ROWS; ++row) {
         const unsigned *counts = rerere_read_statistics[row];
         if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0) continue;
         printed = true;
-        print_rerere_table_row(row, counts[RERERE_READ_STANDALONE], counts[RERERE_READ_SUBORDINATE],
-                               counts[RERERE_READ_FAILED]);
+        print_rerere_table_row(row, counts[RERERE_STANDALONE], counts[RERERE_SUBORDINATE],
+                               counts[RERERE_FAILED]);
     }
-    if (xml) write_progress_direct("</ks_entities>\n");
+    if (xml) write_rerere_table_xml("</ks_entities>\n");
 
     if (!printed) {
         print_progress_list(" \n");
@@ -73,9 +64,9 @@ void print_rerere_read_statistics(void)
         print_screen_message(" \n");
         print_screen_message("  No entities read\n");
     }
-    print_screen_message("%s", closing_rule);
+    print_screen_message("%s", rerere_table_rule);
     if (!xml) {
-        print_progress_list("%s", closing_rule);
+        print_progress_list("%s", rerere_table_rule);
         print_progress_list(" \n");
     }
     print_screen_message(" \n");

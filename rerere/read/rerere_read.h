@@ -17,6 +17,7 @@
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
 #include "rerere/read/read_options.h"
+#include "rerere/writer.h"
 
 // ---- the driver ------------------------------------------------------------------------------
 // Result codes of read_rerere_gco; the program frame maps 2 and 3 to its
@@ -65,14 +66,11 @@ int estimate_rerere_member(const DbasisEntity &member);
 int rerere_read_layer(int database_layer);
 
 // ---- read statistics ------------------------------------------------------------------------------
-// Rows by database entity type 0 .. 204; columns standalone, subordinate,
-// failed. Row 0 holds RERERE_READ_MARK in its first column during a read.
-constexpr int RERERE_READ_ROWS = 205;
-constexpr int RERERE_READ_STANDALONE = 0;
-constexpr int RERERE_READ_SUBORDINATE = 1;
-constexpr int RERERE_READ_FAILED = 2;
+// Rows by database entity type 0 .. 204 and the columns standalone,
+// subordinate, failed, as in the write report (rerere/writer.h). Row 0
+// holds the mark in its first column during a read.
 constexpr unsigned RERERE_READ_MARK = 240603;
-extern unsigned rerere_read_statistics[RERERE_READ_ROWS][3];
+extern unsigned rerere_read_statistics[RERERE_STATS_ROWS][3];
 void reset_rerere_read_statistics(void);
 // One more in the column of the row; types outside the table count nowhere.
 void count_rerere_read(int type, int column);

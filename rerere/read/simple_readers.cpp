@@ -35,13 +35,14 @@ bool in_exception(Group_exception exception)
 }
 
 // The steps every reader shares once its data is made: the header, the
-// database id, "TAG" (unless the name goes elsewhere), group membership.
-// The data is given to the record; -1 (the record left free, the data
-// released through free_data) when the header cannot be made.
+// database id, "TAG" (unless the name goes elsewhere), group membership; the
+// data is given to the record *next_id, which is passed. -1 (the record left
+// free, the data released through free_data) when the header cannot be made.
 template <class Data>
-int place_entity(Gco_data *gco_data, int id, Data *data, void (*free_data)(Data **), int gco_type,
+int place_entity(Gco_data *gco_data, int *next_id, Data *data, void (*free_data)(Data **), int gco_type,
                  const DbasisEntity &entity, char usage, bool tag, Group_exception exception)
 {
+    const int id = *next_id;
     Gco_entity_header *header = create_entity_header(600, gco_type, rerere_read_layer(entity.get_layer_number()),
                                                      'm', 'y', 'y', static_cast<int>(usage));
     if (!header) {
@@ -58,6 +59,7 @@ int place_entity(Gco_data *gco_data, int id, Data *data, void (*free_data)(Data 
     }
     if (translator_options.groups && rerere_read_state.current_group_id >= 0 && !in_exception(exception))
         add_group_member(gco_data, rerere_read_state.current_group_id, id);
+    ++*next_id;
     return 0;
 }
 
@@ -128,10 +130,7 @@ int read_rerere_point(const DbasisPoint &point, Gco_data *gco_data, int *next_id
     const double *p = point.get_position_ptr();
     Gco_point *data = create_point(101, p);
     if (!data) return -1;
-    if (place_entity(gco_data, *next_id, data, &free_point, GCO_POINT, point, 'n', true, ALWAYS_MEMBER) != 0)
-        return -1;
-    ++*next_id;
-    return 0;
+    return place_entity(gco_data, next_id, data, &free_point, GCO_POINT, point, 'n', true, ALWAYS_MEMBER);
 }
 
 namespace {
@@ -145,12 +144,11 @@ int read_two_point_string(const double start[3], const double vector[3], const D
     Gco_string *data = create_string(301, 2, points, 304);
     if (!data) return -1;
     const int id = *next_id;
-    if (place_entity(gco_data, id, data, &free_string, GCO_STRING, entity, 'n', false, NOT_IN_COMP_CURVE) != 0)
+    if (place_entity(gco_data, next_id, data, &free_string, GCO_STRING, entity, 'n', false, NOT_IN_COMP_CURVE) != 0)
         return -1;
     // An axis says so before its name.
     if (csys_axis) add_text_attribute(gco_data, id, 10161121, "CSYS_TYPE", "AXIS");
     if (rerere_read_options.read_names && *entity.get_name()) add_tag_attribute(gco_data, id, entity.get_name());
-    ++*next_id;
     return 0;
 }
 
@@ -230,10 +228,7 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
     Gco_conic *data = circle ? create_conic(200, vertex, l1, ts, te, orient)
                              : create_conic(204, vertex, 0.0, a, b, ts, te, orient);
     if (!data) return memory_error();
-    if (place_entity(gco_data, *next_id, data, &free_conic, GCO_CONIC, ellipse, 'n', true, NOT_IN_COMP_CURVE) != 0)
-        return -1;
-    ++*next_id;
-    return 0;
+    return place_entity(gco_data, next_id, data, &free_conic, GCO_CONIC, ellipse, 'n', true, NOT_IN_COMP_CURVE);
 }
 
 // ---- splines ------------------------------------------------------------------------------
@@ -269,10 +264,7 @@ int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *ne
         // leaves the curve with its extents, which still say the part used.
         trim_pcurve(&data);
     }
-    if (place_entity(gco_data, *next_id, data, &free_pcurve, GCO_PCURVE, curve, 'n', true, NOT_IN_COMP_CURVE) != 0)
-        return -1;
-    ++*next_id;
-    return 0;
+    return place_entity(gco_data, next_id, data, &free_pcurve, GCO_PCURVE, curve, 'n', true, NOT_IN_COMP_CURVE);
 }
 
 int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, int *next_id)
@@ -299,12 +291,11 @@ int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, 
     if (!data) return -1;
     const int id = *next_id;
     const bool for_face = rerere_read_state.reading_face_surface != 0;
-    if (place_entity(gco_data, id, data, &free_psurface, GCO_PSURFACE, surface, for_face ? 'g' : 'n', true,
+    if (place_entity(gco_data, next_id, data, &free_psurface, GCO_PSURFACE, surface, for_face ? 'g' : 'n', true,
                      NOT_FOR_FACE) != 0)
         return -1;
     if (rerere_read_options.read_material && !surface.is_null() && !rerere_read_state.active_material_table.is_null())
         add_rerere_material_attributes(gco_data, id, rerere_surface_material(surface));
-    ++*next_id;
     return 0;
 }
 
@@ -322,10 +313,7 @@ int read_rerere_work_plane(const DbasisWPlane &plane, Gco_data *gco_data, int *n
                                      mapping);
     if (!data) return -1;
     // The name goes into the axis system, not into a "TAG".
-    if (place_entity(gco_data, *next_id, data, &free_espace, GCO_ESPACE, plane, 'n', false, NOT_IN_WORK_PLANE_STEP) != 0)
-        return -1;
-    ++*next_id;
-    return 0;
+    return place_entity(gco_data, next_id, data, &free_espace, GCO_ESPACE, plane, 'n', false, NOT_IN_WORK_PLANE_STEP);
 }
 
 // ---- composite curve members --------------------------------------------------------------------
@@ -356,11 +344,11 @@ int read_rerere_comp_curve_member(const DbasisEntity &member, GCO_block_struct *
         break;
     }
     if (result != 0) {
-        count_rerere_read(type, RERERE_READ_FAILED);
+        count_rerere_read(type, RERERE_FAILED);
         print_progress_error("Error reading Rerere comp_cv member id #%d, type %s\n", member.get_id(), label);
         translator_options.read_errors = 1;
     } else {
-        count_rerere_read(type, RERERE_READ_SUBORDINATE);
+        count_rerere_read(type, RERERE_SUBORDINATE);
         if (translator_options.ent_messages)
             print_progress_read("  Comp_cv member id #%d type %s read - gco id %d\n", member.get_id(), label,
                                 *next_id - 1);
