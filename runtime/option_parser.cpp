@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "catia4/read/cat_read.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
@@ -721,9 +720,12 @@ void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const c
         leg_message("%s", missing);
         return;
     }
-    std::vector<char> name = mutable_copy(v);
-    set_default(0);
-    add(name.data(), 1);
+    // Without a read leg that keeps such masks the name is taken and unused.
+    if (set_default && add) {
+        std::vector<char> name = mutable_copy(v);
+        set_default(0);
+        add(name.data(), 1);
+    }
     consume_value(s);
 }
 
@@ -806,9 +808,9 @@ bool parse_leg_option(Word_list &s)
     } else if (is_word(w, "show_info")) {
         o.show_info = 1;
     } else if (is_word(w, "read_set")) {
-        parse_name_mask(s, set_default_set_mask, add_set_mask, "  No set name given\n");
+        parse_name_mask(s, mask_reader_hooks.set_default_set_mask, mask_reader_hooks.add_set_mask, "  No set name given\n");
     } else if (is_word(w, "read_tag")) {
-        parse_name_mask(s, set_default_tag_mask, add_tag_mask, "  No tag name given\n");
+        parse_name_mask(s, mask_reader_hooks.set_default_tag_mask, mask_reader_hooks.add_tag_mask, "  No tag name given\n");
     } else if (is_word(w, "merge_edges")) {
         o.merge_edges = 1;
     } else if (is_word(w, "surf_check_file")) {
