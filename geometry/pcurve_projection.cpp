@@ -257,7 +257,10 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
             if (sign || inside) {
                 double fr, foot[3], d2;
                 measure_chord(S, i, P, &fr, foot, &d2);
-                const bool in01 = fr >= 0.0 && fr <= 1.0;
+                // A + to - change of f brackets a nearest point whatever the
+                // chord says: where the foot lies within a few 1e-3 of a
+                // sample, P's chord fraction can fall just outside 0 .. 1.
+                const bool in01 = sign || (fr >= 0.0 && fr <= 1.0);
                 double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
                 bool cand_refined = false;
                 // Two brackets of the sign change: the chords alone cannot

@@ -29,3 +29,19 @@ constexpr int CAD_FILE_STEP = 40;
 constexpr int CAD_FILE_PSOBJECT = 50;
 
 int get_cad_file_type(const char *path);
+
+// ---- input and output tests ------------------------------------------------------------
+// Exit codes of the output test, shared by the programs that name their output.
+constexpr int FRAME_EXIT_OUTPUT_NOT_CREATABLE = 20;
+constexpr int FRAME_EXIT_OUTPUT_IS_DIRECTORY = 23;
+constexpr int FRAME_EXIT_OUTPUT_EXISTS = 24;
+
+// Writes message on standard output and, while it is open, in the progress
+// file, then ends the run with code.
+[[noreturn]] void end_run_with_message(const char *message, int code);
+// The output must not exist yet and must be creatable: an existing directory
+// ends the run with FRAME_EXIT_OUTPUT_IS_DIRECTORY, anything else that exists
+// with FRAME_EXIT_OUTPUT_EXISTS (left untouched), a path that cannot be
+// created with FRAME_EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
+// and removed again, and the routine returns.
+void check_output_path(const char *path);

@@ -5,6 +5,7 @@
 // so that the fixed arguments can stay in the list; their value words are
 // skipped so that a path is never read as an option. Later words win.
 #include "runtime/options.h"
+#include "runtime/program_options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -964,4 +965,25 @@ void parse_options(int count, char **words)
         parse_progress_option(current_word(s));
         if (!parse_leg_option(s)) parse_progress_option(current_word(s));
     }
+}
+
+// ---- the shared chains for programs with an option loop of their own --------------------------
+
+bool option_word_is(const char *w, const char *kw) { return w && kw && is_word(w, kw); }
+
+bool option_word_begins(const char *w, const char *stem) { return w && stem && begins(w, stem); }
+
+bool option_word_is_fixed_argument(const char *w) { return w && is_fixed_argument(w); }
+
+int parse_core_keyword(int count, char **words, int i)
+{
+    if (!words || i < 0 || i >= count || !words[i]) return i;
+    Word_list s{count, words, i};
+    parse_general_option(s);
+    return s.i;
+}
+
+void parse_progress_keyword(const char *w)
+{
+    if (w) parse_progress_option(w);
 }

@@ -4,6 +4,7 @@
 // the application identity handed to the database writer. The parser itself
 // is option_parser.cpp; the configuration file reader config_file.cpp.
 #include "runtime/options.h"
+#include "runtime/program_options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -222,7 +223,7 @@ static int append_command_words(char **list, int &count, int argc, char **argv)
 
 // The words to parse: the ks_cfile words, when the command line names a
 // configuration file and one is found, followed by argv[1..argc-1].
-static int build_option_words(int argc, char **argv, int &count, char **&words)
+int build_option_words(int argc, char **argv, int &count, char **&words)
 {
     count = 0;
     words = nullptr;

@@ -36,6 +36,7 @@ struct Translator_options {
     int progress_bar;           // progress-bar state requested by the option words
     int append_progress_file;   // the progress file must exist and is appended to
     int read_errors;            // a read error or missing option value was met
+    int write_errors;           // the write leg reported a failure
     char equip_id[256];
     char env_file[32768];
 

@@ -4,6 +4,7 @@
 // default or is always reported, through the OPTS printer, so the report
 // follows the options switch and its text, classify or XML form.
 #include "runtime/options.h"
+#include "runtime/program_options.h"
 
 #include <cstdio>
 #include <cstring>
@@ -491,3 +492,14 @@ void print_options(const char *mask_path)
     print_write_leg_rows();
     print_options_closing();
 }
+
+// ---- the shared part for programs with rows of their own ----------------------------------------
+
+void print_options_table_start(const char *mask_path)
+{
+    print_options_heading();
+    print_general_rows(mask_path);
+    print_processing_rows();
+}
+
+void print_options_table_end(void) { print_options_closing(); }

@@ -26,19 +26,6 @@ void print_usage(void)
     std::fflush(stdout);
 }
 
-// A message of the input/output checks: standard output, and the progress
-// file while it is open.
-[[noreturn]] void fail_check(const char *message, int code)
-{
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    if (progress_file) {
-        std::fputs(message, progress_file);
-        std::fflush(progress_file);
-    }
-    exit_translation(code);
-}
-
 }  // namespace
 
 void set_program_identity(void)
@@ -92,14 +79,8 @@ void check_input_output(char **argv, const Argument_positions *positions)
     int code = get_cad_file_type(input);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
         code != CAD_FILE_CATIA_V4_SESSION)
-        fail_check("Input file error.\n", EXIT_INPUT_ERROR);
-    if (plat_path_exists(output)) {
-        if (plat_is_directory(output)) fail_check("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);
-        fail_check("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
-    }
-    if (plat_create_file_exclusive(output) != 0)
-        fail_check("Unable to create the output file in the required directory.\n", EXIT_OUTPUT_NOT_CREATABLE);
-    plat_remove_file(output);
+        end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
+    check_output_path(output);
 }
 
 void print_run_header(char **argv, const Argument_positions *positions, const char *version)

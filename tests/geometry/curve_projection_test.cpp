@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,87 @@ TEST(PcurveProjection, FromAGuess)
         t = 0;
         ASSERT_EQ(project_point_to_pcurve_near(pc.p, P, 2, 1e-6, foot, &t, &d), 0);
         EXPECT_EQ(t, t2);
+    }
+}
+
+// A unit vector across the tangent T: the part of a across it, turned by
+// angle about T.
+void unit_normal(const double *T, double angle, double *n)
+{
+    const double tl = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);
+    const double t[3] = {T[0] / tl, T[1] / tl, T[2] / tl};
+    const double a[3] = {0.3, -0.2, 1.0};
+    const double at = a[0] * t[0] + a[1] * t[1] + a[2] * t[2];
+    double n1[3] = {a[0] - at * t[0], a[1] - at * t[1], a[2] - at * t[2]};
+    const double l1 = std::sqrt(n1[0] * n1[0] + n1[1] * n1[1] + n1[2] * n1[2]);
+    for (double &x : n1) x /= l1;
+    const double n2[3] = {t[1] * n1[2] - t[2] * n1[1], t[2] * n1[0] - t[0] * n1[2], t[0] * n1[1] - t[1] * n1[0]};
+    for (int c = 0; c < 3; ++c) n[c] = std::cos(angle) * n1[c] + std::sin(angle) * n2[c];
+}
+
+TEST(PcurveProjection, FootBesideACachedSampleIsTheNearest)
+{
+    // P lies 0.01 off the curve where its foot is within 1e-3 of the cached
+    // sample at 40: the chord fraction falls just outside 0 .. 1 there and
+    // the foot 8 units away used to win.
+    for (int rational : {0, 1}) {
+        Pcurve_owner pc(make_reference_pcurve(rational));
+        const double t0 = 40.00057;
+        double S[6], n[3];
+        ASSERT_EQ(eval_pcurve_derivs(pc.p, 1, &t0, 0, S), 0);
+        unit_normal(S + 3, 0.0, n);
+        const double across[3] = {S[0] + 0.01 * n[0], S[1] + 0.01 * n[1], S[2] + 0.01 * n[2]};
+        double foot[3], t, d;
+        ASSERT_EQ(project_point_to_pcurve(pc.p, across, 1e-8, foot, &t, &d), 0);
+        EXPECT_NEAR(t, t0, 1e-9) << rational;
+        EXPECT_NEAR(d, 0.01, 1e-12) << rational;
+
+        // Straight up is not across the tangent (its z part is -0.54): the
+        // foot moves back to just beside 40 and lies nearer than 0.01.
+        const double up[3] = {S[0], S[1], S[2] + 0.01};
+        ASSERT_EQ(project_point_to_pcurve(pc.p, up, 1e-8, foot, &t, &d), 0);
+        double C[6];
+        ASSERT_EQ(eval_pcurve_derivs(pc.p, 1, &t, 0, C), 0);
+        const double r[3] = {up[0] - C[0], up[1] - C[1], up[2] - C[2]};
+        EXPECT_NEAR((r[0] * C[3] + r[1] * C[4] + r[2] * C[5]) / std::sqrt(C[3] * C[3] + C[4] * C[4] + C[5] * C[5]),
+                    0.0, 1e-9) << rational;
+        EXPECT_NEAR(t, 40.0, 2e-5) << rational;
+        EXPECT_LT(d, 0.01) << rational;
+        EXPECT_NEAR(d, dist3(up, C), 1e-12) << rational;
+    }
+}
+
+TEST(PcurveProjection, EveryFootIsTheTrueOne)
+{
+    // Points 0.01 across the curve at random parameters, every second one
+    // within 1e-3 of a parameter of the cached samples: the foot is the
+    // point they were made from.
+    for (int rational : {0, 1}) {
+        Pcurve_owner pc(make_reference_pcurve(rational));
+        double foot[3], t, d;
+        const double O[3] = {0, 0, 0};
+        ASSERT_EQ(project_point_to_pcurve(pc.p, O, 1e-8, foot, &t, &d), 0);
+        ASSERT_NE(pc.p->segment_data, nullptr);
+        const std::vector<double> samples(pc.p->segment_data->sample_params,
+                                          pc.p->segment_data->sample_params + pc.p->segment_data->nsamples);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> param(0.0, 97.0), near(-1e-3, 1e-3), angle(0.0, 2 * PI);
+        int wrong = 0;
+        for (int k = 0; k < 10000; ++k) {
+            double t0 = param(rng);
+            if (k % 2) t0 = std::clamp(samples[(k / 2) % samples.size()] + near(rng), 0.0, 97.0);
+            double S[6], n[3];
+            ASSERT_EQ(eval_pcurve_derivs(pc.p, 1, &t0, 0, S), 0);
+            unit_normal(S + 3, angle(rng), n);
+            const double P[3] = {S[0] + 0.01 * n[0], S[1] + 0.01 * n[1], S[2] + 0.01 * n[2]};
+            const int rc = project_point_to_pcurve(pc.p, P, 1e-8, foot, &t, &d);
+            if (rc != 0 || dist3(foot, S) > 1e-9) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "rational " << rational << " t0 " << t0 << ": rc " << rc << " t " << t
+                                  << " off by " << dist3(foot, S);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << rational;
     }
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -126,6 +128,42 @@ TEST(PsurfaceProjection, WavyBicubicRoundTrip)
         }
     }
     free_psurface(&ps);
+}
+
+TEST(PsurfaceProjection, EveryFootIsTheTrueOne)
+{
+    // Points 0.01 off the reference bicubic and its rational twin along the
+    // normal, at random (u, v) and, every second one, within 1e-3 of a knot
+    // in both directions; inverted cold and warm (from a start a few tenths
+    // of a span away).
+    for (int rational : {0, 1}) {
+        Gco_psurface *ps = make_reference_psurface(rational);
+        ASSERT_NE(ps, nullptr);
+        Surface_record r(GCO_PSURFACE, ps);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> param(0.0, 47.0), near(-1e-3, 1e-3);
+        int wrong = 0;
+        for (int k = 0; k < 4000; ++k) {
+            double uv0[2] = {param(rng), param(rng)};
+            if (k % 2)
+                for (double &x : uv0) x = std::clamp(std::round(x) + near(rng), 0.0, 47.0);
+            double F[9], n[3];
+            ASSERT_EQ(eval_psurface_derivs(ps, 1, uv0, F), 0);
+            ASSERT_EQ(get_surface_normal(&r.data, 0, uv0, n), 0);
+            const double P[3] = {F[0] + 0.01 * n[0], F[1] + 0.01 * n[1], F[2] + 0.01 * n[2]};
+            const bool warm = k % 4 >= 2;
+            double out[9], uv[2] = {0, 0};
+            if (warm) uv[0] = std::clamp(uv0[0] + 0.3, 0.0, 47.0), uv[1] = std::clamp(uv0[1] - 0.2, 0.0, 47.0);
+            const int rc = project_point_to_surface(P, &r.data, 0, 1e-10, warm ? 1 : 0, 1, out, uv);
+            if (rc != 0 || distance(out, F) > 1e-9) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "rational " << rational << " uv " << uv0[0] << ", " << uv0[1] << ": rc " << rc
+                                  << " off by " << distance(out, F);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << rational;
+        free_psurface(&ps);
+    }
 }
 
 TEST(PsurfaceProjection, CylinderAndSphere)

@@ -10,6 +10,11 @@
 Gco_conic *make_test_conic(char kind, const double *vertex, double theta, double a, double b, double start,
                            double end, const double *orient);
 
+// The kernel's reference curve: degree 3, 100 poles (i, 10 sin(0.3 i),
+// 5 cos(0.17 i)) on clamped uniform knots 0 .. 97, origin 0; its rational
+// twin weighs pole i by 1 + 0.3 sin(0.5 i). The benchmarks measure on it.
+Gco_pcurve *make_reference_pcurve(int rational);
+
 struct Conic_owner {
     Gco_conic *c;
     explicit Conic_owner(Gco_conic *conic) : c(conic) {}

@@ -1,5 +1,7 @@
 #include "tests/support/surface_builders.h"
 
+#include "geometry/bspline.h"
+
 #include <cmath>
 
 namespace {
@@ -45,6 +47,21 @@ Gco_psurface *make_polynomial_psurface(int pu, int pv, int ncols, int nrows, con
     for (int i = 0; i < static_cast<int>(vk.size()); ++i) vk[i] = i < pv ? 0 : (i > nrows - 1 ? nrows - pv : i - pv + 1);
     const double origin[3] = {0, 0, 0};
     return create_psurface(GCO_CREATE_PSURFACE_N, pu, pv, ncols, nrows, pts.data(), 0.0, uk.data(), vk.data(), origin);
+}
+
+Gco_psurface *make_reference_psurface(int rational)
+{
+    const int n = 50, p = 3;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            net.insert(net.end(), {double(i), double(j), 3.0 * std::sin(0.4 * i) * std::cos(0.3 * j),
+                                   rational ? 1.0 + 0.3 * std::sin(0.5 * i) * std::cos(0.4 * j) : 1.0});
+    std::vector<double> knots(n + p - 1);
+    make_uniform_knots(p, n + p - 1, knots.data());
+    const double origin[3] = {0, 0, 0};
+    return create_psurface(GCO_CREATE_PSURFACE_N, p, p, n, n, net.data(), 0.0, knots.data(), knots.data(), origin,
+                           0, 0, rational);
 }
 
 Gco_string *make_line_string(const double *p0, const double *p1)

@@ -34,6 +34,10 @@ Gco_psurface *make_sphere_psurface(double r);
 // nrows x ncols points (x, y, z), weights 1.
 Gco_psurface *make_polynomial_psurface(int pu, int pv, int ncols, int nrows, const std::vector<double> &xyz,
                                        char kind = 'n');
+// The kernel's reference surface: bicubic, 50 x 50 poles
+// (i, j, 3 sin(0.4 i) cos(0.3 j)) on clamped uniform knots 0 .. 47 both
+// ways; its rational twin weighs pole (i, j) by 1 + 0.3 sin(0.5 i) cos(0.4 j).
+Gco_psurface *make_reference_psurface(int rational);
 // A string of one section with two points.
 Gco_string *make_line_string(const double *p0, const double *p1);
 // A generator holding a copy of the curve (the curve itself is freed).

@@ -1,0 +1,34 @@
+// The CATIA V4 write leg as the program frame and the option stage see it:
+// the write itself, the start part check and the directory test of the
+// session option.
+#pragma once
+
+#include "gco/gco.h"
+
+// put_cat_gco results that the frame tells apart.
+constexpr int CATIA_WRITE_NOTHING_WRITTEN = -10;
+
+// Prepares and writes the block as a CATIA V4 model, session or export file
+// according to the write options. 0 written, CATIA_WRITE_NOTHING_WRITTEN, 1
+// after a trapped run-time signal, -1 when the session directory or file
+// name is too long, -3 to -6 when the preparation of solids fails.
+int put_cat_gco(const char *output_path, const char *title, GCO_block_struct *gco_block);
+
+// stp_open results.
+constexpr int STARTPART_VALID = 0;          // stays open for the write leg
+constexpr int STARTPART_NO_PATH = 1;
+constexpr int STARTPART_OPEN_FAILED = 2;
+constexpr int STARTPART_HEADER_FAILED = 3;
+constexpr int STARTPART_WRONG_PLATFORM = 6;  // its platform kind does not fit mvs
+constexpr int STARTPART_BAD_OPTION = 8;
+
+// Opens a start part (a template CATIA V4 model) and checks its header
+// against the platform of the mvs option as it is now; closed again on
+// results other than STARTPART_VALID and STARTPART_WRONG_PLATFORM.
+int stp_open(const char *path);
+// Closes an open start part; 1 when none was open, else 0.
+int stp_close(void);
+
+// 1 when path names an existing directory, or holds a backslash and the
+// part before the last one names an existing directory; else 0.
+int check_dir_path(const char *path);

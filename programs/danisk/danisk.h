@@ -1,0 +1,62 @@
+// danisk: an ICEM Surf database (RERERE) to CATIA V4 model data. The frame
+// every program of the family follows, with danisk's option stage, options
+// table and legs. danisk's routines live in their own namespace because the
+// options core already holds routines of these names for morvelt.
+#pragma once
+
+// Exit codes of a run.
+constexpr int DANISK_EXIT_USAGE = 10;
+constexpr int DANISK_EXIT_NOT_RERERE = 11;
+constexpr int DANISK_EXIT_NO_DATABASE = 13;
+constexpr int DANISK_EXIT_OUTPUT_NOT_CREATABLE = 20;
+constexpr int DANISK_EXIT_OUTPUT_IS_DIRECTORY = 23;
+constexpr int DANISK_EXIT_OUTPUT_EXISTS = 24;
+constexpr int DANISK_EXIT_WRITE_FAILED = 64;
+constexpr int DANISK_EXIT_ERRORS_REPORTED = 66;
+constexpr int DANISK_EXIT_NOTHING_TRANSLATED = 67;
+
+constexpr char DANISK_VERSION[] = "27.0.001";
+
+namespace danisk {
+
+// Positions in argv of the words after the fixed arguments; 0: not given.
+struct Argument_positions {
+    int input;     // -i
+    int output;    // -o
+    int s;         // -s  (its word is not used)
+    int pn;        // -pn (idem)
+    int title;     // -t
+    int progress;  // -l
+};
+
+// ---- frame --------------------------------------------------------------------------
+// "  Usage - danisk ..." on standard output.
+void print_usage(void);
+// Program code, default progress file name, source id label.
+void init_program(void);
+// Records the positions of the fixed arguments' words and copies the -l word
+// into the progress file path; progress_bar switches the progress bar on and
+// its next word is passed over. -1 when a fixed argument has no word after
+// it or the progress file name does not fit (a usage error), else 0.
+int scan_arguments(int argc, char **argv, Argument_positions *positions);
+// The input and output tests; returns only when both pass.
+void check_input_output(char **argv, const Argument_positions *positions);
+void print_run_header(const char *input, const char *output, const char *title, const char *version);
+// The read leg, the listing and the write leg on one GCO block.
+void translate_model(const char *input, const char *output, const char *title, const char *version);
+// The exit code of a run that reached its end: errors reported, a failed
+// write, or success.
+int completed_run_exit_code(void);
+
+// ---- option stage -----------------------------------------------------------------------
+// Every option to danisk's default, the progress environment, the ks_cfile
+// entries and the command-line words. 0 set, 1 when the command line has
+// six words or fewer (after the usage line), -1 when the word list cannot
+// be made.
+int init_options(int argc, char **argv);
+// The words through the six option stages.
+void parse_options(int count, char **words);
+// The options table "Print of Selected and Default Options".
+void print_options(const char *mask_path);
+
+}  // namespace danisk

@@ -1,0 +1,115 @@
+// danisk's frame up to its legs: identity, the argument scan, the input and
+// output tests, the run header and the exit code of a completed run.
+#include "programs/danisk/danisk.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/frame.h"
+#include "runtime/options.h"
+#include "runtime/program_options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+// Source system 'v' (RERERE), target '1' (CATIA V4), version characters.
+constexpr char DANISK_CODE_SUFFIX[] = "v1r0";
+// The input path is copied into a field of this size before it is sniffed.
+constexpr size_t INPUT_PATH_SIZE = 260;
+
+}  // namespace
+
+namespace danisk {
+
+void print_usage(void)
+{
+    // Standard output directly: the scan's usage error comes before the
+    // options, and so the screen switch, are set up.
+    std::fputs("  Usage - danisk -i RERERE_file_name -o CATIA_model_name -t CATIA_title\n", stdout);
+    std::fflush(stdout);
+}
+
+void init_program(void)
+{
+    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, DANISK_CODE_SUFFIX);
+    program_name = "danisk";
+    set_progress_file_name();
+    std::snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
+    decode_program_code(program_code);
+}
+
+int scan_arguments(int argc, char **argv, Argument_positions *positions)
+{
+    *positions = Argument_positions{};
+    for (int i = 1; i < argc; ++i) {
+        const char *w = argv[i];
+        int *slot = nullptr;
+        if (std::strcmp(w, "-i") == 0) slot = &positions->input;
+        else if (std::strcmp(w, "-o") == 0) slot = &positions->output;
+        else if (std::strcmp(w, "-s") == 0) slot = &positions->s;
+        else if (std::strcmp(w, "-pn") == 0) slot = &positions->pn;
+        else if (std::strcmp(w, "-t") == 0) slot = &positions->title;
+        else if (std::strcmp(w, "-l") == 0) slot = &positions->progress;
+        else if (std::strcmp(w, "progress_bar") == 0 || std::strcmp(w, "PROGRESS_BAR") == 0) {
+            progress_bar_state = 1;
+            ++i;  // the word after progress_bar is not examined here
+            continue;
+        } else {
+            continue;  // an option word: the option stage reads it
+        }
+        // A fixed argument as the last word has no value: a usage error,
+        // never a read past the argument vector.
+        if (i + 1 >= argc) return -1;
+        *slot = ++i;
+        if (slot == &positions->progress) {
+            size_t len = std::strlen(argv[i]);
+            if (len == 0 || len >= sizeof progress_file_path) {
+                std::fputs("  Progress file name too long or empty\n", stdout);
+                return -1;
+            }
+            std::memcpy(progress_file_path, argv[i], len + 1);
+        }
+    }
+    return 0;
+}
+
+void check_input_output(char **argv, const Argument_positions *positions)
+{
+    // A position of 0 leaves the program's own path in place of the word.
+    const char *input = argv[positions->input];
+    const char *output = argv[positions->output];
+
+    size_t len = std::strlen(input);
+    if (len >= INPUT_PATH_SIZE) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "Input file name too long - %zu characters, at most %zu allowed. Terminating ...\n", len,
+                      INPUT_PATH_SIZE - 1);
+        end_run_with_message(message, DANISK_EXIT_NOT_RERERE);
+    }
+    char input_path[INPUT_PATH_SIZE];
+    std::memcpy(input_path, input, len + 1);
+    if (get_cad_file_type(input_path) != CAD_FILE_ICEM_SURF)
+        end_run_with_message("Input file is not a RERERE file. Terminating ...\n", DANISK_EXIT_NOT_RERERE);
+
+    check_output_path(output);
+}
+
+void print_run_header(const char *input, const char *output, const char *title, const char *version)
+{
+    static const char *header_values[3];
+    header_values[0] = input;
+    header_values[1] = output;
+    header_values[2] = title;
+    const char *labels[] = {"RERERE File", "CATIA Model", "CATIA Title"};
+    print_translator_header("RERERE", "", "CATIA", "", version, 3, labels, header_values);
+}
+
+int completed_run_exit_code(void)
+{
+    if (translator_options.read_errors >= 1) return DANISK_EXIT_ERRORS_REPORTED;
+    if (translator_options.write_errors > 0) return DANISK_EXIT_WRITE_FAILED;
+    return 0;
+}
+
+}  // namespace danisk

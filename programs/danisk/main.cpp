@@ -1,0 +1,55 @@
+// danisk's entry point: the argument scan, the option stage, the progress
+// file, the input, output and usage tests, the run header and options
+// table, and the hand-over to the translate driver. Every fatal condition
+// ends the run through exit_translation.
+#include "programs/danisk/danisk.h"
+
+#include <cstdio>
+
+#include "brep/hooks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+int main(int argc, char **argv)
+{
+    // The kernel asks the B-rep code through a hook table filled before anything runs.
+    install_brep_hooks();
+    std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
+    danisk::init_program();
+
+    danisk::Argument_positions positions;
+    if (danisk::scan_arguments(argc, argv, &positions) != 0) {
+        danisk::print_usage();
+        exit_translation(DANISK_EXIT_USAGE);
+    }
+
+    int options_result = danisk::init_options(argc, argv);
+    int progress_result = open_progress_file();
+    danisk::check_input_output(argv, &positions);
+
+    if (!positions.input || !positions.output || !positions.title) {
+        danisk::print_usage();
+        exit_translation(DANISK_EXIT_USAGE);
+    }
+    // Nothing can be translated without a progress file or with a failed
+    // option stage; such a run must not end as a success.
+    if (progress_result != 0) exit_translation(DANISK_EXIT_OUTPUT_NOT_CREATABLE);
+    if (options_result != 0) exit_translation(DANISK_EXIT_USAGE);
+
+    const char *input = argv[positions.input];
+    const char *output = argv[positions.output];
+    const char *title = argv[positions.title];
+    danisk::print_run_header(input, output, title, program_version);
+    danisk::print_options(translator_options.mask);
+    print_read_leg_start("RERERE", program_version);
+    danisk::translate_model(input, output, title, program_version);
+    print_progress_end();
+    if (progress_file) {
+        std::fclose(progress_file);
+        progress_file = nullptr;
+    }
+
+    int code = danisk::completed_run_exit_code();
+    print_translation_end(code);
+    return code;
+}

@@ -1,0 +1,60 @@
+// danisk's translate driver: one GCO block, the RERERE read leg, the
+// post-read listing and the CATIA V4 write leg.
+#include "programs/danisk/danisk.h"
+
+#include "catia4/write/catia_write.h"
+#include "gco/block_ops.h"
+#include "gco/gco.h"
+#include "reports/reports.h"
+#include "rerere/read/rerere_read.h"
+#include "runtime/frame.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+// The source-system code of the read leg that danisk's blocks carry.
+constexpr int READ_LEG_ICEM_SURF = 14;
+
+// Ends the run from inside the driver. The block is released first so that
+// a fatal end leaves nothing behind for the leak checks of a test build.
+[[noreturn]] void end_translation(GCO_block_struct *block, int code)
+{
+    free_gco_block(block);
+    exit_translation(code);
+}
+
+}  // namespace
+
+namespace danisk {
+
+void translate_model(const char *input, const char *output, const char *title, const char *version)
+{
+    GCO_block_struct block{nullptr, 0, 0, READ_LEG_ICEM_SURF};
+    Translator_options &o = translator_options;
+
+    int status = read_rerere_gco(input, &block);
+    if (status != 0) {
+        o.read_errors = 1;
+        if (status == RERERE_READ_NO_DATABASE) end_translation(&block, DANISK_EXIT_NO_DATABASE);
+        if (status == RERERE_READ_NO_ENTITIES) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+        print_read_leg_end();
+        free_gco_block(&block);
+        return;
+    }
+
+    print_read_leg_end();
+    list_gco_entities(block.gco_data, &block.num_ents);
+    if (block.num_ents <= 0) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+
+    if (!o.quiet) print_write_leg_start("CATIA", version);
+    int result = put_cat_gco(output, title, &block);
+    if (!o.quiet) print_write_leg_end();
+    if (result != 0) {
+        o.write_errors = 1;
+        if (result == CATIA_WRITE_NOTHING_WRITTEN) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+    }
+    free_gco_block(&block);
+}
+
+}  // namespace danisk

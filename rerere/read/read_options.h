@@ -1,0 +1,51 @@
+// The RERERE read leg's option values and the run state that its entity
+// readers share. The option stage of the program that reads databases sets
+// them before the read; the readers only read them (the run state is theirs
+// to change while they work). Both start clean at every run.
+#pragma once
+
+// ---- read options ---------------------------------------------------------------
+// Values stored when raw data (polygon curves) are to be converted; the
+// polygon-curve reader compares with exactly these numbers.
+constexpr int MC_TO_BSP_ON = 250299;
+constexpr int MC_TO_LIN_ON = 200202;
+constexpr int MC_TO_CST_ON = 10600;
+
+struct Rerere_read_options {
+    double icem_tol;        // geometric tolerance of the read
+    double icem_tight_tol;  // geometric tolerance for marked surfaces
+    double sew_tol;         // shell sewing tolerance; -1: each shell's own edge tolerance
+    int mc_to_bsp;          // MC_TO_BSP_ON: raw data become B-splines
+    int mc_to_lin;          // MC_TO_LIN_ON: raw data become lines
+    int mc_to_cst;          // MC_TO_CST_ON: raw data become CST entities
+    int break_shells;       // 1: shells are broken into separate faces
+    int read_names;         // 1: entity names become TAG attributes
+    int auto_face;          // 1: free Bezier patches are faced
+    int sew_shells;         // 1: shells are sewn after reading
+    int read_material;      // 1: material data are read
+    int split_face;         // 1 split a face with a common edge, 2 merge common edges, 0 neither
+    int read_variants;      // 1: variants are listed as views
+    int reference_only;     // 1: external references only (reported, not acted on)
+};
+extern Rerere_read_options rerere_read_options;
+
+// Every read option to its default.
+void set_rerere_read_option_defaults(void);
+
+// ---- reader run state -------------------------------------------------------------
+// Layer numbers outside [lowest_layer, highest_layer] are replaced by
+// base_layer.
+struct Rerere_read_state {
+    int current_group_id;            // gco id of the group receiving new entities, -1 none
+    int reading_comp_curve_members;  // set while composite-curve members are read
+    int reading_work_planes;         // set while the work-plane step runs
+    int reading_face_surface;        // set while a face's base surface is read
+    int reading_shell_faces;         // set while a shell's faces are read
+    int base_layer;
+    int lowest_layer;
+    int highest_layer;
+};
+extern Rerere_read_state rerere_read_state;
+
+// The run state as it must be before a read starts.
+void reset_rerere_read_state(void);

@@ -1,0 +1,41 @@
+// The options core as a program with an option stage of its own uses it:
+// the word tests, the shared keyword chains run at one word of its loop, the
+// word list of a run (ks_cfile entries before the command line) and the
+// shared part of the options table. A program calls these rather than
+// repeating them, so that every program reads and reports the shared
+// options alike.
+#pragma once
+
+// ---- word tests -------------------------------------------------------------------
+// w is kw as written or kw in upper case.
+bool option_word_is(const char *w, const char *kw);
+// w begins with stem as written or in upper case.
+bool option_word_begins(const char *w, const char *stem);
+// w is a fixed argument of the frame (-i, -o, -l, -s, -pn, -t) whose next
+// word is a value, never an option.
+bool option_word_is_fixed_argument(const char *w);
+
+// ---- the shared keyword chains ----------------------------------------------------------
+// The core keywords examine words[i]; the result is the position of the last
+// value word the keyword took, or i when it took none (or matched nothing).
+int parse_core_keyword(int count, char **words, int i);
+// The progress keywords (noprogress, summary, header/noheader ...) examine w.
+void parse_progress_keyword(const char *w);
+
+// ---- the words of a run ------------------------------------------------------------------
+// The ks_cfile entries, when argv names a configuration file (KS_CFILE or
+// ks_cfile) and one is found, followed by argv[1..argc-1], as malloc'ed
+// copies (free them with free_config_words). A file that cannot be processed
+// is reported and the command-line words alone are taken. 0, or -1 after
+// "Memory allocation error" when the list cannot be made.
+int build_option_words(int argc, char **argv, int &count, char **&words);
+
+// ---- the options table ----------------------------------------------------------------------
+// The heading and the shared rows, from the mask row to the axis-system
+// group rows; the program's own rows follow, then print_options_table_end.
+void print_options_table_start(const char *mask_path);
+void print_options_table_end(void);
+
+// ---- program identity ---------------------------------------------------------------------
+// -1 when code is shorter than the ten characters of a program code, else 0.
+int decode_program_code(const char *code);
