@@ -30,6 +30,26 @@ constexpr int CAD_FILE_PSOBJECT = 50;
 
 int get_cad_file_type(const char *path);
 
+// ---- fixed arguments ------------------------------------------------------------------
+// Positions in argv of the words after -i, -o, -s, -pn, -t and -l; 0 when
+// the argument was not given.
+struct Fixed_argument_positions {
+    int input;
+    int output;
+    int s;
+    int pn;
+    int title;
+    int progress;
+};
+
+// Records the positions and copies the word after -l into the progress file
+// path. progress_bar (or PROGRESS_BAR) switches the progress bar on; with
+// skip_after_progress_bar the word after it is passed over unexamined.
+// Other words are left to the option parser. -1 when a fixed argument is the
+// last word (its value would lie past argv) or the -l word is empty or does
+// not fit, else 0.
+int record_fixed_arguments(int argc, char **argv, Fixed_argument_positions *positions, int skip_after_progress_bar);
+
 // ---- input and output tests ------------------------------------------------------------
 // Exit codes of the output test, shared by the programs that name their output.
 constexpr int FRAME_EXIT_OUTPUT_NOT_CREATABLE = 20;

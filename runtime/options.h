@@ -122,6 +122,7 @@ struct Translator_options {
     int validate;
     int mfclt_check;
     int make_face_force;
+    int edge_fit_forcing;       // 1 while a forced uv fit runs (not an option word)
     int pt_assoc;
     int assoc;                  // NON_ASSOC or 0 (assoc)
     int mprops;                 // MPROPS_ON when on

@@ -4,6 +4,8 @@
 // options core already holds routines of these names for morvelt.
 #pragma once
 
+#include "runtime/frame.h"
+
 // Exit codes of a run.
 constexpr int DANISK_EXIT_USAGE = 10;
 constexpr int DANISK_EXIT_NOT_RERERE = 11;
@@ -20,14 +22,8 @@ constexpr char DANISK_VERSION[] = "27.0.001";
 namespace danisk {
 
 // Positions in argv of the words after the fixed arguments; 0: not given.
-struct Argument_positions {
-    int input;     // -i
-    int output;    // -o
-    int s;         // -s  (its word is not used)
-    int pn;        // -pn (idem)
-    int title;     // -t
-    int progress;  // -l
-};
+// The words after -s and -pn are not used.
+using Argument_positions = Fixed_argument_positions;
 
 // ---- frame --------------------------------------------------------------------------
 // "  Usage - danisk ..." on standard output.

@@ -40,37 +40,7 @@ void init_program(void)
 
 int scan_arguments(int argc, char **argv, Argument_positions *positions)
 {
-    *positions = Argument_positions{};
-    for (int i = 1; i < argc; ++i) {
-        const char *w = argv[i];
-        int *slot = nullptr;
-        if (std::strcmp(w, "-i") == 0) slot = &positions->input;
-        else if (std::strcmp(w, "-o") == 0) slot = &positions->output;
-        else if (std::strcmp(w, "-s") == 0) slot = &positions->s;
-        else if (std::strcmp(w, "-pn") == 0) slot = &positions->pn;
-        else if (std::strcmp(w, "-t") == 0) slot = &positions->title;
-        else if (std::strcmp(w, "-l") == 0) slot = &positions->progress;
-        else if (std::strcmp(w, "progress_bar") == 0 || std::strcmp(w, "PROGRESS_BAR") == 0) {
-            progress_bar_state = 1;
-            ++i;  // the word after progress_bar is not examined here
-            continue;
-        } else {
-            continue;  // an option word: the option stage reads it
-        }
-        // A fixed argument as the last word has no value: a usage error,
-        // never a read past the argument vector.
-        if (i + 1 >= argc) return -1;
-        *slot = ++i;
-        if (slot == &positions->progress) {
-            size_t len = std::strlen(argv[i]);
-            if (len == 0 || len >= sizeof progress_file_path) {
-                std::fputs("  Progress file name too long or empty\n", stdout);
-                return -1;
-            }
-            std::memcpy(progress_file_path, argv[i], len + 1);
-        }
-    }
-    return 0;
+    return record_fixed_arguments(argc, argv, positions, 1);
 }
 
 void check_input_output(char **argv, const Argument_positions *positions)

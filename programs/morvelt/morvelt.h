@@ -3,16 +3,10 @@
 #pragma once
 
 #include "gco/gco.h"
+#include "runtime/frame.h"
 
 // Positions in argv of the values of the fixed arguments; 0 means absent.
-struct Argument_positions {
-    int input;     // -i
-    int output;    // -o
-    int s;         // -s  (recognised so that its value is skipped)
-    int pn;        // -pn (idem)
-    int title;     // -t  (idem)
-    int progress;  // -l
-};
+using Argument_positions = Fixed_argument_positions;
 
 // Exit codes of the run.
 constexpr int EXIT_USAGE = 10;

@@ -1,0 +1,570 @@
+// The uv curves of edge curves on face surfaces: the sample operations and
+// fits on hand-made samples, then whole edges through the public
+// generators on the B-rep fixtures, each uv curve mapped back through its
+// surface and measured against its 3D edge curve.
+#include "brep/edge_uv.h"
+
+#include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
+#include "geometry/curve_query.h"
+#include "geometry/surface_eval.h"
+#include "runtime/options.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double PI = std::acos(-1.0);
+const double O[3] = {0.0, 0.0, 0.0};
+const double X[3] = {1.0, 0.0, 0.0};
+const double Y[3] = {0.0, 1.0, 0.0};
+
+struct Uv_owner {
+    Gco_pcurve *p = nullptr;
+    ~Uv_owner() { free_pcurve(&p); }
+};
+
+// Largest distance between the 3D edge curve and the surface points of the
+// uv curve at m evenly spaced parameters of its range.
+double uv_curve_deviation(Gco_data *d, int surface, int curve, Gco_pcurve *uv, int m)
+{
+    double s, e, worst = 0.0;
+    EXPECT_EQ(get_pcurve_extents(uv, &s, &e), 0);
+    for (int i = 0; i < m; ++i) {
+        const double t = s + (e - s) * i / (m - 1);
+        double w[3], p[3], foot[3], param, dist;
+        EXPECT_EQ(eval_pcurve_points(uv, 1, &t, 0, w), 0);
+        EXPECT_EQ(eval_surface_points(d, surface, 1, w, p), 0);
+        EXPECT_EQ(project_point_to_curve(d, curve, p, 1e-9, foot, &param, &dist), 0);
+        worst = std::max(worst, dist);
+    }
+    return worst;
+}
+
+void uv_at(Gco_pcurve *c, double t, double *uv)
+{
+    double w[3];
+    ASSERT_EQ(eval_pcurve_points(c, 1, &t, 0, w), 0);
+    uv[0] = w[0];
+    uv[1] = w[1];
+}
+
+void curve_ends(Gco_data *d, int curve, double *ends)
+{
+    double s, e;
+    ASSERT_EQ(get_curve_extents(d, curve, &s, &e), 0);
+    const double t[2] = {0.0, 1.0};
+    ASSERT_EQ(eval_curve_points(d, curve, 2, t, 1, ends), 0);
+}
+
+class Forcing_guard {
+public:
+    Forcing_guard() : option(translator_options.make_face_force), sw(translator_options.edge_fit_forcing) {}
+    ~Forcing_guard()
+    {
+        translator_options.make_face_force = option;
+        translator_options.edge_fit_forcing = sw;
+    }
+
+private:
+    int option, sw;
+};
+
+}  // namespace
+
+// ---- sample operations -------------------------------------------------------------------------
+
+TEST(EdgeUvSamples, ClipParamsToExtent)
+{
+    struct Case {
+        std::vector<double> in;
+        double a, b;
+        std::vector<double> out;
+    } cases[] = {
+        {{0, 1, 2, 3}, 0.5, 2.5, {0.5, 1, 2, 2.5}},
+        {{0, 0.1, 0.2, 1}, 0.5, 1, {0.5, 1}},
+        {{0, 1, 2, 3}, -1, 4, {0, 1, 2, 3}},
+        {{0, 1, 2, 3}, 0, 1.5, {0, 1, 1.5}},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> p = c.in;
+        int n = static_cast<int>(p.size());
+        const double extent[2] = {c.a, c.b};
+        clip_params_to_extent(extent, &n, p.data());
+        p.resize(n);
+        EXPECT_EQ(p, c.out) << "clip to " << c.a << " .. " << c.b;
+    }
+}
+
+TEST(EdgeUvSamples, UnwrapAcrossSeamThenRecentre)
+{
+    const double domain[4] = {-10000.0, 0.0, 10000.0, 2 * PI};
+    // v crosses the seam upwards between samples 1 and 2; unwrapped the run
+    // ends above 2 pi on average and is lowered by one period.
+    std::vector<double> uv = {1, 6.0, 1, 6.2, 1, 0.1, 1, 0.3};
+    unwrap_uv_points_across_seam(uv.data(), 4, 0, 1, domain);
+    const double expect[4] = {6.0 - 2 * PI, 6.2 - 2 * PI, 0.1, 0.3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(uv[2 * i + 1], expect[i], 1e-12) << i;
+        EXPECT_EQ(uv[2 * i], 1.0);
+    }
+    // A lone spike of one period is brought back alone.
+    std::vector<double> spike = {0, 1.0, 0, 1.1 + 2 * PI, 0, 1.2, 0, 1.3};
+    unwrap_uv_points_across_seam(spike.data(), 4, 0, 1, domain);
+    EXPECT_NEAR(spike[3], 1.1, 1e-12);
+    EXPECT_NEAR(spike[5], 1.2, 1e-12);
+}
+
+TEST(EdgeUvSamples, SampledPoleEndTakesNeighbourCoordinate)
+{
+    // A cone's apex at u = -2 (u code 1): the end sample there takes the v of
+    // its neighbour; the far end stays.
+    const double domain[4] = {-2.0, 0.0, 10000.0, 2 * PI};
+    std::vector<double> uv = {-2.0, 5.0, -1.5, 1.0, -1.0, 1.0, -0.5, 1.0};
+    EXPECT_EQ(fix_sampled_uv_pole_ends(uv.data(), 4, 1, 0, domain), 0);
+    EXPECT_EQ(uv[1], 1.0);
+    EXPECT_EQ(uv[0], -2.0);
+    EXPECT_EQ(uv[6], -0.5);
+}
+
+TEST(EdgeUvSamples, KnotLinesOfSurfaces)
+{
+    Test_block b;
+    const int ps = add_creased_psurface(b);
+    const int cyl = add_cylinder_surface(b, 1.0);
+    Surface_knot_lines lines;
+    EXPECT_EQ(collect_surface_c0_knot_lines(b.data(), ps, &lines), 0);
+    ASSERT_EQ(lines.nu, 2);
+    EXPECT_EQ(lines.uknots[0], 0.0);
+    EXPECT_EQ(lines.uknots[1], 1.0);
+    EXPECT_EQ(lines.uknots[2], 2.0);
+    EXPECT_EQ(lines.nv, 0);
+    free_surface_knot_lines(&lines);
+    EXPECT_EQ(collect_surface_c0_knot_lines(b.data(), cyl, &lines), 0);
+    EXPECT_EQ(lines.nu, 0);
+    EXPECT_EQ(lines.vclosed, 1);
+    free_surface_knot_lines(&lines);
+}
+
+// ---- fitting ---------------------------------------------------------------------------------------
+
+namespace {
+
+// n samples of uv(t) = (t, t^2 + bump at sample 2) on the xy plane (unit
+// derivatives), t_i = i / (n - 1).
+struct Plane_samples {
+    std::vector<double> t, uv, T, surf, curve;
+    explicit Plane_samples(int n, double bump = 0.0, bool straight = false)
+    {
+        for (int i = 0; i < n; ++i) {
+            const double x = static_cast<double>(i) / (n - 1);
+            const double y = straight ? 0.5 * x : x * x + (i == 2 ? bump : 0.0);
+            t.push_back(x);
+            uv.insert(uv.end(), {x, y});
+            T.insert(T.end(), {1.0, straight ? 0.5 : 2.0 * x});
+            surf.insert(surf.end(), {x, y, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+            curve.insert(curve.end(), {x, y, 0.0, 1.0, 2.0 * x, 0.0});
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EdgeUvFit, TwoSmoothSpansGiveSixPointsAndDoubleJointKnot)
+{
+    Plane_samples s(9);
+    Uv_owner c;
+    int flags[2] = {7, 7};
+    ASSERT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 9, 4, 1e-6,
+                                    0, 0, &c.p, flags),
+              0);
+    ASSERT_EQ(c.p->npoints, 6);
+    EXPECT_EQ(c.p->degree, 3);
+    const double expect[8] = {s.t[0], s.t[0], s.t[0], s.t[4], s.t[4], s.t[8], s.t[8], s.t[8]};
+    for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(c.p->knots[i], expect[i]) << i;
+    EXPECT_EQ(flags[0], 0);
+    EXPECT_EQ(flags[1], 0);
+    // The parabola is reproduced: the joint and a mid-span point.
+    for (double t : {0.3, 0.5, 0.8}) {
+        double w[2];
+        uv_at(c.p, t, w);
+        EXPECT_NEAR(w[0], t, 1e-12);
+        EXPECT_NEAR(w[1], t * t, 1e-12);
+    }
+}
+
+TEST(EdgeUvFit, CollinearSamplesGiveLineWhateverTheTolerance)
+{
+    Plane_samples s(9, 0.0, true);
+    Uv_owner c;
+    int flags[2];
+    ASSERT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 9, 4, 0.0,
+                                    0, 0, &c.p, flags),
+              0);
+    ASSERT_EQ(c.p->npoints, 2);
+    EXPECT_EQ(c.p->degree, 1);
+    EXPECT_EQ(c.p->knots[0], 0.0);
+    EXPECT_EQ(c.p->knots[1], 1.0);
+    EXPECT_EQ(c.p->points[4], 1.0);
+    EXPECT_EQ(c.p->points[5], 0.5);
+}
+
+TEST(EdgeUvFit, FailedSpanIsFlaggedUnlessTheFitIsForced)
+{
+    Forcing_guard guard;
+    Plane_samples s(9, 0.05);
+    int flags[2];
+    Uv_owner c;
+    EXPECT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 9, 4, 1e-4, 0,
+                                    0, &c.p, flags),
+              -1);
+    EXPECT_EQ(c.p, nullptr);
+    EXPECT_EQ(flags[0], -1);
+    EXPECT_EQ(flags[1], 0);
+    // The switch alone does not force; with the option it does.
+    translator_options.make_face_force = 0;
+    translator_options.edge_fit_forcing = 1;
+    EXPECT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 9, 4, 1e-4, 0,
+                                    0, &c.p, flags),
+              -1);
+    translator_options.make_face_force = 1;
+    EXPECT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 9, 4, 1e-4, 0,
+                                    0, &c.p, flags),
+              0);
+    EXPECT_NE(c.p, nullptr);
+}
+
+// ---- plane ------------------------------------------------------------------------------------------
+
+class EdgeUvMessages : public Progress_fixture {};
+
+TEST_F(EdgeUvMessages, StringOnPlaneMapsIntoPlaneAxes)
+{
+    Test_block b;
+    const double org[3] = {1.0, 1.0, 0.0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    const int line = add_string_curve(b, {0, 0, 0, 3, 4, 0});
+    for (int direction : {1, -1}) {
+        Uv_owner c;
+        double ends[6];
+        ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), plane, line, direction, ends, &c.p), 0);
+        double a[2], e[2], s0, s1;
+        ASSERT_EQ(get_pcurve_extents(c.p, &s0, &s1), 0);
+        uv_at(c.p, s0, a);
+        uv_at(c.p, s1, e);
+        const double from[2] = {-1, -1}, to[2] = {2, 3};
+        const double *first = direction == 1 ? from : to, *last = direction == 1 ? to : from;
+        EXPECT_NEAR(a[0], first[0], 1e-12);
+        EXPECT_NEAR(a[1], first[1], 1e-12);
+        EXPECT_NEAR(e[0], last[0], 1e-12);
+        EXPECT_NEAR(e[1], last[1], 1e-12);
+        const double p0[3] = {0, 0, 0}, p1[3] = {3, 4, 0};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(ends[k], (direction == 1 ? p0 : p1)[k], 1e-12);
+            EXPECT_NEAR(ends[3 + k], (direction == 1 ? p1 : p0)[k], 1e-12);
+        }
+    }
+}
+
+TEST_F(EdgeUvMessages, UnsupportedCurveOnPlaneIsReportedAndSlotKept)
+{
+    open_progress("uv.txt", false);
+    Test_block b;
+    const double org[3] = {1.0, 1.0, 0.0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    const int point = b.add(GCO_POINT, create_point(100, 1.0, 2.0, 3.0));
+    Gco_pcurve *slot = reinterpret_cast<Gco_pcurve *>(0x1);
+    double ends[6] = {9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), plane, point, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, reinterpret_cast<Gco_pcurve *>(0x1));
+    EXPECT_EQ(ends[0], 9.0);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("Error in creation of edge curve "), std::string::npos) << text;
+    EXPECT_NE(text.find("- unsupported curve type 1"), std::string::npos) << text;
+}
+
+TEST_F(EdgeUvMessages, DebugDumpOnlyUnlessExactlyOff)
+{
+    open_progress("dump.txt", false);
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int line = add_string_curve(b, {1, 0, 0, 1, 0, 1});
+    const double pts[6] = {1, 0, 0, 1, 0, 1}, uv[4] = {0, 0, 1, 0};
+    {
+        Scoped_env env("DEBUG_FIX_SOLID", "OFF");
+        debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
+    }
+    {
+        Scoped_env env("DEBUG_FIX_SOLID", nullptr);
+        debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
+    }
+    EXPECT_EQ(progress_text().find("UV"), std::string::npos);
+    {
+        Scoped_env env("DEBUG_FIX_SOLID", "off");
+        debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
+    }
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("UV"), std::string::npos);
+    EXPECT_NE(text.find("X 1.000000 Y 0.000000,"), std::string::npos) << text;
+    EXPECT_NE(text.find("Curve and surface normal points relative to surface origin"), std::string::npos);
+    EXPECT_NE(text.find("Surface 0"), std::string::npos);
+    EXPECT_NE(text.find("Curve 1"), std::string::npos);
+}
+
+// ---- the sampling method ------------------------------------------------------------------------
+
+TEST(EdgeUvSampling, PolylineOfFourSamplesPerUnitSpan)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const double centre[3] = {0.0, 0.0, 0.5};
+    const int circle = add_arc_curve(b, centre, X, Y, 1.0, 0.0, 2 * PI);
+    const int line = add_string_curve(b, {std::cos(0.5), std::sin(0.5), 0, std::cos(0.5), std::sin(0.5), 2});
+    struct Case {
+        int curve;
+        int points;
+    } cases[] = {{circle, 29}, {line, 5}};
+    for (const Case &k : cases) {
+        Uv_owner fwd, rev;
+        double ef[6], er[6];
+        ASSERT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, k.curve, 1, ef, &fwd.p), 0);
+        ASSERT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, k.curve, -1, er, &rev.p), 0);
+        ASSERT_EQ(fwd.p->npoints, k.points);
+        EXPECT_EQ(fwd.p->degree, 1);
+        for (int i = 0; i < k.points; ++i) EXPECT_EQ(fwd.p->knots[i], i);
+        EXPECT_LT(uv_curve_deviation(b.data(), cyl, k.curve, fwd.p, 41), 1e-3);
+        // Reversed: the same polyline backwards, its ends exchanged.
+        ASSERT_EQ(rev.p->npoints, k.points);
+        for (int i = 0; i < k.points; ++i)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(rev.p->points[4 * i + c], fwd.p->points[4 * (k.points - 1 - i) + c], 1e-12);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(er[c], ef[3 + c]);
+            EXPECT_EQ(er[3 + c], ef[c]);
+        }
+    }
+}
+
+// ---- the general method on whole edges ---------------------------------------------------------------
+
+TEST(EdgeUvGeneral, EllipseOfInclinedPlaneOnCylinder)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const double major[3] = {1 / std::sqrt(2.0), 0.0, 1 / std::sqrt(2.0)};
+    const int ellipse = add_ellipse_curve(b, O, major, Y, std::sqrt(2.0), 1.0, 0.0, 2 * PI);
+    Uv_owner c;
+    double ends[6];
+    ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, ellipse, 1, ends, &c.p), 0);
+    EXPECT_EQ(c.p->degree, 3);
+    EXPECT_LT(uv_curve_deviation(b.data(), cyl, ellipse, c.p, 21), 1e-4);
+    EXPECT_NEAR(ends[0], 1.0, 1e-9);
+    EXPECT_NEAR(ends[2], 1.0, 1e-9);
+}
+
+TEST(EdgeUvGeneral, CircleAtConstantHeightIsOnePeriodStraightLine)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 2.0);
+    const double centre[3] = {0.0, 0.0, 0.75};
+    const int circle = add_arc_curve(b, centre, X, Y, 2.0, 0.0, 2 * PI);
+    Uv_owner c;
+    double ends[6];
+    ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, circle, 1, ends, &c.p), 0);
+    ASSERT_EQ(c.p->npoints, 2);
+    EXPECT_EQ(c.p->degree, 1);
+    double a[2], e[2];
+    uv_at(c.p, 0.0, a);
+    uv_at(c.p, 1.0, e);
+    EXPECT_NEAR(a[0], 0.75, 1e-9);
+    EXPECT_NEAR(e[0], 0.75, 1e-9);
+    EXPECT_NEAR(std::fabs(e[1] - a[1]), 2 * PI, 1e-6);
+}
+
+TEST(EdgeUvGeneral, EveryEdgeMapsBackOntoItsCurve)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int cone = add_cone_surface(b, 1.0, PI / 6);
+    const int sphere = add_sphere_surface(b, 2.0);
+    const int torus = add_torus_surface(b, 3.0, 1.0);
+    const int patch = add_creased_psurface(b);
+    const double z0[3] = {0.0, 0.0, 0.3};
+    const double major[3] = {1 / std::sqrt(2.0), 0.0, 1 / std::sqrt(2.0)};
+    const double tilted[3] = {std::cos(0.4), 0.0, std::sin(0.4)};
+    // A circle of the cone at u = 1: radius 1 + sin(pi/6), height cos(pi/6).
+    const double cone_c[3] = {0.0, 0.0, std::cos(PI / 6)};
+    // Latitude 0.5 of the sphere; the outer equator of the torus.
+    const double lat_c[3] = {0.0, 0.0, 2.0 * std::sin(0.5)};
+    const double uv0[2] = {0.2, 0.1}, uv1[2] = {1.8, 0.9}, uv2[2] = {0.1, 0.8}, uv3[2] = {0.9, 0.2};
+    const int arc = add_arc_curve(b, z0, X, Y, 1.0, 0.5, 2.5);
+    const int half_ellipse = add_ellipse_curve(b, O, major, Y, std::sqrt(2.0), 1.0, -PI / 2, PI / 2);
+    const int helix_like = add_ellipse_curve(b, O, tilted, Y, 1.0 / std::cos(0.4), 1.0, 0.3, 5.9);
+    const int cone_circle = add_arc_curve(b, cone_c, X, Y, 1.5, 0.0, 2 * PI);
+    const int latitude = add_arc_curve(b, lat_c, X, Y, 2.0 * std::cos(0.5), 1.0, 4.0);
+    const int equator = add_arc_curve(b, O, X, Y, 4.0, 0.0, 2 * PI);
+    const int across_crease = add_pcurve_on_creased_psurface(b, uv0, uv1, 20);
+    const int one_side = add_pcurve_on_creased_psurface(b, uv2, uv3, 6);
+    struct Case {
+        const char *name;
+        int surface, curve;
+        bool pcurve;
+        double limit;
+    } cases[] = {
+        {"arc on cylinder", cyl, arc, false, 1e-4},
+        {"half ellipse across the seam", cyl, half_ellipse, false, 1e-4},
+        {"inclined ellipse", cyl, helix_like, false, 1e-4},
+        {"circle on cone", cone, cone_circle, false, 1e-4},
+        {"latitude on sphere", sphere, latitude, false, 1e-4},
+        {"equator of torus", torus, equator, false, 1e-4},
+        {"pcurve across crease", patch, across_crease, true, 2e-4},
+        {"pcurve on one side", patch, one_side, true, 2e-4},
+    };
+    for (const Case &k : cases) {
+        for (int direction : {1, -1}) {
+            Uv_owner c;
+            double ends[6];
+            const int r = k.pcurve ? make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, direction, ends, &c.p)
+                                   : make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p);
+            ASSERT_EQ(r, 0) << k.name;
+            EXPECT_LT(uv_curve_deviation(b.data(), k.surface, k.curve, c.p, 51), k.limit) << k.name;
+            double ce[6];
+            curve_ends(b.data(), k.curve, ce);
+            const double *first = direction == 1 ? ce : ce + 3, *last = direction == 1 ? ce + 3 : ce;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(ends[i], first[i], 1e-9) << k.name;
+                EXPECT_NEAR(ends[3 + i], last[i], 1e-9) << k.name;
+            }
+            // The uv curve starts where the loop enters the edge.
+            double s, e, w[2], p[3];
+            ASSERT_EQ(get_pcurve_extents(c.p, &s, &e), 0);
+            uv_at(c.p, s, w);
+            ASSERT_EQ(eval_surface_points(b.data(), k.surface, 1, w, p), 0);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], first[i], 2e-4) << k.name;
+        }
+    }
+}
+
+TEST(EdgeUvGeneral, PoleEdgesGetStraightIsoLines)
+{
+    Test_block b;
+    const int sphere = add_sphere_surface(b, 1.0);
+    const int cone = add_cone_surface(b, 1.0, PI / 6);
+    // A meridian from the south to the north pole at longitude 1.
+    const double mer_x[3] = {std::cos(1.0), std::sin(1.0), 0.0};
+    const double north[3] = {0.0, 0.0, 1.0};
+    const int meridian = add_arc_curve(b, O, mer_x, north, 1.0, -PI / 2, PI / 2);
+    // A generator line of the cone from its apex (u = -2) to u = 1 at v = 0.5.
+    const double apex[3] = {0.0, 0.0, -2.0 * std::cos(PI / 6)};
+    const double r1 = 1.0 + std::sin(PI / 6), z1 = std::cos(PI / 6);
+    const int from_apex = add_string_curve(b, {apex[0], apex[1], apex[2], r1 * std::cos(0.5), r1 * std::sin(0.5), z1});
+    struct Case {
+        int surface, curve;
+        double from[2], to[2];
+    } cases[] = {
+        {sphere, meridian, {-PI / 2, 1.0}, {PI / 2, 1.0}},
+        {cone, from_apex, {-2.0, 0.5}, {1.0, 0.5}},
+    };
+    for (const Case &k : cases) {
+        for (int direction : {1, -1}) {
+            Uv_owner c;
+            double ends[6];
+            ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p), 0);
+            ASSERT_EQ(c.p->npoints, 2);
+            double a[2], e[2];
+            uv_at(c.p, 0.0, a);
+            uv_at(c.p, 1.0, e);
+            const double *first = direction == 1 ? k.from : k.to, *last = direction == 1 ? k.to : k.from;
+            EXPECT_NEAR(a[0], first[0], 1e-6);
+            EXPECT_NEAR(a[1], first[1], 1e-6);
+            EXPECT_NEAR(e[0], last[0], 1e-6);
+            EXPECT_NEAR(e[1], last[1], 1e-6);
+        }
+    }
+}
+
+// ---- members --------------------------------------------------------------------------------------
+
+TEST(EdgeUvMembers, PcurveMemberSamplesOnlyTheTrimmedPart)
+{
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    const double uv0[2] = {0.1, 0.2}, uv1[2] = {1.9, 0.7};
+    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 9);
+    Gco_pcurve *p = static_cast<Gco_pcurve *>(b.data()[pc].entity);
+    p->trim = 1;
+    p->extents[0] = 3.0;
+    p->extents[1] = 6.0;
+    Uv_owner trimmed, whole;
+    double ends[6];
+    ASSERT_EQ(make_pcurve_edge_uv_curve(b.data(), patch, pc, 1, ends, &trimmed.p), 0);
+    ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), patch, pc, 1, ends, &whole.p), 0);
+    double s, e;
+    ASSERT_EQ(get_pcurve_extents(trimmed.p, &s, &e), 0);
+    EXPECT_DOUBLE_EQ(s, 3.0);
+    EXPECT_DOUBLE_EQ(e, 6.0);
+    ASSERT_EQ(get_pcurve_extents(whole.p, &s, &e), 0);
+    EXPECT_DOUBLE_EQ(s, 0.0);
+    EXPECT_DOUBLE_EQ(e, 9.0);
+}
+
+TEST(EdgeUvMembers, GivenToleranceIsCappedForArcs)
+{
+    // An arc of radius 1 asked at 0.5 is fitted at 0.1: the uv curve still
+    // follows the arc far closer than the requested tolerance.
+    Test_block b;
+    const int cone = add_cone_surface(b, 1.0, PI / 6);
+    const double c[3] = {0.0, 0.0, std::cos(PI / 6)};
+    const int arc = add_arc_curve(b, c, X, Y, 1.5, 0.2, 3.0);
+    Uv_owner uv;
+    double ends[6];
+    ASSERT_EQ(make_edge_uv_curve(b.data(), cone, arc, 1, 0.5, ends, &uv.p), 0);
+    EXPECT_LT(uv_curve_deviation(b.data(), cone, arc, uv.p, 31), 0.1);
+}
+
+// ---- bad input ---------------------------------------------------------------------------------------
+
+TEST(EdgeUvBadInput, IdsThatNameNoSurfaceOrCurveLeaveTheSlot)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int arc = add_arc_curve(b, O, X, Y, 1.0, 0.0, 1.0);
+    const int vacant = b.add_slot();
+    Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10);
+    struct Case {
+        int surface, curve;
+    } cases[] = {{arc, arc}, {cyl, cyl}, {-1, arc}, {cyl, -3}, {vacant, arc}, {cyl, vacant}};
+    for (const Case &k : cases) {
+        double ends[6] = {};
+        Gco_pcurve *slot = keep;
+        EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, 1, ends, &slot), -1);
+        EXPECT_EQ(make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, 1, ends, &slot), -1);
+        EXPECT_EQ(make_edge_uv_curve(b.data(), k.surface, k.curve, 1, 0.01, ends, &slot), -1);
+        EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), k.surface, k.curve, 1, ends, &slot), -1);
+        EXPECT_EQ(make_edge_uv_curve_at_poles(b.data(), k.surface, k.curve, 1, 0.001, 0.01, ends, &slot), -1);
+        EXPECT_EQ(slot, keep);
+    }
+}
+
+TEST(EdgeUvBadInput, NonFiniteOrHugeCurvesEndWithFailure)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int nan_arc = add_arc_curve(b, O, X, Y, 1.0, 0.0, 1.0);
+    static_cast<Gco_conic *>(b.data()[nan_arc].entity)->end_angle = std::nan("");
+    const int long_arc = add_arc_curve(b, O, X, Y, 1.0, 0.0, 1e12);
+    Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10);
+    double ends[6];
+    Gco_pcurve *slot = keep;
+    EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, nan_arc, 1, ends, &slot), -1);
+    EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, nan_arc, 1, ends, &slot), -1);
+    // One span per radian would be 1e12 spans: refused, not attempted.
+    EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, long_arc, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, keep);
+}
