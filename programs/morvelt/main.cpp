@@ -12,6 +12,8 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "reports/reports.h"
+#include "runtime/run_state.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ void print_usage(void)
 }
 
 }  // namespace
+
+void reset_run_state(void)
+{
+    reset_runtime_state();
+    reset_report_state();
+}
 
 void set_program_identity(void)
 {
@@ -68,6 +76,7 @@ int main(int argc, char **argv)
     // services through hook tables; they are filled before anything runs.
     install_cat_mask_hooks();
     install_brep_hooks();
+    reset_run_state();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
     set_program_identity();
 
