@@ -427,13 +427,19 @@ TEST(EdgeUvGeneral, EveryEdgeMapsBackOntoItsCurve)
         {"pcurve across crease", patch, across_crease, true, 2e-4},
         {"pcurve on one side", patch, one_side, true, 2e-4},
     };
+    // Each edge through its fixed-tolerance member and through the member
+    // that takes a tolerance, asked for the same 5e-5.
     for (const Case &k : cases) {
-        for (int direction : {1, -1}) {
+        for (int run = 0; run < 4; ++run) {
+            const int direction = run % 2 ? -1 : 1;
+            const bool given = run >= 2;
             Uv_owner c;
             double ends[6];
-            const int r = k.pcurve ? make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, direction, ends, &c.p)
-                                   : make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p);
-            ASSERT_EQ(r, 0) << k.name;
+            int r;
+            if (given) r = make_edge_uv_curve(b.data(), k.surface, k.curve, direction, 5e-5, ends, &c.p);
+            else if (k.pcurve) r = make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, direction, ends, &c.p);
+            else r = make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p);
+            ASSERT_EQ(r, 0) << k.name << " run " << run;
             EXPECT_LT(uv_curve_deviation(b.data(), k.surface, k.curve, c.p, 51), k.limit) << k.name;
             double ce[6];
             curve_ends(b.data(), k.curve, ce);
@@ -513,6 +519,23 @@ TEST(EdgeUvMembers, PcurveMemberSamplesOnlyTheTrimmedPart)
     ASSERT_EQ(get_pcurve_extents(whole.p, &s, &e), 0);
     EXPECT_DOUBLE_EQ(s, 0.0);
     EXPECT_DOUBLE_EQ(e, 9.0);
+}
+
+TEST(EdgeUvMembers, GivenToleranceSetsTheFit)
+{
+    // The same inclined ellipse fitted at 1e-2 needs fewer control points
+    // than at the fixed 5e-5, and still stays within its tolerance.
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const double major[3] = {std::cos(0.6), 0.0, std::sin(0.6)};
+    const int ellipse = add_ellipse_curve(b, O, major, Y, 1.0 / std::cos(0.6), 1.0, 0.2, 5.0);
+    Uv_owner fine, coarse;
+    double ends[6];
+    ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, ellipse, 1, ends, &fine.p), 0);
+    ASSERT_EQ(make_edge_uv_curve(b.data(), cyl, ellipse, 1, 1e-2, ends, &coarse.p), 0);
+    EXPECT_LT(coarse.p->npoints, fine.p->npoints);
+    EXPECT_LT(uv_curve_deviation(b.data(), cyl, ellipse, coarse.p, 41), 1e-2);
+    EXPECT_LT(uv_curve_deviation(b.data(), cyl, ellipse, fine.p, 41), 1e-4);
 }
 
 TEST(EdgeUvMembers, GivenToleranceIsCappedForArcs)
