@@ -25,7 +25,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 
 int csg_step_position = 0;
 int csg_operand_ordinal = 0;

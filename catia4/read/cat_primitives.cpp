@@ -21,12 +21,13 @@
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
+#include "brep/brep_transform.h"
 #include "geometry/transform.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 
 namespace {
 

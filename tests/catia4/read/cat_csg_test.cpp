@@ -8,7 +8,7 @@
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/progress_fixture.h"
 
