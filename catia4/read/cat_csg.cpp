@@ -119,11 +119,15 @@ int read_history(int model, int solid, int steps, std::vector<int> *history)
     return ier;
 }
 
-// The step a negative operand names, -1 unless it lies before step k.
-int referenced_step(int operand, int k)
+// The step a negative operand of step k names; -1, reported as an error of
+// the solid, when it does not lie before step k.
+int referenced_step(int operand, int k, int solid)
 {
     const int j = -operand - 1;
-    return j >= 0 && j < k ? j : -1;
+    if (j >= 0 && j < k) return j;
+    print_progress_error("ERROR  : in csg solid read - entity %d\n", solid);
+    translator_options.read_errors = 1;
+    return -1;
 }
 
 void write_audit_record(int solid, std::time_t start, int steps, const std::vector<int> &statuses)
@@ -354,10 +358,8 @@ int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context
             int &operand = step[ord];
             if (operand == 0) continue;
             if (operand < 0) {
-                const int j = referenced_step(operand, k);
+                const int j = referenced_step(operand, k, solid);
                 if (j < 0) {
-                    print_progress_error("ERROR  : in csg solid read - entity %d\n", solid);
-                    o.read_errors = 1;
                     statuses[static_cast<size_t>(k)] = -1;
                     continue;
                 }
@@ -830,10 +832,8 @@ int RD_csg_details_CATIA(int model, int solid, int layer, int detail, int *conte
             int &operand = step[ord];
             if (operand == 0) continue;
             if (operand < 0) {
-                const int j = referenced_step(operand, k);
+                const int j = referenced_step(operand, k, solid);
                 if (j < 0) {
-                    print_progress_error("ERROR  : in csg solid read - entity %d\n", solid);
-                    translator_options.read_errors = 1;
                     operand = 0;
                     continue;
                 }

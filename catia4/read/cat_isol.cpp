@@ -175,15 +175,7 @@ int copy_body_facet(Body_copy &c, bool first_of_face)
         halves[2] = upper_half(b);
         halves[3] = lower_half(b);
         if (copy_words(c, 2) != 0) return CAT_IER_BAD_FSOL;
-        for (int q = 0; q < 4 && (loops_left > 0 || edges_left > 0); ++q) {
-            if (edges_left > 0) {
-                --edges_left;
-                continue;
-            }
-            if (halves[q] < 0) return CAT_IER_BAD_FSOL;
-            edges_left = halves[q];
-            --loops_left;
-        }
+        if (!step_loop_stream(halves, &loops_left, &edges_left)) return CAT_IER_BAD_FSOL;
     }
     return 0;
 }
@@ -222,17 +214,11 @@ bool make_fsol(int model, int element, double *xmat, int lmat, int type, int sty
 bool make_isol_psol(Gco_data *gco_data, int n, int fsol_id, int layer, int solid)
 {
     Gco_psol *psol = create_psol(2600, PSOL_ISOL);
-    Gco_entity_header *header = create_entity_header(GCO_CREATE_HEADER, 29, layer, 'm', 'y', 'y', 'n');
-    if (!psol || !header) {
+    if (psol) psol->id = fsol_id;
+    if (!psol || !store_solid_entity(gco_data, n, psol, 29, layer, solid)) {
         free_psol(&psol);
-        free_entity_header(&header);
         return false;
     }
-    psol->id = fsol_id;
-    gco_data[n].entity = psol;
-    gco_data[n].header = header;
-    gco_data[n].he_id = solid;
-    gco_data[n].tg_id = 0;
     return true;
 }
 

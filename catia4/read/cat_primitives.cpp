@@ -234,18 +234,13 @@ bool store_psol(Gco_data *gco_data, int n, int kind, void *record, void (*free_r
                 int solid)
 {
     Gco_psol *psol = create_psol(2600, kind);
-    Gco_entity_header *header = create_entity_header(GCO_CREATE_HEADER, 29, layer, 'm', 'y', 'y', 'n');
-    if (!psol || !header || !record) {
+    if (psol && record) psol->data = record;
+    if (!psol || !record || !store_solid_entity(gco_data, n, psol, 29, layer, solid)) {
+        if (psol) psol->data = nullptr;
         free_psol(&psol);
-        free_entity_header(&header);
         if (record) free_record(&record);
         return false;
     }
-    psol->data = record;
-    gco_data[n].entity = psol;
-    gco_data[n].header = header;
-    gco_data[n].he_id = solid;
-    gco_data[n].tg_id = 0;
     return true;
 }
 
@@ -303,6 +298,17 @@ bool reserve_block_slots(GCO_block_struct *block, int need)
     const long long wanted = static_cast<long long>(block->num_ents) + need;
     if (grow_gco_data(block, need) != 0) return false;
     return wanted <= block->nalloc;
+}
+
+bool store_solid_entity(Gco_data *gco_data, int n, void *entity, int type, int layer, int solid)
+{
+    Gco_entity_header *header = create_entity_header(GCO_CREATE_HEADER, type, layer, 'm', 'y', 'y', 'n');
+    if (!header) return false;
+    gco_data[n].entity = entity;
+    gco_data[n].header = header;
+    gco_data[n].he_id = solid;
+    gco_data[n].tg_id = 0;
+    return true;
 }
 
 // ---- stored reals ------------------------------------------------------------------------------------
@@ -479,18 +485,12 @@ void RD_split_plane_CATIA(int model, int solid, int primitive, const double *tra
     double d = 0;
     vec3_dot(moved, moved + 9, &d);
     Gco_plane *plane = create_plane(GCO_CREATE_PLANE, moved[9], moved[10], moved[11], -d, moved, moved + 3, moved + 6);
-    Gco_entity_header *header = create_entity_header(GCO_CREATE_HEADER, 22, layer, 'm', 'y', 'y', 'n');
-    if (!plane || !header) {
+    const int n = *num_ents;
+    if (!plane || !store_solid_entity(gco_data, n, plane, 22, layer, solid)) {
         free_plane(&plane);
-        free_entity_header(&header);
         *ier = -1;
         return;
     }
-    const int n = *num_ents;
-    gco_data[n].entity = plane;
-    gco_data[n].header = header;
-    gco_data[n].he_id = solid;
-    gco_data[n].tg_id = 0;
     *num_ents = n + 1;
 }
 

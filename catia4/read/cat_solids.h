@@ -87,6 +87,10 @@ int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, in
 // At least need free slots behind the block's entity count, growing it;
 // false when it cannot.
 bool reserve_block_slots(GCO_block_struct *block, int need);
+// The entity into slot n with its header (realm 'm', shown, usage 'n') on
+// the layer, he_id the solid; false with the slot untouched when the header
+// cannot be made (the caller still owns the entity).
+bool store_solid_entity(Gco_data *gco_data, int n, void *entity, int type, int layer, int solid);
 // MPROPS (volume, surface area, centre of gravity) of a solid and its INFO
 // lines; false when the solid stores no mass properties.
 bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot);

@@ -410,6 +410,53 @@ TEST_F(Csg_test, FeatureModeReadsSecondFormsAndBoundsTheRing)
     read_warnings_found = 0;
 }
 
+TEST_F(Csg_test, LimitTrimIsTakenByTheSubtractionThatUsesIt)
+{
+    translator_options.smart = 1;
+    cat_debug_level = 21;
+    gco_progress_globals.debug = 1;
+    const int trim = cat_csg_op(22), limit = cat_csg_op(32);
+    ASSERT_EQ(read_model(write_model("trim.model", csg_model({trim, limit, 1, 2, 3}, {cuboid(), cylinder(), sphere()}))),
+              0);
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0) << progress_text();
+    const Gco_csol *csol = csol_at(block, k);
+    ASSERT_EQ(csol->count, 2);
+    const int expected[6] = {0, 0, 0, 3, k + 1, k + 2};
+    for (int q = 0; q < 6; ++q) EXPECT_EQ(csol->nodes[q], expected[q]) << q;
+    EXPECT_EQ(psol_at(block, k + 2)->kind, PSOL_SPHERE);
+    const std::string text = progress_text();
+    // The history table before the rewrite, with its local-solid column.
+    EXPECT_TRUE(contains(text, "+------------+----------+-------+-------+-------+-----------+------+--------+\n"));
+    EXPECT_TRUE(contains(text, "ID= $CUBE1     F |\n")) << text;
+    EXPECT_TRUE(contains(text, "Limit trim        32 operation (   -1) - ")) << text;
+    EXPECT_TRUE(contains(text, "Sub   trim        22 operation (   -2) - ")) << text;
+    EXPECT_TRUE(contains(text, "converting to subtraction")) << text;
+    cat_debug_level = 0;
+}
+
+TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
+{
+    translator_options.mprops = MPROPS_ON;
+    Cat_model_image m = cat_new_model("MPROPS");
+    const Cat_elem_ref prim = cat_add_primitive(m, cuboid());
+    const Cat_elem_ref solid =
+        cat_add_csg_solid(m, {1}, {prim.index}, "BOX.1", {cat_mass_props_subrecord(6000, 2200, {1, 2, 3}, 0)});
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    ASSERT_EQ(read_model(write_model("mprops.model", m)), 0);
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0) << progress_text();
+    EXPECT_EQ(tag_of(block, k), "BOX.1");
+    int first = 0, packed = 0;
+    EXPECT_EQ(get_colour_attribute(block.gco_data, k, &first, &packed), 0);
+    EXPECT_EQ(first, 100);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Mass props for solid BOX.1 catia id")) << text;
+    EXPECT_TRUE(contains(text, "    Surface Area 2200\n")) << text;
+    EXPECT_TRUE(contains(text, "    Y c.o.g.     2\n")) << text;
+}
+
 TEST_F(Csg_test, FlatteningSplicesNestedCsols)
 {
     GCO_block_struct b{nullptr, 0, 0, 1};
