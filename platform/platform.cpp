@@ -2,12 +2,14 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 // ---- environment -----------------------------------------------------------
@@ -144,6 +146,14 @@ void plat_local_time_text(char *buf, size_t size)
 long long plat_time_now(void) { return static_cast<long long>(std::time(nullptr)); }
 
 int plat_getpid(void) { return static_cast<int>(getpid()); }
+
+void plat_system_name(char *buf, size_t size)
+{
+    if (!buf || size == 0) return;
+    struct utsname names;
+    const char *name = uname(&names) == 0 && names.sysname[0] ? names.sysname : "Unknown";
+    std::snprintf(buf, size, "%s", name);
+}
 
 void plat_exit(int code) { std::exit(code); }
 

@@ -60,6 +60,9 @@ void plat_local_time_text(char *buf, size_t size);
 // Seconds since the epoch.
 long long plat_time_now(void);
 int plat_getpid(void);
+// The name of the operating system the program runs on ("Linux" ...), cut
+// to the buffer; "Unknown" when the system does not tell.
+void plat_system_name(char *buf, size_t size);
 // Ends the process with the code; standard streams are flushed.
 [[noreturn]] void plat_exit(int code);
 // Ends the process at once without running exit handlers (for signal paths).

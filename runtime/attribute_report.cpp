@@ -21,12 +21,13 @@ constexpr int LARGEST_LISTED_VALUE = 32000;
 static const char *const RULER = "\n--------------------------------------------------------------------\n";
 
 // The names of the filter file, kept for the whole run; the list refuses
-// duplicates, so a second read of the file adds nothing.
-static Generic_Char_List &attribute_filter()
-{
-    static Generic_Char_List filter;
-    return filter;
-}
+// duplicates, so a second read of the file adds nothing. The next run
+// starts without them (reset_attribute_filter).
+static Generic_Char_List attribute_filter_names;
+
+static Generic_Char_List &attribute_filter() { return attribute_filter_names; }
+
+void reset_attribute_filter(void) { attribute_filter_names.clear(); }
 
 // ---- reading the filter file ----------------------------------------------------------------------
 

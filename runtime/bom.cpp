@@ -353,6 +353,13 @@ static const Gco_detail *detail_at(Gco_block_view block, int id)
 // directly or through others, is walked once and reported.
 static std::vector<int> details_on_path;
 
+void reset_bom_state(void)
+{
+    facet_tol = 0.0;
+    colour_change_announced = 0;
+    details_on_path.clear();
+}
+
 static bool enter_detail(int detail, int ditto)
 {
     for (int d : details_on_path)

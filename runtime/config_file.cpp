@@ -46,15 +46,26 @@ char *find_config_file(const char *name, const char *suffix)
     return copy_bytes(candidate.c_str(), candidate.size());
 }
 
-// The first configuration file of: path, KS_CFILE, the current directory, HOME.
-static char *locate_config_file(const char *path, const char *suffix)
+static bool names_a_file(const char *name) { return name && name[0] != '\0'; }
+
+// The first configuration file of: path, KS_CFILE, the current directory,
+// HOME. A file that the user named (path, else KS_CFILE) must be there: a
+// run never goes on without the settings its user asked for, so
+// *named_missing is set instead of searching further.
+static char *locate_config_file(const char *path, const char *suffix, bool *named_missing)
 {
-    char *found = find_config_file(path, suffix);
-    if (!found) found = find_config_file(plat_getenv("KS_CFILE"), suffix);
-    if (!found) {
-        char cwd[CWD_SIZE];
-        if (plat_getcwd(cwd, sizeof cwd) == 0) found = find_config_file(cwd, suffix);
+    *named_missing = false;
+    const char *named = names_a_file(path) ? path : plat_getenv("KS_CFILE");
+    if (names_a_file(named)) {
+        // A directory of settings that holds no file for this program
+        // names none.
+        char *found = find_config_file(named, suffix);
+        *named_missing = found == nullptr && !plat_is_directory(named);
+        return found;
     }
+    char *found = nullptr;
+    char cwd[CWD_SIZE];
+    if (plat_getcwd(cwd, sizeof cwd) == 0) found = find_config_file(cwd, suffix);
     if (!found) found = find_config_file(plat_getenv("HOME"), suffix);
     return found;
 }
@@ -109,15 +120,20 @@ int process_config_file(const char *path, const char *suffix, int argc, int *cou
     if (words) *words = nullptr;
     if (!count || !words) return 0;
 
-    char *found = locate_config_file(path, suffix);
-    if (!found) return 0;
+    bool named_missing = false;
+    char *found = locate_config_file(path, suffix, &named_missing);
+    if (!found) return named_missing ? CFILE_READ_ERROR : 0;
     FILE *file = std::fopen(found, "r");
     std::free(found);
-    if (!file) return 0;
+    if (!file) return CFILE_READ_ERROR;
 
     char line[CFILE_LINE_SIZE];
     int pieces = 0;
     while (std::fgets(line, sizeof line, file)) ++pieces;
+    if (std::ferror(file)) {
+        std::fclose(file);
+        return CFILE_READ_ERROR;
+    }
 
     // Two words at most per piece, and room for the caller's argc words.
     int room = 2 * pieces;
@@ -141,6 +157,11 @@ int process_config_file(const char *path, const char *suffix, int argc, int *cou
             std::fclose(file);
             return CFILE_MEMORY_ERROR;
         }
+    }
+    if (std::ferror(file)) {
+        free_config_words(n, list);
+        std::fclose(file);
+        return CFILE_READ_ERROR;
     }
     std::fclose(file);
     *count = n;

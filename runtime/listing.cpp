@@ -26,6 +26,16 @@ int read_warnings_found = 0;
 // Made at most once per run, by whichever listing reaches it first.
 static int bom_made = 0;
 
+void reset_report_state(void)
+{
+    read_warnings_found = 0;
+    bom_made = 0;
+    reset_attribute_filter();
+    reset_bom_state();
+    if (feature_audit_file) std::fclose(feature_audit_file);
+    feature_audit_file = nullptr;
+}
+
 constexpr int ATTR_FSOL_EXCLUDED = 40003;
 
 // ---- rows of the table ----------------------------------------------------------------------------

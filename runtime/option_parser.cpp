@@ -1,9 +1,11 @@
 // The command-line option parser: turns the word list (ks_cfile words, then
-// the command line) into option values and progress switches. Three tables
+// the command line) into option values and progress switches. Three stages
 // are tested on each word in turn: the general options, the progress words
-// and the options of the read and write legs. Unknown words are passed over
-// so that the fixed arguments can stay in the list; their value words are
-// skipped so that a path is never read as an option. Later words win.
+// and the options of the read and write legs; the first and the last are
+// tables of rows (word, how it is matched, the value it sets, its handler),
+// tested in order. Unknown words are passed over so that the fixed arguments
+// can stay in the list; their value words are skipped so that a path is
+// never read as an option. Later words win.
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 
@@ -19,31 +21,69 @@
 #include "catia4/read/cat_read.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "runtime/utils.h"
+
+// ---- start-up messages ------------------------------------------------------------------
 
 namespace {
 
-// ---- the word list --------------------------------------------------------------------
-
-struct Word_list {
-    int count;
-    char **words;
-    int i;  // the current word; a consumed value moves it on
+struct Kept_message {
+    bool error;
+    std::string text;
 };
+std::vector<Kept_message> kept_option_messages;
 
-const char *current_word(const Word_list &s) { return s.words[s.i]; }
-
-// The word after the current one, or null at the end of the list.
-const char *value_word(const Word_list &s)
+void write_option_message(bool error, const char *text)
 {
-    return s.i + 1 < s.count ? s.words[s.i + 1] : nullptr;  // a null word ends the list too
+    if (error) print_progress_error("%s", text);
+    else print_progress_warn("%s", text);
 }
 
-void consume_value(Word_list &s) { ++s.i; }
+int keep_option_message(bool error, const char *format, va_list args)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    int printed = print_screen_message("%s", text);
+    if (progress_file) write_option_message(error, text);
+    else kept_option_messages.push_back({error, text});
+    return printed;
+}
+
+}  // namespace
+
+int print_option_error(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int printed = keep_option_message(true, format, args);
+    va_end(args);
+    return printed;
+}
+
+int print_option_warning(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int printed = keep_option_message(false, format, args);
+    va_end(args);
+    return printed;
+}
+
+void flush_option_messages(void)
+{
+    if (!progress_file) return;
+    for (const Kept_message &m : kept_option_messages) write_option_message(m.error, m.text.c_str());
+    kept_option_messages.clear();
+}
+
+void reset_option_messages(void) { kept_option_messages.clear(); }
 
 // ---- word tests -------------------------------------------------------------------------
 // A keyword is accepted as written (lower case) or in upper case; some rows
 // accept it in lower case only, a few in any case.
+
+namespace {
 
 char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -62,8 +102,6 @@ bool is_word(const char *w, const char *kw)
     size_t n = std::strlen(kw);
     return std::strlen(w) == n && same_upper(w, kw, n);
 }
-
-bool is_lower_word(const char *w, const char *kw) { return std::strcmp(w, kw) == 0; }
 
 bool is_any_case(const char *w, const char *kw)
 {
@@ -96,10 +134,32 @@ bool contains(const char *w, const char *stem)
     return std::strstr(w, upper.c_str()) != nullptr;
 }
 
-// ---- values -------------------------------------------------------------------------------
+}  // namespace
 
-// The whole word as an int; false for anything else.
-bool word_int(const char *w, int *v)
+bool option_word_matches(const char *w, const char *kw, Option_match match)
+{
+    switch (match) {
+    case Option_match::word: return is_word(w, kw);
+    case Option_match::lower_word: return std::strcmp(w, kw) == 0;
+    case Option_match::any_case: return is_any_case(w, kw);
+    case Option_match::begins: return begins(w, kw);
+    case Option_match::begins_lower: return std::strncmp(w, kw, std::strlen(kw)) == 0;
+    case Option_match::begins_any_case: return begins_any_case(w, kw);
+    case Option_match::contains: return contains(w, kw);
+    }
+    return false;
+}
+
+// ---- the word list and values ---------------------------------------------------------------
+
+const char *option_value_word(const Option_word_list &s)
+{
+    return s.i + 1 < s.count ? s.words[s.i + 1] : nullptr;  // a null word ends the list too
+}
+
+void consume_option_value(Option_word_list &s) { ++s.i; }
+
+bool option_word_int(const char *w, int *v)
 {
     if (!w || !*w) return false;
     errno = 0;
@@ -110,8 +170,7 @@ bool word_int(const char *w, int *v)
     return true;
 }
 
-// The whole word as a finite number; false for anything else.
-bool word_double(const char *w, double *v)
+bool option_word_double(const char *w, double *v)
 {
     if (!w || !*w) return false;
     errno = 0;
@@ -121,6 +180,16 @@ bool word_double(const char *w, double *v)
     *v = d;
     return true;
 }
+
+namespace {
+
+using Word_list = Option_word_list;
+
+const char *current_word(const Word_list &s) { return s.words[s.i]; }
+const char *value_word(const Word_list &s) { return option_value_word(s); }
+void consume_value(Word_list &s) { consume_option_value(s); }
+bool word_int(const char *w, int *v) { return option_word_int(w, v); }
+bool word_double(const char *w, double *v) { return option_word_double(w, v); }
 
 // The word's number for rows that take "the value" whatever the word is:
 // a word that is no number counts as 0.
@@ -138,10 +207,9 @@ double double_or_zero(const char *w)
 
 // ---- messages -----------------------------------------------------------------------------
 
-// The general options report to the screen (print_screen_message): the
-// progress file is not open while the start-up parse runs.
 // The read and write options report to the progress file when it is open;
-// during the start-up parse it is not, and the screen shows them instead.
+// during the start-up parse it is not, and the screen shows them instead
+// until the file opens.
 void leg_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void leg_message(const char *format, ...)
 {
@@ -151,7 +219,7 @@ void leg_message(const char *format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (progress_file) print_progress_info("%s", text);
-    else print_screen_message("%s", text);
+    else print_option_warning("%s", text);
 }
 
 // ---- storing values -------------------------------------------------------------------------
@@ -162,8 +230,8 @@ bool copy_option_text(char *field, size_t size, const char *value, const char *o
 {
     size_t n = std::strlen(value);
     if (n >= size) {
-        print_screen_message("Error - '%s' value too long - %zu characters, at most %zu allowed\n", option, n,
-                        size - 1);
+        print_option_error("Error - '%s' value too long - %zu characters, at most %zu allowed\n", option, n,
+                           size - 1);
         return false;
     }
     std::memcpy(field, value, n + 1);
@@ -176,7 +244,7 @@ void set_owned_text(char **field, const char *value)
     size_t n = std::strlen(value) + 1;
     *field = static_cast<char *>(std::malloc(n));
     if (*field) std::memcpy(*field, value, n);
-    else print_screen_message("Memory allocation error\n");
+    else print_option_error("Memory allocation error\n");
 }
 
 // A row whose value is a file or name: stored (and consumed) when present.
@@ -205,13 +273,18 @@ void take_tolerance(Word_list &s, double *field, double lo, double hi, bool hi_i
     }
 }
 
+const double minus_one = -1.0;
+
+// The tolerance rows of the read and write legs: (0, 1], else -1.
+void take_unit_tolerance(Word_list &s, double *field) { take_tolerance(s, field, 0.0, 1.0, true, &minus_one); }
+
 // A path option of the progress file: the path goes into the progress-file
 // path; false (and read_errors) when there is no value.
 bool take_progress_path(Word_list &s, const char *option)
 {
     const char *v = value_word(s);
     if (!v) {
-        print_screen_message("Error - '%s' option specified but no filename supplied\n", option);
+        print_option_error("Error - '%s' option specified but no filename supplied\n", option);
         translator_options.read_errors = 1;
         return false;
     }
@@ -235,7 +308,10 @@ bool is_fixed_argument(const char *w)
     return false;
 }
 
-// ---- table A: general options ---------------------------------------------------------------
+// ---- handlers of the general options ----------------------------------------------------------
+
+constexpr Translator_options &opt = translator_options;
+constexpr Gco_progress_globals &prog = gco_progress_globals;
 
 struct Unit_name { const char *name; double factor; };
 const Unit_name unit_names[] = {
@@ -243,36 +319,51 @@ const Unit_name unit_names[] = {
     {"inches", 25.4}, {"feet", 304.8}, {"yards", 914.4},
 };
 
-void parse_units(Word_list &s)
+void parse_units(Word_list &s, const Option_row &)
 {
     const char *v = value_word(s);
     if (!v) {
-        print_screen_message("Error - Units option specified but no value supplied\n");
-        translator_options.read_errors = 1;
+        print_option_error("Error - Units option specified but no value supplied\n");
+        opt.read_errors = 1;
         return;
     }
     for (const Unit_name &u : unit_names) {
         if (is_word(v, u.name)) {
-            translator_options.units = u.factor;
+            opt.units = u.factor;
             consume_value(s);
             return;
         }
     }
     double factor = 0.0;
     if (word_double(v, &factor) && factor > 0.0) {
-        translator_options.units = factor;
+        opt.units = factor;
         consume_value(s);
         return;
     }
-    print_screen_message("Error - Units value invalid - %s\n", v);
+    print_option_error("Error - Units value invalid - %s\n", v);
+}
+
+void parse_scale(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    double factor = 0.0;
+    if (!v) {
+        print_option_error("Error - Scale option specified but no value supplied\n");
+        opt.read_errors = 1;
+    } else if (word_double(v, &factor) && factor > 0.0) {
+        opt.scale = factor;
+        consume_value(s);
+    } else {
+        print_option_error("Error - Scale value invalid - %s\n", v);
+    }
 }
 
 void parse_from_to(Word_list &s, int *field, const char *name)
 {
     const char *v = value_word(s);
     if (!v) {
-        print_screen_message("Error - %s option specified but no value supplied\n", name);
-        translator_options.read_errors = 1;
+        print_option_error("Error - %s option specified but no value supplied\n", name);
+        opt.read_errors = 1;
         return;
     }
     int n = 0;
@@ -280,368 +371,409 @@ void parse_from_to(Word_list &s, int *field, const char *name)
         *field = n;
         consume_value(s);
     } else {
-        print_screen_message("Error - %s parameter invalid - %s\n", name, v);
+        print_option_error("Error - %s parameter invalid - %s\n", name, v);
     }
 }
 
-void parse_component(Word_list &s, int mode, const char *upper_name)
+void parse_from(Word_list &s, const Option_row &) { parse_from_to(s, &opt.from, "FROM"); }
+void parse_to(Word_list &s, const Option_row &) { parse_from_to(s, &opt.to, "TO"); }
+
+void parse_mask(Word_list &s, const Option_row &)
 {
     const char *v = value_word(s);
     if (!v) {
-        print_screen_message("%s command line argument specified with no name - ignored", upper_name);
+        print_option_warning("MASK option specified with no file defined\n");
         return;
     }
-    translator_options.component = mode;
-    set_owned_text(&translator_options.component_name, v);
+    consume_value(s);
+    copy_option_text(opt.mask, sizeof opt.mask, v, "mask");
+}
+
+void parse_equip_id(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    if (!v) return;
+    consume_value(s);
+    copy_option_text(opt.equip_id, sizeof opt.equip_id, v, "equip_id");
+}
+
+void parse_env_file(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    if (!v) {
+        print_option_error("Error - 'env_file' option specified but no filename supplied\n");
+        opt.read_errors = 1;
+        return;
+    }
+    consume_value(s);
+    copy_option_text(opt.env_file, sizeof opt.env_file, v, "env_file");
+}
+
+void parse_progress_file(Word_list &s, const Option_row &) { take_progress_path(s, "progress_file"); }
+
+void parse_append_progress_file(Word_list &s, const Option_row &)
+{
+    if (take_progress_path(s, "append_progress_file")) opt.append_progress_file = 1;
+}
+
+// The component words: the row's value is the component mode, its word in
+// upper case names it in the message.
+void parse_component(Word_list &s, const Option_row &row)
+{
+    const char *v = value_word(s);
+    if (!v) {
+        std::string upper = row.word;
+        for (char &c : upper) c = upper_char(c);
+        print_option_warning("%s command line argument specified with no name - ignored", upper.c_str());
+        return;
+    }
+    opt.component = row.value;
+    set_owned_text(&opt.component_name, v);
     consume_value(s);
 }
 
-void parse_simplify(Word_list &s, int faces_mode, bool edges)
+// The simplify words: the row's value is the faces mode (0 none), plus 10
+// when the edges are simplified too.
+void parse_simplify(Word_list &s, const Option_row &row)
 {
-    Translator_options &o = translator_options;
-    if (faces_mode) o.simplify_faces = faces_mode;
-    if (edges) o.simplify_edges = 1;
+    int faces_mode = row.value % 10;
+    bool edges = row.value >= 10;
+    if (faces_mode) opt.simplify_faces = faces_mode;
+    if (edges) opt.simplify_edges = 1;
     double tol = 0.0;
     const char *v = value_word(s);
     if (!v || !word_double(v, &tol) || tol <= 0.0 || tol >= 10.0) return;
     if (faces_mode && edges) {
-        o.simp_faces_tol = tol;
-        o.simp_edges_tol = tol / 10.0;
+        opt.simp_faces_tol = tol;
+        opt.simp_edges_tol = tol / 10.0;
     } else if (faces_mode) {
-        o.simp_faces_tol = tol;
+        opt.simp_faces_tol = tol;
     } else {
-        o.simp_edges_tol = tol;
+        opt.simp_edges_tol = tol;
     }
     consume_value(s);
 }
 
-// The general options; true when a row matched the word.
-bool parse_general_option(Word_list &s)
-{
-    Translator_options &o = translator_options;
-    Gco_progress_globals &g = gco_progress_globals;
-    const char *w = current_word(s);
-    const double minus_one = -1.0;
+// The diagnostics words add up rather than set.
+void add_surf_check_report(Word_list &, const Option_row &row) { opt.surf_check_report += row.value; }
 
-    if (is_lower_word(w, "mask") || is_lower_word(w, "-mF") || is_lower_word(w, "MASK")) {
-        const char *v = value_word(s);
-        if (!v) {
-            print_screen_message("MASK option specified with no file defined\n");
-        } else {
-            consume_value(s);
-            copy_option_text(o.mask, sizeof o.mask, v, "mask");
-        }
-    } else if (is_word(w, "from")) {
-        parse_from_to(s, &o.from, "FROM");
-    } else if (is_word(w, "to")) {
-        parse_from_to(s, &o.to, "TO");
-    } else if (is_word(w, "progress_file")) {
-        take_progress_path(s, "progress_file");
-    } else if (is_word(w, "equip_id")) {
-        const char *v = value_word(s);
-        if (v) {
-            consume_value(s);
-            copy_option_text(o.equip_id, sizeof o.equip_id, v, "equip_id");
-        }
-    } else if (is_word(w, "env_file")) {
-        const char *v = value_word(s);
-        if (!v) {
-            print_screen_message("Error - 'env_file' option specified but no filename supplied\n");
-            o.read_errors = 1;
-        } else {
-            consume_value(s);
-            copy_option_text(o.env_file, sizeof o.env_file, v, "env_file");
-        }
-    } else if (is_word(w, "units") || is_word(w, "unit")) {
-        parse_units(s);
-    } else if (is_word(w, "scale")) {
-        const char *v = value_word(s);
-        double factor = 0.0;
-        if (!v) {
-            print_screen_message("Error - Scale option specified but no value supplied\n");
-            o.read_errors = 1;
-        } else if (word_double(v, &factor) && factor > 0.0) {
-            o.scale = factor;
-            consume_value(s);
-        } else {
-            print_screen_message("Error - Scale value invalid - %s\n", v);
-        }
-    } else if (contains(w, "_stroked_pmi")) {
-        if (is_word(w, "write_stroked_pmi")) o.write_stroked_pmi = o.pp_pmi = o.stroke_pmi = 1;
-        else if (is_word(w, "write_non_stroked_pmi")) o.write_stroked_pmi = o.pp_pmi = o.stroke_pmi = 0;
-    } else if (is_word(w, "stroke_pmi")) {
-        o.stroke_pmi = 1;
-    } else if (is_word(w, "stroke_all_pmi")) {
-        o.stroke_pmi = o.stroke_all_pmi = 1;
-    } else if (is_word(w, "pp_pmi")) {
-        o.pp_pmi = 1;
-    } else if (contains(w, "stroke_debug")) {
-        if (is_word(w, "stroke_debug") || is_word(w, "stroke_debug_on")) o.stroke_debug = 1;
-        else if (is_word(w, "no_stroke_debug") || is_word(w, "stroke_debug_off")) o.stroke_debug = 0;
-    } else if (is_word(w, "pmi_attr")) {
-        o.pmi_attr = 1;
-    } else if (begins(w, "mprops")) {
-        if (is_word(w, "mprops")) o.mprops = MPROPS_ON;
-        else if (is_word(w, "mprops_off")) o.mprops = 0;
-        else if (is_word(w, "mprops_tol")) take_tolerance(s, &o.mprops_tol, 0.0, HUGE_VAL, false, nullptr);
-    } else if (begins(w, "smart")) {
-        if (is_word(w, "smart")) o.smart = 1;
-        else if (is_word(w, "smart_sketch")) o.smart_sketch = o.smart = 1;
-    } else if (contains(w, "assoc")) {
-        if (is_word(w, "non_assoc")) o.assoc = NON_ASSOC;
-        else if (is_word(w, "assoc")) o.assoc = 0;
-        else if (is_word(w, "pt_assoc")) o.pt_assoc = 1;
-        else if (is_word(w, "no_pt_assoc")) o.pt_assoc = 0;
-    } else if (is_word(w, "quiet")) {
-        o.quiet = 1;
-    } else if (is_word(w, "verbose")) {
-        o.quiet = 0;
-    } else if (is_word(w, "confirm")) {
-        // The next word is the confirm number whatever it is.
-        const char *v = value_word(s);
-        o.confirm = 1;
-        if (v) {
-            int n = int_or_zero(v);
-            o.confirm = n < 1 ? 1 : n;
-            consume_value(s);
-        }
-    } else if (is_word(w, "draft")) {
-        entmask[MASK_DRAFT] = 2;
-    } else if (is_word(w, "component")) {
-        parse_component(s, 1, "COMPONENT");
-    } else if (is_word(w, "components")) {
-        parse_component(s, 2, "COMPONENTS");
-    } else if (is_word(w, "subassy")) {
-        parse_component(s, 3, "SUBASSY");
-    } else if (is_word(w, "entity_list")) {
-        parse_component(s, 4, "ENTITY_LIST");
-    } else if (is_word(w, "struct_read")) {
-        o.struct_read = 1;
-    } else if (is_word(w, "viewer")) {
-        o.viewer = 1;
-    } else if (is_word(w, "max_nerr")) {
-        int n = 0;
-        const char *v = value_word(s);
-        if (v && word_int(v, &n)) {
-            o.max_nerr = n;
-            consume_value(s);
-        } else {
-            o.max_nerr = 50;
-        }
-    } else if (begins(w, "print_mask")) {
-        if (is_word(w, "print_mask")) o.print_mask = 1;
-        else if (is_word(w, "print_mask_layer")) o.print_mask = 2;
-    } else if (contains(w, "concat_assy") || contains(w, "contained")) {
-        if (is_word(w, "no_concat_assy") || is_word(w, "uncontained")) o.concat_assy = 0;
-        else if (is_word(w, "concat_assy") || is_word(w, "contained")) o.concat_assy = 1;
-    } else if (contains(w, "_parts") || contains(w, "overwrite")) {
-        if (is_word(w, "delete_parts") || is_word(w, "overwrite")) o.delete_parts = 1;
-        else if (is_word(w, "use_parts") || is_word(w, "no_overwrite")) o.delete_parts = 0;
-    } else if (is_word(w, "search_path")) {
-        if (!take_owned_value(s, &o.search_path)) print_screen_message("  No search path given\n");
-    } else if (begins_any_case(w, "alt_messages")) {
-        if (is_word(w, "alt_messages_off")) {
-            o.alt_messages = 0;
-        } else if (is_word(w, "alt_messages_dir")) {
-            if (!take_owned_value(s, &o.alt_messages_dir))
-                print_screen_message("ALT_MESSAGES_DIR argument specified with no name - ignored\n");
-        }
-    } else if (is_word(w, "analyse")) {
-        o.analyse = 1;
-        take_tolerance(s, &o.analyse_tol, 0.0, HUGE_VAL, false, &minus_one);
-    } else if (is_word(w, "no_level0_msg")) {
-        o.no_level0_msg = 0;
-    } else if (contains(w, "ent_messages")) {
-        if (is_word(w, "ent_messages")) o.ent_messages = g.read_ents = g.write_ents = 1;
-        else if (is_word(w, "no_ent_messages")) o.ent_messages = g.read_ents = g.write_ents = 0;
-    } else if (is_word(w, "bsh")) {
-        o.bsh = 1;
-    } else if (begins(w, "map_fig") || begins(w, "mapfig")) {
-        o.map_fig = 1;
-    } else if (begins(w, "map_font") || begins(w, "mapfont")) {
-        if (is_word(w, "map_font") || is_word(w, "mapfont")) {
-            o.map_font = 1;
-        } else if (is_word(w, "map_font_stroked")) {
-            if (!take_owned_value(s, &o.map_font_stroked))
-                print_screen_message("  No 'map_font_stroked' filename given\n");
-        }
-    } else if (begins(w, "order_domain") || begins(w, "orderdomain")) {
-        o.order_domain = 1;
-    } else if (is_word(w, "csg_brep")) {
-        o.csg_brep = 1;
-    } else if (is_word(w, "merge_sewn_edges")) {
-        o.merge_sewn_edges = 1;
-    } else if (is_word(w, "surf_check") || is_word(w, "surf_chck")) {
-        o.surf_check = 1;
-    } else if (is_word(w, "surf_check_diags") || is_word(w, "surf_chck_diags")) {
-        o.surf_check_report += 1;
-    } else if (is_word(w, "surf_check_diags_all") || is_word(w, "surf_chck_diags_all")) {
-        o.surf_check_report += 2;
-    } else if (is_word(w, "plot_surf_check_error_pts") || is_word(w, "plot_surf_chck_error_pts")) {
-        o.plot_surf_check_error_pts = 1;
-    } else if (is_word(w, "surf_check_tol") || is_word(w, "surf_chck_tol")) {
-        const char *v = value_word(s);
-        double tol = 0.0;
-        if (!v) {
-            print_screen_message("Error - surf_check_tol option specified but no value supplied\n");
-            o.read_errors = 1;
-        } else if (word_double(v, &tol)) {
-            o.surf_check_tol = tol;
-            consume_value(s);
-        }
-    } else if (is_word(w, "face_feat_attr")) {
-        o.face_feat_attr = 1;
-    } else if (is_word(w, "groups_on")) {
-        o.groups = 1;
-    } else if (is_word(w, "groups_off")) {
-        o.groups = 0;
-    } else if (is_word(w, "cycle_layer")) {
-        o.cycle_layer = 1;
-    } else if (is_word(w, "base_layer")) {
-        const char *v = value_word(s);
-        int layer = 0;
-        if (!v) {
-            print_screen_message("Error - base_layer option specified but no value supplied\n");
-            o.read_errors = 1;
-        } else if (word_int(v, &layer) && layer >= 0) {
-            o.base_layer = layer;
-            consume_value(s);
-        } else {
-            print_screen_message("Error - base_layer invalid - %s\n", v);
-        }
-    } else if (is_word(w, "density")) {
-        o.density = 1;
-    } else if (is_word(w, "progress_bar")) {
-        o.progress_bar = 1;
-    } else if (is_lower_word(w, "progress_bar_rd")) {
-        o.progress_bar = 11;
-    } else if (is_lower_word(w, "progress_bar_wr")) {
-        o.progress_bar = 21;
-    } else if (is_word(w, "cops_data")) {
-        take_owned_value(s, &o.cops_data);
-    } else if (is_word(w, "make_face_force")) {
-        o.make_face_force = 1;
-    } else if (is_word(w, "simplify_solids")) {
-        parse_simplify(s, 1, true);
-    } else if (is_word(w, "simplify_faces")) {
-        parse_simplify(s, 1, false);
-    } else if (is_word(w, "simplify_faces_cadds")) {
-        parse_simplify(s, 2, false);
-    } else if (is_word(w, "simplify_faces_srev")) {
-        parse_simplify(s, 3, false);
-    } else if (is_word(w, "simplify_edges")) {
-        parse_simplify(s, 0, true);
-    } else if (is_word(w, "simplify_diags")) {
-        o.simplify_diags = 1;
-    } else if (is_word(w, "validate")) {
-        o.validate = 1;
-    } else if (is_word(w, "assy_script")) {
-        o.assy_script = 1;
-    } else if (is_word(w, "as_command")) {
-        take_owned_value(s, &o.as_command);
-    } else if (is_word(w, "as_out_dir")) {
-        take_owned_value(s, &o.as_out_dir);
-    } else if (is_word(w, "as_out_type")) {
-        take_owned_value(s, &o.as_out_type);
-    } else if (is_word(w, "as_leaf_node_args")) {
-        take_owned_value(s, &o.as_leaf_node_args);
-    } else if (is_word(w, "as_top_level_args")) {
-        take_owned_value(s, &o.as_top_level_args);
-    } else if (is_word(w, "as_update_file")) {
-        take_owned_value(s, &o.as_update_file);
-    } else if (is_word(w, "as_top_level_name")) {
-        take_owned_value(s, &o.as_top_level_name);
-    } else if (is_word(w, "tess_output")) {
-        o.tess_output = 1;
-    } else if (is_word(w, "check_tol")) {
-        take_tolerance(s, &o.check_tol, 0.0, 10.0, false, nullptr);
-    } else if (is_word(w, "line_tol")) {
-        take_tolerance(s, &o.line_tol, 0.0, 10.0, false, nullptr);
-    } else if (begins(w, "strip_")) {
-        if (is_word(w, "strip_val")) take_tolerance(s, &o.strip_val, 0.0, HUGE_VAL, false, nullptr);
-        else if (is_word(w, "strip_voids")) o.strip_voids = 1;
-    } else if (is_word(w, "append_progress_file")) {
-        if (take_progress_path(s, "append_progress_file")) o.append_progress_file = 1;
-    } else if (is_word(w, "mfclt_check")) {
-        o.mfclt_check = 1;
-    } else if (is_word(w, "entity_colour") || is_word(w, "entity_color")) {
-        if (s.i + 3 < s.count) {
-            for (int k = 0; k < 3; ++k) o.entity_colour[k] = int_or_zero(s.words[s.i + 1 + k]);
-            s.i += 3;
-        } else {
-            print_screen_message("ENTITY_COLOUR command line argument specified requires 3 integer args [0-255] - ignored");
-        }
-    } else if (is_lower_word(w, "assembly_info_file")) {
-        take_owned_value(s, &o.assembly_info_file);
-    } else if (is_lower_word(w, "material_mapping_file")) {
-        take_owned_value(s, &o.material_mapping_file);
-    } else if (is_lower_word(w, "no_exploded_views")) {
-        o.no_exploded_views = 0;
-    } else if (is_lower_word(w, "keep_ks_attrs")) {
-        o.remove_ks_attrs = 0;
-    } else if (is_lower_word(w, "generate_bom_property")) {
-        o.generate_bom_property = 1;
-    } else if (std::strncmp(w, "remove_features", 15) == 0) {
-        if (is_lower_word(w, "remove_features_orig")) o.remove_features = 1;
-        else if (is_lower_word(w, "remove_features")) o.remove_features = 2;
-    } else if (is_lower_word(w, "orient_open_solids")) {
-        o.orient_open_solids = 1;
-    } else if (is_lower_word(w, "create_quads")) {
-        o.create_quads = 1;
-    } else if (is_lower_word(w, "wod")) {
-        o.wod = 1;
-    } else if (is_lower_word(w, "quads_feature_angle")) {
-        double angle = 0.0;
-        const char *v = value_word(s);
-        if (v && word_double(v, &angle) && angle >= 0.0 && angle < 90.0) {
-            o.quads_feature_angle = angle;
-            consume_value(s);
-        }
-    } else if (is_lower_word(w, "n_threads")) {
-        int n = 0;
-        const char *v = value_word(s);
-        if (v && word_int(v, &n)) {
-            o.n_threads = n;
-            consume_value(s);
-        }
-    } else if (is_lower_word(w, "beautiful_quads") || is_lower_word(w, "bq")) {
-        o.beautiful_quads = 1;
-        o.any_quads = 0;
-    } else if (is_lower_word(w, "any_quads") || is_lower_word(w, "aq")) {
-        o.any_quads = 1;
-        o.beautiful_quads = 0;
-    } else if (is_any_case(w, "dev_debug") || is_word(w, "print_routine")) {
-        o.dev_debug = 1;
-    } else if (is_word(w, "direct_indexing")) {
-        o.reuse_vertices = 0;
-    } else if (is_word(w, "polys_to_tris_off")) {
-        o.polys_to_tris = 0;
-    } else if (is_any_case(w, "off_ditto") || is_any_case(w, "offditto")) {
-        o.off_ditto = 1;
-        g.off_ditto = 1;
-    } else if (begins_any_case(w, "tag_")) {
-        static const char *const tag_words[] = {"tag_holes", "tag_holes_xml", "tag_all_holes"};
-        for (int k = 0; k < 3; ++k) {
-            if (is_any_case(w, tag_words[k])) {
-                o.remove_features = 1;
-                o.tag_holes = k + 1;
-            }
-        }
-    } else if (begins(w, "create_materials")) {
-        if (is_word(w, "create_materials")) o.create_materials = 1;
-        else if (is_word(w, "create_materials_off")) o.create_materials = 0;
-    } else if (is_word(w, "attributes_file")) {
-        take_owned_value(s, &o.attributes_file);
-    } else if (is_word(w, "attr_file_include")) {
-        take_owned_value(s, &o.attr_file_include);
-    } else if (begins(w, "remove_groups_with_axis_systems")) {
-        if (is_word(w, "remove_groups_with_axis_systems")) o.remove_groups_with_axis_systems = 1;
-        else if (is_word(w, "remove_groups_with_axis_systems_off")) o.remove_groups_with_axis_systems = 0;
-    } else {
-        return false;
-    }
-    return true;
+void set_stroked_pmi(Word_list &, const Option_row &row)
+{
+    opt.write_stroked_pmi = opt.pp_pmi = opt.stroke_pmi = row.value;
 }
+
+void set_stroke_all_pmi(Word_list &, const Option_row &) { opt.stroke_pmi = opt.stroke_all_pmi = 1; }
+
+void set_smart_sketch(Word_list &, const Option_row &) { opt.smart_sketch = opt.smart = 1; }
+
+void set_ent_messages(Word_list &, const Option_row &row)
+{
+    opt.ent_messages = prog.read_ents = prog.write_ents = row.value;
+}
+
+void set_off_ditto(Word_list &, const Option_row &) { opt.off_ditto = prog.off_ditto = 1; }
+
+void set_quads(Word_list &, const Option_row &row)
+{
+    opt.beautiful_quads = row.value;
+    opt.any_quads = !row.value;
+}
+
+void set_tag_holes(Word_list &, const Option_row &row)
+{
+    opt.remove_features = 1;
+    opt.tag_holes = row.value;
+}
+
+void parse_mprops_tol(Word_list &s, const Option_row &)
+{
+    take_tolerance(s, &opt.mprops_tol, 0.0, HUGE_VAL, false, nullptr);
+}
+
+void parse_confirm(Word_list &s, const Option_row &)
+{
+    // The next word is the confirm number whatever it is.
+    const char *v = value_word(s);
+    opt.confirm = 1;
+    if (v) {
+        int n = int_or_zero(v);
+        opt.confirm = n < 1 ? 1 : n;
+        consume_value(s);
+    }
+}
+
+void parse_max_nerr(Word_list &s, const Option_row &)
+{
+    int n = 0;
+    const char *v = value_word(s);
+    if (v && word_int(v, &n)) {
+        opt.max_nerr = n;
+        consume_value(s);
+    } else {
+        opt.max_nerr = 50;
+    }
+}
+
+void parse_search_path(Word_list &s, const Option_row &)
+{
+    if (!take_owned_value(s, &opt.search_path)) print_option_warning("  No search path given\n");
+}
+
+void parse_alt_messages_dir(Word_list &s, const Option_row &)
+{
+    if (!take_owned_value(s, &opt.alt_messages_dir))
+        print_option_warning("ALT_MESSAGES_DIR argument specified with no name - ignored\n");
+}
+
+void parse_analyse(Word_list &s, const Option_row &)
+{
+    take_tolerance(s, &opt.analyse_tol, 0.0, HUGE_VAL, false, &minus_one);
+}
+
+void parse_map_font_stroked(Word_list &s, const Option_row &)
+{
+    if (!take_owned_value(s, &opt.map_font_stroked)) print_option_warning("  No 'map_font_stroked' filename given\n");
+}
+
+void parse_surf_check_tol(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    double tol = 0.0;
+    if (!v) {
+        print_option_error("Error - surf_check_tol option specified but no value supplied\n");
+        opt.read_errors = 1;
+    } else if (word_double(v, &tol)) {
+        opt.surf_check_tol = tol;
+        consume_value(s);
+    }
+}
+
+void parse_base_layer(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    int layer = 0;
+    if (!v) {
+        print_option_error("Error - base_layer option specified but no value supplied\n");
+        opt.read_errors = 1;
+    } else if (word_int(v, &layer) && layer >= 0) {
+        opt.base_layer = layer;
+        consume_value(s);
+    } else {
+        print_option_error("Error - base_layer invalid - %s\n", v);
+    }
+}
+
+void parse_check_tol(Word_list &s, const Option_row &) { take_tolerance(s, &opt.check_tol, 0.0, 10.0, false, nullptr); }
+void parse_line_tol(Word_list &s, const Option_row &) { take_tolerance(s, &opt.line_tol, 0.0, 10.0, false, nullptr); }
+
+void parse_strip_val(Word_list &s, const Option_row &)
+{
+    take_tolerance(s, &opt.strip_val, 0.0, HUGE_VAL, false, nullptr);
+}
+
+void parse_entity_colour(Word_list &s, const Option_row &)
+{
+    if (s.i + 3 < s.count) {
+        for (int k = 0; k < 3; ++k) opt.entity_colour[k] = int_or_zero(s.words[s.i + 1 + k]);
+        s.i += 3;
+    } else {
+        print_option_warning(
+            "ENTITY_COLOUR command line argument specified requires 3 integer args [0-255] - ignored");
+    }
+}
+
+void parse_quads_feature_angle(Word_list &s, const Option_row &)
+{
+    double angle = 0.0;
+    const char *v = value_word(s);
+    if (v && word_double(v, &angle) && angle >= 0.0 && angle < 90.0) {
+        opt.quads_feature_angle = angle;
+        consume_value(s);
+    }
+}
+
+void parse_n_threads(Word_list &s, const Option_row &)
+{
+    int n = 0;
+    const char *v = value_word(s);
+    if (v && word_int(v, &n)) {
+        opt.n_threads = n;
+        consume_value(s);
+    }
+}
+
+// ---- table A: general options ---------------------------------------------------------------
+// A family of words that share a stem is one stem row (no field, no
+// handler) below its members: a word of the stem that is no member stops
+// the stage and sets nothing.
+
+using M = Option_match;
+
+const Option_row general_options[] = {
+    {"mask", M::lower_word, nullptr, 0, nullptr, parse_mask},
+    {"-mF", M::lower_word, nullptr, 0, nullptr, parse_mask},
+    {"MASK", M::lower_word, nullptr, 0, nullptr, parse_mask},
+    {"from", M::word, nullptr, 0, nullptr, parse_from},
+    {"to", M::word, nullptr, 0, nullptr, parse_to},
+    {"progress_file", M::word, nullptr, 0, nullptr, parse_progress_file},
+    {"equip_id", M::word, nullptr, 0, nullptr, parse_equip_id},
+    {"env_file", M::word, nullptr, 0, nullptr, parse_env_file},
+    {"units", M::word, nullptr, 0, nullptr, parse_units},
+    {"unit", M::word, nullptr, 0, nullptr, parse_units},
+    {"scale", M::word, nullptr, 0, nullptr, parse_scale},
+    {"write_stroked_pmi", M::word, nullptr, 1, nullptr, set_stroked_pmi},
+    {"write_non_stroked_pmi", M::word, nullptr, 0, nullptr, set_stroked_pmi},
+    {"_stroked_pmi", M::contains, nullptr, 0, nullptr, nullptr},
+    {"stroke_pmi", M::word, &opt.stroke_pmi, 1, nullptr, nullptr},
+    {"stroke_all_pmi", M::word, nullptr, 0, nullptr, set_stroke_all_pmi},
+    {"pp_pmi", M::word, &opt.pp_pmi, 1, nullptr, nullptr},
+    {"stroke_debug", M::word, &opt.stroke_debug, 1, nullptr, nullptr},
+    {"stroke_debug_on", M::word, &opt.stroke_debug, 1, nullptr, nullptr},
+    {"no_stroke_debug", M::word, &opt.stroke_debug, 0, nullptr, nullptr},
+    {"stroke_debug_off", M::word, &opt.stroke_debug, 0, nullptr, nullptr},
+    {"stroke_debug", M::contains, nullptr, 0, nullptr, nullptr},
+    {"pmi_attr", M::word, &opt.pmi_attr, 1, nullptr, nullptr},
+    {"mprops", M::word, &opt.mprops, MPROPS_ON, nullptr, nullptr},
+    {"mprops_off", M::word, &opt.mprops, 0, nullptr, nullptr},
+    {"mprops_tol", M::word, nullptr, 0, nullptr, parse_mprops_tol},
+    {"mprops", M::begins, nullptr, 0, nullptr, nullptr},
+    {"smart", M::word, &opt.smart, 1, nullptr, nullptr},
+    {"smart_sketch", M::word, nullptr, 0, nullptr, set_smart_sketch},
+    {"smart", M::begins, nullptr, 0, nullptr, nullptr},
+    {"non_assoc", M::word, &opt.assoc, NON_ASSOC, nullptr, nullptr},
+    {"assoc", M::word, &opt.assoc, 0, nullptr, nullptr},
+    {"pt_assoc", M::word, &opt.pt_assoc, 1, nullptr, nullptr},
+    {"no_pt_assoc", M::word, &opt.pt_assoc, 0, nullptr, nullptr},
+    {"assoc", M::contains, nullptr, 0, nullptr, nullptr},
+    {"quiet", M::word, &opt.quiet, 1, nullptr, nullptr},
+    {"verbose", M::word, &opt.quiet, 0, nullptr, nullptr},
+    {"confirm", M::word, nullptr, 0, nullptr, parse_confirm},
+    {"draft", M::word, &entmask[MASK_DRAFT], 2, nullptr, nullptr},
+    {"component", M::word, nullptr, 1, nullptr, parse_component},
+    {"components", M::word, nullptr, 2, nullptr, parse_component},
+    {"subassy", M::word, nullptr, 3, nullptr, parse_component},
+    {"entity_list", M::word, nullptr, 4, nullptr, parse_component},
+    {"struct_read", M::word, &opt.struct_read, 1, nullptr, nullptr},
+    {"viewer", M::word, &opt.viewer, 1, nullptr, nullptr},
+    {"max_nerr", M::word, nullptr, 0, nullptr, parse_max_nerr},
+    {"print_mask", M::word, &opt.print_mask, 1, nullptr, nullptr},
+    {"print_mask_layer", M::word, &opt.print_mask, 2, nullptr, nullptr},
+    {"print_mask", M::begins, nullptr, 0, nullptr, nullptr},
+    {"no_concat_assy", M::word, &opt.concat_assy, 0, nullptr, nullptr},
+    {"uncontained", M::word, &opt.concat_assy, 0, nullptr, nullptr},
+    {"concat_assy", M::word, &opt.concat_assy, 1, nullptr, nullptr},
+    {"contained", M::word, &opt.concat_assy, 1, nullptr, nullptr},
+    {"concat_assy", M::contains, nullptr, 0, nullptr, nullptr},
+    {"contained", M::contains, nullptr, 0, nullptr, nullptr},
+    {"delete_parts", M::word, &opt.delete_parts, 1, nullptr, nullptr},
+    {"overwrite", M::word, &opt.delete_parts, 1, nullptr, nullptr},
+    {"use_parts", M::word, &opt.delete_parts, 0, nullptr, nullptr},
+    {"no_overwrite", M::word, &opt.delete_parts, 0, nullptr, nullptr},
+    {"_parts", M::contains, nullptr, 0, nullptr, nullptr},
+    {"overwrite", M::contains, nullptr, 0, nullptr, nullptr},
+    {"search_path", M::word, nullptr, 0, nullptr, parse_search_path},
+    {"alt_messages_off", M::word, &opt.alt_messages, 0, nullptr, nullptr},
+    {"alt_messages_dir", M::word, nullptr, 0, nullptr, parse_alt_messages_dir},
+    {"alt_messages", M::begins_any_case, nullptr, 0, nullptr, nullptr},
+    {"analyse", M::word, &opt.analyse, 1, nullptr, parse_analyse},
+    {"no_level0_msg", M::word, &opt.no_level0_msg, 0, nullptr, nullptr},
+    {"ent_messages", M::word, nullptr, 1, nullptr, set_ent_messages},
+    {"no_ent_messages", M::word, nullptr, 0, nullptr, set_ent_messages},
+    {"ent_messages", M::contains, nullptr, 0, nullptr, nullptr},
+    {"bsh", M::word, &opt.bsh, 1, nullptr, nullptr},
+    {"map_fig", M::begins, &opt.map_fig, 1, nullptr, nullptr},
+    {"mapfig", M::begins, &opt.map_fig, 1, nullptr, nullptr},
+    {"map_font", M::word, &opt.map_font, 1, nullptr, nullptr},
+    {"mapfont", M::word, &opt.map_font, 1, nullptr, nullptr},
+    {"map_font_stroked", M::word, nullptr, 0, nullptr, parse_map_font_stroked},
+    {"map_font", M::begins, nullptr, 0, nullptr, nullptr},
+    {"mapfont", M::begins, nullptr, 0, nullptr, nullptr},
+    {"order_domain", M::begins, &opt.order_domain, 1, nullptr, nullptr},
+    {"orderdomain", M::begins, &opt.order_domain, 1, nullptr, nullptr},
+    {"csg_brep", M::word, &opt.csg_brep, 1, nullptr, nullptr},
+    {"merge_sewn_edges", M::word, &opt.merge_sewn_edges, 1, nullptr, nullptr},
+    {"surf_check", M::word, &opt.surf_check, 1, nullptr, nullptr},
+    {"surf_chck", M::word, &opt.surf_check, 1, nullptr, nullptr},
+    {"surf_check_diags", M::word, nullptr, 1, nullptr, add_surf_check_report},
+    {"surf_chck_diags", M::word, nullptr, 1, nullptr, add_surf_check_report},
+    {"surf_check_diags_all", M::word, nullptr, 2, nullptr, add_surf_check_report},
+    {"surf_chck_diags_all", M::word, nullptr, 2, nullptr, add_surf_check_report},
+    {"plot_surf_check_error_pts", M::word, &opt.plot_surf_check_error_pts, 1, nullptr, nullptr},
+    {"plot_surf_chck_error_pts", M::word, &opt.plot_surf_check_error_pts, 1, nullptr, nullptr},
+    {"surf_check_tol", M::word, nullptr, 0, nullptr, parse_surf_check_tol},
+    {"surf_chck_tol", M::word, nullptr, 0, nullptr, parse_surf_check_tol},
+    {"face_feat_attr", M::word, &opt.face_feat_attr, 1, nullptr, nullptr},
+    {"groups_on", M::word, &opt.groups, 1, nullptr, nullptr},
+    {"groups_off", M::word, &opt.groups, 0, nullptr, nullptr},
+    {"cycle_layer", M::word, &opt.cycle_layer, 1, nullptr, nullptr},
+    {"base_layer", M::word, nullptr, 0, nullptr, parse_base_layer},
+    {"density", M::word, &opt.density, 1, nullptr, nullptr},
+    {"progress_bar", M::word, &opt.progress_bar, 1, nullptr, nullptr},
+    {"progress_bar_rd", M::lower_word, &opt.progress_bar, 11, nullptr, nullptr},
+    {"progress_bar_wr", M::lower_word, &opt.progress_bar, 21, nullptr, nullptr},
+    {"cops_data", M::word, nullptr, 0, &opt.cops_data, nullptr},
+    {"make_face_force", M::word, &opt.make_face_force, 1, nullptr, nullptr},
+    {"simplify_solids", M::word, nullptr, 11, nullptr, parse_simplify},
+    {"simplify_faces", M::word, nullptr, 1, nullptr, parse_simplify},
+    {"simplify_faces_cadds", M::word, nullptr, 2, nullptr, parse_simplify},
+    {"simplify_faces_srev", M::word, nullptr, 3, nullptr, parse_simplify},
+    {"simplify_edges", M::word, nullptr, 10, nullptr, parse_simplify},
+    {"simplify_diags", M::word, &opt.simplify_diags, 1, nullptr, nullptr},
+    {"validate", M::word, &opt.validate, 1, nullptr, nullptr},
+    {"assy_script", M::word, &opt.assy_script, 1, nullptr, nullptr},
+    {"as_command", M::word, nullptr, 0, &opt.as_command, nullptr},
+    {"as_out_dir", M::word, nullptr, 0, &opt.as_out_dir, nullptr},
+    {"as_out_type", M::word, nullptr, 0, &opt.as_out_type, nullptr},
+    {"as_leaf_node_args", M::word, nullptr, 0, &opt.as_leaf_node_args, nullptr},
+    {"as_top_level_args", M::word, nullptr, 0, &opt.as_top_level_args, nullptr},
+    {"as_update_file", M::word, nullptr, 0, &opt.as_update_file, nullptr},
+    {"as_top_level_name", M::word, nullptr, 0, &opt.as_top_level_name, nullptr},
+    {"tess_output", M::word, &opt.tess_output, 1, nullptr, nullptr},
+    {"check_tol", M::word, nullptr, 0, nullptr, parse_check_tol},
+    {"line_tol", M::word, nullptr, 0, nullptr, parse_line_tol},
+    {"strip_val", M::word, nullptr, 0, nullptr, parse_strip_val},
+    {"strip_voids", M::word, &opt.strip_voids, 1, nullptr, nullptr},
+    {"strip_", M::begins, nullptr, 0, nullptr, nullptr},
+    {"append_progress_file", M::word, nullptr, 0, nullptr, parse_append_progress_file},
+    {"mfclt_check", M::word, &opt.mfclt_check, 1, nullptr, nullptr},
+    {"entity_colour", M::word, nullptr, 0, nullptr, parse_entity_colour},
+    {"entity_color", M::word, nullptr, 0, nullptr, parse_entity_colour},
+    {"assembly_info_file", M::lower_word, nullptr, 0, &opt.assembly_info_file, nullptr},
+    {"material_mapping_file", M::lower_word, nullptr, 0, &opt.material_mapping_file, nullptr},
+    {"no_exploded_views", M::lower_word, &opt.no_exploded_views, 0, nullptr, nullptr},
+    {"keep_ks_attrs", M::lower_word, &opt.remove_ks_attrs, 0, nullptr, nullptr},
+    {"generate_bom_property", M::lower_word, &opt.generate_bom_property, 1, nullptr, nullptr},
+    {"remove_features_orig", M::lower_word, &opt.remove_features, 1, nullptr, nullptr},
+    {"remove_features", M::lower_word, &opt.remove_features, 2, nullptr, nullptr},
+    {"remove_features", M::begins_lower, nullptr, 0, nullptr, nullptr},
+    {"orient_open_solids", M::lower_word, &opt.orient_open_solids, 1, nullptr, nullptr},
+    {"create_quads", M::lower_word, &opt.create_quads, 1, nullptr, nullptr},
+    {"wod", M::lower_word, &opt.wod, 1, nullptr, nullptr},
+    {"quads_feature_angle", M::lower_word, nullptr, 0, nullptr, parse_quads_feature_angle},
+    {"n_threads", M::lower_word, nullptr, 0, nullptr, parse_n_threads},
+    {"beautiful_quads", M::lower_word, nullptr, 1, nullptr, set_quads},
+    {"bq", M::lower_word, nullptr, 1, nullptr, set_quads},
+    {"any_quads", M::lower_word, nullptr, 0, nullptr, set_quads},
+    {"aq", M::lower_word, nullptr, 0, nullptr, set_quads},
+    {"dev_debug", M::any_case, &opt.dev_debug, 1, nullptr, nullptr},
+    {"print_routine", M::word, &opt.dev_debug, 1, nullptr, nullptr},
+    {"direct_indexing", M::word, &opt.reuse_vertices, 0, nullptr, nullptr},
+    {"polys_to_tris_off", M::word, &opt.polys_to_tris, 0, nullptr, nullptr},
+    {"off_ditto", M::any_case, nullptr, 0, nullptr, set_off_ditto},
+    {"offditto", M::any_case, nullptr, 0, nullptr, set_off_ditto},
+    {"tag_holes", M::any_case, nullptr, 1, nullptr, set_tag_holes},
+    {"tag_holes_xml", M::any_case, nullptr, 2, nullptr, set_tag_holes},
+    {"tag_all_holes", M::any_case, nullptr, 3, nullptr, set_tag_holes},
+    {"tag_", M::begins_any_case, nullptr, 0, nullptr, nullptr},
+    {"create_materials", M::word, &opt.create_materials, 1, nullptr, nullptr},
+    {"create_materials_off", M::word, &opt.create_materials, 0, nullptr, nullptr},
+    {"create_materials", M::begins, nullptr, 0, nullptr, nullptr},
+    {"attributes_file", M::word, nullptr, 0, &opt.attributes_file, nullptr},
+    {"attr_file_include", M::word, nullptr, 0, &opt.attr_file_include, nullptr},
+    {"remove_groups_with_axis_systems", M::word, &opt.remove_groups_with_axis_systems, 1, nullptr, nullptr},
+    {"remove_groups_with_axis_systems_off", M::word, &opt.remove_groups_with_axis_systems, 0, nullptr, nullptr},
+    {"remove_groups_with_axis_systems", M::begins, nullptr, 0, nullptr, nullptr},
+};
 
 // ---- table B: progress words ----------------------------------------------------------------
 
@@ -685,33 +817,91 @@ void parse_progress_option(const char *w)
     }
 }
 
-// ---- table C: read and write legs -----------------------------------------------------------
+// ---- handlers of the read and write options ---------------------------------------------------
 
-void parse_cvm(Word_list &s)
+void parse_model(Word_list &s, const Option_row &)
 {
-    Translator_options &o = translator_options;
+    const char *v = value_word(s);
+    if (!v) {
+        leg_message("  MODEL option specified with no model number\n");
+        leg_message("  Default model 1 assumed\n");
+        return;
+    }
+    int n = int_or_zero(v);
+    opt.model = n ? n : 1;
+    if (n) consume_value(s);
+}
+
+void parse_props(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    if (v && file_exists(v)) {
+        set_owned_text(&opt.props_file, v);
+        consume_value(s);
+    }
+}
+
+void parse_prop(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    if (!v) return;
+    opt.prop = int_or_zero(v);
+    if (opt.prop) consume_value(s);
+}
+
+void parse_cont(Word_list &s, const Option_row &)
+{
+    double tol = double_or_zero(value_word(s));
+    opt.cont_tol = tol != 0.0 ? tol : -1.0;
+    if (tol != 0.0) consume_value(s);
+}
+
+void parse_debug_level(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    prog.debug = 1;
+    if (!v) {
+        leg_message("  DEBUG_LEVEL option specified with no number\n");
+        leg_message("  Default level 10 assumed\n");
+        opt.debug_level = 10;
+        return;
+    }
+    int n = int_or_zero(v);
+    opt.debug_level = n ? n : 10;
+    if (n) consume_value(s);
+}
+
+void parse_cvm(Word_list &s, const Option_row &)
+{
     const char *v = value_word(s);
     if (!v) {
         leg_message("  CVM option specified with no argument\n");
         leg_message("  Default level 0 - assumed\n");
-        o.cvm = 0;
+        opt.cvm = 0;
         return;
     }
     static const char *const mode_names[] = {"SET", "LAYER", "ETYPE", "VIEW"};
     for (int k = 0; k < 4; ++k) {
         if (is_any_case(v, mode_names[k])) {
-            o.cvm = k + 1;
+            opt.cvm = k + 1;
             consume_value(s);
             return;
         }
     }
     int mode = 0;
     if (word_int(v, &mode) && mode >= 1) {
-        o.cvm = mode <= 4 ? mode : 0;
+        opt.cvm = mode <= 4 ? mode : 0;
         consume_value(s);
     } else {
-        o.cvm = 0;
+        opt.cvm = 0;
     }
+}
+
+void parse_heal_degen_surf(Word_list &s, const Option_row &)
+{
+    double value = double_or_zero(value_word(s));
+    opt.heal_value = value != 0.0 ? value : 0.1;
+    if (value != 0.0) consume_value(s);
 }
 
 void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const char *, int),
@@ -728,222 +918,189 @@ void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const c
     consume_value(s);
 }
 
+void parse_read_set(Word_list &s, const Option_row &)
+{
+    parse_name_mask(s, set_default_set_mask, add_set_mask, "  No set name given\n");
+}
+
+void parse_read_tag(Word_list &s, const Option_row &)
+{
+    parse_name_mask(s, set_default_tag_mask, add_tag_mask, "  No tag name given\n");
+}
+
 void parse_leg_file(Word_list &s, char **field, const char *missing)
 {
     if (!take_owned_value(s, field)) leg_message("%s", missing);
 }
 
-// The read and write options; true when a row matched the word.
-bool parse_leg_option(Word_list &s)
+void parse_surf_check_file(Word_list &s, const Option_row &)
 {
-    Translator_options &o = translator_options;
-    const char *w = current_word(s);
-    const double minus_one = -1.0;
+    parse_leg_file(s, &opt.surf_check_file, "  No surf check file given\n");
+}
 
-    if (is_word(w, "model")) {
-        const char *v = value_word(s);
-        if (!v) {
-            leg_message("  MODEL option specified with no model number\n");
-            leg_message("  Default model 1 assumed\n");
-        } else {
-            int n = int_or_zero(v);
-            o.model = n ? n : 1;
-            if (n) consume_value(s);
-        }
-    } else if (is_word(w, "mvs")) {
-        o.mvs = 1;
-    } else if (begins(w, "cnode")) {
-        o.node_value = CNODE_ON;
-    } else if (begins(w, "ppoin")) {
-        o.node_value = PPOINT_ON;
-    } else if (is_lower_word(w, "READ_ATTR") || is_lower_word(w, "read_attr") || is_lower_word(w, "PROPS") ||
-               is_lower_word(w, "props")) {
-        o.props = 1;
-        const char *v = value_word(s);
-        if (v && file_exists(v)) {
-            set_owned_text(&o.props_file, v);
-            consume_value(s);
-        }
-    } else if (begins(w, "prop")) {
-        const char *v = value_word(s);
-        if (v) {
-            o.prop = int_or_zero(v);
-            if (o.prop) consume_value(s);
-        }
-    } else if (is_word(w, "cont")) {
-        o.cont = 1;
-        double tol = double_or_zero(value_word(s));
-        o.cont_tol = tol != 0.0 ? tol : -1.0;
-        if (tol != 0.0) consume_value(s);
-    } else if (is_word(w, "debug_level")) {
-        const char *v = value_word(s);
-        gco_progress_globals.debug = 1;
-        if (!v) {
-            leg_message("  DEBUG_LEVEL option specified with no number\n");
-            leg_message("  Default level 10 assumed\n");
-            o.debug_level = 10;
-        } else {
-            int n = int_or_zero(v);
-            o.debug_level = n ? n : 10;
-            if (n) consume_value(s);
-        }
-    } else if (is_word(w, "prim_surf") || is_word(w, "primsurf")) {
-        o.prim_surf = PRIM_SURF_ON;
-    } else if (is_word(w, "offditto") || is_word(w, "off_ditto")) {
-        o.ditto_structure = 0;
-    } else if (is_word(w, "cvm")) {
-        parse_cvm(s);
-    } else if (is_word(w, "dim_view_realm")) {
-        o.dim_realm = DIM_VIEW_REALM;
-    } else if (is_word(w, "dim_draw_realm")) {
-        o.dim_realm = 0;
-    } else if (is_word(w, "set_read") || is_word(w, "keep_sets")) {
-        o.set_read = 1;
-    } else if (is_word(w, "heal_degen_surf")) {
-        o.heal_degen_surf = 1;
-        double value = double_or_zero(value_word(s));
-        o.heal_value = value != 0.0 ? value : 0.1;
-        if (value != 0.0) consume_value(s);
-    } else if (is_word(w, "show_info")) {
-        o.show_info = 1;
-    } else if (is_word(w, "read_set")) {
-        parse_name_mask(s, set_default_set_mask, add_set_mask, "  No set name given\n");
-    } else if (is_word(w, "read_tag")) {
-        parse_name_mask(s, set_default_tag_mask, add_tag_mask, "  No tag name given\n");
-    } else if (is_word(w, "merge_edges")) {
-        o.merge_edges = 1;
-    } else if (is_word(w, "surf_check_file")) {
-        o.surf_check = 1;
-        parse_leg_file(s, &o.surf_check_file, "  No surf check file given\n");
-    } else if (is_word(w, "catia_fonts")) {
-        parse_leg_file(s, &o.catia_fonts, "  No font file given\n");
-    } else if (is_lower_word(w, "only_use_search_path")) {
-        o.only_use_search_path = 1;
-    } else if (is_word(w, "face_colours") || is_word(w, "face_colour")) {
-        o.face_colours = 1;
-    } else if (is_word(w, "solid_colours") || is_word(w, "solid_colour")) {
-        o.face_colours = 0;
-    } else if (is_word(w, "convert_cntr_form")) {
-        o.keep_cntr_form = 0;
-    } else if (is_word(w, "keep_cntr_form")) {
-        o.keep_cntr_form = 1;
-    } else if (is_word(w, "csg_entity")) {
-        const char *v = value_word(s);
-        o.csg_entity = v ? int_or_zero(v) : 0;
-        if (o.csg_entity) consume_value(s);
-    } else if (is_word(w, "fea_analysis")) {
-        o.fea_analysis = 1;
-    } else if (begins(w, "pdegen")) {
-        o.pdegen = 1;
-        take_tolerance(s, &o.pdegen_tol, 0.0, 1.0, true, &minus_one);
-    } else if (begins(w, "group_pipes")) {
-        o.pipelines = 2;
-    } else if (begins(w, "group_pipelines")) {
-        o.pipelines = 1;
-    } else if (begins(w, "ungroup_pipelines")) {
-        o.pipelines = 0;
-    } else if (begins(w, "use_axs_txt_name")) {
-        o.use_axs_txt_name = 1;
-    } else if (begins(w, "use_axs_name")) {
-        o.use_axs_txt_name = 0;
-    } else if (begins(w, "pipeline_layer")) {
-        o.pipeline_layer = 1;
-    } else if (is_word(w, "facet_colour")) {
-        o.facet_colour = 1;
-    } else if (begins(w, "no_facet_colour")) {
-        o.facet_colour = 0;
-    } else if (begins(w, "read_pmi")) {
-        entmask[MASK_TEXT] = 1;
-    } else if (is_word(w, "gvp")) {
-        o.gvp = 1;
-    } else if (is_word(w, "gvp_dont_subtract")) {
-        o.gvp = 1;
-        o.gvp_subtract = 0;
-    } else if (is_word(w, "gvp_absolute")) {
-        o.gvp = o.gvp_absolute = 1;
-    } else if (is_word(w, "gvp_noshow")) {
-        o.gvp = o.gvp_noshow = 1;
-    } else if (is_word(w, "gvp_repfile")) {
-        o.gvp = 1;
-        parse_leg_file(s, &o.gvp_repfile, "  No gvp report file given\n");
-    } else if (is_word(w, "gvp_outfile")) {
-        o.gvp = 1;
-        parse_leg_file(s, &o.gvp_outfile, "  No output model file given\n");
-    } else if (is_word(w, "noshow")) {
-        o.noshow = 1;
-    } else if (is_word(w, "add_refassyname")) {
-        o.add_refassyname = 1;
-    } else if (is_word(w, "read2d")) {
-        o.read2d = READ2D_ON;
-    } else if (is_word(w, "fixup")) {
-        o.fixup = FIXUP_ON;
-    } else if (is_word(w, "no_fixup")) {
-        o.fixup = 0;
-    } else if (is_word(w, "bsp_to_mc")) {
-        o.bsp_to_mc = BSP_TO_MC_ON;
-    } else if (is_word(w, "unlink_edges")) {
-        o.unlink_edges = UNLINK_EDGES_ON;
-    } else if (is_word(w, "sdb_diags")) {
-        o.sdb_diags = 1;
-    } else if (is_word(w, "ascii")) {
-        o.ascii = 1;
-    } else if (is_word(w, "write_names")) {
-        o.write_names = 1;
-    } else if (is_word(w, "no_write_names")) {
-        o.write_names = 0;
-    } else if (is_word(w, "ensure_bezier")) {
-        if (o.ensure_bezier == 0 || o.ensure_bezier == 2) o.ensure_bezier |= 1;
-    } else if (is_word(w, "no_ensure_bezier")) {
-        if (o.ensure_bezier == 1 || o.ensure_bezier == 3) o.ensure_bezier &= ~1;
-    } else if (is_word(w, "ensure_bezier_surfs")) {
-        if (o.ensure_bezier == 0 || o.ensure_bezier == 1) o.ensure_bezier |= 2;
-    } else if (is_word(w, "no_ensure_bezier_surfs")) {
-        if (o.ensure_bezier == 2 || o.ensure_bezier == 3) o.ensure_bezier &= ~2;
-    } else if (is_word(w, "ensure_bezier_both")) {
-        o.ensure_bezier = 3;
-    } else if (is_word(w, "pln_to_wpln")) {
-        o.pln_to_wpln = 1;
-    } else if (is_word(w, "no_pln_to_wpln")) {
-        o.pln_to_wpln = 0;
-    } else if (is_word(w, "trim_face_surfs")) {
-        o.trim_face_surfs = 1;
-    } else if (is_word(w, "no_trim_face_surfs")) {
-        o.trim_face_surfs = 0;
-    } else if (is_word(w, "unface")) {
-        o.unface = 1;
-        take_tolerance(s, &o.unface_tol, 0.0, 1.0, true, &minus_one);
-    } else if (is_word(w, "edge_tol")) {
-        take_tolerance(s, &o.edge_tol, 0.0, 1.0, true, &minus_one);
-    } else if (is_word(w, "edge_tight_tol")) {
-        take_tolerance(s, &o.edge_tight_tol, 0.0, 1.0, true, &minus_one);
-    } else if (is_word(w, "check_rational")) {
-        o.check_rational = 1;
-    } else if (is_word(w, "break_breps")) {
-        o.break_breps = 1;
-    } else if (is_word(w, "no_break_breps")) {
-        o.break_breps = 0;
-    } else if (is_word(w, "resolve_dup_names")) {
-        o.resolve_dup_names = 1;
-    } else if (is_word(w, "pln_to_srf")) {
-        o.pln_to_wpln = 2;
-        take_tolerance(s, &o.plane_length, 0.0, 10000.0, true, &minus_one);
-    } else if (begins(w, "write_material_brep")) {
-        o.write_material = 2;
-    } else if (begins(w, "write_material")) {
-        o.write_material = 1;
-    } else if (begins(w, "dont_write_material")) {
-        o.write_material = 0;
-    } else if (is_word(w, "dont_explode_nx_groups")) {
-        o.explode_nx_groups = 0;
-    } else if (is_word(w, "explode_nx_groups")) {
-        o.explode_nx_groups = 1;
-    } else {
-        return false;
-    }
-    return true;
+void parse_catia_fonts(Word_list &s, const Option_row &)
+{
+    parse_leg_file(s, &opt.catia_fonts, "  No font file given\n");
+}
+
+void parse_gvp_repfile(Word_list &s, const Option_row &)
+{
+    parse_leg_file(s, &opt.gvp_repfile, "  No gvp report file given\n");
+}
+
+void parse_gvp_outfile(Word_list &s, const Option_row &)
+{
+    parse_leg_file(s, &opt.gvp_outfile, "  No output model file given\n");
+}
+
+void parse_csg_entity(Word_list &s, const Option_row &)
+{
+    const char *v = value_word(s);
+    opt.csg_entity = v ? int_or_zero(v) : 0;
+    if (opt.csg_entity) consume_value(s);
+}
+
+void parse_pdegen(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.pdegen_tol); }
+void parse_unface(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.unface_tol); }
+void parse_edge_tol(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.edge_tol); }
+void parse_edge_tight_tol(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.edge_tight_tol); }
+
+void parse_pln_to_srf(Word_list &s, const Option_row &)
+{
+    take_tolerance(s, &opt.plane_length, 0.0, 10000.0, true, &minus_one);
+}
+
+void set_gvp_dont_subtract(Word_list &, const Option_row &) { opt.gvp_subtract = 0; }
+void set_gvp_absolute(Word_list &, const Option_row &) { opt.gvp_absolute = 1; }
+void set_gvp_noshow(Word_list &, const Option_row &) { opt.gvp_noshow = 1; }
+
+// The bezier words: the row's value is the bit; a row turns it on only from
+// the states where it is off (and off from those where it is on), as the
+// two bits are set apart.
+void set_ensure_bezier(Word_list &, const Option_row &row)
+{
+    int bit = row.value < 0 ? -row.value : row.value;
+    bool has = (opt.ensure_bezier & bit) != 0;
+    if (opt.ensure_bezier < 0 || opt.ensure_bezier > 3) return;
+    if (row.value > 0 && !has) opt.ensure_bezier |= bit;
+    else if (row.value < 0 && has) opt.ensure_bezier &= ~bit;
+}
+
+// ---- table C: read and write legs -----------------------------------------------------------
+
+const Option_row leg_options[] = {
+    {"model", M::word, nullptr, 0, nullptr, parse_model},
+    {"mvs", M::word, &opt.mvs, 1, nullptr, nullptr},
+    {"cnode", M::begins, &opt.node_value, CNODE_ON, nullptr, nullptr},
+    {"ppoin", M::begins, &opt.node_value, PPOINT_ON, nullptr, nullptr},
+    {"READ_ATTR", M::lower_word, &opt.props, 1, nullptr, parse_props},
+    {"read_attr", M::lower_word, &opt.props, 1, nullptr, parse_props},
+    {"PROPS", M::lower_word, &opt.props, 1, nullptr, parse_props},
+    {"props", M::lower_word, &opt.props, 1, nullptr, parse_props},
+    {"prop", M::begins, nullptr, 0, nullptr, parse_prop},
+    {"cont", M::word, &opt.cont, 1, nullptr, parse_cont},
+    {"debug_level", M::word, nullptr, 0, nullptr, parse_debug_level},
+    {"prim_surf", M::word, &opt.prim_surf, PRIM_SURF_ON, nullptr, nullptr},
+    {"primsurf", M::word, &opt.prim_surf, PRIM_SURF_ON, nullptr, nullptr},
+    {"offditto", M::word, &opt.ditto_structure, 0, nullptr, nullptr},
+    {"off_ditto", M::word, &opt.ditto_structure, 0, nullptr, nullptr},
+    {"cvm", M::word, nullptr, 0, nullptr, parse_cvm},
+    {"dim_view_realm", M::word, &opt.dim_realm, DIM_VIEW_REALM, nullptr, nullptr},
+    {"dim_draw_realm", M::word, &opt.dim_realm, 0, nullptr, nullptr},
+    {"set_read", M::word, &opt.set_read, 1, nullptr, nullptr},
+    {"keep_sets", M::word, &opt.set_read, 1, nullptr, nullptr},
+    {"heal_degen_surf", M::word, &opt.heal_degen_surf, 1, nullptr, parse_heal_degen_surf},
+    {"show_info", M::word, &opt.show_info, 1, nullptr, nullptr},
+    {"read_set", M::word, nullptr, 0, nullptr, parse_read_set},
+    {"read_tag", M::word, nullptr, 0, nullptr, parse_read_tag},
+    {"merge_edges", M::word, &opt.merge_edges, 1, nullptr, nullptr},
+    {"surf_check_file", M::word, &opt.surf_check, 1, nullptr, parse_surf_check_file},
+    {"catia_fonts", M::word, nullptr, 0, nullptr, parse_catia_fonts},
+    {"only_use_search_path", M::lower_word, &opt.only_use_search_path, 1, nullptr, nullptr},
+    {"face_colours", M::word, &opt.face_colours, 1, nullptr, nullptr},
+    {"face_colour", M::word, &opt.face_colours, 1, nullptr, nullptr},
+    {"solid_colours", M::word, &opt.face_colours, 0, nullptr, nullptr},
+    {"solid_colour", M::word, &opt.face_colours, 0, nullptr, nullptr},
+    {"convert_cntr_form", M::word, &opt.keep_cntr_form, 0, nullptr, nullptr},
+    {"keep_cntr_form", M::word, &opt.keep_cntr_form, 1, nullptr, nullptr},
+    {"csg_entity", M::word, nullptr, 0, nullptr, parse_csg_entity},
+    {"fea_analysis", M::word, &opt.fea_analysis, 1, nullptr, nullptr},
+    {"pdegen", M::begins, &opt.pdegen, 1, nullptr, parse_pdegen},
+    {"group_pipes", M::begins, &opt.pipelines, 2, nullptr, nullptr},
+    {"group_pipelines", M::begins, &opt.pipelines, 1, nullptr, nullptr},
+    {"ungroup_pipelines", M::begins, &opt.pipelines, 0, nullptr, nullptr},
+    {"use_axs_txt_name", M::begins, &opt.use_axs_txt_name, 1, nullptr, nullptr},
+    {"use_axs_name", M::begins, &opt.use_axs_txt_name, 0, nullptr, nullptr},
+    {"pipeline_layer", M::begins, &opt.pipeline_layer, 1, nullptr, nullptr},
+    {"facet_colour", M::word, &opt.facet_colour, 1, nullptr, nullptr},
+    {"no_facet_colour", M::begins, &opt.facet_colour, 0, nullptr, nullptr},
+    {"read_pmi", M::begins, &entmask[MASK_TEXT], 1, nullptr, nullptr},
+    {"gvp", M::word, &opt.gvp, 1, nullptr, nullptr},
+    {"gvp_dont_subtract", M::word, &opt.gvp, 1, nullptr, set_gvp_dont_subtract},
+    {"gvp_absolute", M::word, &opt.gvp, 1, nullptr, set_gvp_absolute},
+    {"gvp_noshow", M::word, &opt.gvp, 1, nullptr, set_gvp_noshow},
+    {"gvp_repfile", M::word, &opt.gvp, 1, nullptr, parse_gvp_repfile},
+    {"gvp_outfile", M::word, &opt.gvp, 1, nullptr, parse_gvp_outfile},
+    {"noshow", M::word, &opt.noshow, 1, nullptr, nullptr},
+    {"add_refassyname", M::word, &opt.add_refassyname, 1, nullptr, nullptr},
+    {"read2d", M::word, &opt.read2d, READ2D_ON, nullptr, nullptr},
+    {"fixup", M::word, &opt.fixup, FIXUP_ON, nullptr, nullptr},
+    {"no_fixup", M::word, &opt.fixup, 0, nullptr, nullptr},
+    {"bsp_to_mc", M::word, &opt.bsp_to_mc, BSP_TO_MC_ON, nullptr, nullptr},
+    {"unlink_edges", M::word, &opt.unlink_edges, UNLINK_EDGES_ON, nullptr, nullptr},
+    {"sdb_diags", M::word, &opt.sdb_diags, 1, nullptr, nullptr},
+    {"ascii", M::word, &opt.ascii, 1, nullptr, nullptr},
+    {"write_names", M::word, &opt.write_names, 1, nullptr, nullptr},
+    {"no_write_names", M::word, &opt.write_names, 0, nullptr, nullptr},
+    {"ensure_bezier", M::word, nullptr, 1, nullptr, set_ensure_bezier},
+    {"no_ensure_bezier", M::word, nullptr, -1, nullptr, set_ensure_bezier},
+    {"ensure_bezier_surfs", M::word, nullptr, 2, nullptr, set_ensure_bezier},
+    {"no_ensure_bezier_surfs", M::word, nullptr, -2, nullptr, set_ensure_bezier},
+    {"ensure_bezier_both", M::word, &opt.ensure_bezier, 3, nullptr, nullptr},
+    {"pln_to_wpln", M::word, &opt.pln_to_wpln, 1, nullptr, nullptr},
+    {"no_pln_to_wpln", M::word, &opt.pln_to_wpln, 0, nullptr, nullptr},
+    {"trim_face_surfs", M::word, &opt.trim_face_surfs, 1, nullptr, nullptr},
+    {"no_trim_face_surfs", M::word, &opt.trim_face_surfs, 0, nullptr, nullptr},
+    {"unface", M::word, &opt.unface, 1, nullptr, parse_unface},
+    {"edge_tol", M::word, nullptr, 0, nullptr, parse_edge_tol},
+    {"edge_tight_tol", M::word, nullptr, 0, nullptr, parse_edge_tight_tol},
+    {"check_rational", M::word, &opt.check_rational, 1, nullptr, nullptr},
+    {"break_breps", M::word, &opt.break_breps, 1, nullptr, nullptr},
+    {"no_break_breps", M::word, &opt.break_breps, 0, nullptr, nullptr},
+    {"resolve_dup_names", M::word, &opt.resolve_dup_names, 1, nullptr, nullptr},
+    {"pln_to_srf", M::word, &opt.pln_to_wpln, 2, nullptr, parse_pln_to_srf},
+    {"write_material_brep", M::begins, &opt.write_material, 2, nullptr, nullptr},
+    {"write_material", M::begins, &opt.write_material, 1, nullptr, nullptr},
+    {"dont_write_material", M::begins, &opt.write_material, 0, nullptr, nullptr},
+    {"dont_explode_nx_groups", M::word, &opt.explode_nx_groups, 0, nullptr, nullptr},
+    {"explode_nx_groups", M::word, &opt.explode_nx_groups, 1, nullptr, nullptr},
+};
+
+template <size_t N>
+bool apply_rows(Word_list &s, const Option_row (&rows)[N])
+{
+    return apply_option_rows(s, rows, static_cast<int>(N));
 }
 
 }  // namespace
+
+// ---- applying a table ---------------------------------------------------------------------------
+
+bool apply_option_rows(Option_word_list &s, const Option_row *rows, int count)
+{
+    const char *w = s.words[s.i];
+    if (!w) return false;
+    for (int k = 0; k < count; ++k) {
+        const Option_row &row = rows[k];
+        if (!option_word_matches(w, row.word, row.match)) continue;
+        // The switch first: a handler then takes the row's value word.
+        if (row.field) *row.field = row.value;
+        if (row.text) take_owned_value(s, row.text);
+        if (row.handler) row.handler(s, row);
+        return true;
+    }
+    return false;
+}
 
 // ---- the parse ----------------------------------------------------------------------------------
 
@@ -959,9 +1116,9 @@ void parse_options(int count, char **words)
         }
         // A row that takes a value leaves s.i on it, and the value word is
         // then tested as a progress word and a leg option in its own right.
-        parse_general_option(s);
+        apply_rows(s, general_options);
         parse_progress_option(current_word(s));
-        if (!parse_leg_option(s)) parse_progress_option(current_word(s));
+        if (!apply_rows(s, leg_options)) parse_progress_option(current_word(s));
     }
 }
 
@@ -977,7 +1134,7 @@ int parse_core_keyword(int count, char **words, int i)
 {
     if (!words || i < 0 || i >= count || !words[i]) return i;
     Word_list s{count, words, i};
-    parse_general_option(s);
+    apply_rows(s, general_options);
     return s.i;
 }
 

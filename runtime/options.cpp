@@ -237,9 +237,10 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
         if (std::strcmp(argv[k], "KS_CFILE") != 0 && std::strcmp(argv[k], "ks_cfile") != 0) continue;
         const char *path = k + 1 < argc ? argv[k + 1] : nullptr;
         if (process_config_file(path, suffix, argc, &count, &words) != 0) {
-            print_screen_message("Error: processing config file %s\n", path ? path : "");
-            count = 0;
-            words = nullptr;
+            // The run must not go on without the settings its user named.
+            const char *named = path ? path : plat_getenv("KS_CFILE");
+            print_option_error("Error: processing config file %s\n", named ? named : "");
+            return -1;
         } else if (count > 0) {
             // The file's array has room for argc more words behind its own.
             if (append_command_words(words, count, argc, argv) != 0) {

@@ -230,6 +230,61 @@ int init_options(int argc, char **argv);
 // value words of -i, -o, -l, -s, -pn and -t are skipped.
 void parse_options(int count, char **words);
 
+// ---- option tables ---------------------------------------------------------------------
+// Each stage of a parse is a table of rows tested in order on the current
+// word; the first row that matches acts and ends the stage for that word.
+// A program adds a stage of its own by writing a table and applying it.
+struct Option_word_list {
+    int count;
+    char **words;
+    int i;  // the current word; a row that takes a value moves it on
+};
+
+// How a row's word is matched against the current word.
+enum class Option_match {
+    word,             // exactly, or the row's word in upper case
+    lower_word,       // exactly as the row writes it
+    any_case,         // in any mix of cases
+    begins,           // begins with the row's word, as written or in upper case
+    begins_lower,     // begins with the row's word exactly as written
+    begins_any_case,  // begins with the row's word in any mix of cases
+    contains,         // holds the row's word, as written or in upper case
+};
+
+struct Option_row;
+using Option_handler = void (*)(Option_word_list &list, const Option_row &row);
+
+// A row with neither field nor text nor handler still matches: it stops the
+// stage for a family of words whose members the rows above it handle.
+struct Option_row {
+    const char *word;
+    Option_match match;
+    int *field;              // set to value when not null
+    int value;
+    char **text;             // a malloc'ed copy of the next word goes here when not null
+    Option_handler handler;  // then called when not null
+};
+
+bool option_word_matches(const char *word, const char *row_word, Option_match match);
+// Applies the first row that matches the current word; true when one did.
+bool apply_option_rows(Option_word_list &list, const Option_row *rows, int count);
+
+// The word after the current one, or null at the end of the list.
+const char *option_value_word(const Option_word_list &list);
+void consume_option_value(Option_word_list &list);
+// The whole word as an int or a finite number; false for anything else.
+bool option_word_int(const char *word, int *value);
+bool option_word_double(const char *word, double *value);
+
+// ---- start-up messages -------------------------------------------------------------------
+// A message of the option setup shows on the screen at once; it is also kept
+// and written into the progress file, in order, under the error or warning
+// switch, as soon as the file is open (or at once when it already is).
+int print_option_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int print_option_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the kept messages into the open progress file and forgets them.
+void flush_option_messages(void);
+
 // ---- options table --------------------------------------------------------------------
 // Entity and layer masks to their defaults, then the mask file; its result.
 int init_masks(const char *mask_path);
@@ -239,6 +294,7 @@ void print_options(const char *mask_path);
 void print_mask_table(void);
 
 // ---- configuration file (ks_cfile) --------------------------------------------------
+constexpr int CFILE_READ_ERROR = 101;   // the named file is missing or cannot be read
 constexpr int CFILE_MEMORY_ERROR = 102;
 constexpr int CFILE_REWIND_ERROR = 103;
 // A newly malloc'ed path of an existing configuration file named by name
@@ -246,7 +302,9 @@ constexpr int CFILE_REWIND_ERROR = 103;
 char *find_config_file(const char *name, const char *suffix);
 // Reads the first configuration file found (path, KS_CFILE, the current
 // directory, HOME) into a malloc'ed word array with room for argc more
-// words behind the file's; 0 (count 0 when no file), 102 memory, 103 rewind.
+// words behind the file's; 0 (count 0 when no file), 101 when the file
+// named by path (or else KS_CFILE) is missing or unreadable, 102 memory,
+// 103 rewind.
 int process_config_file(const char *path, const char *suffix, int argc, int *count, char ***words);
 // Frees a word array of process_config_file and its words.
 void free_config_words(int count, char **words);

@@ -25,9 +25,10 @@ void parse_progress_keyword(const char *w);
 // ---- the words of a run ------------------------------------------------------------------
 // The ks_cfile entries, when argv names a configuration file (KS_CFILE or
 // ks_cfile) and one is found, followed by argv[1..argc-1], as malloc'ed
-// copies (free them with free_config_words). A file that cannot be processed
-// is reported and the command-line words alone are taken. 0, or -1 after
-// "Memory allocation error" when the list cannot be made.
+// copies (free them with free_config_words). -1 after "Error: processing
+// config file %s" when the file named (ks_cfile's value, else KS_CFILE)
+// cannot be found or read, and after "Memory allocation error" when the
+// list cannot be made; else 0.
 int build_option_words(int argc, char **argv, int &count, char **&words);
 
 // ---- the options table ----------------------------------------------------------------------

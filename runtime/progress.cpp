@@ -127,6 +127,7 @@ int open_progress_file(void)
             print_screen_message("Failed To Append Progress File [%s] (permissions ?)\n", progress_file_path);
             return -1;
         }
+        flush_option_messages();
         return 0;
     }
     progress_file = plat_fopen_write_nofollow(progress_file_path, "w");
@@ -140,6 +141,9 @@ int open_progress_file(void)
         std::fputs("<ks_progress>\n", progress_file);
         std::fflush(progress_file);
     }
+    // Batch users read the progress file, not the screen: what the option
+    // setup reported before the file existed goes in first.
+    flush_option_messages();
     return 0;
 }
 
@@ -272,14 +276,16 @@ void exit_translation(int code)
 
 void print_system_info(void)
 {
+    char system[128];
+    plat_system_name(system, sizeof system);
     if (progress_file) {
         int info = gco_progress_globals.info;
         gco_progress_globals.info = 1;
         print_progress_info("\n");
-        print_progress_info("  System Information   : Windows\n");
+        print_progress_info("  System Information   : %s\n", system);
         gco_progress_globals.info = info;
     } else {
         print_screen_message("\n");
-        print_screen_message("  System Information   : Windows\n");
+        print_screen_message("  System Information   : %s\n", system);
     }
 }

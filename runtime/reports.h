@@ -14,6 +14,14 @@
 class Generic_Char_List;
 class Generic_Char_Big_Buffer;
 
+// ---- run state ------------------------------------------------------------------------------
+// Every run-wide value of the reports (flags, the attribute filter names,
+// the walk of nested details, the feature audit stream) to its start value.
+void reset_report_state(void);
+// The parts of it that live with their reports.
+void reset_attribute_filter(void);
+void reset_bom_state(void);
+
 // ---- run-wide flags --------------------------------------------------------------------------
 // Set by the readers when an element gave a warning worth telling at the end
 // (the read-error flag is translator_options.read_errors).

@@ -6,6 +6,7 @@
 #include "runtime/traps.h"
 
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -130,6 +131,17 @@ void pop_signal_recovery(void)
 }
 
 int last_trapped_signal(void) { return last_signal; }
+
+void reset_signal_traps(void)
+{
+    while (recovery_top) {
+        Signal_recovery_frame *frame = recovery_top;
+        recovery_top = frame->below;
+        std::free(frame);
+    }
+    free_spent_frames();
+    last_signal = 0;
+}
 
 int signal_recovery_depth(void)
 {

@@ -8,9 +8,14 @@
 
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/reports.h"
+#include "runtime/run_state.h"
 
 int main(int argc, char **argv)
 {
+    // Nothing of an earlier run in the same process is seen.
+    reset_runtime_state();
+    reset_report_state();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
 

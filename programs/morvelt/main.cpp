@@ -11,6 +11,8 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/reports.h"
+#include "runtime/run_state.h"
 
 namespace {
 
@@ -26,6 +28,12 @@ void print_usage(void)
 }
 
 }  // namespace
+
+void reset_run_state(void)
+{
+    reset_runtime_state();
+    reset_report_state();
+}
 
 void set_program_identity(void)
 {
@@ -63,6 +71,7 @@ void print_run_header(char **argv, const Argument_positions *positions, const ch
 
 int main(int argc, char **argv)
 {
+    reset_run_state();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
     set_program_identity();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
@@ -39,4 +40,18 @@ TEST(PlatformTemp, TempDirFollowsKscTempDirFirst)
     EXPECT_STREQ(plat_temp_dir(), "/var/tmp/ks");
     plat_setenv("KSC_TEMP_DIR", nullptr);
     EXPECT_NE(plat_temp_dir(), nullptr);
+}
+
+TEST(PlatformSystem, NameIsTheRunningSystemsOwnAndFitsTheBuffer)
+{
+    char name[64];
+    plat_system_name(name, sizeof name);
+#if defined(__linux__)
+    EXPECT_STREQ(name, "Linux");
+#else
+    EXPECT_STRNE(name, "");
+#endif
+    char small[3];
+    plat_system_name(small, sizeof small);
+    EXPECT_EQ(std::strlen(small), 2u);
 }

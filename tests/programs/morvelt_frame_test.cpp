@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"   // Scoped_env
 
 namespace {
 
@@ -78,6 +79,31 @@ TEST(MorveltChecks, ModelHeaderPassesTheInputTest)
     EXPECT_TRUE(contains(text, "* CATIA - RERERE Quorvanta Version 27.0.001")) << text;
     EXPECT_TRUE(contains(text, "    CATIA Model   : " + dir.file("good.model") + "\n")) << text;
     EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
+}
+
+TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
+{
+    Scratch_dir dir("morvelt_cfile");
+    const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
+    const std::string missing = dir.file("nonexistent");
+    struct Case { std::vector<std::string> words; const char *env; };
+    const Case cases[] = {
+        {{"ks_cfile", missing}, nullptr},
+        {{"KS_CFILE", missing, "quiet"}, nullptr},
+        {{"quiet", "ks_cfile"}, missing.c_str()},
+    };
+    for (const Case &c : cases) {
+        Scoped_env cfile("KS_CFILE", c.env);
+        const std::string log = dir.file("x.log");
+        std::vector<std::string> args = {"-i", sample, "-o", dir.file("x.sea"), "-l", log};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        Program_run run = run_program("morvelt", args, dir);
+        const std::string line = "Error: processing config file " + missing + "\n";
+        EXPECT_EQ(run.exit_code, 10) << run.out;
+        EXPECT_TRUE(contains(run.out, line)) << run.out;
+        EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
+        EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
+    }
 }
 
 TEST(MorveltProgress, ProgressFileThatCannotBeOpenedIsAFailure)

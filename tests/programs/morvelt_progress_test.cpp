@@ -69,9 +69,22 @@ TEST(MorveltProgressText, HeaderOptionsLegsAndFooterInOrder)
 
 TEST(MorveltProgressText, InvalidUnitsAreReported)
 {
+    // Batch users read the progress file: the start-up parse's messages are
+    // in it as well as on the screen, in order, and the system line names
+    // the system the run is on.
     Scratch_dir dir("morvelt_progress_units");
-    Conversion c = convert_elements_model(dir, "units", {"units", "-3"});
-    EXPECT_TRUE(contains(c.run.out + c.progress, "Error - Units value invalid - -3")) << c.run.out << c.progress;
+    Conversion c = convert_elements_model(dir, "units", {"units", "-3", "units", "furlongs"});
+    const std::string first = "Error - Units value invalid - -3\n";
+    const std::string second = "Error - Units value invalid - furlongs\n";
+    EXPECT_TRUE(contains(c.run.out, first + second)) << c.run.out;
+    EXPECT_TRUE(contains(c.progress, first + second)) << c.progress;
+    EXPECT_LT(c.progress.find(second), c.progress.find("* CATIA - RERERE Quorvanta Version")) << c.progress;
+    EXPECT_TRUE(contains(c.progress, "  System Information   : Linux\n")) << c.progress;
+
+    // The error switch of the run decides, even when set after the message.
+    c = convert_elements_model(dir, "quiet_units", {"units", "furlongs", "noerrors"});
+    EXPECT_TRUE(contains(c.run.out, second)) << c.run.out;
+    EXPECT_FALSE(contains(c.progress, second)) << c.progress;
 }
 
 TEST(MorveltProgressXml, WellFormedWithEverySection)

@@ -21,10 +21,18 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        reset_report_state();
         open_progress("progress.log", false);
         path = scratch_file("attributes.txt");
         translator_options.attributes_file = path.data();
         translator_options.attr_file_include = nullptr;
+    }
+    void TearDown() override
+    {
+        // The paths belong to the test, not to the option store.
+        translator_options.attributes_file = nullptr;
+        translator_options.attr_file_include = nullptr;
+        Progress_fixture::TearDown();
     }
     std::string written()
     {

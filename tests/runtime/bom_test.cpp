@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        reset_report_state();
         open_progress("progress.log", false);
     }
 };

@@ -84,8 +84,22 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
         Scoped_env home("HOME", home_dir.c_str());
         Scoped_env cfile("KS_CFILE", env_dir.c_str());
         EXPECT_EQ(read_words((dir + "/named.cfg").c_str()), Words{"from_named"});
-        EXPECT_EQ(read_words((dir + "/no_such").c_str()), Words{"from_env"});
         EXPECT_EQ(read_words(nullptr), Words{"from_env"});
+        // A named file that is not there is an error, never a fall-back to
+        // another file (or to none).
+        int count = -1;
+        char **words = nullptr;
+        EXPECT_EQ(process_config_file((dir + "/no_such").c_str(), "1v", 5, &count, &words), CFILE_READ_ERROR);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(words, nullptr);
+    }
+    {
+        Scoped_env home("HOME", home_dir.c_str());
+        Scoped_env cfile("KS_CFILE", (dir + "/no_such").c_str());
+        int count = -1;
+        char **words = nullptr;
+        EXPECT_EQ(process_config_file(nullptr, "1v", 5, &count, &words), CFILE_READ_ERROR);
+        EXPECT_EQ(words, nullptr);
     }
     {
         Scoped_env home("HOME", home_dir.c_str());

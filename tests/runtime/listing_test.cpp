@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        reset_report_state();
         translator_options.entity_colour[0] = translator_options.entity_colour[1] =
             translator_options.entity_colour[2] = -1;
         translator_options.surf_check = 0;

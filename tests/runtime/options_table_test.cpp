@@ -49,7 +49,7 @@ TEST_F(Options_table, MorveltDefaultsGiveTheirRowsInOrder)
 {
     const std::string expected =
         "\n"
-        "  System Information   : Windows\n"
+        "  System Information   : Linux\n"
         "\n"
         "+-----------------------------------------------------------------------+\n"
         "|     Print of Selected and Default Options                             |\n"
@@ -232,16 +232,16 @@ TEST_F(Options_table, XmlFormAndTheOptionsSwitch)
     std::string xml = report(true);
     EXPECT_NE(xml.find("<ks_options Description=\"Print of Selected and Default Options\">\n"), std::string::npos);
     EXPECT_NE(xml.find("</ks_options>\n"), std::string::npos);
-    EXPECT_NE(xml.find("Windows"), std::string::npos);
+    EXPECT_NE(xml.find("Linux"), std::string::npos);
     EXPECT_EQ(gco_progress_globals.xml_section, 0);
 
     gco_progress_globals.options = 0;
     xml = report(true);
     EXPECT_EQ(xml.find("ks_options"), std::string::npos);
-    EXPECT_EQ(xml.find("Windows"), std::string::npos);
+    EXPECT_EQ(xml.find("Linux"), std::string::npos);
 
     // Text form with the switch off: the system line alone.
     gco_progress_globals.options = 0;
     std::string text = report(false);
-    EXPECT_EQ(text, "\n  System Information   : Windows\n");
+    EXPECT_EQ(text, "\n  System Information   : Linux\n");
 }

@@ -132,6 +132,31 @@ TEST_F(Options_setup, FiveArgumentsParseNothingAndReadNoConfigFile)
     EXPECT_EQ(translator_options.quiet, 1);
 }
 
+TEST_F(Options_setup, NamedConfigFileThatCannotBeReadFailsTheSetup)
+{
+    auto cleared = clear_progress_environment();
+    std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
+    const std::string missing = scratch_file("no_such_dir");
+    struct Named { std::vector<std::string> words; const char *env; };
+    const Named cases[] = {
+        {with_fixed({"ks_cfile", missing, "quiet"}), nullptr},
+        {with_fixed({"KS_CFILE", missing}), nullptr},
+        {with_fixed({"quiet", "ks_cfile"}), missing.c_str()},  // named by the environment
+    };
+    for (const Named &c : cases) {
+        if (progress_file) std::fclose(progress_file);
+        progress_file = nullptr;
+        Scoped_env cfile("KS_CFILE", c.env);
+        std::string screen;
+        EXPECT_EQ(init(c.words, &screen), -1) << c.words[4];
+        EXPECT_EQ(screen, "Error: processing config file " + missing + "\n");
+        EXPECT_EQ(translator_options.quiet, 0);  // nothing parsed without the named settings
+        // The message is kept for the progress file.
+        open_progress("cfile.log", false);
+        EXPECT_EQ(progress_text(), "Error: processing config file " + missing + "\n");
+    }
+}
+
 TEST_F(Options_setup, ConfigFileWordsComeBeforeTheCommandLine)
 {
     auto cleared = clear_progress_environment();

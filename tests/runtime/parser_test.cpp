@@ -4,10 +4,12 @@
 #include "runtime/options.h"
 
 #include "runtime/masks.h"
+#include "runtime/run_state.h"
 #include "tests/support/options_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -334,4 +336,91 @@ TEST_F(Parser, LaterWordsOverrideEarlierOnes)
     EXPECT_DOUBLE_EQ(translator_options.units, 1.0);
     EXPECT_EQ(translator_options.quiet, 0);
     EXPECT_EQ(translator_options.write_names, 1);
+}
+
+// A program adds a stage of its own: rows that set a field, take a text,
+// call a handler, and a stem row that stops its family.
+namespace {
+int program_switch = 0;
+char *program_text = nullptr;
+int handled_value = 0;
+void take_program_number(Option_word_list &list, const Option_row &row)
+{
+    int n = 0;
+    if (option_word_int(option_value_word(list), &n)) {
+        handled_value = n * row.value;
+        consume_option_value(list);
+    }
+}
+const Option_row program_rows[] = {
+    {"fast", Option_match::word, &program_switch, 7, nullptr, nullptr},
+    {"fast_off", Option_match::word, &program_switch, 0, nullptr, nullptr},
+    {"fast", Option_match::begins, nullptr, 0, nullptr, nullptr},
+    {"label", Option_match::lower_word, nullptr, 0, &program_text, nullptr},
+    {"times", Option_match::any_case, &program_switch, 2, nullptr, take_program_number},
+};
+}  // namespace
+
+TEST_F(Parser, ProgramTablesApplyTheFirstMatchingRow)
+{
+    struct Row_case { std::vector<std::string> words; bool matched; int on; const char *text; int handled; int next; };
+    const Row_case cases[] = {
+        {{"FAST"}, true, 7, nullptr, 0, 0},
+        {{"fast_off"}, true, 0, nullptr, 0, 0},
+        {{"fastest"}, true, -1, nullptr, 0, 0},    // the stem stops the family
+        {{"Fast"}, false, -1, nullptr, 0, 0},      // neither as written nor upper case
+        {{"label", "left"}, true, -1, "left", 0, 1},
+        {{"LABEL", "left"}, false, -1, nullptr, 0, 0},
+        {{"label"}, true, -1, nullptr, 0, 0},      // no value: nothing taken
+        {{"TiMeS", "21"}, true, 2, nullptr, 42, 1},
+        {{"times", "x"}, true, 2, nullptr, 0, 0},
+    };
+    for (const Row_case &c : cases) {
+        program_switch = -1;
+        handled_value = 0;
+        std::free(program_text);
+        program_text = nullptr;
+        Word_list_copy list(c.words);
+        Option_word_list words{list.count(), list.data(), 0};
+        SCOPED_TRACE(c.words[0]);
+        EXPECT_EQ(apply_option_rows(words, program_rows, static_cast<int>(std::size(program_rows))), c.matched);
+        EXPECT_EQ(program_switch, c.on);
+        EXPECT_EQ(handled_value, c.handled);
+        EXPECT_EQ(words.i, c.next);
+        if (c.text) EXPECT_STREQ(program_text, c.text);
+        else EXPECT_EQ(program_text, nullptr);
+    }
+    std::free(program_text);
+    program_text = nullptr;
+}
+
+TEST_F(Parser, StartUpMessagesReachTheProgressFileInOrderUnderTheirSwitch)
+{
+    struct Switch_case { int errors; int warnings; const char *expected; };
+    const Switch_case cases[] = {
+        {1, 1,
+         "Error - Units value invalid - furlongs\nMASK option specified with no file defined\n"
+         "Error - Scale value invalid - x\nlater\n"},
+        {1, 0, "Error - Units value invalid - furlongs\nError - Scale value invalid - x\n"},
+        {0, 1, "MASK option specified with no file defined\nlater\n"},
+    };
+    int n = 0;
+    for (const Switch_case &c : cases) {
+        SCOPED_TRACE(n);
+        reset_runtime_state();
+        set_default_switches();
+        gco_progress_globals.errors = c.errors;
+        gco_progress_globals.warnings = c.warnings;
+        // Before the file opens the screen alone shows them ...
+        std::string screen = parse({"units", "furlongs", "mask"});
+        EXPECT_EQ(screen, "Error - Units value invalid - furlongs\nMASK option specified with no file defined\n");
+        screen = parse({"scale", "x"});
+        // ... and the file gets them, in order, once it is open; later ones go straight in.
+        open_progress("startup" + std::to_string(n++) + ".log", false);
+        capture_stdout([] { print_option_warning("later\n"); });
+        EXPECT_EQ(progress_text(), c.expected);
+    }
+    // The kept messages are written once.
+    open_progress("again.log", false);
+    EXPECT_EQ(progress_text(), "");
 }

@@ -251,12 +251,12 @@ TEST_F(Progress_document, SystemInfoShowsEvenWithInfoOffAndRestoresTheSwitch)
 {
     gco_progress_globals.info = 0;
     std::string screen = capture_stdout([] { print_system_info(); });
-    EXPECT_EQ(screen, "\n  System Information   : Windows\n");
+    EXPECT_EQ(screen, "\n  System Information   : Linux\n");
 
     open_progress("info.log", false);
     screen = capture_stdout([] { print_system_info(); });
     EXPECT_EQ(screen, "");
-    EXPECT_EQ(progress_text(), "\n  System Information   : Windows\n");
+    EXPECT_EQ(progress_text(), "\n  System Information   : Linux\n");
     EXPECT_EQ(gco_progress_globals.info, 0);
 }
 

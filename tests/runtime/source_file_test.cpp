@@ -20,6 +20,7 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        reset_report_state();
         open_progress("progress.log", false);
         translator_options.search_path = nullptr;
     }

@@ -1,8 +1,8 @@
-// A test fixture for the options core: on top of the progress state that
-// Progress_fixture saves and restores, it starts every test from morvelt's
-// option defaults and fresh masks, frees the option strings afterwards and
-// puts the mask state back. Word_list turns strings into the char** that the
-// parser and the option setup take.
+// A test fixture for the options core: on top of the clean runtime state of
+// Progress_fixture, it starts every test from morvelt's option defaults and
+// switches (the runtime reset frees the option strings afterwards).
+// Word_list_copy turns strings into the char** that the parser and the
+// option setup take.
 #pragma once
 
 #include "runtime/masks.h"
@@ -17,13 +17,6 @@ class Options_fixture : public Progress_fixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-private:
-    int saved_entmask[ENTMASK_SIZE] = {};
-    int saved_laymask[LAYMASK_SIZE] = {};
-    int saved_noshow_mask = 0;
-    const char *saved_program_name = nullptr;
-    std::string saved_version;
 };
 
 // Owned copies of words with a null-terminated char* array over them.

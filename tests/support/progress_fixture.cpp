@@ -1,6 +1,7 @@
 #include "tests/support/progress_fixture.h"
 
 #include "platform/platform.h"
+#include "runtime/run_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,29 +10,14 @@ void Progress_fixture::SetUp()
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
-    saved_globals = gco_progress_globals;
-    saved_options = translator_options;
-    saved_path = progress_file_path;
-    saved_code = program_code;
-    saved_file = progress_file;
-    progress_file = nullptr;
-    translator_options.viewer = 0;
-    translator_options.quiet = 0;
-    translator_options.progress_bar = 0;
-    translator_options.append_progress_file = 0;
-    translator_options.read_errors = 0;
+    reset_runtime_state();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
     set_default_switches();
 }
 
 void Progress_fixture::TearDown()
 {
-    if (progress_file) std::fclose(progress_file);
-    progress_file = saved_file;
-    gco_progress_globals = saved_globals;
-    translator_options = saved_options;
-    std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", saved_path.c_str());
-    std::snprintf(program_code, sizeof program_code, "%s", saved_code.c_str());
+    reset_runtime_state();
     scratch.reset();
 }
 

@@ -1,7 +1,7 @@
-// A test fixture for the progress-file writers: it saves the run-wide
-// progress state (switches, path, open file, identity, the options the
-// writers read), gives each test a known state and a scratch directory, and
-// puts everything back afterwards so that tests do not leak into each other.
+// A test fixture for the progress-file writers: it starts each test from the
+// runtime's reset (options, switches, path, open file, identity), with
+// morvelt's program code and switches and a scratch directory, and resets
+// again afterwards so that tests do not leak into each other.
 #pragma once
 
 #include "runtime/options.h"
@@ -31,11 +31,6 @@ protected:
 
 private:
     std::unique_ptr<Scratch_dir> scratch;
-    Gco_progress_globals saved_globals{};
-    Translator_options saved_options{};
-    std::string saved_path;
-    std::string saved_code;
-    FILE *saved_file = nullptr;
 };
 
 // Sets (value not null) or removes an environment variable for the life of
