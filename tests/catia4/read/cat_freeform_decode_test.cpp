@@ -604,6 +604,26 @@ TEST(ConstraintDecoder, CodesValuesAndInverseDirection)
         set_xmat_half(xmat.data(), 1, 300);
         EXPECT_EQ(dr_cat_cst(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
     }
+
+    // Each allocation failing in turn: no cst is left behind.
+    std::vector<double> xmat = bytes_array(cat_constraint_subrecord({plain, with_items}, 0).data);
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        void *entity = nullptr;
+        gco_alloc_fail_countdown = n;
+        const int r = dr_cat_cst(xmat.data(), static_cast<int>(xmat.size()), &entity);
+        const bool hit = gco_alloc_fail_countdown == 0;
+        gco_alloc_fail_countdown = 0;
+        if (!hit) {
+            ASSERT_EQ(r, 0);
+            Gco_cst *cst = static_cast<Gco_cst *>(entity);
+            free_cst(&cst);
+            EXPECT_GT(n, 2);
+            break;
+        }
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(entity, nullptr);
+    }
 }
 
 // ---- surfaces -------------------------------------------------------------------------------------------
@@ -826,6 +846,10 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
     Cat_nurbs_surface flat = cat_bilinear_nurbs_surface();
     flat.degree_u = flat.degree_v = 0;
     const Cat_elem_ref no_degree = cat_add_nurbs_surface_element(m, flat);
+    Cat_nurbs_surface half_flat = cat_bilinear_nurbs_surface();
+    half_flat.degree_v = 0;
+    half_flat.vmults = {1, 1};
+    const Cat_elem_ref one_degree = cat_add_nurbs_surface_element(m, half_flat);
     Cat_nurbs_surface bad_v = cat_bilinear_nurbs_surface();
     bad_v.vmults = {2, 1};
     const Cat_elem_ref v_knots = cat_add_nurbs_surface_element(m, bad_v);
@@ -855,6 +879,7 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
          "Error: Non standard knot sequence found for NURBS curve\n"},
         {"bilinear surface", surface.element, true, 0, nullptr},
         {"no degree", no_degree.element, true, -1, "Error: Invalid mathematical description\n"},
+        {"no degree along v", one_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"v multiplicities short", v_knots.element, true, -1, "Error: Non standard knot sequence found for V NURB\n"},
         {"sub-record too short", short_record.element, false, -1, nullptr},
     };
