@@ -500,6 +500,50 @@ TEST(FaceEdgeDecoder, SegmentsInPatchSpace)
     EXPECT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
 }
 
+// Face edges and draw curves read from a model as the entity decoder reads
+// them: the face edge a pcurve under an edge header, the draw curve a pcurve.
+TEST(FaceEdgeDecoder, EdgesAndDrawCurvesThroughTheEntityDecoder)
+{
+    Decoder_options options(0);
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        Cat_model_image m = cat_new_model("EDGES", mvs);
+        Cat_poly_segment uv;
+        uv.coefficients = {{0, 1}, {0, 0}};
+        Cat_segment_chain edge = cat_whole_chain({uv});
+        edge.t0 = 0.25;
+        edge.t1 = 0.75;
+        const Cat_elem_ref e = cat_add_edge_element(m, edge);
+        const Cat_elem_ref d = cat_add_dcurve_element(m, cat_whole_chain({uv}));
+        cat_set_master_workspace(m, cat_add_workspace(m, {}));
+        Open_model_file file("edges_model", m);
+        ASSERT_EQ(file.select(1), 0);
+        struct Case {
+            int element, type, header_type;
+            double end;
+        } cases[] = {{e.element, 12, GCO_EDGE, 0.5}, {d.element, 89, GCO_PCURVE, 1.0}};
+        for (const Case &c : cases) {
+            const int model = 1;
+            int lmat = 0, ier = 0;
+            std::vector<double> xmat(32);
+            read_cat_ent_data(&model, &c.element, &lmat, xmat.data(), &ier);
+            ASSERT_EQ(ier, 0) << c.type;
+            Test_block block;
+            const int slot = block.add_slot();
+            Gco_data &record = block.data()[slot];
+            ASSERT_EQ(dr_cat_ent(1, c.element, xmat.data(), lmat, c.type, 1, 0, 'g', &record), 0) << c.type;
+            EXPECT_EQ(record.header->entity_type, c.header_type);
+            EXPECT_EQ(record.header->usage, 'g');
+            Gco_pcurve *pc = static_cast<Gco_pcurve *>(record.entity);
+            EXPECT_EQ(pc->gco_type, GCO_PCURVE);
+            EXPECT_NEAR(pc->extents[1], c.end, 1e-15);
+            // The face reader takes the edge's pcurve over; here it is released.
+            free_pcurve(&pc);
+            record.entity = nullptr;
+        }
+    }
+}
+
 TEST(FaceEdgeDecoder, BezierCutAndJoinMerge)
 {
     // The middle third of y = x^2 on 0 .. 1 as a quadratic Bezier.
