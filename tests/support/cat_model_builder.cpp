@@ -1070,3 +1070,25 @@ Cat_model_image cat_freeform_model(int mvs, bool with_wireframe)
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }
+
+Cat_model_image cat_points_lines_model(int count, int mvs)
+{
+    Cat_model_image m = cat_new_model("KS POINTS AND LINES", mvs);
+    std::vector<int> members;
+    members.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const double x = std::fmod(k * 0.37, 1000.0), y = std::fmod(k * 0.11, 500.0), z = 0.01 * (k % 100);
+        const std::string number = std::to_string(k / 2 + 1);
+        const Cat_elem_ref e =
+            k % 2 == 0 ? cat_add_element(m, 1, 0, 0,
+                                         {cat_ident_subrecord(m, "POINT." + number), cat_reals_subrecord(2, {x, y, z}, mvs)})
+                       : cat_add_element(m, 2, 0, 0,
+                                         {cat_ident_subrecord(m, "LINE." + number), cat_reals_subrecord(3, {0.0, 1.0}, mvs),
+                                          cat_reals_subrecord(2, {5.0, 2.0, 1.0, x, y, z}, mvs)});
+        cat_set_index_layer(m, e.index, 1 + k % 7);
+        cat_set_index_graphics(m, e.index, 0xC6, 0x05);
+        members.push_back(e.index);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {members}));
+    return m;
+}

@@ -373,3 +373,6 @@ Cat_model_image cat_sample_model(int mvs = 0);
 // the ring.
 // with_solid false leaves the faceted cube out: the README's sample.
 Cat_model_image cat_elements_model(int mvs = 0, bool with_solid = true);
+// count elements in one workspace, points and lines by turns (layers 1 to
+// 7, idents POINT.n and LINE.n), the whole-conversion benchmark's model.
+Cat_model_image cat_points_lines_model(int count, int mvs = 0);
