@@ -1,8 +1,6 @@
-// PENDING: stand-ins for the B-rep repair services that the entity library
-// calls, until the repair code lands.
+// PENDING: stand-ins for the B-rep repair services, until the repair code
+// lands.
 #include "brep/brep.h"
-
-int repair_status = 0;
 
 int regenerate_face_edge_data(Gco_data *, int, double, int)
 {

@@ -3,9 +3,9 @@
 // degenerate slots along poles, the signed uv area, the face constructor's
 // services, and the drivers' messages and failure marks.
 #include "brep/analysis.h"
-#include "brep/brep.h"
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
+#include "brep/hooks.h"
 
 #include "gco/freeform.h"
 #include "gco/misc_entities.h"
@@ -451,6 +451,7 @@ TEST(FaceConstructor, ComparePcurves)
 
 TEST(FaceConstructor, CompositeCurveLength)
 {
+    install_brep_hooks();
     Test_block b;
     const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
     const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});

@@ -1,6 +1,5 @@
 #include "tests/support/brep_builders.h"
 
-#include "brep/brep.h"
 #include "gco/topology.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
