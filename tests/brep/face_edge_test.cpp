@@ -141,7 +141,9 @@ void expect_same_face(const Gco_face *a, const Gco_face *b)
         EXPECT_EQ(a->edgeptr[s], b->edgeptr[s]) << s;
         EXPECT_EQ(a->direction[s], b->direction[s]) << s;
         ASSERT_EQ(a->edgecurve[s] == nullptr, b->edgecurve[s] == nullptr) << s;
-        if (a->edgecurve[s]) EXPECT_EQ(compare_pcurves(a->edgecurve[s], b->edgecurve[s], 0.0), 1) << s;
+        if (a->edgecurve[s]) {
+            EXPECT_EQ(compare_pcurves(a->edgecurve[s], b->edgecurve[s], 0.0), 1) << s;
+        }
     }
 }
 
