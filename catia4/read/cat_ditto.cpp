@@ -9,6 +9,7 @@
 // detail entered is kept on a bounded stack and one already on it is
 // refused, so that neither the counts nor the reads recurse without end.
 #include "catia4/read/cat_traverse.h"
+#include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
 #include <cmath>

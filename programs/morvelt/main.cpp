@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brep/hooks.h"
 #include "catia4/read/cat_read.h"
 #include "platform/platform.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 #include "runtime/run_state.h"
 
 namespace {
@@ -71,6 +72,10 @@ void print_run_header(char **argv, const Argument_positions *positions, const ch
 
 int main(int argc, char **argv)
 {
+    // The lower layers call the read leg's mask readers and the B-rep
+    // services through hook tables; they are filled before anything runs.
+    install_cat_mask_hooks();
+    install_brep_hooks();
     reset_run_state();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
     set_program_identity();
