@@ -13,6 +13,10 @@ Gco_face *create_face(int mode, ...);
 // could not be allocated.
 extern int repair_status;
 
+// Every run-wide value of the B-rep layer (repair status, facetting
+// settings) to its start value.
+void reset_brep_state(void);
+
 struct Gco_data;
 // Rebuilds the face's (u,v) edge curves, vertex-loop and degenerate-edge data
 // from its 3D edges and its surface. 0; -1 after "Error in generation of face

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brep/brep.h"
 #include "catia4/read/cat_read.h"
+#include "geometry/surface_query.h"
 #include "platform/platform.h"
+#include "rerere/writer.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/reports.h"
 #include "runtime/run_state.h"
+#include "runtime/traps.h"
 
 namespace {
 
@@ -33,6 +37,11 @@ void reset_run_state(void)
 {
     reset_runtime_state();
     reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_cat_read_state();
+    reset_rerere_state();
 }
 
 void set_program_identity(void)
@@ -72,6 +81,8 @@ void print_run_header(char **argv, const Argument_positions *positions, const ch
 int main(int argc, char **argv)
 {
     reset_run_state();
+    // An interrupt or a fault anywhere in the run ends it through the trap.
+    install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
     set_program_identity();
 
@@ -84,6 +95,9 @@ int main(int argc, char **argv)
     int options_result = init_options(argc, argv);
     int progress_result = open_progress_file();
     check_input_output(argv, &positions);
+    // From here on the output is the run's own: a run that a signal ends
+    // leaves none behind.
+    set_signal_output_path(argv[positions.output]);
 
     // Nothing can be translated without a progress file or with broken
     // option setup; such a run must not end as a success.

@@ -6,19 +6,15 @@ void Cat_read_fixture::SetUp()
 {
     Options_fixture::SetUp();
     open_progress("progress.log", false);
+    reset_cat_read_state();
     init_masks("");
-    cat_debug_level = 0;
-    cat_mvs_part = 0;
 }
 
 void Cat_read_fixture::TearDown()
 {
-    end_cat_read();
     free_block();
     reset_masks();
-    free_attribute_map();
-    cat_debug_level = 0;
-    cat_mvs_part = 0;
+    reset_cat_read_state();
     Options_fixture::TearDown();
 }
 
