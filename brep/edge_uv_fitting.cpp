@@ -29,6 +29,9 @@ namespace {
 // Fit scratch: control points (x, y, z, w) and knots of the curve being built.
 std::vector<double> fit_points;
 std::vector<double> fit_knots;
+// Straight-line test scratch: the samples as 3D points and their chord parameters.
+std::vector<double> line_points;
+std::vector<double> line_params;
 
 bool forcing_on() { return translator_options.edge_fit_forcing == 1 && translator_options.make_face_force == 1; }
 
@@ -229,18 +232,18 @@ int make_uv_line_if_straight(const double *uv, int n, Gco_pcurve **uv_curve)
         line = same;
     }
     if (!line) {
-        // Within 1e-5 of the chord line (squared 1e-10), the chord itself
-        // not shorter than 1e-5.
-        const double dx = l[0] - f[0], dy = l[1] - f[1];
-        const double len2 = dx * dx + dy * dy;
-        if (len2 >= 1e-10) {
-            line = true;
-            for (int i = 1; line && i < n - 1; ++i) {
-                const double px = uv[2 * i] - f[0], py = uv[2 * i + 1] - f[1];
-                const double cr = px * dy - py * dx;
-                line = cr * cr / len2 <= 1e-10;
-            }
+        // Within 1e-5 of the chord line, the chord itself not shorter.
+        line_points.resize(3 * static_cast<size_t>(n));
+        line_params.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            line_points[3 * i] = uv[2 * i];
+            line_points[3 * i + 1] = uv[2 * i + 1];
+            line_points[3 * i + 2] = 0.0;
         }
+        double origin[3], direction[3];
+        int farthest = 0;
+        line = chord_params_of_points(line_points.data(), n, 1e-5, origin, direction, line_params.data(),
+                                      &farthest) == 1;
     }
     if (!line) return -1;
     const double points[8] = {f[0], f[1], 0.0, 1.0, l[0], l[1], 0.0, 1.0};

@@ -122,6 +122,7 @@ struct Gco_psurface {
     short planar;
     short degenerate_codes; // 0 not computed, else 4 v code + u code + 1
     short reserved[2];
+    short pdegen;           // reader's mark: 5 a boundary strip collapsed, 6 partly collapsed
     Gco_psurface_segment_data *segment_data;
 };
 

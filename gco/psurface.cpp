@@ -147,6 +147,7 @@ Gco_psurface *copy_psurface(Gco_psurface **psurface)
             copy->degenerate_codes = src->degenerate_codes;
             copy->reserved[0] = src->reserved[0];
             copy->reserved[1] = src->reserved[1];
+            copy->pdegen = src->pdegen;
         }
     } else {
         copy = create_psurface(src->type == 's' ? GCO_CREATE_PSURFACE_S : GCO_CREATE_PSURFACE_Z, src->degree_u,

@@ -8,6 +8,9 @@
 
 #include "runtime/progress.h"
 
+const char *const rerere_table_columns = "  Entity Type                Total    Standalone  Subordinate  Failed\n";
+const char *const rerere_table_rule = "  -------------------------  -------  ----------  -----------  ------\n";
+
 namespace {
 
 struct Type_name {
@@ -48,20 +51,18 @@ const char *const header_lines[] = {
     " \n",
     "  List of RERERE entities written:-\n",
     "  ---------------------------------\n",
-    "  Entity Type                Total    Standalone  Subordinate  Failed\n",
-    "  -------------------------  -------  ----------  -----------  ------\n",
+    rerere_table_columns,
+    rerere_table_rule,
 };
 
-const char *const closing_rule = "  -------------------------  -------  ----------  -----------  ------\n";
+}  // namespace
 
-void write_progress_direct(const char *text)
+void write_rerere_table_xml(const char *text)
 {
     if (!progress_file) return;
     std::fputs(text, progress_file);
     std::fflush(progress_file);
 }
-
-}  // namespace
 
 const char *rerere_entity_type_name(int row)
 {
@@ -70,12 +71,30 @@ const char *rerere_entity_type_name(int row)
     return "";
 }
 
+void print_rerere_table_row(int row, long long standalone, long long subordinate, long long failed)
+{
+    const long long total = standalone + subordinate + failed;
+    char name[32];
+    std::snprintf(name, sizeof name, "%-25s", rerere_entity_type_name(row));
+    print_screen_message("  %s  %-8lld %-11lld %-12lld %-8lld\n", name, total, standalone, subordinate, failed);
+    if (!gco_progress_globals.progress_xml) {
+        print_progress_list("  %s  %-8lld %-11lld %-12lld %-8lld\n", name, total, standalone, subordinate, failed);
+    } else if (progress_file) {
+        std::fprintf(progress_file, "<ks_ent Entity_Type= \"%s\" ", name);
+        std::fprintf(progress_file, "Total= \"%lld\" ", total);
+        std::fprintf(progress_file, "Standalone= \"%lld\" ", standalone);
+        std::fprintf(progress_file, "Subordinate= \"%lld\" ", subordinate);
+        std::fprintf(progress_file, "Failed= \"%lld\"/>\n", failed);
+        std::fflush(progress_file);
+    }
+}
+
 void print_rerere_entity_report(void)
 {
     const bool xml = gco_progress_globals.progress_xml != 0;
     for (const char *line : header_lines) print_screen_message("%s", line);
     if (xml) {
-        write_progress_direct("<ks_entities Description= \"List of RERERE entities\">\n");
+        write_rerere_table_xml("<ks_entities Description= \"List of RERERE entities\">\n");
     } else {
         for (const char *line : header_lines) print_progress_list("%s", line);
     }
@@ -86,23 +105,9 @@ void print_rerere_entity_report(void)
         int total = counts[RERERE_STANDALONE] + counts[RERERE_SUBORDINATE] + counts[RERERE_FAILED];
         if (total == 0) continue;
         printed = true;
-        char name[32];
-        std::snprintf(name, sizeof name, "%-25s", rerere_entity_type_name(row));
-        print_screen_message("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
-                             counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
-        if (!xml) {
-            print_progress_list("  %s  %-8d %-11d %-12d %-8d\n", name, total, counts[RERERE_STANDALONE],
-                                counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
-        } else if (progress_file) {
-            std::fprintf(progress_file, "<ks_ent Entity_Type= \"%s\" ", name);
-            std::fprintf(progress_file, "Total= \"%d\" ", total);
-            std::fprintf(progress_file, "Standalone= \"%d\" ", counts[RERERE_STANDALONE]);
-            std::fprintf(progress_file, "Subordinate= \"%d\" ", counts[RERERE_SUBORDINATE]);
-            std::fprintf(progress_file, "Failed= \"%d\"/>\n", counts[RERERE_FAILED]);
-            std::fflush(progress_file);
-        }
+        print_rerere_table_row(row, counts[RERERE_STANDALONE], counts[RERERE_SUBORDINATE], counts[RERERE_FAILED]);
     }
-    if (xml) write_progress_direct("</ks_entities>\n");
+    if (xml) write_rerere_table_xml("</ks_entities>\n");
 
     if (!printed) {
         print_progress_list(" \n");
@@ -111,9 +116,9 @@ void print_rerere_entity_report(void)
         print_screen_message("  No entities written\n");
     }
     if (!xml) {
-        print_screen_message("%s", closing_rule);
+        print_screen_message("%s", rerere_table_rule);
         print_screen_message(" \n");
-        print_progress_list("%s", closing_rule);
+        print_progress_list("%s", rerere_table_rule);
         print_progress_list(" \n");
     }
 }

@@ -60,6 +60,16 @@ int finish_rerere_entity(const DbasisRelPtr &created, const DbasisErrorDescripti
 const char *rerere_entity_type_name(int row);
 // The table of written entities per type, to the screen and the progress file.
 void print_rerere_entity_report(void);
+// The column heading of a table of RERERE entities and the ruler under it
+// and at its end.
+extern const char *const rerere_table_columns;
+extern const char *const rerere_table_rule;
+// Text straight into the progress file (the XML elements of those tables).
+void write_rerere_table_xml(const char *text);
+// One row of a table of RERERE entities (written or read): the row's name
+// padded to 25 characters, the total and the three counts, to the screen and
+// to the progress file (a LIST line, or a ks_ent element in XML mode).
+void print_rerere_table_row(int row, long long standalone, long long subordinate, long long failed);
 
 // ---- names and attributes ---------------------------------------------------------------------
 constexpr int RERERE_NO_INT_ATTRIBUTE = -99999;

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int IDENT_SIZE = 81;
+constexpr int ATTR_PDEGEN = 200108;
 
 // The GCO entity type that each decodable element type becomes, and the
 // line printed when its decoder fails.
@@ -242,6 +243,18 @@ int dr_cat_ent(int model, int element, double *xmat, int lmat, int type, int sty
     if (decode_entity(model, element, xmat, lmat, type, stype, &entity) < 0 || !entity) {
         print_progress_error("%s", row.failure);
         return -1;
+    }
+    if (type == 5) {
+        // The mark of a partly collapsed boundary becomes the attribute that
+        // the write leg's face repair reads; the slot keeps one at most.
+        Gco_psurface *psurface = static_cast<Gco_psurface *>(entity);
+        if (psurface->pdegen == 5 || psurface->pdegen == 6) {
+            slot->entity = entity;
+            int position = 0;
+            if (find_attribute(slot, 0, ATTR_PDEGEN, &position) != 0)
+                add_int_attribute(slot, 0, ATTR_PDEGEN, "PDEGEN", psurface->pdegen);
+        }
+        psurface->pdegen = 0;
     }
     Gco_entity_header *header = create_entity_header(600, row.gco_type, layer, static_cast<int>('m'),
                                                      static_cast<int>('y'), static_cast<int>('y'),

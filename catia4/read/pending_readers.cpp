@@ -1,5 +1,5 @@
 // PENDING: the readers of later steps that the workspace traversal hands
-// elements to: 3D texts, axis systems, composite curves, NURBS, pipes, str
+// elements to: 3D texts, axis systems, composite curves, pipes, str
 // and gpr elements (element decoders); the CSG, exact-solid, volume, skin,
 // face and isolated-solid readers (solids); the drafts, planes, view
 // visibility, annotations, draw dittos and symbols, grids and sets
@@ -17,9 +17,6 @@ int dr_cat_text3d(int, int, int, int, int *, Gco_data *, int, int, int *) { retu
 int dr_cat_axis(int, int, double *, int, int, char, Gco_data *) { return -1; }
 // PENDING: composite curves; a failure until built.
 int dr_cat_ccv(int, int, int, int, char, int *, Gco_data *) { return -1; }
-// PENDING: NURBS curves and surfaces; a failure until built.
-int dr_cat_nurbs_crv(int, int, int, int, int, int, int *, int *, Gco_data *) { return -1; }
-int dr_cat_nurbs_srf(int, int, int, int, int, int, int *, int *, Gco_data *) { return -1; }
 // PENDING: pipes, pipe groups, str and gpr elements; a failure until built.
 void dr_cat_pipe(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }

@@ -81,7 +81,8 @@ private:
 };
 
 // A material with its four lighting colours. A new material has a grey
-// ambient and diffuse colour, no specular and no emissive light.
+// ambient and diffuse colour, a white specular highlight and no emissive
+// light.
 class IcGcRGBAMaterial : public IcGcMaterial {
 public:
     void set_diffuse_color(const IcGcRGBAColor &c) { diffuse_ = c; }
@@ -95,7 +96,7 @@ public:
 
 private:
     IcGcRGBAColor diffuse_{0.8, 0.8, 0.8, 1.0}, ambient_{0.2, 0.2, 0.2, 1.0};
-    IcGcRGBAColor specular_{0.0, 0.0, 0.0, 1.0}, emissive_{0.0, 0.0, 0.0, 1.0};
+    IcGcRGBAColor specular_{1.0, 1.0, 1.0, 1.0}, emissive_{0.0, 0.0, 0.0, 1.0};
 };
 
 // ---- display attributes (icemicda) ---------------------------------------------

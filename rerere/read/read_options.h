@@ -4,6 +4,8 @@
 // to change while they work). Both start clean at every run.
 #pragma once
 
+#include "platform/icem/dbasis.h"
+
 // ---- read options ---------------------------------------------------------------
 // Values stored when raw data (polygon curves) are to be converted; the
 // polygon-curve reader compares with exactly these numbers.
@@ -41,6 +43,7 @@ struct Rerere_read_state {
     int reading_work_planes;         // set while the work-plane step runs
     int reading_face_surface;        // set while a face's base surface is read
     int reading_shell_faces;         // set while a shell's faces are read
+    DbasisRelPtr active_material_table;  // the table material numbers refer to
     int base_layer;
     int lowest_layer;
     int highest_layer;

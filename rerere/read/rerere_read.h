@@ -1,13 +1,131 @@
-// The RERERE read leg as the program frame sees it.
+// The RERERE read leg: read_rerere_gco turns an ICEM Surf database into the
+// entities of a GCO block through the database layer. Here are the driver
+// and its group walk, the reader run state that every entity reader shares,
+// the read statistics, the entity readers, and the named text and material
+// attributes the readers attach. The program frame needs only
+// read_rerere_gco; pellory's leg shares the entity readers.
+//
+// The entity reader contract: a reader takes the database entity's handle,
+// the block's entity array (or the block, for readers that grow it
+// themselves) and the next free gco id by address; it appends its entities
+// from *next_id on and leaves *next_id after the last one. 0 when the entity
+// was read, non-zero when it was not (a failed reader may leave *next_id
+// advanced). Readers given only the array rely on the walk's growth rule
+// for free records.
 #pragma once
 
 #include "gco/gco.h"
+#include "platform/icem/dbasis.h"
+#include "rerere/read/read_options.h"
+#include "rerere/writer.h"
 
-// Results of read_rerere_gco that the frame maps to its exit codes.
-constexpr int RERERE_READ_NO_DATABASE = 2;  // the database cannot be accessed or opened
-constexpr int RERERE_READ_NO_ENTITIES = 3;  // the database holds no entities
-
-// Reads the database at path into the empty block. 0 read (members that
-// failed are reported and counted), RERERE_READ_NO_DATABASE,
-// RERERE_READ_NO_ENTITIES, or -1 when the entity array cannot be allocated.
+// ---- the driver ------------------------------------------------------------------------------
+// Result codes of read_rerere_gco; the program frame maps 2 and 3 to its
+// exit codes.
+enum Rerere_read_result : int {
+    RERERE_READ_OK = 0,
+    RERERE_READ_NO_MEMORY = -1,   // the entity array could not be allocated
+    RERERE_READ_NO_DATABASE = 2,  // the database cannot be accessed or opened
+    RERERE_READ_NO_ENTITIES = 3,  // neither a work plane nor a group member
+};
+// Reads the database at path into the empty block (its read_leg_code goes
+// into the header entity, record 0). Members that fail are reported and
+// counted and do not change the result.
 int read_rerere_gco(const char *path, GCO_block_struct *gco_block);
+// The same on a database that is already open (path names it in messages
+// and gives the design's name); read_rerere_gco opens the file and calls it.
+int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct *gco_block);
+
+// Adds the entity-count estimate of every member of the group (recursively
+// for sub-groups) to *count, which the caller sets to 0. 0.
+int count_rerere_group_entities(const DbasisGroup &group, int *count);
+// Reads the group's members in order through the dispatch table. 0, or -1
+// when the block cannot be grown or the group's GCO group cannot be made.
+int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int *next_id);
+// Reads the work planes and working vectors of the database's entity list.
+// 0, or -1 when its GCO group cannot be made or the block cannot be grown.
+int read_rerere_work_planes(const DbasisGroup &top_group, const IcArray<DbasisRelPtr> &entities,
+                            GCO_block_struct *gco_block, int *next_id);
+// The display-list listing (read_variants): INFO lines only, nothing added.
+void list_rerere_display_lists(DbasisDatabase *db, GCO_block_struct *gco_block);
+
+// Free records the walk keeps before each member, and the step it grows by.
+constexpr int RERERE_READ_HEADROOM = 50;
+// Grows the block when fewer than max(RERERE_READ_HEADROOM, needed) records
+// are free above next_id. 0, or -1 when it cannot grow.
+int ensure_rerere_read_room(GCO_block_struct *gco_block, int next_id, int needed);
+// The records a member of the database type will add (a group: its own
+// members are checked one by one, so 1).
+int estimate_rerere_member(const DbasisEntity &member);
+
+// ---- reader run state ------------------------------------------------------------------------------
+// The read options and the run state (rerere/read/read_options.h) are set
+// by the option stage before a read and shared by every entity reader.
+// The GCO layer of a database layer number taken as a signed 32-bit value:
+// the base layer when it lies outside the layer range.
+int rerere_read_layer(int database_layer);
+
+// ---- read statistics ------------------------------------------------------------------------------
+// Rows by database entity type 0 .. 204 and the columns standalone,
+// subordinate, failed, as in the write report (rerere/writer.h). Row 0
+// holds the mark in its first column during a read.
+constexpr unsigned RERERE_READ_MARK = 240603;
+extern unsigned rerere_read_statistics[RERERE_STATS_ROWS][3];
+void reset_rerere_read_statistics(void);
+// One more in the column of the row; types outside the table count nowhere.
+void count_rerere_read(int type, int column);
+// The table "List of RERERE entities read" to the screen and the progress file.
+void print_rerere_read_statistics(void);
+
+// ---- simple entity readers -------------------------------------------------------------------------
+int read_rerere_point(const DbasisPoint &point, Gco_data *gco_data, int *next_id);
+int read_rerere_line(const DbasisLine &line, Gco_data *gco_data, int *next_id);
+int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *next_id);
+// -1 also for a curve whose counts or breakpoint multiplicities do not make
+// a knot vector of its degree and control points.
+int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *next_id);
+int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, int *next_id);
+int read_rerere_work_plane(const DbasisWPlane &plane, Gco_data *gco_data, int *next_id);
+int read_rerere_work_vector(const DbasisWVector &vector, Gco_data *gco_data, int *next_id);
+// One member curve of a composite curve, counted and reported here.
+int read_rerere_comp_curve_member(const DbasisEntity &member, GCO_block_struct *gco_block, int *next_id);
+
+// ---- readers of faces, shells, polygon and composite curves and scans --------------------------------
+int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
+                     int *face_id, double tolerance, const char *source_name);
+int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int *next_id);
+int read_rerere_polygon_curve(const DbasisPolygon &polygon, Gco_data *gco_data, int *next_id);
+int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block_struct *gco_block, int *next_id);
+int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id);
+// Faces the free Bezier patches of the block (auto_face). 0, or -1.
+int auto_face_bezier_patches(GCO_block_struct *gco_block);
+
+// ---- named text attributes -------------------------------------------------------------------------
+// The attribute code of a name on the read side; *flag becomes ATTR_KNOWN
+// where the name is a known one and is left as the caller set it otherwise.
+int attribute_code_for_name(const char *name, char *flag);
+// Adds a text attribute coded by its name. 0 (also when nothing is to be
+// done: a null name or value, a negative id); -2 when the entity holds the
+// code already and the code is not repeatable; -1 when it cannot be made.
+// A name of more than 80 characters is taken by its first 80 (the caller's
+// text is left as it is).
+int add_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name, const char *value);
+
+// ---- material attributes ---------------------------------------------------------------------------
+constexpr int RERERE_MATERIAL_FIRST_VALUE = 100;
+// The attributes of the active material table's material of that number
+// (name, colours and their coefficients, the scalar properties, COLOUR).
+void add_rerere_material_attributes(Gco_data *gco_data, int gco_id, int material);
+// One colour attribute (codes 99991001 .. 99991004, 99991010) or one real
+// attribute (99991005 .. 99991009, 99991011 .. 99991015). 0, -2 when the
+// entity holds the code already, -1 when it cannot be made.
+int add_material_int_attribute(Gco_data *gco_data, int gco_id, int first, int value, int code);
+int add_material_real_attribute(Gco_data *gco_data, int gco_id, double first, double value, int code);
+// R x 65536 + G x 256 + B of the components 0..1.
+int pack_rerere_colour(const double rgb[3]);
+// The debug dump of every material of the active material table.
+void print_rerere_materials(void);
+// The shading material number of an entity's display parameters of the
+// given kind; -1 when it has none.
+int rerere_surface_material(const DbasisEntity &entity);
+int rerere_group_material(const DbasisEntity &entity);

@@ -8,6 +8,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
@@ -426,13 +427,19 @@ TEST(EdgeUvGeneral, EveryEdgeMapsBackOntoItsCurve)
         {"pcurve across crease", patch, across_crease, true, 2e-4},
         {"pcurve on one side", patch, one_side, true, 2e-4},
     };
+    // Each edge through its fixed-tolerance member and through the member
+    // that takes a tolerance, asked for the same 5e-5.
     for (const Case &k : cases) {
-        for (int direction : {1, -1}) {
+        for (int run = 0; run < 4; ++run) {
+            const int direction = run % 2 ? -1 : 1;
+            const bool given = run >= 2;
             Uv_owner c;
             double ends[6];
-            const int r = k.pcurve ? make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, direction, ends, &c.p)
-                                   : make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p);
-            ASSERT_EQ(r, 0) << k.name;
+            int r;
+            if (given) r = make_edge_uv_curve(b.data(), k.surface, k.curve, direction, 5e-5, ends, &c.p);
+            else if (k.pcurve) r = make_pcurve_edge_uv_curve(b.data(), k.surface, k.curve, direction, ends, &c.p);
+            else r = make_edge_uv_curve_fixed_tol(b.data(), k.surface, k.curve, direction, ends, &c.p);
+            ASSERT_EQ(r, 0) << k.name << " run " << run;
             EXPECT_LT(uv_curve_deviation(b.data(), k.surface, k.curve, c.p, 51), k.limit) << k.name;
             double ce[6];
             curve_ends(b.data(), k.curve, ce);
@@ -514,6 +521,23 @@ TEST(EdgeUvMembers, PcurveMemberSamplesOnlyTheTrimmedPart)
     EXPECT_DOUBLE_EQ(e, 9.0);
 }
 
+TEST(EdgeUvMembers, GivenToleranceSetsTheFit)
+{
+    // The same inclined ellipse fitted at 1e-2 needs fewer control points
+    // than at the fixed 5e-5, and still stays within its tolerance.
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const double major[3] = {std::cos(0.6), 0.0, std::sin(0.6)};
+    const int ellipse = add_ellipse_curve(b, O, major, Y, 1.0 / std::cos(0.6), 1.0, 0.2, 5.0);
+    Uv_owner fine, coarse;
+    double ends[6];
+    ASSERT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, ellipse, 1, ends, &fine.p), 0);
+    ASSERT_EQ(make_edge_uv_curve(b.data(), cyl, ellipse, 1, 1e-2, ends, &coarse.p), 0);
+    EXPECT_LT(coarse.p->npoints, fine.p->npoints);
+    EXPECT_LT(uv_curve_deviation(b.data(), cyl, ellipse, coarse.p, 41), 1e-2);
+    EXPECT_LT(uv_curve_deviation(b.data(), cyl, ellipse, fine.p, 41), 1e-4);
+}
+
 TEST(EdgeUvMembers, GivenToleranceIsCappedForArcs)
 {
     // An arc of radius 1 asked at 0.5 is fitted at 0.1: the uv curve still
@@ -567,4 +591,163 @@ TEST(EdgeUvBadInput, NonFiniteOrHugeCurvesEndWithFailure)
     // One span per radian would be 1e12 spans: refused, not attempted.
     EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), cyl, long_arc, 1, ends, &slot), -1);
     EXPECT_EQ(slot, keep);
+}
+
+// ---- projection of point lists -----------------------------------------------------------------
+
+TEST(EdgeUvProjection, MiddleOutMarchKeepsFeetOnTheSurfaceInListOrder)
+{
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    // Points around the seam at v = 0, a little off the surface.
+    std::vector<double> pts;
+    for (int i = 0; i < 9; ++i) {
+        const double a = -0.8 + 0.2 * i;
+        pts.insert(pts.end(), {1.1 * std::cos(a), 1.1 * std::sin(a), 0.1 * i});
+    }
+    const std::vector<double> before = pts;
+    std::vector<double> surf(9 * 9), uv(2 * 9);
+    ASSERT_EQ(project_points_to_surface_uv(pts.data(), 9, b.data(), cyl, 1e-8, surf.data(), uv.data()), 0);
+    EXPECT_EQ(pts, before);
+    for (int i = 0; i < 9; ++i) {
+        const double a = -0.8 + 0.2 * i;
+        EXPECT_NEAR(surf[9 * i], std::cos(a), 1e-9) << i;
+        EXPECT_NEAR(surf[9 * i + 1], std::sin(a), 1e-9) << i;
+        EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+    }
+}
+
+TEST(EdgeUvProjection, FailedMarchLeavesThePointListInItsOrder)
+{
+    // The first half cannot be projected: its march fails after the list
+    // was reversed for it, and the caller still gets the list as it was.
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    std::vector<double> pts = {-50, 0.5, 0.3, -50, 0.5, 0.3, 0.5, 0.5, 0.4, 0.7, 0.5, 0.4, 0.9, 0.5, 0.4, 0.9, 0.5, 0.4};
+    const std::vector<double> before = pts;
+    std::vector<double> surf(9 * 6), uv(2 * 6);
+    EXPECT_EQ(project_points_to_surface_uv(pts.data(), 6, b.data(), patch, 1e-6, surf.data(), uv.data()), -1);
+    EXPECT_EQ(pts, before);
+}
+
+// ---- passes exhausted ---------------------------------------------------------------------------------
+
+TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
+{
+    // A parabola in the plane y = 0 through the cylinder's axis twice: its
+    // uv image jumps by pi at both crossings and no cubic can follow it.
+    open_progress("exhausted.txt", false);
+    Forcing_guard guard;
+    Test_block b;
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const int parabola = add_pcurve_curve(b, 2, {0.75, 0, -1, -1.25, 0, 0, 0.75, 0, 1}, {0, 0, 1, 1});
+    Scoped_env env("DEBUG_FIX_SOLID", "ON");
+    Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10), *slot = keep;
+    double ends[6];
+    EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, parabola, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, keep);
+    std::string text = progress_text();
+    EXPECT_NE(text.find("Curve and surface normal points relative to surface origin"), std::string::npos);
+    EXPECT_EQ(text.find("dist to curve"), std::string::npos);
+    EXPECT_EQ(translator_options.edge_fit_forcing, 0);
+    EXPECT_EQ(translator_options.make_face_force, 0);
+
+    Uv_owner forced;
+    EXPECT_EQ(make_pcurve_edge_uv_curve(b.data(), cyl, parabola, 1, ends, &forced.p), 0);
+    ASSERT_NE(forced.p, nullptr);
+    EXPECT_EQ(forced.p->degree, 3);
+    text = progress_text();
+    EXPECT_NE(text.find("dist to curve "), std::string::npos);
+    EXPECT_NE(text.find("      at "), std::string::npos);
+    EXPECT_EQ(translator_options.edge_fit_forcing, 0);
+    EXPECT_EQ(translator_options.make_face_force, 0);
+}
+
+// ---- knot-line crossings ------------------------------------------------------------------------------
+
+TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
+{
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
+    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
+    Surface_knot_lines lines;
+    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    // Samples at t = 3 and t = 5 lie either side of u = 1 (t = 4 on the path).
+    const double t12[2] = {3.0, 5.0};
+    double pts[12], uv12[4], frame[9];
+    ASSERT_EQ(eval_curve_points(b.data(), pc, 2, t12, 0, pts), 0);
+    for (int k = 0; k < 2; ++k) {
+        uv12[2 * k] = uv12[2 * k + 1] = 0.5;
+        ASSERT_EQ(project_point_to_surface(pts + 3 * k, b.data(), patch, 1e-9, 0, 1, frame, uv12 + 2 * k), 0);
+    }
+    double t, uv[2];
+    ASSERT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, uv12, t12, &lines, &t, uv), 1);
+    EXPECT_NEAR(uv[0], 1.0, 1e-6);
+    EXPECT_NEAR(t, 4.0, 1e-3);
+    // Both samples on one side: no crossing.
+    const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
+    EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
+    free_surface_knot_lines(&lines);
+}
+
+// ---- conditioning --------------------------------------------------------------------------------------
+
+TEST(EdgeUvConditioning, TangentsFromDerivativesAndVanishingSv)
+{
+    // Three samples on the unit square patch S = (u, v, 0); C' = (2, 3, 0).
+    std::vector<double> curve, surf;
+    const std::vector<double> uv = {0.1, 0.2, 0.3, 0.5, 0.5, 0.8}, t = {0.0, 0.1, 0.2};
+    for (int i = 0; i < 3; ++i) {
+        curve.insert(curve.end(), {uv[2 * i], uv[2 * i + 1], 0, 2, 3, 0});
+        surf.insert(surf.end(), {uv[2 * i], uv[2 * i + 1], 0, 1, 0, 0, 0, 1, 0});
+    }
+    const double domain[4] = {0, 0, 1, 1};
+    std::vector<double> T(6);
+    ASSERT_EQ(compute_edge_uv_tangents(curve.data(), surf.data(), uv.data(), t.data(), 3, 0, 0, domain, T.data()), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(T[2 * i], 2.0, 1e-12);
+        EXPECT_NEAR(T[2 * i + 1], 3.0, 1e-12);
+    }
+    // Sv vanishing at the first sample: a tangent along u, |C'| / |Su|.
+    std::vector<double> s0 = surf;
+    s0[6] = s0[7] = s0[8] = 0.0;
+    ASSERT_EQ(compute_edge_uv_tangents(curve.data(), s0.data(), uv.data(), t.data(), 3, 0, 0, domain, T.data()), 0);
+    EXPECT_NEAR(T[0], std::sqrt(13.0), 1e-12);
+    EXPECT_EQ(T[1], 0.0);
+    // ... and in the middle of the edge: no tangent.
+    std::vector<double> s1 = surf;
+    s1[9 + 6] = s1[9 + 7] = s1[9 + 8] = 0.0;
+    EXPECT_EQ(compute_edge_uv_tangents(curve.data(), s1.data(), uv.data(), t.data(), 3, 0, 0, domain, T.data()), -1);
+}
+
+TEST(EdgeUvConditioning, PoleEndExtrapolatedAndClampedIntoTheDomain)
+{
+    // u code 1: the first sample sits on the pole u = 0 where v is
+    // undefined; fewer than ten samples, so v is extrapolated from the next
+    // three (3 v1 - 3 v2 + v3) and clamped to vmax, its neighbour being inside.
+    const double domain[4] = {0, 0, 1, 1};
+    std::vector<double> uv = {0.0, 0.2, 0.1, 0.9, 0.2, 0.6, 0.3, 0.2, 0.4, 0.1};
+    std::vector<double> T(10, 1.0);
+    fix_degenerate_uv_ends(uv.data(), T.data(), 5, 1e-5, 1, 0, domain);
+    EXPECT_EQ(uv[1], 1.0);  // 3 (0.9) - 3 (0.6) + 0.2 = 1.1 -> 1
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_EQ(uv[9], 0.1);  // the other end is on no pole
+    uv = {0.0, 0.2, 0.1, 0.5, 0.2, 0.45, 0.3, 0.42, 0.4, 0.1};
+    fix_degenerate_uv_ends(uv.data(), T.data(), 5, 1e-5, 1, 0, domain);
+    EXPECT_NEAR(uv[1], 3 * 0.5 - 3 * 0.45 + 0.42, 1e-12);
+}
+
+TEST(EdgeUvConditioning, SamplesAlongADomainSideAreSnappedOntoIt)
+{
+    // An edge running in v along u = 0 with samples up to 1e-7 off it;
+    // |Su| = 1, so the parameter tolerance is the 3D tolerance 1e-6.
+    const double domain[4] = {0, 0, 1, 1};
+    std::vector<double> uv = {3e-7, 0.0, -2e-7, 0.25, 5e-7, 0.5, 1e-7, 0.75, 2e-7, 1.0 - 4e-7};
+    std::vector<double> surf;
+    for (int i = 0; i < 5; ++i) surf.insert(surf.end(), {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    snap_uv_ends_to_domain(uv.data(), surf.data(), 5, 1e-6, domain);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(uv[2 * i], 0.0) << i;
+    EXPECT_EQ(uv[9], 1.0);
+    EXPECT_EQ(uv[3], 0.25);
 }

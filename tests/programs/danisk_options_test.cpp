@@ -19,6 +19,11 @@
 #include "runtime/progress.h"
 #include "tests/support/options_fixture.h"
 
+#ifdef KS_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
 namespace {
 
 class Danisk_options : public Options_fixture {
@@ -341,7 +346,8 @@ TEST_F(Danisk_options, UnknownDrawTypesAreReportedAndReset)
 
 TEST_F(Danisk_options, XmlTableHasOneElementPerRow)
 {
-    std::string xml = table({"conic_centers", "12", "plane_boundary", "dotted"}, true);
+    const std::vector<std::string> words = {"conic_centers", "12", "plane_boundary", "dotted", "version", "4.1"};
+    std::string xml = table(words, true);
     EXPECT_TRUE(contains(xml, "<ks_options Description=\"Print of Selected and Default Options\">\n")) << xml;
     EXPECT_TRUE(contains(xml, "<ks_opt Name=\" conic_centers \"  Description=\" Create conic edge centers   \">"
                               " ON Layer 12        </ks_opt>\n"))
@@ -351,4 +357,24 @@ TEST_F(Danisk_options, XmlTableHasOneElementPerRow)
         << xml;
     EXPECT_TRUE(contains(xml, "</ks_options>\n")) << xml;
     EXPECT_FALSE(contains(xml, "+-----")) << xml;
+#ifdef KS_HAVE_LIBXML2
+    print_progress_end();
+    xml = progress_text();
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "progress.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(doc, nullptr) << xml;
+    size_t elements = 0;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            for (xmlNodePtr o = n->children; o; o = o->next)
+                if (o->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char *>(o->name)) == "ks_opt")
+                    ++elements;
+    xmlFreeDoc(doc);
+    // The text form of the same table: every row between the rules.
+    std::string text = table(words, false);
+    size_t rows = 0;
+    for (size_t at = text.find("\n| "); at != std::string::npos; at = text.find("\n| ", at + 1)) ++rows;
+    rows -= 2;  // the title and the column heading
+    EXPECT_EQ(elements, rows) << text;
+#endif
 }

@@ -503,9 +503,11 @@ Cat_model_image cat_sample_model(int mvs)
     return m;
 }
 
-Cat_model_image cat_elements_model(int mvs, bool with_solid)
+namespace {
+
+// The elements of cat_elements_model in ring order.
+std::vector<int> add_wireframe_elements(Cat_model_image &m, int mvs, bool with_solid)
 {
-    Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
     const Cat_elem_ref point =
         cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "POINT.1"), cat_reals_subrecord(2, {10, 20, 30}, mvs)});
     const Cat_elem_ref line =
@@ -532,6 +534,372 @@ Cat_model_image cat_elements_model(int mvs, bool with_solid)
         cat_set_index_graphics(m, l.e.index, 0x86, static_cast<unsigned>(l.colour - 1));
         ring.push_back(l.e.index);
     }
+    return ring;
+}
+
+}  // namespace
+
+Cat_model_image cat_elements_model(int mvs, bool with_solid)
+{
+    Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
+    cat_set_master_workspace(m, cat_add_workspace(m, {add_wireframe_elements(m, mvs, with_solid)}));
+    return m;
+}
+
+// ---- free-form elements ------------------------------------------------------------------
+
+Cat_segment_chain cat_whole_chain(const std::vector<Cat_poly_segment> &segments)
+{
+    Cat_segment_chain chain;
+    chain.first = 1;
+    chain.last = static_cast<int>(segments.size());
+    chain.segments = segments;
+    return chain;
+}
+
+Cat_subrecord cat_chain_limits_subrecord(const Cat_segment_chain &chain, int mvs)
+{
+    Cat_subrecord s{3, {}};
+    cat_put_be16(s.data, 0, static_cast<unsigned>(chain.first) & 0xFFFF);
+    cat_put_be16(s.data, 2, static_cast<unsigned>(chain.last) & 0xFFFF);
+    cat_put_real(s.data, 8, chain.t0, mvs);
+    cat_put_real(s.data, 16, chain.t1, mvs);
+    return s;
+}
+
+Cat_subrecord cat_chain_table_subrecord(const Cat_segment_chain &chain, int kind, int mvs)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_be16(s.data, 0, static_cast<unsigned>(chain.segments.size()));
+    size_t at = 8;
+    for (const Cat_poly_segment &seg : chain.segments) {
+        const int k = seg.coefficients.empty() ? 0 : static_cast<int>(seg.coefficients[0].size());
+        const int extra = kind == CAT_CHAIN_EDGE ? 1 : 0;
+        const int size = 1 + extra + static_cast<int>(seg.coefficients.size()) * k;
+        cat_put_be16(s.data, at, static_cast<unsigned>(size));
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(k));
+        at += 8;
+        if (extra) {
+            cat_put_be16(s.data, at, static_cast<unsigned>(seg.patch_u));
+            cat_put_be16(s.data, at + 2, static_cast<unsigned>(seg.patch_v));
+            at += 8;
+        }
+        for (const auto &coordinate : seg.coefficients)
+            for (double c : coordinate) {
+                cat_put_real(s.data, at, c, mvs);
+                at += 8;
+            }
+    }
+    return s;
+}
+
+Cat_subrecord cat_bspline_block_subrecord(const std::vector<Cat_bspline_part> &parts, int mvs, bool swapped)
+{
+    Cat_subrecord s{75, {}};
+    size_t at = 0;
+    for (const Cat_bspline_part &p : parts) {
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(p.npt));
+        cat_put_be16(s.data, at + 4, static_cast<unsigned>(p.ndeg));
+        cat_put_be16(s.data, at + 10, static_cast<unsigned>(p.irat));
+        cat_put_be16(s.data, at + 16, static_cast<unsigned>(p.itype));
+        cat_put_real(s.data, at + 24, p.start, mvs);
+        cat_put_real(s.data, at + 32, p.end, mvs);
+        at += 40;
+        if (p.itype != 1)
+            for (double t : p.knots) {
+                cat_put_real(s.data, at, t, mvs);
+                at += 8;
+            }
+    }
+    ensure(s.data, at);
+    cat_put_be16(s.data, 0, static_cast<unsigned>(at / 8));
+    if (swapped)
+        for (size_t b = 0; b < 16; b += 2) std::swap(s.data[b], s.data[b + 1]);
+    return s;
+}
+
+namespace {
+
+Cat_elem_ref add_chain_element(Cat_model_image &m, int raw_type, const Cat_segment_chain &chain, int kind,
+                               const std::string &ident, const std::vector<Cat_bspline_part> &block)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_chain_limits_subrecord(chain, m.mvs));
+    subrecords.push_back(cat_chain_table_subrecord(chain, kind, m.mvs));
+    if (!block.empty()) subrecords.push_back(cat_bspline_block_subrecord(block, m.mvs));
+    return cat_add_element(m, raw_type, 0, 0, subrecords);
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_curve_element(Cat_model_image &m, const Cat_segment_chain &chain, const std::string &ident,
+                                   const std::vector<Cat_bspline_part> &block)
+{
+    return add_chain_element(m, 3, chain, CAT_CHAIN_CURVE, ident, block);
+}
+
+Cat_elem_ref cat_add_dcurve_element(Cat_model_image &m, const Cat_segment_chain &chain)
+{
+    return add_chain_element(m, 89, chain, CAT_CHAIN_DCURVE, "", {});
+}
+
+Cat_elem_ref cat_add_edge_element(Cat_model_image &m, const Cat_segment_chain &chain)
+{
+    return add_chain_element(m, 249, chain, CAT_CHAIN_EDGE, "", {});
+}
+
+Cat_subrecord cat_surface_subrecord(const Cat_patch_grid &grid, int mvs)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_be16(s.data, 0, static_cast<unsigned>(grid.nu));
+    cat_put_be16(s.data, 2, static_cast<unsigned>(grid.nv));
+    size_t at = 32;
+    for (const Cat_patch &p : grid.patches) {
+        const size_t n = static_cast<size_t>(p.ku) * p.kv;
+        cat_put_be16(s.data, at, static_cast<unsigned>(5 + 3 * n));
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(p.ku));
+        cat_put_be16(s.data, at + 4, static_cast<unsigned>(p.kv));
+        at += 40;
+        for (const std::vector<double> *c : {&p.x, &p.y, &p.z})
+            for (size_t i = 0; i < n; ++i) {
+                cat_put_real(s.data, at, i < c->size() ? (*c)[i] : 0.0, mvs);
+                at += 8;
+            }
+    }
+    return s;
+}
+
+Cat_elem_ref cat_add_surface_element(Cat_model_image &m, const Cat_patch_grid &grid, const std::string &ident,
+                                     const std::vector<Cat_bspline_part> &block)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_surface_subrecord(grid, m.mvs));
+    if (!block.empty()) subrecords.push_back(cat_bspline_block_subrecord(block, m.mvs));
+    return cat_add_element(m, 5, 0, 0, subrecords);
+}
+
+Cat_elem_ref cat_add_plane_element(Cat_model_image &m, const std::array<double, 3> &origin,
+                                   const std::array<double, 3> &u, const std::array<double, 3> &v,
+                                   const std::string &ident)
+{
+    std::vector<double> frame(9);
+    for (int i = 0; i < 3; ++i) {
+        frame[3 * i] = origin[i];
+        frame[3 * i + 1] = u[i];
+        frame[3 * i + 2] = v[i];
+    }
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_reals_subrecord(2, frame, m.mvs));
+    return cat_add_element(m, 4, 0, 0, subrecords);
+}
+
+Cat_subrecord cat_constraint_subrecord(const std::vector<Cat_cst_block> &blocks, int mvs)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_be16(s.data, 2, static_cast<unsigned>(blocks.size()));
+    size_t at = 8;
+    for (const Cat_cst_block &b : blocks) {
+        cat_put_be16(s.data, at, static_cast<unsigned>(b.items.size()));
+        cat_put_be16(s.data, at + 4, static_cast<unsigned>(b.lock));
+        at += 8;
+        for (double c : b.point) {
+            cat_put_real(s.data, at, c, mvs);
+            at += 8;
+        }
+        for (const Cat_cst_item &item : b.items) {
+            cat_put_be16(s.data, at, static_cast<unsigned>(item.kind));
+            at += 8;
+            for (double v : item.values) {
+                cat_put_real(s.data, at, v, mvs);
+                at += 8;
+            }
+        }
+    }
+    // The next block's head word that the reader skips after the last one.
+    ensure(s.data, at + 8);
+    return s;
+}
+
+Cat_elem_ref cat_add_constraint_element(Cat_model_image &m, const std::vector<Cat_cst_block> &blocks,
+                                        const std::string &ident)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_constraint_subrecord(blocks, m.mvs));
+    return cat_add_element(m, 14, 0, 0, subrecords);
+}
+
+namespace {
+
+void put_halves_at(Cat_bytes &b, size_t at, const std::vector<int> &values)
+{
+    for (size_t k = 0; k < values.size(); ++k) cat_put_be16(b, at + 2 * k, static_cast<unsigned>(values[k]) & 0xFFFF);
+}
+
+// Multiplicities four to a double word, then the distinct knots.
+size_t put_knot_part(Cat_bytes &b, size_t at, const std::vector<int> &mults, const std::vector<double> &knots,
+                     int mvs)
+{
+    put_halves_at(b, at, mults);
+    at += 8 * ((mults.size() + 3) / 4);
+    for (double k : knots) {
+        cat_put_real(b, at, k, mvs);
+        at += 8;
+    }
+    return at;
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident)
+{
+    Cat_subrecord data{2, {}};
+    put_halves_at(data.data, 4, {c.degree, static_cast<int>(c.knots.size()), static_cast<int>(c.poles.size())});
+    put_halves_at(data.data, 14, {c.rational});
+    size_t at = 16;
+    for (const auto &p : c.poles)
+        for (double v : p) {
+            cat_put_real(data.data, at, v, m.mvs);
+            at += 8;
+        }
+    at = put_knot_part(data.data, at, c.mults, c.knots, m.mvs);
+    for (double w : c.weights) {
+        cat_put_real(data.data, at, w, m.mvs);
+        at += 8;
+    }
+    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, c.start, c.end}, m.mvs);
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(data);
+    subrecords.push_back(range);
+    return cat_add_element(m, 46, 0, 0, subrecords);
+}
+
+Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s, const std::string &ident)
+{
+    Cat_subrecord data{2, {}};
+    put_halves_at(data.data, 4,
+                  {s.degree_u, s.degree_v, static_cast<int>(s.uknots.size()), static_cast<int>(s.vknots.size()), s.nu,
+                   s.nv});
+    put_halves_at(data.data, 20, {s.rational});
+    size_t at = 24;
+    for (const auto &p : s.poles)
+        for (double v : p) {
+            cat_put_real(data.data, at, v, m.mvs);
+            at += 8;
+        }
+    at = put_knot_part(data.data, at, s.umults, s.uknots, m.mvs);
+    at = put_knot_part(data.data, at, s.vmults, s.vknots, m.mvs);
+    for (double w : s.weights) {
+        cat_put_real(data.data, at, w, m.mvs);
+        at += 8;
+    }
+    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, s.range[0], s.range[1], s.range[2], s.range[3]}, m.mvs);
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(data);
+    subrecords.push_back(range);
+    return cat_add_element(m, 47, 0, 0, subrecords);
+}
+
+namespace {
+
+// x = t, y = t^3 over 0 .. 2, split at t = 1.
+std::vector<Cat_poly_segment> cubic_segments()
+{
+    Cat_poly_segment a, b;
+    a.coefficients = {{0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}};
+    b.coefficients = {{1, 1, 0, 0}, {1, 3, 3, 1}, {0, 0, 0, 0}};
+    return {a, b};
+}
+
+// Appends the free-form elements to m; their INDEX pointers.
+std::vector<int> add_freeform_elements(Cat_model_image &m)
+{
+    std::vector<Cat_elem_ref> refs;
+    refs.push_back(cat_add_curve_element(m, cat_whole_chain(cubic_segments()), "CURVE.1"));
+    Cat_bspline_part curve_part;
+    curve_part.npt = 5;
+    curve_part.ndeg = 3;
+    curve_part.end = 10.0;
+    refs.push_back(cat_add_curve_element(m, cat_whole_chain(cubic_segments()), "BCURVE.1", {curve_part}));
+
+    // x = 5 + 10 u, y = 10 v, z = u^2 + 2 u v + v^3.
+    Cat_patch patch;
+    patch.ku = patch.kv = 4;
+    patch.x.assign(16, 0.0);
+    patch.y.assign(16, 0.0);
+    patch.z.assign(16, 0.0);
+    patch.x[0] = 5.0;
+    patch.x[1] = 10.0;
+    patch.y[4] = 10.0;
+    patch.z[2] = 1.0;
+    patch.z[5] = 2.0;
+    patch.z[12] = 1.0;
+    refs.push_back(cat_add_surface_element(m, Cat_patch_grid{1, 1, {patch}}, "SURFACE.1"));
+
+    // x = t, y = v, z = t^3 over t in 0 .. 2, v in 0 .. 1, as two patches.
+    Cat_patch left, right;
+    left.ku = right.ku = 4;
+    left.kv = right.kv = 2;
+    left.x = {0, 1, 0, 0, 0, 0, 0, 0};
+    left.y = {0, 0, 0, 0, 1, 0, 0, 0};
+    left.z = {0, 0, 0, 1, 0, 0, 0, 0};
+    right.x = {1, 1, 0, 0, 0, 0, 0, 0};
+    right.y = left.y;
+    right.z = {1, 3, 3, 1, 0, 0, 0, 0};
+    Cat_bspline_part u_part, v_part;
+    u_part.npt = 5;
+    u_part.ndeg = 3;
+    u_part.end = 2.0;
+    v_part.npt = 2;
+    v_part.ndeg = 1;
+    refs.push_back(cat_add_surface_element(m, Cat_patch_grid{2, 1, {left, right}}, "BSURFACE.1", {u_part, v_part}));
+
+    refs.push_back(cat_add_plane_element(m, {1, 2, 3}, {2, 0, 0}, {0, 3, 0}, "PLANE.1"));
+    refs.push_back(cat_add_constraint_element(
+        m, {Cat_cst_block{1, {1, 0, 0}, {Cat_cst_item{1, {0, 0, 1}}}},
+            Cat_cst_block{0, {2, 0, 0}, {Cat_cst_item{2, {1, 0, 0}}, Cat_cst_item{5, {0.5}}}}},
+        "CST.1"));
+
+    Cat_nurbs_curve ncurve;
+    ncurve.degree = 3;
+    ncurve.poles = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}};
+    ncurve.weights = {1, 1, 1, 1};
+    ncurve.mults = {4, 4};
+    ncurve.knots = {0, 1};
+    refs.push_back(cat_add_nurbs_curve_element(m, ncurve, "NCURVE.1"));
+    Cat_nurbs_surface nsurface;
+    nsurface.degree_u = nsurface.degree_v = 1;
+    nsurface.nu = nsurface.nv = 2;
+    nsurface.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    nsurface.weights = {1, 1, 1, 1};
+    nsurface.umults = nsurface.vmults = {2, 2};
+    nsurface.uknots = nsurface.vknots = {0, 1};
+    refs.push_back(cat_add_nurbs_surface_element(m, nsurface, "NSURFACE.1"));
+
+    std::vector<int> ring;
+    int layer = 10;
+    for (const Cat_elem_ref &r : refs) {
+        cat_set_index_layer(m, r.index, layer++);
+        cat_set_index_graphics(m, r.index, 0x86, 0x02);
+        ring.push_back(r.index);
+    }
+    return ring;
+}
+
+}  // namespace
+
+Cat_model_image cat_freeform_model(int mvs, bool with_wireframe)
+{
+    Cat_model_image m = cat_new_model(with_wireframe ? "KS ELEMENTS MODEL" : "KS FREEFORM MODEL", mvs);
+    std::vector<int> ring;
+    if (with_wireframe) ring = add_wireframe_elements(m, mvs, false);
+    const std::vector<int> freeform = add_freeform_elements(m);
+    ring.insert(ring.end(), freeform.begin(), freeform.end());
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }

@@ -145,6 +145,117 @@ struct Cat_conic_def {
 };
 Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &conic, const std::string &ident = "");
 
+// ---- free-form elements -------------------------------------------------------------
+// Curves, draw curves and face edges store a chain of polynomial segments
+// (power basis on 0 .. 1): sub-record 3 holds the limits (first and last
+// limiting segment from 1, t0, t1), sub-record 2 the segment count and the
+// table (per segment a head of size and order, for face edges a slot of
+// patch numbers, then the coefficients coordinate by coordinate).
+struct Cat_poly_segment {
+    std::vector<std::vector<double>> coefficients;   // per coordinate, a0 .. a(k-1)
+    int patch_u = 1, patch_v = 1;                    // face edges only
+};
+struct Cat_segment_chain {
+    int first = 1, last = 1;   // limiting segments, from 1
+    double t0 = 0.0, t1 = 1.0;
+    std::vector<Cat_poly_segment> segments;
+};
+// The chain whose first and last segments are the whole table.
+Cat_segment_chain cat_whole_chain(const std::vector<Cat_poly_segment> &segments);
+// Chain kinds of the table sub-record.
+constexpr int CAT_CHAIN_CURVE = 0;    // x y z coefficients
+constexpr int CAT_CHAIN_DCURVE = 1;   // x y
+constexpr int CAT_CHAIN_EDGE = 2;     // patch numbers, then u v
+Cat_subrecord cat_chain_limits_subrecord(const Cat_segment_chain &chain, int mvs);
+Cat_subrecord cat_chain_table_subrecord(const Cat_segment_chain &chain, int kind, int mvs);
+
+// The B-spline block (sub-record 75): one part for a curve, U then V for a
+// surface; each its counts, rationality (3 polynomial), knot sequence type
+// (1 uniform, nothing stored), range and, unless uniform, its knots T(0) ..
+// T(npt + ndeg). swapped writes the small integers of the first 16 bytes in
+// the other byte order.
+struct Cat_bspline_part {
+    int npt = 0, ndeg = 0, irat = 3, itype = 1;
+    double start = 0.0, end = 1.0;
+    std::vector<double> knots;
+};
+Cat_subrecord cat_bspline_block_subrecord(const std::vector<Cat_bspline_part> &parts, int mvs, bool swapped = false);
+
+// A curve element (raw type 3, limits met before the table), with the
+// B-spline block when parts are given.
+Cat_elem_ref cat_add_curve_element(Cat_model_image &m, const Cat_segment_chain &chain, const std::string &ident = "",
+                                   const std::vector<Cat_bspline_part> &block = {});
+// A draw curve (raw type 89) and a face edge (raw type 249).
+Cat_elem_ref cat_add_dcurve_element(Cat_model_image &m, const Cat_segment_chain &chain);
+Cat_elem_ref cat_add_edge_element(Cat_model_image &m, const Cat_segment_chain &chain);
+
+// A surface's patch grid: per patch its orders and coefficients per
+// coordinate, (power a of u, b of v) at b ku + a; patches u-patch by u-patch,
+// v fastest.
+struct Cat_patch {
+    int ku = 0, kv = 0;
+    std::vector<double> x, y, z;
+};
+struct Cat_patch_grid {
+    int nu = 0, nv = 0;
+    std::vector<Cat_patch> patches;
+};
+Cat_subrecord cat_surface_subrecord(const Cat_patch_grid &grid, int mvs);
+// A surface element (raw type 5), with the B-spline block when parts are given.
+Cat_elem_ref cat_add_surface_element(Cat_model_image &m, const Cat_patch_grid &grid, const std::string &ident = "",
+                                     const std::vector<Cat_bspline_part> &block = {});
+
+// A plane element (raw type 4): origin and two axes.
+Cat_elem_ref cat_add_plane_element(Cat_model_image &m, const std::array<double, 3> &origin,
+                                   const std::array<double, 3> &u, const std::array<double, 3> &v,
+                                   const std::string &ident = "");
+// A constraint element (raw type 14): point blocks with their items (kinds
+// 1-4 a vector, 5 one curve value).
+struct Cat_cst_item {
+    int kind;
+    std::vector<double> values;
+};
+struct Cat_cst_block {
+    int lock = 0;
+    std::array<double, 3> point{};
+    std::vector<Cat_cst_item> items;
+};
+Cat_subrecord cat_constraint_subrecord(const std::vector<Cat_cst_block> &blocks, int mvs);
+Cat_elem_ref cat_add_constraint_element(Cat_model_image &m, const std::vector<Cat_cst_block> &blocks,
+                                        const std::string &ident = "");
+
+// NURBS curve (raw type 46) and surface (raw type 47) elements: sub-record 2
+// with degrees, counts, poles, knot multiplicities, distinct knots and
+// weights; sub-record 3 with the parameter ranges. Surface poles u fastest.
+struct Cat_nurbs_curve {
+    int degree = 0, rational = 1;
+    std::vector<std::array<double, 3>> poles;
+    std::vector<double> weights;
+    std::vector<int> mults;
+    std::vector<double> knots;   // distinct values
+    double start = 0.0, end = 1.0;
+};
+struct Cat_nurbs_surface {
+    int degree_u = 0, degree_v = 0, nu = 0, nv = 0, rational = 1;
+    std::vector<std::array<double, 3>> poles;
+    std::vector<double> weights;
+    std::vector<int> umults, vmults;
+    std::vector<double> uknots, vknots;
+    double range[4] = {0.0, 1.0, 0.0, 1.0};
+};
+Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident = "");
+Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s,
+                                           const std::string &ident = "");
+
+// A model of one free-form element of each kind, each with an ident, in one
+// ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two
+// segments), BCURVE.1 (the same with a uniform B-spline block over 0 .. 10),
+// SURFACE.1 (one bicubic patch), BSURFACE.1 (a 2 x 1 grid with a block),
+// PLANE.1, CST.1 (two points), NCURVE.1 (a cubic of 4 poles) and NSURFACE.1
+// (a bilinear patch). with_wireframe adds the point, line, circle and
+// ellipse of cat_elements_model in front: the README's sample.
+Cat_model_image cat_freeform_model(int mvs = 0, bool with_wireframe = false);
+
 // A workspace of rings: each ring gets a start record (raw type 0) followed
 // by its members (INDEX pointers) through word 7, closing at the start; the
 // ring starts are chained through link 2 (word 11), the last back to the

@@ -145,13 +145,17 @@ TEST(DecodeDispatch, FailuresLeaveTheSlotEmptyWithTheKindsMessage)
     // A face never decodes here; a type outside the table says nothing.
     EXPECT_EQ(dr_cat_ent(1, 0, circle.data(), 14, 6, 1, 0, 'n', slot), -1);
     EXPECT_EQ(dr_cat_ent(1, 0, circle.data(), 14, 77, 1, 0, 'n', slot), -1);
-    // Decoders of later steps report their element as not converted.
+    // A plane whose axes are zero: the decoder's lines, then the kind's.
     EXPECT_EQ(dr_cat_ent(1, 0, circle.data(), 14, 4, 1, 0, 'n', slot), -1);
     EXPECT_EQ(slot->entity, nullptr);
     EXPECT_EQ(slot->header, nullptr);
     EXPECT_EQ(progress.text(),
               "Error: in reading circle data\n"
               "Error: cannot read CATIA face via dr_cat_ent\n"
+              "Plane data invalid vector definition\n"
+              "Plane origin  0.000000 0.000000 0.000000\n"
+              "Plane vectors 0.000000 0.000000 0.000000\n"
+              "              0.000000 0.000000 0.000000\n"
               "Error: in reading plane data\n");
 }
 

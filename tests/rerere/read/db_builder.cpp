@@ -1,0 +1,216 @@
+#include "tests/rerere/read/db_builder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// Only for what the layer's creators refuse to make.
+#include "platform/icem/dbasis_store.h"
+
+namespace {
+
+template <class T>
+T *malloc_copy(const std::vector<T> &v)
+{
+    if (v.empty()) return nullptr;
+    T *p = static_cast<T *>(std::malloc(sizeof(T) * v.size()));
+    std::memcpy(p, v.data(), sizeof(T) * v.size());
+    return p;
+}
+
+Dbasis_record *record_of(const DbasisRelPtr &p) { return p.get_db() ? p.get_db()->find(p.get_raw_id()) : nullptr; }
+
+}  // namespace
+
+Rerere_db_builder::Rerere_db_builder()
+    : app_(std::make_unique<DbasisMApplication>(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr,
+                                                nullptr))
+{
+    // A path with no file behind it opens a new, empty database.
+    db_ = app_->open_database(nullptr, nullptr, "/nonexistent/rerere-db-builder", 1, nullptr);
+}
+
+Rerere_db_builder::~Rerere_db_builder() = default;
+
+DbasisEntry Rerere_db_builder::entry(const char *name, int layer, const DbasisRelPtr &in) const
+{
+    DbasisEntry e;
+    e.set_db(db_);
+    e.set_layer_number(layer);
+    e.set_group(in.is_null() ? top() : in);
+    e.set_name(name);
+    return e;
+}
+
+DbasisRelPtr Rerere_db_builder::group(const char *name, const DbasisRelPtr &parent, int layer)
+{
+    return DbasisM::create_group(entry(name, layer, parent), nullptr, 0, 0, 0);
+}
+
+DbasisRelPtr Rerere_db_builder::point(double x, double y, double z, const char *name, int layer, const DbasisRelPtr &in)
+{
+    const double p[3] = {x, y, z};
+    return DbasisM::create_point(entry(name, layer, in), nullptr, p);
+}
+
+DbasisRelPtr Rerere_db_builder::line(const double start[3], const double vector[3], const char *name,
+                                     const DbasisRelPtr &in)
+{
+    return DbasisM::create_lincrv(entry(name, 0, in), nullptr, start, vector);
+}
+
+DbasisRelPtr Rerere_db_builder::ellipse(const double centre[3], const double axis1[3], const double axis2[3], double t0,
+                                        double t1, const char *name, const DbasisRelPtr &in)
+{
+    const double l1 = std::sqrt(axis1[0] * axis1[0] + axis1[1] * axis1[1] + axis1[2] * axis1[2]);
+    const double l2 = std::sqrt(axis2[0] * axis2[0] + axis2[1] * axis2[1] + axis2[2] * axis2[2]);
+    const double angles[2] = {t0, t1};
+    return DbasisM::create_ellcrv(entry(name, 0, in), nullptr, centre, axis1, axis2, l1 > 0 ? l2 / l1 : 0.0, angles);
+}
+
+DbasisRelPtr Rerere_db_builder::spline_curve(int degree, const std::vector<double> &poles, const std::vector<int> &mults,
+                                             const std::vector<double> &knots, const std::vector<double> &weights,
+                                             const char *name, const DbasisRelPtr &in)
+{
+    DbasisDefDataSplCurve d;
+    d.dimension = 3;
+    d.degree = degree;
+    d.n_poles = static_cast<int>(poles.size() / 3);
+    d.n_knots = static_cast<int>(knots.size());
+    d.multiplicities = malloc_copy(mults);
+    d.knots = malloc_copy(knots);
+    d.poles = malloc_copy(poles);
+    d.weights = malloc_copy(weights);
+    return DbasisM::create_splcrv(entry(name, 0, in), nullptr, d);
+}
+
+DbasisRelPtr Rerere_db_builder::spline_surface(int degree_u, int degree_v, int n_u, int n_v,
+                                               const std::vector<double> &poles, const std::vector<int> &mults_u,
+                                               const std::vector<double> &knots_u, const std::vector<int> &mults_v,
+                                               const std::vector<double> &knots_v, const std::vector<double> &weights,
+                                               const char *name, const DbasisRelPtr &in)
+{
+    DbasisDefDataSplSurface d;
+    d.degree_u = degree_u;
+    d.degree_v = degree_v;
+    d.n_poles_u = n_u;
+    d.n_poles_v = n_v;
+    d.n_knots_u = static_cast<int>(knots_u.size());
+    d.n_knots_v = static_cast<int>(knots_v.size());
+    d.multiplicities_u = malloc_copy(mults_u);
+    d.multiplicities_v = malloc_copy(mults_v);
+    d.knots_u = malloc_copy(knots_u);
+    d.knots_v = malloc_copy(knots_v);
+    d.poles = malloc_copy(poles);
+    d.weights = malloc_copy(weights);
+    return DbasisM::create_splsrf(entry(name, 0, in), nullptr, d);
+}
+
+DbasisRelPtr Rerere_db_builder::bicubic_patch(double x0, const char *name, const DbasisRelPtr &in)
+{
+    std::vector<double> poles;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            poles.push_back(x0 + i);
+            poles.push_back(j);
+            poles.push_back(0.1 * i * j);
+        }
+    return spline_surface(3, 3, 4, 4, poles, {4, 4}, {0, 1}, {4, 4}, {0, 1}, {}, name, in);
+}
+
+DbasisRelPtr Rerere_db_builder::polygon(int n_points, const DbasisRelPtr &in)
+{
+    std::vector<double> points;
+    for (int i = 0; i < n_points; ++i) {
+        points.push_back(i);
+        points.push_back(0.5 * i);
+        points.push_back(0);
+    }
+    return DbasisM::create_polygoncrv(entry("", 0, in), nullptr, 1, n_points, points.data());
+}
+
+DbasisRelPtr Rerere_db_builder::work_plane(const double origin[3], const double first_axis[3],
+                                           const double second_axis[3], const char *name)
+{
+    DbasisDefDataWPlane d(origin, first_axis, second_axis, 10.0);
+    return DbasisM::create_working_plane(entry(name, 0, DbasisRelPtr()), nullptr, d);
+}
+
+DbasisRelPtr Rerere_db_builder::working_vector(const double components[6], const char *name)
+{
+    return DbasisM::create_working_vector(entry(name, 0, DbasisRelPtr()), nullptr, components);
+}
+
+DbasisRelPtr Rerere_db_builder::export_attribute(const DbasisRelPtr &entity, const char *text)
+{
+    std::u16string wide;
+    for (const char *c = text; *c; ++c) wide.push_back(static_cast<unsigned char>(*c));
+    return DbasisMAttrib::create_export_attrib(DbasisAttribEntry(entity), nullptr, wide.c_str());
+}
+
+DbasisRelPtr Rerere_db_builder::double_attribute(const DbasisRelPtr &entity, double value, int type_identifier)
+{
+    return DbasisMAttrib::create_double_attrib(DbasisAttribEntry(entity), nullptr, value, type_identifier);
+}
+
+int Rerere_db_builder::material(const char *name, const DbasisDefDataMaterial &data)
+{
+    DbasisDefDataMaterialTextures textures;
+    DbasisRelPtr m = DbasisM::create_material(entry(name, 0, DbasisRelPtr()), nullptr, DbasisRelPtr(), data, textures);
+    materials_.push_back(m);
+    IcArray<DbasisRelPtr> list;
+    for (const DbasisRelPtr &each : materials_) list.append(each);
+    DbasisRelPtr table = DbasisM::create_material_table(entry("", 0, DbasisRelPtr()), nullptr, 0, list, 0, 0);
+    DbasisM::set_active_material_table(nullptr, db_, table);
+    return static_cast<int>(materials_.size());
+}
+
+DbasisRelPtr Rerere_db_builder::surface_display(const DbasisRelPtr &surface, int material)
+{
+    DbasisDefDataDisplaySurfacePar d;
+    d.material = material;
+    return DbasisMDisplay::create_surface_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, surface, d);
+}
+
+DbasisRelPtr Rerere_db_builder::group_display(const DbasisRelPtr &group, int material)
+{
+    DbasisDefDataDisplayGroupPar d;
+    d.material = material;
+    return DbasisMDisplay::create_group_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, group, d);
+}
+
+DbasisRelPtr Rerere_db_builder::foreign_member(int type, const DbasisRelPtr &in)
+{
+    Dbasis_record *r = dbasis_new_record(*db_, type, 0);
+    dbasis_add_to_group(*db_, *r, in.is_null() ? 0 : in.get_raw_id());
+    return DbasisRelPtr(db_, r->id);
+}
+
+void Rerere_db_builder::hold_in_group(const DbasisRelPtr &entity, const DbasisRelPtr &group)
+{
+    Dbasis_record *r = record_of(entity);
+    if (r) dbasis_add_to_group(*db_, *r, group.is_null() ? 0 : group.get_raw_id());
+}
+
+void Rerere_db_builder::set_curve_multiplicity(const DbasisRelPtr &curve, int index, int multiplicity)
+{
+    Dbasis_record *r = record_of(curve);
+    if (r && index >= 0 && static_cast<size_t>(index) < r->mults_u.size()) r->mults_u[static_cast<size_t>(index)] = multiplicity;
+}
+
+DbasisRelPtr Rerere_db_builder::entity_set(const char *name, const std::vector<DbasisRelPtr> &members)
+{
+    Dbasis_record *r = dbasis_new_record(*db_, DBASIS_ENTITY_SET, 0);
+    r->name = name;
+    for (const DbasisRelPtr &m : members) r->refs.push_back(m.get_raw_id());
+    return DbasisRelPtr(db_, r->id);
+}
+
+bool Rerere_db_builder::save(const std::string &path, bool ascii)
+{
+    db_->path = path;
+    DbasisErrorDescription err;
+    bool ok = app_->save_and_close_database(&err, db_, true, true, ascii, nullptr, nullptr, false);
+    db_ = nullptr;
+    return ok && !err.is_error();
+}

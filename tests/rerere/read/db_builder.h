@@ -1,0 +1,86 @@
+// A builder of small ICEM Surf databases for the tests of the RERERE read
+// leg (and its benchmark): entities made through the database layer's own
+// creators in an open database (groups, named points on given layers, lines,
+// ellipses and circles, spline curves and surfaces, polygon curves, work
+// planes, working vectors, export and double attributes, materials, material
+// tables and display parameters), saved to a file when a test reads one.
+// For the dispatch and damage tests it can also put into the database in
+// memory what the creators refuse: members of types the layer does not make,
+// a work plane held by a group, spline counts that do not add up.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/icem/dbasis.h"
+
+class Rerere_db_builder {
+public:
+    Rerere_db_builder();
+    ~Rerere_db_builder();
+    Rerere_db_builder(const Rerere_db_builder &) = delete;
+    Rerere_db_builder &operator=(const Rerere_db_builder &) = delete;
+
+    DbasisDatabase *db() const { return db_; }
+    DbasisRelPtr top() const { return db_->get_top_level_group(); }
+
+    // Where the next entities go: the group (null: the top group), the
+    // layer and the name; each creator below takes them.
+    DbasisRelPtr group(const char *name, const DbasisRelPtr &parent = DbasisRelPtr(), int layer = 0);
+    DbasisRelPtr point(double x, double y, double z, const char *name = "", int layer = 0,
+                       const DbasisRelPtr &in = DbasisRelPtr());
+    DbasisRelPtr line(const double start[3], const double vector[3], const char *name = "",
+                      const DbasisRelPtr &in = DbasisRelPtr());
+    // An ellipse of the axis vectors (their lengths the half axes) over the
+    // parameter range of its parametric form; a circle when both lengths
+    // are equal.
+    DbasisRelPtr ellipse(const double centre[3], const double axis1[3], const double axis2[3], double t0, double t1,
+                         const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
+    // Knots as distinct values with multiplicities of the full knot vector.
+    DbasisRelPtr spline_curve(int degree, const std::vector<double> &poles, const std::vector<int> &mults,
+                              const std::vector<double> &knots, const std::vector<double> &weights = {},
+                              const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
+    // Poles row by row, u fastest.
+    DbasisRelPtr spline_surface(int degree_u, int degree_v, int n_u, int n_v, const std::vector<double> &poles,
+                                const std::vector<int> &mults_u, const std::vector<double> &knots_u,
+                                const std::vector<int> &mults_v, const std::vector<double> &knots_v,
+                                const std::vector<double> &weights = {}, const char *name = "",
+                                const DbasisRelPtr &in = DbasisRelPtr());
+    // A bicubic single patch over [x0, x0 + 3] x [0, 3] on 0..1 in both directions.
+    DbasisRelPtr bicubic_patch(double x0, const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
+    DbasisRelPtr polygon(int n_points, const DbasisRelPtr &in = DbasisRelPtr());
+    // Work planes and working vectors go into the entity list only.
+    DbasisRelPtr work_plane(const double origin[3], const double first_axis[3], const double second_axis[3],
+                            const char *name = "");
+    DbasisRelPtr working_vector(const double components[6], const char *name = "");
+    DbasisRelPtr export_attribute(const DbasisRelPtr &entity, const char *text);
+    DbasisRelPtr double_attribute(const DbasisRelPtr &entity, double value, int type_identifier);
+    // A material in a new material table of the materials made so far, which
+    // becomes the active one; the material's number in it.
+    int material(const char *name, const DbasisDefDataMaterial &data);
+    // Display parameters shading the spline surface or group with the material number.
+    DbasisRelPtr surface_display(const DbasisRelPtr &surface, int material);
+    DbasisRelPtr group_display(const DbasisRelPtr &group, int material);
+
+    // ---- what the creators refuse, in memory only ----
+    // A member of the type number (a composite surface 22, an unknown atom
+    // 901 ...) in the group.
+    DbasisRelPtr foreign_member(int type, const DbasisRelPtr &in = DbasisRelPtr());
+    // Makes the group hold the entity as well (a work plane or working vector).
+    void hold_in_group(const DbasisRelPtr &entity, const DbasisRelPtr &group);
+    // Sets the multiplicity of a spline curve's breakpoint.
+    void set_curve_multiplicity(const DbasisRelPtr &curve, int index, int multiplicity);
+    // An entity set of the entities, named (a display list).
+    DbasisRelPtr entity_set(const char *name, const std::vector<DbasisRelPtr> &members);
+
+    // Saves to path (binary unless ascii); the builder's database is
+    // closed with it. False when the layer refused.
+    bool save(const std::string &path, bool ascii = false);
+
+private:
+    DbasisEntry entry(const char *name, int layer, const DbasisRelPtr &in) const;
+    std::unique_ptr<DbasisMApplication> app_;
+    DbasisDatabase *db_ = nullptr;
+    std::vector<DbasisRelPtr> materials_;
+};
