@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gco/gco.h"
+#include "brep/explode.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // evaluate the face's (u,v) curve and surface, nudge the parameters toward
 // the edge and flatten the points onto the plane. None allocates per call.
 #include "brep/facet.h"
+#include "brep/face_geometry.h"
 #include "gco/gco.h"
-#include "geometry/patches.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 // PENDING: stand-ins for the B-rep analysis and simplification until that
 // subsystem lands; they check nothing and simplify nothing.
 #include "brep/analysis.h"
+#include "brep/brep_transform.h"
 
 int analyse_solids(GCO_block_struct *, double, int)
 {

@@ -2,16 +2,9 @@
 // library calls of it.
 #pragma once
 
-struct Gco_face;
-
-// create_face(0 | -1): an empty face (dirn 1). create_face(2100, solid,
-// surfid, ndom, total edges, dirn): nedges for ndom domains (at least one),
-// edgeptr 0, direction 1 and edgecurve null for every edge (at least one).
-Gco_face *create_face(int mode, ...);
-
-// The repair code's run-wide status; 0 at start, -1 when the removal log
-// could not be allocated.
-extern int repair_status;
+// The face maker (create_face) and the repair code's run-wide status
+// (repair_status) belong to the records, in gco/topology.h.
+#include "gco/gco.h"
 
 // Every run-wide value of the B-rep layer (repair status, facetting
 // settings) to its start value.

@@ -10,7 +10,7 @@
 #include "gco/dumps.h"
 #include "geometry/bspline.h"
 #include "geometry/surface_query.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "platform/platform.h"
 #include "runtime/progress.h"
 

@@ -11,7 +11,7 @@
 #include "geometry/curves.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 

@@ -104,6 +104,48 @@ Cat_model_image structures_model(int mvs)
     return m;
 }
 
+// Free-form elements the traversal does not read by default: a face edge
+// over its seam, a draw curve, a curve with a stored knot vector in its
+// B-spline block written in the other byte order, and a closed curve
+// limited over its seam.
+Cat_model_image freeform_extras_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ FREEFORM", mvs);
+    auto leg = [](std::vector<std::vector<double>> c, int pu = 1, int pv = 1) {
+        Cat_poly_segment s;
+        s.coefficients = std::move(c);
+        s.patch_u = pu;
+        s.patch_v = pv;
+        return s;
+    };
+    Cat_segment_chain edge = cat_whole_chain({leg({{0, 1, 0, 0}, {0.5, 0, 0, 0}}), leg({{0, 1, 0, 0}, {0.5, 0, 0, 0}}, 2)});
+    edge.first = 2;
+    edge.last = 3;
+    edge.t0 = 0.25;
+    edge.t1 = 0.5;
+    const Cat_elem_ref e = cat_add_edge_element(m, edge);
+    const Cat_elem_ref d = cat_add_dcurve_element(m, cat_whole_chain({leg({{0, 3}, {0, 0}}), leg({{3, 0, 0, 1}, {0, 1, 0, 0}})}));
+    Cat_bspline_part part;
+    part.npt = 4;
+    part.ndeg = 3;
+    part.itype = 2;
+    part.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    const Cat_segment_chain one = cat_whole_chain({leg({{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}})});
+    const Cat_elem_ref b = cat_add_element(m, 3, 0, 0,
+                                           {cat_chain_limits_subrecord(one, mvs),
+                                            cat_chain_table_subrecord(one, CAT_CHAIN_CURVE, mvs),
+                                            cat_bspline_block_subrecord({part}, mvs, true)});
+    Cat_segment_chain closed = cat_whole_chain({leg({{0, 1}, {0, 0}, {0, 0}}), leg({{1, 0}, {0, 1}, {0, 0}}),
+                                                leg({{1, -1}, {1, -1}, {0, 0}})});
+    closed.first = 2;
+    closed.last = 4;
+    closed.t0 = 0.5;
+    closed.t1 = 0.5;
+    const Cat_elem_ref c = cat_add_curve_element(m, closed, "CLOSED");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{e.index, d.index, b.index, c.index}}));
+    return m;
+}
+
 bool write_seed(const std::string &dir, const std::string &name, const Cat_bytes &bytes)
 {
     const std::string path = dir + "/" + name;
@@ -129,6 +171,10 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
+    ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;
+    ok = write_seed(dir, "freeform_mvs.model", cat_model_file_bytes({cat_freeform_model(1, true)})) && ok;
+    ok = write_seed(dir, "freeform_extras_aix.model", cat_model_file_bytes({freeform_extras_model(0)})) && ok;
+    ok = write_seed(dir, "freeform_extras_mvs.model", cat_model_file_bytes({freeform_extras_model(1)})) && ok;
     ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
     return ok ? 0 : 1;
 }

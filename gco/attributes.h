@@ -114,6 +114,8 @@ int get_angle_tolerance_attribute(Gco_data *gco_data, int index, double *value);
 int add_mtime_attribute(Gco_data *gco_data, int index, const char *text);
 void set_sewing_tolerance_attribute(Gco_data *gco_data, int index, double tolerance);
 void add_single_face_skin_attribute(Gco_data *gco_data, int index);
+// 1 when the entity at index carries a SINGLE_FACE_SKIN attribute, else 0.
+int has_single_face_skin_attr(Gco_data *gco_data, int index);
 int get_text_attribute_21104(Gco_data *gco_data, int index, char *buffer, size_t size);
 // The allocated member slots of a group (NUM_ALLOC, made by the detail block
 // routines); 0 when it has none.

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 struct Gco_data;
 

@@ -1,7 +1,6 @@
 // The copy of a face's data structure with the (u,v) edge curves it owns, and
 // the marking of every entity a B-rep body needs, so that block copies and
 // moves never take a body without its topology.
-#include "brep/brep.h"
 #include "gco/gco.h"
 
 // ---- face copy ------------------------------------------------------------------------------------

@@ -3,8 +3,7 @@
 // the transformation of an fsol and the rotation of a point entity.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
-#include "geometry/transform.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -317,24 +316,6 @@ int get_fsol_type(Gco_data *record)
             cgr = true;
     }
     return cgr ? 1 : 0;
-}
-
-int transform_fsol(int fsol_type, const double m[][3], Gco_fsol **fsol)
-{
-    if (!fsol || !*fsol || !m) return -1;
-    Gco_fsol *f = *fsol;
-    const double s = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]);
-    // A matrix that collapses the first axis has no rotation to take out.
-    if (s == 0.0) return -1;
-    double r[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = m[i][j] / s;
-    const int positions = fsol_type == 1 ? f->npts / 2 : fsol_type == 2 ? f->npts / 3 : f->npts;
-    for (int i = 0; i < positions && f->points; ++i)
-        for (int k = 0; k < 3; ++k) f->points[i][k] *= s;
-    const int rotated = (fsol_type == 2) ? rotate_fsol_uv_points(r, fsol) : rotate_fsol_points(r, fsol);
-    if (rotated != 0) return -1;
-    return translate_fsol_points(fsol_type, m[3], fsol) == 0 ? 0 : -1;
 }
 
 int transform_point(const double m[][3], Gco_point **point)

@@ -76,9 +76,5 @@ int fsol_loop_list_length(const int *loops, int nloops);
 // else 0. Type 1 points hold positions then normals, type 2 positions,
 // normals and texture coordinates.
 int get_fsol_type(Gco_data *record);
-// Scales, rotates and translates the fsol by a 4 x 3 matrix (scaled
-// rotation rows, then the translation), treating only the positions of the
-// point array as positions. 0, or -1.
-int transform_fsol(int fsol_type, const double m[][3], Gco_fsol **fsol);
 // p becomes p M (row vector), no translation. 0, or -1 for a null point.
 int transform_point(const double m[][3], Gco_point **point);

@@ -10,7 +10,7 @@
 // through mode 2600 unless the source has no content.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
-#include "geometry/param_records.h"
+#include "gco/param_records.h"
 
 #include <cmath>
 #include <cstdint>

@@ -89,6 +89,11 @@ constexpr int GCO_CREATE_PCURVE_S = 700;
 constexpr int GCO_CREATE_PCURVE_Z = 701;
 constexpr int GCO_CREATE_PCURVE_N = 702;
 
+// Fills m knots for degree p: p zeros, then 1, 2, ..., n - p, the last value
+// repeated so that it also occurs p times (n = m - p + 1). 0, or -1 (nothing
+// written) when p < 1 or m < 1.
+int make_uniform_knots(int degree, int count, double *knots);
+
 // Mode first; the arguments after npoints are read only by mode 702. Every
 // array is copied. Modes 700 and 701 generate uniform knots; 0 gives an empty
 // pcurve, -1 a default quadratic Bezier. Null after a GCO_ERR report.

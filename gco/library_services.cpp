@@ -1,6 +1,6 @@
 // Small services of the entity library: the constraint geometry record, the
-// end points of a composite curve, the rotation of a conic's frame and the
-// IEEE to IBM hexadecimal double conversion.
+// rotation of a conic's frame and the IEEE to IBM hexadecimal double
+// conversion.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
 
@@ -39,34 +39,6 @@ void free_constraint_geometry(Gco_constraint_geometry **geometry)
     if (!geometry || !*geometry) return;
     std::free(*geometry);
     *geometry = nullptr;
-}
-
-// ---- composite curve end points -----------------------------------------------------------------------
-
-// A composite curve may hold composite curves; a damaged file can make one
-// hold itself. Deeper nesting than this is refused instead of recursing
-// without end.
-constexpr int MAX_COMP_CRV_NESTING = 64;
-
-int get_comp_crv_end_points(Gco_data *gco_data, int index, double *out)
-{
-    static int nesting = 0;
-    if (!gco_data || index < 0 || !out) return -1;
-    const Gco_data &r = gco_data[index];
-    if (r.header && r.header->entity_type != GCO_COMP_CRV) return -1;
-    const Gco_comp_crv *c = static_cast<const Gco_comp_crv *>(r.entity);
-    if (!c || c->ncurves <= 0 || !c->curve_ids || !c->directions) return -1;
-    if (nesting >= MAX_COMP_CRV_NESTING) return -1;
-    ++nesting;
-    double first[6], last[6];
-    const int n = c->ncurves;
-    int result = get_curve_end_points(gco_data, c->curve_ids[0], first);
-    if (result == 0) result = get_curve_end_points(gco_data, c->curve_ids[n - 1], last);
-    --nesting;
-    if (result != 0) return -1;
-    std::memcpy(out, c->directions[0] == -1 ? first + 3 : first, 3 * sizeof(double));
-    std::memcpy(out + 3, c->directions[n - 1] == -1 ? last : last + 3, 3 * sizeof(double));
-    return 0;
 }
 
 // ---- conic frame ----------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
-// Small services of the entity library: the end points of a composite
-// curve, the geometry record of a constraint, the rotation of a conic by a
-// transformation's 3 x 3 part and the conversion of a big-endian IEEE double
-// into an IBM hexadecimal double. The owner of a source file comes from the
+// Small services of the entity library: the geometry record of a
+// constraint, the rotation of a conic by a transformation's 3 x 3 part and
+// the conversion of a big-endian IEEE double into an IBM hexadecimal double. The owner of a source file comes from the
 // platform layer (get_file_owner, platform/platform.h). Included by
 // gco/topology.h.
 #pragma once
@@ -25,11 +24,7 @@ Gco_constraint_geometry *create_constraint_geometry(int mode, int entity_id = 0,
                                                     double value = 0.0);
 void free_constraint_geometry(Gco_constraint_geometry **geometry);
 
-// ---- curves ------------------------------------------------------------------------------------------
-// Start then end point of the composite curve at index into out (6 doubles),
-// each member's ends taken in its stored direction. 0, or -1 when it has no
-// members or an end point cannot be had.
-int get_comp_crv_end_points(Gco_data *gco_data, int index, double *out);
+// ---- conics ------------------------------------------------------------------------------------------
 // orient becomes orient x (m's 3 x 3 part); the vertex is not moved. 0, or -1
 // for a null conic.
 int rotate_conic(const double m[][3], Gco_conic **conic);

@@ -2,7 +2,7 @@
 // entities: create by mode, deep copy and free.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
-#include "geometry/param_records.h"
+#include "gco/param_records.h"
 
 #include <cstdint>
 #include <cstdlib>

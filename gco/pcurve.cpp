@@ -3,7 +3,6 @@
 // no origin, trim or flags; NURBS ('n') curves carry all of their own.
 // Evaluation is in geometry/bspline.h.
 #include "gco/gco.h"
-#include "geometry/bspline.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -177,4 +176,20 @@ void free_pcurve(Gco_pcurve **pcurve)
     }
     discard_pcurve(*pcurve);
     *pcurve = nullptr;
+}
+
+// ---- knot vectors ------------------------------------------------------------------
+
+int make_uniform_knots(int degree, int count, double *knots)
+{
+    if (!knots || degree < 1 || count < 1) return -1;
+    // p zeros, a unit step per inner knot, then the end value repeated; the
+    // indices stay inside the array whatever the relation of p and m.
+    const int p = degree, m = count;
+    double value = 0.0;
+    for (int i = 0; i < m; ++i) {
+        if (i >= p && i <= m - p) value += 1.0;
+        knots[i] = value;
+    }
+    return 0;
 }

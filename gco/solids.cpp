@@ -2,7 +2,6 @@
 // its edges, the B-rep body, the primitive solid with the dispatch of its
 // feature-primitive record by kind, the CSG solid, the removal log of B-rep
 // repairs and the body record line of the feature audit file.
-#include "brep/brep.h"
 #include "gco/gco.h"
 #include "gco/record_copy.h"
 #include "platform/platform.h"
@@ -351,6 +350,8 @@ void free_removed_entity_log(void)
     removed_entity_log = nullptr;
 }
 
+int repair_status = 0;
+
 void create_removed_entity_log(void)
 {
     free_removed_entity_log();
@@ -374,6 +375,8 @@ Gco_removed_entity_node *new_removed_entity_node(int index, int gco_id, int flag
 }
 
 // ---- feature audit file --------------------------------------------------------------------------------
+
+FILE *feature_audit_file = nullptr;
 
 int write_body_record(const char *file_name, int catia_id, int seconds, int steps, int steps_read,
                       int primitives_not_read, int unsupported)

@@ -70,6 +70,10 @@ struct Gco_face {
     int dirn;                  // face sense
 };
 
+// create_face(0 | -1): an empty face (dirn 1). create_face(2100, solid,
+// surfid, ndom, total edges, dirn): nedges for ndom domains (at least one),
+// edgeptr 0, direction 1 and edgecurve null for every edge (at least one).
+Gco_face *create_face(int mode, ...);
 void free_face(Gco_face **face);
 // A new independent face (uv curves copied), or null.
 Gco_face *copy_face(Gco_face **face);
@@ -137,20 +141,6 @@ Gco_csol *create_csol(int mode, int count = 0, const int *nodes = nullptr,
 Gco_csol *copy_csol(Gco_csol **csol);
 void free_csol(Gco_csol **csol);
 
-// ---- curve operations on records of one gco_data array --------------------------------------------------
-// Each split gives the free record target a copy of the source's data,
-// header, relations and attributes and its he_id; the source keeps the first
-// part of the curve, the target the second. The target's old content is
-// overwritten, not freed.
-int split_string_entity(Gco_data *gco_data, int source, int target, double t);
-int split_pcurve_entity(Gco_data *gco_data, int source, int target, double t);
-int split_conic_entity(Gco_data *gco_data, int source, int target, double t);
-// Reverses a conic, string or pcurve record in place; other types stay.
-void reverse_curve(Gco_data *record);
-// Start x, y, z then end x, y, z of a conic, string, pcurve or composite
-// curve into out. 0, or -1 (out untouched for other types).
-int get_curve_end_points(Gco_data *gco_data, int id, double *out);
-
 // ---- removal log of B-rep repairs ----------------------------------------------------------------------
 struct Gco_removed_entity_node {
     int index;
@@ -180,9 +170,13 @@ Gco_removed_entity_node *new_removed_entity_node(int index, int gco_id, int flag
 // Releases the run's log and its nodes; the log becomes null.
 void free_removed_entity_log(void);
 
+// The repair code's run-wide status; 0 at start, -1 when the removal log
+// could not be allocated.
+extern int repair_status;
+
 // ---- feature audit file ------------------------------------------------------------------------------------
-// The run-wide audit stream (the source-file services of the runtime open
-// and close it); null when no audit file is in use.
+// The run-wide audit stream (the source-file services of the reports open
+// it, the read leg closes it); null when no audit file is in use.
 extern FILE *feature_audit_file;
 // Appends "#BODY_RECORD name,id,seconds,steps,read,not read,unsupported,0#"
 // and 255 blanks to the run's feature audit stream, name being the part of

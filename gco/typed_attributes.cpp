@@ -167,6 +167,19 @@ void unpack_rgb(int packed, int rgb[3])
     rgb[2] = packed & 255;
 }
 
+// ---- single-face skin -------------------------------------------------------------------------------
+
+int has_single_face_skin_attr(Gco_data *gco_data, int index)
+{
+    if (!gco_data || index < 0) return 0;
+    Gco_attributes *attributes = gco_data[index].attributes;
+    if (check_gco_structure(GCO_KIND_ATTRIBUTES, &attributes) != 0) return 0;
+    if (attributes->count <= 0 || !attributes->records) return 0;
+    for (int i = 0; i < attributes->count; ++i)
+        if (attributes->records[i].code == ATTR_SINGLE_FACE_SKIN) return 1;
+    return 0;
+}
+
 // ---- mass properties, material parameters, tolerances ----------------------------------------------------
 
 int get_mass_properties(Gco_data *gco_data, int index, double values[5])

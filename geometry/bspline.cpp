@@ -12,20 +12,6 @@
 
 // ---- knot vectors ------------------------------------------------------------------
 
-int make_uniform_knots(int degree, int count, double *knots)
-{
-    if (!knots || degree < 1 || count < 1) return -1;
-    // p zeros, a unit step per inner knot, then the end value repeated; the
-    // indices stay inside the array whatever the relation of p and m.
-    const int p = degree, m = count;
-    double value = 0.0;
-    for (int i = 0; i < m; ++i) {
-        if (i >= p && i <= m - p) value += 1.0;
-        knots[i] = value;
-    }
-    return 0;
-}
-
 int get_knot_breakpoints(const double *knots, int count, int degree, int *nbreaks, double **out)
 {
     if (nbreaks) *nbreaks = 0;

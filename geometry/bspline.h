@@ -23,10 +23,7 @@ constexpr int BSPLINE_STACK_DEGREE = 31;
 constexpr int BSPLINE_STACK_KNOTS = 1024;
 
 // ---- knot vectors ------------------------------------------------------------------
-// Fills m knots for degree p: p zeros, then 1, 2, ..., n - p, the last value
-// repeated so that it also occurs p times (n = m - p + 1). 0, or -1 (nothing
-// written) when p < 1 or m < 1.
-int make_uniform_knots(int degree, int count, double *knots);
+// (make_uniform_knots, which the pcurve maker uses too, is in gco/freeform.h.)
 
 // The span boundaries of a knot vector: knot[0], then every knot[i] for
 // i = p .. m - p that exceeds the last kept value by more than 1e-7 of the

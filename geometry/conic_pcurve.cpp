@@ -6,7 +6,7 @@
 #include "geometry/curves.h"
 
 #include "gco/gco.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 #include <cmath>

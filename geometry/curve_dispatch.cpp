@@ -6,11 +6,11 @@
 // itself, directly or through others, fails instead of recursing forever.
 #include "geometry/curve_ops.h"
 
-#include "brep/uv_edges.h"
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
-#include "geometry/vector.h"
+#include "geometry/hooks.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -175,7 +175,10 @@ int get_curve_length(Gco_data *gco_data, int id, double *length)
     case GCO_CONIC: return get_conic_length(static_cast<Gco_conic *>(entity), length);
     case GCO_STRING: return get_string_length(static_cast<const Gco_string *>(entity), length);
     case GCO_PCURVE: return get_pcurve_length(static_cast<Gco_pcurve *>(entity), length);
-    case GCO_COMP_CRV: return get_comp_crv_length(gco_data, id, length) == 0 ? 0 : -1;
+    case GCO_COMP_CRV:
+        return geometry_hooks.get_comp_crv_length && geometry_hooks.get_comp_crv_length(gco_data, id, length) == 0
+                   ? 0
+                   : -1;
     default: return -1;
     }
 }

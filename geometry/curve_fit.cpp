@@ -13,7 +13,7 @@
 #include "geometry/bspline_core.h"
 #include "geometry/convert.h"
 #include "geometry/surface_eval.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
 

@@ -7,7 +7,7 @@
 
 #include "gco/gco.h"
 #include "geometry/bspline.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 #include <cmath>
 #include <cstdlib>

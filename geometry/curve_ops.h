@@ -50,6 +50,24 @@ int eval_comp_crv_derivs(Gco_data *gco_data, int id, int n, const double *params
 int eval_generator_points(Gco_generator *generator, int n, const double *params, int normalise,
                           double *out);
 
+// ---- curve operations on records of one gco_data array --------------------------------------------------
+// Each split gives the free record target a copy of the source's data,
+// header, relations and attributes and its he_id; the source keeps the first
+// part of the curve, the target the second. The target's old content is
+// overwritten, not freed.
+int split_string_entity(Gco_data *gco_data, int source, int target, double t);
+int split_pcurve_entity(Gco_data *gco_data, int source, int target, double t);
+int split_conic_entity(Gco_data *gco_data, int source, int target, double t);
+// Reverses a conic, string or pcurve record in place; other types stay.
+void reverse_curve(Gco_data *record);
+// Start x, y, z then end x, y, z of a conic, string, pcurve or composite
+// curve into out. 0, or -1 (out untouched for other types).
+int get_curve_end_points(Gco_data *gco_data, int id, double *out);
+// Start then end point of the composite curve at index into out (6 doubles),
+// each member's ends taken in its stored direction. 0, or -1 when it has no
+// members or an end point cannot be had.
+int get_comp_crv_end_points(Gco_data *gco_data, int index, double *out);
+
 // ---- pcurve range, end points and measures -------------------------------------------------
 // The extents when the trim flag is set, else the first and last stored
 // knot (0 .. npoints - degree for a curve without knots). 0, or -1 for a

@@ -7,7 +7,7 @@
 #include "gco/gco.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Questions asked of curves beyond their evaluation: the nearest point of a
-// curve to a given point (foot, parameter, distance), where two curves meet
-// or come close, cutting, trimming and extending a curve in place, fitting
+// curve to a given point (foot, parameter, distance), cutting, trimming and
+// extending a curve in place, fitting
 // Bezier and B-spline curves to ordered points, and the polynomial
 // approximation of conics. Evaluation is in geometry/curves.h and
 // geometry/bspline.h, the per-entity dispatchers in geometry/curve_ops.h.
@@ -19,8 +19,6 @@ struct Gco_data;
 struct Gco_conic;
 struct Gco_string;
 struct Gco_pcurve;
-struct Curve_segment;
-struct Curve_segment_tree;
 
 // ---- projection dispatchers -------------------------------------------------------------------
 // By the record's entity type: conics by project_point_to_conic (with tol),
@@ -115,51 +113,6 @@ int get_pcurve_basis_arrays(const Gco_pcurve *pcurve, int *degree, int *npoints,
 // A new array 0, 1, ..., npoints - degree (freed by the caller) and its
 // length; null and 0 when npoints <= degree or storage runs out.
 double *make_integer_breakpoints(int degree, int npoints, int *count);
-
-// ---- proximity and intersection of curves ------------------------------------------------------------------
-// Searches piece segment of tree a against tree b within the ranges of
-// interest (two doubles each) and leaves at most one Segment_intersection
-// on the piece or, through the recursion, on a sub-piece (of either tree).
-// 0 at once when the piece holds a record; -1 when a subdivision fails;
-// else the box test of the last pair (-1 overlap, 0 none).
-int intersect_segment_with_tree(Curve_segment_tree *a, int segment, Curve_segment_tree *b, const double *range_a,
-                                const double *range_b, double tol);
-// -1 (true) when neither box lies beyond the other by more than tol on any
-// axis and both pieces meet their ranges; 0 otherwise.
-int segment_boxes_overlap(const Curve_segment *a, const Curve_segment *b, const double *range_a,
-                          const double *range_b, double tol);
-// The piece's child tree of 5 equal parameter steps, made once. 0, or -1
-// (no child tree) when an evaluation or allocation fails.
-int subdivide_curve_segment(Curve_segment_tree *tree, int segment);
-// 0 when the tangent planes at the ends show that the two pieces cannot
-// meet, 1 otherwise.
-int segments_may_meet(const Curve_segment_tree *a, int segment_a, const Curve_segment_tree *b, int segment_b);
-// Closest approach of two leaf pieces within the ranges; *kind 0 nothing,
-// 1 the curves meet, 2 within tol, 3 the piece's end lies within tol of b.
-// 0, or -1 when an evaluation or projection fails.
-int find_segment_pair_approach(Curve_segment_tree *a, int segment_a, Curve_segment_tree *b, int segment_b,
-                               const double *range_a, const double *range_b, double tol, double *param_a,
-                               double *param_b, double *point_a, double *point_b, double *distance, int *kind);
-// From *point (near the crossing), alternately projects onto curve b and
-// meets b's tangent line with curve a until the point settles within tol:
-// *point the crossing, *param_a its parameter on a. By b's type: 2
-// intersect_curve_with_conic, 3 intersect_curve_with_string_line, 6
-// intersect_curve_with_pcurve; -1 for another type. On failure *point holds
-// the last point reached.
-int intersect_curve_with_curve(void *curve_a, int type_a, void *curve_b, int type_b, double *point, double tol,
-                               double *param_a);
-int intersect_curve_with_conic(void *curve_a, int type_a, Gco_conic *conic, double *point, double tol,
-                               double *param_a);
-int intersect_curve_with_pcurve(void *curve_a, int type_a, Gco_pcurve *pcurve, double *point, double tol,
-                                double *param_a);
-// b must be one section of two points (-1 otherwise).
-int intersect_curve_with_string_line(void *curve_a, int type_a, Gco_string *string, double *point, double tol,
-                                     double *param_a);
-// The point of curve a on the line through line_point along direction
-// reached by tangent steps; 0 within tol, -1 when the tangent runs parallel
-// to the line, a step fails or 10 steps do not reach it.
-int intersect_curve_with_line(void *curve_a, int type_a, const double *line_point, const double *direction,
-                              double *point, double tol, double *param_a);
 
 // ---- trimming and extension -----------------------------------------------------------------------------------
 // Makes a trimmed pcurve's extents its knot range by cutting (a difference

@@ -10,7 +10,7 @@
 #include "geometry/convert.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 

@@ -2,7 +2,7 @@
 // the queries that the model's curves and surfaces answer.
 #pragma once
 
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "geometry/surface_query.h"
 #include "geometry/curve_query.h"
 #include "geometry/patches.h"

@@ -6,16 +6,16 @@
 // failures of psurfaces write a message.
 #include "geometry/surface_query.h"
 
-#include "brep/face_segments.h"
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
+#include "geometry/hooks.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
 #include "geometry/transform.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
 
@@ -442,7 +442,8 @@ int get_surface_iso_curve(Gco_data *gco_data, int id, int direction, double para
         free_psurface(&ps);
         if (status != 0) return status;
         Gco_string *line = nullptr;
-        if (direction == 1 && simplify_pcurve_to_line(pc, 1e-5, &line) == 0 && line) {
+        if (direction == 1 && geometry_hooks.simplify_pcurve_to_line &&
+            geometry_hooks.simplify_pcurve_to_line(pc, 1e-5, &line) == 0 && line) {
             free_pcurve(&pc);
             *curve_type = GCO_STRING;
             *curve = line;

@@ -17,7 +17,7 @@
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
 #include "geometry/curve_query.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 

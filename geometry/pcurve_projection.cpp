@@ -14,7 +14,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "geometry/work_array.h"
 
 #include <cfloat>

@@ -13,7 +13,7 @@
 #include "geometry/curves.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "geometry/curves.h"
 
 #include "gco/gco.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 #include <utility>

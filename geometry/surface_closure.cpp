@@ -9,7 +9,7 @@
 #include "geometry/patches.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 #include <cmath>

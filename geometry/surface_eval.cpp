@@ -9,7 +9,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
 

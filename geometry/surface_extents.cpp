@@ -11,7 +11,7 @@
 #include "geometry/curves.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "geometry/surface_query.h"
 
 #include "geometry/surface_eval.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 #include <cmath>
 

@@ -1,10 +1,8 @@
 // Transformation of GCO entities by a 4 x 3 matrix: a rotation or mirror, a
 // uniform scale and a translation. Per-type routines move one entity's data
-// in place; the dispatchers choose them by entity type for one record, a
-// range of records or a block entity with everything it references; the
-// drawing routines move annotations in their drawing plane; the face and
-// solid routines repair the sense and (u,v) data of faces that a mirror or
-// scale would invalidate.
+// in place; the drawing routines move annotations in their drawing plane.
+// The dispatchers over records, blocks and solids, and the face and solid
+// routines, lie above the kernel in brep/brep_transform.h.
 //
 // Matrix convention: m[0..2] is the linear part by rows and m[3] the
 // translation t. Points are row vectors: p' = p m + t, p'[j] = p[0] m[0][j] +
@@ -100,6 +98,10 @@ int rotate_fsol_points(const double m[][3], Gco_fsol **fsol);
 int rotate_fsol_uv_points(const double m[][3], Gco_fsol **fsol);
 // The positions += v: all npts points (type 0), npts / 2 (type 1), npts / 3 (type 2).
 int translate_fsol_points(int fsol_type, const double *v, Gco_fsol **fsol);
+// Scales, rotates and translates the fsol by a 4 x 3 matrix (scaled
+// rotation rows, then the translation), treating only the positions of the
+// point array as positions. 0, or -1.
+int transform_fsol(int fsol_type, const double m[][3], Gco_fsol **fsol);
 int rotate_fsol2(const double m[][3], Gco_fsol2 **fsol2);
 int translate_fsol2(const double *v, Gco_fsol2 **fsol2);
 int rotate_sketch(const double m[][3], Gco_sketch **sketch);
@@ -160,74 +162,6 @@ int transform_rsurface(const double m[][3], const double n[][3], double s, doubl
 int reverse_fsol_facets(Gco_fsol **fsol, int fsol_type);
 int reverse_fsol2_facets(Gco_fsol2 **fsol2);
 
-// ---- dispatchers -------------------------------------------------------------------------------------
-// One record (its header present) by its type. -1 for a type it does not transform.
-int transform_entity(Gco_data *record, const double m[][3]);
-// transform_entity with s, N and the determinant already derived from m.
-int transform_entity_derived(Gco_data *record, const double m[][3], const double n[][3], double s, double det);
-// Records first .. last - 1 of the array; last is also taken as the number
-// of records that ids may refer to. The sum of the statuses (types it does
-// not transform count 0).
-int transform_entity_range(Gco_data *gco_data, int first, int last, const double m[][3]);
-// Record index of a block with what it references (the members of solids,
-// composite curves and primitives), mass properties updated. -1 for a
-// record without header or of a type it does not transform.
-int transform_block_entity(Gco_data *gco_data, int count, int index, const double m[][3], const double n[][3],
-                           double s, double det);
-// The group's members not yet marked 't' (groups recursively), each marked
-// 't' once moved, so that a member of two groups moves once. The sum of the
-// statuses; -1 when the record is not a group.
-int transform_group(Gco_data *gco_data, int count, int index, const double m[][3]);
-// Members marked 't' become 'g' again, member groups first. -1 when not a group.
-int clear_group_transform_marks(Gco_data *gco_data, int count, int index);
-// Usage 'n' or 'g' on every member but faces, edges, vertices and member
-// groups (whose members get it), and solids when KS_TGROUP_OFF is set.
-// 0; -1 for a record without header or data, not a group, or another usage.
-int set_group_member_usage(Gco_data *gco_data, int count, int index, char usage);
-// The faces, their surfaces and every curve and vertex of a brep or open
-// solid; faces on analytic surfaces regain their edge data after a mirror.
-// -1 for another type or a solid without faces and edges.
-int transform_solid_entities(Gco_data *gco_data, int count, int index, const double m[][3], const double n[][3],
-                             double s, double det);
-// Volume s^3, area s^2, centre of gravity as a point.
-void transform_mass_properties(double values[5], const double m[][3], double s);
-// Replaces (or adds) the "MPROPS" attribute with count (5) values. 0, or -1.
-int store_mass_properties(Gco_data *gco_data, int index, const double *values, int count);
-// The first five "MPROPS" values of a detail, ditto or design. 0, or -1.
-int get_detail_mass_properties(Gco_data *gco_data, int index, double values[5]);
-// Every point (an fsol2's points, not its normals) times s. -1 for null.
-int scale_fsol_points(double s, Gco_fsol **fsol);
-int scale_fsol_points(double s, Gco_fsol2 **fsol2);
-// Nodes with the half-space code 4 become 5 and 5 become 4 (the sides a
-// mirror exchanges). -1 for null.
-int exchange_csol_half_spaces(Gco_csol *csol);
-// Half-space surfaces and operand primitives of the nodes. Sum of statuses.
-int transform_csol(const double m[][3], const double n[][3], double s, Gco_csol *csol, Gco_data *gco_data,
-                   int count);
-// The ditto's placement followed by m. -1 when null or not a ditto.
-int transform_ditto(Gco_ditto **ditto, const double m[][3], const double n[][3], double s);
-// Tolerance times s, then every member curve. Sum of member statuses.
-int transform_comp_crv(Gco_data *gco_data, int count, int index, const double m[][3], const double n[][3],
-                       double s, double det);
-// Sizes, origin, axes and the camera and clip-plane attributes. 0, or -1.
-int transform_view_3d(const double m[][3], const double n[][3], double s, Gco_data *gco_data, int index);
-// The record's surface-check points (code 241103) as points.
-void move_surface_check_points(Gco_data *gco_data, int index, const double m[][3]);
-
-// ---- attributes that travel with moved entities ---------------------------------------------------
-// The colour on every face of a brep or open solid, its surface, and every
-// edge and edge curve of its loops.
-void set_solid_colour(Gco_data *gco_data, int count, int index, int c0, int c1);
-// Material parameter kind (1 .. 15 or 99991001 .. 99991015) set to (a, v):
-// 0 updated, 1 added, -1 for another kind or when the addition failed.
-int set_material_parameter(Gco_data *gco_data, int index, int a, double v, int kind);
-// One attribute of count values appended, flagged 'k' or 'u'. 0, or -1
-// (three error lines for another flag).
-int add_int_arr_attribute_k_u(Gco_data *gco_data, int index, int code, const char *name, int count,
-                              const int *values, int flag);
-int add_double_arr_attribute_k_u(Gco_data *gco_data, int index, int code, const char *name, int count,
-                                 const double *values, int flag);
-
 // ---- feature primitives --------------------------------------------------------------------------------
 // Points moved, directions turned, lengths and their expressions scaled,
 // sides exchanged under a mirror. 0; -1 for an unsupported kind (reported).
@@ -243,9 +177,6 @@ char *scale_expression(const char *expression, double value, double factor);
 int translate_points(double *points, int n, const double *v);
 
 // ---- drawings, dimensions and annotations --------------------------------------------------------------
-// Records first .. last - 1 (a drawing ditto's entities) placed by m; last
-// is also the number of records ids may refer to. The sum of the statuses.
-int transform_dditto(Gco_data *gco_data, int first, int last, const double m[][3]);
 // A dimension or dimension2 record moved in its drawing plane. 0.
 int transform_dimension(const double m[][3], Gco_data *record);
 // The dimension2 at id in the frame of its first text block, with the
@@ -276,28 +207,3 @@ double line_direction_angles(const double *p1, const double *p2, double *angle, 
 // Lines p + t d and q + u e: 1 with t, u and the point; 0 degenerate or parallel.
 int intersect_2d_lines_dir(const double *p, const double *d, const double *q, const double *e, double *t,
                            double *u, double *point);
-
-// ---- faces and B-rep solids -------------------------------------------------------------------------------
-// Sense and (u,v) curves of the face repaired for a mirror and a scale. 0.
-int transform_face(Gco_data *gco_data, int count, int index, const double m[][3], const double n[][3], double s,
-                   double det);
-// The face's surface of revolution reversed with the face's loops, so that
-// the face keeps its sense after a mirror.
-void reverse_srev_face(Gco_data *gco_data, int count, int index);
-void reverse_srevolution(Gco_srevolution *srevolution);
-// Every (u,v) curve's u times fu and v times fv. 0.
-int scale_face_uv_curves(Gco_face *face, double fu, double fv);
-// Rigid move of a brep or open solid with all it references (m without
-// scale); faces on analytic surfaces regain their edge data after a mirror.
-// capacity 0 or below computes it. 0, the sum of the regeneration statuses,
-// or -1.
-int transform_brep_solid(Gco_data *gco_data, int count, int capacity, const double m[][3], int index);
-// The surfaces, edge curves and vertices of the solid's faces, each once,
-// in first-seen order, at most capacity of them. 0; -1 (n 0) for another type.
-int collect_solid_entities(Gco_data *gco_data, int count, int index, int *list, int capacity, int *n);
-// 1 when id is among the first *n entries; else appended and -1.
-int add_unique_id(int *list, int *n, int id);
-// U knots mirrored, every row reversed; cache and degeneracy codes dropped.
-void reverse_psurface_u(Gco_psurface *psurface);
-// vvec and the equation negated.
-void flip_plane(Gco_plane *plane);

@@ -16,7 +16,7 @@
 
 #include "gco/gco.h"
 #include "geometry/transform_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -443,34 +443,3 @@ int transform_xhatch(const double m[][3], Gco_data *record)
     return 0;
 }
 
-// ---- drawing dittos -------------------------------------------------------------------------------------------------
-
-int transform_dditto(Gco_data *gco_data, int first, int last, const double m[][3])
-{
-    if (!gco_data) return 0;
-    const Drawing_move d = drawing_move(m);
-    int sum = 0;
-    for (int i = first < 0 ? 0 : first; i < last; ++i) {
-        Gco_data *record = &gco_data[i];
-        if (!record->header) continue;
-        switch (record->header->entity_type) {
-        case GCO_TEXT:
-            // Placed in the drawing, its direction turned with the view; frame and sizes stay.
-            if (Gco_char_block *t = static_cast<Gco_char_block *>(record->entity)) {
-                transform_point_3d(m, &t->origin.x);
-                t->params.base_angle += d.rotation;
-                if (t->params.base_angle > PI) t->params.base_angle -= PI;
-            }
-            break;
-        case GCO_FACE: sum += transform_face(gco_data, last, i, m, d.n, d.s, d.det); break;
-        case GCO_DIMENSION2: transform_dimension2(m, gco_data, last, i); break;
-        case GCO_POINT: case GCO_CONIC: case GCO_STRING: case GCO_PCURVE: case GCO_PSURFACE:
-        case GCO_DIMENSION: case GCO_PLANE: case GCO_VERTEX: case GCO_FSOL: case GCO_PSOL: case GCO_CSOL:
-        case GCO_XHATCH: case GCO_COMP_CRV: case GCO_FSOL2:
-            sum += transform_entity_derived(record, m, d.n, d.s, d.det);
-            break;
-        default: break;
-        }
-    }
-    return sum;
-}

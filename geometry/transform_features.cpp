@@ -15,7 +15,7 @@
 
 #include "gco/gco.h"
 #include "geometry/transform_internal.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/progress.h"
 
 namespace {

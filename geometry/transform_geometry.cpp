@@ -13,7 +13,7 @@
 
 #include "gco/gco.h"
 #include "geometry/curves.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 
 // ---- matrices --------------------------------------------------------------------------------------------
 
@@ -748,4 +748,22 @@ int transform_rsurface_rigid(const double m[][3], Gco_rsurface **rsurface)
 {
     if (rotate_rsurface(m, rsurface) != 0) return -1;
     return translate_rsurface(m[3], rsurface);
+}
+
+int transform_fsol(int fsol_type, const double m[][3], Gco_fsol **fsol)
+{
+    if (!fsol || !*fsol || !m) return -1;
+    Gco_fsol *f = *fsol;
+    const double s = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]);
+    // A matrix that collapses the first axis has no rotation to take out.
+    if (s == 0.0) return -1;
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = m[i][j] / s;
+    const int positions = fsol_type == 1 ? f->npts / 2 : fsol_type == 2 ? f->npts / 3 : f->npts;
+    for (int i = 0; i < positions && f->points; ++i)
+        for (int k = 0; k < 3; ++k) f->points[i][k] *= s;
+    const int rotated = (fsol_type == 2) ? rotate_fsol_uv_points(r, fsol) : rotate_fsol_points(r, fsol);
+    if (rotated != 0) return -1;
+    return translate_fsol_points(fsol_type, m[3], fsol) == 0 ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 // Helpers shared by the transformation files: checked access to records of
 // a gco_data array and the walk over a solid's faces. Not for use outside
-// geometry/transform_*.cpp.
+// the transformation files of geometry/ and brep/.
 #pragma once
 
 #include "gco/gco.h"
@@ -64,12 +64,3 @@ template <typename F> void for_each_edge_slot(const Gco_face *face, F visit)
     for (int d = 0; face->nedges && face->edgeptr && d < face->ndom; ++d)
         for (int k = 0; k < face->nedges[d]; ++k, ++slot) visit(face->edgeptr[slot]);
 }
-
-// After a mirror: faces on analytic surfaces regain their (u,v) edge data
-// (turned over first when turn_over is set, which also negates every face's
-// sense). The sum of the regeneration statuses.
-int repair_mirrored_faces(Gco_data *gco_data, int count, const Gco_brep *body, bool turn_over);
-
-// Ids a solid can reference: a surface and a face per face, a curve and two
-// vertices per edge slot. 0 for a record that is not a solid.
-int solid_entity_capacity(Gco_data *gco_data, int count, int index);

@@ -17,7 +17,8 @@
 
 #include "brep/output_prep.h"
 #include "geometry/bspline.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
+#include "geometry/curve_ops.h"
 #include "rerere/driver.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"

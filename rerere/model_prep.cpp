@@ -24,7 +24,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "platform/platform.h"
 #include "rerere/driver.h"
 #include "rerere/writer.h"

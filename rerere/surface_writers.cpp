@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/convert.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 

@@ -1,8 +1,7 @@
 // Services of the program frame shared by every program of the family: the
-// sniffing of an input file's format and the post-read entity listing.
+// sniffing of an input file's format. The post-read entity listing walks the
+// model and is in reports/reports.h.
 #pragma once
-
-#include "gco/gco.h"
 
 // ---- input format ------------------------------------------------------------------
 // Codes of get_cad_file_type; -1 no known type or the file cannot be opened.
@@ -30,9 +29,6 @@ constexpr int CAD_FILE_STEP = 40;
 constexpr int CAD_FILE_PSOBJECT = 50;
 
 int get_cad_file_type(const char *path);
-
-// ---- post-read listing ----------------------------------------------------------------
-void list_gco_entities(Gco_data *gco_data, int *num_ents);
 
 // ---- fixed arguments ------------------------------------------------------------------
 // Positions in argv of the words after -i, -o, -s, -pn, -t and -l; 0 when

@@ -6,6 +6,8 @@
 // program, with or without that reader.
 #pragma once
 
+#include <cstdio>
+
 // ---- mask values ----------------------------------------------------------------
 constexpr int MASK_OFF = 0;
 constexpr int MASK_ON = 1;
@@ -61,3 +63,19 @@ extern int laymask[LAYMASK_SIZE];
 extern int noshow_mask;
 // The one draft to read when the draft mode is 1 (kept by the read leg).
 extern char draft_name[DRAFT_NAME_SIZE];
+
+// ---- mask readers of the read leg -------------------------------------------------
+// The options core reads the mask file and the set and tag masks through
+// these, so that it needs no read leg of its own: a program whose read leg
+// keeps such masks fills the table at start; an empty entry leaves the
+// masks as they are (read_mask_file then counts as having nothing to read).
+struct Mask_reader_hooks {
+    int (*read_mask_file)(const char *path);
+    void (*add_set_mask)(const char *name, int value);
+    void (*set_default_set_mask)(int value);
+    void (*add_tag_mask)(const char *name, int value);
+    void (*set_default_tag_mask)(int value);
+    void (*print_set_mask_table)(void);
+    void (*print_tag_mask_table)(FILE *file);
+};
+extern Mask_reader_hooks mask_reader_hooks;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "catia4/read/cat_read.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -912,20 +911,23 @@ void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const c
         leg_message("%s", missing);
         return;
     }
-    std::vector<char> name = mutable_copy(v);
-    set_default(0);
-    add(name.data(), 1);
+    // Without a read leg that keeps such masks the name is taken and unused.
+    if (set_default && add) {
+        std::vector<char> name = mutable_copy(v);
+        set_default(0);
+        add(name.data(), 1);
+    }
     consume_value(s);
 }
 
 void parse_read_set(Word_list &s, const Option_row &)
 {
-    parse_name_mask(s, set_default_set_mask, add_set_mask, "  No set name given\n");
+    parse_name_mask(s, mask_reader_hooks.set_default_set_mask, mask_reader_hooks.add_set_mask, "  No set name given\n");
 }
 
 void parse_read_tag(Word_list &s, const Option_row &)
 {
-    parse_name_mask(s, set_default_tag_mask, add_tag_mask, "  No tag name given\n");
+    parse_name_mask(s, mask_reader_hooks.set_default_tag_mask, mask_reader_hooks.add_tag_mask, "  No tag name given\n");
 }
 
 void parse_leg_file(Word_list &s, char **field, const char *missing)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catia4/read/cat_read.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 
@@ -20,6 +19,7 @@
 int entmask[ENTMASK_SIZE];
 int laymask[LAYMASK_SIZE];
 int noshow_mask;
+Mask_reader_hooks mask_reader_hooks;
 char draft_name[DRAFT_NAME_SIZE];
 
 // ---- masks ------------------------------------------------------------------------------
@@ -39,7 +39,7 @@ int init_masks(const char *mask_path)
     noshow_mask = translator_options.noshow ? 1 : 0;
     entmask[MASK_FILTER] = -1;
 
-    int result = read_mask_file(mask_path ? mask_path : "");
+    int result = mask_reader_hooks.read_mask_file ? mask_reader_hooks.read_mask_file(mask_path ? mask_path : "") : 0;
 
     // Solids are read whenever exact solids are.
     if (entmask[MASK_BREP]) entmask[MASK_SOLID] = MASK_ON;
@@ -442,8 +442,8 @@ static void print_read_leg_rows(void)
     }
     print_progress_opts("| facet_colour  | %s                | Read facet colour on SOLIDM's    |\n",
                         on_off(o.facet_colour));
-    print_set_mask_table();
-    if (progress_file) print_tag_mask_table(progress_file);
+    if (mask_reader_hooks.print_set_mask_table) mask_reader_hooks.print_set_mask_table();
+    if (progress_file && mask_reader_hooks.print_tag_mask_table) mask_reader_hooks.print_tag_mask_table(progress_file);
     if (o.read2d == READ2D_ON) on_row("read2d", "Do NOT refit 2D edges of Faces");
     if (o.fixup == 0) on_row("no_fixup", "Do NOT fix short segments");
     if (o.bsp_to_mc == BSP_TO_MC_ON) on_row("bsp_to_mc", "Deg 1 B-Splines to Machining Crvs");

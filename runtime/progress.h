@@ -92,12 +92,9 @@ char *latin1_to_utf8(const char *text);
 int is_valid_utf8(const char *text);
 
 // ---- end-of-run summary and small leg helpers ---------------------------------------
-struct Gco_data;
 // The starred result box on the screen and the footer (or "ks_foot") in the
 // progress file. name may be null; parts is the number of files created.
 int print_translator_footer(const char *output_type, const char *suffix, const char *name,
                             int parts, int code);
-// 1 when the entity at index carries a SINGLE_FACE_SKIN attribute, else 0.
-int has_single_face_skin_attr(Gco_data *gco_data, int index);
 // Removes the blanks at the end of text in place.
 void strip_trailing_blanks(char *text);

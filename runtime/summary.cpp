@@ -1,11 +1,9 @@
 // The end-of-run summary: the write leg's result code turned into the
 // family's fixed result sentences, shown in a starred box on the screen and
 // written as the progress file's footer (one "ks_foot" element in XML). Also
-// two small helpers of the legs: the SINGLE_FACE_SKIN test and the removal of
-// trailing blanks.
+// a small helper of the legs: the removal of trailing blanks.
 #include "runtime/progress.h"
 
-#include "gco/gco.h"
 #include "runtime/options.h"
 #include "runtime/progress_text.h"
 
@@ -103,17 +101,6 @@ int print_translator_footer(const char *output_type, const char *suffix, const c
 }
 
 // ---- small leg helpers ------------------------------------------------------------------------
-
-int has_single_face_skin_attr(Gco_data *gco_data, int index)
-{
-    if (!gco_data || index < 0) return 0;
-    Gco_attributes *attributes = gco_data[index].attributes;
-    if (check_gco_structure(GCO_KIND_ATTRIBUTES, &attributes) != 0) return 0;
-    if (attributes->count <= 0 || !attributes->records) return 0;
-    for (int i = 0; i < attributes->count; ++i)
-        if (attributes->records[i].code == ATTR_SINGLE_FACE_SKIN) return 1;
-    return 0;
-}
 
 void strip_trailing_blanks(char *text)
 {

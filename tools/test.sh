@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
+# The layers first: a wrong include fails in a second, before the build.
+python3 tools/check_layers.py --self-test
+python3 tools/check_layers.py
 build=${KS_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKS_SANITIZE=ON
 cmake --build "$build"

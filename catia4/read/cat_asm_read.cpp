@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "brep/explode.h"
 #include "catia4/read/cat_assembly.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"

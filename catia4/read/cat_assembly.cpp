@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brep/brep_transform.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "geometry/transform.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "gco/gco.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 
 // ============================================================================
 // File kinds and session-file block access

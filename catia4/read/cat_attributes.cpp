@@ -19,7 +19,7 @@
 #include "gco/attributes.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 #include "runtime/utils.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "catia4/read/cat_model.h"
 #include "gco/dumps.h"
 #include "geometry/curve_ops.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 

@@ -10,6 +10,7 @@
 // refused, so that neither the counts nor the reads recurse without end.
 #include "catia4/read/cat_read.h"
 #include "catia4/read/cat_traverse.h"
+#include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
 #include <cmath>

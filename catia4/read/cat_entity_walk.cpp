@@ -4,6 +4,7 @@
 // checks on slots and on the element-to-entity map, and the general element
 // path that takes a plain geometric or drawing element to one GCO entity.
 #include "catia4/read/cat_traverse.h"
+#include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
 #include <cstdint>

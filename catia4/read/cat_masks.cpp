@@ -407,3 +407,9 @@ int print_draft_mask_table(void)
         print_progress_opts("| Draft %3d    | %s %s \n", k, draft_mask.names[k], draft_mask.values[k] ? "On " : "Off");
     return draft_mask.count;
 }
+
+void install_cat_mask_hooks(void)
+{
+    mask_reader_hooks = Mask_reader_hooks{read_mask_file, add_set_mask, set_default_set_mask, add_tag_mask,
+                                          set_default_tag_mask, print_set_mask_table, print_tag_mask_table};
+}

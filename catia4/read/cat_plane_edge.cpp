@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int PLANE_LMAT = 9;
 constexpr double MIN_AXIS_SQUARED = 1e-4;
 constexpr int SEG_TABLE_SLOT = 4;
 

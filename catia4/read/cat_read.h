@@ -44,3 +44,6 @@ void add_tag_mask(const char *name, int value);
 void set_default_tag_mask(int value);
 void print_set_mask_table(void);
 void print_tag_mask_table(FILE *file);
+// Hands the mask readers above to the options core (runtime/masks.h); a
+// program with this read leg calls it at start.
+void install_cat_mask_hooks(void);

@@ -20,7 +20,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 #include "runtime/utils.h"
 
 namespace {

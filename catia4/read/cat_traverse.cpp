@@ -8,6 +8,7 @@
 // The walk is bounded by the model's own index size rather than by the
 // block's slots, and a walk cut at that bound is reported as such.
 #include "catia4/read/cat_traverse.h"
+#include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
 #include <cstdlib>

@@ -6,13 +6,16 @@
 
 #include <cstdio>
 
+#include "brep/hooks.h"
+#include "reports/reports.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
 #include "runtime/run_state.h"
 
 int main(int argc, char **argv)
 {
+    // The kernel asks the B-rep code through a hook table filled before anything runs.
+    install_brep_hooks();
     // Nothing of an earlier run in the same process is seen.
     reset_runtime_state();
     reset_report_state();

@@ -5,6 +5,7 @@
 #include "catia4/write/catia_write.h"
 #include "gco/block_ops.h"
 #include "gco/gco.h"
+#include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brep/brep.h"
+#include "brep/hooks.h"
 #include "catia4/read/cat_read.h"
 #include "geometry/surface_query.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 #include "runtime/run_state.h"
 #include "runtime/traps.h"
 
@@ -80,6 +81,10 @@ void print_run_header(char **argv, const Argument_positions *positions, const ch
 
 int main(int argc, char **argv)
 {
+    // The lower layers call the read leg's mask readers and the B-rep
+    // services through hook tables; they are filled before anything runs.
+    install_cat_mask_hooks();
+    install_brep_hooks();
     reset_run_state();
     // An interrupt or a fault anywhere in the run ends it through the trap.
     install_signal_traps();

@@ -7,6 +7,7 @@
 
 #include "catia4/read/cat_read.h"
 #include "gco/gco.h"
+#include "reports/reports.h"
 #include "rerere/rerere.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"

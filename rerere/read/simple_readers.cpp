@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "geometry/curve_ops.h"
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/reports.h"
+#include "reports/reports.h"
 
 namespace {
 

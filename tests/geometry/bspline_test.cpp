@@ -1,6 +1,7 @@
 // Knot vectors, span search, basis functions and curve kernels of plain
 // arrays, against values worked out by hand from the Cox-de Boor recurrence.
 #include "geometry/bspline.h"
+#include "gco/gco.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // generated surfaces' tables and start searches, collapsed boundaries of
 // generated surfaces, and the segment trees' ownership.
 #include "gco/gco.h"
-#include "geometry/segment_tree.h"
+#include "brep/segment_tree.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "tests/support/surface_builders.h"

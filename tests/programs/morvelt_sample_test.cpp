@@ -1,4 +1,4 @@
-// The README's sample: the wireframe model shipped in samples/ is the
+// The README's sample: the wireframe and free-form model shipped in samples/ is the
 // builder's byte for byte, and morvelt converts it cleanly. Run with
 // KS_WRITE_SAMPLES set to write it again after the builder changed.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 TEST(MorveltSample, ShippedWireframeSampleConvertsCleanly)
 {
-    const Cat_bytes bytes = cat_model_file_bytes({cat_elements_model(0, false)});
+    const Cat_bytes bytes = cat_model_file_bytes({cat_freeform_model(0, true)});
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
     if (plat_getenv("KS_WRITE_SAMPLES")) {
         ASSERT_TRUE(cat_write_bytes(sample, bytes));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rerere/driver.h"
+#include "geometry/curve_ops.h"
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"

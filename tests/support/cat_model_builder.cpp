@@ -754,28 +754,47 @@ size_t put_knot_part(Cat_bytes &b, size_t at, const std::vector<int> &mults, con
 
 }  // namespace
 
+namespace {
+
+size_t put_reals_at(Cat_bytes &b, size_t at, const std::vector<double> &values, int mvs)
+{
+    for (double v : values) {
+        cat_put_real(b, at, v, mvs);
+        at += 8;
+    }
+    return at;
+}
+
+size_t put_poles_at(Cat_bytes &b, size_t at, const std::vector<std::array<double, 3>> &poles, int mvs)
+{
+    for (const auto &p : poles) at = put_reals_at(b, at, {p[0], p[1], p[2]}, mvs);
+    return at;
+}
+
+// The element of a NURBS sub-record 2 and its ranges in sub-record 3.
+Cat_elem_ref add_nurbs_element(Cat_model_image &m, int raw_type, const Cat_subrecord &data,
+                               const std::vector<double> &range, const std::string &ident)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(data);
+    std::vector<double> values = {0.0};
+    values.insert(values.end(), range.begin(), range.end());
+    subrecords.push_back(cat_reals_subrecord(3, values, m.mvs));
+    return cat_add_element(m, raw_type, 0, 0, subrecords);
+}
+
+}  // namespace
+
 Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident)
 {
     Cat_subrecord data{2, {}};
     put_halves_at(data.data, 4, {c.degree, static_cast<int>(c.knots.size()), static_cast<int>(c.poles.size())});
     put_halves_at(data.data, 14, {c.rational});
-    size_t at = 16;
-    for (const auto &p : c.poles)
-        for (double v : p) {
-            cat_put_real(data.data, at, v, m.mvs);
-            at += 8;
-        }
+    size_t at = put_poles_at(data.data, 16, c.poles, m.mvs);
     at = put_knot_part(data.data, at, c.mults, c.knots, m.mvs);
-    for (double w : c.weights) {
-        cat_put_real(data.data, at, w, m.mvs);
-        at += 8;
-    }
-    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, c.start, c.end}, m.mvs);
-    std::vector<Cat_subrecord> subrecords;
-    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
-    subrecords.push_back(data);
-    subrecords.push_back(range);
-    return cat_add_element(m, 46, 0, 0, subrecords);
+    put_reals_at(data.data, at, c.weights, m.mvs);
+    return add_nurbs_element(m, 46, data, {c.start, c.end}, ident);
 }
 
 Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s, const std::string &ident)
@@ -785,24 +804,23 @@ Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_s
                   {s.degree_u, s.degree_v, static_cast<int>(s.uknots.size()), static_cast<int>(s.vknots.size()), s.nu,
                    s.nv});
     put_halves_at(data.data, 20, {s.rational});
-    size_t at = 24;
-    for (const auto &p : s.poles)
-        for (double v : p) {
-            cat_put_real(data.data, at, v, m.mvs);
-            at += 8;
-        }
+    size_t at = put_poles_at(data.data, 24, s.poles, m.mvs);
     at = put_knot_part(data.data, at, s.umults, s.uknots, m.mvs);
     at = put_knot_part(data.data, at, s.vmults, s.vknots, m.mvs);
-    for (double w : s.weights) {
-        cat_put_real(data.data, at, w, m.mvs);
-        at += 8;
-    }
-    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, s.range[0], s.range[1], s.range[2], s.range[3]}, m.mvs);
-    std::vector<Cat_subrecord> subrecords;
-    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
-    subrecords.push_back(data);
-    subrecords.push_back(range);
-    return cat_add_element(m, 47, 0, 0, subrecords);
+    put_reals_at(data.data, at, s.weights, m.mvs);
+    return add_nurbs_element(m, 47, data, {s.range[0], s.range[1], s.range[2], s.range[3]}, ident);
+}
+
+Cat_nurbs_surface cat_bilinear_nurbs_surface()
+{
+    Cat_nurbs_surface s;
+    s.degree_u = s.degree_v = 1;
+    s.nu = s.nv = 2;
+    s.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    s.weights = {1, 1, 1, 1};
+    s.umults = s.vmults = {2, 2};
+    s.uknots = s.vknots = {0, 1};
+    return s;
 }
 
 namespace {
@@ -872,13 +890,7 @@ std::vector<int> add_freeform_elements(Cat_model_image &m)
     ncurve.mults = {4, 4};
     ncurve.knots = {0, 1};
     refs.push_back(cat_add_nurbs_curve_element(m, ncurve, "NCURVE.1"));
-    Cat_nurbs_surface nsurface;
-    nsurface.degree_u = nsurface.degree_v = 1;
-    nsurface.nu = nsurface.nv = 2;
-    nsurface.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
-    nsurface.weights = {1, 1, 1, 1};
-    nsurface.umults = nsurface.vmults = {2, 2};
-    nsurface.uknots = nsurface.vknots = {0, 1};
+    const Cat_nurbs_surface nsurface = cat_bilinear_nurbs_surface();
     refs.push_back(cat_add_nurbs_surface_element(m, nsurface, "NSURFACE.1"));
 
     std::vector<int> ring;

@@ -246,6 +246,8 @@ struct Cat_nurbs_surface {
 Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident = "");
 Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s,
                                            const std::string &ident = "");
+// The surface (u, v, u v) over the unit square: 2 x 2 poles, degrees 1.
+Cat_nurbs_surface cat_bilinear_nurbs_surface();
 
 // A model of one free-form element of each kind, each with an ident, in one
 // ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two

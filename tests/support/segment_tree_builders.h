@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gco/gco.h"
-#include "geometry/segment_tree.h"
+#include "brep/segment_tree.h"
 
 #include <vector>
 

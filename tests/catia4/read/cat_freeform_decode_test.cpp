@@ -809,18 +809,6 @@ Cat_nurbs_curve cubic_nurbs(std::vector<int> mults)
     return c;
 }
 
-Cat_nurbs_surface bilinear_nurbs()
-{
-    Cat_nurbs_surface s;
-    s.degree_u = s.degree_v = 1;
-    s.nu = s.nv = 2;
-    s.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
-    s.weights = {1, 1, 1, 1};
-    s.umults = s.vmults = {2, 2};
-    s.uknots = s.vknots = {0, 1};
-    return s;
-}
-
 }  // namespace
 
 class NurbsElements : public ::testing::TestWithParam<int> {};
@@ -834,11 +822,11 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
     const Cat_elem_ref curve = cat_add_nurbs_curve_element(m, cubic_nurbs({4, 4}), "NC.1");
     const Cat_elem_ref unclamped = cat_add_nurbs_curve_element(m, cubic_nurbs({3, 5}));
     const Cat_elem_ref too_many = cat_add_nurbs_curve_element(m, cubic_nurbs({4, 5}));
-    const Cat_elem_ref surface = cat_add_nurbs_surface_element(m, bilinear_nurbs());
-    Cat_nurbs_surface flat = bilinear_nurbs();
+    const Cat_elem_ref surface = cat_add_nurbs_surface_element(m, cat_bilinear_nurbs_surface());
+    Cat_nurbs_surface flat = cat_bilinear_nurbs_surface();
     flat.degree_u = flat.degree_v = 0;
     const Cat_elem_ref no_degree = cat_add_nurbs_surface_element(m, flat);
-    Cat_nurbs_surface bad_v = bilinear_nurbs();
+    Cat_nurbs_surface bad_v = cat_bilinear_nurbs_surface();
     bad_v.vmults = {2, 1};
     const Cat_elem_ref v_knots = cat_add_nurbs_surface_element(m, bad_v);
     Cat_nurbs_curve cut = cubic_nurbs({4, 4});

@@ -5,6 +5,8 @@
 void Cat_read_fixture::SetUp()
 {
     Options_fixture::SetUp();
+    // As morvelt does at start: the options core reads masks through the leg.
+    install_cat_mask_hooks();
     open_progress("progress.log", false);
     reset_cat_read_state();
     init_masks("");

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "gco/vector.h"
 #include "rerere/read/rerere_read.h"
 #include "runtime/options.h"
 #include "tests/rerere/read/read_fixture.h"

@@ -1,0 +1,20 @@
+// Services of the B-rep layer that the kernel needs while answering a curve
+// or surface question: the length of a composite curve (the composite's
+// members are measured by the face uv-edge code) and the recognition of a
+// straight pcurve (by the analysis). The kernel knows no B-rep, so it asks
+// through this table, which the program fills at start with the B-rep
+// layer's routines (install_brep_hooks, brep/hooks.h). An empty entry
+// answers as a failure: the length is unknown, the pcurve is not simplified.
+#pragma once
+
+struct Gco_data;
+struct Gco_pcurve;
+struct Gco_string;
+
+struct Geometry_hooks {
+    // 0 with the sum of the members' lengths, or -1.
+    int (*get_comp_crv_length)(Gco_data *gco_data, int id, double *length);
+    // 0 with a new two-point string when the pcurve is straight within tol.
+    int (*simplify_pcurve_to_line)(Gco_pcurve *pcurve, double tol, Gco_string **line);
+};
+extern Geometry_hooks geometry_hooks;

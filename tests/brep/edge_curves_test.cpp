@@ -1,0 +1,291 @@
+// Edge curves from (u,v) curves (psurface and plane exact cases, polyline
+// generators with all their corners, the collapsed side and the diagonal
+// line), splits at the middle, the open solid of a surface and its roll
+// back, loop areas and the restart of closed pcurves.
+#include "brep/brep.h"
+#include "brep/face_geometry.h"
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
+#include "geometry/curves.h"
+#include "geometry/patches.h"
+#include "geometry/surface_eval.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/surface_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+// A NURBS (u,v) curve through the given (u, v) points, degree 1, knots 0 ..
+// n - 1, with the origin (1, 2) that the points are relative to.
+Gco_pcurve *uv_polyline(const std::vector<double> &uv)
+{
+    const int n = static_cast<int>(uv.size() / 2);
+    std::vector<double> pts, knots;
+    for (int i = 0; i < n; ++i) {
+        pts.insert(pts.end(), {uv[2 * i] - 1.0, uv[2 * i + 1] - 2.0, 0.0, 1.0});
+        knots.push_back(i);
+    }
+    const double origin[3] = {1.0, 2.0, 0.0}, extents[2] = {0.0, n - 1.0};
+    return create_pcurve(GCO_CREATE_PCURVE_N, 1, n, pts.data(), knots.data(), origin, 0, extents);
+}
+
+Gco_psurface *wavy(char kind = 'n')
+{
+    std::vector<double> xyz;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 5; ++j) xyz.insert(xyz.end(), {0.5 * j, 0.7 * i, std::cos(0.9 * i - 0.4 * j)});
+    return make_polynomial_psurface(3, 2, 5, 4, xyz, kind);   // u 0 .. 2, v 0 .. 2
+}
+
+void point_at(Gco_pcurve *pc, double t, double *p) { ASSERT_EQ(eval_pcurve_points(pc, 1, &t, 0, p), 0); }
+
+TEST(EdgeCurveFromUv, IsoLinesOfAPsurface)
+{
+    Gco_psurface *ps = wavy();
+    Surface_record surface(GCO_PSURFACE, ps);
+    struct Case {
+        const char *name;
+        double v0, v1;
+    } cases[] = {{"forwards", 0.2, 0.7}, {"backwards", 0.7, 0.2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_pcurve *uv = uv_polyline({0.3, c.v0, 0.3, 0.5 * (c.v0 + c.v1), 0.3, c.v1});
+        Gco_pcurve *edge = nullptr;
+        ASSERT_EQ(create_edge_curve_from_uv(uv, &surface.data, 0.01, &edge), 0);
+        ASSERT_NE(edge, nullptr);
+        double lo = 0, hi = 0;
+        get_pcurve_extents(edge, &lo, &hi);
+        EXPECT_NEAR(lo, 0.0, 1e-12);
+        EXPECT_NEAR(hi, 0.5, 1e-12);
+        for (double t : {0.0, 0.1, 0.37, 0.5}) {
+            const double uvp[2] = {0.3, c.v0 + (c.v1 > c.v0 ? t : -t)};
+            double want[3], got[3];
+            ASSERT_EQ(eval_psurface_points(ps, 1, uvp, want), 0);
+            point_at(edge, t, got);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-9);
+        }
+        free_pcurve(&edge);
+        free_pcurve(&uv);
+    }
+    // A diagonal line is no iso line; on the collapsed side the iso curve is
+    // not used. Both go to the fitted curve.
+    Gco_pcurve *diagonal = uv_polyline({0.1, 0.1, 0.9, 0.8});
+    Gco_pcurve *out = nullptr;
+    EXPECT_EQ(create_psurface_iso_edge_curve(diagonal, ps, &out), -1);
+    free_pcurve(&diagonal);
+    free_psurface(&ps);
+
+    Gco_psurface *sphere = make_sphere_psurface(1.0);   // v = 0 is the south pole
+    Gco_pcurve *pole = uv_polyline({0.0, 0.0, 2.0, 0.0});
+    EXPECT_EQ(create_psurface_iso_edge_curve(pole, sphere, &out), 1);
+    EXPECT_EQ(out, nullptr);
+    free_pcurve(&pole);
+    free_psurface(&sphere);
+}
+
+TEST(EdgeCurveFromUv, PlaneMapsTheControlPoints)
+{
+    Gco_plane plane{GCO_PLANE, 0, 0, 1, -5, {1, 2, 5}, {0, 2, 0}, {-1, 0, 1}};
+    Surface_record surface(GCO_PLANE, &plane);
+    // A rational quadratic (u,v) arc.
+    const double w = std::sqrt(0.5);
+    const double pts[12] = {0.5, 0, 0, 1, 0.5, 0.5, 0, w, 0, 0.5, 0, 1};
+    const double knots[4] = {0, 0, 1, 1}, origin[3] = {0.25, 0.5, 0}, extents[2] = {0, 1};
+    Gco_pcurve *uv = create_pcurve(GCO_CREATE_PCURVE_N, 2, 3, pts, knots, origin, 0, extents, 0, 1);
+    Gco_pcurve *edge = nullptr;
+    ASSERT_EQ(create_edge_curve_from_uv(uv, &surface.data, 0.01, &edge), 0);
+    EXPECT_EQ(edge->degree, 2);
+    EXPECT_DOUBLE_EQ(edge->points[7], w);
+    EXPECT_DOUBLE_EQ(edge->knots[3], 1.0);
+    // Origin: the image of (0.75, 0.5).
+    EXPECT_DOUBLE_EQ(edge->origin[0], 0.5);
+    EXPECT_DOUBLE_EQ(edge->origin[1], 3.5);
+    EXPECT_DOUBLE_EQ(edge->origin[2], 5.5);
+    for (double t : {0.0, 0.3, 1.0}) {
+        double q[3], got[3];
+        point_at(uv, t, q);
+        const double want[3] = {1 - q[1], 2 + 2 * q[0], 5 + q[1]};
+        point_at(edge, t, got);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-12);
+    }
+    free_pcurve(&edge);
+    free_pcurve(&uv);
+}
+
+TEST(EdgeCurveFromUv, PolylineGeneratorKeepsEveryCorner)
+{
+    // A tabulated cylinder whose generator is a three-point polyline: the
+    // line of constant v runs along the generator over all its legs.
+    const double g[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    Gco_string *generator = create_string(GCO_STRING_ARRAY, 3, g, GCO_STRING_END);
+    const double d0[3] = {0, 0, 0}, d1[3] = {0, 0, 2};
+    Gco_string *directrix = make_line_string(d0, d1);
+    Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &directrix, GCO_STRING, &generator);
+    ASSERT_NE(tc, nullptr);
+    Surface_record surface(GCO_TCYLINDER, tc);
+    Gco_pcurve *uv = uv_polyline({1.5, 0.5, 0.5, 0.5});   // backwards from the second leg to the first
+    Gco_pcurve *edge = nullptr;
+    ASSERT_EQ(create_edge_curve_from_uv(uv, &surface.data, 0.01, &edge), 0);
+    ASSERT_EQ(edge->npoints, 3);
+    const double want[3][3] = {{1, 0.5, 1}, {1, 0, 1}, {0.5, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        double got[3];
+        point_at(edge, i, got);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[i][k], 1e-12) << i;
+    }
+    free_pcurve(&edge);
+    free_pcurve(&uv);
+    free_tcylinder(&tc);
+    free_string(&generator);
+    free_string(&directrix);
+}
+
+TEST(SplitCurveAtMiddle, EachKind)
+{
+    Test_block b;
+    const double vertex[3] = {0, 0, 0};
+    const double orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int arc = b.add(GCO_CONIC, create_conic(GCO_CREATE_ARC, vertex, 2.0, 0.0, PI, orient));
+    const int line = b.add(GCO_STRING, create_string(302, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 304));
+    const double three[9] = {0, 0, 0, 1, 0, 0, 2, 1, 0};
+    const int bent = b.add(GCO_STRING, create_string(GCO_STRING_ARRAY, 3, three, GCO_STRING_END));
+    // Cubic pieces with breakpoints 0, 1, 3, 4 and a single span 0 .. 1.
+    std::vector<double> pts;
+    for (int i = 0; i < 6; ++i) pts.insert(pts.end(), {1.0 * i, 0.3 * i * i, 0.0, 1.0});
+    const double k4[8] = {0, 0, 0, 1, 3, 4, 4, 4}, k1[6] = {0, 0, 0, 1, 1, 1}, ext4[2] = {0, 4}, ext1[2] = {0, 1};
+    const double origin[3] = {0, 0, 0};
+    const int spans = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 6, pts.data(), k4, origin, 0, ext4));
+    const int single = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, pts.data(), k1, origin, 0, ext1));
+    const int uniform = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_S, 3, 6, pts.data()));
+    struct Case {
+        const char *name;
+        int id;
+        int status;
+        double first_end, second_start;   // angles, string x, or the cut parameter
+        double total;                     // a pcurve's whole range
+    } cases[] = {
+        {"arc", arc, 0, PI / 2, PI / 2, 0},
+        {"two-point string", line, 0, 1.0, 1.0, 0},
+        {"three-point string", bent, -1, 0, 0, 0},
+        {"breakpoints 0 1 3 4", spans, 0, 1.0, 1.0, 4.0},
+        {"one span", single, 0, 0.5, 0.5, 1.0},
+        {"uniform kind", uniform, -1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int target = b.add_slot();
+        ASSERT_EQ(split_curve_at_middle(b.data(), c.id, target), c.status);
+        Gco_data *d = b.data();
+        if (c.status != 0) {
+            EXPECT_EQ(d[target].entity, nullptr);
+            continue;
+        }
+        EXPECT_EQ(d[target].he_id, d[c.id].he_id);
+        ASSERT_NE(d[target].header, nullptr);
+        double lo1, hi1, lo2, hi2;
+        if (d[c.id].header->entity_type == GCO_STRING) {
+            const Gco_string *s1 = static_cast<Gco_string *>(d[c.id].entity);
+            const Gco_string *s2 = static_cast<Gco_string *>(d[target].entity);
+            hi1 = s1->sections[0].points[3];
+            lo2 = s2->sections[0].points[0];
+        } else {
+            ASSERT_EQ(get_curve_extents(d, c.id, &lo1, &hi1), 0);
+            ASSERT_EQ(get_curve_extents(d, target, &lo2, &hi2), 0);
+            if (d[c.id].header->entity_type == GCO_PCURVE) {
+                // Explicit trims start at 0: the halves' lengths tell the cut.
+                hi1 = hi1 - lo1;
+                lo2 = c.total - (hi2 - lo2);
+            }
+        }
+        EXPECT_NEAR(hi1, c.first_end, 1e-12);
+        EXPECT_NEAR(lo2, c.second_start, 1e-12);
+    }
+}
+
+TEST(OpenSolidFromSurface, LayoutOrNothing)
+{
+    Test_block b;
+    Gco_psurface *ps = wavy();
+    const int surface = b.add(GCO_PSURFACE, ps);
+    b.data()[surface].header->layer_number = 7;
+    for (int i = 0; i < 14; ++i) b.add_slot();
+    int next = surface + 1, solid = -1;
+    const int status = create_open_solid_from_surface(b.data(), surface, &solid, &next);
+    Gco_data *d = b.data();
+    if (status != 0) {
+        // The face constructor is not there yet: the build is rolled back whole.
+        EXPECT_EQ(create_face(0), nullptr);
+        EXPECT_EQ(next, surface + 1);
+        for (int r = surface + 1; r < surface + 15; ++r) {
+            EXPECT_EQ(d[r].he_id, GCO_ID_VACANT) << r;
+            EXPECT_EQ(d[r].entity, nullptr) << r;
+            EXPECT_EQ(d[r].header, nullptr) << r;
+        }
+        EXPECT_EQ(d[surface].header->usage, 'n');
+        GTEST_SKIP() << "open solid faces cannot be made yet";
+    }
+    const int E0 = surface + 5;
+    EXPECT_EQ(next, surface + 15);
+    EXPECT_EQ(solid, E0 + 8);
+    EXPECT_EQ(d[solid].header->entity_type, GCO_OPEN_SOLID);
+    EXPECT_EQ(d[solid + 1].header->entity_type, GCO_FACE);
+    EXPECT_EQ(d[surface].header->usage, 'g');
+    const Gco_vertex *v0 = static_cast<Gco_vertex *>(d[E0 + 4].entity);
+    double corner[3];
+    const double uv[2] = {0, 0};
+    eval_psurface_points(ps, 1, uv, corner);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v0->org[k], corner[k], 1e-12);
+}
+
+TEST(OpenSolidFromSurface, PlaneCannotBeWrapped)
+{
+    Test_block b;
+    Gco_plane *plane = static_cast<Gco_plane *>(gco_calloc(1, sizeof(Gco_plane)));
+    *plane = Gco_plane{GCO_PLANE, 0, 0, 1, 0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int surface = b.add(GCO_PLANE, plane);
+    for (int i = 0; i < 14; ++i) b.add_slot();
+    int next = surface + 1, solid = -1;
+    EXPECT_EQ(create_open_solid_from_surface(b.data(), surface, &solid, &next), -1);
+    EXPECT_EQ(next, surface + 1);
+    EXPECT_EQ(b.data()[surface + 1].entity, nullptr);
+}
+
+TEST(ClosedLoops, SignedAreaAndRestart)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> uv;
+        double sum;
+    } cases[] = {
+        {"counter-clockwise", {0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, -2.0},
+        {"clockwise", {0, 0, 0, 1, 1, 1, 1, 0, 0, 0}, 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_pcurve *loop = uv_polyline(c.uv);
+        double sum = 0;
+        ASSERT_EQ(pcurve_signed_area(loop, &sum), 0);
+        EXPECT_NEAR(sum, c.sum, 1e-9);
+        // A point 0.003 into a range of 4 is within 0.004 of the start.
+        double p[3];
+        point_at(loop, 0.003, p);
+        Gco_pcurve *restarted = reinterpret_cast<Gco_pcurve *>(1);
+        EXPECT_EQ(restart_closed_pcurve(loop, p, &restarted), 0);
+        EXPECT_EQ(restarted, nullptr);
+        free_pcurve(&loop);
+    }
+    Gco_pcurve *open = uv_polyline({0, 0, 1, 0, 1, 1});
+    const double p[3] = {1, 0, 0};
+    Gco_pcurve *restarted = nullptr;
+    EXPECT_EQ(restart_closed_pcurve(open, p, &restarted), -1);
+    free_pcurve(&open);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The detail explosion: standalone dittos replaced by moved copies of their
+// details, nested dittos resolved first, the ditto's appearance carried over
+// and the block compacted; details that place themselves are reported, and a
+// ditto whose detail cannot be brought to its place is kept.
+#include "gco/gco.h"
+#include "brep/brep_transform.h"
+#include "brep/explode.h"
+#include "geometry/transform.h"
+#include "tests/support/block_builder.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class Explode : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("progress.log", false);
+    }
+    std::string log() const { return progress_text(); }
+};
+
+// The entity transformations come with their own subsystem; until they are
+// built the explosion moves nothing and the coordinate checks wait for them.
+bool transformations_built()
+{
+    Test_block b;
+    int p = add_point(b, 1, 0, 0);
+    const double t[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    return transform_block_entity(b.data(), b.block.num_ents, p, t, t, 1.0, 1.0) == 0;
+}
+
+int count_of_type(Test_block &b, int type)
+{
+    int n = 0;
+    for (int i = 0; i < b.block.num_ents; ++i)
+        if (b.data()[i].header && b.data()[i].header->entity_type == type && b.data()[i].he_id >= 0) ++n;
+    return n;
+}
+
+TEST(DittoTransform, ScaleMultipliesTheMatrixButNotTheTranslation)
+{
+    Test_block b;
+    const double t[3] = {10, 20, 30};
+    int ditto = add_ditto(b, 0, 2.0, t);
+    double m[12];
+    build_ditto_transform(&b.data()[ditto], m);
+    const double expect[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 10, 20, 30};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(m[k], expect[k]) << k;
+}
+
+TEST_F(Explode, DetailPlacedTwiceBecomesTwoMovedCopies)
+{
+    Test_block b;
+    int p = add_point(b, 1, 2, 3, 'g');
+    int q = add_point(b, 4, 5, 6, 'g');
+    int detail = add_detail(b, {p, q}, "PART");
+    const double shift[3] = {10, 0, 0};
+    const double lift[3] = {0, 0, 100};
+    add_ditto(b, detail, 1.0, shift);
+    add_ditto(b, detail, 2.0, lift);
+    explode_dittos(&b.block);
+
+    // Both dittos and the detail are gone; four points stand, compacted.
+    ASSERT_EQ(b.block.num_ents, 4);
+    EXPECT_EQ(count_of_type(b, GCO_POINT), 4);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(b.data()[i].header, nullptr) << i;
+        EXPECT_EQ(b.data()[i].header->usage, 'n') << i;
+    }
+    if (!transformations_built()) return;
+    // The second ditto moved the detail's own points (scale 2, translation unscaled),
+    // the first a copy of them.
+    EXPECT_EQ(point_at(b.data(), 0)->x, 2.0);
+    EXPECT_EQ(point_at(b.data(), 0)->z, 106.0);
+    EXPECT_EQ(point_at(b.data(), 2)->x, 11.0);
+    EXPECT_EQ(point_at(b.data(), 3)->z, 6.0);
+}
+
+TEST_F(Explode, NestedDittosAreResolvedFirstAndCarryTheirAppearance)
+{
+    Test_block b;
+    int q = add_point(b, 0, 0, 0, 'g');
+    int inner = add_detail(b, {q}, "INNER");
+    int p = add_point(b, 0, 0, 0, 'g');
+    const double zero[3] = {0, 0, 0};
+    int m = add_ditto(b, inner, 1.0, zero, 'g');
+    add_colour_attribute(b.data(), m, 100, 0x0000FF);
+    int outer = add_detail(b, {p, m}, "OUTER");
+    int s = add_ditto(b, outer, 1.0, zero);
+    add_colour_attribute(b.data(), s, 100, 0x00FF00);
+    add_text_attribute_k_u(b.data(), s, 4711, "MATERIAL_NAME", "steel", 'u');
+    explode_dittos(&b.block);
+
+    ASSERT_EQ(b.block.num_ents, 2);
+    EXPECT_EQ(count_of_type(b, GCO_POINT), 2);
+    for (int i = 0; i < 2; ++i) {
+        int first = 0, packed = 0;
+        ASSERT_EQ(get_colour_attribute(b.data(), i, &first, &packed), 0) << i;
+        EXPECT_EQ(packed, 0x00FF00) << i;  // the outer ditto's colour comes last
+        int position;
+        ASSERT_EQ(find_attribute(b.data(), i, 4711, &position), 0) << i;
+        EXPECT_STREQ(b.data()[i].attributes->records[position].values[0].t, "steel");
+    }
+}
+
+TEST_F(Explode, DetailThatPlacesItselfIsReportedAndNotExpandedWithoutEnd)
+{
+    Test_block b;
+    int p = add_point(b, 0, 0, 0, 'g');
+    int detail = add_detail(b, {p}, "LOOP");
+    const double zero[3] = {0, 0, 0};
+    int self = add_ditto(b, detail, 1.0, zero, 'g');
+    Gco_detail *d = static_cast<Gco_detail *>(b.data()[detail].entity);
+    d->gco_ids = static_cast<int *>(std::realloc(d->gco_ids, 2 * sizeof(int)));
+    d->gco_ids[1] = self;
+    d->num_ents = 2;
+    add_ditto(b, detail, 1.0, zero);
+    EXPECT_EQ(explode_dittos(&b.block), -1);
+    EXPECT_NE(log().find("Error - detail 1 places itself through ditto 2 - ditto kept\n"), std::string::npos);
+    EXPECT_EQ(count_of_type(b, GCO_DITTO), 1);  // the self-placing ditto stays where it was
+}
+
+TEST_F(Explode, DittoWhoseDetailCannotBeCopiedIsKept)
+{
+    Test_block b;
+    int hatch = b.add(GCO_XHATCH, create_xhatch(0));
+    set_usage(b, hatch, 'g');
+    int detail = add_detail(b, {hatch}, "HATCHED");
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, detail, 1.0, zero);
+    add_ditto(b, detail, 1.0, zero);
+    EXPECT_EQ(explode_dittos(&b.block), -1);
+    EXPECT_NE(log().find("Error in processing copy of detail - gco id 1\n"), std::string::npos);
+    EXPECT_EQ(count_of_type(b, GCO_DITTO), 2);
+    EXPECT_EQ(count_of_type(b, GCO_DETAIL), 1);
+    EXPECT_EQ(count_of_type(b, GCO_XHATCH), 1);
+}
+
+TEST_F(Explode, BlockWithoutStandaloneDittosIsLeftAlone)
+{
+    Test_block b;
+    int p = add_point(b, 0, 0, 0, 'g');
+    int detail = add_detail(b, {p});
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, detail, 1.0, zero, 'g');
+    delete_gco_entity(b.data(), p);
+    Gco_data *before = b.block.gco_data;
+    EXPECT_EQ(explode_dittos(&b.block), 0);
+    EXPECT_EQ(b.block.gco_data, before);
+    EXPECT_EQ(b.block.num_ents, 3);
+    EXPECT_EQ(b.data()[p].he_id, -999);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The post-read entity listing: rows by kind with their standalone and
+// subordinate columns, the empty-model rule, the listing levels, the XML form
+// and the sub-listings of solids and dittos.
+#include "runtime/frame.h"
+#include "reports/reports.h"
+#include "tests/support/block_builder.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Listing : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_report_state();
+        translator_options.entity_colour[0] = translator_options.entity_colour[1] =
+            translator_options.entity_colour[2] = -1;
+        translator_options.surf_check = 0;
+        translator_options.analyse = 0;
+        translator_options.simplify_faces = 0;
+        translator_options.simplify_edges = 0;
+        translator_options.generate_bom_property = 0;
+        translator_options.attributes_file = nullptr;
+    }
+    // Lists the block; returns the screen output, leaves the count in *count.
+    std::string list(Test_block &b, int *count)
+    {
+        *count = b.block.num_ents;
+        return capture_stdout([&] { list_gco_entities(b.data(), count); });
+    }
+};
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST(ListingLevel, FromTheEnvironment)
+{
+    struct Case {
+        const char *value;
+        int level;
+    } cases[] = {{nullptr, 0}, {"", 2}, {"1", 1}, {"3", 3}, {"1a", 0}, {"-1", 0}};
+    for (const Case &c : cases) {
+        Scoped_env env("LIST_ENTITIES", c.value);
+        EXPECT_EQ(get_listing_level(), c.level) << (c.value ? c.value : "unset");
+    }
+}
+
+TEST_F(Listing, RowsShowStandaloneAndSubordinateColumns)
+{
+    Scoped_env level("LIST_ENTITIES", nullptr);
+    open_progress("progress.log", false);
+    Test_block b;
+    for (int k = 0; k < 3; ++k) add_point(b, 0, 0, 0, 'g');
+    b.add(GCO_STRING, create_string(GCO_STRING_LINE, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, GCO_STRING_END));
+    const double three[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    b.add(GCO_STRING, create_string(GCO_STRING_ARRAY, 3, three, GCO_STRING_END));
+    int count;
+    std::string screen = list(b, &count);
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(contains(screen, "  Points        3                    3       \n")) << screen;
+    EXPECT_TRUE(contains(screen, "  Lines         1        1       \n")) << screen;
+    EXPECT_TRUE(contains(screen, "  Strings       1        1       \n")) << screen;
+    std::string file = progress_text();
+    EXPECT_TRUE(contains(file, "  List of gco entities :-\n"));
+    EXPECT_TRUE(contains(file, "  Points        3                    3       \n")) << file;
+
+    set_usage(b, 0, 'n');
+    set_usage(b, 1, 'n');
+    screen = list(b, &count);
+    EXPECT_TRUE(contains(screen, "  Points        3        2           1       \n")) << screen;
+}
+
+TEST_F(Listing, EdgesVerticesAndThreeDViewsAloneMakeAnEmptyModel)
+{
+    Scoped_env level("LIST_ENTITIES", nullptr);
+    open_progress("progress.log", false);
+    Test_block b;
+    const int no_vertices[2] = {-1, -1};
+    b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, -1, 0, nullptr, no_vertices));
+    const double org[3] = {0, 0, 0};
+    b.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, -1, 0, nullptr));
+    int count;
+    std::string screen = list(b, &count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(contains(screen, "  Edges         1        1       \n")) << screen;
+    EXPECT_TRUE(contains(screen, "  No entities found\n"));
+    EXPECT_TRUE(contains(progress_text(), "No entities found\n"));
+
+    add_point(b, 0, 0, 0);
+    screen = list(b, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(contains(screen, "No entities found"));
+}
+
+TEST_F(Listing, FailedReadIsReportedAndItsCountKept)
+{
+    open_progress("progress.log", false);
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    int count = -1;
+    std::string screen = capture_stdout([&] { list_gco_entities(b.data(), &count); });
+    EXPECT_EQ(count, -1);
+    EXPECT_TRUE(contains(screen, "  Error in reading model\n"));
+    EXPECT_TRUE(contains(progress_text(), "  Error in reading model\n"));
+}
+
+TEST_F(Listing, ExcludedFacettedSolidIsNeitherCountedNorListed)
+{
+    open_progress("progress.log", false);
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    int fsol = b.add(GCO_FSOL, create_fsol(GCO_CREATE_FSOL, 0, 0));
+    add_int_attribute(b.data(), fsol, 40003, "EXCLUDED", 1);
+    int count;
+    std::string screen = list(b, &count);
+    EXPECT_FALSE(contains(screen, "Fsolids"));
+}
+
+TEST_F(Listing, DittoRowKeepsItsBlankInTheProgressFile)
+{
+    Scoped_env level("LIST_ENTITIES", nullptr);
+    open_progress("progress.log", false);
+    Test_block b;
+    int detail = add_detail(b, {});
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, detail, 1.0, zero);
+    int count;
+    std::string screen = list(b, &count);
+    EXPECT_TRUE(contains(screen, "  Details       1       \n"));
+    EXPECT_TRUE(contains(screen, "  Dittos        1        1       \n"));
+    EXPECT_TRUE(contains(progress_text(), "  Dittos        1        1        \n"));
+}
+
+TEST_F(Listing, XmlFormWritesRowsInsideAnEntitiesElement)
+{
+    Scoped_env level("LIST_ENTITIES", nullptr);
+    open_progress("progress.xml", true);
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    add_point(b, 0, 0, 0, 'g');
+    int count;
+    list(b, &count);
+    std::string file = progress_text();
+    EXPECT_FALSE(contains(file, "List of gco entities :-"));
+    size_t open = file.find("<ks_entities Description=\"List of gco entities\">\n");
+    size_t row = file.find("<ks_list Type=\"Points\"");
+    size_t close = file.find("</ks_entities>\n");
+    ASSERT_NE(open, std::string::npos) << file;
+    ASSERT_NE(row, std::string::npos) << file;
+    ASSERT_NE(close, std::string::npos) << file;
+    EXPECT_LT(open, row);
+    EXPECT_LT(row, close);
+}
+
+TEST_F(Listing, SolidsAreNumberedFromTheHighestId)
+{
+    Scoped_env level("LIST_ENTITIES", "2");
+    open_progress("progress.log", false);
+    Test_block b;
+    int plane = b.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
+    int curve = add_point(b, 0, 0, 0, 'g');
+    const int no_vertices[2] = {-1, -1};
+    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, no_vertices));
+    int small_face = b.add(GCO_FACE, make_face(-1, plane, {{edge}}));
+    int big_face_a = b.add(GCO_FACE, make_face(-1, plane, {{edge, -edge}}));
+    int big_face_b = b.add(GCO_FACE, make_face(-1, plane, {{edge}}));
+    b.add(GCO_BSOLID, make_body({small_face}));
+    b.add(GCO_BSOLID, make_body({big_face_a, big_face_b}));
+    int count;
+    std::string screen = list(b, &count);
+    size_t first = screen.find("        Bsolid (1)   \n");
+    size_t second = screen.find("        Bsolid (2)   \n");
+    ASSERT_NE(first, std::string::npos) << screen;
+    ASSERT_NE(second, std::string::npos) << screen;
+    // Solid 1 is the one with the highest gco id: the two-face body.
+    EXPECT_EQ(screen.substr(first).find("                       Faces         2       \n"),
+              std::string("        Bsolid (1)   \n").size());
+    EXPECT_TRUE(contains(screen, "                       Planes        2       \n"));
+    EXPECT_TRUE(contains(screen, "                       Edges         1       \n"));
+}
+
+TEST_F(Listing, DittosAreGroupedByDetailWithTheirDetailDump)
+{
+    Scoped_env level("LIST_ENTITIES", "2");
+    open_progress("progress.log", false);
+    Test_block b;
+    int p = add_point(b, 0, 0, 0, 'g');
+    int detail = add_detail(b, {p}, "WHEEL");
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, detail, 1.0, zero);
+    add_ditto(b, detail, 1.0, zero, 'g');
+    int count;
+    std::string screen = list(b, &count);
+    EXPECT_TRUE(contains(screen, "        2       (1   sub) Dittos  -  Detail 'WHEEL'\n")) << screen;
+    EXPECT_TRUE(contains(screen, "\n          Detail 'WHEEL' -\n"));
+    EXPECT_TRUE(contains(progress_text(), "Info: num_ents 1\n"));
+}
+
+}  // namespace
