@@ -14,6 +14,7 @@
 #include "catia4/read/cat_assembly.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -230,6 +231,7 @@ void reset_cat_read_state(void)
 void end_cat_read(void)
 {
     reset_cat_model_state();
+    reset_csg_reader();
     free_misc1_table();
     free_colour_table();
     free_font_table();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,16 @@
 namespace {
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// The total of a row of the entity listing ("  Curves        3 ..."); -1 when
+// the listing has no such row.
+int row_total(const std::string &text, const std::string &label)
+{
+    const std::string head = "  " + label + " ";
+    const size_t at = text.find("\n" + head);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + 1 + head.size());
+}
 
 int count_of(const std::string &text, const std::string &part)
 {
@@ -162,7 +173,11 @@ TEST_P(MorveltFreeformRead, CurvesSurfacesPlanesAndConstraintsReachTheDatabase)
               3)
         << progress;
     EXPECT_EQ(count_of(progress, " written as rerere id #"), 8) << progress;
-    for (const char *row : {"Curves", "Surfaces", "Planes", "CST"}) EXPECT_TRUE(contains(progress, row)) << row;
+    EXPECT_EQ(row_total(progress, "Curves"), 3) << progress;
+    EXPECT_EQ(row_total(progress, "Surfaces"), 3) << progress;
+    EXPECT_EQ(row_total(progress, "Planes"), 1) << progress;
+    EXPECT_EQ(row_total(progress, "CST"), 1) << progress;
+    EXPECT_FALSE(contains(progress, "Error")) << progress;
 
     DbasisApplication reader(nullptr, DbasisAllocationScheme(0), nullptr, nullptr, nullptr, nullptr);
     DbasisErrorDescription err;
@@ -203,5 +218,54 @@ TEST(MorveltFreeformMasks, DefaultMasksSkipNurbsAndReadBlocksAsPlainCurves)
     const std::string progress = read_file(log);
     ASSERT_EQ(run.exit_code, 0) << progress;
     EXPECT_FALSE(contains(progress, "nurbs")) << progress;
+    EXPECT_EQ(row_total(progress, "Curves"), 2) << progress;
+    EXPECT_EQ(row_total(progress, "Surfaces"), 2) << progress;
     EXPECT_EQ(count_of(progress, " written as rerere id #"), 6) << progress;
+}
+
+// A surface whose boundary collapses over its first patch only: marked,
+// reported as a read error in the summary, and still written; the option
+// "pdegen" leaves it unmarked.
+TEST(MorveltFreeformMasks, PartlyDegenerateSurfaceIsAReadError)
+{
+    Scratch_dir dir("morvelt_freeform_pdegen");
+    Cat_model_image m = cat_new_model("PDEGEN", 0);
+    // x = u and y = u v, then y = u + v, then y = u + 1 + v, z = 0.
+    std::vector<Cat_patch> patches(3);
+    for (size_t j = 0; j < patches.size(); ++j) {
+        Cat_patch &p = patches[j];
+        p.ku = p.kv = 4;
+        p.x.assign(16, 0.0);
+        p.y.assign(16, 0.0);
+        p.z.assign(16, 0.0);
+        p.x[1] = 1;
+        if (j == 0) {
+            p.y[5] = 1;
+        } else {
+            p.y[0] = static_cast<double>(j) - 1;
+            p.y[1] = 1;
+            p.y[4] = 1;
+        }
+    }
+    const Cat_elem_ref s = cat_add_surface_element(m, Cat_patch_grid{1, 3, patches}, "PDEGEN.1");
+    cat_set_index_graphics(m, s.index, 0x86, 0x02);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{s.index}}));
+    const std::string input = dir.file("pdegen.model");
+    cat_write_bytes(input, cat_model_file_bytes({m}));
+    for (bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        const std::string log = dir.file(option ? "option.log" : "plain.log");
+        // The surface check gives the read leg's summary.
+        std::vector<std::string> args = {"-i", input, "-o", dir.file(option ? "option.sea" : "plain.sea"), "-l", log,
+                                         "surf_check", "surf_check_diags"};
+        if (option) args.push_back("pdegen");
+        const Program_run run = run_program("morvelt", args, dir);
+        const std::string progress = read_file(log);
+        EXPECT_EQ(run.exit_code, 0) << progress;
+        EXPECT_EQ(row_total(progress, "Surfaces"), 1) << progress;
+        EXPECT_EQ(contains(progress, "Surface partial degeneracy Error\n"), !option) << progress;
+        EXPECT_EQ(contains(progress, "<CHCK>|  READ errors reported  - check progress file for details       |"),
+                  !option)
+            << progress;
+    }
 }
