@@ -8,6 +8,7 @@
 // Dittos nest, and a damaged model may nest a detail inside itself: every
 // detail entered is kept on a bounded stack and one already on it is
 // refused, so that neither the counts nor the reads recurse without end.
+#include "catia4/read/cat_read.h"
 #include "catia4/read/cat_traverse.h"
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -18,6 +19,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 #include "geometry/transform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -57,6 +59,13 @@ bool enter_detail(int workspace)
 void leave_detail(void)
 {
     if (detail_depth > 0) --detail_depth;
+}
+
+void reset_cat_detail_nesting(void)
+{
+    detail_depth = 0;
+    detail_reading = 0;
+    component_found = 0;
 }
 
 namespace {
@@ -234,13 +243,15 @@ int read_detail_element(const Detail_walk &w, const Cat_element_props &e, int ma
     int n = before;
     switch (e.type) {
     case 17:
-    case 117:
-        if (RD_isol_CATIA(model, e.jent, block->gco_data, w.gco_ids, &n) != 0) return -1;
+    case 117: {
+        if (!reserve_isol_slots(block, e.jent, 1)) return report_block_full(e.jent);
+        // Bodies made before a failing one stay, so the count takes them.
+        const int r = RD_isol_CATIA(model, e.jent, block->gco_data, w.gco_ids, &n);
         if (n < before || n > block->nalloc) return -1;
         block->num_ents = n;
-        for (int id = before; id < n; ++id)
-            add_colour_attribute(block->gco_data, id, 100, colour_as_rgb(model, e.colour));
+        if (r != 0) return -1;
         return join_members(w, before) ? 0 : -2;
+    }
     case 46:
     case 47: {
         if (!(mask & 4)) return 0;
