@@ -13,3 +13,6 @@ cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Each test binary once more, shuffled and repeated: run-wide state that
+# leaks from one test into the next fails the run.
+bash tools/shuffled_tests.sh "$build"
