@@ -115,6 +115,24 @@ void place_direction(const double placement[12], const double d[3], double out[3
 double decode_model_double(const void *p);
 void widen_model_float(const void *p, void *out);
 
+// The contour frame of a plane equation a x + b y + c z + d = 0: origin
+// -d (a, b, c), first direction from the normal with its smallest component
+// zeroed and the other two exchanged, the larger negated; second direction
+// normal x first. 0, or -1 for a zero normal.
+int plane_equation_frame(const double equation[4], double origin[3], double u[3], double v[3]);
+
+// Conics replaced in their slot by quadratic NURBS pcurves (hyperbolas by a
+// polynomial approximation); other entities are left alone. 0, or -1 with
+// the conic kept.
+int conic_to_nurbs_pcurve(Gco_data *record);
+int circle_to_nurbs_pcurve(Gco_data *record);
+int ellipse_to_nurbs_pcurve(Gco_data *record);
+int parabola_to_nurbs_pcurve(Gco_data *record);
+
+// Faces a relimitation names: the face element numbers (allocated, freed by
+// the caller with free) and their count; null with count 0 when none.
+int *resolve_relimited_edge(int type, int number, int index_address, int *nfaces, int *ier);
+
 // ============================================================================
 // Analytic primitives
 // ============================================================================

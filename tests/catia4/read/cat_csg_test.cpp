@@ -536,3 +536,154 @@ TEST_F(Csg_test, IsolatePrimitivePlacesEachBody)
         << text;
     EXPECT_TRUE(contains(text, "gco id 5 - isolate primitive processed\n")) << text;
 }
+
+// ---- contour definitions and conic conversion -----------------------------------------------------
+
+namespace {
+
+struct Contour_case {
+    int form;
+    std::vector<int> counts;
+    int iclos;
+    int nbct, want_iclos, nbdom;
+    bool plane;   // frame from the plane equation (else all zero or the XY plane)
+};
+
+void decode_frame(const double stored[9], double frame[9])
+{
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+}
+
+}  // namespace
+
+TEST_F(Csg_test, ContourDefinitionFollowsItsForm)
+{
+    const Contour_case cases[] = {
+        {4, {3, 1, 2}, 0, 6, 1, 3, true},
+        {6, {5}, 0, 5, 1, 1, true},
+        {8, {4}, 0, 4, 0, 0, false},
+        {10, {2}, 1, 2, 1, 1, true},
+        {24, {7}, 0, 7, 1, 1, false},
+    };
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        for (const Contour_case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "mvs " << mvs << " form " << c.form);
+            Cat_model_image m = cat_new_model("CONTOUR", mvs);
+            Cat_primitive_def d;
+            d.subtype = c.form;
+            d.definition_bytes = cat_contour_definition(c.form, {0, 0, 1, -5}, c.iclos, c.counts, mvs);
+            const Cat_elem_ref prim = cat_add_primitive(m, d);
+            ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+            int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = -1;
+            double stored[9], frame[9];
+            get_contour_data_catia(&model, &solid, &prim.element, &nbct, stored, &iclos, &nbdom, &ier);
+            ASSERT_EQ(ier, 0);
+            EXPECT_EQ(nbct, c.nbct);
+            EXPECT_EQ(iclos, c.want_iclos);
+            EXPECT_EQ(nbdom, c.nbdom);
+            decode_frame(stored, frame);
+            // Interleaved by coordinate: O, U, V for x, then y, then z.
+            const double plane[9] = {0, 0, 1, 0, -1, 0, 5, 0, 0};
+            const double xy[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+            for (int k = 0; k < 9; ++k)
+                EXPECT_DOUBLE_EQ(frame[k], c.plane ? plane[k] : c.form == 24 ? xy[k] : 0.0) << k;
+            close_model_file();
+        }
+    }
+}
+
+TEST_F(Csg_test, DamagedContourDefinitionFails)
+{
+    struct Damage {
+        int form;
+        std::array<double, 4> plane;
+        int words;
+        bool truncate;
+    };
+    const Damage cases[] = {
+        {12, {0, 0, 1, 0}, 40, false},   // a form no contour has
+        {6, {0, 0, 0, 3}, 40, false},    // a plane without a normal
+        {10, {0, 0, 1, 0}, 40, true},    // sub-record ends before the counts
+    };
+    for (const Damage &c : cases) {
+        SCOPED_TRACE(c.form);
+        Cat_model_image m = cat_new_model("CONTOUR");
+        Cat_primitive_def d;
+        d.subtype = c.form;
+        d.definition_bytes = cat_contour_definition(c.form == 12 ? 4 : c.form, c.plane, 1, {3}, 0, c.words);
+        if (c.truncate) d.definition_bytes.resize(4 * 24);
+        const Cat_elem_ref prim = cat_add_primitive(m, d);
+        ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+        int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = 0;
+        double stored[9];
+        get_contour_data_catia(&model, &solid, &prim.element, &nbct, stored, &iclos, &nbdom, &ier);
+        EXPECT_EQ(ier, CAT_IER_BROKEN);
+        EXPECT_EQ(nbct, 0);
+        EXPECT_EQ(nbdom, 0);
+        close_model_file();
+    }
+}
+
+TEST(ConicToNurbs, ArcsEllipsesAndParabolasBecomeQuadratics)
+{
+    const double pi = std::acos(-1.0);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double vertex[3] = {1, 2, 3};
+    struct Case {
+        char type;
+        double start, end;
+        int npoints;
+        double middle_weight;
+    };
+    const Case cases[] = {
+        {'a', 0.3, 0.3 + pi / 2, 3, 0.7071067811865476},
+        {'a', 0, pi, 5, std::cos(pi / 4)},
+        {'a', 0, 2 * pi, 7, std::cos(pi / 3)},
+        {'a', 0, 170 * pi / 180, 3, std::cos(85 * pi / 180)},
+        {'e', 0, 2 * pi, 13, std::cos(pi / 6)},
+        {'p', -1, 2, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.end - c.start);
+        Gco_conic *conic = c.type == 'a'   ? create_conic(200, vertex, 4.0, c.start, c.end, identity)
+                           : c.type == 'e' ? create_conic(204, vertex, 0.5, 4.0, 2.0, c.start, c.end, identity)
+                                           : create_conic(208, vertex, 0.0, 2.0, c.start, c.end, identity);
+        ASSERT_NE(conic, nullptr);
+        Gco_data record{};
+        record.header = create_entity_header(600, 2, 0, 'm', 'y', 'y', 'g');
+        record.entity = conic;
+        ASSERT_EQ(conic_to_nurbs_pcurve(&record), 0);
+        EXPECT_EQ(record.header->entity_type, 6);
+        auto *p = static_cast<Gco_pcurve *>(record.entity);
+        ASSERT_EQ(p->gco_type, 6);
+        EXPECT_EQ(p->degree, 2);
+        ASSERT_EQ(p->npoints, c.npoints);
+        EXPECT_NEAR(p->points[4 * 1 + 3], c.middle_weight, 1e-15);
+        // Knots run over the sweep, whatever the start, each inner one twice.
+        const int nk = p->npoints + 1;
+        EXPECT_DOUBLE_EQ(p->knots[0], 0);
+        EXPECT_DOUBLE_EQ(p->knots[nk - 1], c.type == 'p' ? 1 : c.end - c.start);
+        // Every control point of a quadratic rational arc segment is exact:
+        // evaluate each segment's middle and compare with the conic.
+        for (int s = 0; 2 * s + 2 < p->npoints; ++s) {
+            const double *a = &p->points[4 * (2 * s)], *b = &p->points[4 * (2 * s + 1)], *e = &p->points[4 * (2 * s + 2)];
+            double q[3];
+            const double w = 0.25 * a[3] + 0.5 * b[3] + 0.25 * e[3];
+            for (int i = 0; i < 3; ++i) q[i] = (0.25 * a[3] * a[i] + 0.5 * b[3] * b[i] + 0.25 * e[3] * e[i]) / w;
+            const double x = q[0] - vertex[0], y = q[1] - vertex[1];
+            EXPECT_NEAR(q[2], vertex[2], 1e-12);
+            if (c.type == 'a') {
+                EXPECT_NEAR(std::hypot(x, y), 4.0, 1e-12);
+            }
+            if (c.type == 'e') {
+                const double cx = x * std::cos(0.5) + y * std::sin(0.5), cy = -x * std::sin(0.5) + y * std::cos(0.5);
+                EXPECT_NEAR(cx * cx / 16 + cy * cy / 4, 1.0, 1e-12);
+            }
+            if (c.type == 'p') {
+                EXPECT_NEAR(x, y * y / 2.0, 1e-12);
+            }
+        }
+        free_pcurve(&p);
+        free_entity_header(&record.header);
+    }
+}
