@@ -3,11 +3,13 @@
 // primitives, flattening, feature codes, the detail-tree mode, and damaged
 // histories, placements, rings and bodies that fail alone.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
+#include "geometry/curve_ops.h"
 #include "reports/reports.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/progress_fixture.h"
@@ -686,4 +688,139 @@ TEST(ConicToNurbs, ArcsEllipsesAndParabolasBecomeQuadratics)
         free_pcurve(&p);
         free_entity_header(&record.header);
     }
+}
+
+// ---- contour chaining ---------------------------------------------------------------------------------
+
+namespace {
+
+const double IDENTITY12[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+const double XY_FRAME[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// Curves appended to the block: lines as strings, arcs as conics about the z axis.
+struct Contour_block {
+    GCO_block_struct *block;
+    int add(int type, void *entity)
+    {
+        if (block->num_ents >= block->nalloc) grow_gco_data(block, 8);
+        Gco_data &r = block->gco_data[block->num_ents];
+        r.he_id = 0;
+        r.header = create_entity_header(600, type, 0, 'm', 'y', 'y', 'g');
+        r.entity = entity;
+        return block->num_ents++;
+    }
+    int line(double x0, double y0, double x1, double y1)
+    {
+        return add(3, create_string(302, x0, y0, 0.0, x1, y1, 0.0, 304));
+    }
+    int arc(double cx, double cy, double r, double a0, double a1)
+    {
+        const double vertex[3] = {cx, cy, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        return add(2, create_conic(200, vertex, r, a0, a1, identity));
+    }
+};
+
+// End points of a chained curve (model space).
+std::array<double, 6> ends_of(GCO_block_struct &b, int id)
+{
+    std::array<double, 6> e{};
+    const double params[2] = {0, 1};
+    EXPECT_EQ(eval_curve_points(b.gco_data, id, 2, params, 1, e.data()), 0);
+    return e;
+}
+
+// Twice the signed area of a chained loop from its curves' sampled points.
+double loop_area(GCO_block_struct &b, const std::vector<int> &ids)
+{
+    double area = 0;
+    for (int id : ids) {
+        double params[9], pts[27];
+        for (int k = 0; k < 9; ++k) params[k] = k / 8.0;
+        EXPECT_EQ(eval_curve_points(b.gco_data, id, 9, params, 1, pts), 0);
+        for (int k = 1; k < 9; ++k) area += pts[3 * (k - 1)] * pts[3 * k + 1] - pts[3 * k] * pts[3 * (k - 1) + 1];
+    }
+    return area;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, ContourDomainsAreChainedHeadToTail)
+{
+    struct Case {
+        double gap;     // opening at the corner (10, 0)
+        bool joined;
+    };
+    const Case cases[] = {{0.0, true}, {0.3, true}, {0.32, false}};
+    translator_options.units = 1;
+    translator_options.keep_cntr_form = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gap);
+        free_block();
+        Contour_block cb{&block};
+        // A square with a round corner listed out of order and mixed in
+        // direction, with a curve too short to keep.
+        std::vector<int> ids = {cb.line(10, 8, 10 + c.gap, 0), cb.line(0, 0, 0, 10), cb.line(0, 10, 8, 10),
+                                cb.arc(8, 8, 2, 0, std::acos(-1.0) / 2), cb.line(5, 10.001, 5, 10.004),
+                                cb.line(10, 0, 0, 0)};
+        // The short line lies away from the loop once dropped.
+        int n = static_cast<int>(ids.size());
+        double plane[12];
+        const int r = chain_contour_curves(block.gco_data, ids.data(), &n, 1, XY_FRAME, IDENTITY12, IDENTITY12, plane);
+        if (!c.joined) {
+            EXPECT_EQ(r, -1);
+            EXPECT_NE(progress_text().find("Error: gap in contour - non joined elements"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << progress_text();
+        ASSERT_EQ(n, 5);
+        ids.resize(5);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(block.gco_data[ids[k]].header->entity_type, 6);
+            const auto a = ends_of(block, ids[k]), b = ends_of(block, ids[(k + 1) % n]);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[3 + i], b[i], 1e-12) << k;
+        }
+        // The gap is closed at its midpoint.
+        bool midpoint = false;
+        for (int k = 0; k < n; ++k) {
+            const auto a = ends_of(block, ids[k]);
+            midpoint = midpoint || (std::fabs(a[0] - (10 + c.gap / 2)) < 1e-12 && std::fabs(a[1]) < 1e-12);
+        }
+        EXPECT_TRUE(midpoint);
+        for (int sense : {1, -1}) {
+            orient_contour_loop(block.gco_data, ids.data(), n, 1, plane, plane, sense);
+            EXPECT_GT(loop_area(block, ids) * sense, 0) << sense;
+        }
+    }
+}
+
+TEST_F(Csg_test, LoneFullCircleIsSplitBeforeChaining)
+{
+    Contour_block cb{&block};
+    int *curves = static_cast<int *>(std::malloc(2 * sizeof(int)));
+    curves[0] = cb.line(0, 0, 5, 0);
+    curves[1] = cb.arc(0, 0, 3, 0, 2 * std::acos(-1.0));
+    int counts[2] = {1, 1};
+    grow_gco_data(&block, 4);
+    // The line cannot be the only curve of a loop: a conic or pcurve is needed.
+    int n = block.num_ents;
+    EXPECT_EQ(split_single_curve_domains(1, 2, counts, &curves, block.gco_data, &n), -1);
+    int only[1] = {curves[1]};
+    int *circle = static_cast<int *>(std::malloc(sizeof(int)));
+    circle[0] = only[0];
+    int one = 1;
+    n = block.num_ents;
+    ASSERT_EQ(split_single_curve_domains(1, 1, &one, &circle, block.gco_data, &n), 0);
+    block.num_ents = n;
+    ASSERT_EQ(one, 2);
+    const auto *a = static_cast<const Gco_conic *>(block.gco_data[circle[0]].entity);
+    const auto *b = static_cast<const Gco_conic *>(block.gco_data[circle[1]].entity);
+    EXPECT_DOUBLE_EQ(a->end_angle, std::acos(-1.0));
+    EXPECT_DOUBLE_EQ(b->start_angle, std::acos(-1.0));
+    double plane[12];
+    translator_options.units = 1;
+    ASSERT_EQ(chain_contour_curves(block.gco_data, circle, &one, 1, XY_FRAME, IDENTITY12, IDENTITY12, plane), 0)
+        << progress_text();
+    EXPECT_EQ(one, 2);
+    std::free(circle);
+    std::free(curves);
 }
