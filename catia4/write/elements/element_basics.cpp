@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/model_records.h"
@@ -282,7 +283,10 @@ int write_string_elements(int model, const Gco_string *string, int element[2])
             }
             write_line_element(model, a, 0, 0, b, element, &result);
         } else {
-            Gco_pcurve *curve = create_pcurve(700, 1, sec.npoints, sec.points);
+            // Degree 1 through the points, unit weights, knots 0 to n - 1.
+            std::vector<double> poles(size_t(sec.npoints) * 4, 1.0);
+            for (int k = 0; k < sec.npoints; ++k) memcpy(&poles[size_t(k) * 4], sec.points + k * 3, 3 * sizeof(double));
+            Gco_pcurve *curve = create_pcurve(GCO_CREATE_PCURVE_S, 1, sec.npoints, poles.data());
             if (!curve) return -1;
             result = create_catia_curve(model, curve, element);
             free_pcurve(&curve);
