@@ -12,4 +12,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKS_SANITIZE=ON
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+results="$(cd "$build" && pwd)/ctest-results.xml"
+rm -f "$results"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --output-junit "$results" || status=$?
+# The last line: how many tests passed, failed and were skipped.
+python3 tools/test_summary.py "$results" || status=1
+exit "$status"

@@ -229,7 +229,7 @@ TEST(OpenSolidFromSurface, LayoutOrNothing)
             EXPECT_EQ(d[r].header, nullptr) << r;
         }
         EXPECT_EQ(d[surface].header->usage, 'n');
-        GTEST_SKIP() << "open solid faces cannot be made yet";
+        GTEST_SKIP() << "needs create_face, still PENDING";
     }
     const int E0 = surface + 5;
     EXPECT_EQ(next, surface + 15);

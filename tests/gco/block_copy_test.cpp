@@ -94,7 +94,7 @@ TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)
 
 TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
 {
-    if (!faces_can_be_copied()) GTEST_SKIP() << "the face constructor is not built yet";
+    if (!faces_can_be_copied()) GTEST_SKIP() << "needs create_face, still PENDING";
     Test_block source, target;
     add_point(target, 0, 0, 0);
     add_point(target, 0, 0, 0);

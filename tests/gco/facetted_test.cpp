@@ -151,12 +151,6 @@ TEST(TransformPoint, RowVectorTimesMatrixWithoutTranslation)
 
 TEST(TransformFsol, ScalesRotatesAndMovesOnlyThePositions)
 {
-    Gco_fsol *probe = create_fsol(2851, 1, 0);
-    const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const bool built = rotate_fsol_points(identity, &probe) == 0;
-    free_fsol(&probe);
-    if (!built) GTEST_SKIP() << "fsol rotations not built yet";
-
     // Type 1: four positions, then four normals.
     Gco_fsol *f = create_fsol(2851, 8, 0);
     for (int i = 0; i < 8; ++i) {

@@ -185,7 +185,7 @@ TEST(FaceEdges, RemovingTheOnlyEdgeOfADomainRemovesTheDomain)
 TEST(FaceCopy, CopiesSlotsSignsAndOwnCurves)
 {
     Gco_face *probe = create_face(0);
-    if (!probe) GTEST_SKIP() << "face constructor not built yet";
+    if (!probe) GTEST_SKIP() << "needs create_face, still PENDING";
     free_face(&probe);
     Gco_face *f = make_face({3, 1}, {5, -6, 7, 8}, {1});
     Gco_face *c = copy_face(&f);
