@@ -9,13 +9,13 @@
 #include "platform/platform.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
 const char USAGE[] = "  Usage - danisk -i RERERE_file_name -o CATIA_model_name -t CATIA_title\n";
 const char NOT_RERERE[] = "Input file is not a RERERE file. Terminating ...\n";
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 size_t count_of(const std::string &text, const std::string &part)
 {

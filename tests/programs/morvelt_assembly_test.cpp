@@ -9,10 +9,10 @@
 #include "tests/support/cat_assembly_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 struct Morvelt_run {
     Program_run run;
