@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "gco/gco.h"
 #include "platform/platform.h"
+#include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int MAX_CALLS = 256;
 constexpr int MAX_RECORDS = 2048;
+constexpr int MAX_ARRAY = 1 << 16;
 
 void exercise_subrecords(int element)
 {
@@ -107,6 +111,39 @@ void exercise_element(int model, int element)
     cat_single_entity = 0;
 }
 
+// The element's data array decoded into a slot of its own, whatever its
+// type: the decoders the traversal never reaches (face edges, draw curves
+// outside drafts) run too.
+void decode_element(int model, int element)
+{
+    int type = 0, subtype = 0, spare = 0, ier = 0, lmat = 0;
+    cirtps(&model, &element, &type, &subtype, &spare, &ier);
+    cirsiz(&model, &element, &lmat, &ier);
+    if (ier != 0 || lmat <= 0 || lmat > MAX_ARRAY) return;
+    std::vector<double> xmat(static_cast<size_t>(lmat));
+    read_cat_ent_data(&model, &element, &lmat, xmat.data(), &ier);
+    if (ier != 0) return;
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (grow_gco_data(&block, 1) != 0 || block.nalloc < 1) return;
+    for (int stype : {1, 2}) {
+        if (dr_cat_ent(model, element, xmat.data(), lmat, type, stype, 0, 'n', &block.gco_data[0]) == 0) {
+            // A face edge is a pcurve under an edge header, for the face
+            // reader to take over: released as what it is.
+            Gco_data &slot = block.gco_data[0];
+            if (type == 12 && slot.entity) {
+                Gco_pcurve *uv = static_cast<Gco_pcurve *>(slot.entity);
+                free_pcurve(&uv);
+                slot.entity = nullptr;
+            }
+            block.num_ents = 1;
+            free_gco_block(&block);
+            if (grow_gco_data(&block, 1) != 0 || block.nalloc < 1) return;
+        }
+    }
+    free_gco_block(&block);
+    free_fsol_facet_colours();
+}
+
 void exercise_index_records(void)
 {
     const int words = get_block_size(CAT_BLOCK_INDEX) / 4;
@@ -146,6 +183,7 @@ void exercise_model(int model)
             gisetl(&model, &q, types, &spare, &previous, &element, &end, &ier);
             if (end || ier) break;
             if (drawing) exercise_element(model, element);
+            else decode_element(model, element);
             previous = element;
         }
     }
@@ -169,7 +207,7 @@ void exercise_model(int model)
 }
 
 // The whole read of the model as morvelt makes it.
-void read_whole_model(const std::string &path, int keep_dittos)
+void read_whole_model(const std::string &path, int keep_dittos, int variant)
 {
     static const bool options_set = [] {
         set_core_option_defaults();
@@ -180,6 +218,11 @@ void read_whole_model(const std::string &path, int keep_dittos)
     (void)options_set;
     translator_options.ditto_structure = keep_dittos;
     translator_options.units = 1.0;
+    // Plain, B-spline and NURBS curves and surfaces, with and without the
+    // continuity conversion.
+    entmask[MASK_CURVE] = entmask[MASK_SURFACE] = variant & 1 ? 7 : 1;
+    translator_options.cont = variant & 2 ? 1 : 0;
+    translator_options.cont_tol = -1.0;
     reset_cat_model_state();
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";
@@ -212,8 +255,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Gco_progress_globals &g = gco_progress_globals;
         g.errors = g.warnings = g.info = g.debug = 1;
     }
-    static const int debug_levels[3] = {0, 4, 20};
-    cat_debug_level = debug_levels[size % 3];
+    static const int debug_levels[6] = {0, 4, 20, 19, 8, 2};
+    cat_debug_level = debug_levels[size % 6];
 
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
@@ -234,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int all = 0;
     cat_stack_delete(&all, &status);
 
-    read_whole_model(path, static_cast<int>(size / 3 % 2));
+    read_whole_model(path, static_cast<int>(size / 3 % 2), static_cast<int>(size / 6 % 4));
     cat_stack_delete(&all, &status);
     return 0;
 }

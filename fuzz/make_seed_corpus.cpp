@@ -2,7 +2,7 @@
 // model files made by the tests' model image builder, one per structure the
 // layer walks (rings, curve chains, pipes, CSG expressions, dittos, boundary
 // lists, layer filters, planes, details behind space dittos, the comment
-// page), in both part forms.
+// page, isolated and CSG solids with their primitives), in both part forms.
 //
 //   cat_seed_corpus DIRECTORY
 #include <cstdio>
@@ -104,6 +104,110 @@ Cat_model_image structures_model(int mvs)
     return m;
 }
 
+// Isolated and CSG solids: a solid of three bodies (one invalid), CSG trees
+// of every analytic primitive and an isolate primitive, and the damaged forms
+// the reader must survive (a reference to a later step, a ring of local
+// solids that loops, a placement that cannot be inverted, a body whose counts
+// run past it).
+Cat_model_image solids_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ SOLIDS", mvs);
+    std::vector<int> ring;
+    Cat_subrecord bad_body = cat_fsol_cube_subrecord(mvs);
+    cat_put_be16(bad_body.data, 4, 40);
+    const Cat_elem_ref isol = cat_add_isol_solid(
+        m, {cat_fsol_cube_subrecord(mvs), bad_body, cat_fsol_cube_subrecord(mvs)}, "BODIES",
+        {cat_mass_props_subrecord(1, 6, {0.5, 0.5, 0.5}, mvs), cat_transparency_subrecord(true)});
+    ring.push_back(isol.index);
+
+    auto prim = [&](int subtype, const std::vector<double> &doubles) {
+        Cat_primitive_def def;
+        def.subtype = subtype;
+        def.doubles = doubles;
+        return def;
+    };
+    std::vector<Cat_primitive_def> defs = {
+        prim(3, cat_cuboid_doubles({0, 0, 0}, {10, 0, 0}, {0, 20, 0}, {0, 0, 30})),
+        prim(7, cat_cylinder_doubles({0, 0, 0}, {0, 0, 40}, 4, 4)),
+        prim(5, cat_sphere_doubles({0, 0, 0}, 6, 0)),
+        prim(9, cat_cone_doubles({0, 0, 0}, 0.0005, {0, 0, 20}, 2)),
+        prim(11, cat_torus_doubles({0, 0, 0}, {0, 0, 1}, 20, 3)),
+        prim(99, cat_split_plane_doubles({0, 0, 10}, {1, 0, 0}, {0, 1, 0})),
+    };
+    defs[5].flag = -1;
+    defs[2].definition_in_continuation = true;
+    defs[1].placement = {0, 1, 0, -1, 0, 0, 0, 0, 1, 5, 6, 7};
+    Cat_primitive_def isolate;
+    isolate.subtype = 0;
+    isolate.referenced = isol.index;
+    defs.push_back(isolate);
+    std::vector<int> refs;
+    for (const Cat_primitive_def &d : defs) refs.push_back(cat_add_primitive(m, d).index);
+
+    const int u = cat_csg_op(1), s = cat_csg_op(3), split = cat_csg_op(8);
+    const Cat_elem_ref tree = cat_add_csg_solid(
+        m, {split, s, u, u, u, u, 1, 2, 3, 4, 5, 7, 6}, refs, "TREE",
+        {cat_mass_props_subrecord(100, 60, {1, 2, 3}, mvs)});
+    ring.push_back(tree.index);
+    const Cat_elem_ref later = cat_add_csg_solid(m, {u, 1, -3}, refs, "LATER");
+    ring.push_back(later.index);
+    const Cat_elem_ref looping = cat_add_csg_solid(m, {cat_csg_op(101), 1, 2}, refs, "LOOP");
+    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+    const Cat_elem_ref local = cat_add_element(m, 17, 0, 2);
+    cat_set_local_solid_ring(m, looping.index, {first.index, local.index}, false);
+    cat_set_link(m, local.index, 2, local.index);
+    ring.push_back(looping.index);
+    Cat_primitive_def singular = defs[0];
+    singular.placement = {1, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0};
+    const Cat_elem_ref bad = cat_add_primitive(m, singular);
+    const Cat_elem_ref misplaced = cat_add_csg_solid(m, {u, 1, 2}, {refs[0], bad.index}, "SINGULAR");
+    ring.push_back(misplaced.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
+// Free-form elements the traversal does not read by default: a face edge
+// over its seam, a draw curve, a curve with a stored knot vector in its
+// B-spline block written in the other byte order, and a closed curve
+// limited over its seam.
+Cat_model_image freeform_extras_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ FREEFORM", mvs);
+    auto leg = [](std::vector<std::vector<double>> c, int pu = 1, int pv = 1) {
+        Cat_poly_segment s;
+        s.coefficients = std::move(c);
+        s.patch_u = pu;
+        s.patch_v = pv;
+        return s;
+    };
+    Cat_segment_chain edge = cat_whole_chain({leg({{0, 1, 0, 0}, {0.5, 0, 0, 0}}), leg({{0, 1, 0, 0}, {0.5, 0, 0, 0}}, 2)});
+    edge.first = 2;
+    edge.last = 3;
+    edge.t0 = 0.25;
+    edge.t1 = 0.5;
+    const Cat_elem_ref e = cat_add_edge_element(m, edge);
+    const Cat_elem_ref d = cat_add_dcurve_element(m, cat_whole_chain({leg({{0, 3}, {0, 0}}), leg({{3, 0, 0, 1}, {0, 1, 0, 0}})}));
+    Cat_bspline_part part;
+    part.npt = 4;
+    part.ndeg = 3;
+    part.itype = 2;
+    part.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    const Cat_segment_chain one = cat_whole_chain({leg({{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}})});
+    const Cat_elem_ref b = cat_add_element(m, 3, 0, 0,
+                                           {cat_chain_limits_subrecord(one, mvs),
+                                            cat_chain_table_subrecord(one, CAT_CHAIN_CURVE, mvs),
+                                            cat_bspline_block_subrecord({part}, mvs, true)});
+    Cat_segment_chain closed = cat_whole_chain({leg({{0, 1}, {0, 0}, {0, 0}}), leg({{1, 0}, {0, 1}, {0, 0}}),
+                                                leg({{1, -1}, {1, -1}, {0, 0}})});
+    closed.first = 2;
+    closed.last = 4;
+    closed.t0 = 0.5;
+    closed.t1 = 0.5;
+    const Cat_elem_ref c = cat_add_curve_element(m, closed, "CLOSED");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{e.index, d.index, b.index, c.index}}));
+    return m;
+}
+
 bool write_seed(const std::string &dir, const std::string &name, const Cat_bytes &bytes)
 {
     const std::string path = dir + "/" + name;
@@ -129,6 +233,12 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
+    ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;
+    ok = write_seed(dir, "freeform_mvs.model", cat_model_file_bytes({cat_freeform_model(1, true)})) && ok;
+    ok = write_seed(dir, "freeform_extras_aix.model", cat_model_file_bytes({freeform_extras_model(0)})) && ok;
+    ok = write_seed(dir, "freeform_extras_mvs.model", cat_model_file_bytes({freeform_extras_model(1)})) && ok;
     ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
+    ok = write_seed(dir, "solids_aix.model", cat_model_file_bytes({solids_model(0)})) && ok;
+    ok = write_seed(dir, "solids_mvs.model", cat_model_file_bytes({solids_model(1)})) && ok;
     return ok ? 0 : 1;
 }

@@ -255,38 +255,52 @@ void free_attributes(Gco_attributes **attributes)
 
 // ---- changing lists -----------------------------------------------------------------------------------
 
-// Appends deep copies of n source records to list. The copies are made before
-// the list's array moves, so the source may lie in the list itself. 0, or -1
+// Makes room for n more records at the end of list, growing its array to at
+// least double so that lists built one attribute at a time reallocate
+// rarely. The new records are zeroed; count is left to the caller. 0, or -1
 // after GCO_ERR 6 with the list as it was.
-static int append_attribute_copies(Gco_attributes *list, const Gco_attribute *src, int n)
+static int reserve_attribute_records(Gco_attributes *list, int n)
 {
-    int old = list->count > 0 ? list->count : 0;
+    const int old = list->count > 0 ? list->count : 0;
     if (old + n > SHRT_MAX) {
         print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
         return -1;
     }
-    Gco_attribute *copies = static_cast<Gco_attribute *>(gco_calloc(n, sizeof(Gco_attribute)));
-    if (!copies) {
-        print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
-        return -1;
+    const int room = list->records ? (list->capacity > old ? list->capacity : old) : 0;
+    if (old + n > room) {
+        int want = room < 2 ? 2 : 2 * room;
+        if (want < old + n) want = old + n;
+        if (want > SHRT_MAX) want = SHRT_MAX;
+        Gco_attribute *grown = static_cast<Gco_attribute *>(
+            list->records ? gco_realloc(list->records, want * sizeof(Gco_attribute))
+                          : gco_malloc(want * sizeof(Gco_attribute)));
+        if (!grown) {
+            print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
+            return -1;
+        }
+        list->records = grown;
+        list->capacity = static_cast<int16_t>(want);
     }
+    std::memset(static_cast<void *>(list->records + old), 0, n * sizeof(Gco_attribute));
+    return 0;
+}
+
+// Appends deep copies of n source records to list. The source may lie in the
+// list itself: it is found again by position once the array has moved. 0, or
+// -1 after GCO_ERR 6 with the list as it was.
+static int append_attribute_copies(Gco_attributes *list, const Gco_attribute *src, int n)
+{
+    const int old = list->count > 0 ? list->count : 0;
+    const bool inside = list->records && src >= list->records && src < list->records + old;
+    const std::ptrdiff_t at = inside ? src - list->records : 0;
+    if (reserve_attribute_records(list, n) != 0) return -1;
+    if (inside) src = list->records + at;
     for (int i = 0; i < n; ++i) {
-        if (copy_attribute_record(&copies[i], &src[i], "modify_attributes") != 0) {
-            free_attribute_records(copies, i);
+        if (copy_attribute_record(&list->records[old + i], &src[i], "modify_attributes") != 0) {
+            for (int k = 0; k < i; ++k) free_attribute(&list->records[old + k]);
             return -1;
         }
     }
-    Gco_attribute *grown = static_cast<Gco_attribute *>(
-        list->records ? gco_realloc(list->records, (old + n) * sizeof(Gco_attribute))
-                      : gco_malloc((old + n) * sizeof(Gco_attribute)));
-    if (!grown) {
-        print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
-        free_attribute_records(copies, n);
-        return -1;
-    }
-    std::memcpy(grown + old, copies, n * sizeof(Gco_attribute));
-    std::free(copies);
-    list->records = grown;
     list->count = static_cast<int16_t>(old + n);
     return 0;
 }
@@ -401,6 +415,48 @@ int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attribu
     return modify_attributes(list, operation, &attributes) ? 0 : -1;
 }
 
+int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, const char *name, int value_type,
+                         int m, ...)
+{
+    if (!gco_data || index < 0) return -1;
+    Gco_attributes **list = &gco_data[index].attributes;
+    if (check_gco_structure(GCO_KIND_ATTRIBUTES, list) != 0) {
+        Gco_attributes *made = create_attributes(0);
+        if (!made) return -1;
+        if (*list) free_attributes(list);
+        *list = made;
+    }
+    Gco_attributes *l = *list;
+    if (reserve_attribute_records(l, 1) != 0) return -1;
+    Gco_attribute *a = &l->records[l->count > 0 ? l->count : 0];
+    a->code = code;
+    a->known = static_cast<char>(known);
+    set_attribute_name(a, name);
+    a->value_type = static_cast<char>(value_type);
+    const int slots = m > 0 ? (m > SHRT_MAX ? SHRT_MAX : m) : 0;
+    if (slots > 0) {
+        a->values = static_cast<Gco_attr_value *>(gco_calloc(slots, sizeof(Gco_attr_value)));
+        if (!a->values) {
+            print_gco_error(GCO_ERR_MALLOC, "add_entity_attribute");
+            return -1;
+        }
+        a->count = static_cast<int16_t>(slots);
+    }
+    int error = 0;
+    va_list ap;
+    va_start(ap, m);
+    for (int k = 0; !error && is_value_type(a->value_type) && k < slots; ++k)
+        if (read_value_argument(a, k, &ap) != 0) error = GCO_ERR_MALLOC;
+    va_end(ap);
+    if (error) {
+        print_gco_error(error, "add_entity_attribute");
+        free_attribute(a);
+        return -1;
+    }
+    l->count = static_cast<int16_t>((l->count > 0 ? l->count : 0) + 1);
+    return 0;
+}
+
 int find_next_attribute(Gco_data *gco_data, int index, int code, int *position)
 {
     Gco_attributes *list = record_attributes(gco_data, index);
@@ -508,6 +564,7 @@ int delete_attribute(Gco_data *gco_data, int index, int position)
     if (list->count == 0) {
         std::free(list->records);
         list->records = nullptr;
+        list->capacity = 0;
     }
     return 0;
 }
@@ -524,12 +581,12 @@ static int add_made_attribute(Gco_data *gco_data, int index, Gco_attributes *mad
 
 int add_double_attribute(Gco_data *gco_data, int index, int code, const char *name, double value)
 {
-    return add_made_attribute(gco_data, index, create_attributes(1900, 1, code, 'u', name, 'd', 1, value));
+    return add_entity_attribute(gco_data, index, code, 'u', name, 'd', 1, value);
 }
 
 int add_int_attribute(Gco_data *gco_data, int index, int code, const char *name, int value)
 {
-    return add_made_attribute(gco_data, index, create_attributes(1900, 1, code, 'u', name, 'i', 1, value));
+    return add_entity_attribute(gco_data, index, code, 'u', name, 'i', 1, value);
 }
 
 int add_double_arr_attribute(Gco_data *gco_data, int index, int code, const char *name, int n,

@@ -41,6 +41,9 @@ struct Gco_attribute {
 struct Gco_attributes {
     int16_t count;
     Gco_attribute *records;           // count records, owned; null when empty
+    // Records the array has room for; lists made elsewhere leave it 0, which
+    // means exactly count.
+    int16_t capacity = 0;
 };
 
 // Fixed attribute codes.
@@ -78,6 +81,12 @@ Gco_attributes *modify_attributes(Gco_attributes **attributes, int operation, ..
 
 // ---- attributes of one record ---------------------------------------------------------------
 int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attributes);
+// Appends one attribute to the record's list (made when missing) in place,
+// its values read as create_attributes mode 1900 reads one attribute's:
+// (code, known, name, value_type, m, value...). 0, or -1 (after GCO_ERR 6
+// when storage ran out) with the list as it was.
+int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, const char *name, int value_type,
+                         int m, ...);
 int find_attribute(Gco_data *gco_data, int index, int code, int *position);
 int find_next_attribute(Gco_data *gco_data, int index, int code, int *position);
 int get_attribute_info(Gco_data *gco_data, int index, int position, int *code, int *value_type,

@@ -100,8 +100,8 @@ int copy_tag_attribute(Gco_data *gco_data, int index, char *buffer, size_t size)
 
 int add_tag_attribute(Gco_data *gco_data, int index, const char *text)
 {
-    return add_unique_attribute(gco_data, index, ATTR_TAG,
-                                create_attributes(1900, 1, ATTR_TAG, 'k', "TAG", 't', 1, text));
+    if (first_attribute(gco_data, index, ATTR_TAG)) return -2;
+    return add_entity_attribute(gco_data, index, ATTR_TAG, 'k', "TAG", 't', 1, text);
 }
 
 int add_text_attribute_k_u(Gco_data *gco_data, int index, int code, const char *name, const char *text,
@@ -113,17 +113,13 @@ int add_text_attribute_k_u(Gco_data *gco_data, int index, int code, const char *
         print_progress_error("     :  (in add_text_attribute_k_u'\n");
         return -1;
     }
-    Gco_attributes *made = create_attributes(1900, 1, code, flag, name, 't', 1, text);
-    if (!made) return -1;
-    int result = add_entity_attributes(gco_data, index, made);
-    free_attributes(&made);
-    return result;
+    return add_entity_attribute(gco_data, index, code, flag, name, 't', 1, text);
 }
 
 int add_mtime_attribute(Gco_data *gco_data, int index, const char *text)
 {
-    return add_unique_attribute(gco_data, index, ATTR_MTIME,
-                                create_attributes(1900, 1, ATTR_MTIME, 'u', "MTIME", 't', 1, text));
+    if (first_attribute(gco_data, index, ATTR_MTIME)) return -2;
+    return add_entity_attribute(gco_data, index, ATTR_MTIME, 'u', "MTIME", 't', 1, text);
 }
 
 int get_text_attribute_21104(Gco_data *gco_data, int index, char *buffer, size_t size)
@@ -147,8 +143,8 @@ int get_colour_attribute(Gco_data *gco_data, int index, int *first, int *packed)
 
 int add_colour_attribute(Gco_data *gco_data, int index, int first, int packed)
 {
-    return add_unique_attribute(gco_data, index, ATTR_COLOUR,
-                                create_attributes(1900, 1, ATTR_COLOUR, 'u', "COLOUR", 'i', 2, first, packed));
+    if (first_attribute(gco_data, index, ATTR_COLOUR)) return -2;
+    return add_entity_attribute(gco_data, index, ATTR_COLOUR, 'u', "COLOUR", 'i', 2, first, packed);
 }
 
 int set_colour_attribute(Gco_data *gco_data, int index, int first, int packed)

@@ -7,8 +7,10 @@
 #include "geometry/patches.h"
 
 #include "geometry/bspline.h"
+#include "geometry/work_array.h"
 #include "runtime/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -257,7 +259,11 @@ void eval_poly_patches_on_grid(int npu, int npv, int du1, int dv1, const double 
 int invert_matrix_banded(const double *matrix, int n, double *inverse)
 {
     if (n < 1) return -1;
-    std::vector<double> a(matrix, matrix + static_cast<size_t>(n) * n);
+    // Called once per patch or segment: no heap for the usual orders.
+    Work_array<256> work(static_cast<size_t>(n) * n);
+    if (!work.data) return -1;
+    double *a = work.data;
+    std::copy(matrix, matrix + static_cast<size_t>(n) * n, a);
     for (int i = 0; i < n * n; ++i) inverse[i] = 0.0;
     for (int i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
     auto A = [&](int r, int c) -> double & { return a[static_cast<size_t>(r) * n + c]; };

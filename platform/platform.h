@@ -86,6 +86,9 @@ void plat_write_stdout_raw(const char *text);
 // ended by a signal gives 128 + the signal number. 0 when it could be run.
 int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
                      int *exit_code);
+// The largest resident set, in kilobytes, of the child processes waited for
+// so far (the benchmarks' measure of a whole run's memory); -1 unknown.
+long plat_children_peak_memory_kb(void);
 
 // ---- system directories --------------------------------------------------------
 // The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or

@@ -261,7 +261,9 @@ int dr_cat_ent(int model, int element, double *xmat, int lmat, int type, int sty
                                                      static_cast<int>(usage));
     if (!header) {
         // The slot stays empty: hand the structure back to its free routine.
-        Gco_entity_header own{static_cast<signed char>(row.gco_type), 0, 'm', 0, 'y', 'y', usage};
+        // A face edge's structure is a pcurve under its edge header.
+        const int own_type = row.gco_type == GCO_EDGE ? GCO_PCURVE : row.gco_type;
+        Gco_entity_header own{static_cast<signed char>(own_type), 0, 'm', 0, 'y', 'y', usage};
         slot->header = &own;
         slot->entity = entity;
         free_entity_data(slot, 0);

@@ -18,6 +18,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 #include "geometry/transform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -234,13 +235,15 @@ int read_detail_element(const Detail_walk &w, const Cat_element_props &e, int ma
     int n = before;
     switch (e.type) {
     case 17:
-    case 117:
-        if (RD_isol_CATIA(model, e.jent, block->gco_data, w.gco_ids, &n) != 0) return -1;
+    case 117: {
+        if (!reserve_isol_slots(block, e.jent, 1)) return report_block_full(e.jent);
+        // Bodies made before a failing one stay, so the count takes them.
+        const int r = RD_isol_CATIA(model, e.jent, block->gco_data, w.gco_ids, &n);
         if (n < before || n > block->nalloc) return -1;
         block->num_ents = n;
-        for (int id = before; id < n; ++id)
-            add_colour_attribute(block->gco_data, id, 100, colour_as_rgb(model, e.colour));
+        if (r != 0) return -1;
         return join_members(w, before) ? 0 : -2;
+    }
     case 46:
     case 47: {
         if (!(mask & 4)) return 0;

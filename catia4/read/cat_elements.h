@@ -68,6 +68,11 @@ void read_desc_neg2(int w, double *xmat, int lmat, int *ier);
 void read_desc_gpr(int w, double *xmat, int lmat, int *ier);
 // lmat in: the slots of xmat; out: the slots written.
 void read_desc_fsol(int w, double *xmat, int *lmat, int *ier);
+// One double word of a facet's loop stream (four 16-bit numbers, each loop
+// its edge count and then its edge numbers); the counts of loops and edges
+// still to come carry over to the next double word. false for a negative
+// edge count.
+bool step_loop_stream(const int halves[4], int *loops_left, int *edges_left);
 // The drafting readers answer 0, -2 (sub-record missing), -3 (unreadable)
 // or -5 (sub-record 194 unreadable).
 int read_desc_draw(int b, double *xmat, int lmat);

@@ -110,18 +110,28 @@ int copy_facet(Fsol_copy &c, bool first_of_face)
     while (loops_left > 0 || edges_left > 0) {
         int halves[4];
         if (read_halves(c, c.in, halves) != 0 || copy_through(c, 1) != 0) return CAT_IER_BAD_FSOL;
-        for (int q = 0; q < 4 && (loops_left > 0 || edges_left > 0); ++q) {
-            if (edges_left > 0) {
-                --edges_left;
-                continue;
-            }
-            if (halves[q] < 0) return CAT_IER_BAD_FSOL;
-            edges_left = halves[q];
-            --loops_left;
-        }
+        if (!step_loop_stream(halves, &loops_left, &edges_left)) return CAT_IER_BAD_FSOL;
     }
     return 0;
 }
+
+}  // namespace
+
+bool step_loop_stream(const int halves[4], int *loops_left, int *edges_left)
+{
+    for (int q = 0; q < 4 && (*loops_left > 0 || *edges_left > 0); ++q) {
+        if (*edges_left > 0) {
+            --*edges_left;
+            continue;
+        }
+        if (halves[q] < 0) return false;
+        *edges_left = halves[q];
+        --*loops_left;
+    }
+    return true;
+}
+
+namespace {
 
 // ---- the vertex-loop form -----------------------------------------------------------------------
 

@@ -32,7 +32,6 @@ constexpr int NURBS_BAD_KNOTS = 1996;
 constexpr int NURBS_BAD_V_KNOTS = 1995;
 constexpr const char *EXPANDED_FORM =
     "Improved IGES type knot data, extended knotes and cumulated multiple knots";
-constexpr const char *DISTINCT_FORM = "PDES-type knot dara; separate knots and multiple knots";
 
 int be_half(const unsigned char *b, int offset)
 {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -194,6 +195,7 @@ void print_cat_title(char *title)
 void end_cat_read(void)
 {
     reset_cat_model_state();
+    reset_csg_reader();
     free_misc1_table();
     free_colour_table();
     free_font_table();

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "catia4/read/cat_elements.h"
@@ -21,9 +22,13 @@
 
 namespace {
 
-constexpr int PLANE_LMAT = 9;
 constexpr double MIN_AXIS_SQUARED = 1e-4;
 constexpr int SEG_TABLE_SLOT = 4;
+
+struct Free_deleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Owned_array = std::unique_ptr<T[], Free_deleter>;
 
 double length2d(const double *a, const double *b)
 {
@@ -77,14 +82,11 @@ int dr_cat_cst(const double *xmat, int lmat, void **entity)
     if (lmat < 1) return -1;
     const int n = xmat_half(xmat, 1);
     if (n < 1) return -1;
-    std::vector<int> pairs;
-    std::vector<double> values;
+    // Through the library's allocator, so that a failing allocation is
+    // reached by its tests; a failure leaves no cst behind.
+    Owned_array<int> pairs(static_cast<int *>(gco_malloc(2 * sizeof(int) * static_cast<size_t>(n))));
+    if (!pairs) return -1;
     int inv_dir = 0, nvalues = 0;
-    try {
-        pairs.assign(2 * static_cast<size_t>(n), 0);
-    } catch (...) {
-        return -1;
-    }
     // First pass: codes, lock codes and the number of values per block.
     long long w = 1;
     for (int b = 0; b < n; ++b) {
@@ -114,15 +116,13 @@ int dr_cat_cst(const double *xmat, int lmat, void **entity)
     }
     // Second pass: one item of each group per block at most, as the codes
     // are read back by the cst.
-    try {
-        values.assign(2 * static_cast<size_t>(nvalues), 0.0);
-    } catch (...) {
-        return -1;
-    }
+    const size_t room = 2 * static_cast<size_t>(nvalues);
+    Owned_array<double> values(static_cast<double *>(gco_malloc(sizeof(double) * room)));
+    if (!values) return -1;
     size_t v = 0;
     w = 2;
     auto take = [&](int count) -> bool {
-        if (w + count > lmat || v + count > values.size()) return false;
+        if (w + count > lmat || v + count > room) return false;
         for (int i = 0; i < count; ++i) values[v++] = xmat_real(xmat, static_cast<int>(w + i));
         w += count;
         return true;
@@ -146,7 +146,7 @@ int dr_cat_cst(const double *xmat, int lmat, void **entity)
             w += 1;
         }
     }
-    Gco_cst *cst = create_cst(2900, n, inv_dir, pairs.data(), values.data());
+    Gco_cst *cst = create_cst(2900, n, inv_dir, pairs.get(), values.get());
     if (!cst) return -1;
     *entity = cst;
     return 0;

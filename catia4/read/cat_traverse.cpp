@@ -16,6 +16,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 #include "gco/dumps.h"
 #include "geometry/transform.h"
 #include "runtime/masks.h"
@@ -289,11 +290,9 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
         const int r = RD_isol_CATIA(w.model, e.jent, block->gco_data, w.gco_ids, &n);
         const bool kept = take_count(block, before, n);
         const int last = block->num_ents - 1;
-        if (r == 0 && kept && last >= before) {
-            if (use_ident_tags()) add_ident_tag(e.jent, block->gco_data, last);
-            add_colour_attribute(block->gco_data, last, 100, colour_as_rgb(w.model, e.colour));
+        // The reader names and colours its bodies itself.
+        if (r == 0 && kept && last >= before)
             read_element_texts(w.model, e.jent, e.layer, e.colour, e.type, block, w.nviews, w.views);
-        }
         // The solid's views are recorded even for a solid that failed part
         // way, when it left an entity behind.
         if (kept && last >= before)
@@ -323,7 +322,11 @@ int dispatch_element(Main_walk &w, Cat_element_props &e, int mask)
     case 98: case 91: case 102: case 100: case 99:   // the annotation pass reads these
     case 13: case 35: case 317:                      // the skin and volume passes read these
         return 0;
-    case 24: case 17: case 117: case 46: case 47:
+    case 17: case 117:
+        // One slot per body, however many bodies the solid holds.
+        if (!reserve_isol_slots(w.block, e.jent, 1)) return report_block_full(e.jent);
+        return read_multi_entity(w, e, mask);
+    case 24: case 46: case 47:
         if (!ensure_free_slots(w.block, CAT_READER_HEADROOM, w.nviews, w.views)) return report_block_full(e.jent);
         return read_multi_entity(w, e, mask);
     case 8: {

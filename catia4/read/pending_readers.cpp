@@ -1,7 +1,7 @@
 // PENDING: the readers of later steps that the workspace traversal hands
 // elements to: 3D texts, axis systems, composite curves, pipes, str
-// and gpr elements (element decoders); the CSG, exact-solid, volume, skin,
-// face and isolated-solid readers (solids); the drafts, planes, view
+// and gpr elements (element decoders); the exact-solid, volume, skin and
+// face readers (solids); the drafts, planes, view
 // visibility, annotations, draw dittos and symbols, grids and sets
 // (drawings). Each gives the neutral result its caller already handles: no
 // entity made, an element failure, or a pass with nothing to read.
@@ -25,34 +25,13 @@ void dr_cat_gpr(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ie
 
 // ---- solids -------------------------------------------------------------------------------
 
-// PENDING: the solid passes; each reads nothing until built.
-int read_csg_gco(int, int, int, int *, int *, GCO_block_struct *, int *) { return 0; }
+// PENDING: the exact-solid, volume, skin and face passes; each reads nothing
+// until built.
 int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
-// PENDING: isolated solids; a failure until built.
-int RD_isol_CATIA(int, int, Gco_data *, int *, int *) { return -1; }
-// PENDING: isolated-solid bodies and references; the failure status (the
-// counts then take one body).
-int count_isol_bodies(int, int *ier)
-{
-    *ier = CAT_IER_BROKEN;
-    return 0;
-}
-int get_isol_solid_id(int, int *ier)
-{
-    *ier = CAT_IER_BROKEN;
-    return 0;
-}
-// PENDING: primitive and contour queries; the failure status.
-void get_primitive_catia(const int *, const int *, const int *, int *type, int *colour, double *, double *,
-                         int *ier)
-{
-    *type = -1;
-    *colour = 0;
-    *ier = CAT_IER_BROKEN;
-}
+// PENDING: the contour query of the contour primitives; the failure status.
 void get_contour_data_catia(const int *, const int *, const int *, int *nbct, double *, int *iclos, int *nbdom,
                             int *ier)
 {

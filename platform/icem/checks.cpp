@@ -4,6 +4,8 @@
 // and nothing damaged gets past the loader to the queries.
 #include "platform/icem/dbasis_store.h"
 
+#include <span>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -21,14 +23,14 @@ bool fail(std::string &msg, const std::string &why)
     return false;
 }
 
-bool all_finite(const std::vector<double> &v)
+bool all_finite(std::span<const double> v)
 {
     for (double d : v)
         if (!std::isfinite(d)) return false;
     return true;
 }
 
-bool flags_01(const std::vector<int> &v, size_t from, size_t to)
+bool flags_01(std::span<const int> v, size_t from, size_t to)
 {
     for (size_t i = from; i < to && i < v.size(); i++)
         if (v[i] != 0 && v[i] != 1) return false;
@@ -59,10 +61,10 @@ bool check_knots(int degree, int n_poles, const std::vector<int> &mults, const s
 
 bool check_poles(const Dbasis_record &r, long long n_poles, int dim, bool rational, std::string &msg)
 {
-    if (r.poles.size() != static_cast<size_t>(n_poles * dim)) return fail(msg, "wrong number of pole values");
-    if (r.weights.size() != (rational ? static_cast<size_t>(n_poles) : 0u)) return fail(msg, "wrong number of weights");
-    if (!all_finite(r.poles)) return fail(msg, "pole values are not finite");
-    for (double w : r.weights)
+    if (r.poles().size() != static_cast<size_t>(n_poles * dim)) return fail(msg, "wrong number of pole values");
+    if (r.weights().size() != (rational ? static_cast<size_t>(n_poles) : 0u)) return fail(msg, "wrong number of weights");
+    if (!all_finite(r.poles())) return fail(msg, "pole values are not finite");
+    for (double w : r.weights())
         if (!(w > 0.0) || !std::isfinite(w)) return fail(msg, "weights must be positive");
     return true;
 }
@@ -119,11 +121,11 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
     if (!dbasis_known_type(r.type)) return fail(msg, dbasis_format("unknown entity type %d", r.type));
     int f = fields_of(r.type);
     if ((!(f & F_REFS) && !r.refs.empty()) || (!(f & F_INTS) && !r.ints.empty()) ||
-        (!(f & F_REALS) && !r.reals.empty()) || (!(f & F_SPL_U) && (!r.mults_u.empty() || !r.knots_u.empty())) ||
-        (!(f & F_SPL_V) && (!r.mults_v.empty() || !r.knots_v.empty())) ||
-        (!(f & F_POLES) && (!r.poles.empty() || !r.weights.empty())) ||
-        (!(f & F_SCAN) && (!r.edges.empty() || !r.face3s.empty())) || (!(f & F_TEXTS) && !r.texts.empty()) ||
-        (!(f & F_WTEXT) && !r.wtext.empty()))
+        (!(f & F_REALS) && !r.reals.empty()) || (!(f & F_SPL_U) && (!r.mults_u().empty() || !r.knots_u().empty())) ||
+        (!(f & F_SPL_V) && (!r.mults_v().empty() || !r.knots_v().empty())) ||
+        (!(f & F_POLES) && (!r.poles().empty() || !r.weights().empty())) ||
+        (!(f & F_SCAN) && (!r.edges().empty() || !r.face3s().empty())) || (!(f & F_TEXTS) && !r.texts().empty()) ||
+        (!(f & F_WTEXT) && !r.wtext().empty()))
         return fail(msg, dbasis_format("unexpected data for an entity of type %d", r.type));
     if (!all_finite(r.reals)) return fail(msg, "values are not finite");
 
@@ -147,14 +149,14 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
         int dim = r.ints[0];
         if (dim != (r.type == DBASIS_SPLINE_CURVE ? 3 : 2)) return fail(msg, "wrong spline curve dimension");
         if (!flags_01(r.ints, 3, 5)) return fail(msg, "invalid spline flags");
-        return check_knots(r.ints[1], r.ints[2], r.mults_u, r.knots_u, msg) &&
+        return check_knots(r.ints[1], r.ints[2], r.mults_u(), r.knots_u(), msg) &&
                check_poles(r, r.ints[2], dim, r.ints[3] != 0, msg);
     }
     case DBASIS_SPLINE_SURFACE: {
         if (!check_sizes(r, 0, 6, 0, msg)) return false;
         if (!flags_01(r.ints, 4, 6)) return fail(msg, "invalid spline flags");
-        return check_knots(r.ints[0], r.ints[2], r.mults_u, r.knots_u, msg) &&
-               check_knots(r.ints[1], r.ints[3], r.mults_v, r.knots_v, msg) &&
+        return check_knots(r.ints[0], r.ints[2], r.mults_u(), r.knots_u(), msg) &&
+               check_knots(r.ints[1], r.ints[3], r.mults_v(), r.knots_v(), msg) &&
                check_poles(r, static_cast<long long>(r.ints[2]) * r.ints[3], 3, r.ints[4] != 0, msg);
     }
     case DBASIS_POLYGON: {
@@ -169,7 +171,7 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
         if (!check_sizes(r, 0, 3, SIZE_MAX, msg)) return false;
         int has = r.ints[0], face_type = r.ints[1], dim = r.ints[2];
         if (has == 0) {
-            if (face_type != 0 || dim != 0 || !r.reals.empty() || !r.edges.empty() || !r.face3s.empty())
+            if (face_type != 0 || dim != 0 || !r.reals.empty() || !r.edges().empty() || !r.face3s().empty())
                 return fail(msg, "scan data without an implementation");
             return true;
         }
@@ -177,11 +179,11 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
             return fail(msg, "invalid scan implementation");
         if (r.reals.size() % static_cast<size_t>(dim) != 0) return fail(msg, "wrong number of scan vertex values");
         long long nv = static_cast<long long>(r.reals.size() / static_cast<size_t>(dim));
-        if (r.edges.size() % 2 != 0) return fail(msg, "wrong number of scan edge values");
-        for (int e : r.edges)
+        if (r.edges().size() % 2 != 0) return fail(msg, "wrong number of scan edge values");
+        for (int e : r.edges())
             if (e < 1 || e > nv) return fail(msg, "scan edge names no vertex");
-        if (!dbasis_check_face3s(face_type, nv, static_cast<long long>(r.edges.size() / 2), r.face3s.data(),
-                                 r.face3s.size()))
+        if (!dbasis_check_face3s(face_type, nv, static_cast<long long>(r.edges().size() / 2), r.face3s().data(),
+                                 r.face3s().size()))
             return fail(msg, "scan triangle names no vertex or edge");
         return true;
     }
@@ -209,12 +211,12 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
         return true;
     case DBASIS_MATERIAL:
         if (!check_sizes(r, 0, 2, 22, msg)) return false;
-        if (r.texts.size() != 5) return fail(msg, "wrong number of material texts");
+        if (r.texts().size() != 5) return fail(msg, "wrong number of material texts");
         return true;
     case DBASIS_EXPORT_ATTRIB:
-        for (size_t i = 0; i < r.wtext.size(); i++)
-            if ((r.wtext[i] == 0) != (i + 1 == r.wtext.size())) return fail(msg, "export name is not terminated");
-        if (r.wtext.empty()) return fail(msg, "export name is not terminated");
+        for (size_t i = 0; i < r.wtext().size(); i++)
+            if ((r.wtext()[i] == 0) != (i + 1 == r.wtext().size())) return fail(msg, "export name is not terminated");
+        if (r.wtext().empty()) return fail(msg, "export name is not terminated");
         return true;
     case DBASIS_DOUBLE_ATTRIB: return check_sizes(r, 0, 1, 1, msg);
     case DBASIS_GROUP: case DBASIS_CURVE_COMPOSITE: case DBASIS_MATERIAL_TABLE: case DBASIS_ENTITY_SET:
@@ -252,7 +254,7 @@ bool is_material(int t) { return t == DBASIS_MATERIAL; }
 bool is_attrib(int t) { return t == DBASIS_EXPORT_ATTRIB || t == DBASIS_DOUBLE_ATTRIB; }
 bool is_any(int t) { return t != 0; }
 
-bool all_refs(const DbasisDatabase &db, const std::vector<int> &refs, size_t from, size_t to, bool (*test)(int))
+bool all_refs(const DbasisDatabase &db, std::span<const int> refs, size_t from, size_t to, bool (*test)(int))
 {
     for (size_t i = from; i < to && i < refs.size(); i++)
         if (!ref_is(db, refs[i], test, false)) return false;
@@ -276,7 +278,7 @@ int display_type_for(int type)
 
 bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, std::string &msg)
 {
-    const std::vector<int> &f = r.refs;
+    const auto &f = r.refs;
     bool ok = true;
     switch (r.type) {
     case DBASIS_GROUP: case DBASIS_ENTITY_SET: ok = all_refs(db, f, 0, f.size(), is_any); break;

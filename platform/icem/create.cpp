@@ -137,16 +137,16 @@ bool spline_curve_record(const DbasisDefDataSplCurve &d, Dbasis_record &r, std::
     int dim = r.type == DBASIS_SPLINE_CURVE ? 3 : 2;
     if (d.dimension != dim) return (msg = dbasis_format("spline curve of dimension %d not accepted here", d.dimension)), false;
     if (d.degree < 1 || d.n_poles < d.degree + 1 || !d.poles ||
-        !copy_knots(d.n_knots, d.multiplicities, d.knots, r.mults_u, r.knots_u))
+        !copy_knots(d.n_knots, d.multiplicities, d.knots, r.mults_u(), r.knots_u()))
         return (msg = "invalid spline curve definition"), false;
-    r.poles.assign(d.poles, d.poles + static_cast<size_t>(d.n_poles) * static_cast<size_t>(dim));
-    if (d.weights) r.weights.assign(d.weights, d.weights + d.n_poles);
-    if (!weights_usable(r.weights)) return (msg = "weights must be positive"), false;
+    r.poles().assign(d.poles, d.poles + static_cast<size_t>(d.n_poles) * static_cast<size_t>(dim));
+    if (d.weights) r.weights().assign(d.weights, d.weights + d.n_poles);
+    if (!weights_usable(r.weights())) return (msg = "weights must be positive"), false;
     bool rational = d.weights != nullptr;
-    std::vector<double> h = homogeneous(r.poles, r.weights, dim);
-    if (!dbasis_clamp_spline(d.degree, r.mults_u, r.knots_u, h, rational ? dim + 1 : dim, msg)) return false;
-    cartesian(h, rational, dim, r.poles, r.weights);
-    int n = static_cast<int>(r.poles.size() / static_cast<size_t>(dim));
+    std::vector<double> h = homogeneous(r.poles(), r.weights(), dim);
+    if (!dbasis_clamp_spline(d.degree, r.mults_u(), r.knots_u(), h, rational ? dim + 1 : dim, msg)) return false;
+    cartesian(h, rational, dim, r.poles(), r.weights());
+    int n = static_cast<int>(r.poles().size() / static_cast<size_t>(dim));
     r.ints = {dim, d.degree, n, rational ? 1 : 0, d.bezier ? 1 : 0};
     return dbasis_check_record_data(r, msg);
 }
@@ -180,20 +180,20 @@ bool clamp_surface_direction(bool in_u, int degree, std::vector<int> &m, std::ve
 bool spline_surface_record(const DbasisDefDataSplSurface &d, Dbasis_record &r, std::string &msg)
 {
     if (d.degree_u < 1 || d.degree_v < 1 || d.n_poles_u < d.degree_u + 1 || d.n_poles_v < d.degree_v + 1 ||
-        !d.poles || !copy_knots(d.n_knots_u, d.multiplicities_u, d.knots_u, r.mults_u, r.knots_u) ||
-        !copy_knots(d.n_knots_v, d.multiplicities_v, d.knots_v, r.mults_v, r.knots_v))
+        !d.poles || !copy_knots(d.n_knots_u, d.multiplicities_u, d.knots_u, r.mults_u(), r.knots_u()) ||
+        !copy_knots(d.n_knots_v, d.multiplicities_v, d.knots_v, r.mults_v(), r.knots_v()))
         return (msg = "invalid spline surface definition"), false;
     size_t n = static_cast<size_t>(d.n_poles_u) * static_cast<size_t>(d.n_poles_v);
-    r.poles.assign(d.poles, d.poles + n * 3);
-    if (d.weights) r.weights.assign(d.weights, d.weights + n);
-    if (!weights_usable(r.weights)) return (msg = "weights must be positive"), false;
+    r.poles().assign(d.poles, d.poles + n * 3);
+    if (d.weights) r.weights().assign(d.weights, d.weights + n);
+    if (!weights_usable(r.weights())) return (msg = "weights must be positive"), false;
     bool rational = d.weights != nullptr;
     int vd = rational ? 4 : 3, nu = d.n_poles_u, nv = d.n_poles_v;
-    std::vector<double> h = homogeneous(r.poles, r.weights, 3);
-    if (!clamp_surface_direction(false, d.degree_v, r.mults_v, r.knots_v, h, nu, nv, vd, msg) ||
-        !clamp_surface_direction(true, d.degree_u, r.mults_u, r.knots_u, h, nu, nv, vd, msg))
+    std::vector<double> h = homogeneous(r.poles(), r.weights(), 3);
+    if (!clamp_surface_direction(false, d.degree_v, r.mults_v(), r.knots_v(), h, nu, nv, vd, msg) ||
+        !clamp_surface_direction(true, d.degree_u, r.mults_u(), r.knots_u(), h, nu, nv, vd, msg))
         return false;
-    cartesian(h, rational, 3, r.poles, r.weights);
+    cartesian(h, rational, 3, r.poles(), r.weights());
     r.ints = {d.degree_u, d.degree_v, nu, nv, rational ? 1 : 0, d.bezier ? 1 : 0};
     return dbasis_check_record_data(r, msg);
 }
@@ -283,7 +283,7 @@ int build_diredge(Build &b, DbasisDefDataDirEdge *d, int loop, int shell)
     // The used range cannot reach beyond the curve, whose domain clamping
     // may have narrowed to its valid part.
     const Dbasis_record *sc = b.db.find(c2);
-    double lo = sc->knots_u.front(), hi = sc->knots_u.back();
+    double lo = sc->knots_u().front(), hi = sc->knots_u().back();
     double t0 = d->range_2d[0], t1 = d->range_2d[1];
     if (t0 <= t1) {
         t0 = t0 < lo ? lo : (t0 > hi ? hi : t0);
@@ -585,7 +585,7 @@ DbasisRelPtr DbasisM::create_material(const DbasisEntry &entry, DbasisErrorDescr
     Dbasis_record *r = new_reals(*db, DBASIS_MATERIAL, entry.get_layer_number(),
                                  {d.diffuse, d.ambient, d.specular, d.emissive, scalars}, {4, 4, 4, 4, 6});
     r->ints = {d.backface, d.texture_mode};
-    r->texts = {t.color_texture_file_name.str(), t.bumpmap_texture_file_name.str(), t.reflmap_texture_file_name.str(),
+    r->texts() = {t.color_texture_file_name.str(), t.bumpmap_texture_file_name.str(), t.reflmap_texture_file_name.str(),
                 t.material_type_name.str(), t.material_group_name.str()};
     return finish(entry, err, *db, base, false);
 }
@@ -737,7 +737,7 @@ DbasisRelPtr DbasisMAttrib::create_export_attrib(const DbasisAttribEntry &entry,
     size_t n = 0;
     while (n < kMaxExportName && name[n] != 0) n++;
     if (n == kMaxExportName) return refuse(err, "Export name is not terminated");
-    proto.wtext.assign(name, name + n + 1);
+    proto.wtext().assign(name, name + n + 1);
     return make_owned(err, entry.get_entity(), std::move(proto), false);
 }
 

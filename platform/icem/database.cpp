@@ -4,6 +4,8 @@
 // file_format.cpp and application.cpp.
 #include "platform/icem/dbasis_store.h"
 
+#include <span>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -69,17 +71,17 @@ DbasisDatabase::~DbasisDatabase() = default;
 Dbasis_record *DbasisDatabase::find(int id) const
 {
     if (id < 1 || id > entity_count()) return nullptr;
-    return records[static_cast<size_t>(id - 1)].get();
+    return records[static_cast<size_t>(id - 1)];
 }
 
 Dbasis_record *dbasis_new_record(DbasisDatabase &db, int type, int layer)
 {
-    auto r = std::make_unique<Dbasis_record>();
-    r->id = db.entity_count() + 1;
+    const int id = db.entity_count() + 1;
+    Dbasis_record *r = db.records.emplace_back();
+    r->id = id;
     r->type = type;
     r->layer = layer;
-    db.records.push_back(std::move(r));
-    return db.records.back().get();
+    return r;
 }
 
 void dbasis_log_change(DbasisDatabase &db, int id, std::function<void()> restore)
@@ -186,7 +188,7 @@ const Dbasis_record kEmpty{};
 // a query on a null handle answers zeros instead of failing.
 const Dbasis_record &rec(const Dbasis_record *r) { return r ? *r : kEmpty; }
 
-int int_at(const std::vector<int> &v, size_t i) { return i < v.size() ? v[i] : 0; }
+int int_at(std::span<const int> v, size_t i) { return i < v.size() ? v[i] : 0; }
 int ref_at(const Dbasis_record *r, size_t i) { return r ? int_at(r->refs, i) : 0; }
 const double *reals_from(const Dbasis_record *r, size_t i)
 {
@@ -194,7 +196,7 @@ const double *reals_from(const Dbasis_record *r, size_t i)
     return (r && i < r->reals.size()) ? r->reals.data() + i : zeros;
 }
 
-int append_refs(DbasisDatabase *db, const std::vector<int> &ids, size_t from, IcArray<DbasisRelPtr> &list)
+int append_refs(DbasisDatabase *db, std::span<const int> ids, size_t from, IcArray<DbasisRelPtr> &list)
 {
     int n = 0;
     for (size_t i = from; i < ids.size(); i++, n++) list.append(DbasisRelPtr(db, ids[i]));
@@ -326,17 +328,17 @@ bool DbasisSplCrv::is_bezier() const { return int_at(rec(record()).ints, 4) != 0
 const double *DbasisSplCrv::get_weights_ptr() const
 {
     const Dbasis_record &r = rec(record());
-    return r.weights.empty() ? nullptr : r.weights.data();
+    return r.weights().empty() ? nullptr : r.weights().data();
 }
-const double *DbasisSplCrv::get_control_points_ptr() const { return rec(record()).poles.data(); }
-int DbasisSplCrv::get_n_bp() const { return static_cast<int>(rec(record()).knots_u.size()); }
-const int *DbasisSplCrv::get_bp_mult_ptr() const { return rec(record()).mults_u.data(); }
-const double *DbasisSplCrv::get_bp_val_ptr() const { return rec(record()).knots_u.data(); }
+const double *DbasisSplCrv::get_control_points_ptr() const { return rec(record()).poles().data(); }
+int DbasisSplCrv::get_n_bp() const { return static_cast<int>(rec(record()).knots_u().size()); }
+const int *DbasisSplCrv::get_bp_mult_ptr() const { return rec(record()).mults_u().data(); }
+const double *DbasisSplCrv::get_bp_val_ptr() const { return rec(record()).knots_u().data(); }
 void DbasisSplCrv::get_parameter_range(double range[2]) const
 {
     const Dbasis_record &r = rec(record());
-    range[0] = r.knots_u.empty() ? 0.0 : r.knots_u.front();
-    range[1] = r.knots_u.empty() ? 0.0 : r.knots_u.back();
+    range[0] = r.knots_u().empty() ? 0.0 : r.knots_u().front();
+    range[1] = r.knots_u().empty() ? 0.0 : r.knots_u().back();
 }
 
 int DbasisSplSrf::get_degree_u() const { return int_at(rec(record()).ints, 0); }
@@ -348,15 +350,15 @@ bool DbasisSplSrf::is_bezier() const { return int_at(rec(record()).ints, 5) != 0
 const double *DbasisSplSrf::get_weights_ptr() const
 {
     const Dbasis_record &r = rec(record());
-    return r.weights.empty() ? nullptr : r.weights.data();
+    return r.weights().empty() ? nullptr : r.weights().data();
 }
-const double *DbasisSplSrf::get_control_points_ptr() const { return rec(record()).poles.data(); }
-int DbasisSplSrf::get_n_bp_u() const { return static_cast<int>(rec(record()).knots_u.size()); }
-int DbasisSplSrf::get_n_bp_v() const { return static_cast<int>(rec(record()).knots_v.size()); }
-const int *DbasisSplSrf::get_bp_mult_u_ptr() const { return rec(record()).mults_u.data(); }
-const int *DbasisSplSrf::get_bp_mult_v_ptr() const { return rec(record()).mults_v.data(); }
-const double *DbasisSplSrf::get_bp_val_u_ptr() const { return rec(record()).knots_u.data(); }
-const double *DbasisSplSrf::get_bp_val_v_ptr() const { return rec(record()).knots_v.data(); }
+const double *DbasisSplSrf::get_control_points_ptr() const { return rec(record()).poles().data(); }
+int DbasisSplSrf::get_n_bp_u() const { return static_cast<int>(rec(record()).knots_u().size()); }
+int DbasisSplSrf::get_n_bp_v() const { return static_cast<int>(rec(record()).knots_v().size()); }
+const int *DbasisSplSrf::get_bp_mult_u_ptr() const { return rec(record()).mults_u().data(); }
+const int *DbasisSplSrf::get_bp_mult_v_ptr() const { return rec(record()).mults_v().data(); }
+const double *DbasisSplSrf::get_bp_val_u_ptr() const { return rec(record()).knots_u().data(); }
+const double *DbasisSplSrf::get_bp_val_v_ptr() const { return rec(record()).knots_v().data(); }
 
 int DbasisPolygon::get_type() const { return int_at(rec(record()).ints, 0); }
 int DbasisPolygon::get_n_points() const { return int_at(rec(record()).ints, 1); }
@@ -431,7 +433,7 @@ void DbasisWVector::get_components(double components[6]) const
 void DbasisMaterial::get_material_data(DbasisDefDataMaterial &data, DbasisDefDataMaterialTextures &textures) const
 {
     const Dbasis_record *r = record();
-    if (!r || r->reals.size() < 22 || r->ints.size() < 2 || r->texts.size() < 5) return;
+    if (!r || r->reals.size() < 22 || r->ints.size() < 2 || r->texts().size() < 5) return;
     const double *p = r->reals.data();
     for (int i = 0; i < 4; i++) {
         data.diffuse[i] = p[i];
@@ -447,11 +449,11 @@ void DbasisMaterial::get_material_data(DbasisDefDataMaterial &data, DbasisDefDat
     data.refraction = p[21];
     data.backface = r->ints[0];
     data.texture_mode = r->ints[1];
-    textures.color_texture_file_name = IcString(r->texts[0]);
-    textures.bumpmap_texture_file_name = IcString(r->texts[1]);
-    textures.reflmap_texture_file_name = IcString(r->texts[2]);
-    textures.material_type_name = IcString(r->texts[3]);
-    textures.material_group_name = IcString(r->texts[4]);
+    textures.color_texture_file_name = IcString(r->texts()[0]);
+    textures.bumpmap_texture_file_name = IcString(r->texts()[1]);
+    textures.reflmap_texture_file_name = IcString(r->texts()[2]);
+    textures.material_type_name = IcString(r->texts()[3]);
+    textures.material_group_name = IcString(r->texts()[4]);
 }
 
 DbasisRelPtr DbasisMaterialTable::get_material(int number) const
@@ -471,7 +473,7 @@ const char16_t *DbasisExportAttrib::get_export_wchar_name() const
 {
     static const char16_t empty[1] = {0};
     const Dbasis_record &r = rec(record());
-    return r.wtext.empty() ? empty : r.wtext.data();
+    return r.wtext().empty() ? empty : r.wtext().data();
 }
 
 int DbasisDoubleAttrib::get_type_identifier() const { return int_at(rec(record()).ints, 0); }
@@ -493,8 +495,8 @@ bool DbasisScan::setup_scan1_implementation(int face_type, int vertex_dimension,
     dbasis_log_change(*db_, id, [db, id, old]() { *db->find(id) = old; });
     r->ints = {1, face_type, vertex_dimension};
     r->reals.clear();
-    r->edges.clear();
-    r->face3s.clear();
+    r->edges().clear();
+    r->face3s().clear();
     return true;
 }
 
@@ -517,11 +519,11 @@ int DbasisDataScan1::get_n_vertices() const
     int dim = get_vertex_dimension();
     return dim > 0 ? static_cast<int>(rec(scan_record(scan_)).reals.size() / static_cast<size_t>(dim)) : 0;
 }
-int DbasisDataScan1::get_n_edges() const { return static_cast<int>(rec(scan_record(scan_)).edges.size() / 2); }
-int DbasisDataScan1::get_n_face3s() const { return static_cast<int>(rec(scan_record(scan_)).face3s.size() / 3); }
+int DbasisDataScan1::get_n_edges() const { return static_cast<int>(rec(scan_record(scan_)).edges().size() / 2); }
+int DbasisDataScan1::get_n_face3s() const { return static_cast<int>(rec(scan_record(scan_)).face3s().size() / 3); }
 const double *DbasisDataScan1::get_vertex_ptr() const { return rec(scan_record(scan_)).reals.data(); }
-const int *DbasisDataScan1::get_edge_ptr() const { return rec(scan_record(scan_)).edges.data(); }
-const int *DbasisDataScan1::get_face3_ptr() const { return rec(scan_record(scan_)).face3s.data(); }
+const int *DbasisDataScan1::get_edge_ptr() const { return rec(scan_record(scan_)).edges().data(); }
+const int *DbasisDataScan1::get_face3_ptr() const { return rec(scan_record(scan_)).face3s().data(); }
 
 bool DbasisDataScan1::add_vertices(int n, const double *vertices)
 {
@@ -545,11 +547,11 @@ bool DbasisDataScan1::add_face3s(const int *entries, int n)
     if (!r || n < 0 || (n > 0 && !entries)) return false;
     size_t count = static_cast<size_t>(n) * 3;
     if (!dbasis_check_face3s(get_face_type(), get_n_vertices(), get_n_edges(), entries, count)) return false;
-    size_t old = r->face3s.size();
+    size_t old = r->face3s().size();
     DbasisDatabase *db = scan_.get_db();
     int id = r->id;
-    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->face3s.resize(old); });
-    r->face3s.insert(r->face3s.end(), entries, entries + count);
+    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->face3s().resize(old); });
+    r->face3s().insert(r->face3s().end(), entries, entries + count);
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/icem/dbasis_defdata.h"
+#include "platform/icem/dbasis_list.h"
 #include "platform/icem/icgc.h"
 
 class DbasisDatabase;
@@ -476,7 +477,7 @@ public:
     std::string application_name, maker_name, version_text;
     int top_group = 0;
     int active_material_table = 0;
-    std::vector<std::unique_ptr<Dbasis_record>> records;
+    Dbasis_block_store<Dbasis_record> records;
     // Transaction state: entities above base were made inside the open
     // transaction; undo holds what restores the older ones.
     bool in_transaction = false;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/icem/dbasis.h"
+#include "platform/icem/dbasis_list.h"
 
 // One entity. The meaning of refs, ints and reals depends on the type:
 //   1 group, 21 composite, 73 material table, 77 entity set: refs = members
@@ -39,24 +41,87 @@
 //   109 export attribute: wtext
 //   110 double attribute: ints = type identifier; reals = value
 //   120..124 display parameters: ints = material
-struct Dbasis_record {
-    int id = 0;
-    int type = 0;
-    int layer = 0;
-    int parent = 0;  // the group holding it, or the entity it belongs to; 0 none
-    bool dormant = false;
-    bool final_list = false;
-    std::string name;
-    std::vector<int> attribs;
-    int display = 0;
-    std::vector<int> refs;
-    std::vector<int> ints;
-    std::vector<double> reals;
+// The lists that only splines, scans, materials and export attributes use,
+// kept apart so that the common record stays small.
+struct Dbasis_record_extra {
     std::vector<int> mults_u, mults_v;
     std::vector<double> knots_u, knots_v, poles, weights;
     std::vector<int> edges, face3s;
     std::vector<std::string> texts;
     std::vector<char16_t> wtext;  // zero-terminated when not empty
+};
+
+struct Dbasis_record {
+    int id = 0;
+    int type = 0;
+    int layer = 0;
+    int parent = 0;  // the group holding it, or the entity it belongs to; 0 none
+    int display = 0;
+    bool dormant = false;
+    bool final_list = false;
+    std::string name;
+    Dbasis_list<int, 2> attribs;
+    Dbasis_list<int, 2> refs;
+    Dbasis_list<int, 2> ints;
+    Dbasis_list<double, 6> reals;   // a point's or a line's numbers stay inline
+
+    Dbasis_record() = default;
+    Dbasis_record(const Dbasis_record &o) { *this = o; }
+    Dbasis_record(Dbasis_record &&) noexcept = default;
+    Dbasis_record &operator=(const Dbasis_record &o)
+    {
+        if (this == &o) return *this;
+        id = o.id;
+        type = o.type;
+        layer = o.layer;
+        parent = o.parent;
+        display = o.display;
+        dormant = o.dormant;
+        final_list = o.final_list;
+        name = o.name;
+        attribs = o.attribs;
+        refs = o.refs;
+        ints = o.ints;
+        reals = o.reals;
+        extra_.reset(o.extra_ ? new Dbasis_record_extra(*o.extra_) : nullptr);
+        return *this;
+    }
+    Dbasis_record &operator=(Dbasis_record &&) noexcept = default;
+
+    // The rarer lists; reading through a const record never allocates.
+    std::vector<int> &mults_u() { return more().mults_u; }
+    std::vector<int> &mults_v() { return more().mults_v; }
+    std::vector<double> &knots_u() { return more().knots_u; }
+    std::vector<double> &knots_v() { return more().knots_v; }
+    std::vector<double> &poles() { return more().poles; }
+    std::vector<double> &weights() { return more().weights; }
+    std::vector<int> &edges() { return more().edges; }
+    std::vector<int> &face3s() { return more().face3s; }
+    std::vector<std::string> &texts() { return more().texts; }
+    std::vector<char16_t> &wtext() { return more().wtext; }
+    const std::vector<int> &mults_u() const { return less().mults_u; }
+    const std::vector<int> &mults_v() const { return less().mults_v; }
+    const std::vector<double> &knots_u() const { return less().knots_u; }
+    const std::vector<double> &knots_v() const { return less().knots_v; }
+    const std::vector<double> &poles() const { return less().poles; }
+    const std::vector<double> &weights() const { return less().weights; }
+    const std::vector<int> &edges() const { return less().edges; }
+    const std::vector<int> &face3s() const { return less().face3s; }
+    const std::vector<std::string> &texts() const { return less().texts; }
+    const std::vector<char16_t> &wtext() const { return less().wtext; }
+
+private:
+    Dbasis_record_extra &more()
+    {
+        if (!extra_) extra_ = std::make_unique<Dbasis_record_extra>();
+        return *extra_;
+    }
+    const Dbasis_record_extra &less() const
+    {
+        static const Dbasis_record_extra none;
+        return extra_ ? *extra_ : none;
+    }
+    std::unique_ptr<Dbasis_record_extra> extra_;
 };
 
 // ---- entity classes ----------------------------------------------------------------

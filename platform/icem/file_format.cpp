@@ -119,8 +119,24 @@ public:
 private:
     void le_(unsigned long long v, int n)
     {
-        for (int i = 0; i < n; i++) bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+        char b[8];
+        for (int i = 0; i < n; i++) b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        bytes.append(b, static_cast<size_t>(n));
     }
+};
+
+// Counts what Binary_out writes, so that the file's buffer is made once at
+// its final size instead of doubling through copies of a large database.
+class Binary_size_out : public Out {
+public:
+    void key(const char *) override {}
+    void tag(int) override { ++size; }
+    void integer(long long) override { size += 4; }
+    void count(size_t) override { size += 4; }
+    void real(double) override { size += 8; }
+    void text(const std::string &s) override { size += 4 + s.size(); }
+    void newline() override {}
+    size_t size = 0;
 };
 
 // ---- readers ------------------------------------------------------------------------
@@ -326,19 +342,20 @@ void get_value(In &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MA
 void get_value(In &in, double &v) { v = in.real(); }
 
 // A list under its tag; empty lists are left out.
-template <class T>
-void put_list(Out &o, int t, const std::vector<T> &v)
+template <class List>
+void put_list(Out &o, int t, const List &v)
 {
     if (v.empty()) return;
     o.tag(t);
     o.count(v.size());
-    for (T x : v) put_value(o, x);
+    for (auto x : v) put_value(o, x);
     o.newline();
 }
 
-template <class T>
-void get_list(In &in, std::vector<T> &v)
+template <class List>
+void get_list(In &in, List &v)
 {
+    using T = typename List::value_type;
     size_t n = in.count(sizeof(T));
     for (size_t i = 0; i < n && in.ok(); i++) {
         T x;
@@ -368,24 +385,24 @@ void put_record(Out &o, const Dbasis_record &r)
     put_list(o, T_REFS, r.refs);
     put_list(o, T_INTS, r.ints);
     put_list(o, T_REALS, r.reals);
-    put_list(o, T_MULTS_U, r.mults_u);
-    put_list(o, T_KNOTS_U, r.knots_u);
-    put_list(o, T_MULTS_V, r.mults_v);
-    put_list(o, T_KNOTS_V, r.knots_v);
-    put_list(o, T_POLES, r.poles);
-    put_list(o, T_WEIGHTS, r.weights);
-    put_list(o, T_EDGES, r.edges);
-    put_list(o, T_FACE3S, r.face3s);
-    if (!r.texts.empty()) {
+    put_list(o, T_MULTS_U, r.mults_u());
+    put_list(o, T_KNOTS_U, r.knots_u());
+    put_list(o, T_MULTS_V, r.mults_v());
+    put_list(o, T_KNOTS_V, r.knots_v());
+    put_list(o, T_POLES, r.poles());
+    put_list(o, T_WEIGHTS, r.weights());
+    put_list(o, T_EDGES, r.edges());
+    put_list(o, T_FACE3S, r.face3s());
+    if (!r.texts().empty()) {
         o.tag(T_TEXTS);
-        o.count(r.texts.size());
-        for (const std::string &s : r.texts) o.text(s);
+        o.count(r.texts().size());
+        for (const std::string &s : r.texts()) o.text(s);
         o.newline();
     }
-    if (!r.wtext.empty()) {
+    if (!r.wtext().empty()) {
         o.tag(T_WTEXT);
-        o.count(r.wtext.size());
-        for (char16_t c : r.wtext) o.integer(c);
+        o.count(r.wtext().size());
+        for (char16_t c : r.wtext()) o.integer(c);
         o.newline();
     }
     o.tag(T_END);
@@ -423,22 +440,22 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
         case T_REFS: get_list(in, r.refs); break;
         case T_INTS: get_list(in, r.ints); break;
         case T_REALS: get_list(in, r.reals); break;
-        case T_MULTS_U: get_list(in, r.mults_u); break;
-        case T_KNOTS_U: get_list(in, r.knots_u); break;
-        case T_MULTS_V: get_list(in, r.mults_v); break;
-        case T_KNOTS_V: get_list(in, r.knots_v); break;
-        case T_POLES: get_list(in, r.poles); break;
-        case T_WEIGHTS: get_list(in, r.weights); break;
-        case T_EDGES: get_list(in, r.edges); break;
-        case T_FACE3S: get_list(in, r.face3s); break;
+        case T_MULTS_U: get_list(in, r.mults_u()); break;
+        case T_KNOTS_U: get_list(in, r.knots_u()); break;
+        case T_MULTS_V: get_list(in, r.mults_v()); break;
+        case T_KNOTS_V: get_list(in, r.knots_v()); break;
+        case T_POLES: get_list(in, r.poles()); break;
+        case T_WEIGHTS: get_list(in, r.weights()); break;
+        case T_EDGES: get_list(in, r.edges()); break;
+        case T_FACE3S: get_list(in, r.face3s()); break;
         case T_TEXTS: {
             size_t n = in.count(3);
-            for (size_t i = 0; i < n && in.ok(); i++) r.texts.push_back(in.text());
+            for (size_t i = 0; i < n && in.ok(); i++) r.texts().push_back(in.text());
             break;
         }
         case T_WTEXT: {
             size_t n = in.count(2);
-            for (size_t i = 0; i < n && in.ok(); i++) r.wtext.push_back(static_cast<char16_t>(in.integer(0, 0xffff)));
+            for (size_t i = 0; i < n && in.ok(); i++) r.wtext().push_back(static_cast<char16_t>(in.integer(0, 0xffff)));
             break;
         }
         default: break;
@@ -447,10 +464,10 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
         // so an empty one marks a different writer or damage.
         if (in.ok() && t != T_TEXTS && t != T_WTEXT) {
             const size_t sizes[] = {0, r.attribs.size(), r.refs.size(), r.ints.size(), r.reals.size(),
-                                    r.mults_u.size(), r.knots_u.size(), r.mults_v.size(), r.knots_v.size(),
-                                    r.poles.size(), r.weights.size(), r.edges.size(), r.face3s.size()};
+                                    r.mults_u().size(), r.knots_u().size(), r.mults_v().size(), r.knots_v().size(),
+                                    r.poles().size(), r.weights().size(), r.edges().size(), r.face3s().size()};
             if (sizes[t] == 0) in.fail("empty field");
-        } else if (in.ok() && (t == T_TEXTS ? r.texts.empty() : r.wtext.empty())) {
+        } else if (in.ok() && (t == T_TEXTS ? r.texts().empty() : r.wtext().empty())) {
             in.fail("empty field");
         }
     }
@@ -488,10 +505,9 @@ std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg)
     in.key("materials");
     db->active_material_table = static_cast<int>(in.integer(0, n));
     for (int i = 0; i < n && in.ok(); i++) {
-        auto r = std::make_unique<Dbasis_record>();
+        Dbasis_record *r = db->records.emplace_back();
         if (!get_record(in, *r, n)) break;
         if (r->id != i + 1) in.fail(dbasis_format("entity #%d out of sequence", r->id));
-        db->records.push_back(std::move(r));
     }
     if (!in.ok()) {
         msg = in.error;
@@ -615,14 +631,23 @@ std::string dbasis_serialise(const DbasisDatabase &db, bool ascii)
         o.bytes += "end " + hex8(dbasis_crc32(reinterpret_cast<const unsigned char *>(o.bytes.data()), o.bytes.size())) + "\n";
         return o.bytes;
     }
+    // The header goes in front of the body in the one buffer, filled in once
+    // the body's size and checksum are known: no second copy of the file.
+    constexpr size_t header = kBinaryMagicLen + 4 + 4 + 8 + 4;
+    Binary_size_out measure;
+    put_database(measure, db);
     Binary_out o;
+    o.bytes.reserve(header + measure.size);
+    o.bytes.assign(header, '\0');
     put_database(o, db);
-    std::string file(kBinaryMagic, kBinaryMagicLen);
-    put_le(file, DBASIS_FILE_VERSION, 4);
-    put_le(file, 0, 4);
-    put_le(file, o.bytes.size(), 8);
-    put_le(file, dbasis_crc32(reinterpret_cast<const unsigned char *>(o.bytes.data()), o.bytes.size()), 4);
-    return file + o.bytes;
+    const size_t body = o.bytes.size() - header;
+    std::string head(kBinaryMagic, kBinaryMagicLen);
+    put_le(head, DBASIS_FILE_VERSION, 4);
+    put_le(head, 0, 4);
+    put_le(head, body, 8);
+    put_le(head, dbasis_crc32(reinterpret_cast<const unsigned char *>(o.bytes.data()) + header, body), 4);
+    o.bytes.replace(0, header, head);
+    return std::move(o.bytes);
 }
 
 std::unique_ptr<DbasisDatabase> dbasis_parse(const unsigned char *data, size_t size, std::string &msg)
@@ -665,7 +690,7 @@ bool dbasis_check_database(const DbasisDatabase &db, std::string &msg)
         }
         // Group members, attributes and display parameters each belong to
         // exactly one owner, which lists them once.
-        std::vector<int> owned(r.attribs);
+        std::vector<int> owned(r.attribs.begin(), r.attribs.end());
         if (r.display) owned.push_back(r.display);
         if (r.type == DBASIS_GROUP) owned.insert(owned.end(), r.refs.begin(), r.refs.end());
         for (int m : owned) {

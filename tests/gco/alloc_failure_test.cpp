@@ -95,6 +95,35 @@ TEST(AllocationFailure, CreatesAndCopiesReportAndReturnNull)
     for (const Op &op : ops) exercise(op);
 }
 
+// An attribute added in place under failure: the list keeps exactly the
+// records it had, with their values, and nothing leaks.
+TEST(AllocationFailure, AttributeAddedInPlace)
+{
+    for (int n = 1; n < 50; ++n) {
+        SCOPED_TRACE(n);
+        Test_block b;
+        const int id = b.add(GCO_POINT, create_point(0));
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(add_int_attribute(b.data(), id, 10 + k, "I", k), 0);
+        gco_alloc_fail_countdown = n;
+        int rc = 0;
+        std::string out = capture_stdout([&] { rc = add_entity_attribute(b.data(), id, 20, 'u', "T", 't', 2, "a", "b"); });
+        const bool hit = gco_alloc_fail_countdown == 0;
+        gco_alloc_fail_countdown = 0;
+        const Gco_attributes *list = b.data()[id].attributes;
+        if (!hit) {
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(list->count, 3);
+            EXPECT_STREQ(list->records[2].values[1].t, "b");
+            return;
+        }
+        EXPECT_EQ(rc, -1);
+        EXPECT_NE(out.find("%GCO_ERR% 6 "), std::string::npos);
+        ASSERT_EQ(list->count, 2);
+        EXPECT_EQ(list->records[1].values[0].i, 1);
+    }
+    ADD_FAILURE() << "never completed";
+}
+
 // Record copies under failure: the slot keeps what was made, the block
 // releases it, and nothing leaks.
 TEST(AllocationFailure, RecordCopies)

@@ -201,4 +201,44 @@ TEST_F(Attribute_record, AddersRepeatAndUseReplaceFirst)
     EXPECT_EQ(list->records[2].values[0].i, -3);
 }
 
+TEST_F(Attribute_record, ListsGrowInPlaceAndAppendThemselves)
+{
+    // One attribute at a time: the array moves only when its room doubles,
+    // and every record keeps its values.
+    int moves = 0;
+    const Gco_attribute *last = nullptr;
+    for (int k = 0; k < 100; ++k) {
+        ASSERT_EQ(add_int_attribute(data(), index, 4000 + k, "N", k), 0);
+        const Gco_attributes *list = data()[index].attributes;
+        if (list->records != last) ++moves;
+        last = list->records;
+        ASSERT_EQ(list->count, k + 1);
+        ASSERT_GE(list->capacity, list->count);
+    }
+    EXPECT_LE(moves, 8);
+    const Gco_attributes *list = data()[index].attributes;
+    for (int k = 0; k < 100; ++k) {
+        EXPECT_EQ(list->records[k].code, 4000 + k);
+        EXPECT_EQ(list->records[k].values[0].i, k);
+    }
+    // Appending a list to itself copies what it held before the append,
+    // also when the array must move meanwhile.
+    Gco_attributes **own = &data()[index].attributes;
+    ASSERT_EQ(modify_attributes(own, 'c', own), *own);
+    ASSERT_EQ((*own)->count, 200);
+    EXPECT_EQ((*own)->records[150].code, 4050);
+    EXPECT_EQ((*own)->records[150].values[0].i, 50);
+    EXPECT_NE((*own)->records[150].values, (*own)->records[50].values);
+    // One record of the list appended to the list.
+    ASSERT_EQ(modify_attributes(own, 'e', &(*own)->records[7]), *own);
+    EXPECT_EQ((*own)->records[200].code, 4007);
+    // A list made elsewhere without room to spare grows as well.
+    Gco_attributes *made = create_attributes(1900, 1, ATTR_COLOUR, 'u', "COLOUR", 'i', 2, 100, 7);
+    EXPECT_EQ(made->capacity, 0);
+    ASSERT_EQ(modify_attributes(&made, 'e', &made->records[0]), made);
+    EXPECT_EQ(made->count, 2);
+    EXPECT_EQ(made->records[1].values[1].i, 7);
+    free_attributes(&made);
+}
+
 }  // namespace

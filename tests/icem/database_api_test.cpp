@@ -10,6 +10,7 @@
 
 #include "platform/icem/dbasis.h"
 #include "platform/icem/dbasis_file.h"
+#include "platform/icem/dbasis_list.h"
 #include "tests/icem/icem_model.h"
 
 namespace {
@@ -417,4 +418,44 @@ TEST(IcemQueries, ShellFacesShareEdgesAndVertices)
     EXPECT_TRUE(it.add_dbasis_filter(&lists));
     it.reset();
     EXPECT_TRUE(it.done());
+}
+
+// ---- record storage ---------------------------------------------------------------------
+
+TEST(IcemStorage, ListsMoveToTheHeapAndBackAndBlocksKeepAddresses)
+{
+    Dbasis_list<double, 3> a = {1, 2};
+    EXPECT_EQ(a.size(), 2u);
+    const double more[4] = {3, 4, 5, 6};
+    a.insert(a.end(), more, more + 4);               // beyond the inline room
+    a.insert(a.begin() + 1, 2, 9.0);
+    EXPECT_EQ(std::vector<double>(a.begin(), a.end()), (std::vector<double>{1, 9, 9, 2, 3, 4, 5, 6}));
+    Dbasis_list<double, 3> b = a;                   // deep copy
+    b[0] = -1;
+    EXPECT_EQ(a[0], 1);
+    a.assign(a.begin() + 2, a.end());               // a source inside the list itself
+    EXPECT_EQ(std::vector<double>(a.begin(), a.end()), (std::vector<double>{9, 2, 3, 4, 5, 6}));
+    b.push_back(b[7]);                               // a value inside the storage that grows
+    EXPECT_EQ(b.back(), 6);
+    a = {7};
+    Dbasis_list<double, 3> c = std::move(b);
+    EXPECT_EQ(c.size(), 9u);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(a.size(), 1u);
+    a.resize(4, 0.5);
+    EXPECT_EQ(a[3], 0.5);
+
+    struct Item {
+        int value = 0;
+    };
+    Dbasis_block_store<Item> store;
+    Item *first = store.emplace_back();
+    first->value = 5;
+    for (int k = 1; k < 3000; ++k) store.emplace_back()->value = k;
+    EXPECT_EQ(store[0], first);                      // blocks never move
+    EXPECT_EQ(store.size(), 3000u);
+    EXPECT_EQ(store[2999]->value, 2999);
+    store.resize(10);
+    EXPECT_EQ(store.size(), 10u);
+    EXPECT_EQ(store.emplace_back()->value, 0);       // a shrunk record comes back clean
 }

@@ -53,9 +53,8 @@ TEST(MorveltProgressText, HeaderOptionsLegsAndFooterInOrder)
     size_t box = p.find("* CATIA - RERERE Quorvanta Version 27.0.001");
     size_t options = p.find("Print of Selected and Default Options");
     size_t list = p.find("List of gco entities");
-    // The elements model holds a cube whose reader comes later: the footer
-    // says the file was created with read errors.
-    size_t footer = p.find("* RERERE file created - read errors in translation");
+    // Every element of the model, its faceted cube too, is read.
+    size_t footer = p.find("* RERERE file successfully created");
     ASSERT_NE(box, std::string::npos) << p;
     ASSERT_NE(options, std::string::npos) << p;
     ASSERT_NE(list, std::string::npos) << p;

@@ -7,6 +7,7 @@
 
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
 namespace {
@@ -96,4 +97,118 @@ TEST(MorveltRead, MaskFileChoosesWhatIsRead)
     EXPECT_TRUE(contains(masked.run.out, "Info: Unknown mask option On FOO\n"));
     EXPECT_TRUE(contains(masked.progress, "Points ")) << masked.progress;
     EXPECT_FALSE(contains(masked.progress, "Lines ")) << masked.progress;
+}
+
+// ---- solids -------------------------------------------------------------------------------------
+
+namespace {
+
+struct Csg_prim {
+    int subtype;
+    std::vector<double> doubles;
+};
+
+Csg_prim box_prim() { return {3, cat_cuboid_doubles({0, 0, 0}, {10, 0, 0}, {0, 20, 0}, {0, 0, 30})}; }
+Csg_prim cylinder_prim() { return {7, cat_cylinder_doubles({0, 0, 0}, {0, 0, 40}, 4, 4)}; }
+Csg_prim sphere_prim() { return {5, cat_sphere_doubles({0, 0, 0}, 6, 0)}; }
+Csg_prim cone_prim() { return {9, cat_cone_doubles({0, 0, 0}, 8, {0, 0, 20}, 2)}; }
+Csg_prim torus_prim() { return {11, cat_torus_doubles({0, 0, 0}, {0, 0, 1}, 20, 3)}; }
+Csg_prim plane_prim() { return {99, cat_split_plane_doubles({0, 0, 10}, {1, 0, 0}, {0, 1, 0})}; }
+
+// A point and one CSG solid "SOLID.1" of the primitives in the master
+// workspace; the solid's element number out.
+Cat_model_image csg_solid_model(int mvs, const std::vector<int> &items, const std::vector<Csg_prim> &prims,
+                                int *solid = nullptr)
+{
+    Cat_model_image m = cat_new_model("CSG TEST", mvs);
+    std::vector<int> refs;
+    for (const Csg_prim &p : prims) {
+        Cat_primitive_def def;
+        def.subtype = p.subtype;
+        def.doubles = p.doubles;
+        refs.push_back(cat_add_primitive(m, def).index);
+    }
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {reals(m, 2, {1, 2, 3})});
+    const Cat_elem_ref s = cat_add_csg_solid(m, items, refs, "SOLID.1");
+    for (const Cat_elem_ref &e : {point, s}) {
+        cat_set_index_layer(m, e.index, 1);
+        cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    }
+    if (solid) *solid = s.element;
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, s.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST(MorveltRead, CsgTreesAreListedAndAudited)
+{
+    const int uni = cat_csg_op(1), sub = cat_csg_op(3), split = cat_csg_op(8);
+    struct Case {
+        const char *name;
+        std::vector<int> items;
+        std::vector<Csg_prim> prims;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"box",
+         {1},
+         {box_prim()},
+         {"parallelepiped primitive processed", "        1       CSGsols  -  1   operations in total",
+          "        1       Primitives  -  Type 'Ppiped'"}},
+        {"cylinder", {1}, {cylinder_prim()}, {"cylinder primitive processed", "Type 'Cylinder'"}},
+        {"sphere", {1}, {sphere_prim()}, {"sphere primitive processed", "Type 'Sphere'"}},
+        {"cone", {1}, {cone_prim()}, {"cone primitive processed", "Type 'Cone'"}},
+        {"torus", {1}, {torus_prim()}, {"torus primitive processed", "Type 'Torus'"}},
+        {"union and subtraction",
+         {sub, uni, 1, 2, 3},
+         {box_prim(), cylinder_prim(), sphere_prim()},
+         {"        1       CSGsols  -  2   operations in total", "Type 'Ppiped'", "Type 'Sphere'"}},
+        {"split", {split, 1, 2}, {plane_prim(), torus_prim()}, {"split plane primitive processed", "Type 'Torus'"}},
+    };
+    Scratch_dir dir("morvelt_read_csg");
+    const std::string audit = dir.file("audit.txt");
+    Scoped_env list("LIST_ENTITIES", "1");
+    Scoped_env named("KS_FEATURE_AUDIT_FILE", audit.c_str());
+    int run = 0;
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mvs ? " MVS" : " AIX"));
+            int solid = 0;
+            const std::string name = "csg" + std::to_string(++run);
+            const Read_run r =
+                run_morvelt(dir, name, cat_model_file_bytes({csg_solid_model(mvs, c.items, c.prims, &solid)}),
+                            {"ent_messages"});
+            EXPECT_EQ(r.run.exit_code, 0) << r.progress;
+            EXPECT_TRUE(contains(r.progress, "csg solid catia id " + std::to_string(solid) + " ident SOLID.1"))
+                << r.progress;
+            EXPECT_TRUE(contains(r.progress, "INFO : catia csol id " + std::to_string(solid))) << r.progress;
+            EXPECT_TRUE(contains(r.progress, "CSGsols")) << r.progress;
+            for (const std::string &line : c.lines) EXPECT_TRUE(contains(r.progress, line)) << line << r.progress;
+            EXPECT_TRUE(contains(read_file(audit), "#BODY_RECORD " + name + ".model," + std::to_string(solid) + ","))
+                << read_file(audit);
+        }
+    }
+}
+
+TEST(MorveltRead, FacetedSolidsConvertEndToEnd)
+{
+    Scratch_dir dir("morvelt_read_fsol");
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        const std::string kind = mvs ? "mvs" : "aix";
+        const Read_run one = run_morvelt(dir, "cube" + kind, cat_model_file_bytes({cat_elements_model(mvs)}), {"ent_messages"});
+        EXPECT_EQ(one.run.exit_code, 0) << one.progress;
+        EXPECT_TRUE(contains(one.progress, "solid catia id")) << one.progress;
+
+        Cat_model_image m = cat_new_model("BODIES", mvs);
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {reals(m, 2, {1, 2, 3})});
+        const Cat_elem_ref solid = cat_add_isol_solid(m, {cat_fsol_cube_subrecord(mvs), cat_fsol_cube_subrecord(mvs)},
+                                                      "TWO", {cat_mass_props_subrecord(1, 6, {0.5, 0.5, 0.5}, mvs)});
+        for (const Cat_elem_ref &e : {point, solid}) cat_set_index_graphics(m, e.index, 0x84, 0x05);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        const Read_run two = run_morvelt(dir, "bodies" + kind, cat_model_file_bytes({m}), {"mprops", "ent_messages"});
+        EXPECT_EQ(two.run.exit_code, 0) << two.progress;
+        EXPECT_TRUE(contains(two.progress, "multi-body solid catia id")) << two.progress;
+        EXPECT_TRUE(contains(two.progress, "as consists of more than 1 Body")) << two.progress;
+    }
 }

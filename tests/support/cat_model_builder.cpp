@@ -2,6 +2,9 @@
 // cat_model_builder.h for the layout written.
 #include "tests/support/cat_model_builder.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -285,7 +288,14 @@ Cat_subrecord cat_fsol_subrecord(const std::vector<std::array<double, 3>> &point
     for (const auto &p : points)
         for (double c : p) cat_put_real(b, b.size(), c, mvs);
     for (const Cat_fsol_face &face : faces) {
-        append_halves(b, {0, static_cast<int>(face.facets.size()), static_cast<int>(face.colour_value), 0});
+        // The face entry's length in double words: its header and facets.
+        int entry = 2;
+        for (const Cat_fsol_facet &facet : face.facets) {
+            size_t stream = 0;
+            for (const auto &loop : facet.loops) stream += 1 + loop.size();
+            entry += 4 + static_cast<int>((stream + 3) / 4);
+        }
+        append_halves(b, {entry, static_cast<int>(face.facets.size()), static_cast<int>(face.colour_value), 0});
         b.resize(b.size() + 8, 0);
         for (const Cat_fsol_facet &facet : face.facets) {
             std::vector<int> stream;
@@ -321,6 +331,151 @@ Cat_subrecord cat_fsol_cube_subrecord(int mvs)
     std::vector<Cat_fsol_face> faces;
     for (size_t f = 0; f < loops.size(); ++f) faces.push_back({0, {Cat_fsol_facet{normals[f], {loops[f]}}}});
     return cat_fsol_subrecord(points, faces, edges, mvs);
+}
+
+// ---- solids and CSG primitives ------------------------------------------------------------------
+
+Cat_elem_ref cat_add_isol_solid(Cat_model_image &m, const std::vector<Cat_subrecord> &bodies, const std::string &ident,
+                                const std::vector<Cat_subrecord> &extra)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.insert(subrecords.end(), bodies.begin(), bodies.end());
+    subrecords.insert(subrecords.end(), extra.begin(), extra.end());
+    return cat_add_element(m, 17, 0, 2, subrecords);
+}
+
+Cat_subrecord cat_mass_props_subrecord(double volume, double area, const std::array<double, 3> &centre, int mvs)
+{
+    std::vector<double> values(12, 0.0);
+    values[1] = volume;
+    values[2] = centre[0];
+    values[3] = centre[1];
+    values[4] = centre[2];
+    values[11] = area;
+    return cat_reals_subrecord(13, values, mvs);
+}
+
+Cat_subrecord cat_transparency_subrecord(bool transparent)
+{
+    Cat_subrecord s{173, Cat_bytes(32, 0)};
+    cat_put_be32(s.data, 24, transparent ? 1 : 0);
+    return s;
+}
+
+int cat_csg_op(int code)
+{
+    return code - 0x8000;
+}
+
+Cat_elem_ref cat_add_csg_solid(Cat_model_image &m, const std::vector<int> &items, const std::vector<int> &primitives,
+                               const std::string &ident, const std::vector<Cat_subrecord> &extra)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    Cat_subrecord history{11, {}};
+    cat_put_be16(history.data, 0, static_cast<unsigned>(items.size() + 1));
+    for (size_t k = 0; k < items.size(); ++k) cat_put_be16(history.data, 2 * (k + 1), static_cast<unsigned>(items[k]) & 0xFFFF);
+    subrecords.push_back(history);
+    // The solid's faceted result, as CATIA keeps it beside the history.
+    subrecords.push_back(cat_fsol_cube_subrecord(m.mvs));
+    subrecords.insert(subrecords.end(), extra.begin(), extra.end());
+    const Cat_elem_ref solid = cat_add_element(m, 17, 0, 2 + static_cast<int>(primitives.size()), subrecords);
+    for (size_t k = 0; k < primitives.size(); ++k) cat_set_link(m, solid.index, 3 + static_cast<int>(k), primitives[k]);
+    return solid;
+}
+
+void cat_set_local_solid_ring(Cat_model_image &m, int solid, const std::vector<int> &locals, bool close)
+{
+    const Cat_elem_ref head = cat_add_element(m, 0xFE, 2, 2, {cat_halves_subrecord(3, {0})});
+    cat_set_link(m, solid, 1, head.index);
+    int previous = solid;
+    for (int local : locals) {
+        cat_set_link(m, previous, 2, local);
+        previous = local;
+    }
+    if (close) cat_set_link(m, previous, 2, head.index);
+}
+
+Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
+{
+    Cat_subrecord definition = cat_reals_subrecord(14, def.doubles, m.mvs);
+    if (definition.data.size() < 8) definition.data.resize(8, 0);
+    // Data double 0 is no real: its second word holds the flag.
+    for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
+    cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    std::vector<Cat_subrecord> subrecords;
+    if (!def.ident.empty()) subrecords.push_back(cat_ident_subrecord(m, def.ident));
+    if (def.with_trasfc) subrecords.push_back(cat_reals_subrecord(2, std::vector<double>(def.trasfc.begin(), def.trasfc.end()), m.mvs));
+    if (!def.placement.empty()) subrecords.push_back(cat_reals_subrecord(34, def.placement, m.mvs));
+    if (!def.definition_in_continuation) subrecords.push_back(definition);
+    const Cat_elem_ref primitive = cat_add_element(m, 232, def.subtype, 2, subrecords);
+    if (def.colour > 0) cat_set_index_graphics(m, primitive.index, 0x84, static_cast<unsigned>(def.colour));
+    if (def.referenced > 0) cat_set_link(m, primitive.index, 1, def.referenced);
+    if (def.definition_in_continuation) {
+        const Cat_elem_ref continuation = cat_add_element(m, 0xF7, 0, 2, {definition});
+        cat_set_continuation(m, primitive.index, continuation.index);
+    }
+    return primitive;
+}
+
+namespace {
+
+std::vector<double> definition_doubles(std::initializer_list<std::pair<int, std::array<double, 3>>> vectors,
+                                       std::initializer_list<std::pair<int, double>> values)
+{
+    std::vector<double> d(1, 0.0);
+    auto put = [&](int at, double v) {
+        if (d.size() <= static_cast<size_t>(at)) d.resize(static_cast<size_t>(at) + 1, 0.0);
+        d[static_cast<size_t>(at)] = v;
+    };
+    for (const auto &v : vectors)
+        for (int k = 0; k < 3; ++k) put(v.first + k, v.second[k]);
+    for (const auto &v : values) put(v.first, v.second);
+    return d;
+}
+
+}  // namespace
+
+std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
+                                            const std::array<double, 3> &v)
+{
+    std::vector<double> d(10, 0.0);
+    for (int i = 0; i < 3; ++i) {
+        d[static_cast<size_t>(1 + 3 * i)] = origin[static_cast<size_t>(i)];
+        d[static_cast<size_t>(2 + 3 * i)] = u[static_cast<size_t>(i)];
+        d[static_cast<size_t>(3 + 3 * i)] = v[static_cast<size_t>(i)];
+    }
+    return d;
+}
+
+std::vector<double> cat_cuboid_doubles(const std::array<double, 3> &centre, const std::array<double, 3> &u,
+                                       const std::array<double, 3> &v, const std::array<double, 3> &w, double further)
+{
+    return definition_doubles({{3, centre}, {6, u}, {9, v}, {12, w}}, {{15, further}});
+}
+
+std::vector<double> cat_sphere_doubles(const std::array<double, 3> &centre, double first, double second)
+{
+    return definition_doubles({{6, centre}}, {{5, first}, {4, second}});
+}
+
+std::vector<double> cat_cylinder_doubles(const std::array<double, 3> &a, const std::array<double, 3> &b, double first,
+                                         double second)
+{
+    return definition_doubles({{6, a}, {9, b}}, {{5, first}, {4, second}});
+}
+
+std::vector<double> cat_cone_doubles(const std::array<double, 3> &p1, double r1, const std::array<double, 3> &p2,
+                                     double r2)
+{
+    return definition_doubles({{8, p1}, {5, p2}}, {{4, r1}, {3, r2}});
+}
+
+std::vector<double> cat_torus_doubles(const std::array<double, 3> &centre, const std::array<double, 3> &axis,
+                                      double first, double second)
+{
+    return definition_doubles({{5, centre}, {8, axis}}, {{3, first}, {4, second}});
 }
 
 Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
@@ -754,28 +909,47 @@ size_t put_knot_part(Cat_bytes &b, size_t at, const std::vector<int> &mults, con
 
 }  // namespace
 
+namespace {
+
+size_t put_reals_at(Cat_bytes &b, size_t at, const std::vector<double> &values, int mvs)
+{
+    for (double v : values) {
+        cat_put_real(b, at, v, mvs);
+        at += 8;
+    }
+    return at;
+}
+
+size_t put_poles_at(Cat_bytes &b, size_t at, const std::vector<std::array<double, 3>> &poles, int mvs)
+{
+    for (const auto &p : poles) at = put_reals_at(b, at, {p[0], p[1], p[2]}, mvs);
+    return at;
+}
+
+// The element of a NURBS sub-record 2 and its ranges in sub-record 3.
+Cat_elem_ref add_nurbs_element(Cat_model_image &m, int raw_type, const Cat_subrecord &data,
+                               const std::vector<double> &range, const std::string &ident)
+{
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(data);
+    std::vector<double> values = {0.0};
+    values.insert(values.end(), range.begin(), range.end());
+    subrecords.push_back(cat_reals_subrecord(3, values, m.mvs));
+    return cat_add_element(m, raw_type, 0, 0, subrecords);
+}
+
+}  // namespace
+
 Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident)
 {
     Cat_subrecord data{2, {}};
     put_halves_at(data.data, 4, {c.degree, static_cast<int>(c.knots.size()), static_cast<int>(c.poles.size())});
     put_halves_at(data.data, 14, {c.rational});
-    size_t at = 16;
-    for (const auto &p : c.poles)
-        for (double v : p) {
-            cat_put_real(data.data, at, v, m.mvs);
-            at += 8;
-        }
+    size_t at = put_poles_at(data.data, 16, c.poles, m.mvs);
     at = put_knot_part(data.data, at, c.mults, c.knots, m.mvs);
-    for (double w : c.weights) {
-        cat_put_real(data.data, at, w, m.mvs);
-        at += 8;
-    }
-    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, c.start, c.end}, m.mvs);
-    std::vector<Cat_subrecord> subrecords;
-    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
-    subrecords.push_back(data);
-    subrecords.push_back(range);
-    return cat_add_element(m, 46, 0, 0, subrecords);
+    put_reals_at(data.data, at, c.weights, m.mvs);
+    return add_nurbs_element(m, 46, data, {c.start, c.end}, ident);
 }
 
 Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s, const std::string &ident)
@@ -785,24 +959,23 @@ Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_s
                   {s.degree_u, s.degree_v, static_cast<int>(s.uknots.size()), static_cast<int>(s.vknots.size()), s.nu,
                    s.nv});
     put_halves_at(data.data, 20, {s.rational});
-    size_t at = 24;
-    for (const auto &p : s.poles)
-        for (double v : p) {
-            cat_put_real(data.data, at, v, m.mvs);
-            at += 8;
-        }
+    size_t at = put_poles_at(data.data, 24, s.poles, m.mvs);
     at = put_knot_part(data.data, at, s.umults, s.uknots, m.mvs);
     at = put_knot_part(data.data, at, s.vmults, s.vknots, m.mvs);
-    for (double w : s.weights) {
-        cat_put_real(data.data, at, w, m.mvs);
-        at += 8;
-    }
-    const Cat_subrecord range = cat_reals_subrecord(3, {0.0, s.range[0], s.range[1], s.range[2], s.range[3]}, m.mvs);
-    std::vector<Cat_subrecord> subrecords;
-    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
-    subrecords.push_back(data);
-    subrecords.push_back(range);
-    return cat_add_element(m, 47, 0, 0, subrecords);
+    put_reals_at(data.data, at, s.weights, m.mvs);
+    return add_nurbs_element(m, 47, data, {s.range[0], s.range[1], s.range[2], s.range[3]}, ident);
+}
+
+Cat_nurbs_surface cat_bilinear_nurbs_surface()
+{
+    Cat_nurbs_surface s;
+    s.degree_u = s.degree_v = 1;
+    s.nu = s.nv = 2;
+    s.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    s.weights = {1, 1, 1, 1};
+    s.umults = s.vmults = {2, 2};
+    s.uknots = s.vknots = {0, 1};
+    return s;
 }
 
 namespace {
@@ -872,13 +1045,7 @@ std::vector<int> add_freeform_elements(Cat_model_image &m)
     ncurve.mults = {4, 4};
     ncurve.knots = {0, 1};
     refs.push_back(cat_add_nurbs_curve_element(m, ncurve, "NCURVE.1"));
-    Cat_nurbs_surface nsurface;
-    nsurface.degree_u = nsurface.degree_v = 1;
-    nsurface.nu = nsurface.nv = 2;
-    nsurface.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
-    nsurface.weights = {1, 1, 1, 1};
-    nsurface.umults = nsurface.vmults = {2, 2};
-    nsurface.uknots = nsurface.vknots = {0, 1};
+    const Cat_nurbs_surface nsurface = cat_bilinear_nurbs_surface();
     refs.push_back(cat_add_nurbs_surface_element(m, nsurface, "NSURFACE.1"));
 
     std::vector<int> ring;
@@ -901,5 +1068,27 @@ Cat_model_image cat_freeform_model(int mvs, bool with_wireframe)
     const std::vector<int> freeform = add_freeform_elements(m);
     ring.insert(ring.end(), freeform.begin(), freeform.end());
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
+Cat_model_image cat_points_lines_model(int count, int mvs)
+{
+    Cat_model_image m = cat_new_model("KS POINTS AND LINES", mvs);
+    std::vector<int> members;
+    members.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const double x = std::fmod(k * 0.37, 1000.0), y = std::fmod(k * 0.11, 500.0), z = 0.01 * (k % 100);
+        const std::string number = std::to_string(k / 2 + 1);
+        const Cat_elem_ref e =
+            k % 2 == 0 ? cat_add_element(m, 1, 0, 0,
+                                         {cat_ident_subrecord(m, "POINT." + number), cat_reals_subrecord(2, {x, y, z}, mvs)})
+                       : cat_add_element(m, 2, 0, 0,
+                                         {cat_ident_subrecord(m, "LINE." + number), cat_reals_subrecord(3, {0.0, 1.0}, mvs),
+                                          cat_reals_subrecord(2, {5.0, 2.0, 1.0, x, y, z}, mvs)});
+        cat_set_index_layer(m, e.index, 1 + k % 7);
+        cat_set_index_graphics(m, e.index, 0xC6, 0x05);
+        members.push_back(e.index);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {members}));
     return m;
 }

@@ -134,6 +134,67 @@ Cat_subrecord cat_fsol_subrecord(const std::vector<std::array<double, 3>> &point
 // edges along and against the loop.
 Cat_subrecord cat_fsol_cube_subrecord(int mvs);
 
+// ---- solids and CSG primitives ---------------------------------------------------------------
+// An isolated solid: raw type 17 with the body sub-records given (each made
+// by cat_fsol_subrecord, whose face entries carry their lengths), after the
+// ident when one is given, then the extra sub-records (mass properties,
+// transparency).
+Cat_elem_ref cat_add_isol_solid(Cat_model_image &m, const std::vector<Cat_subrecord> &bodies,
+                                const std::string &ident = "", const std::vector<Cat_subrecord> &extra = {});
+// Sub-record 13: eleven reals after an unused one (volume first, the
+// centre of gravity as reals 2-4, the surface area last).
+Cat_subrecord cat_mass_props_subrecord(double volume, double area, const std::array<double, 3> &centre, int mvs);
+// Sub-record 173 whose transparency word says transparent (1) or not.
+Cat_subrecord cat_transparency_subrecord(bool transparent);
+
+// A CSG solid: raw type 17 whose sub-record 11 holds the history in prefix
+// order: operators as cat_csg_op(code) (Split+ve as code 8, Split-ve 5),
+// operands as operand numbers k >= 1 naming primitives[k - 1] (link k + 2).
+// The faceted result (the unit cube) follows the history, as CATIA keeps
+// it. Links 1 and 2 stay free for the ring of local solids.
+int cat_csg_op(int code);
+Cat_elem_ref cat_add_csg_solid(Cat_model_image &m, const std::vector<int> &items, const std::vector<int> &primitives,
+                               const std::string &ident = "", const std::vector<Cat_subrecord> &extra = {});
+// The ring of local solids of feature mode: a head element (raw type 0xFE,
+// subtype 2) as link 1 of the solid, and the chain solid -> locals... ->
+// head through link 2 (the last back to the head unless close is false). The
+// reader passes over the first element the solid names.
+void cat_set_local_solid_ring(Cat_model_image &m, int solid, const std::vector<int> &locals, bool close = true);
+
+// A primitive element: raw type 232 with the subtype of its kind (99 split
+// plane, 3 cuboid, 5 sphere, 7 cylinder, 9 cone, 11 torus, 0 isolate, ...),
+// sub-record 2 (trasfc, 12 reals by columns then the translation),
+// sub-record 34 when a placement is given (the rigid placement whose inverse
+// is traspa), and the definition sub-record 14 (data doubles from 1; data
+// double 0 holds the flag in its second word), in a continuation element
+// when asked. An isolate names its solid through link 1.
+struct Cat_primitive_def {
+    int subtype = 3;
+    std::vector<double> doubles;
+    int flag = 0;
+    bool with_trasfc = true;
+    std::array<double, 12> trasfc{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<double> placement;
+    int referenced = 0;
+    bool definition_in_continuation = false;
+    std::string ident;
+    int colour = 0;
+};
+Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def);
+// Definition doubles of the analytic kinds, at the positions they are read.
+std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
+                                            const std::array<double, 3> &v);
+std::vector<double> cat_cuboid_doubles(const std::array<double, 3> &centre, const std::array<double, 3> &u,
+                                       const std::array<double, 3> &v, const std::array<double, 3> &w,
+                                       double further = 0);
+std::vector<double> cat_sphere_doubles(const std::array<double, 3> &centre, double first, double second);
+std::vector<double> cat_cylinder_doubles(const std::array<double, 3> &a, const std::array<double, 3> &b, double first,
+                                         double second);
+std::vector<double> cat_cone_doubles(const std::array<double, 3> &p1, double r1, const std::array<double, 3> &p2,
+                                     double r2);
+std::vector<double> cat_torus_doubles(const std::array<double, 3> &centre, const std::array<double, 3> &axis,
+                                      double first, double second);
+
 // A space conic element (raw type 3 whose geometry sub-record 2 comes first)
 // with its support plane element, which INDEX link 5 (word 14) names: the
 // plane of origin o and axes x, y; eccentricity e, centre (u, v) in the
@@ -246,6 +307,8 @@ struct Cat_nurbs_surface {
 Cat_elem_ref cat_add_nurbs_curve_element(Cat_model_image &m, const Cat_nurbs_curve &c, const std::string &ident = "");
 Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_surface &s,
                                            const std::string &ident = "");
+// The surface (u, v, u v) over the unit square: 2 x 2 poles, degrees 1.
+Cat_nurbs_surface cat_bilinear_nurbs_surface();
 
 // A model of one free-form element of each kind, each with an ident, in one
 // ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two
@@ -310,3 +373,6 @@ Cat_model_image cat_sample_model(int mvs = 0);
 // the ring.
 // with_solid false leaves the faceted cube out: the README's sample.
 Cat_model_image cat_elements_model(int mvs = 0, bool with_solid = true);
+// count elements in one workspace, points and lines by turns (layers 1 to
+// 7, idents POINT.n and LINE.n), the whole-conversion benchmark's model.
+Cat_model_image cat_points_lines_model(int count, int mvs = 0);

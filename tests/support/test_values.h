@@ -12,3 +12,10 @@ inline constexpr double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 inline constexpr double ORIGIN[3] = {0, 0, 0};
 
 inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+// How often part occurs in text, overlaps counted.
+inline int count_of(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}

@@ -500,6 +500,50 @@ TEST(FaceEdgeDecoder, SegmentsInPatchSpace)
     EXPECT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
 }
 
+// Face edges and draw curves read from a model as the entity decoder reads
+// them: the face edge a pcurve under an edge header, the draw curve a pcurve.
+TEST(FaceEdgeDecoder, EdgesAndDrawCurvesThroughTheEntityDecoder)
+{
+    Decoder_options options(0);
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        Cat_model_image m = cat_new_model("EDGES", mvs);
+        Cat_poly_segment uv;
+        uv.coefficients = {{0, 1}, {0, 0}};
+        Cat_segment_chain edge = cat_whole_chain({uv});
+        edge.t0 = 0.25;
+        edge.t1 = 0.75;
+        const Cat_elem_ref e = cat_add_edge_element(m, edge);
+        const Cat_elem_ref d = cat_add_dcurve_element(m, cat_whole_chain({uv}));
+        cat_set_master_workspace(m, cat_add_workspace(m, {}));
+        Open_model_file file("edges_model", m);
+        ASSERT_EQ(file.select(1), 0);
+        struct Case {
+            int element, type, header_type;
+            double end;
+        } cases[] = {{e.element, 12, GCO_EDGE, 0.5}, {d.element, 89, GCO_PCURVE, 1.0}};
+        for (const Case &c : cases) {
+            const int model = 1;
+            int lmat = 0, ier = 0;
+            std::vector<double> xmat(32);
+            read_cat_ent_data(&model, &c.element, &lmat, xmat.data(), &ier);
+            ASSERT_EQ(ier, 0) << c.type;
+            Test_block block;
+            const int slot = block.add_slot();
+            Gco_data &record = block.data()[slot];
+            ASSERT_EQ(dr_cat_ent(1, c.element, xmat.data(), lmat, c.type, 1, 0, 'g', &record), 0) << c.type;
+            EXPECT_EQ(record.header->entity_type, c.header_type);
+            EXPECT_EQ(record.header->usage, 'g');
+            Gco_pcurve *pc = static_cast<Gco_pcurve *>(record.entity);
+            EXPECT_EQ(pc->gco_type, GCO_PCURVE);
+            EXPECT_NEAR(pc->extents[1], c.end, 1e-15);
+            // The face reader takes the edge's pcurve over; here it is released.
+            free_pcurve(&pc);
+            record.entity = nullptr;
+        }
+    }
+}
+
 TEST(FaceEdgeDecoder, BezierCutAndJoinMerge)
 {
     // The middle third of y = x^2 on 0 .. 1 as a quadratic Bezier.
@@ -603,6 +647,26 @@ TEST(ConstraintDecoder, CodesValuesAndInverseDirection)
         }
         set_xmat_half(xmat.data(), 1, 300);
         EXPECT_EQ(dr_cat_cst(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
+    }
+
+    // Each allocation failing in turn: no cst is left behind.
+    std::vector<double> xmat = bytes_array(cat_constraint_subrecord({plain, with_items}, 0).data);
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        void *entity = nullptr;
+        gco_alloc_fail_countdown = n;
+        const int r = dr_cat_cst(xmat.data(), static_cast<int>(xmat.size()), &entity);
+        const bool hit = gco_alloc_fail_countdown == 0;
+        gco_alloc_fail_countdown = 0;
+        if (!hit) {
+            ASSERT_EQ(r, 0);
+            Gco_cst *cst = static_cast<Gco_cst *>(entity);
+            free_cst(&cst);
+            EXPECT_GT(n, 2);
+            break;
+        }
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(entity, nullptr);
     }
 }
 
@@ -809,18 +873,6 @@ Cat_nurbs_curve cubic_nurbs(std::vector<int> mults)
     return c;
 }
 
-Cat_nurbs_surface bilinear_nurbs()
-{
-    Cat_nurbs_surface s;
-    s.degree_u = s.degree_v = 1;
-    s.nu = s.nv = 2;
-    s.poles = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
-    s.weights = {1, 1, 1, 1};
-    s.umults = s.vmults = {2, 2};
-    s.uknots = s.vknots = {0, 1};
-    return s;
-}
-
 }  // namespace
 
 class NurbsElements : public ::testing::TestWithParam<int> {};
@@ -834,11 +886,15 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
     const Cat_elem_ref curve = cat_add_nurbs_curve_element(m, cubic_nurbs({4, 4}), "NC.1");
     const Cat_elem_ref unclamped = cat_add_nurbs_curve_element(m, cubic_nurbs({3, 5}));
     const Cat_elem_ref too_many = cat_add_nurbs_curve_element(m, cubic_nurbs({4, 5}));
-    const Cat_elem_ref surface = cat_add_nurbs_surface_element(m, bilinear_nurbs());
-    Cat_nurbs_surface flat = bilinear_nurbs();
+    const Cat_elem_ref surface = cat_add_nurbs_surface_element(m, cat_bilinear_nurbs_surface());
+    Cat_nurbs_surface flat = cat_bilinear_nurbs_surface();
     flat.degree_u = flat.degree_v = 0;
     const Cat_elem_ref no_degree = cat_add_nurbs_surface_element(m, flat);
-    Cat_nurbs_surface bad_v = bilinear_nurbs();
+    Cat_nurbs_surface half_flat = cat_bilinear_nurbs_surface();
+    half_flat.degree_v = 0;
+    half_flat.vmults = {1, 1};
+    const Cat_elem_ref one_degree = cat_add_nurbs_surface_element(m, half_flat);
+    Cat_nurbs_surface bad_v = cat_bilinear_nurbs_surface();
     bad_v.vmults = {2, 1};
     const Cat_elem_ref v_knots = cat_add_nurbs_surface_element(m, bad_v);
     Cat_nurbs_curve cut = cubic_nurbs({4, 4});
@@ -867,6 +923,7 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
          "Error: Non standard knot sequence found for NURBS curve\n"},
         {"bilinear surface", surface.element, true, 0, nullptr},
         {"no degree", no_degree.element, true, -1, "Error: Invalid mathematical description\n"},
+        {"no degree along v", one_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"v multiplicities short", v_knots.element, true, -1, "Error: Non standard knot sequence found for V NURB\n"},
         {"sub-record too short", short_record.element, false, -1, nullptr},
     };

@@ -178,7 +178,7 @@ TEST_F(Read_driver_test, DittoAndSolidCounts)
     const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     const Cat_elem_ref d1 = cat_add_space_ditto(m, detail, identity);
     const Cat_elem_ref d2 = cat_add_space_ditto(m, detail, identity);
-    const Cat_elem_ref solid = cat_add_element(m, 17, 0, 0);
+    const Cat_elem_ref solid = cat_add_element(m, 17, 0, 0, {cat_fsol_cube_subrecord(0)});
     cat_set_master_workspace(m, cat_add_workspace(m, {{d1.index, d2.index, solid.index}}));
     const std::string path = write_model("counts.model", m);
 
@@ -186,7 +186,7 @@ TEST_F(Read_driver_test, DittoAndSolidCounts)
     const Case cases[] = {
         {1, "OFF SOL\nOFF CSG\nOFF BRE\n", 6},
         {0, "OFF SOL\nOFF CSG\nOFF BRE\n", 12},
-        {1, "", 7},   // the isolated solid: one body when its bodies cannot be counted
+        {1, "", 7},   // the isolated solid of one body
     };
     for (const Case &c : cases) {
         reset_masks();

@@ -195,7 +195,7 @@ void Rerere_db_builder::hold_in_group(const DbasisRelPtr &entity, const DbasisRe
 void Rerere_db_builder::set_curve_multiplicity(const DbasisRelPtr &curve, int index, int multiplicity)
 {
     Dbasis_record *r = record_of(curve);
-    if (r && index >= 0 && static_cast<size_t>(index) < r->mults_u.size()) r->mults_u[static_cast<size_t>(index)] = multiplicity;
+    if (r && index >= 0 && static_cast<size_t>(index) < r->mults_u().size()) r->mults_u()[static_cast<size_t>(index)] = multiplicity;
 }
 
 DbasisRelPtr Rerere_db_builder::entity_set(const char *name, const std::vector<DbasisRelPtr> &members)

@@ -1,0 +1,65 @@
+// A whole conversion as a user runs it: morvelt on a CATIA V4 model of
+// points and lines (half each) made by the tests' model builder, at 10,000
+// and 200,000 entities, against cat of the same file in the same run (page
+// cache warm). Reports microseconds per entity, the run's time as a
+// multiple of reading the file, and the peak memory of the run per byte of
+// input. The 10,000 case runs first: the peak is the largest of the runs so
+// far.
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+double run_seconds(const char *const *argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int exit_code = -1;
+    if (plat_run_process(argv, "/dev/null", "/dev/null", &exit_code) != 0 || exit_code != 0) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_conversion(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    char model[4096], output[4096], progress[4096];
+    plat_path_join(model, sizeof model, plat_temp_dir(), "ks_bench_conversion.model");
+    plat_path_join(output, sizeof output, plat_temp_dir(), "ks_bench_conversion.sea");
+    plat_path_join(progress, sizeof progress, plat_temp_dir(), "ks_bench_conversion.log");
+    const Cat_bytes bytes = cat_model_file_bytes({cat_points_lines_model(count)});
+    cat_write_bytes(model, bytes);
+    const char *convert[] = {KS_MORVELT_PATH, "-i", model, "-o", output, "-l", progress, nullptr};
+    const char *read[] = {"/bin/cat", model, nullptr};
+    run_seconds(read);   // the page cache holds the file from here on
+    double convert_total = 0.0, read_total = 0.0;
+    for (auto _ : state) {
+        plat_remove_file(output);
+        const double r = run_seconds(read), c = run_seconds(convert);
+        if (r < 0 || c < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        read_total += r;
+        convert_total += c;
+        state.SetIterationTime(c);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["us_per_entity"] = 1e6 * convert_total / runs / count;
+    state.counters["times_read"] = read_total > 0 ? convert_total / read_total : 0.0;
+    state.counters["read_ms"] = 1e3 * read_total / runs;
+    state.counters["peak_bytes_per_input_byte"] =
+        1024.0 * static_cast<double>(plat_children_peak_memory_kb()) / static_cast<double>(bytes.size());
+    plat_remove_file(model);
+    plat_remove_file(output);
+    plat_remove_file(progress);
+}
+
+}  // namespace
+
+BENCHMARK(BM_conversion)->Arg(10000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();

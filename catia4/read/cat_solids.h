@@ -1,0 +1,238 @@
+// The CSG side of the CATIA V4 read leg: isolated (facetted) solids and
+// their bodies, the isolate primitive, the primitive fetch and dispatch, the
+// analytic primitives with their plane frames, the CSG solid pass with its
+// history, flattening and local-solid table, the history table and the
+// detail-tree mode. Also the readers of later primitive kinds that the
+// dispatch calls.
+//
+// Histories, links, counts and lengths come from an untrusted file: every
+// step operand, sub-record length and ring link is checked before use, and a
+// damaged primitive fails alone with its message while the pass goes on.
+//
+// The whole-workspace pass (read_csg_gco), RD_isol_CATIA and the body and
+// fetch queries the counting code uses are declared in cat_decode.h.
+#pragma once
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_model.h"
+
+// ============================================================================
+// Primitive types of the dispatch (from the element subtype)
+// ============================================================================
+
+constexpr int PRIM_ISOLATE = 0;
+constexpr int PRIM_SPLIT_PLANE = 1;
+constexpr int PRIM_SKIN = 3;
+constexpr int PRIM_CUBOID = 9;
+constexpr int PRIM_SPHERE = 16;
+constexpr int PRIM_CYLINDER = 17;
+constexpr int PRIM_CONE = 18;
+constexpr int PRIM_TORUS = 19;
+constexpr int PRIM_SWEEP = 23;
+constexpr int PRIM_PRISM = 24;
+constexpr int PRIM_PYRAMID = 25;
+constexpr int PRIM_FILLET = 26;
+constexpr int PRIM_DRAFT = 27;
+constexpr int PRIM_CHAMFER = 28;
+constexpr int PRIM_SHELL = 29;
+constexpr int PRIM_UNTIL = 31;
+constexpr int PRIM_PIPE = 32;
+constexpr int PRIM_THICKNESS = 33;
+constexpr int PRIM_TRANSFORM = 35;
+constexpr int PRIM_IMPORT = 36;
+constexpr int PRIM_VASE = 40;
+constexpr int PRIM_LIMIT_TRIM = 44;
+constexpr int PRIM_VOLUME = 48;
+constexpr int PRIM_POLY_SURFACE = 49;
+constexpr int PRIM_PLANAR_FACE = 50;
+constexpr int PRIM_OFFSET = 51;
+constexpr int PRIM_PROJECT = 52;
+constexpr int PRIM_CLOSE = 53;
+constexpr int PRIM_MACRO = 100;
+
+// Fetch status of a subtype without a primitive kind.
+constexpr int CAT_IER_UNSUPPORTED_PRIMITIVE = 3032;
+// Body statuses: the record chain ended before the body, or the walk bound
+// came first.
+constexpr int CAT_IER_NO_BODY = 4002;
+constexpr int CAT_IER_BODY_BOUND = 4001;
+// A local-solid table asked of a solid without its ring of local solids.
+constexpr int CAT_IER_NOT_SMART = 2001;
+
+// ============================================================================
+// Isolated solids
+// ============================================================================
+
+// Size S in words of the body sub-record whose head is at DATA byte address
+// head; 0 valid, -1 not a valid body.
+int check_isol_body(int head, int *size);
+// Size of valid body k (from 1) of the element; the status.
+int get_isol_body_size(int element, int k, int *status);
+// Body k as an edge-referenced fsol data array into xmat (capacity slots);
+// lmat out; the status.
+void read_isol_body(int element, int k, double *xmat, int capacity, int *lmat, int *status);
+// Forgets the bodies listed for the element last walked (a new model may
+// reuse its number).
+void forget_isol_bodies(void);
+// Isolate primitive: fsol and Isol primitive solid per body, placed by
+// traspa then trasfc (native, 12 each).
+void RD_isolate_primitive_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                                int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void RD_isolate_bodies_CATIA(int model, int solid, int referenced, const double *trasfc, const double *traspa,
+                             int *gco_ids, Gco_data *gco_data, int *num_ents, int bodies, int *ier);
+// The first sub-record of a kind in a primitive's record chain (followed
+// through continuations of type below -1) and the INDEX word index of the
+// element whose record holds it; 0, 1992, 1999 or 1991.
+int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, int *owner);
+// At least need free slots behind the block's entity count, growing it;
+// false when it cannot.
+bool reserve_block_slots(GCO_block_struct *block, int need);
+// The entity into slot n with its header (realm 'm', shown, usage 'n') on
+// the layer, he_id the solid; false with the slot untouched when the header
+// cannot be made (the caller still owns the entity).
+bool store_solid_entity(Gco_data *gco_data, int n, void *entity, int type, int layer, int solid);
+// MPROPS (volume, surface area, centre of gravity) of a solid and its INFO
+// lines; false when the solid stores no mass properties.
+bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot);
+// Free slots an isolated solid's bodies need beyond num_ents, grown when
+// short; false when the block cannot hold them.
+bool reserve_isol_slots(GCO_block_struct *block, int element, int per_body);
+
+// ============================================================================
+// Plane frames and placements
+// ============================================================================
+
+// Nine frame reals (origin, first and second direction interleaved by
+// coordinate) into a frame of twelve (O, u, v, n); 0 or -1.
+int make_plane_frame(const double reals[9], double frame[12]);
+// A frame moved by a placement (three axis columns, then the translation).
+int transform_plane_frame(const double placement[12], const double in[12], double out[12]);
+// A point or a direction under a placement.
+void place_point(const double placement[12], const double p[3], double out[3]);
+void place_direction(const double placement[12], const double d[3], double out[3]);
+// Stored reals of the current model: 8 bytes to a native double; 4 bytes
+// widened to the 8-byte stored form.
+double decode_model_double(const void *p);
+void widen_model_float(const void *p, void *out);
+
+// ============================================================================
+// Analytic primitives
+// ============================================================================
+
+void RD_split_plane_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                          Gco_data *gco_data, int *num_ents, int *ier);
+void RD_cuboid_CATIA(int model, int solid, int primitive, const double *trasfc, Gco_data *gco_data, int *num_ents,
+                     int *ier);
+void RD_sphere_CATIA(int model, int solid, int primitive, const double *trasfc, Gco_data *gco_data, int *num_ents,
+                     int *ier);
+void RD_cylinder_CATIA(int model, int solid, int primitive, const double *trasfc, Gco_data *gco_data,
+                       int *num_ents, int *ier);
+void RD_cone_CATIA(int model, int solid, int primitive, const double *trasfc, Gco_data *gco_data, int *num_ents,
+                   int *ier);
+void RD_torus_CATIA(int model, int solid, int primitive, const double *trasfc, Gco_data *gco_data, int *num_ents,
+                    int *ier);
+// The data of sub-record 14 in stored form. Split plane: nine frame reals
+// (second direction already reversed under the flag). Cuboid: corner, three
+// unit directions, three lengths, the further real (14 reals). Sphere:
+// centre, first, second value. Cylinder: A, B, first, second. Cone: P1, r1,
+// P2, r2. Torus: C, V, first, second.
+void get_split_plane_data_catia(int model, int solid, int primitive, double *out, int *ier);
+void get_cuboid_data_catia(int model, int solid, int primitive, double *out, int *ier);
+void get_sphere_data_catia(int model, int solid, int primitive, double *out, int *ier);
+void get_cylinder_data_catia(int model, int solid, int primitive, double *out, int *ier);
+void get_cone_data_catia(int model, int solid, int primitive, double *out, int *ier);
+void get_torus_data_catia(int model, int solid, int primitive, double *out, int *ier);
+
+// ============================================================================
+// Primitive dispatch
+// ============================================================================
+
+// Name of a primitive type in progress and error lines.
+const char *primitive_type_name(int type);
+// Reads one primitive operand: type out, the result entity's GCO id in
+// *gco_id (in: the limited primitive's id for an until), status in *ier.
+void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int *context, int *gco_ids,
+                            GCO_block_struct *block, int *num_ents, int *gco_id, int *type, int *ier);
+
+// ============================================================================
+// CSG solids
+// ============================================================================
+
+// The history step in progress (3 x step index) and operand ordinal (1, 2),
+// published for the feature readers.
+extern int csg_step_position;
+extern int csg_operand_ordinal;
+
+int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context, int *gco_ids,
+                       GCO_block_struct *block, int *num_ents);
+int RD_csg_details_CATIA(int model, int solid, int layer, int detail, int *context, int *gco_ids,
+                         GCO_block_struct *block, int *num_ents);
+void flatten_csg_solid(int csol_id, Gco_data *gco_data, int *status);
+// The local-solid triples of the solid (owned by the workspace's entry),
+// the updated flag and the status.
+int *build_local_solid_table(int model, int solid, int *updated, int *status);
+void free_local_solid_tables(void);
+// Operation name of a history code ("Unknown" outside the table).
+const char *csg_operation_name(int code);
+void print_csg_history_table(int model, int solid, int steps, const int *history, const int *table);
+// Back to the state of a new run.
+void reset_csg_reader(void);
+
+// ============================================================================
+// Readers of later primitive kinds and feature services
+// ============================================================================
+
+void get_skin_prim_ref(int model, int solid, int primitive, int *skin, int *kind, int *further, int *ier);
+int RD_skin_CATIA(int model, int skin, int tolerant, int colour, int colour_default, int type, int *gco_ids,
+                  Gco_data *gco_data, int *num_ents, double *sum);
+void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                    Gco_data *gco_data, int *num_ents, int *ier);
+void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                    Gco_data *gco_data, int *num_ents, int *ier);
+void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                      int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                   Gco_data *gco_data, int *num_ents, int *ier);
+void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                   Gco_data *gco_data, int *num_ents, int *ier);
+void RD_polyhedral_face_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                              int *gco_ids, Gco_data *gco_data, int *num_ents, int *gco_id, int *ier);
+void RD_planar_face_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                          int *gco_ids, Gco_data *gco_data, int *num_ents, int *gco_id, int *ier);
+void RD_offset_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                     Gco_data *gco_data, int *num_ents, int *ier);
+void RD_project_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                      int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void RD_close_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                    Gco_data *gco_data, int *num_ents, int *import_flag, int *ier);
+void get_volume_primitive_data(int model, int solid, int primitive, int *volume, int *ier);
+void RD_volume_primitive_CATIA(int model, int solid, int volume, const double *trasfc, const double *traspa,
+                               int mode, int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void RD_import_primitive_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                               int mode, int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id,
+                               int *ier);
+void RD_macro_primitive_CATIA(int model, int primitive, int solid, int detail, int *context, const double *trasfc,
+                              int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+// Feature readers: the block and the GCO id slot, which they set.
+void read_feat_fillet(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                      int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_var_fillet(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                          int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_draft(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                     int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_chamfer(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                       int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_shell(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                     int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_thickness(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                         int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+void read_feat_transform(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                         int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void read_feat_until(int model, int solid, int primitive, const double *trasfc, const double *traspa,
+                     int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier);
+void read_feat_until_parents(int model, int solid, int until, const double *trasfc, const double *traspa,
+                             int *gco_ids, GCO_block_struct *block, int gco_id, int *ier);
+void post_process_fillets_chamfers(GCO_block_struct *block, int csol_id, int *ier);
+void post_process_thickness(GCO_block_struct *block, int csol_id, int *ier);
+// Empties the fillet and chamfer records the feature readers gathered.
+void free_fillet_chamfer_records(void);

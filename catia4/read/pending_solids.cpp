@@ -1,0 +1,136 @@
+// PENDING: the readers of later primitive kinds and the feature services
+// that the CSG primitive dispatch calls: contour primitives (prism, pyramid,
+// pipe, vase), the sweep, skins, the volume, import and macro primitives,
+// the surface-based primitives (polyhedral and planar faces, offset,
+// project, close), and the feature readers with their post-processing.
+// Each fails in the neutral way the dispatch reports as a primitive not
+// read, so that the solid holding it is dropped; the post-processing steps
+// change nothing.
+#include "catia4/read/cat_solids.h"
+
+namespace {
+
+void not_read(int *ier)
+{
+    *ier = -1;
+}
+
+}  // namespace
+
+// PENDING: skins; a skin primitive without a skin element (kind 35) until built.
+void get_skin_prim_ref(int, int, int, int *skin, int *kind, int *further, int *ier)
+{
+    *skin = 0;
+    *kind = 35;
+    *further = 0;
+    *ier = 0;
+}
+int RD_skin_CATIA(int, int, int, int, int, int, int *, Gco_data *, int *, double *) { return -1; }
+// PENDING: the sweep primitive.
+void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
+// PENDING: the contour primitives.
+void RD_prism_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
+void RD_pyramid_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
+{
+    not_read(ier);
+}
+void RD_pipe_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
+void RD_vase_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
+// PENDING: the surface-based primitives.
+void RD_polyhedral_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *,
+                              int *ier)
+{
+    not_read(ier);
+}
+void RD_planar_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *, int *ier)
+{
+    not_read(ier);
+}
+void RD_offset_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
+{
+    not_read(ier);
+}
+void RD_project_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
+{
+    not_read(ier);
+}
+void RD_close_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *import_flag,
+                    int *ier)
+{
+    *import_flag = 0;
+    not_read(ier);
+}
+// PENDING: the volume, import and macro primitives.
+void get_volume_primitive_data(int, int, int, int *volume, int *ier)
+{
+    *volume = 0;
+    *ier = CAT_IER_BROKEN;
+}
+void RD_volume_primitive_CATIA(int, int, int, const double *, const double *, int, int *, Gco_data *, int *,
+                               int *ier)
+{
+    not_read(ier);
+}
+void RD_import_primitive_CATIA(int, int, int, const double *, const double *, int, int *, GCO_block_struct *, int *,
+                               int *, int *ier)
+{
+    not_read(ier);
+}
+void RD_macro_primitive_CATIA(int, int, int, int, int *, const double *, int *, GCO_block_struct *, int *, int *,
+                              int *ier)
+{
+    not_read(ier);
+}
+// PENDING: the feature readers.
+void read_feat_fillet(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,
+                      int *ier)
+{
+    not_read(ier);
+}
+void read_feat_var_fillet(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,
+                          int *ier)
+{
+    not_read(ier);
+}
+void read_feat_draft(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *, int *ier)
+{
+    not_read(ier);
+}
+void read_feat_chamfer(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,
+                       int *ier)
+{
+    not_read(ier);
+}
+void read_feat_shell(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *, int *ier)
+{
+    not_read(ier);
+}
+void read_feat_thickness(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,
+                         int *ier)
+{
+    not_read(ier);
+}
+void read_feat_transform(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
+{
+    not_read(ier);
+}
+void read_feat_until(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
+{
+    not_read(ier);
+}
+void read_feat_until_parents(int, int, int, const double *, const double *, int *, GCO_block_struct *, int,
+                             int *ier)
+{
+    not_read(ier);
+}
+// PENDING: the fillet, chamfer and thickness post-processing; nothing to
+// rewrite until the feature readers gather records.
+void post_process_fillets_chamfers(GCO_block_struct *, int, int *ier)
+{
+    *ier = 0;
+}
+void post_process_thickness(GCO_block_struct *, int, int *ier)
+{
+    *ier = 0;
+}
+void free_fillet_chamfer_records(void) {}

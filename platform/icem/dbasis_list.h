@@ -1,0 +1,242 @@
+// Inside the ICEM Surf database layer: the number lists of an entity record
+// and the block store that holds the records. A list keeps up to N numbers
+// inside the record itself and moves to the heap only beyond that, so the
+// points, lines and small topology records that make up most databases
+// cost no allocation of their own; records come in blocks of a thousand
+// instead of one allocation each. Only the layer's own sources include this.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+// ---- a list with inline storage ----------------------------------------------------
+
+// The subset of std::vector that the layer uses, for trivially copyable T.
+template <class T, unsigned N>
+class Dbasis_list {
+    static_assert(std::is_trivially_copyable_v<T> && N > 0, "numbers only");
+
+public:
+    using value_type = T;
+    using iterator = T *;
+    using const_iterator = const T *;
+
+    Dbasis_list() = default;
+    Dbasis_list(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
+    Dbasis_list(const Dbasis_list &other) { assign(other.begin(), other.end()); }
+    Dbasis_list(Dbasis_list &&other) noexcept { take(other); }
+    Dbasis_list &operator=(const Dbasis_list &other)
+    {
+        if (this != &other) assign(other.begin(), other.end());
+        return *this;
+    }
+    Dbasis_list &operator=(Dbasis_list &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    Dbasis_list &operator=(const std::vector<T> &values)
+    {
+        assign(values.begin(), values.end());
+        return *this;
+    }
+    Dbasis_list &operator=(std::initializer_list<T> values)
+    {
+        assign(values.begin(), values.end());
+        return *this;
+    }
+    ~Dbasis_list() { release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T *data() { return cap_ > N ? heap_ : inline_; }
+    const T *data() const { return cap_ > N ? heap_ : inline_; }
+    T *begin() { return data(); }
+    T *end() { return data() + size_; }
+    const T *begin() const { return data(); }
+    const T *end() const { return data() + size_; }
+    T &operator[](size_t i) { return data()[i]; }
+    const T &operator[](size_t i) const { return data()[i]; }
+    T &front() { return data()[0]; }
+    const T &front() const { return data()[0]; }
+    T &back() { return data()[size_ - 1]; }
+    const T &back() const { return data()[size_ - 1]; }
+
+    void reserve(size_t n)
+    {
+        if (n <= cap_) return;
+        if (n > UINT32_MAX) throw std::bad_alloc();
+        T *fresh = static_cast<T *>(std::malloc(n * sizeof(T)));
+        if (!fresh) throw std::bad_alloc();
+        if (size_) std::memcpy(static_cast<void *>(fresh), data(), size_ * sizeof(T));
+        release();
+        heap_ = fresh;
+        cap_ = static_cast<uint32_t>(n);
+    }
+    void clear() { size_ = 0; }
+    void push_back(const T &value)
+    {
+        if (size_ == cap_) {
+            const T copy = value;   // value may lie in the storage that moves
+            grow(size_ + 1);
+            data()[size_++] = copy;
+            return;
+        }
+        data()[size_++] = value;
+    }
+    void pop_back() { --size_; }
+    void resize(size_t n, const T &value = T())
+    {
+        if (n > size_) {
+            const T copy = value;
+            grow(n);
+            std::fill(data() + size_, data() + n, copy);
+        }
+        size_ = static_cast<uint32_t>(n);
+    }
+    template <class It>
+    void assign(It first, It last)
+    {
+        const size_t n = static_cast<size_t>(std::distance(first, last));
+        // A source inside this list survives the copy through a temporary.
+        std::vector<T> hold;
+        if (n > cap_ && size_ && overlaps(&*first)) {
+            hold.assign(first, last);
+            size_ = 0;
+            reserve(n);
+            std::copy(hold.begin(), hold.end(), data());
+        } else {
+            size_ = 0;
+            reserve(n);
+            std::copy(first, last, data());
+        }
+        size_ = static_cast<uint32_t>(n);
+    }
+    void assign(size_t n, const T &value)
+    {
+        const T copy = value;
+        size_ = 0;
+        reserve(n);
+        std::fill(data(), data() + n, copy);
+        size_ = static_cast<uint32_t>(n);
+    }
+    // Insertion at any position; first .. last must not lie in this list.
+    template <class It>
+    T *insert(T *pos, It first, It last)
+    {
+        const size_t at = static_cast<size_t>(pos - data());
+        const size_t n = static_cast<size_t>(std::distance(first, last));
+        grow(size_ + n);
+        T *d = data();
+        std::memmove(static_cast<void *>(d + at + n), d + at, (size_ - at) * sizeof(T));
+        std::copy(first, last, d + at);
+        size_ += static_cast<uint32_t>(n);
+        return d + at;
+    }
+    T *insert(T *pos, size_t n, const T &value)
+    {
+        const T copy = value;
+        const size_t at = static_cast<size_t>(pos - data());
+        grow(size_ + n);
+        T *d = data();
+        std::memmove(static_cast<void *>(d + at + n), d + at, (size_ - at) * sizeof(T));
+        std::fill(d + at, d + at + n, copy);
+        size_ += static_cast<uint32_t>(n);
+        return d + at;
+    }
+    bool operator==(const Dbasis_list &other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+
+private:
+    // Amortised growth: at least doubling once the numbers leave the record.
+    void grow(size_t n)
+    {
+        if (n <= cap_) return;
+        reserve(std::max<size_t>(n, 2 * static_cast<size_t>(cap_)));
+    }
+    bool overlaps(const T *p) const { return p >= begin() && p < end(); }
+    void release()
+    {
+        if (cap_ > N) std::free(heap_);
+        cap_ = N;
+    }
+    void take(Dbasis_list &other)
+    {
+        size_ = other.size_;
+        if (other.cap_ > N) {
+            heap_ = other.heap_;
+            cap_ = other.cap_;
+            other.cap_ = N;
+        } else {
+            std::memcpy(static_cast<void *>(inline_), other.inline_, sizeof inline_);
+            cap_ = N;
+        }
+        other.size_ = 0;
+    }
+
+    uint32_t size_ = 0;
+    uint32_t cap_ = N;   // N: the numbers are inline
+    union {
+        T inline_[N];
+        T *heap_;
+    };
+};
+
+// ---- records in blocks -------------------------------------------------------------
+
+// Records by position (entity number - 1), allocated a block at a time; a
+// record keeps its address for the life of the store. Shrinking resets the
+// records beyond the new end so that they are clean when used again.
+template <class R>
+class Dbasis_block_store {
+public:
+    static constexpr size_t BLOCK = 1024;
+
+    class iterator {
+    public:
+        iterator(const Dbasis_block_store *s, size_t i) : s_(s), i_(i) {}
+        R *operator*() const { return (*s_)[i_]; }
+        iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const iterator &o) const { return i_ != o.i_; }
+
+    private:
+        const Dbasis_block_store *s_;
+        size_t i_;
+    };
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    R *operator[](size_t i) const { return &blocks_[i / BLOCK][i % BLOCK]; }
+    R *back() const { return (*this)[size_ - 1]; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size_); }
+
+    // A clean record at the end.
+    R *emplace_back()
+    {
+        if (size_ == blocks_.size() * BLOCK) blocks_.push_back(std::make_unique<R[]>(BLOCK));
+        return (*this)[size_++];
+    }
+    void resize(size_t n)
+    {
+        while (size_ > n) *(*this)[--size_] = R();
+    }
+
+private:
+    std::vector<std::unique_ptr<R[]>> blocks_;
+    size_t size_ = 0;
+};

@@ -1,0 +1,526 @@
+// Isolated solids and CSG solids read from builder models: bodies counted and
+// copied, the analytic primitives placed, the csol nodes and their
+// primitives, flattening, feature codes, the detail-tree mode, and damaged
+// histories, placements, rings and bodies that fail alone.
+#include <cmath>
+#include <cstring>
+
+#include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_walk_internal.h"
+#include "gco/topology.h"
+#include "reports/reports.h"
+#include "tests/catia4/read/cat_assembly_fixture.h"
+#include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+using Csg_test = Cat_read_fixture;
+
+constexpr int UNION = 1, SUBTRACT = 3, SPLIT_PLUS = 8, SPLIT_MINUS = 5;
+
+// A solid of the model, shown on layer 3 with colour index 5.
+void show(Cat_model_image &m, int index)
+{
+    cat_set_index_layer(m, index, 3);
+    cat_set_index_graphics(m, index, 0x84, 0x05);
+}
+
+Cat_primitive_def cuboid(double sx = 10, double sy = 20, double sz = 30)
+{
+    Cat_primitive_def d;
+    d.subtype = 3;
+    d.doubles = cat_cuboid_doubles({0, 0, 0}, {sx, 0, 0}, {0, sy, 0}, {0, 0, sz}, 2.5);
+    return d;
+}
+
+Cat_primitive_def cylinder()
+{
+    Cat_primitive_def d;
+    d.subtype = 7;
+    d.doubles = cat_cylinder_doubles({0, 0, 0}, {0, 0, 50}, 5, 5);
+    return d;
+}
+
+Cat_primitive_def cone(double r1, double r2)
+{
+    Cat_primitive_def d;
+    d.subtype = 9;
+    d.doubles = cat_cone_doubles({0, 0, 0}, r1, {0, 0, 40}, r2);
+    return d;
+}
+
+Cat_primitive_def sphere()
+{
+    Cat_primitive_def d;
+    d.subtype = 5;
+    d.doubles = cat_sphere_doubles({1, 2, 3}, 7, 0);
+    return d;
+}
+
+Cat_primitive_def torus()
+{
+    Cat_primitive_def d;
+    d.subtype = 11;
+    d.doubles = cat_torus_doubles({0, 0, 0}, {0, 0, 1}, 20, 4);
+    return d;
+}
+
+Cat_primitive_def split_plane(int flag = 0)
+{
+    Cat_primitive_def d;
+    d.subtype = 99;
+    d.doubles = cat_split_plane_doubles({0, 0, 5}, {1, 0, 0}, {0, 1, 0});
+    d.flag = flag;
+    return d;
+}
+
+// A model with a point and one CSG solid (ident given) of the primitives.
+Cat_model_image csg_model(const std::vector<int> &items, const std::vector<Cat_primitive_def> &prims, int mvs = 0,
+                          const std::string &ident = "BOX.1", int *solid_index = nullptr)
+{
+    Cat_model_image m = cat_new_model("CSG", mvs);
+    std::vector<int> refs;
+    for (const Cat_primitive_def &p : prims) refs.push_back(cat_add_primitive(m, p).index);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, items, refs, ident);
+    show(m, solid.index);
+    if (solid_index) *solid_index = solid.index;
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+const Gco_csol *csol_at(const GCO_block_struct &b, int id)
+{
+    return static_cast<const Gco_csol *>(b.gco_data[id].entity);
+}
+
+const Gco_psol *psol_at(const GCO_block_struct &b, int id)
+{
+    return static_cast<const Gco_psol *>(b.gco_data[id].entity);
+}
+
+int first_of_type(const GCO_block_struct &b, int type)
+{
+    for (int k = 0; k < b.num_ents; ++k)
+        if (b.gco_data[k].header && b.gco_data[k].header->entity_type == type) return k;
+    return -1;
+}
+
+
+// A cube body whose count words (npts, nface, nedge) are replaced.
+Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
+{
+    Cat_subrecord s = cat_fsol_cube_subrecord(0);
+    cat_put_be16(s.data, 0, static_cast<unsigned>(npts));
+    cat_put_be16(s.data, 2, static_cast<unsigned>(nface));
+    cat_put_be16(s.data, 4, static_cast<unsigned>(nedge));
+    return s;
+}
+
+}  // namespace
+
+// ---- isolated solids -------------------------------------------------------------------------
+
+TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
+{
+    gco_progress_globals.read_ents = 1;
+    struct Case {
+        const char *name;
+        std::vector<Cat_subrecord> bodies;
+        const char *types;
+        const char *label;
+    };
+    const Case cases[] = {
+        {"one body", {body()}, "13 28 1", "solid catia id"},
+        {"three bodies", {body(), body(), body()}, "13 28 28 28 1", "multi-body solid catia id"},
+        // A body of three points and one whose edge table runs past its
+        // sub-record are passed over; two valid bodies remain.
+        {"invalid bodies", {body(), body(3), body(8, 6, 13), body()}, "13 28 28 1", "multi-body solid catia id"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cat_model_image m = cat_new_model("ISOL");
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+        show(m, point.index);
+        const Cat_elem_ref solid = cat_add_isol_solid(m, c.bodies, "BLOCK.1");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        free_block();
+        ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
+        EXPECT_EQ(entity_types(), c.types);
+        EXPECT_TRUE(contains(progress_text(), c.label)) << progress_text();
+        for (int k = 1; k + 1 < block.num_ents; ++k) {
+            EXPECT_EQ(tag_of(block, k), "BLOCK.1");
+            int first = 0, packed = 0;
+            EXPECT_EQ(get_colour_attribute(block.gco_data, k, &first, &packed), 0);
+            EXPECT_EQ(block.gco_data[k].he_id, solid.element);
+            EXPECT_EQ(block.gco_data[k].header->usage, 'n');
+        }
+    }
+}
+
+TEST_F(Csg_test, BodySizesFollowTheirCounts)
+{
+    // A cube body: 8 points, 6 faces of one four-edge facet (8 double words
+    // each with the face header), 12 edges in 9 double words.
+    struct Case {
+        int npts, nedge;
+        int size;   // 0: not a valid body
+    };
+    const Case cases[] = {
+        {8, 12, 172},
+        {8, 7, 166},   // 21 edge numbers fill six double words
+        {3, 12, 0},
+        {8, 13, 0},    // the edge table would end past the sub-record
+    };
+    for (const Case &c : cases) {
+        Cat_model_image m = cat_new_model("BODY");
+        const Cat_elem_ref solid = cat_add_isol_solid(m, {body(c.npts, 6, c.nedge)});
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(open_model(write_model("body.model", m)), 0);
+        int ier = 0;
+        const int count = count_isol_bodies(solid.element, &ier);
+        int status = 0;
+        const int size = get_isol_body_size(solid.element, 1, &status);
+        if (c.size == 0) {
+            EXPECT_EQ(count, 0) << c.npts << " " << c.nedge;
+            EXPECT_EQ(ier, -1);
+            EXPECT_EQ(status, CAT_IER_NO_BODY);
+        } else {
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(size, c.size) << c.nedge;
+            std::vector<double> xmat(static_cast<size_t>(size));
+            int lmat = 0;
+            read_isol_body(solid.element, 1, xmat.data(), size, &lmat, &status);
+            EXPECT_EQ(status, 0);
+            // Points, six facets of 6 double words, the edge table.
+            EXPECT_EQ(lmat, 1 + 24 + 36 + (3 * c.nedge + 3) / 4);
+        }
+        end_cat_read();
+    }
+}
+
+// ---- analytic primitives -------------------------------------------------------------------------
+
+TEST_F(Csg_test, AnalyticPrimitivesArePlaced)
+{
+    Cat_primitive_def box = cuboid();
+    Cat_primitive_def tip = cone(0.0005, 40);
+    Cat_primitive_def mirrored = split_plane(-1);
+    mirrored.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
+    Cat_primitive_def ball = sphere();
+    ball.definition_in_continuation = true;
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        {
+            free_block();
+            ASSERT_EQ(read_model(write_model("cuboid.model", csg_model({1}, {box}, mvs))), 0) << progress_text();
+            const int id = first_of_type(block, 29);
+            ASSERT_GE(id, 0);
+            ASSERT_EQ(psol_at(block, id)->kind, PSOL_PPIPED);
+            const auto *p = static_cast<const Gco_ppipd *>(psol_at(block, id)->data);
+            const double corner[3] = {-5, -10, -15};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_DOUBLE_EQ(p->origin[k], corner[k]);
+                EXPECT_DOUBLE_EQ(p->x_axis[k], k == 0 ? 1 : 0);
+                EXPECT_DOUBLE_EQ(p->y_axis[k], k == 1 ? 1 : 0);
+                EXPECT_DOUBLE_EQ(p->z_axis[k], k == 2 ? 1 : 0);
+            }
+            EXPECT_STREQ(p->length_texts[0], "10");
+            EXPECT_STREQ(p->length_texts[1], "20");
+            EXPECT_STREQ(p->length_texts[2], "30");
+            EXPECT_DOUBLE_EQ(p->lengths[2], 30);
+        }
+        {
+            free_block();
+            ASSERT_EQ(read_model(write_model("cone.model", csg_model({1}, {tip}, mvs))), 0);
+            const auto *p = static_cast<const Gco_prot *>(psol_at(block, first_of_type(block, 29))->data);
+            EXPECT_DOUBLE_EQ(p->origin[2], 40);   // P2 first
+            EXPECT_DOUBLE_EQ(p->axis[2], 0);
+            EXPECT_DOUBLE_EQ(p->param1.value, 40);
+            EXPECT_DOUBLE_EQ(p->param2.value, 0.0005);
+            EXPECT_DOUBLE_EQ(p->param3.value, 40);
+        }
+        {
+            free_block();
+            ASSERT_EQ(read_model(write_model("sphere.model", csg_model({1}, {ball}, mvs))), 0) << progress_text();
+            const auto *p = static_cast<const Gco_prot *>(psol_at(block, first_of_type(block, 29))->data);
+            for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(p->origin[k], p->axis[k]);
+            EXPECT_DOUBLE_EQ(p->origin[1], 2);
+            EXPECT_DOUBLE_EQ(p->param3.value, 0);
+            EXPECT_STREQ(p->param3.text, "0.0");
+        }
+        {
+            free_block();
+            ASSERT_EQ(read_model(write_model("torus.model", csg_model({1}, {torus()}, mvs))), 0);
+            const auto *p = static_cast<const Gco_prot *>(psol_at(block, first_of_type(block, 29))->data);
+            EXPECT_DOUBLE_EQ(p->axis[2], 1);   // the centre moved along the axis vector
+            EXPECT_DOUBLE_EQ(p->param1.value, 20);
+            EXPECT_STREQ(p->param3.text, "0.0");
+        }
+        {
+            free_block();
+            ASSERT_EQ(read_model(write_model("plane.model", csg_model({1}, {mirrored}, mvs))), 0);
+            const auto *plane = static_cast<const Gco_plane *>(block.gco_data[first_of_type(block, 22)].entity);
+            // v reversed by the flag: n = u x (-y) = -z; the mirror keeps
+            // u x v' = -z and then reverses u and n.
+            EXPECT_DOUBLE_EQ(plane->uvec[0], -1);
+            EXPECT_DOUBLE_EQ(plane->vvec[1], -1);
+            EXPECT_DOUBLE_EQ(plane->c, 1);
+            EXPECT_DOUBLE_EQ(plane->org[2], -5);
+        }
+    }
+}
+
+// ---- CSG solids ---------------------------------------------------------------------------------
+
+TEST_F(Csg_test, UnionOfCuboidAndCylinder)
+{
+    gco_progress_globals.read_ents = 1;
+    const std::string audit = scratch_file("audit.txt");
+    Scoped_env named("KS_FEATURE_AUDIT_FILE", audit.c_str());
+    int solid = 0;
+    const std::string path =
+        write_model("union.model", csg_model({cat_csg_op(UNION), 1, 2}, {cuboid(), cylinder()}, 0, "BOX.1", &solid));
+    ASSERT_EQ(read_model(path), 0) << progress_text();
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0) << progress_text() << entity_types();
+    const Gco_csol *csol = csol_at(block, k);
+    ASSERT_EQ(csol->count, 1);
+    EXPECT_EQ(csol->nodes[0], 1);
+    EXPECT_EQ(csol->nodes[1], k + 1);
+    EXPECT_EQ(csol->nodes[2], k + 2);
+    EXPECT_EQ(block.gco_data[k].header->usage, 'n');
+    EXPECT_EQ(block.gco_data[k + 1].header->usage, 'g');
+    EXPECT_EQ(block.gco_data[k + 2].header->usage, 'g');
+    EXPECT_EQ(tag_of(block, k), "BOX.1");
+    const std::string text = progress_text();
+    const size_t ppiped = text.find("INFO : catia csol id");
+    const size_t cyl = text.find("cylinder primitive processed");
+    const size_t solid_line = text.find("csg solid catia id");
+    ASSERT_NE(ppiped, std::string::npos) << text;
+    EXPECT_NE(text.find(" - parallelepiped primitive processed"), std::string::npos);
+    EXPECT_LT(ppiped, cyl);
+    EXPECT_LT(cyl, solid_line);
+    const std::string record = read_file(audit);
+    EXPECT_TRUE(contains(record, "#BODY_RECORD ")) << record;
+    EXPECT_TRUE(contains(record, ",1,1,0,0,0#" + std::string(255, ' ') + "\n")) << record;
+    EXPECT_TRUE(contains(record, "union.model,")) << record;
+}
+
+TEST_F(Csg_test, SplitPlaneTurnsSplitMinusIntoSplitPlus)
+{
+    ASSERT_EQ(read_model(write_model("split.model", csg_model({cat_csg_op(SPLIT_MINUS), 1, 2}, {split_plane(), cuboid()}))),
+              0);
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(csol_at(block, k)->nodes[0], 4);
+    EXPECT_EQ(block.gco_data[csol_at(block, k)->nodes[1]].header->entity_type, 22);
+}
+
+TEST_F(Csg_test, ElementThatCannotBeSizedDoesNotStopThePass)
+{
+    int solid = 0;
+    Cat_model_image m = csg_model({1}, {cuboid()}, 0, "BOX.1", &solid);
+    // A curve without its geometry sub-record stands before the solid.
+    const Cat_elem_ref curve = cat_add_element(m, 3, 0, 0, {Cat_subrecord{3, Cat_bytes(48, 0)}});
+    show(m, curve.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{curve.index, solid}}));
+    read_model(write_model("sizeless.model", m));
+    EXPECT_EQ(count_type(30), 1) << progress_text();
+    EXPECT_FALSE(contains(progress_text(), "CSG solids processsing")) << progress_text();
+}
+
+TEST_F(Csg_test, FailingStepsDropTheSolid)
+{
+    Cat_primitive_def broken = cuboid();
+    broken.doubles.resize(9);   // the edge vectors are missing
+    Cat_primitive_def polygonal = cuboid();
+    polygonal.subtype = 100;
+    Cat_primitive_def sweep = cuboid();
+    sweep.subtype = 24;
+    Cat_primitive_def singular = cuboid();
+    singular.placement = {1, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0};
+    struct Case {
+        const char *name;
+        std::vector<int> items;
+        std::vector<Cat_primitive_def> prims;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"second step fails",
+         {cat_csg_op(UNION), cat_csg_op(UNION), 1, 2, 3},
+         {cuboid(), cylinder(), broken},
+         "ERROR  : Error reading primitive type 9 parallelepiped\n"},
+        {"polygonal", {1}, {polygonal}, "ERROR  : reading primitive - unsupported type"},
+        {"sweep outside feature mode", {cat_csg_op(UNION), 1, 2}, {cuboid(), sweep},
+         "ERROR  : Unsupported primitive type 23 sweep\n"},
+        {"singular placement", {cat_csg_op(UNION), 1, 2}, {cuboid(), singular},
+         "ERROR  : 1992 reading primitive characteristics"},
+        {"reference to a later step", {cat_csg_op(UNION), 1, -3}, {cuboid()}, "ERROR  : in csg solid read - entity"},
+        {"second form outside feature mode", {cat_csg_op(101), 1, 2}, {cuboid(), cylinder()},
+         "ERROR  : Unsupported csg operation form 101 Unknown\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_block();
+        open_progress(std::string(c.name) + ".log", false);
+        translator_options.read_errors = 0;
+        int solid = 0;
+        ASSERT_EQ(read_model(write_model("fail.model", csg_model(c.items, c.prims, 0, "", &solid))), 0);
+        // Nothing of the tree stays; the element walk reads the faceted result.
+        EXPECT_EQ(entity_types(), "13 1 28");
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, c.message)) << text;
+        EXPECT_TRUE(contains(text, "Error: for catia id")) << text;
+        EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
+TEST_F(Csg_test, FeatureModeReadsSecondFormsAndBoundsTheRing)
+{
+    translator_options.smart = 1;
+    struct Case {
+        const char *name;
+        bool loop;
+    };
+    for (const Case c : {Case{"closed ring", false}, Case{"looping ring", true}}) {
+        SCOPED_TRACE(c.name);
+        free_block();
+        read_warnings_found = 0;
+        int solid = 0;
+        Cat_model_image m = csg_model({cat_csg_op(101), 1, 2}, {cuboid(), cylinder()}, 0, "BOX.1", &solid);
+        const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+        const Cat_elem_ref local = cat_add_element(m, 17, 0, 2);
+        cat_set_local_solid_ring(m, solid, {first.index, local.index}, !c.loop);
+        if (c.loop) cat_set_link(m, local.index, 2, local.index);
+        ASSERT_EQ(read_model(write_model("feature.model", m)), 0) << progress_text();
+        const int k = first_of_type(block, 30);
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(csol_at(block, k)->nodes[0], 1);
+        EXPECT_EQ(read_warnings_found, c.loop ? 1 : 0);
+    }
+    read_warnings_found = 0;
+}
+
+TEST_F(Csg_test, LimitTrimIsTakenByTheSubtractionThatUsesIt)
+{
+    translator_options.smart = 1;
+    cat_debug_level = 21;
+    gco_progress_globals.debug = 1;
+    const int trim = cat_csg_op(22), limit = cat_csg_op(32);
+    ASSERT_EQ(read_model(write_model("trim.model", csg_model({trim, limit, 1, 2, 3}, {cuboid(), cylinder(), sphere()}))),
+              0);
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0) << progress_text();
+    const Gco_csol *csol = csol_at(block, k);
+    ASSERT_EQ(csol->count, 2);
+    const int expected[6] = {0, 0, 0, 3, k + 1, k + 2};
+    for (int q = 0; q < 6; ++q) EXPECT_EQ(csol->nodes[q], expected[q]) << q;
+    EXPECT_EQ(psol_at(block, k + 2)->kind, PSOL_SPHERE);
+    const std::string text = progress_text();
+    // The history table before the rewrite, with its local-solid column.
+    EXPECT_TRUE(contains(text, "+------------+----------+-------+-------+-------+-----------+------+--------+\n"));
+    EXPECT_TRUE(contains(text, "ID= $CUBE1     F |\n")) << text;
+    EXPECT_TRUE(contains(text, "Limit trim        32 operation (   -1) - ")) << text;
+    EXPECT_TRUE(contains(text, "Sub   trim        22 operation (   -2) - ")) << text;
+    EXPECT_TRUE(contains(text, "converting to subtraction")) << text;
+    cat_debug_level = 0;
+}
+
+TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
+{
+    translator_options.mprops = MPROPS_ON;
+    Cat_model_image m = cat_new_model("MPROPS");
+    const Cat_elem_ref prim = cat_add_primitive(m, cuboid());
+    const Cat_elem_ref solid =
+        cat_add_csg_solid(m, {1}, {prim.index}, "BOX.1", {cat_mass_props_subrecord(6000, 2200, {1, 2, 3}, 0)});
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    ASSERT_EQ(read_model(write_model("mprops.model", m)), 0);
+    const int k = first_of_type(block, 30);
+    ASSERT_GE(k, 0) << progress_text();
+    EXPECT_EQ(tag_of(block, k), "BOX.1");
+    int first = 0, packed = 0;
+    EXPECT_EQ(get_colour_attribute(block.gco_data, k, &first, &packed), 0);
+    EXPECT_EQ(first, 100);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Mass props for solid BOX.1 catia id")) << text;
+    EXPECT_TRUE(contains(text, "    Surface Area 2200\n")) << text;
+    EXPECT_TRUE(contains(text, "    Y c.o.g.     2\n")) << text;
+}
+
+TEST_F(Csg_test, FlatteningSplicesNestedCsols)
+{
+    GCO_block_struct b{nullptr, 0, 0, 1};
+    ASSERT_EQ(grow_gco_data(&b, 8), 0);
+    const int outer_nodes[6] = {1, 1, 2, 3, -1, 3};
+    const int nested_nodes[6] = {1, 5, 6, 3, -1, 7};
+    const int zeros[2] = {0, 0};
+    b.gco_data[0].entity = create_csol(2800, 2, outer_nodes, zeros);
+    b.gco_data[2].entity = create_csol(2800, 2, nested_nodes, zeros);
+    for (int id : {0, 2}) b.gco_data[id].header = create_entity_header(600, 30, 0, 'm', 'y', 'y', 'n');
+    b.gco_data[1].header = create_entity_header(600, 29, 0, 'm', 'y', 'y', 'g');
+    b.num_ents = 3;
+    int status = 1;
+    flatten_csg_solid(0, b.gco_data, &status);
+    EXPECT_EQ(status, 0);
+    const Gco_csol *csol = csol_at(b, 0);
+    ASSERT_EQ(csol->count, 4);
+    const int expected[12] = {1, 5, 6, 3, -1, 7, 1, 1, -2, 3, -3, 3};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(csol->nodes[k], expected[k]) << k;
+    EXPECT_EQ(b.gco_data[2].header->usage, 'g');
+    for (int id = 0; id < 3; ++id) release_gco_slot(b.gco_data, id);
+    std::free(b.gco_data);
+}
+
+TEST_F(Csg_test, DetailTreeModeMakesDetailsAndDittos)
+{
+    translator_options.csg_entity = -1;
+    ASSERT_EQ(read_model(write_model("details.model", csg_model({1}, {cuboid()}, 0, "S"))), 0) << progress_text();
+    EXPECT_EQ(count_type(30), 0);
+    EXPECT_EQ(count_type(29), 0);
+    // After the design entity: the reserved slot left free, the primitive's
+    // detail and ditto, the step's detail holding that ditto, its ditto.
+    ASSERT_GE(block.num_ents, 6);
+    EXPECT_EQ(block.gco_data[1].header, nullptr);
+    const int types[4] = {35, 36, 35, 36};
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_NE(block.gco_data[2 + k].header, nullptr);
+        EXPECT_EQ(block.gco_data[2 + k].header->entity_type, types[k]);
+    }
+    EXPECT_EQ(tag_of(block, 2), "cuboid 0");
+    EXPECT_EQ(tag_of(block, 4), "S 0");
+    const auto *detail = static_cast<const Gco_detail *>(block.gco_data[4].entity);
+    ASSERT_EQ(detail->num_ents, 1);
+    EXPECT_EQ(detail->gco_ids[0], 3);
+    translator_options.csg_entity = 0;
+}
+
+TEST_F(Csg_test, IsolatePrimitivePlacesEachBody)
+{
+    gco_progress_globals.read_ents = 1;
+    Cat_model_image m = cat_new_model("ISOLATE");
+    const Cat_elem_ref target = cat_add_isol_solid(m, {body(), body()}, "PART");
+    Cat_primitive_def isolate;
+    isolate.subtype = 0;
+    isolate.referenced = target.index;
+    isolate.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0};
+    const Cat_elem_ref prim = cat_add_primitive(m, isolate);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "HOLDER");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    ASSERT_EQ(read_model(write_model("isolate.model", m)), 0) << progress_text();
+    EXPECT_EQ(entity_types(), "13 30 28 29 28 29");
+    EXPECT_EQ(psol_at(block, 3)->kind, PSOL_ISOL);
+    EXPECT_EQ(psol_at(block, 3)->id, 2);
+    const auto *fsol = static_cast<const Gco_fsol *>(block.gco_data[2].entity);
+    EXPECT_DOUBLE_EQ(fsol->points[0][0], 100);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "catia csol id " + std::to_string(solid.element) +
+                                   " - gco id 3 - isolate primitive processed\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "gco id 5 - isolate primitive processed\n")) << text;
+}
