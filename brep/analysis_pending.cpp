@@ -15,10 +15,3 @@ int simplify_solids(Gco_data *, int, double, double)
     return 0;
 }
 
-void reverse_face(Gco_face **)
-{
-    // PENDING: the face turned over (dirn, slot directions, reversed (u,v)
-    // curves, slots of each loop in reverse order); reverse_srev_face in
-    // geometry/transform_brep.cpp turns the loops the same way and can call
-    // this once it is built. Until then the face is left as it is.
-}

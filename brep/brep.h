@@ -6,6 +6,10 @@
 // (repair_status) belong to the records, in gco/topology.h.
 #include "gco/gco.h"
 
+// Every run-wide value of the B-rep layer (repair status, facetting
+// settings) to its start value.
+void reset_brep_state(void);
+
 struct Gco_data;
 // Rebuilds the face's (u,v) edge curves, vertex-loop and degenerate-edge data
 // from its 3D edges and its surface. 0; -1 after "Error in generation of face

@@ -16,12 +16,6 @@ int create_open_solid_from_closed_surface(Gco_data *, int, int, int, const doubl
     return -1;
 }
 
-int face_uv_extents(const Gco_face *, double *)
-{
-    // PENDING: the box over the control points of the face's (u,v) curves.
-    return -1;
-}
-
 int fit_edge_curve_from_uv(Gco_pcurve *, Gco_data *, double, Gco_pcurve **curve)
 {
     // PENDING: the sampled and fitted cubic edge curve.

@@ -1,11 +1,19 @@
 // The run's facetting settings, read by the facet geometry of the kernel and
 // set by the facetting options of the programs that facet.
+#include "brep/brep.h"
 #include "brep/facet.h"
 
 #include "runtime/options.h"
 
 double facet_tolerance = -1.0;
 int facet_debug_switch = 0;
+
+void reset_brep_state(void)
+{
+    facet_tolerance = -1.0;
+    facet_debug_switch = 0;
+    repair_status = 0;
+}
 
 double current_facet_tolerance(void)
 {

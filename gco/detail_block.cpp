@@ -24,6 +24,12 @@ constexpr int ATTR_DIMENSION_OWNER = 30311;
 static std::vector<unsigned> expanded_stamp;
 static unsigned walk_epoch = 0;
 
+void reset_reach_walks(void)
+{
+    expanded_stamp.clear();
+    walk_epoch = 0;
+}
+
 void begin_reach_walk(Reach_walk *walk)
 {
     if (expanded_stamp.size() < static_cast<size_t>(walk->count > 0 ? walk->count : 0))

@@ -1,6 +1,7 @@
 // The entity library's error printer, its structure-kind and content tests,
 // and the allocation wrapper with its test-only failure switch.
 #include "gco/gco.h"
+#include "gco/block_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,13 @@ int check_null_structure(int kind, const void *address)
 // ---- storage ----------------------------------------------------------------------------------
 
 long gco_alloc_fail_countdown = 0;
+
+void reset_gco_state(void)
+{
+    gco_alloc_fail_countdown = 0;
+    free_removed_entity_log();
+    reset_reach_walks();
+}
 
 // True when the test switch says this allocation is the one to fail.
 static bool allocation_fails_now()

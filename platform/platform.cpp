@@ -161,26 +161,33 @@ void plat_exit_now(int code) { _exit(code); }
 
 // ---- signal traps ----------------------------------------------------------
 
-void plat_siglongjmp(plat_jmp_buf env, int value) { siglongjmp(env, value); }
-
 int plat_install_signal(int sig, void (*handler)(int))
 {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    // SA_NODEFER: a trap that jumps out of the handler must leave the signal
-    // deliverable again for the next guarded section.
-    sa.sa_flags = SA_NODEFER;
+    // A second signal must not start a second end of the run halfway
+    // through the first.
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = 0;
     return sigaction(sig, &sa, nullptr) == 0 ? 0 : -1;
 }
 
-void plat_write_stdout_raw(const char *text)
+void plat_write_stdout_raw(const char *text) { plat_write_raw(1, text); }
+
+int plat_file_descriptor(FILE *file) { return file ? fileno(file) : -1; }
+
+void plat_unlink_now(const char *path)
 {
-    if (!text) return;
+    if (path) unlink(path);
+}
+
+void plat_write_raw(int fd, const char *text)
+{
+    if (!text || fd < 0) return;
     size_t n = std::strlen(text);
     while (n > 0) {
-        ssize_t w = write(1, text, n);
+        ssize_t w = write(fd, text, n);
         if (w <= 0) {
             if (w < 0 && errno == EINTR) continue;
             return;

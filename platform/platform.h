@@ -5,7 +5,6 @@
 // header beyond the C and C++ standard libraries.
 #pragma once
 
-#include <csetjmp>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -69,15 +68,17 @@ void plat_system_name(char *buf, size_t size);
 [[noreturn]] void plat_exit_now(int code);
 
 // ---- signal traps ----------------------------------------------------------
-// A recovery context; plat_sigsetjmp must be expanded in the frame that is
-// to be returned to, so it is a macro over sigsetjmp.
-typedef sigjmp_buf plat_jmp_buf;
-#define plat_sigsetjmp(env) sigsetjmp((env), 1)
-[[noreturn]] void plat_siglongjmp(plat_jmp_buf env, int value);
-// Registers handler for the signal; 0 on success.
+// Registers handler for the signal, every other signal held off while it
+// runs; 0 on success.
 int plat_install_signal(int sig, void (*handler)(int));
 // Writes text with the async-signal-safe write call to standard output.
 void plat_write_stdout_raw(const char *text);
+// The same to an open file descriptor (nothing for a negative one).
+void plat_write_raw(int fd, const char *text);
+// The descriptor of an open stream, -1 for null.
+int plat_file_descriptor(FILE *file);
+// Removes the file with the async-signal-safe unlink call.
+void plat_unlink_now(const char *path);
 
 // ---- processes ---------------------------------------------------------------
 // Runs argv[0] with the argument vector argv (null-terminated, no shell),

@@ -41,6 +41,16 @@ bool on_path(const std::vector<int> &path, int id) { return std::find(path.begin
 std::vector<int> flatten_path;
 std::vector<int> write_path;
 
+}  // namespace
+
+void reset_rerere_group_paths(void)
+{
+    flatten_path.clear();
+    write_path.clear();
+}
+
+namespace {
+
 // The group record that create_top_group appends (he_id its own index,
 // layer 0, realm 'm', status and visibility 'y'), tagged with name when
 // one is given. The slot must be free; -1 when memory ran out.

@@ -39,6 +39,10 @@ extern int rerere_writing_group;  // 1 while the members of a standalone group a
 
 // Clears every row and marks row 0 as in a write.
 void reset_rerere_entity_stats(void);
+// Every run-wide value of the writer (statistics, error count and flags,
+// the lent id map, the group walks) to its start value.
+void reset_rerere_state(void);
+void reset_rerere_group_paths(void);
 // One more written entity in the row, in the column of rerere_writing_group.
 void count_rerere_written(int row);
 // Sets rerere_error_flag and counts one failed entity in the row.

@@ -5,6 +5,7 @@
 // driver owns the order of the writes and the lifetime of the map.
 #include "rerere/writer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/progress.h"
@@ -20,6 +21,18 @@ void reset_rerere_entity_stats(void)
 {
     std::memset(rerere_entity_stats, 0, sizeof rerere_entity_stats);
     rerere_entity_stats[0][0] = RERERE_WRITE_MARK;
+}
+
+void reset_rerere_state(void)
+{
+    std::memset(rerere_entity_stats, 0, sizeof rerere_entity_stats);
+    std::free(rerere_id_map);
+    rerere_id_map = nullptr;
+    rerere_error_count = 0;
+    rerere_error_flag = 0;
+    rerere_warning_flag = 0;
+    rerere_writing_group = 0;
+    reset_rerere_group_paths();
 }
 
 void count_rerere_written(int row)

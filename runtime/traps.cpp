@@ -1,46 +1,43 @@
-// The signal traps and the stack of recovery frames of guarded callers. The
-// handler runs inside a signal, so it does only async-signal-safe work: it
-// unlinks a frame prepared beforehand and jumps to it, or writes a fixed text
-// with a raw write and ends the process at once. Frames are allocated and
-// freed only by push and pop, never inside the handler.
+// The signal traps: the guards of guarded work and the handler that ends
+// the run. Everything the handler writes is made before the work starts
+// (push_signal_guard, set_signal_output_path); inside the signal there are
+// only raw writes, one unlink and the immediate end of the process.
 #include "runtime/traps.h"
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
 
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 // ---- records ---------------------------------------------------------------------
 
 namespace {
 
-struct Signal_recovery_frame {
-    plat_jmp_buf context;
-    Signal_recovery_frame *below;
+const int trapped_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM};
+
+// How the fault lines of guarded work reach the progress file: the form
+// and switches when the innermost guard was pushed.
+struct Fault_report {
+    int progress_fd;     // -1: no progress file
+    int errors;          // the error switch: the starred lines and the signal line
+    int screen;          // the screen switch
+    int xml;             // lines as <ks_error> elements
+    int classify;        // lines with the classify prefix
 };
 
-const int trapped_signals[] = {SIGSEGV, SIGINT, SIGILL, SIGFPE};
-
 volatile sig_atomic_t traps_installed = 0;
-volatile sig_atomic_t last_signal = 0;
-// The innermost frame; the handler only unlinks from it.
-Signal_recovery_frame *volatile recovery_top = nullptr;
-// Frames the handler has used: they cannot be freed inside the signal, so
-// the next push or pop frees them.
-Signal_recovery_frame *volatile spent_frames = nullptr;
+volatile sig_atomic_t guard_depth = 0;
+Fault_report fault_report = {-1, 0, 0, 0, 0};
+// Room for any path the frame accepts; the handler reads it only when set.
+constexpr size_t OUTPUT_PATH_SIZE = 4096;
+char output_path[OUTPUT_PATH_SIZE];
+volatile sig_atomic_t output_path_set = 0;
 
-// ---- small helpers -----------------------------------------------------------------
-
-void free_spent_frames(void)
-{
-    while (spent_frames) {
-        Signal_recovery_frame *frame = spent_frames;
-        spent_frames = frame->below;
-        std::free(frame);
-    }
-}
+// ---- raw writing -------------------------------------------------------------------
 
 // Appends the decimal form of value to buf at *pos (async-signal-safe).
 void append_decimal(char *buf, size_t size, size_t *pos, int value)
@@ -65,114 +62,139 @@ void append_text(char *buf, size_t size, size_t *pos, const char *text)
     buf[*pos] = '\0';
 }
 
+// text as an error line of the progress file in the form taken by the
+// guard: plain, with the classify prefix, or as an XML element.
+void write_progress_error_raw(const char *text)
+{
+    const Fault_report &r = fault_report;
+    if (r.progress_fd < 0) return;
+    char line[160];
+    size_t pos = 0;
+    line[0] = '\0';
+    if (r.xml) {
+        append_text(line, sizeof line, &pos, "<ks_error> ");
+        size_t start = pos;
+        append_text(line, sizeof line, &pos, text);
+        while (pos > start && line[pos - 1] == '\n') line[--pos] = '\0';
+        append_text(line, sizeof line, &pos, " </ks_error>\n");
+    } else {
+        if (r.classify) append_text(line, sizeof line, &pos, "ERROR: ");
+        append_text(line, sizeof line, &pos, text);
+    }
+    plat_write_raw(r.progress_fd, line);
+}
+
+// The lines of guarded work that a fault ended, before the run ends.
+void write_fault_lines(int sig)
+{
+    const Fault_report &r = fault_report;
+    char signal_line[96];
+    size_t pos = 0;
+    signal_line[0] = '\0';
+    append_text(signal_line, sizeof signal_line, &pos, "***  Signal ");
+    append_decimal(signal_line, sizeof signal_line, &pos, sig);
+    append_text(signal_line, sizeof signal_line, &pos, " Error Occured - EXITING\n");
+
+    if (r.screen) plat_write_stdout_raw(" *******************************************\n");
+    if (r.errors) write_progress_error_raw(" ******************************************* \n");
+    plat_write_stdout_raw("*** unknown signal error\n");
+    if (r.progress_fd >= 0) plat_write_raw(r.progress_fd, "*** unknown signal error\n");
+    if (r.screen) plat_write_stdout_raw(signal_line);
+    if (r.errors) write_progress_error_raw(signal_line);
+    if (r.screen) plat_write_stdout_raw(" ******************************************* \n\n");
+    if (r.errors) write_progress_error_raw(" ******************************************* \n\n");
+}
+
 // "Program terminating %s\n" with the reason for the signal, written as the
-// screen printer would, but without stdio.
+// screen printer would (and into the progress file, which batch users
+// read), but without stdio.
 void write_termination_line(int sig)
 {
-    if (!gco_progress_globals.screen_print) return;
     char line[96];
     size_t pos = 0;
     line[0] = '\0';
-    append_text(line, sizeof line, &pos, "Program terminating ");
-    switch (sig) {
-    case SIGILL: append_text(line, sizeof line, &pos, " due to too many illegal instructions\n"); break;
-    case SIGFPE: append_text(line, sizeof line, &pos, " due to too many floating point errors\n"); break;
-    case SIGSEGV: append_text(line, sizeof line, &pos, " due to segmentation violation\n"); break;
-    case 0: append_text(line, sizeof line, &pos, " due to unknown error\n"); break;
-    default:
-        append_text(line, sizeof line, &pos, " due to unknown error (signal ");
-        append_decimal(line, sizeof line, &pos, sig);
-        append_text(line, sizeof line, &pos, ")\n");
-        break;
+    if (sig == SIGINT) {
+        append_text(line, sizeof line, &pos, "Program terminating due to user interrupt\n");
+    } else {
+        append_text(line, sizeof line, &pos, "Program terminating ");
+        switch (sig) {
+        case SIGILL: append_text(line, sizeof line, &pos, " due to too many illegal instructions\n"); break;
+        case SIGFPE: append_text(line, sizeof line, &pos, " due to too many floating point errors\n"); break;
+        case SIGSEGV: append_text(line, sizeof line, &pos, " due to segmentation violation\n"); break;
+        case 0: append_text(line, sizeof line, &pos, " due to unknown error\n"); break;
+        default:
+            append_text(line, sizeof line, &pos, " due to unknown error (signal ");
+            append_decimal(line, sizeof line, &pos, sig);
+            append_text(line, sizeof line, &pos, ")\n");
+            break;
+        }
+        append_text(line, sizeof line, &pos, "\n");
     }
-    append_text(line, sizeof line, &pos, "\n");
-    plat_write_stdout_raw(line);
+    if (gco_progress_globals.screen_print) plat_write_stdout_raw(line);
+    if (fault_report.progress_fd >= 0) plat_write_raw(fault_report.progress_fd, line);
+}
+
+// The form of the progress file now, for a handler that may run later.
+void take_fault_report(void)
+{
+    const Gco_progress_globals &g = gco_progress_globals;
+    if (progress_file) std::fflush(progress_file);
+    fault_report.progress_fd = progress_file ? plat_file_descriptor(progress_file) : -1;
+    fault_report.errors = g.errors;
+    fault_report.screen = g.screen_print;
+    fault_report.xml = g.progress_xml;
+    fault_report.classify = g.classify && !g.progress_xml;
 }
 
 } // namespace
 
-// ---- traps and recovery frames ----------------------------------------------------------
+// ---- traps and guards -----------------------------------------------------------------
 
 void install_signal_traps(void)
 {
     traps_installed = 1;
+    take_fault_report();
     for (int sig : trapped_signals) plat_install_signal(sig, signal_trap_handler);
 }
 
-int push_signal_recovery(void)
+void push_signal_guard(void)
 {
     if (!traps_installed) install_signal_traps();
-    free_spent_frames();
-    Signal_recovery_frame *frame = static_cast<Signal_recovery_frame *>(std::malloc(sizeof *frame));
-    if (!frame) return -1;
-    std::memset(frame, 0, sizeof *frame);
-    if (recovery_top) std::memcpy(frame->context, recovery_top->context, sizeof frame->context);
-    frame->below = recovery_top;
-    recovery_top = frame;
-    return 0;
+    take_fault_report();
+    guard_depth = guard_depth + 1;
 }
 
-plat_jmp_buf *signal_recovery_context(void)
+void pop_signal_guard(void)
 {
-    return recovery_top ? &recovery_top->context : nullptr;
+    if (guard_depth > 0) guard_depth = guard_depth - 1;
 }
 
-void pop_signal_recovery(void)
+int signal_guard_depth(void) { return guard_depth; }
+
+void set_signal_output_path(const char *path)
 {
-    if (!traps_installed) {
-        install_signal_traps();
-        return;
-    }
-    free_spent_frames();
-    Signal_recovery_frame *frame = recovery_top;
-    if (!frame) return;
-    recovery_top = frame->below;
-    std::free(frame);
+    output_path_set = 0;
+    if (!path || std::strlen(path) >= OUTPUT_PATH_SIZE) return;
+    std::memcpy(output_path, path, std::strlen(path) + 1);
+    take_fault_report();
+    output_path_set = 1;
 }
-
-int last_trapped_signal(void) { return last_signal; }
 
 void reset_signal_traps(void)
 {
-    while (recovery_top) {
-        Signal_recovery_frame *frame = recovery_top;
-        recovery_top = frame->below;
-        std::free(frame);
-    }
-    free_spent_frames();
-    last_signal = 0;
-}
-
-int signal_recovery_depth(void)
-{
-    int depth = 0;
-    for (Signal_recovery_frame *frame = recovery_top; frame; frame = frame->below) ++depth;
-    return depth;
+    guard_depth = 0;
+    output_path_set = 0;
+    output_path[0] = '\0';
+    fault_report = Fault_report{-1, 0, 0, 0, 0};
 }
 
 // ---- the handler -------------------------------------------------------------------------
 
 void signal_trap_handler(int sig)
 {
-    // Some platforms reset a handler once it has run.
-    for (int s : trapped_signals) plat_install_signal(s, signal_trap_handler);
-
-    // An interrupt arrives at any point of the run (inside malloc or stdio
-    // as well), where jumping back into a reader would leave their state
-    // broken; it ends the run. The faults arise in the guarded work itself.
-    if (sig == SIGINT) {
-        if (gco_progress_globals.screen_print)
-            plat_write_stdout_raw("Program terminating due to user interrupt\n");
-        plat_exit_now(SIGNAL_TRAP_EXIT_CODE);
-    }
-    Signal_recovery_frame *frame = recovery_top;
-    if (frame) {
-        recovery_top = frame->below;
-        frame->below = spent_frames;
-        spent_frames = frame;
-        last_signal = sig;
-        plat_siglongjmp(frame->context, sig);
-    }
+    if (guard_depth > 0 && sig != SIGINT && sig != SIGTERM) write_fault_lines(sig);
     write_termination_line(sig);
+    // A half-made output file must not be taken for a result.
+    if (output_path_set) plat_unlink_now(output_path);
     plat_exit_now(SIGNAL_TRAP_EXIT_CODE);
 }

@@ -1,37 +1,37 @@
-// Traps for the fatal signals. A guarded caller (the CATIA V4 model reader)
-// pushes a recovery frame and saves its context into it; a fault inside the
-// guarded work then returns to that save point with the signal number instead
-// of ending the process. Without a frame a trapped signal ends the run with a
-// message and the code -999.
+// Traps for the fatal signals and the end of the run they bring. A fault
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or a request to stop (SIGINT, SIGTERM)
+// ends the run at once through the handler: reading on after a fault, on a
+// heap that may be damaged, could write corrupted data, so nothing returns
+// into the interrupted code. The handler writes the fault lines of the
+// guarded work it interrupted (a component read), the termination line,
+// removes the output file the run was making, and ends the process with
+// the code -999.
+//
+// The handler runs inside a signal: it only writes texts made beforehand
+// with raw writes, removes a file and ends the process.
 //
 // Protocol of a guarded caller:
-//     if (push_signal_recovery() == 0) {
-//         int sig = plat_sigsetjmp(*signal_recovery_context());
-//         if (sig != 0) { report sig; the frame is already gone: no pop }
-//         else { guarded work; pop_signal_recovery(); }
-//     }
-// Locals changed between the save and a fault must be volatile.
+//     push_signal_guard();
+//     ... the guarded work ...
+//     pop_signal_guard();
 #pragma once
-
-#include "platform/platform.h"
 
 constexpr int SIGNAL_TRAP_EXIT_CODE = -999;
 
-// Registers signal_trap_handler for SIGSEGV, SIGINT, SIGILL and SIGFPE.
+// Registers signal_trap_handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT
+// and SIGTERM.
 void install_signal_traps(void);
-// Installs the traps if needed and pushes a frame whose context starts as a
-// copy of the frame below it. 0 on success; -1 when no frame could be had
-// (nothing pushed: the caller runs unguarded and must not pop).
-int push_signal_recovery(void);
-// The context of the innermost frame, into which the caller saves its own;
-// null when no frame is pushed.
-plat_jmp_buf *signal_recovery_context(void);
-// Removes the innermost frame after the guarded work ended normally. Before
-// any trap was installed it only installs them.
-void pop_signal_recovery(void);
+// Installs the traps if needed and marks the start of guarded work; the
+// progress file's form and switches are taken now, so open the file first.
+// Guards nest.
+void push_signal_guard(void);
+// Marks the end of the innermost guarded work.
+void pop_signal_guard(void);
+// The number of guards pushed and not yet popped.
+int signal_guard_depth(void);
+// The output file the run is making, removed by the handler; null when
+// there is none (yet). The path is copied; a path too long to keep is
+// not kept.
+void set_signal_output_path(const char *path);
 // Registered with the platform; not called directly.
 void signal_trap_handler(int sig);
-// The signal last caught by a recovery (0 when none).
-int last_trapped_signal(void);
-// Number of frames pushed and not yet popped or used.
-int signal_recovery_depth(void);

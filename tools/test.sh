@@ -16,6 +16,9 @@ results="$(cd "$build" && pwd)/ctest-results.xml"
 rm -f "$results"
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --output-junit "$results" || status=$?
+# Each test binary once more, shuffled and repeated: run-wide state that
+# leaks from one test into the next fails the run.
+bash tools/shuffled_tests.sh "$build" || status=1
 # The last line: how many tests passed, failed and were skipped.
 python3 tools/test_summary.py "$results" || status=1
 exit "$status"

@@ -272,6 +272,16 @@ struct File_being_read {
     ~File_being_read() { files_being_read.pop_back(); }
 };
 
+}  // namespace
+
+void reset_cat_assembly_reads(void)
+{
+    files_being_read.clear();
+    assembly_reads = 0;
+}
+
+namespace {
+
 // -4 with its message when the file may not be read now, else 0.
 int refuse_nested_read(const char *path)
 {

@@ -214,11 +214,12 @@ int find_detail_by_tag(GCO_block_struct *block, const char *name);
 // Opens, reads into the empty block and ends the model at path: 0, or the
 // error code of the open or the read.
 int read_model_into_block(const char *path, GCO_block_struct *block);
-// What read_component_model runs under its signal trap; read_model_into_block
+// What read_component_model runs under its signal guard; read_model_into_block
 // unless a test has put a stand-in in its place.
 extern int (*component_model_reader)(const char *path, GCO_block_struct *block);
 
-// 0 read and appended; -9 a signal; else the open or read error. members
+// 0 read and appended; else the open or read error (a signal ends the run).
+// members
 // collects the appended standalone entities of a nested file (code given,
 // dittos kept).
 int read_component_model(const char *code, const char *path, std::vector<int> *members,

@@ -2,6 +2,7 @@
 // packed 0xRRGGBB of the model's own colour table, read once per model from
 // its misc1 record, or of the built-in default table when the model keeps
 // none (one warning per run). Colour conversion never fails.
+#include "catia4/read/cat_read.h"
 #include "catia4/read/cat_elements.h"
 
 #include <cstdlib>
@@ -163,6 +164,12 @@ void free_colour_table(void)
     if (colour_table && colour_table_state == STATE_BUILT) std::free(colour_table);
     colour_table = nullptr;
     colour_table_state = STATE_UNREAD;
+}
+
+void reset_cat_colour_state(void)
+{
+    free_colour_table();
+    default_colour_warned = 0;
 }
 
 // ---- index to packed colour ---------------------------------------------------------------------

@@ -1,14 +1,16 @@
 // The read of one model file that an assembly or session references: the
 // model is opened, read into a block of its own and ended by the model
 // reader, and its entities are appended to the assembly's block. The read
-// runs under a signal trap, so that a model that brings the reader down
-// costs that model only: its file, cache and partial entities are released,
-// the read-error flag is set, and the run goes on with the next component.
+// runs under a signal guard: a model that brings the reader down ends the
+// run through the program's trap, after the component's fault lines, for
+// reading on after a fault, on a heap that may be damaged, could write
+// corrupted data.
 #include "catia4/read/cat_assembly.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
@@ -24,8 +26,20 @@ namespace {
 
 // The byte that stands for a blank in CATIA V4 file names.
 constexpr char FILE_NAME_BLANK = '\xB1';
-constexpr int SIGNAL_UNKNOWN = 999;
-constexpr int SIGNAL_RESULT = -9;
+
+// Component reads of this run, counted for the test-only fault hook.
+int component_reads = 0;
+
+// Test builds (with assertions) let a test make the n-th component read of
+// a run fault as a damaged model would: KS_TEST_FAULT_COMPONENT=n raises
+// SIGSEGV inside the guard. Release builds have no such hook.
+void raise_test_fault(void)
+{
+#ifndef NDEBUG
+    const char *n = plat_getenv("KS_TEST_FAULT_COMPONENT");
+    if (n && std::strtol(n, nullptr, 10) == component_reads) std::raise(SIGSEGV);
+#endif
+}
 
 // Frees every record from index from up to the allocation and leaves those
 // slots vacant; the count drops to from when it was above.
@@ -85,23 +99,6 @@ int append_component_block(const char *code, const char *path, std::vector<int> 
     return 0;
 }
 
-void report_signal(int sig)
-{
-    const int number = sig != 0 ? sig : SIGNAL_UNKNOWN;
-    print_screen_message(" *******************************************\n");
-    print_progress_error(" ******************************************* \n");
-    std::printf("*** unknown signal error\n");
-    if (progress_file) {
-        std::fputs("*** unknown signal error\n", progress_file);
-        std::fflush(progress_file);
-    }
-    // The run goes on with the next component, so the line says so.
-    print_screen_message("***  Signal %d Error Occured - model skipped\n", number);
-    print_progress_error("***  Signal %d Error Occured - model skipped\n", number);
-    print_screen_message(" ******************************************* \n\n");
-    print_progress_error(" ******************************************* \n\n");
-}
-
 }  // namespace
 
 int read_model_into_block(const char *path, GCO_block_struct *block)
@@ -129,29 +126,19 @@ int read_component_model(const char *code, const char *path, std::vector<int> *m
         if (cat_debug_level == 1) print_screen_message("%s\n", file.c_str());
     }
 
-    // What the signal path must release lives outside the guarded frames.
-    GCO_block_struct *volatile work = static_cast<GCO_block_struct *>(std::malloc(sizeof(GCO_block_struct)));
+    GCO_block_struct *work = static_cast<GCO_block_struct *>(std::malloc(sizeof(GCO_block_struct)));
     if (!work) return -1;
     *work = GCO_block_struct{nullptr, 0, 0, 1};
-    const int appended_from = block->num_ents;
 
-    const bool guarded = push_signal_recovery() == 0;
-    if (guarded) {
-        const int sig = plat_sigsetjmp(*signal_recovery_context());
-        if (sig != 0) {
-            // The handler has dropped the frame already.
-            end_cat_read();
-            release_work_block(work);
-            release_slots(block, appended_from);
-            translator_options.read_errors = 1;
-            report_signal(sig);
-            return SIGNAL_RESULT;
-        }
-    }
+    ++component_reads;
+    push_signal_guard();
+    raise_test_fault();
     int result = component_model_reader(file.c_str(), work);
     if (result == 0 && !translator_options.struct_read)
         result = append_component_block(code, file.c_str(), members, block, work);
-    if (guarded) pop_signal_recovery();
+    pop_signal_guard();
     release_work_block(work);
     return result;
 }
+
+void reset_cat_component_reads(void) { component_reads = 0; }

@@ -8,6 +8,7 @@
 // Dittos nest, and a damaged model may nest a detail inside itself: every
 // detail entered is kept on a bounded stack and one already on it is
 // refused, so that neither the counts nor the reads recurse without end.
+#include "catia4/read/cat_read.h"
 #include "catia4/read/cat_traverse.h"
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -58,6 +59,13 @@ bool enter_detail(int workspace)
 void leave_detail(void)
 {
     if (detail_depth > 0) --detail_depth;
+}
+
+void reset_cat_detail_nesting(void)
+{
+    detail_depth = 0;
+    detail_reading = 0;
+    component_found = 0;
 }
 
 namespace {

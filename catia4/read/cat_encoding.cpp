@@ -3,6 +3,7 @@
 // and IBM System/360 hexadecimal reals, EBCDIC and ASCII texts. Every field
 // the reader takes from a model goes through these; the writer uses the same
 // routines in the other direction. Nothing here touches the model blocks.
+#include "catia4/read/cat_read.h"
 #include "catia4/read/cat_model.h"
 
 #include <array>
@@ -114,6 +115,12 @@ uint64_t double_to_bits(double value)
 double ibm_converted_value = 0.0;
 
 }  // namespace
+
+void reset_cat_encoding_state(void)
+{
+    cat_mvs_part = 0;
+    ibm_converted_value = 0.0;
+}
 
 // ---- texts --------------------------------------------------------------------
 

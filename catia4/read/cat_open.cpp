@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/read/cat_assembly.h"
+#include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 #include "platform/platform.h"
@@ -191,6 +193,40 @@ void print_cat_title(char *title)
 }
 
 // ---- end of read ------------------------------------------------------------------------------------
+
+void reset_cat_read_state(void)
+{
+    end_cat_read();
+    reset_cat_model_start();
+    std::free(current_model_path);
+    current_model_path = nullptr;
+    free_attribute_map();
+    free_fsol_facet_colours();
+    clear_preloaded_elem();
+    reset_cat_stacks();
+    reset_cat_colour_state();
+    reset_cat_detail_nesting();
+    reset_cat_assembly_reads();
+    reset_cat_component_reads();
+    reset_cat_layer_filter_walk();
+    reset_cat_encoding_state();
+    ses_close();
+    ses_ebcdic_session = 0;
+    free_set_mask();
+    free_tag_mask();
+    free_draft_mask();
+    layer_filter_name[0] = '\0';
+    free_search_path(&catia_search_path);
+    last_model_path.clear();
+    component_pending = 1;
+    inside_component = 0;
+    cat_csg_read_mode = 0;
+    cat_skin_read_mode = 0;
+    cat_debug_level = 0;
+    cat_single_entity = 0;
+    cat_single_link_cursor = 3;
+    component_model_reader = read_model_into_block;
+}
 
 void end_cat_read(void)
 {

@@ -3,6 +3,7 @@
 // of an edge (`cirmnp`) and the layer filters (`circfi` and the named
 // filters). Each reads the INDEX and DATA records of the current model; the
 // decoders of the element types own the sizes of their own blocks.
+#include "catia4/read/cat_read.h"
 #include "catia4/read/cat_model.h"
 
 #include <cstring>
@@ -246,6 +247,8 @@ void circfi(const int *model, const int *element, int *mode, unsigned char *flag
 // Steps counted since the walk over the filter list last started from its
 // head; the bound of a walk that is continued call after call.
 static int layer_filter_steps = 0;
+
+void reset_cat_layer_filter_walk(void) { layer_filter_steps = 0; }
 
 void next_layer_filter(const int *model, int *element, int *filter, int *end, int *ier)
 {

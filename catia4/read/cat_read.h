@@ -21,6 +21,21 @@ int read_catses_gco(const char *name, GCO_block_struct *block);
 int get_cat_gco(GCO_block_struct *block);
 void end_cat_read(void);
 
+// ---- run state ----------------------------------------------------------------------------
+// Every run-wide value of the CATIA V4 read leg (model file and caches,
+// masks, tables, assembly and session state, search path, modes) to its
+// start value; an open model or session file is closed.
+void reset_cat_read_state(void);
+// The parts of it that live with their files.
+void reset_cat_model_start(void);   // with the tolerances that a model open keeps
+void reset_cat_stacks(void);
+void reset_cat_colour_state(void);
+void reset_cat_detail_nesting(void);
+void reset_cat_assembly_reads(void);
+void reset_cat_component_reads(void);
+void reset_cat_layer_filter_walk(void);
+void reset_cat_encoding_state(void);
+
 // ---- masks --------------------------------------------------------------------------------
 int read_mask_file(const char *path);
 void add_set_mask(const char *name, int value);

@@ -10,9 +10,15 @@
 
 #include "runtime/progress.h"
 
-Cat_model_state cat_model_state = {
+namespace {
+const Cat_model_state CAT_MODEL_START = {
     0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0,
 };
+}  // namespace
+
+Cat_model_state cat_model_state = CAT_MODEL_START;
+
+void reset_cat_model_start(void) { cat_model_state = CAT_MODEL_START; }
 
 // ---- Model block layout ---------------------------------------------------------
 

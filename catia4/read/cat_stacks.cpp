@@ -3,6 +3,7 @@
 // feature, the members of a symbol). The feature and skin readers fill them,
 // their callers read them back element by element and delete them.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,12 @@ void free_store(void)
     std::free(cat_stack_store);
     cat_stack_store = nullptr;
 }
+
+}  // namespace
+
+void reset_cat_stacks(void) { free_store(); }
+
+namespace {
 
 Cat_stack *stack_at(int number)
 {

@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brep/brep.h"
 #include "brep/hooks.h"
 #include "catia4/read/cat_read.h"
+#include "geometry/surface_query.h"
 #include "platform/platform.h"
+#include "rerere/writer.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "reports/reports.h"
 #include "runtime/run_state.h"
+#include "runtime/traps.h"
 
 namespace {
 
@@ -34,6 +38,11 @@ void reset_run_state(void)
 {
     reset_runtime_state();
     reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_cat_read_state();
+    reset_rerere_state();
 }
 
 void set_program_identity(void)
@@ -77,6 +86,8 @@ int main(int argc, char **argv)
     install_cat_mask_hooks();
     install_brep_hooks();
     reset_run_state();
+    // An interrupt or a fault anywhere in the run ends it through the trap.
+    install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);
     set_program_identity();
 
@@ -89,6 +100,9 @@ int main(int argc, char **argv)
     int options_result = init_options(argc, argv);
     int progress_result = open_progress_file();
     check_input_output(argv, &positions);
+    // From here on the output is the run's own: a run that a signal ends
+    // leaves none behind.
+    set_signal_output_path(argv[positions.output]);
 
     // Nothing can be translated without a progress file or with broken
     // option setup; such a run must not end as a success.

@@ -241,6 +241,8 @@ int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *ne
     const double *bp = curve.get_bp_val_ptr();
     const bool rational = curve.is_rational();
 
+    // Control points of three values each: a curve in space.
+    if (curve.get_dimension() != 3) return -1;
     std::vector<double> knots;
     if (!knots_from_breakpoints(degree, n, nbp, bp, curve.get_bp_mult_ptr(), knots)) return -1;
     std::vector<double> points;

@@ -220,8 +220,7 @@ TEST(OpenSolidFromSurface, LayoutOrNothing)
     const int status = create_open_solid_from_surface(b.data(), surface, &solid, &next);
     Gco_data *d = b.data();
     if (status != 0) {
-        // The face constructor is not there yet: the build is rolled back whole.
-        EXPECT_EQ(create_face(0), nullptr);
+        // The open solid's face builder is not there yet: the build is rolled back whole.
         EXPECT_EQ(next, surface + 1);
         for (int r = surface + 1; r < surface + 15; ++r) {
             EXPECT_EQ(d[r].he_id, GCO_ID_VACANT) << r;

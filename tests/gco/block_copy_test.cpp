@@ -15,16 +15,6 @@ namespace {
 
 const int no_vertices[2] = {-1, -1};
 
-// The face constructor belongs to the B-rep repair code; until it is built
-// faces cannot be copied and the tests that copy faces wait for it.
-bool faces_can_be_copied()
-{
-    Gco_face *f = create_face(0);
-    bool ok = f != nullptr;
-    free_face(&f);
-    return ok;
-}
-
 class Block_copy : public Progress_fixture {
 protected:
     void SetUp() override
@@ -94,7 +84,6 @@ TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)
 
 TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
 {
-    if (!faces_can_be_copied()) GTEST_SKIP() << "needs create_face, still PENDING";
     Test_block source, target;
     add_point(target, 0, 0, 0);
     add_point(target, 0, 0, 0);
@@ -103,6 +92,7 @@ TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
     int plane = source.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
     int face = source.add(GCO_FACE, make_face(3, plane, {{edge, -edge}}));
     int body = source.add(GCO_BSOLID, make_body({face}));
+    static_cast<Gco_face *>(source.data()[face].entity)->solid = body;
     for (int i : {curve, edge, plane, face}) source.data()[i].he_id = -1;  // members of the body only
     ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
     ASSERT_EQ(target.block.num_ents, 7);

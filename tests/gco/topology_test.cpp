@@ -184,9 +184,6 @@ TEST(FaceEdges, RemovingTheOnlyEdgeOfADomainRemovesTheDomain)
 
 TEST(FaceCopy, CopiesSlotsSignsAndOwnCurves)
 {
-    Gco_face *probe = create_face(0);
-    if (!probe) GTEST_SKIP() << "needs create_face, still PENDING";
-    free_face(&probe);
     Gco_face *f = make_face({3, 1}, {5, -6, 7, 8}, {1});
     Gco_face *c = copy_face(&f);
     ASSERT_NE(c, nullptr);

@@ -8,7 +8,10 @@
 
 #include "tests/support/cat_assembly_builder.h"
 #include "tests/support/cat_model_builder.h"
+#include "platform/platform.h"
+#include "runtime/traps.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"   // Scoped_env
 #include "tests/support/test_values.h"
 
 namespace {
@@ -69,6 +72,29 @@ TEST(MorveltAssembly, SessionOfOneModelInstancedThreeTimes)
     EXPECT_EQ(r.progress.find(" Leaf node sample "), r.progress.rfind(" Leaf node sample "));
     for (const char *instance : {" I1 inst detail ", " I2 inst detail ", " I3 inst detail "})
         EXPECT_TRUE(contains(r.progress, instance)) << instance;
+}
+
+TEST(MorveltAssembly, FaultInTheSecondComponentEndsTheRunWithoutOutput)
+{
+    Scratch_dir dir("morvelt_assembly_fault");
+    cat_write_bytes(dir.file("sample.model"), cat_model_file_bytes({cat_sample_model()}));
+    cat_write_bytes(dir.file("top.asm"),
+                    cat_assembly_file(TOP_CODE, {cat_asm_component("SAMPLE", "first", "sample.model"),
+                                                 cat_asm_component("SAMPLE", "second", "sample.model", "", 50, 0, 0)})
+                        .bytes);
+    // The test builds' fault hook: the second component read raises SIGSEGV.
+    Scoped_env fault_hook("KS_TEST_FAULT_COMPONENT", "2");
+    const Morvelt_run r = run_morvelt(dir, dir.file("top.asm"), {"search_path", dir.path, "readents"});
+    // The first component was read before the second one faulted.
+    EXPECT_TRUE(contains(r.progress, " Leaf node SAMPLE sample.model")) << r.progress;
+    EXPECT_EQ(r.run.exit_code, SIGNAL_TRAP_EXIT_CODE & 0xFF) << r.run.out;
+    const std::string end = "Program terminating  due to segmentation violation\n";
+    const std::string fault = "***  Signal 11 Error Occured - EXITING\n";
+    ASSERT_TRUE(contains(r.run.out, fault)) << r.run.out;
+    EXPECT_LT(r.run.out.find(fault), r.run.out.find(end)) << r.run.out;
+    EXPECT_TRUE(contains(r.progress, fault)) << r.progress;
+    EXPECT_TRUE(contains(r.progress, end)) << r.progress;
+    EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
 }
 
 }  // namespace

@@ -16,11 +16,8 @@ void Rerere_driver_fixture::SetUp()
     gco_progress_globals.write_ents = 1;
     gco_progress_globals.screen_print = 0;
     open_progress("progress.txt", false);
+    reset_rerere_state();
     reset_rerere_entity_stats();
-    rerere_error_count = 0;
-    rerere_error_flag = 0;
-    rerere_warning_flag = 0;
-    rerere_writing_group = 0;
     translator_options.app_name = gco_strdup("morvelt");
     translator_options.app_vendor = gco_strdup("Korvale Solutions Limited");
     translator_options.app_version = gco_strdup("27.0.001");
@@ -29,6 +26,7 @@ void Rerere_driver_fixture::SetUp()
 void Rerere_driver_fixture::TearDown()
 {
     reader.reset();
+    reset_rerere_state();
     Options_fixture::TearDown();
 }
 

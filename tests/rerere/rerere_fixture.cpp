@@ -6,11 +6,8 @@ void Rerere_fixture::SetUp()
 {
     Options_fixture::SetUp();
     open_progress("progress.txt", false);
+    reset_rerere_state();
     reset_rerere_entity_stats();
-    rerere_error_count = 0;
-    rerere_error_flag = 0;
-    rerere_warning_flag = 0;
-    rerere_writing_group = 0;
     db = app.open_database(nullptr, nullptr, database_path().c_str(), 1, nullptr);
     ASSERT_NE(db, nullptr);
     entry.set_db(db);
@@ -19,6 +16,7 @@ void Rerere_fixture::SetUp()
 void Rerere_fixture::TearDown()
 {
     reader.reset();
+    reset_rerere_state();
     Options_fixture::TearDown();
 }
 

@@ -1,7 +1,10 @@
-// The signal traps: recovery to the innermost save point, nesting, and the
-// end of the process when no recovery point is set.
+// The signal traps: every trapped signal ends the run with its terminating
+// line and the code -999; inside guarded work the fault lines come first,
+// on the screen and in the progress file in its form; the run's output
+// file is removed.
 #include "runtime/traps.h"
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 #include "tests/support/progress_fixture.h"
 
@@ -13,118 +16,129 @@
 
 namespace {
 
-// Leaves no frame behind and the screen on, whatever a test did.
-class Signal_traps : public Progress_fixture {
-protected:
-    void SetUp() override
-    {
-        Progress_fixture::SetUp();
-        while (signal_recovery_depth() > 0) pop_signal_recovery();
-    }
-    void TearDown() override
-    {
-        while (signal_recovery_depth() > 0) pop_signal_recovery();
-        Progress_fixture::TearDown();
-    }
-};
+// The process status keeps the low byte of the exit code -999.
+const int TRAP_STATUS = SIGNAL_TRAP_EXIT_CODE & 0xFF;
 
-// One guarded piece of work that raises sig; returns what the save point gave.
-int guarded_raise(int sig)
-{
-    if (push_signal_recovery() != 0) return -1;
-    int caught = plat_sigsetjmp(*signal_recovery_context());
-    if (caught != 0) return caught;
-    std::raise(sig);
-    pop_signal_recovery();
-    return 0;
-}
+class Signal_traps : public Progress_fixture {};
 
-} // namespace
-
-TEST_F(Signal_traps, FaultInsideAGuardReturnsTheSignalAndDropsTheFrame)
-{
-    const int signals[] = {SIGSEGV, SIGFPE, SIGILL};
-    for (int sig : signals) {
-        EXPECT_EQ(guarded_raise(sig), sig);
-        EXPECT_EQ(signal_recovery_depth(), 0);
-        EXPECT_EQ(last_trapped_signal(), sig);
-    }
-    // The trap stays in force for the next guard.
-    EXPECT_EQ(guarded_raise(SIGSEGV), SIGSEGV);
-}
-
-TEST_F(Signal_traps, InnerFaultReturnsToTheInnerGuardAndLeavesTheOuter)
-{
-    volatile int outer_caught = -1;
-    volatile int inner_caught = -1;
-    volatile int depth_after_inner = -1;
-    ASSERT_EQ(push_signal_recovery(), 0);
-    int caught = plat_sigsetjmp(*signal_recovery_context());
-    if (caught == 0) {
-        ASSERT_EQ(push_signal_recovery(), 0);
-        int inner = plat_sigsetjmp(*signal_recovery_context());
-        if (inner == 0) std::raise(SIGSEGV);
-        inner_caught = inner;
-        depth_after_inner = signal_recovery_depth();
-        std::raise(SIGFPE);  // now caught by the outer guard
-        outer_caught = 0;    // not reached
-    } else {
-        outer_caught = caught;
-    }
-    EXPECT_EQ(inner_caught, SIGSEGV);
-    EXPECT_EQ(depth_after_inner, 1);
-    EXPECT_EQ(outer_caught, SIGFPE);
-    EXPECT_EQ(signal_recovery_depth(), 0);
-}
-
-TEST_F(Signal_traps, NormalPathPopsItsFrameAndPopWithoutPushIsHarmless)
-{
-    pop_signal_recovery();
-    EXPECT_EQ(signal_recovery_depth(), 0);
-    ASSERT_EQ(push_signal_recovery(), 0);
-    ASSERT_EQ(push_signal_recovery(), 0);
-    EXPECT_EQ(signal_recovery_depth(), 2);
-    pop_signal_recovery();
-    pop_signal_recovery();
-    EXPECT_EQ(signal_recovery_depth(), 0);
-    EXPECT_EQ(signal_recovery_context(), nullptr);
-}
-
-namespace {
-
-// Runs the death-test child with its standard output sent to path, so that
-// the parent can read the raw line the handler wrote.
-void raise_with_stdout_to(const std::string &path, int sig)
+// Runs in the death-test child: standard output goes to path so that the
+// parent can read the raw lines the handler wrote.
+void raise_with_stdout_to(const std::string &path, int sig, bool guarded)
 {
     if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(3);
     install_signal_traps();
+    if (guarded) push_signal_guard();
     std::raise(sig);
 }
 
+const char FAULT_SCREEN[] =
+    " *******************************************\n"
+    "*** unknown signal error\n"
+    "***  Signal 11 Error Occured - EXITING\n"
+    " ******************************************* \n\n";
+
 } // namespace
 
-TEST_F(Signal_traps, FaultWithoutGuardEndsTheRunWithTheTerminatingLine)
+TEST_F(Signal_traps, EverySignalEndsTheRunWithItsTerminatingLine)
 {
     struct Case { int sig; const char *line; };
     const Case cases[] = {
         {SIGSEGV, "Program terminating  due to segmentation violation\n\n"},
         {SIGFPE, "Program terminating  due to too many floating point errors\n\n"},
         {SIGILL, "Program terminating  due to too many illegal instructions\n\n"},
+        {SIGBUS, "Program terminating  due to unknown error (signal 7)\n\n"},
+        {SIGTERM, "Program terminating  due to unknown error (signal 15)\n\n"},
         {SIGINT, "Program terminating due to user interrupt\n"},
     };
-    // The process status keeps the low byte of the exit code -999.
-    const int status = SIGNAL_TRAP_EXIT_CODE & 0xFF;
     for (const Case &c : cases) {
         const std::string path = scratch_file("screen" + std::to_string(c.sig));
-        EXPECT_EXIT(raise_with_stdout_to(path, c.sig), ::testing::ExitedWithCode(status), "");
+        EXPECT_EXIT(raise_with_stdout_to(path, c.sig, false), ::testing::ExitedWithCode(TRAP_STATUS), "");
         EXPECT_EQ(read_file(path), c.line) << c.sig;
     }
 }
 
-TEST_F(Signal_traps, FaultWithoutGuardAndScreenOffStillEnds)
+TEST_F(Signal_traps, ScreenOffStillEnds)
 {
     gco_progress_globals.screen_print = 0;
     const std::string path = scratch_file("quiet");
-    EXPECT_EXIT(raise_with_stdout_to(path, SIGSEGV), ::testing::ExitedWithCode(SIGNAL_TRAP_EXIT_CODE & 0xFF), "");
+    EXPECT_EXIT(raise_with_stdout_to(path, SIGSEGV, false), ::testing::ExitedWithCode(TRAP_STATUS), "");
     EXPECT_EQ(read_file(path), "");
+}
+
+TEST_F(Signal_traps, FaultInGuardedWorkWritesItsLinesBeforeTheEnd)
+{
+    struct Form { bool xml; int errors; int classify; const char *progress; };
+    const Form forms[] = {
+        {false, 1, 0,
+         "earlier\n"
+         " ******************************************* \n"
+         "*** unknown signal error\n"
+         "***  Signal 11 Error Occured - EXITING\n"
+         " ******************************************* \n\n"
+         "Program terminating  due to segmentation violation\n\n"},
+        {false, 0, 0,
+         "earlier\n"
+         "*** unknown signal error\n"
+         "Program terminating  due to segmentation violation\n\n"},
+        {false, 1, 1,
+         "ERROR: earlier\n"
+         "ERROR:  ******************************************* \n"
+         "*** unknown signal error\n"
+         "ERROR: ***  Signal 11 Error Occured - EXITING\n"
+         "ERROR:  ******************************************* \n\n"
+         "Program terminating  due to segmentation violation\n\n"},
+        {true, 1, 0,
+         "<?xml version=\"1.0\" ?>\n<ks_progress>\n"
+         "<ks_error> earlier </ks_error>\n"
+         "<ks_error>  *******************************************  </ks_error>\n"
+         "*** unknown signal error\n"
+         "<ks_error> ***  Signal 11 Error Occured - EXITING </ks_error>\n"
+         "<ks_error>  *******************************************  </ks_error>\n"
+         "Program terminating  due to segmentation violation\n\n"},
+    };
+    int n = 0;
+    for (const Form &f : forms) {
+        const std::string name = "guarded" + std::to_string(n++);
+        open_progress(name + ".log", f.xml);
+        gco_progress_globals.errors = 1;
+        gco_progress_globals.classify = f.classify;
+        print_progress_error("earlier\n");
+        gco_progress_globals.errors = f.errors;
+        const std::string screen = scratch_file(name + ".out");
+        EXPECT_EXIT(raise_with_stdout_to(screen, SIGSEGV, true), ::testing::ExitedWithCode(TRAP_STATUS), "");
+        EXPECT_EQ(read_file(screen), std::string(FAULT_SCREEN) + "Program terminating  due to segmentation violation\n\n")
+            << n;
+        EXPECT_EQ(read_file(scratch_file(name + ".log")), f.progress) << n;
+    }
+}
+
+TEST_F(Signal_traps, TheRunsOutputIsRemoved)
+{
+    for (int sig : {SIGSEGV, SIGTERM, SIGINT}) {
+        const std::string output = scratch_file("out" + std::to_string(sig) + ".sea");
+        write_file(output, "half written");
+        set_signal_output_path(output.c_str());
+        EXPECT_EXIT(raise_with_stdout_to(scratch_file("screen"), sig, sig == SIGSEGV),
+                    ::testing::ExitedWithCode(TRAP_STATUS), "");
+        EXPECT_FALSE(plat_path_exists(output.c_str())) << sig;
+    }
+    // Without a path nothing is removed.
+    const std::string kept = scratch_file("kept.sea");
+    write_file(kept, "x");
+    set_signal_output_path(nullptr);
+    EXPECT_EXIT(raise_with_stdout_to(scratch_file("screen"), SIGSEGV, false), ::testing::ExitedWithCode(TRAP_STATUS),
+                "");
+    EXPECT_TRUE(plat_path_exists(kept.c_str()));
+}
+
+TEST_F(Signal_traps, GuardsNestAndAPopWithoutPushIsHarmless)
+{
+    pop_signal_guard();
+    EXPECT_EQ(signal_guard_depth(), 0);
+    push_signal_guard();
+    push_signal_guard();
+    EXPECT_EQ(signal_guard_depth(), 2);
+    pop_signal_guard();
+    pop_signal_guard();
+    EXPECT_EQ(signal_guard_depth(), 0);
 }

@@ -1,12 +1,15 @@
 #include "tests/support/brep_builders.h"
 
+#include "gco/topology.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -164,4 +167,215 @@ int add_pcurve_on_creased_psurface(Test_block &b, const double *uv0, const doubl
                                         static_cast<int>(knots.size()), knots.data(), npoints, control.data()),
               0);
     return add_pcurve_curve(b, 3, control, knots);
+}
+
+// ---- topology ---------------------------------------------------------------------------------------
+
+int add_vertex(Test_block &b, const double *p) { return b.add(GCO_VERTEX, create_vertex(2300, p, 0, 0, nullptr)); }
+
+namespace {
+
+void list_edge(Gco_data *d, int vertex, int edge)
+{
+    Gco_vertex *v = static_cast<Gco_vertex *>(d[vertex].entity);
+    std::vector<int> list(v->edgelist, v->edgelist + v->ncurves);
+    list.push_back(edge);
+    std::free(v->edgelist);
+    v->edgelist = static_cast<int *>(std::malloc(sizeof(int) * list.size()));
+    std::copy(list.begin(), list.end(), v->edgelist);
+    v->ncurves = static_cast<int>(list.size());
+}
+
+template <typename T> T *entity(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+}  // namespace
+
+int add_edge(Test_block &b, int curve, int v0, int v1)
+{
+    const int faces[2] = {-1, -1};
+    const int verts[2] = {v0, v1};
+    const int e = b.add(GCO_EDGE, create_edge(2200, curve, 0, faces, verts));
+    list_edge(b.data(), v0, e);
+    if (v1 != v0) list_edge(b.data(), v1, e);
+    return e;
+}
+
+int add_face(Test_block &b, int surface, const std::vector<std::vector<Slot>> &loops)
+{
+    int total = 0;
+    for (const auto &l : loops) total += static_cast<int>(l.size());
+    Gco_face *f = create_face(2100, 0, surface, static_cast<int>(loops.size()), total, 1);
+    EXPECT_NE(f, nullptr);
+    const int id = b.add(GCO_FACE, f);
+    int k = 0;
+    for (size_t d = 0; d < loops.size(); ++d) {
+        f->nedges[d] = static_cast<int>(loops[d].size());
+        for (const Slot &s : loops[d]) {
+            f->edgeptr[k] = s.edgeptr;
+            f->direction[k++] = s.direction;
+            if (s.edgeptr <= 0) continue;
+            Gco_edge *e = entity<Gco_edge>(b, s.edgeptr);
+            // A seam used twice by one face names it twice.
+            if (e->nface < 2) e->faceid[e->nface++] = id;
+        }
+    }
+    return id;
+}
+
+int add_solid(Test_block &b, const std::vector<int> &faces)
+{
+    const int n = static_cast<int>(faces.size());
+    const int id = b.add(GCO_BSOLID, create_bsolid(2400, 0, 1, &n, faces.data()));
+    for (int f : faces) {
+        Gco_face *face = entity<Gco_face>(b, f);
+        face->solid = id;
+        for (int k = 0, t = 0; k < face->ndom; t += face->nedges[k], ++k)
+            for (int s = t; s < t + face->nedges[k]; ++s) {
+                const int e = face->edgeptr[s];
+                if (e < 0) entity<Gco_vertex>(b, -e)->solid = id;
+                if (e <= 0) continue;
+                for (int v : entity<Gco_edge>(b, e)->vertid) entity<Gco_vertex>(b, v)->solid = id;
+            }
+    }
+    return id;
+}
+
+Brep_model build_box(Test_block &b)
+{
+    Brep_model m;
+    for (int i = 0; i < 8; ++i) {
+        const double p[3] = {double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)};
+        m.vertices.push_back(add_vertex(b, p));
+    }
+    struct Side {
+        double org[3], u[3], v[3];
+        int corners[4];  // vertex indices at uv (0,0), (1,0), (1,1), (0,1)
+    };
+    const Side sides[6] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 2, 3, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {4, 5, 7, 6}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 5, 4}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {2, 6, 7, 3}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 4, 6, 2}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 3, 7, 5}},
+    };
+    std::vector<std::pair<int, int>> made;  // (low, high) corner of each edge
+    for (const Side &s : sides) {
+        const int plane = add_plane_surface(b, s.org, s.u, s.v);
+        m.surfaces.push_back(plane);
+        std::vector<Slot> loop;
+        for (int k = 0; k < 4; ++k) {
+            const int a = s.corners[k], c = s.corners[(k + 1) % 4];
+            const auto key = std::make_pair(std::min(a, c), std::max(a, c));
+            auto it = std::find(made.begin(), made.end(), key);
+            int e;
+            if (it == made.end()) {
+                const double *pa = static_cast<Gco_vertex *>(b.data()[m.vertices[key.first]].entity)->org;
+                const double *pc = static_cast<Gco_vertex *>(b.data()[m.vertices[key.second]].entity)->org;
+                const int curve = add_string_curve(b, {pa[0], pa[1], pa[2], pc[0], pc[1], pc[2]});
+                e = add_edge(b, curve, m.vertices[key.first], m.vertices[key.second]);
+                made.push_back(key);
+                m.edges.push_back(e);
+            } else {
+                e = m.edges[it - made.begin()];
+            }
+            loop.push_back({e, a == key.first ? 1 : -1});
+        }
+        m.faces.push_back(add_face(b, plane, {loop}));
+    }
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
+Brep_model build_cylinder(Test_block &b)
+{
+    Brep_model m;
+    const double Y[3] = {0, 1, 0};
+    const double low[3] = {1, 0, 0}, high[3] = {1, 0, 2}, c0[3] = {0, 0, 0}, c2[3] = {0, 0, 2};
+    m.vertices = {add_vertex(b, low), add_vertex(b, high)};
+    const int seam = add_string_curve(b, {1, 0, 0, 1, 0, 2});
+    const int bottom = add_arc_curve(b, c0, X_AXIS, Y, 1.0, 0.0, 2.0 * M_PI);
+    const int top = add_arc_curve(b, c2, X_AXIS, Y, 1.0, 0.0, 2.0 * M_PI);
+    m.edges = {add_edge(b, seam, m.vertices[0], m.vertices[1]), add_edge(b, bottom, m.vertices[0], m.vertices[0]),
+               add_edge(b, top, m.vertices[1], m.vertices[1])};
+    const int side = add_cylinder_surface(b, 1.0);
+    const int cap0 = add_plane_surface(b, c0, X_AXIS, Y);
+    const int cap2 = add_plane_surface(b, c2, Y, X_AXIS);
+    m.surfaces = {side, cap0, cap2};
+    m.faces = {add_face(b, side, {{{m.edges[0], 1}, {m.edges[2], 1}, {m.edges[0], -1}, {m.edges[1], -1}}}),
+               add_face(b, cap0, {{{m.edges[1], 1}}}), add_face(b, cap2, {{{m.edges[2], -1}}})};
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
+Brep_model build_cone_with_apex(Test_block &b)
+{
+    Brep_model m;
+    const double Y[3] = {0, 1, 0};
+    const double rim[3] = {10, 0, 0}, apex[3] = {0, 0, -20.0 * std::cos(M_PI / 6.0)};
+    m.vertices = {add_vertex(b, rim), add_vertex(b, apex)};
+    const int circle = add_arc_curve(b, ORIGIN, X_AXIS, Y, 10.0, 0.0, 2.0 * M_PI);
+    m.edges = {add_edge(b, circle, m.vertices[0], m.vertices[0])};
+    m.surfaces = {add_cone_surface(b, 10.0, M_PI / 6.0)};
+    m.faces = {add_face(b, m.surfaces[0], {{{m.edges[0], 1}}, {{-m.vertices[1], 1}}})};
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
+Brep_model build_sphere_face(Test_block &b, bool meridian)
+{
+    Brep_model m;
+    const double Y[3] = {0, 1, 0};
+    m.surfaces = {add_sphere_surface(b, 1.0)};
+    if (meridian) {
+        const double start[3] = {1, 0, 0};
+        m.vertices = {add_vertex(b, start)};
+        const int circle = add_arc_curve(b, ORIGIN, X_AXIS, Z_AXIS, 1.0, 0.0, 2.0 * M_PI);
+        m.edges = {add_edge(b, circle, m.vertices[0], m.vertices[0])};
+        m.faces = {add_face(b, m.surfaces[0], {{{m.edges[0], 1}}})};
+    } else {
+        const double r = std::cos(M_PI / 4.0), h = std::sin(M_PI / 4.0);
+        const double start[3] = {r, 0, h}, pole[3] = {0, 0, 1}, centre[3] = {0, 0, h};
+        m.vertices = {add_vertex(b, start), add_vertex(b, pole)};
+        const int circle = add_arc_curve(b, centre, X_AXIS, Y, r, 0.0, 2.0 * M_PI);
+        m.edges = {add_edge(b, circle, m.vertices[0], m.vertices[0])};
+        // Counter-clockwise in uv: the circle runs against v below the pole line.
+        m.faces = {add_face(b, m.surfaces[0], {{{m.edges[0], -1}}, {{-m.vertices[1], 1}}})};
+    }
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
+Brep_model build_torus_face(Test_block &b)
+{
+    Brep_model m;
+    const double Y[3] = {0, 1, 0};
+    const double outer[3] = {4, 0, 0}, upper[3] = {3, 0, 1}, lift[3] = {0, 0, 1};
+    m.vertices = {add_vertex(b, outer), add_vertex(b, upper)};
+    const int c0 = add_arc_curve(b, ORIGIN, X_AXIS, Y, 4.0, 0.0, 2.0 * M_PI);
+    const int c1 = add_arc_curve(b, lift, X_AXIS, Y, 3.0, 0.0, 2.0 * M_PI);
+    m.edges = {add_edge(b, c0, m.vertices[0], m.vertices[0]), add_edge(b, c1, m.vertices[1], m.vertices[1])};
+    m.surfaces = {add_torus_surface(b, 3.0, 1.0)};
+    // u (the tube angle) from 0 to pi / 2, counter-clockwise in uv: the
+    // upper circle runs with v, the outer one against it.
+    m.faces = {add_face(b, m.surfaces[0], {{{m.edges[0], -1}}, {{m.edges[1], 1}}})};
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
+Brep_model build_psurface_face(Test_block &b, int spans)
+{
+    Brep_model m;
+    const double uv[4][2] = {{0.2, 0.2}, {1.8, 0.2}, {1.8, 0.8}, {0.2, 0.8}};
+    for (const auto &c : uv) {
+        const double p[3] = {c[0], c[1], creased_psurface_height(c[0], c[1])};
+        m.vertices.push_back(add_vertex(b, p));
+    }
+    m.surfaces = {add_creased_psurface(b)};
+    std::vector<Slot> loop;
+    for (int k = 0; k < 4; ++k) {
+        const int curve = add_pcurve_on_creased_psurface(b, uv[k], uv[(k + 1) % 4], spans);
+        m.edges.push_back(add_edge(b, curve, m.vertices[k], m.vertices[(k + 1) % 4]));
+        loop.push_back({m.edges.back(), 1});
+    }
+    m.faces = {add_face(b, m.surfaces[0], {loop})};
+    m.solid = add_solid(b, m.faces);
+    return m;
 }

@@ -40,3 +40,50 @@ int add_pcurve_curve(Test_block &b, int degree, const std::vector<double> &xyz, 
 // uv path from uv0 to uv1 (bowed by 0.1 sin(pi f) in v), fitted through dense surface points;
 // a triple knot is placed where the path crosses u = 1.
 int add_pcurve_on_creased_psurface(Test_block &b, const double *uv0, const double *uv1, int spans);
+
+// ---- topology ---------------------------------------------------------------------------------------
+// A vertex at p with an empty edge list.
+int add_vertex(Test_block &b, const double *p);
+// An edge on curve from v0 to v1 (no faces yet); the vertices list it.
+int add_edge(Test_block &b, int curve, int v0, int v1);
+// One slot of a loop: an edge id (direction +1 along its curve, -1
+// against), 0 for a degenerate slot, minus a vertex id for a vertex loop.
+struct Slot {
+    int edgeptr;
+    int direction;
+};
+// A face on surface with the loops in order (dirn 1, no uv curves); every
+// edge it uses names it among its faces.
+int add_face(Test_block &b, int surface, const std::vector<std::vector<Slot>> &loops);
+// A B-rep solid of one shell of the faces; faces and vertices name it.
+int add_solid(Test_block &b, const std::vector<int> &faces);
+
+// The ids of a built model.
+struct Brep_model {
+    int solid = -1;
+    std::vector<int> faces, surfaces, edges, vertices;
+};
+// The unit cube [0, 1]^3: six planes whose loops run counter-clockwise in
+// their own uv (uvec x vvec the outward normal), eight vertices (vertex
+// index x + 2 y + 4 z), twelve two-point string edges. Faces: z = 0, z = 1,
+// y = 0, y = 1, x = 0, x = 1.
+Brep_model build_box(Test_block &b);
+// A cylinder of radius 1 about z from z = 0 to 2: side face (loop: seam
+// forward, top circle, seam reversed, bottom circle reversed), the plane
+// caps z = 0 and z = 2. Edges: seam, bottom circle, top circle; vertices
+// (1, 0, 0) and (1, 0, 2). Faces: side, bottom, top.
+Brep_model build_cylinder(Test_block &b);
+// A cone of radius 10 and half angle 30 degrees (apex at u = -20): one face
+// of the circle at u = 0 and a vertex loop at the apex.
+Brep_model build_cone_with_apex(Test_block &b);
+// A sphere of radius 1: meridian 1 gives the half sphere y <= 0 bounded by
+// the great circle of the xz plane that starts at (1, 0, 0) on the equator;
+// otherwise the cap above latitude pi / 4 (its circle reversed) closed by a
+// vertex loop at the north pole.
+Brep_model build_sphere_face(Test_block &b, bool meridian);
+// A torus (radii 3 and 1) strip between its outer equator (reversed) and
+// its top circle: two loops that each wrap once round the axis.
+Brep_model build_torus_face(Test_block &b);
+// The creased psurface face of four pcurve edges (spans each) round the uv
+// box [0.2, 1.8] x [0.2, 0.8].
+Brep_model build_psurface_face(Test_block &b, int spans);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read.h"
 #include "platform/platform.h"
 #include "runtime/progress.h"
 #include "tests/support/program_runner.h"
@@ -40,27 +41,16 @@ void Assembly_fixture::SetUp()
     gco_progress_globals.read_ents = 1;
     gco_progress_globals.debug = 1;
     gco_progress_globals.screen_print = 0;
+    reset_cat_read_state();
     component_model_reader = stand_in_model_reader;
     stand_in_paths.clear();
-    free_search_path(&catia_search_path);
-    last_model_path.clear();
-    component_pending = 1;
-    inside_component = 0;
-    ses_close();
-    ses_ebcdic_session = 0;
-    cat_debug_level = 0;
-    cat_mvs_part = 0;
 }
 
 void Assembly_fixture::TearDown()
 {
     free_gco_block(&block);
     std::free(block.gco_data);
-    component_model_reader = read_model_into_block;
-    free_search_path(&catia_search_path);
-    last_model_path.clear();
-    ses_close();
-    cat_debug_level = 0;
+    reset_cat_read_state();
     Options_fixture::TearDown();
 }
 

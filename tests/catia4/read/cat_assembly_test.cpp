@@ -3,6 +3,7 @@
 // damage that costs a component or a file, never the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -273,27 +274,27 @@ TEST_F(Assembly, SelfReferenceIsRefused)
 
 // ---- signals ---------------------------------------------------------------------------------------------
 
-TEST_F(Assembly, SignalInOneComponentCostsThatComponentOnly)
+TEST_F(Assembly, SignalInAComponentEndsTheRunAfterItsLines)
 {
+    // Reading on after a fault could write what a damaged heap holds: the
+    // run ends through the trap after the component's fault lines.
     text_file("bad.model", "CRASH");
     model_file("good.model", "GOOD");
     const std::string top = assembly("top.asm", "", {cat_asm_component("BAD", "i1", "bad.model"),
                                                       cat_asm_component("GOOD", "i2", "good.model")});
-    std::vector<int> members;
-    EXPECT_EQ(read_component_model(nullptr, scratch_file("bad.model").c_str(), &members, &block), -9);
-    EXPECT_EQ(translator_options.read_errors, 1);
-    EXPECT_EQ(signal_recovery_depth(), 0);
+    const std::string screen = scratch_file("screen.txt");
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(screen.c_str(), "w", stdout)) std::_Exit(3);
+            read_catasm_gco(top.c_str(), &block);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(SIGNAL_TRAP_EXIT_CODE & 0xFF), "");
     const std::string text = progress();
-    EXPECT_NE(text.find("***  Signal 11 Error Occured"), std::string::npos) << text;
-    EXPECT_EQ(text.find("EXITING"), std::string::npos);
-
-    translator_options.read_errors = 0;
-    free_gco_block(&block);
-    read_catasm_gco(top.c_str(), &block);
-    const std::vector<int> points = entities_of_type(block, GCO_POINT);
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(tag_of(block, points[0]), "GOOD");
-    EXPECT_EQ(translator_options.read_errors, 1);
+    const size_t signal_line = text.find("***  Signal 11 Error Occured - EXITING\n");
+    EXPECT_NE(signal_line, std::string::npos) << text;
+    EXPECT_LT(signal_line, text.find("Program terminating  due to segmentation violation\n"));
+    EXPECT_EQ(signal_guard_depth(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // run prints once however many models use it.
 #include <string>
 
+#include "catia4/read/cat_read.h"
 #include "tests/catia4/read/cat_element_test_util.h"
 #include "tests/support/test_values.h"
 
@@ -76,19 +77,24 @@ TEST(ColourTable, ModelTableEntriesComeFromTheirNibbles)
     EXPECT_EQ(fill_colour_table(record, 511, table), -1);
 }
 
-// The warning flag lives for the process: the check runs in a fresh one.
-TEST(ColourTableDeathTest, DefaultTableWarningIsPrintedOncePerRun)
+// The warning flag lives for the run: the reset of the read leg starts the next.
+TEST(ColourTable, DefaultTableWarningIsPrintedOncePerRun)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Progress_capture progress("colours_warning");
-            for (int model = 0; model < 2; ++model) {
-                Open_model_file file("colours_warning_model", cat_new_model("NO TABLE"));
-                file.select(1);
-                for (int index : {3, 7, 22}) packed(index);
-            }
-            std::exit(count_of(progress.text(), WARNING));
-        },
-        ::testing::ExitedWithCode(1), "");
+    Progress_capture progress("colours_warning");
+    reset_cat_read_state();
+    for (int model = 0; model < 2; ++model) {
+        Open_model_file file("colours_warning_model", cat_new_model("NO TABLE"));
+        file.select(1);
+        for (int index : {3, 7, 22}) packed(index);
+    }
+    EXPECT_EQ(count_of(progress.text(), WARNING), 1);
+
+    reset_cat_read_state();
+    {
+        Open_model_file file("colours_warning_model", cat_new_model("NO TABLE"));
+        file.select(1);
+        packed(3);
+    }
+    EXPECT_EQ(count_of(progress.text(), WARNING), 2);
+    reset_cat_read_state();
 }

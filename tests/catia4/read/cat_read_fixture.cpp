@@ -8,19 +8,15 @@ void Cat_read_fixture::SetUp()
     // As morvelt does at start: the options core reads masks through the leg.
     install_cat_mask_hooks();
     open_progress("progress.log", false);
+    reset_cat_read_state();
     init_masks("");
-    cat_debug_level = 0;
-    cat_mvs_part = 0;
 }
 
 void Cat_read_fixture::TearDown()
 {
-    end_cat_read();
     free_block();
     reset_masks();
-    free_attribute_map();
-    cat_debug_level = 0;
-    cat_mvs_part = 0;
+    reset_cat_read_state();
     Options_fixture::TearDown();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rerere/read/rerere_read.h"
+#include "runtime/progress.h"
 #include "tests/rerere/read/read_fixture.h"
 #include "tests/support/block_builder.h"
 
@@ -143,4 +144,20 @@ TEST_F(Read_attributes, PackedColoursAndAnEntityThatHasAColour)
     EXPECT_EQ(packed, 42);
     int position = 0;
     EXPECT_EQ(find_attribute(b.data(), id, 99991002, &position), 0);
+}
+
+TEST_F(Read_attributes, MaterialTableDumpWithTheDebugSwitch)
+{
+    gco_progress_globals.debug = 1;
+    DbasisDefDataMaterial m;
+    m.shininess = 32;
+    builder.material("first", m);
+    builder.material("second", DbasisDefDataMaterial{});
+    builder.point(0, 0, 0);
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    EXPECT_EQ(count_in_progress("Debug: Matieral 1 first\n"), 1);
+    EXPECT_EQ(count_in_progress("Debug: Matieral 2 second\n"), 1);
+    EXPECT_EQ(count_in_progress("Debug: Matieral 3"), 0);
+    EXPECT_EQ(count_in_progress("KS_ATTR_SHININESS        32\n"), 1);
+    EXPECT_EQ(count_in_progress("KS_ATTR_OPACITY          1\n"), 2);
 }

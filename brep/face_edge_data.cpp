@@ -1,0 +1,159 @@
+// The face edge data drivers: the per-type dispatcher of one edge's uv
+// curve, the standard driver with its pole fallback and forced retry, and
+// the sampling driver. Both fill every slot (edges, then vertex loops, then
+// degenerate slots from their neighbours) and align the loops across seams.
+#include "brep/face_edge.h"
+#include "brep/face_edge_internal.h"
+#include "brep/edge_uv.h"
+
+#include "gco/freeform.h"
+#include "geometry/surface_query.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+using namespace face_edge;
+
+namespace {
+
+constexpr int FACE_EDGE_DATA_FAILED = -9999;
+constexpr int FACE_EDGE_DATA_RETRIED = -9998;
+
+// The drivers' own lines go straight into the progress file, whatever the
+// message switches say.
+void progress_line(const char *format, int face_id)
+{
+    if (!progress_file) return;
+    std::fprintf(progress_file, format, face_id);
+}
+
+void store(Gco_face *f, int slot, Gco_pcurve *c)
+{
+    release_uv_curve(&f->edgecurve[slot]);
+    f->edgecurve[slot] = c;
+}
+
+enum class Method { STANDARD, SAMPLING };
+
+int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, Method method)
+{
+    Gco_edge *e = edge_record(gco_data, f->edgeptr[slot]);
+    if (!e) return -1;
+    const int sid = f->surfid, cid = e->curvid, dir = f->direction[slot];
+    double ends[6];
+    Gco_pcurve *c = nullptr;
+    if (method == Method::SAMPLING) return edge_uv_curve_by_sampling(gco_data, sid, cid, dir, ends, &c) == 0
+                                               ? (store(f, slot, c), 0)
+                                               : -1;
+    if (make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, &c) == 0 ||
+        make_edge_uv_curve_at_poles(gco_data, sid, cid, dir, pole_tol, 5e-5, ends, &c) == 0) {
+        store(f, slot, c);
+        return 0;
+    }
+    if (translator_options.make_face_force) {
+        int r;
+        {
+            Edge_fit_forcing_scope forcing;
+            r = make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, &c);
+        }
+        if (r == 0) {
+            store(f, slot, c);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int run_driver(Gco_data *gco_data, int face_id, Method method)
+{
+    Gco_face *f = face_record(gco_data, face_id);
+    if (!f || !f->nedges || !f->edgeptr || !f->direction || !f->edgecurve) return -1;
+    Gco_data &record = gco_data[face_id];
+    auto report = [&](const char *format) {
+        if (method == Method::STANDARD) progress_line(format, face_id);
+        else print_progress_error(format, face_id);
+    };
+    if (method == Method::SAMPLING && record.he_id == FACE_EDGE_DATA_FAILED) record.he_id = FACE_EDGE_DATA_RETRIED;
+    const double units = translator_options.units;
+    const double pole_tol = units > 0.0 && units < 1000.0 ? 0.01 / units : 0.01;
+    if (method == Method::STANDARD && edge_uv::record_type(gco_data, f->surfid) == GCO_PSURFACE) {
+        Gco_psurface *ps = static_cast<Gco_psurface *>(gco_data[f->surfid].entity);
+        // A cached "not degenerate" is tested afresh.
+        if (ps->degenerate_codes == 1) ps->degenerate_codes = 0;
+    }
+
+    int result = 0;
+    for (int s = 0, n = total_slots(f); s < n; ++s) {
+        if (f->edgeptr[s] > 0) {
+            if (edge_slot(gco_data, f, s, pole_tol, method) == 0) continue;
+            result = -1;
+            if (!f->edgecurve[s]) {
+                report("Error in generation of face %d edge data\n");
+                record.he_id = FACE_EDGE_DATA_FAILED;
+            }
+        } else if (f->edgeptr[s] < 0) {
+            Gco_pcurve *c = nullptr;
+            if (make_vertex_loop_uv_line(gco_data, f->surfid, -f->edgeptr[s], &c) == 0) {
+                store(f, s, c);
+                continue;
+            }
+            report("Error in generation of face %d vertex loop data\n");
+            record.he_id = FACE_EDGE_DATA_FAILED;
+            result = -1;
+        }
+    }
+    // Degenerate slots take their lines from the neighbours' curves; a slot
+    // of no length is removed, so the loop is walked by position.
+    for (int loop = 0; loop < f->ndom; ++loop) {
+        for (int p = 0; p < f->nedges[loop]; ++p) {
+            const int s = loop_first_slot(f, loop) + p;
+            if (f->edgeptr[s] != 0) continue;
+            const int before = f->nedges[loop];
+            if (make_degenerate_edge_uv_line(gco_data, face_id, loop, p, s) != 0) {
+                report("Error in generation of face %d degenerate edge data\n");
+                record.he_id = FACE_EDGE_DATA_FAILED;
+                result = -1;
+            } else if (f->nedges[loop] < before) {
+                --p;
+            }
+        }
+    }
+    if (record.he_id == FACE_EDGE_DATA_FAILED) return -1;
+    align_face_uv_periods(f, gco_data);
+    return result;
+}
+
+}  // namespace
+
+int make_edge_uv_curve_by_type_fixed_tol(Gco_data *gco_data, int surface_id, int curve_id, int direction,
+                                         double *end_points, Gco_pcurve **uv_curve)
+{
+    const int type = edge_uv::record_type(gco_data, curve_id);
+    switch (type) {
+    case GCO_CONIC: return make_edge_uv_curve_fixed_tol(gco_data, surface_id, curve_id, direction, end_points, uv_curve);
+    case GCO_STRING: {
+        const int r = make_string_edge_uv_curve(gco_data, surface_id, curve_id, direction, end_points, uv_curve);
+        if (r != -1) return r;
+        return make_edge_uv_curve_fixed_tol(gco_data, surface_id, curve_id, direction, end_points, uv_curve);
+    }
+    case GCO_PCURVE: {
+        if (make_pcurve_edge_uv_curve(gco_data, surface_id, curve_id, direction, end_points, uv_curve) == 0) return 0;
+        const int r = edge_uv_curve_by_sampling(gco_data, surface_id, curve_id, direction, end_points, uv_curve);
+        if (r == 0) print_progress_info("  - Alternate method OK, ignore last error(s)\n");
+        return r;
+    }
+    default:
+        print_progress_error("Error in creation of edge curve ");
+        print_progress_error("- unsupported curve type %d\n", type);
+        return -1;
+    }
+}
+
+int generate_face_edge_data(Gco_data *gco_data, int face_id) { return run_driver(gco_data, face_id, Method::STANDARD); }
+
+int generate_face_edge_data_by_sampling(Gco_data *gco_data, int face_id)
+{
+    return run_driver(gco_data, face_id, Method::SAMPLING);
+}

@@ -1,0 +1,468 @@
+// The uv edge data of whole faces: both drivers on the B-rep fixtures with
+// the rules of complete data checked curve by curve, vertex loops and
+// degenerate slots along poles, the signed uv area, the face constructor's
+// services, and the drivers' messages and failure marks.
+#include "brep/analysis.h"
+#include "brep/conversion_services.h"
+#include "brep/face_edge.h"
+#include "brep/hooks.h"
+
+#include "gco/freeform.h"
+#include "gco/misc_entities.h"
+#include "gco/topology.h"
+#include "geometry/curve_ops.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+
+Gco_face *face_of(Test_block &b, int id) { return static_cast<Gco_face *>(b.data()[id].entity); }
+
+void start_of(const Gco_pcurve *c, double *uv)
+{
+    uv[0] = c->points[0] + c->origin[0];
+    uv[1] = c->points[1] + c->origin[1];
+}
+void end_of(const Gco_pcurve *c, double *uv)
+{
+    const int n = c->npoints - 1;
+    uv[0] = c->points[4 * n] + c->origin[0];
+    uv[1] = c->points[4 * n + 1] + c->origin[1];
+}
+
+// The rules of complete face edge data: every slot has a uv curve, each
+// curve starts where the one before it ends (a loop that wraps round a
+// closed surface closes up to one period), vertex loops and degenerate
+// slots run along a pole line, and every curve maps onto the surface near
+// its edge's ends.
+void expect_complete_edge_data(Test_block &b, int face_id, const char *what)
+{
+    SCOPED_TRACE(what);
+    Gco_data *d = b.data();
+    Gco_face *f = face_of(b, face_id);
+    int ucode = 0, vcode = 0, uclosed = 0, vclosed = 0;
+    double dom[4], cd[4];
+    get_surface_extents_fixed_tol(d, f->surfid, &ucode, &vcode, dom);
+    ASSERT_EQ(check_surface_closed(d, f->surfid, &uclosed, &vclosed, cd), 0);
+    const double period[2] = {dom[2] - dom[0], dom[3] - dom[1]};
+    for (int l = 0, first = 0; l < f->ndom; first += f->nedges[l], ++l) {
+        const int n = f->nedges[l];
+        for (int p = 0; p < n; ++p) {
+            const int s = first + p;
+            ASSERT_NE(f->edgecurve[s], nullptr) << "slot " << s;
+            double a[2], e[2];
+            start_of(f->edgecurve[s], a);
+            end_of(f->edgecurve[s], e);
+            if (f->edgeptr[s] <= 0) {
+                // Along a pole line: u fixed at a degenerate u boundary, or v at a v one.
+                const bool on_u = ucode && a[0] == e[0] && (a[0] == dom[0] || a[0] == dom[2]);
+                const bool on_v = vcode && a[1] == e[1] && (a[1] == dom[1] || a[1] == dom[3]);
+                EXPECT_TRUE(on_u || on_v) << "slot " << s << " (" << a[0] << "," << a[1] << ")-(" << e[0] << ","
+                                          << e[1] << ")";
+            } else {
+                Gco_edge *edge = static_cast<Gco_edge *>(d[f->edgeptr[s]].entity);
+                const int v0 = edge->vertid[f->direction[s] < 1 ? 1 : 0];
+                const double *x = static_cast<Gco_vertex *>(d[v0].entity)->org;
+                double p3[3];
+                ASSERT_EQ(eval_surface_points(d, f->surfid, 1, a, p3), 0);
+                EXPECT_LT(std::hypot(std::hypot(p3[0] - x[0], p3[1] - x[1]), p3[2] - x[2]), 1e-4) << "slot " << s;
+            }
+            if (n == 1 && f->edgeptr[s] < 0) continue;
+            const int prev = first + (p == 0 ? n - 1 : p - 1);
+            double pe[2];
+            end_of(f->edgecurve[prev], pe);
+            for (int c = 0; c < 2; ++c) {
+                double gap = std::fabs(pe[c] - a[c]);
+                // Only the loop's closing joint may differ by a whole period.
+                if (p == 0 && (c == 0 ? uclosed : vclosed) == 1) gap = std::min(gap, std::fabs(gap - period[c]));
+                EXPECT_LT(gap, 1e-5) << "slot " << s << " coordinate " << c;
+            }
+        }
+    }
+}
+
+int total_slots(const Gco_face *f)
+{
+    int n = 0;
+    for (int l = 0; l < f->ndom; ++l) n += f->nedges[l];
+    return n;
+}
+
+int count_curves(const Gco_face *f)
+{
+    int n = 0;
+    for (int s = 0; s < total_slots(f); ++s) n += f->edgecurve[s] != nullptr;
+    return n;
+}
+
+void set_line(Gco_face *f, int slot, double u0, double v0, double u1, double v1)
+{
+    if (f->edgecurve[slot]) free_pcurve(&f->edgecurve[slot]);
+    ASSERT_NE(create_uv_line_pcurve(u0, v0, u1, v1, &f->edgecurve[slot]), nullptr);
+}
+
+// A plane face of one counter-clockwise loop of four string edges round the
+// unit square (unit uvec and vvec in the xy plane).
+int unit_square_face(Test_block &b)
+{
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, x, y);
+    const double c[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    int v[4];
+    for (int k = 0; k < 4; ++k) v[k] = add_vertex(b, c[k]);
+    std::vector<Slot> loop;
+    for (int k = 0; k < 4; ++k) {
+        const double *p = c[k], *q = c[(k + 1) % 4];
+        const int curve = add_string_curve(b, {p[0], p[1], p[2], q[0], q[1], q[2]});
+        loop.push_back({add_edge(b, curve, v[k], v[(k + 1) % 4]), 1});
+    }
+    return add_face(b, plane, {loop});
+}
+
+using Driver = int (*)(Gco_data *, int);
+
+void expect_same_face(const Gco_face *a, const Gco_face *b)
+{
+    EXPECT_EQ(a->dirn, b->dirn);
+    ASSERT_EQ(a->ndom, b->ndom);
+    for (int l = 0; l < a->ndom; ++l) ASSERT_EQ(a->nedges[l], b->nedges[l]);
+    for (int s = 0; s < total_slots(a); ++s) {
+        EXPECT_EQ(a->edgeptr[s], b->edgeptr[s]) << s;
+        EXPECT_EQ(a->direction[s], b->direction[s]) << s;
+        ASSERT_EQ(a->edgecurve[s] == nullptr, b->edgecurve[s] == nullptr) << s;
+        if (a->edgecurve[s]) {
+            EXPECT_EQ(compare_pcurves(a->edgecurve[s], b->edgecurve[s], 0.0), 1) << s;
+        }
+    }
+}
+
+}  // namespace
+
+class FaceEdgeData : public Progress_fixture {};
+
+// ---- whole faces ------------------------------------------------------------------------------------
+
+TEST_F(FaceEdgeData, BothDriversCompleteEveryFixture)
+{
+    open_progress("fixtures.txt", false);
+    struct Fixture {
+        const char *name;
+        std::function<Brep_model(Test_block &)> build;
+        double area_sign;  // sign of the uv area of the first face; 0 not checked
+    } fixtures[] = {
+        {"box", build_box, -1},
+        {"cylinder", build_cylinder, -1},
+        {"cone apex", build_cone_with_apex, -1},
+        {"sphere cap", [](Test_block &b) { return build_sphere_face(b, false); }, -1},
+        {"torus strip", build_torus_face, -1},
+        {"psurface", [](Test_block &b) { return build_psurface_face(b, 4); }, -1},
+    };
+    const struct {
+        const char *name;
+        Driver run;
+    } drivers[] = {{"standard", generate_face_edge_data}, {"sampling", generate_face_edge_data_by_sampling}};
+    for (const Fixture &fx : fixtures)
+        for (const auto &driver : drivers) {
+            SCOPED_TRACE(std::string(fx.name) + " / " + driver.name);
+            Test_block b;
+            const Brep_model m = fx.build(b);
+            for (int face : m.faces) {
+                ASSERT_EQ(driver.run(b.data(), face), 0) << "face " << face;
+                expect_complete_edge_data(b, face, fx.name);
+                EXPECT_EQ(b.data()[face].he_id, face);
+            }
+            double area = 0.0;
+            ASSERT_EQ(compute_face_uv_area(b.data(), m.faces[0], &area), 0);
+            EXPECT_EQ(area < 0.0 ? -1.0 : 1.0, fx.area_sign) << "area " << area;
+        }
+}
+
+TEST_F(FaceEdgeData, UnitSquareOnAPlane)
+{
+    open_progress("square.txt", false);
+    Test_block b;
+    const int face = unit_square_face(b);
+    double area = 0.0;
+    // Without uv curves the area comes from curves made and freed again.
+    ASSERT_EQ(compute_face_uv_area(b.data(), face, &area), 0);
+    EXPECT_NEAR(area, -2.0, 1e-9);
+    EXPECT_EQ(count_curves(face_of(b, face)), 0);
+
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    expect_complete_edge_data(b, face, "square");
+    Gco_face *f = face_of(b, face);
+    for (int s = 0; s < 4; ++s) {
+        double a[2], e[2];
+        start_of(f->edgecurve[s], a);
+        end_of(f->edgecurve[(s + 3) % 4], e);
+        EXPECT_EQ(a[0], e[0]);
+        EXPECT_EQ(a[1], e[1]);
+    }
+    ASSERT_EQ(compute_face_uv_area(b.data(), face, &area), 0);
+    EXPECT_NEAR(area, -2.0, 1e-9);
+    EXPECT_EQ(count_curves(f), 4);
+    // The loop walked the other way encloses the same area clockwise.
+    reverse_face(reinterpret_cast<Gco_face **>(&b.data()[face].entity));
+    ASSERT_EQ(compute_face_uv_area(b.data(), face, &area), 0);
+    EXPECT_NEAR(area, 2.0, 1e-9);
+}
+
+// ---- poles ---------------------------------------------------------------------------------------------
+
+TEST_F(FaceEdgeData, ConeApexVertexLoopAndDegenerateSlot)
+{
+    open_progress("cone.txt", false);
+    Test_block b;
+    const Brep_model m = build_cone_with_apex(b);
+    ASSERT_EQ(generate_face_edge_data(b.data(), m.faces[0]), 0);
+    Gco_face *f = face_of(b, m.faces[0]);
+    double a[2], e[2];
+    start_of(f->edgecurve[1], a);
+    end_of(f->edgecurve[1], e);
+    EXPECT_NEAR(a[0], -20.0, 1e-9);
+    EXPECT_NEAR(a[1], 2 * PI, 1e-12);
+    EXPECT_NEAR(e[0], -20.0, 1e-9);
+    EXPECT_EQ(e[1], 0.0);
+
+    // A degenerate slot between an edge arriving at the apex at v = 0.2 and
+    // one leaving it at v = 5.0 runs down the apex line by less than a period.
+    const int face = add_face(b, m.surfaces[0], {{{m.edges[0], 1}, {0, 1}, {m.edges[0], 1}}});
+    Gco_face *g = face_of(b, face);
+    set_line(g, 0, 0.0, 0.2, -20.0, 0.2);
+    set_line(g, 2, -20.0, 5.0, 0.0, 5.0);
+    ASSERT_EQ(make_degenerate_edge_uv_line(b.data(), face, 0, 1, 1), 0);
+    ASSERT_EQ(g->nedges[0], 3);
+    start_of(g->edgecurve[1], a);
+    end_of(g->edgecurve[1], e);
+    EXPECT_NEAR(a[0], -20.0, 1e-9);
+    EXPECT_NEAR(a[1], 0.2 + 2 * PI, 1e-12);
+    EXPECT_NEAR(e[0], -20.0, 1e-9);
+    EXPECT_NEAR(e[1], 5.0, 1e-12);
+
+    // Neighbours that meet at one point of the apex line: the loop goes once
+    // round the apex.
+    set_line(g, 2, -20.0, 0.2, 0.0, 0.2);
+    ASSERT_EQ(make_degenerate_edge_uv_line(b.data(), face, 0, 1, 1), 0);
+    start_of(g->edgecurve[1], a);
+    end_of(g->edgecurve[1], e);
+    EXPECT_NEAR(a[1] - e[1], 2 * PI, 1e-12);
+    // A neighbour without a curve, or a slot of another loop position, fails.
+    free_pcurve(&g->edgecurve[0]);
+    EXPECT_EQ(make_degenerate_edge_uv_line(b.data(), face, 0, 1, 1), -1);
+    EXPECT_EQ(make_degenerate_edge_uv_line(b.data(), face, 3, 0, 0), -1);
+    EXPECT_EQ(make_degenerate_edge_uv_line(b.data(), m.surfaces[0], 0, 0, 0), -1);
+}
+
+TEST_F(FaceEdgeData, SphereVertexLoopPicksItsPole)
+{
+    open_progress("sphere.txt", false);
+    Test_block b;
+    const int sphere = add_sphere_surface(b, 1.0);
+    const double north[3] = {0, 0, 1}, south[3] = {0, 0, -1}, side[3] = {1, 0, 0};
+    struct Case {
+        const double *at;
+        int result;
+        double u;  // the pole line's u
+    } cases[] = {{north, 0, PI / 2}, {south, 0, -PI / 2}, {side, -1, 0}};
+    for (const Case &c : cases) {
+        const int v = add_vertex(b, c.at);
+        Gco_pcurve *line = nullptr;
+        ASSERT_EQ(make_vertex_loop_uv_line(b.data(), sphere, v, &line), c.result);
+        if (c.result != 0) continue;
+        EXPECT_NEAR(line->points[0], c.u, 1e-12);
+        EXPECT_NEAR(line->points[4], c.u, 1e-12);
+        // Counter-clockwise: up in v along the high pole, down along the low one.
+        EXPECT_EQ(line->points[5] > line->points[1], c.u > 0);
+        free_pcurve(&line);
+    }
+    EXPECT_NE(progress_text().find("Error in position of vertex on degenerate surface\n"), std::string::npos);
+}
+
+TEST_F(FaceEdgeData, VertexLoopOnAPlaneMarksTheFace)
+{
+    open_progress("plane_vertex.txt", false);
+    gco_progress_globals.errors = 0;
+    Test_block b;
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, x, y);
+    const int v = add_vertex(b, o);
+    const int face = add_face(b, plane, {{{-v, 1}}});
+    EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
+    EXPECT_EQ(b.data()[face].he_id, -9999);
+    const std::string text = progress_text();
+    // The driver's own line is written whatever the errors switch says.
+    EXPECT_NE(text.find("Error in generation of face " + std::to_string(face) + " vertex loop data\n"),
+              std::string::npos);
+    gco_progress_globals.errors = 1;
+    b.data()[face].he_id = face;
+    EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
+    EXPECT_NE(progress_text().find("Error in definition of vertex loop for non-degenerate surface\n"),
+              std::string::npos);
+}
+
+TEST_F(FaceEdgeData, UnsupportedEdgeCurveWithAndWithoutEarlierCurve)
+{
+    open_progress("point_edge.txt", false);
+    Test_block b;
+    const int face = unit_square_face(b);
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    Gco_face *f = face_of(b, face);
+    // Slot 1's edge now runs on a point entity.
+    const double at[3] = {1, 0, 0};
+    const int point = b.add(GCO_POINT, create_point(101, at));
+    Gco_edge *edge = static_cast<Gco_edge *>(b.data()[f->edgeptr[1]].entity);
+    edge->curvid = point;
+    const std::string line = "Error in generation of face " + std::to_string(face) + " edge data\n";
+
+    // With its earlier curve kept: -1, no line, no mark, loop still aligned.
+    Gco_pcurve *kept = f->edgecurve[1];
+    EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
+    EXPECT_EQ(f->edgecurve[1], kept);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    std::string text = progress_text();
+    EXPECT_NE(text.find("Error in creation of edge curve "), std::string::npos);
+    EXPECT_NE(text.find("- unsupported curve type 1\n"), std::string::npos);
+    EXPECT_EQ(text.find(line), std::string::npos);
+    expect_complete_edge_data(b, face, "kept");
+
+    // Without one: the line and the mark.
+    free_pcurve(&f->edgecurve[1]);
+    EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
+    EXPECT_EQ(b.data()[face].he_id, -9999);
+    EXPECT_NE(progress_text().find(line), std::string::npos);
+    // The sampling driver clears an earlier mark to -9998 before it runs.
+    edge->curvid = add_string_curve(b, {1, 0, 0, 1, 1, 0});
+    EXPECT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+    EXPECT_EQ(b.data()[face].he_id, -9998);
+}
+
+TEST_F(FaceEdgeData, IdsOfOtherTypesFail)
+{
+    open_progress("bad_ids.txt", false);
+    Test_block b;
+    const int face = unit_square_face(b);
+    const int plane = face_of(b, face)->surfid;
+    double area = 0.0;
+    for (int id : {plane, -1, -5}) {
+        EXPECT_EQ(generate_face_edge_data(b.data(), id), -1);
+        EXPECT_EQ(generate_face_edge_data_by_sampling(b.data(), id), -1);
+        EXPECT_EQ(compute_face_uv_area(b.data(), id, &area), -1);
+        EXPECT_EQ(get_loop_wrap_direction(b.data(), id, 0), 0);
+    }
+    Gco_pcurve *c = nullptr;
+    EXPECT_EQ(make_vertex_loop_uv_line(b.data(), plane, face, &c), -1);
+    // An edge slot naming a vertex fails its slot and marks the face.
+    Gco_face *f = face_of(b, face);
+    const int vertex = static_cast<Gco_edge *>(b.data()[f->edgeptr[0]].entity)->vertid[0];
+    f->edgeptr[0] = vertex;
+    EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
+    EXPECT_EQ(b.data()[face].he_id, -9999);
+}
+
+// ---- face constructor services ---------------------------------------------------------------------------
+
+TEST(FaceConstructor, CreateFaceModes)
+{
+    Gco_face *f = create_face(2100, 4, 9, 0, 0, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->gco_type, 25);
+    EXPECT_EQ(f->solid, 4);
+    EXPECT_EQ(f->surfid, 9);
+    EXPECT_EQ(f->edgeptr[0], 0);
+    EXPECT_EQ(f->direction[0], 1);
+    EXPECT_EQ(f->edgecurve[0], nullptr);
+    EXPECT_EQ(f->nedges[0], 0);
+    double box[4] = {7, 7, 7, 7};
+    EXPECT_EQ(face_uv_extents(f, box), -1);
+    EXPECT_EQ(box[0], 7);
+    free_face(&f);
+
+    f = create_face(2100, 1, 2, 2, 5, -1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ndom, 2);
+    EXPECT_EQ(f->dirn, -1);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(f->direction[k], 1);
+    f->nedges[0] = 3;
+    f->nedges[1] = 2;
+    ASSERT_NE(create_uv_line_pcurve(0.5, 2.0, 1.0, -1.0, &f->edgecurve[1]), nullptr);
+    ASSERT_NE(create_uv_line_pcurve(3.0, 0.0, 2.0, 1.0, &f->edgecurve[4]), nullptr);
+    f->edgecurve[4]->origin[1] = 0.5;
+    ASSERT_EQ(face_uv_extents(f, box), 0);
+    EXPECT_EQ(box[0], 0.5);
+    EXPECT_EQ(box[1], -1.0);
+    EXPECT_EQ(box[2], 3.0);
+    EXPECT_EQ(box[3], 2.0);
+    // Reversed twice, the face is what it was.
+    Gco_face *copy = copy_face(&f);
+    reverse_face(&f);
+    EXPECT_EQ(f->dirn, 1);
+    // Each loop's slots in reverse order, each curve reversed.
+    ASSERT_NE(f->edgecurve[1], nullptr);
+    EXPECT_EQ(f->edgecurve[1]->points[0], 1.0);
+    ASSERT_NE(f->edgecurve[3], nullptr);
+    EXPECT_EQ(f->edgecurve[3]->points[0], 2.0);
+    EXPECT_EQ(f->edgecurve[4], nullptr);
+    EXPECT_EQ(f->direction[3], -1);
+    reverse_face(&f);
+    expect_same_face(copy, f);
+    free_face(&copy);
+    free_face(&f);
+
+    Gco_face *empty = create_face(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->dirn, 1);
+    EXPECT_EQ(empty->edgeptr, nullptr);
+    free_face(&empty);
+}
+
+TEST(FaceConstructor, ComparePcurves)
+{
+    const double pts[12] = {0, 0, 0, 1, 1, 2, 0, 1, 3, 1, 0, 1};
+    const double knots[4] = {0, 0, 1, 1};
+    const double origin[3] = {0, 0, 0}, ext[2] = {0, 1};
+    Gco_pcurve *a = create_pcurve(702, 2, 3, pts, knots, origin, 0, ext);
+    Gco_pcurve *b = copy_pcurve(&a);
+    EXPECT_EQ(compare_pcurves(a, b, 1e-6), 1);
+    for (int k = 0; k < 4; ++k) b->knots[k] += 1.0;
+    EXPECT_EQ(compare_pcurves(a, b, 1e-6), 2);
+    b->knots[2] += 0.5;
+    EXPECT_EQ(compare_pcurves(a, b, 1e-6), 0);
+    free_pcurve(&b);
+    b = copy_pcurve(&a);
+    // The same points split differently between origin and control points.
+    b->origin[0] = 1.0;
+    for (int i = 0; i < 3; ++i) b->points[4 * i] -= 1.0;
+    EXPECT_EQ(compare_pcurves(a, b, 1e-6), 2);
+    b->points[5] += 0.01;
+    EXPECT_EQ(compare_pcurves(a, b, 1e-6), 0);
+    EXPECT_EQ(compare_pcurves(a, b, 0.1), 2);
+    free_pcurve(&b);
+    free_pcurve(&a);
+}
+
+TEST(FaceConstructor, CompositeCurveLength)
+{
+    install_brep_hooks();
+    Test_block b;
+    const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
+    const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
+    const int ids[2] = {c1, c2}, dirs[2] = {1, -1}, cont[2] = {0, 0};
+    const int comp = b.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 2, ids, dirs, cont, 0, -1.0));
+    double length = 0.0;
+    ASSERT_EQ(get_curve_length(b.data(), comp, &length), 0);
+    EXPECT_NEAR(length, 7.0, 1e-12);
+    // A member that names the composite itself cannot be measured.
+    static_cast<Gco_comp_crv *>(b.data()[comp].entity)->curve_ids[1] = comp;
+    EXPECT_EQ(get_curve_length(b.data(), comp, &length), -1);
+}
