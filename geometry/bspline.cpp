@@ -247,6 +247,73 @@ int bspline_prepare_param(int m, int p, const double *K, double *t, int *first)
     return 0;
 }
 
+int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *first)
+{
+    const int s = *first;
+    if (s >= 0) {
+        const double R = K[m - 1] - K[0];
+        const double tol = 1e-7 * R;
+        const double c = *t - 0.01 * tol;
+        const int k = s + p - 1;
+        // The span holds c and is longer than the coincidence tolerance, so
+        // the search would name it too; a parameter that the search would
+        // snap to the last knot goes through the search.
+        if (k >= p - 1 && k <= m - p - 1 && K[k] <= c && c < K[k + 1] && K[k + 1] > K[k] + tol &&
+            K[0] - 2.0 * R < *t && !(std::fabs(*t - K[m - 1]) < 0.001 * tol))
+            return 0;
+    }
+    return bspline_prepare_param(m, p, K, t, first);
+}
+
+void eval_basis_at_span(int p, const double *K, double t, int span, double *N)
+{
+    const int k = span + p - 1;
+    double left[BSPLINE_STACK_DEGREE + 1], right[BSPLINE_STACK_DEGREE + 1];
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = t - K[k + 1 - j];
+        right[j] = K[k + j] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double temp = N[r] / (right[r + 1] + left[j - r]);
+            N[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j] = saved;
+    }
+}
+
+void eval_basis_d1_at_span(int p, const double *K, double t, int span, double *N, double *D)
+{
+    const int k = span + p - 1;
+    double left[BSPLINE_STACK_DEGREE + 1], right[BSPLINE_STACK_DEGREE + 1];
+    N[0] = 1.0;
+    for (int j = 1; j < p; ++j) {
+        left[j] = t - K[k + 1 - j];
+        right[j] = K[k + j] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double temp = N[r] / (right[r + 1] + left[j - r]);
+            N[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j] = saved;
+    }
+    // N'(i, p) = p N(i, p - 1) / (u(i + p) - u(i)) - p N(i + 1, p - 1) / (u(i + p + 1) - u(i + 1)).
+    left[p] = t - K[k + 1 - p];
+    right[p] = K[k + p] - t;
+    double saved = 0.0, dsaved = 0.0;
+    for (int r = 0; r < p; ++r) {
+        const double temp = N[r] / (right[r + 1] + left[p - r]);
+        N[r] = saved + right[r + 1] * temp;
+        D[r] = dsaved - p * temp;
+        saved = left[p - r] * temp;
+        dsaved = p * temp;
+    }
+    N[p] = saved;
+    D[p] = dsaved;
+}
+
 int eval_bspline_basis_derivs(int count, int degree, const double *knots, double t, int nderiv,
                               double *table, int *first)
 {

@@ -13,6 +13,18 @@ int bspline_locate_span(int m, int p, const double *K, double c, double b, int *
 
 // Range test and span of *t (which may be snapped to an end knot); 0 or -1.
 int bspline_prepare_param(int m, int p, const double *K, double *t, int *first);
+// The same with *first coming in as a hint (the span of the previous
+// parameter, -1 for none): a hint that holds the parameter well inside the
+// knot vector is taken without a search, with the result a search gives.
+int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *first);
+
+// Basis values of degree p at t in the span of first control point span,
+// without derivative terms (NURBS Book A2.2); N gets p + 1 values.
+void eval_basis_at_span(int p, const double *K, double t, int span, double *N);
+// Values and first derivatives (N then D, p + 1 values each): the values of
+// degree p - 1 as above, then one step that keeps the reciprocals of the
+// last one for the derivatives.
+void eval_basis_d1_at_span(int p, const double *K, double t, int span, double *N, double *D);
 
 // Point and derivatives of one span from a basis table of table_rows rows
 // (rows beyond count as zero); points at pstride doubles, weights at wstride.

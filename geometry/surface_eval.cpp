@@ -8,6 +8,7 @@
 
 #include "gco/gco.h"
 #include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
 #include "geometry/curves.h"
 #include "gco/vector.h"
 #include "geometry/work_array.h"
@@ -34,6 +35,68 @@ bool psurface_well_formed(const Gco_psurface *ps)
 {
     return ps->rows && ps->degree_u >= 1 && ps->degree_v >= 1 && ps->ncols >= ps->degree_u + 1 &&
            ps->nrows >= ps->degree_v + 1;
+}
+
+// The spans of the last psurface evaluated: the next call on the same
+// record starts its span search from them. Only a hint: a span is taken
+// only where a search would name it too.
+struct Psurface_span_hint {
+    const Gco_psurface *surface = nullptr;
+    int cu = -1, cv = -1;
+};
+thread_local Psurface_span_hint span_hint;
+
+// Basis of one direction at x, through the hinted span search; values only
+// when nd is 0. 0, or -1 when x is refused.
+int direction_basis(const Psurface_direction &d, double x, int nd, double *table, int *span)
+{
+    if (bspline_prepare_param_hinted(d.count, d.degree, d.knots, &x, span) != 0) return -1;
+    if (d.degree > BSPLINE_STACK_DEGREE)
+        eval_basis_derivs_at_span(d.degree, d.knots, x, nd, *span, table);
+    else if (nd == 0)
+        eval_basis_at_span(d.degree, d.knots, x, *span, table);
+    else
+        eval_basis_d1_at_span(d.degree, d.knots, x, *span, table, table + d.degree + 1);
+    return 0;
+}
+
+// Sums over the (pu + 1) x (pv + 1) control points of the two spans, a row
+// at a time: A = sum Nu P and Au = sum Nu' P along the row, in H = 3
+// coordinates, or 4 homogeneous ones for a rational net.
+template <int H, bool D>
+void psurface_sums(const Gco_psurface *ps, int cu, int cv, const double *Nu, const double *Nu1, const double *Nv,
+                   const double *Nv1, double *S, double *Su, double *Sv)
+{
+    const int pu = ps->degree_u, pv = ps->degree_v;
+    for (int c = 0; c < H; ++c) S[c] = Su[c] = Sv[c] = 0.0;
+    for (int j = 0; j <= pv; ++j) {
+        const double *row = ps->rows[cv + j] + 4 * cu;
+        double A[H] = {}, Au[H] = {};
+        for (int i = 0; i <= pu; ++i) {
+            const double *P = row + 4 * i;
+            double hp[H];
+            if constexpr (H == 4) {
+                const double w = P[3];
+                hp[0] = P[0] * w;
+                hp[1] = P[1] * w;
+                hp[2] = P[2] * w;
+                hp[3] = w;
+            } else {
+                hp[0] = P[0];
+                hp[1] = P[1];
+                hp[2] = P[2];
+            }
+            for (int c = 0; c < H; ++c) A[c] += Nu[i] * hp[c];
+            if constexpr (D)
+                for (int c = 0; c < H; ++c) Au[c] += Nu1[i] * hp[c];
+        }
+        for (int c = 0; c < H; ++c) S[c] += Nv[j] * A[c];
+        if constexpr (D)
+            for (int c = 0; c < H; ++c) {
+                Su[c] += Nv[j] * Au[c];
+                Sv[c] += Nv1[j] * A[c];
+            }
+    }
 }
 
 // One routine for points and derivatives: reuse_fraction is the part of a
@@ -67,7 +130,8 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> Nv(static_cast<std::size_t>(2) * (pv + 1));
     if (!Nu.data || !Nv.data) return -1;
     const double *Nu1 = Nu.data + (pu + 1), *Nv1 = Nv.data + (pv + 1);
-    int cu = 0, cv = 0;
+    const bool same = span_hint.surface == ps;
+    int cu = same ? span_hint.cu : -1, cv = same ? span_hint.cv : -1;
     double last_u = 0.0, last_v = 0.0;
     const bool rational = ps->rational != 0;
     for (int k = 0; k < n; ++k) {
@@ -75,7 +139,8 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         if (du.closed == 1) wrap_periodic_param(u, du.lo, du.hi, &u);
         if (dv.closed == 1) wrap_periodic_param(v, dv.lo, dv.hi, &v);
         if (k == 0 || std::fabs(u - last_u) > tol_u) {
-            if (eval_bspline_basis_derivs(mu, pu, U, u, nd, Nu.data, &cu) != 0) {
+            if (direction_basis(du, u, nd, Nu.data, &cu) != 0) {
+                span_hint.surface = nullptr;
                 print_progress_error("  Failure to evaluate u basis values for u = %f, v = %f on nsurface\n", u, v);
                 print_progress_error("  u limits for surface are %f, %f\n", du.lo, du.hi);
                 return -1;
@@ -83,34 +148,25 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
             last_u = u;
         }
         if (k == 0 || std::fabs(v - last_v) > tol_v) {
-            if (eval_bspline_basis_derivs(mv, pv, V, v, nd, Nv.data, &cv) != 0) {
+            if (direction_basis(dv, v, nd, Nv.data, &cv) != 0) {
+                span_hint.surface = nullptr;
                 print_progress_error("  Failure to evaluate v basis values for v = %f, u= %f on nsurface\n", v, u);
                 print_progress_error("  v limits for surface are %f, %f\n", dv.lo, dv.hi);
                 return -1;
             }
             last_v = v;
         }
-        // Sums over the (pu + 1) x (pv + 1) control points of the two spans,
-        // a row at a time: A = sum Nu P and Au = sum Nu' P along the row.
-        double S[4] = {0, 0, 0, 0}, Su[4] = {0, 0, 0, 0}, Sv[4] = {0, 0, 0, 0};
-        const int h = rational ? 4 : 3;
-        for (int j = 0; j <= pv; ++j) {
-            const double *row = ps->rows[cv + j] + 4 * cu;
-            double A[4] = {0, 0, 0, 0}, Au[4] = {0, 0, 0, 0};
-            for (int i = 0; i <= pu; ++i) {
-                const double *P = row + 4 * i;
-                const double w = rational ? P[3] : 1.0;
-                const double hp[4] = {P[0] * w, P[1] * w, P[2] * w, w};
-                for (int c = 0; c < h; ++c) A[c] += Nu.data[i] * hp[c];
-                if (derivs)
-                    for (int c = 0; c < h; ++c) Au[c] += Nu1[i] * hp[c];
-            }
-            for (int c = 0; c < h; ++c) S[c] += Nv.data[j] * A[c];
+        double S[4] = {}, Su[4] = {}, Sv[4] = {};
+        if (rational) {
             if (derivs)
-                for (int c = 0; c < h; ++c) {
-                    Su[c] += Nv.data[j] * Au[c];
-                    Sv[c] += Nv1[j] * A[c];
-                }
+                psurface_sums<4, true>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+            else
+                psurface_sums<4, false>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+        } else {
+            if (derivs)
+                psurface_sums<3, true>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+            else
+                psurface_sums<3, false>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
         }
         double *o = out + k * stride_of(derivs);
         if (rational) {
@@ -135,6 +191,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         }
         for (int c = 0; c < 3; ++c) o[c] += ps->origin[c];
     }
+    span_hint = {ps, cu, cv};
     return 0;
 }
 

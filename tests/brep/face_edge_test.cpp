@@ -16,6 +16,7 @@
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 
 namespace {
 
-const double PI = std::acos(-1.0);
 
 Gco_face *face_of(Test_block &b, int id) { return static_cast<Gco_face *>(b.data()[id].entity); }
 

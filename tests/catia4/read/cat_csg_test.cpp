@@ -9,6 +9,7 @@
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
 #include "reports/reports.h"
+#include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/progress_fixture.h"
 
@@ -107,12 +108,6 @@ int first_of_type(const GCO_block_struct &b, int type)
     return -1;
 }
 
-std::string tag_of(GCO_block_struct &b, int id)
-{
-    char text[128] = {};
-    copy_tag_attribute(b.gco_data, id, text, sizeof text);
-    return text;
-}
 
 // A cube body whose count words (npts, nface, nedge) are replaced.
 Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
@@ -143,6 +138,8 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
         // A body of three points and one whose edge table runs past its
         // sub-record are passed over; two valid bodies remain.
         {"invalid bodies", {body(), body(3), body(8, 6, 13), body()}, "13 28 28 1", "multi-body solid catia id"},
+        // More bodies than the slots kept free for a reader.
+        {"hundred bodies", std::vector<Cat_subrecord>(100, body()), nullptr, "multi-body solid catia id"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +151,10 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
         cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
         free_block();
         ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
-        EXPECT_EQ(entity_types(), c.types);
+        if (c.types)
+            EXPECT_EQ(entity_types(), c.types);
+        else
+            EXPECT_EQ(count_type(28), static_cast<int>(c.bodies.size()));
         EXPECT_TRUE(contains(progress_text(), c.label)) << progress_text();
         for (int k = 1; k + 1 < block.num_ents; ++k) {
             EXPECT_EQ(tag_of(block, k), "BLOCK.1");
@@ -367,6 +367,8 @@ TEST_F(Csg_test, FailingStepsDropTheSolid)
         {"reference to a later step", {cat_csg_op(UNION), 1, -3}, {cuboid()}, "ERROR  : in csg solid read - entity"},
         {"second form outside feature mode", {cat_csg_op(101), 1, 2}, {cuboid(), cylinder()},
          "ERROR  : Unsupported csg operation form 101 Unknown\n"},
+        {"lone split without a second operand", {cat_csg_op(SPLIT_PLUS), 1, 0}, {split_plane()},
+         "ERROR  : in csg solid read - entity"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

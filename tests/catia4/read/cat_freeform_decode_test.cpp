@@ -831,6 +831,21 @@ TEST(SurfaceDecoderChecks, ClosureCollapseAndPartialDegeneracy)
     }
 }
 
+TEST(SurfaceDecoderChecks, WholeStripCollapsedIsMarkedFive)
+{
+    Decoder_options options(0);
+    // y = 0 over the first patch, then y = v, then y = 1 + v: every column's
+    // first dv + 1 points coincide.
+    Cat_patch p0 = plane_patch(0, 0, 1, 0), p1 = plane_patch(0, 0, 1, 1), p2 = plane_patch(0, 1, 1, 1);
+    const std::vector<double> xmat = surface_array(Cat_patch_grid{1, 3, {p0, p1, p2}}, 0);
+    Progress_capture capture("pdegen_strip");
+    Psurface_holder s;
+    ASSERT_EQ(dr_cat_srf(0, 0, xmat.data(), static_cast<int>(xmat.size()), &s.p), 0);
+    EXPECT_EQ(s.p->pdegen, 5);
+    EXPECT_EQ(translator_options.read_errors, 1);
+    EXPECT_NE(capture.text().find("Surface partial degeneracy Error\n"), std::string::npos);
+}
+
 TEST(SurfaceDecoderChecks, DamagedGridsFailAlone)
 {
     Decoder_options options(0);

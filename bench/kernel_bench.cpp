@@ -1,0 +1,139 @@
+// The kernel on its reference geometry (the tests' builders): a degree-3
+// curve of 100 poles and a bicubic 50 x 50 surface, each plain and
+// rational. Points and first derivatives at random parameters one call
+// each, cold projections onto the curve (its cache made outside the
+// timing), and inversions onto the surface cold (no start) and warm (started
+// from the previous point's answer, points along iso lines). Each reports
+// nanoseconds per call through the items rate.
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_query.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
+#include "tests/support/curve_builders.h"
+#include "tests/support/surface_builders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int CALLS = 200000;
+
+std::vector<double> uniform(int count, double lo, double hi, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> u(lo, hi);
+    std::vector<double> v(count);
+    for (double &x : v) x = u(random);
+    return v;
+}
+
+void BM_curve_eval(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0, derivs = state.range(1) != 0;
+    Gco_pcurve *pc = make_reference_pcurve(rational);
+    const std::vector<double> t = uniform(CALLS, 0.0, 97.0, 1);
+    double out[6];
+    for (auto _ : state) {
+        for (int i = 0; i < CALLS; ++i) {
+            if (derivs)
+                eval_pcurve_derivs(pc, 1, &t[i], 0, out);
+            else
+                eval_pcurve_points(pc, 1, &t[i], 0, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CALLS);
+    free_pcurve(&pc);
+}
+
+void BM_surface_eval(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0, derivs = state.range(1) != 0;
+    Gco_psurface *ps = make_reference_psurface(rational);
+    const std::vector<double> uv = uniform(2 * CALLS, 0.0, 47.0, 2);
+    double out[9];
+    for (auto _ : state) {
+        for (int i = 0; i < CALLS; ++i) {
+            if (derivs)
+                eval_psurface_derivs(ps, 1, &uv[2 * i], out);
+            else
+                eval_psurface_points(ps, 1, &uv[2 * i], out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CALLS);
+    free_psurface(&ps);
+}
+
+void BM_curve_projection_cold(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0;
+    Gco_pcurve *pc = make_reference_pcurve(rational);
+    const int n = CALLS / 4;
+    const std::vector<double> t = uniform(n, 0.0, 97.0, 3), off = uniform(3 * n, -0.3, 0.3, 4);
+    std::vector<double> points(3 * n);
+    for (int i = 0; i < n; ++i) {
+        eval_pcurve_points(pc, 1, &t[i], 0, &points[3 * i]);
+        for (int c = 0; c < 3; ++c) points[3 * i + c] += off[3 * i + c];
+    }
+    double foot[3], param, d;
+    project_point_to_pcurve(pc, &points[0], 1e-6, foot, &param, &d);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            project_point_to_pcurve(pc, &points[3 * i], 1e-6, foot, &param, &d);
+            benchmark::DoNotOptimize(d);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    free_pcurve(&pc);
+}
+
+void BM_surface_inversion(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0, warm = state.range(1) != 0;
+    Gco_psurface *ps = make_reference_psurface(rational);
+    Surface_record r(GCO_PSURFACE, ps);
+    const int n = CALLS / 4, lines = 50;
+    std::vector<double> uv, points;
+    const std::vector<double> random_uv = uniform(2 * n, 0.2, 46.8, 5), off = uniform(n, 0.0, 0.1, 6);
+    for (int i = 0; i < n; ++i) {
+        if (warm) {
+            const int per_line = n / lines;
+            uv.insert(uv.end(), {47.0 * (i % per_line + 0.5) / per_line, 47.0 * (i / per_line + 0.5) / lines});
+        } else {
+            uv.insert(uv.end(), {random_uv[2 * i], random_uv[2 * i + 1]});
+        }
+        double f[9], normal[3];
+        eval_psurface_derivs(ps, 1, &uv[2 * i], f);
+        get_surface_normal(&r.data, 0, &uv[2 * i], normal);
+        points.insert(points.end(), {f[0] + off[i] * normal[0], f[1] + off[i] * normal[1], f[2] + off[i] * normal[2]});
+    }
+    int ok = 0;
+    for (auto _ : state) {
+        ok = 0;
+        double at[2] = {uv[0], uv[1]};
+        for (int i = 0; i < n; ++i) {
+            double out[9];
+            if (!warm) at[0] = at[1] = 0.0;
+            if (project_point_to_surface(&points[3 * i], &r.data, 0, 1e-6, warm && i > 0, 1, out, at) == 0) ++ok;
+        }
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["success_rate"] = double(ok) / n;
+    free_psurface(&ps);
+}
+
+}  // namespace
+
+BENCHMARK(BM_curve_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_surface_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_curve_projection_cold)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_surface_inversion)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "warm"})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
