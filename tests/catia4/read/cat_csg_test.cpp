@@ -11,6 +11,7 @@
 #include "gco/topology.h"
 #include "geometry/curve_ops.h"
 #include "reports/reports.h"
+#include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/progress_fixture.h"
 
@@ -109,12 +110,6 @@ int first_of_type(const GCO_block_struct &b, int type)
     return -1;
 }
 
-std::string tag_of(GCO_block_struct &b, int id)
-{
-    char text[128] = {};
-    copy_tag_attribute(b.gco_data, id, text, sizeof text);
-    return text;
-}
 
 // A cube body whose count words (npts, nface, nedge) are replaced.
 Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
