@@ -1,0 +1,339 @@
+// The topology check of whole solids on the B-rep fixtures (its report
+// lines, counts and result), the loop walkers, and the lengths and ranges
+// of edge curves between their vertices.
+#include "brep/solid_checks.h"
+
+#include "gco/freeform.h"
+#include "gco/topology.h"
+#include "geometry/curve_ops.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double XDIR[3] = {1, 0, 0}, YDIR[3] = {0, 1, 0}, ORIGIN[3] = {0, 0, 0};
+
+// Index 0 of a block is never an entity of the model, as in a read block.
+struct Model_block : Test_block {
+    Model_block() { add_slot(); }
+};
+
+template <typename T> T *entity_of(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+int count_of(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class SolidTopology : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("topology.txt", false);
+    }
+};
+
+TEST_F(SolidTopology, NotASolidGivesOneLine)
+{
+    Test_block b;
+    const int point = b.add(GCO_POINT, create_point(100, 1.0, 2.0, 3.0));
+    EXPECT_EQ(check_solid_topology(b.data(), point), -1);
+    EXPECT_EQ(progress_text(), "#TMSG0 Error - entity " + std::to_string(point) +
+                                   " is not a brep solid or open solid\n");
+}
+
+TEST_F(SolidTopology, SoundBodiesWriteNothing)
+{
+    Model_block box, cylinder;
+    const Brep_model m = build_box(box);
+    const Brep_model c = build_cylinder(cylinder);
+    EXPECT_EQ(check_solid_topology(box.data(), m.solid), 0);
+    EXPECT_EQ(check_solid_topology(cylinder.data(), c.solid), 0);
+    EXPECT_EQ(progress_text(), "");
+}
+
+TEST_F(SolidTopology, FlippedFaceGivesOrientationErrors)
+{
+    Model_block b;
+    const Brep_model m = build_box(b);
+    entity_of<Gco_face>(b, m.faces[0])->dirn = -1;
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), -1);
+    const std::string text = progress_text();
+    EXPECT_EQ(count_of(text, "#TMSG3 Error - solid "), 8);
+    EXPECT_EQ(count_of(text, "- usage incorrect 2\n") + count_of(text, "- usage incorrect -2\n"), 8);
+    // Each of the flipped face's edges is reported from both of its faces.
+    for (int s = 0; s < 4; ++s) {
+        const int e = entity_of<Gco_face>(b, m.faces[0])->edgeptr[s];
+        EXPECT_EQ(count_of(text, " edge id " + std::to_string(e) + " - usage incorrect"), 2) << e;
+    }
+    EXPECT_NE(text.find("#TMSG0 Topology exceptions for solid id " + std::to_string(m.solid) + " ...\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("#TMSG0     8 Orientation errors\n"), std::string::npos);
+    EXPECT_EQ(text.find("Back pointer"), std::string::npos);
+}
+
+TEST_F(SolidTopology, BrokenLinksAreClassified)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Test_block &, const Brep_model &)> damage;
+        int result;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"face does not name the solid",
+         [](Test_block &b, const Brep_model &m) { entity_of<Gco_face>(b, m.faces[2])->solid = 0; },
+         -1,
+         {"does not link to solid\n", "#TMSG0     1 Back pointer errors\n",
+          "#TMSG0 It may be possible to extract and resew the faces\n"},
+         {"Entity type"}},
+        {"vertex lost its edge",
+         [](Test_block &b, const Brep_model &m) { entity_of<Gco_vertex>(b, m.vertices[7])->ncurves = 0; },
+         -1,
+         {"does not link to edge\n", "Back pointer errors\n", "resew the faces"},
+         {}},
+        {"edge names a point as vertex",
+         [](Test_block &b, const Brep_model &m) {
+             entity_of<Gco_edge>(b, m.edges[0])->vertid[0] = b.add(GCO_POINT, create_point(100, 0.0, 0.0, 0.0));
+         },
+         -2,
+         {") is not a vertex\n", "Entity type errors - corrupt body\n"},
+         {"resew the faces"}},
+        {"solid lists a surface as face",
+         [](Test_block &b, const Brep_model &m) {
+             entity_of<Gco_brep>(b, m.solid)->faceid[1] = m.surfaces[0];
+         },
+         -2,
+         {"#TMSG1 Error - solid ", " face 1 (id ", ") is not a face\n"},
+         {}},
+        {"edge reversed in the data only",
+         [](Test_block &b, const Brep_model &m) {
+             Gco_edge *e = entity_of<Gco_edge>(b, m.edges[0]);
+             std::swap(e->vertid[0], e->vertid[1]);
+         },
+         -1,
+         {"does not link to\n", "#TMSG2                        next edge id "},
+         {"Back pointer errors", "Orientation"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open_progress(std::string("case.txt"), false);
+        Model_block b;
+        const Brep_model m = build_box(b);
+        c.damage(b, m);
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), c.result);
+        const std::string text = progress_text();
+        for (const std::string &p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const std::string &a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+}
+
+TEST_F(SolidTopology, ReversedEdgeBreaksBothJoints)
+{
+    Model_block b;
+    const Brep_model m = build_box(b);
+    Gco_edge *e = entity_of<Gco_edge>(b, m.edges[0]);
+    std::swap(e->vertid[0], e->vertid[1]);
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), -1);
+    const std::string text = progress_text();
+    // Two joints on each of the edge's two faces; the vertex links still hold.
+    EXPECT_EQ(count_of(text, "does not link to\n"), 4);
+    EXPECT_EQ(count_of(text, "#TMSG0\n"), 2);
+}
+
+TEST_F(SolidTopology, OpenSolidBoundaryEdges)
+{
+    Model_block b;
+    const Brep_model m = build_box(b);
+    // The box without its top: the top's four edges keep one face.
+    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;
+    Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+    Gco_face *top = entity_of<Gco_face>(b, m.faces[1]);
+    solid->faceid[1] = solid->faceid[5];
+    solid->nfaces[0] = 5;
+    for (int s = 0; s < 4; ++s) {
+        Gco_edge *e = entity_of<Gco_edge>(b, top->edgeptr[s]);
+        if (e->faceid[0] == m.faces[1]) e->faceid[0] = e->faceid[1];
+        e->faceid[1] = -1;
+        e->nface = 1;
+    }
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0);
+    EXPECT_EQ(progress_text(), "");
+    // A boundary edge naming another face is a linkage fault; a brep solid
+    // reports the face count instead.
+    Gco_edge *e = entity_of<Gco_edge>(b, top->edgeptr[0]);
+    const int keep = e->faceid[0];
+    e->faceid[0] = m.faces[1];
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), -1);
+    EXPECT_EQ(count_of(progress_text(), " - linkage incorrect\n"), 1);
+    EXPECT_EQ(count_of(progress_text(), " does not link to face\n"), 1);
+    e->faceid[0] = keep;
+    open_progress("brep.txt", false);
+    b.data()[m.solid].header->entity_type = GCO_BSOLID;
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), -1);
+    EXPECT_EQ(count_of(progress_text(), "- nfaces incorrect 1\n"), 4);
+}
+
+TEST(LoopWalkers, NextAndPreviousSlots)
+{
+    // Slots hold edges (> 0), vertex loops (< 0) or degenerate slots (0).
+    struct Case {
+        std::vector<int> slots;
+        int slot, next, prev;  // -1 none
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, 3, 0, 2},  {{1, 2, 3, 4}, 0, 1, 3},   {{1, 0, 3, 4}, 0, 2, 3},
+        {{1, 0, 3, 4}, 2, 3, 0},  {{1, 2, 0}, 1, 0, 0},      {{0, 2, 3}, 2, 1, 1},
+        {{5, -7}, 0, 0, -1},      {{1, 0, 0, 4}, 0, -1, 3},  {{1, 2, 3, 0}, 0, 1, 2},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> ptr = c.slots, dir(c.slots.size(), 1);
+        Gco_face face{};
+        face.edgeptr = ptr.data();
+        face.direction = dir.data();
+        const int last = int(ptr.size()) - 1;
+        int next = -1, prev = -1;
+        EXPECT_EQ(next_loop_edge(&face, c.slot, 0, 0, last, &next), c.next < 0 ? -1 : 0) << c.slot;
+        EXPECT_EQ(prev_loop_edge(&face, c.slot, 0, 0, last, &prev), c.prev < 0 ? -1 : 0) << c.slot;
+        if (c.next >= 0) {
+            EXPECT_EQ(next, c.next) << c.slot;
+        }
+        if (c.prev >= 0) {
+            EXPECT_EQ(prev, c.prev) << c.slot;
+        }
+    }
+}
+
+TEST(CurveRangeLength, ConicsAndStrings)
+{
+    Test_block b;
+    const int arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 10.0, 0.0, 2.0 * M_PI);
+    const double quarter[2] = {0.0, M_PI / 2}, reversed[2] = {M_PI / 2, 0.0};
+    double length = -1.0;
+    get_conic_range_length(entity_of<Gco_conic>(b, arc), quarter, &length);
+    EXPECT_DOUBLE_EQ(length, 5.0 * M_PI);
+    length = -1.0;
+    get_conic_range_length(entity_of<Gco_conic>(b, arc), reversed, &length);
+    EXPECT_DOUBLE_EQ(length, 5.0 * M_PI);
+
+    // An ellipse by sampled chords: a circle drawn as an ellipse agrees.
+    const int ellipse = add_ellipse_curve(b, ORIGIN, XDIR, YDIR, 10.0, 10.0, 0.0, 2.0 * M_PI);
+    length = -1.0;
+    get_conic_range_length(entity_of<Gco_conic>(b, ellipse), reversed, &length);
+    EXPECT_NEAR(length, 5.0 * M_PI, 1e-6);
+    const double huge[2] = {0.0, 1e300}, nan_range[2] = {0.0, NAN};
+    length = -1.0;
+    get_conic_range_length(entity_of<Gco_conic>(b, ellipse), huge, &length);
+    get_conic_range_length(entity_of<Gco_conic>(b, ellipse), nan_range, &length);
+    EXPECT_EQ(length, -1.0);
+
+    const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0});
+    struct Case {
+        double t0, t1, length;
+    };
+    const Case cases[] = {{0.5, 2.5, 2.0}, {1.2, 1.8, 0.6}, {0.0, 3.0, 3.0}, {1.0, 2.0, 1.0},
+                          {2.5, 0.5, std::sqrt(1.0 + 1.0)}, {0.25, 1.0, 0.75}};
+    for (const Case &c : cases) {
+        const double range[2] = {c.t0, c.t1};
+        length = -1.0;
+        get_string_range_length(entity_of<Gco_string>(b, string), range, &length);
+        EXPECT_NEAR(length, c.length, 1e-12) << c.t0 << " " << c.t1;
+    }
+}
+
+TEST(CurveRangeLength, Pcurves)
+{
+    Test_block b;
+    // A cubic with distinct knots 0, 1, 2, 3 bending in the plane.
+    const int id = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0, 4, 3, 0, 5, 0, 0},
+                                    {0, 0, 0, 1, 2, 3, 3, 3});
+    Gco_pcurve *p = entity_of<Gco_pcurve>(b, id);
+    double whole = 0.0, ranged = -1.0;
+    ASSERT_EQ(get_pcurve_length(p, &whole), 0);
+    double full[2] = {0.0, 3.0};
+    ASSERT_EQ(get_pcurve_range_length(p, full, &ranged), 0);
+    EXPECT_DOUBLE_EQ(ranged, whole);
+
+    double forward[2] = {1.0, 2.0}, backward[2] = {2.0, 1.0}, a = 0.0, c = 0.0;
+    ASSERT_EQ(get_pcurve_range_length(p, forward, &a), 0);
+    ASSERT_EQ(get_pcurve_range_length(p, backward, &c), 0);
+    EXPECT_DOUBLE_EQ(a, c);
+    EXPECT_EQ(backward[0], 2.0);
+    // Parts add up to the whole (within the estimate's accuracy).
+    double left[2] = {0.0, 1.5}, right[2] = {1.5, 3.0}, l = 0.0, r = 0.0;
+    ASSERT_EQ(get_pcurve_range_length(p, left, &l), 0);
+    ASSERT_EQ(get_pcurve_range_length(p, right, &r), 0);
+    EXPECT_NEAR(l + r, whole, 1e-3 * whole);
+
+    double bad[2] = {0.0, 1e300}, nan_range[2] = {NAN, 1.0};
+    EXPECT_EQ(get_pcurve_range_length(p, bad, &l), -1);
+    EXPECT_EQ(get_pcurve_range_length(p, nan_range, &l), -1);
+}
+
+TEST(EdgeCurveLength, ClosedCircleEdgeAndOpenEdges)
+{
+    Test_block b;
+    const double on_circle[3] = {10, 0, 0};
+    const int v = add_vertex(b, on_circle);
+    const int circle = add_arc_curve(b, ORIGIN, XDIR, YDIR, 10.0, 0.0, 2.0 * M_PI);
+    const int closed = add_edge(b, circle, v, v);
+    double range[2], length = 0.0;
+    ASSERT_EQ(get_edge_param_range(b.data(), closed, range), 0);
+    EXPECT_NEAR(range[1] - range[0], 2.0 * M_PI, 1e-9);
+    ASSERT_EQ(get_edge_curve_length(b.data(), closed, &length), 0);
+    EXPECT_NEAR(length, 20.0 * M_PI, 1e-9);
+
+    // An arc edge across the angle origin is unwrapped to an increasing range.
+    const double p0[3] = {10 * std::cos(5.6), 10 * std::sin(5.6), 0}, p1[3] = {10 * std::cos(0.5), 10 * std::sin(0.5), 0};
+    const int arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 10.0, 5.5, 6.9);
+    const int across = add_edge(b, arc, add_vertex(b, p0), add_vertex(b, p1));
+    ASSERT_EQ(get_edge_param_range(b.data(), across, range), 0);
+    EXPECT_LT(range[0], range[1]);
+    EXPECT_NEAR(range[1] - range[0], 0.5 + 2.0 * M_PI - 5.6, 1e-9);
+
+    const double s0[3] = {0, 0, 0}, s1[3] = {2, 1, 0};
+    const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0});
+    const int open = add_edge(b, string, add_vertex(b, s0), add_vertex(b, s1));
+    ASSERT_EQ(get_edge_curve_length(b.data(), open, &length), 0);
+    EXPECT_NEAR(length, 3.0, 1e-9);
+    EXPECT_EQ(get_edge_curve_length(b.data(), v, &length), -1);
+}
+
+class CurvePoints : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("points.txt", false);
+    }
+};
+
+TEST_F(CurvePoints, SpacingThinsThePoints)
+{
+    Test_block b;
+    const int line = add_string_curve(b, {0, 0, 0, 0.003125, 0, 0});
+    const double range[2] = {0.0, 1.0};
+    print_curve_points(b.data(), line, range, 5, 0.001, "P ");
+    EXPECT_EQ(progress_text(), "P 0.0000, 0.0000, 0.0000\nP 0.0010, 0.0000, 0.0000\nP 0.0021, 0.0000, 0.0000\n");
+
+    open_progress("short.txt", false);
+    const int tiny = add_string_curve(b, {1, 2, 3, 1.0005, 2, 3});
+    print_curve_points(b.data(), tiny, range, 5, 0.001, "");
+    EXPECT_EQ(progress_text(), "1.0000, 2.0000, 3.0000\n");
+
+    open_progress("wide.txt", false);
+    const int wide = add_string_curve(b, {0, 0, 0, 40, 0, 0});
+    print_curve_points(b.data(), wide, range, 50, 0.001, "");
+    EXPECT_EQ(count_of(progress_text(), "\n"), 20);
+}
+
+} // namespace
