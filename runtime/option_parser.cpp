@@ -1126,10 +1126,6 @@ void parse_options(int count, char **words)
 
 // ---- the shared chains for programs with an option loop of their own --------------------------
 
-bool option_word_is(const char *w, const char *kw) { return w && kw && is_word(w, kw); }
-
-bool option_word_begins(const char *w, const char *stem) { return w && stem && begins(w, stem); }
-
 bool option_word_is_fixed_argument(const char *w) { return w && is_fixed_argument(w); }
 
 int parse_core_keyword(int count, char **words, int i)

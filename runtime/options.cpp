@@ -240,7 +240,7 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
             // The run must not go on without the settings its user named.
             const char *named = path ? path : plat_getenv("KS_CFILE");
             print_option_error("Error: processing config file %s\n", named ? named : "");
-            return -1;
+            return OPTION_WORDS_CONFIG_REFUSED;
         } else if (count > 0) {
             // The file's array has room for argc more words behind its own.
             if (append_command_words(words, count, argc, argv) != 0) {
@@ -255,7 +255,12 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
         break;
     }
     if (words) return 0;
+    return build_command_words(argc, argv, count, words);
+}
 
+int build_command_words(int argc, char **argv, int &count, char **&words)
+{
+    count = 0;
     words = static_cast<char **>(std::calloc(static_cast<size_t>(argc), sizeof(char *)));
     if (!words || append_command_words(words, count, argc, argv) != 0) {
         free_config_words(count, words);

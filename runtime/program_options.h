@@ -1,5 +1,6 @@
-// The options core as a program with an option stage of its own uses it:
-// the word tests, the shared keyword chains run at one word of its loop, the
+// The options core as a program with an option stage of its own uses it
+// (beside the option tables of options.h): the fixed-argument test, the
+// shared keyword chains run at one word of its loop, the
 // word list of a run (ks_cfile entries before the command line) and the
 // shared part of the options table. A program calls these rather than
 // repeating them, so that every program reads and reports the shared
@@ -7,10 +8,6 @@
 #pragma once
 
 // ---- word tests -------------------------------------------------------------------
-// w is kw as written or kw in upper case.
-bool option_word_is(const char *w, const char *kw);
-// w begins with stem as written or in upper case.
-bool option_word_begins(const char *w, const char *stem);
 // w is a fixed argument of the frame (-i, -o, -l, -s, -pn, -t) whose next
 // word is a value, never an option.
 bool option_word_is_fixed_argument(const char *w);
@@ -23,13 +20,18 @@ int parse_core_keyword(int count, char **words, int i);
 void parse_progress_keyword(const char *w);
 
 // ---- the words of a run ------------------------------------------------------------------
+// build_option_words result when the configuration file named (ks_cfile's
+// value, else KS_CFILE) cannot be found or read; no words are made.
+constexpr int OPTION_WORDS_CONFIG_REFUSED = 1;
 // The ks_cfile entries, when argv names a configuration file (KS_CFILE or
 // ks_cfile) and one is found, followed by argv[1..argc-1], as malloc'ed
-// copies (free them with free_config_words). -1 after "Error: processing
-// config file %s" when the file named (ks_cfile's value, else KS_CFILE)
-// cannot be found or read, and after "Memory allocation error" when the
-// list cannot be made; else 0.
+// copies (free them with free_config_words). OPTION_WORDS_CONFIG_REFUSED
+// after "Error: processing config file %s", -1 after "Memory allocation
+// error" when the list cannot be made; else 0.
 int build_option_words(int argc, char **argv, int &count, char **&words);
+// argv[1..argc-1] alone, as build_option_words makes them; 0, or -1 after
+// "Memory allocation error".
+int build_command_words(int argc, char **argv, int &count, char **&words);
 
 // ---- the options table ----------------------------------------------------------------------
 // The heading and the shared rows, from the mask row to the axis-system

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 
 #include "catia4/write/catia_write.h"
@@ -26,35 +25,14 @@
 
 namespace {
 
+using M = Option_match;
+using Word_list = Option_word_list;
+
 // ---- the words of the run -------------------------------------------------------------
 // Text options keep pointers into this list, so it lives until the next
 // option stage (the end of the run).
 char **run_words = nullptr;
 int run_word_count = 0;
-
-// One stage's view of the list: the word at position j and the one after it.
-struct Stage_words {
-    int count;
-    char **words;
-    int j;
-};
-
-const char *word_at(const Stage_words &s) { return s.words[s.j]; }
-
-// The next word, or null at the end of the list.
-const char *next_word(const Stage_words &s) { return s.j + 1 < s.count ? s.words[s.j + 1] : nullptr; }
-
-// The next word becomes the stage's position: it is a value, not a keyword.
-void take_next(Stage_words &s) { ++s.j; }
-
-bool is(const char *w, const char *kw) { return option_word_is(w, kw); }
-
-bool is_any(const char *w, std::initializer_list<const char *> keywords)
-{
-    for (const char *kw : keywords)
-        if (is(w, kw)) return true;
-    return false;
-}
 
 // ---- numbers ------------------------------------------------------------------------------
 // Values are read with the decimal conversions: the leading number of the
@@ -137,7 +115,7 @@ template <size_t N> int code_of(const char *w, const Named_code (&table)[N], siz
 {
     if (!w) return -2;
     for (size_t k = 0; k < n && k < N; ++k)
-        if (is(w, table[k].name)) return table[k].code;
+        if (option_word_matches(w, table[k].name, M::word)) return table[k].code;
     return -2;
 }
 
@@ -145,10 +123,10 @@ template <size_t N> int code_of(const char *w, const Named_code (&table)[N], siz
 
 // A tolerance that is taken only when it is above 0; invalid and missing
 // values are reported through report. True when taken.
-bool take_positive(Stage_words &s, double *field, const char *invalid, const char *missing,
+bool take_positive(Word_list &s, double *field, const char *invalid, const char *missing,
                    void (*report)(const char *))
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         if (missing) report(missing);
         return false;
@@ -159,15 +137,15 @@ bool take_positive(Stage_words &s, double *field, const char *invalid, const cha
         return false;
     }
     *field = value;
-    take_next(s);
+    consume_option_value(s);
     return true;
 }
 
 // A tolerance taken when it is not 0: the value when above 0, else
 // otherwise. The value 0 and a missing word are reported on the screen.
-void take_non_zero(Stage_words &s, double *field, double otherwise, const char *invalid, const char *missing_head)
+void take_non_zero(Word_list &s, double *field, double otherwise, const char *invalid, const char *missing_head)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         screen_message(missing_head);
         screen_message(TOLERANCE_MISSING_TAIL);
@@ -179,40 +157,40 @@ void take_non_zero(Stage_words &s, double *field, double otherwise, const char *
         return;
     }
     *field = value > 0.0 ? value : otherwise;
-    take_next(s);
+    consume_option_value(s);
 }
 
 // A word kept as it stands (a file name, a header text); missing is
 // reported on the screen when not null.
-void take_word(Stage_words &s, const char **field, const char *missing)
+void take_word(Word_list &s, const char **field, const char *missing)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         if (missing) screen_message(missing);
         return;
     }
     *field = v;
-    take_next(s);
+    consume_option_value(s);
 }
 
 // A boundary or edge display: visible and solid first; off hides it, a line
 // type word gives the type.
-void take_visibility(Stage_words &s, int *visible, int *type)
+void take_visibility(Word_list &s, int *visible, int *type)
 {
     *visible = 1;
     *type = 0;
-    int code = code_of(next_word(s), boundary_words);
+    int code = code_of(option_value_word(s), boundary_words);
     if (code == -2) return;
-    take_next(s);
+    consume_option_value(s);
     if (code == BOUNDARY_OFF) *visible = 0;
     else *type = code;
 }
 
 // A line or point type from a word of table (its first n names).
 template <size_t N>
-void take_type(Stage_words &s, int *type, const Named_code (&table)[N], size_t n, const char *missing)
+void take_type(Word_list &s, int *type, const Named_code (&table)[N], size_t n, const char *missing)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         screen_message(missing);
         return;
@@ -220,90 +198,117 @@ void take_type(Stage_words &s, int *type, const Named_code (&table)[N], size_t n
     int code = code_of(v, table, n);
     if (code == -2) return;
     *type = code;
-    take_next(s);
+    consume_option_value(s);
 }
 
 // A count of isoparms: 1 outside 0 to 99.
-void take_isoparm_count(Stage_words &s, int *count, const char *missing)
+void take_isoparm_count(Word_list &s, int *count, const char *missing)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         screen_message(missing);
         return;
     }
     int n = int_of(v);
     *count = (n < 0 || n > 99) ? 1 : n;
-    take_next(s);
+    consume_option_value(s);
 }
 
 // ---- stage 3: RERERE read options ---------------------------------------------------------------
 
+Rerere_read_options &ro = rerere_read_options;
+
 // A read tolerance: taken when the next word's value is above 0, silently
 // ignored otherwise.
-void take_read_tolerance(Stage_words &s, double *field)
+void take_read_tolerance(Word_list &s, double *field)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (v && number_of(v) > 0.0) {
         *field = number_of(v);
-        take_next(s);
+        consume_option_value(s);
     }
 }
 
-void set_raw_data_conversion(int bsp, int lin, int cst)
+void parse_icem_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tol); }
+void parse_icem_tight_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tight_tol); }
+void parse_sew_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.sew_tol); }
+
+// At most one raw-data conversion is on: the row's value names it.
+void set_raw_data_conversion(Word_list &, const Option_row &row)
 {
-    rerere_read_options.mc_to_bsp = bsp;
-    rerere_read_options.mc_to_lin = lin;
-    rerere_read_options.mc_to_cst = cst;
+    ro.mc_to_bsp = row.value == MC_TO_BSP_ON ? MC_TO_BSP_ON : 0;
+    ro.mc_to_lin = row.value == MC_TO_LIN_ON ? MC_TO_LIN_ON : 0;
+    ro.mc_to_cst = row.value == MC_TO_CST_ON ? MC_TO_CST_ON : 0;
 }
 
-int parse_read_options(int count, char **words, int j)
-{
-    Rerere_read_options &o = rerere_read_options;
-    Stage_words s{count, words, j};
-    const char *w = word_at(s);
-    // Tested in this order: a word that begins with an earlier prefix is
-    // taken by it.
-    if (is(w, "icem_tol")) take_read_tolerance(s, &o.icem_tol);
-    else if (is(w, "icem_tight_tol")) take_read_tolerance(s, &o.icem_tight_tol);
-    else if (is(w, "mc_to_bsp")) set_raw_data_conversion(MC_TO_BSP_ON, 0, 0);
-    else if (is(w, "mc_to_lin")) set_raw_data_conversion(0, MC_TO_LIN_ON, 0);
-    else if (is(w, "mc_to_cst")) set_raw_data_conversion(0, 0, MC_TO_CST_ON);
-    else if (is(w, "break_shells")) o.break_shells = 1;
-    else if (is(w, "sew_tol")) take_read_tolerance(s, &o.sew_tol);
-    else if (is(w, "read_names")) o.read_names = 1;
-    else if (is(w, "no_read_names")) o.read_names = 0;
-    else if (is(w, "auto_face")) o.auto_face = 1;
-    else if (is(w, "no_auto_face")) o.auto_face = 0;
-    else if (is(w, "sew_shells")) o.sew_shells = 1;
-    else if (is(w, "no_sew_shells")) o.sew_shells = 0;
-    else if (option_word_begins(w, "read_material")) o.read_material = 1;
-    else if (option_word_begins(w, "dont_read_material")) o.read_material = 0;
-    else if (option_word_begins(w, "merge_common_edges")) o.split_face = 2;
-    else if (option_word_begins(w, "split_face")) o.split_face = 1;
-    else if (option_word_begins(w, "no_split_face")) o.split_face = 0;
-    else if (is(w, "read_variants")) o.read_variants = 1;
-    else if (is(w, "reference_only")) o.reference_only = 1;
-    return s.j;
-}
+// Tested in this order: a word that begins with an earlier prefix is taken
+// by it.
+const Option_row read_option_rows[] = {
+    {"icem_tol", M::word, nullptr, 0, nullptr, parse_icem_tol},
+    {"icem_tight_tol", M::word, nullptr, 0, nullptr, parse_icem_tight_tol},
+    {"mc_to_bsp", M::word, nullptr, MC_TO_BSP_ON, nullptr, set_raw_data_conversion},
+    {"mc_to_lin", M::word, nullptr, MC_TO_LIN_ON, nullptr, set_raw_data_conversion},
+    {"mc_to_cst", M::word, nullptr, MC_TO_CST_ON, nullptr, set_raw_data_conversion},
+    {"break_shells", M::word, &ro.break_shells, 1, nullptr, nullptr},
+    {"sew_tol", M::word, nullptr, 0, nullptr, parse_sew_tol},
+    {"read_names", M::word, &ro.read_names, 1, nullptr, nullptr},
+    {"no_read_names", M::word, &ro.read_names, 0, nullptr, nullptr},
+    {"auto_face", M::word, &ro.auto_face, 1, nullptr, nullptr},
+    {"no_auto_face", M::word, &ro.auto_face, 0, nullptr, nullptr},
+    {"sew_shells", M::word, &ro.sew_shells, 1, nullptr, nullptr},
+    {"no_sew_shells", M::word, &ro.sew_shells, 0, nullptr, nullptr},
+    {"read_material", M::begins, &ro.read_material, 1, nullptr, nullptr},
+    {"dont_read_material", M::begins, &ro.read_material, 0, nullptr, nullptr},
+    {"merge_common_edges", M::begins, &ro.split_face, 2, nullptr, nullptr},
+    {"split_face", M::begins, &ro.split_face, 1, nullptr, nullptr},
+    {"no_split_face", M::begins, &ro.split_face, 0, nullptr, nullptr},
+    {"read_variants", M::word, &ro.read_variants, 1, nullptr, nullptr},
+    {"reference_only", M::word, &ro.reference_only, 1, nullptr, nullptr},
+};
 
 // ---- stage 4: CATIA V4 write options, first group -------------------------------------------------
 
-void parse_catiav3(void)
+Catia_write_options &wo = catia_write_options;
+
+void parse_soltol(Word_list &s, const Option_row &)
 {
-    Catia_write_options &o = catia_write_options;
-    o.catiav3 = CATIAV3_ON;
+    take_positive(s, &wo.soltol, "Invalid SOLTOL supplied\n", "SOLTOL option specified with no tolerance value\n",
+                  stdout_message);
+}
+
+void parse_edgetol(Word_list &s, const Option_row &)
+{
+    take_positive(s, &wo.edge_tol, "Invalid EDGE_TOL supplied\n", "EDGETOL option specified with no tolerance value\n",
+                  stdout_message);
+}
+
+void parse_debug_level(Word_list &s, const Option_row &)
+{
+    const char *v = option_value_word(s);
+    if (!v) {
+        screen_message("DEBUG_LEVEL option specified with no value\n");
+        return;
+    }
+    int level = int_of(v);
+    wo.debug_level = level ? level : 1;
+    consume_option_value(s);
+}
+
+void set_mvs(Word_list &, const Option_row &) { wo.file_type = CATIA_FILE_MODEL; }
+
+void parse_catiav3(Word_list &, const Option_row &)
+{
     if (entmask[MASK_DRAFT] != -1)
         screen_message("Incompatable arguments DRAFT and V3 used. Drawings will not be translated.\n");
-    if (o.solide) {
-        o.solide = 0;
+    if (wo.solide) {
+        wo.solide = 0;
         screen_message("Incompatable arguments SOLIDE and V3 used. Solide will not be created.\n");
     }
 }
 
-void parse_surfopt(Stage_words &s)
+void parse_surfopt(Word_list &s, const Option_row &)
 {
-    Catia_write_options &o = catia_write_options;
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         screen_message("SURFOPT option specified with no tolerance ");
         screen_message(TOLERANCE_MISSING_TAIL);
@@ -314,9 +319,16 @@ void parse_surfopt(Stage_words &s)
         screen_message("Invalid SURFOPT tolerance supplied\n");
         return;
     }
-    o.surfopt = 1;
-    o.surfopt_tol = value > 0.0 ? value : -1.0;
-    take_next(s);
+    wo.surfopt = 1;
+    wo.surfopt_tol = value > 0.0 ? value : -1.0;
+    consume_option_value(s);
+}
+
+void parse_maxtol(Word_list &s, const Option_row &)
+{
+    if (take_positive(s, &wo.maxtol_value, "Invalid MAXTOL tolerance value supplied\n",
+                      "MAXTOL option specified with no tolerance value\n", screen_message))
+        wo.maxtol = MAXTOL_ON;
 }
 
 // The unit that a word names: "mm" 1, "inch" 2 (as written or in upper
@@ -328,71 +340,54 @@ int unit_of(const char *w, bool contained)
         if (std::strstr(w, "inch") || std::strstr(w, "INCH")) return MDIM_UNIT_INCH;
         return 0;
     }
-    if (is(w, "mm")) return MDIM_UNIT_MM;
-    if (is(w, "inch")) return MDIM_UNIT_INCH;
+    if (option_word_matches(w, "mm", M::word)) return MDIM_UNIT_MM;
+    if (option_word_matches(w, "inch", M::word)) return MDIM_UNIT_INCH;
     return 0;
 }
 
-void parse_model_dimension(Stage_words &s)
+void parse_model_dimension(Word_list &s, const Option_row &)
 {
-    Catia_write_options &o = catia_write_options;
-    if (!take_positive(s, &o.mdim_value, "Invalid MODEL_DIMENSION value supplied\n",
+    if (!take_positive(s, &wo.mdim_value, "Invalid MODEL_DIMENSION value supplied\n",
                        "MODEL_DIMENSION option specified with no dimension value\n", screen_message))
         return;
-    o.mdim = MDIM_ON;
+    wo.mdim = MDIM_ON;
     // The unit follows as a word of its own, or stands in the value itself
     // when that is the last word.
-    if (const char *unit_word = next_word(s)) {
+    if (const char *unit_word = option_value_word(s)) {
         if (int unit = unit_of(unit_word, false)) {
-            o.mdim_unit = unit;
-            take_next(s);
+            wo.mdim_unit = unit;
+            consume_option_value(s);
         }
-    } else if (int unit = unit_of(word_at(s), true)) {
-        o.mdim_unit = unit;
+    } else if (int unit = unit_of(s.words[s.i], true)) {
+        wo.mdim_unit = unit;
     }
 }
 
-int parse_write_options_a(int count, char **words, int j)
-{
-    Catia_write_options &o = catia_write_options;
-    Stage_words s{count, words, j};
-    const char *w = word_at(s);
-    if (is_any(w, {"force", "force_cont"})) {
-        o.force_cont = 1;
-    } else if (is(w, "noforce")) {
-        o.force_cont = 0;
-    } else if (is_any(w, {"soltol", "sol_tol", "facet_tol"})) {
-        take_positive(s, &o.soltol, "Invalid SOLTOL supplied\n", "SOLTOL option specified with no tolerance value\n",
-                      stdout_message);
-    } else if (is_any(w, {"edgetol", "curve_tol", "curvetol", "edge_tol"})) {
-        take_positive(s, &o.edge_tol, "Invalid EDGE_TOL supplied\n",
-                      "EDGETOL option specified with no tolerance value\n", stdout_message);
-    } else if (is_any(w, {"soldiags", "soldiag"})) {
-        o.soldiags = 1;
-    } else if (is(w, "debug_level")) {
-        if (const char *v = next_word(s)) {
-            int level = int_of(v);
-            o.debug_level = level ? level : 1;
-            take_next(s);
-        } else {
-            screen_message("DEBUG_LEVEL option specified with no value\n");
-        }
-    } else if (is(w, "mvs")) {
-        o.mvs = 1;
-        o.file_type = CATIA_FILE_MODEL;
-    } else if (is_any(w, {"catiav3", "catia_v3", "v3"})) {
-        parse_catiav3();
-    } else if (is(w, "surfopt")) {
-        parse_surfopt(s);
-    } else if (is_any(w, {"maxtol", "max_tol"})) {
-        if (take_positive(s, &o.maxtol_value, "Invalid MAXTOL tolerance value supplied\n",
-                          "MAXTOL option specified with no tolerance value\n", screen_message))
-            o.maxtol = MAXTOL_ON;
-    } else if (is_any(w, {"model_dimension", "modeldimension", "mdim"})) {
-        parse_model_dimension(s);
-    }
-    return s.j;
-}
+const Option_row write_option_rows_a[] = {
+    {"force", M::word, &wo.force_cont, 1, nullptr, nullptr},
+    {"force_cont", M::word, &wo.force_cont, 1, nullptr, nullptr},
+    {"noforce", M::word, &wo.force_cont, 0, nullptr, nullptr},
+    {"soltol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"sol_tol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"facet_tol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"edgetol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"curve_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"curvetol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"edge_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"soldiags", M::word, &wo.soldiags, 1, nullptr, nullptr},
+    {"soldiag", M::word, &wo.soldiags, 1, nullptr, nullptr},
+    {"debug_level", M::word, nullptr, 0, nullptr, parse_debug_level},
+    {"mvs", M::word, &wo.mvs, 1, nullptr, set_mvs},
+    {"catiav3", M::word, &wo.catiav3, CATIAV3_ON, nullptr, parse_catiav3},
+    {"catia_v3", M::word, &wo.catiav3, CATIAV3_ON, nullptr, parse_catiav3},
+    {"v3", M::word, &wo.catiav3, CATIAV3_ON, nullptr, parse_catiav3},
+    {"surfopt", M::word, nullptr, 0, nullptr, parse_surfopt},
+    {"maxtol", M::word, nullptr, 0, nullptr, parse_maxtol},
+    {"max_tol", M::word, nullptr, 0, nullptr, parse_maxtol},
+    {"model_dimension", M::word, nullptr, 0, nullptr, parse_model_dimension},
+    {"modeldimension", M::word, nullptr, 0, nullptr, parse_model_dimension},
+    {"mdim", M::word, nullptr, 0, nullptr, parse_model_dimension},
+};
 
 // ---- stage 5: CATIA V4 write options, second group -------------------------------------------------
 
@@ -410,9 +405,9 @@ bool copy_startpart_text(char *field, const char *value, const char *option)
     return true;
 }
 
-void parse_startpart(Stage_words &s)
+void parse_startpart(Word_list &s, const Option_row &)
 {
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (!v) {
         screen_message("STARTPART option specified with no filename\n");
         return;
@@ -427,9 +422,9 @@ void parse_startpart(Stage_words &s)
         print_progress_error("Error User cannot read STARTPART %s\n", v);
         return;
     }
-    switch (int result = stp_open(v)) {
+    switch (stp_open(v)) {
     case STARTPART_VALID:
-        if (copy_startpart_text(catia_write_options.startpart, v, "startpart")) take_next(s);
+        if (copy_startpart_text(wo.startpart, v, "startpart")) consume_option_value(s);
         else stp_close();
         break;
     case STARTPART_NO_PATH: print_screen_message("\nError STARTPART %s not defined\n", v); break;
@@ -440,330 +435,403 @@ void parse_startpart(Stage_words &s)
         stp_close();
         break;
     case STARTPART_BAD_OPTION: screen_message("\nError STARTPART not valid option\n"); break;
-    default:
-        (void)result;
-        print_screen_message("\nError reading STARTPART %s\n", v);
-        break;
+    default: print_screen_message("\nError reading STARTPART %s\n", v); break;
     }
 }
 
-void parse_session(Stage_words &s)
+void parse_startpartprefix(Word_list &s, const Option_row &)
 {
-    Catia_write_options &o = catia_write_options;
-    o.file_type = CATIA_FILE_SESSION;
-    o.session_dsname = nullptr;
-    o.mvs = 0;
-    const char *v = next_word(s);
-    if (v && check_dir_path(v)) {
-        o.session_dsname = v;
-        take_next(s);
+    const char *v = option_value_word(s);
+    if (!v) screen_message("STARTPART option specified with no filename\n");
+    else if (copy_startpart_text(wo.startpartprefix, v, "startpartprefix")) consume_option_value(s);
+}
+
+void parse_tarnwick_min(Word_list &s, const Option_row &)
+{
+    const char *v = option_value_word(s);
+    if (!v) return;
+    if (number_of(v) > 0.0) {
+        wo.tarnwick_min_width = number_of(v);
+        consume_option_value(s);
+    } else {
+        wo.tarnwick_min = 0;
     }
 }
 
-void parse_solide(int value, const char *incompatible)
+// solide and solidv are refused once catiav3 is on.
+void parse_solide(Word_list &, const Option_row &row)
 {
-    Catia_write_options &o = catia_write_options;
-    o.solide = value;
-    if (o.catiav3) {
-        o.solide = 0;
-        screen_message(incompatible);
-        screen_message("Solide will not be created.\n");
+    if (!wo.catiav3) return;
+    wo.solide = 0;
+    screen_message(row.value == SOLIDE_ON ? "Incompatable arguments SOLIDE and V3 used.\n"
+                                          : "Incompatable arguments SOLIDV and V3 used.\n");
+    screen_message("Solide will not be created.\n");
+}
+
+void parse_version(Word_list &s, const Option_row &)
+{
+    // A release such as "4.1": three characters and above 1.5.
+    const char *v = option_value_word(s);
+    wo.version = nullptr;
+    if (v && std::strlen(v) == 3 && number_of(v) > 1.5) {
+        wo.version = v;
+        consume_option_value(s);
     }
 }
 
-void parse_hesk_options(Stage_words &s)
+void parse_simplify(Word_list &s, const Option_row &)
 {
-    Catia_write_options &o = catia_write_options;
-    o.hesk_options = 1;
-    o.draw_model_text = 1;
-    o.draw_nfigs = 1;
-    o.draw_wr = 3;
-    o.draw_lines = 2;
-    o.draw_layer = 9;
-    o.draw_symbols = 1;
-    o.colour_table = 1;
+    take_positive(s, &wo.simplify_tol, nullptr, nullptr, screen_message);
+}
+
+void parse_session(Word_list &s, const Option_row &)
+{
+    wo.session_dsname = nullptr;
+    wo.mvs = 0;
+    const char *v = option_value_word(s);
+    if (v && path_dir_exists(v)) {
+        wo.session_dsname = v;
+        consume_option_value(s);
+    }
+}
+
+void set_export(Word_list &, const Option_row &) { wo.mvs = 0; }
+
+void parse_export_header(Word_list &s, const Option_row &)
+{
+    wo.mvs = 0;
+    take_word(s, &wo.export_header, nullptr);
+}
+
+void parse_thickness(Word_list &s, const Option_row &)
+{
+    if (const char *v = option_value_word(s)) {
+        wo.thickness = tenths_of(v, 60, 2);
+        consume_option_value(s);
+    }
+}
+
+void parse_draw_thickness(Word_list &s, const Option_row &)
+{
+    if (const char *v = option_value_word(s)) {
+        wo.draw_thickness = tenths_of(v, 32, 2);
+        consume_option_value(s);
+    }
+}
+
+void parse_catia_fonts(Word_list &s, const Option_row &) { take_word(s, &wo.catia_fonts, "  No font file given\n"); }
+void parse_noshow_ents(Word_list &s, const Option_row &) { take_word(s, &wo.noshow_ents, nullptr); }
+
+// tidy and leaf_nodes count only once the output is a session or a
+// structure.
+void set_for_sessions(Word_list &, const Option_row &row)
+{
+    if (wo.file_type != CATIA_FILE_SESSION && wo.file_type != CATIA_FILE_PS_ASSY) return;
+    if (row.value == 1) wo.tidy = 1;
+    else wo.leaf_nodes = 1;
+}
+
+void parse_pcurve_to_arc(Word_list &s, const Option_row &)
+{
+    take_non_zero(s, &wo.pcurve_to_arc, 0.0001, "Invalid PCURVE_TO_ARC tolerance supplied\n",
+                  "PCURVE_TO_ARC option specified with no tolerance ");
+}
+
+void parse_ident_curve_tol(Word_list &s, const Option_row &)
+{
+    take_non_zero(s, &wo.ident_curve_tol, -1.0, "Invalid IDENT_CURVE_TOL tolerance supplied\n",
+                  "IDENT_CURVE_TOL option specified with no tolerance ");
+}
+
+void parse_catia_fillet(Word_list &s, const Option_row &)
+{
+    wo.catia_fillet_tol = -1.0;
+    const char *v = option_value_word(s);
+    if (v && number_of(v) == 0.0) screen_message("Invalid CATIA_FILLET tolerance supplied\n");
+    take_positive(s, &wo.catia_fillet_tol, nullptr, nullptr, screen_message);
+}
+
+void parse_sew_check(Word_list &s, const Option_row &)
+{
+    wo.sew_check_tol = 0.0;
+    if (take_positive(s, &wo.sew_check_tol, nullptr, nullptr, screen_message)) wo.sew_check = 2;
+}
+
+void set_use_tag(Word_list &, const Option_row &)
+{
+    wo.tag_length = 0;
+    wo.tag_text[0] = '\0';
+}
+
+// A layer word: the layer when the next word is exactly "0" or an int
+// within [low, high] that is not 0; taken then.
+void take_layer(Word_list &s, int *field, int low, int high)
+{
+    const char *v = option_value_word(s);
+    int layer = 0;
+    if (v && (std::strcmp(v, "0") == 0 || (whole_int(v, &layer) && layer != 0 && layer >= low && layer <= high))) {
+        *field = layer;
+        consume_option_value(s);
+    }
+}
+
+void parse_conic_centers(Word_list &s, const Option_row &) { take_layer(s, &wo.conic_centers, 1, 254); }
+void parse_draw_layer(Word_list &s, const Option_row &) { take_layer(s, &wo.draw_layer, -2147483647, 2147483647); }
+
+void parse_hesk_options(Word_list &s, const Option_row &)
+{
+    wo.draw_model_text = 1;
+    wo.draw_nfigs = 1;
+    wo.draw_wr = 3;
+    wo.draw_lines = 2;
+    wo.draw_layer = 9;
+    wo.draw_symbols = 1;
+    wo.colour_table = 1;
     entmask[MASK_DRAFT] = 2;
-    const char *v = next_word(s);
+    const char *v = option_value_word(s);
     if (v && file_exists(v)) {
-        o.catia_fonts = v;
-        take_next(s);
+        wo.catia_fonts = v;
+        consume_option_value(s);
     }
 }
 
-// A layer word: true with the layer when it is an int the caller accepts.
-bool layer_word(const char *v, int *layer) { return v && whole_int(v, layer); }
+// ---- display settings ----
 
-// Stage B's display rows, one kind at a time.
-bool parse_display_option(Stage_words &s)
+// The words of the messages that name a kind.
+const char *kind_word(int kind)
 {
-    Display_setting &face = display_settings[DISPLAY_FACE];
-    Display_setting &plane = display_settings[DISPLAY_PLANE];
-    Display_setting &wire = display_settings[DISPLAY_WIREFRAME];
-    Display_setting &skin = display_settings[DISPLAY_SKIN];
-    Display_setting &surf = display_settings[DISPLAY_SURFACE];
-    Display_setting &vol = display_settings[DISPLAY_VOLUME];
-    const size_t four_types = 4;
-    const size_t five_types = 5;
-    const char *w = word_at(s);
-
-    if (is(w, "vol_ids")) vol.ids_shown = 1;
-    else if (is(w, "skin_ids")) skin.ids_shown = !skin.ids_shown;
-    else if (is_any(w, {"fac_ids", "face_ids"})) face.ids_shown = 1;
-    else if (is(w, "plane_ids")) plane.ids_shown = 1;
-    else if (is(w, "plane_boundary")) take_visibility(s, &plane.boundary_visible, &plane.boundary_line_type);
-    else if (is(w, "surface_boundary")) take_visibility(s, &surf.boundary_visible, &surf.boundary_line_type);
-    else if (is(w, "surface_boundary_pick")) surf.boundary_pick = 1;
-    else if (is(w, "surface_isoparms"))
-        take_type(s, &surf.isoparm_line_type, line_type_words, four_types,
-                  "SURFACE ISOPARM DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "surface_isoparms_nopick")) surf.isoparm_pick = 0;
-    else if (is(w, "surface_isoparms_nu"))
-        take_isoparm_count(s, &surf.isoparms_u, "SURFACE ISOPARM NU option specified with no value\n");
-    else if (is(w, "surface_isoparms_nv"))
-        take_isoparm_count(s, &surf.isoparms_v, "SURFACE ISOPARM NV option specified with no value\n");
-    else if (is(w, "face_boundary")) take_visibility(s, &face.boundary_visible, &face.boundary_line_type);
-    else if (is(w, "face_boundary_pick")) face.boundary_pick = 1;
-    else if (is(w, "face_isoparms")) {
-        face.isoparm_line_type = 0;
-        take_type(s, &face.isoparm_line_type, line_type_words, four_types,
-                  "FACE ISOPARM DISPLAY TYPE option specified with no value\n");
-    } else if (is(w, "face_isoparms_nopick")) face.isoparm_pick = 0;
-    else if (is(w, "face_isoparms_nu"))
-        take_isoparm_count(s, &face.isoparms_u, "FACE ISOPARM NU option specified with no value\n");
-    else if (is(w, "face_isoparms_nv"))
-        take_isoparm_count(s, &face.isoparms_v, "FACE ISOPARM NV option specified with no value\n");
-    else if (is(w, "point_ids")) wire.ids_shown = 1;
-    else if (is(w, "point_type"))
-        take_type(s, &wire.boundary_line_type, point_type_words, std::size(point_type_words),
-                  "POINT DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "line_type"))
-        take_type(s, &wire.edge_line_type, line_type_words, five_types,
-                  "LINE DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "curve_type"))
-        take_type(s, &wire.isoparm_line_type, line_type_words, five_types,
-                  "CURVE DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "mask_face_surfaces")) face.surfaces_masked = 1;
-    else if (is(w, "dont_mask_face_surfaces")) face.surfaces_masked = 0;
-    else if (is_any(w, {"shade_faces", "shadefaces"})) face.shaded = 1;
-    else if (is_any(w, {"shade_vol", "shadevol"})) vol.shaded = !vol.shaded;
-    else if (is_any(w, {"shade_skin", "shadeskin"})) skin.shaded = !skin.shaded;
-    else if (is_any(w, {"shade_surf", "shadesurf"})) surf.shaded = !surf.shaded;
-    else if (is(w, "vol_edge")) take_visibility(s, &vol.edge_visible, &vol.edge_line_type);
-    else if (is(w, "vol_edge_nopick")) vol.edge_pick = 0;
-    else if (is(w, "vol_isoparms")) {
-        vol.isoparms_visible = 1;
-        vol.isoparm_line_type = 0;
-        take_type(s, &vol.isoparm_line_type, line_type_words, four_types,
-                  "VOL ISOPARM DISPLAY TYPE option specified with no value\n");
-    } else if (is(w, "vol_isoparms_pick")) vol.isoparm_pick = 1;
-    else if (is(w, "vol_isoparms_nu"))
-        take_isoparm_count(s, &vol.isoparms_u, "VOL ISOPARM NU option specified with no value\n");
-    else if (is(w, "vol_isoparms_nv"))
-        take_isoparm_count(s, &vol.isoparms_v, "VOL ISOPARM NV option specified with no value\n");
-    else if (is(w, "skin_boundary")) take_visibility(s, &skin.boundary_visible, &skin.boundary_line_type);
-    else if (is(w, "skin_boundary_pick")) skin.boundary_pick = 1;
-    else if (is(w, "skin_edge")) take_visibility(s, &skin.edge_visible, &skin.edge_line_type);
-    else if (is(w, "skin_edge_pick")) skin.edge_pick = 1;
-    else if (is(w, "skin_isoparms")) {
-        skin.isoparm_line_type = 0;
-        take_type(s, &skin.isoparm_line_type, line_type_words, four_types,
-                  "SKIN ISOPARM DISPLAY TYPE option specified with no value\n");
-    } else if (is(w, "skin_isoparms_nopick")) skin.isoparm_pick = 0;
-    else if (is(w, "skin_isoparms_nv"))
-        take_isoparm_count(s, &skin.isoparms_v, "SKIN ISOPARM NV option specified with no value\n");
-    else if (is(w, "skin_isoparms_nu"))
-        take_isoparm_count(s, &skin.isoparms_u, "SKIN ISOPARM NU option specified with no value\n");
-    else return false;
-    return true;
-}
-
-// Stage B's drawing rows.
-bool parse_drawing_option(Stage_words &s)
-{
-    Catia_write_options &o = catia_write_options;
-    const char *w = word_at(s);
-    const size_t five_types = 5;
-    if (is(w, "draw_point_type"))
-        take_type(s, &o.draw_point_type, point_type_words, std::size(point_type_words),
-                  "DRAW POINT DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "draw_line_type"))
-        take_type(s, &o.draw_line_type, line_type_words, five_types,
-                  "DRAW LINE DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "draw_curve_type"))
-        take_type(s, &o.draw_curve_type, line_type_words, five_types,
-                  "DRAW CURVE DISPLAY TYPE option specified with no value\n");
-    else if (is(w, "draw_thickness")) {
-        if (const char *v = next_word(s)) {
-            o.draw_thickness = tenths_of(v, 32, 2);
-            take_next(s);
-        }
-    } else if (is(w, "no_draw_symbols")) o.draw_symbols = 0;
-    else if (is(w, "draw_symbols")) o.draw_symbols = 1;
-    else if (is(w, "draw_symbol_texts")) o.draw_symbols = 2;
-    else if (is(w, "draw_layer")) {
-        o.draw_layer = 9;
-        int layer = 0;
-        const char *v = next_word(s);
-        if (v && (std::strcmp(v, "0") == 0 || (layer_word(v, &layer) && layer != 0))) {
-            o.draw_layer = layer;
-            take_next(s);
-        }
-    } else if (is(w, "draw_lines")) o.draw_lines = 1;
-    else if (is(w, "draw_2d_lines")) o.draw_lines = 2;
-    else if (is(w, "draw_wr_0_360")) o.draw_wr = 1;
-    else if (is(w, "draw_nfigs")) o.draw_nfigs = 1;
-    else if (is(w, "draw_wr_90_90")) o.draw_wr = 2;
-    else if (std::strcmp(w, "draw_wr_geo") == 0 || std::strcmp(w, "DRAW_WR_geo") == 0) o.draw_wr = 3;
-    else if (is(w, "draw_model_text")) o.draw_model_text = 1;
-    else if (is(w, "ignore_model_text")) o.ignore_model_text = 1;
-    else if (is(w, "dont_draw_model_text")) o.draw_model_text = 0;
-    else if (is(w, "hesk_options")) parse_hesk_options(s);
-    else if (is(w, "noshow_ents")) take_word(s, &o.noshow_ents, nullptr);
-    else return false;
-    return true;
-}
-
-int parse_write_options_b(int count, char **words, int j)
-{
-    Catia_write_options &o = catia_write_options;
-    Stage_words s{count, words, j};
-    const char *w = word_at(s);
-    // The first match ends the stage.
-    if (is_any(w, {"startpart", "start-part", "start_part"})) {
-        parse_startpart(s);
-    } else if (is_any(w, {"startpartprefix", "start-part-prefix", "start_part_prefix"})) {
-        const char *v = next_word(s);
-        if (!v) screen_message("STARTPART option specified with no filename\n");
-        else if (copy_startpart_text(o.startpartprefix, v, "startpartprefix")) take_next(s);
-    } else if (is(w, "tarnwick_min")) {
-        o.tarnwick_min = 1;
-        if (const char *v = next_word(s)) {
-            if (number_of(v) > 0.0) {
-                o.tarnwick_min_width = number_of(v);
-                take_next(s);
-            } else {
-                o.tarnwick_min = 0;
-            }
-        }
-    } else if (is(w, "solide")) {
-        parse_solide(SOLIDE_ON, "Incompatable arguments SOLIDE and V3 used.\n");
-    } else if (is(w, "solidv")) {
-        parse_solide(SOLIDV_ON, "Incompatable arguments SOLIDV and V3 used.\n");
-    } else if (is(w, "solidm")) {
-        o.solidm = 1;
-    } else if (is(w, "version")) {
-        // A release such as "4.1": three characters and above 1.5.
-        const char *v = next_word(s);
-        o.version = nullptr;
-        if (v && std::strlen(v) == 3 && number_of(v) > 1.5) {
-            o.version = v;
-            take_next(s);
-        }
-    } else if (is_any(w, {"override_colour", "override_colours", "overide_colour", "overide_colours"})) {
-        o.colour_table = 1;
-    } else if (is_any(w, {"use_default_colours", "use_default_colour"})) {
-        o.default_colour = 1;
-    } else if (is_any(w, {"use_default_ditto_colours", "use_default_ditto_colour"})) {
-        o.default_colour = 2;
-    } else if (is(w, "nurbs")) {
-        o.nurbs = 1;
-    } else if (is(w, "tmp_files")) {
-        o.tmp_files = 1;
-    } else if (is(w, "no_sigtrp")) {
-        o.no_sigtrp = 1;
-    } else if (is(w, "create_edge_curves")) {
-        o.create_edge_curves = 1;
-    } else if (is(w, "simplify")) {
-        o.simplify = 1;
-        take_positive(s, &o.simplify_tol, nullptr, nullptr, screen_message);
-    } else if (is(w, "face_colours")) {
-        o.face_colours = 1;
-    } else if (is_any(w, {"solid_colours", "solid_colour"})) {
-        o.face_colours = 0;
-    } else if (is(w, "session")) {
-        parse_session(s);
-    } else if (is(w, "export")) {
-        o.file_type = CATIA_FILE_EXPORT;
-        o.mvs = 0;
-    } else if (is(w, "export_header")) {
-        o.file_type = CATIA_FILE_EXPORT;
-        o.mvs = 0;
-        take_word(s, &o.export_header, nullptr);
-    } else if (parse_display_option(s)) {
-    } else if (is(w, "thickness")) {
-        if (const char *v = next_word(s)) {
-            o.thickness = tenths_of(v, 60, 2);
-            take_next(s);
-        }
-    } else if (is(w, "catia_fonts")) {
-        take_word(s, &o.catia_fonts, "  No font file given\n");
-    } else if (is_any(w, {"skins", "skin"})) {
-        o.skins = 1;
-    } else if (is_any(w, {"noskins", "no_skins", "noskin", "no_skin"})) {
-        o.skins = 0;
-    } else if (is(w, "no_plane_create")) {
-        o.plane_create = 0;
-    } else if (is(w, "ps_assy")) {
-        o.file_type = CATIA_FILE_PS_ASSY;
-    } else if (is(w, "tidy")) {
-        if (o.file_type == CATIA_FILE_SESSION || o.file_type == CATIA_FILE_PS_ASSY) o.tidy = 1;
-    } else if (is(w, "leaf_nodes")) {
-        if (o.file_type == CATIA_FILE_SESSION || o.file_type == CATIA_FILE_PS_ASSY) o.leaf_nodes = 1;
-    } else if (is(w, "pcurve_to_arc")) {
-        take_non_zero(s, &o.pcurve_to_arc, 0.0001, "Invalid PCURVE_TO_ARC tolerance supplied\n",
-                      "PCURVE_TO_ARC option specified with no tolerance ");
-    } else if (is(w, "ident_curve_tol")) {
-        take_non_zero(s, &o.ident_curve_tol, -1.0, "Invalid IDENT_CURVE_TOL tolerance supplied\n",
-                      "IDENT_CURVE_TOL option specified with no tolerance ");
-    } else if (is_any(w, {"catia_fillet", "cat_fillet"})) {
-        o.catia_fillet = 1;
-        o.catia_fillet_tol = -1.0;
-        const char *v = next_word(s);
-        if (v && number_of(v) == 0.0) screen_message("Invalid CATIA_FILLET tolerance supplied\n");
-        take_positive(s, &o.catia_fillet_tol, nullptr, nullptr, screen_message);
-    } else if (is(w, "trim_face_surfs")) {
-        o.trim_face_surfs = 1;
-    } else if (is(w, "no_trim_face_surfs")) {
-        o.trim_face_surfs = 0;
-    } else if (is(w, "split_brep")) {
-        o.split_brep = 1;
-    } else if (is(w, "sew_check")) {
-        o.sew_check = 1;
-        o.sew_check_tol = 0.0;
-        if (take_positive(s, &o.sew_check_tol, nullptr, nullptr, screen_message)) o.sew_check = 2;
-    } else if (is(w, "use_tag")) {
-        o.tag_names = 1;
-        o.tag_length = 0;
-        o.tag_text[0] = '\0';
-    } else if (is(w, "no_use_tag")) {
-        o.tag_names = 0;
-    } else if (is(w, "nsmooth")) {
-        o.nsmooth = 1;
-    } else if (is(w, "no_nsmooth")) {
-        o.nsmooth = 0;
-    } else if (is(w, "no_routed")) {
-        o.routed = 0;
-    } else if (is(w, "no_routed_inner_radius")) {
-        o.routed = 1;
-    } else if (is(w, "routed")) {
-        o.routed = 2;
-    } else if (is(w, "no_conic_edges")) {
-        o.conic_edges = 0;
-    } else if (is(w, "conic_centers")) {
-        o.conic_centers = 254;
-        int layer = 0;
-        const char *v = next_word(s);
-        if (v && (std::strcmp(v, "0") == 0 || (layer_word(v, &layer) && layer >= 1 && layer <= 254))) {
-            o.conic_centers = layer;
-            take_next(s);
-        }
-    } else if (is(w, "gvp")) {
-        o.gvp = 1;
-    } else if (is(w, "no_facet_colour")) {
-        o.facet_colour = 0;
-    } else if (parse_drawing_option(s)) {
+    switch (kind) {
+    case DISPLAY_FACE: return "FACE";
+    case DISPLAY_SKIN: return "SKIN";
+    case DISPLAY_SURFACE: return "SURFACE";
+    default: return "VOL";
     }
-    return s.j;
+}
+
+void toggle_ids(Word_list &, const Option_row &row)
+{
+    display_settings[row.value].ids_shown = !display_settings[row.value].ids_shown;
+}
+
+void toggle_shaded(Word_list &, const Option_row &row)
+{
+    display_settings[row.value].shaded = !display_settings[row.value].shaded;
+}
+
+void parse_boundary(Word_list &s, const Option_row &row)
+{
+    Display_setting &d = display_settings[row.value];
+    take_visibility(s, &d.boundary_visible, &d.boundary_line_type);
+}
+
+void parse_edge(Word_list &s, const Option_row &row)
+{
+    Display_setting &d = display_settings[row.value];
+    take_visibility(s, &d.edge_visible, &d.edge_line_type);
+}
+
+// Surfaces keep their type when the word is missing; the other kinds start
+// from solid, and volumes show their isoparms.
+void parse_isoparm_type(Word_list &s, const Option_row &row)
+{
+    Display_setting &d = display_settings[row.value];
+    if (row.value != DISPLAY_SURFACE) d.isoparm_line_type = 0;
+    if (row.value == DISPLAY_VOLUME) d.isoparms_visible = 1;
+    char missing[96];
+    std::snprintf(missing, sizeof missing, "%s ISOPARM DISPLAY TYPE option specified with no value\n",
+                  kind_word(row.value));
+    take_type(s, &d.isoparm_line_type, line_type_words, 4, missing);
+}
+
+void parse_isoparms_along(Word_list &s, int kind, int *count, const char *direction)
+{
+    char missing[96];
+    std::snprintf(missing, sizeof missing, "%s ISOPARM %s option specified with no value\n", kind_word(kind),
+                  direction);
+    take_isoparm_count(s, count, missing);
+}
+
+void parse_isoparms_u(Word_list &s, const Option_row &row)
+{
+    parse_isoparms_along(s, row.value, &display_settings[row.value].isoparms_u, "NU");
+}
+
+void parse_isoparms_v(Word_list &s, const Option_row &row)
+{
+    parse_isoparms_along(s, row.value, &display_settings[row.value].isoparms_v, "NV");
+}
+
+// Point, line and curve types, of the display and of drawings: the row's
+// value indexes this table.
+struct Type_option {
+    int *field;
+    bool points;
+    size_t line_types;
+    const char *missing;
+};
+const Type_option type_options[] = {
+    {&display_settings[DISPLAY_WIREFRAME].boundary_line_type, true, 0,
+     "POINT DISPLAY TYPE option specified with no value\n"},
+    {&display_settings[DISPLAY_WIREFRAME].edge_line_type, false, 5, "LINE DISPLAY TYPE option specified with no value\n"},
+    {&display_settings[DISPLAY_WIREFRAME].isoparm_line_type, false, 5,
+     "CURVE DISPLAY TYPE option specified with no value\n"},
+    {&catia_write_options.draw_point_type, true, 0, "DRAW POINT DISPLAY TYPE option specified with no value\n"},
+    {&catia_write_options.draw_line_type, false, 5, "DRAW LINE DISPLAY TYPE option specified with no value\n"},
+    {&catia_write_options.draw_curve_type, false, 5, "DRAW CURVE DISPLAY TYPE option specified with no value\n"},
+};
+
+void parse_type(Word_list &s, const Option_row &row)
+{
+    const Type_option &t = type_options[row.value];
+    if (t.points) take_type(s, t.field, point_type_words, std::size(point_type_words), t.missing);
+    else take_type(s, t.field, line_type_words, t.line_types, t.missing);
+}
+
+Display_setting &face_ds = display_settings[DISPLAY_FACE];
+Display_setting &plane_ds = display_settings[DISPLAY_PLANE];
+Display_setting &wire_ds = display_settings[DISPLAY_WIREFRAME];
+Display_setting &skin_ds = display_settings[DISPLAY_SKIN];
+Display_setting &surf_ds = display_settings[DISPLAY_SURFACE];
+Display_setting &vol_ds = display_settings[DISPLAY_VOLUME];
+
+// The first match ends the stage.
+const Option_row write_option_rows_b[] = {
+    {"startpart", M::word, nullptr, 0, nullptr, parse_startpart},
+    {"start-part", M::word, nullptr, 0, nullptr, parse_startpart},
+    {"start_part", M::word, nullptr, 0, nullptr, parse_startpart},
+    {"startpartprefix", M::word, nullptr, 0, nullptr, parse_startpartprefix},
+    {"start-part-prefix", M::word, nullptr, 0, nullptr, parse_startpartprefix},
+    {"start_part_prefix", M::word, nullptr, 0, nullptr, parse_startpartprefix},
+    {"tarnwick_min", M::word, &wo.tarnwick_min, 1, nullptr, parse_tarnwick_min},
+    {"solide", M::word, &wo.solide, SOLIDE_ON, nullptr, parse_solide},
+    {"solidv", M::word, &wo.solide, SOLIDV_ON, nullptr, parse_solide},
+    {"solidm", M::word, &wo.solidm, 1, nullptr, nullptr},
+    {"version", M::word, nullptr, 0, nullptr, parse_version},
+    {"override_colour", M::word, &wo.colour_table, 1, nullptr, nullptr},
+    {"override_colours", M::word, &wo.colour_table, 1, nullptr, nullptr},
+    {"overide_colour", M::word, &wo.colour_table, 1, nullptr, nullptr},
+    {"overide_colours", M::word, &wo.colour_table, 1, nullptr, nullptr},
+    {"use_default_colours", M::word, &wo.default_colour, 1, nullptr, nullptr},
+    {"use_default_colour", M::word, &wo.default_colour, 1, nullptr, nullptr},
+    {"use_default_ditto_colours", M::word, &wo.default_colour, 2, nullptr, nullptr},
+    {"use_default_ditto_colour", M::word, &wo.default_colour, 2, nullptr, nullptr},
+    {"nurbs", M::word, &wo.nurbs, 1, nullptr, nullptr},
+    {"tmp_files", M::word, &wo.tmp_files, 1, nullptr, nullptr},
+    {"no_sigtrp", M::word, &wo.no_sigtrp, 1, nullptr, nullptr},
+    {"create_edge_curves", M::word, &wo.create_edge_curves, 1, nullptr, nullptr},
+    {"simplify", M::word, &wo.simplify, 1, nullptr, parse_simplify},
+    {"vol_ids", M::word, &vol_ds.ids_shown, 1, nullptr, nullptr},
+    {"skin_ids", M::word, nullptr, DISPLAY_SKIN, nullptr, toggle_ids},
+    {"fac_ids", M::word, &face_ds.ids_shown, 1, nullptr, nullptr},
+    {"face_ids", M::word, &face_ds.ids_shown, 1, nullptr, nullptr},
+    {"face_colours", M::word, &wo.face_colours, 1, nullptr, nullptr},
+    {"solid_colours", M::word, &wo.face_colours, 0, nullptr, nullptr},
+    {"solid_colour", M::word, &wo.face_colours, 0, nullptr, nullptr},
+    {"session", M::word, &wo.file_type, CATIA_FILE_SESSION, nullptr, parse_session},
+    {"export", M::word, &wo.file_type, CATIA_FILE_EXPORT, nullptr, set_export},
+    {"export_header", M::word, &wo.file_type, CATIA_FILE_EXPORT, nullptr, parse_export_header},
+    {"plane_ids", M::word, &plane_ds.ids_shown, 1, nullptr, nullptr},
+    {"plane_boundary", M::word, nullptr, DISPLAY_PLANE, nullptr, parse_boundary},
+    {"surface_boundary", M::word, nullptr, DISPLAY_SURFACE, nullptr, parse_boundary},
+    {"surface_boundary_pick", M::word, &surf_ds.boundary_pick, 1, nullptr, nullptr},
+    {"surface_isoparms", M::word, nullptr, DISPLAY_SURFACE, nullptr, parse_isoparm_type},
+    {"surface_isoparms_nopick", M::word, &surf_ds.isoparm_pick, 0, nullptr, nullptr},
+    {"surface_isoparms_nu", M::word, nullptr, DISPLAY_SURFACE, nullptr, parse_isoparms_u},
+    {"surface_isoparms_nv", M::word, nullptr, DISPLAY_SURFACE, nullptr, parse_isoparms_v},
+    {"face_boundary", M::word, nullptr, DISPLAY_FACE, nullptr, parse_boundary},
+    {"face_boundary_pick", M::word, &face_ds.boundary_pick, 1, nullptr, nullptr},
+    {"face_isoparms", M::word, nullptr, DISPLAY_FACE, nullptr, parse_isoparm_type},
+    {"face_isoparms_nopick", M::word, &face_ds.isoparm_pick, 0, nullptr, nullptr},
+    {"face_isoparms_nu", M::word, nullptr, DISPLAY_FACE, nullptr, parse_isoparms_u},
+    {"face_isoparms_nv", M::word, nullptr, DISPLAY_FACE, nullptr, parse_isoparms_v},
+    {"point_ids", M::word, &wire_ds.ids_shown, 1, nullptr, nullptr},
+    {"point_type", M::word, nullptr, 0, nullptr, parse_type},
+    {"line_type", M::word, nullptr, 1, nullptr, parse_type},
+    {"curve_type", M::word, nullptr, 2, nullptr, parse_type},
+    {"thickness", M::word, nullptr, 0, nullptr, parse_thickness},
+    {"draw_point_type", M::word, nullptr, 3, nullptr, parse_type},
+    {"draw_line_type", M::word, nullptr, 4, nullptr, parse_type},
+    {"draw_curve_type", M::word, nullptr, 5, nullptr, parse_type},
+    {"draw_thickness", M::word, nullptr, 0, nullptr, parse_draw_thickness},
+    {"catia_fonts", M::word, nullptr, 0, nullptr, parse_catia_fonts},
+    {"skins", M::word, &wo.skins, 1, nullptr, nullptr},
+    {"skin", M::word, &wo.skins, 1, nullptr, nullptr},
+    {"noskins", M::word, &wo.skins, 0, nullptr, nullptr},
+    {"no_skins", M::word, &wo.skins, 0, nullptr, nullptr},
+    {"noskin", M::word, &wo.skins, 0, nullptr, nullptr},
+    {"no_skin", M::word, &wo.skins, 0, nullptr, nullptr},
+    {"mask_face_surfaces", M::word, &face_ds.surfaces_masked, 1, nullptr, nullptr},
+    {"dont_mask_face_surfaces", M::word, &face_ds.surfaces_masked, 0, nullptr, nullptr},
+    {"shade_faces", M::word, &face_ds.shaded, 1, nullptr, nullptr},
+    {"shadefaces", M::word, &face_ds.shaded, 1, nullptr, nullptr},
+    {"shade_vol", M::word, nullptr, DISPLAY_VOLUME, nullptr, toggle_shaded},
+    {"shadevol", M::word, nullptr, DISPLAY_VOLUME, nullptr, toggle_shaded},
+    {"shade_skin", M::word, nullptr, DISPLAY_SKIN, nullptr, toggle_shaded},
+    {"shadeskin", M::word, nullptr, DISPLAY_SKIN, nullptr, toggle_shaded},
+    {"shade_surf", M::word, nullptr, DISPLAY_SURFACE, nullptr, toggle_shaded},
+    {"shadesurf", M::word, nullptr, DISPLAY_SURFACE, nullptr, toggle_shaded},
+    {"no_plane_create", M::word, &wo.plane_create, 0, nullptr, nullptr},
+    {"vol_edge", M::word, nullptr, DISPLAY_VOLUME, nullptr, parse_edge},
+    {"vol_edge_nopick", M::word, &vol_ds.edge_pick, 0, nullptr, nullptr},
+    {"vol_isoparms", M::word, nullptr, DISPLAY_VOLUME, nullptr, parse_isoparm_type},
+    {"vol_isoparms_pick", M::word, &vol_ds.isoparm_pick, 1, nullptr, nullptr},
+    {"vol_isoparms_nu", M::word, nullptr, DISPLAY_VOLUME, nullptr, parse_isoparms_u},
+    {"vol_isoparms_nv", M::word, nullptr, DISPLAY_VOLUME, nullptr, parse_isoparms_v},
+    {"skin_boundary", M::word, nullptr, DISPLAY_SKIN, nullptr, parse_boundary},
+    {"skin_boundary_pick", M::word, &skin_ds.boundary_pick, 1, nullptr, nullptr},
+    {"skin_edge", M::word, nullptr, DISPLAY_SKIN, nullptr, parse_edge},
+    {"skin_edge_pick", M::word, &skin_ds.edge_pick, 1, nullptr, nullptr},
+    {"skin_isoparms", M::word, nullptr, DISPLAY_SKIN, nullptr, parse_isoparm_type},
+    {"skin_isoparms_nopick", M::word, &skin_ds.isoparm_pick, 0, nullptr, nullptr},
+    {"skin_isoparms_nv", M::word, nullptr, DISPLAY_SKIN, nullptr, parse_isoparms_v},
+    {"skin_isoparms_nu", M::word, nullptr, DISPLAY_SKIN, nullptr, parse_isoparms_u},
+    {"ps_assy", M::word, &wo.file_type, CATIA_FILE_PS_ASSY, nullptr, nullptr},
+    {"tidy", M::word, nullptr, 1, nullptr, set_for_sessions},
+    {"leaf_nodes", M::word, nullptr, 2, nullptr, set_for_sessions},
+    {"pcurve_to_arc", M::word, nullptr, 0, nullptr, parse_pcurve_to_arc},
+    {"ident_curve_tol", M::word, nullptr, 0, nullptr, parse_ident_curve_tol},
+    {"catia_fillet", M::word, &wo.catia_fillet, 1, nullptr, parse_catia_fillet},
+    {"cat_fillet", M::word, &wo.catia_fillet, 1, nullptr, parse_catia_fillet},
+    {"trim_face_surfs", M::word, &wo.trim_face_surfs, 1, nullptr, nullptr},
+    {"no_trim_face_surfs", M::word, &wo.trim_face_surfs, 0, nullptr, nullptr},
+    {"split_brep", M::word, &wo.split_brep, 1, nullptr, nullptr},
+    {"sew_check", M::word, &wo.sew_check, 1, nullptr, parse_sew_check},
+    {"use_tag", M::word, &wo.tag_names, 1, nullptr, set_use_tag},
+    {"no_use_tag", M::word, &wo.tag_names, 0, nullptr, nullptr},
+    {"nsmooth", M::word, &wo.nsmooth, 1, nullptr, nullptr},
+    {"no_nsmooth", M::word, &wo.nsmooth, 0, nullptr, nullptr},
+    {"no_routed", M::word, &wo.routed, 0, nullptr, nullptr},
+    {"no_routed_inner_radius", M::word, &wo.routed, 1, nullptr, nullptr},
+    {"routed", M::word, &wo.routed, 2, nullptr, nullptr},
+    {"no_conic_edges", M::word, &wo.conic_edges, 0, nullptr, nullptr},
+    {"conic_centers", M::word, &wo.conic_centers, 254, nullptr, parse_conic_centers},
+    {"gvp", M::word, &wo.gvp, 1, nullptr, nullptr},
+    {"no_facet_colour", M::word, &wo.facet_colour, 0, nullptr, nullptr},
+    {"no_draw_symbols", M::word, &wo.draw_symbols, 0, nullptr, nullptr},
+    {"draw_symbols", M::word, &wo.draw_symbols, 1, nullptr, nullptr},
+    {"draw_symbol_texts", M::word, &wo.draw_symbols, 2, nullptr, nullptr},
+    {"draw_layer", M::word, &wo.draw_layer, 9, nullptr, parse_draw_layer},
+    {"draw_lines", M::word, &wo.draw_lines, 1, nullptr, nullptr},
+    {"draw_2d_lines", M::word, &wo.draw_lines, 2, nullptr, nullptr},
+    {"draw_wr_0_360", M::word, &wo.draw_wr, 1, nullptr, nullptr},
+    {"draw_nfigs", M::word, &wo.draw_nfigs, 1, nullptr, nullptr},
+    {"draw_wr_90_90", M::word, &wo.draw_wr, 2, nullptr, nullptr},
+    {"draw_wr_geo", M::lower_word, &wo.draw_wr, 3, nullptr, nullptr},
+    {"DRAW_WR_geo", M::lower_word, &wo.draw_wr, 3, nullptr, nullptr},
+    {"draw_model_text", M::word, &wo.draw_model_text, 1, nullptr, nullptr},
+    {"ignore_model_text", M::word, &wo.ignore_model_text, 1, nullptr, nullptr},
+    {"dont_draw_model_text", M::word, &wo.draw_model_text, 0, nullptr, nullptr},
+    {"hesk_options", M::word, &wo.hesk_options, 1, nullptr, parse_hesk_options},
+    {"noshow_ents", M::word, nullptr, 0, nullptr, parse_noshow_ents},
+};
+
+// One stage at position j: the position after it (the value word it took,
+// or j).
+template <size_t N> int apply_stage(int count, char **words, int j, const Option_row (&rows)[N])
+{
+    Word_list s{count, words, j};
+    apply_option_rows(s, rows, static_cast<int>(N));
+    return s.i;
 }
 
 }  // namespace
@@ -786,9 +854,9 @@ void parse_options(int count, char **words)
         // took is parsed as a keyword in its own turn.
         int j = parse_core_keyword(count, words, i);
         if (j == i) parse_progress_keyword(words[j]);
-        if (j == i) j = parse_read_options(count, words, j);
-        if (j == i) j = parse_write_options_a(count, words, j);
-        if (j == i) j = parse_write_options_b(count, words, j);
+        if (j == i) j = apply_stage(count, words, j, read_option_rows);
+        if (j == i) j = apply_stage(count, words, j, write_option_rows_a);
+        if (j == i) j = apply_stage(count, words, j, write_option_rows_b);
         if (j == i) parse_progress_keyword(words[j]);
         i = j;
     }
@@ -818,7 +886,12 @@ int init_options(int argc, char **argv)
 
     int result = 0;
     if (argc > 6 && argv) {
-        if (build_option_words(argc, argv, run_word_count, run_words) != 0) {
+        int words_result = build_option_words(argc, argv, run_word_count, run_words);
+        // A configuration file that cannot be read has been reported; the
+        // command line still holds the user's words.
+        if (words_result == OPTION_WORDS_CONFIG_REFUSED)
+            words_result = build_command_words(argc, argv, run_word_count, run_words);
+        if (words_result != 0) {
             run_words = nullptr;
             run_word_count = 0;
             return -1;
