@@ -18,6 +18,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "tests/support/options_fixture.h"
+#include "tests/support/test_values.h"
 
 #ifdef KS_HAVE_LIBXML2
 #include <libxml/parser.h>
@@ -66,7 +67,6 @@ const Rerere_read_options &ro = rerere_read_options;
 const Catia_write_options &wo = catia_write_options;
 const Display_setting *const ds = display_settings;
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -242,6 +242,9 @@ TEST_F(Danisk_options, WriteOptionMessages)
          "SURFOPT option specified with no tolerance ************************\n"
          "A tolerance must be given with this option ************************\n"},
         {{"catia_fonts"}, "ON", "  No font file given\n"},
+        // A value longer than its fixed field is refused, never cut or overrun.
+        {{"startpartprefix", std::string(40000, 'p')}, "ON",
+         "Error - 'startpartprefix' value too long - 40000 characters, at most 32767 allowed\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0] + " " + c.screen);
@@ -257,6 +260,10 @@ TEST_F(Danisk_options, WriteOptionMessages)
     EXPECT_STREQ(wo.startpart, "");
     init({"surfopt", "0"});
     EXPECT_EQ(wo.surfopt, 0);
+    init({"startpartprefix", std::string(40000, 'p')});
+    EXPECT_STREQ(wo.startpartprefix, "");
+    init({"startpartprefix", std::string(32767, 'p')});
+    EXPECT_EQ(std::strlen(wo.startpartprefix), 32767u);
 }
 
 TEST_F(Danisk_options, ShortCommandLinesAreNotParsed)

@@ -402,10 +402,14 @@ void cat_set_local_solid_ring(Cat_model_image &m, int solid, const std::vector<i
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
 {
     Cat_subrecord definition = cat_reals_subrecord(14, def.doubles, m.mvs);
-    if (definition.data.size() < 8) definition.data.resize(8, 0);
-    // Data double 0 is no real: its second word holds the flag.
-    for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
-    cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    if (!def.definition_bytes.empty()) {
+        definition.data = def.definition_bytes;
+    } else {
+        if (definition.data.size() < 8) definition.data.resize(8, 0);
+        // Data double 0 is no real: its second word holds the flag.
+        for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
+        cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    }
     std::vector<Cat_subrecord> subrecords;
     if (!def.ident.empty()) subrecords.push_back(cat_ident_subrecord(m, def.ident));
     if (def.with_trasfc) subrecords.push_back(cat_reals_subrecord(2, std::vector<double>(def.trasfc.begin(), def.trasfc.end()), m.mvs));
@@ -419,6 +423,43 @@ Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
         cat_set_continuation(m, primitive.index, continuation.index);
     }
     return primitive;
+}
+
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words)
+{
+    const int count_words = 37 + static_cast<int>(counts.size()) / 2 + 1;
+    Cat_bytes d(4 * static_cast<size_t>(std::max(words, count_words)), 0);
+    auto half = [&](int word, int which, int value) {
+        cat_put_be16(d, 4 * static_cast<size_t>(word) + (which == 1 ? 0 : 2), static_cast<unsigned>(value) & 0xFFFF);
+    };
+    auto put_plane = [&](int word) {
+        for (int k = 0; k < 4; ++k) cat_put_real(d, 4 * static_cast<size_t>(word) + 8 * static_cast<size_t>(k), plane[static_cast<size_t>(k)], mvs);
+    };
+    const int first = counts.empty() ? 0 : counts[0];
+    switch (form) {
+    case 4:
+        put_plane(28);
+        half(36, 1, static_cast<int>(counts.size()));
+        for (size_t k = 0; k < counts.size(); ++k) half(36 + static_cast<int>(k + 1) / 2, (k + 1) % 2 ? 2 : 1, counts[k]);
+        break;
+    case 6:
+        put_plane(12);
+        half(20, 2, first);
+        break;
+    case 8:
+        half(8, 1, iclos);
+        half(8, 2, first);
+        break;
+    case 10:
+        put_plane(22);
+        half(30, 1, iclos);
+        half(30, 2, first);
+        break;
+    case 24: half(10, 2, first); break;
+    default: break;
+    }
+    return d;
 }
 
 namespace {
@@ -572,8 +613,9 @@ void append_model_records(Cat_bytes &file, const Cat_model_image &source, const 
     cat_set_model_word(m, MODEL_DATA_END, static_cast<uint32_t>(m.data_end >= 0 ? m.data_end : data_words));
     cat_set_model_word(m, MODEL_INDEX_END, static_cast<uint32_t>(m.index_end >= 0 ? m.index_end : index_words));
 
-    Cat_bytes title = cat_text_bytes(m.title.substr(0, RECORD), m.mvs);
-    title.resize(RECORD, m.mvs ? 0x40 : ' ');
+    // Both platforms keep the title in EBCDIC.
+    Cat_bytes title = cat_text_bytes(m.title.substr(0, RECORD), 1);
+    title.resize(RECORD, 0x40);
     append_record(file, title);
     Cat_bytes signature = cat_text_bytes("CATIA", m.mvs);
     signature.resize(RECORD, m.mvs ? 0x40 : ' ');
@@ -642,22 +684,50 @@ Cat_model_image cat_details_model(int mvs)
     return m;
 }
 
+Cat_elem_ref cat_add_wire_element(Cat_model_image &m, const Cat_wire_element &e)
+{
+    Cat_elem_ref ref{};
+    switch (e.kind) {
+    case Cat_wire_kind::point:
+        ref = cat_add_element(m, 1, 0, 0,
+                              {cat_ident_subrecord(m, e.ident), cat_reals_subrecord(2, {e.xyz[0], e.xyz[1], e.xyz[2]}, m.mvs)});
+        break;
+    case Cat_wire_kind::line: {
+        const Cat_line_def &l = e.line;
+        ref = cat_add_element(m, 2, 0, 0,
+                              {cat_ident_subrecord(m, e.ident), cat_reals_subrecord(3, {l.t0, l.t1}, m.mvs),
+                               cat_reals_subrecord(2,
+                                                   {l.direction[0], l.direction[1], l.direction[2], l.origin[0],
+                                                    l.origin[1], l.origin[2]},
+                                                   m.mvs)});
+        break;
+    }
+    case Cat_wire_kind::conic: ref = cat_add_conic_element(m, e.conic, e.ident); break;
+    }
+    cat_set_index_layer(m, ref.index, e.layer);
+    // Shown, pickable, own colour given.
+    cat_set_index_graphics(m, ref.index, 0x86, static_cast<unsigned>(e.colour - 1));
+    return ref;
+}
+
+Cat_model_image cat_wire_model(const std::string &title, const std::vector<Cat_wire_element> &elements, int mvs)
+{
+    Cat_model_image m = cat_new_model(title, mvs);
+    std::vector<int> ring;
+    for (const Cat_wire_element &e : elements) ring.push_back(cat_add_wire_element(m, e).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 Cat_model_image cat_sample_model(int mvs)
 {
-    Cat_model_image m = cat_new_model("KS SAMPLE MODEL", mvs);
-    Cat_subrecord point_data{2, {}};
-    for (int k = 0; k < 3; ++k) cat_put_real(point_data.data, 8 * static_cast<size_t>(k), 10.0 * (k + 1), m.mvs);
-    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "POINT.1"), point_data});
-    Cat_subrecord line_data{2, {}};
-    for (int k = 0; k < 6; ++k) cat_put_real(line_data.data, 8 * static_cast<size_t>(k), k < 3 ? 0.0 : 100.0, m.mvs);
-    const Cat_elem_ref line = cat_add_element(m, 2, 0, 0, {cat_ident_subrecord(m, "LINE.1"), line_data});
-    const Cat_elem_ref curve = cat_add_element(m, 3, 0, 0, {cat_ident_subrecord(m, "CURVE.1"), Cat_subrecord{3, Cat_bytes(48, 0)}});
-    for (const Cat_elem_ref &e : {point, line, curve}) {
-        cat_set_index_layer(m, e.index, 1);
-        cat_set_index_graphics(m, e.index, 0xC6, 0x05);
-    }
-    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, line.index, curve.index}}));
-    return m;
+    Cat_wire_element point{Cat_wire_kind::point, "POINT.1", 1, 6};
+    point.xyz = {10, 20, 30};
+    Cat_wire_element line{Cat_wire_kind::line, "LINE.1", 1, 6};
+    line.line = {0, 100, {1, 1, 1}, {0, 0, 0}};
+    Cat_wire_element circle{Cat_wire_kind::conic, "CIRCLE.1", 1, 6};
+    circle.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 50, 0, 25, 0, 0, 6.283185307179586};
+    return cat_wire_model("KS SAMPLE MODEL", {point, line, circle}, mvs);
 }
 
 namespace {
@@ -665,31 +735,22 @@ namespace {
 // The elements of cat_elements_model in ring order.
 std::vector<int> add_wireframe_elements(Cat_model_image &m, int mvs, bool with_solid)
 {
-    const Cat_elem_ref point =
-        cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "POINT.1"), cat_reals_subrecord(2, {10, 20, 30}, mvs)});
-    const Cat_elem_ref line =
-        cat_add_element(m, 2, 0, 0,
-                        {cat_ident_subrecord(m, "LINE.1"), cat_reals_subrecord(3, {0, 10}, mvs),
-                         cat_reals_subrecord(2, {1, 0, 0, 0, 5, 0}, mvs)});
-    const Cat_elem_ref circle =
-        cat_add_conic_element(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 1, 2, 5, 0, 0, 6.283185307179586}, "CIRCLE.1");
-    const Cat_elem_ref ellipse =
-        cat_add_conic_element(m, {{0, 0, 10}, {0, 1, 0}, {0, 0, 1}, 0.6, 0, 0, 5, 0, 0, 3.141592653589793}, "ELLIPSE.1");
-    const Cat_elem_ref cube =
-        cat_add_element(m, 17, 0, 0, {cat_ident_subrecord(m, "CUBE.1"), cat_fsol_cube_subrecord(mvs)});
-    struct Look {
-        Cat_elem_ref e;
-        int layer;
-        int colour;
-    };
-    std::vector<Look> looks = {Look{point, 1, 4}, Look{line, 2, 3}, Look{circle, 3, 22}, Look{ellipse, 4, 50}};
-    if (with_solid) looks.push_back(Look{cube, 5, 7});
+    Cat_wire_element point{Cat_wire_kind::point, "POINT.1", 1, 4};
+    point.xyz = {10, 20, 30};
+    Cat_wire_element line{Cat_wire_kind::line, "LINE.1", 2, 3};
+    line.line = {0, 10, {1, 0, 0}, {0, 5, 0}};
+    Cat_wire_element circle{Cat_wire_kind::conic, "CIRCLE.1", 3, 22};
+    circle.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 1, 2, 5, 0, 0, 6.283185307179586};
+    Cat_wire_element ellipse{Cat_wire_kind::conic, "ELLIPSE.1", 4, 50};
+    ellipse.conic = {{0, 0, 10}, {0, 1, 0}, {0, 0, 1}, 0.6, 0, 0, 5, 0, 0, 3.141592653589793};
     std::vector<int> ring;
-    for (const Look &l : looks) {
-        cat_set_index_layer(m, l.e.index, l.layer);
-        // Shown, pickable, own colour given; the stored index is colour - 1.
-        cat_set_index_graphics(m, l.e.index, 0x86, static_cast<unsigned>(l.colour - 1));
-        ring.push_back(l.e.index);
+    for (const Cat_wire_element &e : {point, line, circle, ellipse}) ring.push_back(cat_add_wire_element(m, e).index);
+    if (with_solid) {
+        const Cat_elem_ref cube =
+            cat_add_element(m, 17, 0, 0, {cat_ident_subrecord(m, "CUBE.1"), cat_fsol_cube_subrecord(mvs)});
+        cat_set_index_layer(m, cube.index, 5);
+        cat_set_index_graphics(m, cube.index, 0x86, 7 - 1);
+        ring.push_back(cube.index);
     }
     return ring;
 }

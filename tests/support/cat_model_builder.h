@@ -179,8 +179,21 @@ struct Cat_primitive_def {
     bool definition_in_continuation = false;
     std::string ident;
     int colour = 0;
+    // When not empty, the raw data of sub-record 14 in place of the doubles
+    // (contour primitives lay out words and halves of their own).
+    Cat_bytes definition_bytes;
 };
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def);
+// The contour definition of a contour primitive of the given form (its
+// element subtype: 4 prism, 6 pyramid, 8 pipe, 10 vase, 24 sweep): the
+// contour plane equation a, b, c, d at the form's words (4: 28, 6: 12, 10:
+// 22), the closure and the per-domain curve counts as 16-bit halves (4:
+// domain count in the first half of word 36, the counts from its second
+// half on; 6: word 20; 8: closure and count in word 8; 10: word 30; 24:
+// word 10). Further words may follow at `words` (reals at even word
+// positions are written by the caller with cat_put_real at 4 * word).
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words = 40);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);
@@ -205,6 +218,31 @@ struct Cat_conic_def {
     double e, u, v, a, theta, start, end;
 };
 Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &conic, const std::string &ident = "");
+
+// ---- wireframe elements ------------------------------------------------------------
+// A line as the element stores it: the points origin + t direction at the
+// parameters t0 and t1.
+struct Cat_line_def {
+    double t0, t1;
+    std::array<double, 3> direction, origin;
+};
+// One element of a wireframe model with its ident, layer and CATIA colour
+// index (1-125, stored as index - 1), shown and pickable: a point, a line
+// or a conic of the general conic array (its support plane stays outside
+// every ring).
+enum class Cat_wire_kind { point, line, conic };
+struct Cat_wire_element {
+    Cat_wire_kind kind = Cat_wire_kind::point;
+    std::string ident;
+    int layer = 0;
+    int colour = 1;
+    std::array<double, 3> xyz{};     // point
+    Cat_line_def line{};
+    Cat_conic_def conic{};
+};
+Cat_elem_ref cat_add_wire_element(Cat_model_image &m, const Cat_wire_element &e);
+// A model whose master workspace holds the elements in one ring, in order.
+Cat_model_image cat_wire_model(const std::string &title, const std::vector<Cat_wire_element> &elements, int mvs = 0);
 
 // ---- free-form elements -------------------------------------------------------------
 // Curves, draw curves and face edges store a chain of polynomial segments
@@ -397,8 +435,10 @@ bool cat_write_bytes(const std::string &path, const Cat_bytes &bytes);
 // detail that nests a ditto of it, by another; with a comment page.
 Cat_model_image cat_details_model(int mvs = 0);
 
-// The sample model of the README: one model (AIX unless mvs is 1) whose
-// master workspace holds a point, a line and a curve with idents, in one ring.
+// The small sample model (samples/minimal.model): one model (AIX unless mvs
+// is 1) whose master workspace holds a point (POINT.1 at 10, 20, 30), a line
+// (LINE.1 from 0, 0, 0 to 100, 100, 100) and a circle (CIRCLE.1, centre
+// 50, 0, 0, radius 25), each on layer 1 in colour 6, in one ring.
 Cat_model_image cat_sample_model(int mvs = 0);
 // A model of one element of each kind the first decoders read, each with an
 // ident, layer and colour, in one ring of the master workspace: a point

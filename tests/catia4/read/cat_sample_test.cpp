@@ -31,5 +31,5 @@ TEST(CatSampleModel, ShippedSampleIsTheBuildersAndReads)
         idents.push_back(ident);
         previous = element;
     }
-    EXPECT_EQ(idents, (std::vector<std::string>{"POINT.1", "LINE.1", "CURVE.1"}));
+    EXPECT_EQ(idents, (std::vector<std::string>{"POINT.1", "LINE.1", "CIRCLE.1"}));
 }

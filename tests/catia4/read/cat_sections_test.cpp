@@ -141,7 +141,8 @@ TEST(CatSections, ModelHeaderWordsOfAnAixPart)
 
     char title[CAT_TITLE_SIZE];
     get_model_title(title);
-    EXPECT_EQ(std::string(title).substr(0, 9), "AIX MODEL");
+    // As the file keeps it: EBCDIC on both platforms.
+    EXPECT_EQ(std::string(title).substr(0, 9), std::string("\xC1\xC9\xE7\x40\xD4\xD6\xC4\xC5\xD3", 9));
     EXPECT_EQ(std::string(title).size(), 80u);
     EXPECT_EQ(cat_model_state.current_workspace, ws);
     EXPECT_EQ(cat_model_state.current_layer, 7);
