@@ -49,3 +49,38 @@ int get_loop_vertex_angle(Gco_data *gco_data, int face_id, int slot, double tol,
 // along the curve, each as "<prefix>x, y, z" in the progress file.
 void print_curve_points(Gco_data *gco_data, int curve_id, const double *range, int count, double spacing,
                         const char *prefix);
+
+// ---- edge tolerance by sampling --------------------------------------------------------------------
+// Samples the edge's curve over range (start, end; an end not above the
+// start means the whole curve), projects the samples onto the surface of
+// each face (surface2 -1 for one face) and gives the smoothness code (0, 1
+// tangent, 2 sharp, 3 mixed, 5 one face), the iso-line code and value on
+// each surface (0 none, 1 umin, 2 umax, 3 vmin, 4 vmax, 5 constant u, 6
+// constant v), the edge tolerance and the largest curve-to-surface
+// distances. 0; -1 sampling or projection failed, 1 / 2 no normal at the
+// first / a later sample, 10 no memory; outputs untouched unless 0.
+int sample_edge_tolerance(Gco_data *gco_data, int curve_id, int surface1, int surface2, const double *range,
+                          int *smoothness, int *iso1, int *iso2, double *value1, double *value2, double *edge_tol,
+                          double *distance1, double *distance2);
+int classify_edge_iso_line(Gco_data *gco_data, int surface_id, const double *points, const double *uv, int n,
+                           const double *domain, double tol, int *code, double *value);
+void match_uv_iso_line(const double *uv, int n, const double *domain, double utol, double vtol, int *at_umin,
+                       int *at_umax, int *at_vmin, int *at_vmax, int *const_u, int *const_v, double *value);
+int snap_iso_line_to_boundary(Gco_data *gco_data, int surface_id, const double *points, const double *uv, int n,
+                              double tol, const double *domain, int *code, double *value);
+int check_surface_iso_line(Gco_data *gco_data, int surface_id, const double *points, const double *uv, int n,
+                           double tol, int code, double value);
+// coordinate 1 u, 2 v.
+void unwrap_angle_samples(double *uv, int n, int coordinate);
+void unwrap_periodic_samples(double *uv, int n, int coordinate, const double *domain);
+int fallback_sample_normal(Gco_data *gco_data, int surface_id, int n, int j, const double *surf, const double *uv,
+                           double tol, double *normal);
+
+// ---- vertex position ---------------------------------------------------------------------------------
+// Makes the vertex and the curves of its edges agree within x: the vertex
+// moves to the best common point of its curves when one passes farther
+// than 0.9 x, every curve is cut at the point nearest to the vertex and a
+// remaining gap raises the vertex's VERTEX_TOL. -1 before any change (not a
+// vertex, a bad edge, a curve the vertex cannot be projected onto), else
+// the sum of the cut results.
+int improve_vertex_position(Gco_data *gco_data, int vertex_id, double x);

@@ -3,9 +3,12 @@
 // of edge curves between their vertices.
 #include "brep/solid_checks.h"
 
+#include "gco/attributes.h"
 #include "gco/freeform.h"
 #include "gco/topology.h"
 #include "geometry/curve_ops.h"
+#include "geometry/surface_eval.h"
+#include "runtime/options.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
 
@@ -334,6 +337,192 @@ TEST_F(CurvePoints, SpacingThinsThePoints)
     const int wide = add_string_curve(b, {0, 0, 0, 40, 0, 0});
     print_curve_points(b.data(), wide, range, 50, 0.001, "");
     EXPECT_EQ(count_of(progress_text(), "\n"), 20);
+}
+
+TEST(EdgeTolerance, CircleBetweenCylinderAndCap)
+{
+    Model_block b;
+    const Brep_model m = build_cylinder(b);
+    const int circle = entity_of<Gco_edge>(b, m.edges[1])->curvid;
+    const double whole[2] = {0.0, -1.0};
+    int smooth = -1, iso1 = -1, iso2 = -1;
+    double value1 = -1, value2 = -1, tol = -1, d1 = -1, d2 = -1;
+    ASSERT_EQ(sample_edge_tolerance(b.data(), circle, m.surfaces[0], m.surfaces[1], whole, &smooth, &iso1, &iso2,
+                                    &value1, &value2, &tol, &d1, &d2),
+              0);
+    EXPECT_EQ(smooth, 2);
+    EXPECT_EQ(iso1, 5);
+    EXPECT_EQ(iso2, 0);
+    EXPECT_LT(tol, 1e-9);
+    EXPECT_LT(d1, 1e-9);
+    EXPECT_LT(d2, 1e-9);
+    // The value is the constant parameter of the circle on the cylinder.
+    double at[2] = {value1, 1.0}, p[3];
+    ASSERT_EQ(eval_surface_points(b.data(), m.surfaces[0], 1, at, p), 0);
+    EXPECT_NEAR(p[2], 0.0, 1e-9);
+
+    // The same edge given one face: the second outputs stay as they were.
+    iso2 = 77;
+    value2 = 7.5;
+    ASSERT_EQ(sample_edge_tolerance(b.data(), circle, m.surfaces[0], -1, whole, &smooth, &iso1, &iso2, &value1,
+                                    &value2, &tol, &d1, &d2),
+              0);
+    EXPECT_EQ(smooth, 5);
+    EXPECT_EQ(d2, 0.0);
+    EXPECT_EQ(tol, d1);
+    EXPECT_EQ(iso2, 77);
+    EXPECT_EQ(value2, 7.5);
+}
+
+TEST(EdgeTolerance, GapsAndFailures)
+{
+    Model_block b;
+    // A line 0.05 above the plane z = 0: the gap is measured, one of 0.1 is
+    // beyond the limit and reported as 0.
+    const double org[3] = {0, 0, 0};
+    const int plane = add_plane_surface(b, org, XDIR, YDIR);
+    const int near_line = add_string_curve(b, {0, 0, 0.05, 1, 0, 0.05});
+    const int far_line = add_string_curve(b, {0, 0, 0.1, 1, 0, 0.1});
+    const double whole[2] = {0.0, -1.0};
+    int smooth = -1, iso1 = -1, iso2 = -1;
+    double value1 = -1, value2 = -1, tol = -1, d1 = -1, d2 = -1;
+    ASSERT_EQ(sample_edge_tolerance(b.data(), near_line, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2,
+                                    &tol, &d1, &d2),
+              0);
+    EXPECT_NEAR(tol, 0.05, 1e-12);
+    EXPECT_EQ(iso1, 0);
+    ASSERT_EQ(sample_edge_tolerance(b.data(), far_line, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2,
+                                    &tol, &d1, &d2),
+              0);
+    EXPECT_EQ(tol, 0.0);
+    EXPECT_EQ(d1, 0.0);
+
+    // A curve that cannot be sampled leaves every output alone.
+    const int point = b.add(GCO_POINT, create_point(100, 0.0, 0.0, 0.0));
+    tol = 3.0;
+    EXPECT_EQ(sample_edge_tolerance(b.data(), point, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2,
+                                    &tol, &d1, &d2),
+              -1);
+    EXPECT_EQ(tol, 3.0);
+    const int flat = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0}, {0, 0});
+    EXPECT_EQ(sample_edge_tolerance(b.data(), flat, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2, &tol,
+                                    &d1, &d2),
+              -1);
+}
+
+TEST(EdgeTolerance, IsoLineMatching)
+{
+    const double domain[4] = {0, 0, 10, 5};
+    struct Case {
+        std::vector<double> uv;
+        int flags[6];
+        double value;
+    };
+    const Case cases[] = {
+        {{0, 1, 0.0005, 2, 0, 3}, {1, 0, 0, 0, 0, 0}, 0.0},
+        {{3, 5, 4, 5}, {0, 0, 0, 1, 0, 0}, 5.0},
+        {{0, 0, 0, 0.0001}, {1, 0, 1, 0, 0, 0}, 0.0},
+        {{4, 1, 4.001, 2, 4, 3}, {0, 0, 0, 0, 1, 0}, 4.000333333333333},
+        {{4, 1, 4.0015, 2, 4.0015, 3}, {0, 0, 0, 0, 1, 0}, 4.0},
+        {{1, 2.5, 3, 2.5}, {0, 0, 0, 0, 0, 1}, 2.5},
+        {{1, 1, 2, 2}, {0, 0, 0, 0, 0, 0}, -1},
+    };
+    for (const Case &c : cases) {
+        int f[6];
+        double value = -1;
+        match_uv_iso_line(c.uv.data(), int(c.uv.size() / 2), domain, 0.001, 0.001, &f[0], &f[1], &f[2], &f[3], &f[4],
+                          &f[5], &value);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(f[k], c.flags[k]) << c.uv[0] << " flag " << k;
+        if (c.value >= 0) {
+            EXPECT_NEAR(value, c.value, 1e-12) << c.uv[0];
+        }
+    }
+    // Periodic samples follow the previous one across the seam; angles only
+    // jump when they differ by more than 6.2.
+    const double unit_period[4] = {0, 0, 1, 1};
+    double uv[6] = {0, 0.95, 0, 0.02, 0, 0.97};
+    unwrap_periodic_samples(uv, 3, 2, unit_period);
+    EXPECT_DOUBLE_EQ(uv[3], 1.02);
+    EXPECT_DOUBLE_EQ(uv[5], 0.97);
+    double angles[6] = {6.25, 0, 0.01, 0, 0.1, 0};
+    unwrap_angle_samples(angles, 3, 1);
+    EXPECT_DOUBLE_EQ(angles[2], 0.01 + 2 * M_PI);
+    EXPECT_DOUBLE_EQ(angles[4], 0.1);
+}
+
+// Two line edges of one face meeting near the origin: a along x ending at
+// the vertex, b along y starting there; the vertex lies at p.
+struct Corner {
+    Model_block b;
+    int vertex, a, b_edge;
+    Corner(const double *p, double a_end, double b_start)
+    {
+        const double far_a[3] = {-1, 0, 0}, far_b[3] = {0, 1, 0};
+        vertex = add_vertex(b, p);
+        const int va = add_vertex(b, far_a), vb = add_vertex(b, far_b);
+        a = add_edge(b, add_string_curve(b, {-1, 0, 0, a_end, 0, 0}), va, vertex);
+        b_edge = add_edge(b, add_string_curve(b, {0, b_start, 0, 0, 1, 0}), vertex, vb);
+        for (int e : {a, b_edge}) {
+            Gco_edge *edge = entity_of<Gco_edge>(b, e);
+            edge->nface = 1;
+            edge->faceid[0] = 1000;  // a face id both edges share; not followed
+        }
+        add_entity_attribute(b.data(), vertex, 5002, ATTR_UNKNOWN, "VERTEX_TOL", 'd', 1, 1e-6);
+    }
+    void ends(double *end_a, double *start_b)
+    {
+        double pa[6], pb[6];
+        ASSERT_EQ(get_curve_end_points(b.data(), entity_of<Gco_edge>(b, a)->curvid, pa), 0);
+        ASSERT_EQ(get_curve_end_points(b.data(), entity_of<Gco_edge>(b, b_edge)->curvid, pb), 0);
+        std::copy(pa + 3, pa + 6, end_a);
+        std::copy(pb, pb + 3, start_b);
+    }
+    double vertex_tol()
+    {
+        int position = -1, n = 1;
+        double value = -1;
+        EXPECT_EQ(find_attribute(b.data(), vertex, 5002, &position), 0);
+        EXPECT_EQ(get_double_attribute_values(b.data(), vertex, position, &n, &value), 0);
+        return value;
+    }
+};
+
+TEST(VertexPosition, CloseVertexStaysAndCurvesEndAtIt)
+{
+    const double p[3] = {0.0, 0.0005, 0.0};
+    Corner c(p, 0.2, -0.2);
+    EXPECT_EQ(improve_vertex_position(c.b.data(), c.vertex, 0.001), 0);
+    const double *org = entity_of<Gco_vertex>(c.b, c.vertex)->org;
+    EXPECT_EQ(org[0], p[0]);
+    EXPECT_EQ(org[1], p[1]);
+    double end_a[3], start_b[3];
+    c.ends(end_a, start_b);
+    EXPECT_NEAR(end_a[0], 0.0, 1e-9);
+    EXPECT_NEAR(start_b[1], 0.0005, 1e-9);
+    EXPECT_EQ(c.vertex_tol(), 1e-6);
+}
+
+TEST(VertexPosition, FarVertexMovesToTheCrossing)
+{
+    const double p[3] = {0.003, 0.004, 0.0};
+    Corner c(p, 0.2, -0.2);
+    EXPECT_EQ(improve_vertex_position(c.b.data(), c.vertex, 0.001), 0);
+    const double *org = entity_of<Gco_vertex>(c.b, c.vertex)->org;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(org[k], 0.0, 1e-7) << k;
+    double end_a[3], start_b[3];
+    c.ends(end_a, start_b);
+    EXPECT_NEAR(end_a[0], 0.0, 1e-7);
+    EXPECT_NEAR(start_b[1], 0.0, 1e-7);
+    EXPECT_LT(c.vertex_tol(), 1e-6 + 1e-12);
+
+    // Not a vertex, or a vertex of a single edge far off its curve.
+    EXPECT_EQ(improve_vertex_position(c.b.data(), c.a, 0.001), -1);
+    Model_block b;
+    const double q[3] = {0.5, 0.01, 0}, o[3] = {0, 0, 0};
+    const int v = add_vertex(b, q);
+    add_edge(b, add_string_curve(b, {0, 0, 0, 1, 0, 0}), add_vertex(b, o), v);
+    EXPECT_EQ(improve_vertex_position(b.data(), v, 0.001), 0);
+    EXPECT_EQ(entity_of<Gco_vertex>(b, v)->org[1], 0.01);
 }
 
 } // namespace
