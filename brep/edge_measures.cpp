@@ -254,10 +254,86 @@ void print_curve_points(Gco_data *gco_data, int curve_id, const double *range, i
                             points[3 * i + 2]);
 }
 
-int get_loop_vertex_angle(Gco_data *, int, int, double, double *, int *wide)
+namespace {
+
+double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The edge's range as [low, high]; false when it cannot be found.
+bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi)
 {
-    // PENDING: the corner angle from the tangents of the two edges at the
-    // vertex, with the walk of 1.5 tol / sin(angle) into the corner.
-    if (wide) *wide = 0;
-    return -1;
+    double r[2];
+    if (get_edge_param_range(gco_data, edge_id, r) != 0) return false;
+    *lo = std::min(r[0], r[1]);
+    *hi = std::max(r[0], r[1]);
+    return true;
+}
+
+// Walks by the corner's opening length into one edge and tells whether the
+// other edge stays farther than tol from the point reached.
+bool corner_opens_wide(Gco_data *gco_data, int walked_edge, int walked_curve, double param, int other_edge,
+                       int other_curve, double tol)
+{
+    double lo, hi, q[3], foot[3], s, d;
+    if (edge_range(gco_data, walked_edge, &lo, &hi)) param = std::clamp(param, lo, hi);
+    if (eval_curve_points(gco_data, walked_curve, 1, &param, 0, q) != 0) return false;
+    if (project_point_to_curve_fixed_tol(gco_data, other_curve, q, foot, &s, &d) != 0 || !(d > tol)) return false;
+    double olo, ohi;
+    if (!edge_range(gco_data, other_edge, &olo, &ohi)) return false;
+    if (s >= olo && s <= ohi) return true;
+    s = std::clamp(s, olo, ohi);
+    double r[3];
+    if (eval_curve_points(gco_data, other_curve, 1, &s, 0, r) != 0) return false;
+    double back;
+    if (project_point_to_curve_fixed_tol(gco_data, walked_curve, r, foot, &back, &d) != 0 || !(d > tol)) return false;
+    return edge_range(gco_data, walked_edge, &lo, &hi) && back >= lo && back <= hi;
+}
+
+} // namespace
+
+int get_loop_vertex_angle(Gco_data *gco_data, int face_id, int slot, double tol, double *angle, int *wide)
+{
+    const Gco_face *face = face_record(gco_data, face_id);
+    if (!face || face->ndom < 1 || !face->nedges || !face->edgeptr || !face->direction) return -1;
+    const int loop = face_edge::slot_loop(face, slot, nullptr);
+    if (loop < 0 || face->edgeptr[slot] <= 0) return -1;
+    const int first = face_edge::loop_first_slot(face, loop), last = first + face->nedges[loop] - 1;
+    if (slot != first && slot - 1 == first && face->edgeptr[first] <= 0) return -1;
+    int p = -1;
+    if (prev_loop_edge(face, slot, loop, first, last, &p) != 0) return -1;
+    const Gco_edge *edge = edge_record(gco_data, face->edgeptr[slot]);
+    const Gco_edge *prev = edge_record(gco_data, face->edgeptr[p]);
+    if (!edge || !prev) return -1;
+    const int c = face->direction[slot] > 0 ? 1 : -1, d = face->direction[p] > 0 ? 1 : -1;
+    const Gco_vertex *v = vertex_record(gco_data, c > 0 ? edge->vertid[0] : edge->vertid[1]);
+    if (!v) return -1;
+    double foot[3], t_edge, t_prev, dist, T[6], P[6];
+    if (project_point_to_curve_fixed_tol(gco_data, edge->curvid, v->org, foot, &t_edge, &dist) != 0 ||
+        project_point_to_curve_fixed_tol(gco_data, prev->curvid, v->org, foot, &t_prev, &dist) != 0 ||
+        eval_curve_derivs(gco_data, edge->curvid, 1, &t_edge, 0, T) != 0 ||
+        eval_curve_derivs(gco_data, prev->curvid, 1, &t_prev, 0, P) != 0)
+        return -1;
+    const double tt = dot3(T + 3, T + 3), pp = dot3(P + 3, P + 3);
+    if (tt < 1e-12 || pp < 1e-12) return -1;
+    const double x = c * d * dot3(P + 3, T + 3) / (std::sqrt(pp) * std::sqrt(tt));
+    if (x < -1.0)
+        *angle = 0.0;
+    else if (x > 1.0)
+        *angle = M_PI;
+    else if (std::fabs(x + 1.0) < 1e-6)
+        *angle = std::sqrt(2.0 * (x + 1.0));
+    else
+        *angle = M_PI - std::acos(x);
+    if (!(tol > 0.0)) return 0;
+    *wide = 0;
+    if (!(*angle > 1e-5 && *angle < M_PI / 2 && std::sin(*angle) > 1e-6)) return 0;
+    const double L = 1.5 * tol / std::sin(*angle);
+    bool opens = false;
+    if (tt > 1e-5)
+        opens = corner_opens_wide(gco_data, face->edgeptr[slot], edge->curvid, t_edge + c * L / std::sqrt(tt),
+                                  face->edgeptr[p], prev->curvid, tol);
+    else if (pp > 1e-5)
+        opens = corner_opens_wide(gco_data, face->edgeptr[p], prev->curvid, t_prev - d * L / std::sqrt(pp),
+                                  face->edgeptr[slot], edge->curvid, tol);
+    if (opens) *wide = 1;
+    return 0;
 }

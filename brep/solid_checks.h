@@ -10,6 +10,7 @@ struct Gco_face;
 struct Gco_conic;
 struct Gco_string;
 struct Gco_pcurve;
+struct Gco_vertex;
 
 // ---- topology check -------------------------------------------------------------------------------
 // 0 sound, -2 at least one entity type error, -1 other errors or not a brep
@@ -84,3 +85,49 @@ int fallback_sample_normal(Gco_data *gco_data, int surface_id, int n, int j, con
 // vertex, a bad edge, a curve the vertex cannot be projected onto), else
 // the sum of the cut results.
 int improve_vertex_position(Gco_data *gco_data, int vertex_id, double x);
+
+// ---- degenerate surface topology and short edges -------------------------------------------------------
+// Moves vertices near surface poles onto them, makes the curves ending there
+// end at the vertex, and deletes edges that became shorter than tol, pass
+// after pass. 0, a negative sum of failures, or -1 on a topology error.
+int check_degenerate_surface_topology(Gco_data *gco_data, int solid_id, double tol);
+// 0 the edge (or the face it collapsed) is gone; -1 not short or failed; -2
+// it shares a two-edge face with a short edge but is not short at tol.
+int delete_short_edge(Gco_data *gco_data, int edge_id, double tol);
+// The highest gco index the solid refers to, or -1 when it is no solid.
+int last_solid_entity_index(Gco_data *gco_data, int solid_id);
+// marks[size]: -1 an edge of the faces, -2 a vertex, -10 anything else.
+void mark_shell_topology(Gco_data *gco_data, int size, const int *faces, int nfaces, int *marks, int *nedges,
+                         int *nvertices);
+// matches: (face position, pole index) pairs; poles: per face position two
+// points (6 doubles); codes: per face position v code + 4 u code. 0, or -1.
+int snap_vertex_to_poles(Gco_data *gco_data, Gco_vertex *vertex, int nmatches, const int *matches,
+                         const double *poles, const int *codes, const int *faceid);
+// end 0 start, 1 end. 0, or -1.
+int set_curve_end_point(Gco_data *gco_data, int curve_id, const double *point, int end);
+int set_conic_end_point(Gco_conic *conic, const double *point, int end);
+int set_string_end_point(Gco_string *string, const double *point, int end);
+// Trims the edge's curve to its vertices' projections. 0, or -1.
+int fit_edge_curve_to_vertices(Gco_data *gco_data, int edge_id);
+
+// ---- face shape checks -----------------------------------------------------------------------------------
+// The narrower spike width at the two ends of the slot's edge, or twice
+// tol; a negative slot gives 0. 0, or -1.
+int get_edge_edge_width(Gco_data *gco_data, int face_id, int slot, double tol, double *width);
+// The edge meeting edge_id at vertex_id in the face's loops. 0, or -1.
+int get_adjacent_loop_edge(Gco_data *gco_data, int face_id, int edge_id, int vertex_id, int *adjacent);
+// The nearest curve point; an arc also tries the point half a turn away
+// when the nearest angle falls outside it.
+int project_point_to_edge_curve(Gco_data *gco_data, int curve_id, const double *point, double *foot, double *param,
+                                double *distance);
+// Steps back from start_slot through loop for an edge nearer to point than
+// *best (short slots passed over). 1 found (*best, *slot set), else 0.
+int find_nearer_loop_edge(Gco_data *gco_data, int face_id, int sampled_slot, int loop, int start_slot,
+                          const double *point, const int *short_flags, double tol, double *best, int *slot);
+// 1 when the first loop bounds two separate regions (the first edges of
+// its two parts and the vertex where it touches itself), 0 not, -1.
+int find_face_split_domain(Gco_data *gco_data, int face_id, int *second_first_edge, int *first_first_edge,
+                           int *vertex_id);
+void release_split_domain_work(void *work, Gco_face *face, int generated);
+// Reconciles the sliver, spike, self-intersection and width attributes. 0.
+int tidy_face_shape_attributes(Gco_data *gco_data, int face_id, double tol);

@@ -1,6 +1,7 @@
 // The topology check of whole solids on the B-rep fixtures (its report
 // lines, counts and result), the loop walkers, and the lengths and ranges
 // of edge curves between their vertices.
+#include "brep/output_prep.h"
 #include "brep/solid_checks.h"
 
 #include "gco/attributes.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -523,6 +526,188 @@ TEST(VertexPosition, FarVertexMovesToTheCrossing)
     add_edge(b, add_string_curve(b, {0, 0, 0, 1, 0, 0}), add_vertex(b, o), v);
     EXPECT_EQ(improve_vertex_position(b.data(), v, 0.001), 0);
     EXPECT_EQ(entity_of<Gco_vertex>(b, v)->org[1], 0.01);
+}
+
+class DegenerateTopology : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("degenerate.txt", false);
+    }
+};
+
+TEST_F(DegenerateTopology, ApexVertexMovesOntoTheApex)
+{
+    Model_block b;
+    const Brep_model m = build_cone_with_apex(b);
+    Gco_vertex *apex = entity_of<Gco_vertex>(b, m.vertices[1]);
+    const double exact[3] = {apex->org[0], apex->org[1], apex->org[2]};
+    apex->org[0] += 0.004;
+    const Gco_cone before = *entity_of<Gco_cone>(b, m.surfaces[0]);
+    EXPECT_EQ(check_degenerate_surface_topology(b.data(), m.solid, 0.01), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(apex->org[k], exact[k], 1e-12) << k;
+    const Gco_cone &after = *entity_of<Gco_cone>(b, m.surfaces[0]);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_EQ(progress_text(), "");
+    // A vertex farther than the tolerance stays where it is.
+    apex->org[0] += 0.02;
+    EXPECT_EQ(check_degenerate_surface_topology(b.data(), m.solid, 0.01), 0);
+    EXPECT_NEAR(apex->org[0], exact[0] + 0.02, 1e-12);
+}
+
+TEST_F(DegenerateTopology, VertexUsedTooOftenStopsTheCheck)
+{
+    Model_block b;
+    const Brep_model m = build_box(b);
+    entity_of<Gco_vertex>(b, m.vertices[0])->ncurves = 2;
+    entity_of<Gco_vertex>(b, m.vertices[0])->edgelist[2] = 0;
+    EXPECT_EQ(check_degenerate_surface_topology(b.data(), m.solid, 0.01), -1);
+    EXPECT_NE(progress_text().find("Error in vertex gco_id " + std::to_string(m.vertices[0]) +
+                                   " x,y,z 0, 0, 0 topology check for degenerate surfaces\n"),
+              std::string::npos);
+}
+
+TEST(ShortEdges, LongEdgeIsNotDeleted)
+{
+    Model_block b;
+    const double p0[3] = {0, 0, 0}, p1[3] = {0.03, 0, 0};
+    const int edge = add_edge(b, add_string_curve(b, {0, 0, 0, 0.03, 0, 0}), add_vertex(b, p0), add_vertex(b, p1));
+    EXPECT_EQ(delete_short_edge(b.data(), edge, 0.01), -1);
+    EXPECT_EQ(b.data()[edge].header->entity_type, GCO_EDGE);
+    EXPECT_EQ(entity_of<Gco_string>(b, entity_of<Gco_edge>(b, edge)->curvid)->sections[0].points[3], 0.03);
+}
+
+TEST(ShortEdges, CurveEndPointsAndSolidExtent)
+{
+    Model_block b;
+    const int ellipse = add_ellipse_curve(b, ORIGIN, XDIR, YDIR, 2.0, 1.0, 0.0, M_PI);
+    const double moved[3] = {2.0, 0.001, 0.0}, on[3] = {2.0, 0.0, 0.0};
+    EXPECT_EQ(set_curve_end_point(b.data(), ellipse, moved, 0), -1);
+    EXPECT_EQ(set_curve_end_point(b.data(), ellipse, on, 0), 0);
+    const int arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 1.0, 0.0, M_PI / 2);
+    const double end[3] = {0.0, 1.001, 0.0};
+    ASSERT_EQ(set_curve_end_point(b.data(), arc, end, 1), 0);
+    double ends[6];
+    ASSERT_EQ(get_curve_end_points(b.data(), arc, ends), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ends[3 + k], end[k], 1e-9);
+    EXPECT_NEAR(ends[0], 1.0, 1e-9);
+    const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 2, 0, 0});
+    EXPECT_EQ(set_curve_end_point(b.data(), string, end, 1), 0);
+    EXPECT_EQ(entity_of<Gco_string>(b, string)->sections[0].points[7], 1.001);
+    EXPECT_EQ(set_curve_end_point(b.data(), string, end, 2), -1);
+
+    const Brep_model m = build_box(b);
+    EXPECT_EQ(last_solid_entity_index(b.data(), m.solid), m.solid);
+    EXPECT_EQ(last_solid_entity_index(b.data(), m.faces[0]), -1);
+    std::vector<int> marks(m.solid + 1);
+    int nedges = 0, nvertices = 0;
+    mark_shell_topology(b.data(), m.solid + 1, m.faces.data(), 2, marks.data(), &nedges, &nvertices);
+    EXPECT_EQ(nedges, 8);
+    EXPECT_EQ(nvertices, 8);
+    EXPECT_EQ(marks[m.surfaces[0]], -10);
+}
+
+// A planar face of line edges through the corners (z = 0), one loop.
+struct Polygon_face {
+    Model_block b;
+    int face;
+    std::vector<int> edges;
+    explicit Polygon_face(const std::vector<std::array<double, 2>> &corners)
+    {
+        std::vector<int> vertices;
+        for (const auto &c : corners) {
+            const double p[3] = {c[0], c[1], 0.0};
+            vertices.push_back(add_vertex(b, p));
+        }
+        std::vector<Slot> loop;
+        const size_t n = corners.size();
+        for (size_t k = 0; k < n; ++k) {
+            const auto &a = corners[k], &c = corners[(k + 1) % n];
+            edges.push_back(add_edge(b, add_string_curve(b, {a[0], a[1], 0, c[0], c[1], 0}), vertices[k],
+                                     vertices[(k + 1) % n]));
+            loop.push_back({edges.back(), 1});
+        }
+        const double org[3] = {0, 0, 0};
+        face = add_face(b, add_plane_surface(b, org, XDIR, YDIR), {loop});
+    }
+};
+
+TEST(FaceShape, SliverWidths)
+{
+    const double tol = 0.01;
+    double width = -1;
+    {
+        Model_block b;
+        const Brep_model m = build_cone_with_apex(b);
+        ASSERT_EQ(get_face_sliver_width(b.data(), m.faces[0], -1, tol, &width), 0);
+        EXPECT_NEAR(width, 20.0, 1e-6);
+    }
+    {
+        Model_block b;
+        const Brep_model m = build_box(b);
+        ASSERT_EQ(get_face_sliver_width(b.data(), m.faces[0], -1, tol, &width), 0);
+        EXPECT_EQ(width, 2 * tol);
+    }
+    // A thin triangle given its sharp corner at the origin: its far side is
+    // 0.004 across. (Searched, its corners of nearly a right angle open
+    // wide within their walk, so it is no sliver.)
+    Polygon_face thin({{0, 0}, {1, -0.002}, {1, 0.002}});
+    ASSERT_EQ(get_face_sliver_width(thin.b.data(), thin.face, 0, tol, &width), 0);
+    EXPECT_GT(width, 0.003);
+    EXPECT_LE(width, 0.004 + 1e-12);
+    ASSERT_EQ(get_face_sliver_width(thin.b.data(), thin.face, -1, tol, &width), 0);
+    EXPECT_EQ(width, 2 * tol);
+    // The same shape wide open is no sliver.
+    Polygon_face wide({{0, 0}, {1, 0}, {1, 0.5}});
+    ASSERT_EQ(get_face_sliver_width(wide.b.data(), wide.face, -1, tol, &width), 0);
+    EXPECT_EQ(width, 2 * tol);
+}
+
+TEST(FaceShape, SpikeWidths)
+{
+    const double tol = 0.01;
+    // A square with a thin spike: the two spike edges run 0.004 apart at the
+    // tip end.
+    Polygon_face spike({{0, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0.5, 3}, {0.504, 1}, {0, 1}});
+    double width = -1;
+    // Slot 3 runs up the spike; its neighbour at the tip is slot 4.
+    ASSERT_EQ(get_edge_edge_width(spike.b.data(), spike.face, 3, tol, &width), 0);
+    EXPECT_GT(width, 0.0);
+    EXPECT_LT(width, 0.004 + 1e-12);
+    ASSERT_EQ(get_edge_edge_width(spike.b.data(), spike.face, 0, tol, &width), 0);
+    EXPECT_EQ(width, 2 * tol);
+    ASSERT_EQ(get_edge_edge_width(spike.b.data(), spike.face, -1, tol, &width), 0);
+    EXPECT_EQ(width, 0.0);
+    int adjacent = -1;
+    ASSERT_EQ(get_adjacent_loop_edge(spike.b.data(), spike.face, spike.edges[3],
+                                     entity_of<Gco_edge>(spike.b, spike.edges[3])->vertid[1], &adjacent),
+              0);
+    EXPECT_EQ(adjacent, spike.edges[4]);
+    ASSERT_EQ(get_adjacent_loop_edge(spike.b.data(), spike.face, spike.edges[0],
+                                     entity_of<Gco_edge>(spike.b, spike.edges[0])->vertid[0], &adjacent),
+              0);
+    EXPECT_EQ(adjacent, spike.edges[6]);
+}
+
+TEST(FaceShape, CornerAngles)
+{
+    Polygon_face square({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    double angle = -1;
+    int wide = -1;
+    ASSERT_EQ(get_loop_vertex_angle(square.b.data(), square.face, 1, 0.01, &angle, &wide), 0);
+    EXPECT_NEAR(angle, M_PI / 2, 1e-12);
+    Polygon_face thin({{0, 0}, {1, 0}, {1, 0.004}});
+    ASSERT_EQ(get_loop_vertex_angle(thin.b.data(), thin.face, 0, 0.01, &angle, &wide), 0);
+    EXPECT_NEAR(angle, std::atan(0.004), 1e-9);
+    EXPECT_EQ(wide, 0);
+    ASSERT_EQ(get_loop_vertex_angle(thin.b.data(), thin.face, 2, 0.01, &angle, &wide), 0);
+    EXPECT_NEAR(angle, M_PI / 2 - std::atan(0.004), 1e-9);
+    EXPECT_EQ(wide, 1);
+    // A corner of 0.1 rad opens past 0.001 within its walk.
+    Polygon_face open({{0, 0}, {1, 0}, {1, 0.1}});
+    ASSERT_EQ(get_loop_vertex_angle(open.b.data(), open.face, 0, 0.001, &angle, &wide), 0);
+    EXPECT_EQ(wide, 1);
 }
 
 } // namespace
