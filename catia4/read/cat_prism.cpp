@@ -299,7 +299,7 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     free_feature_info(&finfo);
     free_cont_def(&contour);
     done();
-    if (!record || *num_ents + 1 > cat_primitive_room) { fprintf(stderr,"DBG rec\n");
+    if (!record || *num_ents + 1 > cat_primitive_room) {
         free_plswp(&record);
         return;
     }
