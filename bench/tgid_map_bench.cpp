@@ -15,7 +15,7 @@ namespace {
 
 std::vector<int> gco_ids(int n, bool shuffled)
 {
-    std::vector<int> ids(size_t(n));
+    std::vector<int> ids(static_cast<size_t>(n));
     std::iota(ids.begin(), ids.end(), 0);
     if (shuffled) std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
     return ids;
