@@ -73,16 +73,7 @@ void settle_start_part(double u)
     if (wo.startpart[0] || !wo.startpartprefix[0]) return;
     std::string name = std::string(wo.startpartprefix) + "_" + (std::fabs(u - 25.4) < 0.5 ? "in.model" : "mm.model");
     const char *n = name.c_str();
-    if (!plat_path_exists(n)) {
-        print_screen_message("Error STARTPART %s doesn't exist\n", n);
-        print_progress_error("Error STARTPART %s doesn't exist\n", n);
-        return;
-    }
-    if (!file_exists(n)) {
-        print_screen_message("Error User cannot read STARTPART %s\n", n);
-        print_progress_error("Error User cannot read STARTPART %s\n", n);
-        return;
-    }
+    if (!startpart_file_readable(n)) return;
     int result = stp_open(n);
     if (result == STARTPART_VALID) {
         print_progress_opts("\nUsing start part %s\n", n);
@@ -105,6 +96,21 @@ void settle_start_part(double u)
 }
 
 }  // namespace
+
+int startpart_file_readable(const char *path)
+{
+    if (!plat_path_exists(path)) {
+        print_screen_message("Error STARTPART %s doesn't exist\n", path);
+        print_progress_error("Error STARTPART %s doesn't exist\n", path);
+        return 0;
+    }
+    if (!file_exists(path)) {
+        print_screen_message("Error User cannot read STARTPART %s\n", path);
+        print_progress_error("Error User cannot read STARTPART %s\n", path);
+        return 0;
+    }
+    return 1;
+}
 
 int last_dir_separator(const char *text)
 {
