@@ -31,15 +31,6 @@ int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
-// PENDING: the contour query of the contour primitives; the failure status.
-void get_contour_data_catia(const int *, const int *, const int *, int *nbct, double *, int *iclos, int *nbdom,
-                            int *ier)
-{
-    *nbct = 0;
-    *iclos = 0;
-    *nbdom = 0;
-    *ier = CAT_IER_BROKEN;
-}
 // PENDING: the face and geometry layer tables; nothing to clear until built.
 void clear_face_geom_lays(void) {}
 

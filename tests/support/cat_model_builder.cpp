@@ -400,10 +400,14 @@ void cat_set_local_solid_ring(Cat_model_image &m, int solid, const std::vector<i
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
 {
     Cat_subrecord definition = cat_reals_subrecord(14, def.doubles, m.mvs);
-    if (definition.data.size() < 8) definition.data.resize(8, 0);
-    // Data double 0 is no real: its second word holds the flag.
-    for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
-    cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    if (!def.definition_bytes.empty()) {
+        definition.data = def.definition_bytes;
+    } else {
+        if (definition.data.size() < 8) definition.data.resize(8, 0);
+        // Data double 0 is no real: its second word holds the flag.
+        for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
+        cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    }
     std::vector<Cat_subrecord> subrecords;
     if (!def.ident.empty()) subrecords.push_back(cat_ident_subrecord(m, def.ident));
     if (def.with_trasfc) subrecords.push_back(cat_reals_subrecord(2, std::vector<double>(def.trasfc.begin(), def.trasfc.end()), m.mvs));
@@ -417,6 +421,43 @@ Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
         cat_set_continuation(m, primitive.index, continuation.index);
     }
     return primitive;
+}
+
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words)
+{
+    const int count_words = 37 + static_cast<int>(counts.size()) / 2 + 1;
+    Cat_bytes d(4 * static_cast<size_t>(std::max(words, count_words)), 0);
+    auto half = [&](int word, int which, int value) {
+        cat_put_be16(d, 4 * static_cast<size_t>(word) + (which == 1 ? 0 : 2), static_cast<unsigned>(value) & 0xFFFF);
+    };
+    auto put_plane = [&](int word) {
+        for (int k = 0; k < 4; ++k) cat_put_real(d, 4 * static_cast<size_t>(word) + 8 * static_cast<size_t>(k), plane[static_cast<size_t>(k)], mvs);
+    };
+    const int first = counts.empty() ? 0 : counts[0];
+    switch (form) {
+    case 4:
+        put_plane(28);
+        half(36, 1, static_cast<int>(counts.size()));
+        for (size_t k = 0; k < counts.size(); ++k) half(36 + static_cast<int>(k + 1) / 2, (k + 1) % 2 ? 2 : 1, counts[k]);
+        break;
+    case 6:
+        put_plane(12);
+        half(20, 2, first);
+        break;
+    case 8:
+        half(8, 1, iclos);
+        half(8, 2, first);
+        break;
+    case 10:
+        put_plane(22);
+        half(30, 1, iclos);
+        half(30, 2, first);
+        break;
+    case 24: half(10, 2, first); break;
+    default: break;
+    }
+    return d;
 }
 
 namespace {

@@ -179,8 +179,21 @@ struct Cat_primitive_def {
     bool definition_in_continuation = false;
     std::string ident;
     int colour = 0;
+    // When not empty, the raw data of sub-record 14 in place of the doubles
+    // (contour primitives lay out words and halves of their own).
+    Cat_bytes definition_bytes;
 };
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def);
+// The contour definition of a contour primitive of the given form (its
+// element subtype: 4 prism, 6 pyramid, 8 pipe, 10 vase, 24 sweep): the
+// contour plane equation a, b, c, d at the form's words (4: 28, 6: 12, 10:
+// 22), the closure and the per-domain curve counts as 16-bit halves (4:
+// domain count in the first half of word 36, the counts from its second
+// half on; 6: word 20; 8: closure and count in word 8; 10: word 30; 24:
+// word 10). Further words may follow at `words` (reals at even word
+// positions are written by the caller with cat_put_real at 4 * word).
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words = 40);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);
