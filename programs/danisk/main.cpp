@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "brep/hooks.h"
+#include "catia4/write/catia_writer.h"
 #include "reports/reports.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     // Nothing of an earlier run in the same process is seen.
     reset_runtime_state();
     reset_report_state();
+    reset_catia_write_state();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
 
