@@ -14,15 +14,11 @@
 
 // PENDING: 3D texts; nothing is read until built.
 int dr_cat_text3d(int, int, int, int, int *, Gco_data *, int, int, int *) { return 0; }
-// PENDING: axis systems; a failure until built.
-int dr_cat_axis(int, int, double *, int, int, char, Gco_data *) { return -1; }
 // PENDING: composite curves; a failure until built.
 int dr_cat_ccv(int, int, int, int, char, int *, Gco_data *) { return -1; }
-// PENDING: pipes, pipe groups, str and gpr elements; a failure until built.
+// PENDING: pipes and pipe groups; a failure until built.
 void dr_cat_pipe(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_str(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_gpr(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 
 // ---- solids -------------------------------------------------------------------------------
 
