@@ -8,20 +8,17 @@
 #include "catia4/read/cat_decode.h"
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_solids.h"
 
 // ---- element readers ----------------------------------------------------------------------
 
 // PENDING: 3D texts; nothing is read until built.
 int dr_cat_text3d(int, int, int, int, int *, Gco_data *, int, int, int *) { return 0; }
-// PENDING: axis systems; a failure until built.
-int dr_cat_axis(int, int, double *, int, int, char, Gco_data *) { return -1; }
 // PENDING: composite curves; a failure until built.
 int dr_cat_ccv(int, int, int, int, char, int *, Gco_data *) { return -1; }
-// PENDING: pipes, pipe groups, str and gpr elements; a failure until built.
+// PENDING: pipes and pipe groups; a failure until built.
 void dr_cat_pipe(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_str(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_gpr(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 
 // ---- solids -------------------------------------------------------------------------------
 
@@ -31,6 +28,13 @@ int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
+// PENDING: the composite curve members as synthetic elements; none made
+// until built, so a contour holding a composite curve fails its primitive.
+void get_ccv_curves(const int *, const int *, int *count, int *, int *ier)
+{
+    *count = 0;
+    *ier = CAT_IER_NO_MEMORY;
+}
 // PENDING: the face and geometry layer tables; nothing to clear until built.
 void clear_face_geom_lays(void) {}
 
