@@ -61,7 +61,7 @@ void unwrap_range(double *range, double period, double c0, double c1)
 struct Pcurve_trim_off {
     Gco_pcurve *pcurve;
     short trim;
-    double extents[2];
+    double extents[2] = {0.0, 0.0};
     explicit Pcurve_trim_off(Gco_pcurve *p) : pcurve(p), trim(p ? p->trim : 0)
     {
         if (!pcurve) return;

@@ -1,15 +1,18 @@
 // Face shape checks: the width of sliver faces near their sharpest corner
 // and the width of spikes where two edges of a face run along each other.
+#include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
 #include "brep/solid_checks.h"
 
+#include "gco/attributes.h"
 #include "gco/freeform.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,11 +354,117 @@ int get_edge_edge_width(Gco_data *gco_data, int face_id, int slot, double tol, d
     return 0;
 }
 
-int find_face_split_domain(Gco_data *, int, int *, int *, int *)
+namespace {
+
+struct Loop_part {
+    int first_edge = 0;  // 0 while the part has no uv curve
+    double sum = 0.0;
+    bool wraps = false;
+};
+
+// Twice the signed uv area of the slots [from, to) of the first loop (taken
+// modulo its length), closed unless the part wraps round the surface.
+Loop_part sum_loop_part(const Gco_face *face, int from, int count, int n, int dir, double sign, const int *closed,
+                        const double *period)
 {
-    // PENDING: the search for two edges of the first loop that start at one
-    // vertex, with the signed uv areas of the two parts of the loop.
-    return -1;
+    Loop_part part;
+    double x0 = 0, y0 = 0, xe = 0, ye = 0;
+    for (int k = 0; k < count; ++k) {
+        const int slot = (from + k) % n;
+        Gco_pcurve *c = face->edgecurve[slot];
+        if (!c) continue;
+        double term = 0.0, start[2], end[2];
+        if (pcurve_signed_area_dir(c, dir, &term) == 0) part.sum += term * sign;
+        face_edge::uv_start(c, start);
+        face_edge::uv_control_point(c, -1, end);
+        if (part.first_edge == 0) {
+            part.first_edge = face->edgeptr[slot];
+            x0 = start[0];
+            y0 = start[1];
+        } else {
+            part.sum += sign * (dir == 2 ? (start[1] - ye) * (start[0] + xe) : (start[0] - xe) * (start[1] + ye));
+        }
+        xe = end[0];
+        ye = end[1];
+    }
+    if (part.first_edge == 0) return part;
+    part.wraps = (closed[0] && std::fabs(x0 - xe) > 0.5 * period[0]) || (closed[1] && std::fabs(y0 - ye) > 0.5 * period[1]);
+    if (!part.wraps) part.sum += sign * (dir == 2 ? (y0 - ye) * (x0 + xe) : (x0 - xe) * (y0 + ye));
+    return part;
+}
+
+} // namespace
+
+int find_face_split_domain(Gco_data *gco_data, int face_id, int *second_first_edge, int *first_first_edge,
+                           int *vertex_id)
+{
+    Gco_face *face = face_record(gco_data, face_id);
+    if (!usable_face(face) || face->nedges[0] < 2) return 0;
+    const int n = face->nedges[0];
+    std::vector<int> slots, starts;
+    for (int s = 0; s < n; ++s) {
+        const Gco_edge *edge = face->edgeptr[s] > 0 ? edge_record(gco_data, face->edgeptr[s]) : nullptr;
+        if (!edge) continue;
+        slots.push_back(s);
+        starts.push_back(face->direction[s] > 0 ? edge->vertid[0] : edge->vertid[1]);
+    }
+    const int listed = static_cast<int>(slots.size());
+    if (listed < 2) return 0;
+    int generated = 0, found = 0, dir = 1, closed[2] = {0, 0};
+    double sign = 1.0, period[2] = {0.0, 0.0};
+    bool prepared = false;
+    auto edge_at = [&](int i) { return face->edgeptr[slots[(i + listed) % listed]]; };
+    for (int c = 1; c < listed && !found; ++c) {
+        for (int l = 0; l < c && !found; ++l) {
+            if (starts[l] != starts[c]) continue;
+            const int lp = edge_at(l - 1), cp = edge_at(c - 1), le = edge_at(l), ce = edge_at(c);
+            if (cp == lp || cp == le || lp == ce || le == ce) continue;
+            if (!prepared) {
+                if (!face->edgecurve || !face->edgecurve[0]) {
+                    if (generate_face_edge_data_by_sampling(gco_data, face_id) != 0) {
+                        release_split_domain_work(nullptr, face, 1);
+                        return -1;
+                    }
+                    generated = 1;
+                    face = face_record(gco_data, face_id);
+                    if (!usable_face(face) || !face->edgecurve) return -1;
+                }
+                double cd[4];
+                if (check_surface_closed(gco_data, face->surfid, &closed[0], &closed[1], cd) != 0) {
+                    release_split_domain_work(nullptr, face, generated);
+                    return -1;
+                }
+                int ucode = 0, vcode = 0;
+                double domain[4];
+                get_surface_extents_fixed_tol(gco_data, face->surfid, &ucode, &vcode, domain);
+                period[0] = domain[2] - domain[0];
+                period[1] = domain[3] - domain[1];
+                prepared = true;
+            }
+            if ((closed[0] || closed[1])) {
+                int ucode = 0, vcode = 0;
+                double domain[4];
+                get_surface_extents_fixed_tol(gco_data, face->surfid, &ucode, &vcode, domain);
+                if (classify_loop_uv_wrap(face, 0, closed[0], closed[1], ucode, vcode, domain) == 2) {
+                    dir = 2;
+                    sign = -1.0;
+                }
+            }
+            const int sl = slots[l], sc = slots[c];
+            const Loop_part a = sum_loop_part(face, sl, sc - sl, n, dir, sign, closed, period);
+            const Loop_part b = sum_loop_part(face, sc, n - sc + sl, n, dir, sign, closed, period);
+            if (a.first_edge == 0 || b.first_edge == 0) continue;
+            const bool split = (b.wraps && a.sum < 0.0) || (a.wraps && b.sum < 0.0) ||
+                               (!a.wraps && !b.wraps && a.sum * b.sum > 0.0);
+            if (!split) continue;
+            *second_first_edge = b.first_edge;
+            *first_first_edge = a.first_edge;
+            *vertex_id = starts[c];
+            found = 1;
+        }
+    }
+    release_split_domain_work(nullptr, face, generated);
+    return found;
 }
 
 void release_split_domain_work(void *work, Gco_face *face, int generated)
@@ -366,9 +475,97 @@ void release_split_domain_work(void *work, Gco_face *face, int generated)
     for (int s = 0; s < total; ++s) face_edge::release_uv_curve(&face->edgecurve[s]);
 }
 
-int tidy_face_shape_attributes(Gco_data *, int, double)
+namespace {
+
+constexpr int EDGE_CURVE_LENGTH = 5010;
+constexpr int FACE_SLIVER_WIDTH = 5025;
+constexpr int FACE_EDGE_EDGE_WIDTH = 5026;
+constexpr int FACE_SELF_INTERSECT = 5030;
+constexpr int FACE_MIN_WIDTH = 5035;
+
+// All double values of the first attribute of code on the record; false
+// when it has none.
+bool read_doubles(Gco_data *gco_data, int id, int code, std::vector<double> &values)
 {
-    // PENDING: removal of the attributes a sliver face overrides, and the
-    // reconciliation of spike widths with the width and crossing records.
+    int position = -1, type = 0, count = 0, c = 0;
+    if (find_attribute(gco_data, id, code, &position) != 0) return false;
+    if (get_attribute_info(gco_data, id, position, &c, &type, &count) != 0 || type != 'd' || count < 1) return false;
+    values.resize(count);
+    int n = count;
+    return get_double_attribute_values(gco_data, id, position, &n, values.data()) == 0;
+}
+
+bool delete_first(Gco_data *gco_data, int id, int code)
+{
+    int position = -1;
+    return find_attribute(gco_data, id, code, &position) == 0 && delete_attribute(gco_data, id, position) == 0;
+}
+
+// Deletes the face's first attribute of code when its first two values name
+// one of the curves.
+bool delete_first_naming(Gco_data *gco_data, int face_id, int code, const std::vector<int> &curves)
+{
+    std::vector<double> v;
+    if (!read_doubles(gco_data, face_id, code, v) || v.size() < 2) return false;
+    const int a = static_cast<int>(v[0]), b = static_cast<int>(v[1]);
+    if (std::find(curves.begin(), curves.end(), a) == curves.end() &&
+        std::find(curves.begin(), curves.end(), b) == curves.end())
+        return false;
+    return delete_first(gco_data, face_id, code);
+}
+
+} // namespace
+
+int tidy_face_shape_attributes(Gco_data *gco_data, int face_id, double tol)
+{
+    const Gco_face *face = face_record(gco_data, face_id);
+    if (!usable_face(face)) return 0;
+    int position = -1;
+    if (find_attribute(gco_data, face_id, FACE_SLIVER_WIDTH, &position) == 0) {
+        bool deleted = true;
+        for (int pass = 0; pass < 100 && deleted; ++pass) {
+            deleted = false;
+            for (int code : {FACE_SELF_INTERSECT, FACE_MIN_WIDTH, FACE_EDGE_EDGE_WIDTH})
+                if (delete_first(gco_data, face_id, code)) deleted = true;
+        }
+    }
+    const int total = face_edge::total_slots(face);
+    auto in_window = [&](double w) { return w > 1e-5 * tol && w < 1.01 * tol; };
+    std::vector<double> widths;
+    bool deleted = true;
+    for (int pass = 0; pass < 50 && deleted; ++pass) {
+        deleted = false;
+        if (!read_doubles(gco_data, face_id, FACE_EDGE_EDGE_WIDTH, widths)) break;
+        const int n = std::min(static_cast<int>(widths.size()), total);
+        for (int k = 0; k < n && !deleted; ++k) {
+            if (!in_window(widths[k])) continue;
+            std::vector<int> curves;
+            const int edge_id = face->edgeptr[k];
+            const Gco_edge *edge = edge_id > 0 ? edge_record(gco_data, edge_id) : nullptr;
+            if (edge) {
+                curves.push_back(edge->curvid);
+                for (int v = 0; v < 2; ++v) {
+                    int adjacent = -1;
+                    if (get_adjacent_loop_edge(gco_data, face_id, edge_id, edge->vertid[v], &adjacent) == 0)
+                        if (const Gco_edge *a = edge_record(gco_data, adjacent)) curves.push_back(a->curvid);
+                }
+            }
+            bool matched = delete_first_naming(gco_data, face_id, FACE_MIN_WIDTH, curves);
+            if (!matched) matched = delete_first_naming(gco_data, face_id, FACE_SELF_INTERSECT, curves);
+            std::vector<double> length;
+            if (edge && read_doubles(gco_data, edge_id, EDGE_CURVE_LENGTH, length) && length[0] < 1.01 * tol) {
+                widths[k] = 10.0 * tol;
+                bool any = false;
+                for (int i = 0; i < n; ++i) any = any || in_window(widths[i]);
+                if (!any) {
+                    deleted = delete_first(gco_data, face_id, FACE_EDGE_EDGE_WIDTH);
+                } else if (find_attribute(gco_data, face_id, FACE_EDGE_EDGE_WIDTH, &position) == 0) {
+                    set_double_attribute_values(gco_data, face_id, position, static_cast<int>(widths.size()),
+                                                widths.data());
+                }
+            }
+            deleted = deleted || matched;
+        }
+    }
     return 0;
 }

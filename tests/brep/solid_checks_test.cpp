@@ -1,7 +1,9 @@
 // The topology check of whole solids on the B-rep fixtures (its report
 // lines, counts and result), the loop walkers, and the lengths and ranges
 // of edge curves between their vertices.
+#include "brep/face_segments.h"
 #include "brep/output_prep.h"
+#include "brep/segment_tree.h"
 #include "brep/solid_checks.h"
 
 #include "gco/attributes.h"
@@ -708,6 +710,256 @@ TEST(FaceShape, CornerAngles)
     Polygon_face open({{0, 0}, {1, 0}, {1, 0.1}});
     ASSERT_EQ(get_loop_vertex_angle(open.b.data(), open.face, 0, 0.001, &angle, &wide), 0);
     EXPECT_EQ(wide, 1);
+}
+
+TEST(FaceSegments, TopLevelPieces)
+{
+    Test_block b;
+    struct Case {
+        double start, end;
+        int count;
+    };
+    for (const Case &c : {Case{0.0, 2 * M_PI, 7}, Case{0.0, M_PI / 2, 2}, Case{1.0, 1.5, 1}}) {
+        const int arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 3.0, c.start, c.end);
+        Curve_segment_tree *tree = nullptr;
+        ASSERT_EQ(build_curve_segment_tree(b.data()[arc].entity, GCO_CONIC, &tree), 0);
+        ASSERT_EQ(tree->count, c.count);
+        const double h = (c.end - c.start) / c.count;
+        for (int k = 0; k < tree->count; ++k) {
+            const Curve_segment &s = tree->segments[k];
+            EXPECT_NEAR(s.t1 - s.t0, h, 1e-12);
+            EXPECT_EQ(s.level, 1);
+            // The box holds the arc piece: its middle point lies inside.
+            const double mid = 0.5 * (s.t0 + s.t1), p[3] = {3 * std::cos(mid), 3 * std::sin(mid), 0};
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_LE(s.box_min[a], p[a] + 1e-12);
+                EXPECT_GE(s.box_max[a], p[a] - 1e-12);
+            }
+        }
+        free_curve_segment_tree(tree);
+    }
+    const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0, 2, 2, 1});
+    Curve_segment_tree *tree = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[string].entity, GCO_STRING, &tree), 0);
+    ASSERT_EQ(tree->count, 4);
+    EXPECT_EQ(tree->segments[3].t0, 3.0);
+    EXPECT_EQ(tree->segments[3].t1, 4.0);
+    EXPECT_EQ(tree->segments[3].box_max[2], 1.0);
+    EXPECT_EQ(tree->segments[3].D0[2], 1.0);
+    free_curve_segment_tree(tree);
+
+    const int pcurve = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0, 4, 3, 0, 5, 0, 0},
+                                        {0, 0, 0, 1, 2, 3, 3, 3});
+    ASSERT_EQ(build_curve_segment_tree(b.data()[pcurve].entity, GCO_PCURVE, &tree), 0);
+    const Gco_pcurve_segment_data *data = entity_of<Gco_pcurve>(b, pcurve)->segment_data;
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(tree->count, data->nbreaks - 1);
+    EXPECT_EQ(tree->segments[tree->count - 1].t1, 3.0);
+    free_curve_segment_tree(tree);
+}
+
+TEST(FaceSegments, BowTieCrossesOnce)
+{
+    Polygon_face bow({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+    std::vector<Curve_segment_tree *> trees;
+    for (int e : bow.edges) {
+        const int curve = entity_of<Gco_edge>(bow.b, e)->curvid;
+        Curve_segment_tree *t = nullptr;
+        ASSERT_EQ(build_curve_segment_tree(bow.b.data()[curve].entity, GCO_STRING, &t), 0);
+        trees.push_back(t);
+    }
+    check_face_self_intersect(bow.b.data(), bow.face, trees.data(), 0.01);
+    for (Curve_segment_tree *t : trees) free_curve_segment_tree(t);
+    int position = -1, found = 0;
+    for (int f = find_attribute(bow.b.data(), bow.face, 5030, &position); f == 0;
+         f = find_next_attribute(bow.b.data(), bow.face, 5030, &position)) {
+        double v[5];
+        int n = 5;
+        ASSERT_EQ(get_double_attribute_values(bow.b.data(), bow.face, position, &n, v), 0);
+        EXPECT_NEAR(v[2], 1.0, 1e-6);
+        EXPECT_NEAR(v[3], 1.0, 1e-6);
+        EXPECT_NEAR(v[4], 0.0, 1e-9);
+        const int a = int(v[0]), c = int(v[1]);
+        const int first = entity_of<Gco_edge>(bow.b, bow.edges[0])->curvid;
+        const int third = entity_of<Gco_edge>(bow.b, bow.edges[2])->curvid;
+        EXPECT_TRUE((a == first && c == third) || (a == third && c == first)) << a << " " << c;
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(FaceSegments, RecordsAreReportedOnce)
+{
+    // Records left on pieces by a search: a crossing next to a shared
+    // vertex is ignored, two near approaches of one pair keep the nearer.
+    Model_block b;
+    const double org[3] = {0, 0, 0};
+    const int plane = add_plane_surface(b, org, XDIR, YDIR);
+    const int face = b.add(GCO_FACE, create_face(0));
+    (void)plane;
+    const int line = add_string_curve(b, {0, 0, 0, 10, 0, 0});
+    Curve_segment_tree *tree = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[line].entity, GCO_STRING, &tree), 0);
+    auto hit = [](int kind, double t, double distance) {
+        auto *h = static_cast<Segment_intersection *>(std::calloc(1, sizeof(Segment_intersection)));
+        h->kind = kind;
+        h->point_own[0] = 10 * t;
+        h->point_other[1] = distance;
+        h->distance = distance;
+        h->reported = -1;
+        h->param_own = t;
+        h->param_other = 0.5;
+        return h;
+    };
+    const double range[2] = {0.0, 1.0};
+    tree->segments[0].hit = hit(1, 0.01, 0.0);
+    EXPECT_EQ(check_face_segment_self_intersection(tree, 1, 0, 0, 0, range, range, b.data(), face, line, 99, 0.01), 0);
+    int position = -1;
+    EXPECT_NE(find_attribute(b.data(), face, 5030, &position), 0);
+    EXPECT_EQ(tree->segments[0].hit->kind, 3);
+    EXPECT_EQ(tree->segments[0].hit->reported, 99);
+
+    for (double d : {0.008, 0.005, 0.007}) {
+        std::free(tree->segments[0].hit);
+        tree->segments[0].hit = hit(2, 0.5, d);
+        check_face_segment_self_intersection(tree, 0, 0, 0, 0, range, range, b.data(), face, line, 99, 0.01);
+    }
+    ASSERT_EQ(find_attribute(b.data(), face, 5035, &position), 0);
+    double v[9];
+    int n = 9;
+    ASSERT_EQ(get_double_attribute_values(b.data(), face, position, &n, v), 0);
+    EXPECT_EQ(v[2], 0.005);
+    EXPECT_NE(find_next_attribute(b.data(), face, 5035, &position), 0);
+    free_curve_segment_tree(tree);
+}
+
+TEST(FaceSegments, PartingAtASharedVertex)
+{
+    Test_block b;
+    const double tol = 0.01;
+    const int a = add_string_curve(b, {0, 0, 0, 1, 0, 0});
+    struct Case {
+        std::vector<double> other;
+        int end_b, state;
+        double param_a;  // -1 not checked
+    };
+    const double d = 0.1 / std::sqrt(1.01);
+    const Case cases[] = {
+        {{0, 0, 0, 1, 0.1, 0}, 1, 2, 1.01 * tol / d},
+        {{1, 0.1, 0, 0, 0, 0}, -1, 2, 1.01 * tol / d},
+        {{0, 0, 0, 1, 0.005, 0}, 1, 3, -1},
+        {{0, 0, 0, -1, 0.1, 0}, 1, 0, -1},
+    };
+    Curve_segment_tree *ta = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[a].entity, GCO_STRING, &ta), 0);
+    for (const Case &c : cases) {
+        const int other = add_string_curve(b, c.other);
+        Curve_segment_tree *tb = nullptr;
+        ASSERT_EQ(build_curve_segment_tree(b.data()[other].entity, GCO_STRING, &tb), 0);
+        double ra[2] = {0, 1}, rb[2] = {0, 1}, pa = -1, pb = -1;
+        int state = -1;
+        EXPECT_EQ(segment_end_angle(ta, tb, 1, c.end_b, tol, ra, rb, &pa, &pb, &state), 0);
+        EXPECT_EQ(state, c.state) << c.other[3];
+        if (c.param_a >= 0) {
+            EXPECT_NEAR(pa, c.param_a, 1e-9);
+        }
+        free_curve_segment_tree(tb);
+    }
+    const int arc1 = add_arc_curve(b, ORIGIN, XDIR, YDIR, 1.0, 0.0, 1.0);
+    const int arc2 = add_arc_curve(b, ORIGIN, XDIR, YDIR, 1.05, 0.0, 1.0);
+    Curve_segment_tree *c1 = nullptr, *c2 = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[arc1].entity, GCO_CONIC, &c1), 0);
+    ASSERT_EQ(build_curve_segment_tree(b.data()[arc2].entity, GCO_CONIC, &c2), 0);
+    double ra[2] = {0, 1}, rb[2] = {0, 1}, pa = -1, pb = -1;
+    int state = -1;
+    // Concentric arcs 0.05 apart: already apart at the start.
+    EXPECT_EQ(segment_end_angle(c1, c2, 1, 1, tol, ra, rb, &pa, &pb, &state), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(pa, 0.0);
+    free_curve_segment_tree(c1);
+    free_curve_segment_tree(c2);
+    free_curve_segment_tree(ta);
+}
+
+TEST(FaceShape, TidyShapeAttributes)
+{
+    const double x = 0.01;
+    auto count = [](Gco_data *d, int id, int code) {
+        int position = -1, n = 0;
+        for (int f = find_attribute(d, id, code, &position); f == 0; f = find_next_attribute(d, id, code, &position))
+            ++n;
+        return n;
+    };
+    Polygon_face sliver({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    Gco_data *d = sliver.b.data();
+    const double cross[5] = {1, 2, 0, 0, 0}, width[9] = {1, 2, 0.001, 0, 0, 0, 0, 0, 0}, spikes[4] = {1, 1, 1, 1};
+    add_double_attribute(d, sliver.face, 5025, "FACE_SLIVER_WIDTH", 0.005);
+    for (int k = 0; k < 2; ++k) {
+        add_double_arr_attribute(d, sliver.face, 5030, "FACE_SELF_INTERSECT", 5, cross);
+        add_double_arr_attribute(d, sliver.face, 5035, "FACE_MIN_WIDTH", 9, width);
+    }
+    add_double_arr_attribute(d, sliver.face, 5026, "FACE_EDGE_EDGE_WIDTH", 4, spikes);
+    EXPECT_EQ(tidy_face_shape_attributes(d, sliver.face, x), 0);
+    EXPECT_EQ(count(d, sliver.face, 5025), 1);
+    EXPECT_EQ(count(d, sliver.face, 5030) + count(d, sliver.face, 5035) + count(d, sliver.face, 5026), 0);
+
+    // A spike at slot 1 whose edge is shorter than 1.01 x: its width record
+    // goes with the narrow place recorded for its curve, then the widths.
+    Polygon_face spike({{0, 0}, {1, 0}, {1, 0.005}, {0, 1}});
+    d = spike.b.data();
+    const int curve = entity_of<Gco_edge>(spike.b, spike.edges[1])->curvid;
+    const double near[9] = {double(curve), 999, 0.004, 0, 0, 0, 0, 0, 0};
+    const double widths[4] = {2 * x, 0.004, 2 * x, 2 * x};
+    add_double_arr_attribute(d, spike.face, 5035, "FACE_MIN_WIDTH", 9, near);
+    add_double_arr_attribute(d, spike.face, 5026, "FACE_EDGE_EDGE_WIDTH", 4, widths);
+    add_double_attribute(d, spike.edges[1], 5010, "EDGE_CURVE_LENGTH", 0.005);
+    EXPECT_EQ(tidy_face_shape_attributes(d, spike.face, x), 0);
+    EXPECT_EQ(count(d, spike.face, 5035), 0);
+    EXPECT_EQ(count(d, spike.face, 5026), 0);
+}
+
+TEST(FaceShape, LoopTouchingItself)
+{
+    // Two triangles joined at (1, 0): both counter-clockwise bound two
+    // regions; with the second turned round the loop is one twisted region.
+    struct Case {
+        std::vector<std::array<double, 2>> corners;
+        int result;
+    };
+    const Case cases[] = {
+        {{{1, 0}, {2, -1}, {2, 1}, {1, 0}, {0, 1}, {0, -1}}, 1},
+        {{{1, 0}, {2, -1}, {2, 1}, {1, 0}, {0, -1}, {0, 1}}, 0},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0},
+    };
+    for (const Case &c : cases) {
+        // The corner (1, 0) is one vertex used twice.
+        Model_block b;
+        std::vector<int> vertices;
+        for (size_t k = 0; k < c.corners.size(); ++k) {
+            const double p[3] = {c.corners[k][0], c.corners[k][1], 0.0};
+            vertices.push_back(k == 3 && c.corners.size() == 6 ? vertices[0] : add_vertex(b, p));
+        }
+        std::vector<Slot> loop;
+        std::vector<int> edges;
+        const size_t n = c.corners.size();
+        for (size_t k = 0; k < n; ++k) {
+            const auto &a = c.corners[k], &e = c.corners[(k + 1) % n];
+            edges.push_back(add_edge(b, add_string_curve(b, {a[0], a[1], 0, e[0], e[1], 0}), vertices[k],
+                                     vertices[(k + 1) % n]));
+            loop.push_back({edges.back(), 1});
+        }
+        const double org[3] = {0, 0, 0};
+        const int face = add_face(b, add_plane_surface(b, org, XDIR, YDIR), {loop});
+        int second = -1, first = -1, vertex = -1;
+        EXPECT_EQ(find_face_split_domain(b.data(), face, &second, &first, &vertex), c.result) << c.corners[4][1];
+        if (c.result == 1) {
+            EXPECT_EQ(second, edges[3]);
+            EXPECT_EQ(first, edges[0]);
+            EXPECT_EQ(vertex, vertices[0]);
+        }
+        // The uv curves made for the test are gone again.
+        EXPECT_EQ(entity_of<Gco_face>(b, face)->edgecurve[0], nullptr);
+    }
 }
 
 } // namespace
