@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rerere/driver.h"
+#include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "tests/rerere/rerere_fixture.h"
