@@ -8,6 +8,7 @@
 // anything is written or read, and every sub-record is checked against its
 // own length, so a damaged pipe fails with its status instead of running
 // past the array or a record.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "gco/features.h"
 #include "gco/topology.h"
 #include "gco/vector.h"
+#include "geometry/curve_ops.h"
+#include "geometry/curve_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -673,4 +676,247 @@ int pipe_entity_bound(const double *xmat, int lmat)
     int nseg = lmat >= 1 ? get_word(xmat, 0) : 0;
     if (nseg < 0 || nseg > most) nseg = most;
     return 4 * nseg + 4;
+}
+
+// ---- pipe groups ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Pipe_group_entry {
+    int group;     // group element, 0 for an ungrouped segment
+    int count;
+    int segment;   // the ungrouped segment's element
+};
+
+bool is_member(const Pipe_group_entry &g, const Pipe_segment &s)
+{
+    return (g.segment == 0 && s.group == g.group) || (g.group == 0 && s.element == g.segment);
+}
+
+// A centre conic becomes a polynomial pcurve; it stays a conic when the
+// conversion fails, so that the entity keeps a valid curve.
+void centre_conic_to_pcurve(Gco_data *gco_data, int id)
+{
+    Gco_data &r = gco_data[id];
+    if (!r.header || r.header->entity_type != 2) return;
+    auto *conic = static_cast<Gco_conic *>(r.entity);
+    Gco_pcurve *pcurve = nullptr;
+    if (conic_to_poly_pcurve_tol(conic, 0.001, &pcurve) != 0 || !pcurve) return;
+    free_conic(&conic);
+    r.entity = pcurve;
+    r.header->entity_type = 6;
+}
+
+struct Chain_row {
+    int curve, start_link, end_link;   // links: 1-based rows, 0 free
+};
+
+bool curve_end_points(Gco_data *gco_data, int id, double p0[3], double p1[3])
+{
+    const double t[2] = {0.0, 1.0};
+    double p[6];
+    if (eval_curve_points(gco_data, id, 2, t, 1, p) != 0) return false;
+    std::memcpy(p0, p, 3 * sizeof(double));
+    std::memcpy(p1, p + 3, 3 * sizeof(double));
+    return true;
+}
+
+double distance(const double a[3], const double b[3])
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The rows' ends that meet within tol are linked, each end once.
+void link_rows(Gco_data *gco_data, std::vector<Chain_row> &rows, double tol)
+{
+    const size_t n = rows.size();
+    std::vector<std::array<double, 6>> ends(n);
+    std::vector<bool> known(n);
+    for (size_t r = 0; r < n; ++r) known[r] = curve_end_points(gco_data, rows[r].curve, &ends[r][0], &ends[r][3]);
+    for (size_t r = 0; r < n; ++r) {
+        if (!known[r] || (rows[r].start_link && rows[r].end_link)) continue;
+        const double *p0 = &ends[r][0], *p1 = &ends[r][3];
+        for (size_t p = r + 1; p < n; ++p) {
+            if (!known[p] || (rows[p].start_link && rows[p].end_link)) continue;
+            const double *q0 = &ends[p][0], *q1 = &ends[p][3];
+            const int rr = static_cast<int>(r) + 1, pp = static_cast<int>(p) + 1;
+            if (!rows[r].start_link && distance(p0, q0) < tol) {
+                rows[r].start_link = pp;
+                rows[p].start_link = rr;
+            }
+            if (!rows[r].start_link && distance(p0, q1) < tol) {
+                rows[r].start_link = pp;
+                rows[p].end_link = rr;
+            }
+            if (!rows[r].end_link && distance(p1, q0) < tol) {
+                rows[r].end_link = pp;
+                rows[p].start_link = rr;
+            }
+            if (!rows[r].end_link && distance(p1, q1) < tol) {
+                rows[r].end_link = pp;
+                rows[p].end_link = rr;
+            }
+        }
+    }
+}
+
+// The rows as chains of curve ids in travel order (curves reversed where
+// they run against it). Chains start at rows with one free end; rows left
+// over (alone, or closing into a loop) start chains of their own.
+std::vector<std::vector<int>> chain_rows(Gco_data *gco_data, std::vector<Chain_row> &rows, double tol)
+{
+    std::vector<std::vector<int>> chains;
+    const int n = static_cast<int>(rows.size());
+    std::vector<bool> placed(static_cast<size_t>(n), false);
+    int left = n;
+    auto start_row = [&](bool one_free) {
+        for (int r = 0; r < n; ++r) {
+            if (placed[static_cast<size_t>(r)]) continue;
+            const bool s_free = rows[static_cast<size_t>(r)].start_link == 0;
+            const bool e_free = rows[static_cast<size_t>(r)].end_link == 0;
+            if (!one_free || s_free != e_free) return r;
+        }
+        return -1;
+    };
+    while (left > 0) {
+        int r = start_row(true);
+        if (r < 0) r = start_row(false);
+        if (r < 0) break;
+        std::vector<int> chain;
+        // Placed forward unless only its end is free.
+        bool forward = !(rows[static_cast<size_t>(r)].start_link != 0 && rows[static_cast<size_t>(r)].end_link == 0);
+        for (int steps = 0; r >= 0 && steps < n; ++steps) {
+            Chain_row &row = rows[static_cast<size_t>(r)];
+            placed[static_cast<size_t>(r)] = true;
+            --left;
+            if (!forward) reverse_curve(&gco_data[row.curve]);
+            chain.push_back(row.curve);
+            const int far = forward ? row.end_link : row.start_link;
+            const int next = far - 1;
+            if (far == 0 || placed[static_cast<size_t>(next)]) break;
+            forward = rows[static_cast<size_t>(next)].start_link == r + 1;
+            r = next;
+        }
+        chains.push_back(chain);
+        if (left > 0) print_progress_warn("Warn: Gap found in segment center curves > %g\n", tol);
+    }
+    return chains;
+}
+
+}  // namespace
+
+void dr_cat_pipe_group(double *xmat, int lmat, int element, int layer, int colour, Gco_data *gco_data,
+                       int *num_ents, int *ier)
+{
+    *ier = 0;
+    const int nseg = lmat >= 1 ? get_word(xmat, 0) : 0;
+    if (nseg < 0 || 1LL + 4LL * nseg > lmat) {
+        *ier = -1;
+        return;
+    }
+    std::vector<Pipe_group_entry> table;
+    for (int k = 0; k < nseg; ++k) {
+        Pipe_segment s{};
+        read_segment(xmat, lmat, k, 0, &s);
+        bool found = false;
+        for (Pipe_group_entry &g : table)
+            if (s.group != 0 && g.group == s.group) {
+                ++g.count;
+                found = true;
+            }
+        if (!found) table.push_back({s.group, 1, s.group == 0 ? s.element : 0});
+    }
+    const double tol = 0.001 / (translator_options.units > 0 ? translator_options.units : 1.0);
+    bool failed = false;
+    for (const Pipe_group_entry &g : table) {
+        char name[96] = "";
+        if (read_ident(g.group != 0 ? g.group : g.segment, name))
+            print_progress_info("pipe group catia id %d ident %s has %d entities\n",
+                                g.group != 0 ? g.group : g.segment, name, g.count);
+        std::vector<int> curves;
+        double radius = 0.0;
+        int pipe_colour = 0, last_layer = layer, last_element = element, last_k = 0;
+        int block = 1 + 4 * nseg;
+        for (int k = 0; k < nseg && block < lmat; ++k) {
+            Pipe_segment s{};
+            s.layer = layer;
+            read_segment(xmat, lmat, k, block, &s);
+            if (s.size < 1 || s.size > lmat - block) {
+                *ier = -1;
+                return;
+            }
+            if (!is_member(g, s)) {
+                block += s.size;
+                continue;
+            }
+            last_layer = s.layer;
+            last_element = s.element;
+            last_k = k;
+            if (curves.empty()) {
+                pipe_colour = s.colour;
+                if (colour > 0) {
+                    print_progress_info("Colour %d %d\n", s.colour, colour);
+                    pipe_colour = colour;
+                }
+                radius = 0.5 * s.diameter;
+            } else if (std::fabs(0.5 * s.diameter - radius) > 1e-5) {
+                print_progress_warn("Warning radius if different %g %g\n", radius, 0.5 * s.diameter);
+            }
+            const int n = *num_ents;
+            const int r = make_pipe_centre_curve(xmat, lmat, element, k, nseg, s, gco_data, n);
+            if (r < 0) {
+                *ier = -1;
+                return;
+            }
+            if (r == 0) {
+                *num_ents = n + 1;
+                char seg_ident[96] = "";
+                if (read_ident(s.element, seg_ident)) {
+                    print_progress_info("pipe group catia id %d %s has segment %d %s \n", s.group, name, s.element,
+                                        seg_ident);
+                    add_tag_attribute(gco_data, n, seg_ident);
+                }
+                centre_conic_to_pcurve(gco_data, n);
+                curves.push_back(n);
+            } else {
+                failed = true;
+            }
+            block += s.size;
+            if (g.group == 0) break;
+        }
+        std::vector<std::vector<int>> chains;
+        if (curves.size() == 1) {
+            chains.push_back(curves);
+        } else if (curves.size() > 1) {
+            std::vector<Chain_row> rows;
+            for (int c : curves) rows.push_back({c, 0, 0});
+            link_rows(gco_data, rows, tol);
+            chains = chain_rows(gco_data, rows, tol);
+        }
+        std::vector<int> pipes;
+        for (size_t c = 0; c < chains.size(); ++c) {
+            const int slot = *num_ents;
+            if (!make_pipe_primitive(chains[c].data(), static_cast<int>(chains[c].size()), radius, last_layer, element,
+                                     gco_data, slot))
+                continue;
+            *num_ents = slot + 1;
+            pipes.push_back(slot);
+            add_colour_attribute(gco_data, slot, 100, colour_as_rgb(PIPE_MODEL, pipe_colour));
+            if (name[0]) {
+                char chain_name[120];
+                if (c == 0) std::snprintf(chain_name, sizeof chain_name, "%s", name);
+                else std::snprintf(chain_name, sizeof chain_name, "%s_%-d", name, static_cast<int>(c));
+                add_tag_attribute(gco_data, slot, chain_name);
+            }
+            char label[40];
+            std::snprintf(label, sizeof label, "pipe segment %d", last_k + 1);
+            print_cat_ent_processed(PIPE_MODEL, last_element, last_layer, label, slot);
+        }
+        if (cat_debug_level != 0) print_progress_debug("DEBUG: Created pipeline detail %d\n", *num_ents);
+        const int detail = *num_ents;
+        const int made = make_pipe_detail(pipes, layer, element, name, gco_data, detail);
+        if (made > 0) print_progress_info("Add pipegroup detail id %d %s\n", detail, name);
+        *num_ents += made;
+    }
+    if (failed) *ier = -1;
 }

@@ -1,5 +1,5 @@
 // PENDING: the readers of later steps that the workspace traversal hands
-// elements to: pipe groups (element decoders); the exact-solid, volume, skin and
+// elements to: the exact-solid, volume, skin and
 // face readers (solids); the drafts, planes, view
 // visibility, annotations, draw dittos and symbols, grids and sets
 // (drawings). Each gives the neutral result its caller already handles: no
@@ -8,10 +8,6 @@
 
 #include "catia4/read/cat_model.h"
 
-// ---- element readers ----------------------------------------------------------------------
-
-// PENDING: pipe groups; a failure until built.
-void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 
 // ---- solids -------------------------------------------------------------------------------
 

@@ -1374,3 +1374,59 @@ int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &c)
     cat_set_link(m, conic.index, 5, plane.index);
     return conic.index;
 }
+
+Cat_model_image cat_readme_model(int mvs, bool with_left_axis)
+{
+    Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
+    std::vector<int> ring = add_wireframe_elements(m, mvs, false);
+    std::vector<int> extras;
+    extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, "*AXS1").index);
+    extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, "AXIS.1").index);
+    if (with_left_axis)
+        extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}, "LEFT.1").index);
+    Cat_text_def hello;
+    hello.position = {5, 5, 0};
+    hello.chars = "HELLO";
+    extras.push_back(cat_add_element(m, 1, 0, 0,
+                                     {cat_ident_subrecord(m, "TEXTPT.1"), cat_reals_subrecord(2, {5, 5, 0}, mvs),
+                                      cat_text_subrecord({hello}, mvs)})
+                         .index);
+    Cat_poly_segment up;
+    up.coefficients = {{15, 0}, {5, 5}, {0, 0}};
+    const int line = cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10);
+    const int arc = cat_add_conic_member(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, 10, 5, 5, 0, -1.5707963267948966, 0});
+    const int curve = cat_add_curve_member(m, cat_whole_chain({up}));
+    extras.push_back(cat_add_ccv(m, {line, arc, curve}, "CCV.1").index);
+    Cat_pipe_def pipe;
+    pipe.ident = "PIPE.1";
+    pipe.nodes = {{{0, 0, 0}, {1, 0, 0}}, {{10, 0, 0}, {-1, 0, 0}}, {{11, 1, 0}, {0, 1, 0}}, {{11, 11, 0}, {0, 1, 0}}};
+    Cat_pipe_segment s1;
+    s1.ident = "S1";
+    s1.first = 0;
+    s1.second = 1;
+    Cat_pipe_segment bend;
+    bend.kind = 2;
+    bend.first = 1;
+    bend.second = 2;
+    bend.ident = "B1";
+    bend.conic = {0, 10, 1, 1, 0, -1.5707963267948966, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    Cat_pipe_segment s3;
+    s3.first = 2;
+    s3.second = 3;
+    pipe.segments = {s1, bend, s3};
+    extras.push_back(cat_add_pipe(m, pipe).index);
+    Cat_poly_segment along;
+    along.coefficients = {{0, 0}, {20, 0}, {0, 10}};
+    extras.push_back(cat_add_single_pipe(m, cat_whole_chain({along}), 4, "SPIPE.1").index);
+    extras.push_back(
+        cat_add_str_element(m, {0, 30, 0}, {0, 30, 10}, {1, 0, 0}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, "STR.1").index);
+    extras.push_back(cat_add_gpr_element(m, 1, {0, 40, 0}, {1, 0, 0}, {0, 1, 0}, 5, 2, 100, 0, "GPR.1").index);
+    extras.push_back(cat_add_gpr_element(m, 2, {0, 60, 0}, {1, 0, 0}, {0, 0, 1}, 5, 2, 90, 50, "GPR.2").index);
+    for (int index : extras) {
+        cat_set_index_graphics(m, index, 0x84, 0x05);
+        cat_set_index_layer(m, index, 6);
+    }
+    ring.insert(ring.end(), extras.begin(), extras.end());
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}

@@ -429,6 +429,15 @@ int cat_add_line_member(Cat_model_image &m, const std::array<double, 3> &origin,
 int cat_add_curve_member(Cat_model_image &m, const Cat_segment_chain &chain);
 int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &conic);
 
+// The README's sample: the wireframe elements of cat_elements_model (without
+// the solid), then an axis system AXIS.1 at (1, 2, 3) beside the default
+// *AXS1, a point TEXTPT.1 carrying the 3D text "HELLO", a composite curve
+// CCV.1 of a line, an arc and a curve, a pipe PIPE.1 of a straight (S1), a
+// bend and a straight, a single-section pipe SPIPE.1, a str bar STR.1 over
+// the unit square and gpr bars GPR.1 (straight) and GPR.2 (curved).
+// with_left_axis adds a left-handed axis system LEFT.1.
+Cat_model_image cat_readme_model(int mvs = 0, bool with_left_axis = false);
+
 // A model of one free-form element of each kind, each with an ident, in one
 // ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two
 // segments), BCURVE.1 (the same with a uniform B-spline block over 0 .. 10),

@@ -470,5 +470,59 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     ASSERT_EQ(k->string->nchars, 5);
     EXPECT_STREQ(k->params.font_name, "KANJ");
     // The characters are shown as stored.
-    if (mvs() == 0) EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: ABCDEFGHI"));
+    if (mvs() == 0) {
+        EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: ABCDEFGHI"));
+    }
+}
+
+TEST_P(Multi_reader_test, PipeGroupsChainedIntoRuns)
+{
+    translator_options.pipelines = 2;
+    Cat_model_image m = cat_new_model("PIPE GROUPS", mvs());
+    // Group G: two runs of two straights 5 mm apart, stored out of order and
+    // one against the travel; segment U belongs to no group.
+    Cat_pipe_def p;
+    p.ident = "P1";
+    p.groups = {"G"};
+    p.nodes = {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}, {{0, 5, 0}}, {{10, 5, 0}}, {{20, 5, 0}}, {{30, 0, 0}}};
+    Cat_pipe_segment a;
+    a.group = 0;
+    a.first = 1;
+    a.second = 2;   // middle of run 1 ... (10 -> 20)
+    Cat_pipe_segment b = a;
+    b.first = 1;
+    b.second = 0;   // (10 -> 0): against the travel
+    Cat_pipe_segment c = a;
+    c.first = 3;
+    c.second = 4;
+    Cat_pipe_segment d = a;
+    d.first = 4;
+    d.second = 5;
+    Cat_pipe_segment u;
+    u.ident = "U";
+    u.first = 2;
+    u.second = 6;
+    p.segments = {a, u, b, c, d};
+    const Cat_elem_ref pipe = cat_add_pipe(m, p);
+    ASSERT_EQ(read_elements(m, {pipe.index}, "groups.model"), 0);
+    // G: four curves, two pipes, detail, ditto; then U's curve, pipe, detail, ditto.
+    ASSERT_EQ(entity_types(), "13 3 3 3 3 29 29 35 36 3 29 35 36") << progress_text();
+    EXPECT_EQ(tag_of(5), "G");
+    EXPECT_EQ(tag_of(6), "G_1");
+    const auto *first = static_cast<const Gco_ppipe *>(static_cast<const Gco_psol *>(block.gco_data[5].entity)->data);
+    ASSERT_EQ(first->nids, 2);
+    // The first segment with one free end starts the run from that end: a
+    // reversed (20 -> 10), then b in its own direction (10 -> 0).
+    EXPECT_EQ(first->ids[0], 1);
+    EXPECT_EQ(first->ids[1], 2);
+    double s0[3], s1[3];
+    curve_ends(block.gco_data, 1, s0, s1);
+    expect_vec(s0, {20, 0, 0}, "reversed start");
+    curve_ends(block.gco_data, 2, s0, s1);
+    expect_vec(s1, {0, 0, 0}, "run end");
+    EXPECT_EQ(static_cast<const Gco_detail *>(block.gco_data[7].entity)->num_ents, 2);
+    EXPECT_EQ(tag_of(10), "U");
+    const std::string progress = progress_text();
+    EXPECT_TRUE(contains(progress, "Warn: Gap found in segment center curves > 0.001"));
+    EXPECT_TRUE(contains(progress, "Add pipegroup detail id 7 G"));
 }
