@@ -1,7 +1,6 @@
 // PENDING: stand-ins for the B-rep services of brep/output_prep.h until the
 // B-rep validation, repair and face-splitting subsystem (and the sliver
-// measurement of the B-rep analysis, the edge split of the face uv-edge
-// generation) land. Each fails or does nothing, so that the RERERE model
+// measurement of the B-rep analysis) land. Each fails or does nothing, so that the RERERE model
 // preparation reports the solids it cannot prepare and writes the rest.
 #include "brep/output_prep.h"
 
@@ -58,18 +57,6 @@ int split_degenerate_face(GCO_block_struct *, int, double)
 void print_face_data(Gco_data *, int)
 {
     // PENDING: "Data for Face: %s, gco id %d" and the face's loop points.
-}
-
-void create_split_edge_and_vertex(Gco_data *, int, int, const double *, int, int)
-{
-    // PENDING: the new edge and vertex at a split point, with the topology
-    // relinked; until then the new records stay empty.
-}
-
-int split_face_edge_slot(Gco_data *, int, int, int, double, int)
-{
-    // PENDING: the slot and its uv curve split in two.
-    return -1;
 }
 
 int update_rational_flag(Gco_data *, int)

@@ -54,10 +54,97 @@ void drop_constant_weights(Gco_pcurve *pc)
 
 // Evaluation on a knot vector with points read in place: nderiv 0 writes 3
 // doubles per parameter, 1 writes 6, at the given output stride.
+// The span of the last pcurve evaluated: the next parameter on the same
+// record starts its span search there. Only a hint: a span is taken only
+// where a search would name it too.
+struct Pcurve_span_hint {
+    const Gco_pcurve *curve = nullptr;
+    int span = -1;
+};
+thread_local Pcurve_span_hint span_hint;
+
+// Point (and first derivative when D) of one span from the basis values N
+// (and derivatives N1), three coordinates summed at a time; rational curves
+// by the quotient rule on the weighted sums.
+template <bool RATIONAL, bool D>
+void combine_span3(const double *points, const double *weights, int wstride, int p, int span, const double *N,
+                   const double *N1, const double *offset, double *out)
+{
+    double A[3] = {0.0, 0.0, 0.0}, A1[3] = {0.0, 0.0, 0.0}, W = 0.0, W1 = 0.0;
+    for (int j = 0; j <= p; ++j) {
+        const double *P = points + (span + j) * POINT_STRIDE;
+        if constexpr (RATIONAL) {
+            const double w = weights[(span + j) * wstride];
+            W += N[j] * w;
+            if constexpr (D) W1 += N1[j] * w;
+            for (int c = 0; c < 3; ++c) {
+                A[c] += N[j] * P[c] * w;
+                if constexpr (D) A1[c] += N1[j] * P[c] * w;
+            }
+        } else {
+            for (int c = 0; c < 3; ++c) {
+                A[c] += N[j] * P[c];
+                if constexpr (D) A1[c] += N1[j] * P[c];
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        if constexpr (RATIONAL) {
+            const double C = A[c] / W;
+            out[c] = C;
+            if constexpr (D) out[3 + c] = (A1[c] - C * W1) / W;
+        } else {
+            out[c] = A[c];
+            if constexpr (D) out[3 + c] = A1[c];
+        }
+    }
+    if (offset)
+        for (int c = 0; c < 3; ++c) out[c] += offset[c];
+}
+
+// Points or points and first derivatives at n parameters by the hinted span
+// search and the value-only or first-derivative basis. -1 when a parameter
+// is refused (earlier ones stay written).
+int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weights, int wstride, int n,
+                      const double *params, int normalise, double lo, double hi, int nderiv,
+                      const double *offset, double *out, int out_stride)
+{
+    const int p = pc->degree, m = p + pc->npoints - 1;
+    double N[BSPLINE_STACK_DEGREE + 1], N1[BSPLINE_STACK_DEGREE + 1];
+    int span = span_hint.curve == pc ? span_hint.span : -1;
+    const bool rational = pc->rational != 0;
+    for (int i = 0; i < n; ++i) {
+        double t = map_param(params[i], normalise, lo, hi);
+        if (bspline_prepare_param_hinted(m, p, K, &t, &span) != 0) {
+            span_hint.curve = nullptr;
+            return -1;
+        }
+        double *o = out + i * out_stride;
+        if (nderiv == 0) {
+            eval_basis_at_span(p, K, t, span, N);
+            if (rational)
+                combine_span3<true, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+            else
+                combine_span3<false, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+        } else {
+            eval_basis_d1_at_span(p, K, t, span, N, N1);
+            if (rational)
+                combine_span3<true, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+            else
+                combine_span3<false, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+        }
+    }
+    span_hint = {pc, span};
+    return 0;
+}
+
 int eval_on_knots(const Gco_pcurve *pc, const double *K, const double *weights, int wstride, int n,
                   const double *params, int normalise, double lo, double hi, int nderiv,
                   const double *offset, double *out, int out_stride)
 {
+    if ((nderiv == 0 || nderiv == 1) && pc->degree <= BSPLINE_STACK_DEGREE)
+        return eval_on_knots_d01(pc, K, weights, wstride, n, params, normalise, lo, hi, nderiv, offset, out,
+                                 out_stride);
     for (int i = 0; i < n; ++i) {
         const double t = map_param(params[i], normalise, lo, hi);
         if (bspline_curve_at(pc->points, POINT_STRIDE, weights, wstride, pc->npoints, pc->degree, K,

@@ -12,7 +12,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKS_SANITIZE=ON
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+results="$(cd "$build" && pwd)/ctest-results.xml"
+rm -f "$results"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --output-junit "$results" || status=$?
 # Each test binary once more, shuffled and repeated: run-wide state that
 # leaks from one test into the next fails the run.
-bash tools/shuffled_tests.sh "$build"
+bash tools/shuffled_tests.sh "$build" || status=1
+# The last line: how many tests passed, failed and were skipped.
+python3 tools/test_summary.py "$results" || status=1
+exit "$status"

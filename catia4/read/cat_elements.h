@@ -218,6 +218,17 @@ int dr_cat_edge(const double *xmat, int lmat, void **entity);
 int dr_cat_cst(const double *xmat, int lmat, void **entity);
 int dr_cat_dcrv(const double *xmat, int lmat, Gco_pcurve **pcurve);
 void read_desc_pipe(int w, double *xmat, int lmat, int *ier);
+
+// ---- 3D texts and axis names ----
+// The text records of the element's first sub-record 4 (its continuations
+// searched too): the count, and for an axis system the first record's
+// characters (at most 80 and a string end into characters, which holds 81),
+// position, first half word and whether the text stands at 90 degrees.
+void count_text3d(int model, int element, int *count, int *ier);
+void read_axis_text(int model, int element, int *length, char *characters, double *position, int *first_half,
+                    int *upright, int *status);
+// The name of an axis system from its text (characters holds 81); 0 or -1.
+int get_axis_text_name(int model, int element, int number, char *name, double *position);
 // Slots of one pipe segment's geometry block; ier 0 or the pipe codes.
 void pipe_seg_desc_size(int pipe, int segment, int *size, int *ier);
 

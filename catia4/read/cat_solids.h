@@ -115,6 +115,50 @@ void place_direction(const double placement[12], const double d[3], double out[3
 double decode_model_double(const void *p);
 void widen_model_float(const void *p, void *out);
 
+// The contour frame of a plane equation a x + b y + c z + d = 0: origin
+// -d (a, b, c), first direction from the normal with its smallest component
+// zeroed and the other two exchanged, the larger negated; second direction
+// normal x first. 0, or -1 for a zero normal.
+int plane_equation_frame(const double equation[4], double origin[3], double u[3], double v[3]);
+
+// Conics replaced in their slot by quadratic NURBS pcurves (hyperbolas by a
+// polynomial approximation); other entities are left alone. 0, or -1 with
+// the conic kept.
+int conic_to_nurbs_pcurve(Gco_data *record);
+int circle_to_nurbs_pcurve(Gco_data *record);
+int ellipse_to_nurbs_pcurve(Gco_data *record);
+int parabola_to_nurbs_pcurve(Gco_data *record);
+
+// ---- contour domains ----
+// The contour primitives' domains, each a list of GCO curve ids in the block.
+// One-curve domains get the second half of their curve in the next free
+// slot (the caller has made room for one per such domain) and count 2; the
+// curve list is replaced. 0, or -1 when a curve cannot be split.
+int split_single_curve_domains(int model, int nbdom, int *counts, int **curves, Gco_data *gco_data, int *num_ents);
+int split_curve_in_two(Gco_data *gco_data, int slot, int new_slot);
+// One domain brought into one form, placed by traspa then trasfc, ordered
+// head to tail, joined across gaps within tolerance and fitted into the
+// placed contour plane (twelve doubles out: O, u, v, n). The count drops by
+// the insignificant curves removed. 0, or -1 after the message.
+int chain_contour_curves(Gco_data *gco_data, int *ids, int *count, int iclos, const double frame[9],
+                         const double traspa[12], const double trasfc[12], double plane[12]);
+// Orders a domain's end-point table (start, end: six doubles per curve) and
+// ids head to tail; sense 1 keeps a curve, -1 reverses it.
+void order_contour_curves(double *ends, int *ids, int n, int *sense);
+// The loop reversed unless its sense about the plane normal is the one
+// asked (1 counter-clockwise, -1 clockwise); open loops close through the
+// four closing points (twelve doubles).
+void orient_contour_loop(Gco_data *gco_data, int *ids, int n, int iclos, const double closing[12],
+                         const double plane[12], int sense);
+void reverse_contour_curve(Gco_data *record);
+int string_to_line_pcurve(Gco_data *record);
+int fit_string_to_contour(Gco_data *record, const double joined[6], const double plane[12]);
+int fit_pcurve_to_contour(Gco_data *record, const double joined[6], const double plane[12]);
+
+// Faces a relimitation names: the face element numbers (allocated, freed by
+// the caller with free) and their count; null with count 0 when none.
+int *resolve_relimited_edge(int type, int number, int index_address, int *nfaces, int *ier);
+
 // ============================================================================
 // Analytic primitives
 // ============================================================================

@@ -13,15 +13,11 @@
 
 // PENDING: 3D texts; nothing is read until built.
 int dr_cat_text3d(int, int, int, int, int *, Gco_data *, int, int, int *) { return 0; }
-// PENDING: axis systems; a failure until built.
-int dr_cat_axis(int, int, double *, int, int, char, Gco_data *) { return -1; }
 // PENDING: composite curves; a failure until built.
 int dr_cat_ccv(int, int, int, int, char, int *, Gco_data *) { return -1; }
-// PENDING: pipes, pipe groups, str and gpr elements; a failure until built.
+// PENDING: pipes and pipe groups; a failure until built.
 void dr_cat_pipe(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_str(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_gpr(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 
 // ---- solids -------------------------------------------------------------------------------
 
@@ -31,15 +27,6 @@ int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
-// PENDING: the contour query of the contour primitives; the failure status.
-void get_contour_data_catia(const int *, const int *, const int *, int *nbct, double *, int *iclos, int *nbdom,
-                            int *ier)
-{
-    *nbct = 0;
-    *iclos = 0;
-    *nbdom = 0;
-    *ier = CAT_IER_BROKEN;
-}
 // PENDING: the face and geometry layer tables; nothing to clear until built.
 void clear_face_geom_lays(void) {}
 

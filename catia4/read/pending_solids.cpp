@@ -26,6 +26,13 @@ void get_skin_prim_ref(int, int, int, int *skin, int *kind, int *further, int *i
     *ier = 0;
 }
 int RD_skin_CATIA(int, int, int, int, int, int, int *, Gco_data *, int *, double *) { return -1; }
+// PENDING: the relimited-edge resolution of the feature history; resolves
+// nothing until built, so a contour on a support plane takes the XY frame.
+int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
+{
+    *nfaces = 0;
+    return nullptr;
+}
 // PENDING: the sweep primitive.
 void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
 // PENDING: the contour primitives.

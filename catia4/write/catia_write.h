@@ -5,14 +5,14 @@
 
 #include "gco/gco.h"
 
-// put_cat_gco results that the frame tells apart.
+// put_catia_gco_block results that the frame tells apart.
 constexpr int CATIA_WRITE_NOTHING_WRITTEN = -10;
 
 // Prepares and writes the block as a CATIA V4 model, session or export file
 // according to the write options. 0 written, CATIA_WRITE_NOTHING_WRITTEN, 1
 // after a trapped run-time signal, -1 when the session directory or file
 // name is too long, -3 to -6 when the preparation of solids fails.
-int put_cat_gco(const char *output_path, const char *title, GCO_block_struct *gco_block);
+int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block);
 
 // stp_open results.
 constexpr int STARTPART_VALID = 0;          // stays open for the write leg
@@ -29,6 +29,6 @@ int stp_open(const char *path);
 // Closes an open start part; 1 when none was open, else 0.
 int stp_close(void);
 
-// 1 when path names an existing directory, or holds a backslash and the
-// part before the last one names an existing directory; else 0.
-int check_dir_path(const char *path);
+// 1 when path names an existing directory, or names nothing and the part
+// before its last separator ('/' or '\\') is an existing directory; else 0.
+int path_dir_exists(const char *path);

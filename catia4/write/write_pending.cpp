@@ -4,7 +4,7 @@
 
 // PENDING: replaced by the CATIA V4 write driver (preparation of the model,
 // session and model files, element records); until then nothing is written.
-int put_cat_gco(const char *output_path, const char *title, GCO_block_struct *gco_block)
+int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
 {
     (void)output_path;
     (void)title;
@@ -22,11 +22,3 @@ int stp_open(const char *path)
 
 // PENDING: replaced with stp_open; nothing is ever open until then.
 int stp_close(void) { return 1; }
-
-// PENDING: replaced by the writer's directory test; until then no session
-// directory is accepted.
-int check_dir_path(const char *path)
-{
-    (void)path;
-    return 0;
-}

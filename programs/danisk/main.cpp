@@ -8,6 +8,7 @@
 
 #include "brep/brep.h"
 #include "brep/hooks.h"
+#include "catia4/write/catia_writer.h"
 #include "geometry/surface_query.h"
 #include "reports/reports.h"
 #include "rerere/writer.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     reset_geometry_state();
     reset_brep_state();
     reset_rerere_state();
+    reset_catia_write_state();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
 

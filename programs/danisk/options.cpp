@@ -489,7 +489,7 @@ void parse_session(Word_list &s, const Option_row &)
     wo.session_dsname = nullptr;
     wo.mvs = 0;
     const char *v = option_value_word(s);
-    if (v && check_dir_path(v)) {
+    if (v && path_dir_exists(v)) {
         wo.session_dsname = v;
         consume_option_value(s);
     }

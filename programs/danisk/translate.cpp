@@ -48,7 +48,7 @@ void translate_model(const char *input, const char *output, const char *title, c
     if (block.num_ents <= 0) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
 
     if (!o.quiet) print_write_leg_start("CATIA", version);
-    int result = put_cat_gco(output, title, &block);
+    int result = put_catia_gco_block(output, title, &block);
     if (!o.quiet) print_write_leg_end();
     if (result != 0) {
         o.write_errors = 1;

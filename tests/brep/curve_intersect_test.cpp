@@ -8,6 +8,7 @@
 #include "brep/segment_tree.h"
 #include "tests/support/curve_builders.h"
 #include "tests/support/segment_tree_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double ORIGIN[3] = {0, 0, 0};
 const double FULL[2] = {0.0, 1.0};
 
 struct Tree_owner {

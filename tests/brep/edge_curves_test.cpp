@@ -12,6 +12,7 @@
 #include "geometry/surface_eval.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/surface_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // A NURBS (u,v) curve through the given (u, v) points, degree 1, knots 0 ..
 // n - 1, with the origin (1, 2) that the points are relative to.
@@ -228,7 +228,7 @@ TEST(OpenSolidFromSurface, LayoutOrNothing)
             EXPECT_EQ(d[r].header, nullptr) << r;
         }
         EXPECT_EQ(d[surface].header->usage, 'n');
-        GTEST_SKIP() << "open solid faces cannot be made yet";
+        GTEST_SKIP() << "needs create_face, still PENDING";
     }
     const int E0 = surface + 5;
     EXPECT_EQ(next, surface + 15);

@@ -12,6 +12,7 @@
 #include "tests/support/block_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // A point store and edge records whose arrays are released at the end.
 struct Facet_fixture {

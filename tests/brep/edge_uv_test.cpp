@@ -12,6 +12,7 @@
 #include "runtime/options.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-const double PI = std::acos(-1.0);
 const double O[3] = {0.0, 0.0, 0.0};
 const double X[3] = {1.0, 0.0, 0.0};
 const double Y[3] = {0.0, 1.0, 0.0};

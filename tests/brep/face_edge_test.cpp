@@ -6,6 +6,7 @@
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
 #include "brep/hooks.h"
+#include "brep/output_prep.h"
 
 #include "gco/freeform.h"
 #include "gco/misc_entities.h"
@@ -15,9 +16,11 @@
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -25,7 +28,6 @@
 
 namespace {
 
-const double PI = std::acos(-1.0);
 
 Gco_face *face_of(Test_block &b, int id) { return static_cast<Gco_face *>(b.data()[id].entity); }
 
@@ -465,4 +467,93 @@ TEST(FaceConstructor, CompositeCurveLength)
     // A member that names the composite itself cannot be measured.
     static_cast<Gco_comp_crv *>(b.data()[comp].entity)->curve_ids[1] = comp;
     EXPECT_EQ(get_curve_length(b.data(), comp, &length), -1);
+}
+
+// ---- splits at poles ---------------------------------------------------------------------------------------
+
+TEST_F(FaceEdgeData, MeridianCircleIsCutAtBothPoles)
+{
+    open_progress("poles.txt", false);
+    Test_block b;
+    const Brep_model m = build_sphere_face(b, true);
+    // The split makes its own room at the end of the records in use.
+    const int n = b.block.num_ents;
+    int count = n;
+    ASSERT_EQ(split_face_edges_at_poles(m.faces[0], &b.block, &count), 0);
+    b.block.num_ents = count;
+    ASSERT_EQ(count, n + 6);
+    Gco_data *d = b.data();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(d[n + 3 * k].header->entity_type, GCO_EDGE);
+        EXPECT_EQ(d[n + 3 * k + 1].header->entity_type, GCO_CONIC);
+        EXPECT_EQ(d[n + 3 * k + 2].header->entity_type, GCO_VERTEX);
+        EXPECT_EQ(static_cast<Gco_edge *>(d[n + 3 * k].entity)->curvid, n + 3 * k + 1);
+    }
+    const double *south = static_cast<Gco_vertex *>(d[n + 2].entity)->org;
+    const double *north = static_cast<Gco_vertex *>(d[n + 5].entity)->org;
+    EXPECT_NEAR(south[2], -1.0, 1e-6);
+    EXPECT_NEAR(north[2], 1.0, 1e-6);
+    EXPECT_NEAR(std::hypot(south[0], south[1]), 0.0, 1e-6);
+    EXPECT_NEAR(std::hypot(north[0], north[1]), 0.0, 1e-6);
+    Gco_face *f = face_of(b, m.faces[0]);
+    ASSERT_EQ(f->ndom, 1);
+    ASSERT_EQ(f->nedges[0], 3);
+    // The three edges run end to start round the loop and the vertices list them.
+    for (int s = 0; s < 3; ++s) {
+        const Gco_edge *e = static_cast<Gco_edge *>(d[f->edgeptr[s]].entity);
+        const Gco_edge *next = static_cast<Gco_edge *>(d[f->edgeptr[(s + 1) % 3]].entity);
+        EXPECT_EQ(e->vertid[1], next->vertid[0]) << s;
+        EXPECT_EQ(e->faceid[0], m.faces[0]);
+        for (int v : e->vertid) {
+            const Gco_vertex *vx = static_cast<Gco_vertex *>(d[v].entity);
+            EXPECT_NE(std::find(vx->edgelist, vx->edgelist + vx->ncurves, f->edgeptr[s]), vx->edgelist + vx->ncurves);
+        }
+    }
+    // Nothing is left to cut.
+    ASSERT_EQ(split_face_edges_at_poles(m.faces[0], &b.block, &count), 0);
+    EXPECT_EQ(count, n + 6);
+}
+
+TEST_F(FaceEdgeData, SlotSplitsKeepTheLoopInOrder)
+{
+    open_progress("slot_split.txt", false);
+    Test_block b;
+    const Brep_model m = build_box(b);
+    const int face = m.faces[0];
+    Gco_face *f = face_of(b, face);
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    // A forward and a reversed slot: the new edge follows the loop.
+    int slots[2] = {-1, -1};
+    for (int s = 3; s >= 0; --s) slots[f->direction[s] >= 1 ? 0 : 1] = s;
+    ASSERT_EQ(f->direction[slots[0]], 1);
+    ASSERT_EQ(f->direction[slots[1]], -1);
+    for (int which = 0; which < 2; ++which) {
+        f = face_of(b, face);
+        int slot = slots[which];
+        for (int s = 0; s < which; ++s) slot += slot > slots[s] ? 1 : 0;
+        const int old_edge = f->edgeptr[slot];
+        const int new_edge = b.add_slot();
+        double before[2], after[2];
+        start_of(f->edgecurve[slot], before);
+        end_of(f->edgecurve[slot], after);
+        const int n = f->nedges[0];
+        ASSERT_EQ(split_face_edge_slot(b.data(), face, 0, slot, 0.5, new_edge), 0);
+        ASSERT_EQ(f->nedges[0], n + 1);
+        EXPECT_EQ(f->edgeptr[slot], which == 0 ? old_edge : new_edge);
+        EXPECT_EQ(f->edgeptr[slot + 1], which == 0 ? new_edge : old_edge);
+        EXPECT_EQ(f->direction[slot + 1], f->direction[slot]);
+        double mid_a[2], mid_b[2], s0[2], e1[2];
+        start_of(f->edgecurve[slot], s0);
+        end_of(f->edgecurve[slot], mid_a);
+        start_of(f->edgecurve[slot + 1], mid_b);
+        end_of(f->edgecurve[slot + 1], e1);
+        EXPECT_NEAR(s0[0], before[0], 1e-12);
+        EXPECT_NEAR(e1[1], after[1], 1e-12);
+        EXPECT_NEAR(mid_a[0], mid_b[0], 1e-12);
+        EXPECT_NEAR(mid_a[1], mid_b[1], 1e-12);
+        EXPECT_NEAR(mid_a[0] + mid_a[1], 0.5 * (before[0] + after[0] + before[1] + after[1]), 1e-9);
+    }
+    EXPECT_EQ(split_face_edge_slot(b.data(), face, 0, 40, 0.5, 1), -1);
+    EXPECT_EQ(split_face_edge_slot(b.data(), face, 3, 0, 0.5, 1), -1);
+    EXPECT_EQ(split_face_edge_slot(b.data(), m.edges[0], 0, 0, 0.5, 1), -1);
 }

@@ -8,6 +8,7 @@
 #include "geometry/transform.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 using Matrix = double[4][3];
 
 const Matrix identity = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};

@@ -24,7 +24,7 @@ using Matrix = double[4][3];
 
 const Matrix scale2_x1 = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 0, 0}};
 const Matrix mirror_z = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}};
-const Matrix shift = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 5, 0}};
+const Matrix block_shift = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 5, 0}};
 
 int block_move(Test_block &b, int index, const Matrix m)
 {
@@ -115,14 +115,14 @@ TEST_F(Transform_block, MemberOfTwoGroupsMovesOnce)
     const int g2 = b.add(GCO_GROUP, create_detail(GCO_CREATE_GROUP, 1, ids2));
     const int nested[2] = {g1, g2};
     const int outer = b.add(GCO_GROUP, create_detail(GCO_CREATE_GROUP, 2, nested));
-    EXPECT_EQ(transform_group(b.data(), b.block.num_ents, outer, shift), 0);
+    EXPECT_EQ(transform_group(b.data(), b.block.num_ents, outer, block_shift), 0);
     const Gco_point *moved = point_at(b.data(), p);
     EXPECT_EQ(moved->x, 11.0);
     EXPECT_EQ(moved->y, 7.0);
     EXPECT_EQ(b.data()[p].header->usage, 't');
     EXPECT_EQ(clear_group_transform_marks(b.data(), b.block.num_ents, outer), 0);
     for (int id : {p, other, g1, g2}) EXPECT_EQ(b.data()[id].header->usage, 'g') << id;
-    EXPECT_EQ(transform_group(b.data(), b.block.num_ents, p, shift), -1);
+    EXPECT_EQ(transform_group(b.data(), b.block.num_ents, p, block_shift), -1);
 }
 
 TEST_F(Transform_block, GroupCyclesEnd)
@@ -146,7 +146,7 @@ TEST_F(Transform_block, GroupCyclesEnd)
     const int count = b.block.num_ents;
     EXPECT_EQ(set_group_member_usage(b.data(), count, g1, 'n'), 0);
     EXPECT_EQ(b.data()[p].header->usage, 'n');
-    transform_group(b.data(), count, g1, shift);
+    transform_group(b.data(), count, g1, block_shift);
     EXPECT_EQ(point_at(b.data(), p)->x, 11.0);
     clear_group_transform_marks(b.data(), count, g1);
     EXPECT_EQ(b.data()[p].header->usage, 'g');
@@ -233,7 +233,7 @@ TEST_F(Transform_block, RangeLeavesAnnotationsAndSolidsAlone)
                                                        0, 0.0, -1.0, 1.0, -1.0, 1.0));
     const int point = add_point(b, 1, 0, 0);
     b.add(99, nullptr);  // an unknown type adds nothing
-    EXPECT_EQ(transform_entity_range(b.data(), 0, b.block.num_ents, shift), 0);
+    EXPECT_EQ(transform_entity_range(b.data(), 0, b.block.num_ents, block_shift), 0);
     EXPECT_EQ(point_at(b.data(), point)->x, 11.0);
     EXPECT_EQ(static_cast<Gco_char_block *>(b.data()[text].entity)->origin.x, 0.0);
     EXPECT_EQ(static_cast<Gco_sketch *>(b.data()[sketch].entity)->origin[0], 1.0);
@@ -241,9 +241,9 @@ TEST_F(Transform_block, RangeLeavesAnnotationsAndSolidsAlone)
     (void)dim2;
     (void)hatch;
     // The single-record dispatcher does move the sketch and refuses the view.
-    EXPECT_EQ(transform_entity(&b.data()[sketch], shift), 0);
+    EXPECT_EQ(transform_entity(&b.data()[sketch], block_shift), 0);
     EXPECT_EQ(static_cast<Gco_sketch *>(b.data()[sketch].entity)->origin[0], 11.0);
-    EXPECT_EQ(transform_entity(&b.data()[view], shift), -1);
+    EXPECT_EQ(transform_entity(&b.data()[view], block_shift), -1);
 }
 
 TEST_F(Transform_block, SavedViewMovesWithItsCameraAttributes)
@@ -369,14 +369,14 @@ TEST_F(Transform_block, SolidMovesEverySharedMemberOnce)
 {
     const double org[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
     Solid_fixture f(GCO_PLANE, create_plane(GCO_CREATE_PLANE, 0, 0, 1, 0, org, u, v));
-    EXPECT_EQ(block_move(f.b, f.solid, shift), 0);
+    EXPECT_EQ(block_move(f.b, f.solid, block_shift), 0);
     const Gco_pcurve *c = static_cast<Gco_pcurve *>(f.b.data()[f.curve].entity);
     EXPECT_EQ(c->points[4], 14.0);  // the curve of both edges, moved once
     EXPECT_EQ(static_cast<Gco_vertex *>(f.b.data()[f.vertex].entity)->org[0], 10.0);
     EXPECT_EQ(static_cast<Gco_plane *>(f.b.data()[f.surface].entity)->org[1], 5.0);
 
     // The rigid placement of a whole solid.
-    EXPECT_EQ(transform_brep_solid(f.b.data(), f.b.block.num_ents, 0, shift, f.solid), 0);
+    EXPECT_EQ(transform_brep_solid(f.b.data(), f.b.block.num_ents, 0, block_shift, f.solid), 0);
     EXPECT_EQ(c->points[4], 24.0);
 }
 
@@ -390,7 +390,7 @@ TEST_F(Transform_block, RigidSolidMoveReportsUnsupportedMembers)
     EXPECT_EQ(f.face_data()->dirn, 1);  // no mirror repair after a failure
     const Gco_vertex *vx = static_cast<Gco_vertex *>(f.b.data()[f.vertex].entity);
     EXPECT_EQ(vx->org[2], -0.0);
-    EXPECT_EQ(transform_brep_solid(f.b.data(), f.b.block.num_ents, 0, shift, f.curve), -1);
+    EXPECT_EQ(transform_brep_solid(f.b.data(), f.b.block.num_ents, 0, block_shift, f.curve), -1);
 }
 
 TEST_F(Transform_block, SurfaceTurnedOverForTheCsgReaders)

@@ -11,6 +11,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/transform.h"
 #include "tests/support/entity_record.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 using Matrix = double[4][3];
 

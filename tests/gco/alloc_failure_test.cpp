@@ -4,6 +4,7 @@
 #include "gco/gco.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const double identity9[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 struct Op {
     const char *name;
@@ -56,7 +56,7 @@ TEST(AllocationFailure, CreatesAndCopiesReportAndReturnNull)
     const uint16_t mask[2] = {1, 2};
     const Op ops[] = {
         {"point", [] { return released(create_point(100, 1.0, 2.0, 3.0), free_point); }},
-        {"conic", [&] { return released(create_conic(200, p0, 1.0, 0.0, 1.0, identity9), free_conic); }},
+        {"conic", [&] { return released(create_conic(200, p0, 1.0, 0.0, 1.0, IDENTITY), free_conic); }},
         {"string", [&] { return released(create_string(303, pts, 301, 2, pts, 304), free_string); }},
         {"string copy",
          [&] {
@@ -85,11 +85,11 @@ TEST(AllocationFailure, CreatesAndCopiesReportAndReturnNull)
         {"view",
          [&] {
              return released(create_view(1600, "V", 1, 1, 0.0, 0.0, 1.0, 1.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0,
-                                         identity9, 20, mask, 20, mask),
+                                         IDENTITY, 20, mask, 20, mask),
                              free_view);
          }},
         {"view_3d", [&] { return released(create_view_3d(3401, "V", p0, x, z), free_view_3d); }},
-        {"espace", [&] { return released(create_espace(1800, "E", 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, identity9), free_espace); }},
+        {"espace", [&] { return released(create_espace(1800, "E", 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, IDENTITY), free_espace); }},
         {"cylinder", [&] { return released(create_cylinder(3000, 1.0, p0, x, z), free_cylinder); }},
     };
     for (const Op &op : ops) exercise(op);

@@ -3,6 +3,7 @@
 // intact when the source is released (AddressSanitizer watches the reads).
 #include "gco/gco.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const double identity9[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // One entity of the type with every field set to something other than its default.
 void *make_entity(int type)
@@ -23,7 +23,7 @@ void *make_entity(int type)
     const uint16_t mask[3] = {0xF0F0, 0x0101, 0x8000};
     switch (type) {
     case GCO_POINT: return create_point(100, 1.5, -2.5, 3.5);
-    case GCO_CONIC: return create_conic(204, p0, 0.3, 4.0, 2.0, 0.1, 1.2, identity9);
+    case GCO_CONIC: return create_conic(204, p0, 0.3, 4.0, 2.0, 0.1, 1.2, IDENTITY);
     case GCO_STRING: return create_string(301, 3, pts, 302, 0.0, 0.0, 1.0, 2.0, 2.0, 2.0, 304);
     case GCO_TEXT: {
         Gco_char_block *t = create_text(500, 2, 1.0, 2.0, 3.0, 'c', 'b', 'y', 'n', 3.5, 0.5, 0.1, 2.0, 0.0, 1.5,
@@ -38,9 +38,9 @@ void *make_entity(int type)
     case GCO_DRAWING: return create_drawing(1000, "SHEET", 2, 1.0, 0.0, 0.0, 420.0, 297.0, 0.5, 3, ids, 40, mask,
                                             33, mask, 10, 20);
     case GCO_VIEW: return create_view(1602, "TOP", 1, 2, 0.0, 0.0, 10.0, 20.0, -5.0, 5.0, 1.0, 2.0, 3.0, 4.0,
-                                      identity9, -40, mask, 17, mask, 1, 0.5, 3.0, 4.0, 1, 2, 3, 1, 0.35, 0, 4, 2,
+                                      IDENTITY, -40, mask, 17, mask, 1, 0.5, 3.0, 4.0, 1, 2, 3, 1, 0.35, 0, 4, 2,
                                       3, 0.25, 1, 0, 1, 2, 7, 8);
-    case GCO_ESPACE: return create_espace(1800, "AXIS", 1.0, 2.0, 3.0, 1.0, 2.0, 3.0, identity9);
+    case GCO_ESPACE: return create_espace(1800, "AXIS", 1.0, 2.0, 3.0, 1.0, 2.0, 3.0, IDENTITY);
     case GCO_PLANE: return create_plane(2500, 0.0, 0.0, 1.0, -3.0, p0, x, y);
     case GCO_CYLINDER: return create_cylinder(3000, 2.0, p0, x, z);
     case GCO_CONE: return create_cone(3100, 2.0, 0.3, p0, x, z);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const int no_vertices[2] = {-1, -1};
+const int detail_no_vertices[2] = {-1, -1};
 
 class Detail_block : public Progress_fixture {
 protected:
@@ -145,7 +145,7 @@ TEST_F(Detail_block, MoveSqueezesOutDeletedRecordsAndRenumbers)
     int p1 = add_point(b, 1, 1, 1);
     int gone = add_point(b, 2, 2, 2);
     int curve = b.add(GCO_STRING, make_line());
-    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, no_vertices));
+    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, detail_no_vertices));
     int also_gone = add_point(b, 5, 5, 5);
     int face = b.add(GCO_FACE, make_face(-1, p1, {{edge, -edge, also_gone}}));
     int detail = add_detail(b, {p0, gone, face});
@@ -190,7 +190,7 @@ TEST_F(Detail_block, BodyMembersMoveWhateverTheirHeId)
     add_point(b, 0, 0, 0);
     delete_gco_entity(b.data(), 0);
     int curve = b.add(GCO_STRING, make_line());
-    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, no_vertices));
+    int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, detail_no_vertices));
     int plane = b.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
     int face = b.add(GCO_FACE, make_face(5, plane, {{edge}}));
     int body = b.add(GCO_BSOLID, make_body({face}));

@@ -15,7 +15,7 @@
 
 namespace {
 
-int *int_list(std::initializer_list<int> values)
+int *fsol_int_list(std::initializer_list<int> values)
 {
     int *list = static_cast<int *>(std::malloc(sizeof(int) * values.size()));
     int i = 0;
@@ -50,7 +50,7 @@ TEST(Fsol, MarkedFacetCopiesItsWholeLoopList)
         f->points[i][2] = 0;
     }
     f->facets[0].nloops = -2;
-    f->facets[0].loops = int_list({3, 0, 1, 2, 3, 2, 3, 0});
+    f->facets[0].loops = fsol_int_list({3, 0, 1, 2, 3, 2, 3, 0});
     f->facets[0].normal[2] = 1;
     f->facets[0].colour = 0xFF0000;
     EXPECT_EQ(fsol_loop_list_length(f->facets[0].loops, 2), 8);
@@ -78,13 +78,13 @@ TEST(Fsol2, CopyOwnsFacetsAndFaceGroups)
             f->normals[i][k] = k == 2;
         }
     f->facets[0].nloops = 1;
-    f->facets[0].loops = int_list({3, 0, 1, 2});
+    f->facets[0].loops = fsol_int_list({3, 0, 1, 2});
     f->nfaces = 2;
     f->ffac = static_cast<Face_facets **>(std::calloc(2, sizeof(Face_facets *)));
     f->ffac[0] = static_cast<Face_facets *>(std::calloc(1, sizeof(Face_facets)));
     f->ffac[0]->face = 9;
     f->ffac[0]->nfacets = 2;
-    f->ffac[0]->facets = int_list({0, 1});
+    f->ffac[0]->facets = fsol_int_list({0, 1});
     f->ffac[1] = static_cast<Face_facets *>(std::calloc(1, sizeof(Face_facets)));
     Gco_fsol2 *c = copy_fsol2(&f);
     ASSERT_NE(c, nullptr);
@@ -151,12 +151,6 @@ TEST(TransformPoint, RowVectorTimesMatrixWithoutTranslation)
 
 TEST(TransformFsol, ScalesRotatesAndMovesOnlyThePositions)
 {
-    Gco_fsol *probe = create_fsol(2851, 1, 0);
-    const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const bool built = rotate_fsol_points(identity, &probe) == 0;
-    free_fsol(&probe);
-    if (!built) GTEST_SKIP() << "fsol rotations not built yet";
-
     // Type 1: four positions, then four normals.
     Gco_fsol *f = create_fsol(2851, 8, 0);
     for (int i = 0; i < 8; ++i) {

@@ -2,6 +2,7 @@
 // curves, defaults, copies by content, and the reports of bad input.
 #include "gco/gco.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ std::string gco_err(int code, const char *routine, const char *text)
     return "\n%GCO_ERR% " + std::to_string(code) + " in Function [" + routine + "]\n [" + text + "]\n";
 }
 
-const double PI = 3.14159265358979323846;
 
 TEST(Generator, HoldsAPrivateCopyOfItsCurve)
 {

@@ -14,7 +14,7 @@ namespace {
 
 using Doubles = std::vector<double>;
 
-const std::string gco_err(int code, const char *routine, const char *text)
+const std::string pcurve_gco_err(int code, const char *routine, const char *text)
 {
     return "\n%GCO_ERR% " + std::to_string(code) + " in Function [" + routine + "]\n [" + text + "]\n";
 }
@@ -90,23 +90,23 @@ TEST(PcurveCreate, BadInputIsReported)
         bool null_result;
         Gco_pcurve *(*make)(const double *, const double *, const double *, const double *);
     } cases[] = {
-        {"missing extents", gco_err(7, "create_pcurve", "NULL POINTER"), true,
+        {"missing extents", pcurve_gco_err(7, "create_pcurve", "NULL POINTER"), true,
          [](const double *pts, const double *k, const double *o, const double *) {
              return create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, pts, k, o, 0, nullptr);
          }},
-        {"missing knots", gco_err(7, "create_pcurve", "NULL POINTER"), true,
+        {"missing knots", pcurve_gco_err(7, "create_pcurve", "NULL POINTER"), true,
          [](const double *pts, const double *, const double *o, const double *e) {
              return create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, pts, nullptr, o, 0, e);
          }},
-        {"missing points", gco_err(7, "create_pcurve", "NULL POINTER"), true,
+        {"missing points", pcurve_gco_err(7, "create_pcurve", "NULL POINTER"), true,
          [](const double *, const double *, const double *, const double *) {
              return create_pcurve(GCO_CREATE_PCURVE_S, 3, 4, nullptr);
          }},
-        {"counts that cannot be stored", gco_err(2, "create_pcurve", "BAD ARGUMENT SENT TO CREATELIB"), true,
+        {"counts that cannot be stored", pcurve_gco_err(2, "create_pcurve", "BAD ARGUMENT SENT TO CREATELIB"), true,
          [](const double *pts, const double *, const double *, const double *) {
              return create_pcurve(GCO_CREATE_PCURVE_S, 3, 40000, pts);
          }},
-        {"bad mode", gco_err(2, "create_pcurve", "BAD ARGUMENT SENT TO CREATELIB"), false,
+        {"bad mode", pcurve_gco_err(2, "create_pcurve", "BAD ARGUMENT SENT TO CREATELIB"), false,
          [](const double *, const double *, const double *, const double *) { return create_pcurve(703); }},
     };
     for (const Case &c : cases) {
@@ -184,7 +184,7 @@ TEST(PcurveCopy, EmptyUnknownAndNullSources)
     odd->type = 'q';
     std::string out = capture_stdout([&] { copy = copy_pcurve(&odd); });
     EXPECT_EQ(copy, nullptr);
-    EXPECT_EQ(out, gco_err(4, "copy_pcurve", "BAD ARGUMENT SENT TO COPYLIB"));
+    EXPECT_EQ(out, pcurve_gco_err(4, "copy_pcurve", "BAD ARGUMENT SENT TO COPYLIB"));
     free_pcurve(&odd);
 
     Gco_pcurve *none = nullptr;
@@ -194,8 +194,8 @@ TEST(PcurveCopy, EmptyUnknownAndNullSources)
         copy_pcurve(nullptr);
     });
     EXPECT_EQ(copy, nullptr);
-    EXPECT_EQ(out, gco_err(1, "copy_pcurve", "BAD OBJECT TYPE") + gco_err(1, "free_pcurve", "BAD OBJECT TYPE") +
-                       gco_err(1, "copy_pcurve", "BAD OBJECT TYPE"));
+    EXPECT_EQ(out, pcurve_gco_err(1, "copy_pcurve", "BAD OBJECT TYPE") + pcurve_gco_err(1, "free_pcurve", "BAD OBJECT TYPE") +
+                       pcurve_gco_err(1, "copy_pcurve", "BAD OBJECT TYPE"));
 }
 
 }  // namespace

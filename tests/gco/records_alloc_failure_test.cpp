@@ -14,12 +14,12 @@
 
 namespace {
 
-const double zero3[3] = {0, 0, 0};
+const double records_zero3[3] = {0, 0, 0};
 const double z3[3] = {0, 0, 1};
-const double axes9[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+const double records_axes9[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 const int ids[3] = {1, 2, 3};
 
-struct Op {
+struct Record_op {
     const char *name;
     bool reports;
     std::function<bool()> run;   // true when the operation failed
@@ -35,7 +35,7 @@ bool failed(T *made, void (*release)(T **))
 
 Gco_feature_info *sample_finfo()
 {
-    return create_feature_info(2600, 1, 2, ids, 3, ids, ids, zero3, z3, z3, 1, ids, 1, ids);
+    return create_feature_info(2600, 1, 2, ids, 3, ids, ids, records_zero3, z3, z3, 1, ids, 1, ids);
 }
 
 Gco_cont_def *sample_contour()
@@ -44,7 +44,7 @@ Gco_cont_def *sample_contour()
     const char *texts[3] = {"a", "b", "c"};
     Gco_cont_dom *dom = create_cont_dom(2600, 3, ids, values, texts);
     Gco_cont_sol *sol = create_cont_sol(2600, 1, &dom, 1);
-    Gco_cont_def *def = create_cont_def(2600, 1, &sol, axes9);
+    Gco_cont_def *def = create_cont_def(2600, 1, &sol, records_axes9);
     free_cont_dom(&dom);
     free_cont_sol(&sol);
     return def;
@@ -52,7 +52,7 @@ Gco_cont_def *sample_contour()
 
 // Runs op with the n-th allocation failing, for every n until a run
 // completes without meeting the failure.
-void exercise(const Op &op)
+void exercise_record(const Record_op &op)
 {
     SCOPED_TRACE(op.name);
     for (int n = 1; n < 200; ++n) {
@@ -86,9 +86,9 @@ TEST(RecordAllocationFailure, CreatesAndCopiesGiveNullAndLeakNothing)
     fsol->facets[0].nloops = 1;
     fsol->facets[0].loops = static_cast<int *>(std::malloc(4 * sizeof(int)));
     for (int k = 0; k < 4; ++k) fsol->facets[0].loops[k] = k == 0 ? 3 : k - 1;
-    Gco_plswp *prism = create_plswp(2600, finfo, contour, z3, 1, 1.0, "1", 2.0, "2", axes9, axes9);
-    const Op ops[] = {
-        {"vertex", true, [] { return failed(create_vertex(2300, zero3, 1, 3, ids), free_vertex); }},
+    Gco_plswp *prism = create_plswp(2600, finfo, contour, z3, 1, 1.0, "1", 2.0, "2", records_axes9, records_axes9);
+    const Record_op ops[] = {
+        {"vertex", true, [] { return failed(create_vertex(2300, records_zero3, 1, 3, ids), free_vertex); }},
         {"edge", true, [] { return failed(create_edge(2200, 1, 2, ids, ids), free_edge); }},
         {"bsolid", true, [] { return failed(create_bsolid(2400, 1, 1, ids, ids), free_bsolid); }},
         {"csol", true, [] { return failed(create_csol(2800, 1, ids, ids, 2, ids), free_csol); }},
@@ -110,7 +110,7 @@ TEST(RecordAllocationFailure, CreatesAndCopiesGiveNullAndLeakNothing)
          }},
         {"prism", true,
          [&] {
-             return failed(create_plswp(2600, finfo, contour, z3, 1, 1.0, "1", 2.0, "2", axes9, axes9, 3.0,
+             return failed(create_plswp(2600, finfo, contour, z3, 1, 1.0, "1", 2.0, "2", records_axes9, records_axes9, 3.0,
                                         "3", 4.0, "4", 5.0, "5", 0),
                            free_plswp);
          }},
@@ -122,7 +122,7 @@ TEST(RecordAllocationFailure, CreatesAndCopiesGiveNullAndLeakNothing)
              return failed(create_ptransf(2600, finfo, 1, 2, "2", 1.0, "1", t), free_ptransf);
          }},
     };
-    for (const Op &op : ops) exercise(op);
+    for (const Record_op &op : ops) exercise_record(op);
     free_plswp(&prism);
     free_fsol(&fsol);
     free_cont_def(&contour);

@@ -8,6 +8,7 @@
 #include "geometry/curves.h"
 #include "tests/support/curve_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 const double OBLIQUE[9] = {0.36, 0.48, -0.8, -0.8, 0.6, 0, 0.48, 0.64, 0.6};
 
 struct Owned {

@@ -5,6 +5,7 @@
 #include "gco/gco.h"
 #include "geometry/curves.h"
 #include "tests/support/curve_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // A frame whose x axis is the model y axis, y axis the model z axis and z
 // axis the model x axis (rows of orient: model x, y, z).
@@ -23,7 +23,7 @@ const double TURNED[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
 // Model point of a local point in the TURNED frame: (lx, ly, lz) -> (lz, lx, ly).
 std::vector<double> turned(double lx, double ly, double lz) { return {lz, lx, ly}; }
 
-Gco_conic *make_conic(char kind, const double *vertex, double theta, double a, double b, double s, double e,
+Gco_conic *conic_record(char kind, const double *vertex, double theta, double a, double b, double s, double e,
                       const double *orient = TURNED)
 {
     return make_test_conic(kind, vertex, theta, a, b, s, e, orient);
@@ -61,7 +61,7 @@ TEST(ConicEvaluation, PointsAndTangentsAtHandValues)
         {'p', 4, 0, -1, {1, 0.25}, {-1, -0.5}},
     };
     for (const Case &c : cases) {
-        Conic_owner k(make_conic(c.kind, v, PI / 2, c.a, c.b, -1.0, 1.0));
+        Conic_owner k(conic_record(c.kind, v, PI / 2, c.a, c.b, -1.0, 1.0));
         ASSERT_NE(k.c, nullptr);
         double pd[6], p[3];
         ASSERT_EQ(eval_conic_derivs(k.c, 1, &c.t, 0, pd), 0);
@@ -84,7 +84,7 @@ TEST(ConicEvaluation, NormalisedParametersSpanTheRangeAndDerivativesMatchDiffere
         double a, b, s, e;
     } cases[] = {{'a', 2, 0, 0.3, 2.5}, {'e', 3, 1.5, -1, 4}, {'h', 1, 2, -1.2, 1.1}, {'p', 0.7, 0, -2, 3}};
     for (const Case &c : cases) {
-        Conic_owner k(make_conic(c.kind, v, 0.4, c.a, c.b, c.s, c.e, oblique));
+        Conic_owner k(conic_record(c.kind, v, 0.4, c.a, c.b, c.s, c.e, oblique));
         ASSERT_NE(k.c, nullptr);
         const double u[3] = {0.0, 0.25, 1.0};
         const double t[3] = {c.s, 0.75 * c.s + 0.25 * c.e, c.e};
@@ -104,7 +104,7 @@ TEST(ConicEvaluation, NormalisedParametersSpanTheRangeAndDerivativesMatchDiffere
 TEST(ConicEvaluation, UnknownKindWritesNothingAndFails)
 {
     const double v[3] = {0, 0, 0};
-    Conic_owner k(make_conic('a', v, 0, 1, 0, 0, 1));
+    Conic_owner k(conic_record('a', v, 0, 1, 0, 0, 1));
     k.c->type = 'x';
     double out[6] = {7, 7, 7, 7, 7, 7};
     const double t = 0.5;
@@ -118,7 +118,7 @@ TEST(ConicReversal, TracesTheSamePointsBackwards)
     const double v[3] = {1, -2, 0.5};
     const double oblique[9] = {0.36, 0.48, -0.8, -0.8, 0.6, 0, 0.48, 0.64, 0.6};
     for (char kind : {'a', 'e', 'h', 'p'}) {
-        Conic_owner k(make_conic(kind, v, 0.7, 2, 1, -0.5, 1.2, oblique));
+        Conic_owner k(conic_record(kind, v, 0.7, 2, 1, -0.5, 1.2, oblique));
         const double t[3] = {-0.5, 0.3, 1.2};
         double before[9], after[9];
         eval_conic_points(k.c, 3, t, 0, before);
@@ -136,7 +136,7 @@ TEST(ConicReversal, TracesTheSamePointsBackwards)
     }
     // A quarter arc 0 .. pi/2 becomes -pi/2 .. 0, traversed the other way.
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Conic_owner arc(make_conic('a', v, 0, 1, 0, 0, PI / 2, identity));
+    Conic_owner arc(conic_record('a', v, 0, 1, 0, 0, PI / 2, identity));
     reverse_conic(arc.c);
     EXPECT_DOUBLE_EQ(arc.c->start_angle, -PI / 2);
     EXPECT_DOUBLE_EQ(arc.c->end_angle, 0.0);
@@ -159,7 +159,7 @@ TEST(ConicClosure, FullArcsAndEllipsesOnly)
         {'a', 0, PI, 0},           {'e', 0, 2 * PI + 2e-5, 0}, {'h', -PI, PI, 0},
     };
     for (const Case &c : cases) {
-        Conic_owner k(make_conic(c.kind, v, 0, 2, 1, c.s, c.e));
+        Conic_owner k(conic_record(c.kind, v, 0, 2, 1, c.s, c.e));
         int closed = -1;
         double range[2];
         EXPECT_EQ(check_conic_closed(k.c, &closed, range), 0);

@@ -12,6 +12,7 @@
 #include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/surface_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double ORIGIN[3] = {0, 0, 0};
 
 // A cubic Bezier in 3D and its points at n parameters 0 .. 1 (not evenly spaced).
 const double CUBIC[12] = {0, 0, 0, 1, 2, 0.5, 3, 2.5, -0.5, 4, 0, 1};

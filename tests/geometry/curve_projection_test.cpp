@@ -11,6 +11,7 @@
 #include "geometry/curves.h"
 #include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double ORIGIN[3] = {0, 0, 0};
 
 double dist3(const double *a, const double *b)
 {

@@ -7,6 +7,7 @@
 #include "geometry/bspline.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 namespace {
 
 const double pi = 3.14159265358979323846;
-const double identity9[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // ---- curve splits -----------------------------------------------------------------------------------------
 
@@ -60,7 +60,7 @@ TEST(SplitCurve, ArcSplitsAtTheAngle)
 {
     Test_block b;
     const double centre[3] = {0, 0, 0};
-    int s = b.add(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, pi, identity9));
+    int s = b.add(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, pi, IDENTITY));
     int t = b.add_slot();
     ASSERT_EQ(split_conic_entity(b.data(), s, t, pi / 2), 0);
     const Gco_conic *a = static_cast<Gco_conic *>(b.data()[s].entity);

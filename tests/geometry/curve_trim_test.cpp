@@ -9,6 +9,7 @@
 #include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double ORIGIN[3] = {0, 0, 0};
 
 // x equal to the parameter from 0 to 3 along the x axis, y = x^2 / 10 bent
 // so that cuts must keep the shape (poles at the Greville points of

@@ -4,6 +4,7 @@
 // derivatives against central differences.
 #include "gco/gco.h"
 #include "geometry/surface_eval.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 struct ConicStringSurfaces : public ::testing::Test {
     Gco_tcylinder *tcyl = nullptr;

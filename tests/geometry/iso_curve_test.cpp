@@ -8,6 +8,7 @@
 #include "geometry/surface_query.h"
 #include "geometry/curve_query.h"
 #include "tests/support/surface_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 std::vector<double> wavy_net(int ncols, int nrows)
 {

@@ -9,6 +9,7 @@
 #include "geometry/surface_eval.h"
 #include "tests/support/entity_record.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // A curve of plain arrays in the model's knot convention, 3 doubles a point.
 struct Curve {

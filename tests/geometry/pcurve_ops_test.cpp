@@ -8,6 +8,7 @@
 #include "tests/support/curve_builders.h"
 #include "geometry/curves.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace {
 
 using Doubles = std::vector<double>;
-const double PI = 3.14159265358979323846;
 
 // An 'n' pcurve from x, y, z, w records and stored knots.
 Gco_pcurve *nurbs(int degree, const Doubles &points, const Doubles &knots, int trim = 0, Doubles extents = {0, 0},
@@ -30,7 +30,7 @@ Gco_pcurve *nurbs(int degree, const Doubles &points, const Doubles &knots, int t
 }
 
 // A cubic through the xy plane: 5 points, knots 0,0,0,1,2,2,2.
-const Doubles CUBIC = {0, 0, 0, 1, 1, 2, 0, 1, 2, -1, 1, 1, 3, 1, 0, 1, 4, 0, 2, 1};
+const Doubles OPS_CUBIC = {0, 0, 0, 1, 1, 2, 0, 1, 2, -1, 1, 1, 3, 1, 0, 1, 4, 0, 2, 1};
 const Doubles CUBIC_KNOTS = {0, 0, 0, 1, 2, 2, 2};
 
 Doubles eval_at(Gco_pcurve *pc, double t)
@@ -47,7 +47,7 @@ void expect_same_point(const Doubles &a, const Doubles &b, double tol, const std
 
 TEST(PcurveRange, ExtentsAndEndPoints)
 {
-    Pcurve_owner plain(nurbs(3, CUBIC, CUBIC_KNOTS, 0, {0, 0}, 0, {10, 20, 30}));
+    Pcurve_owner plain(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 0, {0, 0}, 0, {10, 20, 30}));
     double lo, hi, ends[6];
     ASSERT_EQ(get_pcurve_extents(plain.p, &lo, &hi), 0);
     EXPECT_EQ(lo, 0.0);
@@ -56,7 +56,7 @@ TEST(PcurveRange, ExtentsAndEndPoints)
     const Doubles expected = {10, 20, 30, 14, 20, 32};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(ends[i], expected[i]);
 
-    Pcurve_owner trimmed(nurbs(3, CUBIC, CUBIC_KNOTS, 1, {0.5, 1.5}, 0, {10, 20, 30}));
+    Pcurve_owner trimmed(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 1, {0.5, 1.5}, 0, {10, 20, 30}));
     ASSERT_EQ(get_pcurve_extents(trimmed.p, &lo, &hi), 0);
     EXPECT_EQ(lo, 0.5);
     EXPECT_EQ(hi, 1.5);
@@ -70,7 +70,7 @@ TEST(PcurveRange, ExtentsAndEndPoints)
 
 TEST(PcurveEndPoint, MovesTheControlPointAndTheCachedSample)
 {
-    Pcurve_owner pc(nurbs(3, CUBIC, CUBIC_KNOTS, 0, {0, 0}, 0, {1, 1, 1}));
+    Pcurve_owner pc(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 0, {0, 0}, 0, {1, 1, 1}));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     const double start[3] = {2, 3, 4}, end[3] = {9, 9, 9};
     ASSERT_EQ(set_pcurve_end_point(pc.p, start, 0), 0);
@@ -102,15 +102,15 @@ protected:
 
 TEST_F(PcurveTrim, UntrimmedAndRoundingDifferencesOnlyLoseTheFlag)
 {
-    Pcurve_owner untrimmed(nurbs(3, CUBIC, CUBIC_KNOTS));
+    Pcurve_owner untrimmed(nurbs(3, OPS_CUBIC, CUBIC_KNOTS));
     ASSERT_EQ(trim_pcurve(&untrimmed.p), 0);
     EXPECT_EQ(untrimmed.p->knots[0], 0.0);
 
-    Pcurve_owner close(nurbs(3, CUBIC, CUBIC_KNOTS, 1, {1e-11, 2 - 1e-11}));
+    Pcurve_owner close(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 1, {1e-11, 2 - 1e-11}));
     ASSERT_EQ(trim_pcurve(&close.p), 0);
     EXPECT_EQ(close.p->trim, 0);
     EXPECT_EQ(Doubles(close.p->knots, close.p->knots + 7), CUBIC_KNOTS);
-    EXPECT_EQ(Doubles(close.p->points, close.p->points + 20), CUBIC);
+    EXPECT_EQ(Doubles(close.p->points, close.p->points + 20), OPS_CUBIC);
 }
 
 TEST_F(PcurveTrim, SmallStartDifferenceIsNudgedIntoTheKnots)
@@ -118,7 +118,7 @@ TEST_F(PcurveTrim, SmallStartDifferenceIsNudgedIntoTheKnots)
     // 1e-9 of the range after a knot vector starting at 3: the first knots
     // and control point move, then the knots start at 0.
     const Doubles knots = {3, 3, 3, 4, 5, 5, 5};
-    Pcurve_owner pc(nurbs(3, CUBIC, knots, 1, {3 + 2e-9, 5}));
+    Pcurve_owner pc(nurbs(3, OPS_CUBIC, knots, 1, {3 + 2e-9, 5}));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     ASSERT_EQ(trim_pcurve(&pc.p), 0);
     EXPECT_EQ(pc.p->trim, 0);
@@ -135,7 +135,7 @@ TEST_F(PcurveTrim, SmallStartDifferenceIsNudgedIntoTheKnots)
     EXPECT_EQ(progress_text(), "");
 
     // A uniform B-spline takes the same path and becomes a NURBS.
-    Pcurve_owner s(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, CUBIC.data()));
+    Pcurve_owner s(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, OPS_CUBIC.data()));
     s.p->trim = 1;
     s.p->extents[0] = 2e-9;
     s.p->extents[1] = 2;
@@ -147,7 +147,7 @@ TEST_F(PcurveTrim, SmallStartDifferenceIsNudgedIntoTheKnots)
 
 TEST_F(PcurveTrim, CutToTheExtentsKeepsTheCurveBetweenThem)
 {
-    Pcurve_owner original(nurbs(3, CUBIC, CUBIC_KNOTS, 0, {0, 0}, 1, {1, 2, 3}));
+    Pcurve_owner original(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 0, {0, 0}, 1, {1, 2, 3}));
     original.p->points[7] = 2.5;  // a weight that matters
     Pcurve_owner pc(copy_pcurve(&original.p));
     pc.p->trim = 1;
@@ -167,7 +167,7 @@ TEST_F(PcurveTrim, CutToTheExtentsKeepsTheCurveBetweenThem)
 
 TEST_F(PcurveTrim, StartAtTheLastKnotIsTooSmall)
 {
-    Pcurve_owner pc(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, CUBIC.data()));
+    Pcurve_owner pc(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, OPS_CUBIC.data()));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     pc.p->trim = 1;
     pc.p->extents[0] = 2;
@@ -180,7 +180,7 @@ TEST_F(PcurveTrim, StartAtTheLastKnotIsTooSmall)
     EXPECT_EQ(pc.p->trim, 1);
     EXPECT_EQ(pc.p->segment_data, nullptr);
     EXPECT_EQ(Doubles(pc.p->knots, pc.p->knots + 7), CUBIC_KNOTS);
-    EXPECT_EQ(Doubles(pc.p->points, pc.p->points + 20), CUBIC);
+    EXPECT_EQ(Doubles(pc.p->points, pc.p->points + 20), OPS_CUBIC);
 }
 
 TEST(PcurveJoints, StraightJointIsRemovedKinkedJointStays)
@@ -229,7 +229,7 @@ void expect_same_cache(const Gco_pcurve_segment_data *a, const Gco_pcurve_segmen
 
 TEST(PcurveReversal, TwiceRestoresTheCurveAndItsCache)
 {
-    Pcurve_owner pc(nurbs(3, CUBIC, CUBIC_KNOTS, 1, {0.25, 1.5}, 1, {1, 2, 3}));
+    Pcurve_owner pc(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 1, {0.25, 1.5}, 1, {1, 2, 3}));
     pc.p->points[11] = 3.0;
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     Pcurve_owner before(copy_pcurve(&pc.p));
@@ -266,7 +266,7 @@ TEST(PcurveReversal, TwiceRestoresTheCurveAndItsCache)
     expect_same_cache(pc.p->segment_data, before.p->segment_data);
 
     // Knots that start elsewhere come back shifted to start at 0.
-    Pcurve_owner shifted(nurbs(3, CUBIC, {5, 5, 5, 6, 7, 7, 7}));
+    Pcurve_owner shifted(nurbs(3, OPS_CUBIC, {5, 5, 5, 6, 7, 7, 7}));
     reverse_pcurve(&shifted.p);
     reverse_pcurve(&shifted.p);
     EXPECT_EQ(Doubles(shifted.p->knots, shifted.p->knots + 7), CUBIC_KNOTS);
@@ -274,7 +274,7 @@ TEST(PcurveReversal, TwiceRestoresTheCurveAndItsCache)
 
 TEST(PcurveReversal, TrimmedUniformCurveKeepsItsPiece)
 {
-    Pcurve_owner pc(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, CUBIC.data()));
+    Pcurve_owner pc(create_pcurve(GCO_CREATE_PCURVE_S, 3, 5, OPS_CUBIC.data()));
     pc.p->trim = 1;
     pc.p->extents[0] = 0.5;
     pc.p->extents[1] = 1.2;

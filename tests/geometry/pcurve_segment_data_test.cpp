@@ -17,7 +17,7 @@ namespace {
 
 using Doubles = std::vector<double>;
 
-Gco_pcurve *nurbs(int degree, const Doubles &points, const Doubles &knots, int rational = 0)
+Gco_pcurve *segment_nurbs(int degree, const Doubles &points, const Doubles &knots, int rational = 0)
 {
     const double origin[3] = {1, -1, 2}, extents[2] = {knots.front(), knots.back()};
     return create_pcurve(GCO_CREATE_PCURVE_N, degree, static_cast<int>(points.size() / 4), points.data(),
@@ -54,7 +54,7 @@ void expect_samples_on_curve(Gco_pcurve *pc)
 
 TEST(PcurveSegmentData, BreakpointsAtDistinctKnotsWithTheirSpans)
 {
-    Pcurve_owner pc(nurbs(3, arc_points(6), {0, 0, 0, 1, 2, 3, 3, 3}));
+    Pcurve_owner pc(segment_nurbs(3, arc_points(6), {0, 0, 0, 1, 2, 3, 3, 3}));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     const Gco_pcurve_segment_data *sd = pc.p->segment_data;
     ASSERT_EQ(sd->nbreaks, 4);
@@ -69,7 +69,7 @@ TEST(PcurveSegmentData, BreakpointsAtDistinctKnotsWithTheirSpans)
 TEST(PcurveSegmentData, FullMultiplicityKnotIsSampledEitherSide)
 {
     // Two cubic Bezier pieces joined at knot 1 (intervals 1 and 2).
-    Pcurve_owner pc(nurbs(3, arc_points(7), {0, 0, 0, 1, 1, 1, 3, 3, 3}));
+    Pcurve_owner pc(segment_nurbs(3, arc_points(7), {0, 0, 0, 1, 1, 1, 3, 3, 3}));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     const Gco_pcurve_segment_data *sd = pc.p->segment_data;
     ASSERT_EQ(sd->nbreaks, 4);
@@ -86,7 +86,7 @@ TEST(PcurveSegmentData, RationalSpansAreSubdivided)
 {
     // Weights that differ by more than a factor 2: every span in 4 (degree
     // 3, no sharp turn).
-    Pcurve_owner pc(nurbs(3, arc_points(6, 3.0), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
+    Pcurve_owner pc(segment_nurbs(3, arc_points(6, 3.0), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     EXPECT_EQ(pc.p->rational, 1);
     EXPECT_EQ(pc.p->segment_data->nsamples, 13);
@@ -94,7 +94,7 @@ TEST(PcurveSegmentData, RationalSpansAreSubdivided)
 
     // Weights within the factor: the spans are judged by their end samples
     // as the polynomial curve's are: one of the three spans is split here.
-    Pcurve_owner mild(nurbs(3, arc_points(6, 1.5), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
+    Pcurve_owner mild(segment_nurbs(3, arc_points(6, 1.5), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
     ASSERT_EQ(make_pcurve_segment_data(mild.p), 0);
     EXPECT_EQ(mild.p->rational, 1);
     EXPECT_EQ(mild.p->segment_data->nsamples, 4 + 3);
@@ -102,14 +102,14 @@ TEST(PcurveSegmentData, RationalSpansAreSubdivided)
 
     // Equal weights lose the rational flag and a gentle curve with enough
     // spans is left as its breakpoints.
-    Pcurve_owner flat(nurbs(3, arc_points(6, 1.0), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
+    Pcurve_owner flat(segment_nurbs(3, arc_points(6, 1.0), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
     ASSERT_EQ(make_pcurve_segment_data(flat.p), 0);
     EXPECT_EQ(flat.p->rational, 0);
     expect_samples_on_curve(flat.p);
 
     // A rational span that turns by more than 90 degrees is split in 8.
     const Doubles hairpin = {0, 0, 0, 1, 2, 0, 0, 3, -1, 1, 0, 1, 0, 1, 0, 1};
-    Pcurve_owner turn(nurbs(2, hairpin, {0, 0, 1, 2, 2}, 1));
+    Pcurve_owner turn(segment_nurbs(2, hairpin, {0, 0, 1, 2, 2}, 1));
     ASSERT_EQ(make_pcurve_segment_data(turn.p), 0);
     EXPECT_EQ(turn.p->segment_data->nsamples, 3 + 2 * 7);
     expect_samples_on_curve(turn.p);
@@ -130,7 +130,7 @@ TEST(PcurveSegmentData, ManyBreakpointsAreKeptAsTheyAre)
     for (int i = 0; i < n; ++i) points.insert(points.end(), {double(i), std::sin(0.1 * i), 0.0, 1.0});
     for (int k = 0; k <= 500; ++k) knots.push_back(k);
     knots.insert(knots.end(), {500, 500});
-    Pcurve_owner pc(nurbs(3, points, knots));
+    Pcurve_owner pc(segment_nurbs(3, points, knots));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     const Gco_pcurve_segment_data *sd = pc.p->segment_data;
     EXPECT_EQ(sd->nbreaks, 501);
@@ -140,7 +140,7 @@ TEST(PcurveSegmentData, ManyBreakpointsAreKeptAsTheyAre)
 
 TEST(PcurveSegmentData, MalformedCurveGetsNoCache)
 {
-    Pcurve_owner pc(nurbs(3, arc_points(6), {0, 0, 0, 1, 2, 3, 3, 3}));
+    Pcurve_owner pc(segment_nurbs(3, arc_points(6), {0, 0, 0, 1, 2, 3, 3, 3}));
     ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     double *knots = pc.p->knots;
     pc.p->knots = nullptr;

@@ -8,6 +8,7 @@
 #include "geometry/surface_query.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/surface_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 double distance(const double *a, const double *b)
 {

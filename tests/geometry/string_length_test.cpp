@@ -8,6 +8,7 @@
 #include "geometry/curves.h"
 #include "tests/support/curve_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // Points P0 .. P3 of the first section: (0,0,0) (1,0,0) (1,2,0) (1,2,3).
 const double FOUR[12] = {0, 0, 0, 1, 0, 0, 1, 2, 0, 1, 2, 3};

@@ -5,6 +5,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "tests/support/surface_builders.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 void expect_box(const double *d, double umin, double vmin, double umax, double vmax, const char *what)
 {

@@ -6,6 +6,7 @@
 #include "geometry/bspline.h"
 #include "geometry/surface_eval.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979323846;
 
 // One record of a block holding a surface, with its own header.
 struct Surface_record {
@@ -30,7 +30,7 @@ struct Surface_record {
     }
 };
 
-void expect_vec(const double *actual, const std::vector<double> &expected, double tol, const std::string &what)
+void expect_surface_vec(const double *actual, const std::vector<double> &expected, double tol, const std::string &what)
 {
     for (size_t c = 0; c < expected.size(); ++c) EXPECT_NEAR(actual[c], expected[c], tol) << what << " [" << c << "]";
 }
@@ -61,8 +61,8 @@ TEST(AnalyticSurfaces, PointsAndDerivativesAtHandValues)
         double derivs[9], points[3];
         ASSERT_EQ(eval_surface_derivs(&c.record.data, 0, 1, uv, derivs), 0) << c.name;
         ASSERT_EQ(eval_surface_points(&c.record.data, 0, 1, uv, points), 0) << c.name;
-        expect_vec(derivs, c.expected, 1e-12, c.name);
-        expect_vec(points, {c.expected[0], c.expected[1], c.expected[2]}, 1e-12, c.name);
+        expect_surface_vec(derivs, c.expected, 1e-12, c.name);
+        expect_surface_vec(points, {c.expected[0], c.expected[1], c.expected[2]}, 1e-12, c.name);
     }
 }
 
@@ -257,23 +257,23 @@ TEST_F(Generated_surfaces, ParameterisationsByHand)
     const double uv_t[2] = {u, 5};
     double t[9];
     ASSERT_EQ(eval_tcylinder_derivs(tcyl, 1, uv_t, t), 0);
-    expect_vec(t, {g[0] + 1, g[1] + 1, g[2] + 6}, 1e-12, "tcylinder point");
-    expect_vec(t + 6, {0, 0, 1}, 1e-15, "tcylinder d/dv");
+    expect_surface_vec(t, {g[0] + 1, g[1] + 1, g[2] + 6}, 1e-12, "tcylinder point");
+    expect_surface_vec(t + 6, {0, 0, 1}, 1e-15, "tcylinder d/dv");
 
     // Surface of revolution: a quarter turn about z takes (x, y, z) to (-y, x, z).
     const double uv_s[2] = {u, PI / 2};
     double s[3];
     ASSERT_EQ(eval_srevolution_points(srev, 1, uv_s, s), 0);
-    expect_vec(s, {-g[1], g[0], g[2]}, 1e-12, "srevolution point");
+    expect_surface_vec(s, {-g[1], g[0], g[2]}, 1e-12, "srevolution point");
 
     // Ruled surface: jdir 1 joins the start of curve 1 to the end of curve 2.
     const double corners[4] = {0, 0, 0, 1};
     double r[6];
     ASSERT_EQ(eval_rsurface_points(rsurf, 2, corners, r), 0);
-    expect_vec(r, {0, 0, 0, 0, 1, 0}, 1e-15, "rsurface jdir 0");
+    expect_surface_vec(r, {0, 0, 0, 0, 1, 0}, 1e-15, "rsurface jdir 0");
     rsurf->jdir = 1;
     ASSERT_EQ(eval_rsurface_points(rsurf, 2, corners, r), 0);
-    expect_vec(r, {1, 0, 0, 0, 1, 0}, 1e-15, "rsurface jdir 1");
+    expect_surface_vec(r, {1, 0, 0, 0, 1, 0}, 1e-15, "rsurface jdir 1");
 }
 
 TEST_F(Generated_surfaces, BadAxesDirectricesAndGeneratorsAreReported)

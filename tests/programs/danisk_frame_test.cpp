@@ -9,20 +9,13 @@
 #include "platform/platform.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
 const char USAGE[] = "  Usage - danisk -i RERERE_file_name -o CATIA_model_name -t CATIA_title\n";
 const char NOT_RERERE[] = "Input file is not a RERERE file. Terminating ...\n";
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-size_t count_of(const std::string &text, const std::string &part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // The lines of text from the first line that holds from up to the line
 // before the next that holds to.
@@ -53,7 +46,7 @@ TEST(DaniskUsage, CommandLinesWithoutTheirWordsEndWithUsage)
     struct Case {
         std::vector<std::string> args;
         int code;
-        size_t usage_lines;  // the option stage prints it too when it sees six words or fewer
+        int usage_lines;  // the option stage prints it too when it sees six words or fewer
         bool not_rerere;
     };
     const Case cases[] = {

@@ -18,6 +18,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "tests/support/options_fixture.h"
+#include "tests/support/test_values.h"
 
 #ifdef KS_HAVE_LIBXML2
 #include <libxml/parser.h>
@@ -66,7 +67,6 @@ const Rerere_read_options &ro = rerere_read_options;
 const Catia_write_options &wo = catia_write_options;
 const Display_setting *const ds = display_settings;
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

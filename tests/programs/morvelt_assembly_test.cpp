@@ -12,10 +12,10 @@
 #include "runtime/traps.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"   // Scoped_env
+#include "tests/support/test_values.h"
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 struct Morvelt_run {
     Program_run run;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"   // Scoped_env
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ std::string minimal_model_header()
     return b;
 }
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

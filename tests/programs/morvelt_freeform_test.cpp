@@ -20,10 +20,10 @@
 #include "platform/icem/dbasis.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // The total of a row of the entity listing ("  Curves        3 ..."); -1 when
 // the listing has no such row.
@@ -33,13 +33,6 @@ int row_total(const std::string &text, const std::string &label)
     const size_t at = text.find("\n" + head);
     if (at == std::string::npos) return -1;
     return std::atoi(text.c_str() + at + 1 + head.size());
-}
-
-int count_of(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 using Point = std::array<double, 3>;

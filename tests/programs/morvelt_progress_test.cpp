@@ -10,6 +10,7 @@
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #ifdef KS_HAVE_LIBXML2
 #include <libxml/parser.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 struct Conversion {
     Program_run run;

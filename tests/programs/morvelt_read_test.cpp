@@ -8,10 +8,10 @@
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 Cat_subrecord reals(const Cat_model_image &m, int type, const std::vector<double> &values)
 {
@@ -39,13 +39,13 @@ Cat_model_image point_and_line(bool empty = false)
     return m;
 }
 
-struct Morvelt_run {
+struct Read_run {
     Program_run run;
     std::string progress;
 };
 
 // Runs morvelt on the model; name names the run's files in dir.
-Morvelt_run run_morvelt(const Scratch_dir &dir, const std::string &name, const Cat_bytes &model,
+Read_run run_morvelt(const Scratch_dir &dir, const std::string &name, const Cat_bytes &model,
                         const std::vector<std::string> &options = {})
 {
     const std::string input = dir.file(name + ".model");
@@ -53,7 +53,7 @@ Morvelt_run run_morvelt(const Scratch_dir &dir, const std::string &name, const C
     cat_write_bytes(input, model);
     std::vector<std::string> args = {"-i", input, "-o", dir.file(name + ".sea"), "-l", log};
     args.insert(args.end(), options.begin(), options.end());
-    Morvelt_run r;
+    Read_run r;
     r.run = run_program("morvelt", args, dir);
     r.progress = read_file(log);
     return r;
@@ -64,7 +64,7 @@ Morvelt_run run_morvelt(const Scratch_dir &dir, const std::string &name, const C
 TEST(MorveltRead, EmptyWorkspaceEndsWithSixtySeven)
 {
     Scratch_dir dir("morvelt_read_empty");
-    const Morvelt_run r = run_morvelt(dir, "empty", cat_model_file_bytes({point_and_line(true)}));
+    const Read_run r = run_morvelt(dir, "empty", cat_model_file_bytes({point_and_line(true)}));
     EXPECT_EQ(r.run.exit_code, 67);
     EXPECT_TRUE(contains(r.progress, "    CATIA title   : READ TEST\n")) << r.progress;
     EXPECT_TRUE(contains(r.progress, "Model dimension           10000")) << r.progress;
@@ -76,7 +76,7 @@ TEST(MorveltRead, DamagedLengthRecordIsAnInputError)
     Scratch_dir dir("morvelt_read_damaged");
     Cat_bytes bytes = cat_model_file_bytes({point_and_line()});
     cat_put_byte(bytes, 3 * 80 + 20, 'X');   // text inside the Model length record
-    const Morvelt_run r = run_morvelt(dir, "damaged", bytes);
+    const Read_run r = run_morvelt(dir, "damaged", bytes);
     EXPECT_EQ(r.run.exit_code, 11);
     EXPECT_TRUE(contains(r.run.out, "  Invalid character in pointer record\n")) << r.run.out;
     EXPECT_TRUE(contains(r.progress, "Note : This can be caused by ascii FTP to a PC\n")) << r.progress;
@@ -88,11 +88,11 @@ TEST(MorveltRead, MaskFileChoosesWhatIsRead)
     write_file(dir.file("only_points.mask"), "OFF ALL ENT\nON POI\nOn FOO\n");
     const Cat_bytes model = cat_model_file_bytes({point_and_line()});
 
-    const Morvelt_run all = run_morvelt(dir, "all", model);
+    const Read_run all = run_morvelt(dir, "all", model);
     EXPECT_TRUE(contains(all.progress, "Points ")) << all.progress;
     EXPECT_TRUE(contains(all.progress, "Lines ")) << all.progress;
 
-    const Morvelt_run masked = run_morvelt(dir, "masked", model, {"mask", dir.file("only_points.mask")});
+    const Read_run masked = run_morvelt(dir, "masked", model, {"mask", dir.file("only_points.mask")});
     EXPECT_TRUE(contains(masked.progress, "Info: Unknown mask option On FOO\n")) << masked.progress;
     EXPECT_TRUE(contains(masked.run.out, "Info: Unknown mask option On FOO\n"));
     EXPECT_TRUE(contains(masked.progress, "Points ")) << masked.progress;
@@ -176,7 +176,7 @@ TEST(MorveltRead, CsgTreesAreListedAndAudited)
             SCOPED_TRACE(std::string(c.name) + (mvs ? " MVS" : " AIX"));
             int solid = 0;
             const std::string name = "csg" + std::to_string(++run);
-            const Morvelt_run r =
+            const Read_run r =
                 run_morvelt(dir, name, cat_model_file_bytes({csg_solid_model(mvs, c.items, c.prims, &solid)}),
                             {"ent_messages"});
             EXPECT_EQ(r.run.exit_code, 0) << r.progress;
@@ -196,7 +196,7 @@ TEST(MorveltRead, FacetedSolidsConvertEndToEnd)
     Scratch_dir dir("morvelt_read_fsol");
     for (int mvs = 0; mvs <= 1; ++mvs) {
         const std::string kind = mvs ? "mvs" : "aix";
-        const Morvelt_run one = run_morvelt(dir, "cube" + kind, cat_model_file_bytes({cat_elements_model(mvs)}), {"ent_messages"});
+        const Read_run one = run_morvelt(dir, "cube" + kind, cat_model_file_bytes({cat_elements_model(mvs)}), {"ent_messages"});
         EXPECT_EQ(one.run.exit_code, 0) << one.progress;
         EXPECT_TRUE(contains(one.progress, "solid catia id")) << one.progress;
 
@@ -206,7 +206,7 @@ TEST(MorveltRead, FacetedSolidsConvertEndToEnd)
                                                       "TWO", {cat_mass_props_subrecord(1, 6, {0.5, 0.5, 0.5}, mvs)});
         for (const Cat_elem_ref &e : {point, solid}) cat_set_index_graphics(m, e.index, 0x84, 0x05);
         cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
-        const Morvelt_run two = run_morvelt(dir, "bodies" + kind, cat_model_file_bytes({m}), {"mprops", "ent_messages"});
+        const Read_run two = run_morvelt(dir, "bodies" + kind, cat_model_file_bytes({m}), {"mprops", "ent_messages"});
         EXPECT_EQ(two.run.exit_code, 0) << two.progress;
         EXPECT_TRUE(contains(two.progress, "multi-body solid catia id")) << two.progress;
         EXPECT_TRUE(contains(two.progress, "as consists of more than 1 Body")) << two.progress;

@@ -6,10 +6,10 @@
 
 #include "gco/gco.h"
 #include "rerere/rerere.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 struct Block_builder {
     GCO_block_struct block{nullptr, 0, 0, 1};

@@ -4,6 +4,7 @@
 #include "tests/support/block_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@ protected:
     }
 };
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // The texts of the BOM_PROPERTY attributes of record 0, in order.
 std::vector<std::string> bom_texts(Test_block &b)

@@ -6,6 +6,7 @@
 #include "tests/support/block_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,6 @@ protected:
     }
 };
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 TEST(ListingLevel, FromTheEnvironment)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const double kTwoPi = 8.0 * std::atan(1.0);
+const double SPLINE_TWO_PI = 8.0 * std::atan(1.0);
 const std::vector<double> kCubicPoints = {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0};
 
 std::vector<double> knots_of(const DbasisDefDataSplCurve &r) { return {r.knots, r.knots + r.n_knots}; }
@@ -130,7 +130,7 @@ TEST_F(Spline_data, EllipseArguments)
         double hmajor, hminor, start, end;
         double ratio, minor_length, end_written;
     } cases[] = {
-        {'a', 10, 3, 5.0, 1.0, 1.0, 10, 1.0 + kTwoPi},  // a circle ignores hminor
+        {'a', 10, 3, 5.0, 1.0, 1.0, 10, 1.0 + SPLINE_TWO_PI},  // a circle ignores hminor
         {'e', 4, 2, 0.5, 2.0, 0.5, 2, 2.0},
     };
     for (const Case &c : cases) {
@@ -150,7 +150,7 @@ TEST_F(Spline_data, RotatedFramePlacesCentreAndAxes)
     // Frame columns X = (0,1,0), Y = (-1,0,0), Z = (0,0,1); theta 90 degrees.
     const double vertex[3] = {1, 2, 3};
     const double orient[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
-    int id = model.add(GCO_CONIC, create_conic(GCO_CREATE_ELLIPSE, vertex, kTwoPi / 4, 2.0, 1.0, 0.0, 1.0, orient));
+    int id = model.add(GCO_CONIC, create_conic(GCO_CREATE_ELLIPSE, vertex, SPLINE_TWO_PI / 4, 2.0, 1.0, 0.0, 1.0, orient));
     double centre[3], major[3], minor[3], ratio, angles[2];
     ASSERT_EQ(get_conic_ellipse_data(model.data(), id, centre, major, minor, &ratio, angles), 0);
     const double expect_centre[3] = {-2, 1, 3}, expect_major[3] = {-2, 0, 0}, expect_minor[3] = {0, -1, 0};
@@ -229,7 +229,7 @@ TEST_F(Spline_data, EdgeCurveRangeOfOtherCurves)
     double range[2];
     ASSERT_EQ(get_edge_curve_range(model.data(), arc, range), 0);
     EXPECT_EQ(range[0], 4.0);
-    EXPECT_EQ(range[1], 1.0 + kTwoPi);
+    EXPECT_EQ(range[1], 1.0 + SPLINE_TWO_PI);
     ASSERT_EQ(get_edge_curve_range(model.data(), line, range), 0);
     EXPECT_EQ(range[0], 0.0);
     EXPECT_EQ(range[1], 1.0);

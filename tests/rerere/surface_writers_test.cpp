@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<double> values(const double *p, int n) { return std::vector<double>(p, p + n); }
+std::vector<double> value_list(const double *p, int n) { return std::vector<double>(p, p + n); }
 
 int display_material(const DbasisEntity &e)
 {
@@ -58,7 +58,7 @@ TEST_F(Surface_writers, PsurfaceWithAndWithoutDisplayParameters)
     DbasisSplSrf surface = DbasisSplSrf::cast(DbasisRelPtr(loaded, ids[0]));
     EXPECT_STREQ(surface.get_name(), "SKIN");
     EXPECT_EQ(display_material(surface), 3);
-    EXPECT_EQ(values(surface.get_control_points_ptr(), 12), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(value_list(surface.get_control_points_ptr(), 12), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}));
     EXPECT_EQ(display_material(DbasisEntity::cast(DbasisRelPtr(loaded, ids[1]))), -1);
 }
 
@@ -84,9 +84,9 @@ TEST_F(Surface_writers, AxisSystems)
     DbasisWPlane plane = DbasisWPlane::cast(DbasisRelPtr(loaded, ids[0]));
     DbasisDefDataWPlane data;
     plane.get_definition_data(data);
-    EXPECT_EQ(values(data.origin, 3), (std::vector<double>{5, 5, 5}));
-    EXPECT_EQ(values(data.first_axis, 3), (std::vector<double>{1, 0, 0}));
-    EXPECT_EQ(values(data.second_axis, 3), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(value_list(data.origin, 3), (std::vector<double>{5, 5, 5}));
+    EXPECT_EQ(value_list(data.first_axis, 3), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(value_list(data.second_axis, 3), (std::vector<double>{0, 0, 1}));
     EXPECT_STREQ(plane.get_name(), "DATUM") << "an axis system is named after itself, not its TAG";
 }
 
@@ -101,9 +101,9 @@ TEST_F(Surface_writers, PlaneAsWorkingPlane)
     ASSERT_NE(loaded, nullptr);
     DbasisDefDataWPlane data;
     DbasisWPlane::cast(DbasisRelPtr(loaded, id)).get_definition_data(data);
-    EXPECT_EQ(values(data.origin, 3), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(values(data.first_axis, 3), (std::vector<double>{1, 0, 0}));
-    EXPECT_EQ(values(data.second_axis, 3), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(value_list(data.origin, 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(value_list(data.first_axis, 3), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(value_list(data.second_axis, 3), (std::vector<double>{0, 0, 1}));
 }
 
 TEST_F(Surface_writers, PlaneAsSquareSurfaceRunsFromZeroToOne)
@@ -121,8 +121,8 @@ TEST_F(Surface_writers, PlaneAsSquareSurfaceRunsFromZeroToOne)
         ASSERT_EQ(in_transaction([&] { return write_rerere_plane(entry, plane, model.data(), &id); }), 0);
         DbasisSplSrf surface = DbasisSplSrf::cast(DbasisRelPtr(db, id));
         ASSERT_FALSE(surface.is_null());
-        EXPECT_EQ(values(surface.get_bp_val_u_ptr(), 2), (std::vector<double>{0, 1})) << c.length;
-        EXPECT_EQ(values(surface.get_bp_val_v_ptr(), 2), (std::vector<double>{0, 1})) << c.length;
+        EXPECT_EQ(value_list(surface.get_bp_val_u_ptr(), 2), (std::vector<double>{0, 1})) << c.length;
+        EXPECT_EQ(value_list(surface.get_bp_val_v_ptr(), 2), (std::vector<double>{0, 1})) << c.length;
         const double *p = surface.get_control_points_ptr();
         EXPECT_DOUBLE_EQ(p[0], -c.half);
         EXPECT_DOUBLE_EQ(p[10], c.half) << "last pole y";

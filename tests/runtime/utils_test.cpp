@@ -116,7 +116,8 @@ TEST(FileTests, ExistsOnlyForReadableFilesAndSizeFromStatus)
     const std::string locked = dir.file("locked");
     write_file(locked, "x");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
+    // With rights that read any file (root) the file is readable after all:
+    // the answer must be the one the system itself gives.
     std::ifstream probe(locked);
-    if (probe.is_open()) GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_EQ(file_exists(locked.c_str()), 0);
+    EXPECT_EQ(file_exists(locked.c_str()), probe.is_open() ? 1 : 0);
 }

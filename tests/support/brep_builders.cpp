@@ -3,6 +3,7 @@
 #include "gco/topology.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const double ORIGIN[3] = {0.0, 0.0, 0.0};
 const double X_AXIS[3] = {1.0, 0.0, 0.0};
 const double Z_AXIS[3] = {0.0, 0.0, 1.0};
 

@@ -52,6 +52,8 @@ unsigned char ebcdic_of(char c)
     if (c == '.') return 0x4B;
     if (c == '-') return 0x60;
     if (c == '_') return 0x6D;
+    if (c == '*') return 0x5C;
+    if (c == '$') return 0x5B;
     return 0x40;
 }
 
@@ -400,10 +402,14 @@ void cat_set_local_solid_ring(Cat_model_image &m, int solid, const std::vector<i
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
 {
     Cat_subrecord definition = cat_reals_subrecord(14, def.doubles, m.mvs);
-    if (definition.data.size() < 8) definition.data.resize(8, 0);
-    // Data double 0 is no real: its second word holds the flag.
-    for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
-    cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    if (!def.definition_bytes.empty()) {
+        definition.data = def.definition_bytes;
+    } else {
+        if (definition.data.size() < 8) definition.data.resize(8, 0);
+        // Data double 0 is no real: its second word holds the flag.
+        for (int k = 0; k < 8; ++k) definition.data[static_cast<size_t>(k)] = 0;
+        cat_put_be16(definition.data, 4, static_cast<unsigned>(def.flag) & 0xFFFF);
+    }
     std::vector<Cat_subrecord> subrecords;
     if (!def.ident.empty()) subrecords.push_back(cat_ident_subrecord(m, def.ident));
     if (def.with_trasfc) subrecords.push_back(cat_reals_subrecord(2, std::vector<double>(def.trasfc.begin(), def.trasfc.end()), m.mvs));
@@ -417,6 +423,43 @@ Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
         cat_set_continuation(m, primitive.index, continuation.index);
     }
     return primitive;
+}
+
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words)
+{
+    const int count_words = 37 + static_cast<int>(counts.size()) / 2 + 1;
+    Cat_bytes d(4 * static_cast<size_t>(std::max(words, count_words)), 0);
+    auto half = [&](int word, int which, int value) {
+        cat_put_be16(d, 4 * static_cast<size_t>(word) + (which == 1 ? 0 : 2), static_cast<unsigned>(value) & 0xFFFF);
+    };
+    auto put_plane = [&](int word) {
+        for (int k = 0; k < 4; ++k) cat_put_real(d, 4 * static_cast<size_t>(word) + 8 * static_cast<size_t>(k), plane[static_cast<size_t>(k)], mvs);
+    };
+    const int first = counts.empty() ? 0 : counts[0];
+    switch (form) {
+    case 4:
+        put_plane(28);
+        half(36, 1, static_cast<int>(counts.size()));
+        for (size_t k = 0; k < counts.size(); ++k) half(36 + static_cast<int>(k + 1) / 2, (k + 1) % 2 ? 2 : 1, counts[k]);
+        break;
+    case 6:
+        put_plane(12);
+        half(20, 2, first);
+        break;
+    case 8:
+        half(8, 1, iclos);
+        half(8, 2, first);
+        break;
+    case 10:
+        put_plane(22);
+        half(30, 1, iclos);
+        half(30, 2, first);
+        break;
+    case 24: half(10, 2, first); break;
+    default: break;
+    }
+    return d;
 }
 
 namespace {
@@ -1111,4 +1154,102 @@ Cat_model_image cat_points_lines_model(int count, int mvs)
     }
     cat_set_master_workspace(m, cat_add_workspace(m, {members}));
     return m;
+}
+
+// ---- texts, axis systems and bars ------------------------------------------------------------
+
+namespace {
+
+void put_triple(Cat_bytes &b, size_t at, const std::array<double, 3> &v, int mvs)
+{
+    for (int i = 0; i < 3; ++i) cat_put_real(b, at + 8 * static_cast<size_t>(i), v[i], mvs);
+}
+
+}  // namespace
+
+Cat_subrecord cat_text_subrecord(const std::vector<Cat_text_def> &texts, int mvs)
+{
+    Cat_subrecord s{4, {}};
+    for (const Cat_text_def &t : texts) {
+        Cat_bytes chars = t.raw ? Cat_bytes(t.chars.begin(), t.chars.end()) : cat_text_bytes(t.chars, mvs);
+        const size_t a = 40 + 8 * ((chars.size() + 7) / 8);
+        const size_t length = t.attributes ? a + 64 : a;
+        Cat_bytes r(length, 0);
+        cat_put_be16(r, 2, static_cast<unsigned>(length / 8));
+        put_triple(r, 8, t.position, mvs);
+        cat_put_be16(r, 34, static_cast<unsigned>(t.count >= 0 ? t.count : static_cast<int>(chars.size())));
+        cat_put_be32(r, 36, static_cast<uint32_t>(t.angle));
+        for (size_t k = 0; k < chars.size(); ++k) r[40 + k] = chars[k];
+        if (t.attributes) {
+            r[a + 1] = static_cast<unsigned char>(t.colour - 1);
+            r[a + 2] = static_cast<unsigned char>(t.size - 1);
+            r[a + 3] = static_cast<unsigned char>(t.thickness - 1);
+            r[a + 4] = static_cast<unsigned char>((t.centred ? 1 : 0) | (t.own_colour ? 0 : 0x80));
+            r[a + 6] = static_cast<unsigned char>((t.fixed ? 1 : 0) | (t.shown ? 2 : 0));
+            r[a + 7] = t.italic ? 1 : 0;
+            Cat_bytes font = cat_text_bytes((t.font + "        ").substr(0, 8), mvs);
+            for (size_t k = 0; k < 8; ++k) r[a + 8 + k] = font[k];
+            put_triple(r, a + 16, t.base, mvs);
+            put_triple(r, a + 40, t.up, mvs);
+        }
+        s.data.insert(s.data.end(), r.begin(), r.end());
+    }
+    return s;
+}
+
+Cat_elem_ref cat_add_axis_element(Cat_model_image &m, const std::array<double, 3> &x, const std::array<double, 3> &y,
+                                  const std::array<double, 3> &z, const std::array<double, 3> &origin,
+                                  const std::string &ident, const std::vector<Cat_text_def> &texts)
+{
+    std::vector<Cat_subrecord> subs;
+    if (!ident.empty()) subs.push_back(cat_ident_subrecord(m, ident));
+    Cat_subrecord geometry{2, {}};
+    put_triple(geometry.data, 0, x, m.mvs);
+    put_triple(geometry.data, 24, y, m.mvs);
+    put_triple(geometry.data, 48, z, m.mvs);
+    put_triple(geometry.data, 72, origin, m.mvs);
+    subs.push_back(geometry);
+    if (!texts.empty()) subs.push_back(cat_text_subrecord(texts, m.mvs));
+    return cat_add_element(m, 8, 0, 0, subs);
+}
+
+Cat_elem_ref cat_add_str_element(Cat_model_image &m, const std::array<double, 3> &p1, const std::array<double, 3> &p2,
+                                 const std::array<double, 3> &x, const std::vector<std::array<double, 2>> &vertices,
+                                 const std::string &ident)
+{
+    std::vector<Cat_subrecord> subs;
+    if (!ident.empty()) subs.push_back(cat_ident_subrecord(m, ident));
+    Cat_subrecord geometry{2, {}};
+    put_triple(geometry.data, 8 * 6, p1, m.mvs);
+    put_triple(geometry.data, 8 * 9, p2, m.mvs);
+    put_triple(geometry.data, 8 * 12, x, m.mvs);
+    cat_put_real(geometry.data, 8 * 20, 0.0, m.mvs);
+    subs.push_back(geometry);
+    Cat_subrecord members{41, {}};
+    cat_put_be16(members.data, 32, static_cast<unsigned>(vertices.size()));
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        cat_put_real(members.data, 8 * (5 + 2 * k), vertices[k][0], m.mvs);
+        cat_put_real(members.data, 8 * (6 + 2 * k), vertices[k][1], m.mvs);
+    }
+    members.data.resize(8 * (5 + 2 * vertices.size()) + 8, 0);
+    subs.push_back(members);
+    return cat_add_element(m, 18, 0, 0, subs);
+}
+
+Cat_elem_ref cat_add_gpr_element(Cat_model_image &m, int form, const std::array<double, 3> &origin,
+                                 const std::array<double, 3> &x, const std::array<double, 3> &third, double a,
+                                 double b, double value, double radius, const std::string &ident)
+{
+    std::vector<Cat_subrecord> subs;
+    if (!ident.empty()) subs.push_back(cat_ident_subrecord(m, ident));
+    Cat_subrecord g{form == 2 ? 11915 : 11886, {}};
+    put_triple(g.data, 8 * 2, origin, m.mvs);
+    put_triple(g.data, 8 * 5, x, m.mvs);
+    put_triple(g.data, 8 * 8, third, m.mvs);
+    cat_put_real(g.data, 8 * 11, a, m.mvs);
+    cat_put_real(g.data, 8 * 12, b, m.mvs);
+    cat_put_real(g.data, 8 * 13, value, m.mvs);
+    cat_put_real(g.data, 8 * 14, radius, m.mvs);
+    subs.push_back(g);
+    return cat_add_element(m, 21, 101, 0, subs);
 }

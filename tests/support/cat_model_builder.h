@@ -36,7 +36,7 @@ void cat_put_real(Cat_bytes &bytes, size_t offset, double value, int mvs);
 // the IBM range; the builder only writes such values).
 Cat_bytes cat_ibm_double_bytes(double value);
 // Text as the part stores it: ASCII, or EBCDIC for letters, digits, the
-// blank and . - _ (any other character becomes the EBCDIC blank).
+// blank and . - _ * $ (any other character becomes the EBCDIC blank).
 Cat_bytes cat_text_bytes(const std::string &text, int mvs);
 
 // ---- models ------------------------------------------------------------------------
@@ -179,8 +179,21 @@ struct Cat_primitive_def {
     bool definition_in_continuation = false;
     std::string ident;
     int colour = 0;
+    // When not empty, the raw data of sub-record 14 in place of the doubles
+    // (contour primitives lay out words and halves of their own).
+    Cat_bytes definition_bytes;
 };
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def);
+// The contour definition of a contour primitive of the given form (its
+// element subtype: 4 prism, 6 pyramid, 8 pipe, 10 vase, 24 sweep): the
+// contour plane equation a, b, c, d at the form's words (4: 28, 6: 12, 10:
+// 22), the closure and the per-domain curve counts as 16-bit halves (4:
+// domain count in the first half of word 36, the counts from its second
+// half on; 6: word 20; 8: closure and count in word 8; 10: word 30; 24:
+// word 10). Further words may follow at `words` (reals at even word
+// positions are written by the caller with cat_put_real at 4 * word).
+Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
+                                 const std::vector<int> &counts, int mvs, int words = 40);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);
@@ -334,6 +347,41 @@ Cat_elem_ref cat_add_nurbs_surface_element(Cat_model_image &m, const Cat_nurbs_s
                                            const std::string &ident = "");
 // The surface (u, v, u v) over the unit square: 2 x 2 poles, degrees 1.
 Cat_nurbs_surface cat_bilinear_nurbs_surface();
+
+// ---- texts, axis systems and bars ------------------------------------------------------------
+// One text record of a text sub-record (kind 4): position, angle, the
+// characters (in the part's form, or as given bytes when raw) and, when
+// attributes is set, the attribute part behind them.
+struct Cat_text_def {
+    std::array<double, 3> position{};
+    int angle = 0;
+    std::string chars;
+    bool raw = false;
+    bool attributes = false;
+    int colour = 0;             // index; the byte holds index - 1
+    bool own_colour = true;     // bit 7 of the flags clear
+    int size = 1, thickness = 1;
+    bool centred = false, fixed = false, shown = true, italic = false;
+    std::string font = "CHR_DSUS";
+    std::array<double, 3> base{1, 0, 0}, up{0, 0, 1};
+    int count = -1;             // stored character count when >= 0 (damaged texts)
+};
+Cat_subrecord cat_text_subrecord(const std::vector<Cat_text_def> &texts, int mvs);
+// An axis system (raw type 8): sub-record 2 with X, Y, Z and the origin,
+// its ident and, when given, its text records.
+Cat_elem_ref cat_add_axis_element(Cat_model_image &m, const std::array<double, 3> &x, const std::array<double, 3> &y,
+                                  const std::array<double, 3> &z, const std::array<double, 3> &origin,
+                                  const std::string &ident = "", const std::vector<Cat_text_def> &texts = {});
+// A str bar (raw type 18): member P1 to P2, section x direction and the
+// section's vertices (u, v).
+Cat_elem_ref cat_add_str_element(Cat_model_image &m, const std::array<double, 3> &p1, const std::array<double, 3> &p2,
+                                 const std::array<double, 3> &x, const std::vector<std::array<double, 2>> &vertices,
+                                 const std::string &ident = "");
+// A gpr bar (raw type 21, subtype 101): form 1 (sub-record 11886: O, X, Y,
+// a, b, length) or form 2 (sub-record 11915: O, X, Z, a, b, angle, radius).
+Cat_elem_ref cat_add_gpr_element(Cat_model_image &m, int form, const std::array<double, 3> &origin,
+                                 const std::array<double, 3> &x, const std::array<double, 3> &third, double a,
+                                 double b, double value, double radius = 0, const std::string &ident = "");
 
 // A model of one free-form element of each kind, each with an ident, in one
 // ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two

@@ -6,6 +6,7 @@
 
 #include "catia4/read/cat_read.h"
 #include "tests/catia4/read/cat_element_test_util.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ int packed(int index)
     int colour = index;
     cat_colour_to_rgb(1, &colour);
     return colour;
-}
-
-int count_of(const std::string &text, const std::string &line)
-{
-    int n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
 }
 
 const char WARNING[] = "Warning: No colour table saved in model using default RGB values\n";

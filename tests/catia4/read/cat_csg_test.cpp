@@ -3,12 +3,15 @@
 // primitives, flattening, feature codes, the detail-tree mode, and damaged
 // histories, placements, rings and bodies that fail alone.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
+#include "geometry/curve_ops.h"
 #include "reports/reports.h"
+#include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/progress_fixture.h"
 
@@ -107,12 +110,6 @@ int first_of_type(const GCO_block_struct &b, int type)
     return -1;
 }
 
-std::string tag_of(GCO_block_struct &b, int id)
-{
-    char text[128] = {};
-    copy_tag_attribute(b.gco_data, id, text, sizeof text);
-    return text;
-}
 
 // A cube body whose count words (npts, nface, nedge) are replaced.
 Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
@@ -535,4 +532,290 @@ TEST_F(Csg_test, IsolatePrimitivePlacesEachBody)
                                    " - gco id 3 - isolate primitive processed\n"))
         << text;
     EXPECT_TRUE(contains(text, "gco id 5 - isolate primitive processed\n")) << text;
+}
+
+// ---- contour definitions and conic conversion -----------------------------------------------------
+
+namespace {
+
+struct Contour_case {
+    int form;
+    std::vector<int> counts;
+    int iclos;
+    int nbct, want_iclos, nbdom;
+    bool plane;   // frame from the plane equation (else all zero or the XY plane)
+};
+
+void decode_frame(const double stored[9], double frame[9])
+{
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+}
+
+}  // namespace
+
+TEST_F(Csg_test, ContourDefinitionFollowsItsForm)
+{
+    const Contour_case cases[] = {
+        {4, {3, 1, 2}, 0, 6, 1, 3, true},
+        {6, {5}, 0, 5, 1, 1, true},
+        {8, {4}, 0, 4, 0, 0, false},
+        {10, {2}, 1, 2, 1, 1, true},
+        {24, {7}, 0, 7, 1, 1, false},
+    };
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        for (const Contour_case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "mvs " << mvs << " form " << c.form);
+            Cat_model_image m = cat_new_model("CONTOUR", mvs);
+            Cat_primitive_def d;
+            d.subtype = c.form;
+            d.definition_bytes = cat_contour_definition(c.form, {0, 0, 1, -5}, c.iclos, c.counts, mvs);
+            const Cat_elem_ref prim = cat_add_primitive(m, d);
+            ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+            int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = -1;
+            double stored[9], frame[9];
+            get_contour_data_catia(&model, &solid, &prim.element, &nbct, stored, &iclos, &nbdom, &ier);
+            ASSERT_EQ(ier, 0);
+            EXPECT_EQ(nbct, c.nbct);
+            EXPECT_EQ(iclos, c.want_iclos);
+            EXPECT_EQ(nbdom, c.nbdom);
+            decode_frame(stored, frame);
+            // Interleaved by coordinate: O, U, V for x, then y, then z.
+            const double plane[9] = {0, 0, 1, 0, -1, 0, 5, 0, 0};
+            const double xy[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+            for (int k = 0; k < 9; ++k)
+                EXPECT_DOUBLE_EQ(frame[k], c.plane ? plane[k] : c.form == 24 ? xy[k] : 0.0) << k;
+            close_model_file();
+        }
+    }
+}
+
+TEST_F(Csg_test, DamagedContourDefinitionFails)
+{
+    struct Damage {
+        int form;
+        std::array<double, 4> plane;
+        int words;
+        bool truncate;
+    };
+    const Damage cases[] = {
+        {12, {0, 0, 1, 0}, 40, false},   // a form no contour has
+        {6, {0, 0, 0, 3}, 40, false},    // a plane without a normal
+        {10, {0, 0, 1, 0}, 40, true},    // sub-record ends before the counts
+    };
+    for (const Damage &c : cases) {
+        SCOPED_TRACE(c.form);
+        Cat_model_image m = cat_new_model("CONTOUR");
+        Cat_primitive_def d;
+        d.subtype = c.form;
+        d.definition_bytes = cat_contour_definition(c.form == 12 ? 4 : c.form, c.plane, 1, {3}, 0, c.words);
+        if (c.truncate) d.definition_bytes.resize(4 * 24);
+        const Cat_elem_ref prim = cat_add_primitive(m, d);
+        ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+        int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = 0;
+        double stored[9];
+        get_contour_data_catia(&model, &solid, &prim.element, &nbct, stored, &iclos, &nbdom, &ier);
+        EXPECT_EQ(ier, CAT_IER_BROKEN);
+        EXPECT_EQ(nbct, 0);
+        EXPECT_EQ(nbdom, 0);
+        close_model_file();
+    }
+}
+
+TEST(ConicToNurbs, ArcsEllipsesAndParabolasBecomeQuadratics)
+{
+    const double pi = std::acos(-1.0);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double vertex[3] = {1, 2, 3};
+    struct Case {
+        char type;
+        double start, end;
+        int npoints;
+        double middle_weight;
+    };
+    const Case cases[] = {
+        {'a', 0.3, 0.3 + pi / 2, 3, 0.7071067811865476},
+        {'a', 0, pi, 5, std::cos(pi / 4)},
+        {'a', 0, 2 * pi, 7, std::cos(pi / 3)},
+        {'a', 0, 170 * pi / 180, 3, std::cos(85 * pi / 180)},
+        {'e', 0, 2 * pi, 13, std::cos(pi / 6)},
+        {'p', -1, 2, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.end - c.start);
+        Gco_conic *conic = c.type == 'a'   ? create_conic(200, vertex, 4.0, c.start, c.end, identity)
+                           : c.type == 'e' ? create_conic(204, vertex, 0.5, 4.0, 2.0, c.start, c.end, identity)
+                                           : create_conic(208, vertex, 0.0, 2.0, c.start, c.end, identity);
+        ASSERT_NE(conic, nullptr);
+        Gco_data record{};
+        record.header = create_entity_header(600, 2, 0, 'm', 'y', 'y', 'g');
+        record.entity = conic;
+        ASSERT_EQ(conic_to_nurbs_pcurve(&record), 0);
+        EXPECT_EQ(record.header->entity_type, 6);
+        auto *p = static_cast<Gco_pcurve *>(record.entity);
+        ASSERT_EQ(p->gco_type, 6);
+        EXPECT_EQ(p->degree, 2);
+        ASSERT_EQ(p->npoints, c.npoints);
+        EXPECT_NEAR(p->points[4 * 1 + 3], c.middle_weight, 1e-15);
+        // Knots run over the sweep, whatever the start, each inner one twice.
+        const int nk = p->npoints + 1;
+        EXPECT_DOUBLE_EQ(p->knots[0], 0);
+        EXPECT_DOUBLE_EQ(p->knots[nk - 1], c.type == 'p' ? 1 : c.end - c.start);
+        // Every control point of a quadratic rational arc segment is exact:
+        // evaluate each segment's middle and compare with the conic.
+        for (int s = 0; 2 * s + 2 < p->npoints; ++s) {
+            const double *a = &p->points[4 * (2 * s)], *b = &p->points[4 * (2 * s + 1)], *e = &p->points[4 * (2 * s + 2)];
+            double q[3];
+            const double w = 0.25 * a[3] + 0.5 * b[3] + 0.25 * e[3];
+            for (int i = 0; i < 3; ++i) q[i] = (0.25 * a[3] * a[i] + 0.5 * b[3] * b[i] + 0.25 * e[3] * e[i]) / w;
+            const double x = q[0] - vertex[0], y = q[1] - vertex[1];
+            EXPECT_NEAR(q[2], vertex[2], 1e-12);
+            if (c.type == 'a') {
+                EXPECT_NEAR(std::hypot(x, y), 4.0, 1e-12);
+            }
+            if (c.type == 'e') {
+                const double cx = x * std::cos(0.5) + y * std::sin(0.5), cy = -x * std::sin(0.5) + y * std::cos(0.5);
+                EXPECT_NEAR(cx * cx / 16 + cy * cy / 4, 1.0, 1e-12);
+            }
+            if (c.type == 'p') {
+                EXPECT_NEAR(x, y * y / 2.0, 1e-12);
+            }
+        }
+        free_pcurve(&p);
+        free_entity_header(&record.header);
+    }
+}
+
+// ---- contour chaining ---------------------------------------------------------------------------------
+
+namespace {
+
+const double IDENTITY12[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+const double XY_FRAME[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// Curves appended to the block: lines as strings, arcs as conics about the z axis.
+struct Contour_block {
+    GCO_block_struct *block;
+    int add(int type, void *entity)
+    {
+        if (block->num_ents >= block->nalloc) grow_gco_data(block, 8);
+        Gco_data &r = block->gco_data[block->num_ents];
+        r.he_id = 0;
+        r.header = create_entity_header(600, type, 0, 'm', 'y', 'y', 'g');
+        r.entity = entity;
+        return block->num_ents++;
+    }
+    int line(double x0, double y0, double x1, double y1)
+    {
+        return add(3, create_string(302, x0, y0, 0.0, x1, y1, 0.0, 304));
+    }
+    int arc(double cx, double cy, double r, double a0, double a1)
+    {
+        const double vertex[3] = {cx, cy, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        return add(2, create_conic(200, vertex, r, a0, a1, identity));
+    }
+};
+
+// End points of a chained curve (model space).
+std::array<double, 6> ends_of(GCO_block_struct &b, int id)
+{
+    std::array<double, 6> e{};
+    const double params[2] = {0, 1};
+    EXPECT_EQ(eval_curve_points(b.gco_data, id, 2, params, 1, e.data()), 0);
+    return e;
+}
+
+// Twice the signed area of a chained loop from its curves' sampled points.
+double loop_area(GCO_block_struct &b, const std::vector<int> &ids)
+{
+    double area = 0;
+    for (int id : ids) {
+        double params[9], pts[27];
+        for (int k = 0; k < 9; ++k) params[k] = k / 8.0;
+        EXPECT_EQ(eval_curve_points(b.gco_data, id, 9, params, 1, pts), 0);
+        for (int k = 1; k < 9; ++k) area += pts[3 * (k - 1)] * pts[3 * k + 1] - pts[3 * k] * pts[3 * (k - 1) + 1];
+    }
+    return area;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, ContourDomainsAreChainedHeadToTail)
+{
+    struct Case {
+        double gap;     // opening at the corner (10, 0)
+        bool joined;
+    };
+    const Case cases[] = {{0.0, true}, {0.3, true}, {0.32, false}};
+    translator_options.units = 1;
+    translator_options.keep_cntr_form = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gap);
+        free_block();
+        Contour_block cb{&block};
+        // A square with a round corner listed out of order and mixed in
+        // direction, with a curve too short to keep.
+        std::vector<int> ids = {cb.line(10, 8, 10 + c.gap, 0), cb.line(0, 0, 0, 10), cb.line(0, 10, 8, 10),
+                                cb.arc(8, 8, 2, 0, std::acos(-1.0) / 2), cb.line(5, 10.001, 5, 10.004),
+                                cb.line(10, 0, 0, 0)};
+        // The short line lies away from the loop once dropped.
+        int n = static_cast<int>(ids.size());
+        double plane[12];
+        const int r = chain_contour_curves(block.gco_data, ids.data(), &n, 1, XY_FRAME, IDENTITY12, IDENTITY12, plane);
+        if (!c.joined) {
+            EXPECT_EQ(r, -1);
+            EXPECT_NE(progress_text().find("Error: gap in contour - non joined elements"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << progress_text();
+        ASSERT_EQ(n, 5);
+        ids.resize(5);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(block.gco_data[ids[k]].header->entity_type, 6);
+            const auto a = ends_of(block, ids[k]), b = ends_of(block, ids[(k + 1) % n]);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[3 + i], b[i], 1e-12) << k;
+        }
+        // The gap is closed at its midpoint.
+        bool midpoint = false;
+        for (int k = 0; k < n; ++k) {
+            const auto a = ends_of(block, ids[k]);
+            midpoint = midpoint || (std::fabs(a[0] - (10 + c.gap / 2)) < 1e-12 && std::fabs(a[1]) < 1e-12);
+        }
+        EXPECT_TRUE(midpoint);
+        for (int sense : {1, -1}) {
+            orient_contour_loop(block.gco_data, ids.data(), n, 1, plane, plane, sense);
+            EXPECT_GT(loop_area(block, ids) * sense, 0) << sense;
+        }
+    }
+}
+
+TEST_F(Csg_test, LoneFullCircleIsSplitBeforeChaining)
+{
+    Contour_block cb{&block};
+    int *curves = static_cast<int *>(std::malloc(2 * sizeof(int)));
+    curves[0] = cb.line(0, 0, 5, 0);
+    curves[1] = cb.arc(0, 0, 3, 0, 2 * std::acos(-1.0));
+    int counts[2] = {1, 1};
+    grow_gco_data(&block, 4);
+    // The line cannot be the only curve of a loop: a conic or pcurve is needed.
+    int n = block.num_ents;
+    EXPECT_EQ(split_single_curve_domains(1, 2, counts, &curves, block.gco_data, &n), -1);
+    int only[1] = {curves[1]};
+    int *circle = static_cast<int *>(std::malloc(sizeof(int)));
+    circle[0] = only[0];
+    int one = 1;
+    n = block.num_ents;
+    ASSERT_EQ(split_single_curve_domains(1, 1, &one, &circle, block.gco_data, &n), 0);
+    block.num_ents = n;
+    ASSERT_EQ(one, 2);
+    const auto *a = static_cast<const Gco_conic *>(block.gco_data[circle[0]].entity);
+    const auto *b = static_cast<const Gco_conic *>(block.gco_data[circle[1]].entity);
+    EXPECT_DOUBLE_EQ(a->end_angle, std::acos(-1.0));
+    EXPECT_DOUBLE_EQ(b->start_angle, std::acos(-1.0));
+    double plane[12];
+    translator_options.units = 1;
+    ASSERT_EQ(chain_contour_curves(block.gco_data, circle, &one, 1, XY_FRAME, IDENTITY12, IDENTITY12, plane), 0)
+        << progress_text();
+    EXPECT_EQ(one, 2);
+    std::free(circle);
+    std::free(curves);
 }

@@ -8,10 +8,10 @@ namespace {
 
 using Model_open_test = Cat_read_fixture;
 
-constexpr size_t RECORD = 80;
-constexpr size_t MODEL_LENGTH_RECORD = 3 * RECORD;   // title, signature, spare, then the Model length
+constexpr size_t OPEN_RECORD = 80;
+constexpr size_t MODEL_LENGTH_RECORD = 3 * OPEN_RECORD;   // title, signature, spare, then the Model length
 
-Cat_model_image small_model(int mvs = 0)
+Cat_model_image open_small_model(int mvs = 0)
 {
     Cat_model_image m = cat_new_model("SMALL MODEL", mvs);
     cat_set_master_workspace(m, cat_add_workspace(m, {}));
@@ -30,7 +30,7 @@ TEST_F(Model_open_test, DamagedLengthRecordsAreNamed)
     };
     for (const Case &c : cases) {
         open_progress("damaged.log", false);
-        Cat_bytes bytes = cat_model_file_bytes({small_model()});
+        Cat_bytes bytes = cat_model_file_bytes({open_small_model()});
         cat_put_be32(bytes, MODEL_LENGTH_RECORD, c.length);
         cat_put_byte(bytes, MODEL_LENGTH_RECORD + 9, c.text);
         const std::string path = write_bytes("damaged.model", bytes);
@@ -53,7 +53,7 @@ TEST_F(Model_open_test, MissingFileAndOtherCodes)
 
     // No model 3 in a one-model file: the interface's own code.
     translator_options.model = 3;
-    const std::string path = write_model("one.model", small_model());
+    const std::string path = write_model("one.model", open_small_model());
     screen = capture_stdout([&] { EXPECT_EQ(open_model(path), -1); });
     EXPECT_TRUE(contains(progress_text(), "Error: code 217\n")) << progress_text();
     EXPECT_TRUE(contains(progress_text(), "ERROR: Reading the model file\n"));
@@ -62,7 +62,7 @@ TEST_F(Model_open_test, MissingFileAndOtherCodes)
 
 TEST_F(Model_open_test, OpenTakesTitleUnitAndPath)
 {
-    Cat_model_image m = small_model(1);
+    Cat_model_image m = open_small_model(1);
     cat_set_model_real(m, 1208, 25.4);
     const std::string path = write_model("inch.model", m);
     std::string title;
@@ -103,7 +103,7 @@ TEST_F(Model_open_test, TitlePrintForms)
 TEST_F(Model_open_test, EbcdicTitleLettersAreStillAModel)
 {
     // Title letters at byte 32 read as a negative word: still a model file.
-    Cat_model_image m = small_model(1);
+    Cat_model_image m = open_small_model(1);
     m.title = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP";
     const std::string path = write_model("mvs.model", m);
     EXPECT_EQ(get_cat_input_kind(path.c_str(), 1), -1);

@@ -90,8 +90,3 @@ void Cat_read_fixture::free_block()
     free_gco_block(&block);
     block = GCO_block_struct{nullptr, 0, 0, 1};
 }
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}

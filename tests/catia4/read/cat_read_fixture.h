@@ -14,6 +14,7 @@
 #include "runtime/masks.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/options_fixture.h"
+#include "tests/support/test_values.h"
 
 class Cat_read_fixture : public Options_fixture {
 protected:
@@ -41,4 +42,3 @@ protected:
     void free_block();
 };
 
-bool contains(const std::string &text, const std::string &part);

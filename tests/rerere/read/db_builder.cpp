@@ -10,7 +10,7 @@
 namespace {
 
 template <class T>
-T *malloc_copy(const std::vector<T> &v)
+T *db_malloc_copy(const std::vector<T> &v)
 {
     if (v.empty()) return nullptr;
     T *p = static_cast<T *>(std::malloc(sizeof(T) * v.size()));
@@ -77,10 +77,10 @@ DbasisRelPtr Rerere_db_builder::spline_curve(int degree, const std::vector<doubl
     d.degree = degree;
     d.n_poles = static_cast<int>(poles.size() / 3);
     d.n_knots = static_cast<int>(knots.size());
-    d.multiplicities = malloc_copy(mults);
-    d.knots = malloc_copy(knots);
-    d.poles = malloc_copy(poles);
-    d.weights = malloc_copy(weights);
+    d.multiplicities = db_malloc_copy(mults);
+    d.knots = db_malloc_copy(knots);
+    d.poles = db_malloc_copy(poles);
+    d.weights = db_malloc_copy(weights);
     return DbasisM::create_splcrv(entry(name, 0, in), nullptr, d);
 }
 
@@ -97,12 +97,12 @@ DbasisRelPtr Rerere_db_builder::spline_surface(int degree_u, int degree_v, int n
     d.n_poles_v = n_v;
     d.n_knots_u = static_cast<int>(knots_u.size());
     d.n_knots_v = static_cast<int>(knots_v.size());
-    d.multiplicities_u = malloc_copy(mults_u);
-    d.multiplicities_v = malloc_copy(mults_v);
-    d.knots_u = malloc_copy(knots_u);
-    d.knots_v = malloc_copy(knots_v);
-    d.poles = malloc_copy(poles);
-    d.weights = malloc_copy(weights);
+    d.multiplicities_u = db_malloc_copy(mults_u);
+    d.multiplicities_v = db_malloc_copy(mults_v);
+    d.knots_u = db_malloc_copy(knots_u);
+    d.knots_v = db_malloc_copy(knots_v);
+    d.poles = db_malloc_copy(poles);
+    d.weights = db_malloc_copy(weights);
     return DbasisM::create_splsrf(entry(name, 0, in), nullptr, d);
 }
 

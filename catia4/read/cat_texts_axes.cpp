@@ -1,0 +1,259 @@
+// 3D texts and axis systems. Texts are the text records of an element's
+// first sub-record 4: each becomes a dimension2 text placed in space. An
+// axis system becomes a named espace; its name may come from its own first
+// text record.
+//
+// Every record length and character count is checked against the
+// sub-record before it is used, and character buffers are sized from the
+// count, so a damaged text ends the element's texts rather than reading or
+// writing past a buffer.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_model.h"
+#include "catia4/read/cat_traverse.h"
+#include "catia4/read/cat_walk_internal.h"
+#include "gco/annotation.h"
+#include "gco/attributes.h"
+#include "gco/dumps.h"
+#include "gco/entities.h"
+#include "gco/vector.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr int TEXT_HEAD = 40;   // bytes in front of a text record's characters
+// An axis name: at most 80 characters and the string end.
+constexpr size_t AXIS_NAME_SIZE = 81;
+
+// The element's first text sub-record (kind 4) as stored; false with the
+// search's status when it has none.
+bool read_text_subrecord(int element, std::vector<unsigned char> *bytes, int *status)
+{
+    Cat_subrecord_head head{};
+    *status = find_chained_subrecord(element, 4, 0, &head);
+    if (*status != 0) return false;
+    if (head.length < 1) {
+        *status = CAT_IER_BROKEN;
+        return false;
+    }
+    bytes->assign(8 * static_cast<size_t>(head.length - 1), 0);
+    if (!bytes->empty() && read_data_bytes(head.address + 8, static_cast<int>(bytes->size()), bytes->data()) != 0) {
+        *status = CAT_IER_BROKEN;
+        return false;
+    }
+    return true;
+}
+
+unsigned be16(const unsigned char *p)
+{
+    return (unsigned{p[0]} << 8) | p[1];
+}
+
+int32_t be32(const unsigned char *p)
+{
+    return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]);
+}
+
+// Byte offset and length of text record j (from 1); false when the walk
+// runs out of the sub-record or meets a record of no length.
+bool locate_text_record(const std::vector<unsigned char> &s, int j, size_t *offset, size_t *length)
+{
+    size_t at = 0;
+    for (int k = 1; at + 4 <= s.size(); ++k) {
+        const size_t len = 8 * static_cast<size_t>(be16(&s[at + 2]));
+        if (len == 0) return false;
+        if (k == j) {
+            *offset = at;
+            *length = len;
+            return at + len <= s.size() && len >= TEXT_HEAD;
+        }
+        at += len;
+    }
+    return false;
+}
+
+// One text record as read.
+struct Text3d {
+    std::string chars;
+    double position[3], base[3], up[3];
+    char font[9];
+    int colour, angle, thickness, size, centred, fixed, italic, shown, own_colour;
+};
+
+double stored_real(const unsigned char *p)
+{
+    return decode_cat_double(p);
+}
+
+// Text record j of the element; 0, or a status (1992 no such record or a
+// damaged one).
+int read_text_record(int element, int j, Text3d *t)
+{
+    std::vector<unsigned char> s;
+    int status = 0;
+    if (!read_text_subrecord(element, &s, &status)) return status;
+    size_t at = 0, len = 0;
+    if (!locate_text_record(s, j, &at, &len)) return CAT_IER_BROKEN;
+    const unsigned char *r = &s[at];
+    const size_t n = be16(r + 34);
+    if (TEXT_HEAD + n > len) return CAT_IER_BROKEN;
+    for (int i = 0; i < 3; ++i) t->position[i] = stored_real(r + 8 + 8 * i);
+    t->angle = be32(r + 36);
+    t->chars.assign(reinterpret_cast<const char *>(r + TEXT_HEAD), n);
+    const size_t a = TEXT_HEAD + 8 * ((n + 7) / 8);
+    if (a + 64 <= len) {
+        t->colour = r[a + 1];
+        t->size = r[a + 2] + 1;
+        t->thickness = r[a + 3] + 1;
+        t->centred = r[a + 4] & 1;
+        t->own_colour = (r[a + 4] & 0x80) ? 0 : 1;
+        t->fixed = r[a + 6] & 1;
+        t->shown = (r[a + 6] >> 1) & 1;
+        t->italic = r[a + 7] == 1;
+        std::memcpy(t->font, r + a + 8, 8);
+        t->font[8] = '\0';
+        if (cat_mvs_part) convert_ebcdic_ascii(t->font, 8, 0);
+        for (int i = 0; i < 3; ++i) {
+            t->base[i] = stored_real(r + a + 16 + 8 * i);
+            t->up[i] = stored_real(r + a + 40 + 8 * i);
+        }
+        // The colour index is stored less one; an index of its own only
+        // when the text says it has one.
+        t->colour = t->own_colour ? t->colour + 1 : 0;
+    } else {
+        t->colour = 0;
+        t->own_colour = 0;
+        t->size = 1;
+        t->thickness = 1;
+        t->centred = 1;
+        t->fixed = 0;
+        t->shown = 1;
+        t->italic = 0;
+        std::strcpy(t->font, "CHR_DSUS");
+        const double base[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+        std::memcpy(t->base, base, sizeof base);
+        std::memcpy(t->up, up, sizeof up);
+    }
+    return 0;
+}
+
+void cut_trailing_blanks(char *text)
+{
+    size_t n = std::strlen(text);
+    while (n > 1 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+
+}  // namespace
+
+// ---- axis systems ----------------------------------------------------------------------------------
+
+void read_axis_text(int model, int element, int *length, char *characters, double *position, int *first_half,
+                    int *upright, int *status)
+{
+    (void)model;
+    *length = 0;
+    *first_half = 0;
+    *upright = 0;
+    Text3d t{};
+    *status = read_text_record(element, 1, &t);
+    if (*status != 0) return;
+    // characters holds IDENT_TEXT_SIZE bytes; a longer name is cut there.
+    const size_t n = t.chars.size() < AXIS_NAME_SIZE - 1 ? t.chars.size() : AXIS_NAME_SIZE - 1;
+    std::memcpy(characters, t.chars.data(), n);
+    characters[n] = '\0';
+    *length = static_cast<int>(n);
+    std::memcpy(position, t.position, sizeof t.position);
+    *first_half = 0;
+    *upright = t.angle == 90;
+}
+
+int get_axis_text_name(int model, int element, int number, char *name, double *position)
+{
+    (void)number;
+    int length = 0, first_half = 0, upright = 0, status = 0;
+    read_axis_text(model, element, &length, name, position, &first_half, &upright, &status);
+    if (status != 0) return -1;
+    name[length] = '\0';
+    if (cat_mvs_part) convert_ebcdic_ascii(name, length, 0);
+    return 0;
+}
+
+int dr_cat_axis(int model, int element, double *xmat, int lmat, int layer, char usage, Gco_data *slot)
+{
+    char name[AXIS_NAME_SIZE] = "";
+    bool from_text = false;
+    if (translator_options.use_axs_txt_name) {
+        double position[3];
+        if (get_axis_text_name(model, element, 1, name, position) == 0) {
+            name[std::strlen(name) > 80 ? 80 : std::strlen(name)] = '\0';
+            from_text = name[0] != '\0';
+        }
+    }
+    if (!from_text) {
+        char ident[96] = "";
+        int length = 0, ier = 0;
+        get_ent_ident(&element, &length, ident, &ier);
+        if (ier != 0 || length <= 0) return -1;
+        if (std::strncmp(ident, "*AXS1", 5) == 0 && (ident[5] == '\0' || ident[5] == ' ')) return 1000;
+        std::snprintf(name, sizeof name, "%.80s", ident);
+    }
+    cut_trailing_blanks(name);
+    if (lmat * 8 <= 88) {
+        print_progress_error("Error: Insufficient data for axis %d\n", lmat * 8);
+        return -1;
+    }
+    double x[3], y[3], z[3], o[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = xmat_real(xmat, i);
+        y[i] = xmat_real(xmat, 3 + i);
+        z[i] = xmat_real(xmat, 6 + i);
+        o[i] = xmat_real(xmat, 9 + i);
+    }
+    if (x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < 1e-4 || y[0] * y[0] + y[1] * y[1] + y[2] * y[2] < 1e-4) {
+        print_progress_error("Error: Axis data invalid vector definition\n");
+        print_progress_error("Error: Axis origin  %f %f %f\n", o[0], o[1], o[2]);
+        print_progress_error("Error: Axis vectors %f %f %f\n", x[0], x[1], x[2]);
+        print_progress_error("Error: %f %f %f\n", y[0], y[1], y[2]);
+        return -1;
+    }
+    vec3_make_unit(x);
+    vec3_make_unit(y);
+    vec3_make_unit(z);
+    double n[3];
+    vec3_cross(x, y, n);
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(n[i]) > 1e-5 && std::fabs(z[i]) > 1e-5 && std::fabs(n[i] + z[i]) < 1e-5) {
+            for (double &c : n) c = -c;
+            break;
+        }
+    }
+    const double mapping[9] = {x[0], x[1], x[2], y[0], y[1], y[2], n[0], n[1], n[2]};
+    Gco_espace *espace = create_espace(1800, name, o[0], o[1], o[2], 1.0, 1.0, 1.0, mapping);
+    Gco_entity_header *header = create_entity_header(GCO_CREATE_HEADER, 16, layer, 'm', 'y', 'y', usage);
+    if (!espace || !header) {
+        if (espace) free_espace(&espace);
+        if (header) free_entity_header(&header);
+        return -1;
+    }
+    slot->entity = espace;
+    slot->header = header;
+    if (from_text) {
+        print_progress_info("Info: 3d text catia id %d text ", element);
+        const size_t len = std::strlen(name);
+        if (len <= 54) print_progress_continue("%s\n", name);
+        else if (len > 74) print_progress_continue(" \n%s\n", name);
+        else print_progress_continue(" \n     %s\n", name);
+    }
+    return 0;
+}

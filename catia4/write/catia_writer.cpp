@@ -1,0 +1,52 @@
+// The model writer's state and its reset.
+#include "catia4/write/catia_writer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "catia4/write/driver/tgid_map.h"
+
+Catia_writer catia_writer;
+
+int init_record_pointer_lists(void)
+{
+    static const int capacities[RECORD_POINTER_LISTS] = {100, 1000, 100, 100, 100, 10, 10, 10};
+    free_record_pointer_lists();
+    for (int i = 0; i < RECORD_POINTER_LISTS; ++i) {
+        Record_pointer_list &l = catia_writer.lists[i];
+        l.values = static_cast<int32_t *>(calloc(size_t(capacities[i]), sizeof(int32_t)));
+        if (!l.values) {
+            free_record_pointer_lists();
+            return 4;
+        }
+        l.capacity = capacities[i];
+        l.last = i < 4 ? 0 : -1;
+        l.cursor = 0;
+    }
+    return 0;
+}
+
+void free_record_pointer_lists(void)
+{
+    for (Record_pointer_list &l : catia_writer.lists) {
+        free(l.values);
+        l = Record_pointer_list{nullptr, 0, -1, 0};
+    }
+}
+
+void reset_catia_write_state(void)
+{
+    for (FILE *&f : catia_writer.files) {
+        if (f) fclose(f);
+        f = nullptr;
+    }
+    free_record_pointer_lists();
+    memset(&catia_writer, 0, sizeof catia_writer);
+    for (Record_pointer_list &l : catia_writer.lists) l.last = -1;
+    catia_writer.scale = 1.0;
+    catia_writer.unit_factor = 1.0;
+    catia_writer.show = 1;
+    catia_writer.data_words = 1;
+    catia_writer.index_words = 1;
+    tgid_map_free();
+}

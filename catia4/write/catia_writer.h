@@ -1,0 +1,51 @@
+// The state of the CATIA V4 model writer: one model at a time, set up when
+// the model's temporary record files are created and read and extended by
+// the element creators and the record builders.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int RECORD_POINTER_LISTS = 8;
+constexpr int MODEL_TEMP_FILES = 5;
+constexpr int MODEL_TEMP_PATH_SIZE = 4096;
+
+struct Record_pointer_list {
+    int32_t *values;    // INDEX addresses; a negative value starts a ring
+    int capacity;
+    int last;           // index of the last used entry, -1 when empty
+    int cursor;         // read position while the lists are chained
+};
+
+struct Catia_writer {
+    double unit_factor;     // millimetres per model unit
+    double scale;
+    double model_size;      // the model dimension settled for the run
+    int data_words;         // 8-byte address of the next DATA record
+    int index_words;        // 8-byte address of the next INDEX record
+    FILE *files[MODEL_TEMP_FILES];
+    char temp_paths[MODEL_TEMP_FILES + 1][MODEL_TEMP_PATH_SIZE];
+    int n_temp_paths;       // names made so far
+    Record_pointer_list lists[RECORD_POINTER_LISTS];
+    int current_layer;      // 0 to 254
+    int show;               // 1 new INDEX records are shown
+    char tag[256];          // current tag of the use_tag option
+    int tag_length;         // a multiple of 8; 0 for none
+    int solide;             // solide mode while a solid is written
+    int point_count;        // identifier counters
+    int line_count;
+};
+extern Catia_writer catia_writer;
+
+// The two record streams among the temporary files.
+inline FILE *data_stream(void) { return catia_writer.files[2]; }
+inline FILE *index_stream(void) { return catia_writer.files[4]; }
+
+// The pointer lists at their start sizes (lists 0-3 hold entry 0, 4-7 are
+// empty); 4 when memory fails.
+int init_record_pointer_lists(void);
+void free_record_pointer_lists(void);
+
+// Writer state, target id map and the other run-wide objects of the write
+// leg back to their start values; open temporary files are closed.
+void reset_catia_write_state(void);

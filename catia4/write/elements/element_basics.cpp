@@ -1,0 +1,297 @@
+// Element identifiers, record pointer lists, word access to the open record
+// files and the show, layer, line type and thickness words of an element's
+// INDEX record; the point, line and string creators.
+#include "catia4/write/elements/element_basics.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/records/model_records.h"
+#include "catia4/write/write_options.h"
+#include "gco/freeform.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+uint32_t from_big_endian(const unsigned char b[4])
+{
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+// Identifier width by the counter, or the tag length when a tag is set.
+int identifier_width(int counter)
+{
+    if (catia_write_options.tag_names && catia_writer.tag_length > 0) return catia_writer.tag_length;
+    return counter < 10000 ? 8 : 16;
+}
+
+// The INDEX flags word of an element: its position and the four bytes.
+// 0, or the error code of the word that could not be read.
+int read_element_flags(int element, long *position, unsigned char flags[4])
+{
+    unsigned char word[4];
+    if (read_file_word(data_stream(), nullptr, 2L * element - 1, word) != 0) return ELEMENT_DATA_UNREAD;
+    long index = long(from_big_endian(word));
+    *position = 2 * index + 2;
+    if (read_file_word(index_stream(), nullptr, *position, flags) != 0) return ELEMENT_FLAGS_UNREAD;
+    return 0;
+}
+
+int write_element_flags(long position, const unsigned char flags[4])
+{
+    return write_file_words(index_stream(), nullptr, position, 1, flags) == 0 ? 0 : ELEMENT_FLAGS_UNWRITTEN;
+}
+
+}  // namespace
+
+int make_element_name(const char *prefix, int number, char *out, int width)
+{
+    if (catia_write_options.tag_names && catia_writer.tag_length > 0) {
+        memcpy(out, catia_writer.tag, size_t(width));
+        out[width] = '\0';
+        return 0;
+    }
+    int start = prefix[3] == ' ' ? 3 : 4;
+    memcpy(out, prefix, size_t(start));
+    char digits[16];
+    int n = snprintf(digits, sizeof digits, "%d", number);
+    int k = start;
+    for (int i = 0; i < n && k < width; ++i) out[k++] = digits[i];
+    while (k < width) out[k++] = ' ';
+    out[width] = '\0';
+    return 0;
+}
+
+int32_t *grow_record_pointer_list(int list)
+{
+    if (list < 0 || list >= RECORD_POINTER_LISTS) return nullptr;
+    Record_pointer_list &l = catia_writer.lists[list];
+    int capacity = l.capacity > 0 ? l.capacity * 2 : 10;
+    auto grown = static_cast<int32_t *>(realloc(l.values, sizeof(int32_t) * size_t(capacity)));
+    if (!grown) return nullptr;
+    l.values = grown;
+    l.capacity = capacity;
+    return grown;
+}
+
+int add_record_pointer(int list, int32_t value)
+{
+    if (list < 0 || list >= RECORD_POINTER_LISTS) return -2;
+    Record_pointer_list &l = catia_writer.lists[list];
+    if (l.last + 1 >= l.capacity && !grow_record_pointer_list(list)) return 4;
+    if (value < 0 && l.last >= 0 && l.values[0] > 0) l.values[0] = -l.values[0];
+    l.values[++l.last] = value;
+    if (list == 2) (void)update_list2_element_count();
+    return 0;
+}
+
+int read_file_words(FILE *file, const char *, long position, int count, void *words)
+{
+    if (!file) return -2;
+    long here = ftell(file);
+    if (here < 0) return -2;
+    int result = 0;
+    if (position < 1 || fseek(file, (position - 1) * 4, SEEK_SET) != 0) {
+        result = -1;
+    } else {
+        size_t n = fread(words, 4, size_t(count), file);
+        if (n != size_t(count)) result = ferror(file) ? -3 : -1;
+    }
+    clearerr(file);
+    fseek(file, here, SEEK_SET);
+    return result;
+}
+
+int read_file_word(FILE *file, const char *path, long position, void *word)
+{
+    return read_file_words(file, path, position, 1, word);
+}
+
+int write_file_words(FILE *file, const char *, long position, int count, const void *words)
+{
+    if (!file) return -1;
+    long here = ftell(file);
+    if (here < 0) return -1;
+    int result = 0;
+    if (position < 1 || fseek(file, (position - 1) * 4, SEEK_SET) != 0) {
+        result = -3;
+    } else if (fwrite(words, 4, size_t(count), file) != size_t(count)) {
+        result = -4;
+    }
+    clearerr(file);
+    fseek(file, here, SEEK_SET);
+    return result;
+}
+
+int write_file_word(FILE *file, const char *path, long position, uint32_t value)
+{
+    int result = write_file_words(file, path, position, 1, &value);
+    return result == -3 ? -4 : result;
+}
+
+void set_current_layer(int, int layer, int *error)
+{
+    if (layer < 0 || layer > 254) {
+        *error = ELEMENT_BAD_LAYER;
+        return;
+    }
+    catia_writer.current_layer = layer;
+    *error = 0;
+}
+
+void set_element_show(int, int element, int show, int *error)
+{
+    if (element <= 0) return;
+    if (show < 0 || show > 1) {
+        *error = ELEMENT_BAD_SHOW;
+        return;
+    }
+    long position = 0;
+    unsigned char flags[4];
+    if (int e = read_element_flags(element, &position, flags)) {
+        *error = e;
+        return;
+    }
+    unsigned char f = flags[0];
+    bool shown = (f & 0x44) != 0;
+    if (shown == (show == 1)) return;
+    if (show == 0 && (f & 0x22) == 0 && f != 1) {
+        *error = ELEMENT_CANNOT_HIDE;
+        return;
+    }
+    if (f == 1) return;
+    flags[0] = show == 0 ? (f & 0xbb) : (f | 0x44);
+    if (int e = write_element_flags(position, flags)) *error = e;
+}
+
+void set_element_line_type(int, int element, int line_type, int *error)
+{
+    long position = 0;
+    unsigned char flags[4];
+    if (int e = read_element_flags(element, &position, flags)) {
+        *error = e;
+        return;
+    }
+    flags[3] = static_cast<unsigned char>((line_type - 1) * 16);
+    if (int e = write_element_flags(position, flags)) *error = e;
+}
+
+void set_element_thickness(int, int element, int thickness_class, int *error)
+{
+    long position = 0;
+    unsigned char flags[4];
+    if (int e = read_element_flags(element, &position, flags)) {
+        *error = e;
+        return;
+    }
+    flags[2] = thickness_class >= 1 && thickness_class <= 5 ? static_cast<unsigned char>((thickness_class - 1) * 2) : 10;
+    if (int e = write_element_flags(position, flags)) *error = e;
+}
+
+int map_line_font(int font)
+{
+    switch (font) {
+    case 2: return 3;
+    case 3: return 5;
+    case 4: return 4;
+    case 5: return 2;
+    case 6: return 3;
+    case 7: return 4;
+    case 8: return 6;
+    default: return 1;
+    }
+}
+
+void write_point_element(int, const double point[3], int *element, int *status)
+{
+    char ident[257];
+    int width = identifier_width(catia_writer.point_count);
+    make_element_name("*PT ", catia_writer.point_count++, ident, width);
+    uint8_t *data = nullptr, *index = nullptr;
+    int data_size = 0, index_size = 0;
+    int s = build_point_data_record(ident, width, point, &data, &data_size);
+    if (s == 0) s = build_point_index_record(data, &index, &index_size, element);
+    if (s == 0) s = write_data_record(data_stream(), data, data_size);
+    if (s == 0) s = write_index_record(index_stream(), index, index_size);
+    free(data);
+    free(index);
+    *status = s;
+}
+
+namespace {
+
+// One record pair of a line in one representation; 0 or the first failure.
+int write_line_records(const char *ident, int width, const double values[7], int representation, int *element)
+{
+    uint8_t *data = nullptr, *index = nullptr;
+    int data_size = 0, index_size = 0;
+    int s = build_line_data_record(ident, width, values, representation, &data, &data_size);
+    if (s == 0) s = build_line_index_record(data, representation, &index, &index_size, element);
+    if (s == 0) s = write_data_record(data_stream(), data, data_size);
+    if (s == 0) s = write_index_record(index_stream(), index, index_size);
+    free(data);
+    free(index);
+    return s;
+}
+
+}  // namespace
+
+void write_line_element(int, const double start[3], int, int, const double end[3], int element[2], int *status)
+{
+    char ident[257];
+    int width = identifier_width(catia_writer.line_count);
+    make_element_name("*LN ", catia_writer.line_count++, ident, width);
+    // The end nearer the model origin is the line's origin.
+    double d0 = start[0] * start[0] + start[1] * start[1] + start[2] * start[2];
+    double d1 = end[0] * end[0] + end[1] * end[1] + end[2] * end[2];
+    const double *o = d1 < d0 ? end : start;
+    const double *t = d1 < d0 ? start : end;
+    double dir[3] = {t[0] - o[0], t[1] - o[1], t[2] - o[2]};
+    double length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    double values[7] = {o[0], o[1], o[2], length, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) values[4 + i] = length > 0 ? dir[i] / length : 0;
+
+    int s = 0;
+    int saved_show = catia_writer.show;
+    if (catia_writer.solide != 3) {
+        if (catia_writer.solide > 0) catia_writer.show = 0;
+        s = write_line_records(ident, width, values, 0, &element[0]);
+        catia_writer.show = saved_show;
+    }
+    if (s == 0 && catia_writer.solide > 1) s = write_line_records(ident, width, values, catia_writer.solide, &element[1]);
+    *status = s;
+}
+
+int write_string_elements(int model, const Gco_string *string, int element[2])
+{
+    element[0] = -3;
+    for (int i = 0; i < string->nsections; ++i) {
+        const Gco_string_section &sec = string->sections[i];
+        int result = 0;
+        if (sec.npoints == 2) {
+            const double *a = sec.points, *b = sec.points + 3;
+            if (translator_options.debug_level == 4) print_progress_debug("DEBUG string data %f %f %f\n", a[0], a[1], a[2]);
+            double length = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                      (b[2] - a[2]) * (b[2] - a[2]));
+            if (length < 1e-7 * catia_writer.model_size) {
+                print_progress_error("Error - line length too small - %f\n", length);
+                return ELEMENT_TOO_SMALL;
+            }
+            write_line_element(model, a, 0, 0, b, element, &result);
+        } else {
+            // Degree 1 through the points, unit weights, knots 0 to n - 1.
+            std::vector<double> poles(size_t(sec.npoints) * 4, 1.0);
+            for (int k = 0; k < sec.npoints; ++k) memcpy(&poles[size_t(k) * 4], sec.points + k * 3, 3 * sizeof(double));
+            Gco_pcurve *curve = create_pcurve(GCO_CREATE_PCURVE_S, 1, sec.npoints, poles.data());
+            if (!curve) return -1;
+            result = create_catia_curve(model, curve, element);
+            free_pcurve(&curve);
+        }
+        if (result != 0) return result;
+    }
+    return 0;
+}

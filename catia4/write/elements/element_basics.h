@@ -1,0 +1,40 @@
+// The small services every CATIA V4 element creator stands on: identifiers,
+// record pointer lists, word access to the record files, layer, show, line
+// type and thickness of a written element, and the point and line elements.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "gco/entities.h"
+
+// Element basics' error codes.
+constexpr int ELEMENT_BAD_LAYER = 351;
+constexpr int ELEMENT_BAD_SHOW = 552;
+constexpr int ELEMENT_CANNOT_HIDE = 553;
+constexpr int ELEMENT_DATA_UNREAD = 901;
+constexpr int ELEMENT_FLAGS_UNREAD = 902;
+constexpr int ELEMENT_FLAGS_UNWRITTEN = 903;
+constexpr int ELEMENT_TOO_SMALL = 100;
+
+int make_element_name(const char *prefix, int number, char *out, int width);
+
+int add_record_pointer(int list, int32_t value);
+int32_t *grow_record_pointer_list(int list);
+
+// Word positions are 1-based 32-bit positions; the file position is kept.
+int read_file_word(FILE *file, const char *path, long position, void *word);
+int read_file_words(FILE *file, const char *path, long position, int count, void *words);
+int write_file_word(FILE *file, const char *path, long position, uint32_t value);
+int write_file_words(FILE *file, const char *path, long position, int count, const void *words);
+
+void set_current_layer(int model, int layer, int *error);
+void set_element_show(int model, int element, int show, int *error);
+void set_element_line_type(int model, int element, int line_type, int *error);
+void set_element_thickness(int model, int element, int thickness_class, int *error);
+int map_line_font(int font);
+
+void write_point_element(int model, const double point[3], int *element, int *status);
+void write_line_element(int model, const double start[3], int unused_a, int unused_b, const double end[3],
+                        int element[2], int *status);
+int write_string_elements(int model, const Gco_string *string, int element[2]);
