@@ -1,4 +1,4 @@
-// The uv extents of a face and the uv box of one uv curve, the tolerance comparison of two pcurves, the
+// The uv extents of a face, the tolerance comparison of two pcurves, the
 // addition of an edge to a vertex's list, the reversal of a face and the
 // length of a composite curve: small entity-level services shared by the
 // readers, the face copy, the repairs and the facetting preparation.
@@ -45,20 +45,6 @@ int face_uv_extents(const Gco_face *face, double *box)
     }
     if (!found) return -1;
     box[0] = umin, box[1] = vmin, box[2] = umax, box[3] = vmax;
-    return 0;
-}
-
-int get_pcurve_uv_box(const Gco_pcurve *uv_curve, double *box)
-{
-    if (!uv_curve || uv_curve->npoints < 1 || !uv_curve->points) return -1;
-    uv_control_point(uv_curve, 0, box);
-    box[2] = box[0], box[3] = box[1];
-    for (int i = 1; i < uv_curve->npoints; ++i) {
-        double uv[2];
-        uv_control_point(uv_curve, i, uv);
-        box[0] = std::min(box[0], uv[0]), box[2] = std::max(box[2], uv[0]);
-        box[1] = std::min(box[1], uv[1]), box[3] = std::max(box[3], uv[1]);
-    }
     return 0;
 }
 

@@ -114,8 +114,8 @@ void free_and_clear_by_hand(Gco_data *gco_data, int id)
     Gco_data &r = gco_data[id];
     free_entity_data(gco_data, id);
     r.entity = nullptr;
-    free_attributes(&r.attributes);
-    free_relations(&r.relations);
+    if (r.attributes) free_attributes(&r.attributes);
+    if (r.relations) free_relations(&r.relations);
     r.he_id = GCO_ID_VACANT;
     if (r.header) r.header->entity_type = 0;
 }

@@ -3,6 +3,7 @@
 // conversion.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
+#include "runtime/utils.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,23 +57,11 @@ int rotate_conic(const double m[][3], Gco_conic **conic)
 
 // ---- IEEE to IBM double ------------------------------------------------------------------------------------
 
-static uint32_t read_be32(const unsigned char *b)
-{
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-}
-
-static void write_be32(unsigned char *b, uint32_t v)
-{
-    b[0] = static_cast<unsigned char>(v >> 24);
-    b[1] = static_cast<unsigned char>(v >> 16);
-    b[2] = static_cast<unsigned char>(v >> 8);
-    b[3] = static_cast<unsigned char>(v);
-}
 
 void ieee_to_ibm_double_value(const unsigned char ieee[8], unsigned char ibm[8])
 {
-    uint32_t w = read_be32(ieee);
-    uint32_t lo = read_be32(ieee + 4);
+    uint32_t w = read_be32u(ieee);
+    uint32_t lo = read_be32u(ieee + 4);
     const bool negative = (w & 0x80000000u) != 0;
     w &= 0x7FFFFFFFu;
     if (w == 0) {

@@ -14,6 +14,8 @@
 // manages its own.
 #pragma once
 
+#include "runtime/run_state.h"
+
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
 
@@ -33,8 +35,7 @@ extern int rerere_entity_stats[RERERE_STATS_ROWS][3];
 // working map; owned by the driver (null outside a write).
 extern int *rerere_id_map;
 extern int rerere_error_count;    // failed entities and preparation steps
-extern int rerere_error_flag;     // 1 once any writer step reported an error
-extern int rerere_warning_flag;   // 1 once any writer step reported a warning
+// rerere_error_flag and rerere_warning_flag: the run-wide flags of runtime/run_state.h.
 extern int rerere_writing_group;  // 1 while the members of a standalone group are written
 
 // Clears every row and marks row 0 as in a write.

@@ -13,8 +13,6 @@
 int rerere_entity_stats[RERERE_STATS_ROWS][3];
 int *rerere_id_map = nullptr;
 int rerere_error_count = 0;
-int rerere_error_flag = 0;
-int rerere_warning_flag = 0;
 int rerere_writing_group = 0;
 
 void reset_rerere_entity_stats(void)

@@ -10,8 +10,13 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
+int rerere_error_flag = 0;
+int rerere_warning_flag = 0;
+
 void reset_runtime_state(void)
 {
+    rerere_error_flag = 0;
+    rerere_warning_flag = 0;
     // Frees the owned strings before the values go back to zero.
     set_core_option_defaults();
     translator_options = Translator_options{};

@@ -6,6 +6,11 @@
 // declared with their subsystems.
 #pragma once
 
+// The run's error and warning flags: 1 once any step of the run (the
+// RERERE writer, the B-rep repairs) reported an error or a warning.
+extern int rerere_error_flag;
+extern int rerere_warning_flag;
+
 // Options, progress switches and file, program identity, masks, the kept
 // start-up messages and the signal recovery frames to their start values;
 // an open progress file is closed.

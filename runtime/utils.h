@@ -1,11 +1,12 @@
 // Small routines on C strings and files that the read legs, the writers and
 // the reporting share: ASCII case conversion, splitting a path into its
 // directory, name and extension, copying one word of a pre-split line,
-// turning a list of numbers and ranges into flags, and two file tests.
-// None of them allocates memory.
+// turning a list of numbers and ranges into flags, two file tests, and the
+// big-endian words of the file formats. None of them allocates memory.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // ---- strings ----------------------------------------------------------------------
 // ASCII 'A'-'Z' to 'a'-'z' in place (other bytes unchanged); null is ignored.
@@ -38,3 +39,21 @@ int file_exists(const char *path);
 // The file's size in bytes from its status; 0 when path is null or the
 // status cannot be read. Sizes beyond the int range give INT_MAX.
 int file_size(const char *path);
+
+// ---- big-endian words ----------------------------------------------------------------
+// The files the legs read and write store their words most significant byte
+// first, whatever the machine; the caller has checked that the bytes are there.
+inline uint32_t read_be32u(const unsigned char *p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+inline int read_be32(const unsigned char *p) { return static_cast<int32_t>(read_be32u(p)); }
+inline unsigned read_be16u(const unsigned char *p) { return (unsigned{p[0]} << 8) | p[1]; }
+inline int read_be16(const unsigned char *p) { return static_cast<int16_t>(read_be16u(p)); }
+inline void write_be32(unsigned char *p, uint32_t value)
+{
+    p[0] = static_cast<unsigned char>(value >> 24);
+    p[1] = static_cast<unsigned char>(value >> 16);
+    p[2] = static_cast<unsigned char>(value >> 8);
+    p[3] = static_cast<unsigned char>(value);
+}

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ constexpr int STATUS_NOT_FOUND = -1;
 constexpr int STATUS_WRONG_RECORD = -2;
 constexpr int STATUS_NO_LOCATION = -10;
 
-int be16s(const unsigned char *p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
-
-int be32s(const unsigned char *p)
-{
-    return static_cast<int>((static_cast<unsigned>(p[0]) << 24) | (static_cast<unsigned>(p[1]) << 16) |
-                            (static_cast<unsigned>(p[2]) << 8) | p[3]);
-}
 
 // ---- records ---------------------------------------------------------------------------------------
 
@@ -69,7 +63,7 @@ int be32s(const unsigned char *p)
 int record_name_length(const Assembly_buffer &b, long long r)
 {
     if (r < 0 || r + 5 > b.records_end) return -1;
-    const int n = be16s(b.bytes + r + 3);
+    const int n = read_be16(b.bytes + r + 3);
     if (n < 0 || r + 5 + n > b.records_end) return -1;
     return n;
 }
@@ -86,7 +80,7 @@ long long name_end(const Assembly_buffer &b, long long r) { return r + 5 + recor
 bool counted_text(const Assembly_buffer &b, long long length_at, long long text_at, std::string *text)
 {
     if (length_at < 0 || length_at + 2 > b.records_end) return false;
-    const int n = be16s(b.bytes + length_at);
+    const int n = read_be16(b.bytes + length_at);
     if (n < 0 || text_at < 0 || text_at + n > b.records_end) return false;
     text->assign(reinterpret_cast<const char *>(b.bytes + text_at), static_cast<size_t>(n));
     return true;
@@ -149,7 +143,7 @@ int read_transformation(const Assembly_buffer &b, long long r, double transform[
         print_progress_error("%s", TO_TRANSFORMATION.wrong_message);
         return STATUS_WRONG_RECORD;
     }
-    const int count = std::min(std::max(be16s(b.bytes + n + 15), 0), 12);
+    const int count = std::min(std::max(read_be16(b.bytes + n + 15), 0), 12);
     if (n + 17 + 9LL * count > b.records_end) {
         print_progress_error("%s", TO_TRANSFORMATION.wrong_message);
         return STATUS_WRONG_RECORD;
@@ -163,7 +157,7 @@ int read_external_location(const Assembly_buffer &b, long long r, Assembly_compo
 {
     const long long n = name_end(b, r);
     if (n + 6 > b.records_end) return STATUS_WRONG_RECORD;
-    const long long end = n + be16s(b.bytes + n + 4);
+    const long long end = n + read_be16(b.bytes + n + 4);
     if (end < n + 39 || end > b.records_end) {
         print_progress_error("%s", TO_LOCATION.wrong_message);
         return STATUS_WRONG_RECORD;
@@ -244,14 +238,14 @@ long long token_length(const Assembly_buffer &b, long long p)
     const bool after_parameter = p > 0 && t[-1] == TOKEN_PARAMETER;
     long long length = 1;
     if (t[0] == TOKEN_ENTITY && !after_parameter) {
-        length = left >= 5 ? 5LL + be16s(t + 3) : 0;
+        length = left >= 5 ? 5LL + read_be16(t + 3) : 0;
     } else if (t[0] == TOKEN_LIST && !after_parameter) {
-        length = left >= 5 ? 5LL + 9LL * be16s(t + 3) : 0;
+        length = left >= 5 ? 5LL + 9LL * read_be16(t + 3) : 0;
     } else if (t[0] == TOKEN_PARAMETER && left >= 2) {
         switch (t[1]) {
         case PARAM_SKIP: length = 10; break;
         case PARAM_STRING:
-        case PARAM_BYTES: length = left >= 6 ? 6LL + be16s(t + 4) : 0; break;
+        case PARAM_BYTES: length = left >= 6 ? 6LL + read_be16(t + 4) : 0; break;
         case PARAM_OTHER_REFERENCE:
         case PARAM_REFERENCE: length = 6; break;
         case PARAM_BLOCK: length = 2; break;
@@ -490,7 +484,7 @@ Assembly_index read_assembly_index(const Assembly_buffer &buffer, long long tabl
     index.reserve(static_cast<size_t>(count));
     for (long long k = 0; k < count; ++k) {
         const unsigned char *e = buffer.bytes + table + k * INDEX_ENTRY;
-        index.push_back(Assembly_index_entry{static_cast<unsigned>(be32s(e)), be32s(e + 4), static_cast<int>(k)});
+        index.push_back(Assembly_index_entry{static_cast<unsigned>(read_be32(e)), read_be32(e + 4), static_cast<int>(k)});
     }
     // The first entry of a key in table order wins, as a scan would find it.
     std::stable_sort(index.begin(), index.end(),
@@ -513,14 +507,14 @@ long long find_assembly_reference(long long origin, const Assembly_index &index,
         }
         const unsigned char kind = bytes[p + 1];
         if (kind == PARAM_STRING || kind == PARAM_BYTES) {
-            if (p + 6 > end || be16s(bytes + p + 4) < 0) return 0;
-            p += 6 + be16s(bytes + p + 4);
+            if (p + 6 > end || read_be16(bytes + p + 4) < 0) return 0;
+            p += 6 + read_be16(bytes + p + 4);
         } else if (kind == PARAM_OTHER_REFERENCE) {
             p += 6;
         } else if (kind == PARAM_BLOCK) {
             if (p + 7 <= end && bytes[p + 2] == PARAM_STRING) {
-                if (be16s(bytes + p + 5) < 0) return 0;
-                p += 17 + be16s(bytes + p + 5);
+                if (read_be16(bytes + p + 5) < 0) return 0;
+                p += 17 + read_be16(bytes + p + 5);
             } else {
                 p += 1;
             }
@@ -530,7 +524,7 @@ long long find_assembly_reference(long long origin, const Assembly_index &index,
                 p += 6;
                 continue;
             }
-            const unsigned key = static_cast<unsigned>(be32s(bytes + p + 2));
+            const unsigned key = static_cast<unsigned>(read_be32(bytes + p + 2));
             auto it = std::lower_bound(index.begin(), index.end(), key,
                                        [](const Assembly_index_entry &e, unsigned k) { return e.key < k; });
             if (it == index.end() || it->key != key) {
@@ -592,8 +586,8 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
         print_progress_error("Error damaged assembly file %s\n", path);
         return -1;
     }
-    const long long l1 = be32s(bytes + HEADER_LENGTHS), l2 = be32s(bytes + HEADER_LENGTHS + 4),
-                    l3 = be32s(bytes + HEADER_LENGTHS + 8);
+    const long long l1 = read_be32(bytes + HEADER_LENGTHS), l2 = read_be32(bytes + HEADER_LENGTHS + 4),
+                    l3 = read_be32(bytes + HEADER_LENGTHS + 8);
     if (l1 < 0 || l2 < 0 || l3 < 0 || CODE_TEXT + l1 > size) {
         print_progress_error("Error damaged assembly file %s\n", path);
         return -1;
@@ -605,7 +599,7 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
         print_progress_error("Error damaged assembly file %s\n", path);
         return -1;
     }
-    const long long e = be32s(bytes + origin + 24);
+    const long long e = read_be32(bytes + origin + 24);
     const long long table = origin + 16 + e;
     if (e < 0 || table > size) {
         print_progress_error("Error damaged assembly file %s\n", path);

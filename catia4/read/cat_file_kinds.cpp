@@ -15,6 +15,7 @@
 
 #include "catia4/read/cat_model.h"
 #include "platform/platform.h"
+#include "runtime/utils.h"
 
 // ---- state ------------------------------------------------------------------------------------
 
@@ -44,11 +45,6 @@ struct Ses_state {
 
 Ses_state ses;
 
-int be32_at(const unsigned char *p)
-{
-    return static_cast<int>((static_cast<unsigned>(p[0]) << 24) | (static_cast<unsigned>(p[1]) << 16) |
-                            (static_cast<unsigned>(p[2]) << 8) | p[3]);
-}
 
 bool is_model_kind(int kind) { return kind == CAT_KIND_MODEL || kind == CAT_KIND_MVS_MODEL || kind == CAT_KIND_SESSION; }
 
@@ -80,7 +76,7 @@ template <typename Visit> int walk_blocks(Visit visit)
     if (int s = ses_read_cat_file(136, 6, h.word2)) return s;
     if (int s = ses_read_cat_file(320, 6, h.word3)) return s;
     if (int s = ses_read_cat_file(240, 4, word)) return s;
-    length = be32_at(word);
+    length = read_be32(word);
     long long position = 240;     // the current section's length record
     long long block_start = 0;
     bool first_section = true;    // of its block
@@ -101,16 +97,16 @@ template <typename Visit> int walk_blocks(Visit visit)
         int s = ses_read_cat_file(position, 4, word);
         if (s == -1) return 7;
         if (s) return s;
-        length = be32_at(word);
+        length = read_be32(word);
         if (length != -1) continue;
         s = ses_read_cat_file(position + RECORD, 4, word);
         if (s == -1) return 7;
         if (s) return s;
-        if (be32_at(word) == -1) return -3;
+        if (read_be32(word) == -1) return -3;
         block_start = position + RECORD;
         if ((s = ses_read_cat_file(block_start + RECORD, 6, h.word1)) != 0) return s == -1 ? 7 : s;
         if ((s = ses_read_cat_file(block_start + 3 * RECORD, 4, word)) != 0) return s == -1 ? 7 : s;
-        length = be32_at(word);
+        length = read_be32(word);
         position = block_start + 3 * RECORD;
         first_section = true;
         first_block = false;
@@ -122,7 +118,7 @@ int ira_word(int r, int w)
 {
     const int at = ses.kind == CAT_KIND_SESSION ? r + 1 : r - 1;
     if (at < 0 || at >= ses.nira || w < 0 || w >= 20) return 0;
-    return be32_at(ses.ira.data() + static_cast<size_t>(at) * RECORD + 4 * static_cast<size_t>(w));
+    return read_be32(ses.ira.data() + static_cast<size_t>(at) * RECORD + 4 * static_cast<size_t>(w));
 }
 
 // An owned copy of length bytes at offset inside an area; empty when the
@@ -236,7 +232,7 @@ int read_section_length(long long position, long long *size, long long *data_len
 {
     unsigned char word[4];
     if (int s = ses_read_cat_file(position - RECORD, 4, word)) return s;
-    const int length = be32_at(word);
+    const int length = read_be32(word);
     if (cat_debug_level == 30) std::printf("ses_get_block_length %lld %d %d\n", position, length, 0);
     if (!section_size(length, size)) return -2;
     *data_length = length > 0 ? length : 0;
@@ -410,13 +406,13 @@ long long ses_set_length(int which, long long value)
 int ses_be16(const Ses_record &record, size_t offset)
 {
     if (offset + 2 > record.size()) return 0;
-    return static_cast<int16_t>((record[offset] << 8) | record[offset + 1]);
+    return read_be16(record.data() + offset);
 }
 
 int ses_be32(const Ses_record &record, size_t offset)
 {
     if (offset + 4 > record.size()) return 0;
-    return be32_at(record.data() + offset);
+    return read_be32(record.data() + offset);
 }
 
 int ses_byte(const Ses_record &record, size_t offset)

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -65,14 +66,13 @@ struct Chain_marks {
     }
 };
 
-unsigned be16u(const unsigned char *p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
 
 // A counted text at offset (length at offset, text from offset + skip);
 // false when it does not lie inside the data.
 bool counted_text(const unsigned char *data, size_t size, size_t length_at, size_t text_at, std::string *text)
 {
     if (length_at + 2 > size) return false;
-    const size_t n = be16u(data + length_at);
+    const size_t n = read_be16u(data + length_at);
     if (text_at > size || n > size - text_at) return false;
     text->assign(reinterpret_cast<const char *>(data) + text_at, n);
     return true;
@@ -112,7 +112,7 @@ File_reference scan_file_reference(const unsigned char *data, size_t size)
     }
     if (file_found && file_at + 16 <= size) {
         const size_t f = file_at;
-        const size_t h = be16u(data + f + 14);
+        const size_t h = read_be16u(data + f + 14);
         std::string name, directory;
         if (counted_text(data, size, f + h + 22, f + h + 24, &name) &&
             counted_text(data, size, f + h + name.size() + 30, f + h + name.size() + 32, &directory)) {

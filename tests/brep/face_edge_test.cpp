@@ -557,3 +557,148 @@ TEST_F(FaceEdgeData, SlotSplitsKeepTheLoopInOrder)
     EXPECT_EQ(split_face_edge_slot(b.data(), face, 3, 0, 0.5, 1), -1);
     EXPECT_EQ(split_face_edge_slot(b.data(), m.edges[0], 0, 0, 0.5, 1), -1);
 }
+
+// ---- topology edits ----------------------------------------------------------------------------------------
+
+namespace {
+
+template <typename T> T *as(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+bool lists_edge(Test_block &b, int vertex, int edge)
+{
+    const Gco_vertex *v = as<Gco_vertex>(b, vertex);
+    return std::find(v->edgelist, v->edgelist + v->ncurves, edge) != v->edgelist + v->ncurves;
+}
+
+}  // namespace
+
+TEST_F(FaceEdgeData, MergeVerticesWithinTolerance)
+{
+    open_progress("merge.txt", false);
+    Test_block b;
+    const Brep_model m = build_box(b);
+    const int keep = m.vertices[0], drop = m.vertices[1];
+    as<Gco_vertex>(b, drop)->org[0] = 0.01;
+    const std::vector<int> before(as<Gco_vertex>(b, drop)->edgelist,
+                                  as<Gco_vertex>(b, drop)->edgelist + as<Gco_vertex>(b, drop)->ncurves);
+    EXPECT_EQ(merge_vertices(b.data(), keep, drop, 0.005), -1);
+    EXPECT_EQ(b.data()[drop].he_id, drop);
+    EXPECT_EQ(as<Gco_vertex>(b, keep)->ncurves, 3);
+    EXPECT_EQ(merge_vertices(b.data(), keep, keep, 0.0), 0);
+    ASSERT_EQ(merge_vertices(b.data(), keep, drop, 0.02), 0);
+    EXPECT_EQ(as<Gco_vertex>(b, keep)->ncurves, 6);
+    for (int e : before) {
+        EXPECT_TRUE(lists_edge(b, keep, e));
+        const Gco_edge *edge = as<Gco_edge>(b, e);
+        EXPECT_TRUE(edge->vertid[0] == keep || edge->vertid[1] == keep);
+        EXPECT_NE(edge->vertid[0], drop);
+        EXPECT_NE(edge->vertid[1], drop);
+    }
+    EXPECT_EQ(b.data()[drop].he_id, -1);
+    EXPECT_EQ(b.data()[drop].header->entity_type, 0);
+    // Vertices of different solids are never merged.
+    as<Gco_vertex>(b, m.vertices[2])->solid = 99;
+    EXPECT_EQ(merge_vertices(b.data(), keep, m.vertices[2], 10.0), -1);
+    EXPECT_EQ(merge_vertices(b.data(), keep, m.edges[0], 10.0), -1);
+}
+
+TEST_F(FaceEdgeData, RemovingABoxFaceOpensTheSolid)
+{
+    open_progress("remove_face.txt", false);
+    Test_block b;
+    const Brep_model m = build_box(b);
+    const int face = m.faces[1];
+    std::vector<int> edges(as<Gco_face>(b, face)->edgeptr, as<Gco_face>(b, face)->edgeptr + 4);
+    const int surface = as<Gco_face>(b, face)->surfid;
+    ASSERT_EQ(remove_face_from_solid(b.data(), face), 0);
+    for (int e : edges) {
+        const Gco_edge *edge = as<Gco_edge>(b, e);
+        ASSERT_NE(edge, nullptr);
+        EXPECT_EQ(edge->nface, 1);
+        EXPECT_NE(edge->faceid[0], face);
+        EXPECT_EQ(edge->faceid[1], -1);
+    }
+    const Gco_brep *solid = as<Gco_brep>(b, m.solid);
+    EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_OPEN_SOLID);
+    EXPECT_EQ(solid->complet, 1);
+    ASSERT_EQ(solid->nfaces[0], 5);
+    EXPECT_EQ(std::count(solid->faceid, solid->faceid + 5, face), 0);
+    EXPECT_EQ(b.data()[face].he_id, -1);
+    EXPECT_EQ(b.data()[surface].he_id, -1);
+    // The removed face is no longer a face of it.
+    EXPECT_EQ(remove_face_from_solid(b.data(), face), -1);
+    EXPECT_EQ(remove_face_from_solid(b.data(), m.edges[0]), -1);
+    as<Gco_face>(b, m.faces[2])->solid = m.edges[0];
+    EXPECT_EQ(remove_face_from_solid(b.data(), m.faces[2]), -2);
+}
+
+TEST_F(FaceEdgeData, RemoveFaceDomainOutOfRange)
+{
+    open_progress("domain.txt", false);
+    Test_block b;
+    const Brep_model m = build_cone_with_apex(b);
+    Gco_face *f = as<Gco_face>(b, m.faces[0]);
+    EXPECT_EQ(remove_face_domain(2, &f, b.data()), -3);
+    EXPECT_EQ(f->ndom, 2);
+    const std::string text = progress_text();
+    const size_t first = text.find("Error - face domain removal is required for a non");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("existing face domain\n", first), std::string::npos);
+    ASSERT_EQ(remove_face_domain(0, &f, b.data()), 0);
+    EXPECT_EQ(f->ndom, 1);
+    EXPECT_EQ(f->nedges[0], 1);
+    EXPECT_EQ(f->edgeptr[0], -m.vertices[1]);
+}
+
+TEST_F(FaceEdgeData, SeamUsedTwiceSplitsTheCylinderLoop)
+{
+    open_progress("double_edge.txt", false);
+    Test_block b;
+    const Brep_model m = build_cylinder(b);
+    const int seam = m.edges[0], side = m.faces[0];
+    ASSERT_EQ(generate_face_edge_data(b.data(), side), 0);
+    const int seam_curve = as<Gco_edge>(b, seam)->curvid;
+    ASSERT_EQ(remove_double_edge(b.data(), seam), 0);
+    const Gco_face *f = as<Gco_face>(b, side);
+    ASSERT_EQ(f->ndom, 2);
+    EXPECT_EQ(f->nedges[0], 1);
+    EXPECT_EQ(f->nedges[1], 1);
+    EXPECT_EQ(f->edgeptr[0], m.edges[1]);
+    EXPECT_EQ(f->edgeptr[1], m.edges[2]);
+    EXPECT_NE(f->edgecurve[0], nullptr);
+    EXPECT_NE(f->edgecurve[1], nullptr);
+    EXPECT_EQ(b.data()[seam].he_id, -1);
+    EXPECT_EQ(b.data()[seam_curve].he_id, seam_curve);
+    for (int v : m.vertices) {
+        EXPECT_FALSE(lists_edge(b, v, seam));
+        EXPECT_EQ(as<Gco_vertex>(b, v)->ncurves, 1);
+    }
+    // Gone from the face, the edge is no double edge any more.
+    EXPECT_EQ(remove_double_edge(b.data(), seam), -1);
+    EXPECT_EQ(remove_double_edge(b.data(), m.edges[1]), -1);
+}
+
+TEST_F(FaceEdgeData, RemovingTheBottomCircleTakesItsCap)
+{
+    open_progress("remove_edge.txt", false);
+    Test_block b;
+    const Brep_model m = build_cylinder(b);
+    const int circle = m.edges[1], side = m.faces[0], cap = m.faces[1];
+    const int curve = as<Gco_edge>(b, circle)->curvid;
+    // The vertex to drop must be one of the edge's.
+    EXPECT_EQ(remove_edge_from_topology(b.data(), circle, m.vertices[1]), -1);
+    ASSERT_EQ(remove_edge_from_topology(b.data(), circle, m.vertices[0]), 0);
+    EXPECT_EQ(b.data()[cap].he_id, -1);
+    EXPECT_EQ(b.data()[circle].he_id, -1);
+    EXPECT_EQ(b.data()[curve].he_id, -1);
+    const Gco_face *f = as<Gco_face>(b, side);
+    ASSERT_EQ(f->nedges[0], 3);
+    EXPECT_EQ(f->edgeptr[0], m.edges[0]);
+    EXPECT_EQ(f->edgeptr[1], m.edges[2]);
+    EXPECT_EQ(f->edgeptr[2], m.edges[0]);
+    EXPECT_FALSE(lists_edge(b, m.vertices[0], circle));
+    EXPECT_TRUE(lists_edge(b, m.vertices[0], m.edges[0]));
+    const Gco_brep *solid = as<Gco_brep>(b, m.solid);
+    EXPECT_EQ(solid->nfaces[0], 2);
+    EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_OPEN_SOLID);
+}

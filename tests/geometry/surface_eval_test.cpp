@@ -5,6 +5,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/surface_eval.h"
+#include "tests/support/surface_builders.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-
-// One record of a block holding a surface, with its own header.
-struct Surface_record {
-    Gco_entity_header header{};
-    Gco_data data{};
-    Surface_record(int type, void *entity)
-    {
-        header.entity_type = static_cast<signed char>(type);
-        data.he_id = 0;
-        data.header = &header;
-        data.entity = entity;
-    }
-};
 
 void expect_surface_vec(const double *actual, const std::vector<double> &expected, double tol, const std::string &what)
 {

@@ -13,7 +13,6 @@
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
-#include "tests/rerere/driver_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
 
@@ -45,7 +44,7 @@ int add_edge(Test_block &b, int curve, int face0, int face1)
 
 }  // namespace
 
-using Curve_prep = Rerere_driver_fixture;
+using Curve_prep = Rerere_fixture;
 
 TEST_F(Curve_prep, ZeroLengthSegmentsAreRemoved)
 {

@@ -11,7 +11,7 @@
 #include "rerere/driver.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
-#include "tests/rerere/driver_fixture.h"
+#include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::string tag(Test_block &b, int id)
 
 }  // namespace
 
-using Groups = Rerere_driver_fixture;
+using Groups = Rerere_fixture;
 
 TEST_F(Groups, NestsTwoDeepAreDetachedAndGatheredUnderDb)
 {

@@ -14,7 +14,6 @@
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
-#include "tests/rerere/driver_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
 
@@ -49,7 +48,7 @@ int add_two_span_curve(Test_block &b, bool turn)
 
 }  // namespace
 
-using Model_prep = Rerere_driver_fixture;
+using Model_prep = Rerere_fixture;
 
 TEST_F(Model_prep, FreeSlotsLayersAndAwkwardConics)
 {

@@ -1,9 +1,11 @@
-// A fixture for the RERERE writer's tests: morvelt's option defaults, a
-// text progress file, fresh writer globals, a model block, and a database
-// open in a scratch directory that a test writes into (each write inside a
-// transaction, as the driver does), saves, and loads back through the
-// database layer to look at what was stored. Builders make the gco entities
-// the writers take.
+// The fixture of the RERERE writer's and write driver's tests: morvelt's
+// option defaults with the application identity texts that write_rerere
+// takes over, a text progress file, fresh writer globals and a model block.
+// The writers' tests write into a database open in a scratch directory
+// (each write inside a transaction, as the driver does), save it and load it
+// back through the database layer; the driver's tests run write_rerere on
+// the model into a file of its own and load that back. Builders make the gco
+// entities the writers take.
 #pragma once
 
 #include <memory>
@@ -35,7 +37,25 @@ protected:
     DbasisDatabase *save_and_reload(bool ascii = false);
     // What the progress file holds so far.
     std::string progress() { return progress_text(); }
-    std::string database_path() const { return scratch_file("model.rerere"); }
+    std::string database_path() const { return scratch_file("writer.rerere"); }
+
+    // ---- the write driver
+    // write_rerere on the model into the output path, with the write lines
+    // of the progress file on; its result.
+    int write();
+    // The written output loaded back; null after a failed assertion.
+    DbasisDatabase *load();
+    std::string output_path() const { return scratch_file("model.rerere"); }
+    // The number of times text occurs in the progress file.
+    int count_in_progress(const std::string &text);
+    // The rerere id of the success line of the gco id ("gco id %d type %s
+    // written as rerere id #%d"); -1 when there is none.
+    int written_id_of(int gco_id);
+    // The standalone entities of the loaded database that are not groups,
+    // in number order.
+    std::vector<DbasisEntity> entities_of(DbasisDatabase *db);
+    // The members of a database group, in order.
+    std::vector<DbasisEntity> members_of(const DbasisRelPtr &group);
 
     Test_block model;
     DbasisMApplication app{nullptr, DbasisAllocationScheme(0), "morvelt", "Korvale Solutions Limited", "27.0.001",
@@ -44,6 +64,8 @@ protected:
     DbasisEntry entry;
 
 private:
+    // A second application, as a reading program would open the file.
+    DbasisDatabase *open_with_reader(const std::string &path);
     std::unique_ptr<DbasisMApplication> reader;
 };
 
@@ -65,3 +87,10 @@ int add_comp_crv(Test_block &b, const std::vector<int> &members, double toleranc
 void set_colour(Test_block &b, int id, int red, int green, int blue);
 // Adds a text attribute of the code and name.
 void add_text(Test_block &b, int id, int code, const char *name, const char *text);
+// A record's layer and TAG name.
+void set_layer(Test_block &b, int id, int layer);
+void set_tag(Test_block &b, int id, const char *name);
+// A group of the members (whose usage becomes 'g'), itself standalone.
+int add_group(Test_block &b, const std::vector<int> &members, const char *name);
+// A plane at the origin spanned by x and y.
+int add_xy_plane(Test_block &b);

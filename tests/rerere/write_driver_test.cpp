@@ -14,7 +14,6 @@
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "tests/rerere/driver_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
 
@@ -41,7 +40,7 @@ std::string file_head(const std::string &path, size_t n)
 
 }  // namespace
 
-using Write_driver = Rerere_driver_fixture;
+using Write_driver = Rerere_fixture;
 
 TEST_F(Write_driver, WritesWireframeWithNamesLayersAndOneLinePerEntity)
 {

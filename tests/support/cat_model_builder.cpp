@@ -415,7 +415,10 @@ Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
     if (def.with_trasfc) subrecords.push_back(cat_reals_subrecord(2, std::vector<double>(def.trasfc.begin(), def.trasfc.end()), m.mvs));
     if (!def.placement.empty()) subrecords.push_back(cat_reals_subrecord(34, def.placement, m.mvs));
     if (!def.definition_in_continuation) subrecords.push_back(definition);
-    const Cat_elem_ref primitive = cat_add_element(m, 232, def.subtype, 2, subrecords);
+    const int links = std::max(2, static_cast<int>(def.contour_curves.size()));
+    const Cat_elem_ref primitive = cat_add_element(m, 232, def.subtype, links, subrecords);
+    for (size_t k = 0; k < def.contour_curves.size(); ++k)
+        cat_set_link(m, primitive.index, static_cast<int>(k) + 1, def.contour_curves[k]);
     if (def.colour > 0) cat_set_index_graphics(m, primitive.index, 0x84, static_cast<unsigned>(def.colour));
     if (def.referenced > 0) cat_set_link(m, primitive.index, 1, def.referenced);
     if (def.definition_in_continuation) {
@@ -458,6 +461,19 @@ Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, i
         break;
     case 24: half(10, 2, first); break;
     default: break;
+    }
+    return d;
+}
+
+Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::vector<int> &counts,
+                               const std::array<double, 3> &sweep, const std::array<double, 4> &limit1,
+                               const std::array<double, 4> &limit2, int mvs)
+{
+    Cat_bytes d = cat_contour_definition(4, plane, 1, counts, mvs);
+    for (size_t k = 0; k < 3; ++k) cat_put_real(d, 24 + 8 * k, sweep[k], mvs);
+    for (size_t k = 0; k < 4; ++k) {
+        cat_put_real(d, 48 + 8 * k, limit1[k], mvs);
+        cat_put_real(d, 80 + 8 * k, limit2[k], mvs);
     }
     return d;
 }

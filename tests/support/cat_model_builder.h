@@ -182,6 +182,8 @@ struct Cat_primitive_def {
     // When not empty, the raw data of sub-record 14 in place of the doubles
     // (contour primitives lay out words and halves of their own).
     Cat_bytes definition_bytes;
+    // INDEX pointers of the contour curves, named by INDEX words 10 on.
+    std::vector<int> contour_curves;
 };
 Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def);
 // The contour definition of a contour primitive of the given form (its
@@ -194,6 +196,11 @@ Cat_elem_ref cat_add_primitive(Cat_model_image &m, const Cat_primitive_def &def)
 // positions are written by the caller with cat_put_real at 4 * word).
 Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, int iclos,
                                  const std::vector<int> &counts, int mvs, int words = 40);
+// A prism's definition: the contour (form 4) with the sweep vector at word 6
+// and the two limit plane equations at words 12 and 20.
+Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::vector<int> &counts,
+                               const std::array<double, 3> &sweep, const std::array<double, 4> &limit1,
+                               const std::array<double, 4> &limit2, int mvs);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);

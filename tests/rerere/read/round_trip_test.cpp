@@ -13,7 +13,6 @@
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "tests/rerere/rerere_fixture.h"
-#include "tests/rerere/driver_fixture.h"
 #include "tests/rerere/read/read_fixture.h"
 #include "tests/support/block_builder.h"
 
