@@ -26,6 +26,9 @@ constexpr int STARTPART_BAD_OPTION = 8;
 // against the platform of the mvs option as it is now; closed again on
 // results other than STARTPART_VALID and STARTPART_WRONG_PLATFORM.
 int stp_open(const char *path);
+// 1 when the start part file exists and can be read; else 0 after the
+// message that says which.
+int startpart_file_readable(const char *path);
 // Closes an open start part; 1 when none was open, else 0.
 int stp_close(void);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 
 Catia_writer catia_writer;
@@ -49,4 +50,5 @@ void reset_catia_write_state(void)
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
     tgid_map_free();
+    reset_startpart_state();
 }

@@ -412,16 +412,7 @@ void parse_startpart(Word_list &s, const Option_row &)
         screen_message("STARTPART option specified with no filename\n");
         return;
     }
-    if (!plat_path_exists(v)) {
-        print_screen_message("Error STARTPART %s doesn't exist\n", v);
-        print_progress_error("Error STARTPART %s doesn't exist\n", v);
-        return;
-    }
-    if (!file_exists(v)) {
-        print_screen_message("Error User cannot read STARTPART %s\n", v);
-        print_progress_error("Error User cannot read STARTPART %s\n", v);
-        return;
-    }
+    if (!startpart_file_readable(v)) return;
     switch (stp_open(v)) {
     case STARTPART_VALID:
         if (copy_startpart_text(wo.startpart, v, "startpart")) consume_option_value(s);

@@ -2,14 +2,15 @@
 // and a chain by gco id; the element records are chained by element number
 // once at the end of the run. Entities usually arrive in gco-id order, which
 // makes the walks from slot 0 quadratic, so an index by gco id gives the
-// same stop entry in log time, and the sort groups records by number so that
+// same stop entry in log time, and the sort orders records by number so that
 // the chain order (equal numbers included) comes out as the walk would give.
 #include "catia4/write/driver/tgid_map.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "runtime/options.h"
 
@@ -22,6 +23,13 @@ std::map<int, Tgid_entry *> &gco_index()
 {
     static std::map<int, Tgid_entry *> index;
     return index;
+}
+
+// The element numbers of the sorted array, for searches that touch no record.
+std::vector<int> &sorted_numbers()
+{
+    static std::vector<int> numbers;
+    return numbers;
 }
 
 bool map_on() { return translator_options.validate != 0; }
@@ -37,9 +45,19 @@ bool grow_entries()
     Tgid_map &m = catia_tgid_map;
     bool creating = m.entries == nullptr;
     int n_new = m.n_alloc + 10;
-    Tgid_entry **grown = nullptr;
-    if (tgid_map_fail_next_growth) tgid_map_fail_next_growth = 0;
-    else grown = static_cast<Tgid_entry **>(realloc(m.entries, sizeof(Tgid_entry *) * n_new));
+    // The slots grow by 10; the array under them doubles, so that a run of
+    // many entities does not copy it over and over.
+    static int capacity = 0;
+    if (creating) capacity = 0;
+    Tgid_entry **grown = m.entries;
+    if (tgid_map_fail_next_growth) {
+        tgid_map_fail_next_growth = 0;
+        grown = nullptr;
+    } else if (n_new > capacity) {
+        int wanted = std::max(n_new, 2 * capacity);
+        grown = static_cast<Tgid_entry **>(realloc(m.entries, sizeof(Tgid_entry *) * size_t(wanted)));
+        if (grown) capacity = wanted;
+    }
     if (!grown) {
         printf(creating ? "Error in malloc of catia_tgid_map\n" : "Error in realloc of catia_tgid_map\n");
         return false;
@@ -119,7 +137,10 @@ Tgid_entry *tgid_map_new_entry(int gco_id, int jele)
     if (!e) return nullptr;
     e->gco_id = gco_id;
     ++m.n_entries;
-    gco_index()[gco_id] = e;
+    auto &index = gco_index();
+    // Entities mostly arrive in gco-id order: insert at the end in constant time.
+    if (index.empty() || index.rbegin()->first < gco_id) index.emplace_hint(index.end(), gco_id, e);
+    else index[gco_id] = e;
     tgid_entry_add_jele(e, jele);
     return e;
 }
@@ -129,6 +150,8 @@ Tgid_entry *tgid_map_find_entry(int gco_id)
     const Tgid_map &m = catia_tgid_map;
     if (m.n_entries == 0) return nullptr;
     auto &index = gco_index();
+    // Above every entry (the usual arrival): the walk ends at the highest.
+    if (index.rbegin()->first < gco_id) return index.rbegin()->second;
     auto it = index.lower_bound(gco_id);
     if (it != index.end() && it->first == gco_id) return it->second;
     // The walk from slot 0 stops on the near side of the wanted id.
@@ -237,28 +260,27 @@ void tgid_map_sort_elements(void)
     m.head = nullptr;
     // Linking walks from the first record linked (start value s): a number
     // below s goes before the records of equal number, a number at or above
-    // s goes just before the last of them, else it opens its own group.
-    std::map<int, std::deque<Tgid_element *>> groups;
-    bool started = false;
-    int start = 0;
-    int total = 0;
+    // s goes just before the last of them, else it opens its own group. So
+    // a run of equal numbers below s is in reverse arrival order, and one at
+    // or above s in arrival order with its first arrival moved to the end.
+    std::vector<Tgid_element *> order;
     for (int i = 0; i < m.n_entries; ++i) {
         const Tgid_entry *e = m.entries[i];
         if (!e) continue;
-        for (int k = 0; k < e->n_elements; ++k) {
-            Tgid_element *r = e->elements[k];
-            auto &group = groups[r->jele];
-            if (!started) {
-                started = true;
-                start = r->jele;
-                group.push_back(r);
-            } else if (r->jele < start || group.empty()) {
-                group.push_front(r);
-            } else {
-                group.insert(group.end() - 1, r);
-            }
-            ++total;
+        order.insert(order.end(), e->elements, e->elements + e->n_elements);
+    }
+    const int total = int(order.size());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Tgid_element *a, const Tgid_element *b) { return a->jele < b->jele; });
+    const int start = total ? m.entries[0]->elements[0]->jele : 0;
+    for (int i = 0; i < total;) {
+        int j = i + 1;
+        while (j < total && order[size_t(j)]->jele == order[size_t(i)]->jele) ++j;
+        if (j - i > 1) {
+            if (order[size_t(i)]->jele < start) std::reverse(order.begin() + i, order.begin() + j);
+            else std::rotate(order.begin() + i, order.begin() + i + 1, order.begin() + j);
         }
+        i = j;
     }
     m.last_jele = -1;
     m.last_position = -1;
@@ -266,14 +288,15 @@ void tgid_map_sort_elements(void)
     m.sorted = static_cast<Tgid_element **>(malloc(sizeof(Tgid_element *) * total));
     if (!m.sorted) return;
     Tgid_element *prev = nullptr;
-    for (auto &g : groups) {
-        for (Tgid_element *r : g.second) {
-            r->lower = prev;
-            r->higher = nullptr;
-            if (prev) prev->higher = r;
-            m.sorted[m.n_sorted++] = r;
-            prev = r;
-        }
+    auto &numbers = sorted_numbers();
+    numbers.clear();
+    for (Tgid_element *r : order) {
+        r->lower = prev;
+        r->higher = nullptr;
+        if (prev) prev->higher = r;
+        m.sorted[m.n_sorted++] = r;
+        numbers.push_back(r->jele);
+        prev = r;
     }
     m.head = m.sorted[0];
 }
@@ -283,13 +306,10 @@ int tgid_map_search_jele(int jele)
     Tgid_map &m = catia_tgid_map;
     if (!m.sorted) return 0;
     if (jele == m.last_jele) return m.last_position;
-    int lo = 0, hi = m.n_sorted;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (m.sorted[mid]->jele < jele) lo = mid + 1;
-        else hi = mid;
-    }
-    if (lo >= m.n_sorted || m.sorted[lo]->jele != jele) return -1;
+    const auto &numbers = sorted_numbers();
+    if (int(numbers.size()) != m.n_sorted) return -1;
+    int lo = int(std::lower_bound(numbers.begin(), numbers.end(), jele) - numbers.begin());
+    if (lo >= m.n_sorted || numbers[size_t(lo)] != jele) return -1;
     m.last_jele = jele;
     m.last_position = lo;
     return lo;
@@ -353,6 +373,7 @@ void tgid_map_free(void)
     free(m.sorted);
     m = Tgid_map{nullptr, 0, 0, nullptr, 0, nullptr, -1, -1};
     gco_index().clear();
+    sorted_numbers().clear();
     tgid_map_fail_next_growth = 0;
 }
 

@@ -9,3 +9,31 @@ void print_model_write_report(const char *name, int entities, int status, int re
 // Removes the five temporary record files unless tmp_files keeps them; 0, or
 // 98 when any removal failed.
 int remove_temp_record_files(void);
+
+#include "gco/gco.h"
+
+// Index of the last directory separator ('/' or '\\') in text; -1 when there
+// is none or text is null.
+int last_dir_separator(const char *text);
+
+// One model file from the block: -1 the file cannot be allocated, -2 the
+// model cannot be created, else 0 (the outcome goes to the write report).
+int write_catia_model(const char *path, char *title, double model_dimension, int kind, int detail_switch,
+                      GCO_block_struct *block, int *written, int *errors, int *replaced);
+int write_ditto_subpart(const char *model_name, char *title, double model_dimension, int *written, int *errors,
+                        GCO_block_struct *block, int detail, const double matrix[3][3], double scale,
+                        int *subpart_count, int *replaced);
+
+// Preparation of the block, in the order the entry runs them.
+int prep_faces_initial(GCO_block_struct *block);
+int prep_curves_and_tolerances(GCO_block_struct *block);
+int prep_solids_to_facets(GCO_block_struct *block);
+int prep_faces_catia(GCO_block_struct *block);
+int prep_planar_solids(GCO_block_struct *block);
+int fix_solide_catia(GCO_block_struct *block);
+int prep_convert_surfaces(GCO_block_struct *block);
+int prep_layers(GCO_block_struct *block);
+int read_noshow_file(const char *path, GCO_block_struct *block);
+
+// The model dimension and facet tolerance of step 11 for unit factor u.
+double settle_model_dimension(double u);

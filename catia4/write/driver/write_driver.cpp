@@ -1,0 +1,260 @@
+// The entry of the CATIA V4 write leg: name limits, side files, start part,
+// unit-dependent settings, the preparation steps in their fixed order, the
+// writing of the model and the write report.
+#include "catia4/write/driver/write_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catia4/write/catia_write.h"
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/startpart.h"
+#include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/write_options.h"
+#include "gco/topology.h"
+#include "platform/platform.h"
+#include "reports/reports.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+#include "runtime/utils.h"
+
+namespace {
+
+void screen_and_progress_error(const std::string &message)
+{
+    // The progress file takes the leading newline as its own line.
+    print_screen_message("%s", message.c_str());
+    print_progress_error("\n");
+    print_progress_error("%s", message.c_str() + (message[0] == '\n' ? 1 : 0));
+}
+
+// Index of the last '.' after s, or the end of the name.
+int extension_start(const char *name, int s)
+{
+    const char *dot = strrchr(name + s + 1, '.');
+    return dot ? int(dot - name) : int(strlen(name));
+}
+
+// The output name limits; -1 when a limit is exceeded.
+int check_output_name(char *name)
+{
+    const int mode = catia_write_options.file_type;
+    int s = last_dir_separator(name);
+    if (mode == CATIA_FILE_SESSION && s > 44) {
+        name[s] = '\0';
+        screen_and_progress_error(std::string("\nError: Unable to create session file because directory\n        ") +
+                                  name + "\n       exceeds CATIA limit (44 chars)\n");
+        return -1;
+    }
+    int e = extension_start(name, s);
+    if (mode == CATIA_FILE_PS_ASSY) {
+        str_to_lower(name);
+    } else if (mode == CATIA_FILE_SESSION) {
+        for (int i = s + 1; i < e; ++i)
+            if (name[i] >= 'a' && name[i] <= 'z') name[i] = char(name[i] - 'a' + 'A');
+    }
+    if (e - s > 80) {
+        screen_and_progress_error(std::string("\nError: file name exceeds CATIA 80 character limit\n       ") + name +
+                                  "\n");
+        return -1;
+    }
+    return 0;
+}
+
+// The start part named by startpartprefix, opened and reported.
+void settle_start_part(double u)
+{
+    const Catia_write_options &wo = catia_write_options;
+    if (wo.startpart[0] || !wo.startpartprefix[0]) return;
+    std::string name = std::string(wo.startpartprefix) + "_" + (std::fabs(u - 25.4) < 0.5 ? "in.model" : "mm.model");
+    const char *n = name.c_str();
+    if (!startpart_file_readable(n)) return;
+    int result = stp_open(n);
+    if (result == STARTPART_VALID) {
+        print_progress_opts("\nUsing start part %s\n", n);
+        return;
+    }
+    char text[STARTPART_SIZE + 64];
+    switch (result) {
+    case STARTPART_NO_PATH: snprintf(text, sizeof text, "Error STARTPART %s not defined\n", n); break;
+    case STARTPART_OPEN_FAILED: snprintf(text, sizeof text, "Error failed to open STARTPART %s\n", n); break;
+    case STARTPART_HEADER_FAILED: snprintf(text, sizeof text, "Error failed to read STARTPART %s\n", n); break;
+    case STARTPART_WRONG_PLATFORM: snprintf(text, sizeof text, "Error STARTPART not valid format\n"); break;
+    case STARTPART_BAD_OPTION: snprintf(text, sizeof text, "Error STARTPART not valid option\n"); break;
+    default: snprintf(text, sizeof text, "Error reading STARTPART %s\n", n); break;
+    }
+    print_screen_message("\n%s", text);
+    if (result == STARTPART_NO_PATH) print_progress_error("\n");
+    else print_progress_opts("\n");
+    print_progress_continue("%s", text);
+    if (result == STARTPART_WRONG_PLATFORM) stp_close();
+}
+
+}  // namespace
+
+int startpart_file_readable(const char *path)
+{
+    if (!plat_path_exists(path)) {
+        print_screen_message("Error STARTPART %s doesn't exist\n", path);
+        print_progress_error("Error STARTPART %s doesn't exist\n", path);
+        return 0;
+    }
+    if (!file_exists(path)) {
+        print_screen_message("Error User cannot read STARTPART %s\n", path);
+        print_progress_error("Error User cannot read STARTPART %s\n", path);
+        return 0;
+    }
+    return 1;
+}
+
+int last_dir_separator(const char *text)
+{
+    if (!text) return -1;
+    const char *p = strrchr(text, '/');
+    const char *q = strrchr(text, '\\');
+    if (q && (!p || q > p)) p = q;
+    return p ? int(p - text) : -1;
+}
+
+double settle_model_dimension(double u)
+{
+    Catia_write_options &wo = catia_write_options;
+    double dimension;
+    if (std::fabs(u - 25.4) < 0.5) {
+        dimension = translator_options.smart ? 100.0 : 400.0;
+        if (wo.soltol < 0) wo.soltol = std::fabs(u - 25.4) < 0.1 ? 0.01 : 0.25 / u;
+    } else {
+        dimension = (translator_options.smart ? 2540.0 : 10000.0) / u;
+        if (wo.soltol < 0) wo.soltol = std::fabs(u - 1.0) < 0.1 ? 0.25 : 0.25 / u;
+    }
+    double value = 0;
+    int kind = 0;
+    if (wo.mdim == MDIM_ON && wo.mdim_value > 0) {
+        value = wo.mdim_value;
+        kind = wo.mdim_unit == MDIM_UNIT_MM || wo.mdim_unit == MDIM_UNIT_INCH ? wo.mdim_unit : 0;
+    } else if (stp_is_open() && startpart.dimension_from_startpart && startpart.model_dimension > 0) {
+        value = startpart.model_dimension;
+        kind = startpart.metric ? 1 : startpart.inch ? 2 : 0;
+        if (kind && std::fabs(startpart.units - u) > 1e-6) {
+            const char *unit = kind == 1 ? "mm" : "inch";
+            print_screen_message("\nWarning: Start part units of %s inconsistent with model !\n\n", unit);
+            print_progress_warn("\n");
+            if (kind == 1) print_progress_warn("Warning: Start part units of mm inconsistent with model !\n\n");
+            else print_progress_warn("Warning: Start part units of inch inconsistent with model !\n");
+            print_progress_warn("\n");
+        }
+    }
+    if (value > 0) {
+        if (kind == 1) dimension = std::fabs(u - 1.0) < 1e-7 ? value : value / u;
+        else if (kind == 2) dimension = std::fabs(u - 25.4) < 1e-7 ? value : value * 25.4 / u;
+        else dimension = value;
+    }
+    if (wo.surfopt && wo.surfopt_tol < 0) wo.surfopt_tol = 0.001 / u;
+    const int scaled[] = {DISPLAY_FACE, DISPLAY_SKIN, DISPLAY_SURFACE, DISPLAY_VOLUME};
+    for (int k : scaled)
+        for (double &v : catia_standard_values[k]) v /= u;
+    return dimension;
+}
+
+int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
+{
+    Catia_write_options &wo = catia_write_options;
+    Translator_options &o = translator_options;
+    open_feature_audit_file();
+    int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
+    FILE *props = nullptr, *fcp = nullptr;
+    auto close_side_files = [&] {
+        if (props) fclose(props);
+        if (fcp) fclose(fcp);
+        if (feature_audit_file) fclose(feature_audit_file);
+        feature_audit_file = nullptr;
+        props = fcp = nullptr;
+    };
+    if (o.validate)
+        for (int i = 0; i < gco_block->num_ents; ++i) gco_block->gco_data[i].tg_id = -2;
+
+    std::string name_copy(output_path ? output_path : "");
+    name_copy.reserve(name_copy.size() + 10);
+    std::vector<char> name(name_copy.begin(), name_copy.end());
+    name.push_back('\0');
+    const double u = o.units > 0 ? o.units : 1.0;
+    // Side files take the output name up to its last '.' (not its first character).
+    const char *dot = name.size() > 2 ? strrchr(name.data() + 1, '.') : nullptr;
+    if (dot) {
+        std::string base(name.data(), size_t(dot - name.data()));
+        if (o.gvp && (props = fopen((base + ".props").c_str(), "wb"))) fprintf(props, "%g Units\n", u);
+        if (o.surf_check) fcp = fopen((base + ".fcp").c_str(), "wb");
+    }
+    if (check_output_name(name.data()) != 0) {
+        close_side_files();
+        return -1;
+    }
+    if (wo.mvs && entmask[MASK_DRAFT] > 0) {
+        screen_and_progress_error("\nCreation of MVS 2D is not allowed defaulting to AIX\n\n");
+        wo.mvs = 0;
+    }
+    entmask[MASK_BREP] = wo.solidm ? 0 : 1;
+
+    settle_start_part(u);
+
+    if (const char *env = getenv("PUTCATDEBUG"); env && wo.debug_level == 0) {
+        wo.debug_level = atoi(env);
+        if (wo.debug_level > 20000) {
+            print_progress_debug("DEBUG put catia debug level %d\n", wo.debug_level);
+            wo.debug_level -= 20000;
+        }
+    }
+    if (source_id_label[0] == '\0' || strlen(source_id_label) > 19)
+        snprintf(source_id_label, sizeof source_id_label, "%s", "original id");
+
+    const double model_dimension = settle_model_dimension(u);
+    catia_writer.model_size = model_dimension;
+
+    if (prep_faces_initial(gco_block) != 0) {
+        print_progress_error("Error in initial data pre-processing\n");
+        close_side_files();
+        return -5;
+    }
+    if (prep_curves_and_tolerances(gco_block) == -1) {
+        close_side_files();
+        return -3;
+    }
+    if (wo.debug_level == 4)
+        print_progress_debug("DEBUG MASK_SOLID = %d , MASK_BREP = %d\n", entmask[MASK_SOLID], entmask[MASK_BREP]);
+    if (entmask[MASK_SOLID] == 1 && entmask[MASK_BREP] == 0 && prep_solids_to_facets(gco_block) == -1) {
+        close_side_files();
+        return -3;
+    }
+    if ((entmask[MASK_FACE] == 1 || entmask[MASK_BREP] == 1) && prep_faces_catia(gco_block) == -1) {
+        close_side_files();
+        return -3;
+    }
+    if (entmask[MASK_BREP] == 1) {
+        if (prep_planar_solids(gco_block) == -1) print_progress_error("Error in planar solid conversion\n");
+        fix_solide_catia(gco_block);
+    }
+    if (prep_convert_surfaces(gco_block) == -1) {
+        close_side_files();
+        return -4;
+    }
+    prep_layers(gco_block);
+    if (wo.noshow_ents) read_noshow_file(wo.noshow_ents, gco_block);
+
+    std::vector<char> title_buffer(512, '\0');
+    snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
+    int model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block,
+                                         &written, &errors, &replaced);
+    (void)subparts;
+
+    if (wo.file_type != CATIA_FILE_PS_ASSY)
+        print_model_write_report(title_buffer.data(), written, result, model_result, errors, replaced);
+    if (o.validate) tgid_map_sort_elements();
+    if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
+    close_side_files();
+    return result;
+}

@@ -1,0 +1,115 @@
+// danisk's CATIA V4 write leg around the model: output name limits, the
+// mvs drafting message, PUTCATDEBUG, start part messages and unit warnings,
+// exit codes and that nothing is left behind by a failed run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+// morvelt's wireframe sample as a RERERE database.
+std::string sample_database(const Scratch_dir &dir)
+{
+    const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
+    const std::string database = dir.file("wire.sea");
+    Program_run run = run_program("morvelt", {"-i", sample, "-o", database, "-l", dir.file("m.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    return database;
+}
+
+// A directory whose path has exactly length characters, under /tmp.
+std::string directory_of_length(size_t length)
+{
+    std::string path = "/tmp/ks" + std::to_string(plat_getpid()) + "_";
+    path.resize(length, 'd');
+    std::filesystem::create_directory(path);
+    return path;
+}
+
+struct Danisk_write : ::testing::Test {
+    Scratch_dir dir{"danisk_write"};
+    std::string database = sample_database(dir);
+    std::string progress;
+    Program_run run_danisk(const std::string &output, std::vector<std::string> options)
+    {
+        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "T", "-l", dir.file("d.log")};
+        args.insert(args.end(), options.begin(), options.end());
+        Program_run run = run_program("danisk", args, dir);
+        progress = read_file(dir.file("d.log"));
+        plat_remove_file(dir.file("d.log").c_str());
+        return run;
+    }
+};
+
+TEST_F(Danisk_write, NameLimits)
+{
+    const std::string limit = "Error: file name exceeds CATIA 80 character limit";
+    Program_run run = run_danisk(dir.file(std::string(80, 'a') + ".model"), {});
+    EXPECT_EQ(run.exit_code, 64) << progress;
+    EXPECT_NE(run.out.find(limit), std::string::npos);
+    EXPECT_NE(progress.find(limit), std::string::npos);
+    run = run_danisk(dir.file(std::string(79, 'a') + ".model"), {});
+    EXPECT_EQ(run.out.find(limit), std::string::npos);
+    EXPECT_EQ(run.exit_code, 67);
+    EXPECT_FALSE(plat_path_exists(dir.file(std::string(79, 'a') + ".model").c_str()));
+
+    const std::string session = "exceeds CATIA limit (44 chars)";
+    for (size_t length : {45u, 44u}) {
+        const std::string d = directory_of_length(length);
+        run = run_danisk(d + "/part.model", {"session"});
+        std::filesystem::remove_all(d);
+        if (length == 45) {
+            EXPECT_EQ(run.exit_code, 64) << progress;
+            EXPECT_NE(run.out.find("Error: Unable to create session file because directory"), std::string::npos);
+            EXPECT_NE(run.out.find(session), std::string::npos);
+        } else {
+            EXPECT_EQ(run.out.find(session), std::string::npos) << run.out;
+            EXPECT_EQ(run.exit_code, 67);
+        }
+    }
+}
+
+TEST_F(Danisk_write, MvsDraftingAndDebugLines)
+{
+    Program_run run = run_danisk(dir.file("part.model"), {"mvs", "draft"});
+    EXPECT_NE(run.out.find("Creation of MVS 2D is not allowed defaulting to AIX"), std::string::npos) << run.out;
+
+    Scoped_env debug("PUTCATDEBUG", "20004");
+    run = run_danisk(dir.file("part.model"), {"debug"});
+    EXPECT_NE(progress.find("DEBUG put catia debug level 20004"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("DEBUG MASK_SOLID = "), std::string::npos);
+    EXPECT_NE(progress.find(" , MASK_BREP = 1"), std::string::npos);
+}
+
+TEST_F(Danisk_write, StartPartMessagesAndUnits)
+{
+    Cat_model_image inch = cat_new_model("START", 0);
+    cat_set_model_real(inch, 1208, 25.4);
+    const std::string part = dir.file("std_in.model");
+    ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(inch)));
+    Program_run run = run_danisk(dir.file("part.model"), {"startpart", part});
+    EXPECT_NE(run.out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos)
+        << run.out;
+    run = run_danisk(dir.file("part.model"), {"startpart", part, "units", "inches"});
+    EXPECT_EQ(run.out.find("inconsistent with model"), std::string::npos);
+
+    run = run_danisk(dir.file("part.model"), {"startpartprefix", "nosuch", "units", "inches"});
+    EXPECT_NE(run.out.find("Error STARTPART nosuch_in.model doesn't exist"), std::string::npos) << run.out;
+    run = run_danisk(dir.file("part.model"), {"startpartprefix", "nosuch", "units", "1"});
+    EXPECT_NE(run.out.find("Error STARTPART nosuch_mm.model doesn't exist"), std::string::npos) << run.out;
+    // The prefix names an existing part: it is opened and its units warned about.
+    run = run_danisk(dir.file("part.model"), {"startpartprefix", dir.file("std")});
+    EXPECT_NE(run.out.find("Error STARTPART"), std::string::npos);
+    run = run_danisk(dir.file("part.model"), {"startpartprefix", dir.file("std"), "units", "inches"});
+    EXPECT_EQ(run.out.find("Error STARTPART"), std::string::npos) << run.out;
+    EXPECT_NE(progress.find("Using start part"), std::string::npos) << progress;
+}
+
+}  // namespace
