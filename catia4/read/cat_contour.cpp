@@ -85,6 +85,14 @@ void support_frame(int model, int primitive, double *frame)
 
 }  // namespace
 
+int equation_to_stored_frame(const double equation[4], double *frame)
+{
+    double origin[3], u[3], v[3];
+    if (plane_equation_frame(equation, origin, u, v) != 0) return -1;
+    store_frame(origin, u, v, frame);
+    return 0;
+}
+
 int plane_equation_frame(const double equation[4], double origin[3], double u[3], double v[3])
 {
     const double n[3] = {equation[0], equation[1], equation[2]};

@@ -696,6 +696,14 @@ bool reserve_primitive_slots(GCO_block_struct *block, int type, int primitive)
         const int referenced = get_isol_solid_id(primitive, &ier);
         if (ier == 0) return reserve_isol_slots(block, referenced, 2);
     }
+    if (type == PRIM_PRISM || type == PRIM_PYRAMID || type == PRIM_PIPE || type == PRIM_VASE || type == PRIM_SWEEP) {
+        // Room for a few pieces per contour curve; a reader that needs more fails.
+        int model = 0, solid = 0, nbct = 0, iclos = 0, nbdom = 0, ier = 0;
+        double frame[9];
+        get_contour_data_catia(&model, &solid, &primitive, &nbct, frame, &iclos, &nbdom, &ier);
+        if (ier == 0 && nbct > 0 && nbct < (INT32_MAX - CAT_READER_HEADROOM) / 8)
+            return reserve_block_slots(block, CAT_READER_HEADROOM + 4 * nbct);
+    }
     return reserve_block_slots(block, CAT_READER_HEADROOM);
 }
 
@@ -706,6 +714,7 @@ void call_primitive_reader(int model, int solid, int primitive, int type, int co
 {
     const int before = *num_ents;
     Gco_data *gco_data = block->gco_data;
+    cat_primitive_room = block->nalloc;
     bool last_made = true;
     switch (type) {
     case PRIM_ISOLATE:

@@ -16,6 +16,9 @@
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
 
+struct Gco_pcurve;
+struct Gco_cont_def;
+
 // ============================================================================
 // Primitive types of the dispatch (from the element subtype)
 // ============================================================================
@@ -120,6 +123,22 @@ void widen_model_float(const void *p, void *out);
 // zeroed and the other two exchanged, the larger negated; second direction
 // normal x first. 0, or -1 for a zero normal.
 int plane_equation_frame(const double equation[4], double origin[3], double u[3], double v[3]);
+// The same frame as nine stored reals of the current model; 0 or -1.
+int equation_to_stored_frame(const double equation[4], double *frame);
+// Free slots of the block the running primitive reader may fill up to (the
+// block's allocation, set by the dispatch before each reader).
+extern int cat_primitive_room;
+
+// ---- prism ----
+void get_prism_data_catia(const int *model, const int *solid, const int *primitive, int *nbdom, int *counts,
+                          int *curves, int capacity, double *sweep, double *limit1, double *limit2, int *ier);
+int set_prism_limits(const double plane[12], double limit1[12], double limit2[12], double q[3], double *length1,
+                     double *length2, int *parallel);
+int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
+                       int *parallel);
+// The GCO contour definition of a contour's final domains; null when it
+// cannot be made.
+Gco_cont_def *make_contour_records(int nbdom, const int *counts, const int *ids, int iclos, const double plane[12]);
 
 // Conics replaced in their slot by quadratic NURBS pcurves (hyperbolas by a
 // polynomial approximation); other entities are left alone. 0, or -1 with
@@ -128,6 +147,29 @@ int conic_to_nurbs_pcurve(Gco_data *record);
 int circle_to_nurbs_pcurve(Gco_data *record);
 int ellipse_to_nurbs_pcurve(Gco_data *record);
 int parabola_to_nurbs_pcurve(Gco_data *record);
+
+// ---- contour curves ----
+// Composite curves of the curve list replaced by their members (one level
+// per call; the lists and counts are replaced). 0 with changed 1 or 0, or
+// -1 with ier.
+int util_chk_ccv(int model, int nbdom, int *counts, int **curves, int **sources, int *changed, int *ier);
+// Every contour curve into GCO curves from slot *num_ents on, never past
+// slot `room`; list entries become the GCO ids, the counts the curves made,
+// gco_ids (by element number) the last id made per source.
+// 0, or -1 with ier.
+int read_contour_curves(int model, int nbdom, int *counts, int *curves, int *sources, int *gco_ids,
+                        Gco_data *gco_data, int *num_ents, int room, int *ier);
+// A polynomial curve's data array as pcurves, one per used segment, tangent
+// neighbours merged; the array is allocated (free), the pcurves are the
+// caller's. 0 (count 0 when the limits leave nothing) or -1.
+int curve_to_pcurves(const double *xmat, int lmat, int *count, Gco_pcurve ***pieces);
+int curve_segs_to_pcurves(const double *xmat, int nseg, int limited, int first, int last, double t0, double t1,
+                          Gco_pcurve **pieces, int *count);
+int crv_seg_to_pcurve(const double *xmat, int head, int coefficients, double t0, double t1, Gco_pcurve **pcurve);
+int join_tangent_pcurves(Gco_pcurve **pieces, int *count);
+// The member curves of a composite curve as synthetic elements: count in
+// the room of members, out the members made; ier 0, the count's code or 1998.
+void get_ccv_curves(const int *model, const int *element, int *count, int *members, int *ier);
 
 // ---- contour domains ----
 // The contour primitives' domains, each a list of GCO curve ids in the block.

@@ -35,8 +35,7 @@ int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
 }
 // PENDING: the sweep primitive.
 void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
-// PENDING: the contour primitives.
-void RD_prism_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
+// PENDING: the pyramid, pipe and vase primitives.
 void RD_pyramid_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
 {
     not_read(ier);

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 
+#include "brep/brep.h"
 #include "brep/hooks.h"
 #include "catia4/write/catia_writer.h"
+#include "geometry/surface_query.h"
 #include "reports/reports.h"
+#include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -20,6 +23,10 @@ int main(int argc, char **argv)
     // Nothing of an earlier run in the same process is seen.
     reset_runtime_state();
     reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_rerere_state();
     reset_catia_write_state();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();

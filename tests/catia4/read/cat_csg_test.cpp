@@ -819,3 +819,115 @@ TEST_F(Csg_test, LoneFullCircleIsSplitBeforeChaining)
     std::free(circle);
     std::free(curves);
 }
+
+// ---- prisms ---------------------------------------------------------------------------------------------
+
+namespace {
+
+Cat_elem_ref line_element(Cat_model_image &m, std::array<double, 3> a, std::array<double, 3> b)
+{
+    Cat_wire_element w{Cat_wire_kind::line, "", 0, 1};
+    w.line = {0, 1, {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, a};
+    return cat_add_wire_element(m, w);
+}
+
+Cat_elem_ref circle_element(Cat_model_image &m, double cx, double cy, double r)
+{
+    Cat_wire_element w{Cat_wire_kind::conic, "", 0, 1};
+    w.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, cx, cy, r, 0.0, 0.0, 2 * std::acos(-1.0)};
+    return cat_add_wire_element(m, w);
+}
+
+struct Prism_spec {
+    std::array<double, 3> sweep{0, 0, 1};
+    std::array<double, 4> limit1{0, 0, 1, 0}, limit2{0, 0, 1, -10};
+    int extra_count = 0;   // curves counted beyond the ones linked
+};
+
+// A CSG solid of one prism over a 10 x 10 square (lines listed out of order
+// and in mixed directions) with a round hole of radius 2.
+Cat_model_image prism_model(const Prism_spec &spec, int mvs)
+{
+    Cat_model_image m = cat_new_model("PRISM", mvs);
+    std::vector<int> curves = {line_element(m, {0, 0, 0}, {10, 0, 0}).index,
+                               line_element(m, {10, 10, 0}, {0, 10, 0}).index,
+                               line_element(m, {10, 10, 0}, {10, 0, 0}).index,
+                               line_element(m, {0, 10, 0}, {0, 0, 0}).index, circle_element(m, 5, 5, 2).index};
+    Cat_primitive_def d;
+    d.subtype = 4;
+    d.definition_bytes =
+        cat_prism_definition({0, 0, 1, 0}, {4, 1 + spec.extra_count}, spec.sweep, spec.limit1, spec.limit2, mvs);
+    d.contour_curves = curves;
+    const Cat_elem_ref prism = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prism.index}, "PRISM.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, PrismWithHoleBecomesLinearSweep)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        free_block();
+        Prism_spec spec;
+        // Limits given the wrong way round and facing away are put right.
+        spec.limit1 = {0, 0, -1, 10};
+        spec.limit2 = {0, 0, 1, 0};
+        ASSERT_EQ(read_model(write_model("prism.model", prism_model(spec, mvs))), 0) << progress_text();
+        const int id = first_of_type(block, 29);
+        ASSERT_GE(id, 0) << progress_text();
+        ASSERT_EQ(psol_at(block, id)->kind, PSOL_PRISM);
+        const auto *sweep = static_cast<const Gco_plswp *>(psol_at(block, id)->data);
+        EXPECT_DOUBLE_EQ(sweep->direction[2], 1);
+        EXPECT_EQ(sweep->sweep_flag, 1);
+        EXPECT_DOUBLE_EQ(sweep->param1.value, 0);
+        EXPECT_DOUBLE_EQ(sweep->param2.value, 10);
+        EXPECT_STREQ(sweep->param2.text, "10");
+        const Gco_cont_def *def = sweep->contour;
+        ASSERT_EQ(def->count, 1);
+        const Gco_cont_sol *sol = def->solutions[0];
+        ASSERT_EQ(sol->count, 2);
+        EXPECT_EQ(sol->flag, 1);
+        ASSERT_EQ(sol->domains[0]->count, 4);
+        ASSERT_EQ(sol->domains[1]->count, 2);   // the circle in two halves
+        const double signs[2] = {1, -1};
+        for (int d = 0; d < 2; ++d) {
+            std::vector<int> ids(sol->domains[d]->ids, sol->domains[d]->ids + sol->domains[d]->count);
+            for (int gid : ids) {
+                EXPECT_EQ(block.gco_data[gid].header->entity_type, 6);
+                EXPECT_EQ(block.gco_data[gid].header->usage, 'g');
+            }
+            EXPECT_GT(loop_area(block, ids) * signs[d], 0) << d;
+        }
+    }
+}
+
+TEST_F(Csg_test, BadPrismsFailAlone)
+{
+    struct Case {
+        Prism_spec spec;
+        const char *message;
+    };
+    Case cases[4];
+    cases[0].spec.sweep = {0, 0, 0};
+    cases[0].message = "Invalid sweep vector";
+    cases[1].spec.sweep = {1, 0, 0};
+    cases[1].message = "Sweep vector in plane of contour";
+    cases[2].spec.extra_count = 3;
+    cases[2].message = "Error: reading prism data - solid";
+    cases[3].spec.limit1 = {0, 0, 0, 1};
+    cases[3].message = "Error: reading prism data - solid";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        free_block();
+        ASSERT_EQ(read_model(write_model("prism.model", prism_model(c.spec, 0))), 0) << progress_text();
+        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(count_type(1), 1);
+    }
+}

@@ -1,0 +1,316 @@
+// The prism: a planar contour, possibly with holes, swept along a direction
+// between two limit planes, read as a linear sweep primitive.
+//
+// Curve counts are checked against the definition sub-record and the
+// prism's INDEX links before any curve is named; the reader fills no slot
+// beyond the room the dispatch made.
+#include "catia4/read/cat_solids.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "catia4/read/cat_model.h"
+#include "catia4/read/cat_walk_internal.h"
+#include "gco/features.h"
+#include "gco/topology.h"
+#include "runtime/progress.h"
+
+int cat_primitive_room = 0;
+
+namespace {
+
+constexpr int DEFINITION_KIND = 14;
+constexpr int FIRST_CURVE_WORD = 10;
+
+bool sub_word(const Cat_subrecord_head &head, int w, int *value)
+{
+    if (w < 0 || w + 1 > 2 * (head.length - 1)) return false;
+    return read_block_word(CAT_BLOCK_DATA, head.address + 8 + 4 * w, value) == 0;
+}
+
+bool sub_reals(const Cat_subrecord_head &head, int w, int n, double *stored)
+{
+    if (w < 0 || w + 2 * n > 2 * (head.length - 1)) return false;
+    return get_block_items(CAT_BLOCK_DATA, 1, head.address + 8 + 4 * w, 8 * n, stored) == 0;
+}
+
+double dot3(const double *a, const double *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+struct Value_text {
+    char text[32];
+};
+Value_text text_of(double v)
+{
+    Value_text t{};
+    std::snprintf(t.text, sizeof t.text, "%.16g", v);
+    return t;
+}
+
+}  // namespace
+
+void get_prism_data_catia(const int *, const int *, const int *primitive, int *nbdom, int *counts, int *curves,
+                          int capacity, double *sweep, double *limit1, double *limit2, int *ier)
+{
+    *ier = 0;
+    Cat_subrecord_head head{};
+    int owner = -1;
+    *ier = find_primitive_subrecord(*primitive, DEFINITION_KIND, &head, &owner);
+    if (*ier != 0) return;
+    int word = 0;
+    if (!sub_word(head, 36, &word)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    *nbdom = static_cast<int>((static_cast<unsigned>(word) >> 16) & 0xFFFF);
+    int total = 0;
+    for (int d = 0; d < *nbdom; ++d) {
+        const int pos = d + 1;
+        if (!sub_word(head, 36 + pos / 2, &word)) {
+            *ier = CAT_IER_BROKEN;
+            return;
+        }
+        counts[d] = static_cast<int>((pos % 2 ? static_cast<unsigned>(word) : static_cast<unsigned>(word) >> 16) &
+                                     0xFFFF);
+        total += counts[d];
+    }
+    const int index = get_elem_index_word(*primitive);
+    const int links = index < 0 ? -1 : get_index_link_count(4 * index);
+    if (total > capacity || index < 0 || links < total || 2 * get_index_record_length(index) < FIRST_CURVE_WORD + total) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    for (int k = 0; k < total; ++k) {
+        const int curve = get_index_ptr(index, FIRST_CURVE_WORD + k);
+        const int w = curve < 0 ? -1 : get_index_ptr(curve, 5);
+        if (w < 0) {
+            *ier = CAT_IER_BROKEN;
+            return;
+        }
+        curves[k] = (w + 2) / 2;
+    }
+    double equations[8];
+    if (!sub_reals(head, 6, 3, sweep) || !sub_reals(head, 12, 8, equations)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    for (int k = 0; k < 8; ++k) equations[k] = decode_model_double(&equations[k]);
+    if (equation_to_stored_frame(equations, limit1) != 0 || equation_to_stored_frame(equations + 4, limit2) != 0)
+        *ier = CAT_IER_BROKEN;
+}
+
+int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
+                       int *parallel)
+{
+    const double *n = plane + 9;
+    double *limits[2] = {limit1, limit2};
+    bool both = true;
+    for (double *l : limits) {
+        const double c = dot3(n, l + 9);
+        if (c < 0)
+            for (int k = 0; k < 3; ++k) {
+                l[6 + k] = -l[6 + k];
+                l[9 + k] = -l[9 + k];
+            }
+        if (std::fabs(std::fabs(c) - 1) > 1e-5) both = false;
+    }
+    *parallel = both ? 1 : 0;
+    if (both)
+        for (double *l : limits)
+            for (int k = 3; k < 12; ++k) l[k] = plane[k];
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = limit1[k] - plane[k];
+        b[k] = limit2[k] - plane[k];
+    }
+    *d1 = dot3(a, n);
+    *d2 = dot3(b, n);
+    return 0;
+}
+
+int set_prism_limits(const double plane[12], double limit1[12], double limit2[12], double q[3], double *length1,
+                     double *length2, int *parallel)
+{
+    double d1 = 0, d2 = 0;
+    align_limit_planes(plane, limit1, limit2, &d1, &d2, parallel);
+    double s = dot3(q, plane + 9);
+    if (s < 0) {
+        for (int k = 0; k < 3; ++k) q[k] = -q[k];
+        s = -s;
+    }
+    if (s < 1e-4) {
+        print_progress_error("Sweep vector in plane of contour\n");
+        return -1;
+    }
+    *length1 = d1 / s;
+    *length2 = d2 / s;
+    if (*length1 > *length2) {
+        std::swap(*length1, *length2);
+        for (int k = 0; k < 9; ++k) std::swap(limit1[k], limit2[k]);
+    }
+    return 0;
+}
+
+Gco_cont_def *make_contour_records(int nbdom, const int *counts, const int *ids, int iclos, const double plane[12])
+{
+    int total = 0;
+    for (int d = 0; d < nbdom; ++d) total += counts[d];
+    std::vector<double> zeros(static_cast<size_t>(total > 0 ? total : 1), 0.0);
+    std::vector<const char *> texts(zeros.size(), "0.0");
+    std::vector<Gco_cont_dom *> domains(static_cast<size_t>(nbdom > 0 ? nbdom : 1), nullptr);
+    bool ok = true;
+    for (int d = 0, at = 0; d < nbdom; at += counts[d], ++d) {
+        domains[static_cast<size_t>(d)] = create_cont_dom(2600, counts[d], ids + at, zeros.data(), texts.data());
+        ok = ok && domains[static_cast<size_t>(d)];
+    }
+    Gco_cont_sol *solution = ok ? create_cont_sol(2600, nbdom, domains.data(), iclos) : nullptr;
+    for (Gco_cont_dom *&dom : domains) free_cont_dom(&dom);
+    if (!solution) return nullptr;
+    Gco_cont_def *def = create_cont_def(2600, 1, &solution, plane);
+    free_cont_sol(&solution);
+    return def;
+}
+
+void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                    Gco_data *gco_data, int *num_ents, int *ier)
+{
+    int nbct = 0, iclos = 0, nbdom = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("Error: reading prism contour data - solid %d\n", solid);
+        return;
+    }
+    double frame[9];
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    std::vector<int> counts(static_cast<size_t>(nbdom > 0 ? nbdom : 1), 0);
+    int *curves = static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int)));
+    int *sources = static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int)));
+    auto done = [&]() {
+        std::free(curves);
+        std::free(sources);
+    };
+    if (!curves || !sources) {
+        done();
+        *ier = CAT_IER_NO_MEMORY;
+        return;
+    }
+    double sweep_stored[3], limit_stored[2][9];
+    int nbdom_data = 0;
+    get_prism_data_catia(&model, &solid, &primitive, &nbdom_data, counts.data(), curves, nbct, sweep_stored,
+                         limit_stored[0], limit_stored[1], ier);
+    if (*ier == 0 && nbdom_data != nbdom) *ier = CAT_IER_BROKEN;
+    if (*ier != 0) {
+        print_progress_error("Error: reading prism data - solid %d\n", solid);
+        done();
+        return;
+    }
+    int layer = 0, layer_ier = 0;
+    cirlay(&model, &solid, &layer, &layer_ier);
+    double q[3], limits9[2][9];
+    for (int k = 0; k < 3; ++k) q[k] = decode_model_double(&sweep_stored[k]);
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k < 9; ++k) limits9[l][k] = decode_model_double(&limit_stored[l][k]);
+
+    for (int k = 0; k < nbct; ++k) sources[k] = curves[k];
+    int changed = 1;
+    for (int pass = 0; pass < 5 && changed; ++pass)
+        if (util_chk_ccv(model, nbdom, counts.data(), &curves, &sources, &changed, ier) != 0) {
+            done();
+            return;
+        }
+    const int first_id = *num_ents;
+    if (read_contour_curves(model, nbdom, counts.data(), curves, sources, gco_ids, gco_data, num_ents,
+                            cat_primitive_room, ier) != 0) {
+        done();
+        return;
+    }
+    int total = 0;
+    for (int d = 0; d < nbdom; ++d) total += counts[static_cast<size_t>(d)];
+    if (total > nbct) {
+        int *rebuilt = static_cast<int *>(std::realloc(curves, sizeof(int) * static_cast<size_t>(total)));
+        if (!rebuilt) {
+            done();
+            *ier = CAT_IER_NO_MEMORY;
+            return;
+        }
+        curves = rebuilt;
+        for (int k = 0; k < total; ++k) curves[k] = first_id + k;
+    }
+    *ier = -1;
+    int singles = 0;
+    for (int d = 0; d < nbdom; ++d) singles += counts[static_cast<size_t>(d)] == 1;
+    if (*num_ents + singles + 1 > cat_primitive_room ||
+        split_single_curve_domains(model, nbdom, counts.data(), &curves, gco_data, num_ents) != 0) {
+        done();
+        return;
+    }
+    double w[3];
+    place_direction(trasfc, q, w);
+    const double ww = dot3(w, w);
+    if (!(ww >= 1e-7)) {
+        print_progress_error("Invalid sweep vector\n");
+        done();
+        return;
+    }
+    for (int k = 0; k < 3; ++k) q[k] = w[k] / std::sqrt(ww);
+
+    double plane[12];
+    for (int d = 0, at = 0; d < nbdom; ++d) {
+        int n = counts[static_cast<size_t>(d)];
+        if (chain_contour_curves(gco_data, curves + at, &n, iclos, frame, traspa, trasfc, plane) != 0) {
+            done();
+            return;
+        }
+        const int lost = counts[static_cast<size_t>(d)] - n;
+        if (lost > 0) {
+            int rest = 0;
+            for (int e = d + 1; e < nbdom; ++e) rest += counts[static_cast<size_t>(e)];
+            for (int k = 0; k < rest; ++k) curves[at + n + k] = curves[at + n + lost + k];
+        }
+        counts[static_cast<size_t>(d)] = n;
+        at += n;
+    }
+    for (int d = 0, at = 0; d < nbdom; at += counts[static_cast<size_t>(d)], ++d)
+        orient_contour_loop(gco_data, curves + at, counts[static_cast<size_t>(d)], iclos, plane, plane, d == 0 ? 1 : -1);
+
+    double limit1[12], limit2[12], placed1[12], placed2[12];
+    if (make_plane_frame(limits9[0], limit1) != 0 || transform_plane_frame(trasfc, limit1, placed1) != 0 ||
+        make_plane_frame(limits9[1], limit2) != 0 || transform_plane_frame(trasfc, limit2, placed2) != 0) {
+        done();
+        return;
+    }
+    double length1 = 0, length2 = 0;
+    int parallel = 0;
+    if (set_prism_limits(plane, placed1, placed2, q, &length1, &length2, &parallel) != 0) {
+        done();
+        return;
+    }
+    const Value_text t1 = text_of(length1), t2 = text_of(length2);
+    Gco_cont_def *contour = make_contour_records(nbdom, counts.data(), curves, iclos, plane);
+    Gco_feature_info *finfo = create_feature_info(0);
+    Gco_plswp *record = contour ? create_plswp(2600, finfo, contour, q, parallel, length1, t1.text, length2, t2.text,
+                                               placed1, placed2, 0, "0.0", 0, "0.0", 0, "0.0", 0)
+                                : nullptr;
+    free_feature_info(&finfo);
+    free_cont_def(&contour);
+    done();
+    if (!record || *num_ents + 1 > cat_primitive_room) {
+        free_plswp(&record);
+        return;
+    }
+    Gco_psol *psol = create_psol(2600, PSOL_PRISM);
+    if (psol) psol->data = record;
+    if (!psol || !store_solid_entity(gco_data, *num_ents, psol, 29, layer, solid)) {
+        if (psol) psol->data = nullptr;
+        free_psol(&psol);
+        free_plswp(&record);
+        return;
+    }
+    ++*num_ents;
+    *ier = 0;
+}
