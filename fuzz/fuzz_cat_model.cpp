@@ -223,6 +223,8 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     entmask[MASK_CURVE] = entmask[MASK_SURFACE] = variant & 1 ? 7 : 1;
     translator_options.cont = variant & 2 ? 1 : 0;
     translator_options.cont_tol = -1.0;
+    // Pipes alone, grouped in a detail, or chained by their groups.
+    translator_options.pipelines = variant % 3;
     reset_cat_model_state();
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";

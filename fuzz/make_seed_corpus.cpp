@@ -265,6 +265,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "freeform_mvs.model", cat_model_file_bytes({cat_freeform_model(1, true)})) && ok;
     ok = write_seed(dir, "freeform_extras_aix.model", cat_model_file_bytes({freeform_extras_model(0)})) && ok;
     ok = write_seed(dir, "freeform_extras_mvs.model", cat_model_file_bytes({freeform_extras_model(1)})) && ok;
+    ok = write_seed(dir, "multi_aix.model", cat_model_file_bytes({cat_readme_model(0, true)})) && ok;
+    ok = write_seed(dir, "multi_mvs.model", cat_model_file_bytes({cat_readme_model(1, true)})) && ok;
     ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
     ok = write_seed(dir, "solids_aix.model", cat_model_file_bytes({solids_model(0)})) && ok;
     ok = write_seed(dir, "solids_mvs.model", cat_model_file_bytes({solids_model(1)})) && ok;

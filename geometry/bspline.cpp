@@ -265,12 +265,13 @@ int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *
     return bspline_prepare_param(m, p, K, t, first);
 }
 
-void eval_basis_at_span(int p, const double *K, double t, int span, double *N)
+// Values of degree q at t for the span whose lower knot index is k, raised
+// one degree at a time (NURBS Book A2.2); left and right keep each step's
+// knot distances.
+static void raise_basis_values(int q, const double *K, double t, int k, double *N, double *left, double *right)
 {
-    const int k = span + p - 1;
-    double left[BSPLINE_STACK_DEGREE + 1], right[BSPLINE_STACK_DEGREE + 1];
     N[0] = 1.0;
-    for (int j = 1; j <= p; ++j) {
+    for (int j = 1; j <= q; ++j) {
         left[j] = t - K[k + 1 - j];
         right[j] = K[k + j] - t;
         double saved = 0.0;
@@ -283,22 +284,17 @@ void eval_basis_at_span(int p, const double *K, double t, int span, double *N)
     }
 }
 
+void eval_basis_at_span(int p, const double *K, double t, int span, double *N)
+{
+    double left[BSPLINE_STACK_DEGREE + 1], right[BSPLINE_STACK_DEGREE + 1];
+    raise_basis_values(p, K, t, span + p - 1, N, left, right);
+}
+
 void eval_basis_d1_at_span(int p, const double *K, double t, int span, double *N, double *D)
 {
     const int k = span + p - 1;
     double left[BSPLINE_STACK_DEGREE + 1], right[BSPLINE_STACK_DEGREE + 1];
-    N[0] = 1.0;
-    for (int j = 1; j < p; ++j) {
-        left[j] = t - K[k + 1 - j];
-        right[j] = K[k + j] - t;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double temp = N[r] / (right[r + 1] + left[j - r]);
-            N[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        N[j] = saved;
-    }
+    raise_basis_values(p - 1, K, t, k, N, left, right);
     // N'(i, p) = p N(i, p - 1) / (u(i + p) - u(i)) - p N(i + 1, p - 1) / (u(i + p + 1) - u(i + 1)).
     left[p] = t - K[k + 1 - p];
     right[p] = K[k + p] - t;

@@ -60,12 +60,23 @@ void cat_colour_to_rgb(int model, int *colour);
 // visibility. 0.
 int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, Gco_data *gco_data,
                   int type, int nviews, int *views);
+// Double-byte Japanese text (IBM host codes) into Shift-JIS, in place; a
+// text whose first byte is above 0x80 is left alone.
+void convert_kanji_text(char *characters, int n);
 // A 3D axis system into the slot: 0 made, 1000 the default axis (nothing
 // made), -1 error.
 int dr_cat_axis(int model, int element, double *xmat, int lmat, int layer, char usage, Gco_data *slot);
-// The member curves of a composite curve into new slots; 0 or -1.
+// The member curves of a composite curve into new slots; 0 or -1. The
+// caller has room for count_ccv_entities of them.
 int dr_cat_ccv(int model, int element, int layer, int colour, char usage, int *num_ents,
                Gco_data *gco_data);
+// The member elements of a composite curve (malloc'ed, the caller frees
+// them; -1 where a member could not be made; a nested composite curve as its
+// own element); ier as get_ccv_curve_count, 1993 for a member chain that
+// loops, 1998 when no member could be made.
+void get_ccv_curves(int model, int element, int *count, int **members, int *ier);
+// The curve entities a composite curve makes, nested ones included.
+int count_ccv_entities(int model, int element, int depth);
 // A NURBS curve (pcurve) or surface (psurface) in the next slot, with its
 // gco_ids entry; 0 made or not selected, -1 failure.
 int dr_cat_nurbs_crv(int model, int element, int type, int layer, int colour, int shown, int *gco_ids,

@@ -265,20 +265,27 @@ int read_detail_element(const Detail_walk &w, const Cat_element_props &e, int ma
         read_element_texts(model, e.jent, e.layer, e.colour, e.type, block, w.nviews, w.views);
         return 0;
     }
-    case 24:
-        if (dr_cat_ccv(model, e.jent, e.layer, e.colour, w.ccv_usage, &n, block->gco_data) != 0) return -1;
+    case 24: {
+        if (!ensure_free_slots(block, count_ccv_entities(model, e.jent, 0) + 1, w.nviews, w.views))
+            return report_block_full(e.jent);
+        const int r = dr_cat_ccv(model, e.jent, e.layer, e.colour, w.ccv_usage, &n, block->gco_data);
         if (n < before || n > block->nalloc) return -1;
         block->num_ents = n;
+        if (r != 0) return -1;
         print_cat_ent_processed(model, e.jent, e.layer, "composite curve", -1);
         if (!join_members(w, before)) return -2;
         read_element_texts(model, e.jent, e.layer, e.colour, e.type, block, w.nviews, w.views);
         return 0;
+    }
     case 163: {
         if (read_cat_xmat(model, e.jent, e.lmat, xmat) != 0) return -1;
+        if (!ensure_free_slots(block, pipe_entity_bound(xmat->data, e.lmat), w.nviews, w.views))
+            return report_block_full(e.jent);
         int ier = 0;
         dr_cat_pipe(xmat->data, e.lmat, e.jent, e.layer, e.colour, block->gco_data, &n, &ier);
-        if (ier != 0 || n <= before || n > block->nalloc) return -1;
+        if (n < before || n > block->nalloc) return -1;
         block->num_ents = n;
+        if (ier != 0 || n == before) return -1;
         set_gco_id(w.gco_ids, e.jent, n - 1);
         return join_members(w, before) ? 0 : -2;
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "gco/dumps.h"
 #include "geometry/transform.h"
@@ -330,7 +331,9 @@ int read_axis_element(int model, const Cat_element_props &e, char usage, Cat_xma
 void read_element_texts(int model, int element, int layer, int colour, int type, GCO_block_struct *block,
                         int nviews, int *views)
 {
-    if (!ensure_free_slots(block, CAT_READER_HEADROOM, nviews, views)) return;
+    int count = 0, ier = 0;
+    count_text3d(model, element, &count, &ier);
+    if (!ensure_free_slots(block, count + 1, nviews, views)) return;
     int num_ents = block->num_ents;
     dr_cat_text3d(model, element, layer, colour, &num_ents, block->gco_data, type, nviews, views);
     block->num_ents = num_ents;

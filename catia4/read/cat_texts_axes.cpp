@@ -17,6 +17,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_kanji_table.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -155,6 +156,205 @@ void cut_trailing_blanks(char *text)
 
 
 }  // namespace
+
+// ---- 3D texts --------------------------------------------------------------------------------------
+
+void count_text3d(int model, int element, int *count, int *ier)
+{
+    (void)model;
+    *count = 0;
+    std::vector<unsigned char> s;
+    if (!read_text_subrecord(element, &s, ier)) return;
+    size_t at = 0;
+    while (at + 4 <= s.size()) {
+        const size_t len = 8 * static_cast<size_t>(be16(&s[at + 2]));
+        if (len == 0) break;
+        ++*count;
+        at += len;
+    }
+}
+
+void convert_kanji_text(char *text, int n)
+{
+    auto *characters = reinterpret_cast<unsigned char *>(text);
+    if (n <= 0 || characters[0] > 0x80) return;
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const unsigned v = (unsigned{characters[i]} << 8) | characters[i + 1];
+        const unsigned sjis = (v >= CAT_KANJI_FIRST && v < CAT_KANJI_FIRST + CAT_KANJI_TABLE_SIZE)
+                                  ? cat_kanji_table[v - CAT_KANJI_FIRST]
+                                  : 0x8140u;
+        characters[i] = static_cast<unsigned char>(sjis >> 8);
+        characters[i + 1] = static_cast<unsigned char>(sjis & 0xFF);
+    }
+    if (i < n && characters[i] == 0x40) characters[i] = 0x14;
+}
+
+namespace {
+
+bool font_starts(const char *font, const char *prefix)
+{
+    return std::strncmp(font, prefix, std::strlen(prefix)) == 0;
+}
+
+void print_text_debug(int element, int j, const Text3d &t, int status)
+{
+    print_progress_debug("Debug: entity %d text %d\n", element, j);
+    print_progress_debug("Debug: number of chars %d\n", static_cast<int>(t.chars.size()));
+    print_progress_debug("Debug: characters %s\n", t.chars.c_str());
+    print_progress_debug("Debug: position %f %f %f\n", t.position[0], t.position[1], t.position[2]);
+    print_progress_debug("Debug: base %f %f %f\n", t.base[0], t.base[1], t.base[2]);
+    print_progress_debug("Debug: up %f %f %f\n", t.up[0], t.up[1], t.up[2]);
+    print_progress_debug("Debug: font %s\n", t.font);
+    print_progress_debug("Debug: colour %d\n", t.colour);
+    print_progress_debug("Debug: angle %d\n", t.angle);
+    print_progress_debug("Debug: thickness %d\n", t.thickness);
+    print_progress_debug("Debug: size %d\n", t.size);
+    print_progress_debug("Debug: centre %d\n", t.centred);
+    print_progress_debug("Debug: fixed %d\n", t.fixed);
+    print_progress_debug("Debug: italic %d\n", t.italic);
+    print_progress_debug("Debug: show %d\n", t.shown);
+    print_progress_debug("Debug: error %d\n", status);
+}
+
+// The dimension2 of one text in slot n; false when a structure could not be
+// made (nothing kept).
+bool store_text(int model, int element, int layer, int colour, Text3d &t, Gco_data *gco_data, int n)
+{
+    const int nchars = static_cast<int>(t.chars.size());
+    Gco_dimension2 *dim = create_dimension2(-1);
+    Gco_char_block2 *block = dim ? create_gco_char_block2(0) : nullptr;
+    Gco_dim2_subtext *stxt = block ? create_dimension2_stxt(0) : nullptr;
+    auto **blocks = static_cast<Gco_char_block2 **>(std::calloc(1, sizeof(Gco_char_block2 *)));
+    auto **stxts = static_cast<Gco_dim2_subtext **>(std::calloc(1, sizeof(Gco_dim2_subtext *)));
+    int *codes = static_cast<int *>(std::calloc(static_cast<size_t>(nchars) + 1, sizeof(int)));
+    Gco_entity_header *header =
+        create_entity_header(GCO_CREATE_HEADER, 37, layer, 'm', 'y', t.shown ? 'y' : 'n', 'n');
+    if (!dim || !block || !stxt || !stxt->string || !blocks || !stxts || !codes || !header) {
+        // Each part goes to its owner, so that one release frees them all.
+        if (block && stxt && stxts) {
+            stxts[0] = stxt;
+            block->stxt = stxts;
+            block->nstxt = 1;
+            stxts = nullptr;
+        }
+        if (dim && block && blocks) {
+            blocks[0] = block;
+            dim->text = blocks;
+            dim->ntext = 1;
+            blocks = nullptr;
+            block = nullptr;
+        }
+        if (dim) free_dimension2(&dim);
+        if (block) free_gco_char_block2(&block);
+        std::free(blocks);
+        std::free(stxts);
+        std::free(codes);
+        if (header) free_entity_header(&header);
+        return false;
+    }
+    stxts[0] = stxt;
+    block->stxt = stxts;
+    block->nstxt = 1;
+    blocks[0] = block;
+    dim->text = blocks;
+    dim->ntext = 1;
+    dim->dim_type = 9;
+    block->text_type = 0;
+    block->nlines = 1;
+    double base[3], up[3], normal[3];
+    std::memcpy(base, t.base, sizeof base);
+    vec3_make_unit(base);
+    if (vec3_unit_cross(base, t.up, normal, 1e-9) != 0 || vec3_unit_cross(normal, base, up, 1e-9) != 0) {
+        std::memcpy(up, t.up, sizeof up);
+        vec3_make_unit(up);
+    }
+    for (int i = 0; i < 3; ++i) {
+        block->orient[i][0] = base[i];
+        block->orient[i][1] = up[i];
+        block->orient[i][2] = normal[i];
+    }
+    const double *p = t.position;
+    block->origin.x = p[0] * base[0] + p[1] * base[1] + p[2] * base[2];
+    block->origin.y = p[0] * up[0] + p[1] * up[1] + p[2] * up[2];
+    block->origin.z = p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2];
+    block->params.justification = t.centred ? 'c' : 'l';
+    block->params.vjustification = 'b';
+    block->params.proportional = t.fixed ? 'n' : 'y';
+    block->params.base_angle = t.angle * 3.141592653589793 / 180.0;
+
+    char font[9];
+    std::memcpy(font, t.font, sizeof font);
+    for (int k = 7; k > 0 && font[k] == ' '; --k) font[k] = '\0';
+    std::string chars = t.chars;
+    if (font_starts(font, "KANK") || font_starts(font, "KANJ")) {
+        convert_kanji_text(chars.data(), nchars);
+    } else {
+        if (font_starts(font, "$$OL")) {
+            block->params.justification = 'l';
+            block->params.vjustification = 'm';
+        }
+        if (cat_mvs_part) convert_ebcdic_ascii(chars.data(), nchars, 0);
+    }
+    if (map_font_chars(6, chars.data(), nchars, -1, font, codes) != 0 &&
+        map_font_chars(6, chars.data(), nchars, -1, font + 4, codes) != 0)
+        print_progress_warn("Warning: failed to translate font %s\n", font);
+
+    stxt->nline = 1;
+    std::free(stxt->string->gco_chars);
+    stxt->string->gco_chars = codes;
+    stxt->string->nchars = nchars;
+    stxt->origin_in_use = 0;
+    stxt->origin.x = 0.0;
+    stxt->origin.y = 0.0;
+    stxt->params.height = t.size;
+    stxt->params.width = t.size;
+    stxt->params.slant = t.italic ? 0.5235987755982988 : 0.0;
+    stxt->params.line_spacing = 0.0;
+    stxt->params.inter_char_spacing = 1.0;
+    stxt->params.colour = colour_as_rgb(model, t.own_colour ? t.colour : colour);
+    stxt->params.font_id = -1;
+    std::snprintf(stxt->params.font_name, sizeof stxt->params.font_name, "%s", font);
+    stxt->params.text_density = 1;
+    stxt->params.text_width = t.thickness;
+
+    gco_data[n].entity = dim;
+    gco_data[n].header = header;
+    gco_data[n].relations = nullptr;
+    gco_data[n].attributes = nullptr;
+    gco_data[n].he_id = element;
+    gco_data[n].tg_id = 0;
+    return true;
+}
+
+}  // namespace
+
+int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, Gco_data *gco_data, int type,
+                  int nviews, int *views)
+{
+    if (entmask[MASK_TEXT] <= 0) return 0;
+    int count = 0, ier = 0;
+    count_text3d(model, element, &count, &ier);
+    for (int j = 1; j <= count; ++j) {
+        Text3d t{};
+        const int status = read_text_record(element, j, &t);
+        if (cat_debug_level == 20) {
+            print_text_debug(element, j, t, status);
+        } else if (status == 0) {
+            print_progress_info("Info: 3D txt: %s\n", t.chars.c_str());
+            print_progress_info("Info: 3D pos: %f %f %f\n", t.position[0], t.position[1], t.position[2]);
+        }
+        if (status != 0) break;
+        if (t.chars.empty()) continue;
+        const int n = *num_ents;
+        if (!store_text(model, element, layer, colour, t, gco_data, n)) continue;
+        add_colour_attribute(gco_data, n, 100, colour_as_rgb(model, t.own_colour ? t.colour : colour));
+        set_entity_view_visibility(model, gco_data, n + 1, n, element, nullptr, 0, type, nviews, views);
+        if (cat_debug_level == 20) print_gco_dimension2(static_cast<Gco_dimension2 *>(gco_data[n].entity));
+        *num_ents = n + 1;
+    }
+    return 0;
+}
 
 // ---- axis systems ----------------------------------------------------------------------------------
 

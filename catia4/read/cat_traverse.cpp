@@ -244,6 +244,9 @@ int read_from_data(Main_walk &w, const Cat_element_props &e)
 {
     GCO_block_struct *block = w.block;
     if (read_cat_xmat(w.model, e.jent, e.lmat, &w.xmat) != 0) return -1;
+    if ((e.type == 163 || e.type == 164) &&
+        !ensure_free_slots(block, pipe_entity_bound(w.xmat.data, e.lmat), w.nviews, w.views))
+        return report_block_full(e.jent);
     const int before = block->num_ents;
     int n = before, ier = 0;
     switch (e.type) {
@@ -270,7 +273,8 @@ int read_from_data(Main_walk &w, const Cat_element_props &e)
     }
     default: return 0;
     }
-    if (ier != 0 || n <= before || !take_count(block, before, n)) return -1;
+    // Entities a failing pipe made before its failure stay in the model.
+    if (!take_count(block, before, n) || ier != 0 || n <= before) return -1;
     set_gco_id(w.gco_ids, e.jent, n - 1);
     return 0;
 }
@@ -282,9 +286,11 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
     const int before = block->num_ents;
     int n = before;
     if (e.type == 24) {
-        if (dr_cat_ccv(w.model, e.jent, e.layer, e.colour, 'n', &n, block->gco_data) != 0 ||
-            !take_count(block, before, n))
-            return -1;
+        if (!ensure_free_slots(block, count_ccv_entities(w.model, e.jent, 0) + 1, w.nviews, w.views))
+            return report_block_full(e.jent);
+        const int r = dr_cat_ccv(w.model, e.jent, e.layer, e.colour, 'n', &n, block->gco_data);
+        // Members made before a failing one stay in the model.
+        if (!take_count(block, before, n) || r != 0) return -1;
         print_cat_ent_processed(w.model, e.jent, e.layer, "composite curve", -1);
     } else if (e.type == 17 || e.type == 117) {
         const int r = RD_isol_CATIA(w.model, e.jent, block->gco_data, w.gco_ids, &n);

@@ -51,6 +51,10 @@ void add_ident_tag(int element, Gco_data *gco_data, int slot);
 int colour_as_rgb(int model, int colour);
 // The element's raw data into the buffer (grown to lmat); the reader's ier.
 int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat);
+// The entities a pipe's data array can make at most (curve and pipe per
+// segment, a detail and a ditto per group), from its segment count bounded
+// by lmat.
+int pipe_entity_bound(const double *xmat, int lmat);
 // The 3D texts attached to an element, appended behind num_ents.
 void read_element_texts(int model, int element, int layer, int colour, int type, GCO_block_struct *block,
                         int nviews, int *views);

@@ -1,6 +1,5 @@
 // PENDING: the readers of later steps that the workspace traversal hands
-// elements to: 3D texts, axis systems, composite curves, pipes, str
-// and gpr elements (element decoders); the exact-solid, volume, skin and
+// elements to: the exact-solid, volume, skin and
 // face readers (solids); the drafts, planes, view
 // visibility, annotations, draw dittos and symbols, grids and sets
 // (drawings). Each gives the neutral result its caller already handles: no
@@ -10,15 +9,6 @@
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 
-// ---- element readers ----------------------------------------------------------------------
-
-// PENDING: 3D texts; nothing is read until built.
-int dr_cat_text3d(int, int, int, int, int *, Gco_data *, int, int, int *) { return 0; }
-// PENDING: composite curves; a failure until built.
-int dr_cat_ccv(int, int, int, int, char, int *, Gco_data *) { return -1; }
-// PENDING: pipes and pipe groups; a failure until built.
-void dr_cat_pipe(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
-void dr_cat_pipe_group(double *, int, int, int, int, Gco_data *, int *, int *ier) { *ier = -1; }
 
 // ---- solids -------------------------------------------------------------------------------
 

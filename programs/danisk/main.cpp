@@ -6,9 +6,12 @@
 
 #include <cstdio>
 
+#include "brep/brep.h"
 #include "brep/hooks.h"
 #include "catia4/write/catia_writer.h"
+#include "geometry/surface_query.h"
 #include "reports/reports.h"
+#include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -20,6 +23,10 @@ int main(int argc, char **argv)
     // Nothing of an earlier run in the same process is seen.
     reset_runtime_state();
     reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_rerere_state();
     reset_catia_write_state();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
@@ -27,7 +34,7 @@ int main(int argc, char **argv)
     danisk::Argument_positions positions;
     if (danisk::scan_arguments(argc, argv, &positions) != 0) {
         danisk::print_usage();
-        exit_translation(DANISK_EXIT_USAGE);
+        exit_translation(EXIT_USAGE);
     }
 
     int options_result = danisk::init_options(argc, argv);
@@ -36,12 +43,12 @@ int main(int argc, char **argv)
 
     if (!positions.input || !positions.output || !positions.title) {
         danisk::print_usage();
-        exit_translation(DANISK_EXIT_USAGE);
+        exit_translation(EXIT_USAGE);
     }
     // Nothing can be translated without a progress file or with a failed
     // option stage; such a run must not end as a success.
-    if (progress_result != 0) exit_translation(DANISK_EXIT_OUTPUT_NOT_CREATABLE);
-    if (options_result != 0) exit_translation(DANISK_EXIT_USAGE);
+    if (progress_result != 0) exit_translation(EXIT_OUTPUT_NOT_CREATABLE);
+    if (options_result != 0) exit_translation(EXIT_USAGE);
 
     const char *input = argv[positions.input];
     const char *output = argv[positions.output];

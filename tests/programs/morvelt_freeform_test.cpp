@@ -262,3 +262,55 @@ TEST(MorveltFreeformMasks, PartlyDegenerateSurfaceIsAReadError)
             << progress;
     }
 }
+
+// The README's sample with a left-handed axis system: axis systems,
+// composite curves, texts, pipes and bars in both part kinds, the pipes
+// grouped in a detail; axes and member curves loaded back by name.
+class MorveltMultiRead : public ::testing::TestWithParam<int> {};
+
+TEST_P(MorveltMultiRead, AxesCurvesTextsPipesAndBars)
+{
+    const int mvs = GetParam();
+    Scratch_dir dir(std::string("morvelt_multi_") + (mvs ? "mvs" : "aix"));
+    const std::string input = dir.file("multi.model"), output = dir.file("multi.sea"), log = dir.file("multi.log");
+    cat_write_bytes(input, cat_model_file_bytes({cat_readme_model(mvs, true)}));
+    const Program_run run = run_program(
+        "morvelt", {"-i", input, "-o", output, "-l", log, "ent_messages", "group_pipelines"}, dir);
+    const std::string progress = read_file(log);
+    ASSERT_EQ(run.exit_code, 0) << progress;
+    for (const char *line : {"3d axis catia id", "line of ccv catia id", "conic of ccv catia id", "curve of ccv catia id",
+                             "pipe line catia id", "pipe segment 3 catia id", "str catia id", "gpr catia id",
+                             "Add pipeline detail id"})
+        EXPECT_TRUE(contains(progress, line)) << line << "\n" << progress;
+    EXPECT_EQ(row_total(progress, "Axis systems"), 2) << progress;
+    EXPECT_EQ(row_total(progress, "Texts"), 1) << progress;
+    EXPECT_EQ(row_total(progress, "Details"), 1) << progress;
+    EXPECT_EQ(row_total(progress, "Dittos"), 1) << progress;
+    EXPECT_GT(row_total(progress, "Primitives"), 0) << progress;
+    EXPECT_TRUE(contains(progress, "Warning: Axis gco ")) << progress;
+    EXPECT_TRUE(contains(progress, " ignored as it is mirrored")) << progress;
+    EXPECT_FALSE(contains(progress, "*AXS1")) << progress;
+
+    DbasisApplication reader(nullptr, DbasisAllocationScheme(0), nullptr, nullptr, nullptr, nullptr);
+    DbasisErrorDescription err;
+    DbasisDatabase *db = reader.open_database(&err, output.c_str(), nullptr, 1, nullptr);
+    ASSERT_NE(db, nullptr) << err.get_message();
+    IcArray<DbasisRelPtr> entities;
+    db->get_entities(0, entities);
+    std::map<std::string, int> names;
+    bool axis_is_plane = false;
+    for (int i = 0; i < entities.get_size(); ++i) {
+        const DbasisEntity e = DbasisEntity::cast(entities[i]);
+        const std::string name = e.get_name();
+        ++names[name];
+        if (name == "AXIS.1") axis_is_plane = !DbasisWPlane::cast(entities[i]).is_null();
+    }
+    EXPECT_TRUE(axis_is_plane);
+    EXPECT_EQ(names.count("LEFT.1"), 0u);
+    EXPECT_EQ(names["CCV.1"], 1);
+    EXPECT_EQ(names["CCV.1#1"], 1);
+    EXPECT_EQ(names["CCV.1#2"], 1);
+    EXPECT_EQ(names["POINT.1"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartKinds, MorveltMultiRead, ::testing::Values(0, 1));

@@ -17,7 +17,7 @@ TEST(MorveltSample, ShippedSamplesAreTheBuildersAndConvertCleanly)
         const char *title;
     };
     const Sample samples[] = {
-        {"wireframe.model", cat_elements_model(0, false), "KS ELEMENTS MODEL"},
+        {"wireframe.model", cat_readme_model(0), "KS ELEMENTS MODEL"},
         {"minimal.model", cat_sample_model(), "KS SAMPLE MODEL"},
     };
     for (const Sample &s : samples) {

@@ -632,8 +632,10 @@ void append_model_records(Cat_bytes &file, const Cat_model_image &source, const 
     Cat_model_image m = source;
     pad_to_double_words(m.data);
     pad_to_double_words(m.index);
-    const long long data_words = static_cast<long long>(std::max(m.data.size(), m.index.size()) / 8);
-    const long long index_words = static_cast<long long>(m.index.size() / 8);
+    // The ends are the pointers of the first free double words: the reader
+    // appends its synthetic elements there.
+    const long long data_words = static_cast<long long>(std::max(m.data.size(), m.index.size()) / 8) + 1;
+    const long long index_words = static_cast<long long>(m.index.size() / 8) + 1;
     cat_set_model_word(m, MODEL_DATA_END, static_cast<uint32_t>(m.data_end >= 0 ? m.data_end : data_words));
     cat_set_model_word(m, MODEL_INDEX_END, static_cast<uint32_t>(m.index_end >= 0 ? m.index_end : index_words));
 
@@ -1290,4 +1292,179 @@ Cat_elem_ref cat_add_gpr_element(Cat_model_image &m, int form, const std::array<
     cat_put_real(g.data, 8 * 14, radius, m.mvs);
     subs.push_back(g);
     return cat_add_element(m, 21, 101, 0, subs);
+}
+
+// ---- pipes and composite curves --------------------------------------------------------------
+
+Cat_elem_ref cat_add_pipe(Cat_model_image &m, const Cat_pipe_def &pipe)
+{
+    std::vector<Cat_subrecord> own;
+    if (!pipe.ident.empty()) own.push_back(cat_ident_subrecord(m, pipe.ident));
+    const Cat_elem_ref element = cat_add_element(m, 131, 0, 3, own);
+    cat_set_index_graphics(m, element.index, 0x84, 0x05);
+    const int anchor = cat_add_index_record(m, 23, 0, 2);
+    for (int k = 1; k <= 3; ++k) cat_set_link(m, element.index, k, anchor);
+    std::vector<int> nodes;
+    for (const Cat_pipe_node &n : pipe.nodes) {
+        Cat_subrecord diameter{41, {}};
+        cat_put_real(diameter.data, 16, n.diameter, m.mvs);
+        cat_put_real(diameter.data, 24, 0.0, m.mvs);
+        nodes.push_back(cat_add_element(m, 21, 0, 0,
+                                        {cat_reals_subrecord(2, {n.point[0], n.point[1], n.point[2], n.direction[0],
+                                                                 n.direction[1], n.direction[2]},
+                                                             m.mvs),
+                                         diameter})
+                            .index);
+    }
+    std::vector<int> groups;
+    for (const std::string &g : pipe.groups) {
+        const Cat_elem_ref group = cat_add_element(m, 24, 4, 0, {cat_ident_subrecord(m, g)});
+        cat_set_index_graphics(m, group.index, 0x84, 0x07);
+        groups.push_back(group.index);
+    }
+    int previous = anchor;
+    for (const Cat_pipe_segment &seg : pipe.segments) {
+        std::vector<Cat_subrecord> subs;
+        if (!seg.ident.empty()) subs.push_back(cat_ident_subrecord(m, seg.ident));
+        if (seg.kind == 2 && seg.with_conic) subs.push_back(cat_reals_subrecord(2, seg.conic, m.mvs));
+        if (seg.kind == 3) {
+            subs.push_back(cat_chain_limits_subrecord(seg.chain, m.mvs));
+            subs.push_back(cat_chain_table_subrecord(seg.chain, CAT_CHAIN_CURVE, m.mvs));
+        }
+        const int links = seg.group >= 0 ? 6 : 4;
+        const Cat_elem_ref e = cat_add_element(m, 24, seg.kind, links, subs);
+        cat_set_index_graphics(m, e.index, 0x84, static_cast<unsigned>(seg.colour));
+        cat_set_index_layer(m, e.index, 2);
+        cat_set_link(m, e.index, 3, nodes[static_cast<size_t>(seg.first)]);
+        cat_set_link(m, e.index, 4, nodes[static_cast<size_t>(seg.second)]);
+        if (seg.group >= 0) {
+            cat_set_link(m, e.index, 5, groups[static_cast<size_t>(seg.group)]);
+            cat_set_link(m, e.index, 6, groups[static_cast<size_t>(seg.group)]);
+        }
+        cat_set_link(m, previous, 2, e.index);
+        previous = e.index;
+    }
+    cat_set_link(m, previous, 2, anchor);
+    return element;
+}
+
+Cat_elem_ref cat_add_single_pipe(Cat_model_image &m, const Cat_segment_chain &chain, double diameter,
+                                 const std::string &ident)
+{
+    std::vector<Cat_subrecord> subs;
+    if (!ident.empty()) subs.push_back(cat_ident_subrecord(m, ident));
+    subs.push_back(cat_chain_limits_subrecord(chain, m.mvs));
+    subs.push_back(cat_chain_table_subrecord(chain, CAT_CHAIN_CURVE, m.mvs));
+    Cat_subrecord d{41, {}};
+    cat_put_real(d.data, 0, diameter, m.mvs);
+    cat_put_real(d.data, 8, 0.0, m.mvs);
+    subs.push_back(d);
+    const Cat_elem_ref e = cat_add_element(m, 21, 103, 0, subs);
+    cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    return e;
+}
+
+Cat_elem_ref cat_add_ccv(Cat_model_image &m, const std::vector<int> &members, const std::string &ident, int count)
+{
+    std::vector<Cat_subrecord> subs;
+    if (!ident.empty()) subs.push_back(cat_ident_subrecord(m, ident));
+    subs.push_back(cat_halves_subrecord(2, {static_cast<unsigned>(count >= 0 ? count : static_cast<int>(members.size()))}));
+    const Cat_elem_ref e = cat_add_element(m, 12, 0, 2, subs);
+    cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    int previous = e.index;
+    for (int member : members) {
+        cat_set_link(m, previous, 2, member);
+        previous = member;
+    }
+    return e;
+}
+
+int cat_add_line_member(Cat_model_image &m, const std::array<double, 3> &origin, const std::array<double, 3> &direction,
+                        double t0, double t1)
+{
+    return cat_add_element(m, 0xF6, 0, 2,
+                           {cat_reals_subrecord(3, {t0, t1}, m.mvs),
+                            cat_reals_subrecord(2, {direction[0], direction[1], direction[2], origin[0], origin[1],
+                                                    origin[2]},
+                                                m.mvs)})
+        .index;
+}
+
+int cat_add_curve_member(Cat_model_image &m, const Cat_segment_chain &chain)
+{
+    return cat_add_element(m, 0xF7, 0, 2,
+                           {cat_chain_limits_subrecord(chain, m.mvs),
+                            cat_chain_table_subrecord(chain, CAT_CHAIN_CURVE, m.mvs)})
+        .index;
+}
+
+int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &c)
+{
+    std::vector<double> frame(9);
+    for (int i = 0; i < 3; ++i) {
+        frame[3 * i] = c.origin[i];
+        frame[3 * i + 1] = c.x_axis[i];
+        frame[3 * i + 2] = c.y_axis[i];
+    }
+    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    const Cat_elem_ref conic = cat_add_element(
+        m, 0xF8, 0, 5, {cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs)});
+    cat_set_link(m, conic.index, 5, plane.index);
+    return conic.index;
+}
+
+Cat_model_image cat_readme_model(int mvs, bool with_left_axis)
+{
+    Cat_model_image m = cat_new_model("KS ELEMENTS MODEL", mvs);
+    std::vector<int> ring = add_wireframe_elements(m, mvs, false);
+    std::vector<int> extras;
+    extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, "*AXS1").index);
+    extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, "AXIS.1").index);
+    if (with_left_axis)
+        extras.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}, "LEFT.1").index);
+    Cat_text_def hello;
+    hello.position = {5, 5, 0};
+    hello.chars = "HELLO";
+    extras.push_back(cat_add_element(m, 1, 0, 0,
+                                     {cat_ident_subrecord(m, "TEXTPT.1"), cat_reals_subrecord(2, {5, 5, 0}, mvs),
+                                      cat_text_subrecord({hello}, mvs)})
+                         .index);
+    Cat_poly_segment up;
+    up.coefficients = {{15, 0}, {5, 5}, {0, 0}};
+    const int line = cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10);
+    const int arc = cat_add_conic_member(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, 10, 5, 5, 0, -1.5707963267948966, 0});
+    const int curve = cat_add_curve_member(m, cat_whole_chain({up}));
+    extras.push_back(cat_add_ccv(m, {line, arc, curve}, "CCV.1").index);
+    Cat_pipe_def pipe;
+    pipe.ident = "PIPE.1";
+    pipe.nodes = {{{0, 0, 0}, {1, 0, 0}}, {{10, 0, 0}, {-1, 0, 0}}, {{11, 1, 0}, {0, 1, 0}}, {{11, 11, 0}, {0, 1, 0}}};
+    Cat_pipe_segment s1;
+    s1.ident = "S1";
+    s1.first = 0;
+    s1.second = 1;
+    Cat_pipe_segment bend;
+    bend.kind = 2;
+    bend.first = 1;
+    bend.second = 2;
+    bend.ident = "B1";
+    bend.conic = {0, 10, 1, 1, 0, -1.5707963267948966, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    Cat_pipe_segment s3;
+    s3.first = 2;
+    s3.second = 3;
+    pipe.segments = {s1, bend, s3};
+    extras.push_back(cat_add_pipe(m, pipe).index);
+    Cat_poly_segment along;
+    along.coefficients = {{0, 0}, {20, 0}, {0, 10}};
+    extras.push_back(cat_add_single_pipe(m, cat_whole_chain({along}), 4, "SPIPE.1").index);
+    extras.push_back(
+        cat_add_str_element(m, {0, 30, 0}, {0, 30, 10}, {1, 0, 0}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, "STR.1").index);
+    extras.push_back(cat_add_gpr_element(m, 1, {0, 40, 0}, {1, 0, 0}, {0, 1, 0}, 5, 2, 100, 0, "GPR.1").index);
+    extras.push_back(cat_add_gpr_element(m, 2, {0, 60, 0}, {1, 0, 0}, {0, 0, 1}, 5, 2, 90, 50, "GPR.2").index);
+    for (int index : extras) {
+        cat_set_index_graphics(m, index, 0x84, 0x05);
+        cat_set_index_layer(m, index, 6);
+    }
+    ring.insert(ring.end(), extras.begin(), extras.end());
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
 }

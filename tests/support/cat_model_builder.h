@@ -398,6 +398,61 @@ Cat_elem_ref cat_add_gpr_element(Cat_model_image &m, int form, const std::array<
                                  const std::array<double, 3> &x, const std::array<double, 3> &third, double a,
                                  double b, double value, double radius = 0, const std::string &ident = "");
 
+// ---- pipes and composite curves --------------------------------------------------------------
+// A pipe (raw type 131): its link-1 ring anchor (raw 23) leads through link
+// 2 to the segments (raw 24, subtype the kind: 1 straight, 2 bend, 3 curved
+// piece), each shown, whose links 3 and 4 name their end nodes (raw 21:
+// sub-record 2 point and direction, sub-record 41 the diameter in data
+// double 2) and whose link 5, when it has a group, names the group element
+// (raw 24, subtype 4). A bend holds its conic (7 conic doubles, then the
+// plane's 9 interleaved) unless with_conic is false; a curved piece holds its
+// chain.
+struct Cat_pipe_node {
+    std::array<double, 3> point{}, direction{1, 0, 0};
+    double diameter = 20;
+};
+struct Cat_pipe_segment {
+    int kind = 1;
+    int first = 0, second = 1;   // node numbers
+    bool with_conic = true;
+    std::vector<double> conic;   // 16 doubles (with_conic)
+    Cat_segment_chain chain;     // kind 3
+    std::string ident;
+    int group = -1;              // index into the groups
+    int colour = 3;
+};
+struct Cat_pipe_def {
+    std::string ident;
+    std::vector<Cat_pipe_node> nodes;
+    std::vector<Cat_pipe_segment> segments;
+    std::vector<std::string> groups;   // group element idents
+};
+Cat_elem_ref cat_add_pipe(Cat_model_image &m, const Cat_pipe_def &pipe);
+// A single-section pipe (raw 21, subtype 103): the chain and the diameter.
+Cat_elem_ref cat_add_single_pipe(Cat_model_image &m, const Cat_segment_chain &chain, double diameter,
+                                 const std::string &ident = "");
+// A composite curve (raw 12) of the member records given, chained from its
+// INDEX record through link 2 in order: INDEX pointers of line (raw 0xF6,
+// -10), curve (0xF7, -9) or conic (0xF8, -8) member records, or of other
+// composite curves (nested). Its sub-record 2 holds the count.
+Cat_elem_ref cat_add_ccv(Cat_model_image &m, const std::vector<int> &members, const std::string &ident = "",
+                         int count = -1);
+// Member records: a line (origin + t direction over t0 .. t1), a curve
+// chain, a conic with its support plane behind link 5.
+int cat_add_line_member(Cat_model_image &m, const std::array<double, 3> &origin, const std::array<double, 3> &direction,
+                        double t0, double t1);
+int cat_add_curve_member(Cat_model_image &m, const Cat_segment_chain &chain);
+int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &conic);
+
+// The README's sample: the wireframe elements of cat_elements_model (without
+// the solid), then an axis system AXIS.1 at (1, 2, 3) beside the default
+// *AXS1, a point TEXTPT.1 carrying the 3D text "HELLO", a composite curve
+// CCV.1 of a line, an arc and a curve, a pipe PIPE.1 of a straight (S1), a
+// bend and a straight, a single-section pipe SPIPE.1, a str bar STR.1 over
+// the unit square and gpr bars GPR.1 (straight) and GPR.2 (curved).
+// with_left_axis adds a left-handed axis system LEFT.1.
+Cat_model_image cat_readme_model(int mvs = 0, bool with_left_axis = false);
+
 // A model of one free-form element of each kind, each with an ident, in one
 // ring of the master workspace: CURVE.1 (x = t, y = t^3 over 0 .. 2 as two
 // segments), BCURVE.1 (the same with a uniform B-spline block over 0 .. 10),

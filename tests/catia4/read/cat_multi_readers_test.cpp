@@ -4,8 +4,11 @@
 // directions), read through the traversal from builder models in both part
 // kinds.
 #include <cmath>
+#include <cstring>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_read.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/features.h"
@@ -164,3 +167,362 @@ TEST_P(Multi_reader_test, GprBarsStraightAndCurved)
 }
 
 INSTANTIATE_TEST_SUITE_P(AixAndMvs, Multi_reader_test, ::testing::Values(0, 1));
+
+// ---- pipes ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct Bend_case {
+    std::array<double, 3> a, da, b, db;
+    int result;
+    std::array<double, 3> centre, x_axis, y_axis;
+    double radius, sweep;
+};
+
+}  // namespace
+
+TEST(PipeBend, ArcThroughBothNodes)
+{
+    const int saved = cat_mvs_part;
+    const Bend_case cases[] = {
+        {{0, 0, 0}, {-1, 0, 0}, {1, 1, 0}, {0, 1, 0}, 0, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}, 1, 90},
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, 0, {0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, 1, 270},
+        {{0, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {-1, 0, 0}, 0, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}, 1, 180},
+        {{0, 0, 0}, {-1, 0, 0}, {1, 1, 0}, {1, 0, 0}, -1, {}, {}, {}, 0, 0},    // dB = -dA
+        {{0, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {0, 1, 0}, -1, {}, {}, {}, 0, 0},    // A = B
+    };
+    for (int mvs : {0, 1}) {
+        cat_mvs_part = mvs;
+        for (const Bend_case &c : cases) {
+            double block[16] = {};
+            for (int i = 0; i < 3; ++i) {
+                get_model_double(&c.a[i], &block[i]);
+                get_model_double(&c.da[i], &block[3 + i]);
+                get_model_double(&c.b[i], &block[6 + i]);
+                get_model_double(&c.db[i], &block[9 + i]);
+            }
+            double kept[16];
+            std::memcpy(kept, block, sizeof block);
+            ASSERT_EQ(calc_pipe_bend(block), c.result);
+            if (c.result != 0) {
+                EXPECT_EQ(std::memcmp(kept, block, sizeof block), 0);
+                continue;
+            }
+            auto at = [&](int slot) { return xmat_real(block, slot); };
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(at(9 + i), c.centre[i], 1e-9);
+                EXPECT_NEAR(at(3 * i + 1), c.x_axis[i], 1e-9);
+                EXPECT_NEAR(at(3 * i + 2), c.y_axis[i], 1e-9);
+            }
+            EXPECT_NEAR(at(12), c.radius, 1e-9);
+            EXPECT_NEAR(at(13), 0.0, 1e-12);
+            EXPECT_NEAR(at(14), c.sweep, 1e-7);
+        }
+    }
+    cat_mvs_part = saved;
+}
+
+namespace {
+
+// A straight, a bend (with its conic or from its nodes) and a straight:
+// nodes (0,0,0) -> (10,0,0) -> bend to (11,1,0) -> (11,11,0).
+Cat_pipe_def three_segment_pipe(bool bend_conic)
+{
+    Cat_pipe_def p;
+    p.ident = "P1";
+    p.nodes = {{{0, 0, 0}, {1, 0, 0}}, {{10, 0, 0}, {-1, 0, 0}}, {{11, 1, 0}, {0, 1, 0}}, {{11, 11, 0}, {0, 1, 0}}};
+    Cat_pipe_segment s1;
+    s1.ident = "S1";
+    s1.first = 0;
+    s1.second = 1;
+    Cat_pipe_segment bend;
+    bend.kind = 2;
+    bend.first = 1;
+    bend.second = 2;
+    bend.with_conic = bend_conic;
+    bend.ident = "B2";
+    // A circle of radius 1 about (10, 1) from -90 to 0 degrees in the xy plane.
+    bend.conic = {0, 10, 1, 1, 0, -M_PI / 2, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    Cat_pipe_segment s3;
+    s3.first = 2;
+    s3.second = 3;
+    p.segments = {s1, bend, s3};
+    return p;
+}
+
+}  // namespace
+
+TEST_P(Multi_reader_test, PipeArrayAndUngroupedSegments)
+{
+    Cat_model_image m = cat_new_model("PIPE", mvs());
+    const Cat_elem_ref pipe = cat_add_pipe(m, three_segment_pipe(false));
+    cat_set_master_workspace(m, cat_add_workspace(m, {{pipe.index}}));
+    ASSERT_EQ(open_model(write_model("pipe_array.model", m)), 0);
+    int size = 0, ier = 0, model = 1;
+    cirsiz(&model, &pipe.element, &size, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(size, 45);
+    std::vector<double> xmat(static_cast<size_t>(size));
+    read_desc_pipe(2 * (pipe.element - 1), xmat.data(), size, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(xmat_half(xmat.data(), 1), 3);
+    // Headers at words 2, 10 and 18: kinds straight, bend from its nodes,
+    // straight; block sizes 8, 16, 8.
+    const int kinds[3] = {1, 4, 1}, sizes[3] = {8, 16, 8};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(xmat_half(xmat.data(), 2 * (2 + 8 * k) + 1), kinds[k]);
+        EXPECT_EQ(xmat_half(xmat.data(), 2 * (4 + 8 * k) + 1), sizes[k]);
+    }
+    EXPECT_DOUBLE_EQ(xmat_real(xmat.data(), 13 + 1), 10.0);   // first straight's length
+    end_cat_read();
+
+    ASSERT_EQ(read_model(write_model("pipe.model", m)), 0);
+    ASSERT_EQ(entity_types(), "13 3 29 2 29 3 29");
+    EXPECT_EQ(block.gco_data[1].he_id, 1);
+    EXPECT_EQ(block.gco_data[1].header->usage, 'g');
+    EXPECT_EQ(block.gco_data[2].he_id, pipe.element);
+    const auto *ppipe = static_cast<const Gco_ppipe *>(static_cast<const Gco_psol *>(block.gco_data[2].entity)->data);
+    EXPECT_EQ(ppipe->ids[0], 1);
+    EXPECT_DOUBLE_EQ(ppipe->param1.value, 10.0);
+    EXPECT_STREQ(ppipe->param1.text, "10");
+    EXPECT_EQ(tag_of(2), "P1 S1");
+    int position = -1;
+    ASSERT_EQ(find_attribute(block.gco_data, 2, 21104, &position), 0);
+    EXPECT_STREQ(block.gco_data[2].attributes->records[position].name, "PIPELINE");
+    EXPECT_EQ(tag_of(4), "P1 B2");
+    EXPECT_EQ(tag_of(6), "P1");
+    const auto *arc = static_cast<const Gco_conic *>(block.gco_data[3].entity);
+    EXPECT_NEAR(arc->hmajor, 1.0, 1e-9);
+}
+
+TEST_P(Multi_reader_test, GroupedPipelineAndFailingSegments)
+{
+    translator_options.pipelines = 1;
+    Cat_model_image m = cat_new_model("PIPES", mvs());
+    Cat_pipe_def two = three_segment_pipe(true);
+    two.segments.pop_back();
+    const Cat_elem_ref grouped = cat_add_pipe(m, two);
+    Cat_pipe_def bad = three_segment_pipe(false);
+    bad.ident = "P2";
+    bad.nodes[2].direction = {1, 0, 0};   // dB = -dA: no bend
+    const Cat_elem_ref degenerate = cat_add_pipe(m, bad);
+    Cat_pipe_def close = three_segment_pipe(true);
+    close.ident = "P3";
+    close.nodes[1].point = {0.0005, 0, 0};
+    const Cat_elem_ref coincident = cat_add_pipe(m, close);
+    ASSERT_EQ(read_elements(m, {grouped.index, degenerate.index, coincident.index}, "pipes.model"), 0);
+    ASSERT_EQ(entity_types(), "13 3 29 2 29 35 36 3 29 3 29 35 36");
+    const auto *detail = static_cast<const Gco_detail *>(block.gco_data[5].entity);
+    ASSERT_EQ(detail->num_ents, 2);
+    EXPECT_EQ(block.gco_data[5].header->usage, 'g');
+    EXPECT_EQ(block.gco_data[6].header->usage, 'n');
+    EXPECT_EQ(block.gco_data[2].header->usage, 'g');
+    EXPECT_EQ(tag_of(2), "S1");
+    EXPECT_EQ(tag_of(6), "P1");
+    const std::string progress = progress_text();
+    EXPECT_TRUE(contains(progress, "Error: processing segment 2 of pipe with 3 sections"));
+    EXPECT_TRUE(contains(progress, "Error: for catia id " + std::to_string(coincident.element)));
+    EXPECT_EQ(translator_options.read_errors, 1);
+}
+
+// ---- composite curves ----------------------------------------------------------------------------
+
+namespace {
+
+Cat_segment_chain upward_chain()
+{
+    Cat_poly_segment seg;
+    seg.coefficients = {{15, 0}, {5, 5}, {0, 0}};
+    return cat_whole_chain({seg});
+}
+
+}  // namespace
+
+TEST_P(Multi_reader_test, CompositeCurveMembersNamedAfterIt)
+{
+    Cat_model_image m = cat_new_model("CCV", mvs());
+    const int line = cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10);
+    const int arc = cat_add_conic_member(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, 10, 5, 5, 0, -M_PI / 2, 0});
+    const int curve = cat_add_curve_member(m, upward_chain());
+    const Cat_elem_ref n = cat_add_ccv(m, {line, arc, curve}, "N");
+    // OUTER holds a line and INNER, which holds a line of its own.
+    const int inner_line = cat_add_line_member(m, {0, 0, 5}, {0, 0, 1}, 0, 1);
+    const Cat_elem_ref inner = cat_add_ccv(m, {inner_line}, "INNER");
+    const int outer_line = cat_add_line_member(m, {0, 0, 0}, {0, 0, 1}, 0, 5);
+    const Cat_elem_ref outer = cat_add_ccv(m, {outer_line, inner.index}, "OUTER");
+    ASSERT_EQ(read_elements(m, {n.index, outer.index}, "ccv.model"), 0);
+    ASSERT_EQ(entity_types(), "13 3 2 6 3 3") << progress_text();
+    const char *names[] = {"N", "N#1", "N#2", "OUTER", "INNER"};
+    const int owners[] = {n.element, n.element, n.element, outer.element, inner.element};
+    for (int id = 1; id <= 5; ++id) {
+        EXPECT_EQ(tag_of(id), names[id - 1]);
+        EXPECT_EQ(block.gco_data[id].he_id, owners[id - 1]);
+        EXPECT_EQ(block.gco_data[id].header->usage, 'n');
+    }
+    double a[3], b[3];
+    curve_ends(block.gco_data, 2, a, b);
+    expect_vec(a, {10, 0, 0}, "arc start");
+    expect_vec(b, {15, 5, 0}, "arc end");
+    curve_ends(block.gco_data, 3, a, b);
+    expect_vec(b, {15, 10, 0}, "curve end");
+    EXPECT_EQ(translator_options.read_errors, 0);
+}
+
+TEST_P(Multi_reader_test, CompositeCurvesThatLoopFailAlone)
+{
+    Cat_model_image m = cat_new_model("CCV LOOPS", mvs());
+    // A member chain that comes back to its first member.
+    const int m1 = cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 1);
+    const int m2 = cat_add_line_member(m, {1, 0, 0}, {1, 0, 0}, 0, 1);
+    const Cat_elem_ref chain = cat_add_ccv(m, {m1, m2}, "CHAIN", 3);
+    cat_set_link(m, m2, 2, m1);
+    // A holds B, which holds A.
+    const Cat_elem_ref b = cat_add_ccv(m, {}, "B", 1);
+    const Cat_elem_ref a = cat_add_ccv(m, {b.index}, "A");
+    cat_set_link(m, b.index, 2, a.index);
+    const Cat_elem_ref good = cat_add_ccv(m, {cat_add_line_member(m, {0, 0, 0}, {0, 1, 0}, 0, 2)}, "GOOD");
+    ASSERT_EQ(read_elements(m, {chain.index, a.index, good.index}, "ccv_loops.model"), 0);
+    EXPECT_EQ(entity_types(), "13 3");
+    EXPECT_EQ(tag_of(1), "GOOD");
+    const std::string progress = progress_text();
+    EXPECT_TRUE(contains(progress, "Error: Processing contour curve"));
+    EXPECT_TRUE(contains(progress, "Error: for catia id " + std::to_string(chain.element)));
+    EXPECT_TRUE(contains(progress, "Error: for catia id " + std::to_string(a.element)));
+    EXPECT_EQ(translator_options.read_errors, 1);
+}
+
+// ---- 3D texts ------------------------------------------------------------------------------------
+
+TEST(KanjiText, PairsBecomeShiftJis)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"\x41\x41", "\x83\xBF"},
+        {"\x30\x30", "\x81\x40"},
+        {std::string("\x40\x40\x45\x81\x40", 5), "\x81\x40\x92\x4A\x14"},
+        {"\xC1\x41", "\xC1\x41"},   // first byte above 0x80: left alone
+        {"\x50\x41\x44\x7C", "\x93\x4C\x81\x61"},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.in;
+        convert_kanji_text(text.data(), static_cast<int>(text.size()));
+        EXPECT_EQ(text, c.out);
+    }
+}
+
+TEST_P(Multi_reader_test, TextsOfAnElement)
+{
+    Cat_model_image m = cat_new_model("TEXTS", mvs());
+    Cat_text_def plain;
+    plain.position = {1, 2, 3};
+    plain.chars = "ABCDEFGH";
+    Cat_text_def styled = plain;
+    styled.chars = "ABCDEFGHI";
+    styled.attributes = true;
+    styled.colour = 5;
+    styled.size = 3;
+    styled.fixed = true;
+    styled.italic = true;
+    styled.base = {0, 1, 0};
+    styled.up = {0, 0, 1};
+    styled.angle = 90;
+    Cat_text_def kanji;
+    kanji.chars = std::string("\x41\x41\x30\x30\x40", 5);
+    kanji.raw = true;
+    kanji.attributes = true;
+    kanji.font = "KANJ";
+    Cat_text_def damaged = plain;
+    damaged.count = 200;   // runs past its record
+    const Cat_elem_ref p = cat_add_element(
+        m, 1, 0, 0, {cat_ident_subrecord(m, "P"), cat_reals_subrecord(2, {0, 0, 0}, m.mvs),
+                     cat_text_subrecord({plain, styled, kanji, damaged}, m.mvs)});
+    ASSERT_EQ(read_elements(m, {p.index}, "texts.model"), 0);
+    ASSERT_EQ(entity_types(), "13 1 37 37 37");
+    const auto *dim = static_cast<const Gco_dimension2 *>(block.gco_data[2].entity);
+    EXPECT_EQ(dim->dim_type, 9);
+    const Gco_char_block2 *t = dim->text[0];
+    EXPECT_EQ(t->params.justification, 'c');
+    EXPECT_EQ(t->params.proportional, 'y');
+    EXPECT_DOUBLE_EQ(t->stxt[0]->params.height, 1.0);
+    EXPECT_STREQ(t->stxt[0]->params.font_name, "CHR_DSUS");
+    const double orient[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};   // rows: x, y, z of base, up, normal
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(t->orient[i][j], orient[i][j], 1e-12) << i << j;
+    expect_vec(&t->origin.x, {1, 3, -2}, "origin");
+    ASSERT_EQ(t->stxt[0]->string->nchars, 8);
+    EXPECT_EQ(t->stxt[0]->string->gco_chars[0], 'A');
+    EXPECT_EQ(block.gco_data[2].he_id, p.element);
+
+    const Gco_char_block2 *s = static_cast<const Gco_dimension2 *>(block.gco_data[3].entity)->text[0];
+    EXPECT_EQ(s->params.justification, 'l');
+    EXPECT_EQ(s->params.proportional, 'n');
+    EXPECT_NEAR(s->params.base_angle, M_PI / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(s->stxt[0]->params.height, 3.0);
+    EXPECT_NEAR(s->stxt[0]->params.slant, 0.5235987755982988, 1e-15);
+    EXPECT_EQ(s->stxt[0]->string->nchars, 9);
+    int packed5 = 5;
+    cat_colour_to_rgb(1, &packed5);
+    EXPECT_EQ(s->stxt[0]->params.colour, packed5);
+
+    const Gco_dim2_subtext *k = static_cast<const Gco_dimension2 *>(block.gco_data[4].entity)->text[0]->stxt[0];
+    ASSERT_EQ(k->string->nchars, 5);
+    EXPECT_STREQ(k->params.font_name, "KANJ");
+    // The characters are shown as stored.
+    if (mvs() == 0) {
+        EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: ABCDEFGHI"));
+    }
+}
+
+TEST_P(Multi_reader_test, PipeGroupsChainedIntoRuns)
+{
+    translator_options.pipelines = 2;
+    Cat_model_image m = cat_new_model("PIPE GROUPS", mvs());
+    // Group G: two runs of two straights 5 mm apart, stored out of order and
+    // one against the travel; segment U belongs to no group.
+    Cat_pipe_def p;
+    p.ident = "P1";
+    p.groups = {"G"};
+    p.nodes = {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}, {{0, 5, 0}}, {{10, 5, 0}}, {{20, 5, 0}}, {{30, 0, 0}}};
+    Cat_pipe_segment a;
+    a.group = 0;
+    a.first = 1;
+    a.second = 2;   // middle of run 1 ... (10 -> 20)
+    Cat_pipe_segment b = a;
+    b.first = 1;
+    b.second = 0;   // (10 -> 0): against the travel
+    Cat_pipe_segment c = a;
+    c.first = 3;
+    c.second = 4;
+    Cat_pipe_segment d = a;
+    d.first = 4;
+    d.second = 5;
+    Cat_pipe_segment u;
+    u.ident = "U";
+    u.first = 2;
+    u.second = 6;
+    p.segments = {a, u, b, c, d};
+    const Cat_elem_ref pipe = cat_add_pipe(m, p);
+    ASSERT_EQ(read_elements(m, {pipe.index}, "groups.model"), 0);
+    // G: four curves, two pipes, detail, ditto; then U's curve, pipe, detail, ditto.
+    ASSERT_EQ(entity_types(), "13 3 3 3 3 29 29 35 36 3 29 35 36") << progress_text();
+    EXPECT_EQ(tag_of(5), "G");
+    EXPECT_EQ(tag_of(6), "G_1");
+    const auto *first = static_cast<const Gco_ppipe *>(static_cast<const Gco_psol *>(block.gco_data[5].entity)->data);
+    ASSERT_EQ(first->nids, 2);
+    // The first segment with one free end starts the run from that end: a
+    // reversed (20 -> 10), then b in its own direction (10 -> 0).
+    EXPECT_EQ(first->ids[0], 1);
+    EXPECT_EQ(first->ids[1], 2);
+    double s0[3], s1[3];
+    curve_ends(block.gco_data, 1, s0, s1);
+    expect_vec(s0, {20, 0, 0}, "reversed start");
+    curve_ends(block.gco_data, 2, s0, s1);
+    expect_vec(s1, {0, 0, 0}, "run end");
+    EXPECT_EQ(static_cast<const Gco_detail *>(block.gco_data[7].entity)->num_ents, 2);
+    EXPECT_EQ(tag_of(10), "U");
+    const std::string progress = progress_text();
+    EXPECT_TRUE(contains(progress, "Warn: Gap found in segment center curves > 0.001"));
+    EXPECT_TRUE(contains(progress, "Add pipegroup detail id 7 G"));
+}

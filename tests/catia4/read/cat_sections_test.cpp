@@ -158,7 +158,7 @@ TEST(CatSections, ModelHeaderWordsOfAnAixPart)
     for (int k = 0; k < 2; ++k)
         for (int b = 0; b < 4; ++b) unit[4 * k + b] = static_cast<unsigned char>(static_cast<uint32_t>(words[k]) >> (24 - 8 * b));
     EXPECT_EQ(decode_cat_double(unit), 25.4);
-    EXPECT_EQ(cat_model_state.index_end, static_cast<int>(m.index.size() / 8));
+    EXPECT_EQ(cat_model_state.index_end, static_cast<int>(m.index.size() / 8) + 1);
     EXPECT_EQ(cat_model_state.max_index_records, cat_model_state.index_end / 5);
     EXPECT_EQ(get_block_size(CAT_BLOCK_MODEL), 1280);
 }
