@@ -12,6 +12,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/write_options.h"
@@ -21,6 +22,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 #include "runtime/utils.h"
 
 namespace {
@@ -168,7 +170,10 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     open_feature_audit_file();
     int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
     FILE *props = nullptr, *fcp = nullptr;
+    bool guard_pushed = false;
     auto close_side_files = [&] {
+        if (guard_pushed) pop_signal_guard();
+        guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
         if (feature_audit_file) fclose(feature_audit_file);
@@ -200,6 +205,13 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     entmask[MASK_BREP] = wo.solidm ? 0 : 1;
 
+    // A signal ends the run through the program's trap, which removes the
+    // unfinished model file.
+    const bool guarded = !wo.no_sigtrp;
+    if (guarded) {
+        push_signal_guard();
+        guard_pushed = true;
+    }
     settle_start_part(u);
 
     if (const char *env = getenv("PUTCATDEBUG"); env && wo.debug_level == 0) {
@@ -247,12 +259,21 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     std::vector<char> title_buffer(512, '\0');
     snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
+    last_model_status = 0;
     int model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block,
                                          &written, &errors, &replaced);
     (void)subparts;
+    // A failed close (a full disk among others) is no success: its status
+    // reaches the report and the write result.
+    int status = result;
+    if (model_result == 0 && last_model_status != 0) {
+        status = last_model_status;
+        model_result = last_model_status;
+        result = last_model_status;
+    }
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
-        print_model_write_report(title_buffer.data(), written, result, model_result, errors, replaced);
+        print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);
     if (o.validate) tgid_map_sort_elements();
     if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
     close_side_files();
