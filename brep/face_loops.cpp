@@ -131,7 +131,7 @@ int make_degenerate_edge_uv_line(Gco_data *gco_data, int face_id, int loop, int 
         if (a > 1.01) return std::trunc(a);
         return 0.0;
     };
-    double line[4];
+    double line[4] = {0.0, 0.0, 0.0, 0.0};
     bool chosen = false;
     if (ucode != 0) {
         const double pv = period(d, 1);

@@ -51,7 +51,7 @@ Gco_point *ks_copy_point(Gco_point **point)
         print_gco_error(GCO_ERR_BAD_OBJECT, "ks_copy_point");
         return nullptr;
     }
-    Gco_point *copy = create_point(100, (*point)->x, (*point)->y, (*point)->z);
+    Gco_point *copy = create_point_xyz((*point)->x, (*point)->y, (*point)->z);
     if (!copy) print_gco_error(GCO_ERR_BAD_OBJECT, "ks_copy_point");
     return copy;
 }
@@ -147,13 +147,13 @@ Gco_conic *copy_conic(Gco_conic **conic)
         copy = create_conic(0, nullptr);
     } else {
         switch (s->type) {
-        case 'a': copy = create_conic(200, vertex, s->hmajor, s->start_angle, s->end_angle, orient); break;
+        case 'a': copy = create_arc(vertex, s->hmajor, s->start_angle, s->end_angle, orient); break;
         case 'e':
         case 'h':
             copy = create_conic(s->type == 'e' ? 204 : 206, vertex, s->theta, s->hmajor, s->hminor,
                                 s->start_angle, s->end_angle, orient);
             break;
-        case 'p': copy = create_conic(208, vertex, s->theta, s->hmajor, s->start_angle, s->end_angle, orient); break;
+        case 'p': copy = create_parabola(vertex, s->theta, s->hmajor, s->start_angle, s->end_angle, orient); break;
         default:
             print_gco_error(GCO_ERR_BAD_COPY, "copy_conic");
             return nullptr;
@@ -290,7 +290,7 @@ Gco_string *copy_string(Gco_string **string)
         return nullptr;
     }
     Gco_string *copy =
-        create_string(301, static_cast<int>(s->sections[0].npoints), s->sections[0].points, 304);
+        create_polyline_string(static_cast<int>(s->sections[0].npoints), s->sections[0].points);
     if (!copy) {
         print_gco_error(GCO_ERR_BAD_OBJECT, "copy_string");
         return nullptr;

@@ -73,6 +73,36 @@ Gco_string *copy_string(Gco_string **string);
 Gco_string *modify_string(Gco_string **string, int action, ...);
 void free_string(Gco_string **string);
 
+// ---- typed forms of the variadic creators --------------------------------------------
+// The project's own calls go through these, so that the compiler checks
+// every argument's type; the variadic entry points stay for the callers
+// that pass a mode at run time. Modes are those of gco/library.h.
+inline Gco_point *create_point_xyz(double x, double y, double z) { return create_point(100, x, y, z); }
+inline Gco_point *create_point_at(const double xyz[3]) { return create_point(101, xyz); }
+inline Gco_conic *create_arc(const double vertex[3], double radius, double start, double end, const double orient[9])
+{
+    return create_conic(200, vertex, radius, start, end, orient);
+}
+inline Gco_conic *create_ellipse(const double vertex[3], double theta, double hmajor, double hminor, double start,
+                                 double end, const double orient[9])
+{
+    return create_conic(204, vertex, theta, hmajor, hminor, start, end, orient);
+}
+inline Gco_conic *create_hyperbola(const double vertex[3], double theta, double hmajor, double hminor, double start,
+                                   double end, const double orient[9])
+{
+    return create_conic(206, vertex, theta, hmajor, hminor, start, end, orient);
+}
+inline Gco_conic *create_parabola(const double vertex[3], double theta, double focal, double start, double end,
+                                  const double orient[9])
+{
+    return create_conic(208, vertex, theta, focal, start, end, orient);
+}
+// A string of one section of two points: start x, y, z then end x, y, z.
+inline Gco_string *create_line_string(const double ends[6]) { return create_string(303, ends, 304); }
+// A string of one section through n points (three doubles each).
+inline Gco_string *create_polyline_string(int n, const double *points) { return create_string(301, n, points, 304); }
+
 // ---- plane and analytic surfaces ---------------------------------------------------------------
 struct Gco_plane {
     int gco_type;          // 22

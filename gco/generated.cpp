@@ -70,7 +70,7 @@ Gco_generator *adopt_curve(int gen_type, void *curve, const char *routine)
 
 Gco_generator *string_line_generator(const double *line, const char *routine)
 {
-    return adopt_curve(GCO_STRING, create_string(303, line, 304), routine);
+    return adopt_curve(GCO_STRING, create_line_string(line), routine);
 }
 
 // A generator made from another generator's curve (the argument forms of
@@ -236,7 +236,7 @@ Gco_srevolution *create_srevolution(int mode, double start_angle, double end_ang
         static const double curve_line[6] = {0, 0, 0, 1, 1, 1};
         sr->start_angle = 0.0;
         sr->end_angle = 6.283185307179586;
-        sr->axis = create_string(303, axis_line, 304);
+        sr->axis = create_line_string(axis_line);
         sr->generator = string_line_generator(curve_line, name);
     } else if (m16 != GCO_CREATE_EMPTY) {
         print_gco_error(GCO_ERR_BAD_CREATE, name);
@@ -318,7 +318,7 @@ Gco_rsurface *create_rsurface(int mode, int jdir, int pform, double Vstart, doub
         static const double corners[12] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0};
         static const double curve1[6] = {0, 0, 0, 1, 0, 0};
         static const double curve2[6] = {0, 1, 0, 1, 1, 0};
-        rs->ref_string = create_string(301, 4, corners, 304);
+        rs->ref_string = create_polyline_string(4, corners);
         rs->generators[0] = string_line_generator(curve1, name);
         rs->generators[1] = string_line_generator(curve2, name);
     }

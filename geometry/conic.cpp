@@ -259,7 +259,7 @@ int create_arc_from_3_points(const double *points, Gco_conic **conic)
     if (end < 0.0) end += TWO_PI;
     double vertex[3], orient[3][3];
     if (make_conic_orient(C, x_axis, y_axis, vertex, orient) != 0) return -1;
-    *conic = create_conic(GCO_CREATE_ARC, vertex, radius, 0.0, end, &orient[0][0]);
+    *conic = create_arc(vertex, radius, 0.0, end, &orient[0][0]);
     return *conic ? 0 : -1;
 }
 

@@ -172,7 +172,7 @@ int make_arc(const double *centre, const double *x_dir, const double *second_dir
     double x[3] = {x_dir[0], x_dir[1], x_dir[2]}, y[3] = {second_dir[0], second_dir[1], second_dir[2]};
     double vertex[3], orient[3][3];
     if (make_conic_orient(centre, x, y, vertex, orient) != 0) return -1;
-    Gco_conic *conic = create_conic(200, vertex, radius, start, end, &orient[0][0]);
+    Gco_conic *conic = create_arc(vertex, radius, start, end, &orient[0][0]);
     if (!conic) return -1;
     *curve_type = GCO_CONIC;
     *curve = conic;
@@ -378,7 +378,7 @@ int get_srevolution_iso_curve(Gco_srevolution *sr, int direction, double param, 
         const double vertex[3] = {radial[0] * F[0] + radial[1] * F[1] + radial[2] * F[2],
                                   y[0] * F[0] + y[1] * F[1] + y[2] * F[2],
                                   axis[0] * F[0] + axis[1] * F[1] + axis[2] * F[2]};
-        Gco_conic *conic = create_conic(200, vertex, dist, sr->start_angle, sr->end_angle, orient);
+        Gco_conic *conic = create_arc(vertex, dist, sr->start_angle, sr->end_angle, orient);
         if (!conic) return -1;
         *curve_type = GCO_CONIC;
         *curve = conic;

@@ -702,7 +702,7 @@ Gco_pcurve *unit_arc_pcurve(double start, double end)
 {
     const double vertex[3] = {0.0, 0.0, 0.0};
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Gco_conic *arc = create_conic(GCO_CREATE_ARC, vertex, 1.0, start, end, identity);
+    Gco_conic *arc = create_arc(vertex, 1.0, start, end, identity);
     if (!arc) return nullptr;
     Gco_pcurve *C = nullptr;
     if (conic_to_pcurve(arc, &C) != 0) C = nullptr;
@@ -854,7 +854,7 @@ int make_srevolution(const double *centre, const double *axis, int gen_type, voi
 {
     const double line[6] = {centre[0], centre[1], centre[2],
                             centre[0] + axis[0], centre[1] + axis[1], centre[2] + axis[2]};
-    Gco_string *axis_string = create_string(GCO_STRING_ARRAY, 2, line, GCO_STRING_END);
+    Gco_string *axis_string = create_polyline_string(2, line);
     Gco_generator *generator = create_generator(GCO_CREATE_GENERATOR, gen_type, &curve);
     Gco_srevolution *result = nullptr;
     if (axis_string && generator && generator->curve)
@@ -871,7 +871,7 @@ int line_srevolution(const double *centre, const double *axis, const double *a, 
                      double v1, Gco_srevolution **srevolution)
 {
     const double line[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
-    Gco_string *generator = create_string(GCO_STRING_ARRAY, 2, line, GCO_STRING_END);
+    Gco_string *generator = create_polyline_string(2, line);
     if (!generator) return -1;
     const int status = make_srevolution(centre, axis, GCO_STRING, generator, v0, v1, srevolution);
     free_string(&generator);
@@ -885,7 +885,7 @@ int arc_srevolution(const double *centre, double *ref, double *axis, const doubl
 {
     double vertex[3], orient[3][3];
     if (make_conic_orient(arc_centre, ref, axis, vertex, orient) != 0) return -1;
-    Gco_conic *arc = create_conic(GCO_CREATE_ARC, vertex, radius, a0, a1, &orient[0][0]);
+    Gco_conic *arc = create_arc(vertex, radius, a0, a1, &orient[0][0]);
     if (!arc) return -1;
     const int status = make_srevolution(centre, axis, GCO_CONIC, arc, v0, v1, srevolution);
     free_conic(&arc);

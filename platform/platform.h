@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 
 // ---- environment -----------------------------------------------------------
 // Value of an environment variable, or null when it is not set.
@@ -108,3 +109,16 @@ int plat_file_mtime(const char *path, long long *seconds);
 // names the machine whose user database is asked; null (or any name here:
 // only the local database exists) means this machine.
 int get_file_owner(const char *name, char *out, size_t size, const char *system);
+
+// ---- temporary files -------------------------------------------------------------
+// Replaces the trailing X characters of name by characters that make a path
+// nothing exists under; the name only, nothing is created. 0, or -1 (name
+// emptied) when there are no X characters or no free name was found.
+int plat_make_unique_name(char *name);
+// Creates path exclusively for reading and writing, owner-only, never
+// through a link or over an existing file; null when it cannot.
+FILE *plat_fopen_exclusive_rw(const char *path);
+// The local time broken down; plat_fix_local_time (seconds since 1970, -1
+// for the clock again) fixes it for tests.
+void plat_local_time_fields(struct tm *fields);
+void plat_fix_local_time(long long seconds);

@@ -4,10 +4,19 @@
 
 #include "gco/gco.h"
 
-// Stores the block as a new database file at output_path. 1 written; 2
-// nothing written; -3 written with errors; 3 not saved; -1 the model could
-// not be prepared, memory ran out, the database could not be opened or a
-// group of a model from UG or NX could not be created.
+// Results of write_rerere.
+enum Rerere_write_result : int {
+    RERERE_WRITTEN = 1,
+    RERERE_NOTHING_WRITTEN = 2,
+    RERERE_WRITTEN_WITH_ERRORS = -3,
+    RERERE_NOT_SAVED = 3,
+    // The model could not be prepared, memory ran out, the database could
+    // not be opened or a group of a model from UG or NX could not be created.
+    RERERE_WRITE_FAILED = -1,
+};
+
+// Stores the block as a new database file at output_path; one of the
+// results above.
 int write_rerere(GCO_block_struct *block, const char *output_path);
 // Appends a standalone copy of every 3D curve of the live faces' edges, so
 // that the curves are also written as curves of their own. 0, or -1.

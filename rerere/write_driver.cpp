@@ -150,13 +150,13 @@ int write_entity_pass(DbasisEntry &entry, GCO_block_struct *block)
 // The end messages; the result they stand for.
 int report_write_end(int written)
 {
-    int result = 1;
+    int result = RERERE_WRITTEN;
     if (written == 0) {
-        result = 2;
+        result = RERERE_NOTHING_WRITTEN;
         print_end_message("  Failure to write any entities to RERERE file\n");
         if (too_many_errors()) print_end_message("  Too many errors encountered\n");
     } else if (rerere_error_count > 0) {
-        result = -3;
+        result = RERERE_WRITTEN_WITH_ERRORS;
         print_end_message("  RERERE write errors during part conversion\n");
         if (too_many_errors()) print_end_message("  Too many errors encountered\n");
         print_end_message("  Not all of part has been converted\n");
@@ -187,7 +187,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         // as if it had been.
         print_progress_error("Error: %s\n", open_err.get_message());
         rerere_error_flag = 1;
-        return end_write(-1);
+        return end_write(RERERE_WRITE_FAILED);
     }
     DbasisEntry entry;
     entry.set_db(db);
@@ -195,7 +195,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     if (prepare_rerere_model(block, &rerere_error_count) != 0) {
         print_progress_error("Error in processing of data for RERERE write\n");
         rerere_error_flag = 1;
-        return end_write(-1);
+        return end_write(RERERE_WRITE_FAILED);
     }
     if (too_many_errors()) {
         rerere_error_flag = 1;
@@ -206,7 +206,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         if (!rerere_id_map) {
             print_progress_error("Memory allocation error\n");
             rerere_error_flag = 1;
-            return end_write(-1);
+            return end_write(RERERE_WRITE_FAILED);
         }
     }
 
@@ -214,7 +214,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
 
     int written = write_solids_pass(entry, block);
     int entities = write_entity_pass(entry, block);
-    if (entities < 0) return end_write(-1);
+    if (entities < 0) return end_write(RERERE_WRITE_FAILED);
     written += entities;
 
     if (rerere_error_count == 0) rerere_error_count = rerere_error_flag;
@@ -225,7 +225,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         err.is_error()) {
         print_progress_error("Error whilst saving file: %s\n", err.get_message());
         rerere_error_flag = 1;
-        result = 3;
+        result = RERERE_NOT_SAVED;
     } else {
         print_rerere_entity_report();
     }

@@ -130,7 +130,7 @@ int name_code(const char *path, size_t len)
 
 int get_cad_file_type(const char *path)
 {
-    if (!path) return -1;
+    if (!path) return CAD_FILE_UNKNOWN;
     size_t len = std::strlen(path);
     int code = name_code(path, len);
     if (code != -2) return code;
@@ -139,7 +139,7 @@ int get_cad_file_type(const char *path)
     File_ptr f(std::fopen(path, "r"));
     if (!f) {
         print_screen_message("Error Opening File\n");
-        return -1;
+        return CAD_FILE_UNKNOWN;
     }
     char first[82];
     int first_len = read_line(f.get(), first, 80);

@@ -4,29 +4,32 @@
 #pragma once
 
 // ---- input format ------------------------------------------------------------------
-// Codes of get_cad_file_type; -1 no known type or the file cannot be opened.
-constexpr int CAD_FILE_PDN = 0;
-constexpr int CAD_FILE_IGES = 2;
-constexpr int CAD_FILE_UG_PRT = 5;
-constexpr int CAD_FILE_PARASOLID = 6;
-constexpr int CAD_FILE_ACIS = 8;
-constexpr int CAD_FILE_STEP_CCD = 9;
-constexpr int CAD_FILE_GCO = 10;
-constexpr int CAD_FILE_STEP_AUTOMOTIVE = 11;
-constexpr int CAD_FILE_ICEM_SURF = 13;
-constexpr int CAD_FILE_ICEM_PART = 14;
-constexpr int CAD_FILE_JT = 16;
-constexpr int CAD_FILE_BINARY_257 = 18;
-constexpr int CAD_FILE_UG = 19;
-constexpr int CAD_FILE_CATIA_V4_MVS = 20;
-constexpr int CAD_FILE_CATIA_V4 = 21;
-constexpr int CAD_FILE_CATIA_V4_ASM = 22;
-constexpr int CAD_FILE_CATIA_V4_SESSION = 23;
-constexpr int CAD_FILE_CATIA_V5 = 25;
-constexpr int CAD_FILE_PDN_PS = 30;
-constexpr int CAD_FILE_PDN_DB = 31;
-constexpr int CAD_FILE_STEP = 40;
-constexpr int CAD_FILE_PSOBJECT = 50;
+// Codes of get_cad_file_type.
+enum Cad_file_type : int {
+    CAD_FILE_UNKNOWN = -1,   // no known type, or the file cannot be opened
+    CAD_FILE_PDN = 0,
+    CAD_FILE_IGES = 2,
+    CAD_FILE_UG_PRT = 5,
+    CAD_FILE_PARASOLID = 6,
+    CAD_FILE_ACIS = 8,
+    CAD_FILE_STEP_CCD = 9,
+    CAD_FILE_GCO = 10,
+    CAD_FILE_STEP_AUTOMOTIVE = 11,
+    CAD_FILE_ICEM_SURF = 13,
+    CAD_FILE_ICEM_PART = 14,
+    CAD_FILE_JT = 16,
+    CAD_FILE_BINARY_257 = 18,
+    CAD_FILE_UG = 19,
+    CAD_FILE_CATIA_V4_MVS = 20,
+    CAD_FILE_CATIA_V4 = 21,
+    CAD_FILE_CATIA_V4_ASM = 22,
+    CAD_FILE_CATIA_V4_SESSION = 23,
+    CAD_FILE_CATIA_V5 = 25,
+    CAD_FILE_PDN_PS = 30,
+    CAD_FILE_PDN_DB = 31,
+    CAD_FILE_STEP = 40,
+    CAD_FILE_PSOBJECT = 50,
+};
 
 int get_cad_file_type(const char *path);
 
@@ -51,17 +54,27 @@ struct Fixed_argument_positions {
 int record_fixed_arguments(int argc, char **argv, Fixed_argument_positions *positions, int skip_after_progress_bar);
 
 // ---- input and output tests ------------------------------------------------------------
-// Exit codes of the output test, shared by the programs that name their output.
-constexpr int FRAME_EXIT_OUTPUT_NOT_CREATABLE = 20;
-constexpr int FRAME_EXIT_OUTPUT_IS_DIRECTORY = 23;
-constexpr int FRAME_EXIT_OUTPUT_EXISTS = 24;
+// Exit codes of the programs' runs. Each program ends with the ones its
+// frame names; a code means the same in every program that uses it.
+enum Exit_code : int {
+    EXIT_TRANSLATED = 0,
+    EXIT_USAGE = 10,                 // usage or option error
+    EXIT_INPUT_ERROR = 11,           // the input is not of the program's format
+    EXIT_NO_DATABASE = 13,           // the input database cannot be opened
+    EXIT_OUTPUT_NOT_CREATABLE = 20,  // the output or the progress file
+    EXIT_OUTPUT_IS_DIRECTORY = 23,
+    EXIT_OUTPUT_EXISTS = 24,
+    EXIT_WRITE_FAILED = 64,
+    EXIT_ERRORS_REPORTED = 66,
+    EXIT_TRANSLATION_FAILED = 67,    // nothing translated or the output not written
+};
 
 // Writes message on standard output and, while it is open, in the progress
 // file, then ends the run with code.
 [[noreturn]] void end_run_with_message(const char *message, int code);
 // The output must not exist yet and must be creatable: an existing directory
-// ends the run with FRAME_EXIT_OUTPUT_IS_DIRECTORY, anything else that exists
-// with FRAME_EXIT_OUTPUT_EXISTS (left untouched), a path that cannot be
-// created with FRAME_EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
+// ends the run with EXIT_OUTPUT_IS_DIRECTORY, anything else that exists
+// with EXIT_OUTPUT_EXISTS (left untouched), a path that cannot be
+// created with EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
 // and removed again, and the routine returns.
 void check_output_path(const char *path);

@@ -59,11 +59,11 @@ void end_run_with_message(const char *message, int code)
 void check_output_path(const char *path)
 {
     if (plat_path_exists(path)) {
-        if (plat_is_directory(path)) end_run_with_message("Output name is a directory.\n", FRAME_EXIT_OUTPUT_IS_DIRECTORY);
-        end_run_with_message("Output file exists already.\n", FRAME_EXIT_OUTPUT_EXISTS);
+        if (plat_is_directory(path)) end_run_with_message("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);
+        end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
     }
     if (plat_create_file_exclusive(path) != 0)
         end_run_with_message("Unable to create the output file in the required directory.\n",
-                             FRAME_EXIT_OUTPUT_NOT_CREATABLE);
+                             EXIT_OUTPUT_NOT_CREATABLE);
     plat_remove_file(path);
 }

@@ -84,22 +84,22 @@ int store_conic(Gco_conic *conic, void **entity)
 
 int make_arc(const Conic_frame &f, double radius, double start, double end, void **entity)
 {
-    return store_conic(create_conic(200, f.vertex, radius, start, end, &f.orient[0][0]), entity);
+    return store_conic(create_arc(f.vertex, radius, start, end, &f.orient[0][0]), entity);
 }
 
 int make_ellipse(const Conic_frame &f, double theta, double a, double b, double start, double end, void **entity)
 {
-    return store_conic(create_conic(204, f.vertex, theta, a, b, start, end, &f.orient[0][0]), entity);
+    return store_conic(create_ellipse(f.vertex, theta, a, b, start, end, &f.orient[0][0]), entity);
 }
 
 int make_parabola(const Conic_frame &f, double theta, double p, double start, double end, void **entity)
 {
-    return store_conic(create_conic(208, f.vertex, theta, p, start, end, &f.orient[0][0]), entity);
+    return store_conic(create_parabola(f.vertex, theta, p, start, end, &f.orient[0][0]), entity);
 }
 
 int make_hyperbola(const Conic_frame &f, double theta, double a, double b, double start, double end, void **entity)
 {
-    return store_conic(create_conic(206, f.vertex, theta, a, b, start, end, &f.orient[0][0]), entity);
+    return store_conic(create_hyperbola(f.vertex, theta, a, b, start, end, &f.orient[0][0]), entity);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ int store_conic(Gco_conic *conic, void **entity)
 int dr_cat_dpoint(const double *xmat, int lmat, void **entity)
 {
     if (lmat < DPOINT_LMAT) return -1;
-    Gco_point *point = create_point(100, xmat_real(xmat, 0), xmat_real(xmat, 1), 0.0);
+    Gco_point *point = create_point_xyz(xmat_real(xmat, 0), xmat_real(xmat, 1), 0.0);
     if (!point) return -1;
     *entity = point;
     return 0;
@@ -47,7 +47,7 @@ int dr_cat_dline(const double *xmat, int lmat, void **entity)
         points[3 * p] = t * ny + nx * d;
         points[3 * p + 1] = -t * nx + ny * d;
     }
-    Gco_string *string = create_string(303, static_cast<const double *>(points), 304);
+    Gco_string *string = create_line_string(static_cast<const double *>(points));
     if (!string) return -1;
     *entity = string;
     return 0;
@@ -57,7 +57,7 @@ int dr_cat_dcircle(const double *xmat, int lmat, void **entity)
 {
     if (lmat < DCIRCLE_LMAT) return -1;
     const double vertex[3] = {xmat_real(xmat, 0), xmat_real(xmat, 1), 0.0};
-    return store_conic(create_conic(200, vertex, xmat_real(xmat, 2), xmat_real(xmat, 3), xmat_real(xmat, 4), IDENTITY),
+    return store_conic(create_arc(vertex, xmat_real(xmat, 2), xmat_real(xmat, 3), xmat_real(xmat, 4), IDENTITY),
                        entity);
 }
 
@@ -70,8 +70,7 @@ int dr_cat_dellipse(const double *xmat, int lmat, void **entity)
     const double b = std::sqrt(a * a * (1.0 - e * e));
     if (std::isnan(b)) return -1;
     const double vertex[3] = {xmat_real(xmat, 1), xmat_real(xmat, 2), 0.0};
-    return store_conic(create_conic(204, vertex, xmat_real(xmat, 4), a, b, xmat_real(xmat, 5), xmat_real(xmat, 6),
-                                    IDENTITY),
+    return store_conic(create_ellipse(vertex, xmat_real(xmat, 4), a, b, xmat_real(xmat, 5), xmat_real(xmat, 6), IDENTITY),
                        entity);
 }
 
@@ -81,8 +80,7 @@ int dr_cat_dparabola(const double *xmat, int lmat, void **entity)
     if (lmat < DPARABOLA_LMAT) return -1;
     const double p = xmat_real(xmat, 2);
     const double vertex[3] = {xmat_real(xmat, 0), xmat_real(xmat, 1), 0.0};
-    return store_conic(create_conic(208, vertex, xmat_real(xmat, 3), p, xmat_real(xmat, 5) * p, xmat_real(xmat, 4) * p,
-                                    IDENTITY),
+    return store_conic(create_parabola(vertex, xmat_real(xmat, 3), p, xmat_real(xmat, 5) * p, xmat_real(xmat, 4) * p, IDENTITY),
                        entity);
 }
 
@@ -95,7 +93,6 @@ int dr_cat_dhyperbola(const double *xmat, int lmat, void **entity)
     const double b = std::sqrt(e * e - 1.0) * a;
     if (std::isnan(b)) return -1;
     const double vertex[3] = {xmat_real(xmat, 1), xmat_real(xmat, 2), 0.0};
-    return store_conic(create_conic(206, vertex, xmat_real(xmat, 4), a, b, hyperbolic_param_angle(xmat_real(xmat, 5)),
-                                    hyperbolic_param_angle(xmat_real(xmat, 6)), IDENTITY),
+    return store_conic(create_hyperbola(vertex, xmat_real(xmat, 4), a, b, hyperbolic_param_angle(xmat_real(xmat, 5)), hyperbolic_param_angle(xmat_real(xmat, 6)), IDENTITY),
                        entity);
 }

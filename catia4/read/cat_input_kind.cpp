@@ -35,21 +35,21 @@ int get_cat_input_kind(const char *path, int report)
 {
     if (!path) {
         print_progress_error("Error NULL file name passed\n");
-        return 0;
+        return CAT_INPUT_UNREADABLE;
     }
     if (!plat_path_exists(path)) {
         if (report) {
             print_screen_message("  Error in accessing file - check file name %s\n", path);
             print_progress_error("  Error in accessing file - check file name %s\n", path);
         }
-        return 0;
+        return CAT_INPUT_UNREADABLE;
     }
     if (plat_is_directory(path) || !file_is_readable(path)) {
         if (report) {
             print_screen_message("  Error in reading file - check permissions on file  %s\n", path);
             print_progress_error("  Error in reading file - check permissions %s\n", path);
         }
-        return 0;
+        return CAT_INPUT_UNREADABLE;
     }
     std::unique_ptr<FILE, File_closer> f(std::fopen(path, "rb"));
     if (!f) {
@@ -57,13 +57,13 @@ int get_cat_input_kind(const char *path, int report)
             print_screen_message("  Error in opening file - check file name %s\n", path);
             print_progress_error("  Error in opening file - check file name %s\n", path);
         }
-        return 0;
+        return CAT_INPUT_UNREADABLE;
     }
     unsigned char word[4];
     if (!read_bytes_at(f.get(), 32, word, 4)) {
         print_screen_message("  Error failed to read\n");
         print_progress_error("  Error failed to read\n");
-        return 0;
+        return CAT_INPUT_UNREADABLE;
     }
     long b = static_cast<int32_t>((uint32_t(word[0]) << 24) | (uint32_t(word[1]) << 16) |
                                   (uint32_t(word[2]) << 8) | uint32_t(word[3]));
@@ -73,11 +73,11 @@ int get_cat_input_kind(const char *path, int report)
     if (b > 100) b = 100;
     if (b < 0) b = 0;
     unsigned char buf[9];
-    if (!read_bytes_at(f.get(), b + 56, buf, 9)) return 0;
-    if (std::memcmp(buf, "CATMPMAss", 9) == 0) return 1;
-    if (!read_bytes_at(f.get(), 136, buf, 5)) return -1;
-    if (std::memcmp(buf, "SPOOL", 5) == 0) return 2;
-    if (!read_bytes_at(f.get(), 320, buf, 8)) return -1;
-    if (std::memcmp(buf, "MODSES  ", 8) == 0) return 2;
-    return -1;
+    if (!read_bytes_at(f.get(), b + 56, buf, 9)) return CAT_INPUT_UNREADABLE;
+    if (std::memcmp(buf, "CATMPMAss", 9) == 0) return CAT_INPUT_ASSEMBLY;
+    if (!read_bytes_at(f.get(), 136, buf, 5)) return CAT_INPUT_MODEL;
+    if (std::memcmp(buf, "SPOOL", 5) == 0) return CAT_INPUT_SESSION;
+    if (!read_bytes_at(f.get(), 320, buf, 8)) return CAT_INPUT_MODEL;
+    if (std::memcmp(buf, "MODSES  ", 8) == 0) return CAT_INPUT_SESSION;
+    return CAT_INPUT_MODEL;
 }

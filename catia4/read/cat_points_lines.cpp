@@ -14,7 +14,7 @@ int dr_cat_point(const double *xmat, int lmat, void **entity)
 {
     if (lmat < POINT_LMAT) return -1;
     const double xyz[3] = {xmat_real(xmat, 0), xmat_real(xmat, 1), xmat_real(xmat, 2)};
-    Gco_point *point = create_point(101, xyz);
+    Gco_point *point = create_point_at(xyz);
     if (!point) return -1;
     *entity = point;
     return 0;
@@ -29,7 +29,7 @@ int dr_cat_line(const double *xmat, int lmat, void **entity)
     double points[6];
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < 3; ++i) points[3 * p + i] = t[p] * xmat_real(xmat, 2 + i) + xmat_real(xmat, 5 + i);
-    Gco_string *string = create_string(303, static_cast<const double *>(points), 304);
+    Gco_string *string = create_line_string(static_cast<const double *>(points));
     if (!string) return -1;
     *entity = string;
     return 0;

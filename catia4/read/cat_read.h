@@ -8,7 +8,14 @@
 #include "gco/gco.h"
 
 // ---- input test and model open --------------------------------------------------------
-// 1 assembly, 2 session, -1 model, 0 missing or unreadable.
+// The kinds of input get_cat_input_kind tells apart.
+enum Cat_input_kind : int {
+    CAT_INPUT_UNREADABLE = 0,   // missing, a directory or unreadable
+    CAT_INPUT_ASSEMBLY = 1,
+    CAT_INPUT_SESSION = 2,
+    CAT_INPUT_MODEL = -1,
+};
+// One of the kinds above.
 int get_cat_input_kind(const char *path, int report);
 // title: at least 81 bytes; receives the model's 80-character title.
 int open_cat_model_checked(char *title, const char *path, int report);

@@ -48,7 +48,7 @@ void read_point(const double *xmat, int slot, double p[3])
 bool store_edge_pcurve(const double a[3], const double b[3], int element, int layer, Gco_data *gco_data, int n)
 {
     const double ends[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
-    Gco_string *string = create_string(303, ends, 304);
+    Gco_string *string = create_line_string(ends);
     if (!string) return false;
     Gco_pcurve *pcurve = nullptr;
     string_to_pcurve(string, &pcurve);

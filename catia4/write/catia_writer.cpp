@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 
@@ -41,6 +42,8 @@ void reset_catia_write_state(void)
         if (f) fclose(f);
         f = nullptr;
     }
+    discard_model_output();
+    last_model_status = 0;
     free_record_pointer_lists();
     memset(&catia_writer, 0, sizeof catia_writer);
     for (Record_pointer_list &l : catia_writer.lists) l.last = -1;

@@ -34,6 +34,19 @@ struct Catia_writer {
     int solide;             // solide mode while a solid is written
     int point_count;        // identifier counters
     int line_count;
+    // Header texts of a new model, in the stored character set.
+    char format_tag[4];
+    char blank_field[2];
+    char creation_date[14];
+    char creation_date_copy[14];
+    char version_text[49];
+    int version_length;
+    char logon_user[8];
+    // The model file: written under a temporary name beside its target and
+    // moved into place only when complete.
+    FILE *model_file;
+    char model_temp_path[MODEL_TEMP_PATH_SIZE];
+    char model_final_path[MODEL_TEMP_PATH_SIZE];
 };
 extern Catia_writer catia_writer;
 

@@ -6,16 +6,7 @@
 
 #include "runtime/frame.h"
 
-// Exit codes of a run.
-constexpr int DANISK_EXIT_USAGE = 10;
-constexpr int DANISK_EXIT_NOT_RERERE = 11;
-constexpr int DANISK_EXIT_NO_DATABASE = 13;
-constexpr int DANISK_EXIT_OUTPUT_NOT_CREATABLE = 20;
-constexpr int DANISK_EXIT_OUTPUT_IS_DIRECTORY = 23;
-constexpr int DANISK_EXIT_OUTPUT_EXISTS = 24;
-constexpr int DANISK_EXIT_WRITE_FAILED = 64;
-constexpr int DANISK_EXIT_ERRORS_REPORTED = 66;
-constexpr int DANISK_EXIT_NOTHING_TRANSLATED = 67;
+// Exit codes of a run: Exit_code of runtime/frame.h.
 
 constexpr char DANISK_VERSION[] = "27.0.001";
 

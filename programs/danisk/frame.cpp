@@ -55,12 +55,12 @@ void check_input_output(char **argv, const Argument_positions *positions)
         std::snprintf(message, sizeof message,
                       "Input file name too long - %zu characters, at most %zu allowed. Terminating ...\n", len,
                       INPUT_PATH_SIZE - 1);
-        end_run_with_message(message, DANISK_EXIT_NOT_RERERE);
+        end_run_with_message(message, EXIT_INPUT_ERROR);
     }
     char input_path[INPUT_PATH_SIZE];
     std::memcpy(input_path, input, len + 1);
     if (get_cad_file_type(input_path) != CAD_FILE_ICEM_SURF)
-        end_run_with_message("Input file is not a RERERE file. Terminating ...\n", DANISK_EXIT_NOT_RERERE);
+        end_run_with_message("Input file is not a RERERE file. Terminating ...\n", EXIT_INPUT_ERROR);
 
     check_output_path(output);
 }
@@ -77,8 +77,8 @@ void print_run_header(const char *input, const char *output, const char *title, 
 
 int completed_run_exit_code(void)
 {
-    if (translator_options.read_errors >= 1) return DANISK_EXIT_ERRORS_REPORTED;
-    if (translator_options.write_errors > 0) return DANISK_EXIT_WRITE_FAILED;
+    if (translator_options.read_errors >= 1) return EXIT_ERRORS_REPORTED;
+    if (translator_options.write_errors > 0) return EXIT_WRITE_FAILED;
     return 0;
 }
 

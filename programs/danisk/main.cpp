@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     danisk::Argument_positions positions;
     if (danisk::scan_arguments(argc, argv, &positions) != 0) {
         danisk::print_usage();
-        exit_translation(DANISK_EXIT_USAGE);
+        exit_translation(EXIT_USAGE);
     }
 
     int options_result = danisk::init_options(argc, argv);
@@ -43,12 +43,12 @@ int main(int argc, char **argv)
 
     if (!positions.input || !positions.output || !positions.title) {
         danisk::print_usage();
-        exit_translation(DANISK_EXIT_USAGE);
+        exit_translation(EXIT_USAGE);
     }
     // Nothing can be translated without a progress file or with a failed
     // option stage; such a run must not end as a success.
-    if (progress_result != 0) exit_translation(DANISK_EXIT_OUTPUT_NOT_CREATABLE);
-    if (options_result != 0) exit_translation(DANISK_EXIT_USAGE);
+    if (progress_result != 0) exit_translation(EXIT_OUTPUT_NOT_CREATABLE);
+    if (options_result != 0) exit_translation(EXIT_USAGE);
 
     const char *input = argv[positions.input];
     const char *output = argv[positions.output];

@@ -36,8 +36,8 @@ void translate_model(const char *input, const char *output, const char *title, c
     int status = read_rerere_gco(input, &block);
     if (status != 0) {
         o.read_errors = 1;
-        if (status == RERERE_READ_NO_DATABASE) end_translation(&block, DANISK_EXIT_NO_DATABASE);
-        if (status == RERERE_READ_NO_ENTITIES) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+        if (status == RERERE_READ_NO_DATABASE) end_translation(&block, EXIT_NO_DATABASE);
+        if (status == RERERE_READ_NO_ENTITIES) end_translation(&block, EXIT_TRANSLATION_FAILED);
         print_read_leg_end();
         free_gco_block(&block);
         return;
@@ -45,14 +45,14 @@ void translate_model(const char *input, const char *output, const char *title, c
 
     print_read_leg_end();
     list_gco_entities(block.gco_data, &block.num_ents);
-    if (block.num_ents <= 0) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+    if (block.num_ents <= 0) end_translation(&block, EXIT_TRANSLATION_FAILED);
 
     if (!o.quiet) print_write_leg_start("CATIA", version);
     int result = put_catia_gco_block(output, title, &block);
     if (!o.quiet) print_write_leg_end();
     if (result != 0) {
         o.write_errors = 1;
-        if (result == CATIA_WRITE_NOTHING_WRITTEN) end_translation(&block, DANISK_EXIT_NOTHING_TRANSLATED);
+        if (result == CATIA_WRITE_NOTHING_WRITTEN) end_translation(&block, EXIT_TRANSLATION_FAILED);
     }
     free_gco_block(&block);
 }

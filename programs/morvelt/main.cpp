@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     const char *input_path = argv[positions.input];
     const char *input_name = input_path;
     int kind = get_cat_input_kind(input_path, 1);
-    if (kind == 0) exit_translation(EXIT_INPUT_ERROR);
-    if (kind < 0) {
+    if (kind == CAT_INPUT_UNREADABLE) exit_translation(EXIT_INPUT_ERROR);
+    if (kind == CAT_INPUT_MODEL) {
         char title[81] = "";
         if (open_cat_model_checked(title, input_path, 1) != 0) exit_translation(EXIT_INPUT_ERROR);
         print_cat_title(title);
@@ -131,6 +131,6 @@ int main(int argc, char **argv)
     translate(argv[positions.output], input_name, kind, program_version);
 
     print_progress_end();
-    print_translation_end(0);
+    print_translation_end(EXIT_TRANSLATED);
     return 0;
 }

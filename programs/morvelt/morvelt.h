@@ -8,13 +8,6 @@
 // Positions in argv of the values of the fixed arguments; 0 means absent.
 using Argument_positions = Fixed_argument_positions;
 
-// Exit codes of the run.
-constexpr int EXIT_USAGE = 10;
-constexpr int EXIT_INPUT_ERROR = 11;
-constexpr int EXIT_OUTPUT_NOT_CREATABLE = 20;
-constexpr int EXIT_OUTPUT_IS_DIRECTORY = 23;
-constexpr int EXIT_OUTPUT_EXISTS = 24;
-constexpr int EXIT_TRANSLATION_FAILED = 67;
 
 // Every subsystem's run-wide state to its start values: the first step of
 // a run, so that nothing of an earlier run in the same process is seen.

@@ -16,7 +16,10 @@
 namespace {
 
 // Results of write_rerere that mean the database is unusable.
-bool write_failed(int result) { return result == 2 || result == 3 || result == -1; }
+bool write_failed(int result)
+{
+    return result == RERERE_NOTHING_WRITTEN || result == RERERE_NOT_SAVED || result == RERERE_WRITE_FAILED;
+}
 
 void release_block(GCO_block_struct *block)
 {
@@ -46,8 +49,8 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     GCO_block_struct block{nullptr, 0, 0, 1};
 
     int status;
-    if (kind == 1) status = read_catasm_gco(input_name, &block);
-    else if (kind == 2) status = read_catses_gco(input_name, &block);
+    if (kind == CAT_INPUT_ASSEMBLY) status = read_catasm_gco(input_name, &block);
+    else if (kind == CAT_INPUT_SESSION) status = read_catses_gco(input_name, &block);
     else {
         status = get_cat_gco(&block);
         end_cat_read();

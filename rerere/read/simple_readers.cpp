@@ -128,7 +128,7 @@ int memory_error()
 int read_rerere_point(const DbasisPoint &point, Gco_data *gco_data, int *next_id)
 {
     const double *p = point.get_position_ptr();
-    Gco_point *data = create_point(101, p);
+    Gco_point *data = create_point_at(p);
     if (!data) return -1;
     return place_entity(gco_data, next_id, data, &free_point, GCO_POINT, point, 'n', true, ALWAYS_MEMBER);
 }
@@ -141,7 +141,7 @@ int read_two_point_string(const double start[3], const double vector[3], const D
 {
     const double points[6] = {start[0], start[1], start[2], start[0] + vector[0], start[1] + vector[1],
                               start[2] + vector[2]};
-    Gco_string *data = create_string(301, 2, points, 304);
+    Gco_string *data = create_polyline_string(2, points);
     if (!data) return -1;
     const int id = *next_id;
     if (place_entity(gco_data, next_id, data, &free_string, GCO_STRING, entity, 'n', false, NOT_IN_COMP_CURVE) != 0)
@@ -225,8 +225,8 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
     vec3_dot(n, centre, &vertex[2]);
     const double orient[9] = {u[0], v[0], n[0], u[1], v[1], n[1], u[2], v[2], n[2]};
 
-    Gco_conic *data = circle ? create_conic(200, vertex, l1, ts, te, orient)
-                             : create_conic(204, vertex, 0.0, a, b, ts, te, orient);
+    Gco_conic *data = circle ? create_arc(vertex, l1, ts, te, orient)
+                             : create_ellipse(vertex, 0.0, a, b, ts, te, orient);
     if (!data) return memory_error();
     return place_entity(gco_data, next_id, data, &free_conic, GCO_CONIC, ellipse, 'n', true, NOT_IN_COMP_CURVE);
 }

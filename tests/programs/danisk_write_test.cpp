@@ -113,3 +113,41 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
 }
 
 }  // namespace
+
+namespace {
+
+bool directory_empty(const std::string &path)
+{
+    return std::filesystem::is_empty(path);
+}
+
+TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
+{
+    const std::string output = dir.file("part.model");
+    {
+        Scoped_env temp("KSC_TEMP_DIR", dir.file("nosuch").c_str());
+        Program_run run = run_danisk(output, {});
+        EXPECT_EQ(run.exit_code, 67) << progress;
+        EXPECT_NE(progress.find("Using temporary directory : " + dir.file("nosuch")), std::string::npos) << progress;
+        EXPECT_NE(run.out.find("  Error opening the model - error 311"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Check file and directory access permissions"), std::string::npos);
+        EXPECT_NE(run.out.find("Failure to write file data to CATIA"), std::string::npos);
+    }
+    const std::string temp = dir.file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
+    // The records of a new model cannot be written yet: the model is
+    // abandoned and neither its record files nor the model stay.
+    Program_run run = run_danisk(output, {});
+    EXPECT_EQ(run.exit_code, 67) << progress;
+    EXPECT_NE(run.out.find("  Error opening the model - error "), std::string::npos) << run.out;
+    EXPECT_TRUE(directory_empty(temp));
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().string().find("part.model"), std::string::npos) << entry.path();
+    // With tmp_files the record files stay for inspection.
+    run = run_danisk(output, {"tmp_files"});
+    EXPECT_FALSE(directory_empty(temp));
+    EXPECT_FALSE(plat_path_exists(output.c_str()));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rerere/driver.h"
+#include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "tests/rerere/rerere_fixture.h"
@@ -122,7 +123,7 @@ TEST_F(Groups, NxGroupsAreWrittenAsReadWhenNotExploded)
     ASSERT_EQ(add_group_member(model.data(), chain[0], chain[1]), 0);
     ASSERT_EQ(add_group_member(model.data(), chain[1], chain[2]), 0);
     ASSERT_EQ(add_group_member(model.data(), chain[2], point), 0);
-    ASSERT_EQ(write(), 1);
+    ASSERT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(get_named_int_attribute(model.data(), chain[1], "PARENT_GROUP_ID"), RERERE_NO_INT_ATTRIBUTE);
 
     DbasisDatabase *db = load();
@@ -152,7 +153,7 @@ TEST_F(Groups, AGroupHoldingItselfEndsItsWalk)
     ASSERT_EQ(add_group_member(model.data(), g[2], point), 0);
     set_usage(model, g[0], 'n');
 
-    EXPECT_EQ(write(), -3);
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
     EXPECT_EQ(count_in_progress("Error: Group gco id " + std::to_string(g[1]) + " holds itself"), 1);
     EXPECT_EQ(count_in_progress("Error: gco id " + std::to_string(g[1]) + " type group not written\n"), 1);
     EXPECT_NE(written_id_of(point), -1);

@@ -56,7 +56,7 @@ TEST_F(Write_driver, WritesWireframeWithNamesLayersAndOneLinePerEntity)
     set_layer(model, point, 3);
     set_layer(model, arc, 1500);  // beyond the database's range: forced into it
 
-    ASSERT_EQ(write(), 1);
+    ASSERT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(translator_options.app_name, nullptr);
     EXPECT_EQ(translator_options.app_vendor, nullptr);
     EXPECT_EQ(translator_options.app_version, nullptr);
@@ -110,7 +110,7 @@ TEST_F(Write_driver, AsciiOptionSavesTheAsciiForm)
 {
     add_point(model, 0, 0, 0);
     translator_options.ascii = 1;
-    ASSERT_EQ(write(), 1);
+    ASSERT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(file_head(output_path(), 13), "//_ICEM_SURF ");
 }
 
@@ -119,7 +119,7 @@ TEST_F(Write_driver, ModelWithoutWritableEntitiesGivesResultTwo)
     model.add(GCO_TEXT, create_text(-1));
     model.add(GCO_VIEW, create_view(-1));
     model.add(GCO_DIMENSION2, create_dimension2(0));
-    EXPECT_EQ(write(), 2);
+    EXPECT_EQ(write(), RERERE_NOTHING_WRITTEN);
     EXPECT_EQ(count_in_progress("  Failure to write any entities to RERERE file\n"), 1);
     EXPECT_EQ(count_in_progress("Too many errors"), 0);
     EXPECT_EQ(count_in_progress("not written"), 0);
@@ -130,7 +130,7 @@ TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)
     translator_options.pln_to_wpln = 0;
     int plane = add_xy_plane(model);
     add_point(model, 0, 0, 0);
-    EXPECT_EQ(write(), 1);
+    EXPECT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(count_in_progress("gco id " + std::to_string(plane) + " "), 0);
     EXPECT_EQ(rerere_error_count, 0);
 }
@@ -139,7 +139,7 @@ TEST_F(Write_driver, FailedEntitiesGiveResultMinusThreeAndNamedFailures)
 {
     add_point(model, 0, 0, 0);
     int broken = add_broken_psurface(model);
-    EXPECT_EQ(write(), -3);
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
     EXPECT_EQ(count_in_progress("Error: gco id " + std::to_string(broken) + " type nsurface not written\n"), 1);
     EXPECT_EQ(count_in_progress("  RERERE write errors during part conversion\n"), 1);
     EXPECT_EQ(count_in_progress("  Not all of part has been converted\n"), 1);
@@ -154,7 +154,7 @@ TEST_F(Write_driver, MaxNerrStopsBothPassesAtTheSecondFailure)
     add_broken_psurface(model);
     add_broken_psurface(model);
     int after = add_point(model, 1, 0, 0);
-    EXPECT_EQ(write(), -3);
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
     EXPECT_EQ(count_in_progress("not written\n"), 2);
     EXPECT_NE(written_id_of(first), -1);
     EXPECT_EQ(written_id_of(after), -1);
@@ -166,7 +166,7 @@ TEST_F(Write_driver, MaxNerrZeroMeansNoLimit)
     translator_options.max_nerr = 0;
     for (int i = 0; i < 3; ++i) add_broken_psurface(model);
     int after = add_point(model, 1, 0, 0);
-    EXPECT_EQ(write(), -3);
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
     EXPECT_EQ(count_in_progress("not written\n"), 3);
     EXPECT_NE(written_id_of(after), -1);
 }
@@ -184,7 +184,7 @@ TEST_F(Write_driver, SolidsAreWrittenOnlyThroughTheirWritersAndCountAsFailuresUn
     int solid = model.add(GCO_OPEN_SOLID, create_bsolid(GCO_CREATE_BSOLID, 1, 1, &n, &face));
     add_point(model, 0, 0, 0);
 
-    EXPECT_EQ(write(), -3);
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
     EXPECT_EQ(count_in_progress("Error: Face gco id " + std::to_string(face) + " invalid, not written\n"), 1);
     EXPECT_EQ(count_in_progress("Error: gco id " + std::to_string(solid) + " type face not written\n"), 1);
     // Subordinate records are written only through their owner.
@@ -195,7 +195,7 @@ TEST_F(Write_driver, SaveFailureGivesResultThreeWithoutReport)
 {
     add_point(model, 0, 0, 0);
     const std::string missing_dir = scratch_file("no_such_dir") + "/model.rerere";
-    EXPECT_EQ(write_rerere(&model.block, missing_dir.c_str()), 3);
+    EXPECT_EQ(write_rerere(&model.block, missing_dir.c_str()), RERERE_NOT_SAVED);
     EXPECT_EQ(count_in_progress("Error whilst saving file: "), 1);
     EXPECT_EQ(count_in_progress("List of RERERE entities written"), 0);
     EXPECT_EQ(translator_options.app_name, nullptr);
@@ -208,7 +208,7 @@ TEST_F(Write_driver, UnusableOutputGivesResultMinusOne)
         std::ofstream junk(output_path());
         junk << "not a database\n";
     }
-    EXPECT_EQ(write(), -1);
+    EXPECT_EQ(write(), RERERE_WRITE_FAILED);
     EXPECT_EQ(rerere_error_flag, 1);
     EXPECT_EQ(count_in_progress("RERERE file"), 0);  // no result box: the write never started
     EXPECT_EQ(translator_options.app_name, nullptr);
@@ -219,7 +219,7 @@ TEST_F(Write_driver, StandaloneGroupFillsTheActiveGroup)
     int a = add_point(model, 0, 0, 0);
     int b = add_point(model, 1, 0, 0);
     int group = add_group(model, {a, b}, "PARTS");
-    ASSERT_EQ(write(), 1);
+    ASSERT_EQ(write(), RERERE_WRITTEN);
     DbasisDatabase *db = load();
     ASSERT_NE(db, nullptr);
     const int group_id = written_id_of(group);
@@ -241,7 +241,7 @@ TEST_F(Write_driver, NxGroupsEndUnderTheTopGroupWithParentIds)
     int g2 = add_group(model, {p2}, "G2");
     int g1 = add_group(model, {p1, g2}, "G1");
     int g0 = add_group(model, {p0, g1}, "G0");
-    ASSERT_EQ(write(), 1);
+    ASSERT_EQ(write(), RERERE_WRITTEN);
 
     EXPECT_EQ(get_named_int_attribute(model.data(), g1, "PARENT_GROUP_ID"), g0);
     EXPECT_EQ(get_named_int_attribute(model.data(), g2, "PARENT_GROUP_ID"), g1);

@@ -84,5 +84,5 @@ TEST(CadFileType, PrtByFirstLine)
     EXPECT_EQ(get_cad_file_type(dir.file("a.prt").c_str()), CAD_FILE_UG);
     EXPECT_EQ(get_cad_file_type(dir.file("b.prt").c_str()), CAD_FILE_UG_PRT);
     EXPECT_EQ(get_cad_file_type(dir.file("c.prt").c_str()), CAD_FILE_UG_PRT);
-    EXPECT_EQ(get_cad_file_type(dir.file("missing").c_str()), -1);
+    EXPECT_EQ(get_cad_file_type(dir.file("missing").c_str()), CAD_FILE_UNKNOWN);
 }

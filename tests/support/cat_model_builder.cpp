@@ -478,6 +478,14 @@ Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::ve
     return d;
 }
 
+Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, const std::array<double, 3> &apex,
+                                 int mvs)
+{
+    Cat_bytes d = cat_contour_definition(6, plane, 1, {nbct}, mvs);
+    for (size_t k = 0; k < 3; ++k) cat_put_real(d, 24 + 8 * k, apex[k], mvs);
+    return d;
+}
+
 namespace {
 
 std::vector<double> definition_doubles(std::initializer_list<std::pair<int, std::array<double, 3>>> vectors,
@@ -736,6 +744,20 @@ Cat_elem_ref cat_add_wire_element(Cat_model_image &m, const Cat_wire_element &e)
     // Shown, pickable, own colour given.
     cat_set_index_graphics(m, ref.index, 0x86, static_cast<unsigned>(e.colour - 1));
     return ref;
+}
+
+Cat_elem_ref cat_add_line_element(Cat_model_image &m, const std::array<double, 3> &a, const std::array<double, 3> &b)
+{
+    Cat_wire_element w{Cat_wire_kind::line, "", 0, 1};
+    w.line = {0, 1, {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, a};
+    return cat_add_wire_element(m, w);
+}
+
+Cat_elem_ref cat_add_circle_element(Cat_model_image &m, double cx, double cy, double r)
+{
+    Cat_wire_element w{Cat_wire_kind::conic, "", 0, 1};
+    w.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, cx, cy, r, 0.0, 0.0, 2 * std::acos(-1.0)};
+    return cat_add_wire_element(m, w);
 }
 
 Cat_model_image cat_wire_model(const std::string &title, const std::vector<Cat_wire_element> &elements, int mvs)

@@ -1,25 +1,8 @@
 // Stand-ins for the write leg's routines of later steps. The preparation
 // steps answer 0 and change nothing, so that a block that needs no
 // preparation is written as it is.
+#include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/write_driver.h"
-
-// PENDING: replaced by the model file lifecycle (allocation, writer state,
-// temporary record files, passes and close); until then no model file can
-// be allocated and nothing is written.
-int write_catia_model(const char *path, char *title, double model_dimension, int kind, int detail_switch,
-                      GCO_block_struct *block, int *written, int *errors, int *replaced)
-{
-    (void)path;
-    (void)title;
-    (void)model_dimension;
-    (void)kind;
-    (void)detail_switch;
-    (void)block;
-    (void)written;
-    *errors = 0;
-    *replaced = 0;
-    return -1;
-}
 
 // PENDING: replaced by the sub-part writer of session and ps_assy mode;
 // until then no sub-part is written.
@@ -59,3 +42,20 @@ int prep_convert_surfaces(GCO_block_struct *) { return 0; }
 int prep_layers(GCO_block_struct *) { return 0; }
 // PENDING: replaced by the noshow file reader.
 int read_noshow_file(const char *, GCO_block_struct *) { return 0; }
+
+// PENDING: replaced by the initial model records; until then no model can
+// be opened.
+int write_initial_records(void) { return 410; }
+// PENDING: replaced by the view fit of the model colours step.
+void fit_model_view(GCO_block_struct *) {}
+// PENDING: replaced by the colour rewrite of the model colours step.
+void prepare_model_colours(GCO_block_struct *) {}
+// PENDING: replaced by the draft writer.
+int put_drafts(GCO_block_struct *, int *) { return 10001; }
+// PENDING: replaced by the drawing writer.
+int put_draft_contents(GCO_block_struct *, int *) { return 10001; }
+// PENDING: replaced by the detail entity dispatch.
+int write_model_details(int, int, GCO_block_struct *, int *, int *) { return -1; }
+// PENDING: replaced by the model close (final records, header records,
+// assembly of the file, publish_model_output).
+int close_model_file(const char *, const char *, int, int) { return 4; }

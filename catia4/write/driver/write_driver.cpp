@@ -12,6 +12,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/write_options.h"
@@ -21,6 +22,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 #include "runtime/utils.h"
 
 namespace {
@@ -112,6 +114,16 @@ int startpart_file_readable(const char *path)
     return 1;
 }
 
+void clear_edge_work_fields(Gco_data *gco_data, int num_ents)
+{
+    for (int i = 0; i < num_ents; ++i) {
+        Gco_data &r = gco_data[i];
+        if (r.he_id == GCO_ID_VACANT || !r.header || r.header->entity_type != GCO_EDGE || !r.entity) continue;
+        Gco_edge *edge = static_cast<Gco_edge *>(r.entity);
+        for (int &w : edge->reserved) w = 0;
+    }
+}
+
 int last_dir_separator(const char *text)
 {
     if (!text) return -1;
@@ -168,7 +180,10 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     open_feature_audit_file();
     int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
     FILE *props = nullptr, *fcp = nullptr;
+    bool guard_pushed = false;
     auto close_side_files = [&] {
+        if (guard_pushed) pop_signal_guard();
+        guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
         if (feature_audit_file) fclose(feature_audit_file);
@@ -200,6 +215,13 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     entmask[MASK_BREP] = wo.solidm ? 0 : 1;
 
+    // A signal ends the run through the program's trap, which removes the
+    // unfinished model file.
+    const bool guarded = !wo.no_sigtrp;
+    if (guarded) {
+        push_signal_guard();
+        guard_pushed = true;
+    }
     settle_start_part(u);
 
     if (const char *env = getenv("PUTCATDEBUG"); env && wo.debug_level == 0) {
@@ -214,6 +236,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     const double model_dimension = settle_model_dimension(u);
     catia_writer.model_size = model_dimension;
+    clear_edge_work_fields(gco_block->gco_data, gco_block->num_ents);
 
     if (prep_faces_initial(gco_block) != 0) {
         print_progress_error("Error in initial data pre-processing\n");
@@ -247,12 +270,21 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     std::vector<char> title_buffer(512, '\0');
     snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
+    last_model_status = 0;
     int model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block,
                                          &written, &errors, &replaced);
     (void)subparts;
+    // A failed close (a full disk among others) is no success: its status
+    // reaches the report and the write result.
+    int status = result;
+    if (model_result == 0 && last_model_status != 0) {
+        status = last_model_status;
+        model_result = last_model_status;
+        result = last_model_status;
+    }
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
-        print_model_write_report(title_buffer.data(), written, result, model_result, errors, replaced);
+        print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);
     if (o.validate) tgid_map_sort_elements();
     if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
     close_side_files();

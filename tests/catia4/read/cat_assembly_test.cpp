@@ -39,7 +39,7 @@ TEST_F(Assembly, TwoUsesOfANestedAssemblyMakeOneDetailAndTwoDittos)
     assembly("axle.asm", "AXLECODE", {cat_asm_component("WHEEL", "w1", "parts/wheel.model")});
     const std::string top = assembly("car.asm", "", {cat_asm_component("AXLE", "front", "axle.asm", "AXLECODE"),
                                                       cat_asm_component("AXLE", "rear", "axle.asm", "AXLECODE", 0, 50, 0)});
-    ASSERT_EQ(get_cat_input_kind(top.c_str(), 0), 1);
+    ASSERT_EQ(get_cat_input_kind(top.c_str(), 0), CAT_INPUT_ASSEMBLY);
     translator_options.ditto_structure = 1;
     EXPECT_EQ(read_catasm_gco(top.c_str(), &block), 0);
 

@@ -106,6 +106,6 @@ TEST_F(Model_open_test, EbcdicTitleLettersAreStillAModel)
     Cat_model_image m = open_small_model(1);
     m.title = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP";
     const std::string path = write_model("mvs.model", m);
-    EXPECT_EQ(get_cat_input_kind(path.c_str(), 1), -1);
+    EXPECT_EQ(get_cat_input_kind(path.c_str(), 1), CAT_INPUT_MODEL);
     EXPECT_EQ(open_model(path), 0);
 }

@@ -66,7 +66,7 @@ TEST_F(Session, ThreeInstancesOfOneModelShareTheirDetail)
                                       cat_ses_instance("SPARE", 0, 20, 0)}));
     const std::string path = bytes_file("car.session", cat_session_file(image).bytes);
     translator_options.ditto_structure = 1;
-    ASSERT_EQ(get_cat_input_kind(path.c_str(), 0), 2);
+    ASSERT_EQ(get_cat_input_kind(path.c_str(), 0), CAT_INPUT_SESSION);
     EXPECT_EQ(read_catses_gco(path.c_str(), &block), 0);
 
     EXPECT_EQ(stand_in_paths, std::vector<std::string>{part});

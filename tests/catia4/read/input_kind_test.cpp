@@ -42,16 +42,17 @@ TEST(CatInputKind, KindsByTheirWords)
     put_be32(negative, 32, -1000);
     struct Case { const char *name; std::string bytes; int want; };
     const Case cases[] = {
-        {"asm20", asm20, 1},          {"asm500", asm500, 1},  {"spool", spool, 2},
-        {"modses", modses, 2},        {"plain", image(400), -1}, {"short", short_session, -1},
-        {"tiny", tiny, 0},            {"negative_offset", negative, -1},
+        {"asm20", asm20, CAT_INPUT_ASSEMBLY},        {"asm500", asm500, CAT_INPUT_ASSEMBLY},
+        {"spool", spool, CAT_INPUT_SESSION},         {"modses", modses, CAT_INPUT_SESSION},
+        {"plain", image(400), CAT_INPUT_MODEL},      {"short", short_session, CAT_INPUT_MODEL},
+        {"tiny", tiny, CAT_INPUT_UNREADABLE},        {"negative_offset", negative, CAT_INPUT_MODEL},
     };
     for (const Case &c : cases) {
         std::string path = dir.file(c.name);
         write_file(path, c.bytes);
         EXPECT_EQ(get_cat_input_kind(path.c_str(), 0), c.want) << c.name;
     }
-    EXPECT_EQ(get_cat_input_kind(dir.file("missing").c_str(), 0), 0);
-    EXPECT_EQ(get_cat_input_kind(dir.path.c_str(), 0), 0);  // a directory
-    EXPECT_EQ(get_cat_input_kind(nullptr, 0), 0);
+    EXPECT_EQ(get_cat_input_kind(dir.file("missing").c_str(), 0), CAT_INPUT_UNREADABLE);
+    EXPECT_EQ(get_cat_input_kind(dir.path.c_str(), 0), CAT_INPUT_UNREADABLE);  // a directory
+    EXPECT_EQ(get_cat_input_kind(nullptr, 0), CAT_INPUT_UNREADABLE);
 }

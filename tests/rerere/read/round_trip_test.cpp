@@ -76,7 +76,7 @@ TEST_F(Round_trip, ModelWrittenAndReadBack)
     }
 
     const std::string path = scratch_file("part_a.sea");
-    ASSERT_EQ(write_rerere(&model.block, path.c_str()), 1);
+    ASSERT_EQ(write_rerere(&model.block, path.c_str()), RERERE_WRITTEN);
     ASSERT_EQ(read_file(path), RERERE_READ_OK);
 
     // Record 0: the design.

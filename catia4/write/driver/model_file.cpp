@@ -1,0 +1,287 @@
+// The life of one model file: allocation, the writer state and temporary
+// record files of a new model, the passes over the block and the close. A
+// model that cannot be finished leaves nothing behind: its temporary record
+// files and its unfinished model file are removed.
+#include "catia4/write/driver/model_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/write_driver.h"
+#include "catia4/write/write_options.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+#include "runtime/traps.h"
+
+int last_model_status = 0;
+
+namespace {
+
+// The header characters in EBCDIC; -1 for a character outside them.
+int header_to_ebcdic(char *text, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned char e;
+        if (c >= '0' && c <= '9') e = 0xF0 + (c - '0');
+        else if (c >= 'A' && c <= 'I') e = 0xC1 + (c - 'A');
+        else if (c >= 'J' && c <= 'R') e = 0xD1 + (c - 'J');
+        else if (c >= 'S' && c <= 'Z') e = 0xE2 + (c - 'S');
+        else if (c == ' ') e = 0x40;
+        else if (c == '.') e = 0x4B;
+        else if (c == '/') e = 0x61;
+        else return -1;
+        text[i] = static_cast<char>(e);
+    }
+    return 0;
+}
+
+void screen_and_error(const char *format, const char *text)
+{
+    print_screen_message(format, text);
+    print_progress_error(format, text);
+}
+
+}  // namespace
+
+void set_logon_user(const char *user)
+{
+    memset(catia_writer.logon_user, ' ', sizeof catia_writer.logon_user);
+    size_t n = std::min(strlen(user), sizeof catia_writer.logon_user);
+    memcpy(catia_writer.logon_user, user, n);
+}
+
+int open_model_output(const char *path)
+{
+    Catia_writer &w = catia_writer;
+    if (snprintf(w.model_final_path, sizeof w.model_final_path, "%s", path) >= int(sizeof w.model_final_path) ||
+        snprintf(w.model_temp_path, sizeof w.model_temp_path, "%s.XXXXXX", path) >= int(sizeof w.model_temp_path))
+        return -1;
+    if (plat_make_unique_name(w.model_temp_path) != 0) return -1;
+    w.model_file = plat_fopen_exclusive_rw(w.model_temp_path);
+    if (!w.model_file) {
+        w.model_temp_path[0] = '\0';
+        return -1;
+    }
+    // A signal that ends the run removes the unfinished model.
+    set_signal_output_path(w.model_temp_path);
+    return 0;
+}
+
+int publish_model_output(void)
+{
+    Catia_writer &w = catia_writer;
+    if (!w.model_file) return -1;
+    int failed = fclose(w.model_file) != 0;
+    w.model_file = nullptr;
+    if (failed || plat_rename_file(w.model_temp_path, w.model_final_path) != 0) {
+        discard_model_output();
+        return -1;
+    }
+    w.model_temp_path[0] = '\0';
+    set_signal_output_path(nullptr);
+    return 0;
+}
+
+void discard_model_output(void)
+{
+    Catia_writer &w = catia_writer;
+    if (w.model_file) fclose(w.model_file);
+    w.model_file = nullptr;
+    if (w.model_temp_path[0]) {
+        plat_remove_file(w.model_temp_path);
+        set_signal_output_path(nullptr);
+    }
+    w.model_temp_path[0] = '\0';
+}
+
+int allocate_model_file(const char *kind, const char *path, char *file_name, size_t size)
+{
+    (void)kind;
+    set_logon_user("catia");
+    std::string p(path);
+    size_t cut = p.find_last_of("/\\");
+    std::string base = cut == std::string::npos ? p : p.substr(cut + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    snprintf(file_name, size, "%s", base.c_str());
+    if (open_model_output(path) != 0) {
+        screen_and_error("Failure to allocate model file %s\n", path);
+        screen_and_error("%s", "Check file and directory access permissions\n");
+        return -1;
+    }
+    return 0;
+}
+
+int init_model_writer(double unit_factor, double model_dimension)
+{
+    Catia_writer &w = catia_writer;
+    const Catia_write_options &wo = catia_write_options;
+    const char *dir = getenv("KSC_TEMP_DIR");
+    if (!dir || !*dir) dir = getenv("TEMP");
+    if (!dir || !*dir) dir = plat_system_temp_dir();
+    print_progress_info("Using temporary directory : %s\n", dir);
+    w.n_temp_paths = 0;
+    for (int i = 0; i <= MODEL_TEMP_FILES; ++i) {
+        char *path = w.temp_paths[i];
+        if (snprintf(path, MODEL_TEMP_PATH_SIZE, "%s/T%dXXXXXX", dir, i + 1) >= MODEL_TEMP_PATH_SIZE ||
+            plat_make_unique_name(path) != 0 || !path[0])
+            return 203;
+        w.n_temp_paths = i + 1;
+    }
+
+    memcpy(w.format_tag, wo.mvs ? "DATA" : "ASCI", 4);
+    memcpy(w.blank_field, "  ", 2);
+    struct tm t;
+    plat_local_time_fields(&t);
+    int year = t.tm_year > 99 ? t.tm_year - 100 : t.tm_year;
+    char date[32];
+    snprintf(date, sizeof date, "%02d.%03d%02d.%02d.%02d", year, t.tm_yday + 1, t.tm_hour, t.tm_min, t.tm_sec);
+    memcpy(w.creation_date, date, 14);
+    memcpy(w.creation_date_copy, date, 14);
+    char version[64];
+    if (wo.mvs) {
+        snprintf(version, sizeof version, "%s",
+                 wo.catiav3 == CATIAV3_ON ? "CATIA/MVS VERSION 3     RELEASE 2.1          "
+                                          : "CATIA SOLUTIONS V4      RELEASE 1.5 FR 4.1.5 ");
+    } else if (wo.catiav3 == CATIAV3_ON) {
+        snprintf(version, sizeof version, "%s", "  CATIA VERSION 3           RELEASE 2.1         ");
+    } else {
+        const char *v = wo.version && strlen(wo.version) == 3 && atof(wo.version) > 1.5 ? wo.version : "1.5";
+        snprintf(version, sizeof version, "CATIA SOLUTIONS V4      RELEASE %3s 4.%3s ", v, v);
+    }
+    w.version_length = int(strlen(version));
+    memcpy(w.version_text, version, size_t(w.version_length) + 1);
+    if (header_to_ebcdic(w.format_tag, 4) || header_to_ebcdic(w.blank_field, 2) ||
+        header_to_ebcdic(w.creation_date, 14) || (wo.mvs && header_to_ebcdic(w.creation_date_copy, 14)) ||
+        (wo.mvs && header_to_ebcdic(w.version_text, 14)))
+        return 201;
+
+    w.unit_factor = unit_factor;
+    w.scale = 1.0;
+    w.model_size = model_dimension;
+    w.data_words = 1;
+    w.index_words = 1;
+    w.current_layer = 0;
+    w.show = 1;
+    w.point_count = w.line_count = 0;
+    if (init_record_pointer_lists() != 0) return 202;
+    return 0;
+}
+
+int open_model_temp_files(void)
+{
+    Catia_writer &w = catia_writer;
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
+        w.files[i] = i < w.n_temp_paths ? plat_fopen_exclusive_rw(w.temp_paths[i]) : nullptr;
+        if (!w.files[i]) return 311 + i;
+    }
+    return 0;
+}
+
+int open_temp_files_and_records(void)
+{
+    int status = open_model_temp_files();
+    if (status == 0) status = write_initial_records();
+    return status;
+}
+
+int create_new_model(double unit_factor, double model_dimension)
+{
+    int status = init_model_writer(unit_factor, model_dimension);
+    if (status == 0) status = open_temp_files_and_records();
+    return status;
+}
+
+int open_catia_model(const char *path, const char *title, double model_dimension, double unit_factor,
+                     int *replaced)
+{
+    (void)path;
+    char field[81];
+    snprintf(field, sizeof field, "%-80.80s", title);
+    *replaced = 0;
+    return create_new_model(unit_factor, model_dimension);
+}
+
+// The model abandoned: nothing of it stays.
+static void abandon_model(void)
+{
+    remove_temp_record_files();
+    discard_model_output();
+}
+
+int write_catia_model(const char *path, char *title, double model_dimension, int kind, int detail_switch,
+                      GCO_block_struct *block, int *written, int *errors, int *replaced)
+{
+    *errors = 0;
+    *replaced = 0;
+    const int saved_draft = entmask[MASK_DRAFT];
+    if (kind == 1) entmask[MASK_DRAFT] = 0;
+    char file_name[MODEL_TEMP_PATH_SIZE];
+    if (allocate_model_file("MODEL   ", path, file_name, sizeof file_name) != 0) {
+        print_screen_message("  Error opening the required CATIA file %s - error %d\n", path, -1);
+        print_progress_error("  Error opening the required CATIA file %s - error %d\n", path, -1);
+        if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
+        return -1;
+    }
+    if (!title[0]) {
+        // The title field holds 80 characters.
+        size_t n = std::min(strlen(file_name), size_t(80));
+        memcpy(title, file_name, n);
+        title[n] = '\0';
+    }
+    fit_model_view(block);
+    const double u = translator_options.units > 0 ? translator_options.units : 1.0;
+    int status = open_catia_model(path, title, model_dimension, u, replaced);
+    if (status != 0) {
+        print_screen_message("  Error opening the model - error %d\n", status);
+        print_progress_error("  Error opening the model - error %d\n", status);
+        if (status > 410 && status < 495) {
+            print_screen_message("  File system may be full\n");
+            print_progress_error("File system may be full\n");
+        } else if (status > 310 && status < 320) {
+            print_screen_message("  Check file and directory access permissions\n");
+            print_progress_error("Check file and directory access permissions\n");
+        }
+        abandon_model();
+        if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
+        return -2;
+    }
+    prepare_model_colours(block);
+    status = 0;
+    if (catia_write_options.debug_level == 4) print_progress_debug("ier = %d \n", status);
+    const bool drawings = entmask[MASK_DRAW] == 1 && entmask[MASK_DRAFT] > 0 && catia_write_options.catiav3 != CATIAV3_ON;
+    if (kind == 0 && drawings) status = put_drafts(block, written);
+    if (status == 0) status = write_model_details(kind, detail_switch, block, written, errors);
+    if (catia_write_options.debug_level == 4) print_progress_debug("ier = %d, nct %d\n", status, *written);
+    if (kind == 0) {
+        if (status == 0 && drawings) {
+            status = put_draft_contents(block, written);
+        } else if (catia_write_options.catiav3 == CATIAV3_ON && entmask[MASK_DRAW] == 1 && entmask[MASK_DRAFT] > 0) {
+            status = 1;
+            print_progress_error("Error - Unable to translate drawings to Catia V3 model\n");
+        }
+    }
+    int closed = status;
+    if (status != 0 && *written == 0) {
+        print_model_write_report(title, *written, 0, status, *errors, *replaced);
+        abandon_model();
+    } else {
+        closed = close_model_file(path, title, 1, *replaced);
+        if (closed != 0) abandon_model();
+    }
+    if (kind == 1) {
+        entmask[MASK_DRAFT] = saved_draft;
+        if (*written > 0 || closed != 0) print_model_write_report(title, *written, closed, 0, *errors, *replaced);
+    }
+    last_model_status = closed;
+    return 0;
+}

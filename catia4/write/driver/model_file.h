@@ -1,0 +1,34 @@
+// The life of one CATIA V4 model file.
+#pragma once
+
+#include <cstddef>
+
+#include "gco/gco.h"
+
+// The status the last model ended with (its close, or its passes when
+// nothing was written); 0 for a model written whole.
+extern int last_model_status;
+
+void set_logon_user(const char *user);
+// Creates the model file under a temporary name beside path; 0 or -1.
+int open_model_output(const char *path);
+// Moves the finished model file into place; 0, or -1 (nothing left).
+int publish_model_output(void);
+// Removes an unfinished model file.
+void discard_model_output(void);
+int allocate_model_file(const char *kind, const char *path, char *file_name, size_t size);
+int init_model_writer(double unit_factor, double model_dimension);
+int open_model_temp_files(void);
+int open_temp_files_and_records(void);
+int create_new_model(double unit_factor, double model_dimension);
+int open_catia_model(const char *path, const char *title, double model_dimension, double unit_factor,
+                     int *replaced);
+
+// Steps of later parts of the writer.
+int write_initial_records(void);
+void fit_model_view(GCO_block_struct *block);
+void prepare_model_colours(GCO_block_struct *block);
+int put_drafts(GCO_block_struct *block, int *written);
+int put_draft_contents(GCO_block_struct *block, int *written);
+int write_model_details(int kind, int detail_switch, GCO_block_struct *block, int *written, int *errors);
+int close_model_file(const char *path, const char *title, int switch_on, int replaced);

@@ -1,0 +1,58 @@
+// Unique temporary names, exclusive creation of temporary files, the local
+// time broken down (with a test hook that fixes it) and the publication of
+// a finished file under its final name.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+long long fixed_time = -1;
+
+}  // namespace
+
+int plat_make_unique_name(char *name)
+{
+    if (!name) return -1;
+    size_t n = strlen(name);
+    size_t x = n;
+    while (x > 0 && name[x - 1] == 'X') --x;
+    if (n - x < 1) return -1;
+    static unsigned counter = 0;
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long v = (unsigned long long)plat_getpid() * 7919ULL + (unsigned long long)time(nullptr) +
+                               ++counter * 104729ULL;
+        for (size_t i = n; i > x; --i) {
+            name[i - 1] = letters[v % 36];
+            v /= 36;
+        }
+        if (!plat_path_exists(name)) return 0;
+    }
+    name[0] = '\0';
+    return -1;
+}
+
+FILE *plat_fopen_exclusive_rw(const char *path)
+{
+    if (!path || !*path) return nullptr;
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, "w+b");
+    if (!f) close(fd);
+    return f;
+}
+
+void plat_local_time_fields(struct tm *fields)
+{
+    time_t now = fixed_time >= 0 ? time_t(fixed_time) : time(nullptr);
+    localtime_r(&now, fields);
+}
+
+void plat_fix_local_time(long long seconds) { fixed_time = seconds; }

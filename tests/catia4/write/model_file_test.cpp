@@ -1,0 +1,167 @@
+// The writer state of a new model: header texts with a fixed clock, the
+// unit-dependent model dimension, temporary names and their exclusive
+// creation.
+#include "catia4/write/driver/model_file.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/startpart.h"
+#include "catia4/write/driver/write_driver.h"
+#include "catia4/write/write_options.h"
+#include "gco/topology.h"
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+class Model_file_test : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        open_progress("progress.txt", false);
+        // 2026-03-05 14:07:09 local time.
+        struct tm t {};
+        t.tm_year = 126;
+        t.tm_mon = 2;
+        t.tm_mday = 5;
+        t.tm_hour = 14;
+        t.tm_min = 7;
+        t.tm_sec = 9;
+        t.tm_isdst = -1;
+        plat_fix_local_time(mktime(&t));
+    }
+    void TearDown() override
+    {
+        plat_fix_local_time(-1);
+        reset_catia_write_state();
+        Progress_fixture::TearDown();
+    }
+};
+
+std::string bytes(const char *p, int n) { return std::string(p, size_t(n)); }
+
+TEST_F(Model_file_test, HeaderTextsWithAFixedClock)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    struct Case {
+        int mvs, v3;
+        const char *version;
+        std::string tag, version_text;
+    };
+    const Case cases[] = {
+        {0, 0, nullptr, "\xC1\xE2\xC3\xC9", "CATIA SOLUTIONS V4      RELEASE 1.5 4.1.5 "},
+        {0, 0, "2.1", "\xC1\xE2\xC3\xC9", "CATIA SOLUTIONS V4      RELEASE 2.1 4.2.1 "},
+        {0, 1, nullptr, "\xC1\xE2\xC3\xC9", "  CATIA VERSION 3           RELEASE 2.1         "},
+        {1, 0, nullptr, "\xC4\xC1\xE3\xC1",
+         "\xC3\xC1\xE3\xC9\xC1\x40\xE2\xD6\xD3\xE4\xE3\xC9\xD6\xD5" "S V4      RELEASE 1.5 FR 4.1.5 "},
+    };
+    for (const Case &c : cases) {
+        catia_write_options.mvs = c.mvs;
+        catia_write_options.catiav3 = c.v3 ? CATIAV3_ON : 0;
+        catia_write_options.version = c.version;
+        ASSERT_EQ(init_model_writer(25.4, 400.0), 0);
+        EXPECT_EQ(bytes(catia_writer.format_tag, 4), c.tag);
+        EXPECT_EQ(bytes(catia_writer.blank_field, 2), "\x40\x40");
+        EXPECT_EQ(bytes(catia_writer.creation_date, 14), "\xF2\xF6\x4B\xF0\xF6\xF4\xF1\xF4\x4B\xF0\xF7\x4B\xF0\xF9");
+        EXPECT_EQ(bytes(catia_writer.creation_date_copy, 14),
+                  c.mvs ? bytes(catia_writer.creation_date, 14) : "26.06414.07.09");
+        EXPECT_EQ(std::string(catia_writer.version_text, size_t(catia_writer.version_length)), c.version_text);
+        EXPECT_DOUBLE_EQ(catia_writer.unit_factor, 25.4);
+        EXPECT_DOUBLE_EQ(catia_writer.model_size, 400.0);
+        EXPECT_EQ(catia_writer.lists[1].capacity, 1000);
+        EXPECT_EQ(catia_writer.n_temp_paths, 6);
+        EXPECT_EQ(std::string(catia_writer.temp_paths[2]).rfind(scratch_file("/T3"), 0), 0u);
+        EXPECT_FALSE(plat_path_exists(catia_writer.temp_paths[0]));
+    }
+    EXPECT_NE(progress_text().find("Using temporary directory : " + scratch_file("")), std::string::npos);
+}
+
+TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
+    // Something placed under the fourth name makes the open fail there.
+    ASSERT_EQ(plat_create_file_exclusive(catia_writer.temp_paths[3]), 0);
+    EXPECT_EQ(open_model_temp_files(), 314);
+    plat_remove_file(catia_writer.temp_paths[3]);
+    EXPECT_EQ(remove_temp_record_files(), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(plat_path_exists(catia_writer.temp_paths[i]));
+
+    char name[64] = "abc";
+    EXPECT_EQ(plat_make_unique_name(name), -1);
+    std::string templ = scratch_file("T1XXXXXX");
+    std::vector<char> a(templ.begin(), templ.end()), b(templ.begin(), templ.end());
+    a.push_back('\0');
+    b.push_back('\0');
+    ASSERT_EQ(plat_make_unique_name(a.data()), 0);
+    ASSERT_EQ(plat_create_file_exclusive(a.data()), 0);
+    ASSERT_EQ(plat_make_unique_name(b.data()), 0);
+    EXPECT_STRNE(a.data(), b.data());
+    EXPECT_EQ(plat_fopen_exclusive_rw(a.data()), nullptr);
+}
+
+TEST_F(Model_file_test, ModelDimensionByUnits)
+{
+    struct Case {
+        double units;
+        int smart;
+        double mdim;
+        int mdim_unit;
+        double dimension, soltol;
+    };
+    const Case cases[] = {
+        {1.0, 0, 0, -1, 10000.0, 0.25},       {25.4, 0, 0, -1, 400.0, 0.01},
+        {25.4, 1, 0, -1, 100.0, 0.01},        {1000.0, 0, 0, -1, 10.0, 0.25 / 1000.0},
+        {1.0, 1, 0, -1, 2540.0, 0.25},        {25.0, 0, 0, -1, 400.0, 0.01},
+        {1.0, 0, 500.0, -1, 500.0, 0.25},     {25.4, 0, 20.0, MDIM_UNIT_INCH, 20.0, 0.01},
+        {1.0, 0, 20.0, MDIM_UNIT_INCH, 508.0, 0.25}, {25.4, 0, 254.0, MDIM_UNIT_MM, 10.0, 0.01},
+    };
+    for (const Case &c : cases) {
+        set_catia_write_option_defaults();
+        translator_options.smart = c.smart;
+        if (c.mdim > 0) {
+            catia_write_options.mdim = MDIM_ON;
+            catia_write_options.mdim_value = c.mdim;
+            catia_write_options.mdim_unit = c.mdim_unit;
+        }
+        EXPECT_DOUBLE_EQ(settle_model_dimension(c.units), c.dimension) << c.units << " " << c.mdim;
+        EXPECT_DOUBLE_EQ(catia_write_options.soltol, c.soltol) << c.units;
+    }
+    // A start part in inches gives its dimension, converted to millimetres.
+    set_catia_write_option_defaults();
+    translator_options.smart = 0;
+    Cat_model_image inch = cat_new_model("START", 0);
+    cat_set_model_real(inch, 1208, 25.4);
+    cat_set_model_real(inch, 1216, 40.0);
+    const std::string part = scratch_file("inch.model");
+    ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(inch)));
+    ASSERT_EQ(stp_open(part.c_str()), 0);
+    std::string out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(1.0), 1016.0); });
+    EXPECT_NE(out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos);
+    out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
+{
+    Gco_edge used{}, vacant{};
+    for (int k = 0; k < 4; ++k) used.reserved[k] = vacant.reserved[k] = k + 1;
+    Gco_entity_header edge_header{};
+    edge_header.entity_type = GCO_EDGE;
+    Gco_data records[2] = {{0, 0, &edge_header, nullptr, nullptr, &used},
+                           {GCO_ID_VACANT, 0, &edge_header, nullptr, nullptr, &vacant}};
+    clear_edge_work_fields(records, 2);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(used.reserved[k], 0);
+        EXPECT_EQ(vacant.reserved[k], k + 1);
+    }
+}
+
+}  // namespace
