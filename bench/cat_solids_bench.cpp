@@ -6,10 +6,14 @@
 #include "bench/cat_bench_model.h"
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
+#include "gco/entities.h"
+#include "gco/gco.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +145,63 @@ void BM_csg_solid_steps(benchmark::State &state)
     state.counters["steps/s"] = benchmark::Counter(double(STEPS) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_csg_solid_steps)->Unit(benchmark::kMillisecond);
+
+
+// A closed contour of CONTOUR_CURVES alternating chords and arcs of a circle,
+// listed in a scrambled order with every third curve reversed, chained and
+// oriented as a prism's outer domain.
+constexpr int CONTOUR_CURVES = 1000;
+
+void fill_contour(GCO_block_struct *block, std::vector<int> &ids)
+{
+    const double pi = 3.14159265358979323846, radius = 500;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, centre[3] = {0, 0, 0};
+    ids.clear();
+    for (int k = 0; k < CONTOUR_CURVES; ++k) {
+        // A fixed permutation: 7 is prime to the count.
+        const int i = (7 * k) % CONTOUR_CURVES;
+        double a0 = 2 * pi * i / CONTOUR_CURVES, a1 = 2 * pi * (i + 1) / CONTOUR_CURVES;
+        const bool reversed = k % 3 == 0;
+        Gco_data &r = block->gco_data[block->num_ents];
+        if (i % 2 == 0) {
+            if (reversed) std::swap(a0, a1);
+            r.header = create_entity_header(600, 3, 0, 'm', 'y', 'y', 'g');
+            r.entity = create_string(302, radius * std::cos(a0), radius * std::sin(a0), 0.0, radius * std::cos(a1),
+                                     radius * std::sin(a1), 0.0, 304);
+        } else {
+            r.header = create_entity_header(600, 2, 0, 'm', 'y', 'y', 'g');
+            r.entity = create_conic(200, centre, radius, a0, a1, identity);
+        }
+        r.he_id = 0;
+        ids.push_back(block->num_ents++);
+    }
+}
+
+void BM_contour_chain_and_orient(benchmark::State &state)
+{
+    const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    grow_gco_data(&block, CONTOUR_CURVES + 10);
+    std::vector<int> ids;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_contour(&block, ids);
+        state.ResumeTiming();
+        int n = CONTOUR_CURVES;
+        double plane[12];
+        if (chain_contour_curves(block.gco_data, ids.data(), &n, 1, frame, placement, placement, plane) != 0)
+            state.SkipWithError("contour not chained");
+        orient_contour_loop(block.gco_data, ids.data(), n, 1, plane, plane, 1);
+        state.PauseTiming();
+        empty_block(&block);
+        state.ResumeTiming();
+    }
+    std::free(block.gco_data);
+    state.counters["curves/s"] =
+        benchmark::Counter(double(CONTOUR_CURVES) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_contour_chain_and_orient)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -109,6 +109,34 @@ Cat_model_image structures_model(int mvs)
 // the reader must survive (a reference to a later step, a ring of local
 // solids that loops, a placement that cannot be inverted, a body whose counts
 // run past it).
+// CSG solids over contours: a prism over a square with a round hole and a
+// pyramid over a triangle of lines.
+Cat_model_image contours_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ CONTOURS", mvs);
+    std::vector<int> ring;
+    Cat_primitive_def prism;
+    prism.subtype = 4;
+    prism.contour_curves = {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index,
+                            cat_add_line_element(m, {10, 10, 0}, {0, 10, 0}).index,
+                            cat_add_line_element(m, {10, 10, 0}, {10, 0, 0}).index,
+                            cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index,
+                            cat_add_circle_element(m, 5, 5, 2).index};
+    prism.definition_bytes = cat_prism_definition({0, 0, 1, 0}, {4, 1}, {0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, -10}, mvs);
+    Cat_primitive_def pyramid;
+    pyramid.subtype = 6;
+    pyramid.contour_curves = {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index,
+                              cat_add_line_element(m, {0, 10, 0}, {10, 0, 0}).index,
+                              cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index};
+    pyramid.definition_bytes = cat_pyramid_definition({0, 0, 1, 0}, 3, {3, 3, 8}, mvs);
+    const int refs[2] = {cat_add_primitive(m, prism).index, cat_add_primitive(m, pyramid).index};
+    const int u = cat_csg_op(1);
+    ring.push_back(cat_add_csg_solid(m, {u, 1, 2}, {refs[0], refs[1]}, "CONTOURS").index);
+    ring.push_back(cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)}).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 Cat_model_image solids_model(int mvs)
 {
     Cat_model_image m = cat_new_model("KS FUZZ SOLIDS", mvs);
@@ -242,5 +270,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "two_models.model", cat_model_file_bytes({cat_sample_model(0), structures_model(0)})) && ok;
     ok = write_seed(dir, "solids_aix.model", cat_model_file_bytes({solids_model(0)})) && ok;
     ok = write_seed(dir, "solids_mvs.model", cat_model_file_bytes({solids_model(1)})) && ok;
+    ok = write_seed(dir, "contours_aix.model", cat_model_file_bytes({contours_model(0)})) && ok;
+    ok = write_seed(dir, "contours_mvs.model", cat_model_file_bytes({contours_model(1)})) && ok;
     return ok ? 0 : 1;
 }

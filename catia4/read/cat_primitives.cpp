@@ -204,16 +204,6 @@ void fetch_definition(int primitive, const int *doubles, int n, double *out, int
     }
 }
 
-// Texts of primitive values: "%.16g", or "0.0" for a value set to zero.
-struct Value_text {
-    char text[32];
-};
-Value_text format_value(double value)
-{
-    Value_text t{};
-    std::snprintf(t.text, sizeof t.text, "%.16g", value);
-    return t;
-}
 Value_text zero_text()
 {
     Value_text t{};
@@ -277,6 +267,13 @@ void store_prot(int kind, const double *first, const double *second, double v1, 
 }
 
 }  // namespace
+
+Value_text format_value(double value)
+{
+    Value_text t{};
+    std::snprintf(t.text, sizeof t.text, "%.16g", value);
+    return t;
+}
 
 // ---- record chains and block room ------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// The prism: a planar contour, possibly with holes, swept along a direction
-// between two limit planes, read as a linear sweep primitive.
+// The prism (a planar contour, possibly with holes, swept along a direction
+// between two limit planes, read as a linear sweep primitive) and the
+// pyramid (a contour joined to an apex).
 //
 // Curve counts are checked against the definition sub-record and the
 // prism's INDEX links before any curve is named; the reader fills no slot
@@ -36,19 +37,103 @@ bool sub_reals(const Cat_subrecord_head &head, int w, int n, double *stored)
     return get_block_items(CAT_BLOCK_DATA, 1, head.address + 8 + 4 * w, 8 * n, stored) == 0;
 }
 
+// Element numbers of the n contour curves the primitive's INDEX record
+// names from word 10 on; false when it has fewer links or one is broken.
+bool linked_curves(int primitive, int n, int *curves)
+{
+    const int index = get_elem_index_word(primitive);
+    const int links = index < 0 ? -1 : get_index_link_count(4 * index);
+    if (n < 0 || index < 0 || links < n || 2 * get_index_record_length(index) < FIRST_CURVE_WORD + n) return false;
+    for (int k = 0; k < n; ++k) {
+        const int curve = get_index_ptr(index, FIRST_CURVE_WORD + k);
+        const int w = curve < 0 ? -1 : get_index_ptr(curve, 5);
+        if (w < 0) return false;
+        curves[k] = (w + 2) / 2;
+    }
+    return true;
+}
+
 double dot3(const double *a, const double *b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-struct Value_text {
-    char text[32];
-};
-Value_text text_of(double v)
+int primitive_layer(int model, int primitive)
 {
-    Value_text t{};
-    std::snprintf(t.text, sizeof t.text, "%.16g", v);
-    return t;
+    int layer = 0, ier = 0;
+    cirlay(&model, &primitive, &layer, &ier);
+    return ier == 0 ? layer : 0;
+}
+
+// The curve and source lists of a contour primitive (nbct entries each,
+// replaced as composite curves are expanded).
+struct Contour_lists {
+    int *curves;
+    int *sources;
+    explicit Contour_lists(int nbct)
+        : curves(static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int)))),
+          sources(static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int))))
+    {
+    }
+    ~Contour_lists()
+    {
+        std::free(curves);
+        std::free(sources);
+    }
+    Contour_lists(const Contour_lists &) = delete;
+    Contour_lists &operator=(const Contour_lists &) = delete;
+    bool ok() const { return curves && sources; }
+};
+
+// The contour curves of a primitive as GCO curves: composite curves
+// expanded (five levels at most), every curve converted, and the list made
+// the consecutive ids from the first one made when pieces were added. 0, or
+// -1 with ier as the failing step set it.
+int load_contour_curves(int model, int nbdom, int *counts, int **curves, int **sources, int nbct, int *gco_ids,
+                        Gco_data *gco_data, int *num_ents, int *ier)
+{
+    for (int k = 0; k < nbct; ++k) (*sources)[k] = (*curves)[k];
+    int changed = 1;
+    for (int pass = 0; pass < 5 && changed; ++pass)
+        if (util_chk_ccv(model, nbdom, counts, curves, sources, &changed, ier) != 0) return -1;
+    const int first_id = *num_ents;
+    if (read_contour_curves(model, nbdom, counts, *curves, *sources, gco_ids, gco_data, num_ents, cat_primitive_room,
+                            ier) != 0)
+        return -1;
+    int total = 0;
+    for (int d = 0; d < nbdom; ++d) total += counts[d];
+    if (total > nbct) {
+        int *rebuilt = static_cast<int *>(std::realloc(*curves, sizeof(int) * static_cast<size_t>(total)));
+        if (!rebuilt) {
+            *ier = CAT_IER_NO_MEMORY;
+            return -1;
+        }
+        *curves = rebuilt;
+        for (int k = 0; k < total; ++k) rebuilt[k] = first_id + k;
+    }
+    return 0;
+}
+
+// A psol of the kind holding the record in the next slot; false with the
+// record freed when it cannot be stored.
+template <class Record>
+bool append_psol(Gco_data *gco_data, int *num_ents, int kind, Record *record, void (*free_record)(Record **),
+                 int layer, int solid)
+{
+    if (!record || *num_ents + 1 > cat_primitive_room) {
+        free_record(&record);
+        return false;
+    }
+    Gco_psol *psol = create_psol(2600, kind);
+    if (psol) psol->data = record;
+    if (!psol || !store_solid_entity(gco_data, *num_ents, psol, 29, layer, solid)) {
+        if (psol) psol->data = nullptr;
+        free_psol(&psol);
+        free_record(&record);
+        return false;
+    }
+    ++*num_ents;
+    return true;
 }
 
 }  // namespace
@@ -78,20 +163,9 @@ void get_prism_data_catia(const int *, const int *, const int *primitive, int *n
                                      0xFFFF);
         total += counts[d];
     }
-    const int index = get_elem_index_word(*primitive);
-    const int links = index < 0 ? -1 : get_index_link_count(4 * index);
-    if (total > capacity || index < 0 || links < total || 2 * get_index_record_length(index) < FIRST_CURVE_WORD + total) {
+    if (total > capacity || !linked_curves(*primitive, total, curves)) {
         *ier = CAT_IER_BROKEN;
         return;
-    }
-    for (int k = 0; k < total; ++k) {
-        const int curve = get_index_ptr(index, FIRST_CURVE_WORD + k);
-        const int w = curve < 0 ? -1 : get_index_ptr(curve, 5);
-        if (w < 0) {
-            *ier = CAT_IER_BROKEN;
-            return;
-        }
-        curves[k] = (w + 2) / 2;
     }
     double equations[8];
     if (!sub_reals(head, 6, 3, sweep) || !sub_reals(head, 12, 8, equations)) {
@@ -188,17 +262,13 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     double frame[9];
     for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
     std::vector<int> counts(static_cast<size_t>(nbdom > 0 ? nbdom : 1), 0);
-    int *curves = static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int)));
-    int *sources = static_cast<int *>(std::calloc(static_cast<size_t>(nbct > 0 ? nbct : 1), sizeof(int)));
-    auto done = [&]() {
-        std::free(curves);
-        std::free(sources);
-    };
-    if (!curves || !sources) {
-        done();
+    Contour_lists lists(nbct);
+    if (!lists.ok()) {
         *ier = CAT_IER_NO_MEMORY;
         return;
     }
+    int *&curves = lists.curves;
+    int *&sources = lists.sources;
     double sweep_stored[3], limit_stored[2][9];
     int nbdom_data = 0;
     get_prism_data_catia(&model, &solid, &primitive, &nbdom_data, counts.data(), curves, nbct, sweep_stored,
@@ -206,47 +276,23 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     if (*ier == 0 && nbdom_data != nbdom) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading prism data - solid %d\n", solid);
-        done();
         return;
     }
-    int layer = 0, layer_ier = 0;
-    cirlay(&model, &solid, &layer, &layer_ier);
+    const int layer = primitive_layer(model, primitive);
     double q[3], limits9[2][9];
     for (int k = 0; k < 3; ++k) q[k] = decode_model_double(&sweep_stored[k]);
     for (int l = 0; l < 2; ++l)
         for (int k = 0; k < 9; ++k) limits9[l][k] = decode_model_double(&limit_stored[l][k]);
 
-    for (int k = 0; k < nbct; ++k) sources[k] = curves[k];
-    int changed = 1;
-    for (int pass = 0; pass < 5 && changed; ++pass)
-        if (util_chk_ccv(model, nbdom, counts.data(), &curves, &sources, &changed, ier) != 0) {
-            done();
-            return;
-        }
-    const int first_id = *num_ents;
-    if (read_contour_curves(model, nbdom, counts.data(), curves, sources, gco_ids, gco_data, num_ents,
-                            cat_primitive_room, ier) != 0) {
-        done();
+    if (load_contour_curves(model, nbdom, counts.data(), &curves, &sources, nbct, gco_ids, gco_data, num_ents,
+                            ier) != 0) {
         return;
-    }
-    int total = 0;
-    for (int d = 0; d < nbdom; ++d) total += counts[static_cast<size_t>(d)];
-    if (total > nbct) {
-        int *rebuilt = static_cast<int *>(std::realloc(curves, sizeof(int) * static_cast<size_t>(total)));
-        if (!rebuilt) {
-            done();
-            *ier = CAT_IER_NO_MEMORY;
-            return;
-        }
-        curves = rebuilt;
-        for (int k = 0; k < total; ++k) curves[k] = first_id + k;
     }
     *ier = -1;
     int singles = 0;
     for (int d = 0; d < nbdom; ++d) singles += counts[static_cast<size_t>(d)] == 1;
     if (*num_ents + singles + 1 > cat_primitive_room ||
         split_single_curve_domains(model, nbdom, counts.data(), &curves, gco_data, num_ents) != 0) {
-        done();
         return;
     }
     double w[3];
@@ -254,7 +300,6 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     const double ww = dot3(w, w);
     if (!(ww >= 1e-7)) {
         print_progress_error("Invalid sweep vector\n");
-        done();
         return;
     }
     for (int k = 0; k < 3; ++k) q[k] = w[k] / std::sqrt(ww);
@@ -263,8 +308,7 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     for (int d = 0, at = 0; d < nbdom; ++d) {
         int n = counts[static_cast<size_t>(d)];
         if (chain_contour_curves(gco_data, curves + at, &n, iclos, frame, traspa, trasfc, plane) != 0) {
-            done();
-            return;
+                return;
         }
         const int lost = counts[static_cast<size_t>(d)] - n;
         if (lost > 0) {
@@ -281,16 +325,14 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     double limit1[12], limit2[12], placed1[12], placed2[12];
     if (make_plane_frame(limits9[0], limit1) != 0 || transform_plane_frame(trasfc, limit1, placed1) != 0 ||
         make_plane_frame(limits9[1], limit2) != 0 || transform_plane_frame(trasfc, limit2, placed2) != 0) {
-        done();
         return;
     }
     double length1 = 0, length2 = 0;
     int parallel = 0;
     if (set_prism_limits(plane, placed1, placed2, q, &length1, &length2, &parallel) != 0) {
-        done();
         return;
     }
-    const Value_text t1 = text_of(length1), t2 = text_of(length2);
+    const Value_text t1 = format_value(length1), t2 = format_value(length2);
     Gco_cont_def *contour = make_contour_records(nbdom, counts.data(), curves, iclos, plane);
     Gco_feature_info *finfo = create_feature_info(0);
     Gco_plswp *record = contour ? create_plswp(2600, finfo, contour, q, parallel, length1, t1.text, length2, t2.text,
@@ -298,19 +340,74 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
                                 : nullptr;
     free_feature_info(&finfo);
     free_cont_def(&contour);
-    done();
-    if (!record || *num_ents + 1 > cat_primitive_room) {
-        free_plswp(&record);
+    if (append_psol(gco_data, num_ents, PSOL_PRISM, record, free_plswp, layer, solid)) *ier = 0;
+}
+
+void get_pyramid_data_catia(const int *, const int *, const int *primitive, int *nbct, int *curves, int capacity,
+                            double *apex, int *ier)
+{
+    Cat_subrecord_head head{};
+    int owner = -1;
+    *ier = find_primitive_subrecord(*primitive, DEFINITION_KIND, &head, &owner);
+    if (*ier != 0) return;
+    int word = 0;
+    if (!sub_word(head, 20, &word) || !sub_reals(head, 6, 3, apex)) {
+        *ier = CAT_IER_BROKEN;
         return;
     }
-    Gco_psol *psol = create_psol(2600, PSOL_PRISM);
-    if (psol) psol->data = record;
-    if (!psol || !store_solid_entity(gco_data, *num_ents, psol, 29, layer, solid)) {
-        if (psol) psol->data = nullptr;
-        free_psol(&psol);
-        free_plswp(&record);
+    *nbct = static_cast<int>(static_cast<unsigned>(word) & 0xFFFF);
+    if (*nbct > capacity || !linked_curves(*primitive, *nbct, curves)) *ier = CAT_IER_BROKEN;
+}
+
+void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                      Gco_data *gco_data, int *num_ents, int *ier)
+{
+    int nbct = 0, iclos = 0, nbdom = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("Error: reading pyramid contour data - solid %d\n", solid);
         return;
     }
-    ++*num_ents;
-    *ier = 0;
+    const int layer = primitive_layer(model, primitive);
+    double frame[9];
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    Contour_lists lists(nbct);
+    if (!lists.ok()) {
+        *ier = CAT_IER_NO_MEMORY;
+        return;
+    }
+    int *&curves = lists.curves;
+    int *&sources = lists.sources;
+    double apex_stored[3];
+    int listed = 0;
+    get_pyramid_data_catia(&model, &solid, &primitive, &listed, curves, nbct, apex_stored, ier);
+    if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
+    if (*ier != 0) {
+        print_progress_error("Error: reading pyramid data - solid %d\n", solid);
+        return;
+    }
+    double apex[3], placed_apex[3];
+    for (int k = 0; k < 3; ++k) apex[k] = decode_model_double(&apex_stored[k]);
+    // The whole contour is one loop, whatever its domain count says.
+    int count = nbct;
+    if (load_contour_curves(model, 1, &count, &curves, &sources, nbct, gco_ids, gco_data, num_ents, ier) != 0) {
+        return;
+    }
+    *ier = -1;
+    if (iclos == 1 && count == 1 &&
+        (*num_ents + 2 > cat_primitive_room ||
+         split_single_curve_domains(model, 1, &count, &curves, gco_data, num_ents) != 0)) {
+        return;
+    }
+    place_point(trasfc, apex, placed_apex);
+    double plane[12];
+    if (chain_contour_curves(gco_data, curves, &count, iclos, frame, traspa, trasfc, plane) != 0) {
+        return;
+    }
+    orient_contour_loop(gco_data, curves, count, iclos, plane, plane, 1);
+    Gco_feature_info *finfo = create_feature_info(0);
+    Gco_prmd *record = create_prmd(2600, finfo, count, curves, placed_apex, plane);
+    free_feature_info(&finfo);
+    if (append_psol(gco_data, num_ents, PSOL_PYRAMID, record, free_prmd, layer, solid)) *ier = 0;
 }

@@ -136,6 +136,9 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
                      double *length2, int *parallel);
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
+// ---- pyramid ----
+void get_pyramid_data_catia(const int *model, const int *solid, const int *primitive, int *nbct, int *curves,
+                            int capacity, double *apex, int *ier);
 // The GCO contour definition of a contour's final domains; null when it
 // cannot be made.
 Gco_cont_def *make_contour_records(int nbdom, const int *counts, const int *ids, int iclos, const double plane[12]);
@@ -147,6 +150,12 @@ int conic_to_nurbs_pcurve(Gco_data *record);
 int circle_to_nurbs_pcurve(Gco_data *record);
 int ellipse_to_nurbs_pcurve(Gco_data *record);
 int parabola_to_nurbs_pcurve(Gco_data *record);
+
+// Texts of primitive values: "%.16g".
+struct Value_text {
+    char text[32];
+};
+Value_text format_value(double value);
 
 // ---- contour curves ----
 // Composite curves of the curve list replaced by their members (one level

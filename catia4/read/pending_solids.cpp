@@ -35,11 +35,7 @@ int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
 }
 // PENDING: the sweep primitive.
 void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
-// PENDING: the pyramid, pipe and vase primitives.
-void RD_pyramid_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
-{
-    not_read(ier);
-}
+// PENDING: the pipe and vase primitives.
 void RD_pipe_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
 void RD_vase_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
 // PENDING: the surface-based primitives.

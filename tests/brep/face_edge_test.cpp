@@ -702,3 +702,82 @@ TEST_F(FaceEdgeData, RemovingTheBottomCircleTakesItsCap)
     EXPECT_EQ(solid->nfaces[0], 2);
     EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_OPEN_SOLID);
 }
+
+// ---- string edges and seam alignment ------------------------------------------------------------------------
+
+TEST_F(FaceEdgeData, StringEdgeUvCurves)
+{
+    open_progress("strings.txt", false);
+    Test_block b;
+    const int cylinder = add_cylinder_surface(b, 1.0);
+    // Along the axis: a straight uv line of two points at once.
+    const int axial = add_string_curve(b, {0, 1, 0, 0, 1, 2});
+    Gco_pcurve *uv = nullptr;
+    double ends[6];
+    ASSERT_EQ(make_string_edge_uv_curve(b.data(), cylinder, axial, -1, ends, &uv), 0);
+    EXPECT_EQ(uv->npoints, 2);
+    double a[2], e[2];
+    start_of(uv, a);
+    end_of(uv, e);
+    // Reversed: from u = 2 down to u = 0 at v = pi / 2.
+    EXPECT_NEAR(a[0], 2.0, 1e-9);
+    EXPECT_NEAR(e[0], 0.0, 1e-9);
+    EXPECT_NEAR(a[1], PI / 2, 1e-6);
+    EXPECT_NEAR(ends[2], 2.0, 1e-12);
+    free_pcurve(&uv);
+    // A polyline round a quarter of the cylinder is fitted by cubic pieces.
+    std::vector<double> arc;
+    for (int i = 0; i <= 12; ++i) {
+        const double t = 0.5 * PI * i / 12.0;
+        arc.insert(arc.end(), {std::cos(t), std::sin(t), 0.5});
+    }
+    const int quarter = add_string_curve(b, arc);
+    ASSERT_EQ(make_string_edge_uv_curve(b.data(), cylinder, quarter, 1, ends, &uv), 0);
+    start_of(uv, a);
+    end_of(uv, e);
+    EXPECT_NEAR(a[1], 0.0, 1e-6);
+    EXPECT_NEAR(e[1], PI / 2, 1e-6);
+    EXPECT_NEAR(a[0], 0.5, 1e-9);
+    free_pcurve(&uv);
+    // Coinciding ends leave two samples, whose line is never compact enough.
+    const int closed = add_string_curve(b, {1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0});
+    EXPECT_EQ(make_string_edge_uv_curve(b.data(), cylinder, closed, 1, ends, &uv), -1);
+    EXPECT_EQ(uv, nullptr);
+
+    // An end sample at a cone's apex takes its v from the chord of the next two.
+    const double domain[4] = {-20.0, 0.0, 10000.0, 2 * PI};
+    std::vector<double> s = {-20.0, 5.0, -19.0, 1.0, -18.0, 1.5, -17.0, 2.0};
+    EXPECT_EQ(fix_string_uv_pole_ends(4, 1e-5, s.data(), 1, 0, domain), 0);
+    EXPECT_NEAR(s[1], 0.5, 1e-12);
+    EXPECT_EQ(s[7], 2.0);
+}
+
+TEST_F(FaceEdgeData, CylinderLoopIsRealignedAcrossPeriods)
+{
+    open_progress("align.txt", false);
+    Test_block b;
+    const Brep_model m = build_cylinder(b);
+    const int side = m.faces[0];
+    ASSERT_EQ(generate_face_edge_data(b.data(), side), 0);
+    Gco_face *f = as<Gco_face>(b, side);
+    std::vector<double> origins;
+    for (int s = 0; s < 4; ++s) origins.push_back(f->edgecurve[s]->origin[1]);
+    // Curves put one and two periods away come back where they were.
+    f->edgecurve[1]->origin[1] += 2 * PI;
+    f->edgecurve[2]->origin[1] -= 4 * PI;
+    ASSERT_EQ(align_face_uv_periods(f, b.data()), 0);
+    for (int s = 0; s < 4; ++s) EXPECT_NEAR(f->edgecurve[s]->origin[1], origins[s], 1e-9) << s;
+    expect_complete_edge_data(b, side, "realigned");
+    // The side loop wraps once round in v; a plane is never shifted.
+    int uc = 0, vc = 0, ucode = 0, vcode = 0;
+    double d[4], cd[4];
+    get_surface_extents_fixed_tol(b.data(), f->surfid, &ucode, &vcode, d);
+    ASSERT_EQ(check_surface_closed(b.data(), f->surfid, &uc, &vc, cd), 0);
+    EXPECT_EQ(classify_loop_uv_wrap(f, 0, uc, vc, ucode, vcode, d), 0);
+    EXPECT_EQ(classify_loop_uv_wrap(f, 3, uc, vc, ucode, vcode, d), -1);
+    Test_block t;
+    const Brep_model torus = build_torus_face(t);
+    ASSERT_EQ(generate_face_edge_data(t.data(), torus.faces[0]), 0);
+    EXPECT_EQ(std::abs(get_loop_wrap_direction(t.data(), torus.faces[0], 0)), 2);
+    EXPECT_EQ(std::abs(get_loop_wrap_direction(t.data(), torus.faces[0], 1)), 2);
+}

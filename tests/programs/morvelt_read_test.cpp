@@ -212,3 +212,36 @@ TEST(MorveltRead, FacetedSolidsConvertEndToEnd)
         EXPECT_TRUE(contains(two.progress, "as consists of more than 1 Body")) << two.progress;
     }
 }
+
+TEST(MorveltRead, PrismWithHoleConvertsEndToEnd)
+{
+    Scratch_dir dir("morvelt_read_prism");
+    Scoped_env list("LIST_ENTITIES", "1");
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        Cat_model_image m = cat_new_model("PRISM TEST", mvs);
+        // A 10 x 10 square listed out of order with a round hole.
+        const std::vector<int> curves = {
+            cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_line_element(m, {10, 10, 0}, {0, 10, 0}).index,
+            cat_add_line_element(m, {10, 10, 0}, {10, 0, 0}).index, cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index,
+            cat_add_circle_element(m, 5, 5, 2).index};
+        Cat_primitive_def def;
+        def.subtype = 4;
+        def.definition_bytes = cat_prism_definition({0, 0, 1, 0}, {4, 1}, {0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, -10}, mvs);
+        def.contour_curves = curves;
+        const Cat_elem_ref prism = cat_add_primitive(m, def);
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {reals(m, 2, {1, 2, 3})});
+        const Cat_elem_ref s = cat_add_csg_solid(m, {1}, {prism.index}, "PRISM.1");
+        for (const Cat_elem_ref &e : {point, s}) {
+            cat_set_index_layer(m, e.index, 1);
+            cat_set_index_graphics(m, e.index, 0x84, 0x05);
+        }
+        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, s.index}}));
+        const Read_run r = run_morvelt(dir, mvs ? "prism_mvs" : "prism_aix", cat_model_file_bytes({m}), {"ent_messages"});
+        EXPECT_EQ(r.run.exit_code, 0) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "csg solid catia id " + std::to_string(s.element) + " ident PRISM.1"))
+            << r.progress;
+        EXPECT_TRUE(contains(r.progress, "prism primitive processed")) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Type 'Prism'")) << r.progress;
+    }
+}

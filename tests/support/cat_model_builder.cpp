@@ -478,6 +478,14 @@ Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::ve
     return d;
 }
 
+Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, const std::array<double, 3> &apex,
+                                 int mvs)
+{
+    Cat_bytes d = cat_contour_definition(6, plane, 1, {nbct}, mvs);
+    for (size_t k = 0; k < 3; ++k) cat_put_real(d, 24 + 8 * k, apex[k], mvs);
+    return d;
+}
+
 namespace {
 
 std::vector<double> definition_doubles(std::initializer_list<std::pair<int, std::array<double, 3>>> vectors,
@@ -537,7 +545,10 @@ std::vector<double> cat_torus_doubles(const std::array<double, 3> &centre, const
     return definition_doubles({{5, centre}, {8, axis}}, {{3, first}, {4, second}});
 }
 
-Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
+namespace {
+
+// The support plane of a conic (origin and axes interleaved by coordinate).
+Cat_elem_ref add_conic_plane(Cat_model_image &m, const Cat_conic_def &c)
 {
     std::vector<double> frame(9);
     for (int i = 0; i < 3; ++i) {
@@ -545,7 +556,14 @@ Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, c
         frame[3 * i + 1] = c.x_axis[i];
         frame[3 * i + 2] = c.y_axis[i];
     }
-    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    return cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
+{
+    const Cat_elem_ref plane = add_conic_plane(m, c);
     std::vector<Cat_subrecord> subrecords;
     if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
     subrecords.push_back(cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs));
@@ -726,6 +744,20 @@ Cat_elem_ref cat_add_wire_element(Cat_model_image &m, const Cat_wire_element &e)
     // Shown, pickable, own colour given.
     cat_set_index_graphics(m, ref.index, 0x86, static_cast<unsigned>(e.colour - 1));
     return ref;
+}
+
+Cat_elem_ref cat_add_line_element(Cat_model_image &m, const std::array<double, 3> &a, const std::array<double, 3> &b)
+{
+    Cat_wire_element w{Cat_wire_kind::line, "", 0, 1};
+    w.line = {0, 1, {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, a};
+    return cat_add_wire_element(m, w);
+}
+
+Cat_elem_ref cat_add_circle_element(Cat_model_image &m, double cx, double cy, double r)
+{
+    Cat_wire_element w{Cat_wire_kind::conic, "", 0, 1};
+    w.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, cx, cy, r, 0.0, 0.0, 2 * std::acos(-1.0)};
+    return cat_add_wire_element(m, w);
 }
 
 Cat_model_image cat_wire_model(const std::string &title, const std::vector<Cat_wire_element> &elements, int mvs)
@@ -1378,13 +1410,7 @@ int cat_add_curve_member(Cat_model_image &m, const Cat_segment_chain &chain)
 
 int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &c)
 {
-    std::vector<double> frame(9);
-    for (int i = 0; i < 3; ++i) {
-        frame[3 * i] = c.origin[i];
-        frame[3 * i + 1] = c.x_axis[i];
-        frame[3 * i + 2] = c.y_axis[i];
-    }
-    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    const Cat_elem_ref plane = add_conic_plane(m, c);
     const Cat_elem_ref conic = cat_add_element(
         m, 0xF8, 0, 5, {cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs)});
     cat_set_link(m, conic.index, 5, plane.index);

@@ -201,6 +201,10 @@ Cat_bytes cat_contour_definition(int form, const std::array<double, 4> &plane, i
 Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::vector<int> &counts,
                                const std::array<double, 3> &sweep, const std::array<double, 4> &limit1,
                                const std::array<double, 4> &limit2, int mvs);
+// A pyramid's definition: the contour (form 6) of nbct curves with the apex
+// at word 6.
+Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, const std::array<double, 3> &apex,
+                                 int mvs);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);
@@ -248,6 +252,10 @@ struct Cat_wire_element {
     Cat_conic_def conic{};
 };
 Cat_elem_ref cat_add_wire_element(Cat_model_image &m, const Cat_wire_element &e);
+// Contour curves: the line from a to b, the full circle of radius r about
+// (cx, cy, 0) in the xy plane.
+Cat_elem_ref cat_add_line_element(Cat_model_image &m, const std::array<double, 3> &a, const std::array<double, 3> &b);
+Cat_elem_ref cat_add_circle_element(Cat_model_image &m, double cx, double cy, double r);
 // A model whose master workspace holds the elements in one ring, in order.
 Cat_model_image cat_wire_model(const std::string &title, const std::vector<Cat_wire_element> &elements, int mvs = 0);
 

@@ -9,6 +9,7 @@
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
+#include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "reports/reports.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
@@ -824,20 +825,6 @@ TEST_F(Csg_test, LoneFullCircleIsSplitBeforeChaining)
 
 namespace {
 
-Cat_elem_ref line_element(Cat_model_image &m, std::array<double, 3> a, std::array<double, 3> b)
-{
-    Cat_wire_element w{Cat_wire_kind::line, "", 0, 1};
-    w.line = {0, 1, {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, a};
-    return cat_add_wire_element(m, w);
-}
-
-Cat_elem_ref circle_element(Cat_model_image &m, double cx, double cy, double r)
-{
-    Cat_wire_element w{Cat_wire_kind::conic, "", 0, 1};
-    w.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, cx, cy, r, 0.0, 0.0, 2 * std::acos(-1.0)};
-    return cat_add_wire_element(m, w);
-}
-
 struct Prism_spec {
     std::array<double, 3> sweep{0, 0, 1};
     std::array<double, 4> limit1{0, 0, 1, 0}, limit2{0, 0, 1, -10};
@@ -849,10 +836,10 @@ struct Prism_spec {
 Cat_model_image prism_model(const Prism_spec &spec, int mvs)
 {
     Cat_model_image m = cat_new_model("PRISM", mvs);
-    std::vector<int> curves = {line_element(m, {0, 0, 0}, {10, 0, 0}).index,
-                               line_element(m, {10, 10, 0}, {0, 10, 0}).index,
-                               line_element(m, {10, 10, 0}, {10, 0, 0}).index,
-                               line_element(m, {0, 10, 0}, {0, 0, 0}).index, circle_element(m, 5, 5, 2).index};
+    std::vector<int> curves = {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index,
+                               cat_add_line_element(m, {10, 10, 0}, {0, 10, 0}).index,
+                               cat_add_line_element(m, {10, 10, 0}, {10, 0, 0}).index,
+                               cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index, cat_add_circle_element(m, 5, 5, 2).index};
     Cat_primitive_def d;
     d.subtype = 4;
     d.definition_bytes =
@@ -930,4 +917,100 @@ TEST_F(Csg_test, BadPrismsFailAlone)
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(count_type(1), 1);
     }
+}
+
+TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        free_block();
+        Cat_model_image m = cat_new_model("PYRAMID", mvs);
+        // A triangle drawn clockwise as one curve of three straight segments.
+        auto straight = [](std::array<double, 3> a, std::array<double, 3> b) {
+            Cat_poly_segment s;
+            for (int c = 0; c < 3; ++c) s.coefficients.push_back({a[c], b[c] - a[c]});
+            return s;
+        };
+        const Cat_segment_chain chain =
+            cat_whole_chain({straight({0, 0, 0}, {0, 10, 0}), straight({0, 10, 0}, {10, 0, 0}),
+                             straight({10, 0, 0}, {0, 0, 0})});
+        const Cat_elem_ref curve = cat_add_curve_element(m, chain);
+        Cat_primitive_def d;
+        d.subtype = 6;
+        d.definition_bytes = cat_pyramid_definition({0, 0, 1, 0}, 1, {2, 2, 5}, mvs);
+        d.contour_curves = {curve.index};
+        d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+        const Cat_elem_ref pyramid = cat_add_primitive(m, d);
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+        show(m, point.index);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pyramid.index}, "PYRAMID.1");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        ASSERT_EQ(read_model(write_model("pyramid.model", m)), 0) << progress_text();
+        const int id = first_of_type(block, 29);
+        ASSERT_GE(id, 0) << progress_text();
+        ASSERT_EQ(psol_at(block, id)->kind, PSOL_PYRAMID);
+        const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
+        const double apex[3] = {3, 4, 8};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->apex[k], apex[k], 1e-12);
+        ASSERT_EQ(p->nids, 3);
+        std::vector<int> ids(p->ids, p->ids + p->nids);
+        EXPECT_GT(loop_area(block, ids), 0);
+        // The loop lies in the placed plane z = 3.
+        for (int gid : ids) {
+            const auto e = ends_of(block, gid);
+            EXPECT_NEAR(e[2], 3, 1e-12);
+            EXPECT_NEAR(e[5], 3, 1e-12);
+        }
+    }
+}
+
+TEST(ContourCurves, TangentPiecesMergeAndCornersStayApart)
+{
+    // Three cubic Bezier pieces, tangent at both joins (the second twice as
+    // fast at its start as the first at its end).
+    const double poles[3][4][2] = {{{0, 0}, {1, 1}, {2, 1}, {3, 0}},
+                                   {{3, 0}, {5, -2}, {6, -2}, {7, 0}},
+                                   {{7, 0}, {7.5, 1}, {9, 1}, {10, 0}}};
+    auto make = [](const double (*p)[2]) {
+        double points[16];
+        for (int i = 0; i < 4; ++i) {
+            points[4 * i] = p[i][0];
+            points[4 * i + 1] = p[i][1];
+            points[4 * i + 2] = 0;
+            points[4 * i + 3] = 1;
+        }
+        const double knots[6] = {0, 0, 0, 1, 1, 1}, origin[3] = {0, 0, 0}, extents[2] = {0, 1};
+        return create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, points, knots, origin, 0, extents, 0, 0, 0, 0, 0);
+    };
+    Gco_pcurve *pieces[3] = {make(poles[0]), make(poles[1]), make(poles[2])};
+    double before[3][3];
+    for (int j = 0; j < 3; ++j) {
+        const double half = 0.5;
+        ASSERT_EQ(eval_nurbs_pcurve_points(pieces[j], 1, &half, 0, before[j]), 0);
+    }
+    int count = 3;
+    ASSERT_EQ(join_tangent_pcurves(pieces, &count), 0);
+    ASSERT_EQ(count, 1);
+    Gco_pcurve *merged = pieces[0];
+    EXPECT_EQ(merged->npoints, 3 * (3 - 1) + 2);
+    // The second piece runs twice as long, the third as long as the first.
+    const double knots[10] = {0, 0, 0, 1, 1, 3, 3, 4, 4, 4};
+    const double mid[3] = {0.5, 2, 3.5};
+    for (int j = 0; j < 3; ++j) {
+        double p[3];
+        ASSERT_EQ(eval_nurbs_pcurve_points(merged, 1, &mid[j], 0, p), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], before[j][c], 1e-12) << j;
+    }
+    for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(merged->knots[k], knots[k]) << k;
+    free_pcurve(&merged);
+
+    // A corner between two pieces keeps them apart.
+    const double corner[4][2] = {{3, 0}, {3, 2}, {4, 3}, {5, 3}};
+    Gco_pcurve *apart[2] = {make(poles[0]), make(corner)};
+    count = 2;
+    ASSERT_EQ(join_tangent_pcurves(apart, &count), 0);
+    EXPECT_EQ(count, 2);
+    free_pcurve(&apart[0]);
+    free_pcurve(&apart[1]);
 }
