@@ -396,6 +396,12 @@ TEST(EdgeTolerance, GapsAndFailures)
               0);
     EXPECT_NEAR(tol, 0.05, 1e-12);
     EXPECT_EQ(iso1, 0);
+    // Every leg of a string is sampled, not only its first.
+    const int bent = add_string_curve(b, {0, 0, 0, 1, 0, 0, 2, 0, 0.03, 3, 0, 0.03});
+    ASSERT_EQ(sample_edge_tolerance(b.data(), bent, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2,
+                                    &tol, &d1, &d2),
+              0);
+    EXPECT_NEAR(tol, 0.03, 1e-6);
     ASSERT_EQ(sample_edge_tolerance(b.data(), far_line, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2,
                                     &tol, &d1, &d2),
               0);
