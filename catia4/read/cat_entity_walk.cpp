@@ -42,6 +42,16 @@ bool ensure_free_slots(GCO_block_struct *block, int need, int nviews, int *views
     return wanted <= block->nalloc;
 }
 
+void place_gco_entity(Gco_data *slot, void *entity, Gco_entity_header *header, int he_id)
+{
+    slot->entity = entity;
+    slot->header = header;
+    slot->relations = nullptr;
+    slot->attributes = nullptr;
+    slot->he_id = he_id;
+    slot->tg_id = 0;
+}
+
 void release_gco_slot(Gco_data *gco_data, int slot)
 {
     delete_gco_entity(gco_data, slot);

@@ -560,10 +560,7 @@ int make_pipe_detail(const std::vector<int> &members, int layer, int element, co
         if (detail) free_detail(&detail);
         return 0;
     }
-    gco_data[n].entity = detail;
-    gco_data[n].header = header;
-    gco_data[n].he_id = element;
-    gco_data[n].tg_id = 0;
+    place_gco_entity(&gco_data[n], detail, header, element);
     if (name[0]) add_tag_attribute(gco_data, n, name);
     for (int id : members)
         if (gco_data[id].header) gco_data[id].header->usage = 'g';
@@ -574,10 +571,7 @@ int make_pipe_detail(const std::vector<int> &members, int layer, int element, co
         if (ditto) free_ditto(&ditto);
         return 1;
     }
-    gco_data[n + 1].entity = ditto;
-    gco_data[n + 1].header = dh;
-    gco_data[n + 1].he_id = element;
-    gco_data[n + 1].tg_id = 0;
+    place_gco_entity(&gco_data[n + 1], ditto, dh, element);
     add_tag_attribute(gco_data, n + 1, name);
     return 2;
 }

@@ -59,12 +59,7 @@ bool store_edge_pcurve(const double a[3], const double b[3], int element, int la
         free_pcurve(&pcurve);
         return false;
     }
-    gco_data[n].entity = pcurve;
-    gco_data[n].header = header;
-    gco_data[n].relations = nullptr;
-    gco_data[n].attributes = nullptr;
-    gco_data[n].he_id = element;
-    gco_data[n].tg_id = 0;
+    place_gco_entity(&gco_data[n], pcurve, header, element);
     return true;
 }
 

@@ -318,12 +318,7 @@ bool store_text(int model, int element, int layer, int colour, Text3d &t, Gco_da
     stxt->params.text_density = 1;
     stxt->params.text_width = t.thickness;
 
-    gco_data[n].entity = dim;
-    gco_data[n].header = header;
-    gco_data[n].relations = nullptr;
-    gco_data[n].attributes = nullptr;
-    gco_data[n].he_id = element;
-    gco_data[n].tg_id = 0;
+    place_gco_entity(&gco_data[n], dim, header, element);
     return true;
 }
 

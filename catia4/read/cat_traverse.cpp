@@ -274,7 +274,9 @@ int read_from_data(Main_walk &w, const Cat_element_props &e)
     default: return 0;
     }
     // Entities a failing pipe made before its failure stay in the model.
-    if (!take_count(block, before, n) || ier != 0 || n <= before) return -1;
+    if (!take_count(block, before, n) || ier != 0) return -1;
+    // A bar without a section makes nothing and is no failure.
+    if (n == before) return (e.type == 18 || e.type == 165) ? 0 : -1;
     set_gco_id(w.gco_ids, e.jent, n - 1);
     return 0;
 }

@@ -41,6 +41,9 @@ void set_gco_id(int *gco_ids, int element, int slot);
 // At least need free slots behind num_ents, growing the block (3 x num_ents
 // or more); false when it cannot.
 bool ensure_free_slots(GCO_block_struct *block, int need, int nviews, int *views);
+// An entity and its header into a free slot (no relations or attributes
+// yet), with its source id.
+void place_gco_entity(Gco_data *slot, void *entity, Gco_entity_header *header, int he_id);
 // The slot back to a free one (everything it held freed).
 void release_gco_slot(Gco_data *gco_data, int slot);
 // The "no room" ERROR line and the read-error flag; -2.

@@ -545,7 +545,10 @@ std::vector<double> cat_torus_doubles(const std::array<double, 3> &centre, const
     return definition_doubles({{5, centre}, {8, axis}}, {{3, first}, {4, second}});
 }
 
-Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
+namespace {
+
+// The support plane of a conic (origin and axes interleaved by coordinate).
+Cat_elem_ref add_conic_plane(Cat_model_image &m, const Cat_conic_def &c)
 {
     std::vector<double> frame(9);
     for (int i = 0; i < 3; ++i) {
@@ -553,7 +556,14 @@ Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, c
         frame[3 * i + 1] = c.x_axis[i];
         frame[3 * i + 2] = c.y_axis[i];
     }
-    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    return cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_conic_element(Cat_model_image &m, const Cat_conic_def &c, const std::string &ident)
+{
+    const Cat_elem_ref plane = add_conic_plane(m, c);
     std::vector<Cat_subrecord> subrecords;
     if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
     subrecords.push_back(cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs));
@@ -1400,13 +1410,7 @@ int cat_add_curve_member(Cat_model_image &m, const Cat_segment_chain &chain)
 
 int cat_add_conic_member(Cat_model_image &m, const Cat_conic_def &c)
 {
-    std::vector<double> frame(9);
-    for (int i = 0; i < 3; ++i) {
-        frame[3 * i] = c.origin[i];
-        frame[3 * i + 1] = c.x_axis[i];
-        frame[3 * i + 2] = c.y_axis[i];
-    }
-    const Cat_elem_ref plane = cat_add_element(m, 4, 0, 0, {cat_reals_subrecord(2, frame, m.mvs)});
+    const Cat_elem_ref plane = add_conic_plane(m, c);
     const Cat_elem_ref conic = cat_add_element(
         m, 0xF8, 0, 5, {cat_reals_subrecord(2, {c.e, c.u, c.v, c.a, c.theta, c.start, c.end}, m.mvs)});
     cat_set_link(m, conic.index, 5, plane.index);

@@ -114,6 +114,16 @@ int startpart_file_readable(const char *path)
     return 1;
 }
 
+void clear_edge_work_fields(Gco_data *gco_data, int num_ents)
+{
+    for (int i = 0; i < num_ents; ++i) {
+        Gco_data &r = gco_data[i];
+        if (r.he_id == GCO_ID_VACANT || !r.header || r.header->entity_type != GCO_EDGE || !r.entity) continue;
+        Gco_edge *edge = static_cast<Gco_edge *>(r.entity);
+        for (int &w : edge->reserved) w = 0;
+    }
+}
+
 int last_dir_separator(const char *text)
 {
     if (!text) return -1;
@@ -226,6 +236,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     const double model_dimension = settle_model_dimension(u);
     catia_writer.model_size = model_dimension;
+    clear_edge_work_fields(gco_block->gco_data, gco_block->num_ents);
 
     if (prep_faces_initial(gco_block) != 0) {
         print_progress_error("Error in initial data pre-processing\n");

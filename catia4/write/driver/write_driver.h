@@ -16,6 +16,9 @@ int remove_temp_record_files(void);
 // is none or text is null.
 int last_dir_separator(const char *text);
 
+// The four trailing work words of every edge in use back to 0.
+void clear_edge_work_fields(Gco_data *gco_data, int num_ents);
+
 // One model file from the block: -1 the file cannot be allocated, -2 the
 // model cannot be created, else 0 (the outcome goes to the write report).
 int write_catia_model(const char *path, char *title, double model_dimension, int kind, int detail_switch,

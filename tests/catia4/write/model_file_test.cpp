@@ -11,6 +11,7 @@
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/write_options.h"
+#include "gco/topology.h"
 #include "platform/platform.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -146,6 +147,21 @@ TEST_F(Model_file_test, ModelDimensionByUnits)
     EXPECT_NE(out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos);
     out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
     EXPECT_EQ(out, "");
+}
+
+TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
+{
+    Gco_edge used{}, vacant{};
+    for (int k = 0; k < 4; ++k) used.reserved[k] = vacant.reserved[k] = k + 1;
+    Gco_entity_header edge_header{};
+    edge_header.entity_type = GCO_EDGE;
+    Gco_data records[2] = {{0, 0, &edge_header, nullptr, nullptr, &used},
+                           {GCO_ID_VACANT, 0, &edge_header, nullptr, nullptr, &vacant}};
+    clear_edge_work_fields(records, 2);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(used.reserved[k], 0);
+        EXPECT_EQ(vacant.reserved[k], k + 1);
+    }
 }
 
 }  // namespace
