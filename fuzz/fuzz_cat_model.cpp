@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "brep/hooks.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
@@ -210,6 +211,8 @@ void exercise_model(int model)
 void read_whole_model(const std::string &path, int keep_dittos, int variant)
 {
     static const bool options_set = [] {
+        install_cat_mask_hooks();
+        install_brep_hooks();
         set_core_option_defaults();
         set_morvelt_option_defaults();
         init_masks("");

@@ -14,6 +14,7 @@
 namespace {
 
 using surface_query::dot3;
+using surface_query::finite3;
 using surface_query::PI;
 using surface_query::TWO_PI;
 
@@ -250,15 +251,21 @@ void free_curve_data(void **curve, int type)
 int project_point_to_conic(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
                            double *distance)
 {
-    if (!conic) return -1;
+    if (!conic || !finite3(point)) return -1;
+    int result = -1;
     switch (conic->type) {
-    case 'a': return project_point_to_arc(conic, point, foot, param, distance);
+    case 'a': result = project_point_to_arc(conic, point, foot, param, distance); break;
     case 'e':
     case 'h':
-    case 'p': return conic_sampled_search(conic, point, tol, conic->start_angle, conic->end_angle, 0, foot, param,
-                                          distance);
+    case 'p':
+        result = conic_sampled_search(conic, point, tol, conic->start_angle, conic->end_angle, 0, foot, param,
+                                      distance);
+        break;
     default: return -1;
     }
+    // A damaged record can yield a NaN foot; that is no foot.
+    if (result == 0 && !(std::isfinite(*param) && finite3(foot))) return -1;
+    return result;
 }
 
 int project_point_to_conic_fixed_tol(Gco_conic *conic, const double *point, double *foot, double *param,
@@ -335,7 +342,7 @@ int project_point_to_arc(Gco_conic *conic, const double *point, double *foot, do
 int project_point_to_string(Gco_string *string, const double *point, double *foot, double *param,
                             double *distance)
 {
-    if (!string || string->nsections <= 0 || !string->sections) return -1;
+    if (!string || string->nsections <= 0 || !string->sections || !finite3(point)) return -1;
     const bool single = string->nsections == 1;
     double best = 1e10, prev_c = -1.0;
     int s = 0;

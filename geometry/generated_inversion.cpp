@@ -588,7 +588,7 @@ int srevolution_fallback_search(const double *P, Gco_srevolution *sr, double tol
 int normal_project_srevolution(const double *P, Gco_srevolution *sr, double tol, int start, int closure,
                                double *out, double *uv)
 {
-    if (!sr) return -1;
+    if (!sr || !finite3(P)) return -1;
     if (start != 1 && estimate_srevolution_uv(P, sr, uv) != 0) {
         uv[0] = generator_middle(sr->generator);
         uv[1] = 0.5 * (sr->start_angle + sr->end_angle);
@@ -884,7 +884,7 @@ int stop_tcylinder_at_knot(double *uv, double du, double dv, int span, Gco_tcyli
 int normal_project_tcylinder(const double *P, Gco_tcylinder *tc, double tol, int start, int closure, double *out,
                              double *uv)
 {
-    if (!tc) return -1;
+    if (!tc || !finite3(P)) return -1;
     if (start != 1 && estimate_tcylinder_uv(P, tc, uv) != 0) {
         uv[0] = generator_middle(tc->generator);
         uv[1] = 0.5 * (tc->low_bound + tc->high_bound);
@@ -1011,7 +1011,7 @@ int apply_rsurface_newton_step(double *uv, double du, double dv, double du_prev,
 int normal_project_rsurface(const double *P, Gco_rsurface *rs, double tol, int start, int closure, double *out,
                             double *uv)
 {
-    if (!rs || !rs->generators) return -1;
+    if (!rs || !rs->generators || !finite3(P)) return -1;
     if (start != 1) {
         double d = 0.0;
         if (estimate_rsurface_uv(P, rs, uv, &d) != 0) {

@@ -25,6 +25,7 @@
 namespace {
 
 using surface_query::dot3;
+using surface_query::finite3;
 using surface_query::dist2;
 using surface_query::copy3;
 
@@ -483,6 +484,7 @@ int project_point_to_pcurve(Gco_pcurve *pcurve, const double *point, double tol,
                             double *distance)
 {
     const double *P = point;
+    if (!finite3(P)) return -1;
     Coarse c;
     if (coarse_search(pcurve, P, tol, c) != 0) return -1;
     const Gco_pcurve_segment_data *sd = pcurve->segment_data;
@@ -969,6 +971,7 @@ int near_bracket_stage(Span_eval &ev, Gco_pcurve *pc, const double *X, double to
 int project_point_to_pcurve_near(Gco_pcurve *pcurve, const double *point, int mode, double tol, double *foot,
                                  double *param, double *distance)
 {
+    if (!finite3(point)) return -1;
     if (mode == 1 && pcurve) {
         Span_eval ev(pcurve);
         if (ev.ok()) {

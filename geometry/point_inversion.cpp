@@ -95,6 +95,7 @@ struct Axis_coords {
 
 bool axis_coords(const double *P, const double *C, const double *X, const double *Z, Axis_coords *k)
 {
+    if (!finite3(P)) return false;
     k->C = C;
     k->X = X;
     k->Z = Z;
@@ -125,6 +126,7 @@ void axial_frame(const Axis_coords &k, double v, double rho, double h, double dr
 
 int normal_project_plane(const double *P, const Gco_plane *pl, double *out, double *uv)
 {
+    if (!finite3(P)) return -1;
     double d[3];
     sub3(P, pl->org, d);
     const double u = dot3(d, pl->uvec), v = dot3(d, pl->vvec);
@@ -243,6 +245,7 @@ bool type_start_value(const double *P, Gco_data *gco_data, int id, double *uv)
 int normal_project_by_iso_curves(const double *P, Gco_data *gco_data, int id, double tol, int start, double *out,
                                  double *uv)
 {
+    if (!finite3(P)) return -1;
     const double tc = 0.01 * tol, tol2 = tol * tol;
     double t, e, foot[3];
     if (start != 1 && !type_start_value(P, gco_data, id, uv)) {
@@ -308,6 +311,7 @@ int normal_project_by_iso_curves(const double *P, Gco_data *gco_data, int id, do
 int project_point_to_surface(const double *P, Gco_data *gco_data, int id, double tol, int start, int closure,
                              double *out, double *uv)
 {
+    if (!finite3(P)) return -1;
     const double kept[2] = {uv[0], uv[1]};
     const int type = record_type(gco_data, id);
     void *e = type ? gco_data[id].entity : nullptr;
@@ -336,9 +340,13 @@ int project_point_to_surface(const double *P, Gco_data *gco_data, int id, double
         return -1;
     }
     }
-    if (result == 0 || start != 1) return result;
-    // The fallback starts from the caller's value, not where the iteration stopped.
-    uv[0] = kept[0];
-    uv[1] = kept[1];
-    return normal_project_by_iso_curves(P, gco_data, id, tol, start, out, uv);
+    if (result != 0 && start == 1) {
+        // The fallback starts from the caller's value, not where the iteration stopped.
+        uv[0] = kept[0];
+        uv[1] = kept[1];
+        result = normal_project_by_iso_curves(P, gco_data, id, tol, start, out, uv);
+    }
+    // A damaged record can yield a NaN foot; that is no foot.
+    if (result == 0 && !(std::isfinite(uv[0]) && std::isfinite(uv[1]) && finite3(out))) return -1;
+    return result;
 }

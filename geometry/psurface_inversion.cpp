@@ -137,6 +137,9 @@ int find_span_eval_basis_derivs(int m, int p, const double *U, double x, int nde
             j = c >= U[lo + 1] ? lo + 1 : lo;
         }
     }
+    // Only spans whose poles exist: a NaN parameter or knot fails every
+    // comparison above and must not name one beyond them.
+    if (j > m - p - 1) j = m - p - 1;
     if (j < p - 1) j = p - 1;
     *span = j - p + 1;
     eval_basis_derivs_at_span(p, U, x, nderiv, *span, table);
@@ -388,6 +391,7 @@ void iterate_from_corner(Corner_search &s, double *x, double *frame, double thr,
 int project_point_to_psurface(const double *P, Gco_psurface *ps, double tol, int ucode, int vcode, int uclosed,
                               int vclosed, int use_start, const double *domain, double *out, double *uv)
 {
+    if (!finite3(P)) return -1;
     const Psurface_inversion_context &ctx = inversion_context;
     Corner_search s{};
     s.P = P;
@@ -742,7 +746,7 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
 int normal_project_psurface(const double *P, Gco_psurface *ps, double tol, int start, int closure, double *out,
                             double *uv)
 {
-    if (!ps) return -1;
+    if (!ps || !finite3(P)) return -1;
     int uclosed = 0, vclosed = 0, ucode = 0, vcode = 0;
     double domain[4];
     check_psurface_closed_fixed_tol(ps, &uclosed, &vclosed, domain);

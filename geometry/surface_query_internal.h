@@ -33,6 +33,9 @@ inline double dist2(const double *a, const double *b)
     const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return dot3(d, d);
 }
+// Queries refuse non-finite points: a NaN compares false everywhere and
+// would walk span searches and iterations off their arrays.
+inline bool finite3(const double *a) { return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]); }
 inline void copy3(const double *a, double *out)
 {
     out[0] = a[0];

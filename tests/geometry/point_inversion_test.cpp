@@ -4,8 +4,11 @@
 // generated surfaces, the shared Newton step, and the span search and
 // step limits of the psurface iteration.
 #include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_query.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
+#include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -326,6 +330,82 @@ TEST(PsurfaceInversionSteps, SpanSearchAndStepLimits)
     EXPECT_EQ(snap_psurface_uv_to_knot(kuv, 1.98, 0.5, 2, 0, ps, out, 3, 0, 0, 0), -1);
     release_psurface_inversion_context();
     free_psurface(&ps);
+}
+
+TEST(NonFiniteQueryPoint, EveryProjectionFails)
+{
+    // A damaged record can hand the kernel NaN or infinite coordinates: every
+    // projection must refuse them, never report a NaN foot nor search a knot
+    // array with a NaN parameter.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double points[][3] = {{nan, 0, 0}, {0, nan, 1}, {inf, 0, 0}, {0, 0, -inf}};
+    Gco_cylinder cylinder{GCO_CYLINDER, 2.0, {1, 2, 3}, {1, 0, 0}, {0, 0, 1}};
+    Gco_cylinder sphere{GCO_SPHERE, 2.0, {1, 2, 3}, {1, 0, 0}, {0, 0, 1}};
+    Gco_torus torus{GCO_TORUS, 5.0, 1.0, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_cone cone{GCO_CONE, 1.0, 0.3, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_plane plane{GCO_PLANE, 0, 0, 1, -1, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    Gco_psurface *poly = make_reference_psurface(0), *rational = make_reference_psurface(1);
+    const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+    Gco_string *axis = make_line_string(ORIGIN, IDENTITY + 6);
+    Gco_generator *g = make_generator(GCO_CONIC, make_test_conic('a', ORIGIN, 0, 10.0, 0, -PI / 2, PI / 2, orient));
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    const double p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
+    Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(ORIGIN, p10));
+    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(p01, p11));
+    Gco_string *ref = make_line_string(ORIGIN, p01);
+    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
+    Gco_string *line = make_line_string(ORIGIN, p10), *dir = make_line_string(ORIGIN, p01);
+    Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &dir, GCO_STRING, &line);
+    Surface_record surfaces[] = {{GCO_PLANE, &plane}, {GCO_CYLINDER, &cylinder}, {GCO_CONE, &cone},
+                                 {GCO_SPHERE, &sphere}, {GCO_TORUS, &torus}, {GCO_PSURFACE, poly},
+                                 {GCO_PSURFACE, rational}, {GCO_SREVOLUTION, sr}, {GCO_RSURFACE, rs},
+                                 {GCO_TCYLINDER, tc}};
+    for (Surface_record &r : surfaces)
+        for (const auto &P : points)
+            for (int start = 0; start <= 1; ++start) {
+                double out[9], uv[2] = {0.5, 0.5};
+                EXPECT_EQ(project_point_to_surface(P, &r.data, 0, 1e-6, start, 1, out, uv), -1)
+                    << "type " << int(r.data.header->entity_type) << " start " << start << " P " << P[0] << " " << P[1] << " " << P[2];
+            }
+    Pcurve_owner pcurve(make_reference_pcurve(0)), rpcurve(make_reference_pcurve(1));
+    Conic_owner arc(make_test_conic('a', ORIGIN, 0, 2.0, 0, 0, PI, IDENTITY));
+    Conic_owner ellipse(make_test_conic('e', ORIGIN, 0.3, 2.0, 1.0, 0, 2 * PI, IDENTITY));
+    Conic_owner hyperbola(make_test_conic('h', ORIGIN, 0.3, 2.0, 1.0, -1, 1, IDENTITY));
+    Conic_owner parabola(make_test_conic('p', ORIGIN, 0.3, 2.0, 0, -1, 1, IDENTITY));
+    String_owner string(make_line_string(ORIGIN, p11));
+    for (const auto &P : points) {
+        double foot[3], t = 0, d = 0;
+        EXPECT_EQ(project_point_to_pcurve(pcurve.p, P, 1e-6, foot, &t, &d), -1) << "pcurve";
+        EXPECT_EQ(project_point_to_pcurve(rpcurve.p, P, 1e-6, foot, &t, &d), -1) << "rational pcurve";
+        for (Gco_conic *c : {arc.c, ellipse.c, hyperbola.c, parabola.c}) {
+            EXPECT_EQ(project_point_to_conic(c, P, 1e-6, foot, &t, &d), -1) << "conic";
+            EXPECT_EQ(project_point_to_conic_sampled(c, P, foot, &t, &d), -1) << "conic sampled";
+        }
+        EXPECT_EQ(project_point_to_string(string.s, P, foot, &t, &d), -1) << "string";
+    }
+    // The span search keeps a NaN parameter on a span whose poles exist.
+    const double K[7] = {0, 0, 1, 2, 2, 3, 3};
+    double table[6];
+    for (int hint : {-1, 0, 3}) {
+        int span = hint;
+        find_span_eval_basis_derivs(7, 2, K, nan, 1, table, &span);
+        EXPECT_TRUE(span >= 0 && span <= 3) << hint;
+        span = hint;
+        find_knot_span(7, 2, K, nan, &span);
+        EXPECT_TRUE(span >= 0 && span <= 3) << hint;
+    }
+    free_psurface(&poly);
+    free_psurface(&rational);
+    free_srevolution(&sr);
+    free_rsurface(&rs);
+    free_tcylinder(&tc);
+    free_string(&ref);
+    free_string(&axis);
+    free_string(&line);
+    free_string(&dir);
+    free_generator(&g);
+    free_generator(&g1);
+    free_generator(&g2);
 }
 
 }  // namespace
