@@ -36,12 +36,6 @@ int trim_face_surface_to_domain(Gco_data *, int)
     return -1;
 }
 
-int get_face_sliver_width(Gco_data *, int, int, double, double *)
-{
-    // PENDING: the width across the face near its sharpest corner.
-    return -1;
-}
-
 int split_merge_face_edges(GCO_block_struct *, int, int, double)
 {
     // PENDING: the sliver removal by edge split and merge.
