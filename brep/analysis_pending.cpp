@@ -16,13 +16,3 @@ int simplify_solids(Gco_data *, int, double, double)
     return 0;
 }
 
-
-int snap_srev_generator_to_axis(Gco_data *, int, double, int *ucode, int *vcode, double *)
-{
-    // PENDING: the generator's ends moved onto the axis where they lie
-    // within the tolerance of it, with the u code of the ends on the axis.
-    // Until then nothing is moved and the codes stay as the caller had them.
-    (void)ucode;
-    if (vcode) *vcode = 0;
-    return -1;
-}

@@ -6,9 +6,12 @@
 // anything, except where a later step of it fails.
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
+#include "brep/segment_tree.h"
 
 #include "gco/freeform.h"
+#include "gco/vector.h"
 #include "geometry/curve_ops.h"
+#include "geometry/curves.h"
 #include "geometry/patches.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
@@ -622,6 +625,79 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
 }
 
 // ---- uv box --------------------------------------------------------------------------------------------------
+
+// Moves one generator end onto the axis when its surface corner lies within
+// tol of it. Returns 1 when the end counts as on the axis, 0 when not, -1
+// when it cannot be moved, and the evaluation failure otherwise.
+static int snap_generator_end(Gco_data *gco_data, int surface_id, Gco_srevolution *sr, const double *axis,
+                              const double *domain, bool far_end, double tol)
+{
+    const double uv[2] = {far_end ? domain[2] : domain[0], far_end ? domain[3] : domain[1]};
+    double corner[3], foot[3], t, dist;
+    if (const int rc = eval_surface_points(gco_data, surface_id, 1, uv, corner); rc != 0) return rc;
+    project_point_to_line(axis, axis + 3, corner, 3, foot, &t, &dist);
+    if (!(dist < tol)) return 0;
+    if (!(dist > 1e-4 * tol)) return 1;
+    Gco_generator *g = sr->generator;
+    if (!g || !g->curve) return -1;
+    double point[3] = {foot[0], foot[1], foot[2]}, param = 0.0;
+    if (intersect_curve_with_string_line(g->curve, g->gen_type, sr->axis, point, 1e-4 * tol, &param) != 0)
+        return 1;  // the end stays where it is
+    // The moved end lies exactly on the axis, whatever the iteration's tolerance.
+    project_point_to_line(axis, axis + 3, point, 3, foot, &t, &dist);
+    const double reach = 0.1 * std::fabs(domain[2] - domain[0]);
+    switch (g->gen_type) {
+    case GCO_CONIC: {
+        auto *c = static_cast<Gco_conic *>(g->curve);
+        if (std::fabs(param - (far_end ? domain[2] : domain[0])) > reach) return -1;
+        (far_end ? c->end_angle : c->start_angle) = param;
+        break;
+    }
+    case GCO_STRING: {
+        auto *s = static_cast<Gco_string *>(g->curve);
+        if (s->nsections < 1 || s->sections[0].npoints < 2) return -1;
+        if (std::fabs(param - (far_end ? 1.0 : domain[0])) > reach) return -1;
+        std::copy(foot, foot + 3, s->sections[0].points + (far_end ? 3 : 0));
+        break;
+    }
+    case GCO_PCURVE: {
+        auto *pc = static_cast<Gco_pcurve *>(g->curve);
+        if (!pc->points || pc->npoints < 1) return -1;
+        if (std::fabs(param - (far_end ? domain[2] : domain[0])) > reach) return -1;
+        double *cp = pc->points + 4 * (far_end ? pc->npoints - 1 : 0);
+        for (int c = 0; c < 3; ++c) cp[c] = foot[c] - pc->origin[c];
+        free_pcurve_segment_data(&pc->segment_data);
+        break;
+    }
+    default: return -1;
+    }
+    free_srevolution_segment_data(&sr->segment_data);
+    return 1;
+}
+
+int snap_srev_generator_to_axis(Gco_data *gco_data, int surface_id, double tol, int *ucode, int *vcode,
+                                double *domain)
+{
+    *vcode = 0;
+    if (edge_uv::record_type(gco_data, surface_id) != GCO_SREVOLUTION) return -1;
+    auto *sr = static_cast<Gco_srevolution *>(gco_data[surface_id].entity);
+    double axis[6], direction[3];
+    if (!sr || get_string_line(sr->axis, axis, direction) != 0) return -1;
+    int uc = 0, vc = 0;
+    check_srevolution_closed(sr, &uc, &vc, domain);
+    int code = 0;
+    for (int end = 0; end < 2; ++end) {
+        const int rc = snap_generator_end(gco_data, surface_id, sr, axis, domain, end == 1, tol);
+        if (rc < 0 || rc > 1) {
+            *ucode = code;
+            return rc;
+        }
+        if (rc == 1) code += end == 0 ? 1 : 2;
+    }
+    *ucode = code;
+    if (code != 0) check_srevolution_closed(sr, &uc, &vc, domain);
+    return 0;
+}
 
 int get_pcurve_uv_box(const Gco_pcurve *uv_curve, double *box)
 {

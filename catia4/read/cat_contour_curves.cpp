@@ -280,16 +280,18 @@ int util_chk_ccv(int model, int nbdom, int *counts, int **curves, int **sources,
                 print_progress_error("Contour curve processing error\n");
                 return -1;
             }
-            std::vector<int> got(static_cast<size_t>(count > 0 ? count : 1));
-            get_ccv_curves(&model, &e, &count, got.data(), ier);
-            if (*ier != 0) {
+            int *got = nullptr;
+            get_ccv_curves(model, e, &count, &got, ier);
+            if (*ier != 0 || !got) {
+                std::free(got);
                 print_progress_error("Contour curve processing error\n");
                 return -1;
             }
-            for (int m = 0; m < count && m < static_cast<int>(got.size()); ++m) {
-                list.push_back(got[static_cast<size_t>(m)]);
+            for (int m = 0; m < count; ++m) {
+                list.push_back(got[m]);
                 from.push_back(e);
             }
+            std::free(got);
         }
         counts[d] = static_cast<int>(list.size() - before);
     }

@@ -238,6 +238,16 @@ int calc_pipe_bend(double *block);
 // characters (at most 80 and a string end into characters, which holds 81),
 // position, first half word and whether the text stands at 90 degrees.
 void count_text3d(int model, int element, int *count, int *ier);
+// Text j (from 1) of the element's text records: its n characters and a
+// string end into characters (which holds TEXT3D_MAX_CHARS + 1), position,
+// base and up vectors, font (holds 9), colour index (0 when the text has
+// none of its own), angle, thickness, size and the centred, fixed, italic
+// and shown flags; attributes missing from the record take their defaults.
+// ier 0, or 1992 for a missing or damaged record.
+constexpr int TEXT3D_MAX_CHARS = 65535;
+void read_text3d(int model, int element, int j, int *n, char *characters, double *position, double *base, double *up,
+                 char *font, int *colour, int *angle, int *thickness, int *size, int *centred, int *fixed, int *italic,
+                 int *shown, int *ier);
 void read_axis_text(int model, int element, int *length, char *characters, double *position, int *first_half,
                     int *upright, int *status);
 // The name of an axis system from its text (characters holds 81); 0 or -1.

@@ -720,13 +720,34 @@ double distance(const double a[3], const double b[3])
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// At debug level 30 the chaining is traced on the screen.
+bool tracing_chains(void)
+{
+    return cat_debug_level == 30;
+}
+
+// The connection table; placed rows show their curve id negated.
+void trace_rows(const std::vector<Chain_row> &rows, const std::vector<bool> &placed)
+{
+    for (size_t r = 0; r < rows.size(); ++r)
+        print_screen_message("%d %d %d %d\n", static_cast<int>(r) + 1, placed[r] ? -rows[r].curve : rows[r].curve,
+                             rows[r].start_link, rows[r].end_link);
+}
+
 // The rows' ends that meet within tol are linked, each end once.
 void link_rows(Gco_data *gco_data, std::vector<Chain_row> &rows, double tol)
 {
     const size_t n = rows.size();
     std::vector<std::array<double, 6>> ends(n);
     std::vector<bool> known(n);
-    for (size_t r = 0; r < n; ++r) known[r] = curve_end_points(gco_data, rows[r].curve, &ends[r][0], &ends[r][3]);
+    for (size_t r = 0; r < n; ++r) {
+        known[r] = curve_end_points(gco_data, rows[r].curve, &ends[r][0], &ends[r][3]);
+        if (tracing_chains() && known[r]) {
+            print_screen_message("%d\n", static_cast<int>(r) + 1);
+            print_screen_message("%g, %g, %g\n", ends[r][0], ends[r][1], ends[r][2]);
+            print_screen_message("%g, %g, %g\n", ends[r][3], ends[r][4], ends[r][5]);
+        }
+    }
     for (size_t r = 0; r < n; ++r) {
         if (!known[r] || (rows[r].start_link && rows[r].end_link)) continue;
         const double *p0 = &ends[r][0], *p1 = &ends[r][3];
@@ -777,6 +798,10 @@ std::vector<std::vector<int>> chain_rows(Gco_data *gco_data, std::vector<Chain_r
         if (r < 0) r = start_row(false);
         if (r < 0) break;
         std::vector<int> chain;
+        if (tracing_chains()) {
+            print_screen_message("List %d of connections\n", static_cast<int>(chains.size()));
+            trace_rows(rows, placed);
+        }
         // Placed forward unless only its end is free.
         bool forward = !(rows[static_cast<size_t>(r)].start_link != 0 && rows[static_cast<size_t>(r)].end_link == 0);
         for (int steps = 0; r >= 0 && steps < n; ++steps) {
@@ -786,13 +811,29 @@ std::vector<std::vector<int>> chain_rows(Gco_data *gco_data, std::vector<Chain_r
             if (!forward) reverse_curve(&gco_data[row.curve]);
             chain.push_back(row.curve);
             const int far = forward ? row.end_link : row.start_link;
+            if (tracing_chains()) print_screen_message("%d %d %d\n", r + 1, forward ? row.curve : -row.curve, far);
             const int next = far - 1;
             if (far == 0 || placed[static_cast<size_t>(next)]) break;
             forward = rows[static_cast<size_t>(next)].start_link == r + 1;
             r = next;
         }
+        if (tracing_chains()) {
+            print_screen_message("Ordered list of curve ids\n");
+            print_screen_message("scurve %d mcurve %d\n", n - left - static_cast<int>(chain.size()) + 1,
+                                 static_cast<int>(chain.size()));
+            for (int id : chain) print_screen_message("%d ", id);
+            print_screen_message("\n");
+        }
         chains.push_back(chain);
-        if (left > 0) print_progress_warn("Warn: Gap found in segment center curves > %g\n", tol);
+        if (left > 0) {
+            if (tracing_chains()) print_screen_message("*****\n");
+            print_progress_warn("Warn: Gap found in segment center curves > %g\n", tol);
+        }
+    }
+    if (tracing_chains()) {
+        print_screen_message("Final list of connections\n");
+        trace_rows(rows, placed);
+        print_screen_message("\n");
     }
     return chains;
 }
@@ -884,6 +925,11 @@ void dr_cat_pipe_group(double *xmat, int lmat, int element, int layer, int colou
         } else if (curves.size() > 1) {
             std::vector<Chain_row> rows;
             for (int c : curves) rows.push_back({c, 0, 0});
+            if (tracing_chains()) {
+                print_screen_message("Unordered curve ids of segments\n");
+                for (int c : curves) print_screen_message("%d ", c);
+                print_screen_message("\n");
+            }
             link_rows(gco_data, rows, tol);
             chains = chain_rows(gco_data, rows, tol);
         }

@@ -176,9 +176,6 @@ int curve_segs_to_pcurves(const double *xmat, int nseg, int limited, int first, 
                           Gco_pcurve **pieces, int *count);
 int crv_seg_to_pcurve(const double *xmat, int head, int coefficients, double t0, double t1, Gco_pcurve **pcurve);
 int join_tangent_pcurves(Gco_pcurve **pieces, int *count);
-// The member curves of a composite curve as synthetic elements: count in
-// the room of members, out the members made; ier 0, the count's code or 1998.
-void get_ccv_curves(const int *model, const int *element, int *count, int *members, int *ier);
 
 // ---- contour domains ----
 // The contour primitives' domains, each a list of GCO curve ids in the block.

@@ -324,15 +324,45 @@ bool store_text(int model, int element, int layer, int colour, Text3d &t, Gco_da
 
 }  // namespace
 
+void read_text3d(int model, int element, int j, int *n, char *characters, double *position, double *base, double *up,
+                 char *font, int *colour, int *angle, int *thickness, int *size, int *centred, int *fixed, int *italic,
+                 int *shown, int *ier)
+{
+    (void)model;
+    Text3d t{};
+    *ier = read_text_record(element, j, &t);
+    // The stored count is 16 bits, so the characters always fit.
+    *n = static_cast<int>(t.chars.size());
+    std::memcpy(characters, t.chars.data(), t.chars.size());
+    characters[t.chars.size()] = '\0';
+    std::memcpy(position, t.position, sizeof t.position);
+    std::memcpy(base, t.base, sizeof t.base);
+    std::memcpy(up, t.up, sizeof t.up);
+    std::memcpy(font, t.font, sizeof t.font);
+    *colour = t.colour;
+    *angle = t.angle;
+    *thickness = t.thickness;
+    *size = t.size;
+    *centred = t.centred;
+    *fixed = t.fixed;
+    *italic = t.italic;
+    *shown = t.shown;
+}
+
 int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, Gco_data *gco_data, int type,
                   int nviews, int *views)
 {
     if (entmask[MASK_TEXT] <= 0) return 0;
     int count = 0, ier = 0;
     count_text3d(model, element, &count, &ier);
+    std::vector<char> characters(TEXT3D_MAX_CHARS + 1);
     for (int j = 1; j <= count; ++j) {
         Text3d t{};
-        const int status = read_text_record(element, j, &t);
+        int n = 0, status = 0;
+        read_text3d(model, element, j, &n, characters.data(), t.position, t.base, t.up, t.font, &t.colour, &t.angle,
+                    &t.thickness, &t.size, &t.centred, &t.fixed, &t.italic, &t.shown, &status);
+        t.chars.assign(characters.data(), static_cast<size_t>(n));
+        t.own_colour = t.colour != 0;
         if (cat_debug_level == 20) {
             print_text_debug(element, j, t, status);
         } else if (status == 0) {
@@ -341,12 +371,12 @@ int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, 
         }
         if (status != 0) break;
         if (t.chars.empty()) continue;
-        const int n = *num_ents;
-        if (!store_text(model, element, layer, colour, t, gco_data, n)) continue;
-        add_colour_attribute(gco_data, n, 100, colour_as_rgb(model, t.own_colour ? t.colour : colour));
-        set_entity_view_visibility(model, gco_data, n + 1, n, element, nullptr, 0, type, nviews, views);
-        if (cat_debug_level == 20) print_gco_dimension2(static_cast<Gco_dimension2 *>(gco_data[n].entity));
-        *num_ents = n + 1;
+        const int slot = *num_ents;
+        if (!store_text(model, element, layer, colour, t, gco_data, slot)) continue;
+        add_colour_attribute(gco_data, slot, 100, colour_as_rgb(model, t.own_colour ? t.colour : colour));
+        set_entity_view_visibility(model, gco_data, slot + 1, slot, element, nullptr, 0, type, nviews, views);
+        if (cat_debug_level == 20) print_gco_dimension2(static_cast<Gco_dimension2 *>(gco_data[slot].entity));
+        *num_ents = slot + 1;
     }
     return 0;
 }

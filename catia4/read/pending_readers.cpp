@@ -18,13 +18,6 @@ int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
-// PENDING: the composite curve members as synthetic elements; none made
-// until built, so a contour holding a composite curve fails its primitive.
-void get_ccv_curves(const int *, const int *, int *count, int *, int *ier)
-{
-    *count = 0;
-    *ier = CAT_IER_NO_MEMORY;
-}
 // PENDING: the face and geometry layer tables; nothing to clear until built.
 void clear_face_geom_lays(void) {}
 

@@ -781,3 +781,84 @@ TEST_F(FaceEdgeData, CylinderLoopIsRealignedAcrossPeriods)
     EXPECT_EQ(std::abs(get_loop_wrap_direction(t.data(), torus.faces[0], 0)), 2);
     EXPECT_EQ(std::abs(get_loop_wrap_direction(t.data(), torus.faces[0], 1)), 2);
 }
+
+namespace {
+
+// A half turn about the z axis of the generator curve held in record curve.
+int add_srev_about_z(Test_block &b, int curve_type, int curve)
+{
+    Gco_string *axis = create_string(301, 2, std::vector<double>{0, 0, 0, 0, 0, 1}.data(), 304);
+    void *held = b.data()[curve].entity;
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, curve_type, &held);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 3.0, &axis, &g);
+    free_string(&axis);
+    free_generator(&g);
+    return b.add(GCO_SREVOLUTION, sr);
+}
+
+const double *generator_end(Test_block &b, int surface, bool far_end)
+{
+    const Gco_generator *g = as<Gco_srevolution>(b, surface)->generator;
+    if (g->gen_type == GCO_STRING) return static_cast<Gco_string *>(g->curve)->sections[0].points + (far_end ? 3 : 0);
+    const auto *pc = static_cast<Gco_pcurve *>(g->curve);
+    return pc->points + (far_end ? 4 * (pc->npoints - 1) : 0);  // origin 0 in these fixtures
+}
+
+}  // namespace
+
+TEST_F(FaceEdgeData, SrevGeneratorEndsSnapOntoTheAxis)
+{
+    // Generators crossing the z axis 1e-6 from an end, or staying well off it.
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<double> xyz;
+        int ucode;
+        bool start_moves, far_moves;
+    };
+    const Case cases[] = {
+        {"start", GCO_STRING, {-1e-6, 0, 0, 1, 0, 1}, 1, true, false},
+        {"far end", GCO_STRING, {1, 0, 0, -1e-6, 0, 1}, 2, false, true},
+        {"both", GCO_PCURVE, {-1e-6, 0, 0, 1, 0, 0.5, -1e-6, 0, 1}, 3, true, true},
+        {"off the axis", GCO_STRING, {0.5, 0, 0, 1, 0, 1}, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        const int curve = c.type == GCO_STRING ? add_string_curve(b, c.xyz) : add_pcurve_curve(b, 2, c.xyz, {0, 0, 1, 1});
+        const int s = add_srev_about_z(b, c.type, curve);
+        const std::vector<double> start(generator_end(b, s, false), generator_end(b, s, false) + 3);
+        const std::vector<double> end(generator_end(b, s, true), generator_end(b, s, true) + 3);
+        int ucode = -7, vcode = -7;
+        double d[4] = {};
+        ASSERT_EQ(snap_srev_generator_to_axis(b.data(), s, 0.001, &ucode, &vcode, d), 0);
+        EXPECT_EQ(ucode, c.ucode);
+        EXPECT_EQ(vcode, 0);
+        EXPECT_DOUBLE_EQ(d[1], 0.0);
+        EXPECT_DOUBLE_EQ(d[3], 3.0);
+        for (const bool far_end : {false, true}) {
+            const double *p = generator_end(b, s, far_end);
+            const std::vector<double> &was = far_end ? end : start;
+            if (far_end ? c.far_moves : c.start_moves) {
+                EXPECT_EQ(p[0], 0.0);
+                EXPECT_EQ(p[1], 0.0);
+                EXPECT_NEAR(p[2], was[2], 1e-5);
+            } else {
+                EXPECT_EQ(std::vector<double>(p, p + 3), was);
+            }
+        }
+    }
+    // An end near the axis whose line does not reach it within the
+    // generator counts as on the axis but stays where it is.
+    Test_block b;
+    const int s = add_srev_about_z(b, GCO_STRING, add_string_curve(b, {0.0005, 0, 0, 0.003, 0, 1}));
+    int ucode = 0, vcode = 0;
+    double d[4] = {};
+    EXPECT_EQ(snap_srev_generator_to_axis(b.data(), s, 0.001, &ucode, &vcode, d), 0);
+    EXPECT_EQ(ucode, 1);
+    EXPECT_EQ(std::vector<double>(generator_end(b, s, false), generator_end(b, s, false) + 3),
+              (std::vector<double>{0.0005, 0, 0}));
+    // Not a surface of revolution.
+    EXPECT_EQ(snap_srev_generator_to_axis(b.data(), add_string_curve(b, {0, 0, 0, 1, 0, 0}), 0.01, &ucode, &vcode, d),
+              -1);
+}

@@ -829,6 +829,7 @@ struct Prism_spec {
     std::array<double, 3> sweep{0, 0, 1};
     std::array<double, 4> limit1{0, 0, 1, 0}, limit2{0, 0, 1, -10};
     int extra_count = 0;   // curves counted beyond the ones linked
+    bool composite = false;   // the square as one composite curve
 };
 
 // A CSG solid of one prism over a 10 x 10 square (lines listed out of order
@@ -840,10 +841,18 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
                                cat_add_line_element(m, {10, 10, 0}, {0, 10, 0}).index,
                                cat_add_line_element(m, {10, 10, 0}, {10, 0, 0}).index,
                                cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index, cat_add_circle_element(m, 5, 5, 2).index};
+    if (spec.composite) {
+        const int square = cat_add_ccv(m, {cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10),
+                                           cat_add_line_member(m, {0, 10, 0}, {0, -1, 0}, 0, 10),
+                                           cat_add_line_member(m, {10, 10, 0}, {-1, 0, 0}, 0, 10),
+                                           cat_add_line_member(m, {10, 0, 0}, {0, 1, 0}, 0, 10)})
+                               .index;
+        curves = {square, curves[4]};
+    }
+    const std::vector<int> counts = {spec.composite ? 1 : 4, 1 + spec.extra_count};
     Cat_primitive_def d;
     d.subtype = 4;
-    d.definition_bytes =
-        cat_prism_definition({0, 0, 1, 0}, {4, 1 + spec.extra_count}, spec.sweep, spec.limit1, spec.limit2, mvs);
+    d.definition_bytes = cat_prism_definition({0, 0, 1, 0}, counts, spec.sweep, spec.limit1, spec.limit2, mvs);
     d.contour_curves = curves;
     const Cat_elem_ref prism = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -858,10 +867,12 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
 
 TEST_F(Csg_test, PrismWithHoleBecomesLinearSweep)
 {
-    for (int mvs = 0; mvs <= 1; ++mvs) {
-        SCOPED_TRACE(mvs);
+    for (int run = 0; run < 4; ++run) {
+        const int mvs = run % 2;
+        SCOPED_TRACE(run);
         free_block();
         Prism_spec spec;
+        spec.composite = run >= 2;
         // Limits given the wrong way round and facing away are put right.
         spec.limit1 = {0, 0, -1, 10};
         spec.limit2 = {0, 0, 1, 0};

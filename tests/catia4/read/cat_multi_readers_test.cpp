@@ -16,6 +16,7 @@
 #include "geometry/curve_ops.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/progress_fixture.h"
 
 namespace {
 
@@ -475,6 +476,70 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     }
 }
 
+TEST_P(Multi_reader_test, TextsReadOneByOne)
+{
+    Cat_model_image m = cat_new_model("TEXTS", mvs());
+    Cat_text_def plain;
+    plain.position = {1, 2, 3};
+    plain.chars = "ABC";
+    Cat_text_def styled;
+    styled.chars = "LONGER TEXT";
+    styled.attributes = true;
+    styled.colour = 5;
+    styled.size = 3;
+    styled.thickness = 2;
+    styled.centred = true;
+    styled.fixed = true;
+    styled.italic = true;
+    styled.shown = false;
+    styled.font = "SIMPLE";
+    styled.base = {0, 1, 0};
+    styled.up = {1, 0, 0};
+    styled.angle = 90;
+    const Cat_elem_ref p = cat_add_element(
+        m, 1, 0, 0, {cat_ident_subrecord(m, "P"), cat_reals_subrecord(2, {0, 0, 0}, m.mvs),
+                     cat_text_subrecord({plain, styled}, m.mvs)});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{p.index}}));
+    ASSERT_EQ(open_model(write_model("texts_one.model", m)), 0);
+    struct Want {
+        std::string chars, font;
+        std::array<double, 3> position, base, up;
+        int colour, angle, thickness, size, centred, fixed, italic, shown;
+    };
+    // The plain text has no attribute part: the defaults.
+    const Want want[2] = {{"ABC", "CHR_DSUS", {1, 2, 3}, {1, 0, 0}, {0, 0, 1}, 0, 0, 1, 1, 1, 0, 0, 1},
+                          {"LONGER TEXT", "SIMPLE  ", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 5, 90, 2, 3, 1, 1, 1, 0}};
+    std::vector<char> characters(TEXT3D_MAX_CHARS + 1);
+    for (int j = 1; j <= 3; ++j) {
+        SCOPED_TRACE(j);
+        int n = -1, colour = -1, angle = -1, thickness = -1, size = -1, centred = -1, fixed = -1, italic = -1;
+        int shown = -1, ier = -1;
+        double position[3], base[3], up[3];
+        char font[9] = "";
+        read_text3d(1, p.element, j, &n, characters.data(), position, base, up, font, &colour, &angle, &thickness,
+                    &size, &centred, &fixed, &italic, &shown, &ier);
+        if (j == 3) {
+            EXPECT_EQ(ier, CAT_IER_BROKEN);   // no such record
+            EXPECT_EQ(n, 0);
+            break;
+        }
+        const Want &w = want[j - 1];
+        ASSERT_EQ(ier, 0);
+        ASSERT_EQ(n, static_cast<int>(w.chars.size()));
+        if (mvs() == 0) {
+            EXPECT_STREQ(characters.data(), w.chars.c_str());   // stored as read, EBCDIC in MVS parts
+        }
+        EXPECT_STREQ(font, w.font.c_str());
+        expect_vec(position, w.position, "position");
+        expect_vec(base, w.base, "base");
+        expect_vec(up, w.up, "up");
+        const int got[8] = {colour, angle, thickness, size, centred, fixed, italic, shown};
+        const int exp[8] = {w.colour, w.angle, w.thickness, w.size, w.centred, w.fixed, w.italic, w.shown};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], exp[i]) << "field " << i;
+    }
+    end_cat_read();
+}
+
 TEST_P(Multi_reader_test, PipeGroupsChainedIntoRuns)
 {
     translator_options.pipelines = 2;
@@ -525,4 +590,18 @@ TEST_P(Multi_reader_test, PipeGroupsChainedIntoRuns)
     const std::string progress = progress_text();
     EXPECT_TRUE(contains(progress, "Warn: Gap found in segment center curves > 0.001"));
     EXPECT_TRUE(contains(progress, "Add pipegroup detail id 7 G"));
+
+    // At debug level 30 the chaining is traced on the screen.
+    free_block();
+    reset_cat_read_state();
+    cat_debug_level = 30;
+    int read = -1;
+    const std::string screen = capture_stdout([&] { read = read_model(write_model("groups_trace.model", m)); });
+    cat_debug_level = 0;
+    ASSERT_EQ(read, 0);
+    EXPECT_TRUE(contains(screen, "Unordered curve ids of segments\n1 2 3 4 \n")) << screen;
+    EXPECT_TRUE(contains(screen, "List 1 of connections\n"));
+    EXPECT_TRUE(contains(screen, "*****\n"));
+    EXPECT_TRUE(contains(screen, "Ordered list of curve ids\nscurve 1 mcurve 2\n1 2 \n"));
+    EXPECT_TRUE(contains(screen, "Final list of connections\n"));
 }
