@@ -218,7 +218,13 @@ void write_option_element(const Category &, const char *format, size_t, va_list 
     std::fputs("\" ", progress_file);
     if (fields.size() >= 4) {
         std::fputs(" Description=\"", progress_file);
-        write_option_description(fields[2].substr(0, fields[2].size() - 1));
+        // The row pads its description with one blank before the closing bar;
+        // a description that fills its column has none, and cutting there
+        // would lose its last letter.
+        const std::string &description = fields[2];
+        size_t keep = description.size();
+        if (keep > 0 && description[keep - 1] == ' ') --keep;
+        write_option_description(description.substr(0, keep));
         std::fputs("\"", progress_file);
     }
     // The value field is the format of the row's arguments.

@@ -194,6 +194,8 @@ TEST_F(Message_rows, OptionRowsBecomeOptElementsInsideTheOptionsSection)
     std::string screen = capture_stdout([] {
         print_progress_opts("| caf\xE9          | ON                 | Desc with \xE9 and \x01 & 'q'    |\n");
     });
+    // A description that fills its column keeps its last letter.
+    print_progress_opts("| draw_model_text| OFF               | Dont Create model text on drawing|\n");
     const std::string pad53(53 - 6, ' ');
     EXPECT_EQ(progress_text(),
               "<?xml version=\"1.0\" ?>\n<ks_progress>\n"
@@ -202,7 +204,9 @@ TEST_F(Message_rows, OptionRowsBecomeOptElementsInsideTheOptionsSection)
               "<ks_opt Name=\" mask          \" > a&amp;b&lt;c&gt;" + pad53 + " </ks_opt>\n"
               "<ks_info>  </ks_info>\n"
               "<ks_opt Name=\" caf\xC3\xA9          \"  Description=\" Desc with   and   &amp; &apos;q&apos;   \">"
-              " ON                 </ks_opt>\n");
+              " ON                 </ks_opt>\n"
+              "<ks_opt Name=\" draw_model_text\"  Description=\" Dont Create model text on drawing\">"
+              " OFF               </ks_opt>\n");
     EXPECT_EQ(screen, "Invalid character code \"-23\" found\nInvalid character code \"1\" found\n");
 }
 
