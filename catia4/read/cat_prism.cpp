@@ -1,12 +1,14 @@
 // The prism (a planar contour, possibly with holes, swept along a direction
-// between two limit planes, read as a linear sweep primitive) and the
-// pyramid (a contour joined to an apex).
+// between two limit planes, read as a linear sweep primitive), the pyramid
+// (a contour joined to an apex) and the vase (a profile turned about an axis
+// in its plane, read as a rotational sweep primitive).
 //
 // Curve counts are checked against the definition sub-record and the
 // prism's INDEX links before any curve is named; the reader fills no slot
 // beyond the room the dispatch made.
 #include "catia4/read/cat_solids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,12 @@
 
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
+#include "gco/entities.h"
 #include "gco/features.h"
+#include "gco/freeform.h"
 #include "gco/topology.h"
+#include "gco/vector.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 
 int cat_primitive_room = 0;
@@ -410,4 +416,257 @@ void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc,
     Gco_prmd *record = create_prmd(2600, finfo, count, curves, placed_apex, plane);
     free_feature_info(&finfo);
     if (append_psol(gco_data, num_ents, PSOL_PYRAMID, record, free_prmd, layer, solid)) *ier = 0;
+}
+
+// ---- vase ----
+
+namespace {
+
+constexpr double VASE_PI = 3.141592653589793;
+
+// The profile point a curve starts (or ends) at, as a pointer into its
+// points; *origin the offset the point is relative to. Null when the curve
+// holds no point.
+double *profile_end(Gco_data &record, bool last, const double **origin)
+{
+    static const double none[3] = {0, 0, 0};
+    *origin = none;
+    if (!record.header || !record.entity) return nullptr;
+    if (record.header->entity_type == 3) {
+        auto *s = static_cast<Gco_string *>(record.entity);
+        if (s->nsections < 1 || !s->sections) return nullptr;
+        Gco_string_section &sec = s->sections[last ? s->nsections - 1 : 0];
+        if (sec.npoints < 1 || !sec.points) return nullptr;
+        return sec.points + (last ? 3 * (sec.npoints - 1) : 0);
+    }
+    if (record.header->entity_type == 6) {
+        auto *p = static_cast<Gco_pcurve *>(record.entity);
+        if (p->npoints < 1 || !p->points) return nullptr;
+        *origin = p->origin;
+        return p->points + (last ? 4 * (p->npoints - 1) : 0);
+    }
+    return nullptr;
+}
+
+double vase_profile_tolerance()
+{
+    const double f = translator_options.units;
+    return f > 0 ? 0.001 / f : 0.001;
+}
+
+}  // namespace
+
+void get_vase_data_catia(const int *, const int *, const int *primitive, int *nbct, int *curves, int capacity,
+                         double *axis_point, double *axis_direction, double *start, double *end, int *ier)
+{
+    Cat_subrecord_head head{};
+    int owner = -1;
+    *ier = find_primitive_subrecord(*primitive, DEFINITION_KIND, &head, &owner);
+    if (*ier != 0) return;
+    int word = 0;
+    double angles[2];
+    if (!sub_word(head, 30, &word) || !sub_reals(head, 12, 3, axis_point) || !sub_reals(head, 6, 3, axis_direction) ||
+        !sub_reals(head, 18, 2, angles)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    *nbct = static_cast<int>(static_cast<unsigned>(word) & 0xFFFF);
+    if (*nbct > capacity || !linked_curves(*primitive, *nbct, curves)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    double *out[2] = {start, end};
+    for (int k = 0; k < 2; ++k) {
+        const double degrees = decode_model_double(&angles[k]) * 180 / VASE_PI;
+        get_model_double(&degrees, out[k]);
+    }
+}
+
+int check_vase_axis(const double point[3], const double direction[3], double frame[9])
+{
+    double plane[12];
+    if (make_plane_frame(frame, plane) != 0) {
+        print_progress_error("Error: in contour plane - degenerate vectors\n");
+        return -1;
+    }
+    const double f = translator_options.units;
+    const double a = f > 0.1 ? 0.01 / f : 0.01;
+    const double *n = plane + 9;
+    const double offset[3] = {point[0] - plane[0], point[1] - plane[1], point[2] - plane[2]};
+    const double d_off = dot3(offset, n), d_par = dot3(direction, n);
+    if (std::fabs(d_par) > a) {
+        print_progress_error("Error: in contour plane - axis is not parallel to plane\n");
+        print_progress_error("Error: is %f per unit axis\n", d_par);
+        print_progress_error("Invalid rotational solid\n");
+        return -1;
+    }
+    if (std::fabs(d_off) > a) {
+        print_progress_error("Error: in rotational solid definition - axis is not in contour plane\n");
+        print_progress_error("Error: is %f \n", d_off);
+        print_progress_error("Warning: only - continuing with corrected plane definition\n");
+        translator_options.read_errors = 1;
+    }
+    for (int k = 0; k < 3; ++k) frame[3 * k] += d_off * n[k];
+    return 0;
+}
+
+int curve_on_axis(Gco_data *gco_data, int slot, const double point[3], const double w[3], double e)
+{
+    Gco_data &r = gco_data[slot];
+    if (!r.header || !r.entity) return 0;
+    if (r.header->entity_type == 3) {
+        const auto *s = static_cast<const Gco_string *>(r.entity);
+        if (s->nsections != 1 || !s->sections || s->sections[0].npoints != 2) return 0;
+    } else if (r.header->entity_type != 6 || static_cast<const Gco_pcurve *>(r.entity)->npoints != 2) {
+        return 0;
+    }
+    for (int last = 0; last < 2; ++last) {
+        const double *origin = nullptr;
+        const double *p = profile_end(r, last == 1, &origin);
+        if (!p) return 0;
+        const double q[3] = {p[0] + origin[0] - point[0], p[1] + origin[1] - point[1], p[2] + origin[2] - point[2]};
+        if (!(std::fabs(dot3(q, w)) < e)) return 0;
+    }
+    return 1;
+}
+
+int close_vase_profile(Gco_data *gco_data, int *ids, int *count, int *iclos, const double point[3],
+                       double direction[3], const double plane[12], double closing[12])
+{
+    const double e = vase_profile_tolerance();
+    double m[3], w[3], d[3];
+    vec3_cross(plane + 3, plane + 6, m);
+    vec3_cross(direction, m, w);
+    const double ww = dot3(w, w);
+    if (!(ww > 0)) return -1;
+    for (double &c : w) c /= std::sqrt(ww);
+    vec3_cross(m, w, d);
+    const double dd = dot3(d, d);
+    if (!(dd > 0)) return -1;
+    for (int k = 0; k < 3; ++k) direction[k] = d[k] / std::sqrt(dd);
+
+    int n = *count;
+    if (*iclos == 1) {
+        int at = -1;
+        for (int k = 0; k < n && at < 0; ++k)
+            if (curve_on_axis(gco_data, ids[k], point, w, e)) at = k;
+        if (at < 0) return 0;
+        std::rotate(ids, ids + at + 1, ids + n);
+        --n;
+        *iclos = 0;
+    } else {
+        if (n > 0 && curve_on_axis(gco_data, ids[0], point, w, e)) {
+            std::copy(ids + 1, ids + n, ids);
+            --n;
+        }
+        if (n > 0 && curve_on_axis(gco_data, ids[n - 1], point, w, e)) --n;
+    }
+    *count = n;
+    // Nothing left to turn once the pieces on the axis are gone.
+    if (n < 1) return -1;
+    double q[2];
+    for (int end = 0; end < 2; ++end) {
+        const double *origin = nullptr;
+        double *p = profile_end(gco_data[ids[end ? n - 1 : 0]], end == 1, &origin);
+        if (!p) return -1;
+        double *s = closing + 6 * end, *foot = s + 3;
+        for (int k = 0; k < 3; ++k) s[k] = p[k] + origin[k];
+        const double rel[3] = {s[0] - point[0], s[1] - point[1], s[2] - point[2]};
+        q[end] = dot3(rel, w);
+        for (int k = 0; k < 3; ++k) foot[k] = s[k] - q[end] * w[k];
+        if (std::fabs(q[end]) < e)
+            for (int k = 0; k < 3; ++k) p[k] -= q[end] * w[k];
+    }
+    const double gap[3] = {closing[3] - closing[9], closing[4] - closing[10], closing[5] - closing[11]};
+    if (dot3(gap, gap) < e * e && q[0] > e && q[1] > e) {
+        print_progress_error("Error: in open contour closure - end points coincident\n");
+        print_progress_error("Invalid rotational solid\n");
+        return -1;
+    }
+    return 0;
+}
+
+void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                   Gco_data *gco_data, int *num_ents, int *ier)
+{
+    int nbct = 0, iclos = 0, nbdom = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("Error: reading vase contour data - solid %d\n", solid);
+        return;
+    }
+    double frame[9];
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    Contour_lists lists(nbct);
+    if (!lists.ok()) {
+        *ier = CAT_IER_NO_MEMORY;
+        return;
+    }
+    int *&curves = lists.curves;
+    int *&sources = lists.sources;
+    double point_stored[3], direction_stored[3], start_stored = 0, end_stored = 0;
+    int listed = 0;
+    get_vase_data_catia(&model, &solid, &primitive, &listed, curves, nbct, point_stored, direction_stored,
+                        &start_stored, &end_stored, ier);
+    if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
+    if (*ier != 0) {
+        print_progress_error("Error: reading vase data - solid %d\n", solid);
+        return;
+    }
+    const int layer = primitive_layer(model, primitive);
+    double point[3], direction[3];
+    for (int k = 0; k < 3; ++k) {
+        point[k] = decode_model_double(&point_stored[k]);
+        direction[k] = decode_model_double(&direction_stored[k]);
+    }
+    double start = decode_model_double(&start_stored), end = decode_model_double(&end_stored);
+    if (check_vase_axis(point, direction, frame) != 0) {
+        *ier = -1;
+        return;
+    }
+    int count = nbct;
+    if (load_contour_curves(model, 1, &count, &curves, &sources, nbct, gco_ids, gco_data, num_ents, ier) != 0) return;
+    *ier = -1;
+    if (iclos == 1 && count == 1 &&
+        (*num_ents + 2 > cat_primitive_room ||
+         split_single_curve_domains(model, 1, &count, &curves, gco_data, num_ents) != 0)) {
+        return;
+    }
+    double placed_point[3], placed_direction[3];
+    place_point(trasfc, point, placed_point);
+    place_direction(trasfc, direction, placed_direction);
+    const double dd = dot3(placed_direction, placed_direction);
+    if (!(dd >= 1e-7)) return;
+    for (double &c : placed_direction) c /= std::sqrt(dd);
+
+    double plane[12], closing[12] = {};
+    if (chain_contour_curves(gco_data, curves, &count, iclos, frame, traspa, trasfc, plane) != 0) return;
+    if (close_vase_profile(gco_data, curves, &count, &iclos, placed_point, placed_direction, plane, closing) != 0)
+        return;
+    orient_contour_loop(gco_data, curves, count, iclos, closing, plane, 1);
+
+    const double to_radians = std::atan(1.0) / 45;
+    start *= to_radians;
+    end *= to_radians;
+    const double m[3][3] = {{trasfc[0], trasfc[1], trasfc[2]},
+                            {trasfc[3], trasfc[4], trasfc[5]},
+                            {trasfc[6], trasfc[7], trasfc[8]}};
+    double det = 0;
+    mat3_determinant(m, &det);
+    if (det < 0) {
+        const double s = start;
+        start = -end;
+        end = -s;
+    }
+    const double to_degrees = 180 / (4 * std::atan(1.0));
+    const Value_text t1 = format_value(start * to_degrees), t2 = format_value(end * to_degrees);
+    Gco_cont_def *contour = make_contour_records(1, &count, curves, iclos, plane);
+    Gco_feature_info *finfo = create_feature_info(0);
+    Gco_prswp *record = contour ? create_prswp(2600, finfo, contour, placed_point, placed_direction, start, t1.text,
+                                               end, t2.text, 0, "0.0", 0, "0.0")
+                                : nullptr;
+    free_feature_info(&finfo);
+    free_cont_def(&contour);
+    if (append_psol(gco_data, num_ents, PSOL_VASE, record, free_prswp, layer, solid)) *ier = 0;
 }

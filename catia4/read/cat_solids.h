@@ -136,6 +136,23 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
                      double *length2, int *parallel);
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
+// ---- vase ----
+// The vase's curves (at most capacity), axis point and direction as stored
+// reals, and its start and end angles as stored reals in degrees.
+void get_vase_data_catia(const int *model, const int *solid, const int *primitive, int *nbct, int *curves,
+                         int capacity, double *axis_point, double *axis_direction, double *start, double *end,
+                         int *ier);
+// Checks the axis against the contour frame (nine reals) and moves the
+// frame's origin onto the axis; 0 or -1 after the message.
+int check_vase_axis(const double point[3], const double direction[3], double frame[9]);
+// Opens the profile at a piece on the axis, drops open ends on it, puts ends
+// near it onto it and gives the closing points (S, its foot, E, its foot);
+// the direction is projected into the plane. 0 or -1.
+int close_vase_profile(Gco_data *gco_data, int *ids, int *count, int *iclos, const double point[3],
+                       double direction[3], const double plane[12], double closing[12]);
+// 1 when the curve in the slot is a straight piece lying on the axis.
+int curve_on_axis(Gco_data *gco_data, int slot, const double point[3], const double w[3], double e);
+
 // ---- pyramid ----
 void get_pyramid_data_catia(const int *model, const int *solid, const int *primitive, int *nbct, int *curves,
                             int capacity, double *apex, int *ier);

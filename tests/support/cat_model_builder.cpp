@@ -486,6 +486,20 @@ Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, c
     return d;
 }
 
+Cat_bytes cat_vase_definition(const std::array<double, 4> &plane, int iclos, int nbct,
+                              const std::array<double, 3> &point, const std::array<double, 3> &direction, double start,
+                              double end, int mvs)
+{
+    Cat_bytes d = cat_contour_definition(10, plane, iclos, {nbct}, mvs);
+    for (size_t k = 0; k < 3; ++k) {
+        cat_put_real(d, 24 + 8 * k, direction[k], mvs);
+        cat_put_real(d, 48 + 8 * k, point[k], mvs);
+    }
+    cat_put_real(d, 72, start, mvs);
+    cat_put_real(d, 80, end, mvs);
+    return d;
+}
+
 namespace {
 
 std::vector<double> definition_doubles(std::initializer_list<std::pair<int, std::array<double, 3>>> vectors,

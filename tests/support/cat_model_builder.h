@@ -205,6 +205,12 @@ Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::ve
 // at word 6.
 Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, const std::array<double, 3> &apex,
                                  int mvs);
+// A vase's definition: the contour (form 10) of nbct curves, the axis
+// direction at word 6, the axis point at word 12 and the start and end
+// angles (radians) at words 18 and 20.
+Cat_bytes cat_vase_definition(const std::array<double, 4> &plane, int iclos, int nbct,
+                              const std::array<double, 3> &point, const std::array<double, 3> &direction, double start,
+                              double end, int mvs);
 // Definition doubles of the analytic kinds, at the positions they are read.
 std::vector<double> cat_split_plane_doubles(const std::array<double, 3> &origin, const std::array<double, 3> &u,
                                             const std::array<double, 3> &v);

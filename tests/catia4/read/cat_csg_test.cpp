@@ -976,6 +976,125 @@ TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
     }
 }
 
+// ---- vases ----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Vase_spec {
+    double x0 = 1;   // the rectangle's side nearest the axis
+    std::array<double, 3> point{0, 0, 0}, direction{0, 1, 0};
+    bool mirror = false;
+};
+
+// A CSG solid of one vase turning the rectangle x0..3 by 0..5 in the plane
+// z = 0 from 0 to 90 degrees about an axis (the y axis unless asked).
+Cat_model_image vase_model(const Vase_spec &spec, int mvs)
+{
+    Cat_model_image m = cat_new_model("VASE", mvs);
+    const double x0 = spec.x0;
+    const std::vector<int> curves = {cat_add_line_element(m, {x0, 0, 0}, {3, 0, 0}).index,
+                                     cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
+                                     cat_add_line_element(m, {3, 5, 0}, {x0, 5, 0}).index,
+                                     cat_add_line_element(m, {x0, 5, 0}, {x0, 0, 0}).index};
+    Cat_primitive_def d;
+    d.subtype = 10;
+    d.definition_bytes =
+        cat_vase_definition({0, 0, 1, 0}, 1, 4, spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
+    d.contour_curves = curves;
+    if (spec.mirror) d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
+    const Cat_elem_ref vase = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {vase.index}, "VASE.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, VaseBecomesRotationalSweep)
+{
+    struct Case {
+        const char *name;
+        Vase_spec spec;
+        int curves, closed;
+        double start, end;
+        const char *start_text, *end_text;
+        const char *message;   // expected in the progress file, or null
+    };
+    const double quarter = std::atan(1.0) * 2;
+    Case cases[4];
+    cases[0] = {"closed", {}, 4, 1, 0, quarter, "0", "90", nullptr};
+    cases[1] = {"side on the axis", {}, 3, 0, 0, quarter, "0", "90", nullptr};
+    cases[1].spec.x0 = 0;
+    cases[2] = {"mirrored", {}, 4, 1, -quarter, 0, "-90", nullptr, nullptr};
+    cases[2].spec.mirror = true;
+    cases[3] = {"axis beside the plane", {}, 4, 1, 0, quarter, "0", "90",
+                "Error: in rotational solid definition - axis is not in contour plane"};
+    cases[3].spec.point = {0, 0, 0.5};
+    for (int run = 0; run < 8; ++run) {
+        const Case &c = cases[run / 2];
+        const int mvs = run % 2;
+        SCOPED_TRACE(std::string(c.name) + (mvs ? " mvs" : " aix"));
+        free_block();
+        translator_options.read_errors = 0;
+        ASSERT_EQ(read_model(write_model("vase.model", vase_model(c.spec, mvs))), 0) << progress_text();
+        const int id = first_of_type(block, 29);
+        ASSERT_GE(id, 0) << progress_text();
+        ASSERT_EQ(psol_at(block, id)->kind, PSOL_VASE);
+        const auto *v = static_cast<const Gco_prswp *>(psol_at(block, id)->data);
+        EXPECT_NEAR(v->axis_direction[0], 0, 1e-12);
+        EXPECT_NEAR(std::fabs(v->axis_direction[1]), 1, 1e-12);
+        EXPECT_NEAR(v->axis_direction[2], 0, 1e-12);
+        EXPECT_NEAR(v->param1.value, c.start, 1e-12);
+        EXPECT_NEAR(v->param2.value, c.end, 1e-12);
+        EXPECT_STREQ(v->param1.text, c.start_text);
+        if (c.end_text) {
+            EXPECT_STREQ(v->param2.text, c.end_text);
+        }
+        EXPECT_DOUBLE_EQ(v->param3.value, 0);
+        EXPECT_STREQ(v->param4.text, "0.0");
+        ASSERT_EQ(v->contour->count, 1);
+        const Gco_cont_sol *sol = v->contour->solutions[0];
+        ASSERT_EQ(sol->count, 1);
+        EXPECT_EQ(sol->flag, c.closed);
+        EXPECT_EQ(sol->domains[0]->count, c.curves);
+        if (c.message) {
+            EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+            EXPECT_NE(progress_text().find("Error: is 0.500000 "), std::string::npos);
+            EXPECT_NE(progress_text().find("Warning: only - continuing with corrected plane definition"),
+                      std::string::npos);
+            EXPECT_EQ(translator_options.read_errors, 1);
+            EXPECT_NEAR(v->contour->axes[2], 0.5, 1e-12);
+        }
+    }
+}
+
+TEST_F(Csg_test, BadVasesFailAlone)
+{
+    struct Case {
+        Vase_spec spec;
+        const char *message;
+    };
+    Case cases[2];
+    cases[0].spec.direction = {0, 1, 0.1};
+    cases[0].message = "Error: in contour plane - axis is not parallel to plane";
+    cases[1].spec.direction = {0, 0, 0};
+    cases[1].message = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "zero axis");
+        free_block();
+        ASSERT_EQ(read_model(write_model("vase.model", vase_model(c.spec, 0))), 0) << progress_text();
+        if (c.message) {
+            EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+            EXPECT_NE(progress_text().find("Invalid rotational solid"), std::string::npos);
+        }
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(count_type(1), 1);
+    }
+}
+
 TEST(ContourCurves, TangentPiecesMergeAndCornersStayApart)
 {
     // Three cubic Bezier pieces, tangent at both joins (the second twice as
