@@ -160,6 +160,42 @@ void area_points(Gco_data &r, std::vector<double> &points)
         for (int c = 0; c < 3; ++c) points[3 * static_cast<size_t>(k) + c] = p->points[4 * k + c] + p->origin[c];
 }
 
+// Every curve placed by traspa, then by trasfc.
+bool place_curves(Gco_data *gco_data, const int *ids, int n, const double traspa[12], const double trasfc[12])
+{
+    double ma[4][3], mc[4][3];
+    place_curve_frame(traspa, ma);
+    place_curve_frame(trasfc, mc);
+    for (int i = 0; i < n; ++i)
+        if (transform_curve_entity(ma, &gco_data[ids[i]]) != 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (transform_curve_entity(mc, &gco_data[ids[i]]) != 0) return false;
+    return true;
+}
+
+// The start and end point of every curve (six doubles each).
+bool curve_ends(Gco_data *gco_data, const int *ids, int n, double *ends)
+{
+    const double params[2] = {0, 1};
+    for (int i = 0; i < n; ++i)
+        if (eval_curve_points(gco_data, ids[i], 2, params, 1, ends + 6 * static_cast<size_t>(i)) != 0) return false;
+    return true;
+}
+
+// The curves ordered head to tail, each running the way the order asks.
+void order_and_turn(Gco_data *gco_data, int *ids, int n, double *ends)
+{
+    if (n < 2) return;
+    std::vector<int> sense(static_cast<size_t>(n));
+    order_contour_curves(ends, ids, n, sense.data());
+    for (int i = 0; i < n; ++i) {
+        if (sense[static_cast<size_t>(i)] != -1) continue;
+        reverse_contour_curve(&gco_data[ids[i]]);
+        double *e = ends + 6 * static_cast<size_t>(i);
+        for (int k = 0; k < 3; ++k) std::swap(e[k], e[3 + k]);
+    }
+}
+
 }  // namespace
 
 int split_curve_in_two(Gco_data *gco_data, int slot, int new_slot)
@@ -394,19 +430,12 @@ int chain_contour_curves(Gco_data *gco_data, int *ids, int *count, int iclos, co
             if (entity_type(gco_data[ids[i]]) == 3 && string_to_line_pcurve(&gco_data[ids[i]]) != 0) return -1;
     double contour[12];
     if (make_plane_frame(frame, contour) != 0) return -1;
-    double ma[4][3], mc[4][3];
-    place_curve_frame(traspa, ma);
-    place_curve_frame(trasfc, mc);
-    for (int i = 0; i < n; ++i)
-        if (transform_curve_entity(ma, &gco_data[ids[i]]) != 0) return -1;
-    for (int i = 0; i < n; ++i)
-        if (transform_curve_entity(mc, &gco_data[ids[i]]) != 0) return -1;
+    if (!place_curves(gco_data, ids, n, traspa, trasfc)) return -1;
     if (transform_plane_frame(trasfc, contour, plane) != 0) return -1;
 
     std::vector<double> ends(6 * static_cast<size_t>(n));
-    const double params[2] = {0, 1};
+    if (!curve_ends(gco_data, ids, n, ends.data())) return -1;
     for (int i = 0; i < n; ++i) {
-        if (eval_curve_points(gco_data, ids[i], 2, params, 1, &ends[6 * static_cast<size_t>(i)]) != 0) return -1;
         if (cat_debug_level == DEBUG_CONTOUR) {
             const double *e = &ends[6 * static_cast<size_t>(i)];
             print_progress_debug("<FEAT> : %3d - %8g %8g %8g   %8g %10g %10g\n", i, e[0], e[1], e[2], e[3], e[4], e[5]);
@@ -430,16 +459,7 @@ int chain_contour_curves(Gco_data *gco_data, int *ids, int *count, int iclos, co
         n = kept;
     }
     *count = n;
-    if (n > 1) {
-        std::vector<int> sense(static_cast<size_t>(n));
-        order_contour_curves(ends.data(), ids, n, sense.data());
-        for (int i = 0; i < n; ++i) {
-            if (sense[static_cast<size_t>(i)] != -1) continue;
-            reverse_contour_curve(&gco_data[ids[i]]);
-            double *e = &ends[6 * static_cast<size_t>(i)];
-            for (int k = 0; k < 3; ++k) std::swap(e[k], e[3 + k]);
-        }
-    }
+    order_and_turn(gco_data, ids, n, ends.data());
     for (int i = 1; i < n; ++i)
         if (!join_gap(i, &ends[6 * static_cast<size_t>(i - 1) + 3], &ends[6 * static_cast<size_t>(i)], tolerance))
             return -1;
@@ -482,4 +502,35 @@ void orient_contour_loop(Gco_data *gco_data, int *ids, int n, int iclos, const d
     if (sum * sense <= 0) return;
     std::reverse(ids, ids + n);
     for (int i = 0; i < n; ++i) reverse_contour_curve(&gco_data[ids[i]]);
+}
+
+int chain_pipe_path(Gco_data *gco_data, int *ids, int n, int iclos, const double traspa[12], const double trasfc[12])
+{
+    // A centre line is a space curve: every piece becomes a pcurve whatever
+    // keep_cntr_form says, and its ends are joined however far apart.
+    for (int i = 0; i < n; ++i)
+        if (entity_type(gco_data[ids[i]]) == 2 && conic_to_nurbs_pcurve(&gco_data[ids[i]]) != 0) return -1;
+    for (int i = 0; i < n; ++i)
+        if (entity_type(gco_data[ids[i]]) == 3 && string_to_line_pcurve(&gco_data[ids[i]]) != 0) return -1;
+    if (!place_curves(gco_data, ids, n, traspa, trasfc)) return -1;
+    std::vector<double> ends(6 * static_cast<size_t>(n));
+    if (!curve_ends(gco_data, ids, n, ends.data())) return -1;
+    order_and_turn(gco_data, ids, n, ends.data());
+    auto join = [](double *a, double *b) {
+        for (int k = 0; k < 3; ++k) a[k] = b[k] = (a[k] + b[k]) / 2;
+    };
+    for (int i = 1; i < n; ++i) join(&ends[6 * static_cast<size_t>(i - 1) + 3], &ends[6 * static_cast<size_t>(i)]);
+    if (iclos == 1 && n > 0) join(&ends[6 * static_cast<size_t>(n - 1) + 3], &ends[0]);
+    for (int i = 0; i < n; ++i) {
+        if (entity_type(gco_data[ids[i]]) != 6) return -1;
+        auto *p = static_cast<Gco_pcurve *>(gco_data[ids[i]].entity);
+        if (p->npoints < 1 || !p->points) return -1;
+        const double *e = &ends[6 * static_cast<size_t>(i)];
+        const int last = p->npoints - 1;
+        for (int k = 0; k < 3; ++k) {
+            p->points[k] = e[k] - p->origin[k];
+            p->points[4 * last + k] = e[3 + k] - p->origin[k];
+        }
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
 // The prism (a planar contour, possibly with holes, swept along a direction
 // between two limit planes, read as a linear sweep primitive), the pyramid
-// (a contour joined to an apex) and the vase (a profile turned about an axis
+// (a contour joined to an apex), the pipe (a circle swept along a centre
+// line of curves) and the vase (a profile turned about an axis
 // in its plane, read as a rotational sweep primitive).
 //
 // Curve counts are checked against the definition sub-record and the
@@ -669,4 +670,72 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
     free_feature_info(&finfo);
     free_cont_def(&contour);
     if (append_psol(gco_data, num_ents, PSOL_VASE, record, free_prswp, layer, solid)) *ier = 0;
+}
+
+// ---- pipe ----
+
+void get_pipe_data_catia(const int *, const int *, const int *primitive, int *nbct, int *curves, int capacity,
+                         double *radius, int *n, int *ier)
+{
+    Cat_subrecord_head head{};
+    int owner = -1;
+    *ier = find_primitive_subrecord(*primitive, DEFINITION_KIND, &head, &owner);
+    if (*ier != 0) return;
+    int count_word = 0, n_word = 0;
+    if (!sub_word(head, 8, &count_word) || !sub_word(head, 5, &n_word) || !sub_reals(head, 6, 1, radius)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    *nbct = static_cast<int>(static_cast<unsigned>(count_word) & 0xFFFF);
+    *n = static_cast<int>(static_cast<unsigned>(n_word) & 0xFFFF);
+    // A subdivision count below 1 leaves no chordal value to store.
+    if (*n < 1 || *nbct > capacity || !linked_curves(*primitive, *nbct, curves)) *ier = CAT_IER_BROKEN;
+}
+
+double pipe_chordal_value(double radius, int n)
+{
+    const double pi = 4 * std::atan(1.0);
+    return radius * (1 - std::cos(pi / 4 / n));
+}
+
+void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                   Gco_data *gco_data, int *num_ents, int *ier)
+{
+    int nbct = 0, iclos = 0, nbdom = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("Error: reading pipe contour data - solid %d\n", solid);
+        return;
+    }
+    Contour_lists lists(nbct);
+    if (!lists.ok()) {
+        *ier = CAT_IER_NO_MEMORY;
+        return;
+    }
+    int *&curves = lists.curves;
+    int *&sources = lists.sources;
+    double radius_stored = 0;
+    int listed = 0, n = 0;
+    get_pipe_data_catia(&model, &solid, &primitive, &listed, curves, nbct, &radius_stored, &n, ier);
+    if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
+    if (*ier != 0) {
+        print_progress_error("Error: reading pipe data - solid %d\n", solid);
+        return;
+    }
+    const int layer = primitive_layer(model, primitive);
+    const double radius = decode_model_double(&radius_stored);
+    const double chordal = pipe_chordal_value(radius, n);
+    int count = nbct;
+    if (load_contour_curves(model, 1, &count, &curves, &sources, nbct, gco_ids, gco_data, num_ents, ier) != 0) {
+        *ier = -1;
+        return;
+    }
+    *ier = -1;
+    if (chain_pipe_path(gco_data, curves, count, iclos, traspa, trasfc) != 0) return;
+    const Value_text text = format_value(radius);
+    Gco_feature_info *finfo = create_feature_info(0);
+    Gco_ppipe *record = create_ppipe(2600, finfo, count, curves, radius, text.text, 0, "0.0", chordal);
+    free_feature_info(&finfo);
+    if (append_psol(gco_data, num_ents, PSOL_PIPE, record, free_ppipe, layer, solid)) *ier = 0;
 }

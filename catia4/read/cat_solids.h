@@ -136,6 +136,18 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
                      double *length2, int *parallel);
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
+// ---- pipe ----
+// The pipe's curves (at most capacity), radius as a stored real and
+// subdivision count (a count below 1 is a broken definition).
+void get_pipe_data_catia(const int *model, const int *solid, const int *primitive, int *nbct, int *curves,
+                         int capacity, double *radius, int *n, int *ier);
+// The largest distance between a circle of the radius and the inscribed
+// polygon of 4 n sides.
+double pipe_chordal_value(double radius, int n);
+// The centre line as pcurves placed by traspa then trasfc, ordered head to
+// tail with each pair of ends joined at its midpoint; 0 or -1.
+int chain_pipe_path(Gco_data *gco_data, int *ids, int n, int iclos, const double traspa[12], const double trasfc[12]);
+
 // ---- vase ----
 // The vase's curves (at most capacity), axis point and direction as stored
 // reals, and its start and end angles as stored reals in degrees.

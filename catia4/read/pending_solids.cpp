@@ -1,7 +1,8 @@
 // PENDING: the readers of later primitive kinds and the feature services
-// that the CSG primitive dispatch calls: the pipe primitive, the sweep,
-// skins, the volume, import and macro primitives, the surface-based primitives (polyhedral and planar faces, offset,
-// project, close), and the feature readers with their post-processing.
+// that the CSG primitive dispatch calls: the sweep, skins, the volume,
+// import and macro primitives, the surface-based primitives (polyhedral and
+// planar faces, offset, project, close), and the feature readers with
+// their post-processing.
 // Each fails in the neutral way the dispatch reports as a primitive not
 // read, so that the solid holding it is dropped; the post-processing steps
 // change nothing.
@@ -34,8 +35,6 @@ int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
 }
 // PENDING: the sweep primitive.
 void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
-// PENDING: the pipe primitive.
-void RD_pipe_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
 // PENDING: the surface-based primitives.
 void RD_polyhedral_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *,
                               int *ier)

@@ -486,6 +486,14 @@ Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, c
     return d;
 }
 
+Cat_bytes cat_pipe_definition(int iclos, int nbct, double radius, int n, int mvs)
+{
+    Cat_bytes d = cat_contour_definition(8, {0, 0, 0, 0}, iclos, {nbct}, mvs);
+    cat_put_be16(d, 22, static_cast<unsigned>(n) & 0xFFFF);
+    cat_put_real(d, 24, radius, mvs);
+    return d;
+}
+
 Cat_bytes cat_vase_definition(const std::array<double, 4> &plane, int iclos, int nbct,
                               const std::array<double, 3> &point, const std::array<double, 3> &direction, double start,
                               double end, int mvs)

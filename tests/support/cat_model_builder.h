@@ -205,6 +205,9 @@ Cat_bytes cat_prism_definition(const std::array<double, 4> &plane, const std::ve
 // at word 6.
 Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, const std::array<double, 3> &apex,
                                  int mvs);
+// A pipe primitive's definition: the contour (form 8) of nbct curves, the
+// subdivision count n in the second half of word 5 and the radius at word 6.
+Cat_bytes cat_pipe_definition(int iclos, int nbct, double radius, int n, int mvs);
 // A vase's definition: the contour (form 10) of nbct curves, the axis
 // direction at word 6, the axis point at word 12 and the start and end
 // angles (radians) at words 18 and 20.

@@ -976,6 +976,74 @@ TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
     }
 }
 
+// ---- pipe primitives ------------------------------------------------------------------------------------
+
+namespace {
+
+// A CSG solid of one pipe of radius 2 along an arc (centre 15, 5, radius 5,
+// from 15, 0 to 20, 5) and a line from 0, 0 to 10, 0, listed in that order:
+// the line's end lies 5 short of the arc's start.
+Cat_model_image pipe_model(int n, int mvs)
+{
+    Cat_model_image m = cat_new_model("PIPE", mvs);
+    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
+    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 15, 5, 5, 0.0, -std::acos(-1.0) / 2, 0.0};
+    const std::vector<int> curves = {cat_add_wire_element(m, arc).index,
+                                     cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index};
+    Cat_primitive_def d;
+    d.subtype = 8;
+    d.definition_bytes = cat_pipe_definition(0, 2, 2.0, n, mvs);
+    d.contour_curves = curves;
+    const Cat_elem_ref pipe = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pipe.index}, "PIPE.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, PipeAlongLineAndArcJoinsItsEnds)
+{
+    struct Case {
+        int n;
+        double chordal;   // per unit radius
+    };
+    const Case cases[] = {{1, 1 - std::cos(std::atan(1.0))}, {4, 0.0192147195967696}};
+    for (const Case &c : cases)
+        for (int mvs = 0; mvs <= 1; ++mvs) {
+            SCOPED_TRACE(c.n * 10 + mvs);
+            free_block();
+            translator_options.keep_cntr_form = 1;   // arcs of a centre line become pcurves all the same
+            ASSERT_EQ(read_model(write_model("pipe.model", pipe_model(c.n, mvs))), 0) << progress_text();
+            translator_options.keep_cntr_form = 0;
+            const int id = first_of_type(block, 29);
+            ASSERT_GE(id, 0) << progress_text();
+            ASSERT_EQ(psol_at(block, id)->kind, PSOL_PIPE);
+            const auto *p = static_cast<const Gco_ppipe *>(psol_at(block, id)->data);
+            EXPECT_DOUBLE_EQ(p->param1.value, 2);
+            EXPECT_STREQ(p->param1.text, "2");
+            EXPECT_STREQ(p->param2.text, "0.0");
+            EXPECT_NEAR(p->tolerance, 2 * c.chordal, 1e-12);
+            ASSERT_EQ(p->nids, 2);
+            for (int k = 0; k < 2; ++k) EXPECT_EQ(block.gco_data[p->ids[k]].header->entity_type, 6);
+            const auto first = ends_of(block, p->ids[0]), second = ends_of(block, p->ids[1]);
+            const double joined[3] = {12.5, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(first[3 + k], joined[k], 1e-9);
+                EXPECT_NEAR(second[k], joined[k], 1e-9);
+            }
+            EXPECT_EQ(progress_text().find("gap"), std::string::npos) << progress_text();
+        }
+    free_block();
+    ASSERT_EQ(read_model(write_model("pipe.model", pipe_model(0, 0))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("Error: reading pipe data - solid"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+    EXPECT_EQ(count_type(1), 1);
+}
+
 // ---- vases ----------------------------------------------------------------------------------------------
 
 namespace {
