@@ -18,6 +18,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
+#include "brep/brep_transform.h"
 #include "geometry/transform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -533,4 +534,21 @@ int chain_pipe_path(Gco_data *gco_data, int *ids, int n, int iclos, const double
         }
     }
     return 0;
+}
+
+int place_sweep_curves(Gco_data *gco_data, const int *ids, int n, const double frame[9], const double traspa[12],
+                       const double trasfc[12], double plane[12])
+{
+    double contour[12];
+    if (!place_curves(gco_data, ids, n, traspa, trasfc) || make_plane_frame(frame, contour) != 0 ||
+        transform_plane_frame(trasfc, contour, plane) != 0)
+        return -1;
+    return 0;
+}
+
+int place_sweep_entity(Gco_data *record, const double placement[12])
+{
+    double m[4][3];
+    place_curve_frame(placement, m);
+    return transform_entity(record, m);
 }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/entities.h"
@@ -738,4 +740,268 @@ void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, co
     Gco_ppipe *record = create_ppipe(2600, finfo, count, curves, radius, text.text, 0, "0.0", chordal);
     free_feature_info(&finfo);
     if (append_psol(gco_data, num_ents, PSOL_PIPE, record, free_ppipe, layer, solid)) *ier = 0;
+}
+
+// ---- sweep ----
+
+namespace {
+
+// The element a primitive's INDEX link names (1-based), or -1.
+int linked_element(int primitive, int link)
+{
+    const int index = get_elem_index_word(primitive);
+    if (index < 0 || link < 1 || get_index_link_count(4 * index) < link ||
+        2 * get_index_record_length(index) < 10 + link)
+        return -1;
+    const int ptr = get_index_ptr(index, 9 + link);
+    const int w = ptr < 0 ? -1 : get_index_ptr(ptr, 5);
+    return w < 0 ? -1 : (w + 2) / 2;
+}
+
+bool stack_element(int *stack, int element)
+{
+    int status = 0;
+    feat_list_append(4, stack, &element, &status);
+    return status == 0;
+}
+
+// The data array of a reference element; false after the message.
+bool sweep_element_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
+{
+    int size = 0, ier = 0;
+    cirsiz(&model, &element, &size, &ier);
+    if (ier != 0 || size < 1) {
+        print_progress_error("ERROR  : %d getting description block size for %s %d\n", ier, what, element);
+        return false;
+    }
+    xmat.assign(static_cast<size_t>(size), 0.0);
+    *lmat = size;
+    read_cat_ent_data(&model, &element, lmat, xmat.data(), &ier);
+    if (ier != 0) {
+        print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
+        return false;
+    }
+    return true;
+}
+
+void sweep_element_ident(int element, const char *message)
+{
+    char ident[80] = {};
+    int length = 0, status = 0;
+    read_ent_ident(&element, &length, ident, 79, &status);
+    if (status != 0) print_progress_error(message, status, element);
+}
+
+void place_sweep_reference(Gco_data *slot, int id, const double *traspa, const double *trasfc, const char *what)
+{
+    if (place_sweep_entity(slot, traspa) != 0)
+        print_progress_error("ERROR : applying parent transform to %s %d\n", what, id);
+    if (place_sweep_entity(slot, trasfc) != 0)
+        print_progress_error("ERROR : applying primitive transform to %s %d\n", what, id);
+}
+
+// The curves of a stack as GCO curves (the first `wanted` of them, all when
+// 0); false with ier set after the message.
+bool read_sweep_curves(int model, int stack, int wanted, const char *what, std::vector<int> &ids, int *gco_ids,
+                       Gco_data *gco_data, int *num_ents, int *ier)
+{
+    int length = 0, count = 0, status = 0;
+    cat_stack_info(&stack, &length, &count, &status);
+    if (status != 0) {
+        print_progress_error("ERROR  %d getting No. of curves in sweep %s\n", status, what);
+        *ier = status;
+        return false;
+    }
+    const int n = wanted > 0 ? wanted : count;
+    Contour_lists lists(n);
+    if (!lists.ok()) {
+        *ier = CAT_IER_NO_MEMORY;
+        return false;
+    }
+    for (int k = 1; k <= n; ++k) {
+        cat_stack_element(&stack, &k, &lists.curves[k - 1], &status);
+        if (status != 0) {
+            print_progress_error("ERROR  %d getting curve item %d in sweep %s\n", status, k, what);
+            cat_stack_delete(&stack, &status);
+            *ier = status ? status : -1;
+            return false;
+        }
+    }
+    cat_stack_delete(&stack, &status);
+    int total = n;
+    if (load_contour_curves(model, 1, &total, &lists.curves, &lists.sources, n, gco_ids, gco_data, num_ents, ier) !=
+        0)
+        return false;
+    ids.assign(lists.curves, lists.curves + total);
+    return true;
+}
+
+}  // namespace
+
+void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan, int *iclos, int *jref, int *jaxis,
+                    int *ier)
+{
+    *jprof = *jspin = *iplan = *iclos = *jref = *jaxis = 0;
+    const bool end_face = std::getenv("KS_USE_END_FACE_FOR_SWEEP") != nullptr;
+    Cat_subrecord_head head{};
+    int owner = -1;
+    *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
+    if (*ier != 0) return;
+    *jref = std::max(0, linked_element(primitive, 1));
+    *jaxis = std::max(0, linked_element(primitive, 2));
+    int w6 = 0, w7 = 0, w10 = 0;
+    if (!sub_word(head, 6, &w6) || !sub_word(head, 7, &w7) || !sub_word(head, 10, &w10)) {
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
+    auto first = [](int w) { return static_cast<int>((static_cast<unsigned>(w) >> 16) & 0xFFFF); };
+    auto second = [](int w) { return static_cast<int>(static_cast<unsigned>(w) & 0xFFFF); };
+    *iplan = first(w6);
+    const int npass = second(w6), nspine = second(w7), nprof = second(w10);
+    *iclos = first(w10);
+    if (end_face) {
+        const int index = get_elem_index_word(primitive);
+        int nfaces = 0, status = 0;
+        int *faces = index < 0 ? nullptr : resolve_relimited_edge(13, 1, 4 * index, &nfaces, &status);
+        if (faces && nfaces > 0) {
+            const int face_index = get_elem_index_word(faces[0]);
+            const int links = face_index < 0 ? 0 : get_index_link_count(4 * face_index);
+            for (int l = 1; l <= links; ++l) {
+                int edge = linked_element(faces[0], l), curve = 0, count = 0, e = 0;
+                if (edge < 0) continue;
+                cirmnp(&model, &edge, &curve, &count, &e);
+                if (e == 0 && curve > 0) stack_element(jprof, curve);
+            }
+        }
+        std::free(faces);
+        return;
+    }
+    const int index = get_elem_index_word(primitive);
+    if (index < 0 || get_index_link_count(4 * index) < npass + nspine + nprof + 2) return;
+    for (int k = 0; k < nspine; ++k) {
+        const int e = linked_element(primitive, npass + 3 + k);
+        if (e < 0 || !stack_element(jspin, e)) return;
+    }
+    for (int k = 0; k < nprof; ++k) {
+        const int e = linked_element(primitive, npass + nspine + 3 + k);
+        if (e < 0 || !stack_element(jprof, e)) return;
+    }
+}
+
+void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
+                    Gco_data *gco_data, int *num_ents, int *ier)
+{
+    const int layer = primitive_layer(model, solid);
+    int nbct = 0, iclos = 0, nbdom = 0;
+    double stored[9];
+    double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("ERROR  : reading sweep contour data - solid %d\n", solid);
+        nbct = 0;
+        iclos = 1;
+        nbdom = 1;
+    } else {
+        for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+        if (cat_debug_level == 21)
+            print_progress_debug("<FEAT> : sweep contour data : nbct = %d iclos = %d nbdom = %d\n", nbct, iclos, nbdom);
+        if (nbdom < 1) {
+            print_progress_warn("<WARNING> : nbdom = %d - changed to 1\n", nbdom);
+            nbdom = 1;
+        }
+    }
+    int jprof = 0, jspin = 0, iplan = 0, sweep_iclos = 0, jref = 0, jaxis = 0;
+    get_sweep_data(model, primitive, &jprof, &jspin, &iplan, &sweep_iclos, &jref, &jaxis, ier);
+    if (*ier != 0) {
+        print_progress_error("ERROR  : reading sweep data - solid %d\n", solid);
+        return;
+    }
+    if (cat_debug_level == 21) {
+        print_progress_debug("<FEAT> : sweep data : jprof = %d jspin = %d iplan = %d\n", jprof, jspin, iplan);
+        print_progress_debug("<FEAT> : sweep data : iclos = %d jref = %d jaxis = %d\n", sweep_iclos, jref, jaxis);
+    }
+    auto drop_stacks = [&]() {
+        int status = 0;
+        if (jprof) cat_stack_delete(&jprof, &status);
+        if (jspin) cat_stack_delete(&jspin, &status);
+    };
+    std::vector<double> xmat;
+    int lmat = 0;
+    // Reference plane.
+    int plane_id = 0;
+    sweep_element_ident(jref, "ERROR  %d - getting reference plane %d ident\n");
+    if (!sweep_element_data(model, jref, "reference plane", xmat, &lmat)) {
+        drop_stacks();
+        *ier = -1;
+        return;
+    }
+    void *plane_entity = nullptr;
+    if (*num_ents + 1 <= cat_primitive_room && dr_cat_plane(xmat.data(), lmat, &plane_entity) == 0 && plane_entity) {
+        Gco_data &slot = gco_data[*num_ents];
+        slot.header = create_entity_header(GCO_CREATE_HEADER, 22, layer, 'm', 'y', 'y', 'g');
+        slot.entity = plane_entity;
+        slot.he_id = jref;
+        slot.tg_id = 0;
+        if (slot.header) {
+            plane_id = *num_ents;
+            set_gco_id(gco_ids, jref, plane_id);
+            ++*num_ents;
+            place_sweep_reference(&slot, plane_id, traspa, trasfc, "plane");
+        } else {
+            release_gco_slot(gco_data, *num_ents);
+        }
+    }
+    // Axis system.
+    int axis_id = 0;
+    sweep_element_ident(jaxis, "ERROR  %d - getting sweep axis %d ident\n");
+    if (!sweep_element_data(model, jaxis, "axis", xmat, &lmat)) {
+        drop_stacks();
+        *ier = -1;
+        return;
+    }
+    if (*num_ents + 1 <= cat_primitive_room) {
+        const int r = dr_cat_axis(model, jaxis, xmat.data(), lmat, layer, 'g', &gco_data[*num_ents]);
+        if (r != 0) {
+            print_progress_error("ERROR  : %d reading axis %d for sweep feature\n", r, jaxis);
+            if (r != 1000) release_gco_slot(gco_data, *num_ents);
+        } else {
+            axis_id = *num_ents;
+            set_gco_id(gco_ids, jaxis, axis_id);
+            ++*num_ents;
+            if (cat_debug_level == 21) print_progress_debug("<FEAT> : axis espace created = %d \n", axis_id);
+            place_sweep_reference(&gco_data[axis_id], axis_id, traspa, trasfc, "axis");
+        }
+    }
+    // Profile, then spine.
+    std::vector<int> profile, spine;
+    const bool read_profile = read_sweep_curves(model, jprof, nbct, "contour", profile, gco_ids, gco_data, num_ents, ier);
+    jprof = 0;
+    if (!read_profile) {
+        drop_stacks();
+        return;
+    }
+    double plane[12];
+    if (place_sweep_curves(gco_data, profile.data(), static_cast<int>(profile.size()), frame, traspa, trasfc, plane) !=
+        0) {
+        drop_stacks();
+        *ier = -1;
+        return;
+    }
+    const bool read_spine = read_sweep_curves(model, jspin, 0, "spine", spine, gco_ids, gco_data, num_ents, ier);
+    jspin = 0;
+    if (!read_spine) return;
+    if (place_sweep_curves(gco_data, spine.data(), static_cast<int>(spine.size()), frame, traspa, trasfc, plane) != 0) {
+        *ier = -1;
+        return;
+    }
+    *ier = -1;
+    const int count = static_cast<int>(profile.size());
+    Gco_cont_def *contour = make_contour_records(1, &count, profile.data(), iclos, plane);
+    Gco_feature_info *finfo = create_feature_info(0);
+    Gco_pswgd *record = contour ? create_pswgd(2600, finfo, contour, 0, "0.0", 0, "0.0", 0, "0.0",
+                                               static_cast<int>(spine.size()), spine.data(), plane_id, axis_id)
+                                : nullptr;
+    free_feature_info(&finfo);
+    free_cont_def(&contour);
+    if (append_psol(gco_data, num_ents, PSOL_SWEEP, record, free_pswgd, layer, solid)) *ier = 0;
 }

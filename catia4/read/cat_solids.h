@@ -136,6 +136,19 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
                      double *length2, int *parallel);
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
+// ---- sweep ----
+// The sweep's reference plane and axis system elements, its closure and
+// reference flag, and stacks of its spine and profile curve elements (0
+// when none were collected); the sub-record's fetch status.
+void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan, int *iclos, int *jref, int *jaxis,
+                    int *ier);
+// The listed curves placed by traspa, then trasfc, and the placed contour
+// plane of the frame; 0 or -1.
+int place_sweep_curves(Gco_data *gco_data, const int *ids, int n, const double frame[9], const double traspa[12],
+                       const double trasfc[12], double plane[12]);
+// One entity placed; 0 or the transform's failure.
+int place_sweep_entity(Gco_data *record, const double placement[12]);
+
 // ---- pipe ----
 // The pipe's curves (at most capacity), radius as a stored real and
 // subdivision count (a count below 1 is a broken definition).

@@ -1,5 +1,5 @@
 // PENDING: the readers of later primitive kinds and the feature services
-// that the CSG primitive dispatch calls: the sweep, skins, the volume,
+// that the CSG primitive dispatch calls: skins, the volume,
 // import and macro primitives, the surface-based primitives (polyhedral and
 // planar faces, offset, project, close), and the feature readers with
 // their post-processing.
@@ -33,8 +33,6 @@ int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
     *nfaces = 0;
     return nullptr;
 }
-// PENDING: the sweep primitive.
-void RD_sweep_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier) { not_read(ier); }
 // PENDING: the surface-based primitives.
 void RD_polyhedral_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *,
                               int *ier)

@@ -494,6 +494,15 @@ Cat_bytes cat_pipe_definition(int iclos, int nbct, double radius, int n, int mvs
     return d;
 }
 
+Cat_bytes cat_sweep_definition(int iclos, int npass, int nspine, int nprof, int mvs)
+{
+    Cat_bytes d = cat_contour_definition(24, {0, 0, 1, 0}, iclos, {nprof}, mvs);
+    cat_put_be16(d, 40, static_cast<unsigned>(iclos) & 0xFFFF);
+    cat_put_be16(d, 26, static_cast<unsigned>(npass) & 0xFFFF);
+    cat_put_be16(d, 30, static_cast<unsigned>(nspine) & 0xFFFF);
+    return d;
+}
+
 Cat_bytes cat_vase_definition(const std::array<double, 4> &plane, int iclos, int nbct,
                               const std::array<double, 3> &point, const std::array<double, 3> &direction, double start,
                               double end, int mvs)

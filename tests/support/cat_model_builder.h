@@ -208,6 +208,11 @@ Cat_bytes cat_pyramid_definition(const std::array<double, 4> &plane, int nbct, c
 // A pipe primitive's definition: the contour (form 8) of nbct curves, the
 // subdivision count n in the second half of word 5 and the radius at word 6.
 Cat_bytes cat_pipe_definition(int iclos, int nbct, double radius, int n, int mvs);
+// A sweep's definition: the contour (form 24) of nprof profile curves, the
+// closure in the first half of word 10, npass (links passed over after the
+// reference plane and axis system) in the second half of word 6 and the
+// spine count in the second half of word 7.
+Cat_bytes cat_sweep_definition(int iclos, int npass, int nspine, int nprof, int mvs);
 // A vase's definition: the contour (form 10) of nbct curves, the axis
 // direction at word 6, the axis point at word 12 and the start and end
 // angles (radians) at words 18 and 20.

@@ -1044,6 +1044,61 @@ TEST_F(Csg_test, PipeAlongLineAndArcJoinsItsEnds)
     EXPECT_EQ(count_type(1), 1);
 }
 
+// ---- sweeps ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A CSG solid of one sweep of a circle of radius 1 along a line and an arc,
+// with a reference plane and an axis system; `missing` links fewer curves
+// than the definition counts.
+Cat_model_image sweep_model(int mvs, int missing)
+{
+    Cat_model_image m = cat_new_model("SWEEP", mvs);
+    const int plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}).index;
+    const int axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, "AXIS.1").index;
+    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
+    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -std::acos(-1.0) / 2, 0.0};
+    std::vector<int> links = {plane, axis, cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index,
+                              cat_add_wire_element(m, arc).index, cat_add_circle_element(m, 0, 0, 1).index};
+    links.resize(links.size() - static_cast<size_t>(missing));
+    Cat_primitive_def d;
+    d.subtype = 24;
+    d.definition_bytes = cat_sweep_definition(1, 0, 2, 1, mvs);
+    d.contour_curves = links;
+    const Cat_elem_ref sweep = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {sweep.index}, "SWEEP.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
+{
+    translator_options.smart = 1;
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        free_block();
+        ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(mvs, 0))), 0) << progress_text();
+        const int id = first_of_type(block, 29);
+        ASSERT_GE(id, 0) << progress_text();
+        ASSERT_EQ(psol_at(block, id)->kind, PSOL_SWEEP);
+        const auto *s = static_cast<const Gco_pswgd *>(psol_at(block, id)->data);
+        ASSERT_EQ(s->nids, 2);
+        ASSERT_EQ(s->contour->count, 1);
+        EXPECT_EQ(s->contour->solutions[0]->domains[0]->count, 1);
+        EXPECT_EQ(block.gco_data[s->id1].header->entity_type, 22);
+        EXPECT_EQ(block.gco_data[s->id2].header->entity_type, 16);
+    }
+    free_block();
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+}
+
 // ---- vases ----------------------------------------------------------------------------------------------
 
 namespace {
