@@ -55,17 +55,6 @@ int int_of(const char *w)
     return static_cast<int>(v);
 }
 
-// The whole word as an int; false for anything else.
-bool whole_int(const char *w, int *v)
-{
-    if (!*w) return false;
-    char *end = nullptr;
-    long n = std::strtol(w, &end, 10);
-    if (*end != '\0' || n > 2147483647L || n < -2147483647L) return false;
-    *v = static_cast<int>(n);
-    return true;
-}
-
 // Tenths of a millimetre from a thickness in millimetres; fallback outside
 // 1 to most tenths.
 int tenths_of(const char *w, int most, int fallback)
@@ -560,7 +549,7 @@ void take_layer(Word_list &s, int *field, int low, int high)
 {
     const char *v = option_value_word(s);
     int layer = 0;
-    if (v && (std::strcmp(v, "0") == 0 || (whole_int(v, &layer) && layer != 0 && layer >= low && layer <= high))) {
+    if (v && (std::strcmp(v, "0") == 0 || (option_word_int(v, &layer) && layer != 0 && layer >= low && layer <= high))) {
         *field = layer;
         consume_option_value(s);
     }
