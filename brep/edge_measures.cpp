@@ -18,9 +18,23 @@
 #include <cstdlib>
 #include <vector>
 
+namespace face_edge {
+
+bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi)
+{
+    double r[2];
+    if (get_edge_param_range(gco_data, edge_id, r) != 0) return false;
+    *lo = std::min(r[0], r[1]);
+    *hi = std::max(r[0], r[1]);
+    return true;
+}
+
+}  // namespace face_edge
+
 namespace {
 
 using edge_uv::record_type;
+using face_edge::edge_range;
 using face_edge::edge_record;
 using face_edge::face_record;
 using face_edge::vertex_record;
@@ -257,16 +271,6 @@ void print_curve_points(Gco_data *gco_data, int curve_id, const double *range, i
 namespace {
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// The edge's range as [low, high]; false when it cannot be found.
-bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi)
-{
-    double r[2];
-    if (get_edge_param_range(gco_data, edge_id, r) != 0) return false;
-    *lo = std::min(r[0], r[1]);
-    *hi = std::max(r[0], r[1]);
-    return true;
-}
 
 // Walks by the corner's opening length into one edge and tells whether the
 // other edge stays farther than tol from the point reached.

@@ -57,6 +57,10 @@ struct Surface_class {
 };
 Surface_class classify_surface(Gco_data *gco_data, int surface_id);
 
+// The edge's parameter range on its curve as [low, high]; false when it
+// cannot be found.
+bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi);
+
 // Frees the record's data, attributes and relations by hand and marks it
 // deleted (he_id -1, header type 0) without touching tg_id.
 void free_and_clear_by_hand(Gco_data *gco_data, int id);

@@ -22,6 +22,7 @@
 namespace {
 
 using edge_uv::record_type;
+using face_edge::edge_range;
 using face_edge::edge_record;
 using face_edge::face_record;
 using face_edge::vertex_record;
@@ -33,15 +34,6 @@ constexpr double MAX_SHAPE_SAMPLES = 10000.0;
 bool usable_face(const Gco_face *face)
 {
     return face && face->ndom >= 1 && face->nedges && face->edgeptr && face->direction;
-}
-
-bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi)
-{
-    double r[2];
-    if (get_edge_param_range(gco_data, edge_id, r) != 0) return false;
-    *lo = std::min(r[0], r[1]);
-    *hi = std::max(r[0], r[1]);
-    return true;
 }
 
 // Samples of the slot's edge in loop order, kept off its ends by a

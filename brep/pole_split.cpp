@@ -386,6 +386,18 @@ bool vertex_away_from(Gco_data *gco_data, const Gco_face *f, int slot, int side,
     return vx && std::sqrt(edge_uv::dist2_3(vx->org, P)) >= tol;
 }
 
+// The uv curve's parameter nearest X with its extents [s0, s1]: 1 when it
+// falls within a millionth of the range of either end, 0 inside, -1 when
+// it cannot be found.
+int uv_param_at_point(Gco_data *gco_data, int surface_id, Gco_pcurve *uv, const double *X, double *s, double *s0,
+                      double *s1)
+{
+    if (find_uv_curve_param_near_point(gco_data, surface_id, uv, X, s) != 0) return -1;
+    get_pcurve_extents(uv, s0, s1);
+    const double tiny = 1e-6 * (*s1 - *s0);
+    return std::fabs(*s - *s0) <= tiny || std::fabs(*s1 - *s) <= tiny ? 1 : 0;
+}
+
 struct Split_plan {
     double t = 0.0, s = 0.0, s_other = 0.0, X[3] = {0.0, 0.0, 0.0};
     int other_face = -1, other_slot = -1, other_loop = -1;
@@ -419,14 +431,13 @@ Verdict plan_split(Gco_data *gco_data, int face_id, int loop, int slot, const do
     bool refused = check_pole_split_sides(gco_data, face_id, slot, t, range, ucode, vcode, domain) != 0;
 
     if (Gco_pcurve *uv = f->edgecurve[slot]) {
-        if (find_uv_curve_param_near_point(gco_data, f->surfid, uv, plan->X, &plan->s) != 0) {
+        double s0, s1;
+        const int at_end = uv_param_at_point(gco_data, f->surfid, uv, plan->X, &plan->s, &s0, &s1);
+        if (at_end < 0) {
             print_progress_error("Error in normal processing for edge split\n");
             return FAIL;
         }
-        double s0, s1;
-        get_pcurve_extents(uv, &s0, &s1);
-        const double tiny = 1e-6 * (s1 - s0);
-        if (std::fabs(plan->s - s0) <= tiny || std::fabs(s1 - plan->s) <= tiny) {
+        if (at_end) {
             const double r = (t - t0) / (t1 - t0);
             if (r < 0.02 || r > 0.99) refused = true;
             else plan->s = s0 + r * (s1 - s0);
@@ -438,14 +449,13 @@ Verdict plan_split(Gco_data *gco_data, int face_id, int loop, int slot, const do
         Gco_face *g = face_record(gco_data, plan->other_face);
         if (g && plan->other_slot >= 0 && g->edgecurve[plan->other_slot]) {
             Gco_pcurve *uv = g->edgecurve[plan->other_slot];
-            if (find_uv_curve_param_near_point(gco_data, g->surfid, uv, plan->X, &plan->s_other) != 0) {
+            double s0, s1;
+            const int at_end = uv_param_at_point(gco_data, g->surfid, uv, plan->X, &plan->s_other, &s0, &s1);
+            if (at_end < 0) {
                 print_progress_error("Error in normal processing for edge2 split\n");
                 return FAIL;
             }
-            double s0, s1;
-            get_pcurve_extents(uv, &s0, &s1);
-            const double tiny = 1e-6 * (s1 - s0);
-            if (std::fabs(plan->s_other - s0) <= tiny || std::fabs(s1 - plan->s_other) <= tiny) refused = true;
+            if (at_end) refused = true;
         }
     } else if (e->nface == 2) {
         refused = true;
