@@ -238,6 +238,20 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
     return 0;
 }
 
+// Every contour-based primitive opens the same way: contour counts, then the plane frame it was drawn in.
+static bool read_contour_header(int model, int solid, int primitive, const char *what, int *nbct, int *iclos,
+                                int *nbdom, double frame[9], int *ier)
+{
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &primitive, nbct, stored, iclos, nbdom, ier);
+    if (*ier != 0) {
+        print_progress_error("Error: reading %s contour data - solid %d\n", what, solid);
+        return false;
+    }
+    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    return true;
+}
+
 Gco_cont_def *make_contour_records(int nbdom, const int *counts, const int *ids, int iclos, const double plane[12])
 {
     int total = 0;
@@ -262,14 +276,8 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
                     Gco_data *gco_data, int *num_ents, int *ier)
 {
     int nbct = 0, iclos = 0, nbdom = 0;
-    double stored[9];
-    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
-    if (*ier != 0) {
-        print_progress_error("Error: reading prism contour data - solid %d\n", solid);
-        return;
-    }
     double frame[9];
-    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    if (!read_contour_header(model, solid, primitive, "prism", &nbct, &iclos, &nbdom, frame, ier)) return;
     std::vector<int> counts(static_cast<size_t>(nbdom > 0 ? nbdom : 1), 0);
     Contour_lists lists(nbct);
     if (!lists.ok()) {
@@ -372,15 +380,9 @@ void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc,
                       Gco_data *gco_data, int *num_ents, int *ier)
 {
     int nbct = 0, iclos = 0, nbdom = 0;
-    double stored[9];
-    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
-    if (*ier != 0) {
-        print_progress_error("Error: reading pyramid contour data - solid %d\n", solid);
-        return;
-    }
-    const int layer = primitive_layer(model, primitive);
     double frame[9];
-    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    if (!read_contour_header(model, solid, primitive, "pyramid", &nbct, &iclos, &nbdom, frame, ier)) return;
+    const int layer = primitive_layer(model, primitive);
     Contour_lists lists(nbct);
     if (!lists.ok()) {
         *ier = CAT_IER_NO_MEMORY;
@@ -593,14 +595,8 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
                    Gco_data *gco_data, int *num_ents, int *ier)
 {
     int nbct = 0, iclos = 0, nbdom = 0;
-    double stored[9];
-    get_contour_data_catia(&model, &solid, &primitive, &nbct, stored, &iclos, &nbdom, ier);
-    if (*ier != 0) {
-        print_progress_error("Error: reading vase contour data - solid %d\n", solid);
-        return;
-    }
     double frame[9];
-    for (int k = 0; k < 9; ++k) frame[k] = decode_model_double(&stored[k]);
+    if (!read_contour_header(model, solid, primitive, "vase", &nbct, &iclos, &nbdom, frame, ier)) return;
     Contour_lists lists(nbct);
     if (!lists.ok()) {
         *ier = CAT_IER_NO_MEMORY;
