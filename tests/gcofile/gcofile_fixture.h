@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        set_core_option_defaults();
+        set_default_switches();
         reset_gco_file_state();
         open_progress("progress.log", false);
         gco_progress_globals.read_ents = 1;
