@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "gco/gco.h"
 
@@ -158,6 +159,31 @@ int get_attributes_record(Gco_file_reader *reader, Gco_data *record);
 void split_fsol_polygons(Gco_data *gco_data, int count);
 int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
+
+// ---- the confirm file ----------------------------------------------------------------------------
+// The run's error state (translator_options.read_errors) besides 0 and 1.
+constexpr int ERROR_STATE_NO_ENTITIES = -997;
+constexpr int ERROR_STATE_STOPPED = -998;
+// Confirm codes; the family's callers compare with these.
+enum Confirm_code : int {
+    CONFIRM_OK = 0,
+    CONFIRM_ERRORS = 1,
+    CONFIRM_WRITE_FAILED = 2,
+    CONFIRM_STOPPED = 13,
+    CONFIRM_NO_ENTITIES = 14,
+};
+// The code of the run: 2 after a write failure, else by the error state.
+int confirm_code(void);
+// The confirm file of number n: ks_confirm<n> in TEMP's folder, or the
+// system's temporary folder when TEMP is not set.
+std::string confirm_file_path(int number);
+// Appends the run's line (code, and ",name" for a name of at most 1000
+// characters) to the confirm file of the run's confirm number; nothing for
+// a number below 1. 0, or -1 when the file cannot be opened.
+int write_confirm_file(const char *output_name);
+// The confirm step of a run that stopped before converting: the number from
+// the options or from the words "confirm <n>" of the command line.
+void confirm_after_failure(int argc, char **argv, const char *output_name);
 
 // ---- source system ------------------------------------------------------------------------------
 void add_cad_source(Gco_data *design, int *read_leg_code);
