@@ -285,10 +285,10 @@ int read_entity_body(Gco_file_reader *r, GCO_block_struct *block, int i, bool *d
     return 0;
 }
 
-// One frame in the ASCII form is at least its fourteen values; in the binary
-// form at least 41 bytes.
+// A frame is at least its fourteen values, each of at least one character
+// or byte; a file cut short within its frames still reads up to the cut.
 constexpr int FRAME_VALUES = 14;
-constexpr int FRAME_BYTES = 41;
+constexpr int FRAME_BYTES = 14;
 
 }  // namespace
 
