@@ -30,8 +30,7 @@ void free_attribute(Gco_attribute *attribute)
         print_gco_error(GCO_ERR_BAD_OBJECT, "free_attribute");
         return;
     }
-    // A mask attribute owns its masks under either of its value types.
-    if ((attribute->value_type == 't' || is_mask_attribute(attribute)) && attribute->values) {
+    if (attribute->value_type == 't' && attribute->values) {
         // Value 0 of a mask attribute is its bit count, not a text.
         int first = (attribute->code == ATTR_VIEW_VISIBILITY) ? 1 : 0;
         for (int k = first; k < attribute->count; ++k) std::free(attribute->values[k].t);

@@ -88,10 +88,10 @@ static int get_attribute_values(Gco_file_reader *r, Gco_attribute &a, int n)
             result = read_gco_int(r, &v);
             mask[k] = static_cast<unsigned char>(v & 0xFF);
         }
-        // The model releases a mask only with the value types that carry
-        // one; under another the bytes are read and dropped.
-        if (a.value_type == 'i' || a.value_type == 't') a.values[1].mask = mask;
-        else std::free(mask);
+        // The list owns the mask it holds under the value type 't', as the
+        // entity library's copy of a mask attribute does.
+        a.value_type = 't';
+        a.values[1].mask = mask;
         return result;
     }
     if (a.code == ATTR_COLOUR_RECORD) {
