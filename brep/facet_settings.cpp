@@ -3,6 +3,7 @@
 #include "brep/brep.h"
 #include "brep/face_split.h"
 #include "brep/facet.h"
+#include "brep/output_prep.h"
 
 #include "runtime/options.h"
 
