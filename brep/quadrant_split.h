@@ -21,13 +21,13 @@
 //   unknown.
 // - Records come from alloc_split_slot through the allocation state
 //   (*search_start, *next_id): deleted or empty records from the search
-//   start up are reused before the block grows. Routines that take the block
-//   may grow it, which moves block->gco_data: callers re-read it afterwards.
+//   start up are reused before new ones at *next_id. The split driver grows
+//   the block before each face (by at least 300 records), which is far more
+//   than one split takes.
 #pragma once
 
 #include <vector>
 
-struct GCO_block_struct;
 struct Gco_data;
 struct Gco_face;
 struct Gco_pcurve;
@@ -41,27 +41,22 @@ struct Grid_edge {
     int start_vertex;
     int end_vertex;
     int direction;   // +1 the line parameter grows from start to end, -1 it falls; 0 once two faces use it
-    int edge;        // edge id; 0 for a side of a free-edge face still to be made
-    int line;        // grid line code
+    int edge_id;     // 0 for a side of a free-edge face still to be made
+    int line_code;
 };
 // Grows as entries are appended; walks over it are bounded by its size.
 using Grid_edge_table = std::vector<Grid_edge>;
 
-// Per uv curve of the parent face, in slot order over all its loops (the
-// driver's arrays; count entries of quadrant, 2 x count of the others).
+// Per uv curve of the parent face, in slot order over all its loops, the
+// driver's split curve tables: count quadrants (1..4), and two end codes
+// (start, end: a grid line code 1..6, or 0 / -k joined to curve k) and two
+// line parameters (the positions on those lines) per curve. The quadrant
+// routines see them through this record.
 struct Split_curve_tables {
     int count;
-    const int *quadrant;   // 1..4
-    int *end_code;         // start, end: a grid line code 1..6, or 0 / -k joined to curve k
-    double *end_param;     // start, end: the position on that line
-};
-
-// The new faces of one split in the order made; the first keeps the parent
-// face's id. offsets holds (u0, v0) per face: where its surface copy starts.
-struct Split_face_list {
-    std::vector<int> faces;
-    std::vector<int> quadrants;
-    std::vector<double> offsets;
+    const int *quadrant;
+    int *end_code;
+    double *end_param;
 };
 
 // ---- grid model and set-up ----------------------------------------------------------------------
@@ -71,9 +66,10 @@ struct Split_face_list {
 // umax) and v_index 1, 3 or 5. 0, or -1 for a combination that cannot occur.
 int corner_line_code(const double *range, int u_index, int v_index, int quadrant, int end, int *line,
                      double *param);
-// Fills corners[4] from the curve ends of the face that lie on grid corners.
-void find_grid_corner_vertices(const Gco_face *face, const Split_curve_tables *tables, const double *range,
-                               Gco_data *gco_data, int *corners);
+// Fills corners[4] from the ends of the face's ncurves curves that lie on
+// grid corners (end_codes, line_params: two per curve).
+void find_grid_corner_vertices(Gco_face *face, int ncurves, const double *range, Gco_data *gco_data,
+                               const int *end_codes, const double *line_params, int *corners);
 // The corner reached by walking line counter-clockwise for the quadrant:
 // the next line, the corner index and the range indices (0..5) of the
 // corner's position on this line and on the next.
@@ -81,18 +77,17 @@ void next_grid_corner(int line, int quadrant, int *next_line, int *corner, int *
                       int *next_param_index);
 // Four vertices at (umin, vmin), (umid, vmin), (umin, vmid), (umid, vmid).
 // 0, or -1 after "Error in evaluation of surface for vertex definition\n".
-int create_grid_corner_vertices(const double *range, GCO_block_struct *block, int *search_start, int *next_id,
+int create_grid_corner_vertices(const double *range, Gco_data *gco_data, int *search_start, int *next_id,
                                 int surface, int *corners);
 // A record id: a deleted or empty record from *search_start below *next_id
-// (its attributes and relations freed), else *next_id, raised by one (the
-// block grows when needed). -1 when the block cannot grow.
-int alloc_split_slot(GCO_block_struct *block, int *search_start, int *next_id);
+// (its attributes and relations freed), else *next_id, raised by one.
+int alloc_split_slot(Gco_data *gco_data, int *search_start, int *next_id);
 // A vertex at the start of the uv curve on the surface. 0, or -1.
-int create_curve_start_vertex(GCO_block_struct *block, int *search_start, int *next_id, int surface, int solid,
+int create_curve_start_vertex(Gco_data *gco_data, int *search_start, int *next_id, int surface, int solid,
                               const Gco_pcurve *curve, int *vertex);
 // A copy of the parent surface trimmed to the quadrant (or half); its id and
 // where its parameters start (u0, v0). 0, or -1 with a message.
-int create_quadrant_surface(int quadrant, int mode, const double *range, GCO_block_struct *block,
+int create_quadrant_surface(int quadrant, int mode, const double *range, Gco_data *gco_data,
                             int *search_start, int *next_id, int parent_surface, int *surface, double *offset);
 
 // ---- edges along grid lines ---------------------------------------------------------------------
@@ -103,7 +98,7 @@ int create_quadrant_surface(int quadrant, int mode, const double *range, GCO_blo
 int build_grid_boundary(int start_line, double start_param, int start_vertex, int end_line, double end_param,
                         int end_vertex, const double *range, int quadrant, int mode, Gco_face *new_face,
                         int *slot, int parent_surface, int new_face_id, const Gco_face *parent_face,
-                        const Split_curve_tables *tables, GCO_block_struct *block, int *search_start,
+                        const Split_curve_tables *tables, Gco_data *gco_data, int *search_start,
                         int *next_id, int *corners, Grid_edge_table *edges);
 // The vertex at an end (-1 start, +1 end) of the edge use of the parent
 // face's slot; unchanged output for a slot without an edge.
@@ -111,24 +106,25 @@ void split_curve_end_vertex(Gco_data *gco_data, const Gco_face *parent_face, int
 // One piece on line from a to b: end is a corner index (0..3) or minus a
 // vertex id. Reuses the table's edge running the other way, else makes one.
 int add_grid_edge(double a, double b, int line, const double *range, int start_vertex, int end,
-                  int *corners, GCO_block_struct *block, int *search_start, int *next_id, int parent_surface,
+                  int *corners, Gco_data *gco_data, int *search_start, int *next_id, int parent_surface,
                   int new_face_id, Grid_edge_table *edges, Gco_face *new_face, int slot);
 // The straight uv line on line from position a to b; null on failure.
 Gco_pcurve *create_grid_uv_line(int line, double a, double b, const double *range);
 // The iso curve on line from a to b and its edge between the vertices,
 // declaring nface uses (faces: nface ids). 0 with *edge, or -1.
-int create_grid_edge(double a, double b, int line, const double *range, int surface, GCO_block_struct *block,
+int create_grid_edge(double a, double b, int line, const double *range, int surface, Gco_data *gco_data,
                      int *search_start, int *next_id, int nface, int start_vertex, int end_vertex,
                      const int *faces, int *edge);
 
 // ---- faces of the split ---------------------------------------------------------------------------
-// Builds the face of the loop that starts with curve start: *face_id 0 for
-// the first face (it takes the parent's id), otherwise a new id is given.
-// offset gets (u0, v0) of its surface copy. 0, or -1.
-int assemble_quadrant_face(GCO_block_struct *block, int parent_face_id, int *search_start, int *next_id,
-                           Split_curve_tables *tables, int mode, const double *range, int *corners, int start,
-                           int *used, int *face_id, const Gco_face *parent_face, Grid_edge_table *edges,
-                           double *offset);
+// Builds the face of the loop that starts with start_curve: *new_face_id 0
+// for the first face (it takes face_id, the parent's), otherwise a new id is
+// given. face is the parent face's data (the driver's copy); offset gets
+// (u0, v0) of the new surface copy. 0, or -1.
+int assemble_quadrant_face(Gco_data *gco_data, int face_id, int *search_start, int *next_id, int ncurves,
+                           int *quadrants, int *end_codes, double *line_params, int mode, const double *range,
+                           int *corners, int start_curve, int *used, int *new_face_id, Gco_face *face,
+                           Grid_edge_table *grid_edges, double *offset);
 // The loop's curves in order (room for tables->count) and the number of
 // grid pieces it needs. 0, or -1.
 int trace_quadrant_domain(int start, Split_curve_tables *tables, int mode, const double *range, int *used,
@@ -139,16 +135,17 @@ int find_next_grid_curve(int line, double x, int quadrant, const Split_curve_tab
                          const double *range, int *next, int *pieces);
 // Quadrant 1 of a face closed both ways whose curves touch no grid line: a
 // face of four grid edges put in the parent's record. 0, or -1.
-int create_first_quadrant_face(GCO_block_struct *block, int *search_start, int *next_id, const double *range,
-                               int *corners, int parent_face_id, const Gco_face *parent_face,
-                               const Split_curve_tables *tables, Grid_edge_table *edges, double *offset);
+int create_first_quadrant_face(Gco_data *gco_data, int *search_start, int *next_id, const double *range,
+                               int *corners, int face_id, Gco_face *face, int *quadrants, int *end_codes,
+                               double *line_params, Grid_edge_table *grid_edges, double *offset);
 
 // ---- faces of empty quadrants ------------------------------------------------------------------------
-// One face per chain of grid edges that only one face uses; each is
-// appended to faces. 0, or -1 with a message.
-int create_free_edge_faces(Grid_edge_table *edges, int *corners, GCO_block_struct *block, int parent_face_id,
-                           int parent_surface, int *search_start, int *next_id, const double *range,
-                           Split_face_list *faces);
+// One face per chain of grid edges that only one face uses; each face made
+// is appended to faces, its quadrant to quadrants and its surface offset
+// (two doubles) to offsets. 0, or -1 with a message.
+int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *gco_data, int face_id,
+                           int surface_id, int *search_start, int *next_id, const double *range,
+                           std::vector<double> *offsets, std::vector<int> *faces, std::vector<int> *quadrants);
 // The entries (table indices) of the chain through entry, from the corner
 // at its end back to the corner at its start, and both corners. 0, or -1.
 int trace_free_edge_chain(int entry, const Grid_edge_table *edges, const int *corners, std::vector<int> *chain,
@@ -163,11 +160,11 @@ int collect_free_edge_side(int a, int b, int direction, int line, const Grid_edg
                            const int *corners, std::vector<int> *side);
 // Builds and stores the face of the entry list. 0, or -1.
 int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries, const std::vector<int> &directions,
-                        const int *corners, const double *range, GCO_block_struct *block, int *search_start,
+                        const int *corners, const double *range, Gco_data *gco_data, int *search_start,
                         int *next_id, int parent_surface, int face_id);
 // Makes the edge of an entry still without one and puts it in the slot. 0, or -1.
 int add_free_edge(Grid_edge_table *edges, int entry, const int *corners, const double *range,
-                  GCO_block_struct *block, int *search_start, int *next_id, int parent_surface, int face_id,
+                  Gco_data *gco_data, int *search_start, int *next_id, int parent_surface, int face_id,
                   Gco_face *face, int slot);
 // The positions from and to on the side between two corner vertices and its
 // line code. 0, or -1 with a message.
@@ -176,7 +173,7 @@ int free_edge_side_range(const int *corners, int start_vertex, int end_vertex, i
 
 // ---- clean-up -------------------------------------------------------------------------------------------
 // Deletes closed single-use split edges shorter than 0.01 mm.
-void remove_small_split_edges(const Grid_edge_table *edges, Gco_data *gco_data);
+void remove_small_split_edges(Grid_edge_table *grid_edges, Gco_data *gco_data);
 // Closes gaps where consecutive edges of the face's loops end at nearby
 // vertices. 0, or -1.
 int close_split_face_vertex_gaps(Gco_data *gco_data, int face, double tolerance);
