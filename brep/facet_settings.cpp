@@ -2,6 +2,7 @@
 // set by the facetting options of the programs that facet.
 #include "brep/brep.h"
 #include "brep/facet.h"
+#include "brep/output_prep.h"
 
 #include "runtime/options.h"
 
@@ -13,6 +14,7 @@ void reset_brep_state(void)
     facet_tolerance = -1.0;
     facet_debug_switch = 0;
     repair_status = 0;
+    degenerate_split_active = 0;
 }
 
 double current_facet_tolerance(void)

@@ -1,5 +1,7 @@
 // Services of the face splitting along iso lines that the seam face split
-// calls: Bezier pieces of uv curves, the snapping of split points onto the
+// and the partial-degeneracy split call: the side of a uv curve against
+// the line, the filtering of split parameters, the split of a face edge at
+// them and the faces built from the pieces; Bezier pieces of uv curves, the snapping of split points onto the
 // seam and limit lines, the ends and period of split uv curves, the
 // vertex-loop and seam domains of closed surfaces with their signed areas,
 // and the holes that go to the new face surrounding them.
@@ -41,3 +43,23 @@ int close_seam_domain(Gco_face *face, const double *range);
 int assemble_internal_domain(Gco_data *gco_data, const int *face_ids, const int *face_sides, int nfaces,
                              Gco_face *parent, const int *curve_sides, int *used, int ncurves, int start,
                              int *end_codes);
+
+// ---- iso-line splits -----------------------------------------------------------------------------------
+// Side 1 below, 2 above u (direction 1) or v (2) = c; *online 1 when the
+// whole curve lies within tol of the line. 0, or -1 when it crosses or is null.
+int classify_curve_to_iso_line(Gco_pcurve *uv_curve, int direction, double c, double tol, int *side, int *online);
+// Drops parameters between which the slot's edge stays on the line. 0, or -1.
+int filter_iso_split_params(Gco_data *gco_data, int face, int slot, int direction, double c, double tol, int *count,
+                            double *params);
+// Control points of the uv curves at first and the n slots after it pulled back to their side.
+int clamp_split_curves_to_iso_line(Gco_data *gco_data, int face, int first, int n, int direction, double c,
+                                   double tol);
+// Splits the slot's edge at the ascending uv parameters, new slots after it;
+// *next advances by 3 per split. 0, or -1 with the face as it was.
+int split_face_edge_at_params(Gco_data *gco_data, int face, int *next, int count, const double *params, int loop,
+                              int slot, int direction, double c);
+// The faces of the split from the per-slot sides, end links (two per slot)
+// and line positions (two per slot); *nnew and *ids (malloc'd) the faces
+// made besides face. 0, or -1.
+int create_iso_split_faces(Gco_data *gco_data, int face, int *next, int count, const int *sides, const int *links,
+                           const double *positions, int direction, double c, int *nnew, int **ids);

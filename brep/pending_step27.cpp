@@ -49,3 +49,15 @@ int close_split_face_vertex_gaps(Gco_data *, int, double)
     // PENDING: small gaps between consecutive edges of a new face closed.
     return -1;
 }
+
+int trim_generator_curve(Gco_generator *, double, double)
+{
+    // PENDING: conic angles, string cut or pcurve extents set to the range.
+    return -1;
+}
+
+int snap_cone_generator_to_axis(Gco_srevolution *)
+{
+    // PENDING: the generator line's end moved to the axis.
+    return -1;
+}

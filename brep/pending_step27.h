@@ -2,7 +2,10 @@
 // assembly calls: the corner line codes and corner vertices of the grid, the
 // faces traced from the cut uv curves, the whole first quadrant of a face
 // closed in both directions, the faces made from free grid edges and the
-// clean-up of the new faces.
+// clean-up of the new faces; and the generated-surface services that the
+// face trims and the facetting's surface replacements call: the parameter
+// trim of a generator curve and the snap of a cone's generator end onto
+// its axis.
 //
 // Conventions: a range record is {umin, vmin, umid, vmid, umax, vmax}; a
 // split mode is 1 closed in u, 2 in v, 3 both; per parent uv curve (slot
@@ -16,6 +19,8 @@
 
 struct Gco_data;
 struct Gco_face;
+struct Gco_generator;
+struct Gco_srevolution;
 
 // One edge along a grid line: direction +1 when the line parameter grows
 // from start to end, -1 when it falls, 0 once a second face took it.
@@ -48,3 +53,10 @@ int create_free_edge_faces(std::vector<Grid_edge> *grid_edges, int *corners, Gco
                            std::vector<double> *offsets, std::vector<int> *faces, std::vector<int> *quadrants);
 void remove_small_split_edges(std::vector<Grid_edge> *grid_edges, Gco_data *gco_data);
 int close_split_face_vertex_gaps(Gco_data *gco_data, int face, double tol);
+
+// Sets the generator curve's parameter range to [t0, t1]. 0, the pcurve
+// trim's result, or -1 for another kind of curve.
+int trim_generator_curve(Gco_generator *generator, double t0, double t1);
+// Moves one end of the straight generator onto its meeting with the axis.
+// 0, or -1 when the generator is no line or does not meet the axis.
+int snap_cone_generator_to_axis(Gco_srevolution *srevolution);

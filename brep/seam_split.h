@@ -70,19 +70,20 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face, int *next_id, c
                                    double *params, int loop, int slot, int direction, double w);
 void snap_uv_curve_to_iso_line(Gco_pcurve *uv_curve, double line, double tol, int direction);
 void shift_uv_curve_into_period(Gco_pcurve *uv_curve, double low, double high, double tol, int direction);
-void uv_curve_reaches_iso_line(const Gco_pcurve *uv_curve, double line, int direction, int *flag);
+void uv_curve_reaches_iso_line(Gco_pcurve *uv_curve, double line, int direction, int *flag);
 // Bezier segments with the curve's origin added ((degree + 1) x 3 doubles
 // each) and count + 1 boundary parameters; the caller frees both (free()).
 int get_uv_curve_bezier_segments(Gco_pcurve *uv_curve, double **points, double **params, int *count,
                                  int *degree);
-// Parameters in 0..1 of the segment where it crosses the line (at most
-// SEAM_MAX_CROSSINGS); weights may be null when weighted is 0.
-constexpr int SEAM_MAX_CROSSINGS = 64;
+// Parameters in 0..1 of the segment where it crosses the line (room for
+// 2 x degree); weights may be null when weighted is 0.
 void find_bezier_iso_crossings(const double *points, const double *weights, int degree, int weighted, double line,
                                double tol, int direction, int *count, double *params);
 void find_bezier_double_crossing(const double *points, int degree, double line, double tol, int direction, int *count,
                                  double *params);
-int filter_seam_split_params(double *params, int count, double first, double last, int direction, double line,
+// Sorts the parameters and settles those at the curve's ends; the new count
+// (also in *count).
+int filter_seam_split_params(double *params, int *count, double first, double last, int direction, double line,
                              Gco_pcurve *curve, Gco_pcurve *previous, Gco_pcurve *next);
 void sort_doubles_ascending(double *values, int count);
 

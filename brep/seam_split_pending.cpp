@@ -34,7 +34,7 @@ int split_face_edge_at_seam_params(Gco_data *, int, int *, const double *, int *
 }
 void snap_uv_curve_to_iso_line(Gco_pcurve *, double, double, int) {}
 void shift_uv_curve_into_period(Gco_pcurve *, double, double, double, int) {}
-void uv_curve_reaches_iso_line(const Gco_pcurve *, double, int, int *flag)
+void uv_curve_reaches_iso_line(Gco_pcurve *, double, int, int *flag)
 {
     if (flag) *flag = 0;
 }
@@ -51,10 +51,10 @@ void find_bezier_iso_crossings(const double *, const double *, int, int, double,
     if (count) *count = 0;
 }
 void find_bezier_double_crossing(const double *, int, double, double, int, int *, double *) {}
-int filter_seam_split_params(double *, int count, double, double, int, double, Gco_pcurve *, Gco_pcurve *,
+int filter_seam_split_params(double *, int *count, double, double, int, double, Gco_pcurve *, Gco_pcurve *,
                              Gco_pcurve *)
 {
-    return count;
+    return count ? *count : 0;
 }
 void sort_doubles_ascending(double *, int) {}
 int make_edge_uv_curve_by_type(Gco_data *, int, int, int, double, double *, Gco_pcurve **uv_curve)
