@@ -17,7 +17,7 @@ struct Gco_data;
 int regenerate_face_edge_data(Gco_data *gco_data, int face, double tolerance, int flag);
 
 struct GCO_block_struct;
-// Fixes the partially degenerate edges of the faces of B-rep and open solids
-// whose surface carries the PDEGEN attribute (tolerance: the pdegen option);
-// *count gets the number of fixes.
-void fix_partial_degeneracies(GCO_block_struct *block, int *count);
+// Splits the faces of B-rep and open solids on NURBS psurfaces flagged
+// PDEGEN 6 along their collapsed spans; *errors rises by one for each face
+// that failed (declared with the other output repairs in brep/output_prep.h).
+void fix_partial_degeneracies(GCO_block_struct *block, int *errors);

@@ -1,7 +1,9 @@
 // The run's facetting settings, read by the facet geometry of the kernel and
 // set by the facetting options of the programs that facet.
 #include "brep/brep.h"
+#include "brep/face_split.h"
 #include "brep/facet.h"
+#include "brep/output_prep.h"
 
 #include "runtime/options.h"
 
@@ -13,6 +15,7 @@ void reset_brep_state(void)
     facet_tolerance = -1.0;
     facet_debug_switch = 0;
     repair_status = 0;
+    degenerate_split_active = 0;
 }
 
 double current_facet_tolerance(void)

@@ -9,6 +9,7 @@
 
 struct GCO_block_struct;
 struct Gco_data;
+struct Gco_face;
 struct Gco_psurface;
 
 // ---- solids ------------------------------------------------------------------------------
@@ -39,6 +40,80 @@ int split_merge_face_edges(GCO_block_struct *block, int solid, int face, double 
 int split_degenerate_face(GCO_block_struct *block, int face, double tolerance);
 // Error-report dump of the face through the error printer.
 void print_face_data(Gco_data *gco_data, int face);
+// The solid's SEWING_TOLERANCE in *tolerance: 1, or 0 (untouched) when it has none.
+int get_sewing_tolerance_attribute(Gco_data *gco_data, int solid, double *tolerance);
+
+// ---- surface trims to a face -----------------------------------------------------------------------
+// The face's base surface cut in u and v to the face's uv extents widened by
+// margin times the surface's range; psurfaces keep their parameter values,
+// string-generated surfaces of revolution and ruled surfaces get the face's
+// uv curves remapped to the new u range. 0 (also when nothing was cut), -1.
+int trim_face_surface(Gco_data *gco_data, int face, double margin);
+// Maps every uv curve of the face from box source to box target
+// {umin, vmin, umax, vmax}; mode 1 u only, 2 v only, 3 both. 0, or -1 when
+// a used source range is below 1e-6.
+int remap_face_uv_curves(Gco_face *face, int mode, const double *source, const double *target);
+
+// ---- sliver repair -------------------------------------------------------------------------------------
+// Splits the edge at the foot of point on its curve (new curve part, edge
+// and vertex appended; the block may move). 0, or -1 when refused (foot
+// within n of a vertex or outside the edge).
+int split_edge_at_point(GCO_block_struct *block, int edge, const double point[3], double n);
+// Sews edges a and b, consecutive in the face's loop and meeting at a
+// corner, into one, merging their far vertices (within tol). 0, or -1.
+int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol);
+
+// ---- partial degeneracy splits -------------------------------------------------------------------------
+// 1 while split_degenerate_face runs; the edge splits at iso lines treat
+// points near curve ends specially then.
+extern int degenerate_split_active;
+// Search of the face's v (u) spans collapsed on one side; collapsed spans
+// split the face along iso lines of constant v (u). New faces are appended
+// to *list (capacity *capacity, count *count, both grown here). 0, -1, or
+// the failing split's result.
+int split_face_at_degenerate_v_spans(GCO_block_struct *block, int face, double tol, int *capacity, int *count,
+                                     int **list);
+int split_face_at_degenerate_u_spans(GCO_block_struct *block, int face, double tol, int *capacity, int *count,
+                                     int **list);
+// Records the split of the face along u = value (direction 1) or v = value
+// (2) needs at most: 5 per crossing of the first slot's uv curve; -1 when
+// that slot has no uv curve, 0 for another direction.
+int estimate_iso_split_entities(Gco_data *gco_data, int face, int direction, double value);
+// Splits the face along the iso line; *nents the block's records in use
+// (room must exist), *nnew and *ids (malloc'd, caller frees) the faces
+// made besides the face itself. 0 (also when the line misses), -1.
+int split_face_at_iso_line(Gco_data *gco_data, int face, int direction, double value, int *nents, int *nnew,
+                           int **ids);
+// Its two steps: every edge cut where its uv curve crosses the line, then
+// the faces built from the sides of the pieces. 0, -1.
+int split_face_edges_at_iso_line(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol);
+int build_iso_split_faces(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol,
+                          int *nnew, int **ids);
+
+// ---- feature report ----------------------------------------------------------------------------------------
+// The FACE_FEATURE_ATTR records of the first count records' brep solids
+// listed per feature, in the order met and sorted by the number in each
+// feature's name (debug printer when print is non-zero). Returns count.
+int report_solid_feature_attributes(Gco_data *gco_data, int count, int print);
+// Value count of the attribute at position of the entity's list. 0, or -1.
+int get_attribute_value_count(Gco_data *gco_data, int id, int position, int *count);
+
+// ---- faces for facetting ---------------------------------------------------------------------------------
+// Fills every empty uv slot of the face by sampling (marks -9999/-9998 as
+// the facetting expects). 0, or -1.
+int generate_face_simple_edge_data(Gco_data *gco_data, int face);
+// The face's analytic (ruled) surface replaced in its record by a surface
+// of revolution (psurface) fitted to the face, uv curves remapped. 0, or -1
+// with the surface left as it was.
+int convert_cone_face_to_srev(Gco_data *gco_data, int face, int surface);
+int convert_cylinder_face_to_srev(Gco_data *gco_data, int face, int surface);
+int convert_sphere_face_to_srev(Gco_data *gco_data, int face, int surface);
+int convert_torus_face_to_srev(Gco_data *gco_data, int face, int surface);
+int convert_rsurface_face_to_psurface(Gco_data *gco_data, int face, int surface);
+// Counts the crossings of a closed uv polygon (n points of u, v) with itself,
+// reporting each; the first one's segments and point. 0.
+int report_polygon_self_intersections(const double *polygon, int n, int *first, int *second, int *count,
+                                      double point[2]);
 
 // ---- edges -----------------------------------------------------------------------------------
 // Fills the empty records new_edge and new_vertex: new_edge takes curve and
