@@ -38,20 +38,6 @@ void reset_run(void)
     reset_gco_file_state();
 }
 
-// Each entity's data and header, then the array.
-void free_read_block(GCO_block_struct *block)
-{
-    for (int i = 0; block->gco_data && i < block->nalloc; ++i) {
-        Gco_data &r = block->gco_data[i];
-        free_entity_data(block->gco_data, i);
-        if (r.attributes) free_attributes(&r.attributes);
-        if (r.relations) free_relations(&r.relations);
-        if (r.header) free_entity_header(&r.header);
-    }
-    std::free(block->gco_data);
-    *block = GCO_block_struct{nullptr, 0, 0, 0};
-}
-
 }  // namespace
 
 void set_identity(void)
@@ -84,7 +70,9 @@ void translate(const char *input, const char *output, const char *version)
         if (result != RERERE_WRITTEN) o.write_errors = 1;
     }
     if (!o.quiet) print_write_leg_end();
-    free_read_block(&block);
+    // Also after a failed read: what was read so far is released here
+    // rather than left to the end of the process.
+    free_gco_block(&block);
     if (o.confirm > 0) write_confirm_file(output);
 }
 

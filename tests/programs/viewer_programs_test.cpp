@@ -48,17 +48,7 @@ std::string sample_database(const Scratch_dir &dir)
 struct Read_model {
     GCO_block_struct block{nullptr, 0, 0, 0};
     explicit Read_model(const std::string &path) { EXPECT_GT(read_gco_file(path.c_str(), &block), 0) << path; }
-    ~Read_model()
-    {
-        for (int i = 0; block.gco_data && i < block.nalloc; ++i) {
-            Gco_data &r = block.gco_data[i];
-            free_entity_data(block.gco_data, i);
-            if (r.attributes) free_attributes(&r.attributes);
-            if (r.relations) free_relations(&r.relations);
-            if (r.header) free_entity_header(&r.header);
-        }
-        std::free(block.gco_data);
-    }
+    ~Read_model() { free_gco_block(&block); }
 };
 
 // The values that must survive: per entity its type, layer, name and colour
