@@ -160,6 +160,16 @@ void split_fsol_polygons(Gco_data *gco_data, int count);
 int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
 
+// ---- the viewer programs' frame ------------------------------------------------------------------
+// The run state of every subsystem below the format legs and of this one
+// to its start (a program resets the other legs it links), the identity (code
+// from the product prefix and the suffix, default progress file name,
+// source id label, version text).
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version);
+// The completion line "<legs> returning completion code <code>" and the
+// progress file's end and close, when it is open; the code.
+int end_viewer_program(const char *legs, int code);
+
 // ---- the confirm file ----------------------------------------------------------------------------
 // The run's error state (translator_options.read_errors) besides 0 and 1.
 constexpr int ERROR_STATE_NO_ENTITIES = -997;

@@ -6,19 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "brep/brep.h"
-#include "brep/hooks.h"
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
-#include "geometry/surface_query.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
-#include "runtime/program_options.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 namespace vinscar {
 
@@ -27,26 +22,13 @@ namespace {
 // Source system 'a' (viewer file), target 'v' (RERERE), version characters.
 constexpr char CODE_SUFFIX[] = "avr0";
 
-void reset_run(void)
-{
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_rerere_state();
-    reset_gco_file_state();
-}
 
 }  // namespace
 
 void set_identity(void)
 {
-    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, CODE_SUFFIX);
-    program_name = "vinscar";
-    set_progress_file_name();
-    std::snprintf(source_id_label, sizeof source_id_label, "%s", "gco id ");
-    decode_program_code(program_code);
+    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
+    reset_rerere_state();
 }
 
 void translate(const char *input, const char *output, const char *version)
@@ -78,9 +60,6 @@ void translate(const char *input, const char *output, const char *version)
 
 int run(int argc, char **argv)
 {
-    install_brep_hooks();
-    reset_run();
-    std::snprintf(program_version, sizeof program_version, "%s", VINSCAR_VERSION);
     set_identity();
 
     int options_result = init_options(argc, argv, program_version);
@@ -104,13 +83,7 @@ int run(int argc, char **argv)
         // A viewer file that cannot be read or holds nothing is a failed run.
         if (o.write_errors != 0 || o.read_errors == ERROR_STATE_NO_ENTITIES) code = EXIT_ERRORS;
     }
-    if (progress_file) {
-        print_progress_info("VWR->RERERE returning completion code %d\n", code);
-        print_progress_end();
-        std::fclose(progress_file);
-        progress_file = nullptr;
-    }
-    return code;
+    return end_viewer_program("VWR->RERERE", code);
 }
 
 }  // namespace vinscar

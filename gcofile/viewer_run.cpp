@@ -1,7 +1,10 @@
-// The confirm file of the viewer file programs: one line appended at the end
-// of a run, from which a calling program learns that the run has ended and
-// how. The path and the line are sized to what they hold, so that a long
-// TEMP folder or output name is never cut or overrun.
+// What the viewer file programs (pellory, vinscar) share of their frame:
+// the start of a run (the shared subsystems' resets, the identity), its end (the
+// completion line and the progress file's close) and the confirm file, one
+// line appended at the end of a run from which a calling program learns
+// that the run has ended and how. The path and the line are sized to what
+// they hold, so that a long TEMP folder or output name is never cut or
+// overrun.
 #include "gcofile/gcofile.h"
 
 #include <cstdio>
@@ -9,7 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "brep/brep.h"
+#include "brep/hooks.h"
+#include "geometry/surface_query.h"
 #include "platform/platform.h"
+#include "reports/reports.h"
+#include "runtime/program_options.h"
+#include "runtime/run_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -68,4 +77,34 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
     }
     if (translator_options.confirm <= 0) return;
     write_confirm_file(output_name);
+}
+
+// ---- start and end of a run ----------------------------------------------------------------------
+
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+{
+    install_brep_hooks();
+    reset_runtime_state();
+    reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_gco_file_state();
+    std::snprintf(program_version, sizeof program_version, "%s", version);
+    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
+    program_name = name;
+    set_progress_file_name();
+    std::snprintf(source_id_label, sizeof source_id_label, "%s", label);
+    decode_program_code(program_code);
+}
+
+int end_viewer_program(const char *legs, int code)
+{
+    if (progress_file) {
+        print_progress_info("%s returning completion code %d\n", legs, code);
+        print_progress_end();
+        std::fclose(progress_file);
+        progress_file = nullptr;
+    }
+    return code;
 }
