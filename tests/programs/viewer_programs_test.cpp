@@ -196,39 +196,11 @@ TEST(ViewerPrograms, VinscarEndsWithCodeOneAndConfirmFourteenOnDamagedFiles)
 {
     Scratch_dir dir("vinscar_damaged");
     Scoped_env temp("TEMP", dir.path.c_str());
-    struct Case {
-        const char *name;
-        void (*build)(Gco_file_image &);
-        std::string message;
-    };
-    const Case cases[] = {
-        {"one frame of two",
-         [](Gco_file_image &f) { f.file_header(2).frame(0, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3); },
-         "Error in reading gco file entity 1 header"},
-        {"marker 3",
-         [](Gco_file_image &f) {
-             f.file_header(3);
-             for (int k : {0, 1, 3}) f.frame(k, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
-         },
-         "Error in synchronization of gco file entity 2 header 3"},
-        {"magic", [](Gco_file_image &f) { f.magic("KSC GCX ").i(9).i(0).d(1).end_line(); },
-         "Error - failure to find gco header in file "},
-        {"type 5", [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, 5).no_lists(); },
-         "Error - unrecognised entity type 5"},
-        {"two sections",
-         [](Gco_file_image &f) {
-             f.file_header(1).frame(0, 0, 0, GCO_STRING).no_lists();
-             f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
-         },
-         "Error in string read for nsegs 2"},
-    };
     for (bool ascii : {true, false}) {
-        for (const Case &c : cases) {
+        for (const Damaged_viewer_image &c : damaged_viewer_images(ascii)) {
             SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
-            Gco_file_image f(ascii);
-            c.build(f);
             const std::string input = dir.file("in.gco");
-            write_file(input, f.bytes());
+            write_file(input, c.bytes);
             plat_remove_file(dir.file("ks_confirm4").c_str());
             const std::string output = dir.file("out.sea");
             Program_run run =
@@ -236,7 +208,7 @@ TEST(ViewerPrograms, VinscarEndsWithCodeOneAndConfirmFourteenOnDamagedFiles)
             EXPECT_EQ(run.exit_code, 1);
             const std::string log = read_file(dir.file("v.log"));
             std::string message = c.message;
-            if (message.rfind("Error - failure to find", 0) == 0) message += input;
+            if (message.back() == ' ') message += input;
             EXPECT_NE(log.find(message), std::string::npos) << log;
             EXPECT_FALSE(plat_path_exists(output.c_str()));
             EXPECT_EQ(read_file(dir.file("ks_confirm4")), "14," + output + "\n");
