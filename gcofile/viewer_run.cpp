@@ -108,3 +108,51 @@ int end_viewer_program(const char *legs, int code)
     }
     return code;
 }
+
+// ---- options ------------------------------------------------------------------------------------
+
+namespace {
+
+// The run's option words; text options keep pointers into them.
+char **viewer_words = nullptr;
+int viewer_word_count = 0;
+
+}  // namespace
+
+int build_viewer_option_words(int argc, char **argv, int *count, char ***words)
+{
+    free_config_words(viewer_word_count, viewer_words);
+    viewer_words = nullptr;
+    viewer_word_count = 0;
+    *count = 0;
+    *words = nullptr;
+    int result = build_option_words(argc, argv, viewer_word_count, viewer_words);
+    // A configuration file that cannot be read has been reported; the
+    // command line still holds the user's words.
+    if (result == OPTION_WORDS_CONFIG_REFUSED) result = build_command_words(argc, argv, viewer_word_count, viewer_words);
+    if (result != 0) {
+        viewer_words = nullptr;
+        viewer_word_count = 0;
+        return -1;
+    }
+    *count = viewer_word_count;
+    *words = viewer_words;
+    return 0;
+}
+
+void parse_viewer_program_options(int count, char **words, bool (*group)(Option_word_list &), const Option_row *own,
+                                  int own_count)
+{
+    if (!words || count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (!words[i]) continue;
+        // A word can match in several groups: the value word of a core
+        // keyword is offered to the later groups as well.
+        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
+        parse_progress_keyword(s.words[s.i]);
+        group(s);
+        apply_option_rows(s, own, own_count);
+        parse_progress_keyword(s.words[s.i]);
+        i = s.i;
+    }
+}

@@ -251,3 +251,67 @@ TEST(ViewerPrograms, RerereThroughEachFormAndBackKeepsEveryEntity)
     EXPECT_EQ(read_file(dir.file("ks_confirm2")),
               "0," + dir.file("back_binary.sea") + "\n0," + dir.file("back_ascii.sea") + "\n");
 }
+
+TEST(ViewerPrograms, VinscarOptionsTableMaskAndQuiet)
+{
+    Scratch_dir dir("vinscar_options");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Gco_file_image f(true);
+    f.file_header(2).frame(0, 0, 0, GCO_DESIGN).no_lists().design_body("m");
+    f.frame(1, 1, 0, GCO_POINT, 5).no_lists().point_body(1, 2, 3);
+    const std::string input = dir.file("in.gco");
+    write_file(input, f.bytes());
+    write_file(dir.file("mask.txt"), "ON ALL\nOFF LAY 5 7 10-12\nOFF SOL\n");
+
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::string source_row = "| GCO_READ      |";
+    const Case cases[] = {
+        {{},
+         {"| write_names   | ON                 | Use ent names from source system |",
+          "| ensure_bezier | ON                 | Single seg splines to Bezier     |",
+          "| write material| ON                 | Writes colour to material table  |",
+          "| explode_groups| ON                 | Explodes NX feature groups from  |", "List of gco entities :-",
+          "List of RERERE entities written:-", "Quorvanta Version"},
+         {source_row}},
+        {{"from_catia"}, {"| GCO_READ      | FROM Catia         |                                  |"}, {}},
+        {{"FROM_UGNX"}, {"| GCO_READ      | FROM UG            |                                  |"}, {}},
+        {{"from_catia5"}, {}, {source_row}},
+        {{"quiet"}, {"List of gco entities :-"}, {"Quorvanta Version"}},
+        {{"quiet", "progress_xml"}, {"<ks_read_leg"}, {"<ks_write_leg", "Quorvanta Version"}},
+        {{"progress_xml"}, {"<ks_read_leg", "<ks_write_leg"}, {}},
+        {{"mask", dir.file("mask.txt"), "print_mask_layer"},
+         {"| Solid         | OFF                |", "| Layer   0- 25 | 1 1 1 1 1.0 1 0 1 1.0 0 0 1 1.1 1 1 1 1.1 1 1 1 1     |",
+          "| Layer  25- 50 | 1 1 1 1 1.1 1 1 1 1.1 1 1 1 1.1 1 1 1 1.1 1 1 1 1     |"},
+         {"| Point         | OFF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("defaults") : c.words[0]);
+        std::vector<std::string> args = {input, dir.file("out.sea"), "progress_file", dir.file("v.log")};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        plat_remove_file(dir.file("out.sea").c_str());
+        Program_run run = run_program("vinscar", args, dir);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string log = read_file(dir.file("v.log"));
+        for (const std::string &text : c.present) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        for (const std::string &text : c.absent) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
+TEST(ViewerPrograms, VinscarOnAnEmptyModelWritesNothingAndConfirmsFourteen)
+{
+    Scratch_dir dir("vinscar_empty");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Gco_file_image f(false);
+    f.file_header(0);
+    write_file(dir.file("empty.gco"), f.bytes());
+    const std::string output = dir.file("out.sea");
+    Program_run run = run_program(
+        "vinscar", {dir.file("empty.gco"), output, "confirm", "3", "progress_file", dir.file("v.log")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_FALSE(plat_path_exists(output.c_str()));
+    EXPECT_EQ(read_file(dir.file("ks_confirm3")), "14," + output + "\n");
+}
