@@ -186,6 +186,22 @@ TEST(ViewerPrograms, PelloryOptionsTableAndForcedUnits)
     const std::string text = read_file(dir.file("b.gco"));
     EXPECT_EQ(text.substr(0, text.find('\n')), "KSC GCO ,9,10,25.4");
 
+    // quiet: no run header, listing or write-leg section; the table and the end stay.
+    run = run_program("pellory", {db, dir.file("q.gco"), "quiet", "progress_file", dir.file("q.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    log = read_file(dir.file("q.log"));
+    EXPECT_EQ(log.find("Quorvanta Version"), std::string::npos) << log;
+    EXPECT_EQ(log.find("List of gco entities :-"), std::string::npos);
+    EXPECT_NE(log.find("| binary        | ON"), std::string::npos);
+    EXPECT_TRUE(ends_with(log, "RERERE->VWR returning completion code 0"));
+
+    // A progress file that cannot be opened stops the run before converting.
+    run = run_program("pellory", {db, dir.file("s.gco"), "confirm", "6", "progress_file", dir.file("no/such/p.log")},
+                      dir);
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_FALSE(plat_path_exists(dir.file("s.gco").c_str()));
+    EXPECT_EQ(read_file(dir.file("ks_confirm6")), "13," + dir.file("s.gco") + "\n");
+
     run = run_program("pellory", {db, dir.file("c.gco"), "vwr_prep", "0.5", "progress_file", dir.file("c.log")}, dir);
     log = read_file(dir.file("c.log"));
     EXPECT_NE(log.find("| vwr_prep tol  | 0.5                | Prepare rendering data           |"), std::string::npos)
@@ -309,9 +325,12 @@ TEST(ViewerPrograms, VinscarOnAnEmptyModelWritesNothingAndConfirmsFourteen)
     f.file_header(0);
     write_file(dir.file("empty.gco"), f.bytes());
     const std::string output = dir.file("out.sea");
+    Scoped_env sleep("KS_RERERE_SLEEP", "1");
     Program_run run = run_program(
         "vinscar", {dir.file("empty.gco"), output, "confirm", "3", "progress_file", dir.file("v.log")}, dir);
     EXPECT_EQ(run.exit_code, 1);
+    // The pause announces the input.
+    EXPECT_NE(run.out.find("\n" + dir.file("empty.gco") + "\n"), std::string::npos) << run.out;
     EXPECT_FALSE(plat_path_exists(output.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm3")), "14," + output + "\n");
 }
