@@ -30,21 +30,9 @@ int join_pcurves(Gco_pcurve *, Gco_pcurve *, Gco_pcurve **joined)
     return -1;
 }
 
-int trim_tcyl_u(Gco_tcylinder *, double, double)
-{
-    // PENDING: the generator's range set to [a, b].
-    return -1;
-}
-
 int trim_tcyl_v(Gco_tcylinder *, double, double)
 {
     // PENDING: the directrix line moved to the bounds a and b.
-    return -1;
-}
-
-int trim_srev_u(Gco_srevolution *, double, double)
-{
-    // PENDING: the generator's range set to [a, b].
     return -1;
 }
 
