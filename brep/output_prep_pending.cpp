@@ -18,27 +18,9 @@ int fix_face_periodic_seam(Gco_data *, int)
     return -1;
 }
 
-int split_merge_face_edges(GCO_block_struct *, int, int, double)
-{
-    // PENDING: the sliver removal by edge split and merge.
-    return -1;
-}
-
 int split_degenerate_face(GCO_block_struct *, int, double)
 {
     // PENDING: the split of a face on a partially degenerate psurface.
-    return -1;
-}
-
-int split_edge_at_point(GCO_block_struct *, int, const double *, double)
-{
-    // PENDING: the edge split at a foot point.
-    return -1;
-}
-
-int merge_adjacent_edges(Gco_data *, int, int, int, double)
-{
-    // PENDING: two edges of a corner sewn into one.
     return -1;
 }
 
