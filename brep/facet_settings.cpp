@@ -1,6 +1,7 @@
 // The run's facetting settings, read by the facet geometry of the kernel and
 // set by the facetting options of the programs that facet.
 #include "brep/brep.h"
+#include "brep/face_split.h"
 #include "brep/facet.h"
 #include "brep/output_prep.h"
 

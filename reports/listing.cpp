@@ -539,7 +539,7 @@ static void run_analysis(Gco_data *gco_data, int count)
     if (translator_options.analyse_tol < 0.0)
         translator_options.analyse_tol = 0.001 / (translator_options.units > 0.0 ? translator_options.units : 1.0);
     GCO_block_struct view{gco_data, count, count, 0};
-    analyse_solids(&view, translator_options.analyse_tol, -1);
+    analyse_solids(&view, translator_options.analyse_tol);
 }
 
 static void run_simplification(Gco_data *gco_data, int *num_ents)
