@@ -4,8 +4,6 @@
 // preparation reports the solids it cannot prepare and writes the rest.
 #include "brep/output_prep.h"
 
-int degenerate_split_active = 0;
-
 int validate_gco_solid(GCO_block_struct *, int)
 {
     // PENDING: seam cleaning and seam face splitting of every face.
@@ -15,52 +13,6 @@ int validate_gco_solid(GCO_block_struct *, int)
 int fix_face_periodic_seam(Gco_data *, int)
 {
     // PENDING: degenerate slots inserted along collapsed boundaries.
-    return -1;
-}
-
-int split_degenerate_face(GCO_block_struct *, int, double)
-{
-    // PENDING: the split of a face on a partially degenerate psurface.
-    return -1;
-}
-
-int split_face_at_degenerate_v_spans(GCO_block_struct *, int, double, int *, int *, int **)
-{
-    // PENDING: the collapsed v span search.
-    return -1;
-}
-
-int split_face_at_degenerate_u_spans(GCO_block_struct *, int, double, int *, int *, int **)
-{
-    // PENDING: the collapsed u span search.
-    return -1;
-}
-
-int estimate_iso_split_entities(Gco_data *, int, int, double)
-{
-    // PENDING: five records per crossing.
-    return -1;
-}
-
-int split_face_at_iso_line(Gco_data *, int, int, double, int *, int *nnew, int **ids)
-{
-    // PENDING: the face cut along an iso line.
-    if (nnew) *nnew = 0;
-    if (ids) *ids = nullptr;
-    return -1;
-}
-
-int split_face_edges_at_iso_line(Gco_data *, int, int *, int, double, double)
-{
-    // PENDING: the edges cut at the line.
-    return -1;
-}
-
-int build_iso_split_faces(Gco_data *, int, int *, int, double, double, int *nnew, int **ids)
-{
-    // PENDING: the faces of the pieces.
-    if (nnew) *nnew = 0;
-    if (ids) *ids = nullptr;
     return -1;
 }
 
