@@ -4,25 +4,6 @@
 // failure (or falls back, where it has a fallback).
 #include "brep/conversion_services.h"
 
-int create_open_solid_face(Gco_data *, int, int, const int *, const int *, double, double, double, double, int *)
-{
-    // PENDING: the face with its four straight (u,v) boundary lines.
-    return -1;
-}
-
-int create_open_solid_from_closed_surface(Gco_data *, int, int, int, const double *, int *, int *)
-{
-    // PENDING: the one-face open solid with seam edges.
-    return -1;
-}
-
-int fit_edge_curve_from_uv(Gco_pcurve *, Gco_data *, double, Gco_pcurve **curve)
-{
-    // PENDING: the sampled and fitted cubic edge curve.
-    if (curve) *curve = nullptr;
-    return -1;
-}
-
 int join_pcurves(Gco_pcurve *, Gco_pcurve *, Gco_pcurve **joined)
 {
     // PENDING: the concatenation of two pcurves with shifted knots.

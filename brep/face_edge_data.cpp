@@ -5,6 +5,7 @@
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
 #include "brep/brep.h"
+#include "brep/output_prep.h"
 #include "brep/conversion_services.h"
 #include "brep/edge_uv.h"
 #include "brep/pending_step24.h"
@@ -40,8 +41,9 @@ void store(Gco_face *f, int slot, Gco_pcurve *c)
 
 // STANDARD and SAMPLING build the edge data of a face as read; OUTPUT
 // rebuilds it for writing with the caller's fitting tolerance and prints
-// its lines only when asked to.
-enum class Method { STANDARD, SAMPLING, OUTPUT };
+// its lines only when asked to; SIMPLE fills only the empty slots of a face
+// for facetting, by sampling.
+enum class Method { STANDARD, SAMPLING, OUTPUT, SIMPLE };
 
 // Fitting tolerance of the pole fallback when the caller gives none.
 constexpr double DEFAULT_POLE_FIT_TOLERANCE = 5e-5;
@@ -60,9 +62,8 @@ int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, double
     const int sid = f->surfid, cid = e->curvid, dir = f->direction[slot];
     double ends[6];
     Gco_pcurve *c = nullptr;
-    if (method == Method::SAMPLING) return edge_uv_curve_by_sampling(gco_data, sid, cid, dir, ends, &c) == 0
-                                               ? (store(f, slot, c), 0)
-                                               : -1;
+    if (method == Method::SAMPLING || method == Method::SIMPLE)
+        return edge_uv_curve_by_sampling(gco_data, sid, cid, dir, ends, &c) == 0 ? (store(f, slot, c), 0) : -1;
     if (edge_by_type(gco_data, sid, cid, dir, tol, method, ends, &c) == 0 ||
         make_edge_uv_curve_at_poles(gco_data, sid, cid, dir, pole_tol, tol, ends, &c) == 0) {
         store(f, slot, c);
@@ -89,10 +90,11 @@ int run_driver(Gco_data *gco_data, int face_id, Method method, double tol = DEFA
     if (!f || !f->nedges || !f->edgeptr || !f->direction || !f->edgecurve) return -1;
     Gco_data &record = gco_data[face_id];
     auto report = [&](const char *format) {
-        if (method == Method::SAMPLING) print_progress_error(format, face_id);
+        if (method == Method::SAMPLING || method == Method::SIMPLE) print_progress_error(format, face_id);
         else if (method == Method::STANDARD || flag == 1) progress_line(format, face_id);
     };
-    if (method == Method::SAMPLING && record.he_id == FACE_EDGE_DATA_FAILED) record.he_id = FACE_EDGE_DATA_RETRIED;
+    if ((method == Method::SAMPLING || method == Method::SIMPLE) && record.he_id == FACE_EDGE_DATA_FAILED)
+        record.he_id = FACE_EDGE_DATA_RETRIED;
     const double units = translator_options.units;
     const double pole_tol = units > 0.0 && units < 1000.0 ? 0.01 / units : 0.01;
     if (method == Method::STANDARD && edge_uv::record_type(gco_data, f->surfid) == GCO_PSURFACE) {
@@ -103,11 +105,13 @@ int run_driver(Gco_data *gco_data, int face_id, Method method, double tol = DEFA
 
     int result = 0;
     for (int s = 0, n = total_slots(f); s < n; ++s) {
+        if (method == Method::SIMPLE && f->edgecurve[s]) continue;
         if (f->edgeptr[s] > 0) {
             if (edge_slot(gco_data, f, s, pole_tol, tol, method) == 0) continue;
             result = -1;
             if (!f->edgecurve[s]) {
-                report("Error in generation of face %d edge data\n");
+                report(method == Method::SIMPLE ? "Error in generation of face %d simple edge data\n"
+                                                : "Error in generation of face %d edge data\n");
                 record.he_id = FACE_EDGE_DATA_FAILED;
             }
         } else if (f->edgeptr[s] < 0) {
@@ -126,7 +130,7 @@ int run_driver(Gco_data *gco_data, int face_id, Method method, double tol = DEFA
     for (int loop = 0; loop < f->ndom; ++loop) {
         for (int p = 0; p < f->nedges[loop]; ++p) {
             const int s = loop_first_slot(f, loop) + p;
-            if (f->edgeptr[s] != 0) continue;
+            if (f->edgeptr[s] != 0 || (method == Method::SIMPLE && f->edgecurve[s])) continue;
             const int before = f->nedges[loop];
             if (make_degenerate_edge_uv_line(gco_data, face_id, loop, p, s) != 0) {
                 report("Error in generation of face %d degenerate edge data\n");
@@ -202,6 +206,11 @@ int make_edge_uv_curve_by_type_fixed_tol(Gco_data *gco_data, int surface_id, int
 }
 
 int generate_face_edge_data(Gco_data *gco_data, int face_id) { return run_driver(gco_data, face_id, Method::STANDARD); }
+
+int generate_face_simple_edge_data(Gco_data *gco_data, int face)
+{
+    return run_driver(gco_data, face, Method::SIMPLE);
+}
 
 int generate_face_edge_data_by_sampling(Gco_data *gco_data, int face_id)
 {
