@@ -558,3 +558,100 @@ TEST_F(OutputPrep, FeatureReportSortsByTheNumberInEachName)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- sliver faces --------------------------------------------------------------------------------------------
+
+// A thin triangle in z = 0 (corner at the origin, long sides of length 5
+// at the given angle) and a plane face on each long side, so that the long
+// edges have a neighbour.
+struct Sliver {
+    int solid, face, long1, long2, third;
+};
+Sliver build_sliver(Test_block &b, double angle)
+{
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, x, y);
+    const double A[3] = {0, 0, 0}, B[3] = {5, 0, 0}, C[3] = {5 * std::cos(angle), 5 * std::sin(angle), 0};
+    const int va = add_vertex(b, A), vb = add_vertex(b, B), vc = add_vertex(b, C);
+    const int ab = add_edge(b, add_string_curve(b, {A[0], A[1], A[2], B[0], B[1], B[2]}), va, vb);
+    const int bc = add_edge(b, add_string_curve(b, {B[0], B[1], B[2], C[0], C[1], C[2]}), vb, vc);
+    const int ca = add_edge(b, add_string_curve(b, {C[0], C[1], C[2], A[0], A[1], A[2]}), vc, va);
+    const int face = add_face(b, plane, {{{ab, 1}, {bc, 1}, {ca, 1}}});
+    // Neighbours below AB and beyond CA.
+    const double D[3] = {2.5, -1, 0}, E[3] = {-1, 2, 0};
+    const int vd = add_vertex(b, D), ve = add_vertex(b, E);
+    const int bd = add_edge(b, add_string_curve(b, {B[0], B[1], B[2], D[0], D[1], D[2]}), vb, vd);
+    const int da = add_edge(b, add_string_curve(b, {D[0], D[1], D[2], A[0], A[1], A[2]}), vd, va);
+    const int below = add_face(b, plane, {{{ab, -1}, {da, -1}, {bd, -1}}});
+    const int ae = add_edge(b, add_string_curve(b, {A[0], A[1], A[2], E[0], E[1], E[2]}), va, ve);
+    const int ec = add_edge(b, add_string_curve(b, {E[0], E[1], E[2], C[0], C[1], C[2]}), ve, vc);
+    const int beyond = add_face(b, plane, {{{ca, -1}, {ec, -1}, {ae, -1}}});
+    const int solid = add_solid(b, {face, below, beyond});
+    return {solid, face, ab, ca, bc};
+}
+
+TEST_F(OutputPrep, ThinTriangleSliverIsRemovedAndItsLongEdgesSewn)
+{
+    gco_progress_globals.debug = 1;
+    Test_block b;
+    const double tol = 0.01;
+    const Sliver s = build_sliver(b, 0.001);
+    EXPECT_EQ(split_merge_face_edges(&b.block, s.solid, s.face, tol), 0) << progress_text();
+    EXPECT_TRUE(has_line("attempt to merge the 3 edges in face " + std::to_string(s.face))) << progress_text();
+    auto live = [&](int id) { return b.data()[id].he_id >= 0 && b.data()[id].header->entity_type == GCO_EDGE; };
+    EXPECT_FALSE(live(s.third));
+    EXPECT_NE(live(s.long1), live(s.long2));
+    const Gco_brep *brep = entity<Gco_brep>(b, s.solid);
+    EXPECT_EQ(brep->nfaces[0], 2);
+    // The surviving long edge joins the two neighbours.
+    const Gco_edge *sewn = entity<Gco_edge>(b, live(s.long1) ? s.long1 : s.long2);
+    EXPECT_EQ(sewn->nface, 2);
+    EXPECT_NE(sewn->faceid[0], s.face);
+    EXPECT_NE(sewn->faceid[1], s.face);
+}
+
+TEST_F(OutputPrep, SliverRepairRefusals)
+{
+    Test_block b;
+    // A face of two loops: -1 at once.
+    const int surface = add_flat_psurface(b);
+    const int face = add_face(b, surface, {{{0, 1}}, {{0, 1}}});
+    const int solid = add_solid(b, {face});
+    EXPECT_EQ(split_merge_face_edges(&b.block, solid, face, 0.01), -1);
+    // A wide triangle: every corner is under 3 radians but the far ends lie apart.
+    Test_block w;
+    const Sliver s = build_sliver(w, 0.5);
+    EXPECT_EQ(split_merge_face_edges(&w.block, s.solid, s.face, 0.01), -1);
+    EXPECT_EQ(entity<Gco_face>(w, s.face)->nedges[0], 3);
+    // A foot point within n of a vertex is refused.
+    const double near_end[3] = {0.001, 0.0, 0.0};
+    EXPECT_EQ(split_edge_at_point(&w.block, s.long1, near_end, 0.01), -1);
+    // Edges that do not meet at a corner of the face are not merged.
+    EXPECT_EQ(merge_adjacent_edges(w.data(), s.long1, s.long1, s.face, 0.01), -1);
+}
+
+TEST_F(OutputPrep, EdgeSplitAtAPointAddsCurveEdgeAndVertex)
+{
+    Test_block b;
+    const Sliver s = build_sliver(b, 0.5);
+    Gco_face *f = entity<Gco_face>(b, s.face);
+    set_line(f, 0, 0, 0, 5, 0);
+    const int before = b.block.num_ents;
+    const double mid[3] = {2.0, 0.001, 0.0};
+    ASSERT_EQ(split_edge_at_point(&b.block, s.long1, mid, 0.01), 0);
+    ASSERT_EQ(b.block.num_ents, before + 3);
+    f = entity<Gco_face>(b, s.face);
+    ASSERT_EQ(f->nedges[0], 4);
+    EXPECT_EQ(f->edgeptr[0], s.long1);
+    EXPECT_EQ(f->edgeptr[1], before + 1);
+    const Gco_vertex *v = entity<Gco_vertex>(b, before + 2);
+    EXPECT_NEAR(v->org[0], 2.0, 1e-9);
+    EXPECT_NEAR(v->org[1], 0.0, 1e-9);
+    double ends[6];
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], ends), 0);
+    EXPECT_NEAR(ends[3], 2.0, 1e-6);
+}
+
+}  // namespace
