@@ -8,7 +8,7 @@
 #include "brep/output_prep.h"
 #include "brep/conversion_services.h"
 #include "brep/edge_uv.h"
-#include "brep/pending_step24.h"
+#include "brep/seam_split.h"
 
 #include "gco/freeform.h"
 #include "geometry/surface_query.h"

@@ -10,7 +10,7 @@
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
-#include "brep/pending_step27.h"
+#include "geometry/convert.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "gco/gco.h"
@@ -29,8 +29,6 @@
 using namespace face_edge;
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // ---- fitted edge curve -------------------------------------------------------------------------------
 
@@ -129,30 +127,16 @@ int fit_span_bezier(const double *pts, int n, std::vector<double> &params, doubl
 
 // ---- surfaces of revolution for facetting ---------------------------------------------------------------
 
-// The analytic surface as a surface of revolution over its whole domain.
+// The analytic surface as a surface of revolution over its whole domain
+// (the builders' null box).
 int whole_surface_srevolution(Gco_data *gco_data, int surface, Gco_srevolution **srev)
 {
     void *e = gco_data[surface].entity;
-    double box[4];
-    get_surface_uv_range(gco_data, surface, box);
     switch (edge_uv::record_type(gco_data, surface)) {
-    case GCO_CYLINDER: {
-        const Gco_cylinder *c = static_cast<const Gco_cylinder *>(e);
-        const double whole[4] = {0.0, 0.0, 5.0 * c->radius, 2.0 * PI};
-        return cylinder_to_srevolution(c, whole, srev);
-    }
-    case GCO_CONE: {
-        const double whole[4] = {0.0, 0.0, 5.0, 2.0 * PI};
-        return cone_to_srevolution(static_cast<const Gco_cone *>(e), whole, srev);
-    }
-    case GCO_SPHERE: {
-        Gco_sphere s = *static_cast<Gco_sphere *>(e);
-        return sphere_to_srevolution(&s, box, srev);
-    }
-    case GCO_TORUS: {
-        Gco_torus t = *static_cast<Gco_torus *>(e);
-        return torus_to_srevolution(&t, box, srev);
-    }
+    case GCO_CYLINDER: return cylinder_to_srevolution(static_cast<Gco_cylinder *>(e), nullptr, srev);
+    case GCO_CONE: return cone_to_srevolution(static_cast<Gco_cone *>(e), nullptr, srev);
+    case GCO_SPHERE: return sphere_to_srevolution(static_cast<Gco_sphere *>(e), nullptr, srev);
+    case GCO_TORUS: return torus_to_srevolution(static_cast<Gco_torus *>(e), nullptr, srev);
     default: return -1;
     }
 }

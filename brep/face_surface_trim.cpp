@@ -10,7 +10,6 @@
 #include "brep/conversion_services.h"
 #include "brep/face_edge_internal.h"
 #include "brep/face_geometry.h"
-#include "brep/pending_step27.h"
 #include "gco/freeform.h"
 #include "geometry/surface_query.h"
 

@@ -220,7 +220,11 @@ int analytic_to_psurface(Gco_data *gco_data, int surface, const double *box, Gco
     switch (edge_uv::record_type(gco_data, surface)) {
     case GCO_PLANE: return plane_patch_to_psurface(static_cast<Gco_plane *>(e), box, psurface);
     case GCO_CYLINDER: r = cylinder_to_srevolution(static_cast<Gco_cylinder *>(e), box, &srev); break;
-    case GCO_CONE: r = cone_to_srevolution(static_cast<Gco_cone *>(e), box, &srev); break;
+    case GCO_CONE: {
+        Gco_cone cone = *static_cast<Gco_cone *>(e);
+        r = cone_to_srevolution(&cone, box, &srev);
+        break;
+    }
     case GCO_SPHERE: {
         // The builder tidies the frame it is given; the face's surface stays as it is.
         Gco_sphere sphere = *static_cast<Gco_sphere *>(e);

@@ -12,7 +12,7 @@
 #include "brep/brep.h"
 #include "brep/face_edge_internal.h"
 #include "brep/face_split.h"
-#include "brep/pending_step24.h"
+#include "brep/seam_split.h"
 #include "brep/conversion_services.h"
 #include "gco/attributes.h"
 #include "gco/block_ops.h"

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace output_prep_test {
 
 class OutputPrep : public Progress_fixture {
 protected:
@@ -559,7 +559,7 @@ TEST_F(OutputPrep, FeatureReportSortsByTheNumberInEachName)
 
 }  // namespace
 
-namespace {
+namespace output_prep_test {
 
 // ---- sliver faces --------------------------------------------------------------------------------------------
 
