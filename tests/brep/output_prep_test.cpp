@@ -765,3 +765,39 @@ TEST_F(OutputPrep, FeatureNamesWithAStrayParenthesisStayInFront)
 }
 
 }  // namespace output_prep_test
+
+namespace output_prep_test {
+
+// ---- face edge data for output ----------------------------------------------------------------------------
+
+TEST_F(OutputPrep, OutputRebuildKeepsEarlierCurvesAndPrintsOnlyWhenAsked)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    Gco_face *f = entity<Gco_face>(b, face);
+    // Slot 1's edge now runs on a point entity, which no builder takes.
+    const double at[3] = {1, 0, 0};
+    const int point = b.add(GCO_POINT, create_point(101, at));
+    entity<Gco_edge>(b, f->edgeptr[1])->curvid = point;
+    const std::string line = "Error in generation of face " + std::to_string(face) + " edge data";
+
+    Gco_pcurve *kept = f->edgecurve[1];
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 1), -1);
+    EXPECT_EQ(f->edgecurve[1], kept);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_FALSE(has_line(line));
+
+    free_pcurve(&f->edgecurve[1]);
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 0), -1);
+    EXPECT_EQ(b.data()[face].he_id, -9999);
+    EXPECT_FALSE(has_line(line));
+    b.data()[face].he_id = face;
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 1), -1);
+    EXPECT_TRUE(has_line(line));
+    // Not a face.
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), point, 0.001, 1), -1);
+}
+
+}  // namespace output_prep_test
