@@ -351,6 +351,8 @@ int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block)
         Gco_data *record = &block->gco_data[i];
         if (get_entity_ids(r, record) != 0 || get_entity_header_record(r, record) != 0 ||
             get_relations_record(r, record) != 0 || get_attributes_record(r, record) != 0) {
+            // A damaged frame is named, so that the read never ends in silence.
+            print_progress_error("Error in reading gco file entity %d header, relations or attributes\n", i);
             result = -1;
             break;
         }
