@@ -61,6 +61,18 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
              f.c('k').i(1).s("MASK").c('t').i(3).ints({8, 1, 2, 3}).end_line().point_body(0, 0, 0);
          },
          "Error in reading gco file entity 0 header, relations or attributes"},
+        {"brep face outside the model",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_BSOLID).no_lists();
+             f.ints({GCO_BREP_RECORD_VERSION, 0, 1, 1, 77}).end_line();
+         },
+         "Error for gco id 0 - brep entity refers to gco id 77 outside the model"},
+        {"face edge outside the model",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_FACE).no_lists();
+             f.ints({1, 0, 0, 1, 1, INT_MIN, 1, 0, 1}).end_line();
+         },
+         "Error for gco id 0 - face entity refers to gco id"},
         {"string longer than the file",
          [](Gco_file_image &f) {
              f.file_header(1).frame(0, 0, 0, GCO_ESPACE).no_lists();
