@@ -155,6 +155,8 @@ struct Cat_model_state {
     double curve_tolerance;
     double point_tolerance;
     double model_dimension;
+    int plane_pointer;          // the header's plane pointer as read
+    bool plane_pointer_ok;      // it named a word of the Index block
 };
 extern Cat_model_state cat_model_state;
 

@@ -96,6 +96,7 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
     const std::vector<std::string> usual = message_lines(reference.progress);
     const std::string tables = entity_tables(reference.progress);
     ASSERT_FALSE(tables.empty()) << reference.progress;
+    ASSERT_FALSE(contains(reference.progress, "is damaged")) << reference.progress;
 
     struct Case {
         std::string name;
@@ -128,6 +129,17 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
                                      std::to_string(v),
                                  cat_model_file_bytes({s.image})});
             }
+        }
+    }
+    // The Model header's data end, index end and plane pointer.
+    for (int offset : {40, 44, 612}) {
+        for (uint32_t v : values) {
+            Small_model s = small_model();
+            if (offset == 40) s.image.data_end = static_cast<int32_t>(v);
+            else if (offset == 44) s.image.index_end = static_cast<int32_t>(v);
+            else cat_set_model_word(s.image, offset, v);
+            cases.push_back({"header word " + std::to_string(offset) + " = " + std::to_string(v),
+                             cat_model_file_bytes({s.image})});
         }
     }
     const int documented[] = {0, 11, 20, 67};
@@ -174,5 +186,40 @@ TEST(MorveltDamagedInput, DamagedCircleIsReportedAndTheRestConverted)
         EXPECT_TRUE(contains(r.progress, "Lines         2")) << c.name;
         EXPECT_FALSE(contains(r.progress, "Arcs")) << c.name;
         EXPECT_EQ(contains(r.progress, "read errors in translation"), c.lost) << c.name;
+    }
+}
+
+TEST(MorveltDamagedInput, CutOrDamagedHeaderIsNamedAndTheModelRead)
+{
+    Scratch_dir dir("morvelt_damaged_header");
+    const Small_model base = small_model();
+    const Cat_bytes good = cat_model_file_bytes({base.image});
+    struct Case {
+        const char *name;
+        Cat_bytes bytes;
+        const char *named;
+    };
+    Small_model wide = small_model();
+    wide.image.data_end = 0x7FFFFFFF;
+    Small_model none = small_model();
+    none.image.index_end = 0;
+    Small_model plane = small_model();
+    cat_set_model_word(plane.image, 612, 0x00FFFFFF);
+    const Case cases[] = {
+        {"end record cut", Cat_bytes(good.begin(), good.end() - 80), "closing records missing"},
+        {"closing records cut", Cat_bytes(good.begin(), good.end() - 160), "closing records missing"},
+        {"data end", cat_model_file_bytes({wide.image}), "data end 2147483647"},
+        {"index end", cat_model_file_bytes({none.image}), "index end 0"},
+        {"plane pointer", cat_model_file_bytes({plane.image}), "plane pointer 16777215"},
+    };
+    for (const Case &c : cases) {
+        const Run_result r = run_morvelt(dir, c.bytes);
+        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.progress;
+        EXPECT_EQ(count_of(r.progress, "Warning: model 1 is damaged ("), 1) << c.name << "\n" << r.progress;
+        EXPECT_TRUE(contains(r.progress, c.named)) << c.name;
+        // Every element is still there, so no element was lost.
+        EXPECT_TRUE(contains(r.progress, "Points        3")) << c.name << "\n" << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Arcs          1")) << c.name;
+        EXPECT_FALSE(contains(r.progress, "read errors in translation")) << c.name;
     }
 }
