@@ -3,7 +3,7 @@
 // final names now.
 #include "brep/face_split.h"
 
-int degenerate_split_active = 0;
+// degenerate_split_active is defined with the partial-degeneracy split that sets it.
 
 // PENDING: crossing filter of the iso-line split.
 int filter_iso_split_params(GCO_block_struct *, int, int, int, double, double, int *, double *) { return -1; }
