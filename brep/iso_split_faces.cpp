@@ -130,7 +130,7 @@ int trace_split_domain(int ncurves, const int *sides, const int *end_codes, cons
         int next;
         if (e == 1) {
             next = find_next_iso_boundary_curve(ncurves, sides, end_codes, line_params, direction,
-                                                line_params[2 * c + 1], sides[c]);
+                                                line_params[2 * c + 1], sides[start]);
             if (next < 0) {
                 print_progress_error("Error in split face assembly - unlinked gap in boundary\n");
                 return -1;
