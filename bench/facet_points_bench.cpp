@@ -61,18 +61,17 @@ void BM_edge_surface_points(benchmark::State &state)
     Gco_data records[2] = {{0, 0, &hp, nullptr, nullptr, &plane}, {1, 1, &hf, nullptr, nullptr, &face}};
 
     const int n = COUNT + 1;
-    std::vector<double> store_points(3 * n), params(n), uvs(4 * n), work(n), surface(3 * n);
+    std::vector<Facet_point> store_points(n);
+    std::vector<double> params(n), uvs(4 * n), work(n), surface(3 * n);
     std::vector<int> ids(n);
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / COUNT;
-        store_points[3 * i] = 4 * t;
-        store_points[3 * i + 1] = t;
-        store_points[3 * i + 2] = 1e-5 * std::sin(40 * t);
+        store_points[i] = {{4 * t, t, 1e-5 * std::sin(40 * t)}};
         params[i] = t;
         ids[i] = i;
     }
-    Facet_point_store store{n, 0, store_points.data(), nullptr, n, 0, 100};
-    Facet_edge_record edge{};
+    Facet_point_set store{n, 0, store_points.data(), nullptr, n, 0, 100};
+    Ogl_edge_record edge{};
     edge.curve = -1;
     edge.npoints = n;
     edge.params = params.data();

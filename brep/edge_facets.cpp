@@ -24,10 +24,10 @@
 namespace {
 
 // Point number id of the store, or null when it is not one of its points.
-double *store_point(const Facet_point_store *store, int id)
+double *store_point(const Facet_point_set *store, int id)
 {
     if (!store || !store->points || id < 0 || id >= store->npoints) return nullptr;
-    return store->points + 3 * static_cast<size_t>(id);
+    return store->points[id].xyz;
 }
 
 // The face of record id and its number of slots, or null.
@@ -63,7 +63,7 @@ int uniform_conic(Gco_conic *conic, int count, double *points, double *params, E
 
 // Pcurve segment points, with the distribution refined on the edge's face
 // when an edge is given.
-int pcurve_points_by_distribution(Gco_pcurve *pc, Gco_data *gco_data, Facet_edge_record *edge, double tol,
+int pcurve_points_by_distribution(Gco_pcurve *pc, Gco_data *gco_data, Ogl_edge_record *edge, double tol,
                                   int count, double *points, double *params)
 {
     if (!pc || count < 1) return -1;
@@ -128,7 +128,7 @@ int pcurve_seg_points(Gco_pcurve *pcurve, int count, double *points, double *par
     return pcurve_points_by_distribution(pcurve, nullptr, nullptr, 0.0, count, points, params);
 }
 
-int edge_curve_seg_points(Gco_data *gco_data, Facet_edge_record *edge, double tol, int count, double *points,
+int edge_curve_seg_points(Gco_data *gco_data, Ogl_edge_record *edge, double tol, int count, double *points,
                           double *params)
 {
     const int id = edge->curve;
@@ -167,12 +167,12 @@ void fit_segment_distribution_to_count(int nspans, int target, double *counts, c
 
 // ---- facet points of an edge -----------------------------------------------------------------------
 
-int grow_facet_points(Facet_point_store *store, int n)
+int grow_facet_points(Facet_point_set *store, int n)
 {
     if (n <= 0 || store->npoints + n <= store->points_allocated) return 0;
     int capacity = std::max(store->points_allocated, store->npoints) + std::max(store->growth, 0);
     if (n >= store->growth) capacity += n;
-    double *points = static_cast<double *>(gco_realloc(store->points, sizeof(double) * 3 * static_cast<size_t>(capacity)));
+    Facet_point *points = static_cast<Facet_point *>(gco_realloc(store->points, sizeof(Facet_point) * static_cast<size_t>(capacity)));
     if (!points) {
         print_progress_error("Memory allocation error - cannot allocate additional memory");
         print_progress_error(" for points creation\n");
@@ -184,7 +184,7 @@ int grow_facet_points(Facet_point_store *store, int n)
 }
 
 int compute_edge_curve_facet_points(Gco_data *gco_data, int count, double *points, double *params,
-                                    Facet_edge_record *edge, Facet_point_store *store)
+                                    Ogl_edge_record *edge, Facet_point_set *store)
 {
     const int id = edge->curve;
     if (id < 0 || !gco_data[id].header || !gco_data[id].entity || count < 1) return -1;
@@ -217,7 +217,7 @@ int compute_edge_curve_facet_points(Gco_data *gco_data, int count, double *point
     int pending = 0;
     for (int i = 1; i < count; ++i) {
         const int k = store->npoints++;
-        double *q = store->points + 3 * static_cast<size_t>(k);
+        double *q = store->points[k].xyz;
         for (int c = 0; c < 3; ++c) q[c] = points[3 * i + c];
         edge->point_ids[i] = k;
         edge->params[i] = params[i];
@@ -240,11 +240,11 @@ int compute_edge_curve_facet_points(Gco_data *gco_data, int count, double *point
     return 0;
 }
 
-int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, Facet_edge_record *edges, int index)
+int link_edge_facet_vertices(Gco_data *gco_data, Ogl_vertex_record *vertices, Ogl_edge_record *edges, int index)
 {
-    Facet_edge_record &E = edges[index];
+    Ogl_edge_record &E = edges[index];
     if (E.vertex[0] < 0 || E.vertex[1] < 0 || E.npoints < 1 || !E.point_ids) return -1;
-    const Facet_vertex_record &V1 = vertices[E.vertex[0]], &V2 = vertices[E.vertex[1]];
+    const Ogl_vertex_record &V1 = vertices[E.vertex[0]], &V2 = vertices[E.vertex[1]];
     auto dist2 = [&E](const double *p) {
         double s = 0.0;
         for (int c = 0; c < 3; ++c) s += (E.start[c] - p[c]) * (E.start[c] - p[c]);
@@ -272,7 +272,7 @@ int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, 
             for (int k = 0; k < V1.nedges && order == 0 && length > 0; ++k) {
                 const int r = V1.edges[k];
                 if (r == index || r < 0) continue;
-                const Facet_edge_record &other = edges[r];
+                const Ogl_edge_record &other = edges[r];
                 for (int f = 0; f < 2 && order == 0; ++f) {
                     if (other.face[f] != E.face[0]) continue;
                     if (other.face_pos[f] == before) order = 1;
@@ -282,7 +282,7 @@ int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, 
         }
         v1_starts = order == 1;
     }
-    const Facet_vertex_record &S = v1_starts ? V1 : V2, &T = v1_starts ? V2 : V1;
+    const Ogl_vertex_record &S = v1_starts ? V1 : V2, &T = v1_starts ? V2 : V1;
     E.point_ids[0] = S.point_id;
     E.point_ids[E.npoints - 1] = T.point_id;
     if (facet_debug_switch == 1) print_progress_info("curve %d - vertices %d %d\n", E.curve, V1.point_id, V2.point_id);
@@ -307,7 +307,7 @@ int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, 
 
 // ---- (u,v) and surface points of an edge ----------------------------------------------------------------
 
-int adjust_edge_uv_params(const Facet_point_store *store, const Facet_edge_record *edge,
+int adjust_edge_uv_params(const Facet_point_set *store, const Ogl_edge_record *edge,
                           const double *surface_points, double *params)
 {
     const int n = edge->npoints;
@@ -346,8 +346,8 @@ int adjust_edge_uv_params(const Facet_point_store *store, const Facet_edge_recor
     return changed;
 }
 
-int compute_edge_surface_points(Gco_data *gco_data, Facet_edge_record *edge, double *params, double *surface_points,
-                                Facet_point_store *store)
+int compute_edge_surface_points(Gco_data *gco_data, Ogl_edge_record *edge, double *params, double *surface_points,
+                                Facet_point_set *store)
 {
     const int n = edge->npoints;
     if (n < 1 || !edge->params || !edge->uv || !edge->point_ids) return -1;

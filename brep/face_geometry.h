@@ -15,10 +15,10 @@ struct Gco_psurface;
 struct Gco_plane;
 struct Gco_conic;
 struct Gco_string;
-struct Facet_surface_block;
-struct Facet_edge_record;
-struct Facet_vertex_record;
-struct Facet_point_store;
+struct Ogl_surface_block;
+struct Ogl_edge_record;
+struct Ogl_vertex_record;
+struct Facet_point_set;
 
 // ---- parametric trims -----------------------------------------------------------------------------
 // By entity type: psurfaces trimmed, tcylinder, srevolution (and in u
@@ -87,7 +87,7 @@ int extend_psurface_by_period(Gco_psurface *psurface, int direction, int sense);
 // Widens the face's base surface to the face's (u,v) extents. 0, or -1.
 int fit_surface_range_to_face(Gco_data *gco_data, int face);
 // The grid of a face block on a surface of revolution. 0, or -1 with a message.
-int get_srev_facet_grid(Gco_data *gco_data, int index, Facet_surface_block *blocks, double tol);
+int get_srev_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
 // The angular grid of a surface of revolution: the step that keeps the chord
 // of a circle of squared radius r2 within tol (at most about 30 degrees) and
 // the number of v values over the angles.
@@ -100,7 +100,7 @@ int get_curve_segment_distribution(void *curve, int type, double **counts, doubl
 void interpolate_segment_distribution(const double *params_a, double *counts_a, int na, const double *params_b,
                                       const double *counts_b, int nb, int sense);
 // Segments of the edge's pcurve refined against its face. 0 on failure.
-int eval_edge_pcurve_nsegs(Gco_data *gco_data, Facet_edge_record *edge, double tol);
+int eval_edge_pcurve_nsegs(Gco_data *gco_data, Ogl_edge_record *edge, double tol);
 
 // ---- edge facet points ----------------------------------------------------------------------------------
 // count + 1 points at normalised parameters i / count. 0, or -1.
@@ -112,41 +112,41 @@ int uniform_params_parabola(Gco_conic *conic, int count, double *points, double 
 // the corners are facet points whenever count covers the legs.
 int uniform_params_string(Gco_string *string, int count, double *points, double *params);
 int pcurve_seg_points(Gco_pcurve *pcurve, int count, double *points, double *params);
-int edge_curve_seg_points(Gco_data *gco_data, Facet_edge_record *edge, double tol, int count, double *points,
+int edge_curve_seg_points(Gco_data *gco_data, Ogl_edge_record *edge, double tol, int count, double *points,
                           double *params);
 void fit_segment_distribution_to_count(int nspans, int target, double *counts, const double *params, int mode,
                                        const int *flags, int kind);
 int compute_edge_curve_facet_points(Gco_data *gco_data, int count, double *points, double *params,
-                                    Facet_edge_record *edge, Facet_point_store *store);
-int link_edge_facet_vertices(Gco_data *gco_data, Facet_vertex_record *vertices, Facet_edge_record *edges,
+                                    Ogl_edge_record *edge, Facet_point_set *store);
+int link_edge_facet_vertices(Gco_data *gco_data, Ogl_vertex_record *vertices, Ogl_edge_record *edges,
                              int index);
 // params and surface_points are work arrays for the edge's point count.
-int compute_edge_surface_points(Gco_data *gco_data, Facet_edge_record *edge, double *params,
-                                double *surface_points, Facet_point_store *store);
-int adjust_edge_uv_params(const Facet_point_store *store, const Facet_edge_record *edge,
+int compute_edge_surface_points(Gco_data *gco_data, Ogl_edge_record *edge, double *params,
+                                double *surface_points, Facet_point_set *store);
+int adjust_edge_uv_params(const Facet_point_set *store, const Ogl_edge_record *edge,
                           const double *surface_points, double *params);
-int grow_facet_points(Facet_point_store *store, int n);
+int grow_facet_points(Facet_point_set *store, int n);
 
 // ---- vertex plane fixes and edge refinement ---------------------------------------------------------
-int fix_vertices_to_planes(Gco_data *gco_data, Facet_edge_record *edges, int nvertices,
-                           Facet_vertex_record *vertices);
+int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvertices,
+                           Ogl_vertex_record *vertices);
 // normals: 3 doubles per plane; merged planes are removed from both arrays.
 void fix_vertex_to_planes(double *point, int nplanes, double *distances, double *normals);
 int solve_plane_offsets(const double *n0, const double *n1, const double *n2, double d0, double d1, double d2,
                         double *x);
-int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int index, Facet_edge_record *edges,
-                           Facet_point_store *store);
-int refine_edge_facet_points(Gco_data *gco_data, int m, Facet_edge_record *edges, int index,
-                             Facet_point_store *store);
+int check_srev_edge_chords(Gco_data *gco_data, Ogl_surface_block *blocks, int index, Ogl_edge_record *edges,
+                           Facet_point_set *store);
+int refine_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index,
+                             Facet_point_set *store);
 // Per loop edge (in loop order, block->loop_edges per loop): its record,
 // the offset of this face's half in its uv points, the step (+1 / -1) and
 // the start index. Outputs: the polygon's (u, v), flags, point numbers, the
 // start mark of each edge, the number of polygon points and the area sum.
-void build_face_uv_boundary(const Facet_surface_block *block, const Facet_edge_record *edges,
+void build_face_uv_boundary(const Ogl_surface_block *block, const Ogl_edge_record *edges,
                             const int *edge_records, const int *uv_offsets, const int *steps, const int *starts,
                             double *uv, int *flags, int *point_ids, int *edge_marks, int *npoints, double *area);
 // Inserts points at count ascending curve parameters into edge record
 // index, which bounds the face of block face_block. 0, or -1 with a message.
-int add_overlap_correction_points(Gco_data *gco_data, Facet_surface_block *blocks, int face_block,
-                                  Facet_edge_record *edges, int index, int count, const double *params,
-                                  Facet_point_store *store);
+int add_overlap_correction_points(Gco_data *gco_data, Ogl_surface_block *blocks, int face_block,
+                                  Ogl_edge_record *edges, int index, int count, const double *params,
+                                  Facet_point_set *store);

@@ -1,16 +1,28 @@
-// Facetting of B-rep solids: the records that describe one solid while it is
+// Facetting of B-rep faces: the records that describe a solid while it is
 // tessellated (its faces as surface blocks with their parameter grids, its
-// edge curves with their facet points and (u,v) positions on both faces, its
-// vertices, and the store of facet points and facets), the run's facetting
-// settings, and the facetting services that the geometry conversion calls.
-// The geometry side of the facets (surface grids, edge points, vertex fixes)
-// is in geometry/patches.h.
+// edge curves with their facet points and (u,v) positions on both faces,
+// its vertices, the work set of facet points and facets, and the facetted
+// surface handed to the caller), the OGL facet attributes that carry the
+// prepared topology between the initialisation and the facet generation,
+// the segment counts and facet grids of curves and surfaces, the (u,v)
+// triangulation, and the work data and steps of the facet generation of
+// one surface block: its boundary polygon, the grid evaluation, the
+// boundary/grid crossings, the grid node states and the final triangles.
+// The geometry side of the facets (edge points, vertex fixes) is in
+// brep/face_geometry.h.
+//
+// Conventions: routines return 0 for success and -1 for failure unless
+// stated; every array named in a record is owned by it and released by its
+// free routine; a free routine called twice is harmless.
 #pragma once
 
 struct Gco_data;
 struct Gco_pcurve;
+struct Gco_psurface;
 struct Gco_string;
-struct Facet_polygon;
+struct Gco_generator;
+struct Gco_rsurface;
+struct Gco_srevolution;
 
 // ---- run settings ----------------------------------------------------------------------------
 // The chordal tolerance of the facetting in model units; negative until the
@@ -24,11 +36,57 @@ extern int facet_debug_switch;
 double current_facet_tolerance(void);
 
 // ---- records ------------------------------------------------------------------------------------
+// One point of a work point set: x, y, z.
+struct Facet_point {
+    double xyz[3];
+};
+
+// One work facet before it becomes a facet group.
+struct Facet_record {
+    double normal[3];       // unit normal of the grid triangle it was cut from
+    int nloops;             // the first loop is the outer one
+    int *loops;             // per loop its length n, then n point indices
+};
+
+// The work points and facets of one surface block (during the
+// initialisation, of the whole solid's vertices and edges).
+struct Facet_point_set {
+    int npoints;            // points used: the next free point number
+    int nfacets;            // facets used
+    Facet_point *points;
+    Facet_record *facets;
+    int points_allocated;
+    int facets_allocated;
+    int growth;             // points or facets added at every growth
+};
+
+// One facet of a facetted surface.
+struct Ogl_facet_group {
+    double normal[3];
+    int nloops;             // 1 once triangulated
+    int *loops;             // as in Facet_record, indices into the fsurf's points
+    int surface;            // gco id of the surface the facet lies on
+    double *point_normals;  // 3 per index of the first loop; null until computed
+};
+
+// The facetted surface: points with model and (u,v) coordinates, and facets.
+// Empty: counts and capacities 0, arrays null.
+struct Ogl_fsurf {
+    int npoints;
+    int ngroups;
+    double *points;         // 3 per point
+    double *uv;             // 2 per point
+    Ogl_facet_group *groups;
+    int points_allocated;   // points room in both point arrays
+    int groups_allocated;
+    double bbox[6];         // min x, y, z, max x, y, z (one surface block's fsurf only)
+};
+
 // One face of the solid being facetted.
-struct Facet_surface_block {
+struct Ogl_surface_block {
     int surface;            // gco id of the face's base surface
     int surface_type;       // its entity type
-    int direction;          // face sense, +1 or -1
+    int direction;          // face sense, negative when reversed against its surface
     int nloops;
     int *loop_edges;        // edges per loop
     int *edges;             // 2 n: the edge gco ids in loop order, then their edge record indices
@@ -38,16 +96,15 @@ struct Facet_surface_block {
 };
 
 // One edge curve of the solid.
-struct Facet_edge_record {
+struct Ogl_edge_record {
     int curve;              // gco id of the edge's 3D curve
     int npoints;            // facet points of the edge, segments + 1
-    int refined;            // point count after a refinement, 0 when none
-    int reserved;
-    double *params;         // npoints curve parameters, 0 at the start, 1 at the end
-    int vertex[2];          // vertex records at the curve's two ends (not ordered)
-    int face_pos[2];        // the edge's index in edgeptr of face 0 and of face 1
+    int requested;          // facet points asked for; the count evaluated when positive
+    double *params;         // npoints curve parameters, increasing
+    int vertex[2];          // vertex records (after re-initialisation gco ids) at the first and last point
+    int face_pos[2];        // the edge's index in the edge list of face 0 and of face 1
     int face[2];            // gco ids of face 0 and face 1, -1 when absent
-    int block[2];           // each face's Facet_surface_block index
+    int block[2];           // each face's Ogl_surface_block index, -1 when none
     double range[2][2];     // each face's (u,v) curve parameter at the edge's first and last point
     double start[3];        // first point
     double end[3];          // last point
@@ -55,48 +112,235 @@ struct Facet_edge_record {
     double *uv;             // 4 npoints: face 0's (u, v) pairs, then face 1's
 };
 
-// One vertex of the solid.
-struct Facet_vertex_record {
-    int point_id;           // facet point number
+// One vertex of the solid (lives during the initialisation only).
+struct Ogl_vertex_record {
+    int point_id;           // source id until its facet point exists, then that point's number
     double point[3];
     int nedges;
-    int *edges;             // edge record indices
+    int *edges;             // edge record indices (negative: an edge no face uses)
     int *ends;              // 0 when the vertex starts that edge, 1 when it ends it
 };
 
-// The facet points and facets of one solid.
-struct Facet_point_store {
-    int npoints;            // points used: the next free point number
-    int nfacets;            // facets stored
-    double *points;         // 3 doubles per point, indexed by point number
-    Facet_polygon *facets;
-    int points_allocated;
-    int facets_allocated;
-    int growth;             // extra points added at every growth
-};
+// ---- OGL facet attributes ---------------------------------------------------------------------------
+constexpr int OGL_ATTR_SOLID_HEADER = 11101;
+constexpr int OGL_ATTR_SOLID_EDGES = 11102;
+constexpr int OGL_ATTR_FACE_NEDGES = 11011;
+constexpr int OGL_ATTR_FACE_EDGES = 11012;
+constexpr int OGL_ATTR_EDGE_DATA = 11021;
+constexpr int OGL_ATTR_EDGE_T = 11022;
+constexpr int OGL_ATTR_EDGE_UV = 11023;
+constexpr int OGL_ATTR_EDGE_TPT = 11024;
+constexpr int OGL_ATTR_EDGE_IPTS = 11025;
 
-// ---- facetting services ----------------------------------------------------------------------------
+// Writers replace an attribute of the same code; -1 at the first failure,
+// what was stored before it stays.
+int write_ogl_solid_attributes(Gco_data *gco_data, int solid, int nfaces, int nedges, const int *edge_ids);
+int write_ogl_face_attributes(Gco_data *gco_data, const int *face_ids, const Ogl_surface_block *blocks,
+                              int nfaces);
+int write_ogl_edge_attributes(Gco_data *gco_data, const int *edge_ids, const Ogl_edge_record *edges, int nedges);
+// Readers refuse a missing attribute, a value type that does not match, a
+// stored count above the one asked for and a failed allocation with -1. The
+// edge id list is the caller's to free.
+int read_ogl_solid_attributes(Gco_data *gco_data, int solid, int *nfaces, int *nedges, int **edge_ids);
+int read_ogl_edge_attributes(Gco_data *gco_data, int nedges, const int *edge_ids, Ogl_edge_record *edges);
+int read_ogl_face_attributes(Gco_data *gco_data, int nfaces, const int *face_ids, Ogl_surface_block *blocks);
+
+// ---- record storage ---------------------------------------------------------------------------------
+// Sizes the set; on failure retries at 80% and 64% of both capacities.
+int alloc_facet_points(Facet_point_set *set, int point_capacity, int facet_capacity, int growth);
+void free_facet_point_set(Facet_point_set *set);
+int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups);
+// Moves the block's groups (and copies its points) into face; a block
+// without groups appends nothing.
+int append_ogl_facets(Ogl_fsurf *block, Ogl_fsurf *face);
+void free_ogl_facets(Ogl_fsurf *fsurf);
+// Releases the records' arrays and both record arrays; the pointers are cleared.
+void free_ogl_fsurf(Ogl_surface_block **blocks, Ogl_edge_record **edges, int nblocks, int nedges);
+
+// ---- segment counts and facet grids ----------------------------------------------------------------
 // Number of segments that keeps the curve (data with its GCO type code)
-// within tol of its chords; 0 for an unsupported type.
+// within tol of its chords; 0 for a type or conic kind without a rule, -1
+// when a pcurve's distribution fails.
 int eval_curve_nsegs(void *curve, int type, double tol);
 // count + 1 points (3 doubles each) and normalised parameters of the curve
 // divided into count segments. 0, -1 on failure, 1 for another type.
 int eval_curve_seg_points(void *curve, int type, int count, double *points, double *params);
 // The segment distribution of a pcurve at the run's facet tolerance: four
 // entries per knot span after the start, cumulative counts, parameters and
-// one flag per entry, *n the entries after the start. 0, or -1.
+// one flag per entry (0 at breaks), *n the last index. The arrays need room
+// for 4 x (npoints + degree - 1) entries. 0, or -1.
 int pcurve_segment_distribution(Gco_pcurve *pcurve, double *counts, double *params, int *flags, int *n);
 // out[0 .. count]: the parameters where the cumulative count of the table
 // (n + 1 entries) reaches 0, 1, ..., count, linear between entries.
 void distribute_params_by_segments(int n, const double *counts, const double *params, int count, double *out);
+// The (u,v) grid of the face of surface block index by surface type (other
+// types leave it empty). 0, or -1.
+int get_surface_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+int get_psurface_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+int get_tcyl_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+// Point and first derivative (6 doubles) of a 3D Bezier curve of degree n
+// (n + 1 control points, 3 doubles each) at t, by de Casteljau.
+void eval_bezier3_deriv(const double *control, int n, double t, double *out);
+
+// ---- edge refinement on faces ----------------------------------------------------------------------
 // Raises the counts of the edge's pcurve table where its segment mid points
 // stray from its first face's surface. 0, or -1 when the edge is no such
 // face edge or on failure.
-int refine_edge_nsegs_on_surface(Gco_data *gco_data, Facet_edge_record *edge, double tol, int n, double *params,
+int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, double tol, int n, double *params,
                                  double *counts);
 // Recomputes the (u,v) points of all the edge's points on both faces,
 // keeping the given end pairs (first and last on face 0, then on face 1).
 // 0, or -1 after its own message.
-int eval_edge_uv_points(Gco_data *gco_data, Facet_edge_record *edge, const double *ends, Facet_point_store *store);
-// The (u,v) grid of the face of surface block index. 0, or -1.
-int get_surface_facet_grid(Gco_data *gco_data, int index, Facet_surface_block *blocks, double tol);
+int eval_edge_uv_points(Gco_data *gco_data, Ogl_edge_record *edge, const double *ends, Facet_point_set *set);
+
+// ---- triangulation of (u,v) polygons ---------------------------------------------------------------
+// Triangles are written as slots of 4 ints {3, i0, i1, i2}.
+// Joins the holes of a loop list (per loop its length, then its indices)
+// into one polygon. *count in: the room (points) of indices and uv, which
+// must hold the loops' points plus 2 per hole (plus the 2 wrap-around
+// copies the caller appends); out: the polygon's length. uv is overwritten
+// with the merged polygon. 0, or -1 when the room is short.
+int merge_uv_polygon_holes(int nloops, const int *loops, double *uv, int *indices, int *count);
+// Cuts a polygon (indices and uv with room for npoints + 2) into triangles
+// appended at slot *ntri; capacity bounds the slots. 0, or -1 when no valid
+// cut is left (the triangles made so far stay).
+int triangulate_uv_polygon(int *slots, int *ntri, int npoints, double *uv, int *indices, int capacity);
+void merge_coincident_uv_points(int *indices, int npoints, double *uv);
+// dirs: the unit directions of the four edges (2 doubles each).
+int triangulate_uv_quad(int *slots, int *ntri, int npoints, const int *indices, const double *dirs);
+int check_uv_ear(int k, const double *uv, int npoints, const int *indices, const double *convexity,
+                 const double *cut_dirs, const double *cut_lengths, int *ear_flags);
+int uv_polygon_has_area(int npoints, const double *uv);
+int remove_uv_polygon_spikes(int *npoints, double *uv, int *indices);
+// Removes vertex position from the parallel arrays (the work arrays may be null).
+void remove_uv_polygon_vertex(int *indices, int *npoints, int position, double *uv, double *convexity,
+                              double *cut_lengths, double *cut_dirs, int *ear_flags);
+
+// ---- facet generation work data ----------------------------------------------------------------------
+// The boundary polygon of one surface block.
+struct Block_boundary {
+    double *points;         // 2 x capacity (u,v) pairs: n boundary points, then from index n their snapped copies
+    int *loop_starts;       // per point: -1 at a loop's first point, 1 elsewhere
+    int *codes;             // 2 x capacity + 1: catids, location codes, then the single-facet flag
+    int *edge_starts;       // per edge slot its first point, negated for a loop's first edge
+    int nedges;
+    int npoints;
+    double area;            // signed area sum, negative for anticlockwise loops
+    int orientation;        // +1, or -1 after the loops were reversed
+    int capacity;           // points room
+};
+
+// One crossing of the boundary polygon with the grid.
+struct Grid_intersection {
+    int line;               // grid line number, or a node code -(node) x 3 (- 1 along the node's u line)
+    int point;              // boundary point at which the crossed segment starts
+    int catid;              // facet point, -1 until given
+    double seg_param;       // position on the boundary segment
+    double line_param;      // position on the grid line piece
+    double u, v;
+    double to_next[2];
+    double from_prev[2];
+};
+
+// The corners and triangle planes of one grid cell (25 doubles).
+struct Grid_cell {
+    double u0, du, v0, dv;
+    double p00[3];
+    double p10_p00[3];
+    double p11_p10[3];
+    double n1[3];           // unit normal of the lower triangle
+    double p11_p01[3];
+    double p01_p00[3];
+    double n2[3];           // unit normal of the upper triangle
+};
+
+// State of one grid node: -2 outside, -1 inside, >= 0 the record on it.
+struct Grid_node_state {
+    int state;
+    int catid;
+};
+
+// Releases the boundary's arrays and clears it.
+void free_block_boundary(Block_boundary *boundary);
+
+// ---- boundary polygon of a surface block ------------------------------------------------------------
+int build_block_boundary(const Ogl_surface_block *block, int index, const Ogl_edge_record *edges,
+                         Block_boundary *boundary);
+int sort_face_edge_directions(const Ogl_surface_block *block, int index, int nedges, const Ogl_edge_record *edges,
+                              int *records, int *sides, int *directions, int *first_points);
+void collect_boundary_points(const Ogl_surface_block *block, const Ogl_edge_record *edges, const int *records,
+                             const int *sides, const int *directions, const int *first_points,
+                             Block_boundary *boundary);
+// edge_list: the block's edge list (2 x boundary->nedges), shortened with the edge starts.
+void remove_boundary_self_intersections(Block_boundary *boundary, int *edge_list, int nloops);
+// -1 with the segments i < j of the first proper crossing, else 0.
+int check_polygon_self_intersection(const double *points, int count, int *i, int *j);
+int intersect_2d_lines_by_points(const double *a, const double *b, const double *c, const double *d, double *s,
+                                 double *t, double *point);
+int orient_block_boundary(Block_boundary *boundary);
+void reverse_boundary_loops(Block_boundary *boundary);
+int refine_boundary_at_grid_lines(Gco_data *gco_data, const Ogl_surface_block *block, const Ogl_edge_record *edges,
+                                  double tol, Block_boundary *boundary);
+int match_face_edge_list_ends(const Ogl_edge_record *edges, int first, int second, int *dir1, int *dir2);
+
+// ---- grid evaluation, crossings and node states --------------------------------------------------------
+// node_values: 5 doubles per node (u, v, x, y, z); cells: (nu - 1) x (nv - 1).
+int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values,
+                              Grid_cell *cells);
+// The crossings of the snapped boundary with the grid into records (room
+// for capacity). 0, or -1 when they do not fit.
+int intersect_boundary_with_grid(const Ogl_surface_block *block, double *snapped, int n, const int *loop_starts,
+                                 double su, double sv, int quad, Grid_intersection *records, int capacity,
+                                 int *nsnapped, int *nrecords);
+int snap_boundary_points_to_grid(const Ogl_surface_block *block, double *snapped, int n, const int *loop_starts,
+                                 double *su, double *sv, int quad, Grid_intersection *records, int capacity,
+                                 int *count);
+void fit_grid_step_to_boundary(const double *snapped, const int *loop_starts, int n, double *su, double *sv);
+// seg: ua, va, ub, vb.
+void find_grid_intervals(const Ogl_surface_block *block, const double *seg, int *ulo, int *uhi, int *vlo,
+                         int *vhi);
+
+// One boundary segment against the grid lines that bracket it.
+struct Grid_segment_work {
+    const Ogl_surface_block *block;
+    double seg[4];          // ua, va, ub, vb
+    int point;              // boundary point at the segment's start
+    int ulo, uhi, vlo, vhi;
+    double su, sv;
+    int *umarks;            // per u line (nu), -1 unmarked
+    int *vmarks;            // per v line (nv)
+    Grid_intersection *records;
+    int capacity;
+    int *count;
+};
+void mark_segment_end_lines(Grid_segment_work *w);
+int add_u_line_intersection(Grid_segment_work *w, int line, double p);
+int add_v_line_intersection(Grid_segment_work *w, int line, double p);
+int add_diagonal_intersection(Grid_segment_work *w, int a, int b);
+void intersect_segment_with_line(const double *a, const double *b, const double *c, const double *d, double *s,
+                                 double *t, double *cross);
+void sort_segment_intersections(Grid_intersection *records, int first, int end);
+int classify_grid_nodes(const Ogl_surface_block *block, const double *snapped, const int *loop_starts, int n,
+                        const Grid_intersection *records, int nrecords, Grid_node_state *states);
+// column: the indices of the records on the node's constant-u line.
+int classify_grid_node(const Grid_intersection *records, const int *column, int ncolumn, int node_code, int nvvals,
+                       const double *snapped, const int *loop_starts, int n, int *direction, int *record);
+void boundary_crossing_direction(const double *snapped, const int *loop_starts, int n, int point, double s,
+                                 int *above, int *below);
+
+// ---- triangles, surface points and normals -----------------------------------------------------------
+int triangulate_fsurf_groups(Ogl_fsurf *fsurf);
+void update_fsurf_bbox(Ogl_fsurf *fsurf);
+int eval_fsurf_points_and_normals(Ogl_fsurf *fsurf, Gco_data *gco_data, int surface);
+// 0 with *flag 1 smooth or 0 with crease lines; -1 when the type has no answer.
+int surface_is_smooth(Gco_data *gco_data, int id, int *flag);
+int rsurface_is_smooth(const Gco_rsurface *rsurface, int *flag);
+int srevolution_is_smooth(const Gco_srevolution *srevolution, int *flag);
+int generator_is_smooth(const Gco_generator *generator, int *flag);
+int pcurve_is_smooth(const Gco_pcurve *pcurve, int *flag);
+int psurface_is_smooth(const Gco_psurface *psurface, int *flag);
+int triangle_normal(const double *p1, const double *p2, const double *p3, double tol, double *normal);
+// Points start + t (end - start) on the first two points of the string's
+// first section. 0, or -1 when it has no two points.
+int eval_line_points(const Gco_string *line, int n, const double *params, double *out);

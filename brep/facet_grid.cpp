@@ -162,9 +162,9 @@ void srev_facet_angle_count(double r2, double tol, double start_angle, double en
     *nv = static_cast<int>(std::ceil(std::fabs((end_angle - start_angle) / t))) + 1;
 }
 
-int get_srev_facet_grid(Gco_data *gco_data, int index, Facet_surface_block *blocks, double tol)
+int get_srev_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol)
 {
-    Facet_surface_block &block = blocks[index];
+    Ogl_surface_block &block = blocks[index];
     const int id = block.surface;
     if (id < 0 || !gco_data[id].header || gco_data[id].header->entity_type != GCO_SREVOLUTION || !gco_data[id].entity)
         return -1;
@@ -311,7 +311,7 @@ void interpolate_segment_distribution(const double *params_a, double *counts_a, 
     counts_a[na] = std::max(counts_a[na], counts_b[nb]);
 }
 
-int eval_edge_pcurve_nsegs(Gco_data *gco_data, Facet_edge_record *edge, double tol)
+int eval_edge_pcurve_nsegs(Gco_data *gco_data, Ogl_edge_record *edge, double tol)
 {
     const int cid = edge->curve;
     if (cid < 0 || !gco_data[cid].header || !gco_data[cid].entity) return 0;

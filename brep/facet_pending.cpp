@@ -34,20 +34,20 @@ void distribute_params_by_segments(int n, const double *, const double *params, 
         out[i] = count > 0 ? params[0] + (params[n] - params[0]) * i / count : params[0];
 }
 
-int refine_edge_nsegs_on_surface(Gco_data *, Facet_edge_record *, double, int, double *, double *)
+int refine_edge_nsegs_on_surface(Gco_data *, Ogl_edge_record *, double, int, double *, double *)
 {
     // PENDING: the mid-point deviation test of the edge's segments on its
     // first face's surface.
     return -1;
 }
 
-int eval_edge_uv_points(Gco_data *, Facet_edge_record *, const double *, Facet_point_store *)
+int eval_edge_uv_points(Gco_data *, Ogl_edge_record *, const double *, Facet_point_set *)
 {
     // PENDING: the (u,v) points of every edge point on both faces.
     return -1;
 }
 
-int get_surface_facet_grid(Gco_data *, int, Facet_surface_block *, double)
+int get_surface_facet_grid(Gco_data *, int, Ogl_surface_block *, double)
 {
     // PENDING: surface preparation and the grid by surface type.
     return -1;

@@ -38,7 +38,7 @@ const Gco_face *face_of(Gco_data *gco_data, int id)
 }
 
 // The entity type of a block's surface record, 0 when it has none.
-int block_surface_type(Gco_data *gco_data, const Facet_surface_block &block)
+int block_surface_type(Gco_data *gco_data, const Ogl_surface_block &block)
 {
     const int id = block.surface;
     if (id < 0 || !gco_data[id].header) return 0;
@@ -46,17 +46,17 @@ int block_surface_type(Gco_data *gco_data, const Facet_surface_block &block)
 }
 
 // The grid of block b when it has none yet and is not on a plane.
-int make_missing_grid(Gco_data *gco_data, Facet_surface_block *blocks, int b, double tol)
+int make_missing_grid(Gco_data *gco_data, Ogl_surface_block *blocks, int b, double tol)
 {
     if (b < 0 || blocks[b].nu != 0 || block_surface_type(gco_data, blocks[b]) == GCO_PLANE) return 0;
     return get_surface_facet_grid(gco_data, b, blocks, tol) == 0 ? 0 : -1;
 }
 
-int edge_count(const Facet_edge_record &e) { return e.refined > 0 ? e.refined : e.npoints; }
+int edge_count(const Ogl_edge_record &e) { return e.requested > 0 ? e.requested : e.npoints; }
 
 // Reallocates the edge's parameter, point number and (u,v) arrays for n
 // points. false when storage runs out (the arrays that moved stay valid).
-bool resize_edge_arrays(Facet_edge_record *e, int n)
+bool resize_edge_arrays(Ogl_edge_record *e, int n)
 {
     double *p = static_cast<double *>(gco_realloc(e->params, sizeof(double) * n));
     if (!p) return false;
@@ -171,7 +171,7 @@ void fix_vertex_to_planes(double *point, int nplanes, double *distances, double 
     }
 }
 
-int fix_vertices_to_planes(Gco_data *gco_data, Facet_edge_record *edges, int nvertices, Facet_vertex_record *vertices)
+int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvertices, Ogl_vertex_record *vertices)
 {
     const double limit = 1.25e-4 / units();
     // Per vertex: the planes met there, grown as needed (a vertex may meet
@@ -179,7 +179,7 @@ int fix_vertices_to_planes(Gco_data *gco_data, Facet_edge_record *edges, int nve
     std::vector<int> ids;
     std::vector<double> dists, normals;
     for (int v = 0; v < nvertices; ++v) {
-        Facet_vertex_record &vertex = vertices[v];
+        Ogl_vertex_record &vertex = vertices[v];
         if (vertex.nedges < 1 || !vertex.edges) continue;
         ids.clear();
         dists.clear();
@@ -188,7 +188,7 @@ int fix_vertices_to_planes(Gco_data *gco_data, Facet_edge_record *edges, int nve
         for (int k = 0; k < vertex.nedges; ++k) {
             const int r = vertex.edges[k];
             if (r < 0) return -1;
-            const Facet_edge_record &e = edges[r];
+            const Ogl_edge_record &e = edges[r];
             for (int f = 0; f < 2; ++f) {
                 const Gco_face *face = e.face[f] >= 0 ? face_of(gco_data, e.face[f]) : nullptr;
                 if (!face) continue;
@@ -221,10 +221,10 @@ int fix_vertices_to_planes(Gco_data *gco_data, Facet_edge_record *edges, int nve
 
 // ---- edges of faces on surfaces of revolution --------------------------------------------------------------
 
-int refine_edge_facet_points(Gco_data *gco_data, int m, Facet_edge_record *edges, int index, Facet_point_store *store)
+int refine_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index, Facet_point_set *store)
 {
     if (m <= 0) return 0;
-    Facet_edge_record &e = edges[index];
+    Ogl_edge_record &e = edges[index];
     const int n = e.npoints;
     if (n < 2 || !e.params || !e.point_ids) return -1;
     const int N = 1 + (n - 1) * (m + 1);
@@ -248,21 +248,21 @@ int refine_edge_facet_points(Gco_data *gco_data, int m, Facet_edge_record *edges
             e.point_ids[i] = old_ids[i / (m + 1)];   // old points keep their numbers
         } else {
             const int k = store->npoints++;
-            std::memcpy(store->points + 3 * static_cast<size_t>(k), &points[3 * static_cast<size_t>(i)],
+            std::memcpy(store->points[k].xyz, &points[3 * static_cast<size_t>(i)],
                         sizeof(double) * 3);
             e.point_ids[i] = k;
         }
     }
     e.npoints = N;
-    e.refined = N;
+    e.requested = N;
     std::vector<double> work(N), surface(3 * static_cast<size_t>(N));
     return compute_edge_surface_points(gco_data, &e, work.data(), surface.data(), store) == 0 ? 0 : -1;
 }
 
-int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int index, Facet_edge_record *edges,
-                           Facet_point_store *store)
+int check_srev_edge_chords(Gco_data *gco_data, Ogl_surface_block *blocks, int index, Ogl_edge_record *edges,
+                           Facet_point_set *store)
 {
-    Facet_surface_block &block = blocks[index];
+    Ogl_surface_block &block = blocks[index];
     const int sid = block.surface;
     if (sid < 0 || !gco_data[sid].header || gco_data[sid].header->entity_type != GCO_SREVOLUTION || !gco_data[sid].entity)
         return -1;
@@ -275,7 +275,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
     bool strays = false;
     for (int q = 0; q < nedges && !strays; ++q) {
         if (records[q] < 0) continue;
-        const Facet_edge_record &e = edges[records[q]];
+        const Ogl_edge_record &e = edges[records[q]];
         const int c = edge_count(e);
         if (c < 2 || !e.uv) continue;
         const double *uv = e.uv + (e.block[0] == index ? 0 : 2 * static_cast<size_t>(c));
@@ -288,7 +288,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
             }
             const int a = e.point_ids[j], b = e.point_ids[j + 1];
             if (a < 0 || b < 0 || a >= store->npoints || b >= store->npoints) continue;
-            const double *A = store->points + 3 * static_cast<size_t>(a), *B = store->points + 3 * static_cast<size_t>(b);
+            const double *A = store->points[a].xyz, *B = store->points[b].xyz;
             double d2 = 0.0;
             for (int k = 0; k < 3; ++k) {
                 const double m = 0.5 * (A[k] + B[k]) - S[k];
@@ -304,7 +304,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
         for (int q = 0; q < nedges; ++q) {
             const int r = records[q];
             if (r < 0) continue;
-            Facet_edge_record &e = edges[r];
+            Ogl_edge_record &e = edges[r];
             const int c = edge_count(e);
             const bool string = e.curve >= 0 && gco_data[e.curve].header &&
                                 gco_data[e.curve].header->entity_type == GCO_STRING;
@@ -322,7 +322,7 @@ int check_srev_edge_chords(Gco_data *gco_data, Facet_surface_block *blocks, int 
 
 // ---- boundary polygon of a face ------------------------------------------------------------------------------------
 
-void build_face_uv_boundary(const Facet_surface_block *block, const Facet_edge_record *edges, const int *edge_records,
+void build_face_uv_boundary(const Ogl_surface_block *block, const Ogl_edge_record *edges, const int *edge_records,
                             const int *uv_offsets, const int *steps, const int *starts, double *uv, int *flags,
                             int *point_ids, int *edge_marks, int *npoints, double *area)
 {
@@ -331,7 +331,7 @@ void build_face_uv_boundary(const Facet_surface_block *block, const Facet_edge_r
     for (int l = 0; l < block->nloops; ++l) {
         const int loop_start = L;
         for (int k = 0; k < block->loop_edges[l]; ++k, ++q) {
-            const Facet_edge_record &e = edges[edge_records[q]];
+            const Ogl_edge_record &e = edges[edge_records[q]];
             const int n = e.npoints;
             edge_marks[q] = k == 0 ? -L : L;
             // Each edge brings all its points but the last, which is the next edge's first.
@@ -355,11 +355,11 @@ void build_face_uv_boundary(const Facet_surface_block *block, const Facet_edge_r
 
 // ---- overlap correction ---------------------------------------------------------------------------------------------
 
-int add_overlap_correction_points(Gco_data *gco_data, Facet_surface_block *blocks, int face_block,
-                                  Facet_edge_record *edges, int index, int count, const double *params,
-                                  Facet_point_store *store)
+int add_overlap_correction_points(Gco_data *gco_data, Ogl_surface_block *blocks, int face_block,
+                                  Ogl_edge_record *edges, int index, int count, const double *params,
+                                  Facet_point_set *store)
 {
-    Facet_edge_record &e = edges[index];
+    Ogl_edge_record &e = edges[index];
     const int n = e.npoints;
     if (count < 1 || n < 1 || !e.params || !e.point_ids || !e.uv) return -1;
     if (grow_facet_points(store, count) != 0) return -1;
@@ -391,7 +391,7 @@ int add_overlap_correction_points(Gco_data *gco_data, Facet_surface_block *block
             if (v >= p) break;
             if (p - v > 1e-4 && v - merged_params.back() > 1e-4) {
                 const int k = store->npoints++;
-                std::memcpy(store->points + 3 * static_cast<size_t>(k), &points[3 * static_cast<size_t>(j)],
+                std::memcpy(store->points[k].xyz, &points[3 * static_cast<size_t>(j)],
                             sizeof(double) * 3);
                 merged_params.push_back(v);
                 merged_ids.push_back(k);

@@ -26,8 +26,8 @@ namespace {
 
 // A point store and edge records whose arrays are released at the end.
 struct Facet_fixture {
-    Facet_point_store store{};
-    std::vector<Facet_edge_record> edges;
+    Facet_point_set store{};
+    std::vector<Ogl_edge_record> edges;
     ~Facet_fixture()
     {
         std::free(store.points);
@@ -40,16 +40,16 @@ struct Facet_fixture {
     int add_point(double x, double y, double z)
     {
         grow_facet_points(&store, 1);
-        double *p = store.points + 3 * store.npoints;
+        double *p = store.points[store.npoints].xyz;
         p[0] = x, p[1] = y, p[2] = z;
         return store.npoints++;
     }
     // An edge of curve on face (or none) with the given point numbers,
     // parameters and face-0 (u,v) pairs.
-    Facet_edge_record &add_edge(int curve, int face, int pos, const std::vector<int> &ids,
+    Ogl_edge_record &add_edge(int curve, int face, int pos, const std::vector<int> &ids,
                                 const std::vector<double> &params, const std::vector<double> &uv = {})
     {
-        Facet_edge_record e{};
+        Ogl_edge_record e{};
         const int n = static_cast<int>(ids.size());
         e.curve = curve;
         e.npoints = n;
@@ -146,8 +146,8 @@ TEST(EdgeFacets, PointStoreGrowth)
     } cases[] = {{10, 150}, {60, 210}, {0, 100}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.n);
-        Facet_point_store store{};
-        store.points = static_cast<double *>(std::calloc(300, sizeof(double)));
+        Facet_point_set store{};
+        store.points = static_cast<Facet_point *>(std::calloc(100, sizeof(Facet_point)));
         store.npoints = store.points_allocated = 100;
         store.growth = 50;
         ASSERT_EQ(grow_facet_points(&store, c.n), 0);
@@ -173,7 +173,7 @@ TEST_F(FacetMessages, CurvePointsNeedTheFacettingServices)
     const int arc = b.add(GCO_CONIC, make_arc(1.0, 0.0, PI));
     b.data()[arc].he_id = 42;
     Facet_fixture f;
-    Facet_edge_record &e = f.add_edge(arc, -1, 0, {0, 0}, {0, 1});
+    Ogl_edge_record &e = f.add_edge(arc, -1, 0, {0, 0}, {0, 1});
     double points[15], params[5];
     EXPECT_EQ(compute_edge_curve_facet_points(b.data(), 4, points, params, &e, &f.store), -1);
     const std::string text = progress_text();
@@ -192,7 +192,7 @@ TEST_F(FacetMessages, SrevGridNeedsTheGeneratorSegments)
     free_string(&axis);
     free_string(&line);
     free_generator(&g);
-    Facet_surface_block block{};
+    Ogl_surface_block block{};
     block.surface = surface;
     EXPECT_EQ(get_srev_facet_grid(b.data(), 0, &block, 0.01), -1);
     EXPECT_EQ(block.nu, 0);
@@ -212,16 +212,16 @@ TEST(EdgeFacets, OverlapCorrectionMergesNewPoints)
     f.add_point(0, 1, 0);
     f.add_point(-1, 0, 0);
     f.add_edge(arc, -1, 0, {0, 1, 2}, {0, 0.5, 1});
-    Facet_surface_block block{};
+    Ogl_surface_block block{};
     const double t[2] = {0.25 * PI, 0.50001 * PI};
     EXPECT_EQ(add_overlap_correction_points(b.data(), &block, 0, f.edges.data(), 0, 2, t, &f.store), -1);
-    const Facet_edge_record &e = f.edges[0];
+    const Ogl_edge_record &e = f.edges[0];
     ASSERT_EQ(e.npoints, 4);
     const double want[4] = {0, 0.25, 0.5, 1};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(e.params[i], want[i], 1e-15) << i;
     EXPECT_EQ(e.point_ids[1], 3);
     EXPECT_EQ(e.point_ids[2], 1);
-    EXPECT_NEAR(f.store.points[9], std::cos(0.25 * PI), 1e-12);
+    EXPECT_NEAR(f.store.points[3].xyz[0], std::cos(0.25 * PI), 1e-12);
 }
 
 TEST(EdgeFacets, StartVertexByDistanceOrLoopOrder)
@@ -251,10 +251,10 @@ TEST(EdgeFacets, StartVertexByDistanceOrLoopOrder)
         Facet_fixture f;
         f.add_edge(0, face, 1, {-1, -1, -1}, {0, 0.5, 1});
         f.add_edge(0, face, c.v1_neighbour_pos, {0, 0}, {0, 1});
-        Facet_edge_record *edges = f.edges.data();
+        Ogl_edge_record *edges = f.edges.data();
         edges[0].vertex[0] = 0;
         edges[0].vertex[1] = 1;
-        Facet_vertex_record v[2]{};
+        Ogl_vertex_record v[2]{};
         int v1_edges[2] = {0, 1}, v2_edges[1] = {0};
         v[0].point_id = 100;
         v[0].point[0] = std::sqrt(c.d1);
@@ -291,11 +291,11 @@ TEST(EdgeFacets, SurfacePointsAndThePlaneFix)
         Facet_fixture f;
         const int a = f.add_point(0, 0, 0), m1 = f.add_point(1, 0, c.off), m2 = f.add_point(3, 0, -c.off),
                   z = f.add_point(4, 0, 0);
-        Facet_edge_record &e = f.add_edge(-1, face, 0, {a, m1, m2, z}, {0, 0.25, 0.75, 1});
+        Ogl_edge_record &e = f.add_edge(-1, face, 0, {a, m1, m2, z}, {0, 0.25, 0.75, 1});
         double work[4], surf[12];
         ASSERT_EQ(compute_edge_surface_points(b.data(), &e, work, surf, &f.store), 0);
-        EXPECT_NEAR(f.store.points[3 * m1 + 2], c.after, 1e-15);
-        EXPECT_NEAR(f.store.points[3 * m2 + 2], -c.after, 1e-15);
+        EXPECT_NEAR(f.store.points[m1].xyz[2], c.after, 1e-15);
+        EXPECT_NEAR(f.store.points[m2].xyz[2], -c.after, 1e-15);
         const double uv[8] = {0, 0, 1, 0, 3, 0, 4, 0};
         for (int k = 0; k < 8; ++k) EXPECT_NEAR(e.uv[k], uv[k], 1e-12);
         // Surface points that follow the edge need no move; two points never do.
@@ -313,7 +313,7 @@ TEST(EdgeFacets, AdjustPullsParametersTowardTheEdge)
     f.add_point(0, 0, 0);
     const int m = f.add_point(1, 0, 0);
     f.add_point(4, 0, 0);
-    Facet_edge_record &e = f.add_edge(-1, -1, 0, {0, m, 2}, {0, 0.5, 1});
+    Ogl_edge_record &e = f.add_edge(-1, -1, 0, {0, m, 2}, {0, 0.5, 1});
     const double surf[9] = {0, 0, 0, 2, 0, 0, 4, 0, 0};
     double w[3] = {0.0, 0.5, 1.0};
     ASSERT_EQ(adjust_edge_uv_params(&f.store, &e, surf, w), 1);
@@ -336,7 +336,7 @@ TEST(VertexPlanes, VerticesMoveOntoTheirPlanes)
         Facet_fixture f;
         f.add_edge(0, face, 0, {0, 1}, {0, 1});
         int edges[1] = {0};
-        Facet_vertex_record v{};
+        Ogl_vertex_record v{};
         v.point[0] = 1.0;
         v.point[2] = 5.0 + c.off;
         v.nedges = 1;
@@ -347,7 +347,7 @@ TEST(VertexPlanes, VerticesMoveOntoTheirPlanes)
     }
     // A negative edge reference is refused.
     int bad[1] = {-1};
-    Facet_vertex_record v{};
+    Ogl_vertex_record v{};
     v.nedges = 1;
     v.edges = bad;
     EXPECT_EQ(fix_vertices_to_planes(b.data(), nullptr, 1, &v), -1);
@@ -411,7 +411,7 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     f.add_edge(bent, -1, 0, {0, 2}, {0, 1}, {0, 0, 0, PI / 2});
     int loop_edges[1] = {2};
     int edge_list[4] = {arc, bent, 0, 1};
-    Facet_surface_block block{};
+    Ogl_surface_block block{};
     block.surface = surface;
     block.surface_type = GCO_SREVOLUTION;
     block.nloops = 1;
@@ -419,15 +419,15 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     block.edges = edge_list;
     // The grid of the face itself comes from the facetting at the end.
     check_srev_edge_chords(b.data(), &block, 0, f.edges.data(), &f.store);
-    const Facet_edge_record &e = f.edges[0];
+    const Ogl_edge_record &e = f.edges[0];
     ASSERT_EQ(e.npoints, 13);   // 3 points: 5 more in each of 2 intervals
-    EXPECT_EQ(e.refined, 13);
+    EXPECT_EQ(e.requested, 13);
     EXPECT_EQ(e.point_ids[0], 0);
     EXPECT_EQ(e.point_ids[6], 1);
     EXPECT_EQ(e.point_ids[12], 2);
     EXPECT_EQ(f.store.npoints, 13);
     for (int i = 0; i < 13; ++i) {
-        const double *p = f.store.points + 3 * e.point_ids[i];
+        const double *p = f.store.points[e.point_ids[i]].xyz;
         EXPECT_NEAR(std::hypot(p[0], p[1]), 10.0, 1e-12) << i;
         EXPECT_NEAR(e.params[i], i / 12.0, 1e-15) << i;
     }
@@ -447,7 +447,7 @@ TEST(FaceBoundary, PolygonAndAreaSum)
     f.add_edge(0, -1, 0, {4, 5, 6, 7, 4}, {0, 0.25, 0.5, 0.75, 1},
                {0.2, 0.2, 0.2, 0.4, 0.4, 0.4, 0.4, 0.2, 0.2, 0.2});
     int loop_edges[2] = {4, 1};
-    Facet_surface_block block{};
+    Ogl_surface_block block{};
     block.nloops = 2;
     block.loop_edges = loop_edges;
     const int records[5] = {0, 1, 2, 3, 4}, offsets[5] = {0, 0, 0, 0, 0};
