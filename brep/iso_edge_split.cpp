@@ -27,7 +27,6 @@
 using namespace face_edge;
 using edge_uv::record_type;
 
-int degenerate_split_active = 0;
 
 namespace {
 
