@@ -11,6 +11,9 @@ struct GCO_block_struct;
 struct Gco_data;
 struct Gco_face;
 struct Gco_psurface;
+struct Ogl_surface_block;
+struct Ogl_edge_record;
+struct Facet_point_set;
 
 // ---- solids ------------------------------------------------------------------------------
 // 0 when the solid is valid or was made valid (faces may be split and so
@@ -64,9 +67,9 @@ int split_edge_at_point(GCO_block_struct *block, int edge, const double point[3]
 int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol);
 
 // ---- partial degeneracy splits -------------------------------------------------------------------------
-// 1 while split_degenerate_face runs; the edge splits at iso lines treat
-// points near curve ends specially then.
-extern int degenerate_split_active;
+// degenerate_split_active (1 while split_degenerate_face runs) is declared
+// with the iso-line split services in brep/face_split.h.
+//
 // Search of the face's v (u) spans collapsed on one side; collapsed spans
 // split the face along iso lines of constant v (u). New faces are appended
 // to *list (capacity *capacity, count *count, both grown here). 0, -1, or
@@ -79,15 +82,16 @@ int split_face_at_degenerate_u_spans(GCO_block_struct *block, int face, double t
 // (2) needs at most: 5 per crossing of the first slot's uv curve; -1 when
 // that slot has no uv curve, 0 for another direction.
 int estimate_iso_split_entities(Gco_data *gco_data, int face, int direction, double value);
-// Splits the face along the iso line; *nents the block's records in use
-// (room must exist), *nnew and *ids (malloc'd, caller frees) the faces
-// made besides the face itself. 0 (also when the line misses), -1.
-int split_face_at_iso_line(Gco_data *gco_data, int face, int direction, double value, int *nents, int *nnew,
+// Splits the face along the iso line; *next the next free id (advanced),
+// *nnew and *ids (malloc'd, caller frees) the faces made besides the face
+// itself. 0 (also when the line misses the face), -1.
+int split_face_at_iso_line(GCO_block_struct *block, int face, int direction, double value, int *next, int *nnew,
                            int **ids);
 // Its two steps: every edge cut where its uv curve crosses the line, then
 // the faces built from the sides of the pieces. 0, -1.
-int split_face_edges_at_iso_line(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol);
-int build_iso_split_faces(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol,
+int split_face_edges_at_iso_line(GCO_block_struct *block, int face, int *next, int direction, double value,
+                                 double tol);
+int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int direction, double value, double tol,
                           int *nnew, int **ids);
 
 // ---- feature report ----------------------------------------------------------------------------------------
@@ -110,6 +114,13 @@ int convert_cylinder_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_sphere_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_torus_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_rsurface_face_to_psurface(Gco_data *gco_data, int face, int surface);
+// Makes the uv boundary polygons of the nblocks face blocks free of
+// crossings (themselves and each other) by adding facet points to edges and
+// refining them, up to 20 passes a face. 0, or -1 when a face's boundary
+// still crosses (reported; the other faces are still done) or a polygon
+// cannot be built.
+int make_face_boundaries_non_overlapping(Gco_data *gco_data, Ogl_surface_block *blocks, int nblocks,
+                                         Ogl_edge_record *edges, Facet_point_set *points);
 // Counts the crossings of a closed uv polygon (n points of u, v) with itself,
 // reporting each; the first one's segments and point. 0.
 int report_polygon_self_intersections(const double *polygon, int n, int *first, int *second, int *count,

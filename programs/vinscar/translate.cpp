@@ -1,0 +1,89 @@
+// vinscar's run: identity, options, progress file, run header, mask and
+// options table, the viewer file reader, the post-read listing, the RERERE
+// writer, the confirm file and the completion line.
+#include "programs/vinscar/vinscar.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gco/gco.h"
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "reports/reports.h"
+#include "rerere/rerere.h"
+#include "rerere/writer.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace vinscar {
+
+namespace {
+
+// Source system 'a' (viewer file), target 'v' (RERERE), version characters.
+constexpr char CODE_SUFFIX[] = "avr0";
+
+
+}  // namespace
+
+void set_identity(void)
+{
+    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
+    reset_rerere_state();
+}
+
+void translate(const char *input, const char *output, const char *version)
+{
+    Translator_options &o = translator_options;
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    if (plat_getenv("KS_RERERE_SLEEP")) {
+        std::printf("%s\n", input);
+        std::fflush(stdout);
+        plat_sleep_ms(1000);
+    }
+    int count = read_gco_file(input, &block);
+    print_read_leg_end();
+    if (count != -1) list_gco_entities(block.gco_data, &block.num_ents);
+    if (!o.quiet) print_write_leg_start("RERERE", version);
+    if (count == -1 || block.num_ents <= 0) {
+        // A partly read model is never handed to the writer.
+        o.read_errors = ERROR_STATE_NO_ENTITIES;
+    } else {
+        int result = write_rerere(&block, output);
+        if (result != RERERE_WRITTEN) o.write_errors = 1;
+    }
+    if (!o.quiet) print_write_leg_end();
+    // Also after a failed read: what was read so far is released here
+    // rather than left to the end of the process.
+    free_gco_block(&block);
+    if (o.confirm > 0) write_confirm_file(output);
+}
+
+int run(int argc, char **argv)
+{
+    set_identity();
+
+    int options_result = init_options(argc, argv, program_version);
+    int progress_result = open_progress_file();
+    Translator_options &o = translator_options;
+    int code = EXIT_OK;
+    if (options_result != 0 || progress_result != 0) {
+        code = EXIT_STOPPED;
+        o.read_errors = ERROR_STATE_STOPPED;
+        confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
+    } else {
+        if (!o.quiet) {
+            const char *labels[] = {"GCO File", "RERERE File"};
+            const char *values[] = {argv[1], argv[2]};
+            print_translator_header("GCO", "", "RERERE", "", program_version, 2, labels, values);
+        }
+        read_mask_file(o.mask);
+        print_options(o.mask);
+        print_read_leg_start("GCO", program_version);
+        translate(argv[1], argv[2], program_version);
+        // A viewer file that cannot be read or holds nothing is a failed run.
+        if (o.write_errors != 0 || o.read_errors == ERROR_STATE_NO_ENTITIES) code = EXIT_ERRORS;
+    }
+    return end_viewer_program("VWR->RERERE", code);
+}
+
+}  // namespace vinscar
