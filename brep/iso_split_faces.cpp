@@ -29,7 +29,6 @@ using edge_uv::record_type;
 
 namespace {
 
-constexpr int ATTR_PDEGEN = 200108;
 constexpr double PI = 3.14159265358979323846;
 
 inline int line_coord(int direction) { return direction == 2 ? 1 : 0; }
