@@ -474,3 +474,43 @@ TEST(FsurfTriangles, GroupsThatCannotBeJoinedRaiseTheFailureScore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockBoundaryRefinement, PointsAtTheGridLinesACurvedChordCrosses)
+{
+    // On the creased psurface (height h(u) + k(v)) a straight (u,v) edge
+    // across the interior u lines 0.5, 1 and 1.5 strays from its 3D chord.
+    Test_block tb;
+    const int s = add_creased_psurface(tb);
+    Edge_set es;
+    es.add({0, 1}, {0.1, 0.2, 1.9, 0.6});
+    es.add({1, 2}, {1.9, 0.6, 1.0, 0.95});
+    es.add({2, 0}, {1.0, 0.95, 0.1, 0.2});
+    Block blk(s, GCO_PSURFACE, {3}, {0, 0.5, 1, 1.5, 2}, {0, 1});
+    Boundary_owner bo;
+    ASSERT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), 0);
+    ASSERT_EQ(bo.b.npoints, 3);
+    ASSERT_EQ(refine_boundary_at_grid_lines(tb.data(), &blk.b, es.edges.data(), 1e-4, &bo.b), 0);
+    // The first edge gains one point on each of the three lines, in order;
+    // the later edges cross 1.5 and 1 on the way back and 0.5.
+    ASSERT_GE(bo.b.npoints, 6);
+    EXPECT_DOUBLE_EQ(bo.b.points[2], 0.5);
+    EXPECT_DOUBLE_EQ(bo.b.points[4], 1.0);
+    EXPECT_DOUBLE_EQ(bo.b.points[6], 1.5);
+    EXPECT_DOUBLE_EQ(bo.b.points[8], 1.9);
+    EXPECT_EQ(bo.b.edge_starts[1], 4);
+    for (int k = 1; k < bo.b.npoints; ++k) EXPECT_EQ(bo.b.loop_starts[k], 1);
+    // A segment along a grid line is never refined.
+    Edge_set flat;
+    flat.add({0, 1}, {0.0, 0.5, 2.0, 0.5});
+    flat.add({1, 2}, {2.0, 0.5, 2.0, 0.9});
+    flat.add({2, 0}, {2.0, 0.9, 0.0, 0.5});
+    Block blk2(s, GCO_PSURFACE, {3}, {0, 0.5, 1, 1.5, 2}, {0, 0.5, 1});
+    Boundary_owner b2;
+    ASSERT_EQ(build_block_boundary(&blk2.b, 0, flat.edges.data(), &b2.b), 0);
+    ASSERT_EQ(refine_boundary_at_grid_lines(tb.data(), &blk2.b, flat.edges.data(), 1e-4, &b2.b), 0);
+    EXPECT_EQ(b2.b.points[2], 2.0);
+}
+
+}  // namespace
