@@ -959,6 +959,30 @@ TEST(FaceSplitDomains, SplitCurvesMoveByAPeriodIntoTheDomain)
     EXPECT_NEAR(uv[0], d[0] - 1.0 + p, 1e-12);
 }
 
+TEST(FaceSplitPieces, UvCurvesAlongAPoleAreDegenerate)
+{
+    Test_block b;
+    const int sphere = b.add(GCO_PSURFACE, make_sphere_psurface(1.0));
+    struct Case {
+        double u0, v0, u1, v1, t0, t1;   // the curve and the part tested (-1: all of it)
+        int expected;
+    } cases[] = {
+        {0.0, 0.0, 4.0, 0.0, -1, -1, 1},      // along the south pole
+        {0.0, 2.0, 2.0, 2.0, -1, -1, 1},      // along the north pole
+        {0.0, 1.0, 4.0, 1.0, -1, -1, 0},      // the equator
+        {1.0, 0.0, 1.0, 1.0, -1, -1, 0},      // a meridian
+        {0.0, 0.0, 4.0, 0.0, 0.25, 0.75, 1},  // part of the pole line
+        {1.0, 0.0, 1.0, 1.0, 0.0, 1e-4, 1},   // the first ten-thousandth of a meridian
+    };
+    for (const Case &c : cases) {
+        Gco_pcurve *uv = uv_line(c.u0, c.v0, c.u1, c.v1);
+        const int r = c.t0 < 0 ? is_uv_curve_degenerate(&b.block, sphere, uv, 0.01)
+                               : is_uv_curve_part_degenerate(&b.block, sphere, uv, c.t0, c.t1, 0.01);
+        EXPECT_EQ(r, c.expected) << c.u0 << "," << c.v0 << " " << c.u1 << "," << c.v1;
+        free_pcurve(&uv);
+    }
+}
+
 TEST(FaceSplitPieces, PartialPsurfaceCopyKeepsTheSurface)
 {
     // Kinds other than NURBS and boxes over the whole surface come back whole.
