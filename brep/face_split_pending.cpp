@@ -3,7 +3,8 @@
 // final names now.
 #include "brep/face_split.h"
 
-int degenerate_split_active = 0;
+// degenerate_split_active is defined once, with the partial-degeneracy
+// split that raises it (brep/output_prep_pending.cpp until it lands).
 
 // PENDING: crossing filter of the iso-line split.
 int filter_iso_split_params(GCO_block_struct *, int, int, int, double, double, int *, double *) { return -1; }

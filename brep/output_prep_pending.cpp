@@ -6,22 +6,10 @@
 
 int degenerate_split_active = 0;
 
-int validate_gco_solid(GCO_block_struct *, int)
-{
-    // PENDING: seam cleaning and seam face splitting of every face.
-    return -1;
-}
-
 int check_face_uv_domains(Gco_data *, int)
 {
     // PENDING: the uv gap closing between consecutive edge curves.
     return 0;
-}
-
-int fix_face_periodic_seam(Gco_data *, int)
-{
-    // PENDING: degenerate slots inserted along collapsed boundaries.
-    return -1;
 }
 
 int convert_face_analytic_surface(Gco_data *, int, Gco_psurface **psurface)
