@@ -32,41 +32,9 @@ constexpr int FACE_SPLIT_DOMAINS = 5040;
 constexpr int EDGE_TYPE_AND_FORM = 5101;
 
 // ---- gap tolerance measurement ---------------------------------------------------------------------------------
-// One listed edge of a measured solid; gaps are -1 until measured.
-struct Edge_gap_record {
-    int edge;
-    int vertex_index[2];   // records of the start and end vertex, -1 when none
-    int surface[2];        // surfaces of the first and second face, -1 for none
-    int smoothness;
-    int iso[2];
-    double gap[3];         // curve to first surface, to second surface, face to face
-};
-
-// One listed vertex: its n distinct surfaces, and per edge slot (ncurves of
-// them) a surface, a gap and the index of the edge's record (-1 none).
-struct Vertex_gap_record {
-    int vertex;
-    int n;
-    int capacity;
-    int *surfaces;
-    double *gaps;
-    int *edges;
-};
-
-// The working lists of one measuring: faces with, per edge slot, the index
-// of the slot's edge record (-1 when the edge is listed from another face).
-struct Viewer_tol_work {
-    int nfaces;
-    int *faces;
-    int *face_slot_start;  // nfaces + 1 offsets into slot_edge
-    int *slot_edge;        // per slot of every face, the edge record index or -1
-    int nedges;
-    Edge_gap_record *edges;
-    int nvertices;
-    Vertex_gap_record *vertices;
-    int *vertex_store;     // backing storage of the vertex records' int arrays
-    double *gap_store;
-};
+// The working lists of one measuring (faces, listed edges and vertices with
+// their gap records); made and freed by check_viewer_tols.
+struct Viewer_tol_work;
 
 // Measures the gaps and face shapes of the brep or open solid solid_id and
 // replaces its gap tolerance attributes. A tolerance of 0 or less switches
@@ -76,7 +44,6 @@ struct Viewer_tol_work {
 int check_viewer_tols(Gco_data *gco_data, int solid_id, double sliver_tol, double width_tol, double intersect_tol);
 // The steps of check_viewer_tols on its working lists.
 int collect_solid_edges_and_vertices(Gco_data *gco_data, int solid_id, Viewer_tol_work *work);
-void free_viewer_tol_work(Viewer_tol_work *work);
 int measure_edge_gaps(Gco_data *gco_data, Viewer_tol_work *work);
 int measure_vertex_surface_gaps(Gco_data *gco_data, Viewer_tol_work *work);
 void link_edge_and_vertex_records(Gco_data *gco_data, Viewer_tol_work *work);

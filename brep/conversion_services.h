@@ -10,6 +10,7 @@ struct Gco_pcurve;
 struct Gco_tcylinder;
 struct Gco_srevolution;
 struct Gco_rsurface;
+struct Gco_generator;
 
 // ---- open solids ------------------------------------------------------------------------------
 // Appends at *next the face (layer 0, 'm', 'y', 'y', 'g') of solid on
@@ -36,6 +37,10 @@ int fit_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double tol, 
 int join_pcurves(Gco_pcurve *first, Gco_pcurve *second, Gco_pcurve **joined);
 
 // ---- trims of generated surfaces -----------------------------------------------------------------
+// The generator's curve cut to the parameter range [t0, t1]: a conic's
+// angles set, a string cut along all its points, a pcurve trimmed. 0, the
+// pcurve trim's result, or -1 for another curve type (unchanged).
+int trim_generator_curve(Gco_generator *generator, double t0, double t1);
 // Each sets the surface's parameter range in one direction to [a, b]; 0, or -1.
 int trim_tcyl_u(Gco_tcylinder *tcylinder, double a, double b);
 int trim_tcyl_v(Gco_tcylinder *tcylinder, double a, double b);

@@ -23,39 +23,14 @@ int fit_edge_curve_from_uv(Gco_pcurve *, Gco_data *, double, Gco_pcurve **curve)
     return -1;
 }
 
-int join_pcurves(Gco_pcurve *, Gco_pcurve *, Gco_pcurve **joined)
-{
-    // PENDING: the concatenation of two pcurves with shifted knots.
-    if (joined) *joined = nullptr;
-    return -1;
-}
-
 int trim_tcyl_u(Gco_tcylinder *, double, double)
 {
     // PENDING: the generator's range set to [a, b].
     return -1;
 }
 
-int trim_tcyl_v(Gco_tcylinder *, double, double)
-{
-    // PENDING: the directrix line moved to the bounds a and b.
-    return -1;
-}
-
 int trim_srev_u(Gco_srevolution *, double, double)
 {
     // PENDING: the generator's range set to [a, b].
-    return -1;
-}
-
-int trim_srev_v(Gco_srevolution *, double, double)
-{
-    // PENDING: the start and end angles set to a and b.
-    return -1;
-}
-
-int trim_rsurf_u(Gco_rsurface *, double, double)
-{
-    // PENDING: both rails cut to the same fraction of their ranges.
     return -1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brep/hooks.h"
+#include "fuzz/fuzz_files.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
@@ -237,23 +238,14 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     free_gco_block(&block);
 }
 
-std::string scratch_path(const char *kind)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "ks_fuzz_cat_model_%d.%s", plat_getpid(), kind);
-    char path[4096];
-    if (plat_path_join(path, sizeof path, plat_temp_dir(), name) != 0) return name;
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = scratch_path("model");
+    static const std::string path = fuzz_scratch_path("cat_model", "model");
     // Every message line of the layer is written, so that its arguments are
     // checked too; the file is rewritten from its start for each input.
-    static FILE *progress = std::fopen(scratch_path("progress").c_str(), "w");
+    static FILE *progress = std::fopen(fuzz_scratch_path("cat_model", "progress").c_str(), "w");
     if (progress) {
         std::rewind(progress);
         progress_file = progress;
@@ -263,10 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int debug_levels[6] = {0, 4, 20, 19, 8, 2};
     cat_debug_level = debug_levels[size % 6];
 
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_write_input(path, data, size)) return 0;
 
     reset_cat_model_state();
     cat_mvs_part = 0;

@@ -116,11 +116,24 @@ int plane_to_psurface(const Gco_plane *plane, double size, Gco_psurface **psurfa
 // parameters. 0, or -1 (output untouched) when uvec or vvec has no length.
 int plane_patch_to_psurface(const Gco_plane *plane, const double uv_box[4], Gco_psurface **psurface);
 // The analytic surface over the (u,v) box as a surface of revolution whose
-// angles are the box's v range. 0, or -1 as each says.
+// angles are the box's v range. 0, or -1 as each says. A null box gives the
+// whole surface as the face converters start from: angles 0 .. 2 pi about
+// the line from the centre to centre + axis, and a generator from the
+// reference circle: for a cylinder a line five radii long, for a cone a line
+// of slant length 5 (or up to the apex when that is nearer), for a sphere
+// the arc -pi/2 .. pi/2, for a torus the tube circle (0 .. 2 pi, -pi .. pi
+// when it nearly touches the axis, or only its part outside the axis).
 int cylinder_to_srevolution(const Gco_cylinder *cylinder, const double uv_box[4],
                             Gco_srevolution **srevolution);
-// -1 when the box lies wholly beyond the apex.
-int cone_to_srevolution(const Gco_cone *cone, const double uv_box[4], Gco_srevolution **srevolution);
+// -1 when the box lies wholly beyond the apex. Whole surface: a radius
+// below 1e-4 with a negative angle is set to 0 in the cone, the axis line
+// then runs from centre + axis back to the centre and the generator from
+// the apex at the centre away from it.
+int cone_to_srevolution(Gco_cone *cone, const double uv_box[4], Gco_srevolution **srevolution);
+// Moves the end of the surface's straight generator nearer to the
+// generator's crossing with the axis onto it. 0, or -1 when the generator is
+// no straight line or does not meet the axis.
+int snap_cone_generator_to_axis(Gco_srevolution *srevolution);
 // -1 when the frame cannot be built. Normalises the reference axis in place
 // and makes the centre line vector the unit vector at right angles to it in
 // their plane (unit vectors at right angles stay as they are).

@@ -127,6 +127,8 @@ int trim_pcurve_extent(Gco_pcurve **pcurve);
 // Pcurve: extents lo, hi, trim flag 1, then trim_pcurve_extent. -1 for
 // another type or a failure.
 int trim_curve_to_range(Gco_data *gco_data, int id, double lo, double hi);
+// The same on curve data of a GCO type code (a pcurve may be replaced).
+int trim_curve_data_to_range(void **curve, int type, double lo, double hi);
 // As trim_curve_to_range, the pcurve made explicit by trim_pcurve.
 int trim_curve_to_range_explicit(Gco_data *gco_data, int id, double lo, double hi);
 // Cuts off the part before t (side 0) or after it (side 1) when t lies in

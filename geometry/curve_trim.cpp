@@ -45,8 +45,9 @@ double leg_length(const double *points, int a, int b)
     return d;
 }
 
-// The trim of a curve entity by type; explicit makes the pcurve's cut with
-// trim_pcurve (the trim flag cleared even when nothing is cut).
+// The trim of curve data by its type code; explicit makes the pcurve's cut
+// with trim_pcurve (the trim flag cleared even when nothing is cut).
+int trim_curve_data(void **curve, int type, double lo, double hi, bool explicit_trim);
 int trim_curve_entity(Gco_data *gco_data, int id, double lo, double hi, bool explicit_trim);
 
 // The first section of a string cut to lo .. hi (fractions of it): the
@@ -86,29 +87,35 @@ int trim_string_to_range(Gco_string *string, double lo, double hi)
     return 0;
 }
 
-int trim_curve_entity(Gco_data *gco_data, int id, double lo, double hi, bool explicit_trim)
+int trim_curve_data(void **curve, int type, double lo, double hi, bool explicit_trim)
 {
-    if (!gco_data || id < 0 || !gco_data[id].header || !gco_data[id].entity) return -1;
-    Gco_data &r = gco_data[id];
-    switch (r.header->entity_type) {
+    if (!curve || !*curve) return -1;
+    switch (type) {
     case GCO_CONIC: {
-        Gco_conic *c = static_cast<Gco_conic *>(r.entity);
+        Gco_conic *c = static_cast<Gco_conic *>(*curve);
         c->start_angle = lo;
         c->end_angle = hi;
         return 0;
     }
-    case GCO_STRING: return trim_string_to_range(static_cast<Gco_string *>(r.entity), lo, hi);
+    case GCO_STRING: return trim_string_to_range(static_cast<Gco_string *>(*curve), lo, hi);
     case GCO_PCURVE: {
-        Gco_pcurve *pc = static_cast<Gco_pcurve *>(r.entity);
+        Gco_pcurve *pc = static_cast<Gco_pcurve *>(*curve);
         pc->extents[0] = lo;
         pc->extents[1] = hi;
         pc->trim = 1;
         const int result = explicit_trim ? trim_pcurve(&pc) : trim_pcurve_extent(&pc);
-        r.entity = pc;
+        *curve = pc;
         return result;
     }
     default: return -1;
     }
+}
+
+int trim_curve_entity(Gco_data *gco_data, int id, double lo, double hi, bool explicit_trim)
+{
+    if (!gco_data || id < 0 || !gco_data[id].header || !gco_data[id].entity) return -1;
+    Gco_data &r = gco_data[id];
+    return trim_curve_data(&r.entity, r.header->entity_type, lo, hi, explicit_trim);
 }
 
 }  // namespace
@@ -232,6 +239,11 @@ int trim_pcurve_extent(Gco_pcurve **pcurve)
 int trim_curve_to_range(Gco_data *gco_data, int id, double lo, double hi)
 {
     return trim_curve_entity(gco_data, id, lo, hi, false);
+}
+
+int trim_curve_data_to_range(void **curve, int type, double lo, double hi)
+{
+    return trim_curve_data(curve, type, lo, hi, false);
 }
 
 int trim_curve_to_range_explicit(Gco_data *gco_data, int id, double lo, double hi)

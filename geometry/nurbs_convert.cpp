@@ -17,6 +17,7 @@
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query_internal.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
 
@@ -896,8 +897,17 @@ int arc_srevolution(const double *centre, double *ref, double *axis, const doubl
 
 int cylinder_to_srevolution(const Gco_cylinder *cylinder, const double uv_box[4], Gco_srevolution **srevolution)
 {
-    if (!cylinder || !uv_box) return -1;
+    if (!cylinder) return -1;
     const double *C = cylinder->centre_point, *ref = cylinder->ref_axis, *axis = cylinder->centre_vector;
+    if (!uv_box) {
+        // A line parallel to the axis, five radii long, from the reference circle.
+        double a[3], b[3];
+        for (int c = 0; c < 3; ++c) {
+            a[c] = C[c] + cylinder->radius * ref[c];
+            b[c] = a[c] + 5.0 * cylinder->radius * axis[c];
+        }
+        return line_srevolution(C, axis, a, b, 0.0, surface_query::TWO_PI, srevolution);
+    }
     double a[3], b[3];
     for (int c = 0; c < 3; ++c) {
         a[c] = C[c] + cylinder->radius * ref[c] + uv_box[0] * axis[c];
@@ -906,9 +916,47 @@ int cylinder_to_srevolution(const Gco_cylinder *cylinder, const double uv_box[4]
     return line_srevolution(C, axis, a, b, uv_box[1], uv_box[3], srevolution);
 }
 
-int cone_to_srevolution(const Gco_cone *cone, const double uv_box[4], Gco_srevolution **srevolution)
+namespace {
+
+// The whole cone: a generator of slant length 5 from the reference circle,
+// cut at the apex when the cone closes nearer than that.
+int whole_cone_to_srevolution(Gco_cone *cone, Gco_srevolution **srevolution)
 {
-    if (!cone || !uv_box) return -1;
+    const double alpha = cone->cone_angle, s = std::sin(alpha), c = std::cos(alpha);
+    double L = 5.0;
+    const bool apex_at_centre = alpha < 0.0 && std::fabs(cone->radius) < 1e-4;
+    if (apex_at_centre) {
+        cone->radius = 0.0;
+    } else if (alpha < 0.0) {
+        L = -cone->radius / s;
+        if (L > 5.0) L = 5.0;
+    }
+    const double r = cone->radius;
+    const double *C = cone->centre_point, *R = cone->ref_axis, *A = cone->centre_vector;
+    double p0[3], p1[3];
+    for (int k = 0; k < 3; ++k) {
+        const double dir = s * R[k] + c * A[k];
+        p0[k] = C[k] + r * R[k];
+        p1[k] = p0[k] + L * dir;
+    }
+    if (!apex_at_centre) return line_srevolution(C, A, p0, p1, 0.0, surface_query::TWO_PI, srevolution);
+    // The apex sits at the centre: the axis runs back from centre + axis.
+    double top[3], down[3];
+    for (int k = 0; k < 3; ++k) {
+        top[k] = C[k] + A[k];
+        down[k] = -A[k];
+        p0[k] = C[k];
+        p1[k] = C[k] + r * R[k] - L * (s * R[k] + c * A[k]);
+    }
+    return line_srevolution(top, down, p0, p1, 0.0, surface_query::TWO_PI, srevolution);
+}
+
+}  // namespace
+
+int cone_to_srevolution(Gco_cone *cone, const double uv_box[4], Gco_srevolution **srevolution)
+{
+    if (!cone) return -1;
+    if (!uv_box) return whole_cone_to_srevolution(cone, srevolution);
     const double umin = uv_box[0], umax = uv_box[2];
     const double sa = std::sin(cone->cone_angle), ca = std::cos(cone->cone_angle);
     double t0 = umin, t1 = umax;
@@ -932,22 +980,64 @@ int cone_to_srevolution(const Gco_cone *cone, const double uv_box[4], Gco_srevol
     return line_srevolution(C, axis, a, b, uv_box[1], uv_box[3], srevolution);
 }
 
+int snap_cone_generator_to_axis(Gco_srevolution *srevolution)
+{
+    if (!srevolution || !srevolution->generator || srevolution->generator->gen_type != GCO_STRING) return -1;
+    Gco_string *line = static_cast<Gco_string *>(srevolution->generator->curve);
+    double axis_ends[6], axis_dir[3], ends[6], dir[3];
+    if (get_string_line(srevolution->axis, axis_ends, axis_dir) != 0) return -1;
+    if (get_string_line(line, ends, dir) != 0) return -1;
+    double t_axis = 0.0, t_line = 0.0, x[3];
+    if (intersect_lines(axis_ends, axis_dir, ends, dir, &t_axis, &t_line, x) != 1) return -1;
+    double d0 = 0.0, d1 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        d0 += (ends[c] - x[c]) * (ends[c] - x[c]);
+        d1 += (ends[3 + c] - x[c]) * (ends[3 + c] - x[c]);
+    }
+    double *p = line->sections[0].points + (d0 < d1 ? 0 : 3);
+    for (int c = 0; c < 3; ++c) p[c] = x[c];
+    free_srevolution_segment_data(&srevolution->segment_data);
+    return 0;
+}
+
 int sphere_to_srevolution(Gco_cylinder *sphere, const double uv_box[4], Gco_srevolution **srevolution)
 {
-    if (!sphere || !uv_box) return -1;
+    if (!sphere) return -1;
     double normal[3];
-    if (vec3_unit_cross(sphere->ref_axis, sphere->centre_vector, normal, 1e-7) != 0) return -1;
+    if (vec3_unit_cross(sphere->centre_vector, sphere->ref_axis, normal, 1e-7) != 0) return -1;
+    if (!uv_box) {
+        const double whole[4] = {-surface_query::HALF_PI, 0.0, surface_query::HALF_PI, surface_query::TWO_PI};
+        return sphere_to_srevolution(sphere, whole, srevolution);
+    }
     return arc_srevolution(sphere->centre_point, sphere->ref_axis, sphere->centre_vector, sphere->centre_point,
                            sphere->radius, uv_box[0], uv_box[2], uv_box[1], uv_box[3], srevolution);
 }
 
 int torus_to_srevolution(Gco_torus *torus, const double uv_box[4], Gco_srevolution **srevolution)
 {
-    if (!torus || !uv_box) return -1;
+    if (!torus) return -1;
     double normal[3];
     if (vec3_unit_cross(torus->centre_vector, torus->ref_axis, normal, 1e-7) != 0) return -1;
     const double pi = 4.0 * std::atan(1.0);
     const double R = torus->major_radius, r = torus->minor_radius;
+    if (!uv_box) {
+        // The whole tube circle, or the part of it that stays off the axis.
+        double whole[4] = {0.0, 0.0, 2.0 * pi, 2.0 * pi};
+        if (R > r && !(R > 1.0001 * r)) {
+            whole[0] = -pi;
+            whole[2] = pi;
+        } else if (!(R > r)) {
+            // A ratio past 1 (a tube that does not reach across the centre) is clamped.
+            const double ratio = std::fmin(1.0, std::fabs(R) / r);
+            const double e = R > 0.0 ? pi - std::acos(ratio) : std::acos(ratio);
+            whole[0] = -e;
+            whole[2] = e;
+        }
+        double arc_centre[3];
+        for (int c = 0; c < 3; ++c) arc_centre[c] = torus->centre_point[c] + R * torus->ref_axis[c];
+        return arc_srevolution(torus->centre_point, torus->ref_axis, torus->centre_vector, arc_centre, r, whole[0],
+                               whole[2], whole[1], whole[3], srevolution);
+    }
     const double umin = uv_box[0], umax = uv_box[2];
     double a0 = umin, a1 = umax;
     if (R > r && R > 1.0001 * r) {

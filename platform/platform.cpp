@@ -73,19 +73,6 @@ int plat_rename_file(const char *from, const char *to)
     return (from && to && rename(from, to) == 0) ? 0 : -1;
 }
 
-FILE *plat_fopen_write_nofollow(const char *path, const char *mode)
-{
-    if (!path || !*path || !mode) return nullptr;
-    int flags = O_WRONLY | O_NOFOLLOW;
-    if (mode[0] == 'a') flags |= O_APPEND;
-    else flags |= O_CREAT | O_TRUNC;
-    int fd = open(path, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    if (fd < 0) return nullptr;
-    FILE *f = fdopen(fd, mode[0] == 'a' ? "a" : "w");
-    if (!f) close(fd);
-    return f;
-}
-
 int plat_getcwd(char *buf, size_t size)
 {
     return (buf && size && getcwd(buf, size)) ? 0 : -1;
@@ -204,8 +191,7 @@ void plat_write_raw(int fd, const char *text)
 
 extern char **environ;
 
-int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
-                     int *exit_code)
+int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path)
 {
     if (!argv || !argv[0]) return -1;
     posix_spawn_file_actions_t actions;
@@ -217,9 +203,14 @@ int plat_run_process(const char *const *argv, const char *stdout_path, const cha
     pid_t pid;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    return rc == 0 ? static_cast<int>(pid) : -1;
+}
+
+int plat_wait_process(int pid, int *exit_code)
+{
+    if (pid <= 0) return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
     if (exit_code) {
@@ -228,4 +219,16 @@ int plat_run_process(const char *const *argv, const char *stdout_path, const cha
         else *exit_code = -1;
     }
     return 0;
+}
+
+int plat_signal_process(int pid, int sig)
+{
+    return pid > 0 && kill(static_cast<pid_t>(pid), sig) == 0 ? 0 : -1;
+}
+
+int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
+                     int *exit_code)
+{
+    const int pid = plat_start_process(argv, stdout_path, stderr_path);
+    return pid > 0 ? plat_wait_process(pid, exit_code) : -1;
 }

@@ -34,8 +34,25 @@ int plat_remove_file(const char *path);
 int plat_rename_file(const char *from, const char *to);
 // Opens a file for writing without following a symbolic link at the final
 // component: a link planted under the name makes the open fail. mode is
-// "w" (create or empty) or "a" (append to an existing file). Null on failure.
+// "w" (create or empty) or "a" (append to an existing file). Only a regular
+// file is opened, and never with a wait (a FIFO fails at once). Null on
+// failure.
 FILE *plat_fopen_write_nofollow(const char *path, const char *mode);
+// Results of plat_fopen_log.
+enum Plat_log_status : int {
+    PLAT_LOG_OPEN = 0,
+    PLAT_LOG_FAILED = -1,       // missing (append), no permission, a link
+    PLAT_LOG_NOT_REGULAR = -2,  // a FIFO, a device or a directory
+    PLAT_LOG_LOCKED = -3,       // lock asked for and held by another process
+};
+// plat_fopen_write_nofollow with append (else create or empty) and, when
+// lock is set, an exclusive lock taken without waiting and held while the
+// file is open; the file is emptied only once the lock is held. Null on
+// failure with the reason in *status (may be null).
+FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
+// 1 when the two paths name one file: the same path, the same device and
+// inode, or - when neither exists - the same name in the same directory.
+int plat_same_file(const char *a, const char *b);
 // Current working directory into buf; 0 on success.
 int plat_getcwd(char *buf, size_t size);
 
@@ -88,6 +105,13 @@ void plat_unlink_now(const char *path);
 // ended by a signal gives 128 + the signal number. 0 when it could be run.
 int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
                      int *exit_code);
+// The start and the end of plat_run_process apart, for a caller that acts on
+// the process while it runs: its process id (-1 when it cannot be started),
+// and the wait for it (0 when it was waited for).
+int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path);
+int plat_wait_process(int pid, int *exit_code);
+// Sends the signal to the process; 0 on success.
+int plat_signal_process(int pid, int sig);
 // The largest resident set, in kilobytes, of the child processes waited for
 // so far (the benchmarks' measure of a whole run's memory); -1 unknown.
 long plat_children_peak_memory_kb(void);
@@ -118,6 +142,14 @@ int plat_make_unique_name(char *name);
 // Creates path exclusively for reading and writing, owner-only, never
 // through a link or over an existing file; null when it cannot.
 FILE *plat_fopen_exclusive_rw(const char *path);
+// Creates an empty file under a short unique name of its own in the
+// directory of target and puts its path into out (size bytes). 0, or -1
+// when the directory takes no file or the path does not fit.
+int plat_create_temp_beside(const char *target, char *out, size_t size);
+// Moves the finished file from to the name to, only while nothing exists
+// there, in one step (no moment where to holds part of the file). 0 moved,
+// 1 to exists (from is left as it is), -1 failed.
+int plat_publish_file(const char *from, const char *to);
 // The local time broken down; plat_fix_local_time (seconds since 1970, -1
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);

@@ -13,10 +13,15 @@ enum Rerere_write_result : int {
     // The model could not be prepared, memory ran out, the database could
     // not be opened or a group of a model from UG or NX could not be created.
     RERERE_WRITE_FAILED = -1,
+    // The database was made, but another file took the output path while
+    // the run worked: that file is left as it was and the database dropped.
+    RERERE_OUTPUT_TAKEN = 4,
 };
 
 // Stores the block as a new database file at output_path; one of the
-// results above.
+// results above. The database is made in a temporary file of its own beside
+// the output and moved to output_path only while nothing exists there; a
+// file found at output_path is never opened, read or replaced.
 int write_rerere(GCO_block_struct *block, const char *output_path);
 // Appends a standalone copy of every 3D curve of the live faces' edges, so
 // that the curves are also written as curves of their own. 0, or -1.

@@ -15,6 +15,8 @@
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -167,6 +169,19 @@ int report_write_end(int written)
 
 }  // namespace
 
+// The temporary file the database is written into: made before the write
+// starts, so that the signal handler can remove it, and removed on every way
+// out unless it was published under the output's name.
+struct Temporary_output {
+    char path[4352] = "";
+    bool published = false;
+    ~Temporary_output()
+    {
+        set_signal_output_path(nullptr);
+        if (path[0] && !published) plat_remove_file(path);
+    }
+};
+
 int write_rerere(GCO_block_struct *block, const char *output_path)
 {
     Translator_options &o = translator_options;
@@ -180,8 +195,16 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     auto application = std::make_unique<DbasisMApplication>(nullptr, scheme, o.app_name ? o.app_name : "",
                                                             o.app_vendor ? o.app_vendor : "",
                                                             o.app_version ? o.app_version : "", nullptr, nullptr);
+    Temporary_output temporary;
+    if (plat_create_temp_beside(output_path, temporary.path, sizeof temporary.path) != 0) {
+        print_progress_error("Error whilst saving file: no temporary file can be made beside %s\n", output_path);
+        rerere_error_flag = 1;
+        return end_write(RERERE_NOT_SAVED);
+    }
+    set_signal_output_path(temporary.path);
     DbasisErrorDescription open_err;
-    DbasisDatabase *db = application->open_database(&open_err, nullptr, output_path, 1, nullptr);
+    DbasisDatabase *db =
+        application->open_database(&open_err, nullptr, temporary.path, DBASIS_OPEN_RESERVED, nullptr);
     if (!db) {
         // Nothing can be written without a database; the run must not go on
         // as if it had been.
@@ -227,7 +250,19 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
     } else {
-        print_rerere_entity_report();
+        const int published = plat_publish_file(temporary.path, output_path);
+        if (published == 0) {
+            temporary.published = true;
+            print_rerere_entity_report();
+        } else if (published == 1) {
+            print_progress_error("Error whilst saving file: %s exists already\n", output_path);
+            rerere_error_flag = 1;
+            return end_write(RERERE_OUTPUT_TAKEN);
+        } else {
+            print_progress_error("Error whilst saving file: unable to store %s\n", output_path);
+            rerere_error_flag = 1;
+            result = RERERE_NOT_SAVED;
+        }
     }
 
     print_translator_footer("RERERE", "", output_path, 1, result);

@@ -78,3 +78,8 @@ enum Exit_code : int {
 // created with EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
 // and removed again, and the routine returns.
 void check_output_path(const char *path);
+// The progress file must be neither the input nor the output (the same
+// path, or the same file by device and inode): such a command line ends the
+// run with EXIT_USAGE before any file is opened, so that the log never
+// overwrites the model it reports on. Either path may be null.
+void check_progress_path(const char *progress, const char *input, const char *output);

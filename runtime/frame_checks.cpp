@@ -67,3 +67,9 @@ void check_output_path(const char *path)
                              EXIT_OUTPUT_NOT_CREATABLE);
     plat_remove_file(path);
 }
+
+void check_progress_path(const char *progress, const char *input, const char *output)
+{
+    if (plat_same_file(progress, input) || plat_same_file(progress, output))
+        end_run_with_message("Progress file must not be the input or the output file.\n", EXIT_USAGE);
+}

@@ -95,8 +95,40 @@ void write_section_end(const char *element)
 
 // ---- progress file name and opening -------------------------------------------------------
 
+namespace {
+
+// The name set_progress_file_name gave when it chose the shared default;
+// empty when KSC_PROG_FILE named the file.
+char default_progress_path[PROGRESS_PATH_SIZE] = "";
+
+// Opened to be written anew. The default file is one name in a shared
+// directory: a run holds it locked, and a run that finds it held writes a
+// file of its own beside it, so that concurrent batch runs never write into
+// each other's log. A file the user named is opened as named.
+FILE *open_new_progress_file(int *status)
+{
+    const bool shared = default_progress_path[0] != '\0' && std::strcmp(progress_file_path, default_progress_path) == 0;
+    FILE *file = plat_fopen_log(progress_file_path, 0, shared ? 1 : 0, status);
+    if (file || *status != PLAT_LOG_LOCKED) return file;
+
+    // kscprogress1v.log -> kscprogress1v_<pid>.log
+    std::string own = progress_file_path;
+    const size_t dot = own.rfind('.');
+    const size_t base = plat_path_basename_offset(progress_file_path);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%d", plat_getpid());
+    own.insert(dot != std::string::npos && dot >= base ? dot : own.size(), suffix);
+    if (own.size() >= PROGRESS_PATH_SIZE) return nullptr;
+    std::memcpy(progress_file_path, own.c_str(), own.size() + 1);
+    print_screen_message("Progress file in use by another run, writing %s\n", progress_file_path);
+    return plat_fopen_log(progress_file_path, 0, 1, status);
+}
+
+}  // namespace
+
 void set_progress_file_name(void)
 {
+    default_progress_path[0] = '\0';
     const char *named = plat_getenv("KSC_PROG_FILE");
     if (length_between(named, 2, PROGRESS_PATH_SIZE - 1)) {
         std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", named);
@@ -110,11 +142,13 @@ void set_progress_file_name(void)
     // A directory too long for the name gives way to the system's own.
     if (plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, progress_temp_dir(), name) != 0)
         plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, plat_system_temp_dir(), name);
+    std::memcpy(default_progress_path, progress_file_path, sizeof default_progress_path);
 }
 
 int open_progress_file(void)
 {
     int exists = plat_path_exists(progress_file_path);
+    int status = PLAT_LOG_FAILED;
     // The default file lives in a shared temporary directory: a link planted
     // under its name must not redirect the run's writing.
     if (progress_append) {
@@ -122,7 +156,11 @@ int open_progress_file(void)
             print_screen_message("Failed To Append Progress File [%s] (dosnt exists)\n", progress_file_path);
             return -1;
         }
-        progress_file = plat_fopen_write_nofollow(progress_file_path, "a");
+        progress_file = plat_fopen_log(progress_file_path, 1, 0, &status);
+        if (!progress_file && status == PLAT_LOG_NOT_REGULAR) {
+            print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
+            return -1;
+        }
         if (!progress_file) {
             print_screen_message("Failed To Append Progress File [%s] (permissions ?)\n", progress_file_path);
             return -1;
@@ -130,8 +168,12 @@ int open_progress_file(void)
         flush_option_messages();
         return 0;
     }
-    progress_file = plat_fopen_write_nofollow(progress_file_path, "w");
+    progress_file = open_new_progress_file(&status);
     if (!progress_file) {
+        if (status == PLAT_LOG_NOT_REGULAR) {
+            print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
+            return -1;
+        }
         print_screen_message("Failed To Open %s Progress File\n", exists ? "Existing" : "New");
         print_screen_message("Check permissions on file [%s]\n", progress_file_path);
         return -1;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const int trapped_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM};
+const int trapped_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGHUP};
 
 // How the fault lines of guarded work reach the progress file: the form
 // and switches when the innermost guard was pushed.
@@ -27,11 +27,12 @@ struct Fault_report {
     int screen;          // the screen switch
     int xml;             // lines as <ks_error> elements
     int classify;        // lines with the classify prefix
+    int progress_bar;    // the end line goes to standard error
 };
 
 volatile sig_atomic_t traps_installed = 0;
 volatile sig_atomic_t guard_depth = 0;
-Fault_report fault_report = {-1, 0, 0, 0, 0};
+Fault_report fault_report = {-1, 0, 0, 0, 0, 0};
 // Room for any path the frame accepts; the handler reads it only when set.
 constexpr size_t OUTPUT_PATH_SIZE = 4096;
 char output_path[OUTPUT_PATH_SIZE];
@@ -144,6 +145,20 @@ void take_fault_report(void)
     fault_report.screen = g.screen_print;
     fault_report.xml = g.progress_xml;
     fault_report.classify = g.classify && !g.progress_xml;
+    fault_report.progress_bar = progress_bar_state > 0;
+}
+
+// The end line a progress bar waits for, as exit_translation writes it.
+void write_translation_end_raw(int code)
+{
+    if (!fault_report.progress_bar) return;
+    char line[48];
+    size_t pos = 0;
+    line[0] = '\0';
+    append_text(line, sizeof line, &pos, "KS_Translation_End: ");
+    append_decimal(line, sizeof line, &pos, code);
+    append_text(line, sizeof line, &pos, "\n");
+    plat_write_raw(2, line);
 }
 
 } // namespace
@@ -171,6 +186,12 @@ void pop_signal_guard(void)
 
 int signal_guard_depth(void) { return guard_depth; }
 
+void refresh_signal_report(void)
+{
+    if (!traps_installed) install_signal_traps();
+    take_fault_report();
+}
+
 void set_signal_output_path(const char *path)
 {
     output_path_set = 0;
@@ -185,16 +206,18 @@ void reset_signal_traps(void)
     guard_depth = 0;
     output_path_set = 0;
     output_path[0] = '\0';
-    fault_report = Fault_report{-1, 0, 0, 0, 0};
+    fault_report = Fault_report{-1, 0, 0, 0, 0, 0};
 }
 
 // ---- the handler -------------------------------------------------------------------------
 
 void signal_trap_handler(int sig)
 {
-    if (guard_depth > 0 && sig != SIGINT && sig != SIGTERM) write_fault_lines(sig);
-    write_termination_line(sig);
+    const bool request = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    if (guard_depth > 0 && !request) write_fault_lines(sig);
     // A half-made output file must not be taken for a result.
     if (output_path_set) plat_unlink_now(output_path);
+    write_termination_line(sig);
+    write_translation_end_raw(SIGNAL_TRAP_EXIT_CODE);
     plat_exit_now(SIGNAL_TRAP_EXIT_CODE);
 }

@@ -1,11 +1,13 @@
 // Traps for the fatal signals and the end of the run they bring. A fault
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or a request to stop (SIGINT, SIGTERM)
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or a request to stop (SIGINT, SIGTERM,
+// SIGHUP)
 // ends the run at once through the handler: reading on after a fault, on a
 // heap that may be damaged, could write corrupted data, so nothing returns
 // into the interrupted code. The handler writes the fault lines of the
 // guarded work it interrupted (a component read), the termination line,
-// removes the output file the run was making, and ends the process with
-// the code -999.
+// removes the temporary output file the run was making, writes the
+// progress bar's end line, and ends the process with the code -999 (exit
+// status 25), whatever the input kind.
 //
 // The handler runs inside a signal: it only writes texts made beforehand
 // with raw writes, removes a file and ends the process.
@@ -18,8 +20,8 @@
 
 constexpr int SIGNAL_TRAP_EXIT_CODE = -999;
 
-// Registers signal_trap_handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT
-// and SIGTERM.
+// Registers signal_trap_handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT,
+// SIGTERM and SIGHUP.
 void install_signal_traps(void);
 // Installs the traps if needed and marks the start of guarded work; the
 // progress file's form and switches are taken now, so open the file first.
@@ -29,8 +31,11 @@ void push_signal_guard(void);
 void pop_signal_guard(void);
 // The number of guards pushed and not yet popped.
 int signal_guard_depth(void);
-// The output file the run is making, removed by the handler; null when
-// there is none (yet). The path is copied; a path too long to keep is
+// Takes the progress file's descriptor, form and switches and the progress
+// bar state for the handler again: call it once the progress file is open.
+void refresh_signal_report(void);
+// The temporary file the run is writing its output into, removed by the
+// handler; null when there is none (yet), or once the output is published. The path is copied; a path too long to keep is
 // not kept.
 void set_signal_output_path(const char *path);
 // Registered with the platform; not called directly.

@@ -106,6 +106,29 @@ bool write_file_atomically(const std::string &path, const std::string &bytes, bo
     return true;
 }
 
+// Writes bytes into the caller's reserved file at path, flushed and synced;
+// the caller publishes it under its final name.
+bool write_reserved_file(const std::string &path, const std::string &bytes, std::string &msg)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == bytes.size() && fsync(fd) == 0;
+    const int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok) msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(saved ? saved : errno));
+    return ok;
+}
+
 }  // namespace
 
 DbasisApplication::DbasisApplication(const char *first, const DbasisAllocationScheme &scheme,
@@ -150,7 +173,6 @@ bool DbasisApplication::get_db_info(DbasisErrorDescription *err, const char *pat
 DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, const char *name, const char *file_name,
                                                  int mode, void *scheme_type)
 {
-    (void)mode;
     (void)scheme_type;
     if (err) err->clear();
     const char *path = file_name ? file_name : name;
@@ -160,7 +182,7 @@ DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, co
     }
     std::unique_ptr<DbasisDatabase> db;
     struct stat st;
-    if (stat(path, &st) != 0 && errno == ENOENT) {
+    if (mode == DBASIS_OPEN_RESERVED || (stat(path, &st) != 0 && errno == ENOENT)) {
         db = std::make_unique<DbasisDatabase>();
         db->application_name = application_name_;
         db->maker_name = maker_name_;
@@ -180,6 +202,7 @@ DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, co
         }
     }
     db->path = path;
+    db->reserved_file = mode == DBASIS_OPEN_RESERVED;
     databases_.push_back(std::move(db));
     return databases_.back().get();
 }
@@ -212,7 +235,9 @@ bool DbasisMApplication::save_and_close_database(DbasisErrorDescription *err, Db
         msg = dbasis_format("Database \"%s\" not saved: a transaction is still open", db->path.c_str());
         ok = false;
     } else {
-        ok = write_file_atomically(db->path, dbasis_serialise(*db, ascii), overwrite, msg);
+        const std::string bytes = dbasis_serialise(*db, ascii);
+        ok = db->reserved_file ? write_reserved_file(db->path, bytes, msg)
+                               : write_file_atomically(db->path, bytes, overwrite, msg);
     }
     databases_.erase(it);
     return ok || report(err, msg);

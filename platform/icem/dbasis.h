@@ -474,6 +474,9 @@ public:
     int entity_count() const { return static_cast<int>(records.size()); }
     Dbasis_record *find(int id) const;
     std::string path;
+    // Opened with DBASIS_OPEN_RESERVED: the save writes into the caller's
+    // file at path directly.
+    bool reserved_file = false;
     std::string application_name, maker_name, version_text;
     int top_group = 0;
     int active_material_table = 0;
@@ -487,6 +490,8 @@ public:
 
 // ---- applications --------------------------------------------------------------------------
 
+constexpr int DBASIS_OPEN_RESERVED = 2;
+
 class DbasisApplication {
 public:
     DbasisApplication(const char *first, const DbasisAllocationScheme &scheme, const char *application_name,
@@ -499,7 +504,10 @@ public:
     static bool get_db_info(DbasisErrorDescription *err, const char *path, DbasisFileInfo &info);
     // Opens the database stored at the path (the file name argument, else
     // the name argument), checking it whole; a path where no file exists
-    // gives a new empty database that will be stored there. Null on failure.
+    // gives a new empty database that will be stored there. With mode
+    // DBASIS_OPEN_RESERVED the path is an empty file the caller made for the
+    // database: it is never read, the database starts empty, and the save
+    // writes into that file itself. Null on failure.
     DbasisDatabase *open_database(DbasisErrorDescription *err, const char *name, const char *file_name, int mode,
                                   void *scheme_type);
 
@@ -514,8 +522,10 @@ public:
                        const char *maker_name, const char *version_text, void *reserved_a, void *reserved_b);
     // Stores the database under its path, in ASCII form when ascii is true,
     // through a temporary file beside the target that is flushed, synced and
-    // renamed into place; then closes the database. False on failure (the
-    // target is then untouched and no temporary file is left).
+    // renamed into place (into the reserved file itself, flushed and synced,
+    // for a database opened with DBASIS_OPEN_RESERVED); then closes the
+    // database. False on failure (the target is then untouched and no
+    // temporary file is left).
     bool save_and_close_database(DbasisErrorDescription *err, DbasisDatabase *db, bool overwrite, bool close,
                                  bool ascii, void *reserved_a, void *reserved_b, bool backup);
 };

@@ -38,6 +38,8 @@ int main(int argc, char **argv)
     }
 
     int options_result = danisk::init_options(argc, argv);
+    check_progress_path(progress_file_path, positions.input ? argv[positions.input] : nullptr,
+                        positions.output ? argv[positions.output] : nullptr);
     int progress_result = open_progress_file();
     danisk::check_input_output(argv, &positions);
 

@@ -98,11 +98,11 @@ int main(int argc, char **argv)
     }
 
     int options_result = init_options(argc, argv);
+    check_progress_path(progress_file_path, argv[positions.input], argv[positions.output]);
     int progress_result = open_progress_file();
     check_input_output(argv, &positions);
-    // From here on the output is the run's own: a run that a signal ends
-    // leaves none behind.
-    set_signal_output_path(argv[positions.output]);
+    // The interrupt lines go into the progress file from here on.
+    refresh_signal_report();
 
     // Nothing can be translated without a progress file or with broken
     // option setup; such a run must not end as a success.

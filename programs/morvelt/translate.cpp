@@ -83,6 +83,7 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     if (!translator_options.quiet) print_write_leg_end();
 
     release_block(&block);
+    if (wrote && result == RERERE_OUTPUT_TAKEN) end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
     // A read leg that failed after leaving entities writes nothing: that run
     // translated nothing and must not end as a success.
     if (!wrote || write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "runtime/progress.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -201,17 +203,25 @@ TEST_F(Write_driver, SaveFailureGivesResultThreeWithoutReport)
     EXPECT_EQ(translator_options.app_name, nullptr);
 }
 
-TEST_F(Write_driver, UnusableOutputGivesResultMinusOne)
+TEST_F(Write_driver, AFileAtTheOutputIsNeverReadNorReplaced)
 {
+    // Whatever took the output's name while the run worked, database or
+    // not, stays as it was, and the run's own database goes with its
+    // temporary file.
     add_point(model, 0, 0, 0);
     {
         std::ofstream junk(output_path());
         junk << "not a database\n";
     }
-    EXPECT_EQ(write(), RERERE_WRITE_FAILED);
+    EXPECT_EQ(write(), RERERE_OUTPUT_TAKEN);
     EXPECT_EQ(rerere_error_flag, 1);
-    EXPECT_EQ(count_in_progress("RERERE file"), 0);  // no result box: the write never started
+    EXPECT_EQ(read_file(output_path()), "not a database\n");
+    EXPECT_EQ(count_in_progress("exists already"), 1);
+    EXPECT_EQ(count_in_progress("RERERE file"), 0);  // no result box: nothing was stored
     EXPECT_EQ(translator_options.app_name, nullptr);
+    const std::string dir = output_path().substr(0, output_path().rfind('/'));
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(Write_driver, StandaloneGroupFillsTheActiveGroup)

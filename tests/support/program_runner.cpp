@@ -23,8 +23,7 @@ Scratch_dir::~Scratch_dir()
 
 std::string program_path(const std::string &name) { return std::string(KS_BINARY_DIR) + "/" + name; }
 
-Program_run run_program(const std::string &name, const std::vector<std::string> &args,
-                        const Scratch_dir &dir)
+int start_program(const std::string &name, const std::vector<std::string> &args, const Scratch_dir &dir)
 {
     std::string exe = program_path(name);
     std::vector<const char *> argv;
@@ -33,12 +32,22 @@ Program_run run_program(const std::string &name, const std::vector<std::string> 
     argv.push_back(nullptr);
     std::string out_path = dir.file(".stdout");
     std::string err_path = dir.file(".stderr");
+    return plat_start_process(argv.data(), out_path.c_str(), err_path.c_str());
+}
+
+Program_run finish_program(int pid, const Scratch_dir &dir)
+{
     Program_run run;
-    if (plat_run_process(argv.data(), out_path.c_str(), err_path.c_str(), &run.exit_code) != 0)
-        run.exit_code = -1;
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
+    if (pid <= 0 || plat_wait_process(pid, &run.exit_code) != 0) run.exit_code = -1;
+    run.out = read_file(dir.file(".stdout"));
+    run.err = read_file(dir.file(".stderr"));
     return run;
+}
+
+Program_run run_program(const std::string &name, const std::vector<std::string> &args,
+                        const Scratch_dir &dir)
+{
+    return finish_program(start_program(name, args, dir), dir);
 }
 
 std::string read_file(const std::string &path)

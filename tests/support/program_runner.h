@@ -26,5 +26,10 @@ std::string program_path(const std::string &name);
 Program_run run_program(const std::string &name, const std::vector<std::string> &args,
                         const Scratch_dir &dir);
 
+// The same in two halves, for a test that acts while the program runs: the
+// started process's id (-1 when it could not start), then its end.
+int start_program(const std::string &name, const std::vector<std::string> &args, const Scratch_dir &dir);
+Program_run finish_program(int pid, const Scratch_dir &dir);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);

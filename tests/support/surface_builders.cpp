@@ -77,6 +77,7 @@ Gco_generator *make_generator(int gen_type, void *curve)
     case GCO_CONIC: free_conic(reinterpret_cast<Gco_conic **>(&address)); break;
     case GCO_STRING: free_string(reinterpret_cast<Gco_string **>(&address)); break;
     case GCO_PCURVE: free_pcurve(reinterpret_cast<Gco_pcurve **>(&address)); break;
+    case GCO_POINT: free_point(reinterpret_cast<Gco_point **>(&address)); break;
     default: break;
     }
     return g;

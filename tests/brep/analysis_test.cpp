@@ -1,0 +1,336 @@
+// The analyse and simplify services on whole models built in code: the
+// "#AMSG" report and the gap tolerance attributes of sound and damaged
+// solids, the hooked-end check of pcurves, the simplification of edge
+// curves and face surfaces with its "SIMP : " summary, the recognisers of
+// lines, arcs and analytic surfaces, and the exact plane sections.
+#include "brep/analysis.h"
+#include "brep/face_segments.h"
+#include "gco/attributes.h"
+#include "gco/gco.h"
+#include "geometry/curves.h"
+#include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Id 0 stays empty, as in a block from a reader: the topology check takes
+// a vertex id of 0 for a missing one.
+struct Model_block : Test_block {
+    Model_block() { add_slot(); }
+};
+
+// The unit box of the builders scaled by side.
+Brep_model build_box_of_side(Test_block &b, double side)
+{
+    Brep_model m = build_box(b);
+    for (int v : m.vertices)
+        for (double &c : static_cast<Gco_vertex *>(b.data()[v].entity)->org) c *= side;
+    for (int e : m.edges) {
+        const int curve = static_cast<Gco_edge *>(b.data()[e].entity)->curvid;
+        Gco_string *s = static_cast<Gco_string *>(b.data()[curve].entity);
+        for (int k = 0; k < 6; ++k) s->sections[0].points[k] *= side;
+    }
+    for (int s : m.surfaces) {
+        Gco_plane *p = static_cast<Gco_plane *>(b.data()[s].entity);
+        for (double &c : p->org) c *= side;
+        p->d *= side;
+    }
+    return m;
+}
+
+// A kind 'n' pcurve of four doubles per control point, GCO knot convention.
+Gco_pcurve *make_pcurve(int degree, int n, const double *points, const double *knots, int rational = 0)
+{
+    static const double origin[3] = {0, 0, 0}, extents[2] = {0, 0};
+    return create_pcurve(702, degree, n, points, knots, origin, 0, extents, 0, rational);
+}
+
+int attribute_count(Gco_data *d, int id, int code)
+{
+    int n = 0, position = -1;
+    if (find_attribute(d, id, code, &position) != 0) return 0;
+    ++n;
+    while (find_next_attribute(d, id, code, &position) == 0) ++n;
+    return n;
+}
+
+std::vector<double> doubles_of(Gco_data *d, int id, int code)
+{
+    int position = -1, c = 0, kind = 0, count = 0;
+    if (find_attribute(d, id, code, &position) != 0) return {};
+    get_attribute_info(d, id, position, &c, &kind, &count);
+    std::vector<double> values(count);
+    int n = count;
+    get_double_attribute_values(d, id, position, &n, values.data());
+    return values;
+}
+
+std::vector<std::string> amsg_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.rfind("#AMSG", 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+class Analysis : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        translator_options.units = 1.0;
+        translator_options.simplify_faces = 0;
+        translator_options.simplify_edges = 0;
+        translator_options.simplify_diags = 0;
+        open_progress("progress.log", false);
+    }
+};
+
+// ---- the analysis report ---------------------------------------------------------------------------------------
+
+TEST_F(Analysis, UnitLineOfABlockWithoutSolids)
+{
+    struct Case {
+        double units;
+        const char *line;
+    } cases[] = {{1.0, "#AMSG99 Part units are in mms"},
+                 {25.4, "#AMSG99 Part units are in inches"},
+                 {1000.0, "#AMSG99 Part unit factor is 1000.000000"}};
+    for (const Case &c : cases) {
+        open_progress("units.log", false);
+        translator_options.units = c.units;
+        Test_block b;
+        add_point(b, 0, 0, 0);
+        EXPECT_EQ(analyse_solids(&b.block, 0.001), 0);
+        EXPECT_EQ(amsg_lines(progress_text()), std::vector<std::string>{c.line}) << c.units;
+    }
+}
+
+TEST_F(Analysis, SoundBoxHasNoExceptionsAndCarriesItsTolerances)
+{
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    EXPECT_EQ(analyse_solids(&b.block, 0.001), 0);
+    const std::string id = std::to_string(m.solid);
+    EXPECT_EQ(amsg_lines(progress_text()),
+              (std::vector<std::string>{"#AMSG99 Part units are in mms",
+                                        "#AMSG10 Solid id " + id + " : No entity size exceptions",
+                                        "#AMSG12 Solid id " + id + " : No body tolerance (gap) size exceptions"}))
+        << progress_text();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int e : m.edges) {
+            ASSERT_EQ(doubles_of(b.data(), e, EDGE_TOL).size(), 1u) << e;
+            EXPECT_LT(doubles_of(b.data(), e, EDGE_TOL)[0], 1e-9);
+            EXPECT_NEAR(doubles_of(b.data(), e, EDGE_CURVE_LENGTH)[0], 10.0, 1e-9);
+            int position = -1, form = 0, n = 1;
+            ASSERT_EQ(find_attribute(b.data(), e, EDGE_TYPE_AND_FORM, &position), 0);
+            get_int_attribute_values(b.data(), e, position, &n, &form);
+            EXPECT_EQ(form, 1) << e;
+            for (int code : {EDGE_TOL, FACE_EDGE_TOL, EDGE_CURVE_LENGTH, EDGE_TYPE_AND_FORM})
+                EXPECT_EQ(attribute_count(b.data(), e, code), 1) << e << " " << code;
+        }
+        for (int f : m.faces) {
+            std::vector<double> angles = doubles_of(b.data(), f, FACE_EDGE_ANGLES);
+            ASSERT_EQ(angles.size(), 4u);
+            for (double a : angles) EXPECT_NEAR(a, M_PI / 2, 1e-9);
+            EXPECT_EQ(attribute_count(b.data(), f, FACE_SLIVER_WIDTH), 0);
+            EXPECT_EQ(attribute_count(b.data(), f, FACE_EDGE_ANGLES), 1);
+        }
+        for (int v : m.vertices) {
+            EXPECT_EQ(attribute_count(b.data(), v, VERTEX_TOL), 1);
+            EXPECT_EQ(attribute_count(b.data(), v, VERTEX_CURVE_TOL), 1);
+        }
+        EXPECT_EQ(check_viewer_tols(b.data(), m.solid, 0.001, 0.001, 0.001), 0);
+    }
+}
+
+TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
+{
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    static_cast<Gco_face *>(b.data()[m.faces[2]].entity)->dirn = -1;
+    analyse_solids(&b.block, 0.001);
+    const std::string text = progress_text();
+    const std::string id = std::to_string(m.solid);
+    EXPECT_TRUE(contains(text, "#TMSG")) << text;
+    EXPECT_TRUE(contains(text, "#AMSG10 Solid id " + id + " : No entity size exceptions\n"));
+    EXPECT_TRUE(contains(text, "#AMSG12 Solid id " + id + " : No body tolerance (gap) size exceptions\n"));
+    EXPECT_TRUE(contains(text, "#AMSG24     1 Body had topology errors\n#AMSG24       The body may be "
+                               "reconstructable from its faces\n"))
+        << text;
+    for (int e : m.edges) EXPECT_EQ(attribute_count(b.data(), e, EDGE_TOL), 0);
+}
+
+TEST_F(Analysis, HookedPcurveEndsAreReported)
+{
+    Test_block b;
+    const int hooked = add_pcurve_curve(b, 3, {0, 0, 0, 1, 0, 0, 0.5, 0, 0, 1.5, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 2, 2, 2});
+    add_pcurve_curve(b, 3, {0, 0, 0, 1, 0, 0, 0.5, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 1, 1});
+    analyse_solids(&b.block, 0.001);
+    const std::string h = "#AMSG09 Pcurve " + std::to_string(hooked) + " has hooked end ";
+    EXPECT_EQ(amsg_lines(progress_text()),
+              (std::vector<std::string>{"#AMSG99 Part units are in mms", h, "#AMSG09 location around 1.0000 0.0000 0.0000",
+                                        h, "#AMSG09 location around 1.5000 0.0000 0.0000"}))
+        << progress_text();
+}
+
+// ---- recognisers -----------------------------------------------------------------------------------------------
+
+TEST(CurveRecognition, LinesAndArcsOfPcurves)
+{
+    Test_block b;
+    // A rational quadratic quarter circle of radius 2 about the origin.
+    const double w = std::sqrt(0.5);
+    const double pts[12] = {2, 0, 0, 1, 2, 2, 0, w, 0, 2, 0, 1};
+    const double knots[4] = {0, 0, 1, 1};
+    Gco_pcurve *quarter = make_pcurve(2, 3, pts, knots, 1);
+    Gco_conic *arc = nullptr;
+    ASSERT_EQ(simplify_pcurve_to_arc(quarter, 1e-6, &arc), 0);
+    EXPECT_NEAR(arc->hmajor, 2.0, 1e-9);
+    EXPECT_NEAR(arc->end_angle - arc->start_angle, M_PI / 2, 1e-9);
+    free_conic(&arc);
+    Gco_string *line = nullptr;
+    EXPECT_EQ(simplify_pcurve_to_line(quarter, 1e-6, &line), -1);
+    free_pcurve(&quarter);
+
+    // Control points on the chord but beyond its end: no line.
+    const double beyond[12] = {0, 0, 0, 1, 2, 0, 0, 1, 1, 0, 0, 1};
+    const double k3[4] = {0, 0, 1, 1};
+    Gco_pcurve *back = make_pcurve(2, 3, beyond, k3);
+    EXPECT_EQ(simplify_pcurve_to_line(back, 1e-6, &line), -1);
+    free_pcurve(&back);
+    // A degree-1 curve is never an arc, a two-point one always a line.
+    const double two[8] = {0, 0, 0, 1, 3, 4, 0, 1};
+    const double k1[2] = {0, 1};
+    Gco_pcurve *seg = make_pcurve(1, 2, two, k1);
+    EXPECT_EQ(simplify_pcurve_to_arc(seg, 1e-6, &arc), -1);
+    ASSERT_EQ(simplify_pcurve_to_line(seg, 1e-6, &line), 0);
+    EXPECT_EQ(line->sections[0].npoints, 2);
+    EXPECT_DOUBLE_EQ(line->sections[0].points[4], 4.0);
+    free_string(&line);
+    free_pcurve(&seg);
+}
+
+TEST(SurfaceRecognition, LineGeneratorsGiveCylindersAndCones)
+{
+    struct Case {
+        double p0[3], p1[3];
+        int type, sense;
+        double radius, angle;
+    } cases[] = {
+        {{2, 0, 0}, {2, 0, 5}, GCO_CYLINDER, 1, 2.0, 0.0},
+        {{2, 0, 5}, {2, 0, 0}, GCO_CYLINDER, -1, 2.0, 0.0},
+        {{2, 0, 0}, {3, 0, 1}, GCO_CONE, 1, 2.0, M_PI / 4},
+        {{3, 0, 0}, {2, 0, 1}, GCO_CONE, 1, 3.0, -M_PI / 4},
+        {{2, 0, 0}, {3, 0, 0.0001}, 0, 0, 0.0, 0.0},   // nearly flat: no cone
+    };
+    for (const Case &c : cases) {
+        const double axis_pts[6] = {0, 0, 0, 0, 0, 1};
+        const double gen_pts[6] = {c.p0[0], c.p0[1], c.p0[2], c.p1[0], c.p1[1], c.p1[2]};
+        Gco_string *axis = create_line_string(axis_pts);
+        Gco_string *gen = create_line_string(gen_pts);
+        Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &gen);
+        Gco_srevolution *srev = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * M_PI, &axis, &g);
+        void *surface = nullptr;
+        int type = -1, sense = 0;
+        const int status = simplify_srev_to_analytic(srev, 1e-4, &surface, &type, &sense);
+        EXPECT_EQ(type, c.type);
+        if (c.type == 0) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(surface, nullptr);
+        } else {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(sense, c.sense);
+            if (type == GCO_CYLINDER) {
+                Gco_cylinder *cyl = static_cast<Gco_cylinder *>(surface);
+                EXPECT_NEAR(cyl->radius, c.radius, 1e-12);
+                free_cylinder(&cyl);
+            } else {
+                Gco_cone *cone = static_cast<Gco_cone *>(surface);
+                EXPECT_NEAR(cone->radius, c.radius, 1e-12);
+                EXPECT_NEAR(cone->cone_angle, c.angle, 1e-12);
+                free_cone(&cone);
+            }
+        }
+        free_srevolution(&srev);
+        free_string(&axis);
+        free_string(&gen);
+        free_generator(&g);
+    }
+}
+
+// ---- simplification -------------------------------------------------------------------------------------------
+
+TEST_F(Analysis, TwoPointPcurveEdgesBecomeLines)
+{
+    translator_options.simplify_edges = 1;
+    translator_options.simplify_diags = 1;
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    for (int e : m.edges) {
+        const int curve = static_cast<Gco_edge *>(b.data()[e].entity)->curvid;
+        Gco_string *s = static_cast<Gco_string *>(b.data()[curve].entity);
+        const double *p = s->sections[0].points;
+        const double pts[8] = {p[0], p[1], p[2], 1, p[3], p[4], p[5], 1};
+        const double k[2] = {0, 1};
+        Gco_pcurve *pc = make_pcurve(1, 2, pts, k);
+        free_string(&s);
+        b.data()[curve].entity = pc;
+        b.data()[curve].header->entity_type = GCO_PCURVE;
+    }
+    EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), 12);
+    for (int e : m.edges) {
+        const int curve = static_cast<Gco_edge *>(b.data()[e].entity)->curvid;
+        EXPECT_EQ(b.data()[curve].header->entity_type, GCO_STRING);
+    }
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "SIMP : 12 Pcurves out of 12 simplified ....\n")) << text;
+    EXPECT_TRUE(contains(text, "SIMP : .... to 12 Lines and 0 Arcs\n"));
+    EXPECT_TRUE(contains(text, "SIMP : 12 Entities successfully simplified \n"));
+}
+
+TEST_F(Analysis, SurfaceOfRevolutionFaceBecomesACylinder)
+{
+    translator_options.simplify_faces = 1;
+    translator_options.simplify_diags = 1;
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    // The first face's plane is swapped for a surface of revolution whose
+    // line generator runs parallel to the axis at distance 2.
+    const double axis_pts[6] = {0, 0, 0, 0, 0, 1}, gen_pts[6] = {2, 0, 0, 2, 0, 5};
+    Gco_string *axis = create_line_string(axis_pts);
+    Gco_string *gen = create_line_string(gen_pts);
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &gen);
+    const int surface = m.surfaces[0];
+    free_entity_data(b.data(), surface);
+    b.data()[surface].entity = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * M_PI, &axis, &g);
+    b.data()[surface].header->entity_type = GCO_SREVOLUTION;
+    free_string(&axis);
+    free_string(&gen);
+    free_generator(&g);
+
+    EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), 1);
+    ASSERT_EQ(b.data()[surface].header->entity_type, GCO_CYLINDER);
+    EXPECT_NEAR(static_cast<Gco_cylinder *>(b.data()[surface].entity)->radius, 2.0, 1e-12);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "SIMP : Srev entity " + std::to_string(surface) + " changed to surface type Cylinder\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "SIMP : .... to 1 Cylinders, 0 Cones, 0 Spheres and 0 Tori\n"));
+}
+
+} // namespace
