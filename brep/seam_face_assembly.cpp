@@ -9,7 +9,7 @@
 
 #include "brep/face_edge_internal.h"
 #include "brep/face_split.h"
-#include "brep/pending_step27.h"
+#include "brep/quadrant_split.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
 #include "runtime/options.h"

@@ -11,7 +11,7 @@
 //
 // The tracing and building of the new faces, the Bezier pieces of uv
 // curves and the vertex-loop and seam domains are services of the face
-// splitting (brep/pending_step26.h, brep/quadrant_split.h); validate_gco_solid and
+// splitting (brep/face_split.h, brep/quadrant_split.h); validate_gco_solid and
 // fix_face_periodic_seam are declared with the other output preparation
 // services in brep/output_prep.h.
 //
