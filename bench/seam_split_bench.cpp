@@ -52,7 +52,8 @@ void BM_apportion_surface_check_data(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < 2; ++k) modify_attributes(&b.data()[faces[k]].attributes, 'g', FACET_POINT_CODE);
+        for (int k = 0; k < 2; ++k)
+            if (b.data()[faces[k]].attributes) modify_attributes(&b.data()[faces[k]].attributes, 'g', FACET_POINT_CODE);
         for (int i = 0; i < POINTS; ++i) add_facet_point_attribute(b.data(), faces[0], &pts[5 * i], &pts[5 * i + 3]);
         state.ResumeTiming();
         apportion_surface_check_data(b.data(), faces, 2, copy.data(), 0);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,60 @@ TEST_F(SeamSplit, CurveEndsThatMeetNoLineNorNeighbourFailTheSort)
         EXPECT_EQ(next, b.block.num_ents);
         EXPECT_EQ(count_of(progress_text(), "Error in sort of split seam face edges\n"), c.errors);
     }
+}
+
+// ---- loops after the cut ----------------------------------------------------------------------------------------
+
+TEST_F(SeamSplit, LoopsAreJoinedAcrossThePeriod)
+{
+    const double dom[4] = {0.0, 0.0, TWO_PI, 1.0};
+    // The middle curve lies one period to the right of where the loop runs.
+    Gco_face *f = face_of_curves(0, {uv_line(1, 0, 2, 0), uv_line(2 + TWO_PI, 0, 2 + TWO_PI, 1), uv_line(2, 1, 1, 0)});
+    EXPECT_EQ(align_face_loops_to_period(f, 1, 0, dom), 0);
+    EXPECT_NEAR(first_u(f->edgecurve[1]), 2.0, 1e-12);
+    EXPECT_NEAR(last_coord(f->edgecurve[1], 0), 2.0, 1e-12);
+    free_face(&f);
+
+    // A loop whose last curve ends one period away from its start is broken.
+    f = face_of_curves(0, {uv_line(1, 0, 2, 0), uv_line(2, 0, 1 + TWO_PI, 0.5)});
+    EXPECT_EQ(align_face_loops_to_period(f, 1, 0, dom), -1);
+    EXPECT_EQ(progress_text(), "Error - disconnected face edges\n");
+    free_face(&f);
+}
+
+TEST_F(SeamSplit, CurveAcrossTheMiddleLineIsCutThere)
+{
+    double *pts = nullptr, *breaks = nullptr;
+    int nseg = 0, degree = 0;
+    const double line[6] = {0, 0, 0, 1, 0, 0}, knots[2] = {0, 1};
+    const double w[2] = {1, 1};
+    const int r = bspline_to_bezier_segments(line, 2, 1, knots, 0, w, 1e-5, &pts, &breaks, &nseg, &degree);
+    std::free(pts);
+    std::free(breaks);
+    const double probe[6] = {0, 0, 0, 1, 0, 0};
+    double l[6], rr[6], lw[2], rw[2];
+    if (r != 0 || split_bezier_at_param(probe, nullptr, 1, 3, 0, 0.5, l, rr, lw, rw) != 0)
+        GTEST_SKIP() << "needs the Bezier pieces of the face splitting";
+    Model_block b;
+    // A loop of two slots without edges: out along v = 0.5 from u = 0.1 to
+    // 6.0 and back higher up; both cross only the middle line u = pi.
+    Gco_face *f = face_of_curves(0, {uv_cubic({0.1, 0.5, 2.0, 0.5, 4.0, 0.5, 6.0, 0.5}),
+                                     uv_cubic({6.0, 0.5, 4.0, 0.9, 2.0, 0.9, 0.1, 0.5})});
+    const int face = b.add(GCO_FACE, f);
+    const double dom[4] = {0.0, 0.0, TWO_PI, 1.0};
+    int next = b.block.num_ents;
+    ASSERT_EQ(split_face_edges_at_seam_lines(b.data(), face, &next, 1, dom), 0);
+    EXPECT_EQ(next, b.block.num_ents);
+    f = entity_of<Gco_face>(b, face);
+    ASSERT_EQ(f->nedges[0], 4);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(f->edgeptr[s], 0);
+        const double end = last_coord(f->edgecurve[s], 0), start = first_u(f->edgecurve[(s + 1) % 4]);
+        EXPECT_NEAR(end, start, 1e-9);
+    }
+    EXPECT_NEAR(last_coord(f->edgecurve[0], 0), M_PI, 1e-6);
+    EXPECT_NEAR(last_coord(f->edgecurve[2], 0), M_PI, 1e-6);
 }
 
 // ---- degenerate slots ------------------------------------------------------------------------------------------
