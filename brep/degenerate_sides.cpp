@@ -53,12 +53,12 @@ bool arrives_increasing(const Gco_pcurve *c, int x) { return ctrl(c, -1, x) > ct
 bool arrives_non_increasing(const Gco_pcurve *c, int x) { return ctrl(c, -1, x) <= ctrl(c, -2, x); }
 bool leaves_increasing(const Gco_pcurve *c, int x) { return c->npoints > 1 && ctrl(c, 1, x) > ctrl(c, 0, x); }
 
-// Grows the slot arrays by one and puts a slot at pos (the loop holding pos
-// counts it; pos may be one past the last slot of the face's last loop).
-int insert_slot_at(Gco_face *f, int pos, int edgeptr, int direction, Gco_pcurve *curve)
+// Grows the slot arrays by one and puts a slot at pos, counted by loop (-1:
+// the loop holding pos; pos may be one past the last slot of the last loop).
+int insert_slot_at(Gco_face *f, int pos, int edgeptr, int direction, Gco_pcurve *curve, int loop = -1)
 {
     const int n = total_slots(f);
-    int loop = pos < n ? slot_loop(f, pos, nullptr) : f->ndom - 1;
+    if (loop < 0) loop = pos < n ? slot_loop(f, pos, nullptr) : f->ndom - 1;
     if (loop < 0) return -1;
     int *e = static_cast<int *>(std::realloc(f->edgeptr, sizeof(int) * (n + 1)));
     if (!e) return -1;
@@ -260,7 +260,7 @@ int add_pole_loops(Gco_face *f, Gco_data *gco_data, int *next_id, bool want_high
         for (int l = f->ndom; l > 0; --l) f->nedges[l] = f->nedges[l - 1];
         f->nedges[0] = 0;
         ++f->ndom;
-        if (insert_slot_at(f, 0, -it->vertex, 1, it->line) != 0) return -1;
+        if (insert_slot_at(f, 0, -it->vertex, 1, it->line, 0) != 0) return -1;
     }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -292,7 +293,167 @@ bool place_record(Gco_data *gco_data, int id, int type, void *entity, int layer,
     return true;
 }
 
+// Copies the surface's owner data onto the solid that wraps it.
+void hand_surface_to_solid(Gco_data *gco_data, int surface, int solid)
+{
+    gco_data[surface].header->usage = 'g';
+    if (check_gco_structure(GCO_KIND_ATTRIBUTES, &gco_data[surface].attributes) == 0)
+        gco_data[solid].attributes = copy_attributes(&gco_data[surface].attributes);
+    if (check_gco_structure(GCO_KIND_RELATIONS, &gco_data[surface].relations) == 0)
+        gco_data[solid].relations = copy_relations(&gco_data[surface].relations);
+}
+
 }  // namespace
+
+int create_open_solid_face(Gco_data *gco_data, int solid, int surface, const int *edges, const int *directions,
+                           double umin, double umax, double vmin, double vmax, int *next)
+{
+    if (!gco_data || !edges || !directions || !next) return -1;
+    Gco_face *face = create_face(GCO_CREATE_FACE, solid, surface, 1, 4, 1);
+    if (!face) return -1;
+    // Each side a straight uv line from its start corner, round the box.
+    const double corners[5][2] = {{umin, vmin}, {umax, vmin}, {umax, vmax}, {umin, vmax}, {umin, vmin}};
+    face->nedges[0] = 4;
+    for (int s = 0; s < 4; ++s) {
+        face->edgeptr[s] = edges[s];
+        face->direction[s] = directions[s];
+        const double points[8] = {0.0, 0.0, 0.0, 1.0, corners[s + 1][0] - corners[s][0],
+                                  corners[s + 1][1] - corners[s][1], 0.0, 1.0};
+        const double knots[2] = {0.0, 1.0}, extents[2] = {0.0, 1.0};
+        const double origin[3] = {corners[s][0], corners[s][1], 0.0};
+        face->edgecurve[s] =
+            create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, points, knots, origin, 0, extents, 0, 0, 0, 1, 0);
+        if (!face->edgecurve[s]) {
+            free_face(&face);
+            return -1;
+        }
+    }
+    if (!place_record(gco_data, *next, GCO_FACE, face, 0, GCO_ID_VACANT, 'g')) {
+        free_face(&face);
+        return -1;
+    }
+    ++*next;
+    return 0;
+}
+
+int create_open_solid_from_closed_surface(Gco_data *gco_data, int surface, int uclosed, int vclosed,
+                                          const double *domain, int *solid, int *next)
+{
+    const int closed = uclosed + vclosed;
+    if (!gco_data || !domain || !solid || !next || closed < 1 || closed > 2 || surface < 0 ||
+        !gco_data[surface].header || !gco_data[surface].entity)
+        return -1;
+    const int layer = gco_data[surface].header->layer_number;
+    const int he_id = gco_data[surface].he_id;
+    // Sides v = 0 (running in +u), u = 1, v = 1, u = 0; a closed direction
+    // reuses its seam side backwards instead of making the opposite one.
+    const struct {
+        int direction;
+        double param;
+        bool made;
+    } sides[4] = {{2, 0.0, true}, {1, 1.0, true}, {2, 1.0, vclosed != 1}, {1, 0.0, uclosed != 1}};
+    const int start = *next;
+    int id = start;
+    int curve_of[4] = {-1, -1, -1, -1};
+    bool degenerate[4] = {false, false, false, false};
+    double corner[4][3] = {};
+    for (int s = 0; s < 4; ++s) {
+        if (!sides[s].made) continue;
+        int type = 0;
+        void *curve = nullptr;
+        if (get_surface_iso_curve(gco_data, surface, sides[s].direction, sides[s].param, 1, &type, &curve) != 0 ||
+            !curve || !place_record(gco_data, id, type, curve, layer, he_id, 'g')) {
+            free_curve_data(&curve, type);
+            discard_records(gco_data, start, id);
+            return -1;
+        }
+        double length = 0.0;
+        if (get_curve_length(gco_data, id, &length) != 0) {
+            discard_records(gco_data, start, id + 1);
+            return -1;
+        }
+        degenerate[s] = length < 0.001;
+        if (!degenerate[s] && s >= 2) reverse_curve(&gco_data[id]);
+        const double zero = 0.0;
+        if (eval_curve_points(gco_data, id, 1, &zero, 1, corner[s]) != 0) {
+            discard_records(gco_data, start, id + 1);
+            return -1;
+        }
+        if (degenerate[s]) {
+            discard_records(gco_data, id, id + 1);
+            continue;
+        }
+        curve_of[s] = id++;
+    }
+
+    const int seam = vclosed == 1 && uclosed != 1 ? 0 : uclosed == 1 && vclosed != 1 ? 1 : -1;
+    const int nvertices = closed == 2 || (seam >= 0 && degenerate[seam]) ? 1 : 2;
+    int edge_of[4] = {0, 0, 0, 0}, nedges = 0;
+    for (int s = 0; s < 4; ++s)
+        if (curve_of[s] >= 0) edge_of[s] = id + nedges++;
+    const int V1 = id + nedges, V2 = nvertices == 2 ? V1 + 1 : V1, S = V1 + nvertices, F = S + 1;
+    const bool seam_v = vclosed == 1, seam_u = uclosed == 1;
+    // Ends of each made side's edge.
+    int ends[4][2];
+    ends[0][0] = V1, ends[0][1] = seam_u ? V1 : V2;
+    ends[1][0] = seam_u ? V1 : V2, ends[1][1] = seam_v ? ends[1][0] : V2;
+    ends[2][0] = ends[2][1] = V2;
+    ends[3][0] = ends[3][1] = V1;
+    int built = id;
+    bool ok = true;
+    for (int s = 0; ok && s < 4; ++s) {
+        if (curve_of[s] < 0) continue;
+        const bool is_seam = (s == 0 && seam_v) || (s == 1 && seam_u);
+        const int faces[2] = {F, is_seam ? F : -1};
+        Gco_edge *edge = create_edge(GCO_CREATE_EDGE, curve_of[s], is_seam ? 2 : 1, faces, ends[s]);
+        ok = edge && place_record(gco_data, edge_of[s], GCO_EDGE, edge, layer, he_id, 'g');
+        if (edge && !ok) free_edge(&edge);
+        if (ok) built = edge_of[s] + 1;
+    }
+    for (int v = 0; ok && v < nvertices; ++v) {
+        const int vid = V1 + v;
+        std::vector<int> list;
+        for (int s = 0; s < 4; ++s)
+            if (curve_of[s] >= 0)
+                for (int e = 0; e < 2; ++e)
+                    if (ends[s][e] == vid) list.push_back(edge_of[s]);
+        // The second vertex sits where side 1 starts when closed in v, else side 2.
+        const double *at = v == 0 ? corner[0] : seam_v ? corner[1] : corner[2];
+        Gco_vertex *vertex = create_vertex(GCO_CREATE_VERTEX, at, S, static_cast<int>(list.size()), list.data());
+        ok = vertex && place_record(gco_data, vid, GCO_VERTEX, vertex, layer, he_id, 'g');
+        if (vertex && !ok) free_vertex(&vertex);
+        if (ok) built = vid + 1;
+    }
+    if (ok) {
+        const int nfaces[1] = {1}, faces[1] = {F};
+        Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, closed == 2 ? 0 : 1, 1, nfaces, faces);
+        ok = brep && place_record(gco_data, S, GCO_OPEN_SOLID, brep, layer, he_id, 'n');
+        if (brep && !ok) free_bsolid(&brep);
+        if (ok) built = S + 1;
+    }
+    int after_face = F;
+    if (ok) {
+        int edges[4], directions[4];
+        for (int s = 0; s < 4; ++s) {
+            edges[s] = edge_of[s];
+            directions[s] = 1;
+        }
+        if (seam_v) edges[2] = edge_of[0], directions[2] = edge_of[0] ? -1 : 1;
+        if (seam_u) edges[3] = edge_of[1], directions[3] = edge_of[1] ? -1 : 1;
+        ok = create_open_solid_face(gco_data, S, surface, edges, directions, domain[0], domain[2], domain[1],
+                                    domain[3], &after_face) == 0;
+        if (ok) built = after_face;
+    }
+    if (!ok) {
+        discard_records(gco_data, start, std::max(built, id));
+        return -1;
+    }
+    for (int r = start; r < after_face; ++r) gco_data[r].he_id = he_id;
+    hand_surface_to_solid(gco_data, surface, S);
+    *solid = S;
+    *next = after_face;
+    return 0;
+}
 
 int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, int *next)
 {
@@ -407,11 +568,7 @@ int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, 
     }
 
     for (int r = start; r < after_face; ++r) gco_data[r].he_id = he_id;
-    gco_data[surface].header->usage = 'g';
-    if (check_gco_structure(GCO_KIND_ATTRIBUTES, &gco_data[surface].attributes) == 0)
-        gco_data[S].attributes = copy_attributes(&gco_data[surface].attributes);
-    if (check_gco_structure(GCO_KIND_RELATIONS, &gco_data[surface].relations) == 0)
-        gco_data[S].relations = copy_relations(&gco_data[surface].relations);
+    hand_surface_to_solid(gco_data, surface, S);
     *solid = S;
     *next = after_face;
     return 0;

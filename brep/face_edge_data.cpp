@@ -4,7 +4,11 @@
 // degenerate slots from their neighbours) and align the loops across seams.
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
+#include "brep/brep.h"
+#include "brep/output_prep.h"
+#include "brep/conversion_services.h"
 #include "brep/edge_uv.h"
+#include "brep/seam_split.h"
 
 #include "gco/freeform.h"
 #include "geometry/surface_query.h"
@@ -35,20 +39,33 @@ void store(Gco_face *f, int slot, Gco_pcurve *c)
     f->edgecurve[slot] = c;
 }
 
-enum class Method { STANDARD, SAMPLING };
+// STANDARD and SAMPLING build the edge data of a face as read; OUTPUT
+// rebuilds it for writing with the caller's fitting tolerance and prints
+// its lines only when asked to; SIMPLE fills only the empty slots of a face
+// for facetting, by sampling.
+enum class Method { STANDARD, SAMPLING, OUTPUT, SIMPLE };
 
-int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, Method method)
+// Fitting tolerance of the pole fallback when the caller gives none.
+constexpr double DEFAULT_POLE_FIT_TOLERANCE = 5e-5;
+
+int edge_by_type(Gco_data *gco_data, int sid, int cid, int dir, double tol, Method method, double *ends,
+                 Gco_pcurve **c)
+{
+    if (method == Method::OUTPUT) return make_edge_uv_curve_by_type(gco_data, sid, cid, dir, tol, ends, c);
+    return make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, c);
+}
+
+int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, double tol, Method method)
 {
     Gco_edge *e = edge_record(gco_data, f->edgeptr[slot]);
     if (!e) return -1;
     const int sid = f->surfid, cid = e->curvid, dir = f->direction[slot];
     double ends[6];
     Gco_pcurve *c = nullptr;
-    if (method == Method::SAMPLING) return edge_uv_curve_by_sampling(gco_data, sid, cid, dir, ends, &c) == 0
-                                               ? (store(f, slot, c), 0)
-                                               : -1;
-    if (make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, &c) == 0 ||
-        make_edge_uv_curve_at_poles(gco_data, sid, cid, dir, pole_tol, 5e-5, ends, &c) == 0) {
+    if (method == Method::SAMPLING || method == Method::SIMPLE)
+        return edge_uv_curve_by_sampling(gco_data, sid, cid, dir, ends, &c) == 0 ? (store(f, slot, c), 0) : -1;
+    if (edge_by_type(gco_data, sid, cid, dir, tol, method, ends, &c) == 0 ||
+        make_edge_uv_curve_at_poles(gco_data, sid, cid, dir, pole_tol, tol, ends, &c) == 0) {
         store(f, slot, c);
         return 0;
     }
@@ -56,7 +73,7 @@ int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, Method
         int r;
         {
             Edge_fit_forcing_scope forcing;
-            r = make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, &c);
+            r = edge_by_type(gco_data, sid, cid, dir, tol, method, ends, &c);
         }
         if (r == 0) {
             store(f, slot, c);
@@ -66,16 +83,18 @@ int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, Method
     return -1;
 }
 
-int run_driver(Gco_data *gco_data, int face_id, Method method)
+// flag 1 lets the OUTPUT driver print its lines.
+int run_driver(Gco_data *gco_data, int face_id, Method method, double tol = DEFAULT_POLE_FIT_TOLERANCE, int flag = 1)
 {
     Gco_face *f = face_record(gco_data, face_id);
     if (!f || !f->nedges || !f->edgeptr || !f->direction || !f->edgecurve) return -1;
     Gco_data &record = gco_data[face_id];
     auto report = [&](const char *format) {
-        if (method == Method::STANDARD) progress_line(format, face_id);
-        else print_progress_error(format, face_id);
+        if (method == Method::SAMPLING || method == Method::SIMPLE) print_progress_error(format, face_id);
+        else if (method == Method::STANDARD || flag == 1) progress_line(format, face_id);
     };
-    if (method == Method::SAMPLING && record.he_id == FACE_EDGE_DATA_FAILED) record.he_id = FACE_EDGE_DATA_RETRIED;
+    if ((method == Method::SAMPLING || method == Method::SIMPLE) && record.he_id == FACE_EDGE_DATA_FAILED)
+        record.he_id = FACE_EDGE_DATA_RETRIED;
     const double units = translator_options.units;
     const double pole_tol = units > 0.0 && units < 1000.0 ? 0.01 / units : 0.01;
     if (method == Method::STANDARD && edge_uv::record_type(gco_data, f->surfid) == GCO_PSURFACE) {
@@ -86,11 +105,13 @@ int run_driver(Gco_data *gco_data, int face_id, Method method)
 
     int result = 0;
     for (int s = 0, n = total_slots(f); s < n; ++s) {
+        if (method == Method::SIMPLE && f->edgecurve[s]) continue;
         if (f->edgeptr[s] > 0) {
-            if (edge_slot(gco_data, f, s, pole_tol, method) == 0) continue;
+            if (edge_slot(gco_data, f, s, pole_tol, tol, method) == 0) continue;
             result = -1;
             if (!f->edgecurve[s]) {
-                report("Error in generation of face %d edge data\n");
+                report(method == Method::SIMPLE ? "Error in generation of face %d simple edge data\n"
+                                                : "Error in generation of face %d edge data\n");
                 record.he_id = FACE_EDGE_DATA_FAILED;
             }
         } else if (f->edgeptr[s] < 0) {
@@ -109,7 +130,7 @@ int run_driver(Gco_data *gco_data, int face_id, Method method)
     for (int loop = 0; loop < f->ndom; ++loop) {
         for (int p = 0; p < f->nedges[loop]; ++p) {
             const int s = loop_first_slot(f, loop) + p;
-            if (f->edgeptr[s] != 0) continue;
+            if (f->edgeptr[s] != 0 || (method == Method::SIMPLE && f->edgecurve[s])) continue;
             const int before = f->nedges[loop];
             if (make_degenerate_edge_uv_line(gco_data, face_id, loop, p, s) != 0) {
                 report("Error in generation of face %d degenerate edge data\n");
@@ -125,7 +146,40 @@ int run_driver(Gco_data *gco_data, int face_id, Method method)
     return result;
 }
 
+// A face whose uv box leaves its surface's range widened by 1% in u or v
+// cannot be written; its uv curves are dropped so that the writer falls
+// back to the 3D edges.
+void drop_uv_curves_outside_surface(Gco_data *gco_data, int face_id)
+{
+    Gco_face *f = face_record(gco_data, face_id);
+    int uclosed = 0, vclosed = 0;
+    double range[4], box[4];
+    if (!f || check_surface_closed(gco_data, f->surfid, &uclosed, &vclosed, range) != 0) return;
+    if (face_uv_extents(f, box) != 0) return;
+    const double du = 0.01 * (range[2] - range[0]), dv = 0.01 * (range[3] - range[1]);
+    if (!(box[0] < range[0] - du || box[1] < range[1] - dv || box[2] > range[2] + du || box[3] > range[3] + dv))
+        return;
+    bool any = false;
+    for (int s = 0, n = total_slots(f); s < n; ++s) {
+        if (!f->edgecurve[s]) continue;
+        release_uv_curve(&f->edgecurve[s]);
+        any = true;
+    }
+    if (any) progress_line("WARNING: Special mfclt check failure for Face gco %d\n", face_id);
+}
+
 }  // namespace
+
+int regenerate_face_edge_data(Gco_data *gco_data, int face, double tolerance, int flag)
+{
+    if (!face_record(gco_data, face)) return -1;
+    const int result = run_driver(gco_data, face, Method::OUTPUT, tolerance, flag);
+    // A face marked failed is its caller's to restore or delete as it stands.
+    if (gco_data[face].he_id != FACE_EDGE_DATA_FAILED && translator_options.mfclt_check)
+        drop_uv_curves_outside_surface(gco_data, face);
+    return result;
+}
+
 
 int make_edge_uv_curve_by_type_fixed_tol(Gco_data *gco_data, int surface_id, int curve_id, int direction,
                                          double *end_points, Gco_pcurve **uv_curve)
@@ -152,6 +206,11 @@ int make_edge_uv_curve_by_type_fixed_tol(Gco_data *gco_data, int surface_id, int
 }
 
 int generate_face_edge_data(Gco_data *gco_data, int face_id) { return run_driver(gco_data, face_id, Method::STANDARD); }
+
+int generate_face_simple_edge_data(Gco_data *gco_data, int face)
+{
+    return run_driver(gco_data, face, Method::SIMPLE);
+}
 
 int generate_face_edge_data_by_sampling(Gco_data *gco_data, int face_id)
 {

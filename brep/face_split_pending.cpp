@@ -3,8 +3,7 @@
 // final names now.
 #include "brep/face_split.h"
 
-// degenerate_split_active is defined once, with the partial-degeneracy
-// split that raises it (brep/output_prep_pending.cpp until it lands).
+// degenerate_split_active is defined with the partial-degeneracy split that sets it.
 
 // PENDING: crossing filter of the iso-line split.
 int filter_iso_split_params(GCO_block_struct *, int, int, int, double, double, int *, double *) { return -1; }

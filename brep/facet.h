@@ -283,6 +283,10 @@ void reverse_boundary_loops(Block_boundary *boundary);
 int refine_boundary_at_grid_lines(Gco_data *gco_data, const Ogl_surface_block *block, const Ogl_edge_record *edges,
                                   double tol, Block_boundary *boundary);
 int match_face_edge_list_ends(const Ogl_edge_record *edges, int first, int second, int *dir1, int *dir2);
+// The position in the block's edge list of the edge whose points slot runs
+// through: the slot itself, or, in a loop reversed by the orientation, the
+// loop's edges taken from its last. -1 for no such slot.
+int boundary_slot_edge(const Block_boundary *boundary, int slot);
 
 // ---- grid evaluation, crossings and node states --------------------------------------------------------
 // node_values: 5 doubles per node (u, v, x, y, z); cells: (nu - 1) x (nv - 1).

@@ -64,9 +64,9 @@ int split_edge_at_point(GCO_block_struct *block, int edge, const double point[3]
 int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol);
 
 // ---- partial degeneracy splits -------------------------------------------------------------------------
-// 1 while split_degenerate_face runs; the edge splits at iso lines treat
-// points near curve ends specially then.
-extern int degenerate_split_active;
+// degenerate_split_active (1 while split_degenerate_face runs) is declared
+// with the iso-line split services in brep/face_split.h.
+//
 // Search of the face's v (u) spans collapsed on one side; collapsed spans
 // split the face along iso lines of constant v (u). New faces are appended
 // to *list (capacity *capacity, count *count, both grown here). 0, -1, or
@@ -79,15 +79,16 @@ int split_face_at_degenerate_u_spans(GCO_block_struct *block, int face, double t
 // (2) needs at most: 5 per crossing of the first slot's uv curve; -1 when
 // that slot has no uv curve, 0 for another direction.
 int estimate_iso_split_entities(Gco_data *gco_data, int face, int direction, double value);
-// Splits the face along the iso line; *nents the block's records in use
-// (room must exist), *nnew and *ids (malloc'd, caller frees) the faces
-// made besides the face itself. 0 (also when the line misses), -1.
-int split_face_at_iso_line(Gco_data *gco_data, int face, int direction, double value, int *nents, int *nnew,
+// Splits the face along the iso line; *next the next free id (advanced),
+// *nnew and *ids (malloc'd, caller frees) the faces made besides the face
+// itself. 0 (also when the line misses the face), -1.
+int split_face_at_iso_line(GCO_block_struct *block, int face, int direction, double value, int *next, int *nnew,
                            int **ids);
 // Its two steps: every edge cut where its uv curve crosses the line, then
 // the faces built from the sides of the pieces. 0, -1.
-int split_face_edges_at_iso_line(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol);
-int build_iso_split_faces(Gco_data *gco_data, int face, int *nents, int direction, double value, double tol,
+int split_face_edges_at_iso_line(GCO_block_struct *block, int face, int *next, int direction, double value,
+                                 double tol);
+int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int direction, double value, double tol,
                           int *nnew, int **ids);
 
 // ---- feature report ----------------------------------------------------------------------------------------

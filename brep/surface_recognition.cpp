@@ -41,9 +41,9 @@ struct Classified_curve {
     }
     void release()
     {
-        free_pcurve(&curve);
-        free_string(&line);
-        free_conic(&arc);
+        if (curve) free_pcurve(&curve);
+        if (line) free_string(&line);
+        if (arc) free_conic(&arc);
         kind = CLASS_GENERAL;
     }
     ~Classified_curve() { release(); }
@@ -192,8 +192,8 @@ Gco_srevolution *try_rotation(Gco_psurface *ps, int direction, const Gco_conic *
     Gco_srevolution *srev = nullptr;
     if (axis && generator && generator->curve)
         srev = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, r.sweep, &axis, &generator);
-    free_string(&axis);
-    free_generator(&generator);
+    if (axis) free_string(&axis);
+    if (generator) free_generator(&generator);
     if (srev && (!srev->axis || !srev->generator || !srev->generator->curve)) free_srevolution(&srev);
     return srev;
 }
@@ -467,9 +467,9 @@ int simplify_psurface_to_tcylinder(Gco_psurface *psurface, Gco_tcylinder **tcyli
         Gco_tcylinder *made = nullptr;
         if (directrix)
             made = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, length, GCO_STRING, &directrix, gen_type, &curve);
-        free_string(&directrix);
-        free_string(&line);
-        free_conic(&arc);
+        if (directrix) free_string(&directrix);
+        if (line) free_string(&line);
+        if (arc) free_conic(&arc);
         free_pcurve(&profile);
         if (made && (!made->directrix || !made->generator || !made->generator->curve)) free_tcylinder(&made);
         if (!made) return -1;

@@ -134,6 +134,15 @@ long long plat_time_now(void) { return static_cast<long long>(std::time(nullptr)
 
 int plat_getpid(void) { return static_cast<int>(getpid()); }
 
+void plat_sleep_ms(int milliseconds)
+{
+    if (milliseconds <= 0) return;
+    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    // A signal cuts the pause short; the rest is slept.
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
 void plat_system_name(char *buf, size_t size)
 {
     if (!buf || size == 0) return;

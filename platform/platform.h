@@ -77,6 +77,8 @@ void plat_local_time_text(char *buf, size_t size);
 // Seconds since the epoch.
 long long plat_time_now(void);
 int plat_getpid(void);
+// Pauses the process for the milliseconds given.
+void plat_sleep_ms(int milliseconds);
 // The name of the operating system the program runs on ("Linux" ...), cut
 // to the buffer; "Unknown" when the system does not tell.
 void plat_system_name(char *buf, size_t size);

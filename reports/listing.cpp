@@ -533,13 +533,24 @@ static bool surface_check_on()
 
 // ---- after the table ---------------------------------------------------------------------------------------------
 
-static void run_analysis(Gco_data *gco_data, int count)
+// The analysis may append records and move the array: with the caller's
+// block it grows that block, whose records the listing then reads on; a
+// bare array can only be lent as a view of exactly its records.
+static void run_analysis(GCO_block_struct *block, Gco_data **gco_data, int *num_ents)
 {
     if (!translator_options.analyse) return;
     if (translator_options.analyse_tol < 0.0)
         translator_options.analyse_tol = 0.001 / (translator_options.units > 0.0 ? translator_options.units : 1.0);
-    GCO_block_struct view{gco_data, count, count, 0};
+    if (block) {
+        analyse_solids(block, translator_options.analyse_tol);
+        *gco_data = block->gco_data;
+        *num_ents = block->num_ents;
+        return;
+    }
+    GCO_block_struct view{*gco_data, *num_ents, *num_ents, 0};
     analyse_solids(&view, translator_options.analyse_tol);
+    *gco_data = view.gco_data;
+    *num_ents = view.num_ents;
 }
 
 static void run_simplification(Gco_data *gco_data, int *num_ents)
@@ -569,7 +580,19 @@ static void run_simplification(Gco_data *gco_data, int *num_ents)
 
 // ---- the listing ----------------------------------------------------------------------------------------------------
 
+static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_ents);
+
 void list_gco_entities(Gco_data *gco_data, int *num_ents)
+{
+    list_entities(nullptr, gco_data, num_ents);
+}
+
+void list_gco_block_entities(GCO_block_struct *block)
+{
+    if (block) list_entities(block, block->gco_data, &block->num_ents);
+}
+
+static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_ents)
 {
     if (!num_ents) return;
     const int level = get_listing_level();
@@ -646,7 +669,7 @@ void list_gco_entities(Gco_data *gco_data, int *num_ents)
     solids.clear();
     dittos.clear();
 
-    run_analysis(gco_data, *num_ents);
+    run_analysis(block, &gco_data, num_ents);
     run_simplification(gco_data, num_ents);
     if (*num_ents > 0 && translator_options.generate_bom_property && !bom_made) {
         add_bom_properties(Gco_block_view{gco_data, *num_ents});

@@ -30,6 +30,10 @@ extern double facet_tol;
 
 // ---- entity listing ------------------------------------------------------------------------------------
 void list_gco_entities(Gco_data *gco_data, int *num_ents);
+// The same for a block the post-read services may grow (the analysis
+// appends the edges it splits at surface poles): its array, count and
+// allocation stay the block's own.
+void list_gco_block_entities(GCO_block_struct *block);
 // LIST_ENTITIES read as a listing level: unset 0, empty 2, digits their
 // number, anything else 0.
 int get_listing_level(void);

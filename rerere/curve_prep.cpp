@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int ATTR_PDEGEN = 200108;
 constexpr int PDEGEN_PARTIAL = 6;
 constexpr double DEGENERATE_SPLIT_TOLERANCE = 0.001;
 

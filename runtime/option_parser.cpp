@@ -1045,6 +1045,11 @@ const Option_row leg_options[] = {
     {"gvp_outfile", M::word, &opt.gvp, 1, nullptr, parse_gvp_outfile},
     {"noshow", M::word, &opt.noshow, 1, nullptr, nullptr},
     {"add_refassyname", M::word, &opt.add_refassyname, 1, nullptr, nullptr},
+};
+
+// ---- table D: the RERERE writer's options (morvelt's and vinscar's) --------------------------------
+
+const Option_row rerere_write_options[] = {
     {"read2d", M::word, &opt.read2d, READ2D_ON, nullptr, nullptr},
     {"fixup", M::word, &opt.fixup, FIXUP_ON, nullptr, nullptr},
     {"no_fixup", M::word, &opt.fixup, 0, nullptr, nullptr},
@@ -1120,7 +1125,7 @@ void parse_options(int count, char **words)
         // then tested as a progress word and a leg option in its own right.
         apply_rows(s, general_options);
         parse_progress_option(current_word(s));
-        if (!apply_rows(s, leg_options)) parse_progress_option(current_word(s));
+        if (!apply_rows(s, leg_options) && !apply_rows(s, rerere_write_options)) parse_progress_option(current_word(s));
     }
 }
 
@@ -1135,6 +1140,8 @@ int parse_core_keyword(int count, char **words, int i)
     apply_rows(s, general_options);
     return s.i;
 }
+
+bool apply_rerere_write_option(Option_word_list &list) { return apply_rows(list, rerere_write_options); }
 
 void parse_progress_keyword(const char *w)
 {

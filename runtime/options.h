@@ -276,6 +276,12 @@ void consume_option_value(Option_word_list &list);
 bool option_word_int(const char *word, int *value);
 bool option_word_double(const char *word, double *value);
 
+// The RERERE writer's option group (read2d ... explode_nx_groups), one
+// stage of an option loop; true when a row took the word. Their table rows
+// follow with print_rerere_write_option_rows.
+bool apply_rerere_write_option(Option_word_list &list);
+void print_rerere_write_option_rows(void);
+
 // ---- start-up messages -------------------------------------------------------------------
 // A message of the option setup shows on the screen at once; it is also kept
 // and written into the progress file, in order, under the error or warning

@@ -390,6 +390,16 @@ static void print_processing_rows(void)
     print_progress_opts("| system_groups |                    |                                  |\n");
 }
 
+// The first rows of the RERERE writer's options: its edge and curve fixes.
+static void print_writer_fix_rows(void)
+{
+    const Translator_options &o = translator_options;
+    if (o.read2d == READ2D_ON) on_row("read2d", "Do NOT refit 2D edges of Faces");
+    if (o.fixup == 0) on_row("no_fixup", "Do NOT fix short segments");
+    if (o.bsp_to_mc == BSP_TO_MC_ON) on_row("bsp_to_mc", "Deg 1 B-Splines to Machining Crvs");
+    if (o.unlink_edges == UNLINK_EDGES_ON) on_row("unlink_edges", "Make CATIA 3D edges independent");
+}
+
 // The CATIA V4 read leg.
 static void print_read_leg_rows(void)
 {
@@ -444,10 +454,7 @@ static void print_read_leg_rows(void)
                         on_off(o.facet_colour));
     if (mask_reader_hooks.print_set_mask_table) mask_reader_hooks.print_set_mask_table();
     if (progress_file && mask_reader_hooks.print_tag_mask_table) mask_reader_hooks.print_tag_mask_table(progress_file);
-    if (o.read2d == READ2D_ON) on_row("read2d", "Do NOT refit 2D edges of Faces");
-    if (o.fixup == 0) on_row("no_fixup", "Do NOT fix short segments");
-    if (o.bsp_to_mc == BSP_TO_MC_ON) on_row("bsp_to_mc", "Deg 1 B-Splines to Machining Crvs");
-    if (o.unlink_edges == UNLINK_EDGES_ON) on_row("unlink_edges", "Make CATIA 3D edges independent");
+    print_writer_fix_rows();
 }
 
 // The RERERE write leg.
@@ -503,3 +510,9 @@ void print_options_table_start(const char *mask_path)
 }
 
 void print_options_table_end(void) { print_options_closing(); }
+
+void print_rerere_write_option_rows(void)
+{
+    print_writer_fix_rows();
+    print_write_leg_rows();
+}

@@ -7,6 +7,8 @@
 // options alike.
 #pragma once
 
+#include <cstddef>
+
 // ---- word tests -------------------------------------------------------------------
 // w is a fixed argument of the frame (-i, -o, -l, -s, -pn, -t) whose next
 // word is a value, never an option.
@@ -42,3 +44,7 @@ void print_options_table_end(void);
 // ---- program identity ---------------------------------------------------------------------
 // -1 when code is shorter than the ten characters of a program code, else 0.
 int decode_program_code(const char *code);
+// Appends the name of the CAD system that the one-character system code
+// stands for ("Undefined" for a code it does not know) to the text held in
+// size bytes, cut to fit.
+void append_system_name(char system, char *text, size_t size);

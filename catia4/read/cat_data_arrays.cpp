@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int IDENT_SIZE = 81;
-constexpr int ATTR_PDEGEN = 200108;
 
 // The GCO entity type that each decodable element type becomes, and the
 // line printed when its decoder fails.

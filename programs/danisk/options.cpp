@@ -203,58 +203,6 @@ void take_isoparm_count(Word_list &s, int *count, const char *missing)
     consume_option_value(s);
 }
 
-// ---- stage 3: RERERE read options ---------------------------------------------------------------
-
-Rerere_read_options &ro = rerere_read_options;
-
-// A read tolerance: taken when the next word's value is above 0, silently
-// ignored otherwise.
-void take_read_tolerance(Word_list &s, double *field)
-{
-    const char *v = option_value_word(s);
-    if (v && number_of(v) > 0.0) {
-        *field = number_of(v);
-        consume_option_value(s);
-    }
-}
-
-void parse_icem_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tol); }
-void parse_icem_tight_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tight_tol); }
-void parse_sew_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.sew_tol); }
-
-// At most one raw-data conversion is on: the row's value names it.
-void set_raw_data_conversion(Word_list &, const Option_row &row)
-{
-    ro.mc_to_bsp = row.value == MC_TO_BSP_ON ? MC_TO_BSP_ON : 0;
-    ro.mc_to_lin = row.value == MC_TO_LIN_ON ? MC_TO_LIN_ON : 0;
-    ro.mc_to_cst = row.value == MC_TO_CST_ON ? MC_TO_CST_ON : 0;
-}
-
-// Tested in this order: a word that begins with an earlier prefix is taken
-// by it.
-const Option_row read_option_rows[] = {
-    {"icem_tol", M::word, nullptr, 0, nullptr, parse_icem_tol},
-    {"icem_tight_tol", M::word, nullptr, 0, nullptr, parse_icem_tight_tol},
-    {"mc_to_bsp", M::word, nullptr, MC_TO_BSP_ON, nullptr, set_raw_data_conversion},
-    {"mc_to_lin", M::word, nullptr, MC_TO_LIN_ON, nullptr, set_raw_data_conversion},
-    {"mc_to_cst", M::word, nullptr, MC_TO_CST_ON, nullptr, set_raw_data_conversion},
-    {"break_shells", M::word, &ro.break_shells, 1, nullptr, nullptr},
-    {"sew_tol", M::word, nullptr, 0, nullptr, parse_sew_tol},
-    {"read_names", M::word, &ro.read_names, 1, nullptr, nullptr},
-    {"no_read_names", M::word, &ro.read_names, 0, nullptr, nullptr},
-    {"auto_face", M::word, &ro.auto_face, 1, nullptr, nullptr},
-    {"no_auto_face", M::word, &ro.auto_face, 0, nullptr, nullptr},
-    {"sew_shells", M::word, &ro.sew_shells, 1, nullptr, nullptr},
-    {"no_sew_shells", M::word, &ro.sew_shells, 0, nullptr, nullptr},
-    {"read_material", M::begins, &ro.read_material, 1, nullptr, nullptr},
-    {"dont_read_material", M::begins, &ro.read_material, 0, nullptr, nullptr},
-    {"merge_common_edges", M::begins, &ro.split_face, 2, nullptr, nullptr},
-    {"split_face", M::begins, &ro.split_face, 1, nullptr, nullptr},
-    {"no_split_face", M::begins, &ro.split_face, 0, nullptr, nullptr},
-    {"read_variants", M::word, &ro.read_variants, 1, nullptr, nullptr},
-    {"reference_only", M::word, &ro.reference_only, 1, nullptr, nullptr},
-};
-
 // ---- stage 4: CATIA V4 write options, first group -------------------------------------------------
 
 Catia_write_options &wo = catia_write_options;
@@ -834,7 +782,11 @@ void parse_options(int count, char **words)
         // took is parsed as a keyword in its own turn.
         int j = parse_core_keyword(count, words, i);
         if (j == i) parse_progress_keyword(words[j]);
-        if (j == i) j = apply_stage(count, words, j, read_option_rows);
+        if (j == i) {
+            Word_list s{count, words, j};
+            apply_rerere_read_option(s);
+            j = s.i;
+        }
         if (j == i) j = apply_stage(count, words, j, write_option_rows_a);
         if (j == i) j = apply_stage(count, words, j, write_option_rows_b);
         if (j == i) parse_progress_keyword(words[j]);

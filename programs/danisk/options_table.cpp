@@ -40,50 +40,6 @@ void named_row(const char *label, const char *name, const char *description)
     print_progress_opts(row.c_str());
 }
 
-// ---- RERERE read options ---------------------------------------------------------------------
-
-void print_read_option_rows(void)
-{
-    const Rerere_read_options &o = rerere_read_options;
-    if (o.icem_tol > 0.0)
-        print_progress_opts("| icem_tol      | %-7g            | Geometric tolerance to be used   |\n", o.icem_tol);
-    if (o.icem_tight_tol > 0.0) {
-        print_progress_opts("| icem_tight_tol| %-7g            | Geometric tolerance to be used   |\n",
-                            o.icem_tight_tol);
-        print_progress_opts("|               |                    | For marked surfaces              |\n");
-    }
-    if (o.mc_to_bsp == MC_TO_BSP_ON)
-        print_progress_opts("| mc_to_bsp     | ON                 | Convert raw data to B-Splines    |\n");
-    if (o.mc_to_cst == MC_TO_CST_ON)
-        print_progress_opts("| mc_to_cst     | ON                 | Convert raw data to CST entities |\n");
-    if (o.mc_to_lin == MC_TO_LIN_ON)
-        print_progress_opts("| mc_to_lin     | ON                 | Convert raw data to Lines        |\n");
-    if (o.break_shells == 1)
-        print_progress_opts("| break_shells  | ON                 | Break Shells into seperate Faces |\n");
-    if (o.sew_tol > 0.0)
-        print_progress_opts("| sewing tol    | %-7g            | Shell sewing tolerance           |\n", o.sew_tol);
-    if (o.read_names == 1)
-        print_progress_opts("| read_names    | ON                 | Read DB entity names             |\n");
-    else if (o.read_names == 0)
-        print_progress_opts("| read_names    | OFF                | Ignore DB entity names           |\n");
-    if (o.auto_face == 1)
-        print_progress_opts("| auto_face     | ON                 | Auto-face free Bezier patches    |\n");
-    if (o.sew_shells == 0)
-        print_progress_opts("| sew_shells    | OFF                | Do NOT sew Shells after reading  |\n");
-    if (o.split_face == 0)
-        print_progress_opts("| split_face    | OFF                | Do NOT split face with common edge|\n");
-    else if (o.split_face == 1)
-        print_progress_opts("| split_face    | ON                 | Split face with common edge      |\n");
-    else if (o.split_face == 2)
-        print_progress_opts("| split_face    | MERGE              | merge common edges on face       |\n");
-    if (o.read_variants)
-        print_progress_opts("| read_variants | ON                 | Read variants as views          |\n");
-    print_progress_opts("| read_material | %s                | Read material data               |\n",
-                        o.read_material == 1 ? "ON " : "OFF");
-    if (o.reference_only)
-        print_progress_opts("| reference_only | ON                | External references only        |\n");
-}
-
 // ---- CATIA V4 write options --------------------------------------------------------------------
 
 void print_output_rows(void)
@@ -329,7 +285,7 @@ namespace danisk {
 void print_options(const char *mask_path)
 {
     print_options_table_start(mask_path);
-    print_read_option_rows();
+    print_rerere_read_option_rows();
     print_output_rows();
     print_display_rows();
     print_drawing_type_rows();

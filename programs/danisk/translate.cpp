@@ -44,7 +44,7 @@ void translate_model(const char *input, const char *output, const char *title, c
     }
 
     print_read_leg_end();
-    list_gco_entities(block.gco_data, &block.num_ents);
+    list_gco_block_entities(&block);
     if (block.num_ents <= 0) end_translation(&block, EXIT_TRANSLATION_FAILED);
 
     if (!o.quiet) print_write_leg_start("CATIA", version);

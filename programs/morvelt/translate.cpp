@@ -57,7 +57,7 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     }
     print_read_leg_end();
 
-    if (status == 0) list_gco_entities(block.gco_data, &block.num_ents);
+    if (status == 0) list_gco_block_entities(&block);
     if (block.num_ents <= 0) {
         release_block(&block);
         exit_translation(EXIT_TRANSLATION_FAILED);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/icem/dbasis.h"
+#include "runtime/options.h"
 
 // ---- read options ---------------------------------------------------------------
 // Values stored when raw data (polygon curves) are to be converted; the
@@ -33,6 +34,12 @@ extern Rerere_read_options rerere_read_options;
 
 // Every read option to its default.
 void set_rerere_read_option_defaults(void);
+// The read options' stage of a program's option loop: the first row that
+// matches the current word acts (a tolerance takes the next word when it is
+// a positive number, and the list's position moves to it). True when one did.
+bool apply_rerere_read_option(Option_word_list &list);
+// Their rows of the options table.
+void print_rerere_read_option_rows(void);
 
 // ---- reader run state -------------------------------------------------------------
 // Layer numbers outside [lowest_layer, highest_layer] are replaced by

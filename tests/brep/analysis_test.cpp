@@ -7,6 +7,9 @@
 #include "brep/face_segments.h"
 #include "gco/attributes.h"
 #include "gco/gco.h"
+#include "brep/output_prep.h"
+#include "geometry/bspline.h"
+#include "geometry/convert.h"
 #include "geometry/curves.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -331,6 +335,243 @@ TEST_F(Analysis, SurfaceOfRevolutionFaceBecomesACylinder)
     EXPECT_TRUE(contains(text, "SIMP : Srev entity " + std::to_string(surface) + " changed to surface type Cylinder\n"))
         << text;
     EXPECT_TRUE(contains(text, "SIMP : .... to 1 Cylinders, 0 Cones, 0 Spheres and 0 Tori\n"));
+}
+
+// ---- surfaces built in code --------------------------------------------------------------------------------
+
+// A surface of revolution about the z axis with a two-point line generator.
+Gco_srevolution *make_line_srev(const double *p0, const double *p1, double sweep)
+{
+    const double axis_pts[6] = {0, 0, 0, 0, 0, 1};
+    const double gen_pts[6] = {p0[0], p0[1], p0[2], p1[0], p1[1], p1[2]};
+    Gco_string *axis = create_line_string(axis_pts);
+    Gco_string *gen = create_line_string(gen_pts);
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &gen);
+    Gco_srevolution *srev = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, sweep, &axis, &g);
+    free_string(&axis);
+    free_string(&gen);
+    free_generator(&g);
+    return srev;
+}
+
+int add_line_srev(Test_block &b, const double *p0, const double *p1)
+{
+    return b.add(GCO_SREVOLUTION, make_line_srev(p0, p1, 2 * M_PI));
+}
+
+TEST_F(Analysis, FacesSharingAConvertedSurfaceAreAllTurnedOver)
+{
+    translator_options.simplify_faces = 1;
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    // A generator running against the axis: the cylinder needs the faces
+    // on it reversed to keep their sense.
+    const double p0[3] = {2, 0, 5}, p1[3] = {2, 0, 0};
+    const int surface = add_line_srev(b, p0, p1);
+    for (int k : {0, 1}) static_cast<Gco_face *>(b.data()[m.faces[k]].entity)->surfid = surface;
+    EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), 1);
+    EXPECT_EQ(b.data()[surface].header->entity_type, GCO_CYLINDER);
+    for (int k : {0, 1}) EXPECT_EQ(static_cast<Gco_face *>(b.data()[m.faces[k]].entity)->dirn, -1) << k;
+    EXPECT_EQ(static_cast<Gco_face *>(b.data()[m.faces[2]].entity)->dirn, 1);
+}
+
+TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
+{
+    // The apex loop comes first: no corner of the first loop holds an
+    // edge, so the width cannot be measured at any slot.
+    Model_block b;
+    const double rim[3] = {10, 0, 0}, apex[3] = {0, 0, -20.0 * std::cos(M_PI / 6.0)}, y[3] = {0, 1, 0};
+    const double x[3] = {1, 0, 0}, o[3] = {0, 0, 0};
+    const int vr = add_vertex(b, rim), va = add_vertex(b, apex);
+    const int edge = add_edge(b, add_arc_curve(b, o, x, y, 10.0, 0.0, 2.0 * M_PI), vr, vr);
+    const int face = add_face(b, add_cone_surface(b, 10.0, M_PI / 6.0), {{{-va, 1}}, {{edge, 1}}});
+    const int solid = add_solid(b, {face});
+    double width = 0.0;
+    ASSERT_NE(get_face_sliver_width(b.data(), face, 1, 0.1, &width), 0);
+    check_viewer_tols(b.data(), solid, 0.1, 0.0, 0.0);
+    EXPECT_EQ(attribute_count(b.data(), face, FACE_SLIVER_WIDTH), 0);
+    const std::vector<double> angles = doubles_of(b.data(), face, FACE_EDGE_ANGLES);
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_DOUBLE_EQ(angles[0], 2 * M_PI);   // the vertex loop
+}
+
+// ---- exact plane sections and the massage onto intersections --------------------------------------------------
+
+struct Section_model {
+    int edge, plane, srev, solid;
+};
+
+// A closed edge between a plane and a cylinder-shaped surface of revolution
+// of radius 1 about z; its curve starts as a circle of radius 1 at height h.
+Section_model build_section(Test_block &b, const double *org, const double *uvec, const double *vvec, double h,
+                            const double *vertex)
+{
+    Section_model s;
+    const double p0[3] = {1, 0, -5}, p1[3] = {1, 0, 5}, c[3] = {0, 0, h}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    s.srev = add_line_srev(b, p0, p1);
+    s.plane = add_plane_surface(b, org, uvec, vvec);
+    const int v = add_vertex(b, vertex);
+    s.edge = add_edge(b, add_arc_curve(b, c, x, y, 1.0, 0.0, 2 * M_PI), v, v);
+    const int f1 = add_face(b, s.plane, {{{s.edge, 1}}});
+    const int f2 = add_face(b, s.srev, {{{s.edge, -1}}});
+    s.solid = add_solid(b, {f1, f2});
+    return s;
+}
+
+TEST_F(Analysis, PlaneSectionsOfACylinderAreExactConics)
+{
+    const double r = std::sqrt(0.5);
+    struct Case {
+        double org[3], uvec[3], vvec[3], h, vertex[3];
+        char kind;
+        double hmajor, hminor;
+    } cases[] = {
+        {{0, 0, 0}, {0, 1, 0}, {r, 0, -r}, 0.0, {1, 0, -1}, 'e', std::sqrt(2.0), 1.0},
+        {{0, 0, 0.5}, {1, 0, 0}, {0, 1, 0}, 0.4, {1, 0, 0.5}, 'a', 1.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        Model_block b;
+        const Section_model s = build_section(b, c.org, c.uvec, c.vvec, c.h, c.vertex);
+        add_double_attribute(b.data(), s.edge, EDGE_TOL, "EDGE_TOL", 0.5);
+        add_int_attribute(b.data(), s.edge, EDGE_TYPE_AND_FORM, "EDGE_TYPE_AND_FORM", 1);
+        EXPECT_EQ(improve_solid_edge_tolerances(b.data(), s.solid, 1e-4, 1), 0);
+        const int curve = static_cast<Gco_edge *>(b.data()[s.edge].entity)->curvid;
+        ASSERT_EQ(b.data()[curve].header->entity_type, GCO_CONIC);
+        const Gco_conic *conic = static_cast<Gco_conic *>(b.data()[curve].entity);
+        EXPECT_EQ(conic->type, c.kind) << c.kind;
+        EXPECT_NEAR(conic->hmajor, c.hmajor, 1e-9);
+        EXPECT_NEAR(conic->hminor, c.hminor, 1e-9);
+        EXPECT_TRUE(contains(progress_text(), "Edge " + std::to_string(s.edge) + " tolerance improved from 0.500000 to "))
+            << progress_text();
+    }
+}
+
+TEST_F(Analysis, EdgesThatAreNotSharpGapsAreLeftAlone)
+{
+    struct Case {
+        double tol;
+        int form;
+    } cases[] = {{0.5, 100}, {1e-5, 1}};
+    for (const Case &c : cases) {
+        Model_block b;
+        const double org[3] = {0, 0, 0.5}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0}, vertex[3] = {1, 0, 0.5};
+        const Section_model s = build_section(b, org, u, v, 0.4, vertex);
+        add_double_attribute(b.data(), s.edge, EDGE_TOL, "EDGE_TOL", c.tol);
+        add_int_attribute(b.data(), s.edge, EDGE_TYPE_AND_FORM, "EDGE_TYPE_AND_FORM", c.form);
+        EXPECT_EQ(improve_solid_edge_tolerances(b.data(), s.solid, 1e-4, 0), 0);
+        const int curve = static_cast<Gco_edge *>(b.data()[s.edge].entity)->curvid;
+        const Gco_conic *conic = static_cast<Gco_conic *>(b.data()[curve].entity);
+        EXPECT_NEAR(conic->orient[2][2], 1.0, 1e-12);
+        double centre[3], x[3], y[3], z[3];
+        get_conic_axes(&conic->vertex.x, conic->orient, centre, x, y, z);
+        EXPECT_NEAR(centre[2], 0.4, 1e-12) << c.form;
+    }
+}
+
+TEST(IntersectionMassage, PointsMoveOntoTheIntersection)
+{
+    Test_block b;
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    const double lifted[3] = {0, 0, 0.0001};
+    const int floor = add_plane_surface(b, o, x, y), wall = add_plane_surface(b, o, x, z);
+    const int near_floor = add_plane_surface(b, lifted, x, y);
+    double p[3] = {1, 0.3, 0.2}, na[3], nb[3], uva[2] = {0, 0}, uvb[2] = {0, 0};
+    ASSERT_EQ(move_point_to_surface_intersection(b.data(), floor, wall, 1e-6, p, na, nb, uva, uvb, 0), 0);
+    EXPECT_NEAR(p[1], 0.0, 1e-6);
+    EXPECT_NEAR(p[2], 0.0, 1e-6);
+    // Tangent surfaces: the midpoint of the feet when they are close enough.
+    double q[3] = {1, 2, 3};
+    ASSERT_EQ(move_point_to_surface_intersection(b.data(), floor, near_floor, 0.001, q, na, nb, uva, uvb, 0), 0);
+    EXPECT_NEAR(q[2], 0.00005, 1e-12);
+    double r[3] = {1, 2, 3};
+    EXPECT_EQ(move_point_to_surface_intersection(b.data(), floor, near_floor, 1e-5, r, na, nb, uva, uvb, 0), -1);
+}
+
+TEST_F(Analysis, StringEdgeBetweenPlanesIsMassagedOntoTheirLine)
+{
+    Model_block b;
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    const int floor = add_plane_surface(b, o, x, y), wall = add_plane_surface(b, o, z, x);
+    const double a[3] = {0, 0.01, 0.01}, c[3] = {3, -0.01, 0.02};
+    const int va = add_vertex(b, a), vc = add_vertex(b, c);
+    const int curve = add_string_curve(b, {0, 0.01, 0.01, 3, -0.01, 0.02});
+    const int edge = add_edge(b, curve, va, vc);
+    add_face(b, floor, {{{edge, 1}}});
+    add_face(b, wall, {{{edge, -1}}});
+    ASSERT_EQ(improve_edge_tolerance(b.data(), edge, 1e-4), 0);
+    ASSERT_EQ(b.data()[curve].header->entity_type, GCO_PCURVE);
+    Gco_pcurve *pc = static_cast<Gco_pcurve *>(b.data()[curve].entity);
+    EXPECT_EQ(pc->degree, 3);
+    double params[11], pts[33];
+    for (int k = 0; k <= 10; ++k) params[k] = k / 10.0;
+    ASSERT_EQ(eval_pcurve_points(pc, 11, params, 1, pts), 0);
+    for (int k = 0; k <= 10; ++k) {
+        EXPECT_NEAR(pts[3 * k + 1], 0.0, 1e-4) << k;
+        EXPECT_NEAR(pts[3 * k + 2], 0.0, 1e-4) << k;
+    }
+}
+
+// ---- freeform surface recognition -------------------------------------------------------------------------
+
+TEST(SurfaceRecognition, ExactRevolutionPsurfaceGivesItsSurfaceOfRevolution)
+{
+    const double p0[3] = {2, 0, 0}, p1[3] = {3, 0, 1};
+    Gco_srevolution *source = make_line_srev(p0, p1, M_PI / 2);
+    Gco_psurface *ps = nullptr;
+    ASSERT_EQ(srev_to_psurface_exact(source, &ps), 0);
+    Gco_psurface *before = copy_psurface(&ps);
+    Gco_srevolution *srev = nullptr;
+    ASSERT_EQ(simplify_psurface_to_srev(ps, &srev, 1e-6), 0);
+    EXPECT_NEAR(srev->end_angle - srev->start_angle, M_PI / 2, 1e-6);
+    EXPECT_EQ(srev->generator->gen_type, GCO_STRING);
+    EXPECT_EQ(ps->uknots == nullptr, before->uknots == nullptr);
+    void *analytic = nullptr;
+    int type = 0, sense = 0;
+    ASSERT_EQ(simplify_srev_to_analytic(srev, 1e-6, &analytic, &type, &sense), 0);
+    EXPECT_EQ(type, GCO_CONE);
+    Gco_cone *cone = static_cast<Gco_cone *>(analytic);
+    EXPECT_NEAR(std::fabs(cone->cone_angle), M_PI / 4, 1e-6);
+    free_cone(&cone);
+    free_srevolution(&srev);
+    free_psurface(&before);
+    free_psurface(&ps);
+    free_srevolution(&source);
+}
+
+TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
+{
+    const double uk[4] = {0, 0, 1, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
+    // Rows in v: the second row is the first moved by 5 along z.
+    const double bent[24] = {0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 0, 1, 0, 0, 5, 1, 1, 1, 5, 1, 2, 0, 5, 1};
+    const double flat[24] = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 0, 0, 5, 1, 1, 0, 5, 1, 2, 0, 5, 1};
+    for (const double *pts : {bent, flat}) {
+        Gco_psurface *ps = create_psurface(802, 2, 1, 3, 2, pts, 0.0, uk, vk, origin);
+        ASSERT_NE(ps, nullptr);
+        Gco_tcylinder *tc = nullptr;
+        ASSERT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), 0);
+        EXPECT_NEAR(tc->high_bound, 5.0, 1e-12);
+        Gco_plane *plane = nullptr;
+        if (pts == bent) {
+            EXPECT_EQ(tc->generator->gen_type, GCO_PCURVE);
+            EXPECT_EQ(simplify_tcylinder_to_plane(tc, &plane), -1);
+        } else {
+            EXPECT_EQ(tc->generator->gen_type, GCO_STRING);
+            ASSERT_EQ(simplify_tcylinder_to_plane(tc, &plane), 0);
+            EXPECT_NEAR(std::fabs(plane->b), 1.0, 1e-12);
+            free_plane(&plane);
+        }
+        free_tcylinder(&tc);
+        free_psurface(&ps);
+    }
+    // A row that is not a translate of the first refuses.
+    double skew[24];
+    std::copy(bent, bent + 24, skew);
+    skew[16] = 1.5;
+    Gco_psurface *ps = create_psurface(802, 2, 1, 3, 2, skew, 0.0, uk, vk, origin);
+    Gco_tcylinder *tc = nullptr;
+    EXPECT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), -1);
+    EXPECT_EQ(tc, nullptr);
+    free_psurface(&ps);
 }
 
 } // namespace

@@ -165,12 +165,13 @@ protected:
     }
 };
 
-TEST_F(FacetMessages, CurvePointsNeedTheFacettingServices)
+TEST_F(FacetMessages, CurvePointsOfAnUnknownConicKind)
 {
-    // Until the facetting's segment points exist, the failure is reported
-    // for the curve and the store is left alone.
+    // A conic kind without segment points is reported for the curve and the
+    // store is left alone.
     Test_block b;
     const int arc = b.add(GCO_CONIC, make_arc(1.0, 0.0, PI));
+    static_cast<Gco_conic *>(b.data()[arc].entity)->type = 'x';
     b.data()[arc].he_id = 42;
     Facet_fixture f;
     Ogl_edge_record &e = f.add_edge(arc, -1, 0, {0, 0}, {0, 1});
@@ -184,13 +185,17 @@ TEST_F(FacetMessages, CurvePointsNeedTheFacettingServices)
 
 TEST_F(FacetMessages, SrevGridNeedsTheGeneratorSegments)
 {
+    // A generator conic of a kind without a segment rule has no grid.
     Test_block b;
     Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
-    Gco_string *line = create_string(302, 10.0, 0.0, 0.0, 10.0, 0.0, 1.0, 304);
-    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &line);
-    const int surface = b.add(GCO_SREVOLUTION, create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, PI, &axis, &g));
+    Gco_conic *arc = make_arc(1.0, 0.0, PI / 2);
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_CONIC, &arc);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, PI, &axis, &g);
+    ASSERT_NE(sr->generator->curve, nullptr);
+    static_cast<Gco_conic *>(sr->generator->curve)->type = 'x';
+    const int surface = b.add(GCO_SREVOLUTION, sr);
     free_string(&axis);
-    free_string(&line);
+    free_conic(&arc);
     free_generator(&g);
     Ogl_surface_block block{};
     block.surface = surface;
@@ -417,7 +422,6 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     block.nloops = 1;
     block.loop_edges = loop_edges;
     block.edges = edge_list;
-    // The grid of the face itself comes from the facetting at the end.
     check_srev_edge_chords(b.data(), &block, 0, f.edges.data(), &f.store);
     const Ogl_edge_record &e = f.edges[0];
     ASSERT_EQ(e.npoints, 13);   // 3 points: 5 more in each of 2 intervals
@@ -432,6 +436,13 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
         EXPECT_NEAR(e.params[i], i / 12.0, 1e-15) << i;
     }
     EXPECT_EQ(f.edges[1].npoints, 2);   // a string edge is left as it is
+    // The face's own grid: the string generator in one segment, the full
+    // turn in steps of 2 acos(1 - tol / 10).
+    EXPECT_EQ(block.nu, 2);
+    const double step = 2.0 * std::acos(1.0 - current_facet_tolerance() / 10.0);
+    EXPECT_EQ(block.nv, static_cast<int>(std::ceil(2.0 * PI / step)) + 1);
+    std::free(block.u_values);
+    std::free(block.v_values);
 }
 
 TEST(FaceBoundary, PolygonAndAreaSum)

@@ -18,6 +18,7 @@
 #include "runtime/options.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ struct Model_block : Test_block {
 };
 
 template <typename T> T *entity_of(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
-
-int count_of(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 std::string dump_block(Test_block &b)
 {
@@ -550,6 +544,48 @@ TEST(DegenerateSides, PoleLinesRunCounterClockwise)
         EXPECT_NEAR(last_coord(line, 0), 0.0, 1e-12);
         EXPECT_NEAR(last_coord(line, 1), c.line_end, 1e-12);
         free_face(&f);
+    }
+}
+
+TEST_F(SeamSplit, LoopRoundTheConeGetsAPoleLoopAtItsApex)
+{
+    for (int code : {1, 2}) {
+        SCOPED_TRACE(code);
+        open_progress("pole.txt", false);
+        Model_block b;
+        const int cone = add_cone_surface(b, 10.0, M_PI / 6.0);
+        int uc = 0, vc = 0;
+        double dom[4];
+        ASSERT_EQ(check_surface_closed(b.data(), cone, &uc, &vc, dom), 0);
+        // One loop running once round the cone towards larger v, at u = 0.
+        const int face = b.add(GCO_FACE, face_of_curves(cone, {uv_line(0.0, dom[1], 0.0, dom[3])}, {0}));
+        ASSERT_EQ(grow_gco_data(&b.block, 1), 0);
+        int next = b.block.num_ents;
+        const int r = process_degenerate_u_sides(code, entity_of<Gco_face>(b, face), b.data(), &next);
+        b.block.num_ents = next;
+        const Gco_face *f = entity_of<Gco_face>(b, face);
+        if (code == 2) {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(f->ndom, 1);
+            EXPECT_EQ(progress_text(), "WARN : Unable to process degenerate surface edges for surface id " +
+                                           std::to_string(cone) + "\n");
+            continue;
+        }
+        EXPECT_EQ(r, 0);
+        ASSERT_EQ(f->ndom, 2);
+        EXPECT_EQ(f->nedges[0], 1);
+        EXPECT_EQ(f->nedges[1], 1);
+        const int vertex = -f->edgeptr[0];
+        ASSERT_EQ(vertex, next - 1);
+        ASSERT_EQ(b.data()[vertex].header->entity_type, GCO_VERTEX);
+        double apex[3];
+        const double at[2] = {dom[0], dom[1]};
+        ASSERT_EQ(eval_surface_points(b.data(), cone, 1, at, apex), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(entity_of<Gco_vertex>(b, vertex)->org[k], apex[k], 1e-9);
+        const Gco_pcurve *line = f->edgecurve[0];
+        EXPECT_NEAR(first_u(line), dom[0], 1e-12);
+        EXPECT_NEAR(line->points[1] + line->origin[1], dom[3], 1e-12);
+        EXPECT_NEAR(last_coord(line, 1), dom[1], 1e-12);
     }
 }
 

@@ -41,3 +41,30 @@ TEST(MorveltSample, ShippedSamplesAreTheBuildersAndConvertCleanly)
         EXPECT_EQ(read_file(dir.file("w.sea")).rfind("//_0x", 0), 0u);
     }
 }
+
+// The analyse and simplify options after the read leg: a model without solids
+// gets only its unit line, and nothing to simplify.
+TEST(MorveltSample, AnalyseAndSimplifyOnAModelWithoutSolids)
+{
+    const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
+    struct Case {
+        const char *option;
+        const char *line;
+    } cases[] = {{"analyse", "#AMSG99 Part units are in mms\n"},
+                 {"simplify_solids", "No entities have been simplified\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        Scratch_dir dir("morvelt_analyse");
+        const std::string log = dir.file("p.log");
+        Program_run run =
+            run_program("morvelt", {"-i", sample, "-o", dir.file("w.sea"), "-l", log, c.option}, dir);
+        const std::string progress = read_file(log);
+        EXPECT_EQ(run.exit_code, 0) << progress;
+        const size_t at = progress.find(c.line);
+        ASSERT_NE(at, std::string::npos) << progress;
+        size_t amsg = 0;
+        for (size_t k = progress.find("#AMSG"); k != std::string::npos; k = progress.find("#AMSG", k + 1)) ++amsg;
+        EXPECT_EQ(amsg, std::string(c.option) == "analyse" ? 1u : 0u) << progress;
+        EXPECT_NE(progress.find("* RERERE file successfully created"), std::string::npos) << progress;
+    }
+}

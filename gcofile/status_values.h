@@ -1,0 +1,43 @@
+// Value writers under the sticky status word, shared by the frame records and
+// the body writers: each writes only while the status is 0 and leaves the
+// first failure in it.
+#pragma once
+
+#include "gcofile/gcofile.h"
+
+inline void put_int_s(Gco_file_writer *w, int v, int *status)
+{
+    if (*status == 0) *status = put_gco_int(w, v);
+}
+inline void put_char_s(Gco_file_writer *w, int v, int *status)
+{
+    if (*status == 0) *status = put_gco_char(w, v);
+}
+inline void put_double_s(Gco_file_writer *w, double v, int *status)
+{
+    if (*status == 0) *status = put_gco_double(w, v);
+}
+inline void put_string_s(Gco_file_writer *w, const char *text, int *status)
+{
+    if (*status == 0) *status = put_gco_string(w, text);
+}
+inline void put_ints_s(Gco_file_writer *w, const int *v, int n, int *status)
+{
+    for (int k = 0; k < n && *status == 0; ++k) *status = put_gco_int(w, v ? v[k] : 0);
+}
+inline void put_doubles_s(Gco_file_writer *w, const double *v, int n, int *status)
+{
+    for (int k = 0; k < n && *status == 0; ++k) *status = put_gco_double(w, v ? v[k] : 0.0);
+}
+// Ends the current ASCII line (the fixed line ends inside some bodies).
+inline void end_line_s(Gco_file_writer *w, int *status)
+{
+    if (*status == 0 && w->ascii) *status = flush_gco_buffer(w);
+}
+// A body without data fails the write.
+inline bool missing_body_s(const void *data, int *status)
+{
+    if (data) return false;
+    if (*status == 0) *status = -1;
+    return true;
+}

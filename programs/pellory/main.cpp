@@ -1,0 +1,4 @@
+// pellory's entry point.
+#include "programs/pellory/pellory.h"
+
+int main(int argc, char **argv) { return pellory::run(argc, argv); }

@@ -1,0 +1,32 @@
+// pellory: an ICEM Surf database (RERERE) to a GCO viewer file. The family's
+// program frame with pellory's option set (the shared core, the RERERE read
+// options and its own four), the RERERE read leg and the viewer file
+// writer. Its routines live in their own namespace beside the options
+// core's routines of the same names.
+#pragma once
+
+constexpr char PELLORY_VERSION[] = "27.0.001";
+
+namespace pellory {
+
+// Exit codes of a run.
+enum Exit : int { EXIT_OK = 0, EXIT_ERRORS = 1, EXIT_STOPPED = 3 };
+
+// Program code, default progress file name, source id label.
+void set_identity(void);
+// Every default, the progress environment, pellory's departures, the words
+// (ks_cfile entries before the command line's) and their parse. 0, 10 for
+// a usage error (after the usage line) or -1 when the word list cannot be made.
+int init_options(int argc, char **argv);
+void parse_options(int count, char **words);
+void print_options(const char *mask_path);
+// The text after the last '.' of the path; "" without one.
+const char *file_extension(const char *path);
+// One conversion; its outcome is left in the run state.
+void translate(const char *input, const char *output, const char *version);
+// The reference-file hand-over to tolbrek for an "rms" input.
+int hand_over_reference_file(int argc, char **argv);
+// The whole run; its exit code.
+int run(int argc, char **argv);
+
+}  // namespace pellory

@@ -1,0 +1,4 @@
+// vinscar's entry point.
+#include "programs/vinscar/vinscar.h"
+
+int main(int argc, char **argv) { return vinscar::run(argc, argv); }

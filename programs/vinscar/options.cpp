@@ -1,0 +1,238 @@
+// vinscar's option set: the shared core, the RERERE writer's options that
+// vinscar shares with morvelt (with vinscar's defaults), the source-system
+// words, and the entity and layer mask file of vinscar's own form, which
+// only the options table shows.
+#include "programs/vinscar/vinscar.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/program_options.h"
+#include "runtime/progress.h"
+#include "runtime/utils.h"
+
+namespace {
+
+using M = Option_match;
+
+char **run_words = nullptr;
+int run_word_count = 0;
+int source_system = 10;
+
+void set_source(Option_word_list &, const Option_row &row) { source_system = row.value; }
+
+const Option_row source_rows[] = {
+    {"from_cadds", M::word, nullptr, 0, nullptr, set_source},
+    {"from_catia5", M::word, nullptr, 34, nullptr, set_source},
+    {"from_catia", M::word, nullptr, 1, nullptr, set_source},
+    {"from_ug", M::begins, nullptr, 5, nullptr, set_source},
+    {"from_ps", M::word, nullptr, 6, nullptr, set_source},
+    {"from_ideas", M::word, nullptr, 12, nullptr, set_source},
+    {"from_proe", M::word, nullptr, 22, nullptr, set_source},
+    {"from_inv", M::word, nullptr, 32, nullptr, set_source},
+    {"from_dgn", M::word, nullptr, 39, nullptr, set_source},
+};
+
+char *copy_text(const char *text)
+{
+    size_t n = std::strlen(text);
+    char *copy = static_cast<char *>(std::malloc(n + 1));
+    if (copy) std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+void print_usage(void)
+{
+    std::fputs("  Usage - vinscar GCO_file_name Rerere_file_name\n", stdout);
+    std::fflush(stdout);
+}
+
+// ---- mask file ----------------------------------------------------------------------------------
+
+// The words of a piece: runs of characters other than blanks.
+int split_words(char *piece, char **words, int most)
+{
+    int n = 0;
+    for (char *p = piece; *p && n < most;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        words[n++] = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        if (*p) *p++ = '\0';
+    }
+    return n;
+}
+
+// The word's first three characters, all capitals or all lower case.
+bool begins3(const char *word, const char *upper)
+{
+    char lower[4];
+    for (int k = 0; k < 3; ++k) lower[k] = static_cast<char>(upper[k] - 'A' + 'a');
+    lower[3] = '\0';
+    return std::strncmp(word, upper, 3) == 0 || std::strncmp(word, lower, 3) == 0;
+}
+
+void apply_mask_piece(char *piece)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%s", piece);
+    char *words[40];
+    int n = split_words(piece, words, 40);
+    if (n < 2) return;
+    int value;
+    if (std::strncmp(words[0], "ON", 2) == 0 || std::strncmp(words[0], "on", 2) == 0) value = 1;
+    else if (std::strncmp(words[0], "OFF", 3) == 0 || std::strncmp(words[0], "off", 3) == 0) value = 0;
+    else return;
+    static const char *const classes[8] = {"POI", "LIN", "ARC", "CON", "CUR", "SUR", "FAC", "SOL"};
+    if (begins3(words[1], "ALL")) {
+        bool all = n == 2;
+        if (all || begins3(words[2], "ENT"))
+            for (int k = 0; k <= MASK_LAST_CLASS; ++k) entmask[k] = value;
+        if (all || begins3(words[2], "LAY"))
+            for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = value;
+        if (!all && begins3(words[2], "DRA")) entmask[MASK_DRAFT] = value ? 2 : 0;
+        return;
+    }
+    if (begins3(words[1], "LAY")) {
+        if (n < 3) return;
+        // The text from the third word to the end of the piece.
+        const char *from = std::strstr(text, words[2]);
+        int flags[LAYMASK_SIZE];
+        parse_number_ranges(from ? from : words[2], LAYMASK_SIZE, flags);
+        for (int k = 0; k < LAYMASK_SIZE; ++k)
+            if (flags[k]) laymask[k] = value;
+        return;
+    }
+    for (int k = 0; k < 8; ++k) {
+        if (begins3(words[1], classes[k])) {
+            entmask[k + 1] = value;
+            return;
+        }
+    }
+    if (begins3(words[1], "DRA") && n == 3 && value == 1) {
+        entmask[MASK_DRAFT] = 1;
+        std::snprintf(draft_name, sizeof draft_name, "%.79s", words[2]);
+    }
+}
+
+}  // namespace
+
+namespace vinscar {
+
+int source_system_code(void) { return source_system; }
+
+void parse_options(int count, char **words)
+{
+    if (!words || count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (!words[i]) continue;
+        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
+        parse_progress_keyword(s.words[s.i]);
+        apply_rerere_write_option(s);
+        apply_option_rows(s, source_rows, static_cast<int>(sizeof source_rows / sizeof source_rows[0]));
+        parse_progress_keyword(s.words[s.i]);
+        i = s.i;
+    }
+}
+
+int init_options(int argc, char **argv, const char *version)
+{
+    set_core_option_defaults();
+    source_system = 10;
+    free_config_words(run_word_count, run_words);
+    run_words = nullptr;
+    run_word_count = 0;
+    Translator_options &o = translator_options;
+    // The RERERE writer's options with vinscar's defaults.
+    o.write_names = 1;
+    o.ensure_bezier = 1;
+    o.pln_to_wpln = 0;
+    o.fixup = FIXUP_ON;
+    o.break_breps = 1;
+    o.write_material = 1;
+    o.explode_nx_groups = 1;
+    o.unface = 0;
+    o.trim_face_surfs = 0;
+    o.check_rational = 0;
+    o.resolve_dup_names = 0;
+    o.sdb_diags = 0;
+    o.ascii = 0;
+    o.read2d = 0;
+    o.bsp_to_mc = 0;
+    o.unlink_edges = 0;
+    o.unface_tol = o.edge_tol = o.edge_tight_tol = o.plane_length = -1.0;
+    read_progress_environment();
+
+    int result = 0;
+    if (argc < 3 || !argv) {
+        print_usage();
+        result = 10;
+    } else {
+        int words = build_option_words(argc, argv, run_word_count, run_words);
+        if (words == OPTION_WORDS_CONFIG_REFUSED) words = build_command_words(argc, argv, run_word_count, run_words);
+        if (words != 0) {
+            run_words = nullptr;
+            run_word_count = 0;
+            return -1;
+        }
+        parse_options(run_word_count, run_words);
+    }
+    std::free(o.app_name);
+    std::free(o.app_vendor);
+    std::free(o.app_version);
+    o.app_name = copy_text("zentrofalk");
+    o.app_vendor = copy_text("Korvale Solutions Ltd");
+    o.app_version = copy_text(version);
+    if (!o.app_name || !o.app_vendor || !o.app_version) return -1;
+    return result;
+}
+
+int read_mask_file(const char *path)
+{
+    for (int k = 0; k <= MASK_LAST_CLASS; ++k) entmask[k] = 1;
+    entmask[MASK_DRAFT] = -1;
+    if (!path || !*path) {
+        for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = 1;
+        return 0;
+    }
+    FILE *file = std::fopen(path, "r");
+    if (!file) {
+        std::printf("    Mask file defined - cannot be opened => %s\n", path);
+        std::fflush(stdout);
+        return -1;
+    }
+    for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = 1;
+    char piece[80];
+    while (std::fgets(piece, sizeof piece, file)) {
+        size_t n = std::strlen(piece);
+        if (n > 0 && piece[n - 1] == '\n') piece[--n] = '\0';
+        if (n > 0 && piece[n - 1] == '\r') piece[--n] = '\0';
+        apply_mask_piece(piece);
+    }
+    std::fclose(file);
+    return 0;
+}
+
+void print_options(const char *mask_path)
+{
+    print_options_table_start(mask_path);
+    // Written straight into the file, whatever the options switch says.
+    const char *row = nullptr;
+    switch (source_system) {
+    case 0:
+    case 1: row = "| GCO_READ      | FROM Catia         |                                  |\n"; break;
+    case 5: row = "| GCO_READ      | FROM UG            |                                  |\n"; break;
+    case 6: row = "| GCO_READ      | FROM Parasolid     |                                  |\n"; break;
+    case 12: row = "| GCO_READ      | FROM Ideas         |                                  |\n"; break;
+    case 22: row = "| GCO_READ      | FROM ProEngineer   |                                  |\n"; break;
+    default: break;
+    }
+    if (row && progress_file) std::fputs(row, progress_file);
+    print_rerere_write_option_rows();
+    print_options_table_end();
+}
+
+}  // namespace vinscar

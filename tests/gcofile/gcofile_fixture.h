@@ -1,0 +1,58 @@
+// Shared pieces of the viewer file tests: a progress fixture with the reset
+// of the file layer, a read block that frees itself, and the paths and bytes
+// of the files a test writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "tests/support/gco_file_builder.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+class Gcofile_test : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        set_core_option_defaults();
+        set_default_switches();
+        reset_gco_file_state();
+        open_progress("progress.log", false);
+        gco_progress_globals.read_ents = 1;
+        translator_options.units = 1.0;
+    }
+    void TearDown() override
+    {
+        reset_gco_file_state();
+        Progress_fixture::TearDown();
+    }
+    std::string path(const std::string &name) const { return scratch_file(name); }
+    // Writes the bytes to a file of the scratch directory and gives its path.
+    std::string image_file(const std::string &name, const std::string &bytes) const
+    {
+        write_file(path(name), bytes);
+        return path(name);
+    }
+};
+
+// A block filled by the reader, freed at the end of the test.
+struct Read_block {
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    ~Read_block()
+    {
+        // The reader allocates five records per entity; those past num_ents are empty.
+        for (int i = 0; block.gco_data && i < block.nalloc; ++i) {
+            Gco_data &r = block.gco_data[i];
+            free_entity_data(block.gco_data, i);
+            if (r.attributes) free_attributes(&r.attributes);
+            if (r.relations) free_relations(&r.relations);
+            if (r.header) free_entity_header(&r.header);
+        }
+        std::free(block.gco_data);
+    }
+    Gco_data &operator[](int i) { return block.gco_data[i]; }
+};

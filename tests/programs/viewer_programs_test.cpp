@@ -1,0 +1,291 @@
+// pellory and vinscar as their users run them: usage errors, unreadable and
+// empty inputs with their exit codes and confirm lines, the options table,
+// damaged viewer files made by the image builder, and the round trip of a
+// RERERE through a viewer file of each form and back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gcofile/gcofile.h"
+#include "platform/icem/dbasis.h"
+#include "platform/platform.h"
+#include "tests/support/gco_file_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+bool ends_with(const std::string &text, const std::string &tail)
+{
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string empty_database(const Scratch_dir &dir, const std::string &name)
+{
+    const std::string path = dir.file(name);
+    DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr, nullptr);
+    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
+    EXPECT_NE(db, nullptr);
+    EXPECT_TRUE(app.save_and_close_database(nullptr, db, true, true, true, nullptr, nullptr, false));
+    return path;
+}
+
+// morvelt's wireframe sample as a RERERE.
+std::string sample_database(const Scratch_dir &dir)
+{
+    const std::string path = dir.file("wireframe.sea");
+    Program_run run = run_program("morvelt", {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o",
+                                              path, "-l", dir.file("morvelt.log")},
+                                  dir);
+    EXPECT_EQ(run.exit_code, 0);
+    return path;
+}
+
+struct Read_model {
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    explicit Read_model(const std::string &path) { EXPECT_GT(read_gco_file(path.c_str(), &block), 0) << path; }
+    ~Read_model()
+    {
+        for (int i = 0; block.gco_data && i < block.nalloc; ++i) {
+            Gco_data &r = block.gco_data[i];
+            free_entity_data(block.gco_data, i);
+            if (r.attributes) free_attributes(&r.attributes);
+            if (r.relations) free_relations(&r.relations);
+            if (r.header) free_entity_header(&r.header);
+        }
+        std::free(block.gco_data);
+    }
+};
+
+// The values that must survive: per entity its type, layer, name and colour
+// and its geometry's doubles, in order.
+struct Entity_summary {
+    int type;
+    int layer;
+    std::string name;
+    int colour;
+    std::vector<double> values;
+};
+
+std::vector<Entity_summary> summarise(const std::string &path)
+{
+    Read_model m(path);
+    std::vector<Entity_summary> out;
+    for (int i = 1; i < m.block.num_ents; ++i) {  // entity 0 is the design, named after the file
+        Gco_data &r = m.block.gco_data[i];
+        Entity_summary e{r.header->entity_type, r.header->layer_number, "", -1, {}};
+        char name[128] = "";
+        if (copy_tag_attribute(m.block.gco_data, i, name, sizeof name) == 0) e.name = name;
+        int first = 0, packed = -1;
+        if (get_colour_attribute(m.block.gco_data, i, &first, &packed) == 0) e.colour = packed;
+        switch (e.type) {
+        case GCO_POINT: {
+            auto p = static_cast<Gco_point *>(r.entity);
+            e.values = {p->x, p->y, p->z};
+            break;
+        }
+        case GCO_CONIC: {
+            auto c = static_cast<Gco_conic *>(r.entity);
+            e.values = {c->vertex.x, c->vertex.y, c->vertex.z, c->hmajor, c->hminor, c->start_angle, c->end_angle};
+            for (int k = 0; k < 9; ++k) e.values.push_back(c->orient[k / 3][k % 3]);
+            break;
+        }
+        case GCO_STRING: {
+            auto s = static_cast<Gco_string *>(r.entity);
+            for (int k = 0; k < 3 * s->sections[0].npoints; ++k) e.values.push_back(s->sections[0].points[k]);
+            break;
+        }
+        case GCO_PCURVE: {
+            auto c = static_cast<Gco_pcurve *>(r.entity);
+            for (int k = 0; k < 4 * c->npoints; ++k) e.values.push_back(c->points[k]);
+            break;
+        }
+        default: break;
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+void expect_same_models(const std::vector<Entity_summary> &a, const std::vector<Entity_summary> &b, double tolerance)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(a[i].layer, b[i].layer);
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].colour, b[i].colour);
+        ASSERT_EQ(a[i].values.size(), b[i].values.size());
+        for (size_t k = 0; k < a[i].values.size(); ++k) {
+            if (tolerance == 0.0) EXPECT_EQ(a[i].values[k], b[i].values[k]);
+            else EXPECT_NEAR(a[i].values[k], b[i].values[k], tolerance * std::fabs(a[i].values[k]));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ViewerPrograms, UsageErrorsExitThreeWithTheCompletionLine)
+{
+    Scratch_dir dir("viewer_usage");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    struct Case {
+        const char *program;
+        const char *usage;
+        const char *log;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"pellory", "  Usage - pellory RERERE_file_name GCO_file_name", "kscprogressva.log",
+         "RERERE->VWR returning completion code 3"},
+        {"vinscar", "  Usage - vinscar GCO_file_name Rerere_file_name", "kscprogressav.log",
+         "VWR->RERERE returning completion code 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        Program_run run = run_program(c.program, {"a"}, dir);
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_NE(run.out.find(c.usage), std::string::npos) << run.out;
+        EXPECT_TRUE(ends_with(read_file(dir.file(c.log)), c.line)) << read_file(dir.file(c.log));
+    }
+}
+
+TEST(ViewerPrograms, PelloryRefusesMissingAndEmptyDatabasesWithoutAViewerFile)
+{
+    Scratch_dir dir("pellory_refusals");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string missing = dir.file("none.sea");
+    const std::string out = dir.file("out.gco");
+    Program_run run = run_program("pellory", {missing, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.out.find("Error accessing database \"" + missing + "\""), std::string::npos) << run.out;
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+    EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n");
+
+    const std::string empty = empty_database(dir, "empty.sea");
+    run = run_program("pellory", {empty, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(read_file(dir.file("p.log")).find("Error: No entities found in the current database " + empty),
+              std::string::npos);
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+    // A second run appends its line.
+    EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n14," + out + "\n");
+}
+
+TEST(ViewerPrograms, PelloryOptionsTableAndForcedUnits)
+{
+    Scratch_dir dir("pellory_options");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string db = sample_database(dir);
+    Program_run run = run_program("pellory", {db, dir.file("a.gco"), "progress_file", dir.file("a.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    std::string log = read_file(dir.file("a.log"));
+    EXPECT_NE(log.find("| binary        | ON                 | Produce BINARY GCO file          |"), std::string::npos)
+        << log;
+    EXPECT_EQ(read_file(dir.file("a.gco")).substr(0, 8), "ksc gco ");
+
+    run = run_program("pellory", {db, dir.file("b.gco"), "ascii", "force_units_inch", "progress_file", dir.file("b.log")},
+                      dir);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string text = read_file(dir.file("b.gco"));
+    EXPECT_EQ(text.substr(0, text.find('\n')), "KSC GCO ,9,10,25.4");
+
+    run = run_program("pellory", {db, dir.file("c.gco"), "vwr_prep", "0.5", "progress_file", dir.file("c.log")}, dir);
+    log = read_file(dir.file("c.log"));
+    EXPECT_NE(log.find("| vwr_prep tol  | 0.5                | Prepare rendering data           |"), std::string::npos)
+        << log;
+}
+
+TEST(ViewerPrograms, VinscarEndsWithCodeOneAndConfirmFourteenOnDamagedFiles)
+{
+    Scratch_dir dir("vinscar_damaged");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    struct Case {
+        const char *name;
+        void (*build)(Gco_file_image &);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one frame of two",
+         [](Gco_file_image &f) { f.file_header(2).frame(0, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3); },
+         "Error in reading gco file entity 1 header"},
+        {"marker 3",
+         [](Gco_file_image &f) {
+             f.file_header(3);
+             for (int k : {0, 1, 3}) f.frame(k, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
+         },
+         "Error in synchronization of gco file entity 2 header 3"},
+        {"magic", [](Gco_file_image &f) { f.magic("KSC GCX ").i(9).i(0).d(1).end_line(); },
+         "Error - failure to find gco header in file "},
+        {"type 5", [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, 5).no_lists(); },
+         "Error - unrecognised entity type 5"},
+        {"two sections",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_STRING).no_lists();
+             f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
+         },
+         "Error in string read for nsegs 2"},
+    };
+    for (bool ascii : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
+            Gco_file_image f(ascii);
+            c.build(f);
+            const std::string input = dir.file("in.gco");
+            write_file(input, f.bytes());
+            plat_remove_file(dir.file("ks_confirm4").c_str());
+            const std::string output = dir.file("out.sea");
+            Program_run run =
+                run_program("vinscar", {input, output, "confirm", "4", "progress_file", dir.file("v.log")}, dir);
+            EXPECT_EQ(run.exit_code, 1);
+            const std::string log = read_file(dir.file("v.log"));
+            std::string message = c.message;
+            if (message.rfind("Error - failure to find", 0) == 0) message += input;
+            EXPECT_NE(log.find(message), std::string::npos) << log;
+            EXPECT_FALSE(plat_path_exists(output.c_str()));
+            EXPECT_EQ(read_file(dir.file("ks_confirm4")), "14," + output + "\n");
+            EXPECT_TRUE(ends_with(log, "VWR->RERERE returning completion code 1"));
+        }
+    }
+}
+
+TEST(ViewerPrograms, RerereThroughEachFormAndBackKeepsEveryEntity)
+{
+    Scratch_dir dir("viewer_round_trip");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string db = sample_database(dir);
+    // The reference: the original database as ASCII text.
+    ASSERT_EQ(run_program("pellory", {db, dir.file("ref.txt"), "ascii", "progress_file", dir.file("r.log")}, dir)
+                  .exit_code,
+              0);
+    const std::vector<Entity_summary> reference = summarise(dir.file("ref.txt"));
+    ASSERT_GT(reference.size(), 5u);
+
+    struct Form {
+        const char *word;
+        double tolerance;
+    };
+    for (const Form &form : {Form{"binary", 0.0}, Form{"ascii", 1e-15}}) {
+        SCOPED_TRACE(form.word);
+        const std::string viewer = dir.file(std::string("model.") + form.word);
+        const std::string back = dir.file(std::string("back_") + form.word + ".sea");
+        const std::string again = dir.file(std::string("again_") + form.word + ".gco");
+        ASSERT_EQ(run_program("pellory", {db, viewer, form.word, "progress_file", dir.file("p.log")}, dir).exit_code, 0);
+        Program_run run = run_program("vinscar", {viewer, back, "no_break_breps", "confirm", "2", "progress_file",
+                                                  dir.file("v.log")},
+                                      dir);
+        ASSERT_EQ(run.exit_code, 0) << read_file(dir.file("v.log"));
+        EXPECT_TRUE(ends_with(read_file(dir.file("v.log")), "VWR->RERERE returning completion code 0"));
+        ASSERT_EQ(run_program("pellory", {back, again, "binary", "progress_file", dir.file("q.log")}, dir).exit_code,
+                  0);
+        expect_same_models(reference, summarise(again), form.tolerance);
+    }
+    EXPECT_EQ(read_file(dir.file("ks_confirm2")),
+              "0," + dir.file("back_binary.sea") + "\n0," + dir.file("back_ascii.sea") + "\n");
+}
