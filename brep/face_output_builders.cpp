@@ -10,6 +10,9 @@
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
+#include "brep/face_geometry.h"
+#include "brep/facet.h"
+#include "brep/pending_step29.h"
 #include "geometry/convert.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
@@ -20,6 +23,8 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +292,146 @@ bool segments_cross(const double *p0, const double *p1, const double *q0, const 
     return (w >= 0.0 && w <= 1.0 && inner_u) || (uu >= 0.0 && uu <= 1.0 && inner_w);
 }
 
+// ---- boundary overlap repair ------------------------------------------------------------------------
+
+// Passes of refinement one face's boundary gets before it is given up.
+constexpr int MAX_OVERLAP_PASSES = 20;
+
+// The boundary polygon of one face block with its loops and edge starts.
+struct Boundary {
+    double *points = nullptr;
+    int *codes = nullptr, *indices = nullptr, *starts = nullptr;
+    int n = 0, e = 0;
+    double area = 0.0;
+    std::vector<int> loop_first;   // first point of each loop, then n
+    ~Boundary()
+    {
+        std::free(points);
+        std::free(codes);
+        std::free(indices);
+        std::free(starts);
+    }
+    // The edge position holding polygon point a.
+    int element_of(int a) const
+    {
+        for (int j = 0; j + 1 < e; ++j)
+            if (std::abs(starts[j + 1]) > a) return j;
+        return e - 1;
+    }
+    // Whether two edge positions follow each other in one loop.
+    bool neighbours(int x, int y) const
+    {
+        if (x == y) return true;
+        if (std::abs(x - y) == 1) return (x < y ? starts[y] : starts[x]) >= 0 || std::max(x, y) == 0;
+        // The first and last edge of one loop meet at its start.
+        const int lo = std::min(x, y), hi = std::max(x, y);
+        if (lo != 0 && starts[lo] >= 0) return false;
+        for (int j = lo + 1; j <= hi; ++j)
+            if (starts[j] < 0) return false;
+        return hi + 1 == e || starts[hi + 1] < 0;
+    }
+};
+
+struct Repair {
+    Gco_data *gco_data;
+    Ogl_surface_block *blocks;
+    int index;
+    Ogl_edge_record *edges;
+    Facet_point_set *points;
+    std::vector<int> counters;
+    int last_a = -1, last_b = -1;
+};
+
+enum Crossing_step { STEP_CLEAN, STEP_REFINED, STEP_GAVE_UP };
+
+// One crossing of polygon points a and b handled: shared facet points
+// first, a limited refinement of the two edges when that is not enough.
+Crossing_step handle_crossing(Repair &r, const Boundary &bd, int a, int b, int pass)
+{
+    r.last_a = a, r.last_b = b;
+    const int ea = bd.element_of(a), eb = bd.element_of(b);
+    if (ea != eb && !bd.neighbours(ea, eb) &&
+        add_edge_points_from_touching_edges(r.gco_data, r.blocks, r.index, bd.e, r.edges, pass, r.points) == 0)
+        return STEP_REFINED;
+    return refine_crossing_edges_limited(r.gco_data, r.blocks, r.index, r.counters.data(), a, b, bd.starts, bd.e,
+                                         r.edges, pass, r.points) == 0
+               ? STEP_REFINED
+               : STEP_GAVE_UP;
+}
+
+const char *id_label()
+{
+    const size_t n = std::strlen(source_id_label);
+    return n == 0 || n > 20 ? "orig id" : source_id_label;
+}
+
+// Up to MAX_OVERLAP_PASSES passes on one face: 0 clean, 1 still crossing, -1 no polygon.
+int clean_face_boundary(Repair &r)
+{
+    bool clean = false, gave_up = false;
+    for (int pass = 0; pass < MAX_OVERLAP_PASSES && !clean && !gave_up; ++pass) {
+        Boundary bd;
+        if (build_face_boundary_polygon(r.blocks, r.index, r.edges, &bd.points, &bd.codes, &bd.indices, &bd.starts,
+                                        &bd.n, &bd.e, &bd.area) != 0)
+            return -1;
+        if (bd.n < 1 || bd.e < 1 || !bd.points || !bd.codes || !bd.starts) return -1;
+        if (pass == 0) r.counters.assign(static_cast<size_t>(bd.e), 0);
+        for (int k = 0; k < bd.n; ++k)
+            if (bd.codes[k] == -1 || k == 0) bd.loop_first.push_back(k);
+        bd.loop_first.push_back(bd.n);
+        const int nloops = static_cast<int>(bd.loop_first.size()) - 1;
+        clean = true;
+        for (int l = 0; l < nloops && !gave_up; ++l) {
+            const int first = bd.loop_first[l], count = bd.loop_first[l + 1] - first;
+            int i = -1, j = -1;
+            if (count >= 3 && check_polygon_self_intersection(bd.points + 2 * first, count, &i, &j) == -1) {
+                clean = false;
+                gave_up = handle_crossing(r, bd, first + i, first + j, pass) == STEP_GAVE_UP;
+            } else if (bd.e == bd.n && is_boundary_anticlockwise(bd.points + 2 * first, count) != 0) {
+                clean = false;
+                if (add_edge_points_from_touching_edges(r.gco_data, r.blocks, r.index, bd.e, r.edges, pass,
+                                                        r.points) != 0) {
+                    print_progress_warn("Warning for face with incorrect rotation\n");
+                    print_progress_warn("Attempt to correct edge definition has failed on ");
+                    print_progress_warn("surface with %s %d\n", id_label(),
+                                        r.blocks[r.index].surface >= 0 ? r.gco_data[r.blocks[r.index].surface].he_id
+                                                                       : -1);
+                    clean = true;
+                }
+            }
+        }
+        for (int p = 0; p < nloops && !gave_up; ++p)
+            for (int q = p + 1; q < nloops && !gave_up; ++q) {
+                const int fp = bd.loop_first[p], np = bd.loop_first[p + 1] - fp;
+                const int fq = bd.loop_first[q], nq = bd.loop_first[q + 1] - fq;
+                int i = -1, j = -1;
+                if (find_polygons_crossing(bd.points + 2 * fp, np, bd.points + 2 * fq, nq, &i, &j) != -1) continue;
+                clean = false;
+                gave_up = handle_crossing(r, bd, fp + i, fq + j, pass) == STEP_GAVE_UP;
+            }
+        if (!clean && (gave_up || pass + 1 == MAX_OVERLAP_PASSES)) {
+            // The 3D point where the two problem segments come closest.
+            double at[3] = {0.0, 0.0, 0.0};
+            const int a = r.last_a, b = r.last_b;
+            auto xyz = [&](int k) -> const double * {
+                const int id = bd.indices ? bd.indices[k] : -1;
+                return id >= 0 && id < r.points->npoints ? r.points->points[id].xyz : nullptr;
+            };
+            if (a >= 0 && b >= 0) {
+                const double *p0 = xyz(a), *p1 = xyz(a + 1 < bd.n ? a + 1 : 0), *q0 = xyz(b),
+                             *q1 = xyz(b + 1 < bd.n ? b + 1 : 0);
+                if (p0 && p1 && q0 && q1) segment_crossing_point(p0, p1, q0, q1, at);
+            }
+            const int surface = r.blocks[r.index].surface;
+            print_progress_error("  Error in creating non-overlapping boundary for face");
+            print_progress_error(" on surface with %s %d\n", id_label(), surface >= 0 ? r.gco_data[surface].he_id : -1);
+            print_progress_error("  Coords of point on problem boundary x %f y %f z %f\n \n", at[0], at[1], at[2]);
+            print_progress_error("Solid not processed\n");
+        }
+    }
+    return clean ? 0 : 1;
+}
+
 }  // namespace
 
 // ---- public routines ------------------------------------------------------------------------------------
@@ -449,6 +594,21 @@ int convert_rsurface_face_to_psurface(Gco_data *gco_data, int face, int surface)
         free_pcurve_segment_data(&c->segment_data);
     }
     return 0;
+}
+
+int make_face_boundaries_non_overlapping(Gco_data *gco_data, Ogl_surface_block *blocks, int nblocks,
+                                         Ogl_edge_record *edges, Facet_point_set *points)
+{
+    if (!gco_data || !blocks || !edges || !points) return -1;
+    int result = 0;
+    for (int i = 0; i < nblocks; ++i) {
+        if (blocks[i].surface_type == GCO_SREVOLUTION) check_srev_edge_chords(gco_data, blocks, i, edges, points);
+        Repair r{gco_data, blocks, i, edges, points, {}, -1, -1};
+        const int status = clean_face_boundary(r);
+        if (status < 0) return -1;
+        if (status > 0) result = -1;
+    }
+    return result;
 }
 
 int report_polygon_self_intersections(const double *polygon, int n, int *first, int *second, int *count,

@@ -11,6 +11,9 @@ struct GCO_block_struct;
 struct Gco_data;
 struct Gco_face;
 struct Gco_psurface;
+struct Ogl_surface_block;
+struct Ogl_edge_record;
+struct Facet_point_set;
 
 // ---- solids ------------------------------------------------------------------------------
 // 0 when the solid is valid or was made valid (faces may be split and so
@@ -111,6 +114,13 @@ int convert_cylinder_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_sphere_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_torus_face_to_srev(Gco_data *gco_data, int face, int surface);
 int convert_rsurface_face_to_psurface(Gco_data *gco_data, int face, int surface);
+// Makes the uv boundary polygons of the nblocks face blocks free of
+// crossings (themselves and each other) by adding facet points to edges and
+// refining them, up to 20 passes a face. 0, or -1 when a face's boundary
+// still crosses (reported; the other faces are still done) or a polygon
+// cannot be built.
+int make_face_boundaries_non_overlapping(Gco_data *gco_data, Ogl_surface_block *blocks, int nblocks,
+                                         Ogl_edge_record *edges, Facet_point_set *points);
 // Counts the crossings of a closed uv polygon (n points of u, v) with itself,
 // reporting each; the first one's segments and point. 0.
 int report_polygon_self_intersections(const double *polygon, int n, int *first, int *second, int *count,

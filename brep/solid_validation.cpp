@@ -167,6 +167,33 @@ int rebuild_solid_face_list(Gco_data *gco_data, int num_ents, Gco_brep *solid, c
     return 0;
 }
 
+// Every id the solid's topology names lies inside the block: the walks of
+// the validation read those records without knowing the block's size. The
+// first id outside it, or 0 when there is none.
+int first_id_outside_block(Gco_data *gco_data, int num_ents, const Gco_brep *solid)
+{
+    auto outside = [num_ents](int id) { return id >= num_ents || id <= -num_ents; };
+    const int nfaces = solid_face_count(solid);
+    if (nfaces > 0 && !solid->faceid) return -1;
+    for (int i = 0; i < nfaces; ++i) {
+        const int face_id = solid->faceid[i];
+        if (outside(face_id)) return face_id;
+        Gco_face *f = face_id >= 0 ? face_record(gco_data, face_id) : nullptr;
+        if (!f) continue;
+        if (outside(f->surfid)) return f->surfid;
+        const int n = total_slots(f);
+        for (int s = 0; s < n; ++s) {
+            const int e = f->edgeptr[s];
+            if (outside(e)) return e;
+            Gco_edge *edge = e > 0 ? edge_record(gco_data, e) : nullptr;
+            if (!edge) continue;
+            for (int id : {edge->curvid, edge->vertid[0], edge->vertid[1], edge->faceid[0], edge->faceid[1]})
+                if (outside(id)) return id;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---- solid queries -------------------------------------------------------------------------------------
@@ -251,6 +278,10 @@ int validate_gco_solid(GCO_block_struct *block, int solid_id)
     if (mode && std::strcmp(mode, "OFF") == 0) return 0;
     if (!block || !solid_record(block->gco_data, solid_id)) return -1;
 
+    if (const int stray = first_id_outside_block(block->gco_data, block->num_ents, solid_record(block->gco_data, solid_id))) {
+        print_progress_debug("validate_solid_faces_block edge out of range %d\n", stray);
+        return -1;
+    }
     int nfaces = solid_face_count(solid_record(block->gco_data, solid_id));
     int lowest = std::max(0, get_solid_lowest_entity_id(block->gco_data, solid_id));
     int next_id = block->num_ents;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "tests/support/cat_model_builder.h"
 
 namespace {
@@ -234,16 +235,6 @@ Cat_model_image freeform_extras_model(int mvs)
     const Cat_elem_ref c = cat_add_curve_element(m, closed, "CLOSED");
     cat_set_master_workspace(m, cat_add_workspace(m, {{e.index, d.index, b.index, c.index}}));
     return m;
-}
-
-bool write_seed(const std::string &dir, const std::string &name, const Cat_bytes &bytes)
-{
-    const std::string path = dir + "/" + name;
-    if (!cat_write_bytes(path, bytes)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "tests/support/cat_assembly_builder.h"
+#include "fuzz/seed_files.h"
 #include "tests/support/cat_model_builder.h"
 
 namespace {
-
-bool write_seed(const std::string &dir, const std::string &name, const Cat_bytes &bytes)
-{
-    const std::string path = dir + "/" + name;
-    if (!cat_write_bytes(path, bytes)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 bool write_text_seed(const std::string &dir, const std::string &name, const std::string &text)
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gco/gco.h"
+#include "runtime/options.h"
 
 // ---- layout constants ------------------------------------------------------------------------
 constexpr char GCO_FILE_MAGIC_ASCII[] = "KSC GCO ";
@@ -159,6 +160,25 @@ int get_attributes_record(Gco_file_reader *reader, Gco_data *record);
 void split_fsol_polygons(Gco_data *gco_data, int count);
 int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
+
+// ---- the viewer programs' frame ------------------------------------------------------------------
+// The run state of every subsystem below the format legs and of this one
+// to its start (a program resets the other legs it links), the identity (code
+// from the product prefix and the suffix, default progress file name,
+// source id label, version text).
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version);
+// The completion line "<legs> returning completion code <code>" and the
+// progress file's end and close, when it is open; the code.
+int end_viewer_program(const char *legs, int code);
+// The run's option words: the ks_cfile entries before the command line's
+// (the command line alone when the named file cannot be read); they live
+// until the next call. 0, or -1 when the list cannot be made.
+int build_viewer_option_words(int argc, char **argv, int *count, char ***words);
+// The option loop: at each word the core keywords, the progress switches,
+// the leg's option group, the program's own rows and the progress switches
+// again, all on the word the core left current (a keyword's value word).
+void parse_viewer_program_options(int count, char **words, bool (*group)(Option_word_list &), const Option_row *own,
+                                  int own_count);
 
 // ---- the confirm file ----------------------------------------------------------------------------
 // The run's error state (translator_options.read_errors) besides 0 and 1.

@@ -169,6 +169,16 @@ int plat_install_signal(int sig, void (*handler)(int))
     return sigaction(sig, &sa, nullptr) == 0 ? 0 : -1;
 }
 
+void plat_hold_interrupts(int hold)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 void plat_write_stdout_raw(const char *text) { plat_write_raw(1, text); }
 
 int plat_file_descriptor(FILE *file) { return file ? fileno(file) : -1; }

@@ -91,6 +91,10 @@ void plat_system_name(char *buf, size_t size);
 // Registers handler for the signal, every other signal held off while it
 // runs; 0 on success.
 int plat_install_signal(int sig, void (*handler)(int));
+// While hold is 1, SIGINT, SIGTERM and SIGHUP wait; 0 lets them through
+// (those that came meanwhile are handled then). For a step that must not
+// be cut in two, such as making a file and telling the handler its name.
+void plat_hold_interrupts(int hold);
 // Writes text with the async-signal-safe write call to standard output.
 void plat_write_stdout_raw(const char *text);
 // The same to an open file descriptor (nothing for a negative one).

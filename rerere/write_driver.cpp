@@ -177,8 +177,10 @@ struct Temporary_output {
     bool published = false;
     ~Temporary_output()
     {
-        set_signal_output_path(nullptr);
+        // Removed before the handler forgets it, so that no moment leaves it
+        // unknown and in place.
         if (path[0] && !published) plat_remove_file(path);
+        set_signal_output_path(nullptr);
     }
 };
 
@@ -195,13 +197,18 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     auto application = std::make_unique<DbasisMApplication>(nullptr, scheme, o.app_name ? o.app_name : "",
                                                             o.app_vendor ? o.app_vendor : "",
                                                             o.app_version ? o.app_version : "", nullptr, nullptr);
+    // An interrupt between the making of the file and the handler's knowing
+    // of it would leave the file behind.
     Temporary_output temporary;
-    if (plat_create_temp_beside(output_path, temporary.path, sizeof temporary.path) != 0) {
+    plat_hold_interrupts(1);
+    const int made = plat_create_temp_beside(output_path, temporary.path, sizeof temporary.path);
+    if (made == 0) set_signal_output_path(temporary.path);
+    plat_hold_interrupts(0);
+    if (made != 0) {
         print_progress_error("Error whilst saving file: no temporary file can be made beside %s\n", output_path);
         rerere_error_flag = 1;
         return end_write(RERERE_NOT_SAVED);
     }
-    set_signal_output_path(temporary.path);
     DbasisErrorDescription open_err;
     DbasisDatabase *db =
         application->open_database(&open_err, nullptr, temporary.path, DBASIS_OPEN_RESERVED, nullptr);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
 #include "brep/brep_transform.h"
@@ -75,6 +76,23 @@ bool record_is(const Assembly_buffer &b, long long r, const char *expected)
 }
 
 long long name_end(const Assembly_buffer &b, long long r) { return r + 5 + record_name_length(b, r); }
+
+// A record start as the index table names it: an entity token whose name
+// is a type name and is followed by a parameter, separator, list or the
+// next record. A damaged name length fails this even where it still fits.
+bool record_token_sound(const Assembly_buffer &b, long long r)
+{
+    const int n = record_name_length(b, r);
+    if (n < 1 || b.bytes[r] != TOKEN_ENTITY) return false;
+    for (int k = 0; k < n; ++k) {
+        const unsigned char c = b.bytes[r + 5 + k];
+        if (!(std::isalnum(c) || c == '_')) return false;
+    }
+    const long long after = r + 5 + n;
+    if (after >= b.records_end) return true;
+    const unsigned char next = b.bytes[after];
+    return next == TOKEN_PARAMETER || next == TOKEN_SEPARATOR || next == TOKEN_LIST || next == TOKEN_ENTITY;
+}
 
 // A counted text: 16-bit length at length_at, text from text_at.
 bool counted_text(const Assembly_buffer &b, long long length_at, long long text_at, std::string *text)
@@ -542,11 +560,18 @@ long long find_assembly_reference(long long origin, const Assembly_index &index,
 }
 
 int read_assembly_components(const Assembly_buffer &buffer, long long origin, const Assembly_index &index,
-                             std::vector<Assembly_component> *components)
+                             std::vector<Assembly_component> *components, bool *damaged)
 {
     int status = 0;
     long long shape = -1, product_end = -1;
-    for (long long p = origin + RECORDS_FROM_ORIGIN; p < buffer.records_end;) {
+    const long long first = origin + RECORDS_FROM_ORIGIN;
+    // The token starts the walk lands on: a record of the index table that
+    // is none of them was jumped over by a damaged length, and with it any
+    // component it held.
+    std::vector<bool> landed(static_cast<size_t>(buffer.records_end > first ? buffer.records_end - first : 0));
+    bool failed = false;
+    for (long long p = first; p < buffer.records_end;) {
+        landed[static_cast<size_t>(p - first)] = true;
         const long long length = token_length(buffer, p);
         const bool entity = buffer.bytes[p] == TOKEN_ENTITY && !(p > 0 && buffer.bytes[p - 1] == TOKEN_PARAMETER);
         if (entity) {
@@ -554,6 +579,7 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
                 Assembly_component c;
                 status = read_context_component(buffer, origin, index, p, &c);
                 if (status == 0) components->push_back(c);
+                else failed = true;
             } else if (record_is(buffer, p, "shape_representation")) {
                 if (shape < 0) shape = p;
             } else if (record_is(buffer, p, "product")) {
@@ -568,6 +594,15 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
         Assembly_component c;
         status = read_single_part(buffer, origin, index, shape, product_end, &c);
         if (status == 0) components->push_back(c);
+    }
+    if (damaged) {
+        *damaged = failed;
+        for (const Assembly_index_entry &e : index) {
+            const long long target = origin + e.offset;
+            if (target >= first && target < buffer.records_end &&
+                (!landed[static_cast<size_t>(target - first)] || !record_token_sound(buffer, target)))
+                *damaged = true;
+        }
     }
     return status;
 }
@@ -611,7 +646,13 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
     {
         const Assembly_index index = read_assembly_index(buffer, table, size);
         if (index.empty()) return -1;
-        status = read_assembly_components(buffer, origin, index, &components);
+        bool damaged = false;
+        status = read_assembly_components(buffer, origin, index, &components, &damaged);
+        if (damaged) {
+            // A component was dropped: the run must not pass for a clean one.
+            print_progress_error("Error damaged assembly file %s\n", path);
+            translator_options.read_errors = 1;
+        }
     }
     std::vector<unsigned char>().swap(content);
     if (!components.empty() && status == 0) {

@@ -197,8 +197,10 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
 int read_whole_file(const char *path, int messages, std::vector<unsigned char> *content);
 Assembly_index read_assembly_index(const Assembly_buffer &buffer, long long table, long long size);
 // The components with status 0; the status of the last one examined.
+// damaged (may be null) is set when a component was dropped: one failed, or
+// a record of the index table was jumped over by a damaged length.
 int read_assembly_components(const Assembly_buffer &buffer, long long origin, const Assembly_index &index,
-                             std::vector<Assembly_component> *components);
+                             std::vector<Assembly_component> *components, bool *damaged = nullptr);
 // The file offset of the record reference n (from 1) of record points to; 0
 // when there is none or it lies outside the records.
 long long find_assembly_reference(long long origin, const Assembly_index &index, int n, long long record,

@@ -67,13 +67,16 @@ long long segment_head(const double *xmat, int index)
 }
 
 // |a1| + ... of the first and second coordinate of the segment at head p:
-// the chord of the segment projected on them.
-void chord_sums(const double *xmat, long long p, int coefficient_slot, double *sx, double *sy)
+// the chord of the segment projected on them; 0 for a segment whose
+// coefficients would lie past the array.
+void chord_sums(const double *xmat, int lmat, long long p, int coefficient_slot, double *sx, double *sy)
 {
-    const int k = xmat_half(xmat, static_cast<int>(4 * p + 1));
-    const long long x = p + coefficient_slot, y = x + k;
     *sx = 0.0;
     *sy = 0.0;
+    if (p < 0 || 4 * p + 1 >= 4LL * lmat) return;
+    const int k = xmat_half(xmat, static_cast<int>(4 * p + 1));
+    const long long x = p + coefficient_slot, y = x + k;
+    if (k < 1 || y + k > lmat) return;
     for (int i = 1; i < k; ++i) {
         *sx += xmat_real(xmat, static_cast<int>(x + i));
         *sy += xmat_real(xmat, static_cast<int>(y + i));
@@ -122,7 +125,7 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
     *last = l;
     if (std::fabs(1.0 - *t0) < LIMIT_TOL && *last - *first > 2 && f >= 1 && f <= nseg) {
         double sx = 0.0, sy = 0.0;
-        chord_sums(xmat, segment_head(xmat, f - 1), coefficient_slot, &sx, &sy);
+        chord_sums(xmat, lmat, segment_head(xmat, f - 1), coefficient_slot, &sx, &sy);
         if (std::fabs(1.0 - *t0) * (std::fabs(sx) + std::fabs(sy)) < LIMIT_TOL) {
             *t0 = 0.0;
             *first += 1;
@@ -146,13 +149,15 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
             }
             p = next;
         }
+        // The walk may end on the head just past the table.
+        if (walked >= nseg) early = true;
         if (early) {
             *last = walked;
             *t1 = 1.0;
         }
         if (std::fabs(*t1) < LIMIT_TOL) {
             double sx = 0.0, sy = 0.0;
-            chord_sums(xmat, p, coefficient_slot, &sx, &sy);
+            chord_sums(xmat, lmat, p, coefficient_slot, &sx, &sy);
             if (std::fabs(*t1) * (std::fabs(sx) + std::fabs(sy)) < LIMIT_TOL) {
                 *t1 = 1.0;
                 *last -= 1;

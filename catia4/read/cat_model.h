@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // ============================================================================
 // Status values (ier) of the emulated interface routines
@@ -154,6 +155,8 @@ struct Cat_model_state {
     double curve_tolerance;
     double point_tolerance;
     double model_dimension;
+    int plane_pointer;          // the header's plane pointer as read
+    bool plane_pointer_ok;      // it named a word of the Index block
 };
 extern Cat_model_state cat_model_state;
 
@@ -318,6 +321,29 @@ extern Cat_draft_table cat_draft_table;
 void gisetl(const int *model, const int *ntypes, const int *types, const int *spare,
             const int *previous, int *element, int *end, int *ier);
 int build_wanted_types(int drawing, int *types, int *counts);
+// 1 when some reader or pass of the read leg knows the type code: the kinds
+// the traversal dispatches on, the ring starts, the structural and
+// continuation records and the primitives. Any other code is an element no
+// reader wants, which a damaged type byte makes.
+bool cat_type_code_known(int code);
+// An element of the current workspace that every walk passes over without
+// reading it: its type code is unknown, or it is of a kind the walk wants
+// (ntypes/types as for gisetl) but its record leads to no data, to no curve
+// kind, or (a pipe) fails the pipe check. record is the INDEX word index,
+// element the element number (0 when the record names none).
+struct Cat_unread_element {
+    int record;
+    int type;
+    int element;
+    int reason;
+};
+constexpr int CAT_UNREAD_UNKNOWN_TYPE = 1;
+constexpr int CAT_UNREAD_NO_DATA = 2;
+constexpr int CAT_UNREAD_BROKEN = 3;
+// Every such element in walk order; 0, or the walk's error code (what was
+// found before it stays in the list).
+int find_unread_elements(const int *model, const int *ntypes, const int *types,
+                         std::vector<Cat_unread_element> *found);
 void set_current_workspace(const int *model, const int *workspace, int *ier);
 void get_workspace_number(const int *workspace, int *number);
 void cisbpl(const int *model, const int *nump, int *numf, int *end, int *ier);

@@ -68,6 +68,68 @@ void next_linked_entity(int *element, int *end, int *ier)
 // resumes after the previous element and crosses ring starts as it meets
 // them, so that the end is recognised in the same way for every ring,
 // including a workspace whose only ring start links to itself.
+namespace {
+
+// Visits the records of the current workspace's rings in walk order from
+// current on: visit(record, type code) for every record that is no ring
+// start, until it returns true. Returns that record, or -1 at the end of the
+// chain (*end 1), on a broken link or at the walk bound (*ier).
+template <class Visit>
+int walk_workspace_records(int first, int current, int *end, int *ier, Visit visit)
+{
+    for (int visited = 0; visited < cat_model_state.max_index_records - 1; ++visited) {
+        const int type = get_elem_type(current);
+        if (type == 0) {
+            const int next_ring = get_index_ptr(current, 11);
+            if (next_ring < 0) {
+                *ier = CAT_IER_BROKEN;
+                return -1;
+            }
+            if (next_ring == first) {
+                *end = 1;
+                return -1;
+            }
+            set_workspace_start(&next_ring);
+            current = next_ring;
+        } else if (!(type == 4 && get_elem_subtype(current) == 24) && visit(current, type)) {
+            return current;
+        }
+        current = get_index_ptr(current, 7);
+        if (current < 0) {
+            *ier = CAT_IER_BROKEN;
+            return -1;
+        }
+    }
+    *ier = CAT_IER_BOUND;
+    return -1;
+}
+
+// The first record of the current workspace's walk: word 7 of its first
+// ring start, or of the previous element's record. -1 with *ier set when
+// there is none.
+int first_walk_record(const int *model, int previous, int *first, int *ier)
+{
+    set_current_model(model, nullptr, ier);
+    if (*ier != 0) return -1;
+    *first = pointer_word_index(cat_model_state.current_workspace);
+    if (*first < 0) {
+        *ier = CAT_IER_BROKEN;
+        return -1;
+    }
+    int current;
+    if (previous == 0) {
+        set_workspace_start(first);
+        current = get_index_ptr(*first, 7);
+    } else {
+        const int record = get_elem_index_word(previous);
+        current = record < 0 ? -1 : get_index_ptr(record, 7);
+    }
+    if (current < 0) *ier = CAT_IER_BROKEN;
+    return current;
+}
+
+}  // namespace
+
 void gisetl(const int *model, const int *ntypes, const int *types, const int *spare, const int *previous,
             int *element, int *end, int *ier)
 {
@@ -79,62 +141,62 @@ void gisetl(const int *model, const int *ntypes, const int *types, const int *sp
         next_linked_entity(element, end, ier);
         return;
     }
-    set_current_model(model, nullptr, ier);
-    if (*ier != 0) return;
     const int q = *ntypes;
     if (q < 0) {
-        *ier = CAT_IER_NEGATIVE_TYPE_COUNT;
+        set_current_model(model, nullptr, ier);
+        if (*ier == 0) *ier = CAT_IER_NEGATIVE_TYPE_COUNT;
         return;
     }
     const bool refine = wants_refined_curves(q, types);
-    const int first = pointer_word_index(cat_model_state.current_workspace);
-    if (first < 0) {
-        *ier = CAT_IER_BROKEN;
-        return;
-    }
-    int current;
-    if (*previous == 0) {
-        set_workspace_start(&first);
-        current = get_index_ptr(first, 7);
-    } else {
-        const int record = get_elem_index_word(*previous);
-        current = record < 0 ? -1 : get_index_ptr(record, 7);
-    }
-    if (current < 0) {
-        *ier = CAT_IER_BROKEN;
-        return;
-    }
-    for (int visited = 0; visited < cat_model_state.max_index_records - 1; ++visited) {
-        int type = get_elem_type(current);
-        if (type == 0) {
-            const int next_ring = get_index_ptr(current, 11);
-            if (next_ring < 0) {
-                *ier = CAT_IER_BROKEN;
-                return;
-            }
-            if (next_ring == first) {
-                *end = 1;
-                return;
-            }
-            set_workspace_start(&next_ring);
-            current = next_ring;
-        } else if (!(type == 4 && get_elem_subtype(current) == 24)) {
-            if (refine && type == 3) type = get_curve_kind(current);
-            if (is_wanted(type, q, types)) {
-                const int number = get_index_elem_number_at(current);
-                if (number != 0) {
-                    *element = number;
-                    return;
-                }
-            }
-        }
-        current = get_index_ptr(current, 7);
-        if (current < 0) {
-            *ier = CAT_IER_BROKEN;
-            return;
-        }
-    }
-    *ier = CAT_IER_BOUND;
+    int first = -1;
+    const int current = first_walk_record(model, *previous, &first, ier);
+    if (current < 0) return;
+    walk_workspace_records(first, current, end, ier, [&](int record, int type) {
+        if (refine && type == 3) type = get_curve_kind(record);
+        if (!is_wanted(type, q, types)) return false;
+        const int number = get_index_elem_number_at(record);
+        if (number == 0) return false;
+        *element = number;
+        return true;
+    });
+}
+
+bool cat_type_code_known(int code)
+{
+    // Structural and continuation records, and the pipe check's answers.
+    if (code == 0 || code == -2 || code == -3 || (code <= -8 && code >= -10) || (code <= -21 && code >= -24) ||
+        code == -99 || code == -123 || code == -127 || code <= -1001)
+        return code != CAT_TYPE_NONE;
+    if (code < 0) return false;
+    // Kinds some reader or pass takes, and the primitives of raw type 232.
+    static const int kinds[] = {1,  2,  3,  4,  5,  6,  7,  8,  11,  12,  13,  14,  15,  16,  17,  18,  20,  21,
+                                22, 23, 24, 26, 27, 28, 30, 35, 37,  38,  46,  47,  80,  81,  82,  83,  85,  86,
+                                87, 88, 89, 90, 91, 92, 93, 95, 98,  99,  100, 102, 103, 104, 105, 108, 109, 117,
+                                128, 163, 164, 165, 182, 186, 187, 188, 317};
+    for (int k : kinds)
+        if (k == code) return true;
+    return code >= 200 && code <= 327;
+}
+
+int find_unread_elements(const int *model, const int *ntypes, const int *types,
+                         std::vector<Cat_unread_element> *found)
+{
+    found->clear();
+    int first = -1, end = 0, ier = 0;
+    const int current = first_walk_record(model, 0, &first, &ier);
+    if (current < 0) return ier;
+    walk_workspace_records(first, current, &end, &ier, [&](int record, int type) {
+        const int number = get_index_elem_number_at(record);
+        int reason = 0;
+        if (!cat_type_code_known(type)) reason = CAT_UNREAD_UNKNOWN_TYPE;
+        else if (type <= -1001) reason = CAT_UNREAD_BROKEN;
+        else if (type > 0 && is_wanted(type, *ntypes, types) && number == 0) reason = CAT_UNREAD_NO_DATA;
+        else if (type == 3 && is_wanted(type, *ntypes, types) && get_curve_kind(record) == 0)
+            reason = CAT_UNREAD_BROKEN;
+        if (reason != 0) found->push_back(Cat_unread_element{record, type, number, reason});
+        return false;
+    });
+    return ier;
 }
 
 int build_wanted_types(int drawing, int *types, int *counts)

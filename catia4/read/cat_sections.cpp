@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "runtime/progress.h"
 
@@ -114,13 +115,55 @@ void take_index_values(void)
     const long long v = cat_model_state.current_plane;
     int word = 0;
     int plane = 0;
-    if (v >= 0 && v <= INT_MAX / 8 && read_block_word(CAT_BLOCK_INDEX, static_cast<int>(8 * v), &word) == 0)
-        plane = get_half_word(word, 2);
+    const bool ok = v >= 0 && v <= INT_MAX / 8 && read_block_word(CAT_BLOCK_INDEX, static_cast<int>(8 * v), &word) == 0;
+    if (ok) plane = get_half_word(word, 2);
+    cat_model_state.plane_pointer = static_cast<int>(v);
+    cat_model_state.plane_pointer_ok = ok;
     cat_model_state.current_plane = plane;
 
     long long records = get_block_size(CAT_BLOCK_INDEX) / 8;
     if (cat_model_state.index_end < records) records = cat_model_state.index_end;
     cat_model_state.max_index_records = records > 0 ? static_cast<int>(records / 5) : 0;
+}
+
+// After the Index load: the header words that must lie inside the sections
+// just read, and the records that close the model. One warning names every
+// word that was damaged. An end of 0 or below would refuse every pointer
+// and is put at the first double word past the sections, so that what they
+// hold is still read; an end past them is kept (the walks and pointer tests
+// are bounded by the blocks themselves, and the slot estimate follows it),
+// and a plane pointer outside the Index section already gives no plane.
+void check_model_bounds(int closing)
+{
+    const long long data_words = get_block_size(CAT_BLOCK_DATA) / 8;
+    const long long index_words = get_block_size(CAT_BLOCK_INDEX) / 8;
+    const long long data_limit = (data_words > index_words ? data_words : index_words) + 1;
+    std::string damaged;
+    auto note = [&](const char *what, long long value) {
+        damaged += (damaged.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(value);
+    };
+    const int data_end = cat_model_state.data_end;
+    if (data_end < 1 || data_end > data_limit) note("data end", data_end);
+    if (data_end < 1) cat_model_state.data_end = static_cast<int>(data_limit);
+    const int index_end = cat_model_state.index_end;
+    if (index_end < 1 || index_end > index_words + 1) note("index end", index_end);
+    if (index_end < 1) {
+        cat_model_state.index_end = static_cast<int>(index_words + 1);
+        const long long records = index_words / 5;
+        cat_model_state.max_index_records = records > 0 ? static_cast<int>(records) : 0;
+    }
+    if (!cat_model_state.plane_pointer_ok) note("plane pointer", cat_model_state.plane_pointer);
+    // The record after the Index section closes the model and the one after
+    // it ends the file or starts the next model: a file without them was
+    // cut short, and whatever followed is lost.
+    unsigned char record[CAT_RECORD_SIZE];
+    const bool closed = read_model_record(closing, record) == 0 && read_model_record(closing + 1, record) == 0;
+    if (!damaged.empty() || !closed) {
+        if (!damaged.empty()) damaged = "header words outside the file or section: " + damaged;
+        if (!closed) damaged += std::string(damaged.empty() ? "" : "; ") + "closing records missing";
+        print_progress_warn("Warning: model %d is damaged (%s) - reading what it holds\n",
+                            cat_model_state.current_model_num, damaged.c_str());
+    }
 }
 
 }  // namespace
@@ -425,6 +468,8 @@ void select_model_phase(int m, int phase, int *status)
         if (*status != 0) return;
         read_model_section(&p, CAT_BLOCK_INDEX, status);
         cat_model_state.file_record_pos = p;
+        // p is now the record that closes the model.
+        if (*status == 0) check_model_bounds(p);
         return;
     }
     *status = CAT_ERR_BAD_PHASE;

@@ -20,6 +20,15 @@
 
 namespace {
 
+// A damaged record of the session: its message, and the flag that tells
+// the run's footer that components were lost.
+void report_session_damage(const char *message)
+{
+    print_progress_error("%s", message);
+    translator_options.read_errors = 1;
+}
+
+
 constexpr int FILE_REFERENCE_SUBRECORD = 16381;
 constexpr char LOCATION_BLANK = '\xB1';
 constexpr char LOCATION_SLASH = '\xB4';
@@ -142,11 +151,11 @@ void walk_session_models(const Ses_record_map &map, int direct, long long index_
 {
     const Ses_record master = ses_get_ira_index_rec(SES_IRA_MASTER_WORKSPACE);
     if (master.empty()) {
-        print_progress_error("Error failed to read master work space record\n");
+        report_session_damage("Error failed to read master work space record\n");
         return;
     }
     if (extra_pointer_count(master) < 2) {
-        print_progress_error("Error < 2 extra ptrs on mwsp record\n");
+        report_session_damage("Error < 2 extra ptrs on mwsp record\n");
         return;
     }
     const int master_position = ses_get_ira_pointer(SES_IRA_MASTER_WORKSPACE);
@@ -158,15 +167,15 @@ void walk_session_models(const Ses_record_map &map, int direct, long long index_
         if (position == master_position) return;
         const Ses_record record = position > 0 ? ses_read_index_rec(position) : Ses_record{};
         if (record.empty()) {
-            print_progress_error("Error failed to read record\n");
+            report_session_damage("Error failed to read record\n");
             return;
         }
         if (!marks.mark(position)) {
-            print_progress_error("Error session chain of model records does not close\n");
+            report_session_damage("Error session chain of model records does not close\n");
             return;
         }
         read_session_model(map, position, direct, first_instance_pointer(record, direct), components);
-        if (extra_pointer_count(record) < 2) print_progress_error("Error < 2 extra ptrs on record\n");
+        if (extra_pointer_count(record) < 2) report_session_damage("Error < 2 extra ptrs on record\n");
         next = chain_pointer(record, direct);
     }
 }
@@ -254,15 +263,18 @@ int open_session(const char *path)
         print_screen_message("\nError failed to read CATIA session %s\n", name);
         print_progress_error("\n");
         print_progress_error("Error failed to read CATIA session %s\n", name);
+        translator_options.read_errors = 1;
     } else if (code >= 7 && code < 7 + 27) {
         // Every record of the table that cannot be read is the same fault.
         print_screen_message("\nError failed to read CATIA session %d from %s\n", 1, name);
         print_progress_error("\n");
         print_progress_error("Error failed to read CATIA session %d from %s\n", 1, name);
+        translator_options.read_errors = 1;
     } else if (path) {
         print_screen_message("\nError reading CATIA session %s\n", path);
         print_progress_error("\n");
         print_progress_error("Error reading CATIA session %s\n", path);
+        translator_options.read_errors = 1;
     } else {
         print_screen_message("\nError reading CATIA session\n");
         print_progress_error("\n");
@@ -303,7 +315,12 @@ void read_session_model(const Ses_record_map &map, int model_position, int direc
     const Ses_record index = ses_read_index_rec(model_position);
     const Ses_record data = index.empty() ? Ses_record{} : ses_entry_data_rec(index, model_position, direct);
     Ses_subrecord sub;
-    if (data.empty() || !ses_find_subrecord(data, FILE_REFERENCE_SUBRECORD, &sub)) return;
+    if (data.empty()) {
+        report_session_damage("Error failed to read record\n");
+        return;
+    }
+    // A model record without a file reference names no file to read.
+    if (!ses_find_subrecord(data, FILE_REFERENCE_SUBRECORD, &sub)) return;
     const std::string model_name = ses_data_rec_name(data);
     const size_t from = sub.head + 8;
     const long long length = 8LL * sub.length - 8;
@@ -318,7 +335,7 @@ void read_session_model(const Ses_record_map &map, int model_position, int direc
         file_name = ref.file_name;
         directory = ref.directory;
     } else {
-        print_progress_error("Error: Failed to locate filename in session\n");
+        report_session_damage("Error: Failed to locate filename in session\n");
         return;
     }
 
@@ -330,17 +347,17 @@ void read_session_model(const Ses_record_map &map, int model_position, int direc
         const int position = map_position(map, instance);
         if (position == model_position) return;
         if (position <= 0) {
-            print_progress_error("Error failed to read record\n");
+            report_session_damage("Error failed to read record\n");
             return;
         }
         if (!marks.mark(position)) {
-            print_progress_error("Error session chain of model instances does not close\n");
+            report_session_damage("Error session chain of model instances does not close\n");
             return;
         }
         Ses_model_entry entry;
         const int next = ses_fill_model_entry(map, direct, instance, &entry);
         if (next == -1) {
-            print_progress_error("Error failed to read record\n");
+            report_session_damage("Error failed to read record\n");
             return;
         }
         Assembly_component c;

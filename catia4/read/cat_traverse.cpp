@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
@@ -354,6 +356,47 @@ int dispatch_element(Main_walk &w, Cat_element_props &e, int mask)
     return r == 1 ? 0 : r;
 }
 
+// ---- elements no walk reads ------------------------------------------------------------------------------
+
+// Every element of the main workspace that the walk passes over without a
+// rule for it: a damaged type byte (one warning with the count and the
+// first ten catia ids), or a record of a wanted kind that leads to no data,
+// no curve kind or a broken pipe ring (its error line and the read-error
+// flag). The masks still decide whether a damaged element was wanted.
+void report_unread_elements(const Main_walk &w, const std::vector<Cat_unread_element> &unread)
+{
+    constexpr int NAMED_IDS = 10;
+    int unknown = 0;
+    std::string ids;
+    for (const Cat_unread_element &u : unread) {
+        if (u.reason == CAT_UNREAD_UNKNOWN_TYPE) {
+            if (unknown++ < NAMED_IDS) ids += " " + std::to_string(u.element);
+            continue;
+        }
+        int layer = 0, ier = 0;
+        if (u.element > 0) cirlay(&w.model, &u.element, &layer, &ier);
+        const int type = u.type <= -1001 ? 163 : u.type;
+        if (gcheck_mask_cat(type, 1, &layer, 1) <= 0) continue;
+        if (u.element > 0) report_cat_ent_error(w.model, u.element, type);
+        else print_progress_error("Error: for catia index record %d type %d - no data record\n", u.record / 2 + 1, type);
+        translator_options.read_errors = 1;
+    }
+    if (unknown > 0)
+        print_progress_warn("Warning: %d element%s of unknown type not read, catia ids%s\n", unknown,
+                            unknown == 1 ? "" : "s", ids.c_str());
+}
+
+// The elements of the main workspace that the walk will pass over.
+std::vector<Cat_unread_element> find_unread_main_elements(const Main_walk &w)
+{
+    int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
+    const int ntyp = build_wanted_types(entmask[MASK_DRAFT] > 0 ? 1 : 0, types, counts);
+    std::vector<Cat_unread_element> unread;
+    // A broken ring is the walk's own error to report.
+    find_unread_elements(&w.model, &ntyp, types, &unread);
+    return unread;
+}
+
 // ---- the element walk ----------------------------------------------------------------------------------
 
 int walk_main_workspace(Main_walk &w)
@@ -439,7 +482,11 @@ int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
                 print_progress_info(" \n");
             }
         }
-        if (result == 0) result = walk_main_workspace(w);
+        if (result == 0) {
+            const std::vector<Cat_unread_element> unread = find_unread_main_elements(w);
+            result = walk_main_workspace(w);
+            report_unread_elements(w, unread);
+        }
         if (result == 0 && entmask[MASK_DRAFT] > 0) {
             int n = block->num_ents;
             if ((code = read_all_ann_gco(model, block->nalloc, gco_ids, block->gco_data, &n)) != 0) {

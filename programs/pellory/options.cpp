@@ -16,9 +16,6 @@ namespace {
 
 using M = Option_match;
 
-// Text options keep pointers into the words, which live until the next run.
-char **run_words = nullptr;
-int run_word_count = 0;
 
 // The form switch: 1 ASCII, 0 binary.
 int ascii_form = 0;
@@ -68,18 +65,7 @@ int writer_mode(void) { return ascii_form ? 1 : 0; }
 
 void parse_options(int count, char **words)
 {
-    if (!words || count <= 0) return;
-    for (int i = 0; i < count; ++i) {
-        if (!words[i]) continue;
-        // A word can match in several groups: the value word of a core
-        // keyword is offered to the later groups as well.
-        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
-        parse_progress_keyword(s.words[s.i]);
-        apply_rerere_read_option(s);
-        apply_option_rows(s, own_rows, static_cast<int>(sizeof own_rows / sizeof own_rows[0]));
-        parse_progress_keyword(s.words[s.i]);
-        i = s.i;
-    }
+    parse_viewer_program_options(count, words, apply_rerere_read_option, own_rows, static_cast<int>(sizeof own_rows / sizeof own_rows[0]));
 }
 
 int init_options(int argc, char **argv)
@@ -89,9 +75,6 @@ int init_options(int argc, char **argv)
     reset_rerere_read_state();
     reset_gco_file_state();
     ascii_form = 0;
-    free_config_words(run_word_count, run_words);
-    run_words = nullptr;
-    run_word_count = 0;
     read_progress_environment();
 
     // The read leg writes no line per entity unless asked, and shells are
@@ -106,14 +89,10 @@ int init_options(int argc, char **argv)
         print_usage();
         return 10;
     }
-    int result = build_option_words(argc, argv, run_word_count, run_words);
-    if (result == OPTION_WORDS_CONFIG_REFUSED) result = build_command_words(argc, argv, run_word_count, run_words);
-    if (result != 0) {
-        run_words = nullptr;
-        run_word_count = 0;
-        return -1;
-    }
-    parse_options(run_word_count, run_words);
+    int count = 0;
+    char **words = nullptr;
+    if (build_viewer_option_words(argc, argv, &count, &words) != 0) return -1;
+    parse_options(count, words);
     return 0;
 }
 

@@ -6,17 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "brep/brep.h"
-#include "brep/hooks.h"
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
-#include "geometry/surface_query.h"
 #include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
+#include "rerere/writer.h"
 #include "runtime/options.h"
-#include "runtime/program_options.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 namespace pellory {
 
@@ -29,26 +25,13 @@ constexpr char CODE_SUFFIX[] = "var0";
 // The read-leg code of an ICEM Surf source (system character 'e').
 constexpr int READ_LEG_ICEM_SURF = 14;
 
-void reset_run(void)
-{
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_rerere_state();
-    reset_gco_file_state();
-}
 
 }  // namespace
 
 void set_identity(void)
 {
-    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, CODE_SUFFIX);
-    program_name = "pellory";
-    set_progress_file_name();
-    std::snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
-    decode_program_code(program_code);
+    start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
+    reset_rerere_state();
 }
 
 const char *file_extension(const char *path)
@@ -79,9 +62,6 @@ void translate(const char *input, const char *output, const char *version)
 
 int run(int argc, char **argv)
 {
-    install_brep_hooks();
-    reset_run();
-    std::snprintf(program_version, sizeof program_version, "%s", PELLORY_VERSION);
     set_identity();
 
     int options_result = init_options(argc, argv);
@@ -105,13 +85,7 @@ int run(int argc, char **argv)
         // A viewer file that was not written completely is a failed run.
         if (o.read_errors != 0 || o.write_errors != 0) code = EXIT_ERRORS;
     }
-    if (progress_file) {
-        print_progress_info("RERERE->VWR returning completion code %d\n", code);
-        print_progress_end();
-        std::fclose(progress_file);
-        progress_file = nullptr;
-    }
-    return code;
+    return end_viewer_program("RERERE->VWR", code);
 }
 
 }  // namespace pellory

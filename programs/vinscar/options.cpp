@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gcofile/gcofile.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
@@ -18,8 +19,6 @@ namespace {
 
 using M = Option_match;
 
-char **run_words = nullptr;
-int run_word_count = 0;
 int source_system = 10;
 
 void set_source(Option_word_list &, const Option_row &row) { source_system = row.value; }
@@ -126,25 +125,13 @@ int source_system_code(void) { return source_system; }
 
 void parse_options(int count, char **words)
 {
-    if (!words || count <= 0) return;
-    for (int i = 0; i < count; ++i) {
-        if (!words[i]) continue;
-        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
-        parse_progress_keyword(s.words[s.i]);
-        apply_rerere_write_option(s);
-        apply_option_rows(s, source_rows, static_cast<int>(sizeof source_rows / sizeof source_rows[0]));
-        parse_progress_keyword(s.words[s.i]);
-        i = s.i;
-    }
+    parse_viewer_program_options(count, words, apply_rerere_write_option, source_rows, static_cast<int>(sizeof source_rows / sizeof source_rows[0]));
 }
 
 int init_options(int argc, char **argv, const char *version)
 {
     set_core_option_defaults();
     source_system = 10;
-    free_config_words(run_word_count, run_words);
-    run_words = nullptr;
-    run_word_count = 0;
     Translator_options &o = translator_options;
     // The RERERE writer's options with vinscar's defaults.
     o.write_names = 1;
@@ -171,14 +158,10 @@ int init_options(int argc, char **argv, const char *version)
         print_usage();
         result = 10;
     } else {
-        int words = build_option_words(argc, argv, run_word_count, run_words);
-        if (words == OPTION_WORDS_CONFIG_REFUSED) words = build_command_words(argc, argv, run_word_count, run_words);
-        if (words != 0) {
-            run_words = nullptr;
-            run_word_count = 0;
-            return -1;
-        }
-        parse_options(run_word_count, run_words);
+        int count = 0;
+        char **words = nullptr;
+        if (build_viewer_option_words(argc, argv, &count, &words) != 0) return -1;
+        parse_options(count, words);
     }
     std::free(o.app_name);
     std::free(o.app_vendor);

@@ -6,19 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "brep/brep.h"
-#include "brep/hooks.h"
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
-#include "geometry/surface_query.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
-#include "runtime/program_options.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 namespace vinscar {
 
@@ -27,40 +22,13 @@ namespace {
 // Source system 'a' (viewer file), target 'v' (RERERE), version characters.
 constexpr char CODE_SUFFIX[] = "avr0";
 
-void reset_run(void)
-{
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_rerere_state();
-    reset_gco_file_state();
-}
-
-// Each entity's data and header, then the array.
-void free_read_block(GCO_block_struct *block)
-{
-    for (int i = 0; block->gco_data && i < block->nalloc; ++i) {
-        Gco_data &r = block->gco_data[i];
-        free_entity_data(block->gco_data, i);
-        if (r.attributes) free_attributes(&r.attributes);
-        if (r.relations) free_relations(&r.relations);
-        if (r.header) free_entity_header(&r.header);
-    }
-    std::free(block->gco_data);
-    *block = GCO_block_struct{nullptr, 0, 0, 0};
-}
 
 }  // namespace
 
 void set_identity(void)
 {
-    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, CODE_SUFFIX);
-    program_name = "vinscar";
-    set_progress_file_name();
-    std::snprintf(source_id_label, sizeof source_id_label, "%s", "gco id ");
-    decode_program_code(program_code);
+    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
+    reset_rerere_state();
 }
 
 void translate(const char *input, const char *output, const char *version)
@@ -84,15 +52,14 @@ void translate(const char *input, const char *output, const char *version)
         if (result != RERERE_WRITTEN) o.write_errors = 1;
     }
     if (!o.quiet) print_write_leg_end();
-    free_read_block(&block);
+    // Also after a failed read: what was read so far is released here
+    // rather than left to the end of the process.
+    free_gco_block(&block);
     if (o.confirm > 0) write_confirm_file(output);
 }
 
 int run(int argc, char **argv)
 {
-    install_brep_hooks();
-    reset_run();
-    std::snprintf(program_version, sizeof program_version, "%s", VINSCAR_VERSION);
     set_identity();
 
     int options_result = init_options(argc, argv, program_version);
@@ -116,13 +83,7 @@ int run(int argc, char **argv)
         // A viewer file that cannot be read or holds nothing is a failed run.
         if (o.write_errors != 0 || o.read_errors == ERROR_STATE_NO_ENTITIES) code = EXIT_ERRORS;
     }
-    if (progress_file) {
-        print_progress_info("VWR->RERERE returning completion code %d\n", code);
-        print_progress_end();
-        std::fclose(progress_file);
-        progress_file = nullptr;
-    }
-    return code;
+    return end_viewer_program("VWR->RERERE", code);
 }
 
 }  // namespace vinscar

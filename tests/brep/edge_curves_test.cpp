@@ -209,7 +209,7 @@ TEST(SplitCurveAtMiddle, EachKind)
     }
 }
 
-TEST(OpenSolidFromSurface, LayoutOrNothing)
+TEST(OpenSolidFromSurface, Layout)
 {
     Test_block b;
     Gco_psurface *ps = wavy();
@@ -218,18 +218,8 @@ TEST(OpenSolidFromSurface, LayoutOrNothing)
     for (int i = 0; i < 14; ++i) b.add_slot();
     int next = surface + 1, solid = -1;
     const int status = create_open_solid_from_surface(b.data(), surface, &solid, &next);
+    ASSERT_EQ(status, 0);
     Gco_data *d = b.data();
-    if (status != 0) {
-        // The open solid's face builder is not there yet: the build is rolled back whole.
-        EXPECT_EQ(next, surface + 1);
-        for (int r = surface + 1; r < surface + 15; ++r) {
-            EXPECT_EQ(d[r].he_id, GCO_ID_VACANT) << r;
-            EXPECT_EQ(d[r].entity, nullptr) << r;
-            EXPECT_EQ(d[r].header, nullptr) << r;
-        }
-        EXPECT_EQ(d[surface].header->usage, 'n');
-        GTEST_SKIP() << "needs create_face, still PENDING";
-    }
     const int E0 = surface + 5;
     EXPECT_EQ(next, surface + 15);
     EXPECT_EQ(solid, E0 + 8);

@@ -7,6 +7,7 @@
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
 #include "brep/face_split.h"
+#include "brep/facet.h"
 #include "brep/output_prep.h"
 #include "brep/solid_checks.h"
 
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -655,3 +657,147 @@ TEST_F(OutputPrep, EdgeSplitAtAPointAddsCurveEdgeAndVertex)
 }
 
 }  // namespace
+
+namespace output_prep_test {
+
+// ---- faces for facetting ----------------------------------------------------------------------------------
+
+// 3D points of every slot's uv curve start on the face's surface.
+std::vector<double> slot_start_points(Test_block &b, int face)
+{
+    const Gco_face *f = entity<Gco_face>(b, face);
+    std::vector<double> out;
+    for (int l = 0, s = 0; l < f->ndom; ++l)
+        for (int p = 0; p < f->nedges[l]; ++p, ++s) {
+            double ends[6], xyz[3];
+            EXPECT_EQ(get_pcurve_end_points(f->edgecurve[s], ends), 0);
+            const double uv[2] = {ends[0], ends[1]};
+            EXPECT_EQ(eval_surface_points(b.data(), f->surfid, 1, uv, xyz), 0);
+            out.insert(out.end(), xyz, xyz + 3);
+        }
+    return out;
+}
+
+TEST_F(OutputPrep, RevolvedSurfacesReplaceAnalyticOnesWithTheFaceMapped)
+{
+    struct Case {
+        const char *name;
+        std::function<Brep_model(Test_block &)> build;
+        int (*convert)(Gco_data *, int, int);
+    } cases[] = {
+        {"cylinder", [](Test_block &b) { return build_cylinder(b); }, convert_cylinder_face_to_srev},
+        {"sphere cap", [](Test_block &b) { return build_sphere_face(b, false); }, convert_sphere_face_to_srev},
+        {"torus strip", [](Test_block &b) { return build_torus_face(b); }, convert_torus_face_to_srev},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        const Brep_model m = c.build(b);
+        const int face = m.faces[0];
+        ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+        const std::vector<double> before = slot_start_points(b, face);
+        const int surface = entity<Gco_face>(b, face)->surfid;
+        ASSERT_EQ(c.convert(b.data(), face, surface), 0);
+        EXPECT_EQ(b.data()[surface].header->entity_type, GCO_SREVOLUTION);
+        const std::vector<double> after = slot_start_points(b, face);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-6) << k;
+    }
+    // Another surface type is refused and left alone.
+    Test_block b;
+    const Brep_model box = build_box(b);
+    EXPECT_EQ(convert_cone_face_to_srev(b.data(), box.faces[0], box.surfaces[0]), -1);
+    EXPECT_EQ(b.data()[box.surfaces[0]].header->entity_type, GCO_PLANE);
+}
+
+TEST_F(OutputPrep, SimpleEdgeDataFillsOnlyEmptySlots)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    Gco_face *f = entity<Gco_face>(b, face);
+    set_line(f, 1, 7.0, 7.0, 8.0, 8.0);
+    const Gco_pcurve *kept = f->edgecurve[1];
+    b.data()[face].he_id = -9999;
+    ASSERT_EQ(generate_face_simple_edge_data(b.data(), face), 0);
+    EXPECT_EQ(b.data()[face].he_id, -9998);
+    EXPECT_EQ(f->edgecurve[1], kept);
+    for (int s = 0; s < 4; ++s) EXPECT_NE(f->edgecurve[s], nullptr) << s;
+}
+
+TEST_F(OutputPrep, BoundaryRepairWithoutFacesOrPolygons)
+{
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    Facet_point_set points{};
+    Ogl_edge_record edge{};
+    Ogl_surface_block block{};
+    EXPECT_EQ(make_face_boundaries_non_overlapping(b.data(), &block, 0, &edge, &points), 0);
+}
+
+TEST_F(OutputPrep, FeatureNamesWithAStrayParenthesisStayInFront)
+{
+    gco_progress_globals.debug = 1;
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const char *names[3] = {"HOLE(7)", "SHELL)", "POCKET2"};
+    int features[3];
+    for (int k = 0; k < 3; ++k) {
+        features[k] = add_point(b, k, 0, 0);
+        ASSERT_EQ(add_tag_attribute(b.data(), features[k], names[k]), 0);
+    }
+    ASSERT_EQ(add_int_array_attribute(b.data(), box.faces[2], ATTR_FACE_FEATURE, "FACE_FEATURE_ATTR", 3, features), 0);
+    // A feature list that is not of ints cannot be read and is reported.
+    ASSERT_EQ(add_double_attribute(b.data(), box.faces[3], ATTR_FACE_FEATURE, "FACE_FEATURE_ATTR", 1.5), 0);
+    report_solid_feature_attributes(b.data(), b.block.num_ents, 1);
+    const std::string text = progress_text();
+    const size_t post = text.find("(post-sort)");
+    ASSERT_NE(post, std::string::npos);
+    EXPECT_LT(text.find("(SHELL))", post), text.find("(POCKET2)", post));
+    EXPECT_LT(text.find("(POCKET2)", post), text.find("(HOLE(7))", post));
+    EXPECT_TRUE(has_line("Face id " + std::to_string(box.faces[3]) + " Solid " + std::to_string(box.solid) +
+                         " : Feature Attribute Array Error"));
+    // Open solids are not reported.
+    b.data()[box.solid].header->entity_type = GCO_OPEN_SOLID;
+    open_progress("open.txt", false);
+    report_solid_feature_attributes(b.data(), b.block.num_ents, 1);
+    EXPECT_EQ(progress_text().find("<FEAT>"), std::string::npos);
+}
+
+}  // namespace output_prep_test
+
+namespace output_prep_test {
+
+// ---- face edge data for output ----------------------------------------------------------------------------
+
+TEST_F(OutputPrep, OutputRebuildKeepsEarlierCurvesAndPrintsOnlyWhenAsked)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    Gco_face *f = entity<Gco_face>(b, face);
+    // Slot 1's edge now runs on a point entity, which no builder takes.
+    const double at[3] = {1, 0, 0};
+    const int point = b.add(GCO_POINT, create_point(101, at));
+    entity<Gco_edge>(b, f->edgeptr[1])->curvid = point;
+    const std::string line = "Error in generation of face " + std::to_string(face) + " edge data";
+
+    Gco_pcurve *kept = f->edgecurve[1];
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 1), -1);
+    EXPECT_EQ(f->edgecurve[1], kept);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_FALSE(has_line(line));
+
+    free_pcurve(&f->edgecurve[1]);
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 0), -1);
+    EXPECT_EQ(b.data()[face].he_id, -9999);
+    EXPECT_FALSE(has_line(line));
+    b.data()[face].he_id = face;
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), face, 0.001, 1), -1);
+    EXPECT_TRUE(has_line(line));
+    // Not a face.
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), point, 0.001, 1), -1);
+}
+
+}  // namespace output_prep_test

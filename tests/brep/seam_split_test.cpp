@@ -154,6 +154,7 @@ TEST_F(SeamSplit, FaceWithinHalfThePeriodIsNotCut)
 {
     Model_block b;
     const Cylinder_patch m = build_cylinder_patch(b, 0.0, 170.0 * M_PI / 180.0);
+    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;
     const int before = b.block.num_ents;
     Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
     EXPECT_EQ(validate_gco_solid(&b.block, m.solid), 0);
@@ -291,6 +292,47 @@ TEST_F(SeamSplit, DoubleEdgesGoOnlyOnClosedSurfaces)
     EXPECT_EQ(two->nedges[1], 1);
     EXPECT_NE(two->edgeptr[0], cyl.edges[0]);
     EXPECT_NE(two->edgeptr[1], cyl.edges[0]);
+}
+
+TEST_F(SeamSplit, IdsOutsideTheBlockFailTheValidationUnread)
+{
+    Model_block b;
+    const Cylinder_patch m = build_cylinder_patch(b, 0.0, 1.0);
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        Gco_face *f = entity_of<Gco_face>(b, m.face);
+        Gco_edge *e = entity_of<Gco_edge>(b, m.edges[1]);
+        const int saved[3] = {f->edgeptr[1], e->vertid[1], f->surfid};
+        const int stray = b.block.num_ents + 5;
+        if (which == 0) f->edgeptr[1] = stray;
+        if (which == 1) e->vertid[1] = stray;
+        if (which == 2) f->surfid = stray;
+        EXPECT_EQ(validate_gco_solid(&b.block, m.solid), -1);
+        f->edgeptr[1] = saved[0], e->vertid[1] = saved[1], f->surfid = saved[2];
+    }
+    EXPECT_EQ(validate_gco_solid(&b.block, m.solid), 0);
+}
+
+TEST_F(SeamSplit, EdgeUvCurvesByTheTypeOfTheirCurve)
+{
+    Model_block b;
+    const Cylinder_patch m = build_cylinder_patch(b, 0.0, 1.0);
+    const Gco_edge *arc = entity_of<Gco_edge>(b, m.edges[1]);
+    double ends[6];
+    Gco_pcurve *uv = nullptr;
+    ASSERT_EQ(make_edge_uv_curve_by_type(b.data(), m.surface, arc->curvid, 1, 1e-4, ends, &uv), 0);
+    ASSERT_NE(uv, nullptr);
+    // The top arc at z = 2 from angle 0 to 1.
+    EXPECT_NEAR(first_u(uv), 2.0, 1e-6);
+    EXPECT_NEAR(uv->points[1] + uv->origin[1], 0.0, 1e-6);
+    EXPECT_NEAR(last_coord(uv, 1), 1.0, 1e-4);
+    free_pcurve(&uv);
+
+    const int point = b.add(GCO_POINT, create_point(100, 1.0, 0.0, 0.0));
+    EXPECT_EQ(make_edge_uv_curve_by_type(b.data(), m.surface, point, 1, 1e-4, ends, &uv), -1);
+    EXPECT_EQ(uv, nullptr);
+    EXPECT_EQ(count_of(progress_text(), "Error in creation of edge curve "), 1);
+    EXPECT_EQ(count_of(progress_text(), "- unsupported curve type 1\n"), 1);
 }
 
 TEST_F(SeamSplit, LowestEntityIdAndGrowthEstimate)
@@ -496,11 +538,19 @@ TEST_F(SeamSplit, CurveAcrossTheMiddleLineIsCutThere)
     double l[6], rr[6], lw[2], rw[2];
     if (r != 0 || split_bezier_at_param(probe, nullptr, 1, 3, 0, 0.5, l, rr, lw, rw) != 0)
         GTEST_SKIP() << "needs the Bezier pieces of the face splitting";
+    // The second time the curves' knots start at 5: the split parameters
+    // are the curves' own, so nothing is taken off them.
+    for (double first_knot : {0.0, 5.0}) {
+    SCOPED_TRACE(first_knot);
     Model_block b;
     // A loop of two slots without edges: out along v = 0.5 from u = 0.1 to
     // 6.0 and back higher up; both cross only the middle line u = pi.
     Gco_face *f = face_of_curves(0, {uv_cubic({0.1, 0.5, 2.0, 0.5, 4.0, 0.5, 6.0, 0.5}),
                                      uv_cubic({6.0, 0.5, 4.0, 0.9, 2.0, 0.9, 0.1, 0.5})});
+    for (int s = 0; s < 2; ++s) {
+        Gco_pcurve *c = f->edgecurve[s];
+        for (int i = 0; i < c->npoints + c->degree - 1; ++i) c->knots[i] += first_knot;
+    }
     const int face = b.add(GCO_FACE, f);
     const double dom[4] = {0.0, 0.0, TWO_PI, 1.0};
     int next = b.block.num_ents;
@@ -516,6 +566,7 @@ TEST_F(SeamSplit, CurveAcrossTheMiddleLineIsCutThere)
     }
     EXPECT_NEAR(last_coord(f->edgecurve[0], 0), M_PI, 1e-6);
     EXPECT_NEAR(last_coord(f->edgecurve[2], 0), M_PI, 1e-6);
+    }
 }
 
 // ---- degenerate slots ------------------------------------------------------------------------------------------
@@ -655,6 +706,14 @@ TEST_F(SurfaceCheck, PointsAreKeptAsFacetPointAttributes)
     EXPECT_NEAR(pts[0][3], 0.7, 1e-6);
     EXPECT_NEAR(pts[0][4], TWO_PI - 0.1, 1e-6);
     EXPECT_EQ(update_surface_check_uv(b.data(), surface), -1);
+
+    // A point that does not project keeps the (u, v) it had.
+    const int point = b.add(GCO_POINT, create_point(100, 0.0, 0.0, 0.0));
+    entity_of<Gco_face>(b, faces[1])->surfid = point;
+    const double kept[2] = {0.3, 0.4};
+    add_facet_point_attribute(b.data(), faces[1], p, kept);
+    EXPECT_EQ(update_surface_check_uv(b.data(), faces[1]), 0);
+    EXPECT_EQ(points_of(faces[1])[0], (std::vector<double>{p[0], p[1], p[2], 0.3, 0.4}));
 
     translator_options.surf_check = 0;
     EXPECT_EQ(update_surface_check_uv(b.data(), faces[1]), 0);

@@ -42,17 +42,6 @@ protected:
 // A block filled by the reader, freed at the end of the test.
 struct Read_block {
     GCO_block_struct block{nullptr, 0, 0, 0};
-    ~Read_block()
-    {
-        // The reader allocates five records per entity; those past num_ents are empty.
-        for (int i = 0; block.gco_data && i < block.nalloc; ++i) {
-            Gco_data &r = block.gco_data[i];
-            free_entity_data(block.gco_data, i);
-            if (r.attributes) free_attributes(&r.attributes);
-            if (r.relations) free_relations(&r.relations);
-            if (r.header) free_entity_header(&r.header);
-        }
-        std::free(block.gco_data);
-    }
+    ~Read_block() { free_gco_block(&block); }
     Gco_data &operator[](int i) { return block.gco_data[i]; }
 };

@@ -5,6 +5,7 @@
 #include "tests/gcofile/gcofile_fixture.h"
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -21,25 +22,6 @@ struct Damage_case {
 TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
 {
     const Damage_case cases[] = {
-        {"one frame of two",
-         [](Gco_file_image &f) { f.file_header(2).frame(0, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3); },
-         "Error in reading gco file entity 1 header"},
-        {"marker 3 for 2",
-         [](Gco_file_image &f) {
-             f.file_header(3);
-             f.frame(0, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
-             f.frame(1, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
-             f.frame(3, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
-         },
-         "Error in synchronization of gco file entity 2 header 3"},
-        {"type 5", [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, 5).no_lists(); },
-         "Error - unrecognised entity type 5"},
-        {"two sections",
-         [](Gco_file_image &f) {
-             f.file_header(1).frame(0, 0, 0, GCO_STRING).no_lists();
-             f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
-         },
-         "Error in string read for nsegs 2"},
         {"count beyond the file", [](Gco_file_image &f) { f.file_header(400000000); },
          "Error in reading gco file entity count"},
         {"huge fsol",
@@ -87,6 +69,13 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
          "Error for gco id 0 - espace entity"},
     };
     for (bool ascii : {true, false}) {
+        for (const Damaged_viewer_image &d : damaged_viewer_images(ascii)) {
+            if (d.message[std::strlen(d.message) - 1] == ' ') continue;  // the magic: a test of its own
+            SCOPED_TRACE(std::string(d.name) + (ascii ? " ascii" : " binary"));
+            Read_block read;
+            EXPECT_EQ(read_gco_file(image_file("damaged.gco", d.bytes).c_str(), &read.block), -1);
+            EXPECT_NE(progress_text().find(d.message), std::string::npos) << progress_text();
+        }
         for (const Damage_case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
             Gco_file_image f(ascii);

@@ -214,6 +214,7 @@ TEST(MorveltRunFiles, InterruptDuringTheSaveLeavesNoFile)
         bool interrupted = false;
         for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
             std::filesystem::remove(output);
+            for (const std::string &left : temporary_files(dir)) std::filesystem::remove(dir.file(left));
             std::vector<std::string> args = {"-i", model, "-o", output, "-l", log};
             if (c.bar) args.push_back("progress_bar");
             const int pid = start_program("morvelt", args, dir);
@@ -233,6 +234,6 @@ TEST(MorveltRunFiles, InterruptDuringTheSaveLeavesNoFile)
         }
         ASSERT_TRUE(interrupted) << c.sig;
         EXPECT_FALSE(plat_path_exists(output.c_str())) << c.sig;
-        EXPECT_TRUE(temporary_files(dir).empty()) << c.sig;
+        for (const std::string &left : temporary_files(dir)) ADD_FAILURE() << c.sig << " left " << left;
     }
 }

@@ -48,17 +48,7 @@ std::string sample_database(const Scratch_dir &dir)
 struct Read_model {
     GCO_block_struct block{nullptr, 0, 0, 0};
     explicit Read_model(const std::string &path) { EXPECT_GT(read_gco_file(path.c_str(), &block), 0) << path; }
-    ~Read_model()
-    {
-        for (int i = 0; block.gco_data && i < block.nalloc; ++i) {
-            Gco_data &r = block.gco_data[i];
-            free_entity_data(block.gco_data, i);
-            if (r.attributes) free_attributes(&r.attributes);
-            if (r.relations) free_relations(&r.relations);
-            if (r.header) free_entity_header(&r.header);
-        }
-        std::free(block.gco_data);
-    }
+    ~Read_model() { free_gco_block(&block); }
 };
 
 // The values that must survive: per entity its type, layer, name and colour
@@ -196,6 +186,22 @@ TEST(ViewerPrograms, PelloryOptionsTableAndForcedUnits)
     const std::string text = read_file(dir.file("b.gco"));
     EXPECT_EQ(text.substr(0, text.find('\n')), "KSC GCO ,9,10,25.4");
 
+    // quiet: no run header, listing or write-leg section; the table and the end stay.
+    run = run_program("pellory", {db, dir.file("q.gco"), "quiet", "progress_file", dir.file("q.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    log = read_file(dir.file("q.log"));
+    EXPECT_EQ(log.find("Quorvanta Version"), std::string::npos) << log;
+    EXPECT_EQ(log.find("List of gco entities :-"), std::string::npos);
+    EXPECT_NE(log.find("| binary        | ON"), std::string::npos);
+    EXPECT_TRUE(ends_with(log, "RERERE->VWR returning completion code 0"));
+
+    // A progress file that cannot be opened stops the run before converting.
+    run = run_program("pellory", {db, dir.file("s.gco"), "confirm", "6", "progress_file", dir.file("no/such/p.log")},
+                      dir);
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_FALSE(plat_path_exists(dir.file("s.gco").c_str()));
+    EXPECT_EQ(read_file(dir.file("ks_confirm6")), "13," + dir.file("s.gco") + "\n");
+
     run = run_program("pellory", {db, dir.file("c.gco"), "vwr_prep", "0.5", "progress_file", dir.file("c.log")}, dir);
     log = read_file(dir.file("c.log"));
     EXPECT_NE(log.find("| vwr_prep tol  | 0.5                | Prepare rendering data           |"), std::string::npos)
@@ -206,39 +212,11 @@ TEST(ViewerPrograms, VinscarEndsWithCodeOneAndConfirmFourteenOnDamagedFiles)
 {
     Scratch_dir dir("vinscar_damaged");
     Scoped_env temp("TEMP", dir.path.c_str());
-    struct Case {
-        const char *name;
-        void (*build)(Gco_file_image &);
-        std::string message;
-    };
-    const Case cases[] = {
-        {"one frame of two",
-         [](Gco_file_image &f) { f.file_header(2).frame(0, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3); },
-         "Error in reading gco file entity 1 header"},
-        {"marker 3",
-         [](Gco_file_image &f) {
-             f.file_header(3);
-             for (int k : {0, 1, 3}) f.frame(k, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
-         },
-         "Error in synchronization of gco file entity 2 header 3"},
-        {"magic", [](Gco_file_image &f) { f.magic("KSC GCX ").i(9).i(0).d(1).end_line(); },
-         "Error - failure to find gco header in file "},
-        {"type 5", [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, 5).no_lists(); },
-         "Error - unrecognised entity type 5"},
-        {"two sections",
-         [](Gco_file_image &f) {
-             f.file_header(1).frame(0, 0, 0, GCO_STRING).no_lists();
-             f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
-         },
-         "Error in string read for nsegs 2"},
-    };
     for (bool ascii : {true, false}) {
-        for (const Case &c : cases) {
+        for (const Damaged_viewer_image &c : damaged_viewer_images(ascii)) {
             SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
-            Gco_file_image f(ascii);
-            c.build(f);
             const std::string input = dir.file("in.gco");
-            write_file(input, f.bytes());
+            write_file(input, c.bytes);
             plat_remove_file(dir.file("ks_confirm4").c_str());
             const std::string output = dir.file("out.sea");
             Program_run run =
@@ -246,7 +224,7 @@ TEST(ViewerPrograms, VinscarEndsWithCodeOneAndConfirmFourteenOnDamagedFiles)
             EXPECT_EQ(run.exit_code, 1);
             const std::string log = read_file(dir.file("v.log"));
             std::string message = c.message;
-            if (message.rfind("Error - failure to find", 0) == 0) message += input;
+            if (message.back() == ' ') message += input;
             EXPECT_NE(log.find(message), std::string::npos) << log;
             EXPECT_FALSE(plat_path_exists(output.c_str()));
             EXPECT_EQ(read_file(dir.file("ks_confirm4")), "14," + output + "\n");
@@ -288,4 +266,71 @@ TEST(ViewerPrograms, RerereThroughEachFormAndBackKeepsEveryEntity)
     }
     EXPECT_EQ(read_file(dir.file("ks_confirm2")),
               "0," + dir.file("back_binary.sea") + "\n0," + dir.file("back_ascii.sea") + "\n");
+}
+
+TEST(ViewerPrograms, VinscarOptionsTableMaskAndQuiet)
+{
+    Scratch_dir dir("vinscar_options");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Gco_file_image f(true);
+    f.file_header(2).frame(0, 0, 0, GCO_DESIGN).no_lists().design_body("m");
+    f.frame(1, 1, 0, GCO_POINT, 5).no_lists().point_body(1, 2, 3);
+    const std::string input = dir.file("in.gco");
+    write_file(input, f.bytes());
+    write_file(dir.file("mask.txt"), "ON ALL\nOFF LAY 5 7 10-12\nOFF SOL\n");
+
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::string source_row = "| GCO_READ      |";
+    const Case cases[] = {
+        {{},
+         {"| write_names   | ON                 | Use ent names from source system |",
+          "| ensure_bezier | ON                 | Single seg splines to Bezier     |",
+          "| write material| ON                 | Writes colour to material table  |",
+          "| explode_groups| ON                 | Explodes NX feature groups from  |", "List of gco entities :-",
+          "List of RERERE entities written:-", "Quorvanta Version"},
+         {source_row}},
+        {{"from_catia"}, {"| GCO_READ      | FROM Catia         |                                  |"}, {}},
+        {{"FROM_UGNX"}, {"| GCO_READ      | FROM UG            |                                  |"}, {}},
+        {{"from_catia5"}, {}, {source_row}},
+        {{"quiet"}, {"List of gco entities :-"}, {"Quorvanta Version"}},
+        {{"quiet", "progress_xml"}, {"<ks_read_leg"}, {"<ks_write_leg", "Quorvanta Version"}},
+        {{"progress_xml"}, {"<ks_read_leg", "<ks_write_leg"}, {}},
+        {{"mask", dir.file("mask.txt"), "print_mask_layer"},
+         {"| Solid         | OFF                |", "| Layer   0- 25 | 1 1 1 1 1.0 1 0 1 1.0 0 0 1 1.1 1 1 1 1.1 1 1 1 1     |",
+          "| Layer  25- 50 | 1 1 1 1 1.1 1 1 1 1.1 1 1 1 1.1 1 1 1 1.1 1 1 1 1     |"},
+         {"| Point         | OFF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("defaults") : c.words[0]);
+        std::vector<std::string> args = {input, dir.file("out.sea"), "progress_file", dir.file("v.log")};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        plat_remove_file(dir.file("out.sea").c_str());
+        Program_run run = run_program("vinscar", args, dir);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string log = read_file(dir.file("v.log"));
+        for (const std::string &text : c.present) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        for (const std::string &text : c.absent) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
+TEST(ViewerPrograms, VinscarOnAnEmptyModelWritesNothingAndConfirmsFourteen)
+{
+    Scratch_dir dir("vinscar_empty");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Gco_file_image f(false);
+    f.file_header(0);
+    write_file(dir.file("empty.gco"), f.bytes());
+    const std::string output = dir.file("out.sea");
+    Scoped_env sleep("KS_RERERE_SLEEP", "1");
+    Program_run run = run_program(
+        "vinscar", {dir.file("empty.gco"), output, "confirm", "3", "progress_file", dir.file("v.log")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    // The pause announces the input.
+    EXPECT_NE(run.out.find("\n" + dir.file("empty.gco") + "\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(plat_path_exists(output.c_str()));
+    EXPECT_EQ(read_file(dir.file("ks_confirm3")), "14," + output + "\n");
 }

@@ -186,3 +186,28 @@ const std::string &Gco_file_image::bytes()
     end_line();
     return out_;
 }
+
+std::vector<Damaged_viewer_image> damaged_viewer_images(bool ascii)
+{
+    std::vector<Damaged_viewer_image> out;
+    auto add = [&](const char *name, const char *message, auto build) {
+        Gco_file_image f(ascii);
+        build(f);
+        out.push_back({name, f.bytes(), message});
+    };
+    add("one frame of two", "Error in reading gco file entity 1 header",
+        [](Gco_file_image &f) { f.file_header(2).frame(0, 0, 0, 1).no_lists().point_body(1, 2, 3); });
+    add("marker 3 for 2", "Error in synchronization of gco file entity 2 header 3", [](Gco_file_image &f) {
+        f.file_header(3);
+        for (int k : {0, 1, 3}) f.frame(k, 0, 0, 1).no_lists().point_body(1, 2, 3);
+    });
+    add("magic", "Error - failure to find gco header in file ",
+        [](Gco_file_image &f) { f.magic("KSC GCX ").i(9).i(0).d(1).end_line(); });
+    add("type 5", "Error - unrecognised entity type 5",
+        [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, 5).no_lists(); });
+    add("two sections", "Error in string read for nsegs 2", [](Gco_file_image &f) {
+        f.file_header(1).frame(0, 0, 0, 3).no_lists();
+        f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
+    });
+    return out;
+}

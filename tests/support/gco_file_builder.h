@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Gco_file_image {
 public:
@@ -52,3 +53,14 @@ private:
     std::string out_;
     std::string line_;
 };
+
+// Damaged viewer files that every reader of the family must end with the
+// message (to which the reader adds the file's path where the message ends
+// with "file "): a count of 2 with one frame, a marker out of step, a wrong
+// magic, an entity type without body layout and a string of two sections.
+struct Damaged_viewer_image {
+    const char *name;
+    std::string bytes;
+    const char *message;
+};
+std::vector<Damaged_viewer_image> damaged_viewer_images(bool ascii);

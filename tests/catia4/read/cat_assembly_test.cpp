@@ -247,6 +247,40 @@ TEST_F(Assembly, DamagedFilesAndRecords)
     }
 }
 
+TEST_F(Assembly, ComponentJumpedOverByADamagedLengthIsReported)
+{
+    model_file("a.model", "A");
+    model_file("b.model", "B");
+    model_file("c.model", "C");
+    const Cat_asm_file good = cat_assembly_file("", {cat_asm_component("PA", "ia", "a.model", "", 0, 0, 0),
+                                                     cat_asm_component("PB", "ib", "b.model", "", 10, 0, 0),
+                                                     cat_asm_component("PC", "ic", "c.model", "", 20, 0, 0)});
+    for (size_t nth = 0; nth < 3; ++nth) {
+        const Cat_asm_record *placement = good.find("context_dependent_shape_representation", nth);
+        ASSERT_TRUE(placement);
+        // The high byte of the record's 16-bit name length: 0x0026 -> 0x0826.
+        Cat_bytes bytes = good.bytes;
+        bytes[placement->offset + 3] = 0x08;
+        const std::string top = bytes_file("jumped.asm", bytes);
+        GCO_block_struct b{nullptr, 0, 0, 1};
+        translator_options.read_errors = 0;
+        read_catasm_gco(top.c_str(), &b);
+        EXPECT_LT(entities_of_type(b, GCO_POINT).size(), 3u) << nth;
+        free_gco_block(&b);
+        EXPECT_TRUE(said("Error damaged assembly file " + top + "\n")) << nth;
+        EXPECT_EQ(translator_options.read_errors, 1) << nth;
+    }
+    // The whole file: nothing said, no flag.
+    GCO_block_struct b{nullptr, 0, 0, 1};
+    open_progress("clean.log", false);
+    translator_options.read_errors = 0;
+    read_catasm_gco(bytes_file("good.asm", good.bytes).c_str(), &b);
+    EXPECT_EQ(entities_of_type(b, GCO_POINT).size(), 3u);
+    free_gco_block(&b);
+    EXPECT_FALSE(said("Error damaged assembly file"));
+    EXPECT_EQ(translator_options.read_errors, 0);
+}
+
 TEST_F(Assembly, TruncatedFilesNeverReadPastTheirEnd)
 {
     const Cat_asm_file good = cat_assembly_file("", {cat_asm_component("PA", "ia", "a.model"),

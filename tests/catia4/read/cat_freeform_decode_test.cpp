@@ -238,6 +238,30 @@ TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
     }
 }
 
+TEST(CurveDecoderTools, LimitWalkEndingPastTheTableReadsNoCoefficients)
+{
+    // A range over the seam whose tiny end lies on the segment after the
+    // last: the head just past the table is inside the array but holds no
+    // segment, so its order word must not lead the chord test past the end.
+    Decoder_options options(0);
+    auto leg = [](double x0, double y0, double dx, double dy) { return segment3({x0, dx}, {y0, dy}, {0, 0}); };
+    Cat_segment_chain chain =
+        cat_whole_chain({leg(0, 0, 1, 0), leg(1, 0, 0, 1), leg(1, 1, -1, 0), leg(0, 1, 0, -1)});
+    chain.first = 3;
+    chain.last = 5;
+    chain.t0 = 0.5;
+    chain.t1 = 0.0;
+    std::vector<double> xmat = chain_array(chain, CAT_CHAIN_CURVE, 0);
+    const int table_end = static_cast<int>(xmat.size());
+    xmat.push_back(0.0);
+    set_xmat_half(xmat.data(), 4 * table_end + 1, 0x7FFF);   // an order word far past the array
+    int first = 0, last = 0;
+    double t0 = 0, t1 = 0;
+    EXPECT_EQ(get_crv_seg_limits(xmat.data(), static_cast<int>(xmat.size()), 4, &first, &last, &t0, &t1), 1);
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(t1, 1.0);
+}
+
 TEST(CurveDecoderTools, MixedOrdersAndTinySegments)
 {
     Decoder_options options(0);

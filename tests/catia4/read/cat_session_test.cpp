@@ -252,3 +252,39 @@ TEST_F(Session, BrokenChainsEndWithAMessage)
 }
 
 }  // namespace
+
+TEST_F(Session, EveryDamageThatDropsAnInstanceIsReported)
+{
+    // Each byte of the INDEX and DATA areas overwritten in turn: a read that
+    // gives fewer dittos than the whole session says so and flags the loss.
+    model_file("m.model", "M");
+    Cat_session_image image;
+    image.models = {ses_model("M1", "m", scratch_path(), {cat_ses_instance("I1", 0, 0, 0), cat_ses_instance("I2", 5, 0, 0)}),
+                    ses_model("M2", "m", scratch_path(), {cat_ses_instance("I3", 9, 0, 0)})};
+    const Cat_session_file file = cat_session_file(image);
+    translator_options.ditto_structure = 1;
+    const size_t from = std::min(file.data_area, file.index_area) - 8;
+    const size_t to = std::min(file.bytes.size(), std::max(file.data_area, file.index_area) + 800);
+    int silent = 0;
+    for (size_t at = from; at < to; ++at) {
+        Cat_bytes bytes = file.bytes;
+        bytes[at] = static_cast<unsigned char>(bytes[at] ^ 0xFF);
+        const std::string path = bytes_file("flip.session", bytes);
+        open_progress("flip.log", false);
+        translator_options.read_errors = 0;
+        GCO_block_struct b{nullptr, 0, 0, 1};
+        read_catses_gco(path.c_str(), &b);
+        const size_t dittos = entities_of_type(b, GCO_DITTO).size();
+        free_gco_block(&b);
+        std::free(b.gco_data);
+        if (dittos < 3 && (progress_text().find("Error") == std::string::npos || translator_options.read_errors != 1)) {
+            ++silent;
+            ADD_FAILURE() << "byte " << at << " (data " << static_cast<long>(at) - static_cast<long>(file.data_area)
+                          << ", index " << static_cast<long>(at) - static_cast<long>(file.index_area) << "): " << dittos
+                          << " dittos, read_errors " << translator_options.read_errors << "\n"
+                          << progress_text();
+        }
+        reset_cat_read_state();
+    }
+    EXPECT_EQ(silent, 0);
+}

@@ -1,0 +1,158 @@
+// What the viewer file programs (pellory, vinscar) share of their frame:
+// the start of a run (the shared subsystems' resets, the identity), its end (the
+// completion line and the progress file's close) and the confirm file, one
+// line appended at the end of a run from which a calling program learns
+// that the run has ended and how. The path and the line are sized to what
+// they hold, so that a long TEMP folder or output name is never cut or
+// overrun.
+#include "gcofile/gcofile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "brep/brep.h"
+#include "brep/hooks.h"
+#include "geometry/surface_query.h"
+#include "platform/platform.h"
+#include "reports/reports.h"
+#include "runtime/program_options.h"
+#include "runtime/run_state.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+int confirm_code(void)
+{
+    if (translator_options.write_errors) return CONFIRM_WRITE_FAILED;
+    switch (translator_options.read_errors) {
+    case 0: return CONFIRM_OK;
+    case ERROR_STATE_STOPPED: return CONFIRM_STOPPED;
+    case ERROR_STATE_NO_ENTITIES: return CONFIRM_NO_ENTITIES;
+    default: return CONFIRM_ERRORS;
+    }
+}
+
+std::string confirm_file_path(int number)
+{
+    // The folder the caller named in TEMP, else the system's temporary folder.
+    const char *folder = plat_getenv("TEMP");
+    if (!folder || !*folder) folder = plat_system_temp_dir();
+    std::string path = folder;
+    if (!path.empty() && !plat_is_separator(path.back())) path += plat_path_separator();
+    return path + "ks_confirm" + std::to_string(number);
+}
+
+int write_confirm_file(const char *output_name)
+{
+    int number = translator_options.confirm;
+    if (number <= 0) return 0;
+    const std::string path = confirm_file_path(number);
+    FILE *file = std::fopen(path.c_str(), "a");
+    if (!file) return -1;
+    std::string line = std::to_string(confirm_code());
+    if (output_name) {
+        if (std::strlen(output_name) <= 1000) {
+            line += ',';
+            line += output_name;
+        } else {
+            std::fputs("KS Confirm file name too long !\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+    line += '\n';
+    std::fputs(line.c_str(), file);
+    if (std::fclose(file) != 0) print_progress_error("Error in close of text file\n");
+    return 0;
+}
+
+void confirm_after_failure(int argc, char **argv, const char *output_name)
+{
+    if (translator_options.confirm == 0 && argc >= 2 && argv) {
+        for (int k = 1; k + 1 < argc; ++k) {
+            if (!argv[k] || std::strcmp(argv[k], "confirm") != 0 || !argv[k + 1]) continue;
+            // The leading digits of the following word; 0 when there are none.
+            translator_options.confirm = static_cast<int>(std::strtol(argv[k + 1], nullptr, 10));
+        }
+    }
+    if (translator_options.confirm <= 0) return;
+    write_confirm_file(output_name);
+}
+
+// ---- start and end of a run ----------------------------------------------------------------------
+
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+{
+    install_brep_hooks();
+    reset_runtime_state();
+    reset_report_state();
+    reset_gco_state();
+    reset_geometry_state();
+    reset_brep_state();
+    reset_gco_file_state();
+    std::snprintf(program_version, sizeof program_version, "%s", version);
+    std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
+    program_name = name;
+    set_progress_file_name();
+    std::snprintf(source_id_label, sizeof source_id_label, "%s", label);
+    decode_program_code(program_code);
+}
+
+int end_viewer_program(const char *legs, int code)
+{
+    if (progress_file) {
+        print_progress_info("%s returning completion code %d\n", legs, code);
+        print_progress_end();
+        std::fclose(progress_file);
+        progress_file = nullptr;
+    }
+    return code;
+}
+
+// ---- options ------------------------------------------------------------------------------------
+
+namespace {
+
+// The run's option words; text options keep pointers into them.
+char **viewer_words = nullptr;
+int viewer_word_count = 0;
+
+}  // namespace
+
+int build_viewer_option_words(int argc, char **argv, int *count, char ***words)
+{
+    free_config_words(viewer_word_count, viewer_words);
+    viewer_words = nullptr;
+    viewer_word_count = 0;
+    *count = 0;
+    *words = nullptr;
+    int result = build_option_words(argc, argv, viewer_word_count, viewer_words);
+    // A configuration file that cannot be read has been reported; the
+    // command line still holds the user's words.
+    if (result == OPTION_WORDS_CONFIG_REFUSED) result = build_command_words(argc, argv, viewer_word_count, viewer_words);
+    if (result != 0) {
+        viewer_words = nullptr;
+        viewer_word_count = 0;
+        return -1;
+    }
+    *count = viewer_word_count;
+    *words = viewer_words;
+    return 0;
+}
+
+void parse_viewer_program_options(int count, char **words, bool (*group)(Option_word_list &), const Option_row *own,
+                                  int own_count)
+{
+    if (!words || count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (!words[i]) continue;
+        // A word can match in several groups: the value word of a core
+        // keyword is offered to the later groups as well.
+        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
+        parse_progress_keyword(s.words[s.i]);
+        group(s);
+        apply_option_rows(s, own, own_count);
+        parse_progress_keyword(s.words[s.i]);
+        i = s.i;
+    }
+}

@@ -1,0 +1,225 @@
+// morvelt on damaged models: every way the model below is cut or damaged
+// ends with an exit code morvelt documents, and a run that lost data says so
+// in its progress file. Whatever the damage, the run either converts the
+// model as if nothing had happened or leaves a message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/cat_model_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_values.h"
+
+namespace {
+
+// 3 points, 2 lines and a circle in one ring, MVS form, each with an ident.
+struct Small_model {
+    Cat_model_image image;
+    std::vector<Cat_elem_ref> elements;   // points, lines, circle
+};
+
+Small_model small_model()
+{
+    Small_model s{cat_new_model("KS DAMAGED", 1), {}};
+    Cat_model_image &m = s.image;
+    std::vector<int> ring;
+    for (int k = 0; k < 3; ++k) {
+        Cat_wire_element p{Cat_wire_kind::point, "POINT." + std::to_string(k + 1), 1, 2};
+        p.xyz = {10.0 * k, 1, 2};
+        s.elements.push_back(cat_add_wire_element(m, p));
+    }
+    for (int k = 0; k < 2; ++k) {
+        Cat_wire_element l{Cat_wire_kind::line, "LINE." + std::to_string(k + 1), 1, 3};
+        l.line = {0, 10, {1, 0, 0}, {0, 5.0 * k, 0}};
+        s.elements.push_back(cat_add_wire_element(m, l));
+    }
+    Cat_wire_element c{Cat_wire_kind::conic, "CIRCLE.1", 1, 4};
+    c.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 50, 0, 25, 0, 0, 6.283185307179586};
+    s.elements.push_back(cat_add_wire_element(m, c));
+    for (const Cat_elem_ref &e : s.elements) ring.push_back(e.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return s;
+}
+
+struct Run_result {
+    int code;
+    std::string progress;
+    std::string output;
+};
+
+Run_result run_morvelt(const Scratch_dir &dir, const Cat_bytes &bytes)
+{
+    const std::string input = dir.file("in.model"), output = dir.file("out.sea"), log = dir.file("p.log");
+    plat_remove_file(output.c_str());
+    cat_write_bytes(input, bytes);
+    Program_run run = run_program("morvelt", {"-i", input, "-o", output, "-l", log}, dir);
+    return Run_result{run.exit_code, read_file(log), read_file(output)};
+}
+
+// The lines that report trouble (errors, warnings, the footer's read
+// errors).
+std::vector<std::string> message_lines(const std::string &progress)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < progress.size()) {
+        size_t end = progress.find('\n', start);
+        if (end == std::string::npos) end = progress.size();
+        const std::string line = progress.substr(start, end - start);
+        if (contains(line, "Error") || contains(line, "Warning") || contains(line, "error") || contains(line, "WARN"))
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The tables of what was read and written, which must match the valid
+// model's when a damaged run says nothing.
+std::string entity_tables(const std::string &progress)
+{
+    const size_t from = progress.find("List of gco entities");
+    const size_t to = progress.find("*****", from == std::string::npos ? 0 : from);
+    return from == std::string::npos ? "" : progress.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+}  // namespace
+
+TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
+{
+    Scratch_dir dir("morvelt_damaged_table");
+    const Small_model base = small_model();
+    const Cat_bytes good = cat_model_file_bytes({base.image});
+    const Run_result reference = run_morvelt(dir, good);
+    ASSERT_EQ(reference.code, 0) << reference.progress;
+    const std::vector<std::string> usual = message_lines(reference.progress);
+    const std::string tables = entity_tables(reference.progress);
+    ASSERT_FALSE(tables.empty()) << reference.progress;
+    ASSERT_FALSE(contains(reference.progress, "is damaged")) << reference.progress;
+
+    struct Case {
+        std::string name;
+        Cat_bytes bytes;
+    };
+    std::vector<Case> cases;
+    for (size_t cut = 80; cut < good.size(); cut += 80) cases.push_back({"cut at " + std::to_string(cut), Cat_bytes(good.begin(), good.begin() + long(cut))});
+    // Per element: its type word, each link word, its DATA pointer, the
+    // length word and the first data word of its DATA record.
+    const uint32_t values[] = {0, 0xFFFFFFFF, 0x7FFFFFFF, 0x00FFFFFF};
+    for (size_t k = 0; k < base.elements.size(); ++k) {
+        const Cat_elem_ref &e = base.elements[k];
+        const int links = static_cast<int>(cat_get_index_word(base.image, e.index, 8) >> 16);
+        std::vector<int> words = {1, 5, 7};
+        for (int b = 1; b <= links; ++b) words.push_back(9 + b);
+        for (int w : words) {
+            for (uint32_t v : values) {
+                Small_model s = small_model();
+                cat_set_index_word(s.image, e.index, w, v);
+                cases.push_back({"element " + std::to_string(k) + " index word " + std::to_string(w) + " = " +
+                                     std::to_string(v),
+                                 cat_model_file_bytes({s.image})});
+            }
+        }
+        for (size_t word : {size_t{1}, size_t{2}, size_t{4}, size_t{5}}) {
+            for (uint32_t v : values) {
+                Small_model s = small_model();
+                cat_put_be32(s.image.data, 8 * static_cast<size_t>(e.element - 1) + 4 * word, v);
+                cases.push_back({"element " + std::to_string(k) + " data word " + std::to_string(word) + " = " +
+                                     std::to_string(v),
+                                 cat_model_file_bytes({s.image})});
+            }
+        }
+    }
+    // The Model header's data end, index end and plane pointer.
+    for (int offset : {40, 44, 612}) {
+        for (uint32_t v : values) {
+            Small_model s = small_model();
+            if (offset == 40) s.image.data_end = static_cast<int32_t>(v);
+            else if (offset == 44) s.image.index_end = static_cast<int32_t>(v);
+            else cat_set_model_word(s.image, offset, v);
+            cases.push_back({"header word " + std::to_string(offset) + " = " + std::to_string(v),
+                             cat_model_file_bytes({s.image})});
+        }
+    }
+    const int documented[] = {0, 11, 20, 67};
+    for (const Case &c : cases) {
+        const Run_result r = run_morvelt(dir, c.bytes);
+        bool listed = false;
+        for (int code : documented) listed = listed || r.code == code;
+        EXPECT_TRUE(listed) << c.name << " exit " << r.code;
+        const bool same = r.code == 0 && entity_tables(r.progress) == tables && !r.output.empty();
+        const bool told = message_lines(r.progress) != usual;
+        EXPECT_TRUE(same || told) << c.name << " exit " << r.code << "\n" << r.progress;
+    }
+}
+
+TEST(MorveltDamagedInput, DamagedCircleIsReportedAndTheRestConverted)
+{
+    Scratch_dir dir("morvelt_damaged_circle");
+    struct Case {
+        const char *name;
+        int word;          // INDEX word of the circle; -1 the DATA record's sub-record count
+        uint32_t value;
+        std::string line;  // the circle's catia id (or INDEX pointer) follows
+        bool index_pointer;
+        bool lost;         // "read errors in translation"
+    };
+    const Case cases[] = {
+        {"support plane link", 14, 0x00FFFFF0, "Error: for catia id ", false, true},
+        {"data record link", 5, 0, "Error: for catia index record ", true, true},
+        {"data record", -1, 0, "Error: for catia id ", false, true},
+        {"type word", 1, 0x3C000000, "Warning: 1 element of unknown type not read, catia ids ", false, false},
+    };
+    for (const Case &c : cases) {
+        Small_model s = small_model();
+        const Cat_elem_ref circle = s.elements.back();
+        if (c.word >= 0) cat_set_index_word(s.image, circle.index, c.word, c.value);
+        else cat_put_be32(s.image.data, 8 * static_cast<size_t>(circle.element - 1) + 8, c.value);
+        const Run_result r = run_morvelt(dir, cat_model_file_bytes({s.image}));
+        EXPECT_EQ(r.code, 0) << c.name;
+        const int id = c.index_pointer ? circle.index : circle.element;
+        const std::string named = c.line + std::to_string(id);
+        EXPECT_TRUE(contains(r.progress, named + " ") || contains(r.progress, named + "\n")) << c.name << "\n"
+                                                                                             << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Points        3")) << c.name;
+        EXPECT_TRUE(contains(r.progress, "Lines         2")) << c.name;
+        EXPECT_FALSE(contains(r.progress, "Arcs")) << c.name;
+        EXPECT_EQ(contains(r.progress, "read errors in translation"), c.lost) << c.name;
+    }
+}
+
+TEST(MorveltDamagedInput, CutOrDamagedHeaderIsNamedAndTheModelRead)
+{
+    Scratch_dir dir("morvelt_damaged_header");
+    const Small_model base = small_model();
+    const Cat_bytes good = cat_model_file_bytes({base.image});
+    struct Case {
+        const char *name;
+        Cat_bytes bytes;
+        const char *named;
+    };
+    Small_model wide = small_model();
+    wide.image.data_end = 0x7FFFFFFF;
+    Small_model none = small_model();
+    none.image.index_end = 0;
+    Small_model plane = small_model();
+    cat_set_model_word(plane.image, 612, 0x00FFFFFF);
+    const Case cases[] = {
+        {"end record cut", Cat_bytes(good.begin(), good.end() - 80), "closing records missing"},
+        {"closing records cut", Cat_bytes(good.begin(), good.end() - 160), "closing records missing"},
+        {"data end", cat_model_file_bytes({wide.image}), "data end 2147483647"},
+        {"index end", cat_model_file_bytes({none.image}), "index end 0"},
+        {"plane pointer", cat_model_file_bytes({plane.image}), "plane pointer 16777215"},
+    };
+    for (const Case &c : cases) {
+        const Run_result r = run_morvelt(dir, c.bytes);
+        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.progress;
+        EXPECT_EQ(count_of(r.progress, "Warning: model 1 is damaged ("), 1) << c.name << "\n" << r.progress;
+        EXPECT_TRUE(contains(r.progress, c.named)) << c.name;
+        // Every element is still there, so no element was lost.
+        EXPECT_TRUE(contains(r.progress, "Points        3")) << c.name << "\n" << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Arcs          1")) << c.name;
+        EXPECT_FALSE(contains(r.progress, "read errors in translation")) << c.name;
+    }
+}
