@@ -92,26 +92,7 @@ BENCHMARK(BM_convert_face_analytic_surface)->Unit(benchmark::kMillisecond);
 
 void BM_generate_face_edge_data(benchmark::State &state)
 {
-    Test_block b;
-    const std::vector<int> faces = build_model(b);
-    std::vector<double> per_edge;
-    long failed = 0, runs = 0;
-    for (auto _ : state) {
-        for (int face : faces) {
-            const Gco_face *f = static_cast<Gco_face *>(b.data()[face].entity);
-            int slots = 0;
-            for (int l = 0; l < f->ndom; ++l) slots += f->nedges[l];
-            const auto t0 = std::chrono::steady_clock::now();
-            if (generate_face_edge_data(b.data(), face) != 0) ++failed;
-            const auto t1 = std::chrono::steady_clock::now();
-            per_edge.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(slots, 1));
-        }
-        ++runs;
-    }
-    std::nth_element(per_edge.begin(), per_edge.begin() + per_edge.size() / 2, per_edge.end());
-    state.counters["faces"] = double(faces.size());
-    state.counters["median_us_per_edge"] = per_edge[per_edge.size() / 2];
-    state.counters["failed_faces"] = double(failed) / std::max(runs, 1L);
+    run_over_faces(state, generate_face_edge_data, false);
 }
 BENCHMARK(BM_generate_face_edge_data)->Unit(benchmark::kMillisecond);
 

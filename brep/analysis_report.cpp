@@ -346,6 +346,28 @@ void print_bands(const int *bands, int total, const double *limits, const Band_l
     if (bands[3] > 0 && bands[3] != total) print_progress_info(l.count_mid, bands[3], limits[3], limits[4]);
 }
 
+// One counted line of a summary block, after its blank tag line; nothing
+// for a count of 0. value is the tolerance of the formats that show one.
+void print_counted(const char *blank, const char *format, int count, double value)
+{
+    if (count <= 0) return;
+    print_progress_info("%s", blank);
+    print_progress_info(format, count, value);
+}
+
+// The edge and vertex gap lines of a gap block (tag "#AMSG12" or "#AMSG22").
+void print_gap_counts(const char *tag, int edge_gaps, int vertex_gaps, double tol)
+{
+    if (edge_gaps > 0) {
+        print_progress_info("%s %5d edge gaps > tolerance (%f) were found\n", tag, edge_gaps, tol);
+        print_progress_info("%s\n", tag);
+    }
+    if (vertex_gaps > 0) {
+        print_progress_info("%s %5d vertex gaps > tolerance (%f) were found\n", tag, vertex_gaps, tol);
+        print_progress_info("%s\n", tag);
+    }
+}
+
 void print_solid_summary(Gco_data *gco_data, int solid_id, double tol, const Solid_counts &c, Part_totals &part)
 {
     if (c.slivers == 0 && c.self_intersecting == 0 && c.small_edges == 0 && c.angles == 0 && c.pinched == 0 &&
@@ -370,23 +392,12 @@ void print_solid_summary(Gco_data *gco_data, int solid_id, double tol, const Sol
                         {"#AMSG1                     ( width < %f)\n", "#AMSG1                     (%f < width < %f)\n",
                          "#AMSG1        %5d faces  ( width < %f)\n", "#AMSG1        %5d faces  (%f < width < %f)\n"});
         }
-        if (c.pinched > 0) {
-            print_progress_info("#AMSG1\n");
-            print_progress_info("#AMSG1  %5d Pinched faces (gap between unconnected edge points < %f)\n", c.pinched, tol);
-        }
-        if (c.self_intersecting > 0) {
-            print_progress_info("#AMSG1\n");
-            print_progress_info("#AMSG1  %5d Self intersecting faces (edge intersections not at vertices )\n",
-                                c.self_intersecting);
-        }
-        if (c.spikes > 0) {
-            print_progress_info("#AMSG1\n");
-            print_progress_info("#AMSG1  %5d Face spikes (max gap between adjacent face edges < %f)\n", c.spikes, tol);
-        }
-        if (c.connectivity > 0) {
-            print_progress_info("#AMSG1\n");
-            print_progress_info("#AMSG1  %5d Edge topological connectivity errors\n", c.connectivity);
-        }
+        print_counted("#AMSG1\n", "#AMSG1  %5d Pinched faces (gap between unconnected edge points < %f)\n", c.pinched,
+                      tol);
+        print_counted("#AMSG1\n", "#AMSG1  %5d Self intersecting faces (edge intersections not at vertices )\n",
+                      c.self_intersecting, tol);
+        print_counted("#AMSG1\n", "#AMSG1  %5d Face spikes (max gap between adjacent face edges < %f)\n", c.spikes, tol);
+        print_counted("#AMSG1\n", "#AMSG1  %5d Edge topological connectivity errors\n", c.connectivity, tol);
         if (c.angles > 0) {
             static const double degrees[5] = {0.0, 0.005, 0.05, 0.5, 5.0};
             print_progress_info("#AMSG1\n");
@@ -416,14 +427,7 @@ void print_solid_summary(Gco_data *gco_data, int solid_id, double tol, const Sol
         print_progress_info("#AMSG12 *******************************************************************\n");
         print_progress_info("#AMSG12 Body tolerance (gap) exceptions for solid id %d ...\n", solid_id);
         print_progress_info("#AMSG12\n");
-        if (c.edge_gaps > 0) {
-            print_progress_info("#AMSG12 %5d edge gaps > tolerance (%f) were found\n", c.edge_gaps, tol);
-            print_progress_info("#AMSG12\n");
-        }
-        if (c.vertex_gaps > 0) {
-            print_progress_info("#AMSG12 %5d vertex gaps > tolerance (%f) were found\n", c.vertex_gaps, tol);
-            print_progress_info("#AMSG12\n");
-        }
+        print_gap_counts("#AMSG12", c.edge_gaps, c.vertex_gaps, tol);
         print_progress_info("#AMSG12 ****************************************************************");
         print_progress_info("*****\n#AMSG12\n");
     }
@@ -473,35 +477,16 @@ void print_part_summary(double tol, const Part_totals &p)
         print_progress_info("#AMSG2 **********************************************************");
         print_progress_info("*******\n");
         print_progress_info("#AMSG2 Entity size exceptions for complete part  ...\n");
-        if (p.small_edges > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Small edges  (length < %f)\n", p.small_edges, tol);
-        }
-        if (p.slivers > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Sliver faces (width < %f)\n", p.slivers, tol);
-        }
-        if (p.pinched > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Pinched faces (gap between unconnected edge points < %f)\n", p.pinched, tol);
-        }
-        if (p.self_intersecting > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Self intersecting faces (edge intersections not at vertices )\n",
-                                p.self_intersecting);
-        }
-        if (p.spikes > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Face spikes (max gap between adjacent face edges < %f)\n", p.spikes, tol);
-        }
-        if (p.connectivity > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2  %5d Edge topological connectivity errors\n", p.connectivity);
-        }
-        if (p.angles > 0) {
-            print_progress_info("#AMSG2\n");
-            print_progress_info("#AMSG2 %5d Small angles (angle between adjacent edges of face < %f)\n", p.angles, 5.0);
-        }
+        print_counted("#AMSG2\n", "#AMSG2 %5d Small edges  (length < %f)\n", p.small_edges, tol);
+        print_counted("#AMSG2\n", "#AMSG2 %5d Sliver faces (width < %f)\n", p.slivers, tol);
+        print_counted("#AMSG2\n", "#AMSG2 %5d Pinched faces (gap between unconnected edge points < %f)\n", p.pinched,
+                      tol);
+        print_counted("#AMSG2\n", "#AMSG2 %5d Self intersecting faces (edge intersections not at vertices )\n",
+                      p.self_intersecting, tol);
+        print_counted("#AMSG2\n", "#AMSG2 %5d Face spikes (max gap between adjacent face edges < %f)\n", p.spikes, tol);
+        print_counted("#AMSG2\n", "#AMSG2  %5d Edge topological connectivity errors\n", p.connectivity, tol);
+        print_counted("#AMSG2\n", "#AMSG2 %5d Small angles (angle between adjacent edges of face < %f)\n", p.angles,
+                      5.0);
         print_progress_info("#AMSG2 **********************************************************");
         print_progress_info("*******\n#AMSG2\n");
     }
@@ -511,14 +496,7 @@ void print_part_summary(double tol, const Part_totals &p)
             print_progress_info("#AMSG22 *******************************************************************\n");
         print_progress_info("#AMSG22 Body tolerance (gap) exceptions for complete part...\n");
         print_progress_info("#AMSG22\n");
-        if (p.edge_gaps > 0) {
-            print_progress_info("#AMSG22 %5d edge gaps > tolerance (%f) were found\n", p.edge_gaps, tol);
-            print_progress_info("#AMSG22\n");
-        }
-        if (p.vertex_gaps > 0) {
-            print_progress_info("#AMSG22 %5d vertex gaps > tolerance (%f) were found\n", p.vertex_gaps, tol);
-            print_progress_info("#AMSG22\n");
-        }
+        print_gap_counts("#AMSG22", p.edge_gaps, p.vertex_gaps, tol);
         print_progress_info("#AMSG22 ****************************************************************");
         print_progress_info("*****\n#AMSG22\n");
     }

@@ -293,14 +293,25 @@ bool place_record(Gco_data *gco_data, int id, int type, void *entity, int layer,
     return true;
 }
 
-// Copies the surface's owner data onto the solid that wraps it.
-void hand_surface_to_solid(Gco_data *gco_data, int surface, int solid)
+// Ends the build of an open solid whose records run from start to end:
+// on failure they are released; on success they take the surface's he_id
+// and the solid its attributes and relations, the surface becoming part of it.
+int finish_open_solid(Gco_data *gco_data, bool ok, int start, int end, int surface, int solid, int *solid_out,
+                      int *next)
 {
+    if (!ok) {
+        discard_records(gco_data, start, end);
+        return -1;
+    }
+    for (int r = start; r < end; ++r) gco_data[r].he_id = gco_data[surface].he_id;
     gco_data[surface].header->usage = 'g';
     if (check_gco_structure(GCO_KIND_ATTRIBUTES, &gco_data[surface].attributes) == 0)
         gco_data[solid].attributes = copy_attributes(&gco_data[surface].attributes);
     if (check_gco_structure(GCO_KIND_RELATIONS, &gco_data[surface].relations) == 0)
         gco_data[solid].relations = copy_relations(&gco_data[surface].relations);
+    *solid_out = solid;
+    *next = end;
+    return 0;
 }
 
 }  // namespace
@@ -444,15 +455,7 @@ int create_open_solid_from_closed_surface(Gco_data *gco_data, int surface, int u
                                     domain[3], &after_face) == 0;
         if (ok) built = after_face;
     }
-    if (!ok) {
-        discard_records(gco_data, start, std::max(built, id));
-        return -1;
-    }
-    for (int r = start; r < after_face; ++r) gco_data[r].he_id = he_id;
-    hand_surface_to_solid(gco_data, surface, S);
-    *solid = S;
-    *next = after_face;
-    return 0;
+    return finish_open_solid(gco_data, ok, start, ok ? after_face : std::max(built, id), surface, S, solid, next);
 }
 
 int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, int *next)
@@ -562,16 +565,7 @@ int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, 
              after_face > F;
         if (after_face > F) built = after_face;
     }
-    if (!ok) {
-        discard_records(gco_data, start, std::max(built, id));
-        return -1;
-    }
-
-    for (int r = start; r < after_face; ++r) gco_data[r].he_id = he_id;
-    hand_surface_to_solid(gco_data, surface, S);
-    *solid = S;
-    *next = after_face;
-    return 0;
+    return finish_open_solid(gco_data, ok, start, ok ? after_face : std::max(built, id), surface, S, solid, next);
 }
 
 // ---- loops and closed curves ------------------------------------------------------------------------------

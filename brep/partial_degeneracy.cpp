@@ -303,9 +303,12 @@ void fix_partial_degeneracies(GCO_block_struct *block, int *errors)
         int total = 0;
         for (int k = 0; k < b->nshells; ++k) total += b->nfaces[k];
         // The splits append faces to the solid; the faces as read are visited.
-        const std::vector<int> faces(b->faceid, b->faceid + (b->faceid ? total : 0));
+        const std::vector<int> faces(b->faceid, b->faceid + (b->faceid && total > 0 ? total : 0));
         for (int face : faces) {
             gco_data = block->gco_data;
+            if (face < 0 || face >= block->num_ents) continue;
+            const Gco_face *f = face_record(gco_data, face);
+            if (!f || f->surfid < 0 || f->surfid >= block->num_ents) continue;
             const Gco_psurface *ps = face_psurface(gco_data, face);
             if (!ps || ps->type != 'n') continue;
             const int surface = face_record(gco_data, face)->surfid;

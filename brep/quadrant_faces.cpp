@@ -207,6 +207,20 @@ int build_grid_boundary(int start_line, double start_param, int start_vertex, in
 
     int line = start_line, vertex = start_vertex;
     double x = start_param;
+    // Pieces up to each start of a neighbour's curve on the line before
+    // limit, nearest first; each curve cuts once.
+    auto cut_at_neighbours = [&](double limit, double sign, int skip_vertex) {
+        for (;;) {
+            const int j = nearest_other_start(gco_data, parent_face, t, quadrant, line, x, sign, (limit - x) * sign,
+                                              tol, taken, skip_vertex ? vertex : 0);
+            if (j < 0) return true;
+            taken[j] = 1;
+            const int v = slot_vertex(gco_data, parent_face, j, -1);
+            if (v <= 0 || !piece(x, t.end_param[2 * j], line, vertex, -v)) return false;
+            x = t.end_param[2 * j];
+            vertex = v;
+        }
+    };
     bool walk = line != end_line;
     if (!walk && mode == SPLIT_MODE_UV) {
         int next_line, corner, pi, npi;
@@ -219,33 +233,14 @@ int build_grid_boundary(int start_line, double start_param, int start_vertex, in
         int next_line, corner, pi, npi;
         next_grid_corner(line, quadrant, &next_line, &corner, &pi, &npi);
         const double F = range[pi], sign = F > x ? 1.0 : -1.0;
-        for (;;) {
-            const int j = nearest_other_start(gco_data, parent_face, t, quadrant, line, x, sign, (F - x) * sign, tol,
-                                              taken, 0);
-            if (j < 0) break;
-            taken[j] = 1;
-            const int v = slot_vertex(gco_data, parent_face, j, -1);
-            if (v <= 0 || !piece(x, t.end_param[2 * j], line, vertex, -v)) return -1;
-            x = t.end_param[2 * j];
-            vertex = v;
-        }
-        if (!piece(x, F, line, vertex, corner)) return -1;
+        if (!cut_at_neighbours(F, sign, 0) || !piece(x, F, line, vertex, corner)) return -1;
         vertex = corners[corner];
         line = next_line;
         x = range[npi];
         walk = line != end_line;
     }
     const double sign = end_param < x ? -1.0 : 1.0;
-    for (;;) {
-        const int j = nearest_other_start(gco_data, parent_face, t, quadrant, line, x, sign, (end_param - x) * sign,
-                                          tol, taken, vertex);
-        if (j < 0) break;
-        taken[j] = 1;
-        const int v = slot_vertex(gco_data, parent_face, j, -1);
-        if (v <= 0 || !piece(x, t.end_param[2 * j], line, vertex, -v)) return -1;
-        x = t.end_param[2 * j];
-        vertex = v;
-    }
+    if (!cut_at_neighbours(end_param, sign, vertex)) return -1;
     return piece(x, end_param, line, vertex, -end_vertex) ? 0 : -1;
 }
 

@@ -109,23 +109,22 @@ constexpr Line_at CORNER_LINES[2][3][3][4] = {
     },
 };
 
-// next_grid_corner on lines 1, 2, 5 and 6: the one quadrant that turns its
-// own way, and the turn of the others.
+// next_grid_corner: the first row of the line whose quadrant set holds the
+// quadrant (bit q - 1); line 6 stands for any code that is not 1 to 5.
 struct Corner_turn {
+    int line, quadrants;
     int next_line, corner, param, next_param;
 };
 
-struct Corner_rule {
-    int line;
-    int quadrant;   // the quadrant that takes turn a
-    Corner_turn a, other;
-};
+constexpr int ANY_QUADRANT = 0xf;
 
-constexpr Corner_rule CORNER_RULES[] = {
-    {1, 1, {2, 0, 1, 0}, {4, 2, 3, 0}},
-    {2, 1, {3, 1, 2, 1}, {5, 0, 4, 1}},
-    {5, 2, {4, 2, 3, 4}, {6, 0, 5, 4}},
-    {6, 3, {1, 0, 0, 5}, {3, 1, 2, 5}},
+constexpr Corner_turn CORNER_TURNS[] = {
+    {1, 0x1, 2, 0, 1, 0}, {1, ANY_QUADRANT, 4, 2, 3, 0},
+    {2, 0x1, 3, 1, 2, 1}, {2, ANY_QUADRANT, 5, 0, 4, 1},
+    {3, 0x2, 2, 1, 1, 2}, {3, 0x4, 6, 1, 5, 2}, {3, ANY_QUADRANT, 4, 3, 3, 2},
+    {4, 0x1, 1, 2, 0, 3}, {4, 0x6, 3, 3, 2, 3}, {4, ANY_QUADRANT, 5, 2, 4, 3},
+    {5, 0x2, 4, 2, 3, 4}, {5, ANY_QUADRANT, 6, 0, 5, 4},
+    {6, 0x4, 1, 0, 0, 5}, {6, ANY_QUADRANT, 3, 1, 2, 5},
 };
 
 }  // namespace
@@ -144,24 +143,16 @@ int corner_line_code(const double *range, int u_index, int v_index, int quadrant
 
 void next_grid_corner(int line, int quadrant, int *next_line, int *corner, int *param_index, int *next_param_index)
 {
-    Corner_turn turn{};
-    if (line == 3) {
-        turn = quadrant == 2 ? Corner_turn{2, 1, 1, 2} : quadrant == 3 ? Corner_turn{6, 1, 5, 2}
-                                                                        : Corner_turn{4, 3, 3, 2};
-    } else if (line == 4) {
-        turn = quadrant == 1 ? Corner_turn{1, 2, 0, 3}
-                             : (quadrant == 2 || quadrant == 3) ? Corner_turn{3, 3, 2, 3} : Corner_turn{5, 2, 4, 3};
-    } else {
-        // Lines 1, 2 and 5 by their rule; line 6 and any other code by line 6's.
-        const Corner_rule *rule = &CORNER_RULES[3];
-        for (const Corner_rule &r : CORNER_RULES)
-            if (r.line == line) rule = &r;
-        turn = quadrant == rule->quadrant ? rule->a : rule->other;
+    const int key = line >= 1 && line <= 5 ? line : 6;
+    const int bit = quadrant >= 1 && quadrant <= 4 ? 1 << (quadrant - 1) : 0;
+    for (const Corner_turn &t : CORNER_TURNS) {
+        if (t.line != key || (t.quadrants != ANY_QUADRANT && !(t.quadrants & bit))) continue;
+        *next_line = t.next_line;
+        *corner = t.corner;
+        *param_index = t.param;
+        *next_param_index = t.next_param;
+        return;
     }
-    *next_line = turn.next_line;
-    *corner = turn.corner;
-    *param_index = turn.param;
-    *next_param_index = turn.next_param;
 }
 
 // ---- corner vertices ----------------------------------------------------------------------------------

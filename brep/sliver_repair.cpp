@@ -99,6 +99,23 @@ bool foot_on_edge(Gco_data *gco_data, int edge, const double *point, double tol,
 
 int short_edge(Gco_data *gco_data, int edge, double length) { return is_short_edge(gco_data, edge, length); }
 
+// Whether every edge of the face's slots, with its curve and vertices, is a
+// record of the block: the repair follows these links without a bound of its own.
+bool face_links_in_block(const GCO_block_struct *block, const Gco_face *f)
+{
+    const int n = block->num_ents;
+    auto inside = [n](int id) { return id >= 0 && id < n; };
+    for (int s = 0, ns = total_slots(f); s < ns; ++s) {
+        const int id = f->edgeptr[s];
+        if (id == 0) continue;
+        if (!inside(id < 0 ? -id : id)) return false;
+        if (id < 0) continue;
+        const Gco_edge *e = edge_record(block->gco_data, id);
+        if (!e || !inside(e->curvid) || !inside(e->vertid[0]) || !inside(e->vertid[1])) return false;
+    }
+    return true;
+}
+
 enum Pass { PASS_AGAIN, PASS_DONE };
 
 // One pass of split_merge_face_edges; PASS_AGAIN when the loop got shorter
@@ -110,7 +127,8 @@ Pass repair_pass(GCO_block_struct *block, int solid, int face, double tol, int *
     check_solid_topology(block->gco_data, solid);
     Gco_data *gco_data = block->gco_data;
     Gco_face *f = face_record(gco_data, face);
-    if (!f || f->ndom != 1 || !f->nedges || !face_in_solid(gco_data, solid, face)) return PASS_DONE;
+    if (!f || f->ndom != 1 || !f->nedges || !face_in_solid(gco_data, solid, face) || !face_links_in_block(block, f))
+        return PASS_DONE;
 
     for (int s = f->nedges[0] - 1; s >= 0; --s)
         if (f->edgeptr[s] == 0) remove_face_slot(f, 0, s);

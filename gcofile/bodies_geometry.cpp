@@ -872,6 +872,12 @@ int read_face_facets(Gco_file_reader *r, Gco_fsol2 *f, int nfaces)
             face->nfacets = 0;
             return -1;
         }
+        for (int j = 0; j < face->nfacets; ++j) {
+            if (face->facets[j] < 0 || face->facets[j] >= f->nfac) {
+                print_progress_error("Error - face facet %d outside the %d facets\n", face->facets[j], f->nfac);
+                return -1;
+            }
+        }
     }
     return 0;
 }

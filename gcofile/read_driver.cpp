@@ -285,6 +285,89 @@ int read_entity_body(Gco_file_reader *r, GCO_block_struct *block, int i, bool *d
     return 0;
 }
 
+// ---- links between entities --------------------------------------------------------------------------
+
+// The ids an entity's body holds name other records of the model; the code
+// that walks the model after the read indexes the entity array with them.
+// An id must name a record read (or be -1, none); a face's edge ids carry
+// their sense in their sign. The first id outside is reported with the
+// entity that holds it.
+bool link_outside(int id, int count, bool signed_link)
+{
+    if (signed_link) return id == INT_MIN || (id < 0 ? -id : id) >= count;
+    return id < -1 || id >= count;
+}
+
+int check_links(Gco_data *gco_data, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Gco_data &r = gco_data[i];
+        if (!r.header || !r.entity) continue;
+        int bad = INT_MIN + 1;  // no bad id yet
+        auto check = [&](int id, bool signed_link = false) {
+            if (bad == INT_MIN + 1 && link_outside(id, count, signed_link)) bad = id;
+        };
+        const char *name = nullptr;
+        switch (r.header->entity_type) {
+        case GCO_VERTEX: {
+            auto v = static_cast<const Gco_vertex *>(r.entity);
+            for (int k = 0; v->edgelist && k < v->ncurves; ++k) check(v->edgelist[k]);
+            name = "vertex";
+            break;
+        }
+        case GCO_EDGE: {
+            auto e = static_cast<const Gco_edge *>(r.entity);
+            check(e->curvid);
+            for (int k = 0; k < 2; ++k) check(e->faceid[k]), check(e->vertid[k]);
+            name = "edge";
+            break;
+        }
+        case GCO_FACE: {
+            auto f = static_cast<const Gco_face *>(r.entity);
+            check(f->surfid);
+            int n = 0;
+            for (int k = 0; f->nedges && k < f->ndom; ++k) n += f->nedges[k];
+            for (int k = 0; f->edgeptr && k < n; ++k) check(f->edgeptr[k], true);
+            name = "face";
+            break;
+        }
+        case GCO_BSOLID:
+        case GCO_OPEN_SOLID: {
+            auto b = static_cast<const Gco_brep *>(r.entity);
+            int m = 0;
+            for (int k = 0; b->nfaces && k < b->nshells; ++k) m += b->nfaces[k];
+            for (int k = 0; b->faceid && k < m; ++k) check(b->faceid[k]);
+            name = "brep";
+            break;
+        }
+        case GCO_DETAIL:
+        case GCO_GROUP: {
+            // Negative members are dropped by the model's own clean-up.
+            auto d = static_cast<const Gco_detail *>(r.entity);
+            for (int k = 0; d->gco_ids && k < d->num_ents; ++k) check(d->gco_ids[k] < 0 ? -1 : d->gco_ids[k]);
+            name = r.header->entity_type == GCO_GROUP ? "group" : "detail";
+            break;
+        }
+        case GCO_DITTO:
+            check(static_cast<const Gco_ditto *>(r.entity)->detail);
+            name = "ditto";
+            break;
+        case GCO_COMP_CRV: {
+            auto c = static_cast<const Gco_comp_crv *>(r.entity);
+            for (int k = 0; c->curve_ids && k < c->ncurves; ++k) check(c->curve_ids[k]);
+            name = "comp_crv";
+            break;
+        }
+        default: break;
+        }
+        if (bad != INT_MIN + 1) {
+            print_progress_error("Error for gco id %d - %s entity refers to gco id %d outside the model\n", i, name, bad);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // A frame is at least its fourteen values, each of at least one character
 // or byte; a file cut short within its frames still reads up to the cut.
 constexpr int FRAME_VALUES = 14;
@@ -351,12 +434,15 @@ int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block)
         Gco_data *record = &block->gco_data[i];
         if (get_entity_ids(r, record) != 0 || get_entity_header_record(r, record) != 0 ||
             get_relations_record(r, record) != 0 || get_attributes_record(r, record) != 0) {
+            // A damaged frame is named, so that the read never ends in silence.
+            print_progress_error("Error in reading gco file entity %d header, relations or attributes\n", i);
             result = -1;
             break;
         }
         result = read_entity_body(r, block, i, &design_seen);
     }
     close_gco_file_read(r);
+    if (result == 0) result = check_links(block->gco_data, count);
     split_fsol_polygons(block->gco_data, count);
     return result != 0 ? -1 : count;
 }

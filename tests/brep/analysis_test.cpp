@@ -574,4 +574,113 @@ TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
     free_psurface(&ps);
 }
 
+// ---- report blocks -------------------------------------------------------------------------------------------
+
+std::string lines_starting(const std::string &text, const std::string &prefix)
+{
+    std::string out;
+    for (const std::string &line : amsg_lines(text))
+        if (line.rfind(prefix, 0) == 0 && (line.size() == prefix.size() || line[prefix.size()] == ' ')) out += line + "\n";
+    return out;
+}
+
+TEST_F(Analysis, SmallEdgesAndSliversAreSummedInBands)
+{
+    // The unit box against a tolerance above its size: every edge is small
+    // and every face a sliver of width 1.
+    struct Case {
+        double tol;
+        const char *edge_band, *face_band;
+    } cases[] = {
+        {1.2, "", ""},
+        {1000.0, "#AMSG1                     (1.000000 < length < 10.000000)\n",
+         "#AMSG1                     (1.000000 < width < 10.000000)\n"},
+    };
+    for (const Case &c : cases) {
+        open_progress("bands.log", false);
+        Model_block b;
+        Brep_model m = build_box(b);
+        analyse_solids(&b.block, c.tol);
+        const std::string text = progress_text();
+        char t[32];
+        std::snprintf(t, sizeof t, "%f", c.tol);
+        const std::string id = std::to_string(m.solid);
+        EXPECT_EQ(lines_starting(text, "#AMSG1"),
+                  "#AMSG1\n#AMSG1 ********************************************************************\n"
+                  "#AMSG1  Entity size exceptions for solid id " + id + " ...\n#AMSG1\n"
+                  "#AMSG1     12 Small edges  (length < tolerance " + t + ")\n" + c.edge_band +
+                  "#AMSG1\n#AMSG1      6 Sliver faces (width < tolerance " + t + ")\n" + c.face_band +
+                  "#AMSG1\n#AMSG1 **********************************************************************\n#AMSG1\n")
+            << text;
+        EXPECT_EQ(lines_starting(text, "#AMSG2"),
+                  "#AMSG2\n#AMSG2 *****************************************************************\n"
+                  "#AMSG2 Entity size exceptions for complete part  ...\n#AMSG2\n"
+                  "#AMSG2    12 Small edges  (length < " + std::string(t) + ")\n#AMSG2\n"
+                  "#AMSG2     6 Sliver faces (width < " + t + ")\n"
+                  "#AMSG2 *****************************************************************\n#AMSG2\n")
+            << text;
+        EXPECT_EQ(count_of(text, "#AMSG08 Small edge "), 12);
+        EXPECT_EQ(count_of(text, "#AMSG04 Face "), 6);
+    }
+}
+
+TEST_F(Analysis, CurvedFixturesAreAnalysedAndPolesSplit)
+{
+    struct Case {
+        const char *name;
+        Brep_model (*build)(Test_block &);
+        bool grows;
+    } cases[] = {
+        {"cylinder", build_cylinder, false},
+        {"cone", build_cone_with_apex, false},
+        {"sphere", [](Test_block &b) { return build_sphere_face(b, true); }, true},
+        {"torus", build_torus_face, false},
+    };
+    for (const Case &c : cases) {
+        open_progress("curved.log", false);
+        Model_block b;
+        Brep_model m = c.build(b);
+        const int before = b.block.num_ents;
+        EXPECT_EQ(analyse_solids(&b.block, 0.001), 0);
+        EXPECT_EQ(b.block.num_ents > before, c.grows) << c.name;
+        EXPECT_LE(b.block.num_ents, b.block.nalloc);
+        const std::string text = progress_text();
+        const std::string id = std::to_string(m.solid);
+        EXPECT_TRUE(contains(text, "#AMSG10 Solid id " + id + " : No entity size exceptions\n")) << c.name << text;
+        EXPECT_TRUE(contains(text, "#AMSG12 Solid id " + id + " : No body tolerance (gap) size exceptions\n"));
+    }
+}
+
+TEST_F(Analysis, GapsOfAShiftedFaceAreReportedPerEdgeAndVertex)
+{
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    // The bottom face's plane lifted by 0.01: its four edges and four
+    // vertices lie that far off it.
+    Gco_plane *plane = static_cast<Gco_plane *>(b.data()[m.surfaces[0]].entity);
+    plane->org[2] = 0.01;
+    plane->d = -0.01 * plane->c;
+    analyse_solids(&b.block, 0.001);
+    const std::string text = progress_text();
+    EXPECT_EQ(count_of(text, " edge to surface tol (gap) 0.010200\n"), 4) << text;
+    EXPECT_EQ(count_of(text, " is intersecting edge for faces\n"), 4);
+    EXPECT_EQ(count_of(text, "#AMSG02 Vertex position "), 4);
+    const int edge = m.edges[0];
+    const Gco_edge *e = static_cast<Gco_edge *>(b.data()[edge].entity);
+    const double *a = static_cast<Gco_vertex *>(b.data()[e->vertid[0]].entity)->org;
+    const double *c = static_cast<Gco_vertex *>(b.data()[e->vertid[1]].entity)->org;
+    char ends[160];
+    std::snprintf(ends, sizeof ends, "#AMSG02 Edge %d ends at %.3f,%.3f,%.3f : %.3f,%.3f,%.3f\n", edge, a[0], a[1], a[2],
+                  c[0], c[1], c[2]);
+    EXPECT_TRUE(contains(text, ends)) << text;
+    EXPECT_EQ(lines_starting(text, "#AMSG12"),
+              "#AMSG12\n#AMSG12 *******************************************************************\n"
+              "#AMSG12 Body tolerance (gap) exceptions for solid id " + std::to_string(m.solid) + " ...\n#AMSG12\n"
+              "#AMSG12     4 edge gaps > tolerance (0.001000) were found\n#AMSG12\n"
+              "#AMSG12     4 vertex gaps > tolerance (0.001000) were found\n#AMSG12\n"
+              "#AMSG12 *********************************************************************\n#AMSG12\n");
+    EXPECT_TRUE(contains(text, "#AMSG22\n#AMSG22 *******************************************************************\n"
+                               "#AMSG22 Body tolerance (gap) exceptions for complete part...\n"));
+}
+
 } // namespace

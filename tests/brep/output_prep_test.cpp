@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -798,6 +799,38 @@ TEST_F(OutputPrep, OutputRebuildKeepsEarlierCurvesAndPrintsOnlyWhenAsked)
     EXPECT_TRUE(has_line(line));
     // Not a face.
     EXPECT_EQ(regenerate_face_edge_data(b.data(), point, 0.001, 1), -1);
+}
+
+}  // namespace output_prep_test
+
+namespace output_prep_test {
+
+TEST_F(OutputPrep, CollapsedSpansAreFoundOnTheFreeSideOnly)
+{
+    // Two v spans (v knots 0, 1, 2); column 0 collapses over the first
+    // span only when partial is set.
+    for (bool partial : {true, false}) {
+        SCOPED_TRACE(partial);
+        Test_block b;
+        add_point(b, 0, 0, 0);
+        const double y1 = partial ? 0.0 : 1.0;
+        const int surface = add_linear_psurface(b, 2, 3, {0, 0, 0, 1, 0, 0, 0, y1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0},
+                                                {0, 1}, {0, 1, 2});
+        const int face = polygon_face(b, surface, {0, 0, 1, 0, 1, 2, 0, 2});
+        add_solid(b, {face});
+        int capacity = 0, count = 0;
+        int *list = nullptr;
+        const int r = split_face_at_degenerate_v_spans(&b.block, face, 0.001, &capacity, &count, &list);
+        // A collapsed span leads to a split attempt along v = 1 (which makes
+        // faces or, while the iso-line split is not there, fails).
+        if (partial) EXPECT_TRUE(r != 0 || count > 0) << r;
+        else EXPECT_TRUE(r == 0 && count == 0);
+        std::free(list);
+        // The u search finds a single span in u: nothing to do.
+        count = 0, list = nullptr;
+        EXPECT_EQ(split_face_at_degenerate_u_spans(&b.block, face, 0.001, &capacity, &count, &list), 0);
+        std::free(list);
+    }
 }
 
 }  // namespace output_prep_test

@@ -516,3 +516,104 @@ TEST_F(SplitCleanup, VertexGapsCloseByMergingOrRemoving)
 }
 
 }  // namespace quadrant_split_test
+
+namespace quadrant_split_test {
+
+TEST(GridBoundary, NeighbourCurveCutsTheGapAndItsPiecesAreShared)
+{
+    Torus_split s;
+    const double *r = s.range;
+    // Parent curves: 0 (quadrant 1) and 1 (quadrant 3, starting on v = vmid
+    // at u = t). Vertices A and B end the gap of quadrant 1's top side.
+    const double t = r[0] + 0.5 * (r[2] - r[0]);
+    const double g = r[0] + 0.8 * (r[2] - r[0]), h = r[0] + 0.2 * (r[2] - r[0]);
+    auto vertex_at = [&](double u, double v) {
+        const double uv[2] = {u, v};
+        double p[3];
+        EXPECT_EQ(eval_surface_points(s.b.data(), s.surface, 1, uv, p), 0);
+        return add_vertex(s.b, p);
+    };
+    const int A = vertex_at(g, r[3]), B = vertex_at(h, r[3]), T = vertex_at(t, r[3]), Q = vertex_at(t, r[5] - 0.5);
+    const int e0 = add_edge(s.b, 0, B, A), e1 = add_edge(s.b, 0, T, Q);
+    const int parent = add_face(s.b, s.surface, {{{e0, 1}, {e1, 1}}});
+    s.next = s.b.block.num_ents;
+    int quadrant[2] = {1, 3};
+    int codes[4] = {0, 4, 4, 6};
+    double params[4] = {0, g, t, t};
+    const Split_curve_tables tables{2, quadrant, codes, params};
+    const Gco_face *pf = s.face_at(parent);
+
+    // Quadrant 1's top side runs from A back to B, cut at T.
+    Gco_face *q1 = create_face(GCO_CREATE_FACE, 0, s.surface, 1, 2, 1);
+    q1->nedges[0] = 2;
+    int slot = 0;
+    ASSERT_EQ(build_grid_boundary(4, g, A, 4, h, B, r, 1, SPLIT_MODE_UV, q1, &slot, s.surface, 90, pf, &tables,
+                                  s.b.data(), &s.search, &s.next, s.corners, &s.edges),
+              0);
+    EXPECT_EQ(slot, 2);
+    ASSERT_EQ(s.edges.size(), 2u);
+    EXPECT_EQ(s.edges[0].start_vertex, A);
+    EXPECT_EQ(s.edges[0].end_vertex, T);
+    EXPECT_EQ(s.edges[1].start_vertex, T);
+    EXPECT_EQ(s.edges[1].end_vertex, B);
+    for (const Grid_edge &e : s.edges) {
+        EXPECT_EQ(e.direction, -1);
+        EXPECT_EQ(e.line_code, 4);
+    }
+    EXPECT_EQ(q1->edgeptr[0], s.edges[0].edge_id);
+    EXPECT_EQ(q1->direction[0], 1);
+    double uv[2];
+    uv_point(q1->edgecurve[1], 1, uv);
+    EXPECT_NEAR(uv[0], h, 1e-12);
+    EXPECT_NEAR(uv[1], r[3], 1e-12);
+
+    // Quadrant 3's bottom side, from B to where curve 1 starts, takes the
+    // second piece reversed.
+    Gco_face *q3 = create_face(GCO_CREATE_FACE, 0, s.surface, 1, 1, 1);
+    q3->nedges[0] = 1;
+    slot = 0;
+    ASSERT_EQ(build_grid_boundary(4, h, B, 4, t, T, r, 3, SPLIT_MODE_UV, q3, &slot, s.surface, 91, pf, &tables,
+                                  s.b.data(), &s.search, &s.next, s.corners, &s.edges),
+              0);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(s.edges.size(), 2u);
+    EXPECT_EQ(q3->edgeptr[0], s.edges[1].edge_id);
+    EXPECT_EQ(q3->direction[0], -1);
+    EXPECT_EQ(s.edges[1].direction, 0);
+    const Gco_edge *shared = s.edge_at(s.edges[1].edge_id);
+    EXPECT_EQ(shared->nface, 2);
+    EXPECT_EQ(shared->faceid[0], 90);
+    EXPECT_EQ(shared->faceid[1], 91);
+    // A face with no room for the pieces is refused rather than overrun.
+    slot = 1;
+    EXPECT_EQ(build_grid_boundary(4, h, B, 4, t, T, r, 3, SPLIT_MODE_UV, q3, &slot, s.surface, 91, pf, &tables,
+                                  s.b.data(), &s.search, &s.next, s.corners, &s.edges),
+              -1);
+    free_face(&q1);
+    free_face(&q3);
+}
+
+class FreeEdgeErrors : public Progress_fixture {};
+
+TEST_F(FreeEdgeErrors, ChainsThatReachNoCorner)
+{
+    open_progress("free_edge_errors.txt", false);
+    const int corners[4] = {21, 22, 23, 24};
+    // 21 -> 30 -> 31, and 31 is no corner.
+    Grid_edge_table table = {{21, 30, 1, 5, 2}, {30, 31, 1, 6, 2}};
+    std::vector<int> chain;
+    int E = -1, S = -1;
+    EXPECT_EQ(trace_free_edge_chain(0, &table, corners, &chain, &E, &S), -1);
+    EXPECT_NE(progress_text().find("Error in trace of free edge - no initial corner located\n"), std::string::npos);
+    // 40 -> 22: nothing reaches 40 from a corner.
+    table = {{40, 22, 1, 5, 2}};
+    EXPECT_EQ(trace_free_edge_chain(0, &table, corners, &chain, &E, &S), -1);
+    EXPECT_NE(progress_text().find("Error in trace of free edge - no final corner located\n"), std::string::npos);
+    // A side that starts at a corner but stops short of the next one.
+    table = {{30, 21, -1, 5, 2}};
+    std::vector<int> side;
+    EXPECT_EQ(collect_free_edge_side(0, 1, 1, 2, &table, corners, &side), -1);
+    EXPECT_NE(progress_text().find("Error in trace of free edge - incomplete trace\n"), std::string::npos);
+}
+
+}  // namespace quadrant_split_test

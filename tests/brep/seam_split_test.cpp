@@ -409,10 +409,10 @@ TEST(SeamCurves, BezierCrossingsOfOneSegment)
     int count = 0;
     find_bezier_iso_crossings(seg, nullptr, 3, 0, M_PI, 5e-6 * TWO_PI, 1, &count, params);
     ASSERT_EQ(count, 1);
-    // u(t) = 0.1 + 5.7 t + 0.3 t^2 - 0.2 t^3 (monotone), solved by bisection.
+    // u(t) = 0.1 + 5.7 t + 0.3 t^2 - 0.1 t^3 (monotone), solved by bisection.
     double lo = 0, hi = 1;
     for (int i = 0; i < 60; ++i) {
-        const double t = 0.5 * (lo + hi), u = 0.1 + 5.7 * t + 0.3 * t * t - 0.2 * t * t * t;
+        const double t = 0.5 * (lo + hi), u = 0.1 + 5.7 * t + 0.3 * t * t - 0.1 * t * t * t;
         (u < M_PI ? lo : hi) = t;
     }
     EXPECT_NEAR(params[0], lo, 1e-5);
@@ -507,6 +507,26 @@ TEST_F(SeamSplit, CurveEndsThatMeetNoLineNorNeighbourFailTheSort)
 }
 
 // ---- loops after the cut ----------------------------------------------------------------------------------------
+
+TEST(SeamLoops, PoleVertexLoopGoesWhenAnotherLoopReachesThePole)
+{
+    // A sphere-like domain whose high u line is a pole.
+    const double dom[4] = {-M_PI / 2, 0.0, M_PI / 2, TWO_PI};
+    for (double reach : {M_PI / 2, 1.0}) {
+        SCOPED_TRACE(reach);
+        Gco_face *f = create_face(2100, 0, 0, 2, 3, 1);
+        f->nedges[0] = 2, f->nedges[1] = 1;
+        f->edgecurve[0] = uv_line(0.0, 1.0, reach, 1.0);
+        f->edgecurve[1] = uv_line(reach, 2.0, 0.0, 1.0);
+        f->edgeptr[0] = 7, f->edgeptr[1] = 8;
+        f->edgecurve[2] = uv_line(M_PI / 2, TWO_PI, M_PI / 2, 0.0);
+        f->edgeptr[2] = -9;
+        EXPECT_EQ(remove_redundant_vertex_loops(f, dom, 2, 0, nullptr), 0);
+        EXPECT_EQ(f->ndom, reach == 1.0 ? 2 : 1);
+        EXPECT_EQ(f->nedges[0], 2);
+        free_face(&f);
+    }
+}
 
 TEST_F(SeamSplit, LoopsAreJoinedAcrossThePeriod)
 {

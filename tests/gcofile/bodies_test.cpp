@@ -265,20 +265,20 @@ void build_every_body(Test_block &m)
     m.add(GCO_SPHERE, create_sphere(3200, 2.5, org, u, z));
     m.add(GCO_CONE, create_cone(3100, 2.5, 0.3, org, u, z));
     m.add(GCO_TORUS, create_torus(3300, 10.0, 1.5, org, u, z));
-    const int edges[3] = {30, 31, 32};
-    m.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, 40, 3, edges));
-    const int faces[2] = {35, 36}, verts[2] = {28, 29};
+    const int edges[3] = {19, 3, 5};
+    m.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, 21, 3, edges));
+    const int faces[2] = {20, -1}, verts[2] = {18, 18};
     m.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, 12, 2, faces, verts));
-    Gco_face *face = create_face(GCO_CREATE_FACE, 40, 14, 2, 3, -1);
+    Gco_face *face = create_face(GCO_CREATE_FACE, 21, 14, 2, 3, -1);
     face->nedges[0] = 2;
     face->nedges[1] = 1;
     for (int k = 0; k < 3; ++k) {
-        face->edgeptr[k] = k % 2 ? -(30 + k) : 30 + k;
+        face->edgeptr[k] = k % 2 ? -19 : 19;
         face->direction[k] = k % 2 ? -1 : 1;
         face->edgecurve[k] = nurbs_curve(k);
     }
     m.add(GCO_FACE, face);
-    const int nfaces[2] = {2, 1}, faceids[3] = {35, 36, 37};
+    const int nfaces[2] = {2, 1}, faceids[3] = {20, 20, 20};
     m.add(GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 2, nfaces, faceids));
 
     Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 5, 2);
@@ -314,7 +314,7 @@ void build_every_body(Test_block &m)
     const int members[3] = {0, 1, 5};
     m.add(GCO_DETAIL, create_detail(2700, 3, members));
     const double twelve[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30};
-    m.add(GCO_DITTO, create_ditto(2710, 30, 2.0, twelve));
+    m.add(GCO_DITTO, create_ditto(2710, 25, 2.0, twelve));
     const int dirs[3] = {1, -1, 1}, cont[3] = {0, 1, 2};
     m.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 3, members, dirs, cont, 1, 0.001));
     m.add(GCO_DESIGN, create_design(900, "model name", 'v', 12345, 67890, 25.4));
@@ -372,7 +372,7 @@ TEST_F(Gcofile_test, FieldsOutsideTheLayoutReadBackAsTheLibraryDefaults)
     c->trim = 1;
     model.add(GCO_PCURVE, c);
     const int faces[2] = {1, 2}, verts[2] = {3, 4};
-    Gco_edge *e = create_edge(GCO_CREATE_EDGE, 9, 2, faces, verts);
+    Gco_edge *e = create_edge(GCO_CREATE_EDGE, 0, 2, faces, verts);
     e->reserved[0] = 77;
     model.add(GCO_EDGE, e);
     Gco_face *f = create_face(GCO_CREATE_FACE, 1, 2, 1, 2, 1);

@@ -268,3 +268,33 @@ TEST_F(Gcofile_test, ForcedUnitsAndDebugLevelReachTheFileHeader)
     ASSERT_EQ(read_gco_file(path("inch.gco").c_str(), &read.block), 1);
     EXPECT_EQ(translator_options.units, 25.4);
 }
+
+TEST_F(Gcofile_test, MaskAndColourRecordAttributesAreWrittenWithTheirFixedCounts)
+{
+    // A mask held with one value slot and a colour record of three slots:
+    // the file carries 2 and 8 values, which the reader requires.
+    Test_block model;
+    int i = model.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    model.data()[i].attributes =
+        create_attributes(1900, 2, ATTR_VIEW_VISIBILITY, 'u', "MASK", 'i', 1, 9, ATTR_COLOUR_RECORD, 'u', "RGB", 'i',
+                          3, 1, 2, 3);
+    ASSERT_EQ(write_gco_file(path("m.gco").c_str(), 1, model.data(), 1), 0);
+    const std::string text = read_file(path("m.gco"));
+    EXPECT_NE(text.find("117,1,4,MASK,105,2,9,0,0,117,2,3,RGB,\n105,8,1,2,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",0,0,0,0,0\n1,0,0,0\n"), std::string::npos) << text;
+    Read_block read;
+    ASSERT_EQ(read_gco_file(path("m.gco").c_str(), &read.block), 1);
+    const Gco_attribute &mask = read[0].attributes->records[0];
+    EXPECT_EQ(mask.count, 2);
+    EXPECT_EQ(mask.values[0].i, 9);
+    const Gco_attribute &rgb = read[0].attributes->records[1];
+    EXPECT_EQ(rgb.count, 8);
+    EXPECT_EQ(rgb.values[1].i, 2);
+    for (int k = 3; k < 8; ++k) EXPECT_EQ(rgb.values[k].i, 0);
+
+    // A debug level of 20000 or less is no level: no line.
+    Scoped_env debug("PUTGCODEBUG", "20000");
+    gco_progress_globals.debug = 1;
+    ASSERT_EQ(write_gco_file(path("n.gco").c_str(), 1, model.data(), 1), 0);
+    EXPECT_EQ(progress_text().find("DEBUG put gco debug level"), std::string::npos);
+}

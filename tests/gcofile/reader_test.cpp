@@ -54,13 +54,25 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
              f.file_header(1).frame(0, 0, 0, GCO_POINT).attributes(1);
              f.c('k').i(5).s("X").c('d').i(30000).end_line().point_body(0, 0, 0);
          },
-         "Error in reading gco file entity"},
+         "Error in reading gco file entity 0 header, relations or attributes"},
         {"mask attribute of 3 values",
          [](Gco_file_image &f) {
              f.file_header(1).frame(0, 0, 0, GCO_POINT).attributes(1);
              f.c('k').i(1).s("MASK").c('t').i(3).ints({8, 1, 2, 3}).end_line().point_body(0, 0, 0);
          },
-         nullptr},
+         "Error in reading gco file entity 0 header, relations or attributes"},
+        {"brep face outside the model",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_BSOLID).no_lists();
+             f.ints({GCO_BREP_RECORD_VERSION, 0, 1, 1, 77}).end_line();
+         },
+         "Error for gco id 0 - brep entity refers to gco id 77 outside the model"},
+        {"face edge outside the model",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_FACE).no_lists();
+             f.ints({1, 0, 0, 1, 1, INT_MIN, 1, 0, 1}).end_line();
+         },
+         "Error for gco id 0 - face entity refers to gco id"},
         {"string longer than the file",
          [](Gco_file_image &f) {
              f.file_header(1).frame(0, 0, 0, GCO_ESPACE).no_lists();
@@ -73,8 +85,9 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
             if (d.message[std::strlen(d.message) - 1] == ' ') continue;  // the magic: a test of its own
             SCOPED_TRACE(std::string(d.name) + (ascii ? " ascii" : " binary"));
             Read_block read;
+            const size_t before = progress_text().size();
             EXPECT_EQ(read_gco_file(image_file("damaged.gco", d.bytes).c_str(), &read.block), -1);
-            EXPECT_NE(progress_text().find(d.message), std::string::npos) << progress_text();
+            EXPECT_NE(progress_text().find(d.message, before), std::string::npos) << progress_text().substr(before);
         }
         for (const Damage_case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (ascii ? " ascii" : " binary"));
@@ -82,10 +95,9 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
             c.build(f);
             const std::string file = image_file("damaged.gco", f.bytes());
             Read_block read;
+            const size_t before = progress_text().size();
             EXPECT_EQ(read_gco_file(file.c_str(), &read.block), -1);
-            if (c.message) {
-                EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
-            }
+            EXPECT_NE(progress_text().find(c.message, before), std::string::npos) << progress_text().substr(before);
             // Every byte of the file cut off at every point still ends cleanly.
             const std::string whole = f.bytes();
             for (size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 40) {

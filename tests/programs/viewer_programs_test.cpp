@@ -11,6 +11,7 @@
 #include "gcofile/gcofile.h"
 #include "platform/icem/dbasis.h"
 #include "platform/platform.h"
+#include "tests/rerere/read/db_builder.h"
 #include "tests/support/gco_file_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
@@ -92,6 +93,12 @@ std::vector<Entity_summary> summarise(const std::string &path)
         case GCO_PCURVE: {
             auto c = static_cast<Gco_pcurve *>(r.entity);
             for (int k = 0; k < 4 * c->npoints; ++k) e.values.push_back(c->points[k]);
+            break;
+        }
+        case GCO_PSURFACE: {
+            auto s = static_cast<Gco_psurface *>(r.entity);
+            for (int j = 0; j < s->nrows; ++j)
+                for (int k = 0; k < 4 * s->ncols; ++k) e.values.push_back(s->rows[j][k]);
             break;
         }
         default: break;
@@ -333,4 +340,48 @@ TEST(ViewerPrograms, VinscarOnAnEmptyModelWritesNothingAndConfirmsFourteen)
     EXPECT_NE(run.out.find("\n" + dir.file("empty.gco") + "\n"), std::string::npos) << run.out;
     EXPECT_FALSE(plat_path_exists(output.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm3")), "14," + output + "\n");
+}
+
+TEST(ViewerPrograms, ShadedSurfacesNamesAndLayersSurviveTheRoundTrip)
+{
+    Scratch_dir dir("viewer_round_trip_built");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string db = dir.file("built.sea");
+    {
+        Rerere_db_builder builder;
+        DbasisDefDataMaterial m;
+        const double diffuse[4] = {1, 0.5, 0, 1};
+        for (int i = 0; i < 4; ++i) m.diffuse[i] = diffuse[i];
+        int number = builder.material("orange", m);
+        DbasisRelPtr surface = builder.bicubic_patch(0.0, "shaded");
+        builder.surface_display(surface, number);
+        builder.point(1.0 / 3, 2.0 / 7, -5e-7, "named", 17);
+        ASSERT_TRUE(builder.save(db));
+    }
+    for (const char *form : {"binary", "ascii"}) {
+        SCOPED_TRACE(form);
+        const std::string first = dir.file(std::string("first.") + form);
+        const std::string back = dir.file(std::string("back_") + form + ".sea");
+        const std::string again = dir.file(std::string("again.") + form);
+        ASSERT_EQ(run_program("pellory", {db, first, form, "progress_file", dir.file("p.log")}, dir).exit_code, 0);
+        ASSERT_EQ(run_program("vinscar", {first, back, "no_break_breps", "progress_file", dir.file("v.log")}, dir)
+                      .exit_code,
+                  0)
+            << read_file(dir.file("v.log"));
+        ASSERT_EQ(run_program("pellory", {back, again, form, "progress_file", dir.file("q.log")}, dir).exit_code, 0);
+        const std::vector<Entity_summary> a = summarise(first), b = summarise(again);
+        expect_same_models(a, b, std::string(form) == "ascii" ? 1e-15 : 0.0);
+        bool named = false;
+        for (const Entity_summary &e : a) named = named || (e.name == "named" && e.layer == 17);
+        EXPECT_TRUE(named);
+        // The shaded surface's material name travels with it.
+        Read_model model(again);
+        bool orange = false;
+        for (int i = 0; i < model.block.num_ents; ++i) {
+            int position = -1;
+            if (find_attribute(model.block.gco_data, i, 60000, &position) == 0)
+                orange = orange || std::string(model.block.gco_data[i].attributes->records[position].values[0].t) == "orange";
+        }
+        EXPECT_TRUE(orange);
+    }
 }

@@ -1,0 +1,894 @@
+// Cutting faces along iso lines: whole models (a one-face open solid on a
+// bilinear psurface, with and without a hole, and a box of six bilinear
+// psurface faces) cut at u = 0.5 and checked for their faces, edges,
+// vertices, surfaces and topology; the edge split at uv parameters with its
+// absorption at joints and its rollback; the crossing filter, the side
+// classification, seam and vertex-loop domains and the period shift.
+#include "brep/face_edge.h"
+#include "brep/face_split.h"
+#include "brep/solid_checks.h"
+
+#include "gco/attributes.h"
+#include "gco/freeform.h"
+#include "gco/topology.h"
+#include "geometry/curve_ops.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
+#include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace face_split_tests {
+
+template <typename T> T *at(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+Gco_pcurve *uv_line(double u0, double v0, double u1, double v1)
+{
+    Gco_pcurve *c = nullptr;
+    return create_uv_line_pcurve(u0, v0, u1, v1, &c);
+}
+
+void uv_point(const Gco_pcurve *c, int i, double *uv)
+{
+    const int k = i < 0 ? c->npoints + i : i;
+    uv[0] = c->points[4 * k] + c->origin[0];
+    uv[1] = c->points[4 * k + 1] + c->origin[1];
+}
+
+// S(u, v) = org + u U + v V over [0, 1]^2: degree 1 both ways.
+int add_bilinear_psurface(Test_block &b, const double *org, const double *U, const double *V)
+{
+    std::vector<double> xyz;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 3; ++k) xyz.push_back(org[k] + c * U[k] + r * V[k]);
+    return b.add(GCO_PSURFACE, make_polynomial_psurface(1, 1, 2, 2, xyz));
+}
+
+int add_line_curve(Test_block &b, const double *p, const double *q)
+{
+    return add_pcurve_curve(b, 1, {p[0], p[1], p[2], q[0], q[1], q[2]}, {0, 1});
+}
+
+// A face on the unit square of the xy plane (uv = xy) with a counter-
+// clockwise outer loop (its top edge used reversed) and, when asked, a
+// clockwise hole over [0.1, 0.3] x [0.4, 0.6]; every slot has its uv line.
+struct Square {
+    int face = -1, surface = -1, solid = -1;
+    std::vector<int> edges, vertices;
+};
+
+Square build_square(Test_block &b, bool hole, bool plane = false)
+{
+    Square m;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    m.surface = plane ? add_plane_surface(b, O, X, Y) : add_bilinear_psurface(b, O, X, Y);
+    auto ring = [&](const std::vector<std::array<double, 2>> &uv, bool reverse_third) {
+        std::vector<int> v;
+        for (const auto &p : uv) {
+            const double x[3] = {p[0], p[1], 0};
+            v.push_back(add_vertex(b, x));
+        }
+        std::vector<Slot> loop;
+        const int n = static_cast<int>(v.size());
+        for (int k = 0; k < n; ++k) {
+            const int a = v[k], c = v[(k + 1) % n];
+            const double *pa = at<Gco_vertex>(b, a)->org, *pc = at<Gco_vertex>(b, c)->org;
+            const bool rev = reverse_third && k == 2;
+            const int e = rev ? add_edge(b, add_line_curve(b, pc, pa), c, a) : add_edge(b, add_line_curve(b, pa, pc), a, c);
+            m.edges.push_back(e);
+            loop.push_back({e, rev ? -1 : 1});
+        }
+        m.vertices.insert(m.vertices.end(), v.begin(), v.end());
+        return loop;
+    };
+    std::vector<std::vector<Slot>> loops{ring({{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, true)};
+    if (hole) loops.push_back(ring({{{0.1, 0.4}}, {{0.1, 0.6}}, {{0.3, 0.6}}, {{0.3, 0.4}}}, false));
+    m.face = add_face(b, m.surface, loops);
+    Gco_face *f = at<Gco_face>(b, m.face);
+    for (int s = 0, t = 0; s < f->ndom; ++s)
+        for (int k = 0; k < f->nedges[s]; ++k, ++t) {
+            const Gco_edge *e = at<Gco_edge>(b, f->edgeptr[t]);
+            const double *p = at<Gco_vertex>(b, e->vertid[f->direction[t] < 0 ? 1 : 0])->org;
+            const double *q = at<Gco_vertex>(b, e->vertid[f->direction[t] < 0 ? 0 : 1])->org;
+            f->edgecurve[t] = uv_line(p[0], p[1], q[0], q[1]);
+        }
+    m.solid = add_solid(b, {m.face});
+    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;
+    return m;
+}
+
+int loop_of_slot(const Gco_face *f, int slot)
+{
+    for (int d = 0, first = 0; d < f->ndom; first += f->nedges[d], ++d)
+        if (slot < first + f->nedges[d]) return d;
+    return -1;
+}
+
+int total_slots_of(const Gco_face *f)
+{
+    int n = 0;
+    for (int d = 0; d < f->ndom; ++d) n += f->nedges[d];
+    return n;
+}
+
+// The cut of a face whose uv curves are straight lines at u = c, as the
+// repair drivers make it: every slot that crosses the line is split, the
+// curves are sorted to their sides with their ends on the line linked, and
+// the faces are built. The new face ids, or -1 when a step fails.
+int split_face_at_u(Test_block &b, int face, double c, int *next, std::vector<int> *new_faces)
+{
+    const double tol = 5e-6;
+    for (int s = 0; s < total_slots_of(at<Gco_face>(b, face)); ++s) {
+        Gco_face *f = at<Gco_face>(b, face);
+        const Gco_pcurve *uv = f->edgecurve[s];
+        double p[2], q[2];
+        uv_point(uv, 0, p);
+        uv_point(uv, -1, q);
+        if ((p[0] - c) * (q[0] - c) >= 0) continue;
+        const double k0 = uv->knots[0], k1 = uv->knots[uv->npoints + uv->degree - 2];
+        double t = k0 + (c - p[0]) / (q[0] - p[0]) * (k1 - k0);
+        if (split_face_edge_at_params(&b.block, face, next, 1, &t, loop_of_slot(f, s), s, 1, c) != 0) return -1;
+        ++s;
+    }
+    Gco_face *f = at<Gco_face>(b, face);
+    const int n = total_slots_of(f);
+    std::vector<int> sides(n), codes(2 * n, -10000);
+    std::vector<double> params(2 * n, 0.0);
+    for (int s = 0; s < n; ++s) {
+        int on = 0;
+        if (classify_curve_to_iso_line(f->edgecurve[s], 1, c, tol, &sides[s], &on) != 0) return -1;
+    }
+    for (int d = 0, first = 0; d < f->ndom; first += f->nedges[d], ++d)
+        for (int k = 0; k < f->nedges[d]; ++k) {
+            const int s = first + k, prev = first + (k + f->nedges[d] - 1) % f->nedges[d];
+            if (sides[s] == sides[prev]) {
+                codes[2 * s] = -prev;
+                codes[2 * prev + 1] = -s;
+            } else {
+                double e[2], st[2];
+                uv_point(f->edgecurve[prev], -1, e);
+                uv_point(f->edgecurve[s], 0, st);
+                codes[2 * prev + 1] = codes[2 * s] = 1;
+                params[2 * prev + 1] = e[1];
+                params[2 * s] = st[1];
+            }
+        }
+    int count = 0, *ids = nullptr;
+    const int r = create_iso_split_faces(&b.block, face, next, n, sides.data(), codes.data(), params.data(), 1, c,
+                                         &count, &ids);
+    if (r == 0) new_faces->assign(ids, ids + count);
+    std::free(ids);
+    return r;
+}
+
+// Every uv control point of the face's domain d lies in the box.
+void expect_domain_in(Test_block &b, int face, int d, double u0, double u1, double v0, double v1)
+{
+    Gco_face *f = at<Gco_face>(b, face);
+    int first = 0;
+    for (int k = 0; k < d; ++k) first += f->nedges[k];
+    for (int s = first; s < first + f->nedges[d]; ++s) {
+        ASSERT_NE(f->edgecurve[s], nullptr);
+        for (int i = 0; i < f->edgecurve[s]->npoints; ++i) {
+            double p[2];
+            uv_point(f->edgecurve[s], i, p);
+            EXPECT_GE(p[0], u0 - 1e-9) << "face " << face << " slot " << s;
+            EXPECT_LE(p[0], u1 + 1e-9) << "face " << face << " slot " << s;
+            EXPECT_GE(p[1], v0 - 1e-9);
+            EXPECT_LE(p[1], v1 + 1e-9);
+        }
+    }
+}
+
+// Each slot's uv curve maps onto its edge's curve ends (its vertices).
+void expect_uv_on_edges(Test_block &b, int face)
+{
+    Gco_face *f = at<Gco_face>(b, face);
+    for (int s = 0, n = total_slots_of(f); s < n; ++s) {
+        if (f->edgeptr[s] <= 0) continue;
+        const Gco_edge *e = at<Gco_edge>(b, f->edgeptr[s]);
+        const bool fwd = f->direction[s] >= 1;
+        for (int end = 0; end < 2; ++end) {
+            double uv[3] = {0, 0, 0}, P[3];
+            uv_point(f->edgecurve[s], end ? -1 : 0, uv);
+            ASSERT_EQ(eval_surface_points(b.data(), f->surfid, 1, uv, P), 0);
+            const double *V = at<Gco_vertex>(b, e->vertid[(end == 1) == fwd ? 1 : 0])->org;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(P[k], V[k], 1e-9) << "face " << face << " slot " << s;
+        }
+    }
+}
+
+void expect_same_pcurve(const Gco_pcurve *x, const Gco_pcurve *y)
+{
+    ASSERT_EQ(x->type, y->type);
+    ASSERT_EQ(x->degree, y->degree);
+    ASSERT_EQ(x->npoints, y->npoints);
+    for (int i = 0; i < 4 * x->npoints; ++i) EXPECT_EQ(x->points[i], y->points[i]);
+    for (int i = 0; i < x->npoints + x->degree - 1 && x->knots; ++i) EXPECT_EQ(x->knots[i], y->knots[i]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(x->origin[k], y->origin[k]);
+    EXPECT_EQ(x->trim, y->trim);
+    EXPECT_EQ(x->closed, y->closed);
+}
+
+// Records equal in ids and data, topology records field by field.
+void expect_same_model_record(const Gco_data &a, const Gco_data &b)
+{
+    ASSERT_NE(a.header, nullptr);
+    const int type = a.header->entity_type;
+    if (type == GCO_BSOLID) return;   // not copied; the split never touches it
+    EXPECT_EQ(a.he_id, b.he_id);
+    ASSERT_NE(b.header, nullptr);
+    EXPECT_EQ(type, b.header->entity_type);
+    switch (type) {
+    case GCO_PCURVE:
+        expect_same_pcurve(static_cast<const Gco_pcurve *>(a.entity), static_cast<const Gco_pcurve *>(b.entity));
+        return;
+    case GCO_VERTEX: {
+        const auto *x = static_cast<const Gco_vertex *>(a.entity), *y = static_cast<const Gco_vertex *>(b.entity);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(x->org[k], y->org[k]);
+        ASSERT_EQ(x->ncurves, y->ncurves);
+        for (int k = 0; k < x->ncurves; ++k) EXPECT_EQ(x->edgelist[k], y->edgelist[k]);
+        return;
+    }
+    case GCO_EDGE: {
+        const auto *x = static_cast<const Gco_edge *>(a.entity), *y = static_cast<const Gco_edge *>(b.entity);
+        EXPECT_EQ(x->curvid, y->curvid);
+        EXPECT_EQ(x->nface, y->nface);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(x->faceid[k], y->faceid[k]);
+            EXPECT_EQ(x->vertid[k], y->vertid[k]);
+        }
+        return;
+    }
+    case GCO_FACE: {
+        const auto *x = static_cast<const Gco_face *>(a.entity), *y = static_cast<const Gco_face *>(b.entity);
+        ASSERT_EQ(x->ndom, y->ndom);
+        ASSERT_EQ(total_slots_of(x), total_slots_of(y));
+        for (int d = 0; d < x->ndom; ++d) EXPECT_EQ(x->nedges[d], y->nedges[d]);
+        for (int s = 0; s < total_slots_of(x); ++s) {
+            EXPECT_EQ(x->edgeptr[s], y->edgeptr[s]);
+            EXPECT_EQ(x->direction[s], y->direction[s]);
+            ASSERT_EQ(x->edgecurve[s] == nullptr, y->edgecurve[s] == nullptr);
+            if (x->edgecurve[s]) expect_same_pcurve(x->edgecurve[s], y->edgecurve[s]);
+        }
+        return;
+    }
+    default: expect_same_entity(type, a.entity, b.entity);
+    }
+}
+
+class FaceSplit : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("split.txt", false);
+    }
+};
+
+// ---- whole models ---------------------------------------------------------------------------------------
+
+TEST_F(FaceSplit, OneFaceSolidCutAtHalfGivesTwoFacesSharingTheLineEdge)
+{
+    Test_block b;
+    const Square m = build_square(b, false);
+    const int pdegen = add_entity_attribute(b.data(), m.surface, 200108, 'u', "PDEGEN", 'i', 1, 6);
+    ASSERT_EQ(pdegen, 0);
+    int next = b.block.num_ents;
+    const int start = next;
+    std::vector<int> faces;
+    ASSERT_EQ(split_face_at_u(b, m.face, 0.5, &next, &faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    const int second = faces[0];
+
+    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, second);
+    ASSERT_EQ(f1->ndom, 1);
+    ASSERT_EQ(f2->ndom, 1);
+    EXPECT_EQ(f1->nedges[0], 4);
+    EXPECT_EQ(f2->nedges[0], 4);
+    EXPECT_EQ(b.data()[second].header->entity_type, GCO_FACE);
+    EXPECT_EQ(f1->solid, m.solid);
+
+    // The one edge on the line: forward in the first face, reversed in the second.
+    int line_edge = -1, s1 = -1, s2 = -1;
+    for (int s = 0; s < 4; ++s)
+        if (f1->edgeptr[s] >= start) line_edge = f1->edgeptr[s], s1 = s;
+    ASSERT_GE(line_edge, start);
+    for (int s = 0; s < 4; ++s)
+        if (f2->edgeptr[s] == line_edge) s2 = s;
+    ASSERT_GE(s2, 0);
+    EXPECT_EQ(f1->direction[s1], 1);
+    EXPECT_EQ(f2->direction[s2], -1);
+    const Gco_edge *le = at<Gco_edge>(b, line_edge);
+    EXPECT_EQ(le->nface, 2);
+    EXPECT_EQ(le->faceid[0], m.face);
+    EXPECT_EQ(le->faceid[1], second);
+    for (int v : le->vertid) EXPECT_DOUBLE_EQ(at<Gco_vertex>(b, v)->org[0], 0.5);
+
+    // Every old edge names the face that now uses it.
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+        if (f2->edgeptr[s] != line_edge) {
+            EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], second);
+        }
+    }
+
+    // Surfaces: each face its own piece, the second re-based to start at u = 0.
+    EXPECT_NE(f1->surfid, m.surface);
+    EXPECT_NE(f2->surfid, m.surface);
+    expect_domain_in(b, m.face, 0, 0.0, 0.5, 0.0, 1.0);
+    expect_domain_in(b, second, 0, 0.0, 0.5, 0.0, 1.0);
+    double d[4];
+    get_surface_uv_range(b.data(), f2->surfid, d);
+    EXPECT_NEAR(d[0], 0.0, 1e-12);
+    EXPECT_NEAR(d[2], 0.5, 1e-12);
+    const double uv[2] = {0.25, 0.5};
+    double P[3];
+    ASSERT_EQ(eval_surface_points(b.data(), f2->surfid, 1, uv, P), 0);
+    EXPECT_NEAR(P[0], 0.75, 1e-12);
+    expect_uv_on_edges(b, m.face);
+    expect_uv_on_edges(b, second);
+    int pos = -1;
+    EXPECT_NE(find_attribute(b.data(), f1->surfid, 200108, &pos), 0) << "the pieces drop PDEGEN 6";
+    EXPECT_EQ(b.data()[m.surface].he_id, -1);
+    EXPECT_EQ(b.data()[m.surface].header->entity_type, 0);
+    EXPECT_EQ(b.data()[m.surface].entity, nullptr);
+    EXPECT_EQ(b.block.num_ents, next);
+
+    // In the shell beside its sister face the open solid passes the check.
+    Gco_brep *solid = at<Gco_brep>(b, m.solid);
+    int *ids = static_cast<int *>(std::malloc(2 * sizeof(int)));
+    ids[0] = m.face;
+    ids[1] = second;
+    std::free(solid->faceid);
+    solid->faceid = ids;
+    solid->nfaces[0] = 2;
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+}
+
+TEST_F(FaceSplit, HoleGoesToTheFaceAroundIt)
+{
+    Test_block b;
+    const Square m = build_square(b, true);
+    int next = b.block.num_ents;
+    std::vector<int> faces;
+    ASSERT_EQ(split_face_at_u(b, m.face, 0.5, &next, &faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
+    ASSERT_EQ(f1->ndom, 2);
+    EXPECT_EQ(f2->ndom, 1);
+    EXPECT_EQ(f1->nedges[1], 4);
+    for (int s = 4; s < 8; ++s) {
+        EXPECT_EQ(f1->edgeptr[s], m.edges[4 + (s - 4)]);
+        EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+    }
+    expect_domain_in(b, m.face, 1, 0.1, 0.3, 0.4, 0.6);
+}
+
+TEST_F(FaceSplit, HoleOnTheFarSideMovesWithItsFaceAndIsRebased)
+{
+    Test_block b;
+    const Square m = build_square(b, true);
+    int next = b.block.num_ents;
+    std::vector<int> faces;
+    // At u = 0.05 the hole lies on the far side, in the second face.
+    ASSERT_EQ(split_face_at_u(b, m.face, 0.05, &next, &faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
+    EXPECT_EQ(f1->ndom, 1);
+    ASSERT_EQ(f2->ndom, 2);
+    for (int s = 4; s < 8; ++s) EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], faces[0]);
+    expect_domain_in(b, faces[0], 1, 0.05, 0.25, 0.4, 0.6);
+}
+
+TEST_F(FaceSplit, BoxTopCutInTwoStaysAClosedSolid)
+{
+    Test_block b;
+    add_point(b, 0, 0, 0);   // id 0 names no topology
+    const Brep_model box = build_box(b);
+    // Every face onto a bilinear psurface of its plane's frame, with uv lines.
+    for (size_t k = 0; k < box.faces.size(); ++k) {
+        const Gco_plane *pl = at<Gco_plane>(b, box.surfaces[k]);
+        const int ps = add_bilinear_psurface(b, pl->org, pl->uvec, pl->vvec);
+        Gco_face *f = at<Gco_face>(b, box.faces[k]);
+        f->surfid = ps;
+        const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+        for (int s = 0; s < 4; ++s)
+            f->edgecurve[s] = uv_line(corners[s][0], corners[s][1], corners[s + 1][0], corners[s + 1][1]);
+    }
+    for (int face : box.faces) expect_uv_on_edges(b, face);
+    ASSERT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+
+    int next = b.block.num_ents;
+    std::vector<int> faces;
+    ASSERT_EQ(split_face_at_u(b, box.faces[1], 0.5, &next, &faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    Gco_brep *solid = at<Gco_brep>(b, box.solid);
+    int *ids = static_cast<int *>(std::malloc(7 * sizeof(int)));
+    std::copy(solid->faceid, solid->faceid + 6, ids);
+    ids[6] = faces[0];
+    std::free(solid->faceid);
+    solid->faceid = ids;
+    solid->nfaces[0] = 7;
+    at<Gco_face>(b, faces[0])->solid = box.solid;
+
+    std::set<int> edges, vertices;
+    std::vector<int> uses(static_cast<size_t>(b.block.num_ents), 0);
+    for (int k = 0; k < 7; ++k) {
+        Gco_face *f = at<Gco_face>(b, ids[k]);
+        for (int s = 0, n = total_slots_of(f); s < n; ++s) {
+            edges.insert(f->edgeptr[s]);
+            ++uses[static_cast<size_t>(f->edgeptr[s])];
+            for (int v : at<Gco_edge>(b, f->edgeptr[s])->vertid) vertices.insert(v);
+        }
+        expect_uv_on_edges(b, ids[k]);
+    }
+    EXPECT_EQ(edges.size(), 15u);
+    EXPECT_EQ(vertices.size(), 10u);
+    for (int e : edges) {
+        EXPECT_EQ(uses[static_cast<size_t>(e)], 2) << "edge " << e;
+        EXPECT_EQ(at<Gco_edge>(b, e)->nface, 2) << "edge " << e;
+    }
+    EXPECT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+}
+
+TEST_F(FaceSplit, FailedAssemblyLeavesTheParentWhole)
+{
+    struct Case {
+        const char *what;
+        bool plane;          // a surface that cannot be split
+        bool break_link;     // a loop that does not close
+        const char *message;
+    } cases[] = {
+        {"plane surface", true, false, nullptr},
+        {"unclosed loop", false, true, "Error in split face assembly"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Test_block b;
+        const Square m = build_square(b, false, c.plane);
+        int next = b.block.num_ents;
+        // Cut the edges first, then build from tables.
+        for (int s = 0; s < total_slots_of(at<Gco_face>(b, m.face)); ++s) {
+            Gco_face *f = at<Gco_face>(b, m.face);
+            double p[2], q[2];
+            uv_point(f->edgecurve[s], 0, p);
+            uv_point(f->edgecurve[s], -1, q);
+            if ((p[0] - 0.5) * (q[0] - 0.5) >= 0) continue;
+            double t = (0.5 - p[0]) / (q[0] - p[0]);
+            ASSERT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 0, s, 1, 0.5), 0);
+            ++s;
+        }
+        const int before_next = next, before_ents = b.block.num_ents;
+        Gco_face *f = at<Gco_face>(b, m.face);
+        std::vector<int> edge_faces;
+        for (int s = 0; s < 6; ++s) edge_faces.push_back(at<Gco_edge>(b, f->edgeptr[s])->faceid[0]);
+        // Slots 0 .. 5: left-bottom, right-bottom, right, right-top, left-top, left.
+        const int sides[6] = {1, 2, 2, 2, 1, 1};
+        int codes[12] = {-5, 1, 1, -2, -1, -3, -2, 1, 1, -5, -4, -0};
+        const double params[12] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};
+        if (c.break_link) codes[9] = -3;   // the left-top piece leads back into the right side
+        int count = 7, *ids = reinterpret_cast<int *>(&count);
+        EXPECT_EQ(create_iso_split_faces(&b.block, m.face, &next, 6, sides, codes, params, 1, 0.5, &count, &ids), -1);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(ids, nullptr);
+        EXPECT_EQ(next, before_next);
+        EXPECT_EQ(b.block.num_ents, before_ents);
+        EXPECT_EQ(at<Gco_face>(b, m.face), f);
+        EXPECT_EQ(f->nedges[0], 6);
+        EXPECT_EQ(at<Gco_face>(b, m.face)->surfid, m.surface);
+        EXPECT_NE(b.data()[m.surface].entity, nullptr);
+        for (int s = 0; s < 6; ++s) EXPECT_EQ(at<Gco_edge>(b, f->edgeptr[s])->faceid[0], edge_faces[s]);
+        for (int v : m.vertices) {
+            const Gco_vertex *vx = at<Gco_vertex>(b, v);
+            for (int k = 0; k < vx->ncurves; ++k) EXPECT_LT(vx->edgelist[k], before_next);
+        }
+        if (c.message) {
+            EXPECT_NE(progress_text().find(c.message), std::string::npos);
+        }
+    }
+}
+
+// ---- edge split at uv parameters ---------------------------------------------------------------------------
+
+TEST_F(FaceSplit, EdgeSplitUsesThreeIdsAndSplitsCurveEdgeAndVertex)
+{
+    Test_block b;
+    const Square m = build_square(b, false);
+    int next = b.block.num_ents;
+    const int n = next;
+    double t = 0.25;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 0, 0, 1, 0.25), 0);
+    EXPECT_EQ(next, n + 3);
+    EXPECT_EQ(b.block.num_ents, n + 3);
+    EXPECT_EQ(b.data()[n].header->entity_type, GCO_EDGE);
+    EXPECT_EQ(b.data()[n + 1].header->entity_type, GCO_VERTEX);
+    EXPECT_EQ(b.data()[n + 2].header->entity_type, GCO_PCURVE);
+    Gco_face *f = at<Gco_face>(b, m.face);
+    ASSERT_EQ(f->nedges[0], 5);
+    EXPECT_EQ(f->edgeptr[0], m.edges[0]);
+    EXPECT_EQ(f->edgeptr[1], n);
+    const double *X = at<Gco_vertex>(b, n + 1)->org;
+    EXPECT_DOUBLE_EQ(X[0], 0.25);
+    EXPECT_DOUBLE_EQ(X[1], 0.0);
+    EXPECT_EQ(at<Gco_edge>(b, m.edges[0])->vertid[1], n + 1);
+    EXPECT_EQ(at<Gco_edge>(b, n)->vertid[0], n + 1);
+    EXPECT_EQ(at<Gco_edge>(b, n)->vertid[1], m.vertices[1]);
+    EXPECT_EQ(at<Gco_edge>(b, n)->curvid, n + 2);
+    expect_uv_on_edges(b, m.face);
+
+    // The reversed top edge: the slot takes the new edge (the curve's second
+    // part), the slot after it keeps the old one.
+    const int top = m.edges[2];
+    double tt = 0.5;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &tt, 0, 3, 1, 0.5), 0);
+    EXPECT_EQ(next, n + 6);
+    EXPECT_EQ(f->edgeptr[3], n + 3);
+    EXPECT_EQ(f->edgeptr[4], top);
+    EXPECT_EQ(f->direction[3], -1);
+    EXPECT_EQ(f->direction[4], -1);
+    EXPECT_EQ(at<Gco_edge>(b, top)->vertid[1], n + 4);
+    EXPECT_EQ(at<Gco_edge>(b, n + 3)->vertid[0], n + 4);
+    expect_uv_on_edges(b, m.face);
+}
+
+TEST_F(FaceSplit, TwoCrossingsOfOneEdgeOnCurvesWithShiftedKnots)
+{
+    // A V-shaped edge crossing u = 0.5 twice, its curves on knots 1 .. 3.
+    Test_block b;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int surface = add_bilinear_psurface(b, O, X, Y);
+    const std::vector<double> xyz = {0.2, 0.2, 0, 0.8, 0.4, 0, 0.2, 0.6, 0};
+    const int curve = add_pcurve_curve(b, 1, xyz, {1, 2, 3});
+    const int v0 = add_vertex(b, xyz.data()), v1 = add_vertex(b, xyz.data() + 6);
+    const int edge = add_edge(b, curve, v0, v1);
+    const int face = add_face(b, surface, {{{edge, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    f->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+    int next = b.block.num_ents;
+    const int n = next;
+    double ts[2] = {1.5, 2.5};
+    ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 2, ts, 0, 0, 1, 0.5), 0);
+    EXPECT_EQ(next, n + 6);
+    ASSERT_EQ(f->nedges[0], 3);
+    const double ends[3][4] = {{0.2, 0.2, 0.5, 0.3}, {0.5, 0.3, 0.5, 0.5}, {0.5, 0.5, 0.2, 0.6}};
+    for (int s = 0; s < 3; ++s) {
+        double p[2], q[2];
+        uv_point(f->edgecurve[s], 0, p);
+        uv_point(f->edgecurve[s], -1, q);
+        EXPECT_NEAR(p[0], ends[s][0], 1e-12) << s;
+        EXPECT_NEAR(p[1], ends[s][1], 1e-12) << s;
+        EXPECT_NEAR(q[0], ends[s][2], 1e-12) << s;
+        EXPECT_NEAR(q[1], ends[s][3], 1e-12) << s;
+    }
+    EXPECT_EQ(f->edgeptr[0], edge);
+    EXPECT_EQ(f->edgeptr[1], n + 3);
+    EXPECT_EQ(f->edgeptr[2], n);
+    expect_uv_on_edges(b, face);
+}
+
+TEST_F(FaceSplit, SplitsAtJointsAndWithoutEdgesUseNoIds)
+{
+    Test_block b;
+    const Square m = build_square(b, false);
+    int next = b.block.num_ents;
+    const int n = next;
+    // Within 1e-6 of the range of the bottom curve's end: the joint moves onto the line.
+    double t = 1.0 - 5e-7;
+    const double c = 1.0 - 5e-7;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 0, 0, 1, c), 0);
+    EXPECT_EQ(next, n);
+    Gco_face *f = at<Gco_face>(b, m.face);
+    EXPECT_EQ(f->nedges[0], 4);
+    double uv[2];
+    uv_point(f->edgecurve[0], -1, uv);
+    EXPECT_DOUBLE_EQ(uv[0], c);
+    uv_point(f->edgecurve[1], 0, uv);
+    EXPECT_DOUBLE_EQ(uv[0], c);
+
+    // A slot without an edge and a vertex loop are cut in uv only, both
+    // pieces keeping the slot's edgeptr.
+    for (int edgeptr : {0, -m.vertices[0]}) {
+        f->edgeptr[2] = edgeptr;
+        // The right side runs up from v = 0; after the first cut it ends at 0.5.
+        const double v = edgeptr == 0 ? 0.5 : 0.25;
+        double s = v;
+        ASSERT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &s, 0, 2, 2, v), 0);
+        EXPECT_EQ(next, n);
+        EXPECT_EQ(f->edgeptr[2], edgeptr);
+        EXPECT_EQ(f->edgeptr[3], edgeptr);
+        uv_point(f->edgecurve[2], -1, uv);
+        EXPECT_DOUBLE_EQ(uv[1], v);
+        uv_point(f->edgecurve[3], 0, uv);
+        EXPECT_DOUBLE_EQ(uv[1], v);
+    }
+    EXPECT_EQ(f->nedges[0], 6);
+}
+
+TEST_F(FaceSplit, FailedEdgeSplitLeavesTheModelAsItWas)
+{
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    const Brep_model box = build_box(b);
+    for (size_t k = 0; k < box.faces.size(); ++k) {
+        Gco_face *f = at<Gco_face>(b, box.faces[k]);
+        const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+        for (int s = 0; s < 4; ++s)
+            f->edgecurve[s] = uv_line(corners[s][0], corners[s][1], corners[s + 1][0], corners[s + 1][1]);
+    }
+    // A copy of the whole block to compare with.
+    Test_block before;
+    for (int i = 0; i < b.block.num_ents; ++i) {
+        const int k = before.add_slot();
+        if (b.data()[i].header->entity_type != GCO_BSOLID) {
+            ASSERT_EQ(copy_gco_data_entity(b.data(), i, before.data(), k), 0);
+        }
+    }
+    int next = b.block.num_ents;
+    const int n = next;
+    // The second parameter cannot be evaluated after the first split is made
+    // (the curve, the edge, the neighbour face and a vertex have changed).
+    double ts[2] = {-50.0, 0.5};
+    EXPECT_EQ(split_face_edge_at_params(&b.block, box.faces[1], &next, 2, ts, 0, 0, 1, 0.5), -1);
+    EXPECT_NE(progress_text().find("Error in evaluation of edge curve split point"), std::string::npos);
+    EXPECT_EQ(next, n);
+    ASSERT_EQ(b.block.num_ents, before.block.num_ents);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        expect_same_model_record(b.data()[i], before.data()[i]);
+    }
+    for (int i = n; i < n + 6 && i < b.block.nalloc; ++i) EXPECT_EQ(b.data()[i].entity, nullptr);
+}
+
+// ---- crossings filter and pull-back -----------------------------------------------------------------------
+
+TEST_F(FaceSplit, FilterKeepsRealCrossingsAndDropsStretchesAlongTheLine)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> uv;      // polyline points (u, v)
+        std::vector<double> params;  // crossings with u = 0.5
+        std::vector<double> kept;
+    } cases[] = {
+        {"two real crossings", {0.2, 0.2, 0.8, 0.4, 0.2, 0.6}, {0.5, 1.5}, {0.5, 1.5}},
+        {"along the line, leaving to the side it came from", {0.2, 0.2, 0.5, 0.4, 0.5, 0.6, 0.2, 0.8}, {1, 2}, {1}},
+        {"along the line, coming from the high side", {0.8, 0.2, 0.5, 0.4, 0.5, 0.6, 0.8, 0.8}, {1, 2}, {1, 2}},
+        {"starting on the line", {0.5, 0.2, 0.5, 0.4, 0.8, 0.6}, {0.5, 1}, {0.5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Test_block b;
+        const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+        const int surface = add_bilinear_psurface(b, O, X, Y);
+        const int np = static_cast<int>(c.uv.size() / 2);
+        std::vector<double> xyz, knots;
+        for (int i = 0; i < np; ++i) xyz.insert(xyz.end(), {c.uv[2 * i], c.uv[2 * i + 1], 0.0}), knots.push_back(i);
+        const int curve = add_pcurve_curve(b, 1, xyz, knots);
+        const double p0[3] = {xyz[0], xyz[1], 0}, p1[3] = {xyz[3 * np - 3], xyz[3 * np - 2], 0};
+        const int edge = add_edge(b, curve, add_vertex(b, p0), add_vertex(b, p1));
+        const int face = add_face(b, surface, {{{edge, 1}}});
+        at<Gco_face>(b, face)->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+        std::vector<double> p = c.params;
+        int count = static_cast<int>(p.size());
+        ASSERT_EQ(filter_iso_split_params(&b.block, face, 0, 1, 0.5, 2e-5, &count, p.data()), 0);
+        p.resize(static_cast<size_t>(count));
+        EXPECT_EQ(p, c.kept);
+    }
+}
+
+TEST(FaceSplitPieces, ClampPullsStrayPointsToTheCurvesSide)
+{
+    Test_block b;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int surface = add_bilinear_psurface(b, O, X, Y);
+    const int face = add_face(b, surface, {{{0, 1}, {0, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    const double tol = 1e-3;
+    // Mostly below u = 0.5: a point 2 tol above is pulled to 0.9 tol above,
+    // one 0.5 tol above stays. The second curve lies above and keeps its points.
+    const double pa[16] = {0.2, 0, 0, 1, 0.5 + 2 * tol, 0.3, 0, 1, 0.5 + 0.5 * tol, 0.6, 0, 1, 0.1, 1, 0, 1};
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    const double origin[3] = {0, 0, 0}, ext[2] = {0, 1};
+    f->edgecurve[0] = create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, pa, knots, origin, 0, ext);
+    f->edgecurve[1] = uv_line(0.9, 1, 0.5 + 0.5 * tol, 0);
+    ASSERT_EQ(clamp_split_curves_to_iso_line(&b.block, face, 0, 1, 1, 0.5, tol), 0);
+    double uv[2];
+    uv_point(f->edgecurve[0], 1, uv);
+    EXPECT_DOUBLE_EQ(uv[0], 0.5 + 0.9 * tol);
+    uv_point(f->edgecurve[0], 2, uv);
+    EXPECT_DOUBLE_EQ(uv[0], 0.5 + 0.5 * tol);
+    uv_point(f->edgecurve[1], 1, uv);
+    EXPECT_DOUBLE_EQ(uv[0], 0.5 + 0.5 * tol);
+}
+
+TEST(FaceSplitPieces, CurvesTakeTheirSideOfTheLine)
+{
+    struct Case {
+        int direction;
+        double u0, v0, u1, v1;
+        int result, side, on_line;
+    } cases[] = {
+        {1, 0.1, 0.0, 0.4, 1.0, 0, 1, 0},  {1, 0.6, 0.0, 0.9, 1.0, 0, 2, 0},
+        {1, 0.5, 0.2, 0.9, 1.0, 0, 2, 0},  // from the line upwards in u
+        {1, 0.1, 0.0, 0.9, 1.0, -1, 0, 0}, // crosses
+        {1, 0.5, 0.0, 0.5, 1.0, 0, 1, 1},  {1, 0.5, 1.0, 0.5, 0.0, 0, 2, 1},
+        {2, 0.0, 0.5, 1.0, 0.5, 0, 2, 1},  {2, 1.0, 0.5, 0.0, 0.5, 0, 1, 1},
+        {2, 0.0, 0.7, 1.0, 0.9, 0, 2, 0},
+    };
+    for (const Case &c : cases) {
+        Gco_pcurve *uv = uv_line(c.u0, c.v0, c.u1, c.v1);
+        int side = 0, on = 0;
+        EXPECT_EQ(classify_curve_to_iso_line(uv, c.direction, 0.5, 1e-6, &side, &on), c.result)
+            << c.u0 << "," << c.v0 << " " << c.u1 << "," << c.v1;
+        if (c.result == 0) {
+            EXPECT_EQ(side, c.side) << c.u0 << "," << c.v0 << " " << c.u1 << "," << c.v1;
+            EXPECT_EQ(on, c.on_line);
+        }
+        free_pcurve(&uv);
+    }
+    int side, on;
+    EXPECT_EQ(classify_curve_to_iso_line(nullptr, 1, 0.5, 1e-6, &side, &on), -1);
+}
+
+TEST(FaceSplitPieces, NextBoundaryCurveWalksAlongTheLineBySide)
+{
+    // Four curves: 0 and 2 on side 1, 1 and 3 on side 2; starts on the line at v 0, 0, 1, 1.
+    const int sides[4] = {1, 2, 1, 2};
+    const int codes[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    const double params[8] = {0, 0, 0, 0, 1, 0, 1, 0};
+    EXPECT_EQ(find_next_iso_boundary_curve(4, sides, codes, params, 1, 0.0, 1), 2);   // upwards on side 1
+    EXPECT_EQ(find_next_iso_boundary_curve(4, sides, codes, params, 1, 1.0, 2), 1);   // downwards on side 2
+    EXPECT_EQ(find_next_iso_boundary_curve(4, sides, codes, params, 1, 1.0, 1), -1);
+    EXPECT_EQ(find_next_iso_boundary_curve(4, sides, codes, params, 2, 0.5, 2), 3);    // rising u on side 2
+}
+
+// ---- seam and vertex-loop domains --------------------------------------------------------------------------
+
+TEST(FaceSplitDomains, SeamDomainGetsLinesAlongItsVLimits)
+{
+    Gco_face *f = create_face(GCO_CREATE_FACE, 0, 1, 1, 2, 1);
+    ASSERT_NE(f, nullptr);
+    f->nedges[0] = 2;
+    f->edgeptr[0] = f->edgeptr[1] = 7;
+    f->direction[1] = -1;
+    f->edgecurve[0] = uv_line(0, 1, 0, 0);
+    f->edgecurve[1] = uv_line(1, 0, 1, 1);
+    const double range[4] = {0, 0, 1, 1};
+    ASSERT_EQ(close_seam_domain(f, range), 0);
+    ASSERT_EQ(f->nedges[0], 4);
+    const int edges[4] = {0, 7, 0, 7};
+    const double starts[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(f->edgeptr[s], edges[s]);
+        double uv[2];
+        uv_point(f->edgecurve[s], 0, uv);
+        EXPECT_DOUBLE_EQ(uv[0], starts[s][0]) << s;
+        EXPECT_DOUBLE_EQ(uv[1], starts[s][1]) << s;
+    }
+    EXPECT_EQ(f->direction[0], 1);
+    EXPECT_EQ(f->direction[3], -1);
+    double au = 0, av = 0;
+    ASSERT_EQ(face_domain_area_u(f, 0, &au), 0);
+    ASSERT_EQ(face_domain_area_v(f, 0, &av), 0);
+    EXPECT_NEAR(au, -2.0, 1e-9);
+    EXPECT_NEAR(av, 2.0, 1e-9);
+    EXPECT_EQ(face_domain_area_u(f, 1, &au), -1);
+    // Already closed: nothing more to add.
+    f->nedges[0] = 2;
+    f->edgeptr[1] = 7;
+    EXPECT_EQ(close_seam_domain(f, range), -1) << "four slots are not a seam domain";
+    f->nedges[0] = 4;
+    free_face(&f);
+
+    // Two different edges, or two domains: not a seam domain.
+    Gco_face *g = create_face(GCO_CREATE_FACE, 0, 1, 1, 2, 1);
+    g->nedges[0] = 2;
+    g->edgeptr[0] = 7;
+    g->edgeptr[1] = 8;
+    g->edgecurve[0] = uv_line(0, 1, 0, 0);
+    g->edgecurve[1] = uv_line(1, 0, 1, 1);
+    EXPECT_EQ(close_seam_domain(g, range), -1);
+    EXPECT_EQ(g->nedges[0], 2);
+    free_face(&g);
+    Gco_face *h = create_face(GCO_CREATE_FACE, 0, 1, 2, 2, 1);
+    h->nedges[0] = h->nedges[1] = 1;
+    h->edgeptr[0] = h->edgeptr[1] = 7;
+    EXPECT_EQ(close_seam_domain(h, range), -1);
+    free_face(&h);
+}
+
+TEST(FaceSplitDomains, VertexLoopTakesThePoleLineOfItsSide)
+{
+    Test_block b;
+    const int sphere = b.add(GCO_PSURFACE, make_sphere_psurface(1.0));
+    double d[4];
+    get_surface_uv_range(b.data(), sphere, d);
+    const double north[3] = {0, 0, 1}, south[3] = {0, 0, -1};
+    const int vn = add_vertex(b, north), vs = add_vertex(b, south);
+    const int face = add_face(b, sphere, {{{-vn, 1}}, {{-vs, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    f->edgecurve[0] = uv_line(0.3, 0.3, 0.4, 0.4);   // replaced
+    ASSERT_EQ(set_vertex_loop_domain_lines(&b.block, f, d, 2), 0);
+    double p[2], q[2];
+    uv_point(f->edgecurve[0], 0, p);
+    uv_point(f->edgecurve[0], -1, q);
+    EXPECT_DOUBLE_EQ(p[0], d[2]);   // v = vmax to the left
+    EXPECT_DOUBLE_EQ(p[1], d[3]);
+    EXPECT_DOUBLE_EQ(q[0], d[0]);
+    EXPECT_DOUBLE_EQ(q[1], d[3]);
+    uv_point(f->edgecurve[1], 0, p);
+    uv_point(f->edgecurve[1], -1, q);
+    EXPECT_DOUBLE_EQ(p[0], d[0]);   // v = vmin to the right
+    EXPECT_DOUBLE_EQ(p[1], d[1]);
+    EXPECT_DOUBLE_EQ(q[0], d[2]);
+    EXPECT_DOUBLE_EQ(q[1], d[1]);
+    EXPECT_EQ(f->edgeptr[0], -vn);
+
+    // A loop id that names no vertex is refused.
+    f->edgeptr[1] = -face;
+    EXPECT_EQ(set_vertex_loop_domain_lines(&b.block, f, d, 2), -1);
+}
+
+TEST(FaceSplitDomains, SplitCurvesMoveByAPeriodIntoTheDomain)
+{
+    Test_block b;
+    const int cylinder = b.add(GCO_PSURFACE, make_cylinder_psurface(1.0, 2.0));
+    const int face = add_face(b, cylinder, {{{0, 1}, {0, 1}, {0, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    int uc = 0, vc = 0;
+    double d[4];
+    ASSERT_EQ(check_surface_closed(b.data(), cylinder, &uc, &vc, d), 0);
+    ASSERT_EQ(uc, 1);
+    const double p = d[2] - d[0];
+    f->edgecurve[0] = uv_line(d[2] + 0.5, 0.0, d[2] + 1.0, 1.0);             // a period too high
+    f->edgecurve[1] = uv_line(d[2], 0.0, d[2] + 1e-6 * p, 1.0);               // on the limit: stays
+    f->edgecurve[2] = uv_line(d[0] - 1.0, 0.0, d[0] - 0.5, 1.0);             // not visited
+    ASSERT_EQ(shift_split_curves_into_period(&b.block, face, 0), 0);
+    double uv[2];
+    uv_point(f->edgecurve[0], 0, uv);
+    EXPECT_NEAR(uv[0], d[2] + 0.5 - p, 1e-12);
+    uv_point(f->edgecurve[1], 0, uv);
+    EXPECT_DOUBLE_EQ(uv[0], d[2]);
+    uv_point(f->edgecurve[2], 0, uv);
+    EXPECT_DOUBLE_EQ(uv[0], d[0] - 1.0);
+    ASSERT_EQ(shift_split_curves_into_period(&b.block, face, 1), 0);
+    uv_point(f->edgecurve[2], 0, uv);
+    EXPECT_NEAR(uv[0], d[0] - 1.0 + p, 1e-12);
+}
+
+TEST(FaceSplitPieces, PartialPsurfaceCopyKeepsTheSurface)
+{
+    // Kinds other than NURBS and boxes over the whole surface come back whole.
+    Gco_psurface *ref = make_reference_psurface(0);
+    Gco_psurface *whole = copy_partial_psurface(ref, -1, 100, -1, 100);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->ncols, ref->ncols);
+    EXPECT_EQ(whole->nrows, ref->nrows);
+    // A box inside: the reduced surface trims, so a whole copy is returned.
+    Gco_psurface *part = copy_partial_psurface(ref, 10.5, 20.5, 5, 40);
+    ASSERT_NE(part, nullptr);
+    const double uv[2] = {15.25, 22.5};
+    double a[3], c[3];
+    ASSERT_EQ(eval_psurface_points(ref, 1, uv, a), 0);
+    ASSERT_EQ(eval_psurface_points(part, 1, uv, c), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], c[k], 1e-9);
+    Gco_psurface *none = nullptr;
+    EXPECT_EQ(copy_partial_psurface(none, 0, 1, 0, 1), nullptr);
+    free_psurface(&part);
+    free_psurface(&whole);
+    free_psurface(&ref);
+}
+
+}  // namespace face_split_tests
