@@ -6,6 +6,8 @@
 #include "brep/face_edge.h"
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
+#include "brep/conversion_services.h"
+#include "brep/solid_checks.h"
 
 #include "gco/attributes.h"
 #include "gco/block_ops.h"
@@ -148,6 +150,59 @@ TEST_F(SeamSplit, ValidationSwitchedOffOnlyByExactOff)
             EXPECT_EQ(b.data()[m.faces[0]].he_id, -1);
         }
     }
+}
+
+// The v extents of a face on the cylinder, from its uv curves (made by
+// sampling when the cut left it without them).
+std::vector<double> face_v_range(Test_block &b, int face)
+{
+    if (!entity_of<Gco_face>(b, face)->edgecurve[0]) EXPECT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+    double box[4] = {0, 0, 0, 0};
+    EXPECT_EQ(face_uv_extents(entity_of<Gco_face>(b, face), box), 0);
+    return {box[1], box[3]};
+}
+
+TEST_F(SeamSplit, ClosedCylinderIsCutIntoTwoHalves)
+{
+    Model_block b;
+    const Brep_model m = build_cylinder(b);
+    const int side_surface = m.surfaces[0];
+    ASSERT_EQ(validate_gco_solid(&b.block, m.solid), 0);
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0);
+    const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+    ASSERT_EQ(solid->nfaces[0], 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(solid->faceid[i], m.faces[i]);
+    const int half = solid->faceid[3];
+    ASSERT_EQ(b.data()[half].header->entity_type, GCO_FACE);
+    // The side face keeps the half above the middle line, the new face the other.
+    const std::vector<double> kept = face_v_range(b, m.faces[0]), made = face_v_range(b, half);
+    EXPECT_NEAR(kept[0], M_PI, 1e-6);
+    EXPECT_NEAR(kept[1], TWO_PI, 1e-6);
+    EXPECT_NEAR(made[0], 0.0, 1e-6);
+    EXPECT_NEAR(made[1], M_PI, 1e-6);
+    for (int i = 0; i < 4; ++i) {
+        const Gco_face *f = entity_of<Gco_face>(b, solid->faceid[i]);
+        EXPECT_EQ(f->solid, m.solid);
+        EXPECT_EQ(b.data()[f->surfid].header->usage, 'g');
+        for (int s = 0; s < f->nedges[0]; ++s) EXPECT_GT(f->edgeptr[s], 0);
+    }
+    EXPECT_NE(entity_of<Gco_face>(b, half)->surfid, side_surface);
+    EXPECT_EQ(progress_text(), "");
+}
+
+TEST_F(SeamSplit, FaceAcrossTheSeamIsCutAtIt)
+{
+    Model_block b;
+    const Cylinder_patch m = build_cylinder_patch(b, 350.0 * M_PI / 180.0, 370.0 * M_PI / 180.0);
+    ASSERT_EQ(validate_gco_solid(&b.block, m.solid), 0);
+    const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+    ASSERT_EQ(solid->nfaces[0], 2);
+    EXPECT_EQ(solid->faceid[0], m.face);
+    const std::vector<double> before_seam = face_v_range(b, m.face), after_seam = face_v_range(b, solid->faceid[1]);
+    EXPECT_NEAR(before_seam[0], TWO_PI - 10.0 * M_PI / 180.0, 1e-6);
+    EXPECT_NEAR(before_seam[1], TWO_PI, 1e-6);
+    EXPECT_NEAR(after_seam[0], 0.0, 1e-6);
+    EXPECT_NEAR(after_seam[1], 10.0 * M_PI / 180.0, 1e-6);
 }
 
 TEST_F(SeamSplit, FaceWithinHalfThePeriodIsNotCut)
@@ -774,6 +829,33 @@ TEST_F(SurfaceCheck, SplitFacePointsGoToTheFacesHoldingThem)
     for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(second[i], want_second[i]);
     int pos = -1;
     EXPECT_EQ(find_next_attribute(b.data(), faces[0], 1001, &pos), 0);
+    EXPECT_EQ(progress_text(), "");
+}
+
+TEST_F(SurfaceCheck, ValidationHandsThePointsToTheHalves)
+{
+    const Brep_model m = build_cylinder(b);
+    // As in the RERERE preparation, the faces carry their uv curves.
+    ASSERT_EQ(generate_face_edge_data_by_sampling(b.data(), m.faces[0]), 0);
+    for (double v : {M_PI / 2, 1.5 * M_PI, M_PI}) {
+        const double p[3] = {std::cos(v), std::sin(v), 1.0}, uv[2] = {1.0, v};
+        add_facet_point_attribute(b.data(), m.faces[0], p, uv);
+    }
+    ASSERT_EQ(validate_gco_solid(&b.block, m.solid), 0);
+    const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+    ASSERT_EQ(solid->nfaces[0], 4);
+    auto vs = [&](int face) {
+        std::vector<double> out;
+        for (const auto &p : points_of(face)) out.push_back(p[4]);
+        return out;
+    };
+    const std::vector<double> kept = vs(m.faces[0]), made = vs(solid->faceid[3]);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NEAR(kept[0], 1.5 * M_PI, 1e-6);
+    EXPECT_NEAR(kept[1], M_PI, 1e-6);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NEAR(made[0], M_PI / 2, 1e-6);
+    EXPECT_NEAR(made[1], M_PI, 1e-6);
     EXPECT_EQ(progress_text(), "");
 }
 
