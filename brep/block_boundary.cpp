@@ -332,9 +332,7 @@ void reverse_boundary_loops(Block_boundary *b)
         }
         // This loop's slots: the first stays, the others reverse and mirror.
         int end_slot = slot + 1;
-        while (end_slot < b->nedges && b->edge_starts[end_slot] >= 0 &&
-               !(end_slot > 0 && b->edge_starts[end_slot] == 0))
-            ++end_slot;
+        while (end_slot < b->nedges && b->edge_starts[end_slot] >= 0) ++end_slot;
         for (int lo = slot + 1, hi = end_slot - 1; lo < hi; ++lo, --hi) std::swap(b->edge_starts[lo], b->edge_starts[hi]);
         for (int q = slot + 1; q < end_slot; ++q) b->edge_starts[q] = f + e - b->edge_starts[q];
         slot = end_slot;

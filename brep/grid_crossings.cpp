@@ -252,17 +252,14 @@ int snap_boundary_points_to_grid(const Ogl_surface_block *block, double *P, int 
 
 void find_grid_intervals(const Ogl_surface_block *block, const double *seg, int *ulo, int *uhi, int *vlo, int *vhi)
 {
+    // Bisection on the ascending values: the last index >= 1 below the
+    // segment's smaller end and the first index >= 1 above its larger end.
     auto bracket = [](const double *values, int count, double a, double b, int *lo, int *hi) {
         const double mn = std::min(a, b), mx = std::max(a, b);
-        *lo = 0;
-        for (int k = 1; k < count; ++k)
-            if (values[k] < mn) *lo = k;
-        *hi = count - 1;
-        for (int k = 1; k < count; ++k)
-            if (values[k] > mx) {
-                *hi = k;
-                break;
-            }
+        const int below = static_cast<int>(std::lower_bound(values, values + count, mn) - values) - 1;
+        *lo = below >= 1 ? below : 0;
+        const int above = static_cast<int>(std::upper_bound(values + 1, values + count, mx) - values);
+        *hi = above < count ? above : count - 1;
     };
     bracket(block->u_values, block->nu, seg[0], seg[2], ulo, uhi);
     bracket(block->v_values, block->nv, seg[1], seg[3], vlo, vhi);

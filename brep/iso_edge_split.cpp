@@ -151,7 +151,9 @@ int is_uv_curve_part_degenerate(GCO_block_struct *block, int surface_id, Gco_pcu
     double t[5], w[15], P[15];
     for (int i = 0; i < 5; ++i) t[i] = t0 + i * (t1 - t0) / 4.0;
     if (eval_pcurve_points(uv_curve, 5, t, 0, w) != 0) return -1;
-    if (eval_surface_points(block->gco_data, surface_id, 5, w, P) != 0) return -1;
+    double uv[10];   // the surface takes (u, v) pairs
+    for (int i = 0; i < 5; ++i) uv[2 * i] = w[3 * i], uv[2 * i + 1] = w[3 * i + 1];
+    if (eval_surface_points(block->gco_data, surface_id, 5, uv, P) != 0) return -1;
     for (int i = 4; i >= 1; --i)
         if (distance3(P + 3 * i, P) > tol) return 0;
     return 1;

@@ -285,8 +285,17 @@ int check_uv_ear(int k, const double *uv, int npoints, const int *indices, const
     const int p = wrap(k - 1, n), q = wrap(k + 1, n);
     const double *c = cut_dirs + 2 * k, L = cut_lengths[k];
     const double pu = uv[2 * p], pv = uv[2 * p + 1];
+    // An edge wholly to one side of the cut's box cannot meet the cut; the
+    // margin stays above the distances that count as zero below.
+    const double margin = 1e-8;
+    const double lo_u = std::min(pu, uv[2 * q]) - margin, hi_u = std::max(pu, uv[2 * q]) + margin;
+    const double lo_v = std::min(pv, uv[2 * q + 1]) - margin, hi_v = std::max(pv, uv[2 * q + 1]) + margin;
     for (int j = wrap(k + 2, n), m = 0; m < n - 4; ++m, j = wrap(j + 1, n)) {
         const int e = wrap(j + 1, n);
+        const double ju = uv[2 * j], jv = uv[2 * j + 1], eu = uv[2 * e], ev = uv[2 * e + 1];
+        if ((ju < lo_u && eu < lo_u) || (ju > hi_u && eu > hi_u) || (jv < lo_v && ev < lo_v) ||
+            (jv > hi_v && ev > hi_v))
+            continue;
         const double au = uv[2 * j] - pu, av = uv[2 * j + 1] - pv, bu = uv[2 * e] - pu, bv = uv[2 * e + 1] - pv;
         double da = c[0] * av - c[1] * au, db = c[0] * bv - c[1] * bu;
         if (da * da < 1e-18) da = 0.0;

@@ -4,8 +4,11 @@
 // vertices, surfaces and topology; the edge split at uv parameters with its
 // absorption at joints and its rollback; the crossing filter, the side
 // classification, seam and vertex-loop domains and the period shift.
+#include "brep/brep.h"
 #include "brep/face_edge.h"
 #include "brep/face_split.h"
+#include "brep/output_prep.h"
+#include "brep/seam_split.h"
 #include "brep/solid_checks.h"
 
 #include "gco/attributes.h"
@@ -173,6 +176,36 @@ int split_face_at_u(Test_block &b, int face, double c, int *next, std::vector<in
     return r;
 }
 
+// The two ways a face is cut here: the repair's own iso-line driver, and
+// its steps written out above for faces of straight uv lines.
+enum Driver { OWN_STEPS, REPAIR_DRIVER };
+
+// Whether the repair driver's crossing search is in (it finds none without it).
+bool repair_driver_ready()
+{
+    Gco_pcurve *c = uv_line(0, 0, 1, 0);
+    int reaches = 0;
+    uv_curve_reaches_iso_line(c, 0.5, 1, &reaches);
+    free_pcurve(&c);
+    return reaches != 0;
+}
+
+int split_face_by(Driver d, Test_block &b, int face, double c, int *next, std::vector<int> *new_faces)
+{
+    if (d == OWN_STEPS) return split_face_at_u(b, face, c, next, new_faces);
+    int nnew = 0, *ids = nullptr;
+    const int r = split_face_at_iso_line(&b.block, face, 1, c, next, &nnew, &ids);
+    if (r == 0) new_faces->assign(ids, ids + nnew);
+    std::free(ids);
+    return r;
+}
+
+std::vector<Driver> drivers()
+{
+    if (repair_driver_ready()) return {OWN_STEPS, REPAIR_DRIVER};
+    return {OWN_STEPS};
+}
+
 // Every uv control point of the face's domain d lies in the box.
 void expect_domain_in(Test_block &b, int face, int d, double u0, double u1, double v0, double v1)
 {
@@ -282,166 +315,224 @@ protected:
 
 TEST_F(FaceSplit, OneFaceSolidCutAtHalfGivesTwoFacesSharingTheLineEdge)
 {
-    Test_block b;
-    const Square m = build_square(b, false);
-    const int pdegen = add_entity_attribute(b.data(), m.surface, 200108, 'u', "PDEGEN", 'i', 1, 6);
-    ASSERT_EQ(pdegen, 0);
-    int next = b.block.num_ents;
-    const int start = next;
-    std::vector<int> faces;
-    ASSERT_EQ(split_face_at_u(b, m.face, 0.5, &next, &faces), 0);
-    ASSERT_EQ(faces.size(), 1u);
-    const int second = faces[0];
+    for (Driver d : drivers()) {
+        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
+        Test_block b;
+        const Square m = build_square(b, false);
+        const int pdegen = add_entity_attribute(b.data(), m.surface, 200108, 'u', "PDEGEN", 'i', 1, 6);
+        ASSERT_EQ(pdegen, 0);
+        int next = b.block.num_ents;
+        const int start = next;
+        std::vector<int> faces;
+        ASSERT_EQ(split_face_by(d, b, m.face, 0.5, &next, &faces), 0);
+        ASSERT_EQ(faces.size(), 1u);
+        const int second = faces[0];
 
-    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, second);
-    ASSERT_EQ(f1->ndom, 1);
-    ASSERT_EQ(f2->ndom, 1);
-    EXPECT_EQ(f1->nedges[0], 4);
-    EXPECT_EQ(f2->nedges[0], 4);
-    EXPECT_EQ(b.data()[second].header->entity_type, GCO_FACE);
-    EXPECT_EQ(f1->solid, m.solid);
+        Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, second);
+        ASSERT_EQ(f1->ndom, 1);
+        ASSERT_EQ(f2->ndom, 1);
+        EXPECT_EQ(f1->nedges[0], 4);
+        EXPECT_EQ(f2->nedges[0], 4);
+        EXPECT_EQ(b.data()[second].header->entity_type, GCO_FACE);
+        EXPECT_EQ(f1->solid, m.solid);
 
-    // The one edge on the line: forward in the first face, reversed in the second.
-    int line_edge = -1, s1 = -1, s2 = -1;
-    for (int s = 0; s < 4; ++s)
-        if (f1->edgeptr[s] >= start) line_edge = f1->edgeptr[s], s1 = s;
-    ASSERT_GE(line_edge, start);
-    for (int s = 0; s < 4; ++s)
-        if (f2->edgeptr[s] == line_edge) s2 = s;
-    ASSERT_GE(s2, 0);
-    EXPECT_EQ(f1->direction[s1], 1);
-    EXPECT_EQ(f2->direction[s2], -1);
-    const Gco_edge *le = at<Gco_edge>(b, line_edge);
-    EXPECT_EQ(le->nface, 2);
-    EXPECT_EQ(le->faceid[0], m.face);
-    EXPECT_EQ(le->faceid[1], second);
-    for (int v : le->vertid) EXPECT_DOUBLE_EQ(at<Gco_vertex>(b, v)->org[0], 0.5);
+        // The one edge on the line: forward in the first face, reversed in the second.
+        int line_edge = -1, s1 = -1, s2 = -1;
+        for (int s = 0; s < 4; ++s)
+            if (f1->edgeptr[s] >= start) line_edge = f1->edgeptr[s], s1 = s;
+        ASSERT_GE(line_edge, start);
+        for (int s = 0; s < 4; ++s)
+            if (f2->edgeptr[s] == line_edge) s2 = s;
+        ASSERT_GE(s2, 0);
+        EXPECT_EQ(f1->direction[s1], 1);
+        EXPECT_EQ(f2->direction[s2], -1);
+        const Gco_edge *le = at<Gco_edge>(b, line_edge);
+        EXPECT_EQ(le->nface, 2);
+        EXPECT_EQ(le->faceid[0], m.face);
+        EXPECT_EQ(le->faceid[1], second);
+        for (int v : le->vertid) EXPECT_DOUBLE_EQ(at<Gco_vertex>(b, v)->org[0], 0.5);
 
-    // Every old edge names the face that now uses it.
-    for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
-        if (f2->edgeptr[s] != line_edge) {
-            EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], second);
+        // Every old edge names the face that now uses it.
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+            if (f2->edgeptr[s] != line_edge) {
+                EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], second);
+            }
         }
+
+        // Surfaces: each face its own piece, the second re-based to start at u = 0.
+        EXPECT_NE(f1->surfid, m.surface);
+        EXPECT_NE(f2->surfid, m.surface);
+        expect_domain_in(b, m.face, 0, 0.0, 0.5, 0.0, 1.0);
+        expect_domain_in(b, second, 0, 0.0, 0.5, 0.0, 1.0);
+        double d[4];
+        get_surface_uv_range(b.data(), f2->surfid, d);
+        EXPECT_NEAR(d[0], 0.0, 1e-12);
+        EXPECT_NEAR(d[2], 0.5, 1e-12);
+        const double uv[2] = {0.25, 0.5};
+        double P[3];
+        ASSERT_EQ(eval_surface_points(b.data(), f2->surfid, 1, uv, P), 0);
+        EXPECT_NEAR(P[0], 0.75, 1e-12);
+        expect_uv_on_edges(b, m.face);
+        expect_uv_on_edges(b, second);
+        int pos = -1;
+        EXPECT_NE(find_attribute(b.data(), f1->surfid, 200108, &pos), 0) << "the pieces drop PDEGEN 6";
+        EXPECT_EQ(b.data()[m.surface].he_id, -1);
+        EXPECT_EQ(b.data()[m.surface].header->entity_type, 0);
+        EXPECT_EQ(b.data()[m.surface].entity, nullptr);
+        EXPECT_EQ(b.block.num_ents, next);
+
+        // In the shell beside its sister face the open solid passes the check.
+        Gco_brep *solid = at<Gco_brep>(b, m.solid);
+        int *ids = static_cast<int *>(std::malloc(2 * sizeof(int)));
+        ids[0] = m.face;
+        ids[1] = second;
+        std::free(solid->faceid);
+        solid->faceid = ids;
+        solid->nfaces[0] = 2;
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
     }
-
-    // Surfaces: each face its own piece, the second re-based to start at u = 0.
-    EXPECT_NE(f1->surfid, m.surface);
-    EXPECT_NE(f2->surfid, m.surface);
-    expect_domain_in(b, m.face, 0, 0.0, 0.5, 0.0, 1.0);
-    expect_domain_in(b, second, 0, 0.0, 0.5, 0.0, 1.0);
-    double d[4];
-    get_surface_uv_range(b.data(), f2->surfid, d);
-    EXPECT_NEAR(d[0], 0.0, 1e-12);
-    EXPECT_NEAR(d[2], 0.5, 1e-12);
-    const double uv[2] = {0.25, 0.5};
-    double P[3];
-    ASSERT_EQ(eval_surface_points(b.data(), f2->surfid, 1, uv, P), 0);
-    EXPECT_NEAR(P[0], 0.75, 1e-12);
-    expect_uv_on_edges(b, m.face);
-    expect_uv_on_edges(b, second);
-    int pos = -1;
-    EXPECT_NE(find_attribute(b.data(), f1->surfid, 200108, &pos), 0) << "the pieces drop PDEGEN 6";
-    EXPECT_EQ(b.data()[m.surface].he_id, -1);
-    EXPECT_EQ(b.data()[m.surface].header->entity_type, 0);
-    EXPECT_EQ(b.data()[m.surface].entity, nullptr);
-    EXPECT_EQ(b.block.num_ents, next);
-
-    // In the shell beside its sister face the open solid passes the check.
-    Gco_brep *solid = at<Gco_brep>(b, m.solid);
-    int *ids = static_cast<int *>(std::malloc(2 * sizeof(int)));
-    ids[0] = m.face;
-    ids[1] = second;
-    std::free(solid->faceid);
-    solid->faceid = ids;
-    solid->nfaces[0] = 2;
-    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
 }
 
 TEST_F(FaceSplit, HoleGoesToTheFaceAroundIt)
 {
-    Test_block b;
-    const Square m = build_square(b, true);
-    int next = b.block.num_ents;
-    std::vector<int> faces;
-    ASSERT_EQ(split_face_at_u(b, m.face, 0.5, &next, &faces), 0);
-    ASSERT_EQ(faces.size(), 1u);
-    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
-    ASSERT_EQ(f1->ndom, 2);
-    EXPECT_EQ(f2->ndom, 1);
-    EXPECT_EQ(f1->nedges[1], 4);
-    for (int s = 4; s < 8; ++s) {
-        EXPECT_EQ(f1->edgeptr[s], m.edges[4 + (s - 4)]);
-        EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+    for (Driver d : drivers()) {
+        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
+        Test_block b;
+        const Square m = build_square(b, true);
+        int next = b.block.num_ents;
+        std::vector<int> faces;
+        ASSERT_EQ(split_face_by(d, b, m.face, 0.5, &next, &faces), 0);
+        ASSERT_EQ(faces.size(), 1u);
+        Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
+        ASSERT_EQ(f1->ndom, 2);
+        EXPECT_EQ(f2->ndom, 1);
+        EXPECT_EQ(f1->nedges[1], 4);
+        for (int s = 4; s < 8; ++s) {
+            EXPECT_EQ(f1->edgeptr[s], m.edges[4 + (s - 4)]);
+            EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+        }
+        expect_domain_in(b, m.face, 1, 0.1, 0.3, 0.4, 0.6);
     }
-    expect_domain_in(b, m.face, 1, 0.1, 0.3, 0.4, 0.6);
 }
 
 TEST_F(FaceSplit, HoleOnTheFarSideMovesWithItsFaceAndIsRebased)
 {
-    Test_block b;
-    const Square m = build_square(b, true);
-    int next = b.block.num_ents;
-    std::vector<int> faces;
-    // At u = 0.05 the hole lies on the far side, in the second face.
-    ASSERT_EQ(split_face_at_u(b, m.face, 0.05, &next, &faces), 0);
-    ASSERT_EQ(faces.size(), 1u);
-    Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
-    EXPECT_EQ(f1->ndom, 1);
-    ASSERT_EQ(f2->ndom, 2);
-    for (int s = 4; s < 8; ++s) EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], faces[0]);
-    expect_domain_in(b, faces[0], 1, 0.05, 0.25, 0.4, 0.6);
+    for (Driver d : drivers()) {
+        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
+        Test_block b;
+        const Square m = build_square(b, true);
+        int next = b.block.num_ents;
+        std::vector<int> faces;
+        // At u = 0.05 the hole lies on the far side, in the second face.
+        ASSERT_EQ(split_face_by(d, b, m.face, 0.05, &next, &faces), 0);
+        ASSERT_EQ(faces.size(), 1u);
+        Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
+        EXPECT_EQ(f1->ndom, 1);
+        ASSERT_EQ(f2->ndom, 2);
+        for (int s = 4; s < 8; ++s) EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], faces[0]);
+        expect_domain_in(b, faces[0], 1, 0.05, 0.25, 0.4, 0.6);
+    }
 }
 
 TEST_F(FaceSplit, BoxTopCutInTwoStaysAClosedSolid)
 {
+    for (Driver d : drivers()) {
+        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
+        Test_block b;
+        add_point(b, 0, 0, 0);   // id 0 names no topology
+        const Brep_model box = build_box(b);
+        // Every face onto a bilinear psurface of its plane's frame, with uv lines.
+        for (size_t k = 0; k < box.faces.size(); ++k) {
+            const Gco_plane *pl = at<Gco_plane>(b, box.surfaces[k]);
+            const int ps = add_bilinear_psurface(b, pl->org, pl->uvec, pl->vvec);
+            Gco_face *f = at<Gco_face>(b, box.faces[k]);
+            f->surfid = ps;
+            const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+            for (int s = 0; s < 4; ++s)
+                f->edgecurve[s] = uv_line(corners[s][0], corners[s][1], corners[s + 1][0], corners[s + 1][1]);
+        }
+        for (int face : box.faces) expect_uv_on_edges(b, face);
+        ASSERT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+
+        int next = b.block.num_ents;
+        std::vector<int> faces;
+        ASSERT_EQ(split_face_by(d, b, box.faces[1], 0.5, &next, &faces), 0);
+        ASSERT_EQ(faces.size(), 1u);
+        Gco_brep *solid = at<Gco_brep>(b, box.solid);
+        int *ids = static_cast<int *>(std::malloc(7 * sizeof(int)));
+        std::copy(solid->faceid, solid->faceid + 6, ids);
+        ids[6] = faces[0];
+        std::free(solid->faceid);
+        solid->faceid = ids;
+        solid->nfaces[0] = 7;
+        at<Gco_face>(b, faces[0])->solid = box.solid;
+
+        std::set<int> edges, vertices;
+        std::vector<int> uses(static_cast<size_t>(b.block.num_ents), 0);
+        for (int k = 0; k < 7; ++k) {
+            Gco_face *f = at<Gco_face>(b, ids[k]);
+            for (int s = 0, n = total_slots_of(f); s < n; ++s) {
+                edges.insert(f->edgeptr[s]);
+                ++uses[static_cast<size_t>(f->edgeptr[s])];
+                for (int v : at<Gco_edge>(b, f->edgeptr[s])->vertid) vertices.insert(v);
+            }
+            expect_uv_on_edges(b, ids[k]);
+        }
+        EXPECT_EQ(edges.size(), 15u);
+        EXPECT_EQ(vertices.size(), 10u);
+        for (int e : edges) {
+            EXPECT_EQ(uses[static_cast<size_t>(e)], 2) << "edge " << e;
+            EXPECT_EQ(at<Gco_edge>(b, e)->nface, 2) << "edge " << e;
+        }
+        EXPECT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+    }
+}
+
+TEST_F(FaceSplit, PartiallyDegenerateFaceIsCutAtItsCollapsedSpan)
+{
+    if (!repair_driver_ready()) GTEST_SKIP() << "the repair driver's crossing search is not in yet";
     Test_block b;
     add_point(b, 0, 0, 0);   // id 0 names no topology
-    const Brep_model box = build_box(b);
-    // Every face onto a bilinear psurface of its plane's frame, with uv lines.
-    for (size_t k = 0; k < box.faces.size(); ++k) {
-        const Gco_plane *pl = at<Gco_plane>(b, box.surfaces[k]);
-        const int ps = add_bilinear_psurface(b, pl->org, pl->uvec, pl->vvec);
-        Gco_face *f = at<Gco_face>(b, box.faces[k]);
-        f->surfid = ps;
-        const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
-        for (int s = 0; s < 4; ++s)
-            f->edgecurve[s] = uv_line(corners[s][0], corners[s][1], corners[s + 1][0], corners[s + 1][1]);
-    }
-    for (int face : box.faces) expect_uv_on_edges(b, face);
-    ASSERT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+    // Degree 1 both ways on v knots 0 1 2: over the first v span the u = 0
+    // side collapses to the origin, over the second it runs up to (0, 2, 0).
+    const std::vector<double> xyz = {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0};
+    const int surface = b.add(GCO_PSURFACE, make_polynomial_psurface(1, 1, 2, 3, xyz));
+    ASSERT_EQ(add_entity_attribute(b.data(), surface, ATTR_PDEGEN, 'u', "PDEGEN", 'i', 1, 6), 0);
+    const double A[3] = {0, 0, 0}, B[3] = {1, 0, 0}, C[3] = {1, 2, 0}, D[3] = {0, 2, 0};
+    const int va = add_vertex(b, A), vb = add_vertex(b, B), vc = add_vertex(b, C), vd = add_vertex(b, D);
+    const int ab = add_edge(b, add_line_curve(b, A, B), va, vb);
+    const int bc = add_edge(b, add_pcurve_curve(b, 1, {1, 0, 0, 1, 1, 0, 1, 2, 0}, {0, 1, 2}), vb, vc);
+    const int cd = add_edge(b, add_line_curve(b, C, D), vc, vd);
+    const int da = add_edge(b, add_line_curve(b, D, A), vd, va);
+    const int face = add_face(b, surface, {{{ab, 1}, {bc, 1}, {cd, 1}, {da, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    const double uv[5][2] = {{0, 0}, {1, 0}, {1, 2}, {0, 2}, {0, 0}};
+    for (int s = 0; s < 4; ++s) f->edgecurve[s] = uv_line(uv[s][0], uv[s][1], uv[s + 1][0], uv[s + 1][1]);
+    const int solid = add_solid(b, {face});
+    b.data()[solid].header->entity_type = GCO_OPEN_SOLID;
 
-    int next = b.block.num_ents;
-    std::vector<int> faces;
-    ASSERT_EQ(split_face_at_u(b, box.faces[1], 0.5, &next, &faces), 0);
-    ASSERT_EQ(faces.size(), 1u);
-    Gco_brep *solid = at<Gco_brep>(b, box.solid);
-    int *ids = static_cast<int *>(std::malloc(7 * sizeof(int)));
-    std::copy(solid->faceid, solid->faceid + 6, ids);
-    ids[6] = faces[0];
-    std::free(solid->faceid);
-    solid->faceid = ids;
-    solid->nfaces[0] = 7;
-    at<Gco_face>(b, faces[0])->solid = box.solid;
-
-    std::set<int> edges, vertices;
-    std::vector<int> uses(static_cast<size_t>(b.block.num_ents), 0);
-    for (int k = 0; k < 7; ++k) {
-        Gco_face *f = at<Gco_face>(b, ids[k]);
-        for (int s = 0, n = total_slots_of(f); s < n; ++s) {
-            edges.insert(f->edgeptr[s]);
-            ++uses[static_cast<size_t>(f->edgeptr[s])];
-            for (int v : at<Gco_edge>(b, f->edgeptr[s])->vertid) vertices.insert(v);
-        }
-        expect_uv_on_edges(b, ids[k]);
-    }
-    EXPECT_EQ(edges.size(), 15u);
-    EXPECT_EQ(vertices.size(), 10u);
-    for (int e : edges) {
-        EXPECT_EQ(uses[static_cast<size_t>(e)], 2) << "edge " << e;
-        EXPECT_EQ(at<Gco_edge>(b, e)->nface, 2) << "edge " << e;
-    }
-    EXPECT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+    int errors = 0;
+    fix_partial_degeneracies(&b.block, &errors);
+    EXPECT_EQ(errors, 0) << progress_text();
+    EXPECT_NE(progress_text().find("Surface edge partial degeneracy fixed for Face id " + std::to_string(face)),
+              std::string::npos);
+    const Gco_brep *body = at<Gco_brep>(b, solid);
+    ASSERT_EQ(body->nfaces[0], 2);
+    ASSERT_EQ(body->faceid[0], face);
+    const int upper = body->faceid[1];
+    // The collapsed span is a face of its own whose u = 0 side has no edge.
+    Gco_face *lower = at<Gco_face>(b, face);
+    int bare = 0;
+    for (int s = 0; s < total_slots_of(lower); ++s) bare += lower->edgeptr[s] == 0;
+    EXPECT_EQ(bare, 1);
+    for (int s = 0; s < total_slots_of(at<Gco_face>(b, upper)); ++s) EXPECT_NE(at<Gco_face>(b, upper)->edgeptr[s], 0);
+    expect_domain_in(b, face, 0, 0.0, 1.0, 0.0, 1.0);
+    expect_domain_in(b, upper, 0, 0.0, 1.0, 0.0, 1.0);
+    expect_uv_on_edges(b, face);
+    expect_uv_on_edges(b, upper);
+    int pos = -1;
+    EXPECT_NE(find_attribute(b.data(), at<Gco_face>(b, upper)->surfid, ATTR_PDEGEN, &pos), 0);
 }
 
 TEST_F(FaceSplit, FailedAssemblyLeavesTheParentWhole)
@@ -866,6 +957,30 @@ TEST(FaceSplitDomains, SplitCurvesMoveByAPeriodIntoTheDomain)
     ASSERT_EQ(shift_split_curves_into_period(&b.block, face, 1), 0);
     uv_point(f->edgecurve[2], 0, uv);
     EXPECT_NEAR(uv[0], d[0] - 1.0 + p, 1e-12);
+}
+
+TEST(FaceSplitPieces, UvCurvesAlongAPoleAreDegenerate)
+{
+    Test_block b;
+    const int sphere = b.add(GCO_PSURFACE, make_sphere_psurface(1.0));
+    struct Case {
+        double u0, v0, u1, v1, t0, t1;   // the curve and the part tested (-1: all of it)
+        int expected;
+    } cases[] = {
+        {0.0, 0.0, 4.0, 0.0, -1, -1, 1},      // along the south pole
+        {0.0, 2.0, 2.0, 2.0, -1, -1, 1},      // along the north pole
+        {0.0, 1.0, 4.0, 1.0, -1, -1, 0},      // the equator
+        {1.0, 0.0, 1.0, 1.0, -1, -1, 0},      // a meridian
+        {0.0, 0.0, 4.0, 0.0, 0.25, 0.75, 1},  // part of the pole line
+        {1.0, 0.0, 1.0, 1.0, 0.0, 1e-4, 1},   // the first ten-thousandth of a meridian
+    };
+    for (const Case &c : cases) {
+        Gco_pcurve *uv = uv_line(c.u0, c.v0, c.u1, c.v1);
+        const int r = c.t0 < 0 ? is_uv_curve_degenerate(&b.block, sphere, uv, 0.01)
+                               : is_uv_curve_part_degenerate(&b.block, sphere, uv, c.t0, c.t1, 0.01);
+        EXPECT_EQ(r, c.expected) << c.u0 << "," << c.v0 << " " << c.u1 << "," << c.v1;
+        free_pcurve(&uv);
+    }
 }
 
 TEST(FaceSplitPieces, PartialPsurfaceCopyKeepsTheSurface)

@@ -20,9 +20,9 @@
 namespace {
 
 // Edge records of straight (u,v) edges on face 0 of block 0.
-struct Edge_set {
+struct Uv_edge_set {
     std::vector<Ogl_edge_record> edges;
-    ~Edge_set()
+    ~Uv_edge_set()
     {
         for (auto &e : edges) {
             std::free(e.params);
@@ -53,11 +53,11 @@ struct Edge_set {
 };
 
 // A one-loop block of the edges 0 .. n - 1 on the surface.
-struct Block {
+struct Uv_block {
     std::vector<int> loop_edges, list;
     std::vector<double> u, v;
     Ogl_surface_block b{};
-    Block(int surface, int type, const std::vector<int> &loops, std::vector<double> uvals = {},
+    Uv_block(int surface, int type, const std::vector<int> &loops, std::vector<double> uvals = {},
           std::vector<double> vvals = {})
         : loop_edges(loops), u(std::move(uvals)), v(std::move(vvals))
     {
@@ -83,7 +83,7 @@ struct Boundary_owner {
     ~Boundary_owner() { free_block_boundary(&b); }
 };
 
-std::vector<double> points_of(const Block_boundary &b)
+std::vector<double> boundary_points(const Block_boundary &b)
 {
     return std::vector<double>(b.points, b.points + 2 * b.npoints);
 }
@@ -113,12 +113,12 @@ TEST_F(BlockBoundary, SquareLoopsChainOrientAndReverse)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Edge_set es;
+        Uv_edge_set es;
         for (int k = 0; k < 4; ++k) {
             const int q = (k + 1) % 4;
             es.add({k, q}, {c.corners[2 * k], c.corners[2 * k + 1], c.corners[2 * q], c.corners[2 * q + 1]});
         }
-        Block blk(0, GCO_PLANE, {4});
+        Uv_block blk(0, GCO_PLANE, {4});
         Boundary_owner bo;
         ASSERT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), 0);
         ASSERT_EQ(bo.b.npoints, 4);
@@ -126,7 +126,7 @@ TEST_F(BlockBoundary, SquareLoopsChainOrientAndReverse)
         EXPECT_EQ(bo.b.loop_starts[0], -1);
         EXPECT_DOUBLE_EQ(std::fabs(bo.b.area), 2.0);   // twice the unit square
         EXPECT_EQ(orient_block_boundary(&bo.b), c.orientation);
-        EXPECT_EQ(points_of(bo.b), c.expected);
+        EXPECT_EQ(boundary_points(bo.b), c.expected);
         if (c.orientation < 0) {
             // The slots now run backwards: slot 1 starts at the old point 3,
             // now at 1, and belongs to the loop's last edge.
@@ -143,11 +143,11 @@ TEST_F(BlockBoundary, BrokenChainsAndIsoEdges)
 {
     {
         // Three edges; the third shares no point with the second.
-        Edge_set es;
+        Uv_edge_set es;
         es.add({0, 1}, {0, 0, 1, 0});
         es.add({1, 2}, {1, 0, 1, 1});
         es.add({5, 6}, {1, 1, 0, 0});
-        Block blk(7, GCO_PSURFACE, {3});
+        Uv_block blk(7, GCO_PSURFACE, {3});
         Boundary_owner bo;
         EXPECT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), -1);
         EXPECT_EQ(bo.b.points, nullptr);
@@ -160,14 +160,14 @@ TEST_F(BlockBoundary, BrokenChainsAndIsoEdges)
     {
         // A triangle whose third edge is stored backwards on the face but
         // chains forwards; its first edge lies on u = 0 with 5 points.
-        Edge_set es;
+        Uv_edge_set es;
         es.add({0, 10, 11, 12, 1}, {0, 0, 0, 0.25, 0, 0.5, 0, 0.75, 0, 1});
         es.add({1, 2}, {0, 1, 1, 0});
         es.add({2, 0}, {1, 0, 0, 0}, 1.0, 0.0, 33);
-        Block blk(7, GCO_PSURFACE, {3}, {0, 1}, {0, 1});
+        Uv_block blk(7, GCO_PSURFACE, {3}, {0, 1}, {0, 1});
         Boundary_owner bo;
         ASSERT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), 0);
-        EXPECT_EQ(points_of(bo.b), (std::vector<double>{0, 0, 0, 1, 1, 0}));
+        EXPECT_EQ(boundary_points(bo.b), (std::vector<double>{0, 0, 0, 1, 1, 0}));
         EXPECT_NE(progress_text().find("it discrepancy curve 33 face 0\n"), std::string::npos);
     }
 }
@@ -234,13 +234,13 @@ TEST(BlockGrid, SquareOnAPlaneCrossesTheGridAndMarksItsInnerNode)
     Test_block tb;
     const double o[3] = {0, 0, 5}, uvec[3] = {1, 0, 0}, vvec[3] = {0, 1, 0};
     const int plane = add_plane_surface(tb, o, uvec, vvec);
-    Edge_set es;
+    Uv_edge_set es;
     const double c[8] = {0.5, 0.5, 1.5, 0.5, 1.5, 1.5, 0.5, 1.5};
     for (int k = 0; k < 4; ++k) {
         const int q = (k + 1) % 4;
         es.add({k, q}, {c[2 * k], c[2 * k + 1], c[2 * q], c[2 * q + 1]});
     }
-    Block blk(plane, GCO_PLANE, {4}, {0, 1, 2}, {0, 1, 2});
+    Uv_block blk(plane, GCO_PLANE, {4}, {0, 1, 2}, {0, 1, 2});
     Boundary_owner bo;
     ASSERT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), 0);
     remove_boundary_self_intersections(&bo.b, blk.list.data(), 1);
@@ -344,7 +344,7 @@ TEST(BlockGrid, CrossingDirectionsAndNodeRecords)
 // ---- triangles, points and normals -----------------------------------------------------------------
 
 // An fsurf of the (u,v) points (x, y, z zero) with one group per polygon.
-Ogl_fsurf polygon_fsurf(const std::vector<double> &uv, const std::vector<std::vector<int>> &groups)
+Ogl_fsurf uv_polygon_fsurf(const std::vector<double> &uv, const std::vector<std::vector<int>> &groups)
 {
     Ogl_fsurf f{};
     const int n = static_cast<int>(uv.size() / 2);
@@ -369,7 +369,7 @@ TEST(FsurfTriangles, PlaneVerticesLieAtTheirOwnUvWithOneNormal)
     Test_block tb;
     const double o[3] = {1, 2, 3}, uvec[3] = {0, 1, 0}, vvec[3] = {0, 0, 1};
     const int plane = add_plane_surface(tb, o, uvec, vvec);
-    Ogl_fsurf f = polygon_fsurf({0, 0, 2, 0, 2, 1, 1, 2, 0, 1}, {{0, 1, 2, 3, 4}});
+    Ogl_fsurf f = uv_polygon_fsurf({0, 0, 2, 0, 2, 1, 1, 2, 0, 1}, {{0, 1, 2, 3, 4}});
     ASSERT_EQ(triangulate_fsurf_groups(&f), 0);
     ASSERT_EQ(f.ngroups, 3);
     ASSERT_EQ(eval_fsurf_points_and_normals(&f, tb.data(), plane), 0);
@@ -402,7 +402,7 @@ TEST(FsurfTriangles, CreaseVertexIsTheMeanOfItsTwoSides)
     ASSERT_EQ(surface_is_smooth(tb.data(), s, &flag), 0);
     EXPECT_EQ(flag, 0);
     // Point 1 lies on the crease u = 1, shared by a triangle on each side.
-    Ogl_fsurf f = polygon_fsurf({0.5, 0.25, 1.0, 0.5, 0.5, 0.75, 1.5, 0.25, 1.5, 0.75}, {{0, 1, 2}, {1, 3, 4}});
+    Ogl_fsurf f = uv_polygon_fsurf({0.5, 0.25, 1.0, 0.5, 0.5, 0.75, 1.5, 0.25, 1.5, 0.75}, {{0, 1, 2}, {1, 3, 4}});
     ASSERT_EQ(triangulate_fsurf_groups(&f), 0);
     ASSERT_EQ(f.ngroups, 2);
     ASSERT_EQ(eval_fsurf_points_and_normals(&f, tb.data(), s), 0);
@@ -465,12 +465,52 @@ TEST(FsurfTriangles, SmoothnessOfSurfacesAndCurves)
 TEST(FsurfTriangles, GroupsThatCannotBeJoinedRaiseTheFailureScore)
 {
     // Ten groups of an empty loop list each add 5 to the score: the block fails.
-    Ogl_fsurf f = polygon_fsurf({0, 0, 1, 0, 0, 1}, std::vector<std::vector<int>>(12, std::vector<int>{0, 1, 2}));
+    Ogl_fsurf f = uv_polygon_fsurf({0, 0, 1, 0, 0, 1}, std::vector<std::vector<int>>(12, std::vector<int>{0, 1, 2}));
     for (int g = 0; g < 12; ++g) f.groups[g].nloops = 0;
     f.groups[11].nloops = 1;
     EXPECT_EQ(triangulate_fsurf_groups(&f), -1);
     EXPECT_EQ(f.ngroups, 0);
     free_ogl_facets(&f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockBoundaryRefinement, PointsAtTheGridLinesACurvedChordCrosses)
+{
+    // On the creased psurface (height h(u) + k(v)) a straight (u,v) edge
+    // across the interior u lines 0.5, 1 and 1.5 strays from its 3D chord.
+    Test_block tb;
+    const int s = add_creased_psurface(tb);
+    Uv_edge_set es;
+    es.add({0, 1}, {0.1, 0.2, 1.9, 0.6});
+    es.add({1, 2}, {1.9, 0.6, 1.0, 0.95});
+    es.add({2, 0}, {1.0, 0.95, 0.1, 0.2});
+    Uv_block blk(s, GCO_PSURFACE, {3}, {0, 0.5, 1, 1.5, 2}, {0, 1});
+    Boundary_owner bo;
+    ASSERT_EQ(build_block_boundary(&blk.b, 0, es.edges.data(), &bo.b), 0);
+    ASSERT_EQ(bo.b.npoints, 3);
+    ASSERT_EQ(refine_boundary_at_grid_lines(tb.data(), &blk.b, es.edges.data(), 1e-4, &bo.b), 0);
+    // The first edge gains one point on each of the three lines, in order;
+    // the later edges cross 1.5 and 1 on the way back and 0.5.
+    ASSERT_GE(bo.b.npoints, 6);
+    EXPECT_DOUBLE_EQ(bo.b.points[2], 0.5);
+    EXPECT_DOUBLE_EQ(bo.b.points[4], 1.0);
+    EXPECT_DOUBLE_EQ(bo.b.points[6], 1.5);
+    EXPECT_DOUBLE_EQ(bo.b.points[8], 1.9);
+    EXPECT_EQ(bo.b.edge_starts[1], 4);
+    for (int k = 1; k < bo.b.npoints; ++k) EXPECT_EQ(bo.b.loop_starts[k], 1);
+    // A segment along a grid line is never refined.
+    Uv_edge_set flat;
+    flat.add({0, 1}, {0.0, 0.5, 2.0, 0.5});
+    flat.add({1, 2}, {2.0, 0.5, 2.0, 0.9});
+    flat.add({2, 0}, {2.0, 0.9, 0.0, 0.5});
+    Uv_block blk2(s, GCO_PSURFACE, {3}, {0, 0.5, 1, 1.5, 2}, {0, 0.5, 1});
+    Boundary_owner b2;
+    ASSERT_EQ(build_block_boundary(&blk2.b, 0, flat.edges.data(), &b2.b), 0);
+    ASSERT_EQ(refine_boundary_at_grid_lines(tb.data(), &blk2.b, flat.edges.data(), 1e-4, &b2.b), 0);
+    EXPECT_EQ(b2.b.points[2], 2.0);
 }
 
 }  // namespace

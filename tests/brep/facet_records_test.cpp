@@ -7,6 +7,7 @@
 #include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -345,7 +346,7 @@ TEST(SegmentCounts, PolylinePcurveBreaksAtEveryKnot)
 // ---- triangulation ------------------------------------------------------------------------------------
 
 // Triangles of a polygon given as (u, v) pairs with indices 0 .. n - 1.
-std::vector<std::vector<int>> triangulate(const std::vector<double> &uv_in, int *status = nullptr)
+std::vector<std::vector<int>> triangulate_points(const std::vector<double> &uv_in, int *status = nullptr)
 {
     const int n = static_cast<int>(uv_in.size() / 2);
     std::vector<double> uv(uv_in);
@@ -361,7 +362,7 @@ std::vector<std::vector<int>> triangulate(const std::vector<double> &uv_in, int 
     return out;
 }
 
-double signed_area(const std::vector<double> &uv, const std::vector<int> &t)
+double triangle_uv_area(const std::vector<double> &uv, const std::vector<int> &t)
 {
     const double *a = &uv[2 * t[0]], *b = &uv[2 * t[1]], *c = &uv[2 * t[2]];
     return 0.5 * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
@@ -370,22 +371,22 @@ double signed_area(const std::vector<double> &uv, const std::vector<int> &t)
 TEST(UvTriangulation, SmallPolygons)
 {
     Tolerance_guard tol(0.01);
-    EXPECT_EQ(triangulate({0, 0, 1, 0, 0, 1}), (std::vector<std::vector<int>>{{0, 1, 2}}));
-    EXPECT_TRUE(triangulate({0, 0, 1, 0}).empty());
+    EXPECT_EQ(triangulate_points({0, 0, 1, 0, 0, 1}), (std::vector<std::vector<int>>{{0, 1, 2}}));
+    EXPECT_TRUE(triangulate_points({0, 0, 1, 0}).empty());
     // Two points 1e-7 apart in a polygon of size 1 are one point.
-    EXPECT_EQ(triangulate({0, 0, 1, 0, 1, 1e-7, 0, 1}).size(), 1u);
+    EXPECT_EQ(triangulate_points({0, 0, 1, 0, 1, 1e-7, 0, 1}).size(), 1u);
     // The square's diagonal runs from its first point to its third.
-    const auto square = triangulate({0, 0, 1, 0, 1, 1, 0, 1});
+    const auto square = triangulate_points({0, 0, 1, 0, 1, 1, 0, 1});
     ASSERT_EQ(square.size(), 2u);
     EXPECT_EQ(square[0], (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(square[1], (std::vector<int>{2, 3, 0}));
     const std::vector<double> pentagon = {0, 0, 2, 0, 2.5, 1.5, 1, 2.5, -0.5, 1.5};
-    const auto tris = triangulate(pentagon);
+    const auto tris = triangulate_points(pentagon);
     ASSERT_EQ(tris.size(), 3u);
     double area = 0;
     for (const auto &t : tris) {
-        EXPECT_GT(signed_area(pentagon, t), 0.0);
-        area += signed_area(pentagon, t);
+        EXPECT_GT(triangle_uv_area(pentagon, t), 0.0);
+        area += triangle_uv_area(pentagon, t);
     }
     // Shoelace area of the pentagon.
     EXPECT_NEAR(area, 5.25, 1e-12);
@@ -416,7 +417,7 @@ TEST(UvTriangulation, SquareWithAHoleBecomesOnePolygon)
     const std::vector<double> pts = {0, 0, 4, 0, 4, 4, 0, 4, 1, 1, 1, 2, 2, 2, 2, 1};
     double area = 0;
     for (int t = 0; t < ntri; ++t) {
-        const double a = signed_area(pts, {slots[4 * t + 1], slots[4 * t + 2], slots[4 * t + 3]});
+        const double a = triangle_uv_area(pts, {slots[4 * t + 1], slots[4 * t + 2], slots[4 * t + 3]});
         EXPECT_GT(a, 0.0) << t;
         area += a;
     }
@@ -429,15 +430,15 @@ TEST(UvTriangulation, SpikesAndThinRemainders)
     // A square with a zero-width spike out of its top edge.
     const std::vector<double> spiky = {0, 0, 2, 0, 2, 2, 1, 2, 1, 3, 1, 2, 0, 2};
     int status = -1;
-    const auto tris = triangulate(spiky, &status);
+    const auto tris = triangulate_points(spiky, &status);
     EXPECT_EQ(status, 0);
     double area = 0;
-    for (const auto &t : tris) area += signed_area(spiky, t);
+    for (const auto &t : tris) area += triangle_uv_area(spiky, t);
     EXPECT_NEAR(area, 4.0, 1e-12);
     // Collinear points have no area and give nothing, without an error.
     EXPECT_EQ(uv_polygon_has_area(4, std::vector<double>{0, 0, 1, 0, 2, 0, 3, 0}.data()), 0);
     EXPECT_EQ(uv_polygon_has_area(3, std::vector<double>{0, 0, 1, 0, 0, 1}.data()), 1);
-    EXPECT_TRUE(triangulate({0, 0, 1, 0, 2, 0, 3, 0, 4, 0}).empty());
+    EXPECT_TRUE(triangulate_points({0, 0, 1, 0, 2, 0, 3, 0, 4, 0}).empty());
 }
 
 TEST(UvTriangulation, QuadChoosesTheDiagonalThroughItsFlattestCorner)
@@ -458,6 +459,89 @@ TEST(UvTriangulation, QuadChoosesTheDiagonalThroughItsFlattestCorner)
     EXPECT_EQ(std::vector<int>(slots + 1, slots + 4), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(std::vector<int>(slots + 5, slots + 8), (std::vector<int>{2, 3, 0}));
     EXPECT_EQ(triangulate_uv_quad(slots, &ntri, 3, idx, dirs), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FacetGrids, TcylinderRsurfaceAndPsurfaceGrids)
+{
+    Tolerance_guard tol(0.01);
+    Test_block b;
+    const double o[3] = {0, 0, 0}, frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double p0[3] = {0, 0, 0}, p1[3] = {0, 0, 3}, p2[3] = {5, 0, 0}, p3[3] = {5, 4, 0};
+    {
+        // Quarter circle of radius 10 swept along z: 18 even segments in u.
+        Gco_conic *arc = make_test_conic('a', o, 0.0, 10, 10, 0, PI / 2, frame);
+        Gco_string *dir = make_line_string(p0, p1);
+        const int t = b.add(GCO_TCYLINDER, create_tcylinder(GCO_CREATE_TCYLINDER, -1.0, 2.0, GCO_STRING, &dir,
+                                                            GCO_CONIC, &arc));
+        free_conic(&arc);
+        free_string(&dir);
+        Ogl_surface_block blk{};
+        blk.surface = t;
+        blk.surface_type = GCO_TCYLINDER;
+        ASSERT_EQ(get_surface_facet_grid(b.data(), 0, &blk, 0.01), 0);
+        ASSERT_EQ(blk.nu, 19);
+        for (int i = 0; i < 19; ++i) EXPECT_NEAR(blk.u_values[i], PI / 2 * i / 18, 1e-12) << i;
+        ASSERT_EQ(blk.nv, 2);
+        EXPECT_EQ(blk.v_values[0], -1.0);
+        EXPECT_EQ(blk.v_values[1], 2.0);
+        std::free(blk.u_values);
+        std::free(blk.v_values);
+    }
+    {
+        // Two straight rails: one segment over 0 .. 1.
+        Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(p0, p1));
+        Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(p2, p3));
+        const int r = b.add(GCO_RSURFACE, create_rsurface(GCO_CREATE_RSURFACE, 1, 0, 0.25, 0.75, nullptr, &g1, &g2));
+        free_generator(&g1);
+        free_generator(&g2);
+        Ogl_surface_block blk{};
+        blk.surface = r;
+        blk.surface_type = GCO_RSURFACE;
+        ASSERT_EQ(get_surface_facet_grid(b.data(), 0, &blk, 0.01), 0);
+        ASSERT_EQ(blk.nu, 2);
+        EXPECT_EQ(blk.u_values[0], 0.0);
+        EXPECT_EQ(blk.u_values[1], 1.0);
+        ASSERT_EQ(blk.nv, 2);
+        EXPECT_EQ(blk.v_values[1], 0.75);
+        std::free(blk.u_values);
+        std::free(blk.v_values);
+    }
+    {
+        // A flat bilinear patch: its straight iso-curves need one segment each way.
+        Gco_psurface *ps = make_polynomial_psurface(1, 1, 2, 2, {0, 0, 0, 4, 0, 0, 0, 3, 0, 4, 3, 0});
+        const int s = b.add(GCO_PSURFACE, ps);
+        Ogl_surface_block blk{};
+        blk.surface = s;
+        blk.surface_type = GCO_PSURFACE;
+        ASSERT_EQ(get_surface_facet_grid(b.data(), 0, &blk, 0.01), 0);
+        EXPECT_EQ(std::vector<double>(blk.u_values, blk.u_values + blk.nu), (std::vector<double>{0, 1}));
+        EXPECT_EQ(std::vector<double>(blk.v_values, blk.v_values + blk.nv), (std::vector<double>{0, 1}));
+        std::free(blk.u_values);
+        std::free(blk.v_values);
+    }
+    // Planes get no grid here.
+    Ogl_surface_block none{};
+    none.surface_type = GCO_PLANE;
+    EXPECT_EQ(get_surface_facet_grid(b.data(), 0, &none, 0.01), 0);
+    EXPECT_EQ(none.nu, 0);
+}
+
+TEST(UvTriangulation, APolygonWithoutAValidCutFails)
+{
+    Tolerance_guard tol(0.01);
+    // A pentagram walked point by point: every cut crosses another edge.
+    std::vector<double> star;
+    for (int k : {0, 2, 4, 1, 3}) {
+        const double a = PI / 2 + 2 * PI * k / 5;
+        star.insert(star.end(), {std::cos(a), std::sin(a)});
+    }
+    int status = 0;
+    triangulate_points(star, &status);
+    EXPECT_EQ(status, -1);
 }
 
 }  // namespace
