@@ -7,7 +7,6 @@
 // psurface.
 #include "brep/analysis.h"
 #include "gco/gco.h"
-#include "geometry/convert.h"
 #include "tests/support/brep_builders.h"
 
 #include <benchmark/benchmark.h>
@@ -103,52 +102,9 @@ void BM_check_viewer_tols_polygon_face(benchmark::State &state)
 
 // ---- an exact surface of revolution as a bicubic psurface ---------------------------------------------------------
 
-Gco_psurface *revolution_psurface(int columns, int rows)
-{
-    // A rational cubic quarter circle (the quadratic arc raised by one
-    // degree), refined by knot insertion to the column count.
-    const double w = std::sqrt(0.5);
-    const double quad[3][3] = {{1, 0, 1}, {w, w, w}, {0, 1, 1}};   // x w, y w, w
-    double hom[4][3];
-    for (int c = 0; c < 3; ++c) {
-        hom[0][c] = quad[0][c];
-        hom[1][c] = quad[0][c] / 3.0 + 2.0 * quad[1][c] / 3.0;
-        hom[2][c] = 2.0 * quad[1][c] / 3.0 + quad[2][c] / 3.0;
-        hom[3][c] = quad[2][c];
-    }
-    std::vector<double> circle(3 * columns, 0.0), weights(columns, 1.0), uknots(columns + 2, 0.0);
-    for (int k = 0; k < 4; ++k) {
-        weights[k] = hom[k][2];
-        circle[3 * k] = hom[k][0] / hom[k][2];
-        circle[3 * k + 1] = hom[k][1] / hom[k][2];
-    }
-    const double start[6] = {0, 0, 0, 1, 1, 1};
-    std::copy(start, start + 6, uknots.begin());
-    int count = 4;
-    for (int k = 1; k <= columns - 4; ++k)
-        insert_bspline_knot(circle.data(), &count, 3, uknots.data(), 1, weights.data(), 3,
-                            static_cast<double>(k) / (columns - 3), 1);
-    std::vector<double> vknots(rows + 2);
-    make_uniform_knots(3, rows + 2, vknots.data());
-    std::vector<double> points(4 * rows * columns);
-    for (int j = 0; j < rows; ++j) {
-        const double r = 2.0 + 0.5 * std::sin(j / 5.0), z = 0.3 * j;
-        for (int i = 0; i < columns; ++i) {
-            double *p = &points[4 * (j * columns + i)];
-            p[0] = r * circle[3 * i];
-            p[1] = r * circle[3 * i + 1];
-            p[2] = z;
-            p[3] = weights[i];
-        }
-    }
-    const double origin[3] = {0, 0, 0};
-    return create_psurface(802, 3, 3, columns, rows, points.data(), 0.0, uknots.data(), vknots.data(), origin, 0, 0,
-                           1);
-}
-
 void BM_simplify_psurface_to_srev(benchmark::State &state)
 {
-    Gco_psurface *ps = revolution_psurface(30, 30);
+    Gco_psurface *ps = make_revolution_psurface(30, 30);
     int made = 0;
     for (auto _ : state) {
         Gco_srevolution *srev = nullptr;

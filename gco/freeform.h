@@ -171,6 +171,10 @@ constexpr int GCO_CREATE_RSURFACE = 1400;
 Gco_generator *create_generator(int mode, int gen_type = 0, void *curve_address = nullptr);
 Gco_generator *copy_generator(Gco_generator **generator);
 void free_generator(Gco_generator **generator);
+// Frees a curve of a generator's types (point, conic, string, pcurve,
+// psurface) through its type's free routine, which nulls the pointer; a
+// curve of another type is left alone.
+void free_generator_curve(int gen_type, void **curve);
 
 struct Gco_tcylinder {
     int gco_type;           // 8

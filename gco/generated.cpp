@@ -30,18 +30,6 @@ void *copy_curve(int gen_type, void *address)
     }
 }
 
-void free_curve(int gen_type, void **curve)
-{
-    switch (gen_type) {
-    case GCO_POINT: free_point(reinterpret_cast<Gco_point **>(curve)); break;
-    case GCO_CONIC: free_conic(reinterpret_cast<Gco_conic **>(curve)); break;
-    case GCO_STRING: free_string(reinterpret_cast<Gco_string **>(curve)); break;
-    case GCO_PCURVE: free_pcurve(reinterpret_cast<Gco_pcurve **>(curve)); break;
-    case GCO_PSURFACE: free_psurface(reinterpret_cast<Gco_psurface **>(curve)); break;
-    default: break;
-    }
-}
-
 Gco_generator *new_generator(const char *routine)
 {
     Gco_generator *g = static_cast<Gco_generator *>(gco_calloc(1, sizeof(Gco_generator)));
@@ -60,7 +48,7 @@ Gco_generator *adopt_curve(int gen_type, void *curve, const char *routine)
     if (!curve) return nullptr;
     Gco_generator *g = new_generator(routine);
     if (!g) {
-        free_curve(gen_type, &curve);
+        free_generator_curve(gen_type, &curve);
         return nullptr;
     }
     g->gen_type = static_cast<char>(gen_type);
@@ -84,6 +72,19 @@ Gco_generator *generator_from(Gco_generator **source, const char *routine)
 }
 
 }  // namespace
+
+void free_generator_curve(int gen_type, void **curve)
+{
+    if (!curve || !*curve) return;
+    switch (gen_type) {
+    case GCO_POINT: free_point(reinterpret_cast<Gco_point **>(curve)); break;
+    case GCO_CONIC: free_conic(reinterpret_cast<Gco_conic **>(curve)); break;
+    case GCO_STRING: free_string(reinterpret_cast<Gco_string **>(curve)); break;
+    case GCO_PCURVE: free_pcurve(reinterpret_cast<Gco_pcurve **>(curve)); break;
+    case GCO_PSURFACE: free_psurface(reinterpret_cast<Gco_psurface **>(curve)); break;
+    default: break;
+    }
+}
 
 // ---- generator --------------------------------------------------------------------------
 
@@ -134,7 +135,7 @@ void free_generator(Gco_generator **generator)
         return;
     }
     Gco_generator *g = *generator;
-    if (g->curve) free_curve(g->gen_type, &g->curve);
+    if (g->curve) free_generator_curve(g->gen_type, &g->curve);
     std::free(g);
     *generator = nullptr;
 }

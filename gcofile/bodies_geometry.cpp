@@ -92,19 +92,6 @@ int get_curve_body(Gco_file_reader *r, int gen_type, void **curve)
     }
 }
 
-void free_curve_body(int gen_type, void **curve)
-{
-    if (!*curve) return;
-    switch (gen_type) {
-    case GCO_POINT: free_point(reinterpret_cast<Gco_point **>(curve)); break;
-    case GCO_CONIC: free_conic(reinterpret_cast<Gco_conic **>(curve)); break;
-    case GCO_STRING: free_string(reinterpret_cast<Gco_string **>(curve)); break;
-    case GCO_PCURVE: free_pcurve(reinterpret_cast<Gco_pcurve **>(curve)); break;
-    case GCO_PSURFACE: free_psurface(reinterpret_cast<Gco_psurface **>(curve)); break;
-    default: break;
-    }
-    *curve = nullptr;
-}
 
 }  // namespace
 
@@ -327,7 +314,7 @@ int get_generator(Gco_file_reader *r, Gco_generator **out)
     Gco_generator *g = nullptr;
     if (read_gco_int(r, &version) == 0 && read_gco_int(r, &gen_type) == 0 && get_curve_body(r, gen_type, &curve) == 0) {
         g = create_generator(GCO_CREATE_GENERATOR, gen_type, &curve);
-        free_curve_body(gen_type, &curve);
+        free_generator_curve(gen_type, &curve);
     }
     if (!g) {
         print_progress_error("Error in creation of generator object\n");
@@ -386,7 +373,7 @@ int get_srevolution(Gco_file_reader *r, void **out)
         Gco_string *string = static_cast<Gco_string *>(axis);
         s = create_srevolution(GCO_CREATE_SREVOLUTION, start, end, &string, &generator);
     }
-    free_curve_body(GCO_STRING, &axis);
+    free_generator_curve(GCO_STRING, &axis);
     if (generator) free_generator(&generator);
     if (!s) return creation_failed("srevolution");
     *out = s;
@@ -419,7 +406,7 @@ int get_rsurface(Gco_file_reader *r, void **out)
         Gco_string *ref = static_cast<Gco_string *>(string);
         s = create_rsurface(GCO_CREATE_RSURFACE, jdir, pform, vstart, vend, &ref, &g1, &g2);
     }
-    free_curve_body(GCO_STRING, &string);
+    free_generator_curve(GCO_STRING, &string);
     if (g1) free_generator(&g1);
     if (g2) free_generator(&g2);
     if (!s) return creation_failed("rsurface");

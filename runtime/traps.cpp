@@ -63,6 +63,16 @@ void append_text(char *buf, size_t size, size_t *pos, const char *text)
     buf[*pos] = '\0';
 }
 
+// prefix, the decimal form of value and suffix as one line (async-signal-safe).
+void number_line(char *line, size_t size, const char *prefix, int value, const char *suffix)
+{
+    size_t pos = 0;
+    line[0] = '\0';
+    append_text(line, size, &pos, prefix);
+    append_decimal(line, size, &pos, value);
+    append_text(line, size, &pos, suffix);
+}
+
 // text as an error line of the progress file in the form taken by the
 // guard: plain, with the classify prefix, or as an XML element.
 void write_progress_error_raw(const char *text)
@@ -90,11 +100,7 @@ void write_fault_lines(int sig)
 {
     const Fault_report &r = fault_report;
     char signal_line[96];
-    size_t pos = 0;
-    signal_line[0] = '\0';
-    append_text(signal_line, sizeof signal_line, &pos, "***  Signal ");
-    append_decimal(signal_line, sizeof signal_line, &pos, sig);
-    append_text(signal_line, sizeof signal_line, &pos, " Error Occured - EXITING\n");
+    number_line(signal_line, sizeof signal_line, "***  Signal ", sig, " Error Occured - EXITING\n");
 
     if (r.screen) plat_write_stdout_raw(" *******************************************\n");
     if (r.errors) write_progress_error_raw(" ******************************************* \n");
@@ -153,11 +159,7 @@ void write_translation_end_raw(int code)
 {
     if (!fault_report.progress_bar) return;
     char line[48];
-    size_t pos = 0;
-    line[0] = '\0';
-    append_text(line, sizeof line, &pos, "KS_Translation_End: ");
-    append_decimal(line, sizeof line, &pos, code);
-    append_text(line, sizeof line, &pos, "\n");
+    number_line(line, sizeof line, "KS_Translation_End: ", code, "\n");
     plat_write_raw(2, line);
 }
 

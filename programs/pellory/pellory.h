@@ -20,6 +20,8 @@ void set_identity(void);
 int init_options(int argc, char **argv);
 void parse_options(int count, char **words);
 void print_options(const char *mask_path);
+// The writer's mode the options chose: 1 the ASCII form, 0 binary.
+int writer_mode(void);
 // The text after the last '.' of the path; "" without one.
 const char *file_extension(const char *path);
 // One conversion; its outcome is left in the run state.

@@ -16,8 +16,6 @@
 
 namespace pellory {
 
-int writer_mode(void);
-
 namespace {
 
 // Source system 'v' (RERERE), target 'a' (viewer file), version characters.

@@ -5,6 +5,7 @@
 // lines, arcs and analytic surfaces, and the exact plane sections.
 #include "brep/analysis.h"
 #include "brep/face_segments.h"
+#include "brep/solid_checks.h"
 #include "gco/attributes.h"
 #include "gco/gco.h"
 #include "brep/output_prep.h"
@@ -386,8 +387,13 @@ TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
     const int edge = add_edge(b, add_arc_curve(b, o, x, y, 10.0, 0.0, 2.0 * M_PI), vr, vr);
     const int face = add_face(b, add_cone_surface(b, 10.0, M_PI / 6.0), {{{-va, 1}}, {{edge, 1}}});
     const int solid = add_solid(b, {face});
-    double width = 0.0;
+    double width = 0.0, angle = 0.0;
+    int wide = 0;
     ASSERT_NE(get_face_sliver_width(b.data(), face, 1, 0.1, &width), 0);
+    // No wide corner settles the width before it is measured.
+    if (get_loop_vertex_angle(b.data(), face, 1, 0.1, &angle, &wide) == 0) {
+        ASSERT_EQ(wide, 0);
+    }
     check_viewer_tols(b.data(), solid, 0.1, 0.0, 0.0);
     EXPECT_EQ(attribute_count(b.data(), face, FACE_SLIVER_WIDTH), 0);
     const std::vector<double> angles = doubles_of(b.data(), face, FACE_EDGE_ANGLES);
@@ -681,6 +687,45 @@ TEST_F(Analysis, GapsOfAShiftedFaceAreReportedPerEdgeAndVertex)
               "#AMSG12 *********************************************************************\n#AMSG12\n");
     EXPECT_TRUE(contains(text, "#AMSG22\n#AMSG22 *******************************************************************\n"
                                "#AMSG22 Body tolerance (gap) exceptions for complete part...\n"));
+}
+
+TEST_F(Analysis, PsurfaceFacesBecomeSurfacesOfRevolutionOrPlanes)
+{
+    translator_options.simplify_diags = 1;
+    const double uk[4] = {0, 0, 1, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
+    const double flat[24] = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 0, 0, 5, 1, 1, 0, 5, 1, 2, 0, 5, 1};
+    struct Case {
+        int mode;
+        bool revolution;
+        int type;
+        const char *change, *summary;
+    } cases[] = {
+        {1, true, GCO_SREVOLUTION, "changed to srev\n",
+         "SIMP : .... to 1 Srevs, 0 Cylinders, 0 Cones, 0 Spheres and 0 Tori\n"},
+        {3, true, GCO_SREVOLUTION, "changed to srev\n", "SIMP : .... to 1 Srevs, 0 Tcyls and 0 Planes\n"},
+        {2, false, GCO_PLANE, "changed to surface type plane\n", "SIMP : .... to 0 Srevs, 0 Tcyls and 1 Planes\n"},
+        {3, false, GCO_PSURFACE, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        open_progress("psurf.log", false);
+        translator_options.simplify_faces = c.mode;
+        Model_block b;
+        Brep_model m = build_box_of_side(b, 10.0);
+        Gco_psurface *ps = c.revolution ? make_revolution_psurface(8, 6)
+                                        : create_psurface(802, 2, 1, 3, 2, flat, 0.0, uk, vk, origin);
+        const int surface = b.add(GCO_PSURFACE, ps);
+        static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->surfid = surface;
+        EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), c.change ? 1 : 0) << c.mode;
+        EXPECT_EQ(b.data()[surface].header->entity_type, c.type) << c.mode;
+        const std::string text = progress_text();
+        if (!c.change) {
+            EXPECT_FALSE(contains(text, "SIMP : Psurf")) << text;
+            continue;
+        }
+        EXPECT_TRUE(contains(text, "SIMP : Psurf entity " + std::to_string(surface) + " " + c.change)) << text;
+        EXPECT_TRUE(contains(text, "SIMP : 1 Psurfs out of 1 simplified ....\n")) << text;
+        EXPECT_TRUE(contains(text, c.summary)) << text;
+    }
 }
 
 } // namespace

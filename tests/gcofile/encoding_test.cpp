@@ -5,7 +5,9 @@
 // unsupported types and bodies without data.
 #include "tests/gcofile/gcofile_fixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -297,4 +299,65 @@ TEST_F(Gcofile_test, MaskAndColourRecordAttributesAreWrittenWithTheirFixedCounts
     gco_progress_globals.debug = 1;
     ASSERT_EQ(write_gco_file(path("n.gco").c_str(), 1, model.data(), 1), 0);
     EXPECT_EQ(progress_text().find("DEBUG put gco debug level"), std::string::npos);
+}
+
+TEST_F(Gcofile_test, WriterAndImageBuilderAgreeOnEveryLineBreakAndTheReaderFollows)
+{
+    // Sequences of ints, doubles and strings of every length around the
+    // line's 80 characters, written by the writer and by the builder.
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (bool ascii : {true, false}) {
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE(round);
+            Gco_file_writer w;
+            const std::string file = path("seq.gco");
+            ASSERT_EQ(open_gco_file_write(file.c_str(), ascii ? 1 : 0, &w), 0);
+            Gco_file_image image(ascii);
+            image.magic();
+            struct Item {
+                int kind;
+                int i;
+                double d;
+                std::string s;
+            };
+            std::vector<Item> items;
+            for (int k = 0; k < 40; ++k) {
+                Item it{static_cast<int>(next(3)), static_cast<int>(next(200000)) - 100000, next(1000) / 7.0, ""};
+                if (it.kind == 2) {
+                    size_t n = next(4) == 0 ? next(3) : next(170);
+                    for (size_t c = 0; c < n; ++c) it.s += static_cast<char>(next(5) == 0 ? ',' : 'a' + next(26));
+                }
+                items.push_back(it);
+                if (it.kind == 0) put_gco_int(&w, it.i), image.i(it.i);
+                else if (it.kind == 1) put_gco_double(&w, it.d), image.d(it.d);
+                else put_gco_string(&w, it.s.c_str()), image.s(it.s);
+            }
+            ASSERT_EQ(close_gco_file_write(&w, 1), 0);
+            ASSERT_EQ(read_file(file), image.bytes());
+
+            Gco_file_reader r;
+            ASSERT_EQ(open_gco_file_read(file.c_str(), &r), 0);
+            for (const Item &it : items) {
+                if (it.kind == 0) {
+                    int v = 0;
+                    ASSERT_EQ(read_gco_int(&r, &v), 0);
+                    EXPECT_EQ(v, it.i);
+                } else if (it.kind == 1) {
+                    double v = 0;
+                    ASSERT_EQ(read_gco_double(&r, &v), 0);
+                    EXPECT_NEAR(v, it.d, 1e-15 * std::fabs(it.d));
+                } else {
+                    char *s = nullptr;
+                    ASSERT_EQ(read_gco_string(&r, &s), 0);
+                    EXPECT_EQ(std::string(s), it.s);
+                    std::free(s);
+                }
+            }
+            close_gco_file_read(&r);
+        }
+    }
 }

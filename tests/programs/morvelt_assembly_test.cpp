@@ -97,4 +97,22 @@ TEST(MorveltAssembly, FaultInTheSecondComponentEndsTheRunWithoutOutput)
     EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
 }
 
+TEST(MorveltAssembly, ComponentLostToADamagedRecordIsNoCleanRun)
+{
+    // The high byte of a placement's 16-bit name length (0x0026 -> 0x0826):
+    // the two placements must not silently become one.
+    Scratch_dir dir("morvelt_assembly_damaged");
+    cat_write_bytes(dir.file("sample.model"), cat_model_file_bytes({cat_sample_model()}));
+    const Cat_asm_file good =
+        cat_assembly_file(TOP_CODE, {cat_asm_component("SAMPLE", "first", "sample.model"),
+                                     cat_asm_component("SAMPLE", "second", "sample.model", "", 50, 0, 0)});
+    Cat_bytes bytes = good.bytes;
+    bytes[good.find("context_dependent_shape_representation", 0)->offset + 3] = 0x08;
+    cat_write_bytes(dir.file("top.asm"), bytes);
+    const Morvelt_run r = run_morvelt(dir, dir.file("top.asm"), {"search_path", dir.path});
+    EXPECT_EQ(r.run.exit_code, 0) << r.progress;
+    EXPECT_TRUE(contains(r.progress, "Error damaged assembly file " + dir.file("top.asm") + "\n")) << r.progress;
+    EXPECT_TRUE(contains(r.progress, "read errors in translation")) << r.progress;
+}
+
 }  // namespace

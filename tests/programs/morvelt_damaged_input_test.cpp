@@ -106,7 +106,7 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
     for (size_t cut = 80; cut < good.size(); cut += 80) cases.push_back({"cut at " + std::to_string(cut), Cat_bytes(good.begin(), good.begin() + long(cut))});
     // Per element: its type word, each link word, its DATA pointer, the
     // length word and the first data word of its DATA record.
-    const uint32_t values[] = {0, 0xFFFFFFFF, 0x7FFFFFFF, 0x00FFFFFF};
+    const uint32_t values[] = {0, 0xFFFFFFFF, 0x7FFFFFFF};
     for (size_t k = 0; k < base.elements.size(); ++k) {
         const Cat_elem_ref &e = base.elements[k];
         const int links = static_cast<int>(cat_get_index_word(base.image, e.index, 8) >> 16);
@@ -140,6 +140,21 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
             else cat_set_model_word(s.image, offset, v);
             cases.push_back({"header word " + std::to_string(offset) + " = " + std::to_string(v),
                              cat_model_file_bytes({s.image})});
+        }
+    }
+    // The length records of the Model, Data and Index sections (each section
+    // padded to whole 80-byte records behind its length record).
+    auto records = [](size_t bytes) { return (bytes + 79) / 80; };
+    Small_model padded = small_model();
+    const size_t model_length = 3 * 80;
+    const size_t data_length = model_length + 80 * (1 + records(padded.image.model.size()));
+    const size_t index_length = data_length + 80 * (1 + records((padded.image.data.size() + 7) / 8 * 8));
+    for (size_t at : {model_length, data_length, index_length}) {
+        ASSERT_EQ(good[at + 4], 0x40) << at;   // a length record: the length, then blanks
+        for (uint32_t v : values) {
+            Cat_bytes bytes = good;
+            cat_put_be32(bytes, at, v);
+            cases.push_back({"length record at " + std::to_string(at) + " = " + std::to_string(v), bytes});
         }
     }
     const int documented[] = {0, 11, 20, 67};

@@ -147,8 +147,8 @@ TEST(MorveltRunFiles, RunsStartedTogetherKeepTheirLogsApart)
     EXPECT_EQ(finish_program(first, dir).exit_code, 0);
     EXPECT_EQ(finish_program(second, second_dir).exit_code, 0);
 
-    // Each log that exists is one whole run's; the second either waited for
-    // nothing (the first had ended) or wrote its own file.
+    // Each run wrote a whole log of its own: the one that found the default
+    // held wrote the file named after its process.
     int logs = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
         const std::string name = entry.path().filename().string();
@@ -159,7 +159,7 @@ TEST(MorveltRunFiles, RunsStartedTogetherKeepTheirLogsApart)
         EXPECT_EQ(count_of(log, FOOTER), 1) << name;
         EXPECT_EQ(count_of(log, "List of gco entities"), 1) << name;
     }
-    EXPECT_GE(logs, 1);
+    EXPECT_EQ(logs, 2);
 }
 
 TEST(MorveltRunFiles, LongOutputNameIsSaved)

@@ -21,6 +21,11 @@ int add_torus_surface(Test_block &b, double major_radius, double minor_radius);
 // h(u) + k(v)): u knots 0 0 0 1 1 1 2 2 2 (a C0 line at u = 1, where h has
 // a crease), v knots 0 0 0 1 1 1.
 int add_creased_psurface(Test_block &b);
+// A bicubic rational psurface (columns, rows at least 4) that is exactly a
+// surface of revolution about z: every row is a quarter circle (u from x
+// towards y), the profile r = 2 + 0.5 sin(j / 5), z = 0.3 j a general
+// cubic. The caller frees it.
+Gco_psurface *make_revolution_psurface(int columns, int rows);
 // h(u) + k(v) of that patch: the exact surface height.
 double creased_psurface_height(double u, double v);
 
