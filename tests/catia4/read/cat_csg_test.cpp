@@ -1053,11 +1053,12 @@ namespace {
 // with a reference plane and an axis system; `missing` links fewer curves
 // than the definition counts. `elements` takes the element numbers of the
 // plane, the axis system, the spine's line and arc and the profile's circle.
-Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr)
+Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr,
+                            const char *axis_ident = "AXIS.1")
 {
     Cat_model_image m = cat_new_model("SWEEP", mvs);
     const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-    const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, "AXIS.1");
+    const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, axis_ident);
     Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
     arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -std::acos(-1.0) / 2, 0.0};
     const Cat_elem_ref line = cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}), bend = cat_add_wire_element(m, arc),
@@ -1101,6 +1102,20 @@ TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
     ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
     EXPECT_EQ(first_of_type(block, 29), -1);
+    // The model's default axis system makes no espace; the sweep goes on without it.
+    free_block();
+    std::vector<int> e;
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(1, 0, &e, "*AXS1"))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("ERROR  : 1000 reading axis " + std::to_string(e[1]) + " for sweep feature\n"),
+              std::string::npos)
+        << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *s = static_cast<const Gco_pswgd *>(psol_at(block, id)->data);
+    EXPECT_EQ(s->id2, 0);
+    EXPECT_EQ(block.gco_data[s->id1].header->entity_type, 22);
+    EXPECT_EQ(s->nids, 2);
+    EXPECT_EQ(first_of_type(block, 16), -1);
 }
 
 // The trace at debug level 21 follows the sweep through its steps: the
@@ -1162,6 +1177,7 @@ struct Vase_spec {
     double x0 = 1;   // the rectangle's side nearest the axis
     std::array<double, 3> point{0, 0, 0}, direction{0, 1, 0};
     bool mirror = false;
+    bool open = false;   // the side on the x axis left out: both ends at y = 0
 };
 
 // A CSG solid of one vase turning the rectangle x0..3 by 0..5 in the plane
@@ -1170,14 +1186,15 @@ Cat_model_image vase_model(const Vase_spec &spec, int mvs)
 {
     Cat_model_image m = cat_new_model("VASE", mvs);
     const double x0 = spec.x0;
-    const std::vector<int> curves = {cat_add_line_element(m, {x0, 0, 0}, {3, 0, 0}).index,
-                                     cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
-                                     cat_add_line_element(m, {3, 5, 0}, {x0, 5, 0}).index,
-                                     cat_add_line_element(m, {x0, 5, 0}, {x0, 0, 0}).index};
+    std::vector<int> curves = {cat_add_line_element(m, {x0, 0, 0}, {3, 0, 0}).index,
+                               cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
+                               cat_add_line_element(m, {3, 5, 0}, {x0, 5, 0}).index,
+                               cat_add_line_element(m, {x0, 5, 0}, {x0, 0, 0}).index};
+    if (spec.open) curves.erase(curves.begin());
     Cat_primitive_def d;
     d.subtype = 10;
-    d.definition_bytes =
-        cat_vase_definition({0, 0, 1, 0}, 1, 4, spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
+    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1, static_cast<int>(curves.size()),
+                                             spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
     d.contour_curves = curves;
     if (spec.mirror) d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
     const Cat_elem_ref vase = cat_add_primitive(m, d);
@@ -1255,11 +1272,15 @@ TEST_F(Csg_test, BadVasesFailAlone)
         Vase_spec spec;
         const char *message;
     };
-    Case cases[2];
+    Case cases[3];
     cases[0].spec.direction = {0, 1, 0.1};
     cases[0].message = "Error: in contour plane - axis is not parallel to plane";
     cases[1].spec.direction = {0, 0, 0};
     cases[1].message = nullptr;
+    // An open profile whose ends lie off the axis at one height: the two
+    // closing lines to the axis would meet it at one point.
+    cases[2].spec.open = true;
+    cases[2].message = "Error: in open contour closure - end points coincident";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message ? c.message : "zero axis");
         free_block();
