@@ -396,43 +396,107 @@ TEST_F(FaceSplit, OneFaceSolidCutAtHalfGivesTwoFacesSharingTheLineEdge)
 
 TEST_F(FaceSplit, HoleGoesToTheFaceAroundIt)
 {
-    for (Driver d : drivers()) {
-        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
-        Test_block b;
-        const Square m = build_square(b, true);
-        int next = b.block.num_ents;
-        std::vector<int> faces;
-        ASSERT_EQ(split_face_by(d, b, m.face, 0.5, &next, &faces), 0);
-        ASSERT_EQ(faces.size(), 1u);
-        Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
-        ASSERT_EQ(f1->ndom, 2);
-        EXPECT_EQ(f2->ndom, 1);
-        EXPECT_EQ(f1->nedges[1], 4);
-        for (int s = 4; s < 8; ++s) {
-            EXPECT_EQ(f1->edgeptr[s], m.edges[4 + (s - 4)]);
-            EXPECT_EQ(at<Gco_edge>(b, f1->edgeptr[s])->faceid[0], m.face);
+    struct Case {
+        double c;
+        bool in_second;   // the hole lies beyond the line
+        double u0, u1;    // its u range in that face's own parameters
+    } cases[] = {{0.5, false, 0.1, 0.3}, {0.05, true, 0.05, 0.25}};
+    for (const Case &c : cases)
+        for (Driver d : drivers()) {
+            SCOPED_TRACE(std::string(d == OWN_STEPS ? "own steps" : "repair driver") + " at " + std::to_string(c.c));
+            Test_block b;
+            const Square m = build_square(b, true);
+            int next = b.block.num_ents;
+            std::vector<int> faces;
+            ASSERT_EQ(split_face_by(d, b, m.face, c.c, &next, &faces), 0);
+            ASSERT_EQ(faces.size(), 1u);
+            const int with = c.in_second ? faces[0] : m.face, without = c.in_second ? m.face : faces[0];
+            Gco_face *f = at<Gco_face>(b, with);
+            ASSERT_EQ(f->ndom, 2);
+            EXPECT_EQ(at<Gco_face>(b, without)->ndom, 1);
+            EXPECT_EQ(f->nedges[1], 4);
+            for (int s = 4; s < 8; ++s) {
+                EXPECT_EQ(f->edgeptr[s], m.edges[s]);
+                EXPECT_EQ(at<Gco_edge>(b, f->edgeptr[s])->faceid[0], with);
+            }
+            expect_domain_in(b, with, 1, c.u0, c.u1, 0.4, 0.6);
         }
-        expect_domain_in(b, m.face, 1, 0.1, 0.3, 0.4, 0.6);
-    }
 }
 
-TEST_F(FaceSplit, HoleOnTheFarSideMovesWithItsFaceAndIsRebased)
+TEST_F(FaceSplit, InternalDomainGoesToTheSurroundingFaceOfItsSide)
 {
-    for (Driver d : drivers()) {
-        SCOPED_TRACE(d == OWN_STEPS ? "own steps" : "repair driver");
-        Test_block b;
-        const Square m = build_square(b, true);
-        int next = b.block.num_ents;
-        std::vector<int> faces;
-        // At u = 0.05 the hole lies on the far side, in the second face.
-        ASSERT_EQ(split_face_by(d, b, m.face, 0.05, &next, &faces), 0);
-        ASSERT_EQ(faces.size(), 1u);
-        Gco_face *f1 = at<Gco_face>(b, m.face), *f2 = at<Gco_face>(b, faces[0]);
-        EXPECT_EQ(f1->ndom, 1);
-        ASSERT_EQ(f2->ndom, 2);
-        for (int s = 4; s < 8; ++s) EXPECT_EQ(at<Gco_edge>(b, f2->edgeptr[s])->faceid[0], faces[0]);
-        expect_domain_in(b, faces[0], 1, 0.05, 0.25, 0.4, 0.6);
+    // The parent's hole (slots 4 .. 7) between two new faces: the first, under
+    // the parent's id, over u 0.5 .. 1, the second over 0 .. 0.5.
+    Test_block b;
+    const Square m = build_square(b, true);
+    Gco_face *parent = copy_face(reinterpret_cast<Gco_face **>(&b.data()[m.face].entity));
+    auto square_face = [&](double u0, double u1) {
+        Gco_face *g = create_face(GCO_CREATE_FACE, m.solid, m.surface, 1, 4, 1);
+        g->nedges[0] = 4;
+        const double c[5][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}, {u0, 0}};
+        for (int k = 0; k < 4; ++k) g->edgecurve[k] = uv_line(c[k][0], c[k][1], c[k + 1][0], c[k + 1][1]);
+        return g;
+    };
+    Gco_face *old = at<Gco_face>(b, m.face);
+    free_face(&old);
+    b.data()[m.face].entity = square_face(0.5, 1.0);
+    const int second = b.add(GCO_FACE, square_face(0.0, 0.5));
+    const int ids[2] = {m.face, second}, face_sides[2] = {1, 1};
+    const int sides[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const int codes[16] = {-3, -1, -0, -2, -1, -3, -2, -0, -7, -5, -4, -6, -5, -7, -6, -4};
+    int used[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    ASSERT_EQ(assemble_internal_domain(&b.block, ids, face_sides, 2, parent, sides, used, 8, 4, codes), 0);
+    for (int k = 4; k < 8; ++k) EXPECT_EQ(used[k], 1);
+    EXPECT_EQ(at<Gco_face>(b, m.face)->ndom, 1);
+    Gco_face *g = at<Gco_face>(b, second);
+    ASSERT_EQ(g->ndom, 2);
+    ASSERT_EQ(g->nedges[1], 4);
+    for (int s = 4; s < 8; ++s) {
+        EXPECT_EQ(g->edgeptr[s], m.edges[s]);
+        EXPECT_EQ(at<Gco_edge>(b, m.edges[s])->faceid[0], second);
     }
+    expect_domain_in(b, second, 1, 0.1, 0.3, 0.4, 0.6);
+
+    // A loop that reaches a split line cannot be an inner domain.
+    int codes2[16];
+    std::copy(codes, codes + 16, codes2);
+    codes2[11] = 1;
+    int used2[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(assemble_internal_domain(&b.block, ids, face_sides, 2, parent, sides, used2, 8, 4, codes2), -1);
+    EXPECT_NE(progress_text().find("Error tracing internal domain - split edge found"), std::string::npos);
+    free_face(&parent);
+}
+
+TEST_F(FaceSplit, BadInputFailsWithTheModelUnchanged)
+{
+    Test_block b;
+    const Square m = build_square(b, false);
+    int next = b.block.num_ents;
+    double t = 0.5;
+    // Ids that name no face, a slot outside its loop, a slot without a uv curve.
+    EXPECT_EQ(split_face_edge_at_params(&b.block, m.surface, &next, 1, &t, 0, 0, 1, 0.5), -1);
+    EXPECT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 0, 4, 1, 0.5), -1);
+    EXPECT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 1, 0, 1, 0.5), -1);
+    Gco_face *f = at<Gco_face>(b, m.face);
+    Gco_pcurve *kept = f->edgecurve[0];
+    f->edgecurve[0] = nullptr;
+    EXPECT_EQ(split_face_edge_at_params(&b.block, m.face, &next, 1, &t, 0, 0, 1, 0.5), -1);
+    EXPECT_NE(progress_text().find("Error in evaluation of edge curve split point"), std::string::npos);
+    f->edgecurve[0] = kept;
+    EXPECT_EQ(next, b.block.num_ents);
+    EXPECT_EQ(f->nedges[0], 4);
+
+    const int sides[4] = {1, 1, 1, 1}, codes[8] = {-3, -1, -0, -2, -1, -3, -2, -0};
+    const double params[8] = {};
+    int count = 0, *ids = nullptr;
+    EXPECT_EQ(create_iso_split_faces(&b.block, m.edges[0], &next, 4, sides, codes, params, 1, 0.5, &count, &ids), -1);
+    EXPECT_EQ(create_iso_split_faces(&b.block, m.face, &next, 5, sides, codes, params, 1, 0.5, &count, &ids), -1);
+    // A loop that never meets the line: nothing to build, nothing changed.
+    EXPECT_EQ(create_iso_split_faces(&b.block, m.face, &next, 4, sides, codes, params, 1, 0.5, &count, &ids), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ids, nullptr);
+    EXPECT_EQ(at<Gco_face>(b, m.face), f);
+    EXPECT_EQ(next, b.block.num_ents);
 }
 
 TEST_F(FaceSplit, BoxTopCutInTwoStaysAClosedSolid)
