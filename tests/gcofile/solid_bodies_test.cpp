@@ -398,3 +398,64 @@ TEST_F(Gcofile_test, DamagedSolidAndDesignBodiesEndTheReadWithTheirMessage)
         }
     }
 }
+
+TEST_F(Gcofile_test, DrawingViewAndSavedViewBodiesRoundTripWithTheirMasks)
+{
+    Test_block model;
+    const int ids[2] = {1, 2};
+    const uint16_t mask[2] = {0x0102, 0xFFFF};
+    model.add(GCO_DRAWING, create_drawing(GCO_CREATE_DRAWING, "sheet 1", 3, 25.4, 0.0, 0.0, 420.0, 297.0, 0.5, 2, ids,
+                                          20, mask, -20, mask, 111, 222));
+    const double m[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    model.add(GCO_VIEW, create_view(GCO_CREATE_VIEW_FULL, "front", 1, 0, -1.0, -2.0, 3.0, 4.0, -5.0, 5.0, 2.0, 2.0,
+                                    10.0, 20.0, m, -20, mask, 16, mask, 1, 0.5, 7.0, 8.0, 1, 2, 3, 4, 0.25, 5, 6, 7,
+                                    8, 0.35, 9, 10, 11, 12, 13, 14));
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    model.add(GCO_VIEW_3D, create_view_3d(GCO_CREATE_VIEW_3D_FULL, "iso", o, x, y, 0, 2.0, 1, -10.0, 10.0, 1, 500.0,
+                                          -1.0, 1.0, -2.0, 2.0));
+    model.add(GCO_VIEW_3D, nullptr);
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path(mode ? "v.txt" : "v.bin");
+        ASSERT_EQ(write_gco_file(file.c_str(), mode, model.data(), 4), 0) << progress_text();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 4) << progress_text();
+        for (int i = 0; i < 3; ++i) expect_same_entity(model.data()[i].header->entity_type, model.data()[i].entity,
+                                                       read[i].entity);
+        auto d = static_cast<const Gco_drawing *>(read[0].entity);
+        EXPECT_EQ(d->layer_mask[0], 0x0102);
+        EXPECT_EQ(d->entity_mask, nullptr);  // the library keeps no negative count in a drawing
+        auto v = static_cast<const Gco_view *>(read[1].entity);
+        ASSERT_NE(v->layer_mask, nullptr);   // but two in a view
+        EXPECT_EQ(v->layer_mask[1], 0xFFFF);
+        EXPECT_EQ(read[3].entity, nullptr);
+        if (mode == 1) {
+            const std::string text = read_file(file);
+            EXPECT_NE(text.find("20,513,65535,0,111,222"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n4,-1\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Gcofile_test, OlderViewRecordsTakeTheDefaultsOfTheirVersion)
+{
+    for (bool ascii : {true, false}) {
+        SCOPED_TRACE(ascii);
+        Gco_file_image f(ascii);
+        f.file_header(2);
+        f.frame(0, 0, 0, GCO_VIEW).no_lists().i(1).s("v").i(1).i(0);
+        f.doubles({0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}).i(16).i(513).i(0).end_line();
+        f.frame(1, 0, 0, GCO_VIEW_3D).no_lists().i(3).s("old").doubles({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        f.i(1).d(1).i(0).d(0).d(0).i(0).d(0).end_line();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(image_file("views.gco", f.bytes()).c_str(), &read.block), 2) << progress_text();
+        auto v = static_cast<const Gco_view *>(read[0].entity);
+        EXPECT_EQ(v->layer_mask[0], 0x0102);
+        EXPECT_EQ(v->draw_data, 0);
+        auto v3 = static_cast<const Gco_view_3d *>(read[1].entity);
+        EXPECT_EQ(v3->xmin, -1000.0);
+        EXPECT_EQ(v3->xmax, 1000.0);
+        EXPECT_EQ(v3->ymin, -1000.0);
+        EXPECT_EQ(v3->ymax, 1000.0);
+    }
+}
