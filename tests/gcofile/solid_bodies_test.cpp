@@ -8,6 +8,8 @@
 
 #include "gco/param_records.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -457,5 +459,68 @@ TEST_F(Gcofile_test, OlderViewRecordsTakeTheDefaultsOfTheirVersion)
         EXPECT_EQ(v3->xmax, 1000.0);
         EXPECT_EQ(v3->ymin, -1000.0);
         EXPECT_EQ(v3->ymax, 1000.0);
+    }
+}
+
+namespace {
+
+Gco_char_block *sample_text(const char *font, std::initializer_list<int> codes)
+{
+    Gco_char_block *t = create_text(GCO_CREATE_TEXT, 2, 1.0, 2.0, 3.0, 'l', 'b', 'y', 'n', 2.5, 0.1, 0.2, 0.9, 0.3,
+                                    1.2, 0.05, 7, font);
+    t->string = static_cast<Gco_text_string *>(std::calloc(2, sizeof(Gco_text_string)));
+    t->string[0].nchars = static_cast<int>(codes.size());
+    t->string[0].gco_chars = static_cast<int *>(std::malloc(sizeof(int) * codes.size()));
+    std::copy(codes.begin(), codes.end(), t->string[0].gco_chars);
+    t->orient[0][1] = 0.5;
+    return t;
+}
+
+}  // namespace
+
+TEST_F(Gcofile_test, TextAndDimensionBodiesRoundTripWithTheirSlots)
+{
+    Test_block model;
+    model.add(GCO_TEXT, sample_text("Helvetica", {72, 105, 8364}));
+    Gco_dimension *d = create_dimension(GCO_CREATE_DIMENSION, 2.0, 1, 1, 2, 1, 1, 4, 5, 6, 'y', 'n', 'y', 'n', 2, 4,
+                                        'd', ',', 'n', "+-", 'y', "MM", "IN", 3, 'n', 2.5, 6.0, 9, 0.5, 0.25, 'n');
+    d->value[0] = 10;
+    d->upper_tol_value[0] = 0.2;
+    d->lower_tol_value[0] = -0.1;
+    d->value_text[0] = sample_text("f", {49, 48});
+    d->suffix[3] = sample_text("g", {});
+    d->text[9] = sample_text("h", {65});
+    d->dimline[0]->end = {3, 4};
+    d->extline[1]->start = {5, 6};
+    d->dimarc[0]->radius = 7;
+    d->datum[0]->dim_point = 8;
+    model.add(GCO_DIMENSION, d);
+    model.add(GCO_DIMENSION, create_dimension(GCO_CREATE_DIMENSION, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 'y', 'n', 'n', 'n',
+                                              1, 3, 's', '.', 'y', "+-", 'n', "MM", "IN", 1, 'y', 1.5, 5.0, 0, 0.0,
+                                              0.0, 'y'));
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path(mode ? "t.txt" : "t.bin"), again = path(mode ? "u.txt" : "u.bin");
+        ASSERT_EQ(write_gco_file(file.c_str(), mode, model.data(), 3), 0) << progress_text();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 3) << progress_text();
+        expect_same_entity(GCO_TEXT, model.data()[0].entity, read[0].entity);
+        auto rd = static_cast<const Gco_dimension *>(read[1].entity);
+        EXPECT_EQ(rd->upper_tol_value[0], 0.2);
+        EXPECT_EQ(rd->lower_tol_value[0], -0.1);
+        expect_same_entity(GCO_TEXT, d->value_text[0], rd->value_text[0]);
+        expect_same_entity(GCO_TEXT, d->suffix[3], rd->suffix[3]);
+        expect_same_entity(GCO_TEXT, d->text[9], rd->text[9]);
+        EXPECT_EQ(rd->value_text[1], nullptr);
+        EXPECT_EQ(rd->dimline[0]->end.y, 4.0);
+        EXPECT_EQ(rd->extline[1]->start.x, 5.0);
+        EXPECT_EQ(rd->extline[1]->start_arrow, 'n');
+        EXPECT_EQ(rd->dimarc[0]->radius, 7.0);
+        EXPECT_EQ(rd->datum[0]->dim_point, 8);
+        EXPECT_EQ(rd->appearance->decimal_separator, ',');
+        EXPECT_EQ(rd->proj_angle, 0.25);
+        EXPECT_EQ(static_cast<const Gco_dimension *>(read[2].entity)->nvals, 0);
+        ASSERT_EQ(write_gco_file(again.c_str(), mode, read.block.gco_data, 3), 0);
+        EXPECT_EQ(read_file(again), read_file(file));
     }
 }
