@@ -19,27 +19,12 @@ namespace {
 constexpr int TEXT_RECORD_VERSION = 1;
 constexpr int DIMENSION_RECORD_VERSION = 1;
 
-bool read_doubles(Gco_file_reader *r, double *v, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (read_gco_double(r, &v[k]) != 0) return false;
-    return true;
-}
-
 bool read_chars(Gco_file_reader *r, int *v, int n)
 {
     for (int k = 0; k < n; ++k)
         if (read_gco_char(r, &v[k]) != 0) return false;
     return true;
 }
-
-struct Owned_text {
-    char *p = nullptr;
-    Owned_text() = default;
-    Owned_text(const Owned_text &) = delete;
-    Owned_text &operator=(const Owned_text &) = delete;
-    ~Owned_text() { std::free(p); }
-};
 
 // ---- text fields -----------------------------------------------------------------------------------
 
@@ -90,9 +75,9 @@ int get_text_fields(Gco_file_reader *r, Gco_char_block **out)
     }
     double origin[3], v[7], orient[9];
     int chars[4], font_id = 0;
-    Owned_text font;
-    ok = ok && read_doubles(r, origin, 3) && read_chars(r, chars, 4) && read_doubles(r, v, 7) &&
-         read_doubles(r, orient, 9) && read_gco_int(r, &font_id) == 0 && read_gco_string(r, &font.p) == 0;
+    Gco_read_text font;
+    ok = ok && read_gco_doubles(r, origin, 3) && read_chars(r, chars, 4) && read_gco_doubles(r, v, 7) &&
+         read_gco_doubles(r, orient, 9) && read_gco_int(r, &font_id) == 0 && read_gco_string(r, &font.p) == 0;
     Gco_char_block *t = nullptr;
     if (ok) {
         if (std::strlen(font.p) >= GCO_FONT_NAME_SIZE)
@@ -166,7 +151,7 @@ bool read_dim_line(Gco_file_reader *r, Gco_dim_line &l)
 {
     int c[3];
     double v[4];
-    if (!read_chars(r, c, 3) || !read_doubles(r, v, 4)) return false;
+    if (!read_chars(r, c, 3) || !read_gco_doubles(r, v, 4)) return false;
     l.visible = static_cast<char>(c[0]);
     l.start_arrow = static_cast<char>(c[1]);
     l.end_arrow = static_cast<char>(c[2]);
@@ -179,7 +164,7 @@ bool read_dim_arc(Gco_file_reader *r, Gco_dim_arc &a)
 {
     int c[3];
     double v[5];
-    if (!read_chars(r, c, 3) || !read_doubles(r, v, 5)) return false;
+    if (!read_chars(r, c, 3) || !read_gco_doubles(r, v, 5)) return false;
     a.visible = static_cast<char>(c[0]);
     a.start_arrow = static_cast<char>(c[1]);
     a.end_arrow = static_cast<char>(c[2]);
@@ -325,20 +310,20 @@ int get_dimension(Gco_file_reader *r, void **out)
     int version, dim_type, sub_type, standard, shows[4], precision[2], angular[3], dual_mode, arrow_type, arrows_in;
     int picture, nvals;
     double arrow[2], factor;
-    Owned_text tolerance_type, first_mode, second_mode;
+    Gco_read_text tolerance_type, first_mode, second_mode;
     if (read_gco_int(r, &version) != 0 || read_gco_int(r, &dim_type) != 0 || read_gco_int(r, &sub_type) != 0 ||
         read_gco_int(r, &standard) != 0 || !read_chars(r, shows, 4) || read_gco_int(r, &precision[0]) != 0 ||
         read_gco_int(r, &precision[1]) != 0 || !read_chars(r, angular, 3) ||
         read_gco_string(r, &tolerance_type.p) != 0 || read_gco_char(r, &dual_mode) != 0 ||
         read_gco_string(r, &first_mode.p) != 0 || read_gco_string(r, &second_mode.p) != 0 ||
-        read_gco_int(r, &arrow_type) != 0 || read_gco_char(r, &arrows_in) != 0 || !read_doubles(r, arrow, 2) ||
+        read_gco_int(r, &arrow_type) != 0 || read_gco_char(r, &arrows_in) != 0 || !read_gco_doubles(r, arrow, 2) ||
         read_gco_int(r, &picture) != 0 || read_gco_int(r, &nvals) != 0 || read_gco_double(r, &factor) != 0)
         return -1;
     // Three values and twenty text flags at least per value.
     const int n = nvals > 0 ? nvals : 0;
     if (check_gco_count(r, n, 23, 92) != 0) return -1;
     std::vector<double> values(3 * static_cast<size_t>(n));
-    if (!read_doubles(r, values.data(), 3 * n)) return -1;
+    if (!read_gco_doubles(r, values.data(), 3 * n)) return -1;
     Text_slots families[5], free_texts;
     for (Text_slots &f : families)
         if (!read_text_slots(r, f, 4 * n)) return -1;
@@ -348,7 +333,7 @@ int get_dimension(Gco_file_reader *r, void **out)
     std::vector<Gco_dim_line> dimlines, extlines;
     std::vector<Gco_dim_arc> arcs;
     std::vector<Gco_dim_datum> datums;
-    if (!read_doubles(r, angles, 2) || read_gco_char(r, &associative) != 0 ||
+    if (!read_gco_doubles(r, angles, 2) || read_gco_char(r, &associative) != 0 ||
         !read_dim_records(r, &ndimline, dimlines, 7, 35, read_dim_line) ||
         !read_dim_records(r, &nextline, extlines, 7, 35, read_dim_line) ||
         !read_dim_records(r, &ndimarc, arcs, 8, 43, read_dim_arc) ||

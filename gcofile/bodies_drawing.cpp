@@ -46,22 +46,7 @@ bool read_mask(Gco_file_reader *r, int words, std::vector<uint16_t> &mask)
     return true;
 }
 
-bool read_doubles(Gco_file_reader *r, double *v, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (read_gco_double(r, &v[k]) != 0) return false;
-    return true;
-}
-
 const uint16_t *mask_or_null(const std::vector<uint16_t> &m) { return m.empty() ? nullptr : m.data(); }
-
-struct Name {
-    char *p = nullptr;
-    Name() = default;
-    Name(const Name &) = delete;
-    Name &operator=(const Name &) = delete;
-    ~Name() { std::free(p); }
-};
 
 // The debug trail of the drawing writer.
 void drawing_debug(const Gco_file_writer *w, const char *line)
@@ -120,11 +105,11 @@ int get_drawing(Gco_file_reader *r, void **out)
     const char *message = "Error in creation of drawing object\n";
     int version, number, view_count, layer_count, entity_count, created, modified;
     double units, v[5];
-    Name name;
+    Gco_read_text name;
     std::vector<int> ids;
     std::vector<uint16_t> layer, entity;
     bool ok = read_gco_int(r, &version) == 0 && read_gco_string(r, &name.p) == 0 && read_gco_int(r, &number) == 0 &&
-              read_gco_double(r, &units) == 0 && read_doubles(r, v, 5) && read_gco_int(r, &view_count) == 0 &&
+              read_gco_double(r, &units) == 0 && read_gco_doubles(r, v, 5) && read_gco_int(r, &view_count) == 0 &&
               (view_count <= 0 || check_gco_count(r, view_count, 1, 4) == 0);
     if (ok && view_count > 0) {
         ids.assign(static_cast<size_t>(view_count), 0);
@@ -189,15 +174,15 @@ int get_view(Gco_file_reader *r, void **out)
     const char *message = "Error in creation of view object\n";
     int version, number, drawing_id, layer_count, entity_count;
     double v[19];
-    Name name;
+    Gco_read_text name;
     std::vector<uint16_t> layer, entity;
     bool ok = read_gco_int(r, &version) == 0 && read_gco_string(r, &name.p) == 0 && read_gco_int(r, &number) == 0 &&
-              read_gco_int(r, &drawing_id) == 0 && read_doubles(r, v, 19) && read_gco_int(r, &layer_count) == 0 &&
+              read_gco_int(r, &drawing_id) == 0 && read_gco_doubles(r, v, 19) && read_gco_int(r, &layer_count) == 0 &&
               read_mask(r, mask_words(layer_count), layer) && read_gco_int(r, &entity_count) == 0 &&
               (entity_count <= 0 || read_mask(r, mask_words(entity_count), entity));
     int draw_data = 0;
     double draw[3] = {0, 0, 0};
-    if (ok && version >= 2) ok = read_gco_int(r, &draw_data) == 0 && read_doubles(r, draw, 3);
+    if (ok && version >= 2) ok = read_gco_int(r, &draw_data) == 0 && read_gco_doubles(r, draw, 3);
     int pi[11] = {0}, tail[3] = {0};
     double widths[2] = {0, 0};
     if (ok && version >= 3) {
@@ -266,14 +251,14 @@ int get_view_3d(Gco_file_reader *r, void **out)
     double extents[4] = {-1000.0, 1000.0, -1000.0, 1000.0};
     if (read_gco_int(r, &version) != 0 || read_gco_int(r, &length) != 0) return -1;
     if (length == -1) return 0;  // written without data
-    Name name;
-    if (read_gco_string_chars(r, length, &name.p) != 0 || !read_doubles(r, vec, 9) ||
+    Gco_read_text name;
+    if (read_gco_string_chars(r, length, &name.p) != 0 || !read_gco_doubles(r, vec, 9) ||
         read_gco_int(r, &autofit) != 0 || read_gco_double(r, &scale) != 0 || read_gco_int(r, &zclip) != 0 ||
         read_gco_double(r, &zmin) != 0 || read_gco_double(r, &zmax) != 0 || read_gco_int(r, &perspective) != 0 ||
         read_gco_double(r, &pdist) != 0)
         return -1;
     // The extents came with the fourth record version; older views take the defaults.
-    if (version > 3 && !read_doubles(r, extents, 4)) return -1;
+    if (version > 3 && !read_gco_doubles(r, extents, 4)) return -1;
     Gco_view_3d *v = create_view_3d(GCO_CREATE_VIEW_3D_FULL, name.p, vec, vec + 3, vec + 6, autofit, scale, zclip,
                                     zmin, zmax, perspective, pdist, extents[0], extents[1], extents[2], extents[3]);
     if (!v) {

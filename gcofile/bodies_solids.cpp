@@ -54,23 +54,14 @@ int done(int status) { return status == 0 ? 0 : -1; }
 
 // ---- reading helpers ---------------------------------------------------------------------------------
 
-// A text read from the file, freed with its holder.
-struct Text {
-    char *p = nullptr;
-    Text() = default;
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    ~Text() { std::free(p); }
-};
-
 struct Param {
     double v = 0.0;
-    Text t;
+    Gco_read_text t;
 };
 
 struct Int_param {
     int v = 0;
-    Text t;
+    Gco_read_text t;
 };
 
 bool read_param(Gco_file_reader *r, Param &p)
@@ -88,13 +79,6 @@ bool read_params(Gco_file_reader *r, Param *p, int n)
 bool read_int_param(Gco_file_reader *r, Int_param &p)
 {
     return read_gco_int(r, &p.v) == 0 && read_gco_string(r, &p.t.p) == 0;
-}
-
-bool read_doubles(Gco_file_reader *r, double *v, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (read_gco_double(r, &v[k]) != 0) return false;
-    return true;
 }
 
 // A count the file can still hold items of (values_per_item values, or
@@ -160,7 +144,7 @@ Gco_feature_info *get_feature_info(Gco_file_reader *r)
     std::vector<int> edges, faces, values, edges2, faces2;
     double vec[9];
     if (read_gco_int(r, &type) != 0 || !read_int_list(r, edges) || !read_count(r, &n, 2, 8) ||
-        !read_int_values(r, faces, n) || !read_int_values(r, values, n) || !read_doubles(r, vec, 9) ||
+        !read_int_values(r, faces, n) || !read_int_values(r, values, n) || !read_gco_doubles(r, vec, 9) ||
         !read_int_list(r, edges2) || !read_int_list(r, faces2)) {
         fail("Error in creation of feature info structure\n");
         return nullptr;
@@ -222,9 +206,9 @@ Gco_cont_dom *get_cont_dom(Gco_file_reader *r)
         return nullptr;
     }
     std::vector<double> values(static_cast<size_t>(n));
-    std::vector<Text> texts(static_cast<size_t>(n));
+    std::vector<Gco_read_text> texts(static_cast<size_t>(n));
     std::vector<const char *> text_ptrs(static_cast<size_t>(n));
-    bool ok = read_doubles(r, values.data(), n);
+    bool ok = read_gco_doubles(r, values.data(), n);
     for (int k = 0; k < n && ok; ++k) {
         ok = read_gco_string(r, &texts[static_cast<size_t>(k)].p) == 0;
         text_ptrs[static_cast<size_t>(k)] = texts[static_cast<size_t>(k)].p;
@@ -260,7 +244,7 @@ Gco_cont_def *get_cont_def(Gco_file_reader *r)
     bool ok = true;
     double axes[9];
     for (int k = 0; k < n && ok; ++k) ok = (sols[static_cast<size_t>(k)] = get_cont_sol(r)) != nullptr;
-    ok = ok && read_doubles(r, axes, 9);
+    ok = ok && read_gco_doubles(r, axes, 9);
     Gco_cont_def *def = ok ? create_cont_def(GCO_CREATE_PSOL, n, sols.data(), axes) : nullptr;
     for (Gco_cont_sol *s : sols) free_cont_sol(&s);
     if (!def) fail("Error in creation of contour definition structure\n");
@@ -641,9 +625,9 @@ int get_ppipd(Gco_file_reader *r, void **out)
     Finfo fi;
     if (!(fi.f = get_feature_info(r))) return -1;
     double v[15] = {0}, lengths[3] = {0, 0, 0};
-    Text t[3];
+    Gco_read_text t[3];
     Param p;
-    bool ok = read_doubles(r, v, 12) && read_doubles(r, lengths, 3);
+    bool ok = read_gco_doubles(r, v, 12) && read_gco_doubles(r, lengths, 3);
     for (int k = 0; k < 3 && ok; ++k) ok = read_gco_string(r, &t[k].p) == 0;
     ok = ok && read_param(r, p);
     const char *texts[3] = {t[0].p, t[1].p, t[2].p};
@@ -659,7 +643,7 @@ int get_prswp(Gco_file_reader *r, void **out)
     Gco_cont_def *def = get_cont_def(r);
     double v[6] = {0, 0, 0, 0, 0, 1};
     Param p[4];
-    const bool ok = def && read_doubles(r, v, 6) && read_params(r, p, 4);
+    const bool ok = def && read_gco_doubles(r, v, 6) && read_params(r, p, 4);
     *out = create_prswp(GCO_CREATE_PSOL, fi.f, def, v, v + 3, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p,
                         p[3].v, p[3].t.p);
     free_cont_def(&def);
@@ -690,7 +674,7 @@ int get_plswp(Gco_file_reader *r, void **out)
     int sweep_flag = 1, end_flag = 0;
     Param p[5];
     const bool ok = def && read_gco_vec3(r, dir) == 0 && read_gco_int(r, &sweep_flag) == 0 && read_params(r, p, 2) &&
-                    read_doubles(r, axes, 18) && read_params(r, p + 2, 3) && read_gco_int(r, &end_flag) == 0;
+                    read_gco_doubles(r, axes, 18) && read_params(r, p + 2, 3) && read_gco_int(r, &end_flag) == 0;
     *out = create_plswp(GCO_CREATE_PSOL, fi.f, def, dir, sweep_flag, p[0].v, p[0].t.p, p[1].v, p[1].t.p, axes,
                         axes + 9, p[2].v, p[2].t.p, p[3].v, p[3].t.p, p[4].v, p[4].t.p, end_flag);
     free_cont_def(&def);
@@ -704,7 +688,7 @@ int get_prmd(Gco_file_reader *r, void **out)
     if (!(fi.f = get_feature_info(r))) return -1;
     std::vector<int> ids;
     double axes[9] = {0}, apex[3] = {0, 0, 0};
-    const bool ok = read_int_list(r, ids) && read_doubles(r, axes, 9) && read_gco_vec3(r, apex) == 0;
+    const bool ok = read_int_list(r, ids) && read_gco_doubles(r, axes, 9) && read_gco_vec3(r, apex) == 0;
     *out = create_prmd(GCO_CREATE_PSOL, fi.f, size_of(ids), data_or_null(ids), apex, axes);
     if (!ok || !*out) return fail("Error in creation of primitive pyramid object\n");
     return 0;
@@ -713,7 +697,7 @@ int get_prmd(Gco_file_reader *r, void **out)
 int get_psol_plane(Gco_file_reader *r, void **out)
 {
     double v[13] = {0};
-    const bool ok = read_doubles(r, v, 13);
+    const bool ok = read_gco_doubles(r, v, 13);
     *out = create_plane(GCO_CREATE_PLANE, v[0], v[1], v[2], v[3], v + 4, v + 7, v + 10);
     if (!ok || !*out) return fail("Error in creation of plane object\n");
     return 0;
@@ -769,7 +753,7 @@ int get_pproj(Gco_file_reader *r, void **out)
     if (!(fi.f = get_feature_info(r))) return -1;
     int id = 0;
     double dir[3] = {0, 0, 1}, axes[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const bool ok = read_gco_int(r, &id) == 0 && read_gco_vec3(r, dir) == 0 && read_doubles(r, axes, 9);
+    const bool ok = read_gco_int(r, &id) == 0 && read_gco_vec3(r, dir) == 0 && read_gco_doubles(r, axes, 9);
     *out = create_pproj(GCO_CREATE_PSOL, fi.f, id, dir, axes);
     if (!ok || !*out) return fail("Error in creation of primitive project object\n");
     return 0;
@@ -884,9 +868,9 @@ Gco_pthck *read_pthck(Gco_file_reader *r)
     const int n = fi.f->nfaces;
     if (check_gco_count(r, n, 2, 12) != 0) return nullptr;
     std::vector<double> values(static_cast<size_t>(n));
-    std::vector<Text> texts(static_cast<size_t>(n));
+    std::vector<Gco_read_text> texts(static_cast<size_t>(n));
     std::vector<const char *> ptrs(static_cast<size_t>(n));
-    if (!read_doubles(r, values.data(), n)) return nullptr;
+    if (!read_gco_doubles(r, values.data(), n)) return nullptr;
     for (int k = 0; k < n; ++k) {
         if (read_gco_string(r, &texts[static_cast<size_t>(k)].p) != 0) return nullptr;
         ptrs[static_cast<size_t>(k)] = texts[static_cast<size_t>(k)].p;
@@ -956,7 +940,7 @@ int get_ptransf(Gco_file_reader *r, void **out)
     Int_param ip;
     Param p;
     double m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const bool ok = read_gco_int(r, &i1) == 0 && read_int_param(r, ip) && read_param(r, p) && read_doubles(r, m, 12);
+    const bool ok = read_gco_int(r, &i1) == 0 && read_int_param(r, ip) && read_param(r, p) && read_gco_doubles(r, m, 12);
     *out = create_ptransf(GCO_CREATE_PSOL, fi.f, i1, ip.v, ip.t.p, p.v, p.t.p, m);
     if (!ok || !*out) return fail("Error in creation of primitive transform object\n");
     return 0;
@@ -1042,7 +1026,7 @@ Gco_material_parameter *get_material_parameter_record(Gco_file_reader *r)
 {
     const char *message = "Error in creation of material_parameter object\n";
     int unknown, type, format, n;
-    Text ctype;
+    Gco_read_text ctype;
     if (read_gco_char(r, &unknown) != 0 || read_gco_int(r, &type) != 0 || read_gco_string(r, &ctype.p) != 0 ||
         read_gco_char(r, &format) != 0 || !read_count(r, &n, 1, 1) || n > INT16_MAX) {
         fail(message);
@@ -1225,12 +1209,12 @@ int get_cst(Gco_file_reader *r, void **out)
     for (int i = 0; i < n; ++i) {
         double v[10];
         int lock, code;
-        if (!read_doubles(r, v, 3) || read_gco_int(r, &lock) != 0 || read_gco_int(r, &code) != 0)
+        if (!read_gco_doubles(r, v, 3) || read_gco_int(r, &lock) != 0 || read_gco_int(r, &code) != 0)
             return fail(message);
         int ndir, has_value;
         cst_code_layout(static_cast<int16_t>(code), &ndir, &has_value);
         const int extra = 3 * ndir + has_value;
-        if (!read_doubles(r, v + 3, extra)) return fail(message);
+        if (!read_gco_doubles(r, v + 3, extra)) return fail(message);
         pairs[2 * static_cast<size_t>(i)] = lock;
         pairs[2 * static_cast<size_t>(i) + 1] = code;
         values.insert(values.end(), v, v + 3 + extra);
@@ -1279,7 +1263,7 @@ int get_constraint(Gco_file_reader *r, void **out)
         double v[4];
         bool ok = true;
         for (int &x : ints) ok = ok && read_gco_int(r, &x) == 0;
-        ok = ok && read_doubles(r, v, 4);
+        ok = ok && read_gco_doubles(r, v, 4);
         if (ok)
             geometry[static_cast<size_t>(k)] =
                 create_constraint_geometry(GCO_CREATE_CONSTRAINT, ints[0], ints[1], ints[2], ints[3], v, v[3]);
@@ -1320,7 +1304,7 @@ int get_sketch(Gco_file_reader *r, void **out)
     int version, n;
     double frame[9];
     std::vector<int> l1, l2, ids, links, l4;
-    if (read_gco_int(r, &version) != 0 || !read_doubles(r, frame, 9) || !read_int_list(r, l1) ||
+    if (read_gco_int(r, &version) != 0 || !read_gco_doubles(r, frame, 9) || !read_int_list(r, l1) ||
         !read_int_list(r, l2) || !read_count(r, &n, 2, 8) || !read_int_values(r, ids, n) ||
         !read_int_values(r, links, n) || !read_int_list(r, l4))
         return fail("Error in creation of sketch object\n");
@@ -1349,11 +1333,11 @@ int put_expression(Gco_file_writer *w, const void *data, int *status)
 int get_expression(Gco_file_reader *r, void **out)
 {
     int version, kind;
-    Text text;
+    Gco_read_text text;
     double v[3];
     Gco_expression *e = nullptr;
     if (read_gco_int(r, &version) == 0 && read_gco_int(r, &kind) == 0 && read_gco_string(r, &text.p) == 0 &&
-        read_doubles(r, v, 3))
+        read_gco_doubles(r, v, 3))
         e = create_expression(GCO_CREATE_EXPRESSION, kind, text.p, v[0], v[1], v[2]);
     if (!e) return fail("Error in creation of expression object\n");
     *out = e;
@@ -1385,7 +1369,7 @@ int get_material(Gco_file_reader *r, void **out)
     int version, length, type;
     if (read_gco_int(r, &version) != 0 || read_gco_int(r, &length) != 0) return -1;
     if (length == -1) return 0;  // written without data
-    Text name, family;
+    Gco_read_text name, family;
     if (read_gco_string_chars(r, length, &name.p) != 0) return -1;
     std::vector<Gco_material_parameter *> analysis, render;
     auto free_lists = [&] {
