@@ -5,6 +5,7 @@
 // run into a pole, and the small sample operations only they use (parameter
 // clipping, seam unwrapping, pole ends of sampled polylines).
 #include "brep/edge_uv.h"
+#include "brep/seam_split.h"
 #include "brep/edge_uv_internal.h"
 
 #include "geometry/bspline.h"
@@ -277,7 +278,9 @@ int finish(Gco_pcurve *c, int direction, const double *first, const double *last
 
 // ---- the general method ----------------------------------------------------------------------------
 
-enum class Member { FIXED_TOL, PCURVE, GIVEN_TOL };
+// PCURVE_GIVEN_TOL: the pcurve member at the caller's tolerances, which
+// doubles its fit tolerance late and never forces a fit.
+enum class Member { FIXED_TOL, PCURVE, GIVEN_TOL, PCURVE_GIVEN_TOL };
 
 struct Tolerances {
     double fit, projection, snap, pole;
@@ -289,13 +292,14 @@ int general_method(Gco_data *gco_data, int surface_id, int curve_id, int directi
     const int stype = record_type(gco_data, surface_id);
     const int ctype = record_type(gco_data, curve_id);
     const bool plane = stype == GCO_PLANE;
+    const bool pcurve_member = member == Member::PCURVE || member == Member::PCURVE_GIVEN_TOL;
     if (plane) {
         if (make_plane_edge_uv_curve(gco_data, surface_id, curve_id, direction, end_points, uv_curve) == 0) return 0;
         // The shortcut has reported a curve it cannot take.
         if (!is_edge_curve_type(ctype)) return -1;
     }
     if (!is_surface_type(stype)) return -1;
-    if (member == Member::PCURVE && ctype != GCO_PCURVE) return -1;
+    if (pcurve_member && ctype != GCO_PCURVE) return -1;
     if (!is_edge_curve_type(ctype)) {
         double s, e;
         get_curve_extents(gco_data, curve_id, &s, &e);
@@ -321,7 +325,7 @@ int general_method(Gco_data *gco_data, int surface_id, int curve_id, int directi
 
     int nb = 0;
     double *initial = nullptr;
-    if (edge_breakpoints(gco_data, curve_id, member == Member::PCURVE, &nb, &initial) != 0) {
+    if (edge_breakpoints(gco_data, curve_id, pcurve_member, &nb, &initial) != 0) {
         std::free(initial);
         return -1;
     }
@@ -338,7 +342,7 @@ int general_method(Gco_data *gco_data, int surface_id, int curve_id, int directi
     make_sample_params(w.breaks, nb, w.params);
 
     int r;
-    if (member == Member::PCURVE)
+    if (pcurve_member)
         r = eval_pcurve_derivs_by_kind(static_cast<Gco_pcurve *>(gco_data[curve_id].entity), n, w.params, 0,
                                        w.curve);
     else
@@ -376,7 +380,7 @@ int general_method(Gco_data *gco_data, int surface_id, int curve_id, int directi
     double saved[20];
     Gco_pcurve *c = nullptr;
     for (int k = 0; k < 12; ++k) {
-        if (k == 4) fit_tol *= 2.0;
+        if (k == (member == Member::PCURVE_GIVEN_TOL ? 10 : 4)) fit_tol *= 2.0;
         if (k >= 1) {
             if (closed) unwrap_uv_points_across_seam(w.uv, n, uclosed, vclosed, domain);
             if (!plane) snap_uv_ends_to_domain(w.uv, w.surf, n, tol.snap, domain);
@@ -496,6 +500,13 @@ int make_edge_uv_curve(Gco_data *gco_data, int surface_id, int curve_id, int dir
     }
     const Tolerances tol{fit, 0.05 * fit, 0.2 * fit, model_tol(0.001)};
     return general_method(gco_data, surface_id, curve_id, direction, Member::GIVEN_TOL, tol, end_points, uv_curve);
+}
+
+int make_pcurve_edge_uv_curve_with_tol(Gco_data *gco_data, int surface, int curve, int direction, double tol,
+                                       double *end_points, Gco_pcurve **uv_curve)
+{
+    const Tolerances t{tol, 0.05 * tol, 0.2 * tol, model_tol(0.001)};
+    return general_method(gco_data, surface, curve, direction, Member::PCURVE_GIVEN_TOL, t, end_points, uv_curve);
 }
 
 // ---- the sampling method -------------------------------------------------------------------------------

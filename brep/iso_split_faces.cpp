@@ -614,6 +614,9 @@ int assemble_split_domain(Iso_split &x, int s, std::vector<int> &used)
         return -1;
     }
     x.faces.back() = face;
+    // Counted in full from the start, so that a failure part way frees every
+    // uv curve copied in so far.
+    face->nedges[0] = nloop + gaps;
     face->solid = x.parent->solid;
     int slot = 0;
     for (int j = 0; j < nloop; ++j) {

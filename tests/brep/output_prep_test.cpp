@@ -17,6 +17,7 @@
 #include "gco/freeform.h"
 #include "gco/topology.h"
 #include "geometry/bspline.h"
+#include "geometry/convert.h"
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
@@ -831,6 +832,31 @@ TEST_F(OutputPrep, CollapsedSpansAreFoundOnTheFreeSideOnly)
         EXPECT_EQ(split_face_at_degenerate_u_spans(&b.block, face, 0.001, &capacity, &count, &list), 0);
         std::free(list);
     }
+}
+
+}  // namespace output_prep_test
+
+namespace output_prep_test {
+
+TEST_F(OutputPrep, GeneratedSurfaceTrimRemapsTheFaceOntoTheCutGenerator)
+{
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    // A surface of revolution whose generator is a two-point line: u runs 0 .. 1 along it.
+    Gco_cylinder cylinder{GCO_CYLINDER, 1.0, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    Gco_srevolution *srev = nullptr;
+    ASSERT_EQ(cylinder_to_srevolution(&cylinder, nullptr, &srev), 0);
+    const int surface = b.add(GCO_SREVOLUTION, srev);
+    const int face = polygon_face(b, surface, {0.2, 1.0, 0.4, 1.0, 0.4, 2.0, 0.2, 2.0});
+    const std::vector<double> before = slot_start_points(b, face);
+    ASSERT_EQ(trim_face_surface_to_domain(b.data(), face), 0);
+    const Gco_face *f = entity<Gco_face>(b, face);
+    // The cut keeps 0.19 .. 0.41 of the generator, now u 0 .. 1.
+    EXPECT_NEAR(uv_extreme(f, 0, false), 0.01 / 0.22, 1e-9);
+    EXPECT_NEAR(uv_extreme(f, 0, true), 0.21 / 0.22, 1e-9);
+    const std::vector<double> after = slot_start_points(b, face);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
 }
 
 }  // namespace output_prep_test

@@ -16,6 +16,7 @@
 #include "runtime/options.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 
 namespace {
 
@@ -230,4 +231,24 @@ TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
     }
     EXPECT_EQ(count_in_progress("   3D edge 0 about to be split 1 times.\n"), 1);
     EXPECT_EQ(count_in_progress("   3D edge 0 has DEG MULTS THROUGHOUT.\n"), 2);
+}
+
+TEST_F(Model_prep, SolidsThatNeedNoSeamCutPassValidation)
+{
+    // Plane faces and a cylinder face within half its period need no cut.
+    const Brep_model box = build_box(model);
+    const double p0[3] = {1, 0, 0}, p1[3] = {0, 1, 0}, q0[3] = {1, 0, 2}, q1[3] = {0, 1, 2}, top[3] = {0, 0, 2};
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 0};
+    const int v0 = add_vertex(model, p0), v1 = add_vertex(model, p1), w0 = add_vertex(model, q0),
+              w1 = add_vertex(model, q1);
+    const int e[4] = {add_edge(model, add_string_curve(model, {1, 0, 0, 1, 0, 2}), v0, w0),
+                      add_edge(model, add_arc_curve(model, top, x, y, 1.0, 0.0, M_PI / 2), w0, w1),
+                      add_edge(model, add_string_curve(model, {0, 1, 0, 0, 1, 2}), v1, w1),
+                      add_edge(model, add_arc_curve(model, o, x, y, 1.0, 0.0, M_PI / 2), v0, v1)};
+    const int face = add_face(model, add_cylinder_surface(model, 1.0), {{{e[0], 1}, {e[1], 1}, {e[2], -1}, {e[3], -1}}});
+    const int quarter = add_solid(model, {face});
+    int errors = 0;
+    prepare_rerere_model(&model.block, &errors);
+    EXPECT_EQ(count_in_progress("Solid validation error for gco solid " + std::to_string(box.solid) + "\n"), 0);
+    EXPECT_EQ(count_in_progress("Solid validation error for gco solid " + std::to_string(quarter) + "\n"), 0);
 }
