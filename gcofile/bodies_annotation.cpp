@@ -1,11 +1,11 @@
-// Body records of the annotation entities: texts and first-form
-// dimensions, whose value, tolerance, prefix, suffix and free texts are
+// Body records of the annotation entities: texts, cross hatches and
+// first-form dimensions, whose value, tolerance, prefix, suffix and free texts are
 // text fields behind a presence flag. The readers read a whole body into
 // temporaries before they build the record, so that a body cut short
 // leaves nothing behind; every count is checked against what the file
 // still holds before it sizes an allocation.
 //
-// Not here: the dimension2 and cross hatch bodies (bodies_pending.cpp).
+// Not here: the dimension2 bodies (bodies_pending.cpp).
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr int TEXT_RECORD_VERSION = 1;
 constexpr int DIMENSION_RECORD_VERSION = 1;
+constexpr int XHATCH_RECORD_VERSION = 1;
 
 bool read_chars(Gco_file_reader *r, int *v, int n)
 {
@@ -232,6 +233,120 @@ void move_text_slots(Gco_char_block **target, Text_slots &s)
     }
 }
 
+// ---- graphic elements (dimension2 and cross hatch) ----------------------------------------------------
+
+// A count and its ints; a count below 1 writes none.
+void put_count_ints_s(Gco_file_writer *w, int n, const int *v, int *status)
+{
+    put_int_s(w, n, status);
+    if (n > 0) put_ints_s(w, v, n, status);
+}
+
+// A count and, for a count of 1 or more, a new array of its ints in *v.
+bool read_count_ints(Gco_file_reader *r, int *n, int **v)
+{
+    *v = nullptr;
+    if (read_gco_int(r, n) != 0) return false;
+    if (*n <= 0) return true;
+    if (check_gco_count(r, *n, 1, 4) != 0) return false;
+    *v = static_cast<int *>(std::calloc(static_cast<size_t>(*n), sizeof(int)));
+    if (!*v) return false;
+    for (int k = 0; k < *n; ++k)
+        if (read_gco_int(r, &(*v)[k]) != 0) return false;
+    return true;
+}
+
+// A count and that many records, each its own allocation read by
+// read_one; the list and the count are stored before the records are read
+// so that the owner's release finds everything made so far.
+template <class T>
+bool read_record_list(Gco_file_reader *r, int *count, T ***list, int values, int bytes,
+                      bool (*read_one)(Gco_file_reader *, T *))
+{
+    *list = nullptr;
+    if (read_gco_int(r, count) != 0) return false;
+    if (*count <= 0) return true;
+    if (check_gco_count(r, *count, values, bytes) != 0) return false;
+    *list = static_cast<T **>(std::calloc(static_cast<size_t>(*count), sizeof(T *)));
+    if (!*list) return false;
+    for (int k = 0; k < *count; ++k) {
+        (*list)[k] = static_cast<T *>(std::calloc(1, sizeof(T)));
+        if (!(*list)[k] || !read_one(r, (*list)[k])) return false;
+    }
+    return true;
+}
+
+void put_dim_graphic(Gco_file_writer *w, const Gco_dim_graphic *g, int *status)
+{
+    Gco_dim_graphic none{};
+    const Gco_dim_graphic &x = g ? *g : none;
+    put_int_s(w, x.type, status);
+    put_int_s(w, x.sub_type, status);
+    switch (x.sub_type) {
+    case DIM_GRAPHIC_LINE: {
+        // The end point's y before its x, and so read back.
+        const auto &l = x.dim_graphics.dim_line;
+        const double v[4] = {l.start.x, l.start.y, l.end.y, l.end.x};
+        put_doubles_s(w, v, 4, status);
+        break;
+    }
+    case DIM_GRAPHIC_ARC: {
+        const auto &a = x.dim_graphics.dim_arc;
+        const double v[5] = {a.origin.x, a.origin.y, a.radius, a.start_angle, a.end_angle};
+        put_doubles_s(w, v, 5, status);
+        break;
+    }
+    case DIM_GRAPHIC_CONIC: put_int_s(w, x.dim_graphics.dim_conic, status); break;
+    case DIM_GRAPHIC_PCURVE: put_int_s(w, x.dim_graphics.dim_pcurve, status); break;
+    case DIM_GRAPHIC_FSOL: put_int_s(w, x.dim_graphics.dim_fsol, status); break;
+    default: break;
+    }
+    put_char_s(w, static_cast<unsigned char>(x.visible), status);
+    const int ints[3] = {x.colour, x.line_font, x.line_density};
+    put_ints_s(w, ints, 3, status);
+    put_double_s(w, x.line_width, status);
+    put_count_ints_s(w, x.nsymbols, x.term_symbols, status);
+}
+
+bool get_dim_graphic(Gco_file_reader *r, Gco_dim_graphic *g)
+{
+    if (read_gco_int(r, &g->type) != 0 || read_gco_int(r, &g->sub_type) != 0) return false;
+    double v[5];
+    switch (g->sub_type) {
+    case DIM_GRAPHIC_LINE:
+        if (!read_gco_doubles(r, v, 4)) return false;
+        g->dim_graphics.dim_line.start = {v[0], v[1]};
+        g->dim_graphics.dim_line.end = {v[3], v[2]};
+        break;
+    case DIM_GRAPHIC_ARC:
+        if (!read_gco_doubles(r, v, 5)) return false;
+        g->dim_graphics.dim_arc.origin = {v[0], v[1]};
+        g->dim_graphics.dim_arc.radius = v[2];
+        g->dim_graphics.dim_arc.start_angle = v[3];
+        g->dim_graphics.dim_arc.end_angle = v[4];
+        break;
+    case DIM_GRAPHIC_CONIC: if (read_gco_int(r, &g->dim_graphics.dim_conic) != 0) return false; break;
+    case DIM_GRAPHIC_PCURVE: if (read_gco_int(r, &g->dim_graphics.dim_pcurve) != 0) return false; break;
+    case DIM_GRAPHIC_FSOL: if (read_gco_int(r, &g->dim_graphics.dim_fsol) != 0) return false; break;
+    default: break;
+    }
+    int visible;
+    if (read_gco_char(r, &visible) != 0 || read_gco_int(r, &g->colour) != 0 || read_gco_int(r, &g->line_font) != 0 ||
+        read_gco_int(r, &g->line_density) != 0 || read_gco_double(r, &g->line_width) != 0)
+        return false;
+    g->visible = static_cast<char>(visible);
+    return read_count_ints(r, &g->nsymbols, &g->term_symbols);
+}
+
+bool get_xhatch_line(Gco_file_reader *r, Gco_xhatch_line *l)
+{
+    double v[4];
+    if (!read_gco_doubles(r, v, 4)) return false;
+    l->start = {v[0], v[1]};
+    l->end = {v[2], v[3]};
+    return true;
+}
+
 }  // namespace
 
 // ---- text ---------------------------------------------------------------------------------------------
@@ -358,5 +473,61 @@ int get_dimension(Gco_file_reader *r, void **out)
     fill_dim_records(d->dimarc, arcs);
     fill_dim_records(d->datum, datums);
     *out = d;
+    return 0;
+}
+
+// ---- cross hatch ------------------------------------------------------------------------------------------
+
+int put_xhatch(Gco_file_writer *w, const void *data, int *status)
+{
+    if (missing_body_s(data, status)) return *status;
+    const Gco_xhatch *x = static_cast<const Gco_xhatch *>(data);
+    put_int_s(w, XHATCH_RECORD_VERSION, status);
+    put_int_s(w, x->gco_type, status);
+    put_int_s(w, x->hatch_type, status);
+    put_int_s(w, x->nbnds, status);
+    if (x->nbnds > 0) put_ints_s(w, x->nbnd_graphics, x->nbnds, status);
+    put_int_s(w, x->ngraphics, status);
+    for (int k = 0; k < x->ngraphics && *status == 0; ++k) put_dim_graphic(w, x->graphics ? x->graphics[k] : nullptr, status);
+    put_count_ints_s(w, x->nents, x->ent_list, status);
+    const double v[3] = {x->angle, x->offset, x->tolerance};
+    put_doubles_s(w, v, 3, status);
+    put_int_s(w, x->nlines, status);
+    for (int k = 0; k < x->nlines && *status == 0; ++k) {
+        const Gco_xhatch_line *l = x->lines ? x->lines[k] : nullptr;
+        const double p[4] = {l ? l->start.x : 0, l ? l->start.y : 0, l ? l->end.x : 0, l ? l->end.y : 0};
+        put_doubles_s(w, p, 4, status);
+    }
+    return *status;
+}
+
+int get_xhatch(Gco_file_reader *r, void **out)
+{
+    int version;
+    if (read_gco_int(r, &version) != 0) return -1;
+    Gco_xhatch *x = create_xhatch(0);
+    if (!x) return -1;
+    double v[3];
+    bool ok = read_gco_int(r, &x->gco_type) == 0 && read_gco_int(r, &x->hatch_type) == 0;
+    int nbnds = 0;
+    ok = ok && read_gco_int(r, &nbnds) == 0;
+    if (ok && nbnds > 0) {
+        // nbnds ints follow without a count of their own.
+        ok = check_gco_count(r, nbnds, 1, 4) == 0 &&
+             (x->nbnd_graphics = static_cast<int *>(std::calloc(static_cast<size_t>(nbnds), sizeof(int)))) != nullptr;
+        for (int k = 0; k < nbnds && ok; ++k) ok = read_gco_int(r, &x->nbnd_graphics[k]) == 0;
+    }
+    x->nbnds = nbnds;
+    ok = ok && read_record_list(r, &x->ngraphics, &x->graphics, 8, 40, get_dim_graphic) &&
+         read_count_ints(r, &x->nents, &x->ent_list) && read_gco_doubles(r, v, 3) &&
+         read_record_list(r, &x->nlines, &x->lines, 4, 32, get_xhatch_line);
+    if (!ok) {
+        free_xhatch(&x);
+        return -1;
+    }
+    x->angle = v[0];
+    x->offset = v[1];
+    x->tolerance = v[2];
+    *out = x;
     return 0;
 }

@@ -1,5 +1,5 @@
-// Bodies whose record layouts are not built yet: the dimension2 and cross
-// hatch bodies and the facet section. Each fails as a body without data
+// Bodies whose record layouts are not built yet: the dimension2 body and
+// the facet section. Each fails as a body without data
 // does, so that a model holding such an entity is reported and never
 // written or read half.
 #include "gcofile/gcofile.h"
@@ -14,12 +14,9 @@ int pending_put(int *status)
 
 }  // namespace
 
-// PENDING: the dimension2 and cross hatch body writers and readers replace
-// these.
+// PENDING: the dimension2 body writer and reader replace these.
 int put_dimension2(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_xhatch(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
 int get_dimension2(Gco_file_reader *, void **) { return -1; }
-int get_xhatch(Gco_file_reader *, void **) { return -1; }
 
 // PENDING: the facet section's surface records (build_ogl_fsurfs and
 // put_ogl_surface_record) replace these; until then a facet section

@@ -524,3 +524,68 @@ TEST_F(Gcofile_test, TextAndDimensionBodiesRoundTripWithTheirSlots)
         EXPECT_EQ(read_file(again), read_file(file));
     }
 }
+
+TEST_F(Gcofile_test, CrossHatchBodyRoundTripsWithEveryGraphicKind)
+{
+    Test_block model;
+    Gco_xhatch *x = create_xhatch(0);
+    x->hatch_type = 3;
+    x->nbnds = 2;
+    x->nbnd_graphics = static_cast<int *>(std::calloc(2, sizeof(int)));
+    x->nbnd_graphics[0] = 4;
+    x->nbnd_graphics[1] = 2;
+    x->ngraphics = 6;
+    x->graphics = static_cast<Gco_dim_graphic **>(std::calloc(6, sizeof(Gco_dim_graphic *)));
+    for (int k = 0; k < 6; ++k) {
+        Gco_dim_graphic *g = x->graphics[k] = static_cast<Gco_dim_graphic *>(std::calloc(1, sizeof(Gco_dim_graphic)));
+        g->type = 10 + k;
+        g->sub_type = k;  // line, arc, conic, pcurve, fsol, and a kind without geometry
+        g->visible = 'y';
+        g->line_width = 0.25 * k;
+    }
+    x->graphics[0]->dim_graphics.dim_line.start = {1, 2};
+    x->graphics[0]->dim_graphics.dim_line.end = {3, 4};
+    x->graphics[0]->nsymbols = 2;
+    x->graphics[0]->term_symbols = static_cast<int *>(std::calloc(2, sizeof(int)));
+    x->graphics[0]->term_symbols[1] = 5;
+    x->graphics[1]->dim_graphics.dim_arc.radius = 2.5;
+    x->graphics[3]->dim_graphics.dim_pcurve = 17;
+    x->nents = 1;
+    x->ent_list = static_cast<int *>(std::calloc(1, sizeof(int)));
+    x->angle = 45;
+    x->offset = 0.5;
+    x->tolerance = 1e-3;
+    x->nlines = 1;
+    x->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
+    x->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
+    x->lines[0]->end = {7, 8};
+    model.add(GCO_XHATCH, x);
+    model.add(GCO_XHATCH, create_xhatch(0));
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path(mode ? "x.txt" : "x.bin"), again = path(mode ? "y.txt" : "y.bin");
+        ASSERT_EQ(write_gco_file(file.c_str(), mode, model.data(), 2), 0) << progress_text();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 2) << progress_text();
+        auto rx = static_cast<const Gco_xhatch *>(read[0].entity);
+        EXPECT_EQ(rx->gco_type, GCO_XHATCH);
+        EXPECT_EQ(rx->hatch_type, 3);
+        ASSERT_EQ(rx->ngraphics, 6);
+        EXPECT_EQ(rx->graphics[0]->dim_graphics.dim_line.end.x, 3.0);
+        EXPECT_EQ(rx->graphics[0]->dim_graphics.dim_line.end.y, 4.0);
+        EXPECT_EQ(rx->graphics[0]->term_symbols[1], 5);
+        EXPECT_EQ(rx->graphics[1]->dim_graphics.dim_arc.radius, 2.5);
+        EXPECT_EQ(rx->graphics[3]->dim_graphics.dim_pcurve, 17);
+        EXPECT_EQ(rx->graphics[5]->line_width, 1.25);
+        EXPECT_EQ(rx->lines[0]->end.y, 8.0);
+        auto empty = static_cast<const Gco_xhatch *>(read[1].entity);
+        EXPECT_EQ(empty->graphics, nullptr);
+        EXPECT_EQ(empty->nbnd_graphics, nullptr);
+        if (mode == 1) {
+            // The line's end point goes y first: (1, 2) to (3, 4) is 1,2,4,3.
+            EXPECT_NE(read_file(file).find("6,10,0,1,2,4,3,121,"), std::string::npos) << read_file(file);
+        }
+        ASSERT_EQ(write_gco_file(again.c_str(), mode, read.block.gco_data, 2), 0);
+        EXPECT_EQ(read_file(again), read_file(file));
+    }
+}
