@@ -544,3 +544,41 @@ TEST_F(Topology_writers, EdgeWithoutGeometryClosesOnTheNearestOrTheNamedVertex)
         EXPECT_EQ(owned->outer_loops[0]->diredges[4]->edge, degenerate);
     }
 }
+
+namespace {
+
+// The box through the whole write driver, preparation included, loaded
+// back from the written file.
+class Topology_driver : public Topology_writers {
+protected:
+    void write_box(int break_breps)
+    {
+        Box box = build_box(model, 0.0, 10.0);
+        translator_options.break_breps = break_breps;
+        ASSERT_EQ(write(), RERERE_WRITTEN) << progress();
+        DbasisDatabase *loaded = load();
+        ASSERT_NE(loaded, nullptr);
+        if (break_breps) {
+            EXPECT_EQ(count_in_progress(line_of("Beginning write of gco id %d type brep solid\n", box.solid)), 1);
+            EXPECT_EQ(count_in_progress("type face written as rerere id #"), 6);
+            EXPECT_EQ(of_type(loaded, DBASIS_FACE).size(), 6u);
+            EXPECT_TRUE(of_type(loaded, DBASIS_SHELL).empty());
+            return;
+        }
+        EXPECT_EQ(count_in_progress(line_of("gco id %d type brep solid, shell index %d written as rerere id #",
+                                            box.solid, 0)),
+                  1);
+        std::vector<DbasisEntity> shells = of_type(loaded, DBASIS_SHELL);
+        ASSERT_EQ(shells.size(), 1u);
+        Shell_content c = content_of(shells[0]);
+        EXPECT_EQ(c.faces, 6);
+        EXPECT_EQ(c.diredges, 24);
+        EXPECT_EQ(c.edges.size(), 12u);
+        EXPECT_EQ(c.vertices.size(), 8u);
+    }
+};
+
+}  // namespace
+
+TEST_F(Topology_driver, BoxWithBreakBrepsIsWrittenFaceByFace) { write_box(1); }
+TEST_F(Topology_driver, BoxWithNoBreakBrepsIsWrittenAsOneShell) { write_box(0); }
