@@ -13,7 +13,7 @@
 
 namespace {
 const Cat_model_state CAT_MODEL_START = {
-    0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0,
+    0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0, 0, false,
 };
 }  // namespace
 

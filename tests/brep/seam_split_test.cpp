@@ -156,7 +156,9 @@ TEST_F(SeamSplit, ValidationSwitchedOffOnlyByExactOff)
 // sampling when the cut left it without them).
 std::vector<double> face_v_range(Test_block &b, int face)
 {
-    if (!entity_of<Gco_face>(b, face)->edgecurve[0]) EXPECT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+    if (!entity_of<Gco_face>(b, face)->edgecurve[0]) {
+        EXPECT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+    }
     double box[4] = {0, 0, 0, 0};
     EXPECT_EQ(face_uv_extents(entity_of<Gco_face>(b, face), box), 0);
     return {box[1], box[3]};
