@@ -78,6 +78,8 @@ void set_raw_data_conversion(Word_list &, const Option_row &row)
 const Option_row read_option_rows[] = {
     {"icem_tol", M::word, nullptr, 0, nullptr, parse_icem_tol},
     {"icem_tight_tol", M::word, nullptr, 0, nullptr, parse_icem_tight_tol},
+    {"refit3d", M::word, &ro.refit3d, REFIT3D_READ_ON, nullptr, nullptr},
+    {"read2d", M::word, &ro.read2d, READ2D_READ_ON, nullptr, nullptr},
     {"mc_to_bsp", M::word, nullptr, MC_TO_BSP_ON, nullptr, set_raw_data_conversion},
     {"mc_to_lin", M::word, nullptr, MC_TO_LIN_ON, nullptr, set_raw_data_conversion},
     {"mc_to_cst", M::word, nullptr, MC_TO_CST_ON, nullptr, set_raw_data_conversion},
@@ -96,6 +98,7 @@ const Option_row read_option_rows[] = {
     {"no_split_face", M::begins, &ro.split_face, 0, nullptr, nullptr},
     {"read_variants", M::word, &ro.read_variants, 1, nullptr, nullptr},
     {"reference_only", M::word, &ro.reference_only, 1, nullptr, nullptr},
+    {"reference_directory", M::word, &ro.reference_directory, 1, nullptr, nullptr},
 };
 
 }  // namespace

@@ -29,7 +29,12 @@ struct Rerere_read_options {
     int split_face;         // 1 split a face with a common edge, 2 merge common edges, 0 neither
     int read_variants;      // 1: variants are listed as views
     int reference_only;     // 1: external references only (reported, not acted on)
+    int reference_directory;  // 1: set by its word, which takes no value
+    int refit3d;            // REFIT3D_READ_ON when on
+    int read2d;             // READ2D_READ_ON when on
 };
+constexpr int REFIT3D_READ_ON = 121196;
+constexpr int READ2D_READ_ON = 221196;
 extern Rerere_read_options rerere_read_options;
 
 // Every read option to its default.

@@ -108,6 +108,13 @@ TEST_F(Danisk_options, WordsSetTheirValues)
         {{"dont_read_material"}, [] { EXPECT_EQ(ro.read_material, 0); }},
         {{"dont_read_material", "read_materials"}, [] { EXPECT_EQ(ro.read_material, 1); }},
         {{"no_split_faces"}, [] { EXPECT_EQ(ro.split_face, 0); }},
+        // The flags without table rows; reference_directory takes no value.
+        {{"REFIT3D", "read2d", "reference_directory", "sew_shells"}, [] {
+             EXPECT_EQ(ro.refit3d, 121196);
+             EXPECT_EQ(ro.read2d, 221196);
+             EXPECT_EQ(ro.reference_directory, 1);
+             EXPECT_EQ(ro.sew_shells, 1);
+         }},
         {{"merge_common_edges_please"}, [] { EXPECT_EQ(ro.split_face, 2); }},
         {{"no_read_names", "use_tag"}, [] {
              EXPECT_EQ(ro.read_names, 0);
