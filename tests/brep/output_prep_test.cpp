@@ -857,6 +857,12 @@ TEST_F(OutputPrep, GeneratedSurfaceTrimRemapsTheFaceOntoTheCutGenerator)
     const std::vector<double> after = slot_start_points(b, face);
     ASSERT_EQ(after.size(), before.size());
     for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
+}
+
+}  // namespace output_prep_test
+
+namespace output_prep_test {
+
 // A patch of the unit cylinder about z between heights 0 and 1 and angles
 // -half .. half, so that it runs across the surface's seam at angle 0.
 int seam_patch_face(Test_block &b, double half)
