@@ -52,6 +52,7 @@ void reset_catia_write_state(void)
     catia_writer.show = 1;
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
+    catia_writer.sequence_number = 4;
     tgid_map_free();
     reset_startpart_state();
 }

@@ -23,6 +23,8 @@ struct Catia_writer {
     double model_size;      // the model dimension settled for the run
     int data_words;         // 8-byte address of the next DATA record
     int index_words;        // 8-byte address of the next INDEX record
+    int sequence_number;    // next element sequence number (4 at model open)
+    int mvs;                // 1 while the target platform is MVS
     FILE *files[MODEL_TEMP_FILES];
     char temp_paths[MODEL_TEMP_FILES + 1][MODEL_TEMP_PATH_SIZE];
     int n_temp_paths;       // names made so far

@@ -170,6 +170,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.model_size = model_dimension;
     w.data_words = 1;
     w.index_words = 1;
+    w.sequence_number = 4;
+    w.mvs = wo.mvs ? 1 : 0;
     w.current_layer = 0;
     w.show = 1;
     w.point_count = w.line_count = 0;
