@@ -17,6 +17,16 @@ struct Record_pointer_list {
     int cursor;         // read position while the lists are chained
 };
 
+// The per-kind element counters of a model; a counter holds the next
+// element's number (elements written plus 1).
+enum Model_count_kind {
+    MODEL_POINTS, MODEL_LINES, MODEL_CURVES, MODEL_PLANES, MODEL_SURFACES, MODEL_FACES, MODEL_EDGES,
+    MODEL_SKINS, MODEL_VOLUMES, MODEL_SOLIDS, MODEL_DETAILS, MODEL_DITTOS, MODEL_AXES, MODEL_DRAFTS,
+    MODEL_VIEWS, MODEL_SETS, MODEL_CST, MODEL_COUNT_KINDS
+};
+// Slots 1 to 10 of the initial record positions (slot 0 unused).
+constexpr int INITIAL_POSITION_SLOTS = 11;
+
 struct Catia_writer {
     double unit_factor;     // millimetres per model unit
     double scale;
@@ -25,6 +35,13 @@ struct Catia_writer {
     int index_words;        // 8-byte address of the next INDEX record
     int sequence_number;    // next element sequence number (4 at model open)
     int mvs;                // 1 while the target platform is MVS
+    int counters[MODEL_COUNT_KINDS];
+    int initial_positions[INITIAL_POSITION_SLOTS];  // R1 to R10 of the header
+    int last_view_sequence; // sequence number of the last view written
+    char title[81];         // the model title as given
+    int model_dimension_given;  // a positive MODEL_DIMENSION overrides a STARTPART
+    int override_colour;
+    int drafts_written;
     FILE *files[MODEL_TEMP_FILES];
     char temp_paths[MODEL_TEMP_FILES + 1][MODEL_TEMP_PATH_SIZE];
     int n_temp_paths;       // names made so far
