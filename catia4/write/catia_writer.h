@@ -15,6 +15,8 @@ struct Record_pointer_list {
     int capacity;
     int last;           // index of the last used entry, -1 when empty
     int cursor;         // read position while the lists are chained
+    int ring_first;     // bounds of the ring at the cursor (lists of
+    int ring_last;      // several rings); -1 before the first
 };
 
 // The per-kind element counters of a model; a counter holds the next
