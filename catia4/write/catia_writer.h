@@ -44,6 +44,9 @@ struct Catia_writer {
     int model_dimension_given;  // a positive MODEL_DIMENSION overrides a STARTPART
     int override_colour;
     int drafts_written;
+    double view_scale;      // view parameters from the model's extents
+    double view_centre[3];
+    int hide_axes;          // the mask file turns axis systems off
     FILE *files[MODEL_TEMP_FILES];
     char temp_paths[MODEL_TEMP_FILES + 1][MODEL_TEMP_PATH_SIZE];
     int n_temp_paths;       // names made so far
