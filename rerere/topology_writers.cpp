@@ -263,10 +263,10 @@ void write_valid_faces(const DbasisEntry &entry, const Gco_brep *brep, int first
             int written_id = -1;
             const int result = write_rerere_face(entry, face_id, gco_data, num_ents, id_map, &written_id);
             if (result != 0) {
+                // The face writer has counted the failed face already.
                 print_progress_error("Error writing face gco id %d\n", face_id);
                 flush_progress_file();
                 rerere_error_flag = 1;
-                count_rerere_failed(DBASIS_FACE);
             }
             DbasisMTransaction::end_transaction(db, result == 0 ? 1 : 0, true, 0);
         }

@@ -50,33 +50,37 @@ Cat_model_image vase(int mvs, int *solid)
     return finish(m, d, "VASE.1", solid);
 }
 
-// A pipe of radius 1.5 in 4 subdivisions along a line from 0, 0 to 10, 0
-// and a quarter arc on from there about the centre 10, 5.
+// A line from 0, 0 to 10, 0 and a quarter arc on from there about the
+// centre 10, 5: the centre line of the pipe and the spine of the sweep.
+std::vector<int> centre_line(Cat_model_image &m)
+{
+    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
+    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -QUARTER, 0.0};
+    return {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_wire_element(m, arc).index};
+}
+
+// A pipe of radius 1.5 in 4 subdivisions along the centre line.
 Cat_model_image pipe(int mvs, int *solid)
 {
     Cat_model_image m = cat_new_model("PIPE TEST", mvs);
-    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
-    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -QUARTER, 0.0};
     Cat_primitive_def d;
     d.subtype = 8;
-    d.contour_curves = {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_wire_element(m, arc).index};
+    d.contour_curves = centre_line(m);
     d.definition_bytes = cat_pipe_definition(0, 2, 1.5, 4, mvs);
     return finish(m, d, "PIPE.1", solid);
 }
 
-// A circle of radius 1 swept along the same line and arc, with a reference
-// plane and an axis system.
+// A circle of radius 1 swept along the centre line, with a reference plane
+// and an axis system.
 Cat_model_image sweep(int mvs, int *solid)
 {
     Cat_model_image m = cat_new_model("SWEEP TEST", mvs);
-    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
-    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -QUARTER, 0.0};
     Cat_primitive_def d;
     d.subtype = 24;
     d.contour_curves = {cat_add_plane_element(m, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}).index,
-                        cat_add_axis_element(m, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}, "SPINE.AXIS").index,
-                        cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_wire_element(m, arc).index,
-                        cat_add_circle_element(m, 0, 0, 1).index};
+                        cat_add_axis_element(m, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}, "SPINE.AXIS").index};
+    for (int curve : centre_line(m)) d.contour_curves.push_back(curve);
+    d.contour_curves.push_back(cat_add_circle_element(m, 0, 0, 1).index);
     d.definition_bytes = cat_sweep_definition(1, 0, 2, 1, mvs);
     return finish(m, d, "SWEEP.1", solid);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -337,3 +339,246 @@ TEST_F(Topology_writers, FailingVoidIsWrittenAsItsValidFacesAndTheFirstShellOnce
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(members_of(groups[0]).size(), 6u);  // one shell and five faces
 }
+
+namespace {
+
+// A face alone on a unit psurface (0 .. 1 both ways) whose loops are uv
+// polygons, one straight uv curve per side; no 3D edges.
+int add_uv_face(Test_block &b, const std::vector<std::vector<std::array<double, 2>>> &loops)
+{
+    const int surface = add_unit_psurface(b);
+    set_usage(b, surface, 'g');
+    int total = 0;
+    for (const auto &l : loops) total += static_cast<int>(l.size());
+    Gco_face *face = create_face(GCO_CREATE_FACE, 0, surface, static_cast<int>(loops.size()), total, 1);
+    int k = 0;
+    for (size_t d = 0; d < loops.size(); ++d) {
+        const int n = static_cast<int>(loops[d].size());
+        face->nedges[d] = n;
+        for (int i = 0; i < n; ++i) face->edgecurve[k++] = make_uv_line(loops[d][i].data(), loops[d][(i + 1) % n].data());
+    }
+    return b.add(GCO_FACE, face);
+}
+
+}  // namespace
+
+TEST_F(Topology_writers, UnfaceTakesOnlyAOneLoopFaceOnTheFourSidesOfItsDomain)
+{
+    translator_options.unface = 1;
+    struct Case {
+        const char *name;
+        std::vector<std::vector<std::array<double, 2>>> loops;
+        double tolerance;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"four sides", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0.0, 1},
+        {"a side split in two", {{{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}}, 0.0, 1},
+        {"three edges", {{{0, 0}, {1, 0}, {1, 1}}}, 0.0, 0},
+        {"with a hole", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}}}, 0.0, 0},
+        {"an edge inside", {{{0, 0}, {1, 0}, {1, 1}, {0.5, 0.5}}}, 0.0, 0},
+        {"0.002 off u min, tolerance 0.001", {{{0, 0}, {1, 0}, {1, 1}, {0.002, 1}}}, 0.001, 0},
+        {"0.0005 off u min, tolerance 0.001", {{{0, 0}, {1, 0}, {1, 1}, {0.0005, 1}}}, 0.001, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        translator_options.unface_tol = c.tolerance;
+        const int face = add_uv_face(model, c.loops);
+        int id = -1;
+        EXPECT_EQ(in_transaction([&] {
+                      int r = write_face_as_unfaced_surface(entry, face, model.data(), model.block.num_ents, &id);
+                      return r == 1 ? 0 : 1;
+                  }) == 0 ? 1 : 0,
+                  c.expected);
+        EXPECT_EQ(id != -1, c.expected == 1);
+    }
+}
+
+TEST_F(Topology_writers, UnfacedBoxIsSixBareSurfaces)
+{
+    translator_options.unface = 1;
+    Box box = build_box(model, 0.0, 10.0);
+    DbasisDatabase *loaded = write_solid(box.solid);
+    ASSERT_NE(loaded, nullptr);
+    for (int face : box.faces)
+        EXPECT_EQ(count_in_progress(line_of("gco id %d type face written as unfaced surface rerere id #", face)), 1);
+    expect_stats({{DBASIS_SPLINE_SURFACE, 6, 0, 0}, {DBASIS_FACE, 0, 0, 0}, {DBASIS_LINE, 0, 0, 0}});
+    EXPECT_EQ(of_type(loaded, DBASIS_SPLINE_SURFACE).size(), 6u);
+    EXPECT_TRUE(of_type(loaded, DBASIS_FACE).empty());
+}
+
+TEST_F(Topology_writers, SingleShellOpenSolidCarriesNameExportAndAngleTolerance)
+{
+    Box box = build_box(model, 0.0, 10.0);
+    model.data()[box.solid].header->entity_type = GCO_OPEN_SOLID;
+    set_tag(model, box.solid, "SKIN");
+    add_text(model, box.solid, 21116, "ICEM_SRC", "source-7");
+    ASSERT_EQ(add_double_attribute(model.data(), box.solid, ATTR_ANGLE_TOLERANCE, "ANGLE_TOLERANCE", 0.75), 0);
+    map.assign(static_cast<size_t>(model.block.num_ents), 0);
+    int id = -1;
+    ASSERT_EQ(in_transaction([&] {
+                  return write_rerere_shell(entry, box.solid, 0, model.data(), model.block.num_ents, map.data(), &id);
+              }),
+              0);
+    EXPECT_EQ(count_in_progress(line_of("gco id %d type open solid written as rerere id #%d\n", box.solid, id)), 1);
+    DbasisDatabase *loaded = save_and_reload();
+    ASSERT_NE(loaded, nullptr);
+    DbasisEntity shell = DbasisEntity::cast(DbasisRelPtr(loaded, id));
+    ASSERT_EQ(shell.get_entity_type(), DBASIS_SHELL);
+    EXPECT_STREQ(shell.get_name(), "SKIN");
+    IcArray<DbasisRelPtr> exports, doubles;
+    EXPECT_EQ(shell.get_attribs(exports, DBASIS_EXPORT_ATTRIB), 1);
+    ASSERT_EQ(shell.get_attribs(doubles, DBASIS_DOUBLE_ATTRIB), 1);
+    EXPECT_EQ(DbasisDoubleAttrib::cast(doubles[0]).get_type_identifier(), 5);
+    EXPECT_EQ(DbasisDoubleAttrib::cast(doubles[0]).get_value(), 0.75);
+}
+
+TEST_F(Topology_writers, DamagedFacesFailAloneAndLeaveNothingBehind)
+{
+    struct Case {
+        const char *name;
+        const char *message;  // with the face's gco id
+        void (*damage)(Test_block &, const Box &);
+    };
+    const Case cases[] = {
+        {"edge id names a point", "Error: Unable to obtain diredge definition data for Face gco id %d\n",
+         [](Test_block &b, const Box &box) {
+             static_cast<Gco_face *>(b.data()[box.faces[0]].entity)->edgeptr[1] = add_point(b, 0, 0, 0);
+         }},
+        {"edge curve is a psurface", "Error: Unable to obtain diredge definition data for Face gco id %d\n",
+         [](Test_block &b, const Box &box) {
+             Gco_face *face = static_cast<Gco_face *>(b.data()[box.faces[0]].entity);
+             const Gco_edge *old = static_cast<Gco_edge *>(b.data()[face->edgeptr[2]].entity);
+             face->edgeptr[2] = add_edge(b, box.surfaces[3], old->vertid[0], old->vertid[1]);
+         }},
+        {"surface id names a string", "Error: Base surface for face gco id %d is not a Psurface\n",
+         [](Test_block &b, const Box &box) {
+             static_cast<Gco_face *>(b.data()[box.faces[0]].entity)->surfid = box.curves[0];
+         }},
+    };
+    for (bool break_breps : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (break_breps ? " break_breps" : " no_break_breps"));
+            Test_block block;
+            Box box = build_box(block, 0.0, 10.0);
+            c.damage(block, box);
+            translator_options.break_breps = break_breps ? 1 : 0;
+            reset_rerere_entity_stats();
+            std::vector<int> scratch(static_cast<size_t>(block.block.num_ents), 0);
+            const int before = static_cast<int>(entities_of(db).size());
+            EXPECT_EQ(write_rerere_brep_solid(entry, box.solid, block.data(), scratch.data(), block.block.num_ents), 0);
+            EXPECT_GE(count_in_progress(line_of(c.message, box.faces[0])), 1);
+            EXPECT_EQ(rerere_entity_stats[DBASIS_FACE][RERERE_FAILED], 1);
+            // Five faces alone; the failed face (or shell) left nothing.
+            EXPECT_EQ(static_cast<int>(entities_of(db).size()) - before, 5);
+            EXPECT_EQ(rerere_entity_stats[DBASIS_SHELL][RERERE_STANDALONE], 0);
+        }
+    }
+}
+
+namespace {
+
+// Replaces the box face by one whose loop has a fifth slot, with the uv
+// curve a point at (0, 0), after the four sides; with bare set, no slot has
+// an edge.
+void add_degenerate_slot(Test_block &b, int face_id, int edgeptr, bool bare)
+{
+    Gco_face *old = static_cast<Gco_face *>(b.data()[face_id].entity);
+    Gco_face *face = create_face(GCO_CREATE_FACE, old->solid, old->surfid, 1, 5, 1);
+    face->nedges[0] = 5;
+    for (int k = 0; k < 4; ++k) {
+        face->edgeptr[k] = bare ? 0 : old->edgeptr[k];
+        face->direction[k] = old->direction[k];
+        face->edgecurve[k] = old->edgecurve[k];
+        old->edgecurve[k] = nullptr;
+    }
+    const double corner[2] = {0, 0};
+    face->edgeptr[4] = edgeptr;
+    face->edgecurve[4] = make_uv_line(corner, corner);
+    free_face(&old);
+    b.data()[face_id].entity = face;
+}
+
+}  // namespace
+
+TEST_F(Topology_writers, EdgeWithoutGeometryClosesOnTheNearestOrTheNamedVertex)
+{
+    struct Case {
+        const char *name;
+        int slot;         // 0, or minus the index of a box vertex
+        bool bare;        // no edge of the loop has geometry
+        int vertex;       // box vertex index expected at both ends; -1: the face fails
+    };
+    const Case cases[] = {
+        {"nearest to the surface point", 0, false, 0},
+        {"named vertex", -7, false, 7},
+        {"loop without geometry", 0, true, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block block;
+        Box box = build_box(block, 0.0, 10.0);
+        add_degenerate_slot(block, box.faces[0], c.slot == 0 ? 0 : -box.vertices[-c.slot], c.bare);
+        std::vector<int> scratch(static_cast<size_t>(block.block.num_ents), 0);
+        reset_face_scratch_map(scratch.data(), block.block.num_ents);
+        DbasisDefDataShell shell;
+        DbasisDefDataFace *face = nullptr;
+        const int result = get_face_defdata(block.data(), block.block.num_ents, box.faces[0], scratch.data(), &face,
+                                            &shell.shell_edge_list, &shell.shell_vertex_list);
+        std::unique_ptr<DbasisDefDataFace> owned(face);
+        if (c.vertex < 0) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(face, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(shell.shell_edge_list.get_size(), 5);
+        const DbasisDefDataEdge *degenerate = shell.shell_edge_list[4];
+        EXPECT_EQ(degenerate->curve, nullptr);
+        EXPECT_EQ(degenerate->ynu, 2);
+        ASSERT_EQ(degenerate->start_vertex, degenerate->end_vertex);
+        const double *expected = static_cast<Gco_vertex *>(block.data()[box.vertices[c.vertex]].entity)->org;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(degenerate->start_vertex->point[k], expected[k]);
+        // The vertex record is the one the face's other edges share.
+        EXPECT_EQ(shell.shell_vertex_list.get_size(), c.vertex == 0 ? 4 : 5);
+        EXPECT_EQ(owned->outer_loops[0]->diredges[4]->edge, degenerate);
+    }
+}
+
+namespace {
+
+// The box through the whole write driver, preparation included, loaded
+// back from the written file.
+class Topology_driver : public Topology_writers {
+protected:
+    void write_box(int break_breps)
+    {
+        Box box = build_box(model, 0.0, 10.0);
+        translator_options.break_breps = break_breps;
+        ASSERT_EQ(write(), RERERE_WRITTEN) << progress();
+        DbasisDatabase *loaded = load();
+        ASSERT_NE(loaded, nullptr);
+        if (break_breps) {
+            EXPECT_EQ(count_in_progress(line_of("Beginning write of gco id %d type brep solid\n", box.solid)), 1);
+            EXPECT_EQ(count_in_progress("type face written as rerere id #"), 6);
+            EXPECT_EQ(of_type(loaded, DBASIS_FACE).size(), 6u);
+            EXPECT_TRUE(of_type(loaded, DBASIS_SHELL).empty());
+            return;
+        }
+        EXPECT_EQ(count_in_progress(line_of("gco id %d type brep solid, shell index %d written as rerere id #",
+                                            box.solid, 0)),
+                  1);
+        std::vector<DbasisEntity> shells = of_type(loaded, DBASIS_SHELL);
+        ASSERT_EQ(shells.size(), 1u);
+        Shell_content c = content_of(shells[0]);
+        EXPECT_EQ(c.faces, 6);
+        EXPECT_EQ(c.diredges, 24);
+        EXPECT_EQ(c.edges.size(), 12u);
+        EXPECT_EQ(c.vertices.size(), 8u);
+    }
+};
+
+}  // namespace
+
+TEST_F(Topology_driver, BoxWithBreakBrepsIsWrittenFaceByFace) { write_box(1); }
+TEST_F(Topology_driver, BoxWithNoBreakBrepsIsWrittenAsOneShell) { write_box(0); }
