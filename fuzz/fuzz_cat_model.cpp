@@ -229,6 +229,8 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     translator_options.cont_tol = -1.0;
     // Pipes alone, grouped in a detail, or chained by their groups.
     translator_options.pipelines = variant % 3;
+    // Sweeps are read in feature mode only.
+    translator_options.smart = (variant ^ (variant >> 1)) & 1;
     reset_cat_model_state();
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";
@@ -252,8 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Gco_progress_globals &g = gco_progress_globals;
         g.errors = g.warnings = g.info = g.debug = 1;
     }
-    static const int debug_levels[6] = {0, 4, 20, 19, 8, 2};
-    cat_debug_level = debug_levels[size % 6];
+    static const int debug_levels[7] = {0, 4, 20, 19, 8, 2, 21};
+    cat_debug_level = debug_levels[size % 7];
 
     if (!fuzz_write_input(path, data, size)) return 0;
 

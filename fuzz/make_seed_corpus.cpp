@@ -5,6 +5,7 @@
 // page, isolated and CSG solids with their primitives), in both part forms.
 //
 //   cat_seed_corpus DIRECTORY
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -138,6 +139,47 @@ Cat_model_image contours_model(int mvs)
     return m;
 }
 
+// CSG solids over a profile or a centre line: a vase turning a rectangle
+// about an axis in its plane, a pipe along a line and an arc, and a sweep
+// of a circle along the same two curves with its reference plane and axis
+// system (read when the reader runs with "smart").
+Cat_model_image turned_swept_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ TURNED SWEPT", mvs);
+    std::vector<int> ring;
+    const double quarter = std::atan(1.0) * 2;
+    auto csg = [&](const Cat_primitive_def &d, const char *ident) {
+        const int prim = cat_add_primitive(m, d).index;
+        ring.push_back(cat_add_csg_solid(m, {1}, {prim}, ident).index);
+    };
+    Cat_primitive_def vase;
+    vase.subtype = 10;
+    vase.contour_curves = {cat_add_line_element(m, {1, 0, 0}, {3, 0, 0}).index,
+                           cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
+                           cat_add_line_element(m, {3, 5, 0}, {1, 5, 0}).index,
+                           cat_add_line_element(m, {1, 5, 0}, {1, 0, 0}).index};
+    vase.definition_bytes = cat_vase_definition({0, 0, 1, 0}, 1, 4, {0, 0, 0}, {0, 1, 0}, 0, quarter, mvs);
+    csg(vase, "VASE");
+    Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
+    arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -quarter, 0.0};
+    const int line = cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, bend = cat_add_wire_element(m, arc).index;
+    Cat_primitive_def pipe;
+    pipe.subtype = 8;
+    pipe.contour_curves = {line, bend};
+    pipe.definition_bytes = cat_pipe_definition(0, 2, 1.5, 4, mvs);
+    csg(pipe, "PIPE");
+    Cat_primitive_def sweep;
+    sweep.subtype = 24;
+    sweep.contour_curves = {cat_add_plane_element(m, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}).index,
+                            cat_add_axis_element(m, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}, "SWEEP.AXIS").index,
+                            line, bend, cat_add_circle_element(m, 0, 0, 1).index};
+    sweep.definition_bytes = cat_sweep_definition(1, 0, 2, 1, mvs);
+    csg(sweep, "SWEEP");
+    ring.push_back(cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)}).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 Cat_model_image solids_model(int mvs)
 {
     Cat_model_image m = cat_new_model("KS FUZZ SOLIDS", mvs);
@@ -263,5 +305,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "solids_mvs.model", cat_model_file_bytes({solids_model(1)})) && ok;
     ok = write_seed(dir, "contours_aix.model", cat_model_file_bytes({contours_model(0)})) && ok;
     ok = write_seed(dir, "contours_mvs.model", cat_model_file_bytes({contours_model(1)})) && ok;
+    ok = write_seed(dir, "turned_swept_aix.model", cat_model_file_bytes({turned_swept_model(0)})) && ok;
+    ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// Drawing annotations: the older fixed dimension (type 11, only released
-// here: it comes from the viewer file and is never built or copied), the
+// Drawing annotations: the older fixed dimension (type 11, built only for
+// the viewer file reader and never copied), the
 // general annotation dimension2 (type 37) with its appearance, value
 // formats, text blocks of sub-texts in fonts, 2D graphic elements, symbols
 // and datums, and the cross hatch (type 38), whose boundaries are made of
@@ -74,6 +74,17 @@ struct Gco_dimension {
     Gco_dim_datum **datum;
 };
 
+// Mode 0 an empty dimension, -1 (nvals) the default one, 2700 one shaped by
+// its counts and filled from the arguments: value_factor, nvals, ndimline,
+// nextline, ndimarc, ndatum, dim_type, sub_type, standard, value_show,
+// prefix_show, suffix_show, text_show, linear_precision, toler_precision,
+// angular_precision, decimal_separator, tolerance_show, tolerance_type,
+// dual_mode, first_mode, second_mode, arrow_type, arrows_in, arrow_diam,
+// arrow_length, picture_number, dim_angle, proj_angle, associative (chars
+// as ints, texts cut to their 8-character fields with a warning). Null
+// after GCO_ERR 6; another mode gives GCO_ERR 2 and the bare structure.
+constexpr int GCO_CREATE_DIMENSION = 2700;
+Gco_dimension *create_dimension(int mode, ...);
 void free_dimension(Gco_dimension **dimension);
 
 // ---- dimension2 parts -----------------------------------------------------------------------------

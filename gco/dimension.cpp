@@ -4,7 +4,9 @@
 // release. The graphic element copy is shared with the cross hatch.
 #include "gco/gco.h"
 #include "gco/record_copy.h"
+#include "runtime/progress.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -459,4 +461,164 @@ void free_dimension2(Gco_dimension2 **dimension2)
         std::free(d);
     }
     *dimension2 = nullptr;
+}
+
+// ---- type 11 creation ------------------------------------------------------------------------------------
+
+namespace {
+
+const char *const dimension_create_name = "create_dimension";
+
+// A text field of the appearance; a longer text is cut to the field, with a
+// warning, rather than written past it.
+void set_dimension_field(char (&field)[8], const char *text, const char *what)
+{
+    const char *t = text ? text : "";
+    const size_t n = std::strlen(t);
+    if (n >= sizeof field) print_progress_warn("Warning - dimension %s \"%s\" cut to %d characters\n", what, t,
+                                               static_cast<int>(sizeof field) - 1);
+    const size_t keep = n < sizeof field ? n : sizeof field - 1;
+    std::memcpy(field, t, keep);
+    field[keep] = '\0';
+}
+
+// The three value arrays and the six text arrays of nvals values. false
+// after an allocation failure.
+bool allocate_dimension_values(Gco_dimension *d, int nvals)
+{
+    d->nvals = nvals;
+    const size_t n = nvals > 0 ? static_cast<size_t>(nvals) : 0;
+    double **values[] = {&d->value, &d->lower_tol_value, &d->upper_tol_value};
+    for (double **v : values) {
+        *v = static_cast<double *>(gco_calloc(n > 0 ? n : 1, sizeof(double)));
+        if (!*v) return false;
+    }
+    Gco_char_block ***texts[] = {&d->value_text, &d->upper_tol_text, &d->lower_tol_text, &d->prefix, &d->suffix};
+    for (Gco_char_block ***t : texts) {
+        *t = static_cast<Gco_char_block **>(gco_calloc(4 * n > 0 ? 4 * n : 1, sizeof(Gco_char_block *)));
+        if (!*t) return false;
+    }
+    d->text = static_cast<Gco_char_block **>(gco_calloc(GCO_DIM_TEXT_SLOTS, sizeof(Gco_char_block *)));
+    return d->text != nullptr;
+}
+
+// count new records made by make; the count is kept, the array null for a
+// count of 0 or less. false after an allocation failure.
+template <class T>
+bool allocate_dimension_records(T **&list, int &stored, int count, void (*make)(T *))
+{
+    stored = count;
+    list = nullptr;
+    if (count <= 0) return true;
+    list = static_cast<T **>(gco_calloc(static_cast<size_t>(count), sizeof(T *)));
+    if (!list) {
+        stored = 0;
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        list[k] = static_cast<T *>(gco_calloc(1, sizeof(T)));
+        if (!list[k]) return false;
+        make(list[k]);
+    }
+    return true;
+}
+
+void make_dimension_line(Gco_dim_line *l) { l->visible = l->start_arrow = l->end_arrow = 'y'; }
+void make_extension_line(Gco_dim_line *l)
+{
+    l->visible = 'y';
+    l->start_arrow = l->end_arrow = 'n';
+}
+void make_dimension_arc(Gco_dim_arc *a) { a->visible = a->start_arrow = a->end_arrow = 'y'; }
+void make_dimension_datum(Gco_dim_datum *) {}
+
+Gco_dimension *dimension_malloc_failed(Gco_dimension *d)
+{
+    print_gco_error(GCO_ERR_MALLOC, dimension_create_name);
+    free_dimension(&d);
+    return nullptr;
+}
+
+}  // namespace
+
+Gco_dimension *create_dimension(int mode, ...)
+{
+    Gco_dimension *d = static_cast<Gco_dimension *>(gco_calloc(1, sizeof(Gco_dimension)));
+    if (!d) {
+        print_gco_error(GCO_ERR_MALLOC, dimension_create_name);
+        return nullptr;
+    }
+    d->gco_type = GCO_DIMENSION;
+    d->appearance = static_cast<Gco_dim_appearance *>(gco_calloc(1, sizeof(Gco_dim_appearance)));
+    if (!d->appearance) return dimension_malloc_failed(d);
+    Gco_dim_appearance &a = *d->appearance;
+    const int16_t m = static_cast<int16_t>(mode);
+    if (m == 0) return d;
+    if (m != -1 && m != GCO_CREATE_DIMENSION) {
+        print_gco_error(GCO_ERR_BAD_CREATE, dimension_create_name);
+        return d;
+    }
+    va_list ap;
+    va_start(ap, mode);
+    if (m == -1) {
+        const int nvals = va_arg(ap, int);
+        va_end(ap);
+        d->value_factor = 1.0;
+        if (!allocate_dimension_values(d, nvals)) return dimension_malloc_failed(d);
+        a.value_show = 'y';
+        a.prefix_show = a.suffix_show = a.text_show = 'n';
+        a.linear_precision = 1;
+        a.toler_precision = 3;
+        a.angular_precision = 's';
+        a.decimal_separator = '.';
+        a.tolerance_show = 'y';
+        set_dimension_field(a.tolerance_type, "+-", "tolerance_type");
+        a.dual_mode = 'n';
+        set_dimension_field(a.first_mode, "MM", "first_mode");
+        set_dimension_field(a.second_mode, "IN", "second_mode");
+        a.arrow_type = 1;
+        a.arrows_in = 'y';
+        a.arrow_diam = 1.5;
+        a.arrow_length = 5.0;
+        d->associative = 'y';
+        return d;
+    }
+    d->value_factor = va_arg(ap, double);
+    const int nvals = va_arg(ap, int);
+    const int ndimline = va_arg(ap, int);
+    const int nextline = va_arg(ap, int);
+    const int ndimarc = va_arg(ap, int);
+    const int ndatum = va_arg(ap, int);
+    d->dim_type = va_arg(ap, int);
+    d->sub_type = va_arg(ap, int);
+    a.standard = va_arg(ap, int);
+    a.value_show = static_cast<char>(va_arg(ap, int));
+    a.prefix_show = static_cast<char>(va_arg(ap, int));
+    a.suffix_show = static_cast<char>(va_arg(ap, int));
+    a.text_show = static_cast<char>(va_arg(ap, int));
+    a.linear_precision = va_arg(ap, int);
+    a.toler_precision = va_arg(ap, int);
+    a.angular_precision = static_cast<char>(va_arg(ap, int));
+    a.decimal_separator = static_cast<char>(va_arg(ap, int));
+    a.tolerance_show = static_cast<char>(va_arg(ap, int));
+    set_dimension_field(a.tolerance_type, va_arg(ap, const char *), "tolerance_type");
+    a.dual_mode = static_cast<char>(va_arg(ap, int));
+    set_dimension_field(a.first_mode, va_arg(ap, const char *), "first_mode");
+    set_dimension_field(a.second_mode, va_arg(ap, const char *), "second_mode");
+    a.arrow_type = va_arg(ap, int);
+    a.arrows_in = static_cast<char>(va_arg(ap, int));
+    a.arrow_diam = va_arg(ap, double);
+    a.arrow_length = va_arg(ap, double);
+    d->picture_number = va_arg(ap, int);
+    d->dim_angle = va_arg(ap, double);
+    d->proj_angle = va_arg(ap, double);
+    d->associative = static_cast<char>(va_arg(ap, int));
+    va_end(ap);
+    if (!allocate_dimension_values(d, nvals) ||
+        !allocate_dimension_records(d->dimline, d->ndimline, ndimline, make_dimension_line) ||
+        !allocate_dimension_records(d->extline, d->nextline, nextline, make_extension_line) ||
+        !allocate_dimension_records(d->dimarc, d->ndimarc, ndimarc, make_dimension_arc) ||
+        !allocate_dimension_records(d->datum, d->ndatum, ndatum, make_dimension_datum))
+        return dimension_malloc_failed(d);
+    return d;
 }

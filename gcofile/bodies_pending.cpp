@@ -1,8 +1,6 @@
-// Bodies whose record layouts are not built yet: the solid primitive,
-// feature and constraint bodies, the drawing and annotation bodies (the
-// design excepted) and the facet section. Each fails as a body without data
-// does, so that a model holding such an entity is reported and never
-// written or read half.
+// The facet section's surface records, not built yet: a write that asks
+// for the section fails as a body without data does, so that no viewer
+// file is left without the section it was asked for.
 #include "gcofile/gcofile.h"
 
 namespace {
@@ -14,40 +12,6 @@ int pending_put(int *status)
 }
 
 }  // namespace
-
-// PENDING: the text, dimension, drawing, view, dimension2, cross hatch and
-// view_3d body writers and readers replace these.
-int put_text(Gco_file_writer *, const Gco_char_block *, int *status) { return pending_put(status); }
-int put_dimension(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_drawing(Gco_file_writer *, const Gco_drawing *, int *status) { return pending_put(status); }
-int put_view(Gco_file_writer *, const Gco_view *, int *status) { return pending_put(status); }
-int put_dimension2(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_xhatch(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_view_3d(Gco_file_writer *, const Gco_view_3d *, int *status) { return pending_put(status); }
-int get_text(Gco_file_reader *, void **) { return -1; }
-int get_dimension(Gco_file_reader *, void **) { return -1; }
-int get_drawing(Gco_file_reader *, void **) { return -1; }
-int get_view(Gco_file_reader *, void **) { return -1; }
-int get_dimension2(Gco_file_reader *, void **) { return -1; }
-int get_xhatch(Gco_file_reader *, void **) { return -1; }
-int get_view_3d(Gco_file_reader *, void **) { return -1; }
-
-// PENDING: the psol, csol, cst, constraint, sketch, expression and material
-// body writers and readers replace these.
-int put_psol(Gco_file_writer *, const Gco_psol *, int *status) { return pending_put(status); }
-int put_csol(Gco_file_writer *, const Gco_csol *, int *status) { return pending_put(status); }
-int put_cst(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_constraint(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_sketch(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_expression(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int put_material(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int get_psol(Gco_file_reader *, void **) { return -1; }
-int get_csol(Gco_file_reader *, void **) { return -1; }
-int get_cst(Gco_file_reader *, void **) { return -1; }
-int get_constraint(Gco_file_reader *, void **) { return -1; }
-int get_sketch(Gco_file_reader *, void **) { return -1; }
-int get_expression(Gco_file_reader *, void **) { return -1; }
-int get_material(Gco_file_reader *, void **) { return -1; }
 
 // PENDING: the facet section's surface records (build_ogl_fsurfs and
 // put_ogl_surface_record) replace these; until then a facet section

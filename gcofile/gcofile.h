@@ -140,6 +140,9 @@ int read_gco_id(Gco_file_reader *reader, int *value);
 // A new NUL-terminated text the caller frees; its length in *length when
 // not null.
 int read_gco_string(Gco_file_reader *reader, char **text, int *length = nullptr);
+// The characters of a string whose length n the caller has read already
+// (a body that tells a marker from a length by its value).
+int read_gco_string_chars(Gco_file_reader *reader, int n, char **text, int *length = nullptr);
 int read_gco_vec3(Gco_file_reader *reader, double *v);
 int read_gco_vec4(Gco_file_reader *reader, double *v);
 int read_gco_mat3(Gco_file_reader *reader, double *m);

@@ -245,8 +245,14 @@ int read_gco_string(Gco_file_reader *r, char **text, int *length)
 {
     *text = nullptr;
     int n = 0;
-    if (read_gco_int(r, &n) != 0 || n < 0) return -1;
-    if (check_gco_count(r, n, 1, 1) != 0) return -1;
+    if (read_gco_int(r, &n) != 0) return -1;
+    return read_gco_string_chars(r, n, text, length);
+}
+
+int read_gco_string_chars(Gco_file_reader *r, int n, char **text, int *length)
+{
+    *text = nullptr;
+    if (n < 0 || check_gco_count(r, n, 1, 1) != 0) return -1;
     char *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
     if (!s) return -1;
     if (r->ascii) {

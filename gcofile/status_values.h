@@ -3,6 +3,8 @@
 // first failure in it.
 #pragma once
 
+#include <cstdlib>
+
 #include "gcofile/gcofile.h"
 
 inline void put_int_s(Gco_file_writer *w, int v, int *status)
@@ -41,3 +43,22 @@ inline bool missing_body_s(const void *data, int *status)
     if (*status == 0) *status = -1;
     return true;
 }
+
+// ---- the reading side of the bodies ----------------------------------------------------------------
+
+// true when all n doubles could be read.
+inline bool read_gco_doubles(Gco_file_reader *r, double *v, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (read_gco_double(r, &v[k]) != 0) return false;
+    return true;
+}
+
+// A text read from the file, freed with its holder on every way out.
+struct Gco_read_text {
+    char *p = nullptr;
+    Gco_read_text() = default;
+    Gco_read_text(const Gco_read_text &) = delete;
+    Gco_read_text &operator=(const Gco_read_text &) = delete;
+    ~Gco_read_text() { std::free(p); }
+};

@@ -222,7 +222,19 @@ int plat_start_process(const char *const *argv, const char *stdout_path, const c
     pid_t pid;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) errno = rc;
     return rc == 0 ? static_cast<int>(pid) : -1;
+}
+
+int plat_last_error(void) { return errno; }
+
+int plat_program_path(char *buf, size_t size)
+{
+    if (!buf || size < 2) return -1;
+    const ssize_t n = readlink("/proc/self/exe", buf, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1) return -1;
+    buf[n] = '\0';
+    return 0;
 }
 
 int plat_wait_process(int pid, int *exit_code)

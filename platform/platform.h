@@ -116,6 +116,10 @@ int plat_run_process(const char *const *argv, const char *stdout_path, const cha
 // and the wait for it (0 when it was waited for).
 int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path);
 int plat_wait_process(int pid, int *exit_code);
+// The system's code of the last failed call (errno here).
+int plat_last_error(void);
+// The full path of the running program; 0, or -1 when it cannot be told.
+int plat_program_path(char *buf, size_t size);
 // Sends the signal to the process; 0 on success.
 int plat_signal_process(int pid, int sig);
 // The largest resident set, in kilobytes, of the child processes waited for

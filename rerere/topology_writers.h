@@ -16,3 +16,36 @@ int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data
 // Manages its own transactions. 0, or -1 when the group of a solid with
 // voids cannot be created.
 int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, int *id_map, int num_ents);
+
+// A face on its psurface written as that bare surface when unface is on and
+// its one loop of four or more edges lies on the sides of the surface's
+// domain: 1 written, 0 not applicable, -1 failed.
+int write_face_as_unfaced_surface(DbasisEntry entry, int face_id, Gco_data *gco_data, int num_ents, int *written_id);
+// The side of the psurface's domain on which every control point of the uv
+// pcurve lies within the tolerance: 1 u min, 2 v min, 3 u max, 4 v max
+// (tested in that order), else 0.
+int classify_uv_curve_on_boundary(const Gco_pcurve *uv, const Gco_psurface *psurface, double tolerance, int *side);
+
+// ---- definition data of a face's topology ------------------------------------------------------
+// The scratch map of a face or shell write: every entry -1, at the cost of
+// the entries the last write marked (the whole map only the first time a
+// map is met). reset_rerere_face_marks forgets the map (run start).
+void reset_face_scratch_map(int *map, int num_ents);
+void reset_rerere_face_marks(void);
+// Each returns 0 with the record made, or -1 having reported the failure.
+// edges and vertices are a shell's lists, both null for a face on its own.
+int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,
+                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices);
+int get_loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, int *map, DbasisDefDataLoop **loop_out,
+                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices);
+int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
+                        DbasisDefDataDirEdge **diredge_out, IcArray<DbasisDefDataEdge *> *edges,
+                        IcArray<DbasisDefDataVertex *> *vertices);
+int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
+                     DbasisDefDataDirEdge *diredge, DbasisDefDataEdge **edge_out,
+                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices);
+int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, DbasisDefDataCurve **curve);
+// Adds what the last face or shell write marked to the entity statistics:
+// the faces in column (standalone or subordinate), everything under them
+// subordinate.
+void count_written_face_entities(Gco_data *gco_data, int *map, int num_ents, int column);

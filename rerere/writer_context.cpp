@@ -4,6 +4,7 @@
 // creator call that every per-type writer shares. Not the driver: the
 // driver owns the order of the writes and the lifetime of the map.
 #include "rerere/writer.h"
+#include "rerere/topology_writers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ void reset_rerere_state(void)
     rerere_warning_flag = 0;
     rerere_writing_group = 0;
     reset_rerere_group_paths();
+    reset_rerere_face_marks();
 }
 
 void count_rerere_written(int row)

@@ -97,16 +97,22 @@ struct Contour_lists {
 // The contour curves of a primitive as GCO curves: composite curves
 // expanded (five levels at most), every curve converted, and the list made
 // the consecutive ids from the first one made when pieces were added. 0, or
-// -1 with ier as the failing step set it.
-int load_contour_curves(int model, int nbdom, int *counts, int **curves, int **sources, int nbct, int *gco_ids,
-                        Gco_data *gco_data, int *num_ents, int *ier)
+// -1 with ier as the failing step set it. The two steps stay apart because
+// the sweep traces the list between them.
+int expand_contour_curves(int model, int nbdom, int *counts, int **curves, int **sources, int nbct, int *ier)
 {
     for (int k = 0; k < nbct; ++k) (*sources)[k] = (*curves)[k];
     int changed = 1;
     for (int pass = 0; pass < 5 && changed; ++pass)
         if (util_chk_ccv(model, nbdom, counts, curves, sources, &changed, ier) != 0) return -1;
+    return 0;
+}
+
+int convert_contour_curves(int model, int nbdom, int *counts, int **curves, int *sources, int nbct, int *gco_ids,
+                           Gco_data *gco_data, int *num_ents, int *ier)
+{
     const int first_id = *num_ents;
-    if (read_contour_curves(model, nbdom, counts, *curves, *sources, gco_ids, gco_data, num_ents, cat_primitive_room,
+    if (read_contour_curves(model, nbdom, counts, *curves, sources, gco_ids, gco_data, num_ents, cat_primitive_room,
                             ier) != 0)
         return -1;
     int total = 0;
@@ -121,6 +127,13 @@ int load_contour_curves(int model, int nbdom, int *counts, int **curves, int **s
         for (int k = 0; k < total; ++k) rebuilt[k] = first_id + k;
     }
     return 0;
+}
+
+int load_contour_curves(int model, int nbdom, int *counts, int **curves, int **sources, int nbct, int *gco_ids,
+                        Gco_data *gco_data, int *num_ents, int *ier)
+{
+    if (expand_contour_curves(model, nbdom, counts, curves, sources, nbct, ier) != 0) return -1;
+    return convert_contour_curves(model, nbdom, counts, curves, *sources, nbct, gco_ids, gco_data, num_ents, ier);
 }
 
 // A psol of the kind holding the record in the next slot; false with the
@@ -780,12 +793,18 @@ bool sweep_element_data(int model, int element, const char *what, std::vector<do
     return true;
 }
 
-void sweep_element_ident(int element, const char *message)
+// The ident, type and subtype of a reference element, traced as `what`
+// ("reference" or "axis").
+void sweep_element_ident(int model, int element, const char *message, const char *what)
 {
     char ident[80] = {};
     int length = 0, status = 0;
     read_ent_ident(&element, &length, ident, 79, &status);
     if (status != 0) print_progress_error(message, status, element);
+    int type = 0, subtype = 0, spare = 0, tier = 0;
+    cirtps(&model, &element, &type, &subtype, &spare, &tier);
+    if (cat_debug_level == 21)
+        print_progress_debug("<FEAT> : sweep data : %s element name = %s type = %d %d \n", what, ident, type, subtype);
 }
 
 void place_sweep_reference(Gco_data *slot, int id, const double *traspa, const double *trasfc, const char *what)
@@ -796,11 +815,21 @@ void place_sweep_reference(Gco_data *slot, int id, const double *traspa, const d
         print_progress_error("ERROR : applying primitive transform to %s %d\n", what, id);
 }
 
-// The curves of a stack as GCO curves (the first `wanted` of them, all when
-// 0); false with ier set after the message.
-bool read_sweep_curves(int model, int stack, int wanted, const char *what, std::vector<int> &ids, int *gco_ids,
-                       Gco_data *gco_data, int *num_ents, int *ier)
+void trace_sweep_list(const char *what, const int *ids, int count, const int *sources, const Gco_data *gco_data)
 {
+    for (int k = 0; k < count; ++k)
+        print_progress_debug("<FEAT> : sweep data : %s curve %d gco id = %d jele = %d\n", what, k + 1, ids[k],
+                             sources ? sources[k] : gco_data[ids[k]].he_id);
+}
+
+// The curves of a stack as GCO curves (the first `wanted` of them, all when
+// 0); false with ier set after the message. `what` is "contour" or "spine";
+// the contour's trace shows the axis system (origin and two axes, nine
+// decoded values) as its plane.
+bool read_sweep_curves(int model, int stack, int wanted, const char *what, const double *axis, std::vector<int> &ids,
+                       int *gco_ids, Gco_data *gco_data, int *num_ents, int *ier)
+{
+    const bool trace = cat_debug_level == 21;
     int length = 0, count = 0, status = 0;
     cat_stack_info(&stack, &length, &count, &status);
     if (status != 0) {
@@ -809,6 +838,7 @@ bool read_sweep_curves(int model, int stack, int wanted, const char *what, std::
         return false;
     }
     const int n = wanted > 0 ? wanted : count;
+    if (trace) print_progress_debug("<FEAT> : sweep data : No. of curves in %s = %d \n", what, n);
     Contour_lists lists(n);
     if (!lists.ok()) {
         *ier = CAT_IER_NO_MEMORY;
@@ -822,12 +852,28 @@ bool read_sweep_curves(int model, int stack, int wanted, const char *what, std::
             *ier = status ? status : -1;
             return false;
         }
+        if (trace) print_progress_debug("<FEAT> : sweep data : %s curve %d = %d \n", what, k, lists.curves[k - 1]);
     }
     cat_stack_delete(&stack, &status);
     int total = n;
-    if (load_contour_curves(model, 1, &total, &lists.curves, &lists.sources, n, gco_ids, gco_data, num_ents, ier) !=
+    if (expand_contour_curves(model, 1, &total, &lists.curves, &lists.sources, n, ier) != 0) return false;
+    if (trace && !axis) {
+        print_progress_debug("<FEAT> : sweep data : No. of curves in %s (after CCV expansion) = %d \n", what, total);
+        trace_sweep_list(what, lists.curves, total, lists.sources, gco_data);
+    }
+    if (convert_contour_curves(model, 1, &total, &lists.curves, lists.sources, n, gco_ids, gco_data, num_ents, ier) !=
         0)
         return false;
+    if (trace && axis) {
+        print_progress_debug("<FEAT> : sweep data : Contour plane org %g %g %g\n", axis[0], axis[1], axis[2]);
+        print_progress_debug("<FEAT> :                           uvec %g %g %g\n", axis[3], axis[4], axis[5]);
+        print_progress_debug("<FEAT> :                           Rvvec%g %g %g\n", axis[6], axis[7], axis[8]);
+        print_progress_debug("<FEAT> : sweep data : No. of curves in %s (after CCV expansion) = %d \n", what, total);
+    } else if (trace) {
+        print_progress_debug("<FEAT> : sweep data : No. of curves in %s (after CCV dr_cat_contr) = %d \n", what,
+                             total);
+    }
+    if (trace) trace_sweep_list(what, lists.curves, total, nullptr, gco_data);
     ids.assign(lists.curves, lists.curves + total);
     return true;
 }
@@ -925,7 +971,7 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     int lmat = 0;
     // Reference plane.
     int plane_id = 0;
-    sweep_element_ident(jref, "ERROR  %d - getting reference plane %d ident\n");
+    sweep_element_ident(model, jref, "ERROR  %d - getting reference plane %d ident\n", "reference");
     if (!sweep_element_data(model, jref, "reference plane", xmat, &lmat)) {
         drop_stacks();
         *ier = -1;
@@ -949,7 +995,7 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     }
     // Axis system.
     int axis_id = 0;
-    sweep_element_ident(jaxis, "ERROR  %d - getting sweep axis %d ident\n");
+    sweep_element_ident(model, jaxis, "ERROR  %d - getting sweep axis %d ident\n", "axis");
     if (!sweep_element_data(model, jaxis, "axis", xmat, &lmat)) {
         drop_stacks();
         *ier = -1;
@@ -969,8 +1015,16 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
         }
     }
     // Profile, then spine.
+    // The profile's trace shows the axis system: origin, then the first two
+    // axes (the data array holds the three axes before the origin).
+    double axis_trace[9] = {};
+    for (int k = 0; k < 9; ++k) {
+        const int word = k < 3 ? 9 + k : k - 3;
+        if (word < lmat) axis_trace[k] = decode_model_double(&xmat[static_cast<size_t>(word)]);
+    }
     std::vector<int> profile, spine;
-    const bool read_profile = read_sweep_curves(model, jprof, nbct, "contour", profile, gco_ids, gco_data, num_ents, ier);
+    const bool read_profile =
+        read_sweep_curves(model, jprof, nbct, "contour", axis_trace, profile, gco_ids, gco_data, num_ents, ier);
     jprof = 0;
     if (!read_profile) {
         drop_stacks();
@@ -983,7 +1037,7 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
         *ier = -1;
         return;
     }
-    const bool read_spine = read_sweep_curves(model, jspin, 0, "spine", spine, gco_ids, gco_data, num_ents, ier);
+    const bool read_spine = read_sweep_curves(model, jspin, 0, "spine", nullptr, spine, gco_ids, gco_data, num_ents, ier);
     jspin = 0;
     if (!read_spine) return;
     if (place_sweep_curves(gco_data, spine.data(), static_cast<int>(spine.size()), frame, traspa, trasfc, plane) != 0) {

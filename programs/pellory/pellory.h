@@ -26,8 +26,18 @@ int writer_mode(void);
 const char *file_extension(const char *path);
 // One conversion; its outcome is left in the run state.
 void translate(const char *input, const char *output, const char *version);
-// The reference-file hand-over to tolbrek for an "rms" input.
+// The reference-file hand-over to tolbrek for an "rms" input: the
+// installation's tolbrek.cmd run on pellory's words with its progress
+// going to a log that is then appended to pellory's progress file. A
+// script found nowhere is reported and sets the run's error state.
 int hand_over_reference_file(int argc, char **argv);
+// The path of tolbrek.cmd (KS_INST's bin folder, KS_ICEM_REF_DIR, the
+// program's own folder; an empty variable counts as unset), newly
+// allocated for the caller to free, or null.
+char *find_reference_script(void);
+// Starts words[0] with the null-ended word list, no shell between, and
+// waits for it: its exit code, or the system's error code.
+int run_command_line(const char *const *words);
 // The whole run; its exit code.
 int run(int argc, char **argv);
 

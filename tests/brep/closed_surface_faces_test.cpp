@@ -59,6 +59,41 @@ Census take_census(Gco_data *d, int solid)
 
 class ClosedSurfaceFaces : public Progress_fixture {};
 
+TEST_F(ClosedSurfaceFaces, ClosedCylinderSideIsCutInTwo)
+{
+    open_progress("cylinder.txt", false);
+    Test_block b;
+    add_point(b, 0, 0, 0);   // id 0 names no entity in a model
+    const Brep_model m = build_cylinder(b);
+    ASSERT_EQ(validate_gco_solid(&b.block, m.solid), 0) << progress_text();
+    const Census c = take_census(b.data(), m.solid);
+    EXPECT_EQ(c.faces, 4);
+    EXPECT_EQ(c.edges, 6);
+    EXPECT_EQ(c.vertices, 4);
+    EXPECT_TRUE(c.every_edge_twice);
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+}
+
+
+TEST_F(ClosedSurfaceFaces, WholeTorusIsCutIntoQuadrants)
+{
+    open_progress("torus.txt", false);
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    const int surface = add_torus_surface(b, 10.0, 2.0);
+    ASSERT_EQ(grow_gco_data(&b.block, 20), 0);
+    int solid = -1, next = b.block.num_ents;
+    ASSERT_EQ(create_open_solid_from_surface(b.data(), surface, &solid, &next), 0);
+    b.block.num_ents = next;
+    ASSERT_EQ(validate_gco_solid(&b.block, solid), 0) << progress_text();
+    const Census c = take_census(b.data(), solid);
+    EXPECT_EQ(c.faces, 4);
+    EXPECT_EQ(c.edges, 8);
+    EXPECT_EQ(c.vertices, 4);
+    EXPECT_TRUE(c.every_edge_twice);
+    EXPECT_EQ(check_solid_topology(b.data(), solid), 0) << progress_text();
+}
+
 // Height along the unit axis a through c and distance from it.
 void axial(const double *p, const double *c, const double *a, double *h, double *rho)
 {

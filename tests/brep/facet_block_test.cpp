@@ -514,3 +514,40 @@ TEST(BlockBoundaryRefinement, PointsAtTheGridLinesACurvedChordCrosses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockBoundary, GridNodesOfASurfaceThatCannotBeEvaluated)
+{
+    Test_block tb;
+    const int curve = add_string_curve(tb, {0, 0, 0, 1, 0, 0});
+    tb.data()[curve].he_id = 77;
+    Uv_block blk(curve, GCO_PSURFACE, {0}, {0, 1}, {0, 1});
+    std::vector<double> nodes(20);
+    std::vector<Grid_cell> cells(1);
+    EXPECT_EQ(eval_grid_nodes_and_cells(tb.data(), &blk.b, nodes.data(), cells.data()), -1);
+    EXPECT_NE(progress_text().find(" 77 for facet points\n"), std::string::npos);
+}
+
+TEST(BlockGrid, CloseBoundaryPointsNarrowTheSnapTolerances)
+{
+    // Points 0.01 apart in u (0.001 in v) under snap tolerances of 0.02:
+    // su drops to 0.45 x 0.01, and sv by the same factor.
+    std::vector<double> pts = {0, 0, 0.01, 0.001, 1, 1.5};
+    const int starts[3] = {-1, 1, 1};
+    Uv_block blk(0, GCO_PLANE, {0}, {0, 1, 2}, {0, 1, 2});
+    std::vector<Grid_intersection> recs(3);
+    double su = 0.02, sv = 0.02;
+    int count = 0;
+    ASSERT_EQ(snap_boundary_points_to_grid(&blk.b, pts.data(), 3, starts, &su, &sv, 0, recs.data(), 3, &count), 0);
+    EXPECT_NEAR(su, 0.0045, 1e-15);
+    EXPECT_NEAR(sv, 0.0045, 1e-15);
+    // The second point's v is within the new sv of the line v = 0.
+    EXPECT_EQ(pts[3], 0.0);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(recs[0].line, 0);   // the node (0, 0)
+    EXPECT_EQ(recs[1].line, 1);   // the bottom of cell (0, 0)
+    EXPECT_DOUBLE_EQ(recs[1].line_param, 0.01);
+}
+
+}  // namespace

@@ -190,6 +190,29 @@ TEST_F(SeamSplit, ClosedCylinderIsCutIntoTwoHalves)
     EXPECT_EQ(progress_text(), "");
 }
 
+TEST_F(SeamSplit, CutFacesAtPolesKeepNoVertexLoopIds)
+{
+    struct Case {
+        const char *name;
+        bool cone;
+    } cases[] = {{"sphere cap with its pole", false}, {"cone through its apex", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model_block b;
+        const Brep_model m = c.cone ? build_cone_with_apex(b) : build_sphere_face(b, false);
+        ASSERT_EQ(validate_gco_solid(&b.block, m.solid), 0);
+        const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+        ASSERT_EQ(solid->nfaces[0], 2);
+        for (int i = 0; i < 2; ++i) {
+            const Gco_face *f = entity_of<Gco_face>(b, solid->faceid[i]);
+            EXPECT_EQ(f->solid, m.solid);
+            int slots = 0;
+            for (int l = 0; l < f->ndom; ++l) slots += f->nedges[l];
+            for (int s = 0; s < slots; ++s) EXPECT_GE(f->edgeptr[s], 0);
+        }
+    }
+}
+
 TEST_F(SeamSplit, FaceAcrossTheSeamIsCutAtIt)
 {
     Model_block b;

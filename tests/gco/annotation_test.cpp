@@ -535,3 +535,77 @@ TEST(Xhatch, CopyOwnsEveryPart)
 }
 
 }  // namespace
+
+TEST(Dimension, CreateModesShapeAndFillTheRecord)
+{
+    Gco_dimension *d = create_dimension(-1, 3);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->gco_type, GCO_DIMENSION);
+    EXPECT_EQ(d->nvals, 3);
+    EXPECT_EQ(d->value_factor, 1.0);
+    EXPECT_EQ(d->associative, 'y');
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(d->value[k] + d->lower_tol_value[k] + d->upper_tol_value[k], 0.0);
+    for (Gco_char_block **family : {d->value_text, d->upper_tol_text, d->lower_tol_text, d->prefix, d->suffix})
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(family[k], nullptr);
+    for (int k = 0; k < GCO_DIM_TEXT_SLOTS; ++k) EXPECT_EQ(d->text[k], nullptr);
+    const Gco_dim_appearance &a = *d->appearance;
+    EXPECT_STREQ(a.tolerance_type, "+-");
+    EXPECT_STREQ(a.first_mode, "MM");
+    EXPECT_STREQ(a.second_mode, "IN");
+    EXPECT_EQ(a.arrow_diam, 1.5);
+    EXPECT_EQ(a.arrow_length, 5.0);
+    EXPECT_EQ(a.value_show, 'y');
+    EXPECT_EQ(a.prefix_show, 'n');
+    EXPECT_EQ(a.toler_precision, 3);
+    EXPECT_EQ(a.angular_precision, 's');
+    EXPECT_EQ(d->ndimline + d->nextline + d->ndimarc + d->ndatum, 0);
+    free_dimension(&d);
+
+    d = create_dimension(0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->appearance, nullptr);
+    EXPECT_EQ(d->associative, '\0');
+    EXPECT_EQ(d->value, nullptr);
+    free_dimension(&d);
+
+    d = nullptr;
+    std::string out = capture_stdout([&] { d = create_dimension(600); });
+    EXPECT_NE(out.find("%GCO_ERR% 2 in Function [create_dimension]"), std::string::npos) << out;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->gco_type, GCO_DIMENSION);
+    free_dimension(&d);
+}
+
+TEST(Dimension, FromValuesMakesItsRecordsAndCutsLongTexts)
+{
+    Gco_dimension *d = nullptr;
+    const std::string out = capture_stdout([&] {
+        d = create_dimension(GCO_CREATE_DIMENSION, 2.0, 1, 2, 1, 1, -3, 4, 5, 6, 'y', 'n', 'y', 'n', 2, 4, 'd', ',',
+                             'n', "+-/sym", 'y', "MILLIMETRE", "IN", 3, 'n', 2.5, 6.0, 9, 0.5, 0.25, 'n');
+    });
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->value_factor, 2.0);
+    EXPECT_EQ(d->nvals, 1);
+    EXPECT_EQ(d->dim_type, 4);
+    EXPECT_EQ(d->sub_type, 5);
+    EXPECT_EQ(d->appearance->standard, 6);
+    EXPECT_EQ(d->appearance->decimal_separator, ',');
+    EXPECT_STREQ(d->appearance->tolerance_type, "+-/sym");
+    EXPECT_STREQ(d->appearance->first_mode, "MILLIME");
+    EXPECT_EQ(d->appearance->arrow_type, 3);
+    EXPECT_EQ(d->appearance->arrow_length, 6.0);
+    EXPECT_EQ(d->picture_number, 9);
+    EXPECT_EQ(d->proj_angle, 0.25);
+    EXPECT_EQ(d->associative, 'n');
+    ASSERT_EQ(d->ndimline, 2);
+    EXPECT_EQ(d->dimline[1]->start_arrow, 'y');
+    EXPECT_EQ(d->dimline[1]->end_arrow, 'y');
+    ASSERT_EQ(d->nextline, 1);
+    EXPECT_EQ(d->extline[0]->visible, 'y');
+    EXPECT_EQ(d->extline[0]->start_arrow, 'n');
+    ASSERT_EQ(d->ndimarc, 1);
+    EXPECT_EQ(d->dimarc[0]->end_arrow, 'y');
+    EXPECT_EQ(d->ndatum, -3);
+    EXPECT_EQ(d->datum, nullptr);
+    free_dimension(&d);
+}

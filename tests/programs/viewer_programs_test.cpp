@@ -4,6 +4,8 @@
 // RERERE through a viewer file of each form and back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -384,4 +386,73 @@ TEST(ViewerPrograms, ShadedSurfacesNamesAndLayersSurviveTheRoundTrip)
         }
         EXPECT_TRUE(orange);
     }
+}
+
+namespace {
+
+// A stand-in tolbrek.cmd: records its words beside itself, writes a line
+// into the log named after its progress_file word and exits 7.
+void write_stand_in_script(const std::string &folder)
+{
+    const std::string script = folder + "/tolbrek.cmd";
+    write_file(script, "#!/bin/sh\n"
+                       "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/words.txt\"\n"
+                       "prev=\n"
+                       "for w in \"$@\"; do\n"
+                       "  if [ \"$prev\" = progress_file ]; then echo 'stand-in tolbrek ran' > \"$w\"; fi\n"
+                       "  prev=$w\n"
+                       "done\n"
+                       "exit 7\n");
+    chmod(script.c_str(), 0755);
+}
+
+}  // namespace
+
+TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
+{
+    Scratch_dir dir("pellory_handover");
+    const std::string inst = dir.path + "/inst", ref = dir.path + "/ref";
+    mkdir(inst.c_str(), 0755);
+    mkdir((inst + "/bin").c_str(), 0755);
+    mkdir(ref.c_str(), 0755);
+    write_stand_in_script(inst + "/bin");
+    Scoped_env ks_inst("KS_INST", inst.c_str());
+    Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
+    const std::string in = dir.file("in.rms"), out = dir.file("out.gco"), progress = dir.file("run.txt");
+    Program_run run = run_program("pellory", {in, out, "progress_file", progress}, dir);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(read_file(inst + "/bin/words.txt"),
+              in + "\n" + out + "\nprogress_file\n" + dir.file("run_rms.log") + "\nquiet\nnoheader\n");
+    const std::string text = read_file(progress);
+    const size_t converting = text.find("Converting ICEM reference file to vwr file...");
+    const size_t returned = text.find("Quorvanta process returned exit code 7");
+    const size_t copied = text.find("stand-in tolbrek ran");
+    EXPECT_NE(converting, std::string::npos) << text;
+    EXPECT_NE(returned, std::string::npos) << text;
+    EXPECT_NE(copied, std::string::npos) << text;
+    EXPECT_LT(converting, returned);
+    EXPECT_LT(returned, copied);
+    EXPECT_FALSE(plat_path_exists(dir.file("run_rms.log").c_str()));
+
+    // Without the script in the installation the reference-file folder's is used.
+    plat_remove_file((inst + "/bin/tolbrek.cmd").c_str());
+    write_stand_in_script(ref);
+    Scoped_env ks_ref2("KS_ICEM_REF_DIR", ref.c_str());
+    run = run_program("pellory", {in, out, "progress_file", progress}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(plat_path_exists((ref + "/words.txt").c_str()));
+
+    // Found nowhere: an error naming the places looked at, and exit code 1.
+    plat_remove_file((ref + "/tolbrek.cmd").c_str());
+    run = run_program("pellory", {in, out, "progress_file", progress}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string failed = read_file(progress);
+    EXPECT_NE(failed.find("tolbrek.cmd not found; looked for " + inst + "/bin/tolbrek.cmd " + ref + "/tolbrek.cmd"),
+              std::string::npos)
+        << failed;
+
+    // Only the lower-case extension is a reference file: model.RMS is a RERERE.
+    run = run_program("pellory", {dir.file("model.RMS"), out, "progress_file", progress}, dir);
+    EXPECT_EQ(read_file(progress).find("Converting ICEM reference file"), std::string::npos);
+    EXPECT_NE(read_file(progress).find("model.RMS"), std::string::npos);
 }

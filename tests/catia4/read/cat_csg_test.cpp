@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -1050,16 +1051,20 @@ namespace {
 
 // A CSG solid of one sweep of a circle of radius 1 along a line and an arc,
 // with a reference plane and an axis system; `missing` links fewer curves
-// than the definition counts.
-Cat_model_image sweep_model(int mvs, int missing)
+// than the definition counts. `elements` takes the element numbers of the
+// plane, the axis system, the spine's line and arc and the profile's circle.
+Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr,
+                            const char *axis_ident = "AXIS.1")
 {
     Cat_model_image m = cat_new_model("SWEEP", mvs);
-    const int plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}).index;
-    const int axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, "AXIS.1").index;
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, axis_ident);
     Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
     arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -std::acos(-1.0) / 2, 0.0};
-    std::vector<int> links = {plane, axis, cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index,
-                              cat_add_wire_element(m, arc).index, cat_add_circle_element(m, 0, 0, 1).index};
+    const Cat_elem_ref line = cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}), bend = cat_add_wire_element(m, arc),
+                       circle = cat_add_circle_element(m, 0, 0, 1);
+    if (elements) *elements = {plane.element, axis.element, line.element, bend.element, circle.element};
+    std::vector<int> links = {plane.index, axis.index, line.index, bend.index, circle.index};
     links.resize(links.size() - static_cast<size_t>(missing));
     Cat_primitive_def d;
     d.subtype = 24;
@@ -1097,6 +1102,71 @@ TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
     ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
     EXPECT_EQ(first_of_type(block, 29), -1);
+    // The model's default axis system makes no espace; the sweep goes on without it.
+    free_block();
+    std::vector<int> e;
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(1, 0, &e, "*AXS1"))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("ERROR  : 1000 reading axis " + std::to_string(e[1]) + " for sweep feature\n"),
+              std::string::npos)
+        << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *s = static_cast<const Gco_pswgd *>(psol_at(block, id)->data);
+    EXPECT_EQ(s->id2, 0);
+    EXPECT_EQ(block.gco_data[s->id1].header->entity_type, 22);
+    EXPECT_EQ(s->nids, 2);
+    EXPECT_EQ(first_of_type(block, 16), -1);
+}
+
+// The trace at debug level 21 follows the sweep through its steps: the
+// reference elements with their names and types, each stack entry, the axis
+// system shown as the contour plane, and every curve with its GCO id and the
+// element it came from, the spine before and after its conversion.
+TEST_F(Csg_test, SweepTraceShowsEveryCurveAndReference)
+{
+    translator_options.smart = 1;
+    cat_debug_level = 21;
+    gco_progress_globals.debug = 1;
+    std::vector<int> e;
+    const int read = read_model(write_model("sweep.model", sweep_model(0, 0, &e)));
+    cat_debug_level = 0;
+    ASSERT_EQ(read, 0) << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *s = static_cast<const Gco_pswgd *>(psol_at(block, id)->data);
+    ASSERT_EQ(s->nids, 2);
+    const int circle = s->contour->solutions[0]->domains[0]->ids[0];
+    char expected[2048];
+    std::snprintf(expected, sizeof expected,
+                  "<FEAT> : sweep data : reference element name =  type = 4 1 \n"
+                  "<FEAT> : sweep data : axis element name = AXIS.1 type = 8 1 \n"
+                  "<FEAT> : axis espace created = %d \n"
+                  "<FEAT> : sweep data : No. of curves in contour = 1 \n"
+                  "<FEAT> : sweep data : contour curve 1 = %d \n"
+                  "<FEAT> : sweep data : Contour plane org 1 2 3\n"
+                  "<FEAT> :                           uvec 1 0 0\n"
+                  "<FEAT> :                           Rvvec0 1 0\n"
+                  "<FEAT> : sweep data : No. of curves in contour (after CCV expansion) = 1 \n"
+                  "<FEAT> : sweep data : contour curve 1 gco id = %d jele = %d\n"
+                  "<FEAT> : sweep data : No. of curves in spine = 2 \n"
+                  "<FEAT> : sweep data : spine curve 1 = %d \n"
+                  "<FEAT> : sweep data : spine curve 2 = %d \n"
+                  "<FEAT> : sweep data : No. of curves in spine (after CCV expansion) = 2 \n"
+                  "<FEAT> : sweep data : spine curve 1 gco id = %d jele = %d\n"
+                  "<FEAT> : sweep data : spine curve 2 gco id = %d jele = %d\n"
+                  "<FEAT> : sweep data : No. of curves in spine (after CCV dr_cat_contr) = 2 \n"
+                  "<FEAT> : sweep data : spine curve 1 gco id = %d jele = %d\n"
+                  "<FEAT> : sweep data : spine curve 2 gco id = %d jele = %d\n",
+                  s->id2, e[4], circle, e[4], e[2], e[3], e[2], e[2], e[3], e[3], s->ids[0], e[2], s->ids[1], e[3]);
+    std::string trace;
+    std::istringstream lines(progress_text());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("<FEAT> : sweep data : reference", 0) == 0 ||
+            (!trace.empty() && (line.rfind("<FEAT> : sweep data : ", 0) == 0 || line.rfind("<FEAT> :    ", 0) == 0 ||
+                                line.rfind("<FEAT> : axis", 0) == 0)))
+            trace += line + "\n";
+    EXPECT_EQ(trace, expected) << progress_text();
+    EXPECT_EQ(block.gco_data[circle].he_id, e[4]);
 }
 
 // ---- vases ----------------------------------------------------------------------------------------------
@@ -1107,6 +1177,7 @@ struct Vase_spec {
     double x0 = 1;   // the rectangle's side nearest the axis
     std::array<double, 3> point{0, 0, 0}, direction{0, 1, 0};
     bool mirror = false;
+    bool open = false;   // the side on the x axis left out: both ends at y = 0
 };
 
 // A CSG solid of one vase turning the rectangle x0..3 by 0..5 in the plane
@@ -1115,14 +1186,15 @@ Cat_model_image vase_model(const Vase_spec &spec, int mvs)
 {
     Cat_model_image m = cat_new_model("VASE", mvs);
     const double x0 = spec.x0;
-    const std::vector<int> curves = {cat_add_line_element(m, {x0, 0, 0}, {3, 0, 0}).index,
-                                     cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
-                                     cat_add_line_element(m, {3, 5, 0}, {x0, 5, 0}).index,
-                                     cat_add_line_element(m, {x0, 5, 0}, {x0, 0, 0}).index};
+    std::vector<int> curves = {cat_add_line_element(m, {x0, 0, 0}, {3, 0, 0}).index,
+                               cat_add_line_element(m, {3, 5, 0}, {3, 0, 0}).index,
+                               cat_add_line_element(m, {3, 5, 0}, {x0, 5, 0}).index,
+                               cat_add_line_element(m, {x0, 5, 0}, {x0, 0, 0}).index};
+    if (spec.open) curves.erase(curves.begin());
     Cat_primitive_def d;
     d.subtype = 10;
-    d.definition_bytes =
-        cat_vase_definition({0, 0, 1, 0}, 1, 4, spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
+    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1, static_cast<int>(curves.size()),
+                                             spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
     d.contour_curves = curves;
     if (spec.mirror) d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
     const Cat_elem_ref vase = cat_add_primitive(m, d);
@@ -1200,11 +1272,15 @@ TEST_F(Csg_test, BadVasesFailAlone)
         Vase_spec spec;
         const char *message;
     };
-    Case cases[2];
+    Case cases[3];
     cases[0].spec.direction = {0, 1, 0.1};
     cases[0].message = "Error: in contour plane - axis is not parallel to plane";
     cases[1].spec.direction = {0, 0, 0};
     cases[1].message = nullptr;
+    // An open profile whose ends lie off the axis at one height: the two
+    // closing lines to the axis would meet it at one point.
+    cases[2].spec.open = true;
+    cases[2].message = "Error: in open contour closure - end points coincident";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message ? c.message : "zero axis");
         free_block();

@@ -1,0 +1,155 @@
+// The hand-over of ICEM reference files: pellory does not read an "rms"
+// input itself but runs the installation's tolbrek.cmd on its own words,
+// with the script's progress going to a log beside pellory's progress file
+// that is copied in afterwards. The script is started from an argument
+// vector, never through a shell, so that no word of the command line can
+// become a command of its own.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "programs/pellory/pellory.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace pellory {
+
+namespace {
+
+constexpr char SCRIPT_NAME[] = "tolbrek.cmd";
+
+// dir, a separator unless dir ends in one, then name; an empty or unset
+// variable gives no place.
+std::string place_in(const char *dir, const char *name)
+{
+    if (!dir || !*dir) return std::string();
+    std::string path = dir;
+    if (!plat_is_separator(path.back())) path += plat_path_separator();
+    return path + name;
+}
+
+// The places looked at, in order: the installation's bin folder, the
+// reference-file program's folder, the running program's own folder.
+std::vector<std::string> script_places(void)
+{
+    std::vector<std::string> places;
+    const std::string bin = std::string("bin") + plat_path_separator() + SCRIPT_NAME;
+    std::string p = place_in(plat_getenv("KS_INST"), bin.c_str());
+    if (!p.empty()) places.push_back(p);
+    p = place_in(plat_getenv("KS_ICEM_REF_DIR"), SCRIPT_NAME);
+    if (!p.empty()) places.push_back(p);
+    char self[4096];
+    if (plat_program_path(self, sizeof self) == 0) {
+        const size_t base = plat_path_basename_offset(self);
+        places.push_back(std::string(self, base) + SCRIPT_NAME);
+    }
+    return places;
+}
+
+// The script's progress log: pellory's progress file path without its
+// extension, then "_rms.log". Only a '.' in the file's own name starts an
+// extension, so that the log stays in the progress file's folder.
+std::string reference_log_path(const char *progress_path)
+{
+    std::string path = progress_path;
+    const size_t base = plat_path_basename_offset(progress_path);
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && dot >= base) path.erase(dot);
+    return path + "_rms.log";
+}
+
+// Appends the log to pellory's progress file, line by line.
+void copy_log_to_progress(const char *log_path)
+{
+    FILE *log = std::fopen(log_path, "r");
+    if (!log) return;
+    char line[1024];
+    while (std::fgets(line, sizeof line, log))
+        if (progress_file) std::fputs(line, progress_file);
+    if (progress_file) std::fflush(progress_file);
+    std::fclose(log);
+}
+
+}  // namespace
+
+char *find_reference_script(void)
+{
+    for (const std::string &p : script_places())
+        if (plat_path_exists(p.c_str())) {
+            char *path = static_cast<char *>(std::malloc(p.size() + 1));
+            if (path) std::memcpy(path, p.c_str(), p.size() + 1);
+            return path;
+        }
+    return nullptr;
+}
+
+int run_command_line(const char *const *words)
+{
+    // The joined line is only shown; the words themselves are handed over.
+    std::string line;
+    for (int k = 0; words[k]; ++k) {
+        const bool blank = std::strchr(words[k], ' ') != nullptr;
+        line += blank ? "\"" : "";
+        line += words[k];
+        line += blank ? "\" " : " ";
+    }
+    if (progress_file) print_progress_debug("Command: %s", line.c_str());
+    int exit_code = 0;
+    const int pid = plat_start_process(words, nullptr, nullptr);
+    if (pid <= 0) {
+        const int error = plat_last_error();
+        print_progress_error("ERROR: %d invoking CreateProcess\n", error);
+        return error;
+    }
+    if (plat_wait_process(pid, &exit_code) != 0) {
+        const int error = plat_last_error();
+        print_progress_error("ERROR: %d invoking CloseHandle for Process\n", error);
+        return error;
+    }
+    print_progress_info("Quorvanta process returned exit code %d\n", exit_code);
+    return exit_code;
+}
+
+int hand_over_reference_file(int argc, char **argv)
+{
+    char *script = find_reference_script();
+    if (!script) {
+        std::string looked;
+        for (const std::string &p : script_places()) looked += " " + p;
+        print_progress_error("Error - %s not found; looked for%s\n", SCRIPT_NAME, looked.c_str());
+        translator_options.read_errors = 1;
+        return -1;
+    }
+    print_screen_message(" Converting ICEM reference file to vwr file...\n");
+    print_progress_info("Converting ICEM reference file to vwr file...\n");
+
+    std::vector<std::string> words;
+    words.push_back(script);
+    std::string log_path;
+    for (int k = 1; k < argc; ++k) {
+        words.push_back(argv[k]);
+        if (std::strcmp(argv[k], "progress_file") == 0 || std::strcmp(argv[k], "PROGRESS_FILE") == 0) {
+            log_path = reference_log_path(progress_file_path);
+            words.push_back(log_path);
+            ++k;  // the progress file's own name is replaced
+        }
+    }
+    words.push_back("quiet");
+    words.push_back("noheader");
+    std::vector<const char *> list;
+    for (const std::string &w : words) list.push_back(w.c_str());
+    list.push_back(nullptr);
+    run_command_line(list.data());
+
+    if (!log_path.empty()) {
+        copy_log_to_progress(log_path.c_str());
+        plat_remove_file(log_path.c_str());
+    }
+    std::free(script);
+    return 0;
+}
+
+}  // namespace pellory
