@@ -230,11 +230,7 @@ int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries,
         else if (std::fabs(first - hi) < 0.001)
             uv->origin[c] -= hi - lo;
         face->edgecurve[i] = uv;
-        face->edgeptr[i] = g.edge_id;
-        face->direction[i] = -1;
-        edge->faceid[1] = face_id;
-        edge->nface = 2;
-        g.direction = 0;
+        take_edge_reversed(gco_data, g, face, i, face_id);
     }
     return 0;
 }
@@ -258,15 +254,21 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
         entries = chain;
         directions.assign(chain.size(), d0);
 
+        // A side from corner a to b that no face has made yet becomes a new
+        // entry, its edge made with the face.
+        auto side_or_new = [&](int a, int b, int d, int line) {
+            if (collect_free_edge_side(a, b, d, line, grid_edges, corners, &side) != 0) return false;
+            if (side.empty()) {
+                t.push_back({corners[a], corners[b], d, 0, line});
+                side.push_back(static_cast<int>(t.size()) - 1);
+            }
+            entries.insert(entries.end(), side.begin(), side.end());
+            directions.insert(directions.end(), side.size(), d);
+            return true;
+        };
         int C1, d1, quadrant, k1;
         if (next_free_edge_corner(E, S, d0, &C1, &d1, &quadrant, &k1) != 0) return -1;
-        if (collect_free_edge_side(S, C1, d1, k1, grid_edges, corners, &side) != 0) return -1;
-        if (side.empty()) {
-            t.push_back({corners[S], corners[C1], d1, 0, k1});
-            side.push_back(static_cast<int>(t.size()) - 1);
-        }
-        entries.insert(entries.end(), side.begin(), side.end());
-        directions.insert(directions.end(), side.size(), d1);
+        if (!side_or_new(S, C1, d1, k1)) return -1;
 
         int C2, d2, q2, k2;
         if (next_free_edge_corner(S, C1, d1, &C2, &d2, &q2, &k2) != 0) return -1;
@@ -280,13 +282,7 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
 
         int C3, d3, q3, k3;
         if (next_free_edge_corner(C1, C2, d2, &C3, &d3, &q3, &k3) != 0) return -1;
-        if (collect_free_edge_side(C2, C3, d3, k3, grid_edges, corners, &side) != 0) return -1;
-        if (side.empty()) {
-            t.push_back({corners[C2], corners[C3], d3, 0, k3});
-            side.push_back(static_cast<int>(t.size()) - 1);
-        }
-        entries.insert(entries.end(), side.begin(), side.end());
-        directions.insert(directions.end(), side.size(), d3);
+        if (!side_or_new(C2, C3, d3, k3)) return -1;
         if (C3 != E) {
             print_progress_error("Failure to trace edges of free edge face\n");
             return -1;

@@ -138,14 +138,7 @@ int add_grid_edge(double a, double b, int line, const double *range, int start_v
         for (Grid_edge &g : *edges) {
             if (g.start_vertex != w || g.end_vertex != start_vertex || g.direction != wanted) continue;
             if (std::abs(g.line_code - line) == 2) continue;
-            Gco_edge *e = edge_record(gco_data, g.edge_id);
-            if (!e) continue;
-            new_face->edgeptr[slot] = g.edge_id;
-            new_face->direction[slot] = -1;
-            e->faceid[1] = new_face_id;
-            e->nface = 2;
-            g.direction = 0;
-            return 0;
+            if (take_edge_reversed(gco_data, g, new_face, slot, new_face_id)) return 0;
         }
     }
     const int faces[2] = {new_face_id, -1};

@@ -64,6 +64,18 @@ int slot_vertex(Gco_data *gco_data, const Gco_face *face, int slot, int end)
 
 bool on_line(int code, int line) { return code > 0 && (code == line || code == line + 4 || code + 4 == line); }
 
+bool take_edge_reversed(Gco_data *gco_data, Grid_edge &entry, Gco_face *face, int slot, int face_id)
+{
+    Gco_edge *edge = face_edge::edge_record(gco_data, entry.edge_id);
+    if (!edge) return false;
+    face->edgeptr[slot] = entry.edge_id;
+    face->direction[slot] = -1;
+    edge->faceid[1] = face_id;
+    edge->nface = 2;
+    entry.direction = 0;
+    return true;
+}
+
 }  // namespace quadrant
 
 using namespace quadrant;

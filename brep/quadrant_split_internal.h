@@ -5,6 +5,7 @@
 
 struct Gco_data;
 struct Gco_face;
+struct Grid_edge;
 
 namespace quadrant {
 
@@ -23,5 +24,9 @@ int make_vertex(Gco_data *gco_data, int *search_start, int *next_id, const doubl
 int slot_vertex(Gco_data *gco_data, const Gco_face *face, int slot, int end);
 // A curve end code on the line or its twin (codes 4 apart are one line).
 bool on_line(int code, int line);
+// The second face takes the table entry's edge into slot, used reversed:
+// the edge names the face second and the entry is spent. false when the
+// entry names no edge.
+bool take_edge_reversed(Gco_data *gco_data, Grid_edge &entry, Gco_face *face, int slot, int face_id);
 
 }  // namespace quadrant

@@ -56,7 +56,7 @@ void finfo(Gco_file_image &f) { f.ints({0, 1, 5, 1, 6, 0}).doubles({0, 0, 0, 1, 
 std::string design_bodies(bool ascii)
 {
     Gco_file_image f(ascii);
-    f.file_header(16);
+    f.file_header(18);
     f.frame(0, 0, 0, 29).no_lists().ints({8, 14, 7}).end_line();
     f.frame(1, 1, 0, 29).no_lists().ints({8, 1});
     finfo(f);
@@ -94,6 +94,13 @@ std::string design_bodies(bool ascii)
     f.i(0).d(0).doubles({-1, 1, -1, 1}).end_line();
     f.frame(15, 15, 0, 4).no_lists().ints({1, 1, 2, 72, 105}).doubles({0, 0, 0}).c('l').c('b').c('y').c('n');
     f.doubles({1, 0, 0, 1, 0, 1, 0}).doubles({1, 0, 0, 0, 1, 0, 0, 0, 1}).i(0).s("font").end_line();
+    f.frame(16, 16, 0, 38).no_lists().ints({1, 38, 3, 1, 1, 1, 10, 0}).doubles({1, 2, 4, 3}).c('y').ints({0, 0, 0});
+    f.d(0.25).ints({1, 0, 0}).doubles({45, 0.5, 0.001}).i(1).doubles({0, 0, 7, 8}).end_line();
+    f.frame(17, 17, 0, 37).no_lists().ints({8, 1, 0, 0, 0, 1}).d(1).doubles({5, 6, 7}).ints({1, 0, 1, 1});
+    f.ints({0, 1, 2, 66, 0}).i(0).doubles({0, 0, 0, 1, 0, 1, 1, 0}).ints({0, 0}).s("Arial").i(0).d(0).ints({0, 0});
+    f.doubles({0, 0, 0}).c('l').c('b').c('l').c('y').c('n').c('r').d(0).doubles({1, 0, 0, 0, 1, 0, 0, 0, 1});
+    f.ints({0, 0}).d(0).ints({0, 0}).doubles({0, 0}).c('y').ints({1, 0, 0}).doubles({1, 2, 4, 3}).c('y');
+    f.ints({0, 0, 0}).d(0.1).i(0).i(0).i(1).ints({1, 2, 3, 9}).end_line();
     return f.bytes();
 }
 

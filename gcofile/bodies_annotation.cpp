@@ -1,11 +1,10 @@
-// Body records of the annotation entities: texts, cross hatches and
-// first-form dimensions, whose value, tolerance, prefix, suffix and free texts are
+// Body records of the annotation entities: texts, cross hatches, and
+// dimensions of both forms, whose value, tolerance, prefix, suffix and free texts are
 // text fields behind a presence flag. The readers read a whole body into
 // temporaries before they build the record, so that a body cut short
 // leaves nothing behind; every count is checked against what the file
 // still holds before it sizes an allocation.
-//
-// Not here: the dimension2 bodies (bodies_pending.cpp).
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,12 +18,24 @@ namespace {
 constexpr int TEXT_RECORD_VERSION = 1;
 constexpr int DIMENSION_RECORD_VERSION = 1;
 constexpr int XHATCH_RECORD_VERSION = 1;
+constexpr int DIMENSION2_RECORD_VERSION = 8;
 
 bool read_chars(Gco_file_reader *r, int *v, int n)
 {
     for (int k = 0; k < n; ++k)
         if (read_gco_char(r, &v[k]) != 0) return false;
     return true;
+}
+
+// A text into a fixed field; a longer text is cut to the field with a
+// warning rather than written past it.
+void copy_to_field(char *field, size_t size, const char *text, const char *what)
+{
+    const size_t n = std::strlen(text);
+    if (n >= size) print_progress_warn("Warning - %s \"%s\" cut to %d characters\n", what, text, static_cast<int>(size) - 1);
+    const size_t keep = n < size ? n : size - 1;
+    std::memcpy(field, text, keep);
+    field[keep] = '\0';
 }
 
 // ---- text fields -----------------------------------------------------------------------------------
@@ -347,6 +358,266 @@ bool get_xhatch_line(Gco_file_reader *r, Gco_xhatch_line *l)
     return true;
 }
 
+// ---- dimension2 records -------------------------------------------------------------------------------------
+
+void put_dim2_value_format(Gco_file_writer *w, const Gco_dim2_value_format *f, int *status)
+{
+    put_int_s(w, f ? 1 : 0, status);
+    if (!f) return;
+    const int ints[4] = {f->value_show, f->linear_precision, f->toler_precision, f->fraction_denominator};
+    put_ints_s(w, ints, 4, status);
+    for (char c : {f->angular_precision, f->decimal_separator, f->suppress_trailing_zeros, f->tolerance_show})
+        put_char_s(w, static_cast<unsigned char>(c), status);
+    put_int_s(w, f->tolerance_type, status);
+    put_int_s(w, f->tolerance_site, status);
+    put_string_s(w, f->units, status);
+}
+
+bool get_dim2_value_format(Gco_file_reader *r, Gco_dim2_value_format *f)
+{
+    int c[4];
+    Gco_read_text units;
+    if (read_gco_int(r, &f->value_show) != 0 || read_gco_int(r, &f->linear_precision) != 0 ||
+        read_gco_int(r, &f->toler_precision) != 0 || read_gco_int(r, &f->fraction_denominator) != 0 ||
+        !read_chars(r, c, 4) || read_gco_int(r, &f->tolerance_type) != 0 || read_gco_int(r, &f->tolerance_site) != 0 ||
+        read_gco_string(r, &units.p) != 0)
+        return false;
+    f->angular_precision = static_cast<char>(c[0]);
+    f->decimal_separator = static_cast<char>(c[1]);
+    f->suppress_trailing_zeros = static_cast<char>(c[2]);
+    f->tolerance_show = static_cast<char>(c[3]);
+    copy_to_field(f->units, sizeof f->units, units.p, "units");
+    return true;
+}
+
+// A presence flag (only 1 is present) and a record made with calloc and
+// read by read_one into *record.
+template <class T>
+bool get_optional(Gco_file_reader *r, T **record, bool (*read_one)(Gco_file_reader *, T *))
+{
+    int flag;
+    if (read_gco_int(r, &flag) != 0) return false;
+    if (flag != 1) return true;
+    *record = static_cast<T *>(std::calloc(1, sizeof(T)));
+    return *record && read_one(r, *record);
+}
+
+void put_dim2_appearance(Gco_file_writer *w, const Gco_dim2_appearance *a, int *status)
+{
+    put_int_s(w, a->standard, status);
+    put_int_s(w, a->dual_mode_display, status);
+    put_int_s(w, a->dual_mode_position, status);
+    put_dim2_value_format(w, a->first_value, status);
+    put_dim2_value_format(w, a->dual_value, status);
+    put_int_s(w, a->presentation_type, status);
+    put_int_s(w, a->folded, status);
+    put_int_s(w, a->text_pos, status);
+    put_double_s(w, a->break_pos, status);
+}
+
+bool get_dim2_appearance(Gco_file_reader *r, Gco_dim2_appearance *a)
+{
+    return read_gco_int(r, &a->standard) == 0 && read_gco_int(r, &a->dual_mode_display) == 0 &&
+           read_gco_int(r, &a->dual_mode_position) == 0 && get_optional(r, &a->first_value, get_dim2_value_format) &&
+           get_optional(r, &a->dual_value, get_dim2_value_format) && read_gco_int(r, &a->presentation_type) == 0 &&
+           read_gco_int(r, &a->folded) == 0 && read_gco_int(r, &a->text_pos) == 0 &&
+           read_gco_double(r, &a->break_pos) == 0;
+}
+
+void put_dim2_frame(Gco_file_writer *w, const Gco_dim2_frame *f, int *status)
+{
+    put_int_s(w, f ? 1 : 0, status);
+    if (!f) return;
+    put_int_s(w, f->type, status);
+    const double v[3] = {f->length, f->height, f->end_size};
+    put_doubles_s(w, v, 3, status);
+    const int ints[4] = {f->colour, f->int_colour, f->line_font, f->line_density};
+    put_ints_s(w, ints, 4, status);
+    put_double_s(w, f->line_width, status);
+    put_count_ints_s(w, f->ngraphics, f->graphics, status);
+}
+
+bool get_dim2_frame(Gco_file_reader *r, Gco_dim2_frame *f)
+{
+    return read_gco_int(r, &f->type) == 0 && read_gco_double(r, &f->length) == 0 &&
+           read_gco_double(r, &f->height) == 0 && read_gco_double(r, &f->end_size) == 0 &&
+           read_gco_int(r, &f->colour) == 0 && read_gco_int(r, &f->int_colour) == 0 &&
+           read_gco_int(r, &f->line_font) == 0 && read_gco_int(r, &f->line_density) == 0 &&
+           read_gco_double(r, &f->line_width) == 0 && read_count_ints(r, &f->ngraphics, &f->graphics);
+}
+
+void put_dim2_score(Gco_file_writer *w, const Gco_dim2_score *s, int *status)
+{
+    put_int_s(w, s ? 1 : 0, status);
+    if (!s) return;
+    put_int_s(w, s->type, status);
+    put_int_s(w, s->colour, status);
+    put_double_s(w, s->dist, status);
+    put_int_s(w, s->line_font, status);
+    put_int_s(w, s->line_density, status);
+    put_double_s(w, s->line_width, status);
+    put_int_s(w, s->graphics, status);
+}
+
+bool get_dim2_score(Gco_file_reader *r, Gco_dim2_score *s)
+{
+    return read_gco_int(r, &s->type) == 0 && read_gco_int(r, &s->colour) == 0 && read_gco_double(r, &s->dist) == 0 &&
+           read_gco_int(r, &s->line_font) == 0 && read_gco_int(r, &s->line_density) == 0 &&
+           read_gco_double(r, &s->line_width) == 0 && read_gco_int(r, &s->graphics) == 0;
+}
+
+void put_dim2_stxt(Gco_file_writer *w, const Gco_dim2_subtext *t, int *status)
+{
+    Gco_dim2_subtext none{};
+    const Gco_dim2_subtext &x = t ? *t : none;
+    put_int_s(w, x.nline, status);
+    put_int_s(w, x.string ? 1 : 0, status);
+    if (x.string) {
+        put_int_s(w, x.string->nchars, status);
+        if (x.string->nchars > 0) put_ints_s(w, x.string->gco_chars, x.string->nchars, status);
+    }
+    put_int_s(w, x.origin_in_use, status);
+    const Gco_dim2_subtext_params &p = x.params;
+    const double v[8] = {x.origin.x, x.origin.y, x.radius, p.height, p.slant, p.width, p.line_spacing,
+                         p.inter_char_spacing};
+    put_doubles_s(w, v, 8, status);
+    put_int_s(w, p.colour, status);
+    put_int_s(w, p.font_id, status);
+    put_string_s(w, p.font_name, status);
+    put_int_s(w, p.text_density, status);
+    put_double_s(w, p.text_width, status);
+    put_dim2_frame(w, x.frame, status);
+    put_dim2_score(w, x.score, status);
+}
+
+bool get_dim2_stxt(Gco_file_reader *r, Gco_dim2_subtext *t)
+{
+    int flag;
+    if (read_gco_int(r, &t->nline) != 0 || read_gco_int(r, &flag) != 0) return false;
+    if (flag == 1) {
+        if (!t->string && !(t->string = static_cast<Gco_text_string *>(std::calloc(1, sizeof(Gco_text_string)))))
+            return false;
+        std::free(t->string->gco_chars);
+        t->string->gco_chars = nullptr;
+        t->string->nchars = 0;
+        int n;
+        if (!read_count_ints(r, &n, &t->string->gco_chars)) return false;
+        t->string->nchars = n > 0 ? n : 0;
+    } else if (t->string) {
+        std::free(t->string->gco_chars);
+        std::free(t->string);
+        t->string = nullptr;
+    }
+    double v[8];
+    Gco_read_text font;
+    Gco_dim2_subtext_params &p = t->params;
+    if (read_gco_int(r, &t->origin_in_use) != 0 || !read_gco_doubles(r, v, 8) || read_gco_int(r, &p.colour) != 0 ||
+        read_gco_int(r, &p.font_id) != 0 || read_gco_string(r, &font.p) != 0 ||
+        read_gco_int(r, &p.text_density) != 0 || read_gco_double(r, &p.text_width) != 0)
+        return false;
+    t->origin = {v[0], v[1]};
+    t->radius = v[2];
+    p.height = v[3];
+    p.slant = v[4];
+    p.width = v[5];
+    p.line_spacing = v[6];
+    p.inter_char_spacing = v[7];
+    copy_to_field(p.font_name, sizeof p.font_name, font.p, "font name");
+    return get_optional(r, &t->frame, get_dim2_frame) && get_optional(r, &t->score, get_dim2_score);
+}
+
+void put_dim2_text(Gco_file_writer *w, const Gco_char_block2 *b, int *status)
+{
+    Gco_char_block2 none{};
+    const Gco_char_block2 &x = b ? *b : none;
+    put_int_s(w, x.text_type, status);
+    put_int_s(w, x.nlines, status);
+    put_int_s(w, x.nstxt, status);
+    for (int k = 0; k < x.nstxt && *status == 0; ++k) put_dim2_stxt(w, x.stxt ? x.stxt[k] : nullptr, status);
+    const double origin[3] = {x.origin.x, x.origin.y, x.origin.z};
+    put_gco_vec3(w, origin, status);
+    const Gco_char_block2_params &p = x.params;
+    for (char c : {p.justification, p.vjustification, p.horiz_just, p.proportional, p.mirror, p.direction})
+        put_char_s(w, static_cast<unsigned char>(c), status);
+    put_double_s(w, p.base_angle, status);
+    put_doubles_s(w, &x.orient[0][0], 9, status);
+    put_int_s(w, x.orientation_relative_to, status);
+    put_int_s(w, x.text_orientation, status);
+    put_double_s(w, x.text_to_dim_line_dist, status);
+    put_dim2_frame(w, x.frame, status);
+    put_dim2_score(w, x.score, status);
+}
+
+bool get_dim2_text(Gco_file_reader *r, Gco_char_block2 *b)
+{
+    int nstxt;
+    if (read_gco_int(r, &b->text_type) != 0 || read_gco_int(r, &b->nlines) != 0 || read_gco_int(r, &nstxt) != 0)
+        return false;
+    if (nstxt > 0) {
+        if (check_gco_count(r, nstxt, 18, 100) != 0) return false;
+        b->stxt = static_cast<Gco_dim2_subtext **>(std::calloc(static_cast<size_t>(nstxt), sizeof(Gco_dim2_subtext *)));
+        if (!b->stxt) return false;
+        b->nstxt = nstxt;
+        for (int k = 0; k < nstxt; ++k)
+            if (!(b->stxt[k] = create_dimension2_stxt(0)) || !get_dim2_stxt(r, b->stxt[k])) return false;
+    } else {
+        b->nstxt = nstxt;
+    }
+    double origin[3];
+    int c[6];
+    if (!read_gco_doubles(r, origin, 3) || !read_chars(r, c, 6) || read_gco_double(r, &b->params.base_angle) != 0 ||
+        !read_gco_doubles(r, &b->orient[0][0], 9) || read_gco_int(r, &b->orientation_relative_to) != 0 ||
+        read_gco_int(r, &b->text_orientation) != 0 || read_gco_double(r, &b->text_to_dim_line_dist) != 0)
+        return false;
+    b->origin = {origin[0], origin[1], origin[2]};
+    Gco_char_block2_params &p = b->params;
+    p.justification = static_cast<char>(c[0]);
+    p.vjustification = static_cast<char>(c[1]);
+    p.horiz_just = static_cast<char>(c[2]);
+    p.proportional = static_cast<char>(c[3]);
+    p.mirror = static_cast<char>(c[4]);
+    p.direction = static_cast<char>(c[5]);
+    return get_optional(r, &b->frame, get_dim2_frame) && get_optional(r, &b->score, get_dim2_score);
+}
+
+void put_dim2_symbol(Gco_file_writer *w, const Gco_dim2_symbol *s, int *status)
+{
+    Gco_dim2_symbol none{};
+    const Gco_dim2_symbol &x = s ? *s : none;
+    const int head[4] = {x.type, x.sub_type, x.assoc_graphics, x.location};
+    put_ints_s(w, head, 4, status);
+    put_char_s(w, static_cast<unsigned char>(x.visible), status);
+    const double v[3] = {x.length, x.diam, x.angle};
+    put_doubles_s(w, v, 3, status);
+    const int ints[5] = {x.symbol_in, x.colour, x.int_colour, x.line_font, x.line_density};
+    put_ints_s(w, ints, 5, status);
+    const double tail[3] = {x.line_width, x.position.x, x.position.y};
+    put_doubles_s(w, tail, 3, status);
+    put_count_ints_s(w, x.ngraphics, x.graphics, status);
+}
+
+bool get_dim2_symbol(Gco_file_reader *r, Gco_dim2_symbol *s)
+{
+    int visible;
+    double v[6];
+    if (read_gco_int(r, &s->type) != 0 || read_gco_int(r, &s->sub_type) != 0 ||
+        read_gco_int(r, &s->assoc_graphics) != 0 || read_gco_int(r, &s->location) != 0 ||
+        read_gco_char(r, &visible) != 0 || !read_gco_doubles(r, v, 3) || read_gco_int(r, &s->symbol_in) != 0 ||
+        read_gco_int(r, &s->colour) != 0 || read_gco_int(r, &s->int_colour) != 0 ||
+        read_gco_int(r, &s->line_font) != 0 || read_gco_int(r, &s->line_density) != 0 ||
+        !read_gco_doubles(r, v + 3, 3))
+        return false;
+    s->visible = static_cast<char>(visible);
+    s->length = v[0];
+    s->diam = v[1];
+    s->angle = v[2];
+    s->line_width = v[3];
+    s->position = {v[4], v[5]};
+    return read_count_ints(r, &s->ngraphics, &s->graphics);
+}
+
+bool get_dim_datum_record(Gco_file_reader *r, Gco_dim_datum *d) { return read_dim_datum(r, *d); }
+
 }  // namespace
 
 // ---- text ---------------------------------------------------------------------------------------------
@@ -529,5 +800,112 @@ int get_xhatch(Gco_file_reader *r, void **out)
     x->offset = v[1];
     x->tolerance = v[2];
     *out = x;
+    return 0;
+}
+
+// ---- dimension2 --------------------------------------------------------------------------------------------
+
+int put_dimension2(Gco_file_writer *w, const void *data, int *status)
+{
+    if (missing_body_s(data, status)) return *status;
+    const Gco_dimension2 *d = static_cast<const Gco_dimension2 *>(data);
+    put_int_s(w, DIMENSION2_RECORD_VERSION, status);
+    put_int_s(w, d->dim_type, status);
+    put_int_s(w, d->sub_type, status);
+    put_int_s(w, d->appearance ? 1 : 0, status);
+    if (d->appearance) put_dim2_appearance(w, d->appearance, status);
+    put_int_s(w, d->picture_number, status);
+    put_int_s(w, d->nvals, status);
+    put_double_s(w, d->value_factor, status);
+    // The dual tolerances follow the appearance alone, not the arrays.
+    const bool dual = d->appearance && d->appearance->dual_value;
+    for (int k = 0; k < d->nvals && *status == 0; ++k) {
+        put_double_s(w, d->value ? d->value[k] : 0.0, status);
+        put_double_s(w, d->lower_tol_value ? d->lower_tol_value[k] : 0.0, status);
+        put_double_s(w, d->upper_tol_value ? d->upper_tol_value[k] : 0.0, status);
+        if (dual) {
+            put_double_s(w, d->dual_lower_tol_value ? d->dual_lower_tol_value[k] : 0.0, status);
+            put_double_s(w, d->dual_upper_tol_value ? d->dual_upper_tol_value[k] : 0.0, status);
+        }
+    }
+    put_int_s(w, d->ntext, status);
+    for (int k = 0; k < d->ntext && *status == 0; ++k) put_dim2_text(w, d->text ? d->text[k] : nullptr, status);
+    put_double_s(w, d->dim_angle, status);
+    put_double_s(w, d->proj_angle, status);
+    put_char_s(w, static_cast<unsigned char>(d->associative), status);
+    put_int_s(w, d->ngraphics, status);
+    for (int k = 0; k < d->ngraphics && *status == 0; ++k) put_dim_graphic(w, d->graphics ? d->graphics[k] : nullptr, status);
+    put_int_s(w, d->nsymbols, status);
+    for (int k = 0; k < d->nsymbols && *status == 0; ++k)
+        put_dim2_symbol(w, d->term_symbols ? d->term_symbols[k] : nullptr, status);
+    put_int_s(w, d->ndatum, status);
+    for (int k = 0; k < d->ndatum && *status == 0; ++k) put_dimension_datum(w, d->datum ? d->datum[k] : nullptr, status);
+    return *status;
+}
+
+namespace {
+
+bool read_dimension2(Gco_file_reader *r, int version, Gco_dimension2 *d)
+{
+    int flag;
+    if (read_gco_int(r, &d->dim_type) != 0 || read_gco_int(r, &d->sub_type) != 0 || read_gco_int(r, &flag) != 0)
+        return false;
+    if (flag == 1) {
+        d->appearance = static_cast<Gco_dim2_appearance *>(std::calloc(1, sizeof(Gco_dim2_appearance)));
+        if (!d->appearance || !get_dim2_appearance(r, d->appearance)) return false;
+    }
+    int nvals;
+    if (read_gco_int(r, &d->picture_number) != 0 || read_gco_int(r, &nvals) != 0) return false;
+    // The value factor came with the eighth record version.
+    if (version >= 8 && read_gco_double(r, &d->value_factor) != 0) return false;
+    const bool dual = d->appearance && d->appearance->dual_value;
+    if (nvals > 0) {
+        if (check_gco_count(r, nvals, dual ? 5 : 3, dual ? 40 : 24) != 0) return false;
+        double **arrays[5] = {&d->value, &d->lower_tol_value, &d->upper_tol_value, &d->dual_lower_tol_value,
+                              &d->dual_upper_tol_value};
+        for (int a = 0; a < (dual ? 5 : 3); ++a)
+            if (!(*arrays[a] = static_cast<double *>(std::calloc(static_cast<size_t>(nvals), sizeof(double)))))
+                return false;
+        for (int k = 0; k < nvals; ++k)
+            for (int a = 0; a < (dual ? 5 : 3); ++a)
+                if (read_gco_double(r, &(*arrays[a])[k]) != 0) return false;
+    }
+    d->nvals = nvals;
+    int ntext;
+    if (read_gco_int(r, &ntext) != 0) return false;
+    if (ntext > 0) {
+        if (check_gco_count(r, ntext, 22, 120) != 0) return false;
+        d->text = static_cast<Gco_char_block2 **>(std::calloc(static_cast<size_t>(ntext), sizeof(Gco_char_block2 *)));
+        if (!d->text) return false;
+        d->ntext = ntext;
+        for (int k = 0; k < ntext; ++k)
+            if (!(d->text[k] = create_gco_char_block2(0)) || !get_dim2_text(r, d->text[k])) return false;
+    } else {
+        d->ntext = ntext;
+    }
+    double angles[2];
+    int associative;
+    if (!read_gco_doubles(r, angles, 2) || read_gco_char(r, &associative) != 0) return false;
+    d->dim_angle = angles[0];
+    d->proj_angle = angles[1];
+    d->associative = static_cast<char>(associative);
+    return read_record_list(r, &d->ngraphics, &d->graphics, 8, 40, get_dim_graphic) &&
+           read_record_list(r, &d->nsymbols, &d->term_symbols, 17, 100, get_dim2_symbol) &&
+           read_record_list(r, &d->ndatum, &d->datum, 4, 16, get_dim_datum_record);
+}
+
+}  // namespace
+
+int get_dimension2(Gco_file_reader *r, void **out)
+{
+    int version;
+    if (read_gco_int(r, &version) != 0) return -1;
+    Gco_dimension2 *d = create_dimension2(0);
+    if (!d) return -1;
+    if (!read_dimension2(r, version, d)) {
+        free_dimension2(&d);
+        return -1;
+    }
+    *out = d;
     return 0;
 }

@@ -1,7 +1,6 @@
-// Bodies whose record layouts are not built yet: the dimension2 body and
-// the facet section. Each fails as a body without data
-// does, so that a model holding such an entity is reported and never
-// written or read half.
+// The facet section's surface records, not built yet: a write that asks
+// for the section fails as a body without data does, so that no viewer
+// file is left without the section it was asked for.
 #include "gcofile/gcofile.h"
 
 namespace {
@@ -13,10 +12,6 @@ int pending_put(int *status)
 }
 
 }  // namespace
-
-// PENDING: the dimension2 body writer and reader replace these.
-int put_dimension2(Gco_file_writer *, const void *, int *status) { return pending_put(status); }
-int get_dimension2(Gco_file_reader *, void **) { return -1; }
 
 // PENDING: the facet section's surface records (build_ogl_fsurfs and
 // put_ogl_surface_record) replace these; until then a facet section

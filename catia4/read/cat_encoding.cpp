@@ -282,9 +282,11 @@ int ieee_to_ibm_double(void *p)
     return exponent_byte;
 }
 
-void get_model_double(const double *value, void *out)
+void encode_model_double(const double *value, int mvs, void *out)
 {
     uint64_t bits = double_to_bits(*value);
     store_be64(bits, out);
-    if (cat_mvs_part != 0) ieee_to_ibm_double(out);
+    if (mvs != 0) ieee_to_ibm_double(out);
 }
+
+void get_model_double(const double *value, void *out) { encode_model_double(value, cat_mvs_part, out); }

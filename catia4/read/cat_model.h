@@ -73,6 +73,9 @@ double get_cat_double(const void *p);
 // Rewrites a big-endian IEEE double in place as a big-endian IBM double;
 // returns the new exponent byte.
 int ieee_to_ibm_double(void *p);
+// Writes *value in the stored form of a platform (mvs 1: IBM long, else
+// big-endian IEEE) into out[8]; the writer encodes its reals by this too.
+void encode_model_double(const double *value, int mvs, void *out);
 // Writes *value in the stored form of the current model into out[8].
 void get_model_double(const double *value, void *out);
 // A stored real of the current model at p, decoded by the calling pattern

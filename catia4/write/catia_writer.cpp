@@ -24,6 +24,7 @@ int init_record_pointer_lists(void)
         l.capacity = capacities[i];
         l.last = i < 4 ? 0 : -1;
         l.cursor = 0;
+        l.ring_first = l.ring_last = -1;
     }
     return 0;
 }
@@ -32,7 +33,7 @@ void free_record_pointer_lists(void)
 {
     for (Record_pointer_list &l : catia_writer.lists) {
         free(l.values);
-        l = Record_pointer_list{nullptr, 0, -1, 0};
+        l = Record_pointer_list{nullptr, 0, -1, 0, -1, -1};
     }
 }
 
@@ -52,6 +53,7 @@ void reset_catia_write_state(void)
     catia_writer.show = 1;
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
+    catia_writer.sequence_number = 4;
     tgid_map_free();
     reset_startpart_state();
 }

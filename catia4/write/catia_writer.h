@@ -15,7 +15,19 @@ struct Record_pointer_list {
     int capacity;
     int last;           // index of the last used entry, -1 when empty
     int cursor;         // read position while the lists are chained
+    int ring_first;     // bounds of the ring at the cursor (lists of
+    int ring_last;      // several rings); -1 before the first
 };
+
+// The per-kind element counters of a model; a counter holds the next
+// element's number (elements written plus 1).
+enum Model_count_kind {
+    MODEL_POINTS, MODEL_LINES, MODEL_CURVES, MODEL_PLANES, MODEL_SURFACES, MODEL_FACES, MODEL_EDGES,
+    MODEL_SKINS, MODEL_VOLUMES, MODEL_SOLIDS, MODEL_DETAILS, MODEL_DITTOS, MODEL_AXES, MODEL_DRAFTS,
+    MODEL_VIEWS, MODEL_SETS, MODEL_CST, MODEL_COUNT_KINDS
+};
+// Slots 1 to 10 of the initial record positions (slot 0 unused).
+constexpr int INITIAL_POSITION_SLOTS = 11;
 
 struct Catia_writer {
     double unit_factor;     // millimetres per model unit
@@ -23,6 +35,18 @@ struct Catia_writer {
     double model_size;      // the model dimension settled for the run
     int data_words;         // 8-byte address of the next DATA record
     int index_words;        // 8-byte address of the next INDEX record
+    int sequence_number;    // next element sequence number (4 at model open)
+    int mvs;                // 1 while the target platform is MVS
+    int counters[MODEL_COUNT_KINDS];
+    int initial_positions[INITIAL_POSITION_SLOTS];  // R1 to R10 of the header
+    int last_view_sequence; // sequence number of the last view written
+    char title[81];         // the model title as given
+    int model_dimension_given;  // a positive MODEL_DIMENSION overrides a STARTPART
+    int override_colour;
+    int drafts_written;
+    double view_scale;      // view parameters from the model's extents
+    double view_centre[3];
+    int hide_axes;          // the mask file turns axis systems off
     FILE *files[MODEL_TEMP_FILES];
     char temp_paths[MODEL_TEMP_FILES + 1][MODEL_TEMP_PATH_SIZE];
     int n_temp_paths;       // names made so far

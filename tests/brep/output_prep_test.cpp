@@ -860,3 +860,43 @@ TEST_F(OutputPrep, GeneratedSurfaceTrimRemapsTheFaceOntoTheCutGenerator)
 }
 
 }  // namespace output_prep_test
+
+namespace output_prep_test {
+
+// A patch of the unit cylinder about z between heights 0 and 1 and angles
+// -half .. half, so that it runs across the surface's seam at angle 0.
+int seam_patch_face(Test_block &b, double half)
+{
+    const int cyl = add_cylinder_surface(b, 1.0);
+    const double c0[3] = {0, 0, 0}, c1[3] = {0, 0, 1}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const double ca = std::cos(half), sa = std::sin(half);
+    const double p[4][3] = {{ca, -sa, 0}, {ca, sa, 0}, {ca, sa, 1}, {ca, -sa, 1}};
+    int v[4];
+    for (int k = 0; k < 4; ++k) v[k] = add_vertex(b, p[k]);
+    const int bottom = add_edge(b, add_arc_curve(b, c0, X, Y, 1.0, -half, half), v[0], v[1]);
+    const int right = add_edge(b, add_string_curve(b, {ca, sa, 0, ca, sa, 1}), v[1], v[2]);
+    const int top = add_edge(b, add_arc_curve(b, c1, X, Y, 1.0, -half, half), v[3], v[2]);
+    const int left = add_edge(b, add_string_curve(b, {ca, -sa, 0, ca, -sa, 1}), v[0], v[3]);
+    return add_face(b, cyl, {{{bottom, 1}, {right, 1}, {top, -1}, {left, -1}}});
+}
+
+TEST_F(OutputPrep, MfcltCheckDropsTheCurvesOfAFacePokingOutOfItsSurface)
+{
+    translator_options.mfclt_check = 1;
+    Test_block b;
+    add_point(b, 0, 0, 0);
+    const int across = seam_patch_face(b, 0.5);
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), across, 0.001, 0), 0) << progress_text();
+    const Gco_face *f = entity<Gco_face>(b, across);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(f->edgecurve[s], nullptr) << s;
+    EXPECT_TRUE(has_line("WARNING: Special mfclt check failure for Face gco " + std::to_string(across)));
+
+    // A face inside the range keeps its curves.
+    open_progress("inside.txt", false);
+    const Brep_model box = build_box(b);
+    EXPECT_EQ(regenerate_face_edge_data(b.data(), box.faces[0], 0.001, 0), 0);
+    for (int s = 0; s < 4; ++s) EXPECT_NE(entity<Gco_face>(b, box.faces[0])->edgecurve[s], nullptr) << s;
+    EXPECT_FALSE(has_line("mfclt"));
+}
+
+}  // namespace output_prep_test

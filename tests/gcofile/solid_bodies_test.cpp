@@ -589,3 +589,130 @@ TEST_F(Gcofile_test, CrossHatchBodyRoundTripsWithEveryGraphicKind)
         EXPECT_EQ(read_file(again), read_file(file));
     }
 }
+
+namespace {
+
+Gco_dim2_value_format *value_format(const char *units)
+{
+    auto f = static_cast<Gco_dim2_value_format *>(std::calloc(1, sizeof(Gco_dim2_value_format)));
+    f->value_show = 1;
+    f->linear_precision = 2;
+    f->decimal_separator = '.';
+    std::strcpy(f->units, units);
+    return f;
+}
+
+// A dimension2 with an appearance (dual format when dual), one value, a text
+// block of one sub-text with frame and score, a line graphic, a symbol and
+// a datum.
+Gco_dimension2 *sample_dimension2(bool dual)
+{
+    Gco_dimension2 *d = create_dimension2(0);
+    d->dim_type = 2;
+    d->appearance = static_cast<Gco_dim2_appearance *>(std::calloc(1, sizeof(Gco_dim2_appearance)));
+    d->appearance->first_value = value_format("MM");
+    if (dual) d->appearance->dual_value = value_format("IN");
+    d->appearance->break_pos = 0.5;
+    d->nvals = 1;
+    d->value_factor = 1.5;
+    double **arrays[5] = {&d->value, &d->lower_tol_value, &d->upper_tol_value, &d->dual_lower_tol_value,
+                          &d->dual_upper_tol_value};
+    for (int a = 0; a < 5; ++a) {
+        *arrays[a] = static_cast<double *>(std::calloc(1, sizeof(double)));
+        (*arrays[a])[0] = 10 + a;
+    }
+    d->ntext = 1;
+    d->text = static_cast<Gco_char_block2 **>(std::calloc(1, sizeof(Gco_char_block2 *)));
+    Gco_char_block2 *b = d->text[0] = create_gco_char_block2(0);
+    b->nstxt = 2;
+    b->stxt = static_cast<Gco_dim2_subtext **>(std::calloc(2, sizeof(Gco_dim2_subtext *)));
+    b->stxt[0] = create_dimension2_stxt(0);
+    Gco_text_string *s = b->stxt[0]->string;
+    s->nchars = 2;
+    s->gco_chars = static_cast<int *>(std::calloc(2, sizeof(int)));
+    s->gco_chars[1] = 66;
+    std::strcpy(b->stxt[0]->params.font_name, "Arial");
+    b->stxt[0]->frame = static_cast<Gco_dim2_frame *>(std::calloc(1, sizeof(Gco_dim2_frame)));
+    b->stxt[0]->frame->height = 3;
+    b->stxt[1] = create_dimension2_stxt(0);
+    std::free(b->stxt[1]->string->gco_chars);
+    std::free(b->stxt[1]->string);
+    b->stxt[1]->string = nullptr;
+    b->score = static_cast<Gco_dim2_score *>(std::calloc(1, sizeof(Gco_dim2_score)));
+    b->score->graphics = 1;
+    d->ngraphics = 1;
+    d->graphics = static_cast<Gco_dim_graphic **>(std::calloc(1, sizeof(Gco_dim_graphic *)));
+    d->graphics[0] = static_cast<Gco_dim_graphic *>(std::calloc(1, sizeof(Gco_dim_graphic)));
+    d->graphics[0]->dim_graphics.dim_line.start = {1, 2};
+    d->graphics[0]->dim_graphics.dim_line.end = {3, 4};
+    d->nsymbols = 1;
+    d->term_symbols = static_cast<Gco_dim2_symbol **>(std::calloc(1, sizeof(Gco_dim2_symbol *)));
+    d->term_symbols[0] = static_cast<Gco_dim2_symbol *>(std::calloc(1, sizeof(Gco_dim2_symbol)));
+    d->term_symbols[0]->position = {5, 6};
+    d->ndatum = 1;
+    d->datum = static_cast<Gco_dim_datum **>(std::calloc(1, sizeof(Gco_dim_datum *)));
+    d->datum[0] = static_cast<Gco_dim_datum *>(std::calloc(1, sizeof(Gco_dim_datum)));
+    d->datum[0]->dim_point = 9;
+    return d;
+}
+
+}  // namespace
+
+TEST_F(Gcofile_test, Dimension2BodyRoundTripsWithItsOptionalRecords)
+{
+    Test_block model;
+    model.add(GCO_DIMENSION2, sample_dimension2(true));
+    model.add(GCO_DIMENSION2, sample_dimension2(false));
+    model.add(GCO_DIMENSION2, create_dimension2(0));
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path(mode ? "d2.txt" : "d2.bin"), again = path(mode ? "e2.txt" : "e2.bin");
+        ASSERT_EQ(write_gco_file(file.c_str(), mode, model.data(), 3), 0) << progress_text();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 3) << progress_text();
+        auto d = static_cast<const Gco_dimension2 *>(read[0].entity);
+        EXPECT_EQ(d->value_factor, 1.5);
+        EXPECT_EQ(d->lower_tol_value[0], 11.0);
+        EXPECT_EQ(d->upper_tol_value[0], 12.0);
+        EXPECT_EQ(d->dual_upper_tol_value[0], 14.0);
+        EXPECT_STREQ(d->appearance->dual_value->units, "IN");
+        const Gco_char_block2 *b = d->text[0];
+        ASSERT_EQ(b->nstxt, 2);
+        EXPECT_EQ(b->stxt[0]->string->gco_chars[1], 66);
+        EXPECT_STREQ(b->stxt[0]->params.font_name, "Arial");
+        EXPECT_EQ(b->stxt[0]->frame->height, 3.0);
+        EXPECT_EQ(b->stxt[0]->score, nullptr);
+        EXPECT_EQ(b->stxt[1]->string, nullptr);
+        EXPECT_EQ(b->score->graphics, 1);
+        EXPECT_EQ(d->graphics[0]->dim_graphics.dim_line.end.x, 3.0);
+        EXPECT_EQ(d->term_symbols[0]->position.y, 6.0);
+        EXPECT_EQ(d->datum[0]->dim_point, 9);
+        // Dual arrays without a dual format are not written.
+        auto single = static_cast<const Gco_dimension2 *>(read[1].entity);
+        EXPECT_EQ(single->dual_lower_tol_value, nullptr);
+        EXPECT_EQ(single->dual_upper_tol_value, nullptr);
+        EXPECT_EQ(static_cast<const Gco_dimension2 *>(read[2].entity)->appearance, nullptr);
+        ASSERT_EQ(write_gco_file(again.c_str(), mode, read.block.gco_data, 3), 0);
+        EXPECT_EQ(read_file(again), read_file(file));
+    }
+}
+
+TEST_F(Gcofile_test, OlderAndFlaggedDimension2RecordsReadAsTheirLayoutSays)
+{
+    for (bool ascii : {true, false}) {
+        SCOPED_TRACE(ascii);
+        Gco_file_image f(ascii);
+        f.file_header(1);
+        // Version 7: no value factor; presence flag 2 is absent.
+        f.frame(0, 0, 0, GCO_DIMENSION2).no_lists().ints({7, 1, 0, 2, 0, 1}).doubles({5, 6, 7}).i(0);
+        f.doubles({0, 0}).c('y').ints({0, 0, 0}).end_line();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(image_file("d2old.gco", f.bytes()).c_str(), &read.block), 1) << progress_text();
+        auto d = static_cast<const Gco_dimension2 *>(read[0].entity);
+        EXPECT_EQ(d->appearance, nullptr);
+        EXPECT_EQ(d->value_factor, 0.0);
+        EXPECT_EQ(d->value[0], 5.0);
+        EXPECT_EQ(d->upper_tol_value[0], 7.0);
+        EXPECT_EQ(d->associative, 'y');
+    }
+}

@@ -17,6 +17,8 @@
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
+#include "brep/solid_checks.h"
+#include "tests/support/brep_builders.h"
 
 namespace {
 
@@ -251,4 +253,29 @@ TEST_F(Model_prep, SolidsThatNeedNoSeamCutPassValidation)
     prepare_rerere_model(&model.block, &errors);
     EXPECT_EQ(count_in_progress("Solid validation error for gco solid " + std::to_string(box.solid) + "\n"), 0);
     EXPECT_EQ(count_in_progress("Solid validation error for gco solid " + std::to_string(quarter) + "\n"), 0);
+}
+
+TEST_F(Model_prep, BoxFacesEndOnBilinearPsurfacesWithCompleteEdgeData)
+{
+    // Gco id 0 names no vertex: the box starts after a point.
+    add_point(model, 9, 9, 9);
+    const Brep_model box = build_box(model);
+    int errors = 0;
+    ASSERT_EQ(prepare_rerere_model(&model.block, &errors), 0);
+    EXPECT_EQ(errors, 0) << progress_text();
+    for (int f : box.faces) {
+        SCOPED_TRACE(f);
+        const Gco_face *face = static_cast<const Gco_face *>(model.data()[f].entity);
+        ASSERT_EQ(type_of(model, face->surfid), GCO_PSURFACE);
+        const Gco_psurface *ps = static_cast<const Gco_psurface *>(model.data()[face->surfid].entity);
+        EXPECT_EQ(ps->degree_u, 1);
+        EXPECT_EQ(ps->degree_v, 1);
+        int slots = 0;
+        for (int l = 0; l < face->ndom; ++l) slots += face->nedges[l];
+        EXPECT_EQ(slots, 4);
+        for (int s = 0; s < slots; ++s) EXPECT_NE(face->edgecurve[s], nullptr) << s;
+    }
+    const size_t before = progress_text().size();
+    EXPECT_EQ(check_solid_topology(model.data(), box.solid), 0);
+    EXPECT_EQ(progress_text().size(), before) << progress_text().substr(before);
 }

@@ -170,6 +170,13 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.model_size = model_dimension;
     w.data_words = 1;
     w.index_words = 1;
+    w.sequence_number = 4;
+    for (int &c : w.counters) c = 1;
+    w.counters[MODEL_AXES] = w.counters[MODEL_SETS] = 2;
+    memset(w.initial_positions, 0, sizeof w.initial_positions);
+    w.last_view_sequence = 0;
+    w.model_dimension_given = wo.mdim == MDIM_ON && wo.mdim_value > 0;
+    w.mvs = wo.mvs ? 1 : 0;
     w.current_layer = 0;
     w.show = 1;
     w.point_count = w.line_count = 0;
@@ -205,9 +212,8 @@ int open_catia_model(const char *path, const char *title, double model_dimension
                      int *replaced)
 {
     (void)path;
-    char field[81];
-    snprintf(field, sizeof field, "%-80.80s", title);
     *replaced = 0;
+    snprintf(catia_writer.title, sizeof catia_writer.title, "%.80s", title ? title : "");
     return create_new_model(unit_factor, model_dimension);
 }
 

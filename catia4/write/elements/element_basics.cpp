@@ -117,7 +117,13 @@ int write_file_words(FILE *file, const char *, long position, int count, const v
     long here = ftell(file);
     if (here < 0) return -1;
     int result = 0;
-    if (position < 1 || fseek(file, (position - 1) * 4, SEEK_SET) != 0) {
+    // A patch only rewrites words already in the stream; one past its end
+    // would silently extend it.
+    long end = -1;
+    if (fseek(file, 0, SEEK_END) == 0) end = ftell(file);
+    if (position < 1 || count < 0 || end < 0 || (position - 1 + count) * 4L > end) {
+        result = -4;
+    } else if (fseek(file, (position - 1) * 4, SEEK_SET) != 0) {
         result = -3;
     } else if (fwrite(words, 4, size_t(count), file) != size_t(count)) {
         result = -4;

@@ -20,6 +20,10 @@ constexpr int ELEMENT_TOO_SMALL = 100;
 int make_element_name(const char *prefix, int number, char *out, int width);
 
 int add_record_pointer(int list, int32_t value);
+// Links the ring words that fall into index physical record block_number
+// (from 1; 20 words in file byte order) for one list's entries from its
+// cursor on; -2 for a list outside 0 to 7.
+int patch_chain_links(uint32_t *block, int block_number, int list);
 int32_t *grow_record_pointer_list(int list);
 
 // Word positions are 1-based 32-bit positions; the file position is kept.

@@ -36,12 +36,6 @@ int build_line_index_record(const uint8_t *, int, uint8_t **record, int *size, i
     return 1001;
 }
 
-// PENDING: replaced by the record framing of the record layer (DATA stream).
-int write_data_record(FILE *, const uint8_t *, int) { return 4; }
-
-// PENDING: replaced by the record framing of the record layer (INDEX stream).
-int write_index_record(FILE *, const uint8_t *, int) { return 4; }
-
 // PENDING: replaced by the list-2 update of the record layer.
 int update_list2_element_count(void) { return -2; }
 
