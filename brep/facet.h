@@ -32,6 +32,10 @@ extern double facet_tolerance;
 // 1 (danisk's soldiags options) makes the facet routines trace through the
 // INFO printer; 0 at start.
 extern int facet_debug_switch;
+// 1 (pellory) makes every knot span of a pcurve count in its segment
+// distribution, however short; 0 at start: spans under 1e-7 of the knot
+// range are passed over.
+extern int facet_span_switch;
 // facet_tolerance when it is set, else 0.01 mm in model units.
 double current_facet_tolerance(void);
 

@@ -277,6 +277,7 @@ int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, 
     const double d = pc->type == 'n' && pc->trim == 1 ? pc->extents[0] : K[0];
     const double h = pc->type == 'n' && pc->trim == 1 ? pc->extents[1] : K[m - 1];
     const double t = 1e-7 * (K[m - 1] - K[0]);
+    const double shortest = facet_span_switch == 1 ? 0.0 : t;
     const double R = h - d;
     if (!(R > 0.0) || !(tol > 0.0)) return -1;
 
@@ -287,7 +288,7 @@ int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, 
     int lastbreak = 0;
     for (int i = 0; i + 1 < m; ++i) {
         const double V = K[i], D = K[i + 1];
-        if (!(D - V > t) || !(D > d + t / 2) || !(V < h - t / 2)) continue;
+        if (!(D - V > shortest) || !(D > d + t / 2) || !(V < h - t / 2)) continue;
         const double X = std::max(V, d), q = (std::min(D, h) - X) / 4.0;
         double d1[5][3], d2[5][3], step[5];
         for (int k = 0; k <= 4; ++k) {

@@ -9,11 +9,13 @@
 
 double facet_tolerance = -1.0;
 int facet_debug_switch = 0;
+int facet_span_switch = 0;
 
 void reset_brep_state(void)
 {
     facet_tolerance = -1.0;
     facet_debug_switch = 0;
+    facet_span_switch = 0;
     repair_status = 0;
     degenerate_split_active = 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "brep/facet.h"
 #include "gcofile/gcofile.h"
 #include "rerere/read/read_options.h"
 #include "runtime/options.h"
@@ -84,6 +85,11 @@ int init_options(int argc, char **argv)
     gco_progress_globals.write_ents = 0;
     translator_options.merge_sewn_edges = 0;
     rerere_read_options.read_names = 1;
+
+    // The viewer's facets count every knot span; no option changes these.
+    facet_span_switch = 1;
+    facet_tolerance = -1.0;
+    facet_debug_switch = 0;
 
     if (argc < 3 || !argv) {
         print_usage();

@@ -343,6 +343,28 @@ TEST(SegmentCounts, PolylinePcurveBreaksAtEveryKnot)
     free_pcurve(&pc);
 }
 
+TEST(SegmentCounts, SpanSwitchCountsEveryKnotSpan)
+{
+    // Degree 1 with a span of 1e-9 between two of its knots: passed over
+    // unless the span switch is on, when it adds its four quarters.
+    Tolerance_guard tol(0.01);
+    const double points[16] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1e-9, 0, 1, 1, 1, 0, 1};
+    const double knots[4] = {0, 1, 1 + 1e-9, 2}, origin[3] = {0, 0, 0}, extents[2] = {0, 2};
+    Gco_pcurve *pc = create_pcurve(GCO_CREATE_PCURVE_N, 1, 4, points, knots, origin, 0, extents);
+    ASSERT_NE(pc, nullptr);
+    double counts[16], params[16];
+    int flags[16], n_off = -1, n_on = -1;
+    ASSERT_EQ(pcurve_segment_distribution(pc, counts, params, flags, &n_off), 0);
+    facet_span_switch = 1;
+    const int r = pcurve_segment_distribution(pc, counts, params, flags, &n_on);
+    reset_brep_state();
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(n_off, 8);
+    EXPECT_EQ(n_on, 12);
+    EXPECT_EQ(facet_span_switch, 0);
+    free_pcurve(&pc);
+}
+
 // ---- triangulation ------------------------------------------------------------------------------------
 
 // Triangles of a polygon given as (u, v) pairs with indices 0 .. n - 1.

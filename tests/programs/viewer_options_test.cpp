@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "brep/brep.h"
+#include "brep/facet.h"
 #include "gcofile/gcofile.h"
 #include "programs/pellory/pellory.h"
 #include "programs/vinscar/vinscar.h"
@@ -61,6 +63,11 @@ TEST(ViewerOptions, PelloryWordsAndTheirValues)
     EXPECT_EQ(rerere_read_options.icem_tol, 0.01);
     EXPECT_EQ(rerere_read_options.read_names, 0);
     EXPECT_EQ(rerere_read_options.sew_tol, -1.0);
+    // The facetting settings that pellory fixes for viewer facets.
+    EXPECT_EQ(facet_span_switch, 1);
+    EXPECT_EQ(facet_tolerance, -1.0);
+    EXPECT_EQ(facet_debug_switch, 0);
+    reset_brep_state();
     reset_runtime_state();
 }
 
