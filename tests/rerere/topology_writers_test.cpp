@@ -10,11 +10,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rerere/rerere.h"
 #include "rerere/topology_writers.h"
 #include "rerere/writer.h"
+#include "brep/face_geometry.h"
+#include "brep/solid_checks.h"
 #include "runtime/options.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/block_builder.h"
@@ -582,3 +585,124 @@ protected:
 
 TEST_F(Topology_driver, BoxWithBreakBrepsIsWrittenFaceByFace) { write_box(1); }
 TEST_F(Topology_driver, BoxWithNoBreakBrepsIsWrittenAsOneShell) { write_box(0); }
+
+namespace {
+
+// Whole solids on closed surfaces, and an open one, through the whole write
+// driver: the cylinder (its side a seam face), a torus wrapped from its
+// surface, and the unit box without its top face as an open solid.
+enum Whole_model { CLOSED_CYLINDER, WHOLE_TORUS, OPEN_BOX };
+
+struct Whole_expect {
+    const char *name;
+    int faces, edges, vertices;
+    int boundary_edges;  // edges with one directed-edge use (an open solid's rim)
+};
+
+const Whole_expect whole_expect[] = {
+    {"cylinder", 4, 6, 4, 0},  // the side is cut in two along a second seam
+    {"torus", 4, 8, 4, 0},     // cut into quadrants
+    {"open_box", 5, 12, 8, 4},
+};
+
+class Whole_solid_writes : public Topology_writers, public ::testing::WithParamInterface<std::tuple<Whole_model, int>> {
+protected:
+    // The solid; everything else in the model is subordinate to it.
+    int build(Whole_model kind)
+    {
+        add_point(model, 0, 0, 0, 'g');  // id 0 names no entity in a model
+        const int solid = build_solid(kind);
+        for (int id = 0; id < model.block.num_ents; ++id)
+            if (id != solid && model.data()[id].header) set_usage(model, id, 'g');
+        return solid;
+    }
+    int build_solid(Whole_model kind)
+    {
+        if (kind == CLOSED_CYLINDER) return build_cylinder(model).solid;
+        if (kind == WHOLE_TORUS) {
+            const int surface = add_torus_surface(model, 10.0, 2.0);
+            EXPECT_EQ(grow_gco_data(&model.block, 20), 0);
+            int solid = -1, next = model.block.num_ents;
+            EXPECT_EQ(create_open_solid_from_surface(model.data(), surface, &solid, &next), 0);
+            model.block.num_ents = next;
+            return solid;
+        }
+        // The unit box's top face dropped: its four edges keep one face.
+        Brep_model box = build_box(model);
+        const int top = box.faces[1];
+        for (int e : box.edges) {
+            Gco_edge *edge = static_cast<Gco_edge *>(model.data()[e].entity);
+            int kept = 0;
+            for (int k = 0; k < edge->nface; ++k)
+                if (edge->faceid[k] != top) edge->faceid[kept++] = edge->faceid[k];
+            edge->nface = kept;
+        }
+        std::vector<int> faces = box.faces;
+        faces.erase(faces.begin() + 1);
+        const int n = static_cast<int>(faces.size());
+        Gco_brep *open = create_bsolid(GCO_CREATE_BSOLID, 0, 1, &n, faces.data());
+        Gco_brep *closed = static_cast<Gco_brep *>(model.data()[box.solid].entity);
+        free_bsolid(&closed);
+        model.data()[box.solid].entity = open;
+        model.data()[box.solid].header->entity_type = GCO_OPEN_SOLID;
+        static_cast<Gco_face *>(model.data()[top].entity)->solid = 0;
+        return box.solid;
+    }
+};
+
+}  // namespace
+
+TEST_P(Whole_solid_writes, LoadsBackAsOneShellOrAsItsFaces)
+{
+    const Whole_model kind = std::get<0>(GetParam());
+    const int break_breps = std::get<1>(GetParam());
+    const Whole_expect &want = whole_expect[kind];
+    const int solid = build(kind);
+    ASSERT_GE(solid, 0);
+    const bool open = model.data()[solid].header->entity_type == GCO_OPEN_SOLID;
+    translator_options.break_breps = break_breps;
+    ASSERT_EQ(write(), RERERE_WRITTEN) << progress();
+    DbasisDatabase *loaded = load();
+    ASSERT_NE(loaded, nullptr);
+
+    // An open solid is one shell whatever break_breps says.
+    if (break_breps && !open) {
+        EXPECT_EQ(count_in_progress(line_of("Beginning write of gco id %d type brep solid\n", solid)), 1) << progress();
+        EXPECT_EQ(count_in_progress(line_of("gco id %d type brep solid write completed\n", solid)), 1);
+        EXPECT_EQ(count_in_progress("type face written as rerere id #"), want.faces);
+        expect_stats({{DBASIS_FACE, want.faces, 0, 0}, {DBASIS_SHELL, 0, 0, 0}, {DBASIS_EDGE, 0, 0, 0},
+                      {DBASIS_VERTEX, 0, 0, 0}});
+        EXPECT_EQ(of_type(loaded, DBASIS_FACE).size(), static_cast<size_t>(want.faces));
+        EXPECT_TRUE(of_type(loaded, DBASIS_SHELL).empty());
+    } else {
+        const std::string line =
+            open ? line_of("gco id %d type open solid written as rerere id #", solid)
+                 : line_of("gco id %d type brep solid, shell index %d written as rerere id #", solid, 0);
+        EXPECT_EQ(count_in_progress(line), 1) << progress();
+        expect_stats({{DBASIS_SHELL, 1, 0, 0}, {DBASIS_FACE, 0, want.faces, 0}, {DBASIS_EDGE, 0, want.edges, 0},
+                      {DBASIS_VERTEX, 0, want.vertices, 0}});
+        std::vector<DbasisEntity> shells = of_type(loaded, DBASIS_SHELL);
+        ASSERT_EQ(shells.size(), 1u);
+        EXPECT_TRUE(of_type(loaded, DBASIS_FACE).empty());
+        Shell_content c = content_of(shells[0]);
+        EXPECT_EQ(c.faces, want.faces);
+        EXPECT_EQ(c.loops, want.faces);
+        EXPECT_EQ(c.edges.size(), static_cast<size_t>(want.edges));
+        EXPECT_EQ(c.vertices.size(), static_cast<size_t>(want.vertices));
+        EXPECT_EQ(c.diredges, 2 * want.edges - want.boundary_edges);
+        EXPECT_EQ(std::count(c.uses_per_edge.begin(), c.uses_per_edge.end(), 1), want.boundary_edges);
+        EXPECT_EQ(std::count(c.uses_per_edge.begin(), c.uses_per_edge.end(), 2), want.edges - want.boundary_edges);
+    }
+    // Writing leaves the source solid's topology sound.
+    if (!open) {
+        EXPECT_EQ(check_solid_topology(model.data(), solid), 0) << progress();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Topology, Whole_solid_writes,
+                         ::testing::Combine(::testing::Values(CLOSED_CYLINDER, WHOLE_TORUS, OPEN_BOX),
+                                            ::testing::Values(0, 1)),
+                         [](const auto &info) {
+                             return std::string(whole_expect[std::get<0>(info.param)].name) +
+                                    (std::get<1>(info.param) ? "_break_breps" : "_no_break_breps");
+                         });
