@@ -1,7 +1,7 @@
-// PENDING: stand-ins for the boundary overlap pieces of brep/pending_step29.h
+// PENDING: stand-ins for the boundary overlap pieces of brep/overlap_repair_pending.h
 // until the facetting of faces lands; each fails or finds nothing, so the
 // repair driver reports a face it could not clean.
-#include "brep/pending_step29.h"
+#include "brep/overlap_repair_pending.h"
 
 int build_face_boundary_polygon(Ogl_surface_block *, int, Ogl_edge_record *, double **points, int **codes,
                                 int **indices, int **starts, int *n, int *e, double *)
