@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gco/library.h"
 #include "gco/param_records.h"
 #include "gcofile/gcofile.h"
 #include "gcofile/status_values.h"
@@ -100,14 +101,6 @@ bool read_int_list(Gco_file_reader *r, std::vector<int> &v)
 {
     int n;
     return read_count(r, &n, 1, 4) && read_int_values(r, v, n);
-}
-
-char *copy_text(const char *text)
-{
-    const size_t n = std::strlen(text) + 1;
-    char *s = static_cast<char *>(std::malloc(n));
-    if (s) std::memcpy(s, text, n);
-    return s;
 }
 
 int fail(const char *message)
@@ -739,7 +732,7 @@ int get_pofst(Gco_file_reader *r, int version, void **out)
             ok = read_gco_double(r, &p[k].v) == 0;
             char text[32];
             std::snprintf(text, sizeof text, "%.16g", p[k].v);
-            if (ok) ok = (p[k].t.p = copy_text(text)) != nullptr;
+            if (ok) ok = (p[k].t.p = gco_strdup(text)) != nullptr;
         }
     }
     *out = create_pofst(GCO_CREATE_PSOL, fi.f, id, p[0].v, p[0].t.p, p[1].v, p[1].t.p);
