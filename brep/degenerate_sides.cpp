@@ -8,6 +8,7 @@
 #include "brep/output_prep.h"
 #include "brep/face_split.h"
 #include "brep/seam_split.h"
+#include "brep/seam_split_internal.h"
 
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
@@ -25,20 +26,12 @@
 #include <vector>
 
 using namespace face_edge;
+using seam::control_coord;
 
 namespace {
 
 bool low_degenerate(int code) { return code == 1 || code == 3; }
 bool high_degenerate(int code) { return code == 2 || code == 3; }
-
-// Control point i of the curve (plus origin) in coordinate k; i < 0 counts
-// from the end.
-double ctrl(const Gco_pcurve *c, int i, int k)
-{
-    double uv[2];
-    uv_control_point(c, i, uv);
-    return uv[k];
-}
 
 void set_ctrl(Gco_pcurve *c, int i, int k, double value)
 {
@@ -49,9 +42,9 @@ void set_ctrl(Gco_pcurve *c, int i, int k, double value)
 }
 
 // Sense of the curve in x at its end (arrives) and at its start (leaves).
-bool arrives_increasing(const Gco_pcurve *c, int x) { return ctrl(c, -1, x) > ctrl(c, -2, x); }
-bool arrives_non_increasing(const Gco_pcurve *c, int x) { return ctrl(c, -1, x) <= ctrl(c, -2, x); }
-bool leaves_increasing(const Gco_pcurve *c, int x) { return c->npoints > 1 && ctrl(c, 1, x) > ctrl(c, 0, x); }
+bool arrives_increasing(const Gco_pcurve *c, int x) { return control_coord(c, -1, x) > control_coord(c, -2, x); }
+bool arrives_non_increasing(const Gco_pcurve *c, int x) { return control_coord(c, -1, x) <= control_coord(c, -2, x); }
+bool leaves_increasing(const Gco_pcurve *c, int x) { return c->npoints > 1 && control_coord(c, 1, x) > control_coord(c, 0, x); }
 
 // Grows the slot arrays by one and puts a slot at pos, counted by loop (-1:
 // the loop holding pos; pos may be one past the last slot of the last loop).
@@ -118,8 +111,8 @@ int add_degenerate_side_slots(Gco_face *f, const double *dom, int code, int clos
                 // End snapping onto a pole line the loop passes over.
                 int arrival, departure;
                 const bool over_low = lowd && arrives_non_increasing(prev, x) && leaves_increasing(cur, x);
-                const bool into_high = highd && ctrl(prev, -1, x) >= ctrl(prev, -2, x) && cur->npoints > 1 &&
-                                       ctrl(cur, 1, x) < ctrl(cur, 0, x);
+                const bool into_high = highd && control_coord(prev, -1, x) >= control_coord(prev, -2, x) && cur->npoints > 1 &&
+                                       control_coord(cur, 1, x) < control_coord(cur, 0, x);
                 if (over_low && std::fabs(p[x] - xmin) < l) {
                     p[x] = xmin, set_ctrl(prev, -1, x, xmin), arrival = -1;
                 } else if (into_high && std::fabs(p[x] - xmax) < l) {
@@ -137,12 +130,12 @@ int add_degenerate_side_slots(Gco_face *f, const double *dom, int code, int clos
                 const double gap = std::fabs(c[y] - p[y]);
                 if (gap <= g) continue;
 
-                const double ext_prev = std::fabs(ctrl(prev, -1, x) - ctrl(prev, 0, x));
-                const double ext_cur = std::fabs(ctrl(cur, -1, x) - ctrl(cur, 0, x));
+                const double ext_prev = std::fabs(control_coord(prev, -1, x) - control_coord(prev, 0, x));
+                const double ext_cur = std::fabs(control_coord(cur, -1, x) - control_coord(cur, 0, x));
                 const double ext = std::max(ext_prev, ext_cur);
                 const double m = ext > s ? 0.01 * ext : l;
-                const double ey_prev = std::fabs(ctrl(prev, -1, y) - ctrl(prev, 0, y));
-                const double ey_cur = std::fabs(ctrl(cur, -1, y) - ctrl(cur, 0, y));
+                const double ey_prev = std::fabs(control_coord(prev, -1, y) - control_coord(prev, 0, y));
+                const double ey_cur = std::fabs(control_coord(cur, -1, y) - control_coord(cur, 0, y));
                 const double w = std::max(0.025, 0.2 * std::max(ey_prev, ey_cur));
 
                 if (std::fabs(c[x] - p[x]) > m) {

@@ -190,8 +190,8 @@ int add_free_edge(Grid_edge_table *edges, int entry, const int *corners, const d
     return 0;
 }
 
-int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries, const std::vector<int> &,
-                        const int *corners, const double *range, Gco_data *gco_data, int *search_start, int *next_id,
+int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries, const int *corners,
+                        const double *range, Gco_data *gco_data, int *search_start, int *next_id,
                         int parent_surface, int face_id)
 {
     const int n = static_cast<int>(entries.size());
@@ -244,7 +244,7 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
     const Gco_face *parent = face_record(gco_data, face_id);
     if (!parent) return -1;
     const int dirn = parent->dirn;
-    std::vector<int> chain, side, entries, directions;
+    std::vector<int> chain, side, entries;
     // The table grows while it is walked: new sides start faces of their own.
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].direction == 0) continue;
@@ -252,7 +252,6 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
         if (trace_free_edge_chain(static_cast<int>(i), grid_edges, corners, &chain, &E, &S) != 0) return -1;
         const int d0 = -t[i].direction;
         entries = chain;
-        directions.assign(chain.size(), d0);
 
         // A side from corner a to b that no face has made yet becomes a new
         // entry, its edge made with the face.
@@ -263,7 +262,6 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
                 side.push_back(static_cast<int>(t.size()) - 1);
             }
             entries.insert(entries.end(), side.begin(), side.end());
-            directions.insert(directions.end(), side.size(), d);
             return true;
         };
         int C1, d1, quadrant, k1;
@@ -278,7 +276,6 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
             return -1;
         }
         entries.insert(entries.end(), side.begin(), side.end());
-        for (int e : side) directions.push_back(t[e].direction);
 
         int C3, d3, q3, k3;
         if (next_free_edge_corner(C1, C2, d2, &C3, &d3, &q3, &k3) != 0) return -1;
@@ -293,7 +290,7 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
         gco_data[id].he_id = gco_data[face_id].he_id >= 0 ? gco_data[face_id].he_id : gco_data[surface_id].he_id;
         if (gco_data[id].attributes) free_attributes(&gco_data[id].attributes);
         if (gco_data[face_id].attributes) gco_data[id].attributes = copy_attributes(&gco_data[face_id].attributes);
-        if (fill_free_edge_face(grid_edges, entries, directions, corners, range, gco_data, search_start, next_id,
+        if (fill_free_edge_face(grid_edges, entries, corners, range, gco_data, search_start, next_id,
                                 surface_id, id) != 0)
             return -1;
         Gco_face *face = face_record(gco_data, id);

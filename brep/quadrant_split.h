@@ -159,8 +159,8 @@ int next_free_edge_corner(int from, int to, int direction, int *next, int *next_
 int collect_free_edge_side(int a, int b, int direction, int line, const Grid_edge_table *edges,
                            const int *corners, std::vector<int> *side);
 // Builds and stores the face of the entry list. 0, or -1.
-int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries, const std::vector<int> &directions,
-                        const int *corners, const double *range, Gco_data *gco_data, int *search_start,
+int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries, const int *corners,
+                        const double *range, Gco_data *gco_data, int *search_start,
                         int *next_id, int parent_surface, int face_id);
 // Makes the edge of an entry still without one and puts it in the slot. 0, or -1.
 int add_free_edge(Grid_edge_table *edges, int entry, const int *corners, const double *range,

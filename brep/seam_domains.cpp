@@ -5,6 +5,7 @@
 // surface's period, and the signed area sums that tell a domain's sense.
 #include "brep/face_edge_internal.h"
 #include "brep/face_split.h"
+#include "brep/seam_split_internal.h"
 
 #include "gco/freeform.h"
 #include "geometry/curve_ops.h"
@@ -26,13 +27,6 @@ int set_uv_curve_end(Gco_pcurve *uv_curve, int end, const double *point)
 
 namespace {
 
-// Moves every control point of the curve by delta in coordinate k.
-void shift_uv_curve(Gco_pcurve *c, int k, double delta)
-{
-    for (int i = 0; i < c->npoints; ++i) c->points[4 * i + k] += delta;
-    free_pcurve_segment_data(&c->segment_data);
-}
-
 // A curve with no control point strictly inside [lo, hi] in coordinate k
 // (h the margin) moves by a period towards it.
 void bring_into_period(Gco_pcurve *c, int k, double lo, double hi)
@@ -45,8 +39,8 @@ void bring_into_period(Gco_pcurve *c, int k, double lo, double hi)
         below = below || x < lo - h;
         above = above || x > hi + h;
     }
-    if (below) shift_uv_curve(c, k, p);
-    else if (above) shift_uv_curve(c, k, -p);
+    if (below) seam::move_uv_curve(c, k + 1, p);
+    else if (above) seam::move_uv_curve(c, k + 1, -p);
 }
 
 }  // namespace

@@ -20,17 +20,12 @@
 #include <vector>
 
 using namespace face_edge;
+using seam::control_coord;
 
 namespace {
 
 constexpr int UNSET = -10000;
 
-double control_coord(const Gco_pcurve *c, int i, int k)
-{
-    double uv[2];
-    uv_control_point(c, i, uv);
-    return uv[k];
-}
 
 void report_sort_error() { print_progress_error("Error in sort of split seam face edges\n"); }
 

@@ -33,6 +33,13 @@ using namespace face_edge;
 
 namespace seam {
 
+double control_coord(const Gco_pcurve *c, int i, int k)
+{
+    double uv[2];
+    uv_control_point(c, i, uv);
+    return uv[k];
+}
+
 void move_uv_curve(Gco_pcurve *uv_curve, int direction, double delta)
 {
     if (!uv_curve || !uv_curve->points || delta == 0.0) return;

@@ -11,6 +11,9 @@ namespace seam {
 // Moves every control point of the uv curve by delta in direction (1 u, 2 v)
 // and drops its evaluation cache, which holds model points.
 void move_uv_curve(Gco_pcurve *uv_curve, int direction, double delta);
+// Control point i of the uv curve (plus origin) in coordinate k (0 u, 1 v);
+// i < 0 counts from the end.
+double control_coord(const Gco_pcurve *c, int i, int k);
 // Gap term of the segment from a to b in the face-area sum (the term the uv
 // area of a curve is summed from).
 inline double gap_area_term(const double *a, const double *b) { return (b[0] - a[0]) * (a[1] + b[1]); }
