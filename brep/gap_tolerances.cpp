@@ -5,6 +5,7 @@
 // self-intersections). The results replace the solid's gap tolerance
 // attributes; the analysis report and the simplification read them back.
 #include "brep/analysis.h"
+#include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
 #include "brep/segment_tree.h"
 #include "brep/solid_checks.h"
@@ -74,10 +75,7 @@ Gco_vertex *vertex_of(Gco_data *gco_data, int id)
 
 int total_slots(const Gco_face *face)
 {
-    if (!face->nedges || face->ndom <= 0) return 0;
-    int total = 0;
-    for (int d = 0; d < face->ndom; ++d) total += face->nedges[d] > 0 ? face->nedges[d] : 0;
-    return face->edgeptr ? total : 0;
+    return face->edgeptr ? face_edge::total_slots(face) : 0;
 }
 
 double units_factor()
