@@ -78,11 +78,6 @@ int total_slots(const Gco_face *face)
     return face->edgeptr ? face_edge::total_slots(face) : 0;
 }
 
-double units_factor()
-{
-    return translator_options.units > 0.0 ? translator_options.units : 1.0;
-}
-
 // Faces of a brep or open solid in faceid order, shells in order.
 bool solid_faces(Gco_data *gco_data, int solid_id, std::vector<int> &faces)
 {
@@ -222,7 +217,7 @@ int measure_edge_gaps(Gco_data *gco_data, Viewer_tol_work *work)
 int measure_vertex_surface_gaps(Gco_data *gco_data, Viewer_tol_work *work)
 {
     int result = 0;
-    const double limit = 0.01 / units_factor();
+    const double limit = edge_uv::model_tol(0.01);
     for (Vertex_gap_record &rec : work->vertices) {
         Gco_vertex *v = vertex_of(gco_data, rec.vertex);
         for (int k = 0; k < v->ncurves && v->edgelist; ++k) {
@@ -406,7 +401,7 @@ void store_edge_and_vertex_attributes(Gco_data *gco_data, Viewer_tol_work *work,
         if (rec.measured)
             add_int_attribute(gco_data, rec.edge, EDGE_TYPE_AND_FORM, "EDGE_TYPE_AND_FORM", edge_type_and_form(rec, e->nface));
     }
-    const double curve_tol = 1e-6 / units_factor();
+    const double curve_tol = edge_uv::model_tol(1e-6);
     for (int i = 0; i < static_cast<int>(work->vertices.size()); ++i) {
         Vertex_gap_record &rec = work->vertices[i];
         Gco_vertex *v = vertex_of(gco_data, rec.vertex);
