@@ -4,6 +4,7 @@
 // part, followed by a check of the model's B-spline curves for hooked ends.
 #include "brep/analysis.h"
 #include "brep/face_edge.h"
+#include "brep/face_edge_internal.h"
 #include "brep/solid_checks.h"
 #include "gco/attributes.h"
 #include "gco/gco.h"
@@ -52,10 +53,7 @@ T *entity_of(Gco_data *gco_data, int id, int type)
 
 int slot_count(const Gco_face *face)
 {
-    if (!face->nedges || !face->edgeptr || face->ndom <= 0) return 0;
-    int total = 0;
-    for (int d = 0; d < face->ndom; ++d) total += face->nedges[d] > 0 ? face->nedges[d] : 0;
-    return total;
+    return face->edgeptr ? face_edge::total_slots(face) : 0;
 }
 
 const double *vertex_position(Gco_data *gco_data, int id)

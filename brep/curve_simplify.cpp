@@ -2,6 +2,7 @@
 // within a tolerance, with the exact replacement built as new entity data.
 // The curve tested is never changed; the caller decides what to swap in.
 #include "brep/analysis.h"
+#include "brep/edge_uv_internal.h"
 #include "brep/face_segments.h"
 #include "gco/gco.h"
 #include "gco/vector.h"
@@ -22,11 +23,7 @@ void control_point(const Gco_pcurve *pcurve, int k, double *p)
     for (int c = 0; c < 3; ++c) p[c] = pcurve->points[4 * k + c] + pcurve->origin[c];
 }
 
-double squared_distance(const double *a, const double *b)
-{
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
+using edge_uv::dist2_3;
 
 } // namespace
 
@@ -60,7 +57,7 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     double params[3] = {0.0, 0.5, 1.0};
     double pts[9];
     if (eval_pcurve_points(pcurve, 3, params, 1, pts) != 0) return -1;
-    const double end_gap2 = squared_distance(pts, pts + 6);
+    const double end_gap2 = dist2_3(pts, pts + 6);
     bool closed = end_gap2 < tol * tol;
     double through[9];
     for (int c = 0; c < 6; ++c) through[c] = pts[c];
@@ -100,7 +97,7 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     get_conic_axes(&made->vertex.x, made->orient, centre, x, y, z);
     const double radius = made->hmajor;
     for (int k = 0; k < count; ++k) {
-        if (std::fabs(std::sqrt(squared_distance(samples + 3 * k, centre)) - radius) > tol) {
+        if (std::fabs(std::sqrt(dist2_3(samples + 3 * k, centre)) - radius) > tol) {
             free_conic(&made);
             return -1;
         }
@@ -109,7 +106,7 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     // back along one path) leave a polyline shorter than the radius.
     if (closed) {
         double length = 0.0;
-        for (int k = 1; k < count; ++k) length += std::sqrt(squared_distance(samples + 3 * k, samples + 3 * (k - 1)));
+        for (int k = 1; k < count; ++k) length += std::sqrt(dist2_3(samples + 3 * k, samples + 3 * (k - 1)));
         if (length < radius) {
             free_conic(&made);
             return -1;

@@ -3,6 +3,7 @@
 // circle or ellipse where a plane cuts a cylinder or cone, else a B-spline
 // massaged onto the intersection) and its vertices are moved onto it.
 #include "brep/analysis.h"
+#include "brep/face_edge_internal.h"
 #include "brep/solid_checks.h"
 #include "gco/attributes.h"
 #include "gco/gco.h"
@@ -430,9 +431,8 @@ int improve_solid_edge_tolerances(Gco_data *gco_data, int solid_id, double x, in
         for (int j = 0; j < b->nfaces[s]; ++j) {
             const int f = b->faceid[k++];
             const Gco_face *face = entity_of<Gco_face>(gco_data, f, GCO_FACE);
-            if (!face || !face->nedges || !face->edgeptr) continue;
-            int total = 0;
-            for (int d = 0; d < face->ndom; ++d) total += face->nedges[d] > 0 ? face->nedges[d] : 0;
+            if (!face || !face->edgeptr) continue;
+            const int total = face_edge::total_slots(face);
             for (int slot = 0; slot < total; ++slot) {
                 const int id = face->edgeptr[slot];
                 const Gco_edge *e = id > 0 ? entity_of<Gco_edge>(gco_data, id, GCO_EDGE) : nullptr;

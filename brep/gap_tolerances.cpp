@@ -5,6 +5,7 @@
 // self-intersections). The results replace the solid's gap tolerance
 // attributes; the analysis report and the simplification read them back.
 #include "brep/analysis.h"
+#include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
 #include "brep/segment_tree.h"
 #include "brep/solid_checks.h"
@@ -74,15 +75,7 @@ Gco_vertex *vertex_of(Gco_data *gco_data, int id)
 
 int total_slots(const Gco_face *face)
 {
-    if (!face->nedges || face->ndom <= 0) return 0;
-    int total = 0;
-    for (int d = 0; d < face->ndom; ++d) total += face->nedges[d] > 0 ? face->nedges[d] : 0;
-    return face->edgeptr ? total : 0;
-}
-
-double units_factor()
-{
-    return translator_options.units > 0.0 ? translator_options.units : 1.0;
+    return face->edgeptr ? face_edge::total_slots(face) : 0;
 }
 
 // Faces of a brep or open solid in faceid order, shells in order.
@@ -224,7 +217,7 @@ int measure_edge_gaps(Gco_data *gco_data, Viewer_tol_work *work)
 int measure_vertex_surface_gaps(Gco_data *gco_data, Viewer_tol_work *work)
 {
     int result = 0;
-    const double limit = 0.01 / units_factor();
+    const double limit = edge_uv::model_tol(0.01);
     for (Vertex_gap_record &rec : work->vertices) {
         Gco_vertex *v = vertex_of(gco_data, rec.vertex);
         for (int k = 0; k < v->ncurves && v->edgelist; ++k) {
@@ -408,7 +401,7 @@ void store_edge_and_vertex_attributes(Gco_data *gco_data, Viewer_tol_work *work,
         if (rec.measured)
             add_int_attribute(gco_data, rec.edge, EDGE_TYPE_AND_FORM, "EDGE_TYPE_AND_FORM", edge_type_and_form(rec, e->nface));
     }
-    const double curve_tol = 1e-6 / units_factor();
+    const double curve_tol = edge_uv::model_tol(1e-6);
     for (int i = 0; i < static_cast<int>(work->vertices.size()); ++i) {
         Vertex_gap_record &rec = work->vertices[i];
         Gco_vertex *v = vertex_of(gco_data, rec.vertex);

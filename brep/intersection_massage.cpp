@@ -5,6 +5,7 @@
 // surface, within a tolerance. Both only read the surfaces.
 #include "brep/analysis.h"
 #include "brep/edge_uv.h"
+#include "brep/edge_uv_internal.h"
 #include "gco/gco.h"
 #include "gco/library.h"
 #include "gco/vector.h"
@@ -20,13 +21,9 @@
 
 namespace {
 
-double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using edge_uv::dot3;
 
-double distance3(const double *a, const double *b)
-{
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(dot3(d, d));
-}
+double distance3(const double *a, const double *b) { return std::sqrt(edge_uv::dist2_3(a, b)); }
 
 // Unit normal at the foot of a projection: the cross product of its two
 // partial derivatives, else the surface's own normal routine.

@@ -5,6 +5,7 @@
 // change and a summary are reported with "SIMP : " lines when asked for.
 #include "brep/analysis.h"
 #include "brep/face_edge.h"
+#include "brep/face_edge_internal.h"
 #include "brep/face_segments.h"
 #include "gco/gco.h"
 #include "runtime/options.h"
@@ -182,9 +183,8 @@ void simplify_edges(Gco_data *gco_data, int count, double tol, Simplify_counts &
         improve_solid_edge_tolerances(gco_data, i, t, 0);
         for_each_solid_face(gco_data, count, i, [&](int f) {
             Gco_face *face = live_face(gco_data, count, f);
-            int total = 0;
-            for (int d = 0; d < face->ndom && face->nedges; ++d) total += face->nedges[d] > 0 ? face->nedges[d] : 0;
-            for (int s = 0; s < total && face->edgeptr; ++s) {
+            const int total = face->edgeptr ? face_edge::total_slots(face) : 0;
+            for (int s = 0; s < total; ++s) {
                 const int id = face->edgeptr[s];
                 if (id <= 0 || id >= count || !gco_data[id].header || !gco_data[id].entity ||
                     gco_data[id].header->entity_type != GCO_EDGE)
