@@ -390,15 +390,12 @@ int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol)
     }
 
     if (goes < 0) {
+        // The corner goes with the two edges when they were its only ones.
         const Gco_vertex *vc = vertex_record(gco_data, corner);
-        if (vc && vc->ncurves == 2) {
-            remove_vertex_edge(gco_data, corner, a);
-            remove_vertex_edge(gco_data, corner, b);
-            clear_entity(gco_data, corner);
-        } else {
-            remove_vertex_edge(gco_data, corner, a);
-            remove_vertex_edge(gco_data, corner, b);
-        }
+        const bool corner_goes = vc && vc->ncurves == 2;
+        remove_vertex_edge(gco_data, corner, a);
+        remove_vertex_edge(gco_data, corner, b);
+        if (corner_goes) clear_entity(gco_data, corner);
         remove_vertex_edge(gco_data, a_far, a);
         remove_vertex_edge(gco_data, b_far, b);
     } else {
