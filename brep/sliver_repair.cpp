@@ -403,6 +403,7 @@ int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol)
         remove_vertex_edge(gco_data, goes == a ? a_far : b_far, goes);
     }
     Gco_vertex *k = vertex_record(gco_data, keep), *x = vertex_record(gco_data, drop);
+    if (!k || !x) return -1;
     for (int i = 0; i < 3; ++i) k->org[i] = 0.5 * (k->org[i] + x->org[i]);
     if (merge_vertices(gco_data, keep, drop, tol) != 0) return -1;
     if (remove_face_edge(f, a) != 0 || remove_face_edge(f, b) != 0) return -1;
