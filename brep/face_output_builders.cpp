@@ -480,7 +480,7 @@ int fit_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double tol, 
 
     std::vector<double> out_points, out_knots;   // 3 per point; knots in the model's convention
     double last_leg = 0.0, last_span = 0.0;
-    std::vector<double> control, span_params(static_cast<size_t>(m + 1)), breaks01(101), fitted;
+    std::vector<double> control, span_params(static_cast<size_t>(m + 1)), breaks01(101), fitted, k01;
     for (int j = 0; j < nspans; ++j) {
         const double *pts = &xyz[3 * static_cast<size_t>(j) * m];
         const int n = m + 1;
@@ -501,7 +501,7 @@ int fit_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double tol, 
         fitted.assign(3 * static_cast<size_t>(std::max(ncp, 1)), 0.0);
         const bool ok = ncp >= 4 && fit_bspline_least_squares(n, pts, span_params.data(), 3, 3, nknots, knots, ncp,
                                                               fitted.data()) == 0;
-        std::vector<double> k01(knots, knots + nknots);
+        k01.assign(knots, knots + nknots);
         std::free(knots);
         if (!ok) return -1;
         const double *Q = fitted.data();

@@ -390,15 +390,12 @@ int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol)
     }
 
     if (goes < 0) {
+        // The corner goes with the two edges when they were its only ones.
         const Gco_vertex *vc = vertex_record(gco_data, corner);
-        if (vc && vc->ncurves == 2) {
-            remove_vertex_edge(gco_data, corner, a);
-            remove_vertex_edge(gco_data, corner, b);
-            clear_entity(gco_data, corner);
-        } else {
-            remove_vertex_edge(gco_data, corner, a);
-            remove_vertex_edge(gco_data, corner, b);
-        }
+        const bool corner_goes = vc && vc->ncurves == 2;
+        remove_vertex_edge(gco_data, corner, a);
+        remove_vertex_edge(gco_data, corner, b);
+        if (corner_goes) clear_entity(gco_data, corner);
         remove_vertex_edge(gco_data, a_far, a);
         remove_vertex_edge(gco_data, b_far, b);
     } else {
@@ -406,6 +403,7 @@ int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol)
         remove_vertex_edge(gco_data, goes == a ? a_far : b_far, goes);
     }
     Gco_vertex *k = vertex_record(gco_data, keep), *x = vertex_record(gco_data, drop);
+    if (!k || !x) return -1;
     for (int i = 0; i < 3; ++i) k->org[i] = 0.5 * (k->org[i] + x->org[i]);
     if (merge_vertices(gco_data, keep, drop, tol) != 0) return -1;
     if (remove_face_edge(f, a) != 0 || remove_face_edge(f, b) != 0) return -1;
