@@ -249,6 +249,11 @@ int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_ind
             rerere_error_flag = 1;
             return -1;
         }
+        if (edge->curvid >= num_ents) {
+            print_progress_error("Error: Edge gco id %d has curve id %d out of range\n", e, edge->curvid);
+            rerere_error_flag = 1;
+            return -1;
+        }
         double range[2];
         if (get_edge_curve_range(gco_data, edge->curvid, range) != 0) return -1;
         if (map[e] < 0 || map[e] >= edges->get_size()) {
@@ -318,6 +323,11 @@ int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_
             return -1;
         }
         curve_id = edge->curvid;
+        if (curve_id >= num_ents) {
+            print_progress_error("Error: Edge gco id %d has curve id %d out of range\n", e, curve_id);
+            rerere_error_flag = 1;
+            return -1;
+        }
         DbasisDefDataCurve *curve = nullptr;
         if (get_edge_curve_range(gco_data, curve_id, range_3d) != 0) return -1;
         if (get_edge_curve_defdata(gco_data, num_ents, curve_id, &curve) != 0) return -1;
