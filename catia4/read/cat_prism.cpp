@@ -174,6 +174,10 @@ void get_prism_data_catia(const int *, const int *, const int *primitive, int *n
         return;
     }
     *nbdom = static_cast<int>((static_cast<unsigned>(word) >> 16) & 0xFFFF);
+    if (*nbdom > capacity) {  // every domain holds a curve; counts has room for capacity entries
+        *ier = CAT_IER_BROKEN;
+        return;
+    }
     int total = 0;
     for (int d = 0; d < *nbdom; ++d) {
         const int pos = d + 1;
@@ -291,7 +295,7 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     int nbct = 0, iclos = 0, nbdom = 0;
     double frame[9];
     if (!read_contour_header(model, solid, primitive, "prism", &nbct, &iclos, &nbdom, frame, ier)) return;
-    std::vector<int> counts(static_cast<size_t>(nbdom > 0 ? nbdom : 1), 0);
+    std::vector<int> counts(static_cast<size_t>(std::max({nbdom, nbct, 1})), 0);
     Contour_lists lists(nbct);
     if (!lists.ok()) {
         *ier = CAT_IER_NO_MEMORY;

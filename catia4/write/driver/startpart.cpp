@@ -9,6 +9,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/write_options.h"
+#include "runtime/utils.h"
 
 Startpart_reader startpart;
 
@@ -19,13 +20,6 @@ const unsigned char EBCDIC_CATIA[6] = {0xC3, 0xC1, 0xE3, 0xC9, 0xC1, 0x40};
 const unsigned char ASCII_BLANKS[6] = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
 const unsigned char SPOOL[6] = {0x53, 0x50, 0x4F, 0x4F, 0x4C, 0x20};
 const unsigned char PROJEC[6] = {0x50, 0x52, 0x4F, 0x4A, 0x45, 0x43};
-
-int32_t be32(const unsigned char *p)
-{
-    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
-}
-
-int be16(const unsigned char *p) { return int16_t(uint16_t((p[0] << 8) | p[1])); }
 
 double be_double(const unsigned char *p)
 {
@@ -40,14 +34,14 @@ int read_word(long long offset, int32_t *word)
 {
     unsigned char b[4];
     if (int s = stp_read_bytes(offset, 4, b)) return s;
-    *word = be32(b);
+    *word = read_be32(b);
     return 0;
 }
 
 // A section length word rounded to whole records plus the length record.
 long long section_length(int32_t word) { return (static_cast<long long>(word) + 159) / 80 * 80; }
 
-int32_t address_of(const unsigned char *record, int offset) { return be32(record + offset) & 0x00ffffff; }
+int32_t address_of(const unsigned char *record, int offset) { return read_be32(record + offset) & 0x00ffffff; }
 
 void free_header(void)
 {
@@ -166,22 +160,22 @@ int stp_read_header_records(void)
     int first_number = sp.kind == STARTPART_SPOOL ? -1 : 1;
     auto record = [&](int number) { return sp.header + 80 * (number - first_number); };
     const unsigned char *r12 = record(12), *r13 = record(13), *r14 = record(14), *r15 = record(15);
-    sp.ira[0] = be32(r12 + 24);
-    sp.ira[3] = be32(r12 + 32);
-    sp.ira[4] = be32(r12 + 52);
-    sp.ira[5] = be32(r12 + 68);
-    sp.ira[6] = be32(r12 + 40);
-    sp.ira[7] = be32(r12 + 44);
-    sp.ira[2] = be32(r13 + 8);
-    sp.ira[8] = be32(r13 + 60);
-    if (be32(r13 + 56) != sp.ira[2]) printf("Error master work space STP_IRA %d %d\n", sp.ira[2], be32(r13 + 56));
-    if (be32(r13 + 16) != sp.ira[3] || be32(r13 + 64) != sp.ira[3])
-        printf("Error draft STP_IRA %d %d %d\n", sp.ira[3], be32(r13 + 16), be32(r13 + 64));
-    if (be32(r13 + 72) != sp.ira[6]) printf("Error axis STP_IRA %d %d\n", sp.ira[6], be32(r13 + 72));
-    if (be32(r13 + 76) != sp.ira[7]) printf("Error second misc STP_IRA %d %d\n", sp.ira[7], be32(r13 + 76));
-    if (be32(r14 + 4) != sp.ira[4]) printf("Error view STP_IRA %d %d\n", sp.ira[4], be32(r14 + 4));
-    if (be32(r14 + 20) != sp.ira[5]) printf("Error set STP_IRA %d %d\n", sp.ira[5], be32(r14 + 20));
-    sp.ira[1] = be32(r15 + 72);
+    sp.ira[0] = read_be32(r12 + 24);
+    sp.ira[3] = read_be32(r12 + 32);
+    sp.ira[4] = read_be32(r12 + 52);
+    sp.ira[5] = read_be32(r12 + 68);
+    sp.ira[6] = read_be32(r12 + 40);
+    sp.ira[7] = read_be32(r12 + 44);
+    sp.ira[2] = read_be32(r13 + 8);
+    sp.ira[8] = read_be32(r13 + 60);
+    if (read_be32(r13 + 56) != sp.ira[2]) printf("Error master work space STP_IRA %d %d\n", sp.ira[2], read_be32(r13 + 56));
+    if (read_be32(r13 + 16) != sp.ira[3] || read_be32(r13 + 64) != sp.ira[3])
+        printf("Error draft STP_IRA %d %d %d\n", sp.ira[3], read_be32(r13 + 16), read_be32(r13 + 64));
+    if (read_be32(r13 + 72) != sp.ira[6]) printf("Error axis STP_IRA %d %d\n", sp.ira[6], read_be32(r13 + 72));
+    if (read_be32(r13 + 76) != sp.ira[7]) printf("Error second misc STP_IRA %d %d\n", sp.ira[7], read_be32(r13 + 76));
+    if (read_be32(r14 + 4) != sp.ira[4]) printf("Error view STP_IRA %d %d\n", sp.ira[4], read_be32(r14 + 4));
+    if (read_be32(r14 + 20) != sp.ira[5]) printf("Error set STP_IRA %d %d\n", sp.ira[5], read_be32(r14 + 20));
+    sp.ira[1] = read_be32(r15 + 72);
     const unsigned char *r20 = record(20);
     sp.units = be_double(r20 + 8);
     sp.model_dimension = be_double(r20 + 16);
@@ -242,7 +236,7 @@ unsigned char *stp_read_index_record(int address)
     long long at = startpart.index_start + 8LL * (address - 1);
     unsigned char head[40];
     if (stp_read_bytes(at, 40, head) != 0) return nullptr;
-    int links = be16(head + 32);
+    int links = read_be16(head + 32);
     long long size = 40 + (links > 0 ? 8LL * ((links + 1) / 2) : 0);
     auto record = static_cast<unsigned char *>(malloc(size_t(size)));
     if (!record) return nullptr;
@@ -260,7 +254,7 @@ int stp_index_ring_next(const unsigned char *record) { return record ? address_o
 
 int stp_next_index_record(const unsigned char *record)
 {
-    return record ? be32(record + 36) + be16(record) : 0;
+    return record ? read_be32(record + 36) + read_be16(record) : 0;
 }
 
 void stp_index_type(const unsigned char *record, int *type, int *subtype)

@@ -14,13 +14,9 @@
 #include "gco/freeform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
-
-uint32_t from_big_endian(const unsigned char b[4])
-{
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-}
 
 // Identifier width by the counter, or the tag length when a tag is set.
 int identifier_width(int counter)
@@ -35,7 +31,7 @@ int read_element_flags(int element, long *position, unsigned char flags[4])
 {
     unsigned char word[4];
     if (read_file_word(data_stream(), nullptr, 2L * element - 1, word) != 0) return ELEMENT_DATA_UNREAD;
-    long index = long(from_big_endian(word));
+    long index = long(read_be32u(word));
     *position = 2 * index + 2;
     if (read_file_word(index_stream(), nullptr, *position, flags) != 0) return ELEMENT_FLAGS_UNREAD;
     return 0;

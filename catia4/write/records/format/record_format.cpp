@@ -8,16 +8,9 @@
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/model_records.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
-
-uint32_t load_be32(const uint8_t *p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// A word read from a stream holds file (big-endian) order.
-int32_t be_word(const unsigned char w[4]) { return int32_t(load_be32(w)); }
 
 // One append: the record's own length in units gives the bytes written; the
 // counter moves only when the whole record reached the stream.
@@ -44,7 +37,7 @@ int append_record(FILE *stream, const uint8_t *record, int size, long units, int
 int write_data_record(FILE *data, const uint8_t *record, int size)
 {
     if (!record || size < 8) return 4;
-    return append_record(data, record, size, long(int32_t(load_be32(record + 4))), &catia_writer.data_words, "data");
+    return append_record(data, record, size, long(read_be32(record + 4)), &catia_writer.data_words, "data");
 }
 
 int write_index_record(FILE *index, const uint8_t *record, int size)
@@ -113,7 +106,7 @@ int find_record_subrecord(const uint8_t *record, int size, int type, int ordinal
         if (at + 8 > size) return -1;
         const int t = (record[at + 2] << 8) | record[at + 3];
         if (ordinal > 0 ? k == ordinal : t == type) return int(at);
-        const long units = long(int32_t(load_be32(record + at + 4)));
+        const long units = long(read_be32(record + at + 4));
         if (units < 1) return -1;
         at += units * 8;
     }
@@ -125,13 +118,13 @@ long find_stream_subrecord(FILE *data, long d, int type, int ordinal)
     if (d < 1) return -2;
     unsigned char w[4];
     if (read_file_word(data, nullptr, 2 * d + 1, w) != 0) return -3;
-    const int count = be_word(w) & 0xFFFF;
+    const int count = read_be32(w) & 0xFFFF;
     long head = 2 * d + 3;
     for (int k = 1; k <= count; ++k) {
         if (read_file_word(data, nullptr, head, w) != 0) return -5;
-        if (ordinal > 0 ? k == ordinal : (be_word(w) & 0xFFFF) == type) return head;
+        if (ordinal > 0 ? k == ordinal : (read_be32(w) & 0xFFFF) == type) return head;
         if (read_file_word(data, nullptr, head + 1, w) != 0) return -5;
-        const long units = be_word(w);
+        const long units = read_be32(w);
         if (units < 1) return -5;
         head += 2 * units;
     }
@@ -145,7 +138,7 @@ long data_position_of(int r)
 {
     unsigned char w[4];
     if (r < 1 || read_file_word(index_stream(), nullptr, 2L * r + 4, w) != 0) return -2;
-    return be_word(w);
+    return read_be32(w);
 }
 
 int write_sequence_at(long head)
@@ -167,7 +160,7 @@ int stamp_ring_sequence(int r)
     // records (a symbol's figure body) keep their words.
     unsigned char w[4];
     if (read_file_word(data_stream(), nullptr, head, w) != 0) return -3;
-    if ((be_word(w) & 0xFFFF) != 108) return 0;
+    if ((read_be32(w) & 0xFFFF) != 108) return 0;
     return write_sequence_at(head);
 }
 
