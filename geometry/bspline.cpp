@@ -490,3 +490,16 @@ int eval_rational_bezier_deriv(const double *hpoints, int dim, int degree, doubl
     bezier_deriv_inplace(H.data, dim, degree, t, out);
     return 0;
 }
+
+void make_weighted_points(const double *points, int count, double *out)
+{
+    for (int i = 0; i < count; ++i) {
+        const double *P = points + 4 * i;
+        double *Q = out + 4 * i;
+        const double w = P[3];
+        Q[0] = P[0] * w;
+        Q[1] = P[1] * w;
+        Q[2] = P[2] * w;
+        Q[3] = w;
+    }
+}

@@ -102,6 +102,38 @@ void combine_span3(const double *points, const double *weights, int wstride, int
         for (int c = 0; c < 3; ++c) out[c] += offset[c];
 }
 
+// Point (and first derivative when D) of a rational span from control points
+// already multiplied by their weights (x w, y w, z w, w): four coordinates
+// summed at a time, then the quotient rule.
+template <bool D>
+void combine_span_weighted(const double *weighted, int p, int span, const double *N, const double *N1,
+                           const double *offset, double *out)
+{
+    double A[4] = {0.0, 0.0, 0.0, 0.0}, A1[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j <= p; ++j) {
+        const double *Q = weighted + (span + j) * 4;
+        for (int c = 0; c < 4; ++c) {
+            A[c] += N[j] * Q[c];
+            if constexpr (D) A1[c] += N1[j] * Q[c];
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const double C = A[c] / A[3];
+        out[c] = C;
+        if constexpr (D) out[3 + c] = (A1[c] - C * A1[3]) / A[3];
+    }
+    if (offset)
+        for (int c = 0; c < 3; ++c) out[c] += offset[c];
+}
+
+// The cache's premultiplied control points when the call reads the stored
+// weights of a rational curve; null otherwise (the caller weights as it goes).
+const double *cached_weighted_points(const Gco_pcurve *pc, const double *weights, int wstride)
+{
+    if (pc->rational == 0 || weights != pc->points + 3 || wstride != POINT_STRIDE || !pc->segment_data) return nullptr;
+    return pc->segment_data->weighted_points;
+}
+
 // Points or points and first derivatives at n parameters by the hinted span
 // search and the value-only or first-derivative basis. -1 when a parameter
 // is refused (earlier ones stay written).
@@ -113,6 +145,7 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
     double N[BSPLINE_STACK_DEGREE + 1], N1[BSPLINE_STACK_DEGREE + 1];
     int span = span_hint.curve == pc ? span_hint.span : -1;
     const bool rational = pc->rational != 0;
+    const double *weighted = cached_weighted_points(pc, weights, wstride);
     for (int i = 0; i < n; ++i) {
         double t = map_param(params[i], normalise, lo, hi);
         if (bspline_prepare_param_hinted(m, p, K, &t, &span) != 0) {
@@ -122,13 +155,17 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
         double *o = out + i * out_stride;
         if (nderiv == 0) {
             eval_basis_at_span(p, K, t, span, N);
-            if (rational)
+            if (weighted)
+                combine_span_weighted<false>(weighted, p, span, N, nullptr, offset, o);
+            else if (rational)
                 combine_span3<true, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
             else
                 combine_span3<false, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
         } else {
             eval_basis_d1_at_span(p, K, t, span, N, N1);
-            if (rational)
+            if (weighted)
+                combine_span_weighted<true>(weighted, p, span, N, N1, offset, o);
+            else if (rational)
                 combine_span3<true, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
             else
                 combine_span3<false, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
@@ -297,6 +334,7 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     normalised_range(pcurve, pcurve->knots[0], pcurve->knots[m - 1], &lo, &hi);
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> table(static_cast<std::size_t>(2) * (p + 1));
     if (!table.data) return -1;
+    const double *weighted = cached_weighted_points(pcurve, pcurve->points + 3, POINT_STRIDE);
     for (int i = 0; i < n; ++i) {
         // A span must name p + 1 existing control points; the caller's spans
         // come from cached data and are checked rather than trusted.
@@ -305,6 +343,14 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
         const double t = map_param(params[i], normalise, lo, hi);
         eval_basis_derivs_at_span(p, pcurve->knots, t, nd, s, table.data);
         double result[6];
+        if (weighted && nd == 0) {
+            combine_span_weighted<false>(weighted, p, s, table.data, nullptr, pcurve->origin, out + i * 6);
+            continue;
+        }
+        if (weighted) {
+            combine_span_weighted<true>(weighted, p, s, table.data, table.data + p + 1, pcurve->origin, out + i * 6);
+            continue;
+        }
         bspline_combine_span(pcurve->points, POINT_STRIDE, pcurve->points + 3, POINT_STRIDE, p,
                              pcurve->rational, 3, nd, table.data, nd + 1, s, pcurve->origin, result);
         for (int c = 0; c < 3 * (nd + 1); ++c) out[i * 6 + c] = result[c];
