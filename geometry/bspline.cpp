@@ -249,18 +249,29 @@ int bspline_prepare_param(int m, int p, const double *K, double *t, int *first)
 
 int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *first)
 {
-    const int s = *first;
-    if (s >= 0) {
-        const double R = K[m - 1] - K[0];
-        const double tol = 1e-7 * R;
-        const double c = *t - 0.01 * tol;
+    const double R = K[m - 1] - K[0];
+    const double tol = 1e-7 * R;
+    const double c = *t - 0.01 * tol;
+    // The span holds c and is longer than the coincidence tolerance, so
+    // the search would name it too; a parameter that the search would
+    // snap to the last knot goes through the search.
+    auto named_by_search = [&](int s) {
         const int k = s + p - 1;
-        // The span holds c and is longer than the coincidence tolerance, so
-        // the search would name it too; a parameter that the search would
-        // snap to the last knot goes through the search.
-        if (k >= p - 1 && k <= m - p - 1 && K[k] <= c && c < K[k + 1] && K[k + 1] > K[k] + tol &&
-            K[0] - 2.0 * R < *t && !(std::fabs(*t - K[m - 1]) < 0.001 * tol))
+        return k >= p - 1 && k <= m - p - 1 && K[k] <= c && c < K[k + 1] && K[k + 1] > K[k] + tol &&
+               K[0] - 2.0 * R < *t && !(std::fabs(*t - K[m - 1]) < 0.001 * tol);
+    };
+    if (*first >= 0 && named_by_search(*first)) return 0;
+    // Where the hint misses (parameters in no order), the span that the
+    // parameter's place in the knot range gives on evenly spread knots is
+    // tried next: one check instead of a bisection for most curves.
+    const int kmin = p - 1, kmax = m - p - 1;
+    const double lo = K[kmin], hi = K[kmax + 1];
+    if (hi > lo && c >= lo && c < hi) {
+        const int guess = kmin + static_cast<int>((c - lo) / (hi - lo) * (kmax + 1 - kmin));
+        if (named_by_search(guess - p + 1)) {
+            *first = guess - p + 1;
             return 0;
+        }
     }
     return bspline_prepare_param(m, p, K, t, first);
 }
@@ -268,8 +279,32 @@ int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *
 // Values of degree q at t for the span whose lower knot index is k, raised
 // one degree at a time (NURBS Book A2.2); left and right keep each step's
 // knot distances.
+template <int Q>
+static void raise_basis_values_fixed(const double *K, double t, int k, double *N, double *left, double *right)
+{
+    // The general loop below with the degree known, so that it unrolls; the
+    // operations and their order are the same.
+    N[0] = 1.0;
+    for (int j = 1; j <= Q; ++j) {
+        left[j] = t - K[k + 1 - j];
+        right[j] = K[k + j] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double temp = N[r] / (right[r + 1] + left[j - r]);
+            N[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j] = saved;
+    }
+}
+
 static void raise_basis_values(int q, const double *K, double t, int k, double *N, double *left, double *right)
 {
+    switch (q) {
+    case 2: raise_basis_values_fixed<2>(K, t, k, N, left, right); return;
+    case 3: raise_basis_values_fixed<3>(K, t, k, N, left, right); return;
+    default: break;
+    }
     N[0] = 1.0;
     for (int j = 1; j <= q; ++j) {
         left[j] = t - K[k + 1 - j];

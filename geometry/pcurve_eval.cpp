@@ -66,10 +66,12 @@ thread_local Pcurve_span_hint span_hint;
 // Point (and first derivative when D) of one span from the basis values N
 // (and derivatives N1), three coordinates summed at a time; rational curves
 // by the quotient rule on the weighted sums.
-template <bool RATIONAL, bool D>
+// DEGREE is the degree when it is known at compile time (the loop unrolls), else 0.
+template <bool RATIONAL, bool D, int DEGREE = 0>
 void combine_span3(const double *points, const double *weights, int wstride, int p, int span, const double *N,
                    const double *N1, const double *offset, double *out)
 {
+    if constexpr (DEGREE > 0) p = DEGREE;
     double A[3] = {0.0, 0.0, 0.0}, A1[3] = {0.0, 0.0, 0.0}, W = 0.0, W1 = 0.0;
     for (int j = 0; j <= p; ++j) {
         const double *P = points + (span + j) * POINT_STRIDE;
@@ -105,10 +107,11 @@ void combine_span3(const double *points, const double *weights, int wstride, int
 // Point (and first derivative when D) of a rational span from control points
 // already multiplied by their weights (x w, y w, z w, w): four coordinates
 // summed at a time, then the quotient rule.
-template <bool D>
+template <bool D, int DEGREE = 0>
 void combine_span_weighted(const double *weighted, int p, int span, const double *N, const double *N1,
                            const double *offset, double *out)
 {
+    if constexpr (DEGREE > 0) p = DEGREE;
     double A[4] = {0.0, 0.0, 0.0, 0.0}, A1[4] = {0.0, 0.0, 0.0, 0.0};
     for (int j = 0; j <= p; ++j) {
         const double *Q = weighted + (span + j) * 4;
@@ -134,6 +137,32 @@ const double *cached_weighted_points(const Gco_pcurve *pc, const double *weights
     return pc->segment_data->weighted_points;
 }
 
+// Basis and sum at one parameter whose span is known; DEGREE as for combine_span3.
+template <int DEGREE>
+void combine_at_span(const Gco_pcurve *pc, const double *K, const double *weights, int wstride,
+                     const double *weighted, bool rational, int nderiv, double t, int span, double *N, double *N1,
+                     const double *offset, double *o)
+{
+    const int p = pc->degree;
+    if (nderiv == 0) {
+        eval_basis_at_span(p, K, t, span, N);
+        if (weighted)
+            combine_span_weighted<false, DEGREE>(weighted, p, span, N, nullptr, offset, o);
+        else if (rational)
+            combine_span3<true, false, DEGREE>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+        else
+            combine_span3<false, false, DEGREE>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+    } else {
+        eval_basis_d1_at_span(p, K, t, span, N, N1);
+        if (weighted)
+            combine_span_weighted<true, DEGREE>(weighted, p, span, N, N1, offset, o);
+        else if (rational)
+            combine_span3<true, true, DEGREE>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+        else
+            combine_span3<false, true, DEGREE>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+    }
+}
+
 // Points or points and first derivatives at n parameters by the hinted span
 // search and the value-only or first-derivative basis. -1 when a parameter
 // is refused (earlier ones stay written).
@@ -153,23 +182,10 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
             return -1;
         }
         double *o = out + i * out_stride;
-        if (nderiv == 0) {
-            eval_basis_at_span(p, K, t, span, N);
-            if (weighted)
-                combine_span_weighted<false>(weighted, p, span, N, nullptr, offset, o);
-            else if (rational)
-                combine_span3<true, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
-            else
-                combine_span3<false, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
-        } else {
-            eval_basis_d1_at_span(p, K, t, span, N, N1);
-            if (weighted)
-                combine_span_weighted<true>(weighted, p, span, N, N1, offset, o);
-            else if (rational)
-                combine_span3<true, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
-            else
-                combine_span3<false, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
-        }
+        if (p == 3)
+            combine_at_span<3>(pc, K, weights, wstride, weighted, rational, nderiv, t, span, N, N1, offset, o);
+        else
+            combine_at_span<0>(pc, K, weights, wstride, weighted, rational, nderiv, t, span, N, N1, offset, o);
     }
     span_hint = {pc, span};
     return 0;
