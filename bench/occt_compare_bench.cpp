@@ -9,6 +9,7 @@
 //
 // Built only when configured with -DKS_BENCH_OCCT=ON and OpenCASCADE is
 // found; nothing else in the tree needs it.
+#include "bench/bench_random.h"
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
@@ -38,21 +39,11 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int ROUNDS = 6;
-
-std::vector<double> uniform(int count, double lo, double hi, unsigned seed)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> u(lo, hi);
-    std::vector<double> v(count);
-    for (double &x : v) x = u(random);
-    return v;
-}
 
 // ---- the same geometry in OpenCASCADE ------------------------------------------------------
 
@@ -155,7 +146,7 @@ void BM_curve_eval(benchmark::State &state)
     Pcurve_owner pc(make_reference_pcurve(rational));
     if (cached) make_pcurve_segment_data(pc.p);
     Handle(Geom_BSplineCurve) curve = occt_curve(pc.p);
-    const std::vector<double> t = uniform(EVAL_CALLS, 0.0, 97.0, 1);
+    const std::vector<double> t = bench_uniform(EVAL_CALLS, 0.0, 97.0, 1);
     double out[6], sink = 0.0, diff = 0.0;
     for (int i = 0; i < EVAL_CALLS; i += 997) {
         gp_Pnt P;
@@ -197,7 +188,7 @@ void BM_surface_eval(benchmark::State &state)
     Gco_psurface *ps = make_reference_psurface(rational);
     if (cached) make_psurface_segment_data(ps);
     Handle(Geom_BSplineSurface) surface = occt_surface(ps);
-    const std::vector<double> uv = uniform(2 * EVAL_CALLS, 0.0, 47.0, 2);
+    const std::vector<double> uv = bench_uniform(2 * EVAL_CALLS, 0.0, 47.0, 2);
     double out[9], sink = 0.0, diff = 0.0;
     for (int i = 0; i < EVAL_CALLS; i += 997) {
         gp_Pnt P;
@@ -244,8 +235,8 @@ void BM_curve_projection(benchmark::State &state)
     Pcurve_owner pc(make_reference_pcurve(rational));
     make_pcurve_segment_data(pc.p);
     Handle(Geom_BSplineCurve) curve = occt_curve(pc.p);
-    const std::vector<double> t = uniform(PROJECTION_CALLS, 0.0, 97.0, 3);
-    const std::vector<double> off = uniform(3 * PROJECTION_CALLS, -0.3, 0.3, 4);
+    const std::vector<double> t = bench_uniform(PROJECTION_CALLS, 0.0, 97.0, 3);
+    const std::vector<double> off = bench_uniform(3 * PROJECTION_CALLS, -0.3, 0.3, 4);
     std::vector<double> points(3 * PROJECTION_CALLS);
     for (int i = 0; i < PROJECTION_CALLS; ++i) {
         eval_pcurve_points(pc.p, 1, &t[i], 0, &points[3 * i]);
@@ -292,7 +283,7 @@ void BM_surface_inversion(benchmark::State &state)
     Handle(Geom_BSplineSurface) surface = occt_surface(ps);
     Handle(ShapeAnalysis_Surface) analysis = new ShapeAnalysis_Surface(surface);
     const int n = INVERSION_CALLS, lines = 20, per_line = n / lines;
-    const std::vector<double> random_uv = uniform(2 * n, 0.2, 46.8, 5), off = uniform(n, 0.0, 0.1, 6);
+    const std::vector<double> random_uv = bench_uniform(2 * n, 0.2, 46.8, 5), off = bench_uniform(n, 0.0, 0.1, 6);
     std::vector<double> uv, points;
     for (int i = 0; i < n; ++i) {
         if (warm)

@@ -278,14 +278,14 @@ int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *
 
 // Values of degree q at t for the span whose lower knot index is k, raised
 // one degree at a time (NURBS Book A2.2); left and right keep each step's
-// knot distances.
+// knot distances. Q, when not 0, is q known at compile time, so that the
+// loops unroll; the operations and their order are the same.
 template <int Q>
-static void raise_basis_values_fixed(const double *K, double t, int k, double *N, double *left, double *right)
+static void raise_basis_values_of(int q, const double *K, double t, int k, double *N, double *left, double *right)
 {
-    // The general loop below with the degree known, so that it unrolls; the
-    // operations and their order are the same.
+    if constexpr (Q > 0) q = Q;
     N[0] = 1.0;
-    for (int j = 1; j <= Q; ++j) {
+    for (int j = 1; j <= q; ++j) {
         left[j] = t - K[k + 1 - j];
         right[j] = K[k + j] - t;
         double saved = 0.0;
@@ -301,21 +301,9 @@ static void raise_basis_values_fixed(const double *K, double t, int k, double *N
 static void raise_basis_values(int q, const double *K, double t, int k, double *N, double *left, double *right)
 {
     switch (q) {
-    case 2: raise_basis_values_fixed<2>(K, t, k, N, left, right); return;
-    case 3: raise_basis_values_fixed<3>(K, t, k, N, left, right); return;
-    default: break;
-    }
-    N[0] = 1.0;
-    for (int j = 1; j <= q; ++j) {
-        left[j] = t - K[k + 1 - j];
-        right[j] = K[k + j] - t;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double temp = N[r] / (right[r + 1] + left[j - r]);
-            N[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        N[j] = saved;
+    case 2: raise_basis_values_of<2>(q, K, t, k, N, left, right); return;
+    case 3: raise_basis_values_of<3>(q, K, t, k, N, left, right); return;
+    default: raise_basis_values_of<0>(q, K, t, k, N, left, right); return;
     }
 }
 
