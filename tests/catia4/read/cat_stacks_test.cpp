@@ -6,9 +6,7 @@ namespace {
 
 int push(int *stack, int value, int length = 4)
 {
-    int status = -1;
-    feat_list_append(length, stack, &value, &status);
-    return status;
+    return cat_stack_push(length, stack, &value);
 }
 
 }  // namespace
