@@ -217,7 +217,9 @@ int reconcile_vertex_curves(Gco_data *gco_data, int vertex, double tol)
     double D = 0.0;
     for (int j = 0; j < v->ncurves; ++j) {
         Gco_edge *edge = slot_as<Gco_edge>(gco_data, v->edgelist[j], GCO_EDGE);
-        if (!edge) continue;
+        // A curve closed at the vertex has both its ends here; a parameter
+        // found for one end could cut the other, so it is left as it is.
+        if (!edge || (edge->vertid[0] == vertex && edge->vertid[1] == vertex)) continue;
         Vertex_curve c{v->edgelist[j], edge->curvid, edge->vertid[0] == vertex, 0.0, 0.0, {0, 0, 0}};
         if (!project_onto(gco_data, c.curve, v->org, &c.t, &c.d, c.foot)) return -1;
         D = std::max(D, c.d);

@@ -96,7 +96,7 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *pcurve, 
 // ============================================================================
 
 int check_face_loop_directions(Gco_face *face, Gco_data *gco_data);
-int uv_curve_area_term(Gco_pcurve *pcurve, double *term);
+// The area term of a uv curve is uv_curve_area_term (brep/face_edge.h).
 int reverse_pole_array(Gco_pcurve **pcurve);
 int check_single_loop_closure(Gco_data *gco_data, int curve);
 int match_curve_ends(const double a[6], const double b[6], double tol, int *da, int *db);

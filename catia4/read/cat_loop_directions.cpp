@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "brep/face_edge.h"
 #include "brep/face_geometry.h"
 #include "catia4/read/cat_faces_internal.h"
 #include "catia4/read/cat_model.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr double UV_TOL = 0.01;
 constexpr int LOOP_DEBUG = 15;
-constexpr int AREA_POINTS = 49;
 
 // The loop arrays of the face under check, with the room they have.
 struct Loops {
@@ -313,14 +313,6 @@ int close_loop_gap(Loops &L, int loop, int i, int j, bool i_known, const double 
     return 0;
 }
 
-int area_of_points(const double *p, int n, double *term)
-{
-    double sum = 0.0;
-    for (int i = 1; i < n; ++i) sum += (p[3 * i] - p[3 * (i - 1)]) * (p[3 * (i - 1) + 1] + p[3 * i + 1]);
-    *term = sum;
-    return 0;
-}
-
 // Chains the loop `loop` of n >= 2 entries; *flag in 0 outer, 1 inner; out
 // 1 kept, -1 reversed (the caller reverses the entries' order).
 int chain_face_loop(Loops &L, int loop, int *flag)
@@ -548,55 +540,6 @@ int match_curve_between(const double a[6], const double b[6], const double c[6],
     *da = dirs[best][0];
     *db = dirs[best][1];
     return 0;
-}
-
-int uv_curve_area_term(Gco_pcurve *c, double *term)
-{
-    *term = 0.0;
-    if (!c || c->npoints < 1 || !c->points || c->degree < 1) return -1;
-    const int count = c->npoints + c->degree - 1;
-    const double e0 = c->extents[0], e1 = c->extents[1];
-    bool trimmed = false;
-    if (c->trim == 1 && c->knots) {
-        const double span = std::fabs(e1 - e0);
-        trimmed = std::fabs(e0 - c->knots[0]) >= 0.001 * span || std::fabs(e1 - c->knots[count - 1]) >= 0.001 * span;
-    }
-    if (!trimmed && c->degree <= 1) {
-        double fixed[3 * AREA_POINTS];
-        double *p = c->npoints <= AREA_POINTS ? fixed
-                                              : static_cast<double *>(std::malloc(sizeof(double) * 3 * c->npoints));
-        if (!p) return -1;
-        const double *origin = c->type == 'n' ? c->origin : nullptr;
-        for (int i = 0; i < c->npoints; ++i)
-            for (int k = 0; k < 3; ++k) p[3 * i + k] = c->points[4 * i + k] + (origin ? origin[k] : 0.0);
-        area_of_points(p, c->npoints, term);
-        if (p != fixed) std::free(p);
-        return 0;
-    }
-    if (c->degree < 5) {
-        const int m = 4 * (c->npoints / c->degree);
-        double lo = e0, hi = e1;
-        if (!(hi > lo) && c->knots) {
-            lo = c->knots[0];
-            hi = c->knots[count - 1];
-        }
-        double fixed_t[AREA_POINTS], fixed_p[3 * AREA_POINTS];
-        const bool small = m + 1 <= AREA_POINTS;
-        double *t = small ? fixed_t : static_cast<double *>(std::malloc(sizeof(double) * (m + 1)));
-        double *p = small ? fixed_p : static_cast<double *>(std::malloc(sizeof(double) * 3 * (m + 1)));
-        int status = t && p ? 0 : -1;
-        if (status == 0) {
-            for (int i = 0; i <= m; ++i) t[i] = lo + (hi - lo) * i / m;
-            status = c->type == 'n' ? eval_nurbs_pcurve_points(c, m + 1, t, 0, p) : eval_pcurve_points(c, m + 1, t, 0, p);
-            if (status == 0) area_of_points(p, m + 1, term);
-        }
-        if (!small) {
-            std::free(t);
-            std::free(p);
-        }
-        return status == 0 ? 0 : -1;
-    }
-    return pcurve_signed_area(c, term) == 0 ? 0 : -1;
 }
 
 int reverse_pole_array(Gco_pcurve **pc)
