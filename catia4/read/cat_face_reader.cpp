@@ -22,6 +22,7 @@
 #include "catia4/read/cat_faces_internal.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
+#include "catia4/read/cat_walk_internal.h"
 #include "gco/attributes.h"
 #include "gco/dumps.h"
 #include "geometry/bspline.h"
@@ -90,11 +91,6 @@ void map_set(int *gco_ids, int element, int value)
     if (map_index_ok(gco_ids, element)) gco_ids[element] = value;
 }
 
-bool names_on()
-{
-    return translator_options.node_value == CNODE_ON || translator_options.node_value == PPOINT_ON;
-}
-
 // The element's ident; empty when it has none or it cannot be read.
 void element_ident(int element, char text[IDENT_SIZE])
 {
@@ -106,10 +102,7 @@ void element_ident(int element, char text[IDENT_SIZE])
 
 void add_ident_tag(Gco_data *gco_data, int slot, int element)
 {
-    if (!names_on()) return;
-    char text[IDENT_SIZE];
-    element_ident(element, text);
-    if (text[0]) add_tag_attribute(gco_data, slot, text);
+    if (use_ident_tags()) add_ident_tag(element, gco_data, slot);
 }
 
 // A slot's data may be a face edge record's uv pcurve (under an edge header)
