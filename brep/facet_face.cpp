@@ -67,7 +67,7 @@ bool make_room(GCO_block_struct *block, int n)
 
 void give_header(Gco_data &r, int type, int layer, char usage)
 {
-    free_entity_header(&r.header);
+    if (r.header) free_entity_header(&r.header);
     r.header = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
                                     static_cast<int>('y'), static_cast<int>(usage));
 }
