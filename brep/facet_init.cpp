@@ -15,6 +15,7 @@
 #include "brep/solid_checks.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
+#include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -188,7 +189,7 @@ int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face
             marks[e] = -1;
             const Gco_edge *edge = entity<Gco_edge>(gco_data, e, GCO_EDGE);
             for (int k = 0; edge && k < 2; ++k)
-                if (edge->vertid[k] > 0 && edge->vertid[k] < table_size) marks[edge->vertid[k]] = -2;
+                if (edge->vertid[k] >= 0 && edge->vertid[k] < table_size) marks[edge->vertid[k]] = -2;
         }
     }
     *nedges = static_cast<int>(std::count(marks, marks + table_size, -1));
@@ -442,7 +443,7 @@ int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_ed
 int init_ogl_fsurf(Gco_data *gco_data, int solid)
 {
     if (!max_face_uv_read) {
-        const char *text = std::getenv("KS_MAX_FACE_UV");
+        const char *text = plat_getenv("KS_MAX_FACE_UV");
         max_face_uv = text ? std::atoi(text) : 0;
         max_face_uv_read = true;
     }
@@ -507,6 +508,7 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
     }
     const double tol = current_facet_tolerance();
     for (int i = 0; result == 0 && i < nfaces; ++i) {
+        // A grid that cannot be made here is made again by the block facetting.
         get_surface_facet_grid(gco_data, i, blocks, tol);
         Ogl_surface_block &b = blocks[i];
         const int N = max_face_uv;
