@@ -3,17 +3,6 @@
 // allows.
 #include "brep/catia_conversions.h"
 
-// PENDING: replaced by the generator conversions.
-int generator_to_poly_pcurve_tol(Gco_generator *, double, Gco_pcurve **) { return -1; }
-int generator_to_poly_pcurve_degree(Gco_generator *, int, Gco_pcurve **) { return -1; }
-// PENDING: replaced by the generated surface conversions.
-int srev_to_psurface_catia_opt(Gco_srevolution *, double, Gco_psurface **) { return -1; }
-int srev_to_psurface_catia(Gco_srevolution *, Gco_psurface **) { return -1; }
-int rsurface_to_psurface_catia_opt(Gco_rsurface *, double, Gco_psurface **) { return -1; }
-int rsurface_to_psurface_catia(Gco_rsurface *, Gco_psurface **) { return -1; }
-int tcyl_to_psurface_catia_opt(Gco_tcylinder *, double, Gco_psurface **) { return -1; }
-int tcyl_to_psurface_catia(Gco_tcylinder *, Gco_psurface **) { return -1; }
-int report_conversion_error(const char *, int) { return -1; }
 // PENDING: replaced by the face loop closure.
 int close_face_uv_loops(Gco_data *, int) { return 0; }
 int edge_tangent_angle_at_vertex(Gco_data *, int, int, int, double *) { return -1; }
