@@ -23,12 +23,13 @@ namespace {
 // Tolerance of the arc recognition and approximation of the default path.
 constexpr double ARC_TOL = 1e-6;
 
-// A copy of a polynomial pcurve; 's' and 'z' copies get their uniform knots
-// stored and keep their kind. Null when storage runs out.
+// A copy of a polynomial pcurve; 's' and 'z' copies hold their uniform
+// knots (made here when the copy has none) and keep their kind. Null when
+// storage runs out.
 Gco_pcurve *copy_with_knots(Gco_pcurve *pc)
 {
     Gco_pcurve *copy = copy_pcurve(&pc);
-    if (!copy || copy->type == 'n') return copy;
+    if (!copy || copy->knots) return copy;
     const int m = copy->degree + copy->npoints - 1;
     std::vector<double> knots(static_cast<size_t>(std::max(m, 1)));
     if (make_uniform_knots(copy->degree, m, knots.data()) != 0 ||

@@ -21,25 +21,25 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-const double IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const double ORIGIN[3] = {0, 0, 0};
+constexpr double CV_PI = 3.14159265358979323846;
+const double CV_IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const double CV_ORIGIN[3] = {0, 0, 0};
 
-struct Units_one {
+struct Cv_units_one {
     double saved = translator_options.units;
-    Units_one() { translator_options.units = 1.0; }
-    ~Units_one() { translator_options.units = saved; }
+    Cv_units_one() { translator_options.units = 1.0; }
+    ~Cv_units_one() { translator_options.units = saved; }
 };
 
-struct Psurface_owner {
+struct Cv_psurface_owner {
     Gco_psurface *s;
-    explicit Psurface_owner(Gco_psurface *surface) : s(surface) {}
-    ~Psurface_owner() { free_psurface(&s); }
+    explicit Cv_psurface_owner(Gco_psurface *surface) : s(surface) {}
+    ~Cv_psurface_owner() { free_psurface(&s); }
 };
 
-struct Malloced {
+struct Cv_malloced {
     void *p;
-    ~Malloced() { std::free(p); }
+    ~Cv_malloced() { std::free(p); }
 };
 
 // The point of a power-basis segment of the degree at local t.
@@ -63,7 +63,7 @@ void patch_point(const double *a, int du, int dv, double u, double v, double *ou
     }
 }
 
-double dist3(const double *a, const double *b)
+double cv_dist3(const double *a, const double *b)
 {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
@@ -100,7 +100,7 @@ double patch_grid_error(Gco_psurface *s, const double *coefs, const double *ub, 
                     EXPECT_EQ(eval_psurface_points(s, 1, uv, want), 0);
                     patch_point(coefs + 3L * (i * npv + j) * (du + 1) * (dv + 1), du, dv, lu, lv, got);
                     for (int c = 0; c < 3; ++c) got[c] += s->origin[c];
-                    worst = std::max(worst, dist3(want, got));
+                    worst = std::max(worst, cv_dist3(want, got));
                 }
     return worst;
 }
@@ -117,7 +117,7 @@ Gco_psurface *make_rational_sheet(int p, int q, int ncols, int nrows)
     std::vector<double> uk(ncols + p - 1), vk(nrows + q - 1);
     make_uniform_knots(p, static_cast<int>(uk.size()), uk.data());
     make_uniform_knots(q, static_cast<int>(vk.size()), vk.data());
-    return create_psurface(GCO_CREATE_PSURFACE_N, p, q, ncols, nrows, pts.data(), 0.0, uk.data(), vk.data(), ORIGIN, 0,
+    return create_psurface(GCO_CREATE_PSURFACE_N, p, q, ncols, nrows, pts.data(), 0.0, uk.data(), vk.data(), CV_ORIGIN, 0,
                            0, 1);
 }
 
@@ -127,17 +127,17 @@ Gco_psurface *make_rational_sheet(int p, int q, int ncols, int nrows)
 
 TEST(CatiaArcTable, DegreeAndSegmentsByRatioAndSweep)
 {
-    Units_one units;
+    Cv_units_one units;
     struct Case {
         double radius, sweep, tol;
         int degree, segs;
     } cases[] = {
-        {1.0, PI / 2, 1e-7, 7, 1},              // ratio 10: row 8, column 5
-        {1.0, PI, 1e-7, 9, 1},                  // a half turn is column 11
-        {1.0, 1.5 * PI, 1e-7, 9, 2},            // two halves of 135 degrees: column 8
-        {100.0, 170.0 * PI / 180.0, 1e-12, 10, 3},  // row 24 runs out at column 5
-        {1.0, PI / 2, 1.0, 5, 1},               // ratio below 0.01: row 0
-        {1.0, 2.0 * PI, 1.0, 7, 2},             // a full circle in two halves
+        {1.0, CV_PI / 2, 1e-7, 7, 1},              // ratio 10: row 8, column 5
+        {1.0, CV_PI, 1e-7, 9, 1},                  // a half turn is column 11
+        {1.0, 1.5 * CV_PI, 1e-7, 9, 2},            // two halves of 135 degrees: column 8
+        {100.0, 170.0 * CV_PI / 180.0, 1e-12, 10, 3},  // row 24 runs out at column 5
+        {1.0, CV_PI / 2, 1.0, 5, 1},               // ratio below 0.01: row 0
+        {1.0, 2.0 * CV_PI, 1.0, 7, 2},             // a full circle in two halves
     };
     for (const Case &c : cases) {
         int degree = 0, segs = 0;
@@ -149,9 +149,9 @@ TEST(CatiaArcTable, DegreeAndSegmentsByRatioAndSweep)
 
 TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
 {
-    Units_one units;
+    Cv_units_one units;
     const double centre[3] = {0, 0, 0};
-    Conic_owner arc(create_arc(centre, 1.0, 0.0, PI / 2, IDENTITY));
+    Conic_owner arc(create_arc(centre, 1.0, 0.0, CV_PI / 2, CV_IDENTITY));
     // Two segments of degree 6: 2 x 5 + 2 points, C1 knots.
     Gco_pcurve *pc = nullptr;
     ASSERT_EQ(arc_to_poly_pcurve_fit(arc.c, 6, 2, &pc), 0);
@@ -163,7 +163,7 @@ TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
     EXPECT_DOUBLE_EQ(pc->points[1], 0.0);
     EXPECT_DOUBLE_EQ(pc->points[3], 1.0);
     EXPECT_DOUBLE_EQ(pc->origin[0], 1.0);
-    const double knots[17] = {0, 0, 0, 0, 0, 0, PI / 4, PI / 4, PI / 4, PI / 4, PI / 4, PI / 2, PI / 2, PI / 2, PI / 2, PI / 2, PI / 2};
+    const double knots[17] = {0, 0, 0, 0, 0, 0, CV_PI / 4, CV_PI / 4, CV_PI / 4, CV_PI / 4, CV_PI / 4, CV_PI / 2, CV_PI / 2, CV_PI / 2, CV_PI / 2, CV_PI / 2, CV_PI / 2};
     for (int i = 0; i < 17; ++i) EXPECT_NEAR(pc->knots[i], knots[i], 1e-15) << i;
 
     // The table's choice for 1e-7 holds the circle within it.
@@ -173,7 +173,7 @@ TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
     EXPECT_EQ(fit->degree, 7);
     EXPECT_EQ(fit->npoints, 8);
     for (int i = 0; i <= 100; ++i) {
-        const double t = PI / 2 * i / 100.0;
+        const double t = CV_PI / 2 * i / 100.0;
         double p[3];
         ASSERT_EQ(eval_pcurve_points(fit, 1, &t, 0, p), 0);
         EXPECT_NEAR(p[0], std::cos(t), 1e-7);
@@ -181,7 +181,7 @@ TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
     }
 
     double e[3] = {0, 0, 0};
-    Conic_owner ellipse(make_test_conic('e', e, 0.0, 2.0, 1.0, 0.0, 1.0, IDENTITY));
+    Conic_owner ellipse(make_test_conic('e', e, 0.0, 2.0, 1.0, 0.0, 1.0, CV_IDENTITY));
     EXPECT_EQ(arc_to_poly_pcurve(ellipse.c, 1e-6, &fit), -1);
     EXPECT_EQ(arc_to_poly_pcurve_fit(arc.c, 2, 1, &fit), -1);  // below the fits' order
 }
@@ -189,7 +189,7 @@ TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
 TEST(CatiaRationalPcurve, PolynomialWithinToleranceOnTheSameBreaks)
 {
     const double centre[3] = {1, 2, 3};
-    Conic_owner arc(create_arc(centre, 5.0, 0.2, 2.9, IDENTITY));
+    Conic_owner arc(create_arc(centre, 5.0, 0.2, 2.9, CV_IDENTITY));
     Gco_pcurve *exact = nullptr;
     ASSERT_EQ(conic_to_pcurve(arc.c, &exact), 0);
     Pcurve_owner own_exact(exact);
@@ -211,7 +211,7 @@ TEST(CatiaRationalPcurve, PolynomialWithinToleranceOnTheSameBreaks)
             double a[3], b[3];
             ASSERT_EQ(eval_pcurve_points(exact, 1, &t, 0, a), 0);
             ASSERT_EQ(eval_pcurve_points(poly, 1, &t, 0, b), 0);
-            EXPECT_LT(dist3(a, b), c.tol) << t;
+            EXPECT_LT(cv_dist3(a, b), c.tol) << t;
         }
     }
     Gco_pcurve *fixed = nullptr;
@@ -220,7 +220,7 @@ TEST(CatiaRationalPcurve, PolynomialWithinToleranceOnTheSameBreaks)
     int nb = 0;
     double *b = nullptr;
     get_knot_breakpoints(exact->knots, exact->degree + exact->npoints - 1, exact->degree, &nb, &b);
-    Malloced own_b{b};
+    Cv_malloced own_b{b};
     EXPECT_EQ(fixed->npoints, (nb - 1) * 4 + 2);
 }
 
@@ -233,7 +233,7 @@ TEST(CatiaPowerSegments, CubicBezierLineHasLinearCoefficientsOnly)
     double *coefs = nullptr, *breaks = nullptr;
     int nseg = 0, degree = 0;
     ASSERT_EQ(bspline_to_power_segments(pts, 4, 3, knots, 0, nullptr, 3, &coefs, &breaks, &nseg, &degree), 0);
-    Malloced own_c{coefs}, own_b{breaks};
+    Cv_malloced own_c{coefs}, own_b{breaks};
     ASSERT_EQ(nseg, 1);
     ASSERT_EQ(degree, 3);
     const double want[12] = {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -250,7 +250,7 @@ TEST(CatiaPowerSegments, SegmentsReproduceTheBspline)
     double *values = nullptr;
     int *idx = nullptr;
     get_knot_breakpoints_indexed(knots, 7, 3, &nb, &values, &idx);
-    Malloced own_v{values}, own_i{idx};
+    Cv_malloced own_v{values}, own_i{idx};
     ASSERT_EQ(nb, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(values[i], i);
@@ -265,7 +265,7 @@ TEST(CatiaPowerSegments, SegmentsReproduceTheBspline)
         int nseg = 0, degree = 0;
         ASSERT_EQ(bspline_to_power_segments(pts, 5, 3, knots, c.rational, weights, 3, &coefs, &breaks, &nseg, &degree),
                   0);
-        Malloced own_c{coefs}, own_b{breaks};
+        Cv_malloced own_c{coefs}, own_b{breaks};
         ASSERT_EQ(nseg, 2);
         EXPECT_EQ(degree, c.rational ? 11 : 3);
         for (int k = 0; k <= 2; ++k) EXPECT_DOUBLE_EQ(breaks[k], k);
@@ -275,7 +275,7 @@ TEST(CatiaPowerSegments, SegmentsReproduceTheBspline)
                 double want[6], got[3];
                 ASSERT_EQ(eval_bspline_curve_derivs(pts, 5, 3, knots, c.rational, weights, 3, 0, breaks[s] + t, want), 0);
                 power_point(coefs + s * (degree + 1) * 3, degree, 3, t, got);
-                EXPECT_LT(dist3(want, got), c.tol) << s << " " << t;
+                EXPECT_LT(cv_dist3(want, got), c.tol) << s << " " << t;
             }
     }
 }
@@ -283,7 +283,7 @@ TEST(CatiaPowerSegments, SegmentsReproduceTheBspline)
 TEST(CatiaPowerSegments, RationalArcDegreesByVariant)
 {
     const double centre[3] = {0, 0, 0};
-    Conic_owner arc(create_arc(centre, 2.0, 0.0, 1.2, IDENTITY));
+    Conic_owner arc(create_arc(centre, 2.0, 0.0, 1.2, CV_IDENTITY));
     Gco_pcurve *pc = nullptr;
     ASSERT_EQ(conic_to_pcurve(arc.c, &pc), 0);
     Pcurve_owner own(pc);
@@ -310,14 +310,14 @@ TEST(CatiaPowerSegments, RationalArcDegreesByVariant)
     ASSERT_EQ(bspline_to_power_segments_tol(pts.data(), pc->npoints, 2, pc->knots, 1, w.data(), 3, 1e-9, &coefs, &breaks,
                                             &nseg, &degree),
               0);
-    Malloced own_c{coefs}, own_b{breaks};
+    Cv_malloced own_c{coefs}, own_b{breaks};
     EXPECT_GT(degree, 3);
     EXPECT_LE(degree, 9);
     // Every segment of the common degree ends where the next starts.
     for (int s = 0; s + 1 < nseg; ++s) {
         double end[3];
         power_point(coefs + s * (degree + 1) * 3, degree, 3, 1.0, end);
-        EXPECT_LT(dist3(end, coefs + (s + 1) * (degree + 1) * 3), 1e-9);
+        EXPECT_LT(cv_dist3(end, coefs + (s + 1) * (degree + 1) * 3), 1e-9);
     }
 }
 
@@ -394,13 +394,13 @@ TEST(CatiaPowerSegments, TurningUvSpanIsSplit)
     int count = 0;
     double *params = nullptr;
     ASSERT_EQ(split_turning_uv_spans(pts, 3, 2, knots, 0, nullptr, 2, &count, &params), 0);
-    Malloced own{params};
+    Cv_malloced own{params};
     ASSERT_EQ(count, 1);
     EXPECT_DOUBLE_EQ(params[0], 0.5);
     double *coefs = nullptr, *breaks = nullptr;
     int nseg = 0, degree = 0;
     ASSERT_EQ(uv_bspline_to_power_segments(pts, 3, 2, knots, 0, nullptr, 2, &coefs, &breaks, &nseg, &degree), 0);
-    Malloced own_c{coefs}, own_b{breaks};
+    Cv_malloced own_c{coefs}, own_b{breaks};
     ASSERT_EQ(nseg, 2);
     EXPECT_DOUBLE_EQ(breaks[1], 0.5);
     for (int s = 0; s < 2; ++s)
@@ -435,14 +435,14 @@ TEST(CatiaPowerPatches, PolynomialSurfaceIsExactPerPatch)
     std::vector<double> xyz;
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 7; ++c) xyz.insert(xyz.end(), {c * 1.0, r * 1.5, std::sin(c + 0.5 * r)});
-    Psurface_owner s(make_polynomial_psurface(3, 2, 7, 6, xyz));
+    Cv_psurface_owner s(make_polynomial_psurface(3, 2, 7, 6, xyz));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 3, q = 2;
     ASSERT_EQ(bspline_surface_to_power_patches(n.xyz.data(), 7, 6, &p, &q, n.u.data(), n.v.data(), 0, n.w.data(),
                                                &coefs, &ub, &vb, &npu, &npv),
               0);
-    Malloced oc{coefs}, ou{ub}, ov{vb};
+    Cv_malloced oc{coefs}, ou{ub}, ov{vb};
     EXPECT_EQ(p, 3);
     EXPECT_EQ(q, 2);
     EXPECT_EQ(npu, 4);
@@ -462,18 +462,18 @@ TEST(CatiaPowerPatches, RationalDegreesWithoutSurfopt)
         std::vector<double> pts;
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 4; ++k) {
-                const double a = k * 2.0 * PI / (c.closed ? 3.0 : 4.0);
+                const double a = k * 2.0 * CV_PI / (c.closed ? 3.0 : 4.0);
                 pts.insert(pts.end(), {std::cos(a), std::sin(a), double(r), k == 1 || k == 2 ? 0.7 : 1.0});
             }
         const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
-        Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 3, 2, 4, 3, pts.data(), 0.0, uk, vk, ORIGIN, 0, 0, 1));
+        Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 3, 2, 4, 3, pts.data(), 0.0, uk, vk, CV_ORIGIN, 0, 0, 1));
         Plain_net n(s.s);
         double *coefs, *ub, *vb;
         int npu, npv, p = 3, q = 2;
         ASSERT_EQ(bspline_surface_to_power_patches(n.xyz.data(), 4, 3, &p, &q, n.u.data(), n.v.data(), 1, n.w.data(),
                                                    &coefs, &ub, &vb, &npu, &npv),
                   0);
-        Malloced oc{coefs}, ou{ub}, ov{vb};
+        Cv_malloced oc{coefs}, ou{ub}, ov{vb};
         EXPECT_EQ(p, c.du);
         EXPECT_EQ(q, c.dv);
         if (!c.closed) {
@@ -481,14 +481,14 @@ TEST(CatiaPowerPatches, RationalDegreesWithoutSurfopt)
         }
     }
     // Degree 10 in u gets 11.
-    Psurface_owner s10(make_rational_sheet(10, 2, 11, 3));
+    Cv_psurface_owner s10(make_rational_sheet(10, 2, 11, 3));
     Plain_net n(s10.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 10, q = 2;
     ASSERT_EQ(bspline_surface_to_power_patches(n.xyz.data(), 11, 3, &p, &q, n.u.data(), n.v.data(), 1, n.w.data(),
                                                &coefs, &ub, &vb, &npu, &npv),
               0);
-    Malloced oc{coefs}, ou{ub}, ov{vb};
+    Cv_malloced oc{coefs}, ou{ub}, ov{vb};
     EXPECT_EQ(p, 11);
     EXPECT_EQ(q, 9);
 }
@@ -504,14 +504,14 @@ TEST_F(CatiaSurfopt, RationalSurfaceToleranceAndMessages)
         bool loose;
     } cases[] = {{2, 2, 1.0, true}, {3, 3, 1e-5, false}};
     for (const Case &c : cases) {
-        Psurface_owner s(make_rational_sheet(c.p, c.q, 6, 5));
+        Cv_psurface_owner s(make_rational_sheet(c.p, c.q, 6, 5));
         Plain_net n(s.s);
         double *coefs, *ub, *vb;
         int npu, npv, p = c.p, q = c.q;
         ASSERT_EQ(rational_surface_to_power_patches_tol(n.xyz.data(), 6, 5, &p, &q, n.u.data(), n.v.data(), 1,
                                                         n.w.data(), 11, c.tol, &coefs, &ub, &vb, &npu, &npv),
                   0);
-        Malloced oc{coefs}, ou{ub}, ov{vb};
+        Cv_malloced oc{coefs}, ou{ub}, ov{vb};
         if (c.loose) {
             EXPECT_EQ(p, 3);
             EXPECT_EQ(q, 3);
@@ -525,14 +525,14 @@ TEST_F(CatiaSurfopt, RationalSurfaceToleranceAndMessages)
     EXPECT_EQ(text.find("Error in conversion of rational surface"), std::string::npos);
 
     // Too tight even for the highest degree: the error is reported.
-    Psurface_owner s(make_rational_sheet(3, 3, 5, 5));
+    Cv_psurface_owner s(make_rational_sheet(3, 3, 5, 5));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 3, q = 3;
     ASSERT_EQ(rational_surface_to_power_patches_tol(n.xyz.data(), 5, 5, &p, &q, n.u.data(), n.v.data(), 1, n.w.data(),
                                                     5, 1e-14, &coefs, &ub, &vb, &npu, &npv),
               0);
-    Malloced oc{coefs}, ou{ub}, ov{vb};
+    Cv_malloced oc{coefs}, ou{ub}, ov{vb};
     EXPECT_EQ(p, 5);
     EXPECT_EQ(q, 5);
     EXPECT_NE(progress_text().find("Error in conversion of rational surface - maximum error "), std::string::npos);
@@ -548,14 +548,14 @@ TEST(CatiaPowerPatches, SurplusKnotGoesWithItsColumnInBothDirections)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) pts.insert(pts.end(), {us[c], vs[r], us[c] * vs[r], 1.0});
     const double uk[4] = {0, 1, 1, 2}, vk[4] = {0, 1, 1, 2};
-    Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 4, 4, pts.data(), 0.0, uk, vk, ORIGIN));
+    Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 4, 4, pts.data(), 0.0, uk, vk, CV_ORIGIN));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 1, q = 1;
     ASSERT_EQ(bspline_surface_to_power_patches(n.xyz.data(), 4, 4, &p, &q, n.u.data(), n.v.data(), 0, n.w.data(),
                                                &coefs, &ub, &vb, &npu, &npv),
               0);
-    Malloced oc{coefs}, ou{ub}, ov{vb};
+    Cv_malloced oc{coefs}, ou{ub}, ov{vb};
     EXPECT_EQ(npu, 2);
     EXPECT_EQ(npv, 2);
     EXPECT_LT(patch_grid_error(s.s, coefs, ub, vb, npu, npv, p, q), 1e-12);
@@ -580,7 +580,7 @@ TEST(CatiaPlanes, BilinearPatchesAndFlatNets)
         for (int i = 0; i < 4; ++i) pts.insert(pts.end(), {c.corners[3 * i], c.corners[3 * i + 1], c.corners[3 * i + 2], 1.0});
         const double k[2] = {0, 1};
         const double origin[3] = {10, 20, 30};
-        Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts.data(), 0.0, k, k, origin));
+        Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts.data(), 0.0, k, k, origin));
         Gco_plane *plane = nullptr;
         ASSERT_EQ(bilinear_psurface_to_plane(s.s, &plane, tol), c.result);
         if (!plane) continue;
@@ -604,7 +604,7 @@ TEST(CatiaPlanes, BilinearPatchesAndFlatNets)
         std::vector<double> xyz;
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 5; ++k) xyz.insert(xyz.end(), {double(k), double(r), 0.5 * k + 0.25 * r + c.bend * k * r});
-        Psurface_owner s(make_polynomial_psurface(3, 2, 5, 4, xyz));
+        Cv_psurface_owner s(make_polynomial_psurface(3, 2, 5, 4, xyz));
         Gco_plane *plane = nullptr;
         ASSERT_EQ(psurface_to_plane(s.s, &plane, tol), c.result);
         if (!plane) continue;
