@@ -29,13 +29,3 @@ int free_fillet_work(double **, double **, Gco_conic ***, int) { return -1; }
 int refine_edge_point_on_surface(Gco_data *, int, int, double *, double, double *, double *, double *) { return -1; }
 int edge_point_on_knot_line(Gco_data *, int, int, int, double *, double *, double, double *) { return -1; }
 int snap_point_to_iso_line(void *, int, Gco_data *, int, int, double *, double *, double, double *) { return -1; }
-// PENDING: replaced by the name attribute services.
-int get_mpartname_attr(Gco_data *, int, char *buffer, std::size_t size)
-{
-    if (buffer && size > 0) buffer[0] = '\0';
-    return -1;
-}
-int set_name_attribute(Gco_data *, int, const char *) { return -1; }
-// PENDING: replaced by the plane move and the short edge collapse.
-int move_plane_to_face(Gco_data *, int) { return -1; }
-int collapse_short_edge(Gco_data *, int, double, double) { return 0; }

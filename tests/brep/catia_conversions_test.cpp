@@ -4,6 +4,7 @@
 // replace, and the face, edge and name services.
 #include "brep/catia_conversions.h"
 
+#include "brep/face_edge.h"
 #include "gco/gco.h"
 #include "geometry/convert.h"
 #include "geometry/curves.h"
@@ -251,4 +252,132 @@ TEST_F(CatiaTabulatedCylinder, ConvertedAndItsDirectrixChecked)
     EXPECT_NE(screen.find("Tcyl unsupported directrix definition nsegs 1 nlocs 3"), std::string::npos);
     EXPECT_EQ(out.s, nullptr);
     free_tcylinder(&tc);
+}
+
+// ---- faces, edges and names ------------------------------------------------------------------------------
+
+namespace {
+
+struct Cv_block : Test_block {
+    Cv_block() { add_slot(); }
+};
+
+template <typename T> T *cv_entity(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+// Every uv curve's points on the face's plane at a few parameters.
+std::vector<double> face_boundary_points(Test_block &b, int face_id)
+{
+    Gco_face *face = cv_entity<Gco_face>(b, face_id);
+    Gco_plane *plane = cv_entity<Gco_plane>(b, face->surfid);
+    std::vector<double> out;
+    int total = 0;
+    for (int d = 0; d < face->ndom; ++d) total += face->nedges[d];
+    for (int e = 0; e < total; ++e) {
+        Gco_pcurve *pc = face->edgecurve[e];
+        if (!pc) continue;
+        for (int i = 0; i <= 4; ++i) {
+            const double t = i / 4.0;
+            double uv[3], p[3];
+            EXPECT_EQ(eval_pcurve_points(pc, 1, &t, 1, uv), 0);
+            EXPECT_EQ(eval_plane_points(plane, 1, uv, p), 0);
+            out.insert(out.end(), p, p + 3);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CatiaFaceCleanup, PlaneMovedOntoItsFaceKeepsTheBoundary)
+{
+    Cv_block b;
+    const Brep_model m = build_box(b);
+    const int face = m.faces[1];  // z = 1
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    const std::vector<double> before = face_boundary_points(b, face);
+    // The plane's origin slides far along the plane; the uv curves follow.
+    Gco_plane *plane = cv_entity<Gco_plane>(b, cv_entity<Gco_face>(b, face)->surfid);
+    Gco_face *f = cv_entity<Gco_face>(b, face);
+    for (int c = 0; c < 3; ++c) plane->org[c] += 1e6 * plane->uvec[c] - 3e5 * plane->vvec[c];
+    int total = 0;
+    for (int d = 0; d < f->ndom; ++d) total += f->nedges[d];
+    for (int e = 0; e < total; ++e) {
+        f->edgecurve[e]->origin[0] -= 1e6;
+        f->edgecurve[e]->origin[1] += 3e5;
+    }
+    ASSERT_EQ(move_plane_to_face(b.data(), face), 0);
+    const std::vector<double> after = face_boundary_points(b, face);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(before[i], after[i], 1e-6) << i;
+    for (int c = 0; c < 3; ++c) EXPECT_LT(std::fabs(plane->org[c]), 2.0);
+    EXPECT_NEAR(plane->a * plane->org[0] + plane->b * plane->org[1] + plane->c * plane->org[2] + plane->d, 0.0, 1e-9);
+    // A face on another surface is refused.
+    const int side = m.faces[0];
+    b.data()[cv_entity<Gco_face>(b, side)->surfid].header->entity_type = GCO_PSURFACE;
+    EXPECT_EQ(move_plane_to_face(b.data(), side), -1);
+    b.data()[cv_entity<Gco_face>(b, side)->surfid].header->entity_type = GCO_PLANE;
+}
+
+TEST(CatiaFaceCleanup, ShortEdgeCollapsesOnlyAtTwoEdgeVertices)
+{
+    {
+        // A quadrilateral face whose corner (1, 0) has a short spur along the
+        // bottom edge's line: (1, 0) -> (1.0005, 0) -> (1, 1).
+        Cv_block b;
+        const double c[5][2] = {{0, 0}, {1, 0}, {1.0005, 0}, {1, 1}, {0, 1}};
+        std::vector<int> vertices, edges;
+        for (const auto &p : c) {
+            const double q[3] = {p[0], p[1], 0.0};
+            vertices.push_back(add_vertex(b, q));
+        }
+        std::vector<Slot> loop;
+        for (int k = 0; k < 5; ++k) {
+            const auto &a = c[k], &d = c[(k + 1) % 5];
+            edges.push_back(add_edge(b, add_string_curve(b, {a[0], a[1], 0, d[0], d[1], 0}), vertices[k], vertices[(k + 1) % 5]));
+            loop.push_back({edges.back(), 1});
+        }
+        const double org[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        add_face(b, add_plane_surface(b, org, x, y), {loop});
+        EXPECT_EQ(collapse_short_edge(b.data(), edges[0], 0.01, 1e-4), 0);  // not short
+        EXPECT_EQ(collapse_short_edge(b.data(), edges[1], 0.01, 1e-4), 1);
+    }
+    {
+        // Box edges end at vertices of three edges.
+        Cv_block b;
+        const Brep_model m = build_box(b);
+        EXPECT_EQ(collapse_short_edge(b.data(), m.edges[0], 2.0, 1e-4), 0);
+    }
+}
+
+TEST(CatiaNames, MpartnameAndNameAttribute)
+{
+    Cv_block b;
+    const int id = b.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    char buffer[8];
+    EXPECT_EQ(get_mpartname_attr(b.data(), id, buffer, sizeof buffer), -1);
+    ASSERT_EQ(add_text_attribute_k_u(b.data(), id, 21001, "MPARTNAME", "A-LONG-PART-NAME", ATTR_UNKNOWN), 0);
+    ASSERT_EQ(get_mpartname_attr(b.data(), id, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "A-LONG-");  // cut to the buffer
+
+    // No name attribute: a TAG is added; two text names both change.
+    ASSERT_EQ(set_name_attribute(b.data(), id, "FIRST"), 0);
+    int position = -1;
+    ASSERT_EQ(find_attribute(b.data(), id, ATTR_TAG, &position), 0);
+    EXPECT_STREQ(b.data()[id].attributes->records[position].name, "TAG");
+    ASSERT_EQ(add_entity_attribute(b.data(), id, ATTR_TAG, ATTR_KNOWN, "TAG", 't', 1, "SECOND"), 0);
+    ASSERT_EQ(set_name_attribute(b.data(), id, "RENAMED-DITTO"), 0);
+    int texts = 0;
+    for (int i = 0; i < b.data()[id].attributes->count; ++i) {
+        const Gco_attribute &a = b.data()[id].attributes->records[i];
+        if (a.code != ATTR_TAG) continue;
+        EXPECT_STREQ(a.values[0].t, "RENAMED-DITTO");
+        ++texts;
+    }
+    EXPECT_EQ(texts, 2);
+
+    // A name attribute that holds a number is refused and kept.
+    const int other = b.add(GCO_POINT, create_point_xyz(1, 0, 0));
+    ASSERT_EQ(add_entity_attribute(b.data(), other, ATTR_TAG, ATTR_KNOWN, "TAG", 'i', 1, 42), 0);
+    EXPECT_EQ(set_name_attribute(b.data(), other, "X"), -3);
+    EXPECT_EQ(b.data()[other].attributes->records[0].values[0].i, 42);
 }
