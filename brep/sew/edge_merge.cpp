@@ -128,6 +128,13 @@ int max_distance_to_curve(const double *samples, int count, Gco_data *gco_data, 
 
 int sample_curve_points(Gco_data *gco_data, int curve, double **samples, int *count)
 {
+    return sew::sample_curve(gco_data, curve, 1, true, samples, count);
+}
+
+namespace sew {
+
+int sample_curve(Gco_data *gco_data, int curve, int pcurve_extra, bool conic_by_sweep, double **samples, int *count)
+{
     *samples = nullptr;
     *count = 0;
     const int type = type_of(gco_data, curve);
@@ -145,12 +152,12 @@ int sample_curve_points(Gco_data *gco_data, int curve, double **samples, int *co
             }
             breaks.assign(b, b + nb);
             std::free(b);
-            a = p->degree + 1;
+            a = p->degree + pcurve_extra;
         } else {
             double s = 0.0, e = 0.0;
             if (get_curve_extents(gco_data, curve, &s, &e) != 0) return SEW_CURVE_FAILED;
             breaks = {s, e};
-            if (type == 2) a = static_cast<int>((e - s) * 20.0 / 3.0) + 1;
+            if (type == 2 && conic_by_sweep) a = static_cast<int>((e - s) * 20.0 / 3.0) + 1;
         }
         const int n = static_cast<int>(breaks.size()) - 1;
         if (n < 1 || a < 1 || a > 100000) return SEW_CURVE_FAILED;
@@ -182,6 +189,8 @@ int sample_curve_points(Gco_data *gco_data, int curve, double **samples, int *co
         return SEW_NO_MEMORY;
     }
 }
+
+} // namespace sew
 
 // ---- merge of one pair ----------------------------------------------------------------------------------------
 void keep_simpler_curve(Gco_data *gco_data, const int *pair, const int *directions)

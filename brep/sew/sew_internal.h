@@ -44,6 +44,11 @@ inline int body_face_count(const Gco_brep *b)
     return b && b->faceid ? n : 0;
 }
 
+// Samples of a curve with first derivatives (six doubles each, malloc'ed):
+// around every knot span of a pcurve degree + pcurve_extra points, of a
+// conic by its sweep when conic_by_sweep is set, else 10. 0, or a result code.
+int sample_curve(Gco_data *gco_data, int curve, int pcurve_extra, bool conic_by_sweep, double **samples, int *count);
+
 // Deletes a record as the sewing deletes merged entities: data and header
 // freed, he_id -999, the slot reusable.
 void delete_record(Gco_data *gco_data, int id);

@@ -7,16 +7,6 @@
 
 #include <cfloat>
 
-// PENDING: replaced by the short-edge removal.
-int remove_short_edges(Gco_data *, int, double) { return 0; }
-// PENDING: replaced by the thin-face removal.
-int remove_thin_face(Gco_data *, int, int, double) { return 0; }
-// PENDING: replaced by the curve joins.
-int join_curves_at_vertices(GCO_block_struct *, int, const int *, double) { return 0; }
-// PENDING: replaced by the curve joins.
-int join_pcurve_edges(Gco_data *, int, const int *, const int *, const double *, double) { return -1; }
-// PENDING: replaced by the curve joins.
-int join_string_edges(Gco_data *, int, const int *, const int *, double) { return -1; }
 // PENDING: replaced by the merged-edge curve refit.
 int refit_merged_edge_curve(Gco_data *, const int *, double, void **curve, int *type)
 {
