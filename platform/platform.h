@@ -163,6 +163,9 @@ int plat_create_temp_beside(const char *target, char *out, size_t size);
 // there, in one step (no moment where to holds part of the file). 0 moved,
 // 1 to exists (from is left as it is), -1 failed.
 int plat_publish_file(const char *from, const char *to);
+// Flushes the stream and has the system write its data to the disk; 0, or
+// -1 when either fails.
+int plat_sync_file(FILE *file);
 // The local time broken down; plat_fix_local_time (seconds since 1970, -1
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);
