@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/write_options.h"
 #include "catia5/catia5.h"
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
@@ -127,8 +128,11 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
         Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code);
-        if (c.screen) EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
-        else EXPECT_EQ(run.out, "");
+        if (c.screen) {
+            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
     }
     {
         // sorbeth with no run release and a failing version call.
@@ -360,7 +364,9 @@ TEST(Catia5Bridge, SorbethEndsWithTheCodesOfItsFailures)
         Program_run run = run_program("sorbeth", {"-i", dir.file("in.sea"), "-o", part, "-l", dir.file("s.log")}, dir);
         EXPECT_EQ(run.exit_code, c.code) << read_file(dir.file("s.log"));
         EXPECT_EQ(plat_path_exists(part.c_str()) != 0, c.document);
-        if (c.screen) EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        if (c.screen) {
+            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        }
         EXPECT_FALSE(plat_path_exists(dir.file("out.CATPart.gco").c_str()));
     }
     // An existing output ends the run before any program runs.
@@ -377,28 +383,36 @@ TEST(Catia5Bridge, SorbethEndsWithTheCodesOfItsFailures)
     EXPECT_TRUE(plat_path_exists(dir.file("a.sea.x.progvy.log").c_str()));
 }
 
-TEST(Catia5Bridge, SorbethReadBackLeavesAWellFormedXmlProgressFile)
+TEST(Catia5Bridge, SorbethReadBackLeavesNoReaderTextBehindTheProgressFilesEnd)
 {
     Scratch_dir dir("c5_sorbeth_xml");
     C5_env env(dir);
-    // A viewer file the reader refuses after writing its messages.
-    write_file(dir.file("model.gco"), "ksc gco \x00\x00\x00\x09\x00\x00\x00\x05");
-    Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0, 2).c_str());
-    Program_run run = run_program("sorbeth", {"-i", dir.file("in.sea"), "-o", dir.file("o.CATPart"), "-l", dir.file("s.log"),
-                                              "progress_xml", "mc_to_bsp"},
-                                  dir);
-    EXPECT_EQ(run.exit_code, 67);
-    const std::string xml = read_file(dir.file("s.xml"));
-    EXPECT_EQ(xml.find("Error in reading"), std::string::npos) << xml;
-    EXPECT_EQ(xml.substr(xml.size() - 15), "</ks_progress>\n") << xml;
-    EXPECT_TRUE(c5_has(xml, "mc_to_bsp")) << xml;
-    EXPECT_FALSE(c5_has(xml, "mc_to_lin")) << xml;
+    // No viewer file: the reader's messages name the long part name twice,
+    // more text than the rest of the run writes after them.
+    Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0).c_str());
+    const std::string folder = dir.file(std::string(200, 'n'));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string part = folder + "/" + std::string(200, 'm') + ".CATPart";
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "xml" : "text");
+        std::vector<std::string> words = {"-i", dir.file("in.sea"), "-o", part, "-l", dir.file("s.log"), "mc_to_bsp"};
+        if (xml) words.push_back("progress_xml");
+        Program_run run = run_program("sorbeth", words, dir);
+        EXPECT_EQ(run.exit_code, 67);
+        const std::string log = read_file(dir.file(xml ? "s.xml" : "s.log"));
+        EXPECT_EQ(log.find("for read access"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error in opening gco file"), std::string::npos) << log;
+        EXPECT_TRUE(c5_has(log, "mc_to_bsp")) << log;
+        EXPECT_FALSE(c5_has(log, "mc_to_lin")) << log;
+        if (!xml) continue;
+        EXPECT_EQ(log.substr(log.size() - 15), "</ks_progress>\n") << log;
 #ifdef KS_HAVE_LIBXML2
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "progress.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(doc, nullptr) << xml;
-    if (doc) xmlFreeDoc(doc);
+        xmlDocPtr doc = xmlReadMemory(log.data(), static_cast<int>(log.size()), "progress.xml", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        EXPECT_NE(doc, nullptr) << log;
+        if (doc) xmlFreeDoc(doc);
 #endif
+    }
 }
 
 TEST(Catia5Bridge, SorbethOptionsTableShowsItsDefaultsAndTheLibraryRows)
@@ -496,35 +510,33 @@ TEST(Catia5Bridge, RerereThroughCatia5AndBackMatchesPelloryAndVinscar)
 
 namespace {
 
-// Parses the words (word 0 the program) as the command-line pass does.
-int c5_parse_sorbeth(std::vector<std::string> words, catia5_write_args &args, std::string *screen = nullptr)
+// Parses the words (word 0 the program) with the parser given, as the
+// command-line pass does; what it printed and the configuration file it
+// used go to screen and config_name.
+template <typename Args, typename Parse>
+int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::string *screen, std::string *config_name)
 {
     std::vector<char *> list;
     for (std::string &w : words) list.push_back(w.data());
     char mask[CATIA5_MASK_FILE_SIZE];
     const char *config = nullptr;
     int result = 0;
-    std::string out = capture_stdout([&] {
-        result = parse_sorbeth_options(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001");
-    });
+    std::string out = capture_stdout(
+        [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
     if (screen) *screen = out;
+    if (config_name) *config_name = config ? config : "";
     return result;
+}
+
+int c5_parse_sorbeth(std::vector<std::string> words, catia5_write_args &args, std::string *screen = nullptr)
+{
+    return c5_parse(parse_sorbeth_options, std::move(words), args, screen, nullptr);
 }
 
 int c5_parse_haldrin(std::vector<std::string> words, catia5_read_args &args, std::string *screen = nullptr,
                      std::string *config_name = nullptr)
 {
-    std::vector<char *> list;
-    for (std::string &w : words) list.push_back(w.data());
-    char mask[CATIA5_MASK_FILE_SIZE];
-    const char *config = nullptr;
-    int result = 0;
-    std::string out = capture_stdout([&] {
-        result = parse_haldrin_options(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001");
-    });
-    if (screen) *screen = out;
-    if (config_name) *config_name = config ? config : "";
-    return result;
+    return c5_parse(parse_haldrin_options, std::move(words), args, screen, config_name);
 }
 
 }  // namespace
@@ -536,8 +548,8 @@ TEST(Catia5Options, SorbethKeywordsSetItsGroupAndTheWriteArguments)
     ASSERT_EQ(c5_parse_sorbeth({"sorbeth", "in.sea", "soltol", "0", "edgetol"}, args, &screen), 0);
     EXPECT_TRUE(c5_has(screen, "Invalid SOLTOL supplied\n")) << screen;
     EXPECT_TRUE(c5_has(screen, "EDGETOL option specified with no tolerance value\n")) << screen;
-    EXPECT_EQ(sorbeth_options.soltol, -1.0);
-    EXPECT_EQ(sorbeth_options.force_cont, 1);
+    EXPECT_EQ(catia_write_options.soltol, -1.0);
+    EXPECT_EQ(catia_write_options.force_cont, 1);
     EXPECT_EQ(rerere_read_options.read_names, 0);
     EXPECT_EQ(translator_options.groups, 1);
 
@@ -546,7 +558,7 @@ TEST(Catia5Options, SorbethKeywordsSetItsGroupAndTheWriteArguments)
     EXPECT_EQ(args.get_arg_double(61), 0.1);
     EXPECT_EQ(rerere_read_options.mc_to_lin, MC_TO_LIN_ON);
     EXPECT_EQ(rerere_read_options.mc_to_cst, 0);
-    EXPECT_EQ(sorbeth_options.soltol, 0.25);
+    EXPECT_EQ(catia_write_options.soltol, 0.25);
     // Argument 60 other than 1 is left alone.
     c5_parse_sorbeth({"sorbeth", "in.sea", "catia5_arg", "60=0", "sew_tol", "0.1"}, args);
     EXPECT_EQ(args.get_write_arg(60), 0);
