@@ -191,6 +191,15 @@ TEST(Catia5Bridge, HaldrinConvertsADocumentThroughVinscar)
     }
     EXPECT_TRUE(point);
 
+    // A non-default option in the XML table.
+    ASSERT_EQ(run_program("haldrin", {"-i", document, "-o", dir.file("w.sea"), "-l", dir.file("w.log"), "write_names",
+                                      "progress_xml"},
+                          dir)
+                  .exit_code,
+              0);
+    EXPECT_TRUE(c5_has(read_file(dir.file("w.xml")), "<ks_opt Name=\" write_names   \"  Description=\" Use ent names"))
+        << read_file(dir.file("w.xml"));
+
     // The progress file name from the output name, with KSC_PROG_EXT or without.
     {
         Scoped_env ext("KSC_PROG_EXT", "txt");
@@ -289,6 +298,41 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
               65);
 }
 
+TEST(Catia5Bridge, TheRerereProgramIsFoundBesideTheDriverElseThroughPath)
+{
+    Scratch_dir dir("c5_path");
+    C5_env env(dir);
+    const std::string document = dir.file("d.CATPart");
+    write_file(document, c5_document(c5_point_image()));
+    // A haldrin in a folder without vinscar: the bare name is looked up in PATH.
+    ASSERT_EQ(mkdir(dir.file("bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("tools").c_str(), 0755), 0);
+    const std::string copy = dir.file("bin/haldrin");
+    write_file(copy, read_file(program_path("haldrin")));
+    chmod(copy.c_str(), 0755);
+    const std::string recorder = c5_recorder(dir, 0);
+    ASSERT_EQ(std::rename(recorder.c_str(), dir.file("tools/vinscar").c_str()), 0);
+    const std::vector<std::string> args = {"-i", document, "-o", dir.file("out.sea"), "-l", dir.file("p.log")};
+    std::vector<const char *> argv = {copy.c_str()};
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const std::string screen = dir.file("screen.txt");
+    int code = -1;
+    {
+        Scoped_env path("PATH", (dir.file("tools") + ":/usr/bin:/bin").c_str());
+        ASSERT_EQ(plat_run_process(argv.data(), screen.c_str(), nullptr, &code), 0);
+    }
+    EXPECT_EQ(code, 0) << read_file(screen);
+    EXPECT_TRUE(plat_path_exists(dir.file("tools/words.txt").c_str()));
+    // Found nowhere: reported, and the failure code passes on.
+    {
+        Scoped_env path("PATH", "/nonexistent");
+        ASSERT_EQ(plat_run_process(argv.data(), screen.c_str(), nullptr, &code), 0);
+    }
+    EXPECT_EQ(code, 255);
+    EXPECT_TRUE(c5_has(read_file(screen), "starting vinscar")) << read_file(screen);
+}
+
 TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
 {
     Scratch_dir dir("c5_pass_on");
@@ -311,7 +355,10 @@ TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
         EXPECT_EQ(c5_lines(read_file(dir.file("words.txt"))), expected);
         EXPECT_TRUE(c5_has(run.out, "Command: " + recorder + " ")) << run.out;
         EXPECT_TRUE(plat_path_exists(dir.file("out.sea.gco").c_str()));
-        EXPECT_TRUE(c5_has(read_file(dir.file("x.xml")), "<ks_info> Command: ")) << read_file(dir.file("x.xml"));
+        const std::string xml = read_file(dir.file("x.xml"));
+        EXPECT_TRUE(c5_has(xml, "<ks_info> Command: ")) << xml;
+        // The options element follows the library's system information.
+        EXPECT_TRUE(c5_has(xml, " no CATIA V5 installation</ks_info>\n<ks_options ")) << xml;
     }
     {
         Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0, 2).c_str());
