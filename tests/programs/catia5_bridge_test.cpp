@@ -715,3 +715,70 @@ TEST(Catia5Options, CommandLineWordsComeBackAsTheyWentIn)
     };
     for (const Name &n : names) EXPECT_EQ(writer_viewer_file_name(n.output), n.viewer);
 }
+
+TEST(Catia5Options, StandInNamesAndConfigurationWords)
+{
+    struct Part {
+        const char *input, *output;
+        int result;
+        const char *name;
+    };
+    const char *const extensions[] = {".icem", ".ICEM", ".sea", ".SEA", ""};
+    const Part parts[] = {
+        {"a.sea", nullptr, 0, "a.CATPart"},     {"/d.x/a.icem", nullptr, 0, "/d.x/a.CATPart"},
+        {"a.txt", nullptr, 0, "a.txt.CATPart"}, {"a.sea", "x.CATPart", 0, "x.CATPart"},
+        {nullptr, nullptr, -1, ""},
+    };
+    for (const Part &p : parts) {
+        char *name = nullptr;
+        EXPECT_EQ(KSC_get_CATIA5_part_name(nullptr, p.input, p.output, 0, extensions, &name), p.result);
+        EXPECT_EQ(std::string(name ? name : ""), p.name);
+        std::free(name);
+    }
+
+    struct Names {
+        std::vector<std::string> words;
+        int position;
+        const char *output;  // null: no name
+    };
+    const Names names[] = {
+        {{"haldrin", "-i", "/d.x/d.CATPart"}, 2, "/d.x/d.sea"},
+        {{"haldrin", "d"}, 1, "d.sea"},
+        {{"haldrin", "-i", "d", "-o", "o.sea"}, 2, "o.sea"},
+        {{"haldrin", "-o"}, 0, nullptr},
+    };
+    for (const Names &n : names) {
+        std::vector<std::string> words = n.words;
+        std::vector<char *> list;
+        for (std::string &w : words) list.push_back(w.data());
+        char *output = nullptr;
+        int document_value = -1;
+        int ok = KSC_get_CATIA5_file_names(nullptr, n.position, static_cast<int>(list.size()), list.data(), ".sea",
+                                           "RERERE file", 0, 2, &output, &document_value, nullptr);
+        EXPECT_EQ(ok != 0, n.output != nullptr);
+        EXPECT_EQ(std::string(output ? output : ""), n.output ? n.output : "");
+        std::free(output);
+    }
+
+    // The driver's list with a configuration file: its words in place of
+    // "ks_cfile <path>".
+    Scratch_dir dir("c5_standin_config");
+    write_file(dir.file("c.cfg"), "a b\n\tc  \n");
+    std::string path = dir.file("c.cfg");
+    std::vector<std::string> words = {"haldrin", "ks_cfile", path, "-i", "x"};
+    std::vector<char *> list;
+    for (std::string &w : words) list.push_back(w.data());
+    int count = static_cast<int>(list.size());
+    char **expanded = list.data();
+    char *named = path.data();
+    ASSERT_EQ(KSC_process_config_file(&named, "yv", 1, &count, &expanded, 1, nullptr), 0);
+    std::vector<std::string> got(expanded, expanded + count);
+    EXPECT_EQ(got, (std::vector<std::string>{"haldrin", "a", "b", "c", "-i", "x"}));
+    for (int k = 0; k < count; ++k) std::free(expanded[k]);
+    std::free(expanded);
+    std::string missing = dir.file("none.cfg");
+    named = missing.data();
+    count = 0;
+    expanded = nullptr;
+    EXPECT_NE(KSC_process_config_file(&named, "yv", 1, &count, &expanded, 1, nullptr), 0);
+}
