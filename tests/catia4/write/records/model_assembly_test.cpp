@@ -344,4 +344,104 @@ TEST_F(Model_assembly, ReopenFailureNamesTheFile)
     EXPECT_TRUE(temp_empty());
 }
 
+// A model with drafts ends with the dimension standard and the 2DP record
+// before the master workspace record; the 2DP record follows its rule.
+TEST_F(Model_assembly, DraftsAddTheStandards)
+{
+    entmask[MASK_DRAFT] = 2;
+    const std::string path = scratch_file("drafts.model");
+    ASSERT_EQ(write_empty(path, "test", 0, 1.0, 10000), 0);
+    const Bytes f = read_bytes(path);
+    ASSERT_EQ(f.size(), 185u * 80);
+    const size_t data = rec(26);
+    const size_t dim = data + 8 * 218;
+    EXPECT_EQ(word_at(f, dim), 49u);
+    EXPECT_EQ(word_at(f, dim + 4), 1189u);
+    EXPECT_EQ(word_at(f, dim + 12), 4u);
+    EXPECT_EQ(slice(f, dim + 16, 8), (Bytes{0x00, 0x01, 0x00, 0xA8, 0x00, 0x00, 0x01, 0x2B}));
+    EXPECT_EQ(slice(f, dim + 24, 3), (Bytes{'I', 'S', 'O'}));
+    // Spot checks across the three sub-records of the built-in standard.
+    EXPECT_EQ(slice(f, dim + 2408, 8), (Bytes{0x00, 0x02, 0x00, 0xA9, 0x00, 0x00, 0x03, 0x0F}));
+    EXPECT_EQ(slice(f, dim + 8672, 8), (Bytes{0x00, 0x03, 0x00, 0xAA, 0x00, 0x00, 0x00, 0x69}));
+    EXPECT_EQ(word_at(f, dim + 5912), 0x3DA14285u);
+    EXPECT_EQ(word_at(f, dim + 8664), 0x00202020u);
+    EXPECT_EQ(word_at(f, dim + 8668), 0x20202020u);
+    EXPECT_EQ(word_at(f, dim + 8680), (3u << 16) | 3709u);
+    EXPECT_EQ(word_at(f, dim + 9148), 2009u << 16);
+    EXPECT_EQ(slice(f, dim + 3928 + 24 * 8 + 16, 8), (Bytes{'S', 'P', 'H', 'E', 'R', 'E', ' ', 0xF5}));
+    const size_t twodp = data + 8 * 1407;
+    EXPECT_EQ(word_at(f, twodp), 54u);
+    EXPECT_EQ(word_at(f, twodp + 4), 67u);
+    EXPECT_EQ(word_at(f, twodp + 12), 5u);
+    EXPECT_EQ(word_at(f, twodp + 100), 0x40400000u);
+    EXPECT_EQ(slice(f, twodp + 520, 16), Bytes(16, 0));
+    const size_t master = data + 8 * 1474;
+    EXPECT_EQ(word_at(f, master), 11u);
+    EXPECT_EQ(word_at(f, master + 40), 6u);
+    // D = 1501 ends on a record boundary: a whole record of fill follows.
+    const size_t fill = data + 8 * 1500;
+    EXPECT_EQ(word_at(f, fill), 0u);
+    EXPECT_EQ(word_at(f, fill + 4), 0u);
+    EXPECT_EQ(word_at(f, fill + 8), 0x40404040u);
+    const size_t index_length = fill + 80;
+    EXPECT_EQ(word_at(f, index_length), 8u * 59);
+    const size_t index = index_length + 80;
+    const uint32_t dim_index[10] = {5u << 16 | 191, 0xCA020000u, 0, 0x67000200u, 0x010004A5u, 219, 0, 0, 0, 49};
+    for (int w : {0, 1, 4, 5, 9}) EXPECT_EQ(word_at(f, index + 8 * 48 + 4 * size_t(w)), dim_index[w]) << w;
+    EXPECT_EQ(word_at(f, index + 8 * 53 + 16), 0x01000043u);
+    const int ring[5] = {1, 6, 44, 49, 54};
+    for (int k = 0; k < 5; ++k) {
+        const size_t at = index + 8 * size_t(ring[k] - 1);
+        EXPECT_EQ(word_at(f, at + 24) & 0xFFFFFF, uint32_t(ring[(k + 4) % 5])) << ring[k];
+        EXPECT_EQ(word_at(f, at + 28) & 0xFFFFFF, uint32_t(ring[(k + 1) % 5])) << ring[k];
+    }
+    reset_cat_model_state();
+    int status = 0;
+    open_cat_model_file(path.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    int model = 1;
+    char title[CAT_TITLE_SIZE];
+    set_current_model(&model, title, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cat_model_state.data_end, 1501);
+    EXPECT_EQ(cat_model_state.index_end, 59);
+    int type = 0, subtype = 0, number = 0;
+    EXPECT_EQ(get_index_type_info(8 * 48, &type, &subtype, &number), 0);
+    EXPECT_EQ(type, 202);
+    EXPECT_EQ(subtype, 2);
+    EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
+    close_cat_model(&status);
+    reset_cat_model_state();
+}
+
+TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
+{
+    entmask[MASK_DRAFT] = 2;
+    struct Case {
+        int hesk;
+        const char *include, *dont;
+        bool written;
+    };
+    const Case cases[] = {
+        {0, nullptr, nullptr, true}, {0, nullptr, "", false}, {0, "1", nullptr, true},
+        {1, nullptr, nullptr, false}, {1, "", nullptr, true}, {1, nullptr, "1", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Scoped_env include("KS_INCLUDE_2DP", c.include);
+        Scoped_env dont("KS_DONT_INCLUDE_2DP", c.dont);
+        reset_catia_write_state();
+        catia_write_options.hesk_options = c.hesk;
+        const std::string path = scratch_file("rule" + std::to_string(n++) + ".model");
+        ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
+        EXPECT_EQ(read_bytes(path).size(), (c.written ? 185u : 178u) * 80) << n;
+    }
+    catia_write_options.hesk_options = 0;
+    reset_catia_write_state();
+    const std::string inch = scratch_file("inch2dp.model");
+    ASSERT_EQ(write_empty(inch, "t", 0, 25.4, 400), 0);
+    const Bytes f = read_bytes(inch);
+    EXPECT_EQ(slice(f, rec(26) + 8 * 1407 + 100, 4), (Bytes{0x3D, 0xF1, 0xE3, 0xC8}));
+}
+
 }  // namespace model_assembly_test
