@@ -166,4 +166,34 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     EXPECT_TRUE(plat_path_exists(output.c_str()));
 }
 
+// A signal while the model is open: its line and the starred lines, the
+// program's trap exit code, and neither the model nor a record file left.
+TEST_F(Danisk_write, SignalDuringTheWrite)
+{
+    const std::string output = dir.file("part.model");
+    const std::string temp = dir.file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
+    struct Case {
+        const char *signal, *line;
+    };
+    const Case cases[] = {{"15", "*** software termination signal \n"}, {"11", "*** (*) segmentation violation \n"}};
+    for (const Case &c : cases) {
+        Scoped_env raise("KS_TEST_RAISE_SIGNAL", c.signal);
+        Program_run run = run_danisk(output, {});
+        EXPECT_EQ(run.exit_code, 25) << c.signal;
+        const std::string starred = std::string("***  Signal    ") + c.signal + " Error Occured - EXITING  ***\n";
+        for (const std::string &text : {std::string(c.line), starred}) {
+            EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+            EXPECT_NE(progress.find(text), std::string::npos) << progress;
+        }
+        EXPECT_NE(run.out.find(" *******************************************\n" + starred), std::string::npos);
+        EXPECT_FALSE(plat_path_exists(output.c_str()));
+        EXPECT_TRUE(directory_empty(temp)) << c.signal;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+            EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
+    }
+}
+
+
 }  // namespace

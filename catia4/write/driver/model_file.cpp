@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,16 @@ int open_catia_model(const char *path, const char *title, double model_dimension
     return create_new_model(unit_factor, model_dimension);
 }
 
+// Test builds let a test end the run by a signal while a model is open:
+// KS_TEST_RAISE_SIGNAL names the signal. Release builds have no such hook.
+static void raise_test_signal(void)
+{
+#ifndef NDEBUG
+    const char *n = plat_getenv("KS_TEST_RAISE_SIGNAL");
+    if (n && *n) std::raise(int(std::strtol(n, nullptr, 10)));
+#endif
+}
+
 // The model abandoned: nothing of it stays.
 static void abandon_model(void)
 {
@@ -287,6 +298,7 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
         if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
         return -2;
     }
+    raise_test_signal();
     prepare_model_colours(block);
     status = 0;
     if (catia_write_options.debug_level == 4) print_progress_debug("ier = %d \n", status);

@@ -99,6 +99,19 @@ void settle_start_part(double u)
 
 }  // namespace
 
+namespace {
+
+// Inside a signal: the model's record files go (unless kept for
+// inspection); the handler removes the unfinished model file itself.
+void remove_temp_files_now(void)
+{
+    if (catia_write_options.tmp_files) return;
+    for (int i = 0; i < MODEL_TEMP_FILES && i < catia_writer.n_temp_paths; ++i)
+        if (catia_writer.temp_paths[i][0]) plat_unlink_now(catia_writer.temp_paths[i]);
+}
+
+}  // namespace
+
 int startpart_file_readable(const char *path)
 {
     if (!plat_path_exists(path)) {
@@ -182,7 +195,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     FILE *props = nullptr, *fcp = nullptr;
     bool guard_pushed = false;
     auto close_side_files = [&] {
-        if (guard_pushed) pop_signal_guard();
+        if (guard_pushed) pop_signal_recovery();
         guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
@@ -215,11 +228,12 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     entmask[MASK_BREP] = wo.solidm ? 0 : 1;
 
-    // A signal ends the run through the program's trap, which removes the
-    // unfinished model file.
+    // A signal ends the run through the program's trap, which reports it,
+    // removes the temporary record files and the unfinished model file.
     const bool guarded = !wo.no_sigtrp;
     if (guarded) {
-        push_signal_guard();
+        set_signal_cleanup(remove_temp_files_now);
+        push_signal_recovery("EXITING");
         guard_pushed = true;
     }
     settle_start_part(u);
