@@ -58,6 +58,22 @@ void screen_and_error(const char *format, const char *text)
 
 }  // namespace
 
+char *system_temp_directory(char *out, size_t size)
+{
+    // A unique name made in the system's directory, cut back to that
+    // directory: characters go from the end until a separator is last or
+    // five are left, and then that last one.
+    char name[MODEL_TEMP_PATH_SIZE];
+    snprintf(name, sizeof name, "%s/kstXXXXXX", plat_system_temp_dir());
+    if (plat_make_unique_name(name) != 0) snprintf(name, sizeof name, "%s/kst000000", plat_system_temp_dir());
+    size_t n = strlen(name);
+    while (n > 5 && name[n - 1] != '/' && name[n - 1] != '\\') --n;
+    if (n > 0) --n;
+    name[n] = '\0';
+    snprintf(out, size, "%s", name);
+    return out;
+}
+
 void set_logon_user(const char *user)
 {
     memset(catia_writer.logon_user, ' ', sizeof catia_writer.logon_user);
@@ -145,7 +161,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     const Catia_write_options &wo = catia_write_options;
     const char *dir = getenv("KSC_TEMP_DIR");
     if (!dir || !*dir) dir = getenv("TEMP");
-    if (!dir || !*dir) dir = plat_system_temp_dir();
+    char system_dir[MODEL_TEMP_PATH_SIZE];
+    if (!dir || !*dir) dir = system_temp_directory(system_dir, sizeof system_dir);
     print_progress_info("Using temporary directory : %s\n", dir);
     w.n_temp_paths = 0;
     for (int i = 0; i <= MODEL_TEMP_FILES; ++i) {
