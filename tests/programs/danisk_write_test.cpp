@@ -115,6 +115,28 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
     EXPECT_NE(progress.find("Using start part"), std::string::npos) << progress;
 }
 
+// The validate run's listing of the target id map: the selector picks the
+// records by tg_id (nothing is written yet, so every record keeps -2).
+TEST_F(Danisk_write, ValidateListing)
+{
+    const std::string output = dir.file("part.model");
+    struct Case {
+        const char *check;
+        bool listed, finds;
+    };
+    const Case cases[] = {{"DEBUG", true, true}, {"DEBUG_2", true, false}, {"DEBUG_3", false, false},
+                          {"NODEBUG", false, false}};
+    for (const Case &c : cases) {
+        Scoped_env check("Hesk_CHECK", c.check);
+        Program_run run = run_danisk(output, {"validate"});
+        EXPECT_EQ(progress.find("MAP: gco_id 0 he_id 1 tg_id -2 jele\n") != std::string::npos, c.listed)
+            << c.check << progress;
+        EXPECT_EQ(run.out.find("Find gco id index  -1 has ntgid") != std::string::npos, c.finds) << c.check;
+        EXPECT_EQ(run.out.find("Find  -1\n") != std::string::npos, c.finds) << c.check;
+    }
+}
+
+
 }  // namespace
 
 namespace {

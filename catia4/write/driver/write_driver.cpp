@@ -16,6 +16,7 @@
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/write_options.h"
+#include "gco/dumps.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
@@ -108,6 +109,33 @@ void remove_temp_files_now(void)
     if (catia_write_options.tmp_files) return;
     for (int i = 0; i < MODEL_TEMP_FILES && i < catia_writer.n_temp_paths; ++i)
         if (catia_writer.temp_paths[i][0]) plat_unlink_now(catia_writer.temp_paths[i]);
+}
+
+// The Hesk_CHECK listing of a validate run: records without data, and the
+// records whose tg_id the selector asks for with the elements written for
+// them. The selector is -1 to -5 for DEBUG_1 to DEBUG_5, else 0 (every
+// negative tg_id). 1 when the variable is exactly DEBUG.
+int print_validate_map_checks(GCO_block_struct *block)
+{
+    const char *check = getenv("Hesk_CHECK");
+    if (!check || strncmp(check, "DEBUG", 5) != 0) return 0;
+    int selector = 0;
+    if (check[5] == '_' && check[6] >= '1' && check[6] <= '5' && check[7] == '\0') selector = -(check[6] - '0');
+    for (int i = 0; i < block->num_ents; ++i) {
+        const Gco_data &r = block->gco_data[i];
+        if (!r.entity) {
+            print_progress_info("MAP: %d NULL\n", i);
+            continue;
+        }
+        if (selector < 0 ? r.tg_id != selector : r.tg_id >= 0) continue;
+        std::string line = "MAP: gco_id " + std::to_string(i) + " he_id " + std::to_string(r.he_id) + " tg_id " +
+                           std::to_string(r.tg_id) + " jele";
+        const int n = tgid_map_num_jele(r.tg_id);
+        for (int k = 0; k < n; ++k) line += " " + std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        print_progress_info("%s\n", line.c_str());
+        print_gco_data(&r);
+    }
+    return strcmp(check, "DEBUG") == 0;
 }
 
 }  // namespace
@@ -299,7 +327,16 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
         print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);
-    if (o.validate) tgid_map_sort_elements();
+    if (o.validate) {
+        const bool exactly_debug = print_validate_map_checks(gco_block) != 0;
+        tgid_map_sort_elements();
+        if (exactly_debug) {
+            printf("Find gco id index  %d has ntgid %d tgid 1 %d tgid 2 %d\n", tgid_map_find_entry_index(-1),
+                   tgid_map_num_jele(1), tgid_map_get_nth_jele(1, 0), tgid_map_get_nth_jele(1, 1));
+            printf("Find  %d\n", tgid_map_get_gco_id(231));
+            printf("Find  %d\n", tgid_map_get_gco_id(225));
+        }
+    }
     if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
     close_side_files();
     return result;
