@@ -77,6 +77,15 @@ TEST_F(Danisk_write, NameLimits)
             EXPECT_EQ(run.exit_code, 67);
         }
     }
+    // Session mode upper-cases the file name, not the directory: the master
+    // model is written under the name so formed.
+    {
+        const std::string d = directory_of_length(30);
+        run = run_danisk(d + "/part.model", {"session"});
+        EXPECT_TRUE(plat_path_exists((d + "/PART.model").c_str())) << run.out;
+        EXPECT_FALSE(plat_path_exists((d + "/part.model").c_str()));
+        std::filesystem::remove_all(d);
+    }
 }
 
 TEST_F(Danisk_write, MvsDraftingAndDebugLines)
@@ -102,6 +111,11 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
         << run.out;
     run = run_danisk(dir.file("part.model"), {"startpart", part, "units", "inches"});
     EXPECT_EQ(run.out.find("inconsistent with model"), std::string::npos);
+    // The model made from the start part (its header records copied from
+    // it) is opened by the reader under the run's title.
+    Program_run back =
+        run_program("morvelt", {"-i", dir.file("part.model"), "-o", dir.file("b.sea"), "-l", dir.file("b.log")}, dir);
+    EXPECT_NE(back.out.find("CATIA title   : T\n"), std::string::npos) << back.out;
 
     run = run_danisk(dir.file("part.model"), {"startpartprefix", "nosuch", "units", "inches"});
     EXPECT_NE(run.out.find("Error STARTPART nosuch_in.model doesn't exist"), std::string::npos) << run.out;

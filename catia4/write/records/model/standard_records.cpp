@@ -357,26 +357,6 @@ uint8_t *startpart_dim_std(int *size)
     return r;
 }
 
-// The index record of a standard: type 202, its subtype, on list 2.
-int standard_index(int subtype, int data_size, uint8_t **record, int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    auto *r = static_cast<uint8_t *>(calloc(5, 8));
-    if (!r) return 3;
-    static const uint8_t attributes[4] = {0x67, 0, 2, 0};
-    put_index_record_head(r, 0, 202, subtype, 0, 0, attributes, data_size / 8, catia_writer.data_words, 44, 6, 0,
-                          catia_writer.index_words);
-    const int status = add_record_pointer(2, catia_writer.index_words);
-    if (status != 0) {
-        free(r);
-        return status;
-    }
-    *record = r;
-    *size = 40;
-    return 0;
-}
-
 // A new record of the writer's frame: own index position, length, flags,
 // sub-record count and the next sequence number.
 uint8_t *standard_frame(int units, int subrecords)
@@ -444,7 +424,7 @@ int build_dim_std_record(uint8_t **record, int *size)
 
 int build_dim_std_index_record(int data_size, uint8_t **record, int *size)
 {
-    return standard_index(2, data_size, record, size);
+    return build_listed_index_record(202, 2, 2, 44, 6, data_size, record, size);
 }
 
 int build_2dp_record(uint8_t **record, int *size)
@@ -459,5 +439,5 @@ int build_2dp_record(uint8_t **record, int *size)
 
 int build_2dp_index_record(int data_size, uint8_t **record, int *size)
 {
-    return standard_index(1, data_size, record, size);
+    return build_listed_index_record(202, 1, 2, 44, 6, data_size, record, size);
 }

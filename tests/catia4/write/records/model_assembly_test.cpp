@@ -46,6 +46,27 @@ Bytes read_bytes(const std::string &path)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// A written model opened by the reader, model 1 selected.
+struct Read_back {
+    int opened = -1, selected = -1;
+    char title[CAT_TITLE_SIZE] = {};
+    explicit Read_back(const std::string &path)
+    {
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+        open_cat_model_file(path.c_str(), &opened);
+        int model = 1;
+        if (opened == 0) set_current_model(&model, title, &selected);
+    }
+    ~Read_back()
+    {
+        int status = 0;
+        close_cat_model(&status);
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+    }
+};
+
 class Model_assembly : public Progress_fixture {
 protected:
     void SetUp() override
@@ -180,15 +201,10 @@ TEST_F(Model_assembly, ReadBackOnBothPlatforms)
             EXPECT_EQ(slice(f, rec(26) + 8 * 150 + 80, 8), (Bytes{0xC7, 0xC3, 0x50, 0x00, 0x47, 0xC3, 0x50, 0x00}));
         }
         catia_write_options.mvs = 0;
-        reset_cat_model_state();
-        cat_mvs_part = 0;
+        Read_back back(path);
+        ASSERT_EQ(back.opened, 0);
+        ASSERT_EQ(back.selected, 0) << mvs;
         int status = 0;
-        open_cat_model_file(path.c_str(), &status);
-        ASSERT_EQ(status, 0);
-        int model = 1;
-        char title[CAT_TITLE_SIZE];
-        set_current_model(&model, title, &status);
-        ASSERT_EQ(status, 0) << mvs;
         EXPECT_EQ(cat_mvs_part, mvs);
         EXPECT_EQ(cat_model_state.data_end, 245);
         EXPECT_EQ(cat_model_state.index_end, 49);
@@ -210,9 +226,6 @@ TEST_F(Model_assembly, ReadBackOnBothPlatforms)
             if (mvs) convert_ebcdic_ascii(buffer, 8, 0);
             EXPECT_EQ(std::string(buffer, 8), n.name) << mvs;
         }
-        close_cat_model(&status);
-        reset_cat_model_state();
-        cat_mvs_part = 0;
     }
 }
 
@@ -231,18 +244,10 @@ TEST_F(Model_assembly, InchModelAndLongTitle)
     swap_double(&h);
     EXPECT_DOUBLE_EQ(w, 46.77165);
     EXPECT_DOUBLE_EQ(h, 33.07087);
-    reset_cat_model_state();
-    int status = 0;
-    open_cat_model_file(path.c_str(), &status);
-    ASSERT_EQ(status, 0);
-    int model = 1;
-    char read_title[CAT_TITLE_SIZE];
-    set_current_model(&model, read_title, &status);
-    EXPECT_EQ(status, 0);
-    convert_ebcdic_ascii(read_title, 40, 0);
-    EXPECT_EQ(std::string(read_title, 40), title);
-    close_cat_model(&status);
-    reset_cat_model_state();
+    Read_back back(path);
+    ASSERT_EQ(back.selected, 0);
+    convert_ebcdic_ascii(back.title, 40, 0);
+    EXPECT_EQ(std::string(back.title, 40), title);
 }
 
 // With the name taken between the model's open and its assembly, the file
@@ -308,20 +313,12 @@ TEST_F(Model_assembly, ExportHeader)
     // Only the creation dates may differ from the plain file... and they do
     // not: the clock is fixed.
     EXPECT_EQ(slice(e, 480, 4640), p);
-    reset_cat_model_state();
-    int status = 0;
-    open_cat_model_file(exported.c_str(), &status);
-    ASSERT_EQ(status, 0);
-    int model = 1;
-    char title[CAT_TITLE_SIZE];
-    set_current_model(&model, title, &status);
-    EXPECT_EQ(status, 0);
+    Read_back back(exported);
+    ASSERT_EQ(back.selected, 0);
     EXPECT_EQ(cat_model_state.data_end, 245);
     EXPECT_EQ(cat_model_state.index_end, 49);
     const int slots[9] = {0, 5, 10, 16, 21, 27, 33, 38, 43};
     for (int s = 0; s < 9; ++s) EXPECT_EQ(get_model_ira(s), slots[s]);
-    close_cat_model(&status);
-    reset_cat_model_state();
 }
 
 // Failures of the close: the streams cannot be reopened once removed; each
@@ -395,14 +392,8 @@ TEST_F(Model_assembly, DraftsAddTheStandards)
         EXPECT_EQ(word_at(f, at + 24) & 0xFFFFFF, uint32_t(ring[(k + 4) % 5])) << ring[k];
         EXPECT_EQ(word_at(f, at + 28) & 0xFFFFFF, uint32_t(ring[(k + 1) % 5])) << ring[k];
     }
-    reset_cat_model_state();
-    int status = 0;
-    open_cat_model_file(path.c_str(), &status);
-    ASSERT_EQ(status, 0);
-    int model = 1;
-    char title[CAT_TITLE_SIZE];
-    set_current_model(&model, title, &status);
-    EXPECT_EQ(status, 0);
+    Read_back back(path);
+    ASSERT_EQ(back.selected, 0);
     EXPECT_EQ(cat_model_state.data_end, 1501);
     EXPECT_EQ(cat_model_state.index_end, 59);
     int type = 0, subtype = 0, number = 0;
@@ -410,8 +401,6 @@ TEST_F(Model_assembly, DraftsAddTheStandards)
     EXPECT_EQ(type, 202);
     EXPECT_EQ(subtype, 2);
     EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
-    close_cat_model(&status);
-    reset_cat_model_state();
 }
 
 TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
