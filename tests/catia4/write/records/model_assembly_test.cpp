@@ -79,15 +79,7 @@ protected:
         temp = scratch_file("temp");
         std::filesystem::create_directory(temp);
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
-        struct tm t = {};
-        t.tm_year = 126;
-        t.tm_mon = 11;
-        t.tm_mday = 16;
-        t.tm_hour = 14;
-        t.tm_min = 5;
-        t.tm_sec = 9;
-        t.tm_isdst = -1;
-        plat_fix_local_time(static_cast<long long>(mktime(&t)));
+        fix_local_time(2026, 12, 16, 14, 5, 9);
         saved_draft = entmask[MASK_DRAFT];
         entmask[MASK_DRAFT] = 0;
     }
@@ -431,6 +423,39 @@ TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
     ASSERT_EQ(write_empty(inch, "t", 0, 25.4, 400), 0);
     const Bytes f = read_bytes(inch);
     EXPECT_EQ(slice(f, rec(26) + 8 * 1407 + 100, 4), (Bytes{0x3D, 0xF1, 0xE3, 0xC8}));
+}
+
+// With symbols drawn the CH-SYMBD pair follows the initial records, heads
+// list 5 and, with drafts, gets the model's next sequence number at the close.
+TEST_F(Model_assembly, SymbolPairAfterTheInitialRecords)
+{
+    catia_write_options.draw_symbols = 1;
+    for (int drafts : {0, 2}) {
+        entmask[MASK_DRAFT] = drafts;
+        reset_catia_write_state();
+        catia_write_options.draw_symbols = 1;
+        const std::string path = scratch_file("symbols" + std::to_string(drafts) + ".model");
+        ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
+        const Bytes f = read_bytes(path);
+        const size_t data = rec(26);
+        const size_t symbd = data + 8 * 218;
+        EXPECT_EQ(word_at(f, symbd), 49u);
+        EXPECT_EQ(word_at(f, symbd + 4), 6u);
+        EXPECT_EQ(word_at(f, symbd + 8), 0x80010002u);
+        EXPECT_EQ(word_at(f, symbd + 12), 4u);
+        EXPECT_EQ(slice(f, symbd + 24, 8), (Bytes{'C', 'H', '-', 'S', 'Y', 'M', 'B', 'D'}));
+        EXPECT_EQ(word_at(f, symbd + 32), (2u << 16) | 108u);
+        EXPECT_EQ(word_at(f, symbd + 40), drafts ? 5u : 0u);
+        Read_back back(path);
+        ASSERT_EQ(back.selected, 0);
+        int type = 0, subtype = 0, number = 0;
+        EXPECT_EQ(get_index_type_info(8 * 48, &type, &subtype, &number), 0);
+        EXPECT_EQ(type, 0);
+        EXPECT_EQ(subtype, 38);
+        EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
+        EXPECT_EQ(cat_model_state.index_end, drafts ? 64 : 54);
+    }
+    catia_write_options.draw_symbols = 0;
 }
 
 }  // namespace model_assembly_test
