@@ -596,28 +596,16 @@ int approximate_narrow_patches_u(double *net, int *ncols, int *nrows, int p, int
 int bezier_fit_error_newton(const double *samples, int n, const double *params, int dim, int order,
                             const double *control, double tol, double *error)
 {
-    double worst = 0.0, C[6];
-    const int cd = std::min(dim, 3);
+    double worst = 0.0;
     for (int i = 0; i < n; ++i) {
-        double t = params[i];
-        eval_bezier_deriv(control, order - 1, dim, t, C);
-        auto dist2 = [&] {
-            double d2 = 0.0;
-            for (int c = 0; c < dim; ++c) d2 += (samples[i * dim + c] - C[c]) * (samples[i * dim + c] - C[c]);
-            return d2;
-        };
-        double best = dist2();
+        double t = params[i], best = 0.0;
+        double step = bezier_param_step(control, order - 1, dim, samples + i * dim, t, &best);
         if (best > tol * tol && best > worst) {
-            for (int step = 0; step < 2; ++step) {
-                double ed = 0.0, dd = 0.0;
-                for (int c = 0; c < cd; ++c) {
-                    ed += (samples[i * dim + c] - C[c]) * C[dim + c];
-                    dd += C[dim + c] * C[dim + c];
-                }
-                if (!(dd > 0.0)) break;
-                t += ed / dd;
-                eval_bezier_deriv(control, order - 1, dim, t, C);
-                best = std::min(best, dist2());
+            for (int k = 0; k < 2 && step != 0.0; ++k) {
+                double d2 = 0.0;
+                t += step;
+                step = bezier_param_step(control, order - 1, dim, samples + i * dim, t, &d2);
+                best = std::min(best, d2);
             }
         }
         worst = std::max(worst, best);

@@ -25,12 +25,6 @@ namespace {
 
 constexpr double FP_PI = 3.14159265358979323846;
 
-struct Fp_owner {
-    Gco_psurface *s;
-    explicit Fp_owner(Gco_psurface *surface = nullptr) : s(surface) {}
-    ~Fp_owner() { free_psurface(&s); }
-};
-
 struct Fp_arrays {
     double *a[4] = {nullptr, nullptr, nullptr, nullptr};
     ~Fp_arrays()
@@ -83,8 +77,8 @@ TEST(CatiaFaceKnots, ExcessKnotGoesWhereItsColumnsCoincide)
         const double xs[6] = {0, 0.5, 1, 1 + offset, 1.5, 2};
         for (int r = 0; r < 2; ++r)
             for (double x : xs) pts.insert(pts.end(), {x, double(r), x * x, 1.0});
-        Fp_owner s(fp_surface(2, 1, 6, 2, pts, uk, vk));
-        Fp_owner before(copy_psurface(&s.s));
+        Psurface_owner s(fp_surface(2, 1, 6, 2, pts, uk, vk));
+        Psurface_owner before(copy_psurface(&s.s));
         const int result = remove_excess_psurface_knots(s.s, 1e-3);
         if (offset == 0.0) {
             ASSERT_EQ(result, 0);
@@ -104,8 +98,8 @@ TEST(CatiaFaceKnots, ExcessKnotGoesWhereItsColumnsCoincide)
 
 TEST(CatiaFaceKnots, SingleKnotInsertionKeepsTheShape)
 {
-    Fp_owner s(fp_wavy(3, 2, {0, 0, 0, 1, 2, 2, 2}, {0, 0, 1, 1}));
-    Fp_owner before(copy_psurface(&s.s));
+    Psurface_owner s(fp_wavy(3, 2, {0, 0, 0, 1, 2, 2, 2}, {0, 0, 1, 1}));
+    Psurface_owner before(copy_psurface(&s.s));
     ASSERT_EQ(add_psurface_knot_u(&s.s, 0.5, 1), 0);
     EXPECT_EQ(s.s->ncols, before.s->ncols + 1);
     ASSERT_EQ(add_psurface_knot_v(&s.s, 0.25, 2), 0);
@@ -155,10 +149,10 @@ TEST(CatiaFaceLoops, JunctionAcrossTheVSeam)
 TEST(CatiaRefit, PiecewiseBezierOnUnitBreakpoints)
 {
     // Single interior knots, one pair closer than 1e-7 of the range.
-    Fp_owner s(fp_wavy(3, 2, {0, 0, 0, 0.7, 1.9, 1.9 + 1e-9, 4, 4, 4}, {0, 0, 1.5, 3, 3}));
+    Psurface_owner s(fp_wavy(3, 2, {0, 0, 0, 0.7, 1.9, 1.9 + 1e-9, 4, 4, 4}, {0, 0, 1.5, 3, 3}));
     Gco_psurface *refit = nullptr;
     ASSERT_EQ(refit_nurbs_psurface(s.s, &refit), 0);
-    Fp_owner own_refit(refit);
+    Psurface_owner own_refit(refit);
     EXPECT_EQ(refit->ncols, 3 * 3 + 1);
     EXPECT_EQ(refit->nrows, 2 * 2 + 1);
     for (double u : {0.1, 0.7, 1.5, 3.9})
@@ -171,7 +165,7 @@ TEST(CatiaRefit, PiecewiseBezierOnUnitBreakpoints)
     int nbu = 0, nbv = 0;
     Gco_psurface *conv = nullptr;
     ASSERT_EQ(convert_psurface_for_catia(s.s, 0.0, &nbu, &maps.a[0], &maps.a[1], &nbv, &maps.a[2], &maps.a[3], &conv), 0);
-    Fp_owner own_conv(conv);
+    Psurface_owner own_conv(conv);
     ASSERT_EQ(nbu, 4);
     ASSERT_EQ(nbv, 3);
     const double old_u[4] = {0, 0.7, 1.9, 4};
@@ -198,10 +192,10 @@ TEST(CatiaRefit, SurplusKnotRemovedOrMovedAndCompleted)
         const double xs[6] = {0, 0.5, 1, 1 + offset, 1.5, 2};
         for (int r = 0; r < 3; ++r)
             for (double x : xs) pts.insert(pts.end(), {x, double(r), 0.1 * x * r, 1.0});
-        Fp_owner s(fp_surface(2, 2, 6, 3, pts, {0, 0, 1, 1, 1, 2, 2}, {0, 0, 1, 1}));
+        Psurface_owner s(fp_surface(2, 2, 6, 3, pts, {0, 0, 1, 1, 1, 2, 2}, {0, 0, 1, 1}));
         Gco_psurface *refit = nullptr;
         ASSERT_EQ(refit_nurbs_psurface(s.s, &refit), 0);
-        Fp_owner own(refit);
+        Psurface_owner own(refit);
         // Every inner knot exactly twice: the form the face records need.
         const int m = refit->ncols + 1;
         EXPECT_EQ((refit->ncols - 1) % 2, 0);
@@ -235,12 +229,12 @@ TEST_F(CatiaTarnwick, NarrowSpansOfAStripMerge)
         for (int c = 0; c < 2; ++c) pts.insert(pts.end(), {double(c), y, 0.0, 1.0});
     for (int k = 1; k <= 6; ++k)
         for (int j = 0; j < 3; ++j) vk.push_back(k);
-    Fp_owner strip(fp_surface(1, 3, 2, 19, pts, {0, 1}, vk));
+    Psurface_owner strip(fp_surface(1, 3, 2, 19, pts, {0, 1}, vk));
     Fp_arrays maps;
     int nbu = 0, nbv = 0;
     Gco_psurface *conv = nullptr;
     ASSERT_EQ(convert_psurface_for_catia(strip.s, 1.0, &nbu, &maps.a[0], &maps.a[1], &nbv, &maps.a[2], &maps.a[3], &conv), 0);
-    Fp_owner own(conv);
+    Psurface_owner own(conv);
     EXPECT_EQ(nbv, 5);  // the three narrow spans became one
     EXPECT_EQ(conv->nrows, 4 * 3 + 1);
     EXPECT_NEAR(maps.a[2][3], 5.0, 1e-12);
@@ -255,11 +249,11 @@ TEST_F(CatiaTarnwick, NarrowSpansOfAStripMerge)
 
     // No narrow span: unchanged and silent.
     const std::string before = progress_text();
-    Fp_owner wide(fp_surface(1, 3, 2, 19, pts, {0, 1}, vk));
+    Psurface_owner wide(fp_surface(1, 3, 2, 19, pts, {0, 1}, vk));
     Gco_psurface *same = nullptr;
     Fp_arrays maps2;
     ASSERT_EQ(convert_psurface_for_catia(wide.s, 0.05, &nbu, &maps2.a[0], &maps2.a[1], &nbv, &maps2.a[2], &maps2.a[3], &same), 0);
-    Fp_owner own_same(same);
+    Psurface_owner own_same(same);
     EXPECT_EQ(nbv, 7);
     EXPECT_EQ(progress_text(), before);
 }
@@ -336,7 +330,7 @@ Gco_psurface *fp_fillet(int ncols, double r, bool wavy = false)
 
 TEST(CatiaFillet, RecognisedAndRebuiltWithinTolerance)
 {
-    Fp_owner s(fp_fillet(4, 5.0, true));
+    Psurface_owner s(fp_fillet(4, 5.0, true));
     int type = -1, trend = -1;
     double radius = 0.0;
     ASSERT_EQ(check_fillet_psurface(s.s, 0.01, &type, &radius, &trend), 0);
@@ -346,7 +340,7 @@ TEST(CatiaFillet, RecognisedAndRebuiltWithinTolerance)
 
     Gco_psurface *rebuilt = nullptr;
     ASSERT_EQ(convert_fillet_psurface(s.s, type, 1, 0.01, &rebuilt), 0);
-    Fp_owner own(rebuilt);
+    Psurface_owner own(rebuilt);
     EXPECT_EQ(rebuilt->rational, 0);
     // Every point of the rebuilt surface lies on the fillet.
     Surface_record rec(GCO_PSURFACE, s.s);
@@ -364,7 +358,7 @@ TEST(CatiaFillet, RecognisedAndRebuiltWithinTolerance)
     std::vector<double> pts;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) pts.insert(pts.end(), {double(c), double(r), (c % 2 ? 1.0 : -1.0) * (r % 2 ? 1.0 : -1.0), 1.0});
-    Fp_owner flat(fp_surface(3, 3, 4, 4, pts, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, 1));
+    Psurface_owner flat(fp_surface(3, 3, 4, 4, pts, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, 1));
     EXPECT_EQ(check_fillet_psurface(flat.s, 0.01, &type, &radius, &trend), 1);
 }
 
@@ -425,7 +419,7 @@ TEST(CatiaFillet, RadiusTrend)
                 const double r = c.radii[k], x = 3.0 * k, y = 0.1 * k;
                 pts.insert(pts.end(), {x, row == 2 ? y : y + r, row == 0 ? 0.0 : r, row == 1 ? w : 1.0});
             }
-        Fp_owner s(fp_surface(3, 2, 7, 3, pts, {0, 0, 0, 1, 2, 3, 4, 4, 4}, {0, 0, 1, 1}, 1));
+        Psurface_owner s(fp_surface(3, 2, 7, 3, pts, {0, 0, 0, 1, 2, 3, 4, 4, 4}, {0, 0, 1, 1}, 1));
         int type = 0, trend = -1;
         double radius = 0.0;
         ASSERT_EQ(check_fillet_psurface(s.s, 0.01, &type, &radius, &trend), 0);
