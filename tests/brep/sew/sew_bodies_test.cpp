@@ -88,6 +88,63 @@ TEST_F(SewBodies, SixLooseSquaresBecomeOneClosedBox)
         EXPECT_EQ(b.data()[ed->curvid].header->entity_type, GCO_STRING);
     }
     EXPECT_EQ(check_solid_topology(b.data(), solid), 0);
+    // The two other copies of each corner are deleted.
+    // (one deleted slot takes the new body).
+    int deleted = 0;
+    for (int i = 0; i < b.block.num_ents; ++i) deleted += b.data()[i].he_id == GCO_ID_DELETED;
+    EXPECT_EQ(deleted, 16 + 12 * 2 - 1);   // vertices, and the removed edges with their curves
+}
+
+TEST_F(SewBodies, WiderGapsMoveStraightEdgesOntoBothFaces)
+{
+    Test_block b;
+    const double gap = 3e-4;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, gap);
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
+    const Live l = live_topology(b);
+    ASSERT_EQ(l.edges.size(), 12u);
+    for (int e : l.edges) {
+        const Gco_edge *ed = static_cast<const Gco_edge *>(b.data()[e].entity);
+        ASSERT_EQ(b.data()[ed->curvid].header->entity_type, GCO_STRING);
+        EXPECT_EQ(static_cast<const Gco_string *>(b.data()[ed->curvid].entity)->sections[0].npoints, 2);
+        const Gco_string *s = static_cast<const Gco_string *>(b.data()[ed->curvid].entity);
+        // Every point of the line lies on both face planes.
+        for (int f = 0; f < 2; ++f) {
+            const Gco_face *face = static_cast<const Gco_face *>(b.data()[ed->faceid[f]].entity);
+            const Gco_plane *pl = static_cast<const Gco_plane *>(b.data()[face->surfid].entity);
+            for (int p = 0; p < s->sections[0].npoints; ++p) {
+                const double *q = s->sections[0].points + 3 * p;
+                const double d = (pl->a * q[0] + pl->b * q[1] + pl->c * q[2] + pl->d) /
+                                 std::sqrt(pl->a * pl->a + pl->b * pl->b + pl->c * pl->c);
+                EXPECT_LT(std::fabs(d), 1e-6) << "edge " << e;
+            }
+        }
+    }
+}
+
+TEST_F(SewBodies, CylinderCapsGetTheExactPlaneSection)
+{
+    Test_block b;
+    const double gap = 3e-4;
+    std::vector<int> ids = build_exploded_cylinder(b, gap);
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
+    int circles = 0;
+    for (int e : live_topology(b).edges) {
+        const Gco_edge *ed = static_cast<const Gco_edge *>(b.data()[e].entity);
+        if (b.data()[ed->curvid].header->entity_type != GCO_CONIC) continue;
+        const Gco_conic *c = static_cast<const Gco_conic *>(b.data()[ed->curvid].entity);
+        EXPECT_EQ(c->type, 'a');
+        EXPECT_NEAR(c->hmajor, 1.0, 1e-9);
+        EXPECT_NEAR(c->end_angle - c->start_angle, 2 * M_PI, 1e-12);
+        ++circles;
+    }
+    EXPECT_EQ(circles, 2);
 }
 
 TEST_F(SewBodies, FiveSquaresMakeAnOpenSheet)
