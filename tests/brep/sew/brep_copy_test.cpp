@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace brep_copy_test {
 
 const double ORIGIN0[3] = {0, 0, 0};
 
@@ -109,4 +109,4 @@ TEST_F(BrepCopy, ForeignReferencesBecomeMinusOneAndBadMembersLeaveTheBlockAlone)
     EXPECT_EQ(copy_brep_block(b.data(), m.faces[0], &untouched), -1);
 }
 
-}  // namespace
+}  // namespace brep_copy_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sew_bodies_test {
 
 const double ORIGIN0[3] = {0, 0, 0};
 
@@ -296,4 +296,4 @@ TEST_F(SewBodies, MiddleVertexIsJoinedAwayOnlyWithTheOption)
     }
 }
 
-}  // namespace
+}  // namespace sew_bodies_test

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace sew_geometry_test {
 
 const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, Z[3] = {0, 0, 1};
 
@@ -263,4 +263,4 @@ TEST_F(SewGeometry, KeptEdgeTakesTheSimplerPcurve)
     EXPECT_NEAR(start[0], 0.0, 1e-12);
 }
 
-}  // namespace
+}  // namespace sew_geometry_test
