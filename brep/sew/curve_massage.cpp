@@ -74,7 +74,10 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         for (int j = 1; j <= 9; ++j) {
             const double t = u[l - 1] + j * (u[l] - u[l - 1]) / 10.0;
             int s = 0;
-            if (eval_bspline_basis_derivs(nknots, p, knots, t, 0, basis.data(), &s) != 0) return -1;
+            if (eval_bspline_basis_derivs(nknots, p, knots, t, 0, basis.data(), &s) != 0) {
+                if (settings.skip_failed_samples) continue;
+                return -1;
+            }
             for (int i = 0; i <= p; ++i) {
                 const int k = s + i;
                 if (k >= 0 && k < npts && basis[i] > beta[k]) {
@@ -89,7 +92,7 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         beta[w] = 1.0;
         pi[w] = u[d];
         double image[3];
-        if (!target.image(target.context, points + 3 * w, image)) return -1;
+        if (!target.image(target.context, points + 3 * w, Query::joint, w, 0, image)) return -1;
         std::copy(image, image + 3, points + 3 * w);
     }
     std::vector<double> table(static_cast<size_t>(p + 1) * npts);
@@ -103,7 +106,7 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         for (int k = 0; k < npts; ++k) {
             double c[3], t[3];
             curve_point(points, weights, rational, npts, p, &table[(p + 1) * k], span[k], c);
-            if (!target.image(target.context, c, t)) return -1;
+            if (!target.image(target.context, c, Query::pass, k, pass, t)) return -1;
             double diff[3] = {c[0] - t[0], c[1] - t[1], c[2] - t[2]};
             err[k] = std::sqrt(dot3(diff, diff));
             for (int q = 0; q < 3; ++q) vec[3 * k + q] = err[k] > tol * 0.001 ? diff[q] / err[k] : diff[q];
@@ -112,9 +115,14 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         for (int k = 0; k < npts; ++k) {
             if (!(beta[k] > 1e-4 && beta[k] < 0.9999) || !(err[k] > tol * 1e-4)) continue;
             const double *N = &table[(p + 1) * k];
-            int E = 0;
-            for (int i = 1; i <= p; ++i)
-                if (N[i] > N[E]) E = i;
+            int E = -1;
+            for (int i = 0; i <= p; ++i) {
+                const int cp = span[k] + i;
+                if (settings.keep_end_points && ((cp == 0 && span[k] == 0) || (cp == npts - 1 && span[k] + p == npts - 1)))
+                    continue;
+                if (E < 0 || N[i] > N[E]) E = i;
+            }
+            if (E < 0) continue;
             double F = N[E];
             if (E > 0 && k > 0 && dot3(&vec[3 * (k - 1)], &vec[3 * k]) > 0.1) F += (err[k - 1] / err[k]) * N[E - 1];
             if (E < p && k + 1 < npts && dot3(&vec[3 * (k + 1)], &vec[3 * k]) > 0.1)
@@ -127,6 +135,7 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         }
         if (!again) break;
     }
+    if (target.after_passes) target.after_passes(target.context);
 
     // Half way between the control point parameters.
     std::vector<int> nadd(m, 0);
@@ -136,7 +145,7 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         if (eval_bspline_basis_derivs(nknots, p, knots, mid, 0, basis.data(), &s) != 0) return -1;
         double c[3], t[3];
         curve_point(points, weights, rational, npts, p, basis.data(), s, c);
-        if (!target.image(target.context, c, t)) return -1;
+        if (!target.image(target.context, c, Query::mid, k, 0, t)) return -1;
         double diff[3] = {c[0] - t[0], c[1] - t[1], c[2] - t[2]};
         const double e = std::sqrt(dot3(diff, diff));
         if (!(e > tol)) continue;
@@ -148,8 +157,8 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
                                                          : 1;
         int D = 1;
         while (D < m - 1 && !(u[D] > mid)) ++D;
-        if (nadd[D] < X) {
-            nadd[D] = X;
+        if (nadd[D] < X || settings.mark_neighbours_always) {
+            nadd[D] = std::max(nadd[D], X);
             if (D > 2 && nadd[D - 1] == 0) nadd[D - 1] = 1;
             if (D < m - 2 && nadd[D + 1] == 0) nadd[D + 1] = 1;
         }
@@ -165,10 +174,11 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
     return 0;
 }
 
-bool may_refine(const Level &level, int level_number)
+bool may_refine(const Settings &settings, const Level &level, int level_number)
 {
     const int J = static_cast<int>(level.new_knots.size());
-    return level_number < 6 || (J < level.distinct / 2 && level_number < 10);
+    const bool few = settings.whole_number_half ? J < level.distinct / 2 : 2 * J < level.distinct;
+    return level_number < 6 || (few && level_number < 10);
 }
 
 int refine(const Level &level, int npts, int p, const double *knots, const double *points,
@@ -203,7 +213,7 @@ struct Curve_target {
     double tol;
 };
 
-bool curve_image(void *context, const double *x, double *out)
+bool curve_image(void *context, const double *x, massage::Query, int, int, double *out)
 {
     const Curve_target *t = static_cast<const Curve_target *>(context);
     double param = 0.0, dist = 0.0;
@@ -217,7 +227,7 @@ struct Surface_target {
     int mode;
 };
 
-bool surface_image(void *context, const double *x, double *out)
+bool surface_image(void *context, const double *x, massage::Query, int, int, double *out)
 {
     const Surface_target *t = static_cast<const Surface_target *>(context);
     double q[3] = {x[0], x[1], x[2]}, na[3], nb[3], uva[2] = {0, 0}, uvb[2] = {0, 0};
@@ -271,8 +281,8 @@ int write_pcurve(Gco_pcurve *pc, int npts, int p, const double *knots, const dou
 
 enum class Routine { edge, curve, intersection };
 
-const massage::Settings CURVE_SETTINGS{{5000, 500, 25, 5}, false};
-const massage::Settings INTERSECTION_SETTINGS{{1000, 100, 10, 4}, true};
+const massage::Settings CURVE_SETTINGS{{5000, 500, 25, 5}, false, false, false, false, true};
+const massage::Settings INTERSECTION_SETTINGS{{1000, 100, 10, 4}, true, false, false, false, true};
 
 int massage_at(Routine routine, Gco_data *g, int curve, int sa, int sb, Gco_pcurve *pc, double tol, int npts, int p,
                double *knots, double *points, double *weights, int rational, int depth, int mode)
@@ -282,8 +292,9 @@ int massage_at(Routine routine, Gco_data *g, int curve, int sa, int sb, Gco_pcur
         if (routine != Routine::intersection && pc->trim == 1 && trim_pcurve(&pc) != 0) return -1;
         Curve_target ct{g, curve, tol};
         Surface_target st{g, sa, sb, tol, mode};
-        const massage::Target target = routine == Routine::intersection ? massage::Target{surface_image, &st}
-                                                                        : massage::Target{curve_image, &ct};
+        const massage::Target target = routine == Routine::intersection
+                                           ? massage::Target{surface_image, nullptr, &st}
+                                           : massage::Target{curve_image, nullptr, &ct};
         const massage::Settings &settings =
             routine == Routine::intersection ? INTERSECTION_SETTINGS : CURVE_SETTINGS;
         const int level = depth + 1;
@@ -293,7 +304,7 @@ int massage_at(Routine routine, Gco_data *g, int curve, int sa, int sb, Gco_pcur
         if (!result.new_knots.empty()) {
             std::vector<double> rp, rw, rk;
             int count = 0;
-            if (!massage::may_refine(result, level)) return -1;
+            if (!massage::may_refine(settings, result, level)) return -1;
             const int r = massage::refine(result, npts, p, knots, points, weights, rational, rp, rw, rk, &count);
             if (r != 0) return r;
             if (routine == Routine::intersection)
