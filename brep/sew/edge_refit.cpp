@@ -26,13 +26,6 @@ using namespace sew;
 
 namespace {
 
-double dist3(const double *a, const double *b)
-{
-    double d = 0.0;
-    vec3_distance(a, b, &d);
-    return d;
-}
-
 int surface_of_face(Gco_data *g, int f)
 {
     const Gco_face *fc = f >= 0 ? face(g, f) : nullptr;
@@ -50,12 +43,12 @@ bool end_on_both_surfaces(Gco_data *g, int sa, int sb, double T, const double *p
         return false;
     double mid[3];
     for (int k = 0; k < 3; ++k) mid[k] = 0.5 * (fa[k] + fb[k]);
-    const double gap = dist3(fa, fb);
+    const double gap = distance3(fa, fb);
     for (int k = 0; k < 3; ++k) out[k] = mid[k];
     if (gap > 0.1 * T) {
         double q[3] = {fa[0], fa[1], fa[2]}, na[3], nb[3];
         if (move_point_to_surface_intersection(g, sa, sb, 0.01 * T, q, na, nb, uva, uvb, 1) == 0 &&
-            dist3(q, mid) < gap)
+            distance3(q, mid) < gap)
             for (int k = 0; k < 3; ++k) out[k] = q[k];
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include "gco/gco.h"
 
+#include <cmath>
+
 namespace sew {
 
 // On while a sewing call runs with KS_DEBUG_SEW_SOLID set.
@@ -28,6 +30,12 @@ inline Gco_brep *body(Gco_data *g, int id)
 {
     const int t = type_of(g, id);
     return t == 26 || t == 27 ? static_cast<Gco_brep *>(g[id].entity) : nullptr;
+}
+
+inline double distance3(const double *a, const double *b)
+{
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
 inline int slot_count(const Gco_face *f)

@@ -125,11 +125,6 @@ bool append_edge(int **edges, int *capacity, int *count, int id)
     return true;
 }
 
-double distance3(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 // Splits the free edge e at listed vertex v whose foot on the curve is at
 // parameter t. 0, 1 when a face refused the split, or a result code.
 int split_one(GCO_block_struct *block, int e, int v, double t, const double *foot, int *start, int *new_edge_out)
