@@ -53,6 +53,9 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
 // 1 when the two paths name one file: the same path, the same device and
 // inode, or - when neither exists - the same name in the same directory.
 int plat_same_file(const char *a, const char *b);
+// Cuts the open stream's file to length bytes (after flushing it); 0 on
+// success. The stream's position is left where it was.
+int plat_truncate_file(FILE *file, long long length);
 // Current working directory into buf; 0 on success.
 int plat_getcwd(char *buf, size_t size);
 
