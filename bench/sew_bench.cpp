@@ -3,8 +3,10 @@
 // gaps of 1e-5 (tolerance 1e-3), whose time per face should not grow with
 // the model, and a flat sheet of 100 x 100 squares, which the vertex
 // matching sews without its cell grid. Beside them the refit of a merged
-// edge between two bicubic patches meeting at 20 and at 60 degrees.
+// edge between two bicubic patches meeting at 20 and at 60 degrees, and
+// the vertex matching on its own.
 #include "brep/sew/sew.h"
+#include "brep/sew/sew_internal.h"
 #include "gco/gco.h"
 #include "geometry/curve_query.h"
 #include "tests/support/sew_builders.h"
@@ -89,6 +91,28 @@ void run_sewing(benchmark::State &state, bool sphere)
 void BM_sew_sphere(benchmark::State &state) { run_sewing(state, true); }
 void BM_sew_flat_sheet(benchmark::State &state) { run_sewing(state, false); }
 
+// The vertex matching alone, the hot loop of the sewing: every vertex of
+// the loose sphere (on the cell grid) or of the flat sheet (gridless).
+void run_matching(benchmark::State &state, bool sphere)
+{
+    Test_block b;
+    if (sphere) build_loose_sphere(b, static_cast<int>(state.range(0)), static_cast<int>(2 * state.range(0)), 1e-5);
+    else build_loose_sheet(b, static_cast<int>(state.range(0)), 1e-5);
+    std::vector<int> verts;
+    for (int i = 0; i < b.block.num_ents; ++i)
+        if (b.data()[i].header && b.data()[i].header->entity_type == GCO_VERTEX) verts.push_back(i);
+    std::vector<int> table;
+    std::vector<sew::Rep> reps;
+    for (auto _ : state) {
+        sew::match_vertices(b.data(), verts, 1e-3, table, reps);
+        benchmark::DoNotOptimize(reps.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(verts.size()));
+}
+
+void BM_match_vertices_sphere(benchmark::State &state) { run_matching(state, true); }
+void BM_match_vertices_flat_sheet(benchmark::State &state) { run_matching(state, false); }
+
 // A bicubic patch through the curve (u, 0, 0.2 u (1 - u)) ruled along the
 // direction (0, cos a, sin a).
 int add_ruled_patch(Test_block &b, double angle)
@@ -142,6 +166,8 @@ void BM_refit_merged_edge_curve(benchmark::State &state)
 
 BENCHMARK(BM_sew_sphere)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_sew_flat_sheet)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_match_vertices_sphere)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_match_vertices_flat_sheet)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_refit_merged_edge_curve)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

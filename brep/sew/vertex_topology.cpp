@@ -136,7 +136,11 @@ int split_one(GCO_block_struct *block, int e, int v, double t, const double *foo
     if (new_curve == new_edge) find_free_gco_slot(g, start, &block->num_ents, &new_curve);
     if (debug) print_progress_info("Vertex %d splits edge %d, new edge id %d\n", v, e, new_edge);
     if (new_curve >= block->nalloc || new_edge >= block->nalloc) {
-        if (grow_gco_data(block, 500) != 0) return SEW_NO_MEMORY;
+        if (grow_gco_data(block, 500) != 0) {
+            // The slots were counted but never made: the block keeps only records it has.
+            block->num_ents = std::min(block->num_ents, block->nalloc);
+            return SEW_NO_MEMORY;
+        }
         g = block->gco_data;
     }
     Gco_edge *ed = edge(g, e);
@@ -430,7 +434,10 @@ int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, cons
                 int slot = 0;
                 find_free_gco_slot(g, start, &block->num_ents, &slot);
                 if (slot >= block->nalloc) {
-                    if (grow_gco_data(block, 1) != 0) return SEW_NO_MEMORY;
+                    if (grow_gco_data(block, 1) != 0) {
+                        block->num_ents = std::min(block->num_ents, block->nalloc);
+                        return SEW_NO_MEMORY;
+                    }
                     g = block->gco_data;
                 }
                 Gco_data &old = g[v];

@@ -86,9 +86,12 @@ TEST_F(BrepCopy, ForeignReferencesBecomeMinusOneAndBadMembersLeaveTheBlockAlone)
     e->faceid[1] = 100000;
     GCO_block_struct out{nullptr, 0, 0, 1};
     ASSERT_EQ(copy_brep_block(b.data(), m.solid, &out), 0);
-    for (int k = 1; k < out.num_ents; ++k)
-        if (out.gco_data[k].header->entity_type == GCO_EDGE)
-            for (int f : static_cast<const Gco_edge *>(out.gco_data[k].entity)->faceid) EXPECT_GE(f + 1, 0);
+    for (int k = 1; k < out.num_ents; ++k) {
+        if (out.gco_data[k].header->entity_type != GCO_EDGE) continue;
+        for (int f : static_cast<const Gco_edge *>(out.gco_data[k].entity)->faceid) {
+            EXPECT_GE(f, -1);
+        }
+    }
     bool saw_minus_one = false;
     for (int k = 1; k < out.num_ents; ++k)
         if (out.gco_data[k].header->entity_type == GCO_EDGE)

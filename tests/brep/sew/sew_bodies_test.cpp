@@ -213,6 +213,25 @@ TEST_F(SewBodies, BadInputIsRefusedWithTheBlockUnchanged)
     count = 0;
     EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_TOO_FEW_FACES);
     EXPECT_EQ(b.block.num_ents, before);
+    // A vertex id past the block inside a body: refused before any change.
+    Gco_edge *e = static_cast<Gco_edge *>(b.data()[f->edgeptr[1]].entity);
+    const int kept_vertex = e->vertid[1];
+    e->vertid[1] = before + 10;
+    count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_BAD_BODY);
+    e->vertid[1] = kept_vertex;
+    EXPECT_EQ(b.data()[ids[0]].header->entity_type, 27);
+}
+
+TEST_F(SewBodies, CurveThatCannotBeEvaluatedEndsTheSewing)
+{
+    Test_block b;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    const Gco_face *f = static_cast<const Gco_face *>(b.data()[body_of(b, ids[0])->faceid[0]].entity);
+    Gco_edge *e = static_cast<Gco_edge *>(b.data()[f->edgeptr[0]].entity);
+    e->curvid = b.add(GCO_POINT, create_point(100, 0.0, 0.0, 0.0));
+    int count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_CURVE_FAILED);
 }
 
 TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
@@ -227,6 +246,22 @@ TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
     EXPECT_EQ(count_lines(text, "matched to vertex"), 16);
     EXPECT_NE(text.find("sewn solid body " + std::to_string(ids[0]) + " - 6 faces"), std::string::npos);
     EXPECT_NE(text.find("\nfinal body list - 1 bodies"), std::string::npos);
+}
+
+TEST_F(SewBodies, FaceAgainstItsNeighboursIsReversed)
+{
+    open_progress("reversal.txt", false);
+    Scoped_env debug("KS_DEBUG_SEW_SOLID", "1");
+    Test_block b;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    const int flipped = body_of(b, ids[3])->faceid[0];
+    static_cast<Gco_face *>(b.data()[flipped].entity)->dirn = -1;
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(static_cast<const Gco_face *>(b.data()[flipped].entity)->dirn, 1);
+    EXPECT_NE(progress_text().find("face " + std::to_string(flipped) + " reversal\n"), std::string::npos);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
 }
 
 TEST_F(SewBodies, CylinderOfThreeFacesClosesAlongBothCircles)

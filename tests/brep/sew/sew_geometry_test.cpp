@@ -145,7 +145,9 @@ TEST_F(SewGeometry, PlaneSectionOfACylinderIsACircleOrEllipse)
             ASSERT_NE(conic, nullptr);
             EXPECT_EQ(conic->type, c.kind);
             EXPECT_NEAR(conic->hmajor, c.major, 1e-9);
-            if (c.kind == 'e') EXPECT_NEAR(conic->hminor, c.minor, 1e-9);
+            if (c.kind == 'e') {
+                EXPECT_NEAR(conic->hminor, c.minor, 1e-9);
+            }
             EXPECT_NEAR(conic->start_angle, 0.0, 0.0);
             EXPECT_NEAR(conic->end_angle, 2 * M_PI, 1e-12);
             double centre[3], xa[3], ya[3], za[3];

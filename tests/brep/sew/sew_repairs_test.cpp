@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,42 @@ TEST_F(SewRepairs, FlatSheetIsMatchedWithoutAGrid)
     }
     EXPECT_EQ(shared, 12);
     EXPECT_EQ(four, 4);
+}
+
+TEST_F(SewRepairs, FreeEdgeListGrowsPastItsRoom)
+{
+    Test_block b;
+    const std::vector<int> bodies = build_t_junction(b, 0.0);
+    // Every edge is free; the list is given no room for appended edges.
+    std::vector<int> edges, vertices;
+    for (int i = 0; i < b.block.num_ents; ++i) {
+        if (!live(b, i)) continue;
+        if (b.data()[i].header->entity_type == GCO_EDGE) edges.push_back(i);
+        if (b.data()[i].header->entity_type == GCO_VERTEX) vertices.push_back(i);
+    }
+    // The long edge's ends coincide with the other face's: take those out.
+    std::vector<int> listed;
+    for (int v : vertices) {
+        const double *p = data_of<Gco_vertex>(b, v)->org;
+        bool duplicate = false;
+        for (int w : listed) {
+            const double *q = data_of<Gco_vertex>(b, w)->org;
+            duplicate |= p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+        }
+        if (!duplicate) listed.push_back(v);
+    }
+    int count = static_cast<int>(edges.size()), capacity = count;
+    int *list = static_cast<int *>(std::malloc(sizeof(int) * capacity));
+    std::copy(edges.begin(), edges.end(), list);
+    int start = b.block.num_ents;
+    EXPECT_EQ(split_edges_at_vertices(&b.block, &count, &list, &capacity, static_cast<int>(listed.size()),
+                                      listed.data(), &start, 0.001),
+              0);
+    EXPECT_EQ(count, static_cast<int>(edges.size()) + 1);
+    EXPECT_GE(capacity, count);
+    EXPECT_TRUE(live(b, list[count - 1]));
+    EXPECT_EQ(b.data()[list[count - 1]].header->entity_type, GCO_EDGE);
+    std::free(list);
 }
 
 // Two cubic edges from (-1, 0, 0) to the origin and on, turned by the angle,
