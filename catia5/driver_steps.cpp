@@ -7,16 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "brep/brep.h"
-#include "brep/hooks.h"
 #include "gco/block_ops.h"
-#include "gco/library.h"
 #include "gcofile/gcofile.h"
-#include "geometry/surface_query.h"
 #include "platform/platform.h"
-#include "reports/reports.h"
 #include "runtime/program_options.h"
-#include "runtime/run_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -219,13 +213,7 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 
 void start_catia5_run(const char *name)
 {
-    install_brep_hooks();
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_gco_file_state();
+    reset_viewer_run_state();
     reset_catia5_standin();
     install_catia5_document_hooks();
     program_name = name;
