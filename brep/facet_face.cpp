@@ -72,6 +72,20 @@ void give_header(Gco_data &r, int type, int layer, char usage)
                                     static_cast<int>('y'), static_cast<int>(usage));
 }
 
+// The surfaces that the facetting replaces before it starts.
+struct Surface_replacement {
+    int type;
+    int (*convert)(Gco_data *, int, int);
+    const char *message;
+};
+const Surface_replacement replacements[] = {
+    {GCO_RSURFACE, convert_rsurface_face_to_psurface, "Error in conversion of rsurface to psurf\n"},
+    {GCO_CYLINDER, convert_cylinder_face_to_srev, "Error in conversion of cylinder to srev\n"},
+    {GCO_CONE, convert_cone_face_to_srev, "Error in conversion of cone to srev\n"},
+    {GCO_SPHERE, convert_sphere_face_to_srev, "Error in conversion of sphere to srev\n"},
+    {GCO_TORUS, convert_torus_face_to_srev, "Error in conversion of torus to srev\n"},
+};
+
 }  // namespace
 
 // ---- the work block ---------------------------------------------------------------------------------------
@@ -281,33 +295,14 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         }
         f = static_cast<Gco_face *>(g[fid].entity);
         const int surface = f->surfid;
+        const int type = type_of(g, surface);
         int status = 0;
-        const char *what = nullptr;
-        switch (type_of(g, surface)) {
-        case GCO_RSURFACE:
-            status = convert_rsurface_face_to_psurface(g, fid, surface);
-            what = "Error in conversion of rsurface to psurf\n";
-            break;
-        case GCO_CYLINDER:
-            status = convert_cylinder_face_to_srev(g, fid, surface);
-            what = "Error in conversion of cylinder to srev\n";
-            break;
-        case GCO_CONE:
-            status = convert_cone_face_to_srev(g, fid, surface);
-            what = "Error in conversion of cone to srev\n";
-            break;
-        case GCO_SPHERE:
-            status = convert_sphere_face_to_srev(g, fid, surface);
-            what = "Error in conversion of sphere to srev\n";
-            break;
-        case GCO_TORUS:
-            status = convert_torus_face_to_srev(g, fid, surface);
-            what = "Error in conversion of torus to srev\n";
-            break;
-        default: break;
-        }
+        const Surface_replacement *what = nullptr;
+        for (const Surface_replacement &r : replacements)
+            if (r.type == type) what = &r;
+        if (what) status = what->convert(g, fid, surface);
         if (status != 0) {
-            print_progress_error("%s", what);
+            print_progress_error("%s", what->message);
             result = -1;
         }
     }
