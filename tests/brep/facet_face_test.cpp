@@ -647,3 +647,25 @@ TEST(FacetPieces, ReversedFacetsTurnTheirLoopsAndNormals)
     EXPECT_EQ(set.facets[1].normal[2], -1.0);
     free_facet_point_set(&set);
 }
+
+TEST_F(FacetFace, CreasedPsurfaceFaceFollowsItsHeightField)
+{
+    // S(u, v) = (u, v, h(u) + k(v)): every facet point sits at its height
+    // (boundary points on the edge curves, fitted through surface points
+    // within 1e-4), every normal points up (the face keeps its surface's sense).
+    Test_block b;
+    const Brep_model m = build_psurface_face(b, 2);
+    Result r;
+    ASSERT_EQ(facet_face(&b.block, m.faces[0], &r.f), 0) << progress_text();
+    expect_triangles(r.f);
+    for (int p = 0; p < r.f.npoints; ++p) {
+        const double *x = r.f.points + 3 * p;
+        EXPECT_NEAR(x[2], creased_psurface_height(x[0], x[1]), 1e-4) << p;
+    }
+    for (int g = 0; g < r.f.ngroups; ++g) {
+        double n[3];
+        if (triangle_area(r.f, g, n) < 1e-12) continue;
+        EXPECT_GT(n[2], 0.0) << g;
+        for (int k = 0; k < 3; ++k) EXPECT_GT(r.f.groups[g].point_normals[3 * k + 2], 0.0) << g;
+    }
+}
