@@ -74,6 +74,11 @@ Gco_attributes *copy_attributes(Gco_attributes **attributes);
 void free_attributes(Gco_attributes **attributes);
 // Releases the values of one record, not the record.
 void free_attribute(Gco_attribute *attribute);
+// Deep copy of src into dst (whose old contents are not released): texts and
+// a view visibility mask's bytes duplicated, so that the two never share
+// storage. 0, or -1 after GCO_ERR 6 (reported for routine) with dst owning
+// nothing.
+int copy_attribute(Gco_attribute *dst, const Gco_attribute *src, const char *routine);
 // '=' (Gco_attributes **other) replace by a copy; 'c' (Gco_attributes **other)
 // append copies; 'e' (const Gco_attribute *) append a copy; 'g' (int code)
 // remove every attribute with that code. Returns the list after the change,
