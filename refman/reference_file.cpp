@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/options.h"
@@ -358,18 +359,18 @@ int ditto_detail(GCO_block_struct *block, int id)
 // itself: the detail is the ditto's own or lies below it. A file that
 // names a node as its own ancestor would otherwise give a structure that
 // every walk of the assembly follows forever.
+// The walk costs what lies below the ditto (nothing for a part instance).
 bool would_contain_itself(GCO_block_struct *block, int ditto, int detail)
 {
-    std::vector<char> seen(static_cast<size_t>(block->num_ents), 0);
+    std::unordered_set<int> seen;
     std::vector<int> open{ditto_detail(block, ditto)};
     while (!open.empty()) {
         const int d = open.back();
         open.pop_back();
         if (d == detail) return true;
         Gco_detail *data = detail_at(block, d);
-        if (!data || seen[static_cast<size_t>(d)]) continue;
-        seen[static_cast<size_t>(d)] = 1;
-        for (int k = 0; k < data->num_ents && data->gco_ids; ++k) open.push_back(ditto_detail(block, data->gco_ids[k]));
+        if (!data || !data->gco_ids || data->num_ents <= 0 || !seen.insert(d).second) continue;
+        for (int k = 0; k < data->num_ents; ++k) open.push_back(ditto_detail(block, data->gco_ids[k]));
     }
     return false;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/reference_files.h"
 #include "tests/support/progress_fixture.h"
 
 using namespace refman;
@@ -77,15 +78,7 @@ protected:
     const Gco_ditto *ditto(int i) { return static_cast<const Gco_ditto *>(at(i).entity); }
 };
 
-const char SKELETON[] =
-    "Import { FileList { \"C:\\lib\\mat.icem\" } }\n"
-    "Reference {\n"
-    "  FilePath { \"C:\\parts\\wheel.CATPart\" }\n"
-    "  Transformation { Matrix { 1 0 0 10 0 1 0 20 0 0 1 30 } }\n"
-    "}\n"
-    "Reference\n"
-    "{ FilePath { \"C:\\parts\\wheel.CATPart\" } ParentNode { \"Axle\" } }\n"
-    "Node { NodeName { \"Axle\" } NodeOpen { { } } }\n";
+const std::string SKELETON = assembly_reference_file();
 
 }  // namespace
 

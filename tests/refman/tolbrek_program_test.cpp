@@ -15,19 +15,12 @@
 #include "platform/platform.h"
 #include "refman/refman.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/reference_files.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
 
-const char ASSEMBLY_FILE[] =
-    "Import { FileList { \"C:\\lib\\mat.icem\" } }\n"
-    "Reference {\n"
-    "  FilePath { \"C:\\parts\\wheel.CATPart\" }\n"
-    "  Transformation { Matrix { 1 0 0 10 0 1 0 20 0 0 1 30 } }\n"
-    "}\n"
-    "Reference\n"
-    "{ FilePath { \"C:\\parts\\wheel.CATPart\" } ParentNode { \"Axle\" } }\n"
-    "Node { NodeName { \"Axle\" } NodeOpen { { } } }\n";
+const std::string ASSEMBLY_FILE = assembly_reference_file();
 
 // An installation folder whose bin holds the named launcher stand-ins.
 std::string make_installation(const Scratch_dir &dir, const std::vector<std::string> &scripts)
