@@ -243,7 +243,8 @@ int add_named_text_attribute(int report, Gco_data *gco_data, int index, const ch
     if (code == REFASSYNAME_CODE || code == NGID_CODE) {
         if (Gco_attribute *held = first_text_of_code(gco_data, index, code)) {
             const std::string old = held->values[0].t ? held->values[0].t : "";
-            const std::string text = code == NGID_CODE ? std::string(value) + ":" + old : std::string(value);
+            std::string text = value;
+            if (code == NGID_CODE) text.append(":").append(old);
             return replace_text(held, text) == 0 ? 0 : -1;
         }
     }
@@ -351,7 +352,9 @@ int collect_name(const char *name, void *context)
         c.names = list;
         c.capacity = grown;
     }
-    std::string full = c.folder ? std::string(c.folder) + "/" + name : std::string(name);
+    std::string full;
+    if (c.folder) full.append(c.folder).append("/");
+    full.append(name);
     char *copy = gco_strdup(full.c_str());
     if (!copy) {
         c.failed = true;
@@ -385,8 +388,10 @@ char **list_matching_files(const char *wildcard_path)
 {
     if (!wildcard_path || !*wildcard_path) return nullptr;
     const size_t base = path_name_offset(wildcard_path);
-    std::string folder = base > 0 ? std::string(wildcard_path, base - 1) : std::string(".");
-    if (folder.empty()) folder = "/";
+    // The folder without its closing separator; "/" for the root.
+    std::string folder(".");
+    if (base > 1) folder.assign(wildcard_path, base - 1);
+    else if (base == 1) folder.assign(wildcard_path, 1);
     return collect_names(folder.c_str(), wildcard_path + base, false);
 }
 
