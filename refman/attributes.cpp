@@ -1,11 +1,9 @@
 // tolbrek's attribute tables and small helpers: its forms of the shared
 // named-attribute routines (the shared name tables of the RERERE legs with
 // tolbrek's few differing rows in front or behind), the view visibility
-// mask, XML escaping, folder listings, path pieces and the progress lines
-// that tolbrek writes straight into the progress file.
+// mask, XML escaping, folder listings and path pieces.
 #include "refman/refman.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,42 +13,6 @@
 #include "runtime/progress.h"
 
 namespace refman {
-
-// ---- progress lines --------------------------------------------------------------------------------
-
-namespace {
-
-void write_guarded(int on, const char *format, va_list args)
-{
-    if (!on || !progress_file) return;
-    std::vfprintf(progress_file, format, args);
-}
-
-}  // namespace
-
-void refman_info(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    write_guarded(gco_progress_globals.info, format, args);
-    va_end(args);
-}
-
-void refman_error(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    write_guarded(gco_progress_globals.errors, format, args);
-    va_end(args);
-}
-
-void refman_debug(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    write_guarded(gco_progress_globals.debug, format, args);
-    va_end(args);
-}
 
 // ---- paths ---------------------------------------------------------------------------------------------
 
@@ -249,7 +211,7 @@ int add_named_text_attribute(int report, Gco_data *gco_data, int index, const ch
         }
     }
     const int result = add_coded_text_attribute(gco_data, index, code, flag, cut, value);
-    if (result == 0 && report) refman_info("Info: %-19s : %s <=========\n", cut, value);
+    if (result == 0 && report) print_progress_info("Info: %-19s : %s <=========\n", cut, value);
     return result;
 }
 

@@ -42,7 +42,7 @@ struct Name_table {
             made = true;
             ids.emplace(name ? name : "", gco_id);
         } catch (const std::bad_alloc &) {
-            refman_error("%s", failure);
+            print_progress_error("%s", failure);
         }
     }
     int find(const char *name) const
@@ -131,7 +131,7 @@ void skip_line(Reference_text *t) { t->cursor = t->line.size(); }
 // line is passed over.
 void pass_over_line(Reference_text *t)
 {
-    refman_debug("Debug: Processing %s\n", rest_of_line(t));
+    print_progress_debug("Debug: Processing %s\n", rest_of_line(t));
     skip_line(t);
 }
 
@@ -197,7 +197,7 @@ bool take_quoted_block(Reference_text *t, std::string *value)
             found = true;
             continue;
         }
-        refman_debug("Debug: Processing %s\n", token);
+        print_progress_debug("Debug: Processing %s\n", token);
         skip_to_block_end(t);
         return found;
     }
@@ -238,14 +238,14 @@ int take_matrix(Reference_text *t, double values[12], int reference_number)
         }
         double v;
         if (!take_number(t, &v)) {
-            refman_debug("Debug: Processing %s\n", token);
+            print_progress_debug("Debug: Processing %s\n", token);
             skip_to_block_end(t);
             break;
         }
         if (n < 12) {
             values[n++] = v;
         } else if (!warned) {
-            refman_info("Warn: Matrix of Reference %d holds more than 12 numbers; the rest are passed over\n",
+            print_progress_info("Warn: Matrix of Reference %d holds more than 12 numbers; the rest are passed over\n",
                         reference_number);
             warned = true;
         }
@@ -335,7 +335,7 @@ int make_node(GCO_block_struct *block, const std::string &name, int *detail)
     add_tag_attribute(block->gco_data, *detail, name.c_str());
     add_detail_name(*detail, name.c_str());
     const int ditto = make_ditto(block, *detail, IDENTITY, name);
-    if (ditto < 0) refman_error("Error Failed to malloc memory for ditto\n");
+    if (ditto < 0) print_progress_error("Error Failed to malloc memory for ditto\n");
     return ditto;
 }
 
@@ -386,13 +386,13 @@ int place_in_detail(GCO_block_struct *block, int ditto, int detail, bool once, c
         for (int k = 0; k < data->num_ents && data->gco_ids; ++k)
             if (data->gco_ids[k] == ditto) return 1;
     if (would_contain_itself(block, ditto, detail)) {
-        refman_error("Error: ditto %d would place detail %d inside itself; it stays where it is\n", ditto, detail);
+        print_progress_error("Error: ditto %d would place detail %d inside itself; it stays where it is\n", ditto, detail);
         return -1;
     }
     const int count = data->num_ents > 0 && data->gco_ids ? data->num_ents : 0;
     int *ids = static_cast<int *>(std::realloc(data->gco_ids, sizeof(int) * static_cast<size_t>(count + 1)));
     if (!ids) {
-        refman_error("%s", failure);
+        print_progress_error("%s", failure);
         return -1;
     }
     ids[count] = ditto;
@@ -449,7 +449,7 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
                 if (detail < 0) {
                     detail = make_part_detail(block, path);
                     if (detail >= 0)
-                        refman_info("Info: Created Reference node    %5d gco id %5d %s\n", reference_index, detail,
+                        print_progress_info("Info: Created Reference node    %5d gco id %5d %s\n", reference_index, detail,
                                     path.c_str());
                 }
             } else if (at_keyword(token, "Transformation")) {
@@ -471,10 +471,10 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
                     // column r and translation term r.
                     for (int k = 0; k < 12; ++k) values[k] = read[k];
                     placed = true;
-                    refman_info("Info: Transformation Reference node instance\n        %2g, %2g, %2g, %2g\n", read[0],
+                    print_progress_info("Info: Transformation Reference node instance\n        %2g, %2g, %2g, %2g\n", read[0],
                                 read[1], read[2], read[3]);
-                    refman_info("        %2g, %2g, %2g, %2g\n", read[4], read[5], read[6], read[7]);
-                    refman_info("        %2g, %2g, %2g, %2g\n", read[8], read[9], read[10], read[11]);
+                    print_progress_info("        %2g, %2g, %2g, %2g\n", read[4], read[5], read[6], read[7]);
+                    print_progress_info("        %2g, %2g, %2g, %2g\n", read[8], read[9], read[10], read[11]);
                 }
             } else if (at_keyword(token, "ParentNode")) {
                 advance(t, 10);
@@ -485,9 +485,9 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
                     parent = ditto_detail(block, ditto);
                 } else {
                     const int made = make_node(block, name, &parent);
-                    if (parent >= 0) refman_info("Info: Created Parent    node instance gco id %5d %s\n", parent, name.c_str());
+                    if (parent >= 0) print_progress_info("Info: Created Parent    node instance gco id %5d %s\n", parent, name.c_str());
                     if (made >= 0)
-                        refman_info("Info: Created Parent    node instance %5d->%5d %s\n", made, parent, name.c_str());
+                        print_progress_info("Info: Created Parent    node instance %5d->%5d %s\n", made, parent, name.c_str());
                 }
             } else {
                 pass_over_line(t);
@@ -496,7 +496,7 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
     }
 
     if (detail < 0) {
-        refman_error("Error Reading Reference %5d\n", reference_index);
+        print_progress_error("Error Reading Reference %5d\n", reference_index);
         return -1;
     }
     double twelve[12];
@@ -516,13 +516,13 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
     const std::string tag = path_stem(path.c_str()) + "-" + std::to_string(next_id);
     const int ditto = make_ditto(block, detail, twelve, tag);
     if (ditto < 0) {
-        refman_error("Error Failed to malloc memory for ditto\n");
+        print_progress_error("Error Failed to malloc memory for ditto\n");
         return -1;
     }
-    refman_info("Info: Created Reference node instance %5d->%5d %s\n", ditto, detail, path.c_str());
+    print_progress_info("Info: Created Reference node instance %5d->%5d %s\n", ditto, detail, path.c_str());
     if (parent >= 0 &&
         place_in_detail(block, ditto, parent, false, "Error Failed to realloc memory for detail->gco_ids\n") == 0)
-        refman_info("Info: Added   Instance  node    %5d to node%5d %s\n", ditto, parent, path.c_str());
+        print_progress_info("Info: Added   Instance  node    %5d to node%5d %s\n", ditto, parent, path.c_str());
     return ditto;
 }
 
@@ -548,7 +548,7 @@ int read_node(Reference_text *t, GCO_block_struct *block, int node_number)
                     int detail = -1;
                     node_ditto = make_node(block, name, &detail);
                     if (node_ditto < 0) return 4;
-                    refman_info("Info: Created Node %d ditto gco id %d detail gco id %d %s\n", node_number, node_ditto,
+                    print_progress_info("Info: Created Node %d ditto gco id %d detail gco id %d %s\n", node_number, node_ditto,
                                 detail, name.c_str());
                 }
             } else if (at_keyword(token, "ParentNode")) {
@@ -559,7 +559,7 @@ int read_node(Reference_text *t, GCO_block_struct *block, int node_number)
                 if (parent < 0) {
                     const int ditto = make_node(block, name, &parent);
                     if (ditto < 0) return 4;
-                    refman_info("Info: Created Node %d Parent ditto gco id %d detail gco id %d %s\n", node_number, ditto,
+                    print_progress_info("Info: Created Node %d Parent ditto gco id %d detail gco id %d %s\n", node_number, ditto,
                                 parent, name.c_str());
                 }
             } else if (at_keyword(token, "NodeOpen")) {
@@ -571,7 +571,7 @@ int read_node(Reference_text *t, GCO_block_struct *block, int node_number)
         }
     }
     if (node_ditto < 0) {
-        refman_error("Error Failed to find ditto\n");
+        print_progress_error("Error Failed to find ditto\n");
         return 0;
     }
     if (parent >= 0) place_in_detail(block, node_ditto, parent, true, "Error Failed to realloc detail->gco_ids\n");
@@ -589,7 +589,7 @@ void read_import(Reference_text *t, const Ref_paths *paths, const Refman_setting
                  Material_list *materials)
 {
     if (!take_open_brace(t)) {
-        refman_error("Error: Processing Import\n");
+        print_progress_error("Error: Processing Import\n");
         return;
     }
     int depth = 1;
@@ -612,7 +612,7 @@ void read_import(Reference_text *t, const Ref_paths *paths, const Refman_setting
             const std::string name = take_quoted(t);
             if (named) continue;
             named = true;
-            refman_info("Info: Material Database Name %s\n\n", name.c_str());
+            print_progress_info("Info: Material Database Name %s\n\n", name.c_str());
             if (!settings->list_variants)
                 read_icem_materials(paths->input, settings->read_materials, name.c_str(), materials);
         } else {
@@ -648,38 +648,38 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
 
     Reference_text text{std::fopen(paths->input, "rb"), std::string(), 0};
     if (!text.file) {
-        refman_error("Error: Error Failed to open file %s\n", paths->input);
+        print_progress_error("Error: Error Failed to open file %s\n", paths->input);
         return REFERENCE_FILE_NOT_OPENED;
     }
     FILE *variant_list = nullptr;
     if ((settings->list_variants || !settings->variant) && variant_list_name)
         variant_list = std::fopen(variant_list_name, "w");
-    refman_info("Info: Opened file %s\n", paths->input);
+    print_progress_info("Info: Opened file %s\n", paths->input);
 
     int references = 0, reference_number = 0, nodes = 0;
     bool variant_seen = false, variant_found = false;
     int *pending = nullptr, *statuses = nullptr, all_fresh = 0, pending_count = 0;
 
     while (const char *token = next_reference_token(&text)) {
-        refman_debug("Debug: Line: %s\n", token);
+        print_progress_debug("Debug: Line: %s\n", token);
         if (at_keyword(token, "Import")) {
             advance(&text, 6);
             read_import(&text, paths, settings, &materials);
         } else if (at_keyword(token, "Reference")) {
             advance(&text, 9);
             ++reference_number;
-            refman_debug("Debug: Reference %d\n", reference_number);
+            print_progress_debug("Debug: Reference %d\n", reference_number);
             const int ditto = read_reference(&text, block, reference_number);
             if (ditto < 0) continue;
             try {
                 reference_ditto_gco_ids.push_back(ditto);
                 ++references;
             } catch (const std::bad_alloc &) {
-                refman_error("Error: Realloc reference_ditto_gco_ids\n");
+                print_progress_error("Error: Realloc reference_ditto_gco_ids\n");
             }
         } else if (at_keyword(token, "Node")) {
             advance(&text, 4);
-            refman_debug("Debug: Node\n");
+            print_progress_debug("Debug: Node\n");
             read_node(&text, block, ++nodes);
         } else if (at_keyword(token, "CurrentVariant")) {
             advance(&text, 14);
@@ -705,11 +705,11 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         }
     }
 
-    refman_info("Info: Read %d References & %d Nodes\n", references, nodes);
+    print_progress_info("Info: Read %d References & %d Nodes\n", references, nodes);
     int result = references;
     if (settings->variant && !variant_found) {
         print_screen_message("\nError: Failed to locate specified VARIANT %s\n", settings->variant);
-        refman_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
+        print_progress_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
         result = REFERENCE_VARIANT_MISSING;
     }
     if (variant_list) std::fclose(variant_list);

@@ -128,13 +128,6 @@ char **list_directory(const char *folder, const char *pattern);
 char **list_matching_files(const char *wildcard_path);
 void free_name_list(char **list);
 
-// ---- progress lines ----------------------------------------------------------------------------
-// tolbrek writes its run lines straight into the progress file, each under
-// one progress switch; nothing when the file is not open.
-void refman_info(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void refman_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void refman_debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
 // ---- paths ------------------------------------------------------------------------------------------
 // File names are split at '/' and at '\', so that a Windows path read from
 // a reference file names its part the same here.

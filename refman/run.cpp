@@ -74,12 +74,12 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
 {
     grow_gco_data(block, 100);
     if (argc < 2 || !paths->input) {
-        refman_error("Error: No input filename\n");
+        print_progress_error("Error: No input filename\n");
         return REFMAN_NOT_STARTED;
     }
-    refman_debug("Info: Running read\n");
+    print_progress_debug("Info: Running read\n");
     if (!block->gco_data) {
-        refman_error("Error: GCO Data NULL\n");
+        print_progress_error("Error: GCO Data NULL\n");
         return REFMAN_OK;
     }
 
@@ -89,7 +89,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
         print_screen_message("       No KS_INST\n");
         return REFMAN_NOT_STARTED;
     }
-    refman_debug("Info: Using KS_INST %s\n", installation);
+    print_progress_debug("Info: Using KS_INST %s\n", installation);
 
     std::string launcher = in_bin(installation, "trelmo.cmd");
     if (!plat_path_exists(launcher.c_str())) {
@@ -102,7 +102,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
         print_screen_message("       No TRELMO\n");
         return REFMAN_NOT_STARTED;
     }
-    refman_debug("Debug: Using %s\n", launcher.c_str());
+    print_progress_debug("Debug: Using %s\n", launcher.c_str());
 
     const std::string v5_launcher = find_v5_launcher(installation);
     const char *release = launcher.find("trelmo_UI.exe") == std::string::npos ? plat_getenv("KS_CATIA5_VERSION") : nullptr;
@@ -112,7 +112,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     if (settings->read_materials && !settings->material_file) {
         icem_listing = list_matching_files((input_folder + "/*.icem").c_str());
         if (!icem_listing) {
-            refman_info("Warn: read_materials requested but no material file defined and no other files in input "
+            print_progress_info("Warn: read_materials requested but no material file defined and no other files in input "
                         "directory\n");
             print_screen_message("    Material processing disabled see progress file\n\n");
         }
@@ -137,12 +137,12 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     // Only a regular file can be read: a folder reads as nothing and a pipe
     // would hold the run.
     if (!plat_is_regular_file(paths->input)) {
-        refman_error("Error: Error Cannot access input file for read %s\n", paths->input);
+        print_progress_error("Error: Error Cannot access input file for read %s\n", paths->input);
         std::printf("  Error Cannot access file:-\n      %s\n\n", paths->input);
         std::fflush(stdout);
         status = REFMAN_INPUT_MISSING;
     } else {
-        refman_info("Info: Input file %s exists\n", paths->input);
+        print_progress_info("Info: Input file %s exists\n", paths->input);
         const int read = read_reference_file(
             paths, release, snapshot.c_str(), variant_list.c_str(), launcher.c_str(), block, settings, icem_listing,
             static_cast<int>(input_folder.size()), input_folder.c_str(), output_folder.c_str(),

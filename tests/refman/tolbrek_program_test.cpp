@@ -94,6 +94,8 @@ TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)
         {"a folder as input", with_launcher.c_str(), {dir.path, out}, 15, "  Error Cannot access file:-"},
         {"variant not in the file", with_launcher.c_str(), {in, out, "variant", "Nope"}, 4,
          "Error: Failed to locate specified VARIANT Nope"},
+        {"viewer file not writable", with_launcher.c_str(), {in, dir.file("no/out.vwr"), "progress_file", dir.file("w.log")},
+         2, "Process took"},
         {"progress file not writable", with_launcher.c_str(), {in, out, "progress_file", dir.file("no/such.log")}, 26,
          " Error opening progress file"},
     };
