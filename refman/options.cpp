@@ -137,25 +137,6 @@ void parse_config(Option_word_list &s, const Option_row &row)
     consume_option_value(s);
 }
 
-void set_form(Option_word_list &, const Option_row &row) { translator_options.ascii = row.value; }
-
-void set_forced_unit(Option_word_list &, const Option_row &row) { gco_file_write_options.forced_unit = row.value; }
-
-// Rendering data on; a next word above 0 is the tolerance and is taken,
-// any other is left for the next option.
-void parse_viewer_prep(Option_word_list &s, const Option_row &)
-{
-    gco_file_write_options.viewer_prep = 1;
-    gco_file_write_options.viewer_tolerance = -1.0;
-    const char *v = option_value_word(s);
-    if (!v) return;
-    const double value = std::strtod(v, nullptr);
-    if (value > 0.0) {
-        gco_file_write_options.viewer_tolerance = value;
-        consume_option_value(s);
-    }
-}
-
 const Option_row own_rows[] = {
     {"fsols", M::any_case, nullptr, 1, nullptr, set_fsols},
     {"no_v5", M::any_case, nullptr, 0, nullptr, set_read_v5},
@@ -186,14 +167,6 @@ const Option_row own_rows[] = {
     {"reference_only", M::any_case, nullptr, 1, nullptr, set_reference_only},
     {"reference_directory", M::any_case, nullptr, 0, nullptr, parse_reference_directory},
     {"dont_copy_parts", M::any_case, nullptr, 1, nullptr, set_dont_copy_parts},
-    {"ascii", M::word, nullptr, 1, nullptr, set_form},
-    {"binary", M::word, nullptr, 0, nullptr, set_form},
-    {"dez_prep", M::word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"vwr_prep", M::lower_word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"VWR_prep", M::lower_word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"force_units_mm", M::word, nullptr, 1, nullptr, set_forced_unit},
-    {"force_units_inch", M::word, nullptr, 2, nullptr, set_forced_unit},
-    {"force_units_m", M::word, nullptr, 3, nullptr, set_forced_unit},
 };
 
 // Keywords only while the configuration block exists.
@@ -224,7 +197,6 @@ void set_tolbrek_defaults(char *mask_file, Refman_settings *settings)
     if (mask_file) mask_file[0] = '\0';
     settings->read_materials = 1;
     settings->max_processes = 8;
-    translator_options.ascii = 0;
     reset_gco_file_state();
 }
 
@@ -275,7 +247,8 @@ int parse_tolbrek_options(int count, char **words, char *mask_file, char **progr
             Option_word_list s{count, words, i};
             if (!apply_rows(s, core_departures)) s.i = parse_core_keyword(count, words, i);
             parse_progress_keyword(s.words[s.i]);
-            if (!apply_rows(s, own_rows) && settings->configs) apply_rows(s, config_rows);
+            if (!apply_rows(s, own_rows) && !(settings->configs && apply_rows(s, config_rows)))
+                apply_viewer_file_option(s, "dez_prep");
             parse_progress_keyword(s.words[s.i]);
             i = s.i;
         }
@@ -297,23 +270,7 @@ int parse_tolbrek_options(int count, char **words, char *mask_file, char **progr
 void print_tolbrek_options(const char *mask_file, const Refman_settings *s)
 {
     print_options_table_start(mask_file);
-    if (translator_options.ascii)
-        print_progress_opts("| ascii         | ON                 | Produce ASCII GCO file           |\n");
-    else
-        print_progress_opts("| binary        | ON                 | Produce BINARY GCO file          |\n");
-    const Gco_file_write_options &w = gco_file_write_options;
-    if (w.viewer_prep) {
-        if (w.viewer_tolerance > 0.0)
-            print_progress_opts("| vwr_prep tol  | %-7g            | Prepare rendering data           |\n", w.viewer_tolerance);
-        else
-            print_progress_opts("| vwr_prep      | ON (default tol)   | Prepare rendering data           |\n");
-    }
-    switch (w.forced_unit) {
-    case 1: print_progress_opts("| force_units   | MM                 | Set model units as MM            |\n"); break;
-    case 2: print_progress_opts("| force_units   | INCH               | Set model units as INCHES        |\n"); break;
-    case 3: print_progress_opts("| force_units   | M                  | Set model units as METERS        |\n"); break;
-    default: break;
-    }
+    print_viewer_file_option_rows();
     if (s->fsols) print_progress_opts("| fsols         | ON                 | Read fsolids only                |\n");
     print_progress_opts(s->read_v5 ? "| v5            | ON                 | Read v5 data                     |\n"
                                    : "| v5            | OFF                | Dont read v5 data                |\n");

@@ -145,6 +145,25 @@ bool take_open_brace(Reference_text *t)
     return true;
 }
 
+void skip_to_block_end(Reference_text *t);
+
+// The next item of a block whose opening brace has been taken; null at its
+// closing brace (taken) or at the end of the file. A nested block without a
+// keyword is passed over whole.
+const char *next_block_item(Reference_text *t)
+{
+    while (const char *token = next_reference_token(t)) {
+        if (*token == '}') {
+            advance(t, 1);
+            return nullptr;
+        }
+        if (*token != '{') return token;
+        advance(t, 1);
+        skip_to_block_end(t);
+    }
+    return nullptr;
+}
+
 // Passes over the rest of a block whose opening brace has been taken, up to
 // and past its closing brace, nested blocks and quoted texts included; the
 // end of the file ends it too.
@@ -432,15 +451,8 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
     std::string path;
 
     if (take_open_brace(t)) {
-        while (const char *token = next_reference_token(t)) {
-            if (*token == '}') {
-                advance(t, 1);
-                break;
-            }
-            if (*token == '{') {
-                advance(t, 1);
-                skip_to_block_end(t);
-            } else if (at_keyword(token, "FilePath")) {
+        while (const char *token = next_block_item(t)) {
+            if (at_keyword(token, "FilePath")) {
                 advance(t, 8);
                 std::string value;
                 if (!take_quoted_block(t, &value)) continue;
@@ -455,11 +467,7 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
             } else if (at_keyword(token, "Transformation")) {
                 advance(t, 14);
                 if (!take_open_brace(t)) continue;
-                while (const char *inner = next_reference_token(t)) {
-                    if (*inner == '}') {
-                        advance(t, 1);
-                        break;
-                    }
+                while (const char *inner = next_block_item(t)) {
                     if (!at_keyword(inner, "Matrix")) {
                         pass_over_line(t);
                         continue;
@@ -531,15 +539,8 @@ int read_node(Reference_text *t, GCO_block_struct *block, int node_number)
     if (keep_room(block) != 0) return 4;
     int node_ditto = -1, parent = -1;
     if (take_open_brace(t)) {
-        while (const char *token = next_reference_token(t)) {
-            if (*token == '}') {
-                advance(t, 1);
-                break;
-            }
-            if (*token == '{') {
-                advance(t, 1);
-                skip_to_block_end(t);
-            } else if (at_keyword(token, "NodeName")) {
+        while (const char *token = next_block_item(t)) {
+            if (at_keyword(token, "NodeName")) {
                 advance(t, 8);
                 std::string name;
                 if (!take_quoted_block(t, &name)) continue;

@@ -319,7 +319,7 @@ TEST_F(Tolbrek_options, WordsGiveTheirSettings)
     // The viewer-file words: exact forms only, and a tolerance only above 0.
     parse({"VWR_PREP", "ascii"});
     EXPECT_EQ(gco_file_write_options.viewer_prep, 0);
-    EXPECT_EQ(translator_options.ascii, 1);
+    EXPECT_EQ(gco_file_write_options.ascii_form, 1);
     parse({"vwr_prep", "0.5", "force_units_inch"});
     EXPECT_EQ(gco_file_write_options.viewer_tolerance, 0.5);
     EXPECT_EQ(gco_file_write_options.forced_unit, 2);
