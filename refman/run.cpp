@@ -196,7 +196,11 @@ int tolbrek_main(int argc, char **argv)
             print_translator_header("ICEM .rms", "", "VWR", "", TOLBREK_VERSION, 2, labels, values);
             print_tolbrek_options(translator_options.mask, &settings);
 
+            // The family's read and write leg sections hold the run's lines in
+            // an XML progress file (in text they write nothing).
+            print_read_leg_start("ICEM .rms", TOLBREK_VERSION);
             const int r = run_reference_manager(argc, argv, &paths, &run_block, &settings);
+            print_read_leg_end();
             if (r < 0) {
                 code = -r;
             } else if (run_block.num_ents == 0) {
@@ -206,9 +210,11 @@ int tolbrek_main(int argc, char **argv)
             } else {
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
+                print_write_leg_start("VWR", TOLBREK_VERSION);
                 code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0
                            ? TOLBREK_EXIT_WRITE_FAILED
                            : r;
+                print_write_leg_end();
             }
             if (environment("KS_GCO_BLOCK_FREE")) free_gco_block(&run_block);
             print_progress_end();

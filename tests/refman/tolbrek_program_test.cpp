@@ -183,4 +183,16 @@ TEST(TolbrekProgram, ReferenceFileGivesTheAssemblySkeleton)
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_FALSE(plat_path_exists(listed.c_str()));
     EXPECT_NE(read_file(listed + ".progva.log").find("Info: Read 2 References & 1 Nodes"), std::string::npos);
+
+    // In an XML progress file the run's lines are elements of the read leg.
+    const std::string xml_out = dir.file("xml.vwr");
+    run = run_program("tolbrek", {in, xml_out, "progress_xml"}, dir);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    const std::string xml = read_file(xml_out + ".progva.log");
+    const size_t section = xml.find("<ks_read_leg");
+    const size_t line = xml.find("<ks_info> Read 2 References &amp; 1 Nodes </ks_info>");
+    EXPECT_NE(section, std::string::npos) << xml;
+    EXPECT_NE(line, std::string::npos) << xml;
+    EXPECT_LT(section, line);
+    EXPECT_NE(xml.find("</ks_progress>"), std::string::npos);
 }
