@@ -424,13 +424,13 @@ int process_degenerate_v_sides(int vcode, Gco_face *face_data, Gco_data *gco_dat
     return process_degenerate_sides(vcode, face_data, gco_data, next_id, 1);
 }
 
-int fix_face_periodic_seam(Gco_data *gco_data, int face_id)
+int fix_face_periodic_seam(Gco_data *gco_data, int face_id, double tol)
 {
     Gco_face *f = face_record(gco_data, face_id);
     if (!f) return 0;
     int ucode = 0, vcode = 0, uclosed = 0, vclosed = 0;
     double dom[4] = {0, 0, 1, 1};
-    get_surface_extents(gco_data, f->surfid, 0.001, &ucode, &vcode, dom);
+    get_surface_extents(gco_data, f->surfid, tol, &ucode, &vcode, dom);
     if (ucode == 0 && vcode == 0) return 0;
     if (check_surface_closed(gco_data, f->surfid, &uclosed, &vclosed, dom) != 0) return 0;
     int inserted = 0;

@@ -9,6 +9,8 @@
 // points store p + n - 1 knots); a uv box is umin, vmin, umax, vmax.
 #pragma once
 
+#include "geometry/convert.h"
+
 struct Gco_data;
 struct Gco_pcurve;
 struct Gco_psurface;
@@ -43,12 +45,7 @@ int cut_psurface_net_u(double *net, int *ncols, int nrows, int degree, double *k
                        double *weights, double t, int keep);
 int cut_psurface_net_v(double *net, int ncols, int *nrows, int degree, double *knots, int rational,
                        double *weights, double t, int keep);
-// Boehm insertion of t, times times; the arrays need room for times more
-// columns (rows), weights and knots. 0.
-int insert_psurface_knot_u(double *net, int *ncols, int nrows, int degree, double *knots, int rational,
-                           double *weights, double t, int times);
-int insert_psurface_knot_v(double *net, int ncols, int *nrows, int degree, double *knots, int rational,
-                           double *weights, double t, int times);
+// (insert_psurface_knot_u and _v are in geometry/convert.h.)
 // 1 constant u, 2 constant v, 0 neither (outputs then untouched); the
 // constant, and the other parameter at the curve's first and last point.
 int classify_uv_iso_pcurve(const Gco_pcurve *uv_curve, int *kind, double *value, double *start, double *end);

@@ -17,6 +17,7 @@
 #pragma once
 
 struct Gco_data;
+struct GCO_block_struct;
 struct Gco_pcurve;
 struct Gco_psurface;
 struct Gco_string;
@@ -352,3 +353,31 @@ int triangle_normal(const double *p1, const double *p2, const double *p3, double
 // Points start + t (end - start) on the first two points of the string's
 // first section. 0, or -1 when it has no two points.
 int eval_line_points(const Gco_string *line, int n, const double *params, double *out);
+
+// ---- facetting of one face ------------------------------------------------------------------------------
+// Facets face (a gco id of block) into result, which the caller owns and
+// frees with free_ogl_facets. The caller's block is never changed: the face
+// is copied into a work block of its own. 0 when the surface blocks were
+// processed (each failed block is reported), -1 when the entity is no face
+// (result untouched) or the face could not be copied, prepared or
+// initialised (result empty).
+int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result);
+// Appends the face as a one-face open solid to work (same_block 1: source is
+// work's own array). 0 with *solid; -1 bad entity data, -2 the face's solid
+// is no brep/open solid or does not list it, -3 no room.
+int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_block_struct *work, int *solid);
+// Pole splits, uv edge curves, surfaces of revolution, validation, double
+// edges and single-edge loops of the work solid. 0, or -1.
+int prepare_face_block_for_facets(GCO_block_struct *work, int solid);
+// Edge facet points, surface blocks and grids of the solid, stored as OGL
+// facet attributes on its entities. 0, or -1.
+int init_ogl_fsurf(Gco_data *gco_data, int solid);
+// The surface blocks and edge records rebuilt from the solid's OGL facet
+// attributes (freed with free_ogl_fsurf). 0, or -1.
+int reinit_ogl_fsurf(Gco_data *gco_data, int solid, Ogl_surface_block **blocks, Ogl_edge_record **edges,
+                     int *nblocks, int *nedges);
+// Facets one surface block (a copy of *block is worked on; its grid arrays
+// are widened in place) into fsurf, which comes in empty. 0; -2 when the
+// tracing failed part way (the facets made stay); -1 on failure.
+int facet_surface_block(Gco_data *gco_data, const Ogl_surface_block *block, int index, Ogl_edge_record *edges,
+                        Ogl_fsurf *fsurf);

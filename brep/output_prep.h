@@ -24,8 +24,10 @@ int validate_gco_solid(GCO_block_struct *block, int solid);
 // Closes small uv gaps between consecutive edge curves of the face's loops. 0.
 int check_face_uv_domains(Gco_data *gco_data, int face);
 // Repairs the face's loops where they run into a collapsed or periodic
-// boundary of its surface. 0, or non-zero.
-int fix_face_periodic_seam(Gco_data *gco_data, int face);
+// boundary of its surface; tol is the distance at which a boundary of the
+// surface counts as collapsed (the CATIA V4 writer passes its face
+// tolerance). 0, or non-zero.
+int fix_face_periodic_seam(Gco_data *gco_data, int face, double tol = 0.001);
 // A new psurface (the caller's) equal to the face's analytic or generated
 // base surface in *psurface. 0, or -1 with none.
 int convert_face_analytic_surface(Gco_data *gco_data, int face, Gco_psurface **psurface);

@@ -6,14 +6,30 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 // ---- one attribute record ---------------------------------------------------------------------
 
+const char *intern_attribute_name(const char *name)
+{
+    // Names are few and long-lived; their pool is never emptied, so a record
+    // of any age may point into it. Node-based, so pointers stay put.
+    static std::mutex lock;
+    static std::unordered_set<std::string> pool;
+    static const std::string *last = nullptr;
+    const std::string_view wanted = name ? std::string_view(name, strnlen(name, GCO_ATTR_NAME_SIZE - 1)) : "";
+    std::lock_guard<std::mutex> hold(lock);
+    if (last && *last == wanted) return last->c_str();
+    last = &*pool.emplace(wanted).first;
+    return last->c_str();
+}
+
 static void set_attribute_name(Gco_attribute *a, const char *name)
 {
-    // Longer names are cut to their first 79 characters; a null name is empty.
-    std::memset(a->name, 0, sizeof a->name);
-    if (name) std::strncpy(a->name, name, sizeof a->name - 1);
+    a->name = intern_attribute_name(name);
 }
 
 // The view visibility mask attribute carries its bit count in value 0 and
@@ -48,8 +64,7 @@ static int copy_attribute_record(Gco_attribute *dst, const Gco_attribute *src, c
     *dst = Gco_attribute{};
     dst->known = src->known;
     dst->code = src->code;
-    std::memcpy(dst->name, src->name, sizeof dst->name);
-    dst->name[sizeof dst->name - 1] = '\0';
+    dst->name = intern_attribute_name(src->name);
     dst->value_type = src->value_type;
     int n = src->count > 0 ? src->count : 0;
     if (n == 0 || !src->values) return 0;

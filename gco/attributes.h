@@ -32,7 +32,10 @@ static_assert(sizeof(Gco_attr_value) == 8, "attribute value slots are 8 bytes");
 struct Gco_attribute {
     char known;                       // ATTR_KNOWN or ATTR_UNKNOWN
     int32_t code;
-    char name[GCO_ATTR_NAME_SIZE];
+    // At most GCO_ATTR_NAME_SIZE - 1 characters, shared by every record of
+    // that name (intern_attribute_name) and never changed in place: a model's
+    // attributes repeat a handful of names over every entity.
+    const char *name;
     char value_type;                  // 'c', 'd', 'f', 'i', 's', 't'
     int16_t count;
     Gco_attr_value *values;           // count slots, owned
@@ -79,6 +82,9 @@ void free_attribute(Gco_attribute *attribute);
 // storage. 0, or -1 after GCO_ERR 6 (reported for routine) with dst owning
 // nothing.
 int copy_attribute(Gco_attribute *dst, const Gco_attribute *src, const char *routine);
+// The shared copy of name cut to its first GCO_ATTR_NAME_SIZE - 1 characters
+// (a null name is empty); it lives as long as the process. Never null.
+const char *intern_attribute_name(const char *name);
 // '=' (Gco_attributes **other) replace by a copy; 'c' (Gco_attributes **other)
 // append copies; 'e' (const Gco_attribute *) append a copy; 'g' (int code)
 // remove every attribute with that code. Returns the list after the change,

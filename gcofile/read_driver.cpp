@@ -153,7 +153,7 @@ int get_attributes_record(Gco_file_reader *r, Gco_data *record)
         int known, code, value_type, n;
         char *name = nullptr;
         if (read_gco_char(r, &known) != 0 || read_gco_int(r, &code) != 0 || read_gco_string(r, &name) != 0) return -1;
-        std::strncpy(a.name, name, GCO_ATTR_NAME_SIZE - 1);
+        a.name = intern_attribute_name(name);
         std::free(name);
         // Counted from here, so that a failure below releases this record too.
         list->count = static_cast<int16_t>(k + 1);

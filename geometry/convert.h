@@ -78,6 +78,14 @@ int merge_knot_vectors(const double *knots1, int count1, const double *knots2, i
 // polynomial to it. Always 0.
 int insert_bspline_knot(double *points, int *npoints, int degree, double *knots, int rational,
                         double *weights, int dim, double t, int times);
+// Boehm insertion of t, times times, into a psurface net (3 doubles a point,
+// row after row, one weight per point; weights are read even when not
+// rational): along u every row, along v whole rows. The arrays need room for
+// times more columns (rows), weights and knots. 0.
+int insert_psurface_knot_u(double *net, int *ncols, int nrows, int degree, double *knots, int rational,
+                           double *weights, double t, int times);
+int insert_psurface_knot_v(double *net, int ncols, int *nrows, int degree, double *knots, int rational,
+                           double *weights, double t, int times);
 // Raises the degree of a clamped pcurve by amount (at least 1) without
 // changing its shape; its points, knots and counts are replaced and its
 // evaluation cache dropped. 0, or -1 with the pcurve unchanged.

@@ -134,6 +134,12 @@ int plat_create_temp_beside(const char *target, char *out, size_t size)
     return 0;
 }
 
+int plat_sync_file(FILE *file)
+{
+    if (!file || fflush(file) != 0) return -1;
+    return fsync(fileno(file)) == 0 ? 0 : -1;
+}
+
 int plat_publish_file(const char *from, const char *to)
 {
     if (!from || !to || !*from || !*to) return -1;

@@ -53,6 +53,9 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
 // 1 when the two paths name one file: the same path, the same device and
 // inode, or - when neither exists - the same name in the same directory.
 int plat_same_file(const char *a, const char *b);
+// Cuts the open stream's file to length bytes (after flushing it); 0 on
+// success. The stream's position is left where it was.
+int plat_truncate_file(FILE *file, long long length);
 // Current working directory into buf; 0 on success.
 int plat_getcwd(char *buf, size_t size);
 
@@ -160,6 +163,9 @@ int plat_create_temp_beside(const char *target, char *out, size_t size);
 // there, in one step (no moment where to holds part of the file). 0 moved,
 // 1 to exists (from is left as it is), -1 failed.
 int plat_publish_file(const char *from, const char *to);
+// Flushes the stream and has the system write its data to the disk; 0, or
+// -1 when either fails.
+int plat_sync_file(FILE *file);
 // The local time broken down; plat_fix_local_time (seconds since 1970, -1
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);

@@ -49,7 +49,7 @@ bool is_axis_line(Gco_data *gco_data, int gco_id)
         const Gco_attribute &a = list->records[i];
         if (a.value_type != 't') continue;
         if (a.code == 10161121) return true;
-        if (a.code == 21114 && std::strncmp(a.name, "SPEC_TYPE", sizeof a.name) == 0 && a.count >= 1 && a.values &&
+        if (a.code == 21114 && std::strcmp(a.name, "SPEC_TYPE") == 0 && a.count >= 1 && a.values &&
             a.values[0].t && std::strcmp(a.values[0].t, "GSMAxisLine") == 0)
             return true;
     }

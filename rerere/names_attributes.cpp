@@ -102,7 +102,7 @@ const Int_code *int_code_of(const char *name, bool for_add)
 bool attribute_matches(const Gco_attribute &a, int code, const char *name)
 {
     if (code != 0) return a.code == code;
-    return std::strncmp(a.name, name, sizeof a.name) == 0;
+    return std::strncmp(a.name, name, GCO_ATTR_NAME_SIZE) == 0;
 }
 
 Gco_attributes *attribute_list(Gco_data *gco_data, int gco_id)

@@ -355,6 +355,8 @@ int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, 
     if (entmask[MASK_TEXT] <= 0) return 0;
     int count = 0, ier = 0;
     count_text3d(model, element, &count, &ier);
+    // Most elements carry no text: skip the 64 KB character buffer for them.
+    if (count <= 0) return 0;
     std::vector<char> characters(TEXT3D_MAX_CHARS + 1);
     for (int j = 1; j <= count; ++j) {
         Text3d t{};

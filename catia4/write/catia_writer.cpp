@@ -37,6 +37,22 @@ void free_record_pointer_lists(void)
     }
 }
 
+void free_model_writer(void)
+{
+    Catia_writer &w = catia_writer;
+    free_record_pointer_lists();
+    free(w.master_record);
+    free(w.bpln_table);
+    free(w.relocations);
+    w.master_record = nullptr;
+    w.master_size = 0;
+    w.master_draft_word = -1;
+    w.bpln_table = nullptr;
+    w.bpln_count = w.bpln_capacity = 0;
+    w.relocations = nullptr;
+    w.relocation_count = w.relocation_capacity = 0;
+}
+
 void reset_catia_write_state(void)
 {
     for (FILE *&f : catia_writer.files) {
@@ -45,7 +61,7 @@ void reset_catia_write_state(void)
     }
     discard_model_output();
     last_model_status = 0;
-    free_record_pointer_lists();
+    free_model_writer();
     memset(&catia_writer, 0, sizeof catia_writer);
     for (Record_pointer_list &l : catia_writer.lists) l.last = -1;
     catia_writer.scale = 1.0;

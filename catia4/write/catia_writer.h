@@ -71,6 +71,24 @@ struct Catia_writer {
     FILE *model_file;
     char model_temp_path[MODEL_TEMP_PATH_SIZE];
     char model_final_path[MODEL_TEMP_PATH_SIZE];
+    // The records of a new model that later steps come back to.
+    int graphic_table_data;     // data position of the graphic table record
+    int last_chain_element;     // -1 until the model's chain has an element
+    uint8_t *master_record;     // kept in memory until the close
+    int master_size;            // bytes held (its length word may say less)
+    int master_draft_word;      // 0-based word of its draft table's head, -1 none
+    int symbols_from_startpart; // symbol records copied from a start part
+    // Background planes: (data position, view number) per view, the last
+    // made current; grown on demand.
+    int32_t *bpln_table;
+    int bpln_count;
+    int bpln_capacity;
+    int current_view_number;
+    int current_view_data;
+    // (old, new) index positions of records taken from a start part.
+    int32_t *relocations;
+    int relocation_count;
+    int relocation_capacity;
 };
 extern Catia_writer catia_writer;
 
@@ -82,6 +100,10 @@ inline FILE *index_stream(void) { return catia_writer.files[4]; }
 // empty); 4 when memory fails.
 int init_record_pointer_lists(void);
 void free_record_pointer_lists(void);
+
+// Releases the writer's per-model buffers (pointer lists, master record,
+// background plane table, relocation list); the model's counters stay.
+void free_model_writer(void);
 
 // Writer state, target id map and the other run-wide objects of the write
 // leg back to their start values; open temporary files are closed.

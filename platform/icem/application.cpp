@@ -61,8 +61,9 @@ void sync_directory(const std::string &dir)
     close(fd);
 }
 
-// Writes bytes to path through a synced temporary file beside it.
-bool write_file_atomically(const std::string &path, const std::string &bytes, bool overwrite, std::string &msg)
+// Writes the database's file to path through a synced temporary file beside it.
+bool write_file_atomically(const std::string &path, const DbasisDatabase &db, bool ascii, bool overwrite,
+                           std::string &msg)
 {
     struct stat st;
     if (!overwrite && stat(path.c_str(), &st) == 0) {
@@ -80,18 +81,11 @@ bool write_file_atomically(const std::string &path, const std::string &bytes, bo
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    FILE *f = fdopen(fd, "wb");
-    if (!f) {
-        msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(errno));
-        close(fd);
-        unlink(tmp.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = ok && std::fflush(f) == 0;
-    ok = ok && fsync(fileno(f)) == 0;
+    errno = 0;
+    bool ok = dbasis_write_file(db, ascii, fd);
+    ok = ok && fsync(fd) == 0;
     int saved = errno;
-    ok = (std::fclose(f) == 0) && ok;
+    ok = (close(fd) == 0) && ok;
     if (!ok) {
         msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(saved ? saved : errno));
         unlink(tmp.c_str());
@@ -108,21 +102,15 @@ bool write_file_atomically(const std::string &path, const std::string &bytes, bo
 
 // Writes bytes into the caller's reserved file at path, flushed and synced;
 // the caller publishes it under its final name.
-bool write_reserved_file(const std::string &path, const std::string &bytes, std::string &msg)
+bool write_reserved_file(const std::string &path, const DbasisDatabase &db, bool ascii, std::string &msg)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
+    errno = 0;
+    bool ok = dbasis_write_file(db, ascii, fd) && fsync(fd) == 0;
     const int saved = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(saved ? saved : errno));
@@ -235,9 +223,8 @@ bool DbasisMApplication::save_and_close_database(DbasisErrorDescription *err, Db
         msg = dbasis_format("Database \"%s\" not saved: a transaction is still open", db->path.c_str());
         ok = false;
     } else {
-        const std::string bytes = dbasis_serialise(*db, ascii);
-        ok = db->reserved_file ? write_reserved_file(db->path, bytes, msg)
-                               : write_file_atomically(db->path, bytes, overwrite, msg);
+        ok = db->reserved_file ? write_reserved_file(db->path, *db, ascii, msg)
+                               : write_file_atomically(db->path, *db, ascii, overwrite, msg);
     }
     databases_.erase(it);
     return ok || report(err, msg);

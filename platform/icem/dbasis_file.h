@@ -29,6 +29,9 @@ constexpr int DBASIS_FILE_VERSION = 1;
 
 // The file image of the database in the chosen form.
 std::string dbasis_serialise(const DbasisDatabase &db, bool ascii);
+// Writes the file image to fd from its start (binary: a chunk at a time,
+// never the whole image in memory). false on a write error, errno set.
+bool dbasis_write_file(const DbasisDatabase &db, bool ascii, int fd);
 // Reads a file image; null with the reason in msg when it is refused.
 std::unique_ptr<DbasisDatabase> dbasis_parse(const unsigned char *data, size_t size, std::string &msg);
 // Checks a database as the loader does (numbers, references, group tree).

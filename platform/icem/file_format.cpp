@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/icem/dbasis_store.h"
 
 namespace {
@@ -48,6 +50,8 @@ public:
     virtual void real(double v) = 0;
     virtual void text(const std::string &s) = 0;
     virtual void newline() = 0;
+    // Called after each whole entity; a writer that streams drains here.
+    virtual void end_entity() {}
     std::string bytes;
 };
 
@@ -488,7 +492,10 @@ void put_database(Out &o, const DbasisDatabase &db)
     o.key("materials");
     o.integer(db.active_material_table);
     o.newline();
-    for (const auto &r : db.records) put_record(o, *r);
+    for (const auto &r : db.records) {
+        put_record(o, *r);
+        o.end_entity();
+    }
 }
 
 std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg)
@@ -604,7 +611,10 @@ std::unique_ptr<DbasisDatabase> parse_binary(const unsigned char *data, size_t s
 
 }  // namespace
 
-unsigned dbasis_crc32(const unsigned char *data, size_t size)
+namespace {
+
+// CRC-32 carried over pieces: start with 0xffffffff, finish with ^ 0xffffffff.
+unsigned crc32_update(unsigned crc, const unsigned char *data, size_t size)
 {
     static const std::array<unsigned, 256> table = [] {
         std::array<unsigned, 256> t{};
@@ -615,9 +625,83 @@ unsigned dbasis_crc32(const unsigned char *data, size_t size)
         }
         return t;
     }();
-    unsigned crc = 0xffffffffu;
     for (size_t i = 0; i < size; i++) crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
+    return crc;
+}
+
+bool write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The binary body handed to the file a chunk at a time, its checksum kept
+// as it goes: a large database never has its whole image in memory.
+class Binary_stream_out : public Binary_out {
+public:
+    explicit Binary_stream_out(int fd) : fd_(fd) { bytes.reserve(kChunk + 4096); }
+    void end_entity() override
+    {
+        if (bytes.size() >= kChunk) drain();
+    }
+    bool drain()
+    {
+        crc = crc32_update(crc, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        size += bytes.size();
+        if (ok && !write_all(fd_, bytes.data(), bytes.size())) ok = false;
+        bytes.clear();
+        return ok;
+    }
+    unsigned crc = 0xffffffffu;
+    size_t size = 0;
+    bool ok = true;
+
+private:
+    static constexpr size_t kChunk = 1u << 20;
+    int fd_;
+};
+
+std::string binary_header(size_t body, unsigned crc)
+{
+    std::string head(kBinaryMagic, kBinaryMagicLen);
+    put_le(head, DBASIS_FILE_VERSION, 4);
+    put_le(head, 0, 4);
+    put_le(head, body, 8);
+    put_le(head, crc, 4);
+    return head;
+}
+
+}  // namespace
+
+unsigned dbasis_crc32(const unsigned char *data, size_t size)
+{
+    return crc32_update(0xffffffffu, data, size) ^ 0xffffffffu;
+}
+
+bool dbasis_write_file(const DbasisDatabase &db, bool ascii, int fd)
+{
+    if (ascii) {
+        const std::string bytes = dbasis_serialise(db, true);
+        return write_all(fd, bytes.data(), bytes.size());
+    }
+    // The body's size is known before it is written; its checksum only
+    // after, so that word of the header is filled in last.
+    Binary_size_out measure;
+    put_database(measure, db);
+    const std::string head = binary_header(measure.size, 0);
+    if (!write_all(fd, head.data(), head.size())) return false;
+    Binary_stream_out o(fd);
+    put_database(o, db);
+    if (!o.drain() || o.size != measure.size) return false;
+    std::string crc;
+    put_le(crc, o.crc ^ 0xffffffffu, 4);
+    return pwrite(fd, crc.data(), crc.size(), static_cast<off_t>(kBinaryHeaderLen - 4)) == 4;
 }
 
 std::string dbasis_serialise(const DbasisDatabase &db, bool ascii)
@@ -641,12 +725,8 @@ std::string dbasis_serialise(const DbasisDatabase &db, bool ascii)
     o.bytes.assign(header, '\0');
     put_database(o, db);
     const size_t body = o.bytes.size() - header;
-    std::string head(kBinaryMagic, kBinaryMagicLen);
-    put_le(head, DBASIS_FILE_VERSION, 4);
-    put_le(head, 0, 4);
-    put_le(head, body, 8);
-    put_le(head, dbasis_crc32(reinterpret_cast<const unsigned char *>(o.bytes.data()) + header, body), 4);
-    o.bytes.replace(0, header, head);
+    o.bytes.replace(0, header,
+                    binary_header(body, dbasis_crc32(reinterpret_cast<const unsigned char *>(o.bytes.data()) + header, body)));
     return std::move(o.bytes);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,31 @@ TEST(AttributeLists, BuildFromArgumentsAndArrays)
     EXPECT_STREQ(list->records[1].name, "");
     EXPECT_EQ(list->records[1].values, nullptr);
     free_attributes(&list);
+}
+
+// Names are held once for all records: a record keeps its name after the
+// caller's buffer changes, and equal names (after the cut) share storage.
+TEST(AttributeLists, NamesOutliveTheCallersBufferAndAreShared)
+{
+    char buffer[GCO_ATTR_NAME_SIZE + 20];
+    std::snprintf(buffer, sizeof buffer, "%s", "SHARED_NAME");
+    Gco_attributes *first = create_attributes(1900, 1, 7, 'u', buffer, 'i', 0);
+    std::snprintf(buffer, sizeof buffer, "%s", "OTHER");
+    Gco_attributes *second = create_attributes(1900, 1, 7, 'u', "SHARED_NAME", 'i', 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(first->records[0].name, "SHARED_NAME");
+    EXPECT_EQ(first->records[0].name, second->records[0].name);
+    std::memset(buffer, 'y', sizeof buffer - 1);
+    buffer[sizeof buffer - 1] = '\0';
+    EXPECT_EQ(intern_attribute_name(buffer), intern_attribute_name(std::string(GCO_ATTR_NAME_SIZE - 1, 'y').c_str()));
+    Gco_attributes *copy = copy_attributes(&first);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->records[0].name, "SHARED_NAME");
+    free_attributes(&first);
+    free_attributes(&second);
+    EXPECT_STREQ(copy->records[0].name, "SHARED_NAME");
+    free_attributes(&copy);
 }
 
 TEST(AttributeLists, BadModesAndNullOperands)

@@ -115,6 +115,33 @@ TEST(IcemFile, BothFormsLoadBackWithEveryEntityUnchanged)
     EXPECT_EQ(list_dir(dir.path).size(), 2u);
 }
 
+// A database far larger than the chunks a binary save hands to the file:
+// the file is the one-buffer image byte for byte, checksum included.
+TEST(IcemFile, LargeBinarySaveIsTheWholeImageByteForByte)
+{
+    Scratch_dir dir("icem_large_save");
+    const std::string path = dir.file("model");
+    DbasisMApplication app = make_app();
+    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
+    ASSERT_NE(db, nullptr);
+    DbasisEntry entry;
+    entry.set_db(db);
+    DbasisErrorDescription err;
+    for (int i = 0; i < 40000; ++i) {
+        const double p[3] = {i * 0.5, -i * 0.25, 1.0 / (i + 1)}, v[3] = {1, 2, 3};
+        DbasisRelPtr e = (i % 2) ? DbasisM::create_lincrv(entry, &err, p, v) : DbasisM::create_point(entry, &err, p);
+        ASSERT_FALSE(e.is_null()) << err.get_message();
+        DbasisM::change_name(&err, e, ("entity " + std::to_string(i)).c_str(), true);
+    }
+    const std::string image = image_of(*db, false);
+    ASSERT_GT(image.size(), 3u << 20);
+    ASSERT_TRUE(app.save_and_close_database(&err, db, true, true, false, nullptr, nullptr, false)) << err.get_message();
+    const std::string file = read_file(path);
+    EXPECT_EQ(file.size(), image.size());
+    EXPECT_TRUE(file == image);
+    EXPECT_TRUE(loads(file));
+}
+
 TEST(IcemFile, BothFormsAreRecognisedAsIcemSurfDatabases)
 {
     Scratch_dir dir("icem_sniff");

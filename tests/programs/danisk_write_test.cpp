@@ -37,8 +37,11 @@ struct Danisk_write : ::testing::Test {
     Scratch_dir dir{"danisk_write"};
     std::string database = sample_database(dir);
     std::string progress;
-    Program_run run_danisk(const std::string &output, std::vector<std::string> options)
+    // A run for a fresh output name: a model left by an earlier run goes
+    // first (keep it to see that a run does not overwrite it).
+    Program_run run_danisk(const std::string &output, std::vector<std::string> options, bool keep = false)
     {
+        if (!keep) plat_remove_file(output.c_str());
         std::vector<std::string> args = {"-i", database, "-o", output, "-t", "T", "-l", dir.file("d.log")};
         args.insert(args.end(), options.begin(), options.end());
         Program_run run = run_program("danisk", args, dir);
@@ -58,7 +61,7 @@ TEST_F(Danisk_write, NameLimits)
     run = run_danisk(dir.file(std::string(79, 'a') + ".model"), {});
     EXPECT_EQ(run.out.find(limit), std::string::npos);
     EXPECT_EQ(run.exit_code, 67);
-    EXPECT_FALSE(plat_path_exists(dir.file(std::string(79, 'a') + ".model").c_str()));
+    EXPECT_TRUE(plat_path_exists(dir.file(std::string(79, 'a') + ".model").c_str()));
 
     const std::string session = "exceeds CATIA limit (44 chars)";
     for (size_t length : {45u, 44u}) {
@@ -136,18 +139,31 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     const std::string temp = dir.file("temp");
     std::filesystem::create_directory(temp);
     Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
-    // The records of a new model cannot be written yet: the model is
-    // abandoned and neither its record files nor the model stay.
+    // No element writer is wired in yet: the model holds its initial records
+    // only, the run reports that nothing was written, and the model file is
+    // complete under its name with no temporary file left anywhere.
     Program_run run = run_danisk(output, {});
     EXPECT_EQ(run.exit_code, 67) << progress;
-    EXPECT_NE(run.out.find("  Error opening the model - error "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No data written to CATIA file"), std::string::npos) << run.out;
+    EXPECT_EQ(std::filesystem::file_size(output), 4640u);
     EXPECT_TRUE(directory_empty(temp));
     for (const auto &entry : std::filesystem::directory_iterator(dir.path))
-        EXPECT_EQ(entry.path().string().find("part.model"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
+    // morvelt reads it back.
+    Program_run back = run_program("morvelt", {"-i", output, "-o", dir.file("back.sea"), "-l", dir.file("b.log")}, dir);
+    EXPECT_NE(back.out.find("CATIA title   : T"), std::string::npos) << back.out;
+    EXPECT_EQ(read_file(dir.file("b.log")).find("Error"), std::string::npos) << read_file(dir.file("b.log"));
+    // A second run leaves the first model as it is.
+    const auto written = std::filesystem::last_write_time(output);
+    run = run_danisk(output, {}, true);
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_EQ(std::filesystem::file_size(output), 4640u);
+    EXPECT_EQ(std::filesystem::last_write_time(output), written);
     // With tmp_files the record files stay for inspection.
+    plat_remove_file(output.c_str());
     run = run_danisk(output, {"tmp_files"});
     EXPECT_FALSE(directory_empty(temp));
-    EXPECT_FALSE(plat_path_exists(output.c_str()));
+    EXPECT_TRUE(plat_path_exists(output.c_str()));
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/write_driver.h"
+#include "catia4/write/elements/detail_dispatch.h"
+#include "catia4/write/elements/model_file_records.h"
+#include "catia4/write/driver/tgid_map.h"
+#include "gco/attributes.h"
 #include "catia4/write/write_options.h"
 #include "platform/platform.h"
 #include "runtime/masks.h"
@@ -63,11 +68,19 @@ int open_model_output(const char *path)
 {
     Catia_writer &w = catia_writer;
     if (snprintf(w.model_final_path, sizeof w.model_final_path, "%s", path) >= int(sizeof w.model_final_path) ||
-        snprintf(w.model_temp_path, sizeof w.model_temp_path, "%s.XXXXXX", path) >= int(sizeof w.model_temp_path))
+        plat_create_temp_beside(path, w.model_temp_path, sizeof w.model_temp_path) != 0) {
+        w.model_temp_path[0] = '\0';
         return -1;
-    if (plat_make_unique_name(w.model_temp_path) != 0) return -1;
-    w.model_file = plat_fopen_exclusive_rw(w.model_temp_path);
+    }
+    // A name that is taken already is no place for a new model.
+    if (plat_path_exists(path)) {
+        plat_remove_file(w.model_temp_path);
+        w.model_temp_path[0] = '\0';
+        return -1;
+    }
+    w.model_file = plat_fopen_write_nofollow(w.model_temp_path, "w");
     if (!w.model_file) {
+        plat_remove_file(w.model_temp_path);
         w.model_temp_path[0] = '\0';
         return -1;
     }
@@ -80,9 +93,13 @@ int publish_model_output(void)
 {
     Catia_writer &w = catia_writer;
     if (!w.model_file) return -1;
-    int failed = fclose(w.model_file) != 0;
+    int failed = plat_sync_file(w.model_file) != 0;
+    failed |= fclose(w.model_file) != 0;
     w.model_file = nullptr;
-    if (failed || plat_rename_file(w.model_temp_path, w.model_final_path) != 0) {
+    int published = failed ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
+    if (published == 1)
+        print_progress_error("Error: %s exists already, the new model is not stored\n", w.model_final_path);
+    if (published != 0) {
         discard_model_output();
         return -1;
     }
@@ -180,6 +197,15 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.current_layer = 0;
     w.show = 1;
     w.point_count = w.line_count = 0;
+    w.drafts_written = entmask[MASK_DRAFT] > 0 ? 1 : 0;
+    w.override_colour = wo.colour_table ? 1 : 0;
+    w.graphic_table_data = 0;
+    w.last_chain_element = -1;
+    w.symbols_from_startpart = 0;
+    w.current_view_number = w.current_view_data = 0;
+    // Without a view fitted to the model, the view of an empty box.
+    if (w.view_scale <= 0) w.view_scale = 250.0 / (10.0 * unit_factor);
+    free_model_writer();
     if (init_record_pointer_lists() != 0) return 202;
     return 0;
 }
@@ -197,7 +223,7 @@ int open_model_temp_files(void)
 int open_temp_files_and_records(void)
 {
     int status = open_model_temp_files();
-    if (status == 0) status = write_initial_records();
+    if (status == 0) status = write_initial_model_records(data_stream(), index_stream());
     return status;
 }
 
@@ -290,4 +316,111 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
     }
     last_model_status = closed;
     return 0;
+}
+
+namespace {
+
+// An opened detail: its addresses, gco id and name, in the order opened.
+struct Opened_detail {
+    int det, axis, set, gco_id;
+    char name[20];
+};
+
+}  // namespace
+
+int write_model_details(int kind, int detail_switch, GCO_block_struct *block, int *written, int *errors)
+{
+    (void)kind;
+    const int max_nerr = translator_options.max_nerr;
+    std::vector<Opened_detail> details;
+    int result = 0;
+    bool table_failed = false;
+    if (detail_switch) {
+        Gco_data *data = block->gco_data;
+        for (int i = 0; i < block->num_ents; ++i) {
+            if (result == 7 || result == 4 || (max_nerr != 0 && *errors >= max_nerr)) break;
+            Gco_data &r = data[i];
+            if (r.he_id < 0 || !r.header) continue;
+            const int type = r.header->entity_type;
+            if (type != GCO_DETAIL && type != GCO_GROUP) continue;
+            if (r.header->realm == 'd' && translator_options.validate) {
+                r.tg_id = -3;
+                continue;
+            }
+            if (r.header->realm != 'm') continue;
+            char name[20] = "";
+            if (copy_tag_attribute(data, i, name, 17) != 0) name[0] = '\0';
+            normalise_detail_name(name);
+            for (const Opened_detail &d : details)
+                if (name[0] && strcmp(d.name, name) == 0) {
+                    print_progress_info("Detail name clash %s: name cannot be used\n", name);
+                    name[0] = '\0';
+                    break;
+                }
+            const double saved_scale = catia_writer.view_scale;
+            double saved_centre[3];
+            memcpy(saved_centre, catia_writer.view_centre, sizeof saved_centre);
+            double box[6], view[4];
+            fit_detail_view(data, i, box, view);
+            Opened_detail d{};
+            long patch = 0;
+            result = open_detail_records(1, name, &d.det, &d.axis, &d.set, &patch);
+            catia_writer.view_scale = saved_scale;
+            memcpy(catia_writer.view_centre, saved_centre, sizeof saved_centre);
+            if (result != 0) {
+                ++*errors;
+                continue;
+            }
+            ++*written;
+            r.tg_id = tgid_map_add(i, int(patch));
+            d.gco_id = i;
+            snprintf(d.name, sizeof d.name, "%.16s", name);
+            try {
+                details.push_back(d);
+            } catch (...) {
+                table_failed = true;
+                break;
+            }
+        }
+    }
+    if (!table_failed) {
+        make_ditto_names_unique(block->gco_data, block->num_ents);
+        std::vector<int> ids, dets;
+        for (const Opened_detail &d : details) {
+            ids.push_back(d.gco_id);
+            dets.push_back(d.det);
+        }
+        const int n = int(details.size());
+        for (const Opened_detail &d : details) {
+            print_progress_info("Begin processing for detail %s\n", d.name);
+            int w = 0, e = 0;
+            result = write_detail_entities(1, block, d.gco_id, 2, 2, d.set, d.det, d.axis, n, detail_switch,
+                                           ids.data(), dets.data(), &w, &e);
+            *written += w;
+            *errors += e;
+            if (result == 0) print_progress_info("End of processing for detail %s\n", d.name);
+        }
+        int w = 0, e = 0;
+        result = write_detail_entities(1, block, 0, 1, 1, 0, 0, 0, n, detail_switch, ids.data(), dets.data(), &w,
+                                       &e);
+        *written += w;
+        *errors += e;
+    }
+    if (table_failed) return -101;
+    return *written > 0 && *errors < 200 ? 0 : result;
+}
+
+int close_model_file(const char *path, const char *title, int switch_on, int replaced)
+{
+    (void)path;
+    (void)switch_on;
+    (void)replaced;
+    char field[81];
+    memset(field, ' ', 80);
+    field[80] = '\0';
+    const size_t n = std::min(strlen(title ? title : ""), size_t(80));
+    for (size_t i = 0; i < n; ++i) field[i] = title[i] >= 'a' && title[i] <= 'z' ? char(title[i] - 'a' + 'A') : title[i];
+    int status = 0;
+    close_catia_model(1, field, &status);
+    return status;
 }

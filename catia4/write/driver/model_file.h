@@ -25,7 +25,6 @@ int open_catia_model(const char *path, const char *title, double model_dimension
                      int *replaced);
 
 // Steps of later parts of the writer.
-int write_initial_records(void);
 void fit_model_view(GCO_block_struct *block);
 void prepare_model_colours(GCO_block_struct *block);
 int put_drafts(GCO_block_struct *block, int *written);

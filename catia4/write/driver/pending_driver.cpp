@@ -43,9 +43,6 @@ int prep_layers(GCO_block_struct *) { return 0; }
 // PENDING: replaced by the noshow file reader.
 int read_noshow_file(const char *, GCO_block_struct *) { return 0; }
 
-// PENDING: replaced by the initial model records; until then no model can
-// be opened.
-int write_initial_records(void) { return 410; }
 // PENDING: replaced by the view fit of the model colours step.
 void fit_model_view(GCO_block_struct *) {}
 // PENDING: replaced by the colour rewrite of the model colours step.
@@ -54,8 +51,3 @@ void prepare_model_colours(GCO_block_struct *) {}
 int put_drafts(GCO_block_struct *, int *) { return 10001; }
 // PENDING: replaced by the drawing writer.
 int put_draft_contents(GCO_block_struct *, int *) { return 10001; }
-// PENDING: replaced by the detail entity dispatch.
-int write_model_details(int, int, GCO_block_struct *, int *, int *) { return -1; }
-// PENDING: replaced by the model close (final records, header records,
-// assembly of the file, publish_model_output).
-int close_model_file(const char *, const char *, int, int) { return 4; }

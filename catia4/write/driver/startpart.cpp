@@ -248,6 +248,39 @@ unsigned char *stp_read_index_record(int address)
     return record;
 }
 
+unsigned char *stp_read_data_record(int address, int *size)
+{
+    *size = 0;
+    const Startpart_reader &sp = startpart;
+    if (!sp.file || sp.data_start <= 0 || address <= 0) return nullptr;
+    const long long at = 8LL * (address - 1);
+    unsigned char head[16];
+    if (at + 16 > sp.data_length || stp_read_bytes(sp.data_start + at, 16, head) != 0) return nullptr;
+    // The length word is the file's: the record must lie inside the data
+    // section, and hold at least its own head.
+    const long long units = read_be32(head + 4);
+    if (units < 2 || at + 8 * units > sp.data_length || units > (1 << 24)) return nullptr;
+    auto record = static_cast<unsigned char *>(malloc(size_t(8 * units)));
+    if (!record) return nullptr;
+    if (stp_read_bytes(sp.data_start + at, 8 * units, record) != 0) {
+        free(record);
+        return nullptr;
+    }
+    *size = int(8 * units);
+    return record;
+}
+
+unsigned char *stp_ira_data_record(int slot, int *size)
+{
+    *size = 0;
+    if (!stp_is_open() || slot < 0 || slot >= STARTPART_IRA_SLOTS) return nullptr;
+    unsigned char *index = stp_read_index_record(startpart.ira[slot]);
+    if (!index) return nullptr;
+    const int data = stp_index_data_ptr(index);
+    free(index);
+    return stp_read_data_record(data, size);
+}
+
 int stp_index_data_ptr(const unsigned char *record) { return record ? address_of(record, 20) : 0; }
 int stp_index_link_ptr(const unsigned char *record) { return record ? address_of(record, 24) : 0; }
 int stp_index_ring_next(const unsigned char *record) { return record ? address_of(record, 28) : 0; }

@@ -42,6 +42,11 @@ const unsigned char *stp_header_record(int n);
 // A new copy of the INDEX record at a double-word address (head and links);
 // null when nothing is open, for address 0 or less, or when it cannot be read.
 unsigned char *stp_read_index_record(int address);
+// A new copy of the DATA record at a double-word address (size in bytes
+// out), checked to lie inside the data section; null when it cannot be had.
+unsigned char *stp_read_data_record(int address, int *size);
+// The DATA record of initial record slot (0 to 8) of the open start part.
+unsigned char *stp_ira_data_record(int slot, int *size);
 int stp_index_data_ptr(const unsigned char *record);
 int stp_index_link_ptr(const unsigned char *record);
 int stp_index_ring_next(const unsigned char *record);

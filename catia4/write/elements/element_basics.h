@@ -37,6 +37,9 @@ void set_element_show(int model, int element, int show, int *error);
 void set_element_line_type(int model, int element, int line_type, int *error);
 void set_element_thickness(int model, int element, int thickness_class, int *error);
 int map_line_font(int font);
+// The colour table of the override_colour option: 128 words of two 16-bit
+// values (512 bytes, malloc'd); 0, or 1 when out of memory.
+int build_colour_table_record(uint8_t **record, int *size);
 
 void write_point_element(int model, const double point[3], int *element, int *status);
 void write_line_element(int model, const double start[3], int unused_a, int unused_b, const double end[3],

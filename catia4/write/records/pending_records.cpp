@@ -36,8 +36,6 @@ int build_line_index_record(const uint8_t *, int, uint8_t **record, int *size, i
     return 1001;
 }
 
-// PENDING: replaced by the list-2 update of the record layer.
-int update_list2_element_count(void) { return -2; }
 
 // PENDING: replaced by the curve element creator; until then no curve is
 // written.

@@ -181,3 +181,11 @@ int stamp_symbol_ring_sequence(void)
     int r = l.values[0];
     return stamp_ring_sequence(r < 0 ? -r : r);
 }
+
+int update_list2_element_count(void)
+{
+    const Record_pointer_list &l = catia_writer.lists[2];
+    if (!l.values || l.last < 0 || l.values[0] == 0) return 0;
+    const int r = l.values[0];
+    return stamp_model_sequence(r < 0 ? -r : r);
+}

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/startpart.h"
+#include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/format/record_format.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -76,10 +80,39 @@ int finish(uint8_t *r, int units, uint8_t **record, int *size)
     return r ? 0 : 1;
 }
 
+// The start part's record of an initial record slot, re-addressed to the
+// record being built and given its fixed sequence number; null when there
+// is none.
+uint8_t *startpart_record(int slot, int sequence, int *size)
+{
+    uint8_t *r = stp_ira_data_record(slot, size);
+    if (!r) return nullptr;
+    be32(r, 0, uint32_t(catia_writer.index_words));
+    be32(r, 12, uint32_t(sequence));
+    return r;
+}
+
+// The view number a start part's slot record carries (bytes 6-7 of its
+// index record), and that record's own position; 0 for none.
+int startpart_number(int slot, int *own_position)
+{
+    *own_position = 0;
+    if (!stp_is_open()) return 0;
+    unsigned char *index = stp_read_index_record(startpart.ira[slot]);
+    if (!index) return 0;
+    const int number = (index[6] << 8) | index[7];
+    *own_position = startpart.ira[slot];
+    free(index);
+    return number;
+}
+
+int drafts_written() { return catia_writer.drafts_written; }
+
 }  // namespace
 
 int build_draft_record(uint8_t **record, int *size)
 {
+    if ((*record = startpart_record(3, 3, size))) return 0;
     uint8_t *r = data_frame(6, 1, 2, 3);
     if (r) {
         sub_head(r, 16, 1, 1, 2);
@@ -92,6 +125,7 @@ int build_draft_record(uint8_t **record, int *size)
 
 int build_view_record(uint8_t **record, int *size)
 {
+    if (!drafts_written() && (*record = startpart_record(4, 1, size))) return 0;
     uint8_t *r = data_frame(17, 1, 3, 1);
     if (r) {
         sub_head(r, 16, 1, 1, 2);
@@ -110,6 +144,7 @@ int build_view_record(uint8_t **record, int *size)
 
 int build_set_record(uint8_t **record, int *size)
 {
+    if ((*record = startpart_record(5, 1, size))) return 0;
     uint8_t *r = data_frame(4, 1, 1, 1);
     if (r) {
         sub_head(r, 16, 1, 1, 2);
@@ -147,6 +182,22 @@ int build_plane_record(uint8_t **record, int *size)
 
 int build_window_record(uint8_t **record, int *size)
 {
+    if ((*record = startpart_record(8, 2, size))) {
+        // Only the view block of the usual form takes the model's view; any
+        // other record is kept as the start part has it.
+        uint8_t *r = *record;
+        for (int k = 1;; ++k) {
+            const int at = find_record_subrecord(r, *size, 0, k);
+            if (at < 0) break;
+            if (at + 80 > *size || read_be16u(r + at + 2) != 107 || read_be16u(r + at + 16) != 257 ||
+                read_be16u(r + at + 18) != 265 || read_be16u(r + at + 20) != 2561)
+                continue;
+            single(r, at + 28, float(catia_writer.view_scale));
+            for (int c = 0; c < 3; ++c) single(r, at + 68 + 4 * c, float(catia_writer.view_centre[c]));
+            break;
+        }
+        return 0;
+    }
     uint8_t *r = data_frame(19, 32769, 2, 2);
     if (r) {
         sub_head(r, 16, 1, 107, 12);
@@ -225,5 +276,188 @@ int build_initial_index_record(int which, int data_size, uint8_t **record, int *
     for (int k = 0; k < l.links; ++k) be32(r, 40 + 4 * k, l.link[k]);
     *record = r;
     *size = 8 * units;
+    return 0;
+}
+
+namespace {
+
+// An initial index record with its head in the model's rings.
+int initial_index(int which, int data_size, uint8_t **record, int *size)
+{
+    return build_initial_index_record(which, data_size, record, size);
+}
+
+void set_head(int list) { catia_writer.lists[list].values[0] = catia_writer.index_words; }
+
+// Entry 0 of a list holds its ring's head; the list exists from the model's
+// open on.
+int head_of(int which, int list, int data_size, uint8_t **record, int *size)
+{
+    if (!catia_writer.lists[list].values) return 4;
+    int status = initial_index(which, data_size, record, size);
+    if (status == 0) set_head(list);
+    return status;
+}
+
+int joined(int which, int list, int data_size, uint8_t **record, int *size)
+{
+    int status = initial_index(which, data_size, record, size);
+    if (status != 0) return status;
+    status = add_record_pointer(list, catia_writer.index_words);
+    if (status != 0) {
+        free(*record);
+        *record = nullptr;
+        *size = 0;
+    }
+    return status;
+}
+
+void put_number(uint8_t *r, int number) { be16(r, 6, number); }
+
+}  // namespace
+
+int build_model_index_record(int data_size, uint8_t **record, int *size)
+{
+    return head_of(0, 2, data_size, record, size);
+}
+
+int build_graphic_table_index_record(int data_size, uint8_t **record, int *size)
+{
+    return joined(1, 2, data_size, record, size);
+}
+
+int build_workspace_index_record(int data_size, uint8_t **record, int *size)
+{
+    return head_of(2, 0, data_size, record, size);
+}
+
+int build_draft_index_record(int data_size, uint8_t **record, int *size)
+{
+    return head_of(3, 3, data_size, record, size);
+}
+
+int build_view_index_record(int data_size, uint8_t **record, int *size, int *startpart_position)
+{
+    *startpart_position = 0;
+    int own = 0;
+    const int number = drafts_written() ? 0 : startpart_number(4, &own);
+    int status = joined(4, 3, data_size, record, size);
+    if (status != 0) return status;
+    const int view = number > 0 ? number : 1;
+    if (number > 0) {
+        put_number(*record, number);
+        *startpart_position = own;
+    }
+    Catia_writer &w = catia_writer;
+    if (w.bpln_count + 1 > w.bpln_capacity) {
+        const int capacity = w.bpln_capacity > 0 ? 2 * w.bpln_capacity : 10;
+        auto grown = static_cast<int32_t *>(realloc(w.bpln_table, sizeof(int32_t) * 2 * size_t(capacity)));
+        if (!grown) {
+            free(*record);
+            *record = nullptr;
+            *size = 0;
+            return 4;
+        }
+        w.bpln_table = grown;
+        w.bpln_capacity = capacity;
+    }
+    w.bpln_table[2 * w.bpln_count] = w.data_words;
+    w.bpln_table[2 * w.bpln_count + 1] = view;
+    ++w.bpln_count;
+    w.current_view_number = view;
+    w.current_view_data = w.data_words;
+    return 0;
+}
+
+int build_set_index_record(int data_size, uint8_t **record, int *size)
+{
+    return head_of(5, 1, data_size, record, size);
+}
+
+int build_axis_index_record(int data_size, uint8_t **record, int *size)
+{
+    return joined(6, 0, data_size, record, size);
+}
+
+int build_plane_index_record(int data_size, uint8_t **record, int *size)
+{
+    int own = 0;
+    const int number = drafts_written() ? 0 : startpart_number(7, &own);
+    int status = initial_index(7, data_size, record, size);
+    if (status != 0) return status;
+    if (number > 0) put_number(*record, number);
+    // The plane's place in its ring is not essential to the model.
+    (void)add_record_pointer(0, catia_writer.index_words);
+    return 0;
+}
+
+int build_window_index_record(int data_size, uint8_t **record, int *size)
+{
+    const int status = joined(8, 2, data_size, record, size);
+    return status == 3 ? 1 : status;
+}
+
+int build_symbd_record(uint8_t **record, int *size)
+{
+    uint8_t *r = data_frame(6, 32769, 2, catia_writer.sequence_number);
+    if (r) {
+        ++catia_writer.sequence_number;
+        sub_head(r, 16, 1, 1, 2);
+        identifier(r, 24, "CH-SYMBD");
+        sub_head(r, 32, 2, 108, 2);
+    }
+    return finish(r, 6, record, size);
+}
+
+int build_symbd_index_record(int data_size, uint8_t **record, int *size)
+{
+    *record = nullptr;
+    *size = 0;
+    auto *r = static_cast<uint8_t *>(calloc(5, 8));
+    if (!r) return 3;
+    static const uint8_t attributes[4] = {0x67, 0, 2, 0};
+    put_index_record_head(r, 0, 0, 38, 0, 0, attributes, data_size / 8, catia_writer.data_words, 0, 0, 0,
+                          catia_writer.index_words);
+    const int status = add_record_pointer(5, catia_writer.index_words);
+    if (status != 0) {
+        free(r);
+        return status;
+    }
+    *record = r;
+    *size = 40;
+    return 0;
+}
+
+int insert_stp_draft_entry(uint8_t **record, int *size, int *draft_word)
+{
+    *draft_word = -1;
+    const int old_size = *size;
+    auto *r = static_cast<uint8_t *>(realloc(*record, size_t(old_size) + 80));
+    if (!r) return -1;
+    memset(r + old_size, 0, 80);
+    *record = r;
+    *size = old_size + 80;
+    const int at = find_record_subrecord(r, old_size, 9, 0);
+    // Without a draft table there is nowhere to open an entry: the record
+    // stays as the start part has it.
+    if (at < 0) return 0;
+    const int s = at / 4;
+    *draft_word = s;
+    if (!drafts_written()) return 0;
+    const long table_units = read_be32u(r + at + 4);
+    const int e = int(std::min<long>(s + 2 * table_units, old_size / 4));
+    const int words = old_size / 4;
+    for (int k = words - 1; k >= s + 2; --k) {
+        uint8_t *to = r + 4 * (k + 20);
+        memcpy(to, r + 4 * k, 4);
+        const int landed = k + 20;
+        if (k < e && landed >= s + 22 && (landed - (s + 22)) % 20 == 0) {
+            const int number = int16_t((to[0] << 8) | to[1]);
+            if (number > 0) be16(to, 0, number + 1);
+        }
+    }
+    memset(r + 4 * (s + 2), 0, 80);
+    be32(r, 4, read_be32u(r + 4) + 10);
+    be32(r, at + 4, uint32_t(table_units + 10));
     return 0;
 }

@@ -1,0 +1,52 @@
+// Stand-ins for the CATIA V4 conversions on faces and generated surfaces
+// that are not built yet; each gives the neutral failure its declaration
+// allows.
+#include "brep/catia_conversions.h"
+
+// PENDING: replaced by the generator conversions.
+int generator_to_poly_pcurve_tol(Gco_generator *, double, Gco_pcurve **) { return -1; }
+int generator_to_poly_pcurve_degree(Gco_generator *, int, Gco_pcurve **) { return -1; }
+// PENDING: replaced by the generated surface conversions.
+int srev_to_psurface_catia_opt(Gco_srevolution *, double, Gco_psurface **) { return -1; }
+int srev_to_psurface_catia(Gco_srevolution *, Gco_psurface **) { return -1; }
+int rsurface_to_psurface_catia_opt(Gco_rsurface *, double, Gco_psurface **) { return -1; }
+int rsurface_to_psurface_catia(Gco_rsurface *, Gco_psurface **) { return -1; }
+int tcyl_to_psurface_catia_opt(Gco_tcylinder *, double, Gco_psurface **) { return -1; }
+int tcyl_to_psurface_catia(Gco_tcylinder *, Gco_psurface **) { return -1; }
+int report_conversion_error(const char *, int) { return -1; }
+// PENDING: replaced by the face loop closure.
+int close_face_uv_loops(Gco_data *, int) { return 0; }
+int edge_tangent_angle_at_vertex(Gco_data *, int, int, int, double *) { return -1; }
+// PENDING: replaced by the fillet recognition and rebuild.
+int recognise_fillet_face(Gco_data *, int, double) { return 0; }
+int check_fillet_psurface(Gco_psurface *, double, int *type, double *radius, int *trend)
+{
+    *type = 0;
+    *radius = 0.0;
+    *trend = 0;
+    return 1;
+}
+int convert_fillet_psurface(Gco_psurface *, int, int, double, Gco_psurface **) { return -1; }
+int fit_bezier_rows(const double *, int, int, const double *, double, int, int *, int *, double *) { return -1; }
+int fit_bspline_rows(const double *, int, int, double *, double, int, int, const double *, int *, double *)
+{
+    return -1;
+}
+int fillet_psurface_linear(const double *, int, int, int, Gco_psurface **) { return -1; }
+int fillet_psurface_bezier(const double *, int, int, int, int, Gco_psurface **) { return -1; }
+int fillet_psurface_bspline(const double *, int, int, int, int, const double *, int, Gco_psurface **) { return -1; }
+int free_fillet_work(double **, double **, Gco_conic ***, int) { return -1; }
+// PENDING: replaced by the edge point refinement.
+int refine_edge_point_on_surface(Gco_data *, int, int, double *, double, double *, double *, double *) { return -1; }
+int edge_point_on_knot_line(Gco_data *, int, int, int, double *, double *, double, double *) { return -1; }
+int snap_point_to_iso_line(void *, int, Gco_data *, int, int, double *, double *, double, double *) { return -1; }
+// PENDING: replaced by the name attribute services.
+int get_mpartname_attr(Gco_data *, int, char *buffer, std::size_t size)
+{
+    if (buffer && size > 0) buffer[0] = '\0';
+    return -1;
+}
+int set_name_attribute(Gco_data *, int, const char *) { return -1; }
+// PENDING: replaced by the plane move and the short edge collapse.
+int move_plane_to_face(Gco_data *, int) { return -1; }
+int collapse_short_edge(Gco_data *, int, double, double) { return 0; }

@@ -1,0 +1,26 @@
+// The start part's further records copied into a new model after its
+// initial records: model ring, drafts, master workspace ring, symbol ring,
+// subtype-45 ring and the set ring with its standards.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The relocation list: (old index position in the start part, new index
+// position) pairs noted while the initial records are written. 0, or 4 when
+// memory fails.
+int start_startpart_relocations(void);
+int add_startpart_relocation(int32_t old_position, int32_t new_position);
+void free_startpart_relocations(void);
+
+// The six copying steps, each 0 or its failure code.
+int copy_model_ring(FILE *data, FILE *index);
+int copy_stp_drafts(FILE *data, FILE *index, int capacity, int *count, int32_t *pairs);
+int copy_workspace_ring(FILE *data, FILE *index);
+int copy_symbol_ring(FILE *data, FILE *index);
+int copy_type45_ring(FILE *data, FILE *index);
+int copy_set_ring(FILE *data, FILE *index, int capacity, int *count, int32_t *pairs);
+
+// The six steps in their order; the first failure stops them and comes back
+// with the bases of its own and every later step added.
+int copy_startpart_records(FILE *data, FILE *index);

@@ -1,0 +1,158 @@
+// The CATIA V5 bridge drivers' shared code: haldrin (CATIA V5 to RERERE) and
+// sorbeth (RERERE to CATIA V5) hand the model between the outside CATIA V5
+// library (platform/catia5, a stand-in here) and the family's RERERE
+// programs (vinscar, pellory) through a GCO viewer file. Here are their
+// option parsers and tables, sorbeth's mask file, the runs of the RERERE
+// programs with the pass-on of option words, and the pieces of the two
+// entry points that they share (document hooks, name, file and confirm
+// steps).
+//
+// Not here: the entry points themselves (programs/haldrin, programs/sorbeth).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "gco/gco.h"
+#include "platform/catia5/catia5.h"
+
+// ---- run values -----------------------------------------------------------------------------------
+constexpr char CATIA5_EXECUTABLE_VERSION[] = "27.0.004";
+constexpr char CATIA5_REQUIRED_VERSION[] = "27.0";
+constexpr int CATIA5_MASK_FILE_SIZE = 1024;
+constexpr int READ_LEG_CATIA5 = 34;
+constexpr int READ_LEG_RERERE = 30;
+// The list bit of argument 0: show the command and keep the intermediate files.
+constexpr int CATIA5_LIST_BIT = 0x20;
+
+// Results of the option parsers besides 0.
+enum Catia5_options_result : int {
+    CATIA5_OPTIONS_PARSED = 0,
+    CATIA5_OPTIONS_USAGE = 1,
+    CATIA5_OPTIONS_CONFIG_FAILED = 2,  // a named configuration file cannot be read
+};
+
+// sorbeth's settings beside the RERERE read options (rerere/read).
+struct Sorbeth_options {
+    int force_cont;       // 1 force continuity for facets
+    double soltol;        // solid facetting tolerance, -1 unset
+    double edge_tol;      // solid edge tolerance, -1 unset
+    int soldiags;
+};
+extern Sorbeth_options sorbeth_options;
+
+// ---- options ------------------------------------------------------------------------------------
+// The option words of haldrin (its own group: the RERERE writer keywords)
+// and of sorbeth (its own group: the RERERE reader keywords), handed to the
+// library's argument object as well. config_file: the address of the
+// configuration-file word on the command-line pass (set to the name used, or
+// null), null in the configuration pass. 0, CATIA5_OPTIONS_USAGE after the
+// usage, CATIA5_OPTIONS_CONFIG_FAILED after "Error: processing config file".
+int parse_haldrin_options(int count, char **words, catia5_read_args *args, char *mask_file, const char **config_file,
+                          const char *version);
+int parse_sorbeth_options(int count, char **words, catia5_write_args *args, char *mask_file, const char **config_file,
+                          const char *version);
+// The options tables, after the progress file is open.
+void print_haldrin_options(const char *mask_file, const catia5_read_args *read_args);
+void print_sorbeth_options(const char *mask_file, const catia5_write_args *write_args);
+
+// ---- sorbeth's mask file --------------------------------------------------------------------------
+// The entity-class and layer masks (runtime/masks.h) to sorbeth's defaults,
+// then the mask file. 0; -1 when a named file cannot be opened.
+int read_sorbeth_mask_file(const char *mask_file);
+extern int sorbeth_mask_file_read;  // 1 once a mask file was read
+extern int sorbeth_noshow;
+
+// ---- RERERE program runs ------------------------------------------------------------------------
+// haldrin: writes the block as a binary viewer file beside the output, frees
+// it, runs the RERERE-writing program on it and copies its log into the
+// progress file. The program's exit code, or the writer's failure code.
+int run_rerere_writer_program(FILE *progress, const char *output_name, const char *progress_path, const char *command,
+                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block);
+// sorbeth: runs the RERERE-reading program into a viewer file beside the
+// part and reads it back into the block. The program's exit code.
+int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const char *input_name, const char *part_name,
+                              const char *progress_path, const char *command, int count, char **words, int smart,
+                              int list_bit, GCO_block_struct *block);
+// The words of count/words from the fourth on, then the configuration words,
+// as they reach the RERERE program (appended to line with KSC_strscat).
+// writer: haldrin's replacement of icem_defaults, else sorbeth's.
+void append_passed_on_words(std::string &line, int count, char **words, const Catia5_args &args, int writer,
+                            int smart);
+// haldrin's viewer file name: output + ".gco" with the blanks of its last
+// component (the first character apart) turned into '_'.
+std::string writer_viewer_file_name(const char *output_name);
+
+// ---- shared driver steps ---------------------------------------------------------------------------
+// The library's version texts.
+struct Catia5_versions {
+    char library[16];
+    char chars[8];
+    char build[24];
+    char run[24];
+};
+// The driver's word list: argv, or the list with the configuration file's
+// entries that replaced it (owned, freed by free_catia5_words).
+struct Catia5_words {
+    int count;
+    char **words;
+    int owned;
+    std::string config_name;  // the configuration file the list holds, or ""
+};
+// Positions of the words after -i, -o, -s, -pn, -t and -l (0 when absent).
+struct Catia5_arguments {
+    int input, output, s, pn, title, progress;
+    int progress_refused;  // the -l word does not fit the progress path
+};
+// Every run-wide state to its start, the document hooks, the program's
+// name and version.
+void start_catia5_run(const char *name);
+// 0, or 72 after its message (sorbeth's texts when sorbeth is set).
+int check_catia5_versions(Catia5_versions *versions, int sorbeth);
+// The program code: product prefix, the two system characters, the
+// library's two version characters.
+void set_catia5_program_code(const char *systems, const Catia5_versions &versions);
+// With "ks_cfile" as word 1 the list becomes the library's expansion; 0, or
+// 65 after "Error: processing config file %s" when the file cannot be read.
+int expand_catia5_config_words(Catia5_words *words, const char *key);
+void free_catia5_words(Catia5_words *words);
+// The fixed arguments from word 1 on; -l fills the progress path, and
+// progress_bar sets the progress-bar state and passes over the word after it.
+void scan_catia5_arguments(const Catia5_words &words, Catia5_arguments *arguments);
+// The stand-in library's document body through the viewer-file writer and
+// reader.
+void install_catia5_document_hooks(void);
+// The confirm number of the words "confirm <n>" (lower case) from word 1
+// on; 0 when none. The path of its file, and the removal of a readable
+// file left there.
+int catia5_confirm_number(int argc, char **argv);
+std::string catia5_confirm_path(int number);
+void remove_old_confirm_file(const std::string &path);
+// The confirm line of the run: its code from the read- and write-errors
+// flags; written only while no file exists at the path.
+int catia5_confirm_code(int read_errors, int write_errors);
+void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors);
+// Copies path into the progress path; -1 (nothing copied) when it does not
+// fit.
+int set_catia5_progress_path(const char *path);
+// The default progress path from a name: name cut at the first of the
+// markers (the table order decides), then KSC_PROG_EXT (a '.' put in front
+// when it has none) or fallback_ext. Only when -l gave none, KSC_PROG_FILE is
+// unset and the result fits.
+void derive_catia5_progress_path(const char *name, const char *const *markers, const char *fallback_ext);
+// In XML mode a path without ".xml" loses a final ".log" and gains ".xml".
+void rename_catia5_xml_progress_path(void);
+// Opens the progress file at the run's path: 65 after its message when the
+// path was refused (too long), names the input or the output, or cannot be
+// opened; 0 when open.
+int open_catia5_progress_file(int path_refused, const char *input, const char *output);
+// The output checks, each message on the screen and through the INFO
+// printer: 23 a directory, 24 exists, 20 cannot be created; 0 when it passes.
+int check_catia5_output(const char *output);
+// haldrin's input checks: 13 cannot be examined, 12 a directory; 0 passes.
+int check_catia5_input(const char *input);
+// The progress switches handed to the library.
+void hand_progress_switches_to_library(void);
+// The timing line "<label>: %5d seconds" on the screen and as INFO (when
+// KSC_DEBUG_TIME is set).
+void print_catia5_time(const char *label, long long start_time);

@@ -1,0 +1,307 @@
+// The steps of the haldrin and sorbeth entry points that the two share: the
+// library's document hooks, the confirm file, the progress-file name and
+// the input and output checks. Each path or name copied into a fixed field
+// is checked against the field first.
+#include "catia5/catia5.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gco/block_ops.h"
+#include "gco/library.h"
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "reports/reports.h"
+#include "runtime/program_options.h"
+#include "runtime/run_state.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+// The body goes under a temporary name that the library renames; the
+// writer's closing box would name that file, so it is kept quiet.
+int write_document_body(const char *path, GCO_block_struct *block)
+{
+    const int quiet = translator_options.quiet;
+    translator_options.quiet = 1;
+    int result = write_gco_file(path, 0, block->gco_data, block->num_ents);
+    translator_options.quiet = quiet;
+    return result;
+}
+
+// The block keeps the read-leg code its driver set; a body the reader
+// refuses leaves nothing behind.
+int read_document_body(const char *path, GCO_block_struct *block)
+{
+    const int code = block->read_leg_code;
+    int count = read_gco_file(path, block);
+    block->read_leg_code = code;
+    if (count < 0) {
+        free_gco_block(block);
+        block->read_leg_code = code;
+        return -1;
+    }
+    return 0;
+}
+
+// Both messages of a failed check.
+int report_check(const char *format, const char *path, int code)
+{
+    std::printf(format, path);
+    std::fflush(stdout);
+    print_progress_info(format, path);
+    return code;
+}
+
+}  // namespace
+
+void install_catia5_document_hooks(void)
+{
+    catia5_set_document_hooks(Catia5_document_hooks{write_document_body, read_document_body});
+}
+
+// ---- the confirm file ----------------------------------------------------------------------------
+
+int catia5_confirm_number(int argc, char **argv)
+{
+    if (!argv) return 0;
+    for (int k = 1; k + 1 < argc; ++k) {
+        if (!argv[k] || std::strcmp(argv[k], "confirm") != 0 || !argv[k + 1]) continue;
+        char *end = nullptr;
+        long n = std::strtol(argv[k + 1], &end, 10);
+        if (end == argv[k + 1] || n < 1 || n > 2147483647L) return 0;
+        return static_cast<int>(n);
+    }
+    return 0;
+}
+
+std::string catia5_confirm_path(int number) { return confirm_file_path(number); }
+
+void remove_old_confirm_file(const std::string &path)
+{
+    if (FILE *file = std::fopen(path.c_str(), "r")) {
+        std::fclose(file);
+        plat_remove_file(path.c_str());
+    }
+}
+
+int catia5_confirm_code(int read_errors, int write_errors)
+{
+    int c = 0;
+    switch (read_errors) {
+    case 0: c = 0; break;
+    case -999: c = 10; break;
+    case -998: c = 13; break;
+    case -997: c = 14; break;
+    case -996: c = 15; break;
+    default: c = 1; break;
+    }
+    if (write_errors == -999) return 11;
+    if (write_errors == -998) return 12;
+    return write_errors != 0 ? c + 2 : c;
+}
+
+void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors)
+{
+    // A line that the RERERE program wrote meanwhile stands.
+    if (plat_path_exists(path.c_str())) return;
+    if (FILE *file = std::fopen(path.c_str(), "a")) {
+        std::fprintf(file, "%d\n", catia5_confirm_code(read_errors, write_errors));
+        std::fclose(file);
+    }
+}
+
+// ---- the progress file ----------------------------------------------------------------------------
+
+int set_catia5_progress_path(const char *path)
+{
+    if (!path || std::strlen(path) >= static_cast<size_t>(PROGRESS_PATH_SIZE)) return -1;
+    std::memcpy(progress_file_path, path, std::strlen(path) + 1);
+    return 0;
+}
+
+void derive_catia5_progress_path(const char *name, const char *const *markers, const char *fallback_ext)
+{
+    if (progress_file_path[0] || plat_getenv("KSC_PROG_FILE") || !name || !*name) return;
+    std::string path = name;
+    for (int k = 0; markers && markers[k]; ++k) {
+        size_t at = path.find(markers[k]);
+        if (at != std::string::npos) {
+            path.erase(at);
+            break;
+        }
+    }
+    if (const char *ext = plat_getenv("KSC_PROG_EXT")) {
+        if (*ext != '.') path += '.';
+        path += ext;
+    } else {
+        path += fallback_ext;
+    }
+    // An over-long name is dropped for the default name.
+    set_catia5_progress_path(path.c_str());
+}
+
+void rename_catia5_xml_progress_path(void)
+{
+    if (!gco_progress_globals.progress_xml || std::strstr(progress_file_path, ".xml")) return;
+    std::string path = progress_file_path;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".log") == 0) path.erase(path.size() - 4);
+    path += ".xml";
+    set_catia5_progress_path(path.c_str());
+}
+
+void hand_progress_switches_to_library(void)
+{
+    const Gco_progress_globals &g = gco_progress_globals;
+    KSC_set_gco_progress_globals(g.header, g.footer, g.list_ents, g.errors, g.warnings, g.info, g.read_ents,
+                                 g.write_ents, g.options, g.debug, g.classify, g.screen_print, g.message_printed,
+                                 g.progress_xml, g.xml_section, g.off_ditto);
+}
+
+void print_catia5_time(const char *label, long long start_time)
+{
+    if (!plat_getenv("KSC_DEBUG_TIME")) return;
+    const int seconds = static_cast<int>(plat_time_now() - start_time);
+    std::printf("%s: %5d seconds\n", label, seconds);
+    std::fflush(stdout);
+    if (progress_file) print_progress_info("%s: %5d seconds\n", label, seconds);
+}
+
+// ---- input and output checks -------------------------------------------------------------------------
+
+int check_catia5_input(const char *input)
+{
+    if (!input || !plat_path_exists(input)) {
+        std::fputs("Failure to open input file for identification.\n", stdout);
+        std::fflush(stdout);
+        print_progress_info("Failure to open input file for identification.\n");
+        return 13;
+    }
+    if (plat_is_directory(input)) return report_check("Input file %s is a directory.\n", input, 12);
+    return 0;
+}
+
+int check_catia5_output(const char *output)
+{
+    if (!output) return report_check("Unable to create the output file %s in the required directory.\n", "", 20);
+    if (plat_path_exists(output)) {
+        if (plat_is_directory(output)) return report_check("Output file %s is a directory.\n", output, 23);
+        return report_check("Output file %s exists already.\n", output, 24);
+    }
+    if (plat_create_file_exclusive(output) != 0)
+        return report_check("Unable to create the output file %s in the required directory.\n", output, 20);
+    plat_remove_file(output);
+    return 0;
+}
+
+int open_catia5_progress_file(int path_refused, const char *input, const char *output)
+{
+    if (!path_refused && ((input && plat_same_file(progress_file_path, input)) ||
+                          (output && plat_same_file(progress_file_path, output)))) {
+        // The log would overwrite the model it reports on.
+        std::fputs("Progress file must not be the input or the output file.\n", stdout);
+        std::fflush(stdout);
+        return 65;
+    }
+    if (path_refused || open_progress_file() != 0) {
+        std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
+        std::fflush(stdout);
+        return 65;
+    }
+    return 0;
+}
+
+// ---- start of a run ------------------------------------------------------------------------------------
+
+void start_catia5_run(const char *name)
+{
+    reset_runtime_state();
+    reset_report_state();
+    reset_gco_state();
+    reset_gco_file_state();
+    reset_catia5_standin();
+    install_catia5_document_hooks();
+    program_name = name;
+    std::snprintf(program_version, sizeof program_version, "%s", CATIA5_EXECUTABLE_VERSION);
+}
+
+int check_catia5_versions(Catia5_versions *v, int sorbeth)
+{
+    *v = Catia5_versions{};
+    if (!KSC_get_CATIA5_version(v->library, v->chars, v->build, v->run)) {
+        if (sorbeth && !v->run[0]) std::printf("\n Error CATIA 5 version unable to get run version.\n");
+        else if (sorbeth) std::printf("\n Error CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
+        else std::printf("\n Error: CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
+        std::fflush(stdout);
+        return 72;
+    }
+    if (std::strncmp(v->library, CATIA5_REQUIRED_VERSION, 4) != 0) {
+        std::printf("\n Error Korvale executable version %s incompatible with catia5quorvanta.dll version %s\n",
+                    CATIA5_REQUIRED_VERSION, v->library);
+        std::fflush(stdout);
+        return 72;
+    }
+    return 0;
+}
+
+void set_catia5_program_code(const char *systems, const Catia5_versions &v)
+{
+    std::snprintf(program_code, sizeof program_code, "%.6s%.2s%.2s", KS_PRODUCT_PREFIX, systems, v.chars);
+    decode_program_code(program_code);
+}
+
+int expand_catia5_config_words(Catia5_words *w, const char *key)
+{
+    if (w->count < 2 || !w->words[1] || std::strcmp(w->words[1], "ks_cfile") != 0) return 0;
+    char *named = w->count > 2 ? w->words[2] : nullptr;
+    char *path = named;
+    int count = w->count;
+    char **words = w->words;
+    if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
+        std::printf("Error: processing config file %s\n", named ? named : "");
+        std::fflush(stdout);
+        return 65;
+    }
+    if (path) w->config_name = path;
+    if (path != named) std::free(path);
+    w->count = count;
+    w->words = words;
+    w->owned = 1;
+    return 0;
+}
+
+void free_catia5_words(Catia5_words *w)
+{
+    if (!w->owned) return;
+    for (int k = 0; k < w->count; ++k) std::free(w->words[k]);
+    std::free(w->words);
+    w->owned = 0;
+    w->words = nullptr;
+    w->count = 0;
+}
+
+void scan_catia5_arguments(const Catia5_words &w, Catia5_arguments *a)
+{
+    *a = Catia5_arguments{};
+    for (int k = 1; k < w.count; ++k) {
+        const char *word = w.words[k];
+        if (!word) continue;
+        int *slot = nullptr;
+        if (std::strcmp(word, "-i") == 0) slot = &a->input;
+        else if (std::strcmp(word, "-o") == 0) slot = &a->output;
+        else if (std::strcmp(word, "-s") == 0) slot = &a->s;
+        else if (std::strcmp(word, "-pn") == 0) slot = &a->pn;
+        else if (std::strcmp(word, "-t") == 0) slot = &a->title;
+        else if (std::strcmp(word, "-l") == 0) slot = &a->progress;
+        else if (std::strcmp(word, "progress_bar") == 0 || std::strcmp(word, "PROGRESS_BAR") == 0) {
+            progress_bar_state = 1;
+            ++k;
+            continue;
+        }
+        // A fixed argument without a word after it names nothing.
+        if (!slot || k + 1 >= w.count || !w.words[k + 1]) continue;
+        *slot = ++k;
+        if (slot == &a->progress && set_catia5_progress_path(w.words[k]) != 0) a->progress_refused = 1;
+    }
+}

@@ -1,0 +1,250 @@
+// The runs of the RERERE programs: haldrin writes its block as a viewer file
+// and runs the RERERE-writing program on it; sorbeth runs the RERERE-reading
+// program into a viewer file and reads that back. Both build one command
+// line of words (each appended so that the library's split gives it back as
+// one argument; no shell ever sees it), pass on the option words the library
+// did not take, and copy the program's log into their progress file.
+#include "catia5/catia5.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gco/block_ops.h"
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr char GCO_LIST_TITLE[] = "  List of gco entities :-";
+constexpr char READER_TABLE_RULE[] = "  -----------  -------  ----------  -----------";
+constexpr char READER_OPTIONS_RULE[] = "+---------------+--------------------+----------------------------------+";
+constexpr char READER_COMPLETION[] = "UG->VWR returning completion code";
+constexpr int LOG_LINE = 256;  // 255 characters and the NUL
+
+bool is_word(const char *w, const char *lower, const char *upper)
+{
+    return w && (std::strcmp(w, lower) == 0 || std::strcmp(w, upper) == 0);
+}
+
+// Walks words[first..count-1] by the pass-on rule; each word that goes on is
+// handed to pass. The position of the value after the last ks_cfile walked
+// goes to *config_at (-1 when none).
+template <typename Pass>
+void walk_passed_on_words(int first, int count, char **words, const Catia5_args &args, int writer, int smart,
+                          Pass pass, int *config_at)
+{
+    if (config_at) *config_at = -1;
+    for (int k = first; k < count;) {
+        const char *w = words[k];
+        if (!w) {
+            ++k;
+            continue;
+        }
+        if (is_word(w, "progress_file", "PROGRESS_FILE")) {
+            k += 2;
+            continue;
+        }
+        const char *next = k + 1 < count ? words[k + 1] : nullptr;
+        int taken = args.valid_arg(w, next);
+        if (taken > 0) {
+            k += taken;
+            continue;
+        }
+        if (config_at && is_word(w, "ks_cfile", "KS_CFILE") && next) *config_at = k + 1;
+        if (is_word(w, "progress_xml", "PROGRESS_XML")) {
+        } else if (is_word(w, "icem_defaults", "ICEM_DEFAULTS")) {
+            if (writer) {
+                pass("write_names");
+            } else {
+                pass("mc_to_lin");
+                pass("read_names");
+            }
+        } else if (!writer && is_word(w, "smart", "SMART") && !smart) {
+        } else {
+            pass(w);
+        }
+        ++k;
+    }
+}
+
+// The configuration words for the RERERE program: the file named after the
+// last ks_cfile of the argument words (haldrin) or the library's default
+// file (sorbeth, path null).
+struct Config_words {
+    int count = 0;
+    char **words = nullptr;
+    char *path = nullptr;
+    char *named = nullptr;
+
+    void read(char *name, const char *key)
+    {
+        named = path = name;
+        if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
+            std::printf("Error: processing config file %s\n", name ? name : "");
+            std::fflush(stdout);
+            count = 0;
+            words = nullptr;
+        }
+    }
+    ~Config_words()
+    {
+        for (int k = 0; k < count; ++k) std::free(words[k]);
+        std::free(words);
+        if (path != named) std::free(path);
+    }
+};
+
+void show_command(const std::string &line)
+{
+    std::printf("Command: %s\n", line.c_str());
+    std::fflush(stdout);
+    print_progress_info("Command: %s\n", line.c_str());
+    if (progress_file) std::fflush(progress_file);
+}
+
+// haldrin: from the first line holding the listing title to the end.
+void copy_writer_log(FILE *log)
+{
+    char line[LOG_LINE];
+    bool copying = false;
+    while (std::fgets(line, sizeof line, log)) {
+        const bool title = std::strstr(line, GCO_LIST_TITLE) != nullptr;
+        copying = copying || title;
+        if (!copying) continue;
+        if (title) print_progress_info("\n");
+        print_progress_info("%s", line);
+    }
+}
+
+// sorbeth: the entity table of the reading program's log, between its
+// rulers, without its completion line.
+void copy_reader_log(FILE *log)
+{
+    char line[LOG_LINE];
+    int k = 4;
+    while (k > 0 && std::fgets(line, sizeof line, log)) {
+        if (std::strstr(line, READER_TABLE_RULE)) {
+            --k;
+            if (k == 0) {
+                print_progress_info("%s\n", line);
+                break;
+            }
+        } else if (k > 2) {
+            if (std::strstr(line, READER_OPTIONS_RULE)) --k;
+            continue;
+        }
+        if ((k == 1 || k == 2) && !std::strstr(line, READER_COMPLETION)) print_progress_info("%s", line);
+    }
+}
+
+}  // namespace
+
+void append_passed_on_words(std::string &line, int count, char **words, const Catia5_args &args, int writer,
+                            int smart)
+{
+    if (!words) return;
+    walk_passed_on_words(3, count, words, args, writer, smart, [&](const char *w) { KSC_strscat(line, w); },
+                         nullptr);
+}
+
+std::string writer_viewer_file_name(const char *output_name)
+{
+    std::string name = std::string(output_name ? output_name : "") + ".gco";
+    const char separator = KSC_get_directory_separator();
+    for (size_t i = name.size(); i-- > 1;) {
+        if (name[i] == separator) break;
+        if (name[i] == ' ') name[i] = '_';
+    }
+    return name;
+}
+
+int run_rerere_writer_program(FILE *progress, const char *output_name, const char *progress_path, const char *command,
+                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block)
+{
+    const std::string viewer = writer_viewer_file_name(output_name);
+    Gco_progress_globals &g = gco_progress_globals;
+    const int write_ents = g.write_ents;
+    g.write_ents = 0;
+    int written = write_gco_file(viewer.c_str(), 0, block->gco_data, block->num_ents);
+    g.write_ents = write_ents;
+    if (written != 0) return written;
+    free_gco_block(block);
+
+    const std::string log = std::string(progress_path ? progress_path : "") + ".av";
+    int config_at = -1;
+    walk_passed_on_words(3, count, words, *args, 1, 0, [](const char *) {}, &config_at);
+    Config_words config;
+    config.read(config_at >= 0 ? words[config_at] : nullptr, "iy");
+
+    std::string line;
+    KSC_strscpy(line, command);
+    KSC_strscat(line, viewer.c_str());
+    KSC_strscat(line, output_name);
+    line += " quiet progress_file";
+    KSC_strscat(line, log.c_str());
+    append_passed_on_words(line, count, words, *args, 1, 0);
+    walk_passed_on_words(0, config.count, config.words, *args, 1, 0, [&](const char *w) { KSC_strscat(line, w); },
+                         nullptr);
+    line += " viewer";
+    if (list_bit) show_command(line);
+
+    int s = KSC_create_subprocess(line.c_str(), log.c_str(), list_bit, 0, 0, nullptr);
+    if (FILE *file = std::fopen(log.c_str(), "r")) {
+        copy_writer_log(file);
+        std::fclose(file);
+        plat_remove_file(log.c_str());
+    }
+    if (progress) std::fflush(progress);
+    if (!list_bit) plat_remove_file(viewer.c_str());
+    return s;
+}
+
+int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const char *input_name, const char *part_name,
+                              const char *progress_path, const char *command, int count, char **words, int smart,
+                              int list_bit, GCO_block_struct *block)
+{
+    const std::string viewer = std::string(part_name ? part_name : "") + ".gco";
+    const std::string log = std::string(progress_path ? progress_path : "") + ".va";
+    Config_words config;
+    config.read(nullptr, "vy");
+
+    std::string line;
+    KSC_strscpy(line, command);
+    KSC_strscat(line, input_name);
+    KSC_strscat(line, viewer.c_str());
+    line += " quiet progress_file";
+    KSC_strscat(line, log.c_str());
+    append_passed_on_words(line, count, words, *args, 0, smart);
+    walk_passed_on_words(0, config.count, config.words, *args, 0, smart,
+                         [&](const char *w) { KSC_strscat(line, w); }, nullptr);
+    if (list_bit) show_command(line);
+
+    int s = KSC_create_subprocess(line.c_str(), log.c_str(), list_bit, 0, 0, nullptr);
+    if (FILE *file = std::fopen(log.c_str(), "r")) {
+        copy_reader_log(file);
+        std::fclose(file);
+        if (!list_bit) plat_remove_file(log.c_str());
+    }
+
+    // The reader's messages are not kept: what follows overwrites them, and
+    // the file is cut there so that no older text stays behind the new end.
+    long position = -1;
+    if (progress) {
+        std::fflush(progress);
+        position = std::ftell(progress);
+    }
+    Gco_progress_globals &g = gco_progress_globals;
+    const int read_ents = g.read_ents;
+    g.read_ents = 0;
+    read_gco_file(viewer.c_str(), block);
+    if (progress) std::fflush(progress);
+    g.read_ents = read_ents;
+    if (progress && position >= 0 && std::fseek(progress, position, SEEK_SET) == 0)
+        plat_truncate_file(progress, position);
+
+    if (!list_bit) plat_remove_file(viewer.c_str());
+    if (progress) std::fflush(progress);
+    return s;
+}

@@ -1,0 +1,347 @@
+// Whole model files of no elements, opened, closed and assembled by the
+// writer, against bytes worked out by hand from the layouts, and read back
+// through the project's own CATIA V4 reader.
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_model.h"
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/model_file.h"
+#include "catia4/write/driver/write_driver.h"
+#include "catia4/write/elements/model_file_records.h"
+#include "catia4/write/write_options.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+#include "tests/support/progress_fixture.h"
+
+namespace model_assembly_test {
+
+using Bytes = std::vector<unsigned char>;
+
+uint32_t word_at(const Bytes &b, size_t byte)
+{
+    return (uint32_t(b[byte]) << 24) | (uint32_t(b[byte + 1]) << 16) | (uint32_t(b[byte + 2]) << 8) | b[byte + 3];
+}
+
+Bytes ebcdic(const std::string &text)
+{
+    std::string t = text;
+    convert_ebcdic_ascii(t.data(), int(t.size()), 1);
+    return Bytes(t.begin(), t.end());
+}
+
+Bytes slice(const Bytes &b, size_t from, size_t n) { return Bytes(b.begin() + long(from), b.begin() + long(from + n)); }
+
+Bytes read_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class Model_assembly : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        open_progress("progress.txt", false);
+        gco_progress_globals.write_ents = 1;
+        temp = scratch_file("temp");
+        std::filesystem::create_directory(temp);
+        env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
+        struct tm t = {};
+        t.tm_year = 126;
+        t.tm_mon = 11;
+        t.tm_mday = 16;
+        t.tm_hour = 14;
+        t.tm_min = 5;
+        t.tm_sec = 9;
+        t.tm_isdst = -1;
+        plat_fix_local_time(static_cast<long long>(mktime(&t)));
+        saved_draft = entmask[MASK_DRAFT];
+        entmask[MASK_DRAFT] = 0;
+    }
+    void TearDown() override
+    {
+        entmask[MASK_DRAFT] = saved_draft;
+        plat_fix_local_time(-1);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        Progress_fixture::TearDown();
+    }
+    // Opens, closes and assembles a model of no elements; the close status.
+    int write_empty(const std::string &path, const char *title, int mvs, double unit, double dimension)
+    {
+        catia_write_options.mvs = mvs;
+        translator_options.units = unit;
+        char name[256];
+        EXPECT_EQ(allocate_model_file("MODEL   ", path.c_str(), name, sizeof name), 0);
+        int replaced = 0;
+        EXPECT_EQ(open_catia_model(path.c_str(), title, dimension, unit, &replaced), 0);
+        const int status = close_model_file(path.c_str(), title, 1, replaced);
+        if (status != 0) discard_model_output();
+        return status;
+    }
+    bool temp_empty() const
+    {
+        for (int i = 0; i < MODEL_TEMP_FILES; ++i)
+            if (catia_writer.temp_paths[i][0] && plat_path_exists(catia_writer.temp_paths[i])) return false;
+        return true;
+    }
+    std::string temp;
+    std::unique_ptr<Scoped_env> env;
+    int saved_draft = 0;
+};
+
+// Record k (from 1) of a model file.
+size_t rec(int k) { return size_t(80 * (k - 1)); }
+
+TEST_F(Model_assembly, EmptyAixModelByteForByte)
+{
+    const std::string path = scratch_file("empty.model");
+    ASSERT_EQ(write_empty(path, "test", 0, 1.0, 10000), 0);
+    const Bytes f = read_bytes(path);
+    ASSERT_EQ(f.size(), 4640u);
+    EXPECT_EQ(slice(f, rec(1), 80), ebcdic("TEST" + std::string(76, ' ')));
+    EXPECT_EQ(slice(f, rec(2), 8), (Bytes{0x43, 0x41, 0x54, 0x49, 0x41, 0x20, 0x20, 0x20}));
+    EXPECT_EQ(word_at(f, rec(2) + 32), 7u);
+    EXPECT_EQ(slice(f, rec(3), 14), ebcdic("26.35014.05.09"));
+    EXPECT_EQ(slice(f, rec(3) + 14, 26), ebcdic("00.00000.00.0000.00000.000"));
+    EXPECT_EQ(slice(f, rec(3) + 48, 4), (Bytes{0xC1, 0xE2, 0xC3, 0xC9}));
+    EXPECT_EQ(word_at(f, rec(3) + 52), 120u);
+    EXPECT_EQ(word_at(f, rec(4)), 0x620u);
+    for (int w = 1; w < 20; ++w) EXPECT_EQ(word_at(f, rec(4) + 4 * w), 0x40404040u);
+    const int rec5[5][2] = {{3, 490}, {4, 98}, {9, 501}, {10, 245}, {11, 49}};
+    for (const auto &x : rec5) EXPECT_EQ(word_at(f, rec(5) + 4 * x[0]), uint32_t(x[1])) << "record 5 word " << x[0];
+    const int rec12[7][2] = {{6, 1}, {8, 17}, {9, 34}, {10, 34}, {11, 39}, {13, 22}, {17, 28}};
+    for (const auto &x : rec12) EXPECT_EQ(word_at(f, rec(12) + 4 * x[0]), uint32_t(x[1])) << "record 12 word " << x[0];
+    const int rec13[8][2] = {{2, 11}, {4, 17}, {14, 11}, {15, 44}, {16, 17}, {17, 34}, {18, 34}, {19, 39}};
+    for (const auto &x : rec13) EXPECT_EQ(word_at(f, rec(13) + 4 * x[0]), uint32_t(x[1])) << "record 13 word " << x[0];
+    EXPECT_EQ(slice(f, rec(24) + 48, 32), Bytes(32, 0x40));
+    EXPECT_EQ(word_at(f, rec(25)), 1960u);
+    EXPECT_EQ(word_at(f, rec(51)), 392u);
+    for (int w = 0; w < 40; ++w)
+        EXPECT_EQ(word_at(f, 4480 + 4 * size_t(w)), w % 20 == 0 ? 0xFFFFFFFFu : 0x40404040u) << w;
+
+    // Rings of the index section (record 52 on): low 24 bits of words 6, 7.
+    const size_t index = rec(52);
+    const int rings[9][3] = {{1, 44, 6},  {6, 1, 44},   {44, 6, 1},   {17, 22, 22}, {22, 17, 17},
+                             {28, 28, 28}, {34, 11, 39}, {39, 34, 11}, {11, 39, 34}};
+    for (const auto &r : rings) {
+        const size_t at = index + 8 * size_t(r[0] - 1);
+        EXPECT_EQ(word_at(f, at + 24) & 0xFFFFFFu, uint32_t(r[1])) << "ring of " << r[0];
+        EXPECT_EQ(word_at(f, at + 28) & 0xFFFFFFu, uint32_t(r[2])) << "ring of " << r[0];
+    }
+    const size_t master_index = index + 8 * 10;
+    EXPECT_EQ(word_at(f, master_index + 28), 0x07000022u);
+    EXPECT_EQ(word_at(f, master_index + 16), 0x0100001Au);
+    EXPECT_EQ(word_at(f, master_index + 20), 219u);
+    // The master workspace and model records carry the next sequence number.
+    const size_t data = rec(26);
+    const size_t master = data + 8 * 218;
+    EXPECT_EQ(word_at(f, master), 11u);
+    EXPECT_EQ(word_at(f, master + 32) & 0xFFFF, 108u);
+    EXPECT_EQ(word_at(f, master + 40), 4u);
+    EXPECT_EQ(word_at(f, data + 16) & 0xFFFF, 108u);
+    EXPECT_EQ(word_at(f, data + 24), 4u);
+    // Nothing of the temporary files stays.
+    EXPECT_TRUE(temp_empty());
+    const std::string progress = progress_text();
+    EXPECT_NE(progress.find("\n  Created :-\n     Axis      - 1\n     Sets      - 1\n\n"), std::string::npos)
+        << progress;
+    EXPECT_EQ(progress.find("Points"), std::string::npos);
+}
+
+// The reader finds the platform itself, and every model-wide value and
+// initial record of the written file.
+TEST_F(Model_assembly, ReadBackOnBothPlatforms)
+{
+    for (int mvs : {0, 1}) {
+        const std::string path = scratch_file(mvs ? "mvs.model" : "aix.model");
+        ASSERT_EQ(write_empty(path, "test", mvs, 1.0, 10000), 0);
+        const Bytes f = read_bytes(path);
+        if (mvs) {
+            EXPECT_EQ(slice(f, rec(2), 8), (Bytes{0xC3, 0xC1, 0xE3, 0xC9, 0xC1, 0x40, 0x40, 0x40}));
+            EXPECT_EQ(slice(f, rec(3) + 14, 14), ebcdic("26.35014.05.09"));
+            EXPECT_EQ(slice(f, rec(3) + 48, 4), (Bytes{0xC4, 0xC1, 0xE3, 0xC1}));
+            EXPECT_EQ(f[rec(11) + 45], 0xE2);
+            // The view record's window at data position 151, in IBM singles.
+            EXPECT_EQ(slice(f, rec(26) + 8 * 150 + 80, 8), (Bytes{0xC5, 0x18, 0x6A, 0x00, 0x45, 0x18, 0x6A, 0x00}));
+        } else {
+            EXPECT_EQ(slice(f, rec(26) + 8 * 150 + 80, 8), (Bytes{0xC7, 0xC3, 0x50, 0x00, 0x47, 0xC3, 0x50, 0x00}));
+        }
+        catia_write_options.mvs = 0;
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+        int status = 0;
+        open_cat_model_file(path.c_str(), &status);
+        ASSERT_EQ(status, 0);
+        int model = 1;
+        char title[CAT_TITLE_SIZE];
+        set_current_model(&model, title, &status);
+        ASSERT_EQ(status, 0) << mvs;
+        EXPECT_EQ(cat_mvs_part, mvs);
+        EXPECT_EQ(cat_model_state.data_end, 245);
+        EXPECT_EQ(cat_model_state.index_end, 49);
+        EXPECT_EQ(cat_model_state.max_index_records, 9);
+        EXPECT_DOUBLE_EQ(cat_model_state.model_dimension, 10000);
+        EXPECT_DOUBLE_EQ(cat_model_state.curve_tolerance, 0.1);
+        EXPECT_DOUBLE_EQ(cat_model_state.point_tolerance, 0.001);
+        const int slots[9] = {0, 5, 10, 16, 21, 27, 33, 38, 43};
+        for (int s = 0; s < 9; ++s) EXPECT_EQ(get_model_ira(s), slots[s]) << "slot " << s << " mvs " << mvs;
+        const struct {
+            int element;
+            const char *name;
+        } names[4] = {{145, "*DRAFT  "}, {151, "*VU 1   "}, {168, "*SET1   "}, {172, "*AXS1   "}};
+        for (const auto &n : names) {
+            char buffer[16] = {};
+            int length = 0;
+            read_ent_ident(&n.element, &length, buffer, sizeof buffer, &status);
+            EXPECT_EQ(status, 0);
+            if (mvs) convert_ebcdic_ascii(buffer, 8, 0);
+            EXPECT_EQ(std::string(buffer, 8), n.name) << mvs;
+        }
+        close_cat_model(&status);
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+    }
+}
+
+// An inch model's sheet and tolerances, and a title whose 33rd character
+// is a letter, read back.
+TEST_F(Model_assembly, InchModelAndLongTitle)
+{
+    const std::string path = scratch_file("inch.model");
+    const std::string title = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
+    ASSERT_EQ(write_empty(path, title.c_str(), 0, 25.4, 400), 0);
+    const Bytes f = read_bytes(path);
+    double w = 0, h = 0;
+    memcpy(&w, f.data() + rec(20) + 24, 8);
+    swap_double(&w);
+    memcpy(&h, f.data() + rec(20) + 32, 8);
+    swap_double(&h);
+    EXPECT_DOUBLE_EQ(w, 46.77165);
+    EXPECT_DOUBLE_EQ(h, 33.07087);
+    reset_cat_model_state();
+    int status = 0;
+    open_cat_model_file(path.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    int model = 1;
+    char read_title[CAT_TITLE_SIZE];
+    set_current_model(&model, read_title, &status);
+    EXPECT_EQ(status, 0);
+    convert_ebcdic_ascii(read_title, 40, 0);
+    EXPECT_EQ(std::string(read_title, 40), title);
+    close_cat_model(&status);
+    reset_cat_model_state();
+}
+
+// With the name taken between the model's open and its assembly, the file
+// there is left alone, the close fails and no temporary file stays.
+TEST_F(Model_assembly, NameTakenBeforeTheAssembly)
+{
+    const std::string path = scratch_file("taken.model");
+    char name[256];
+    ASSERT_EQ(allocate_model_file("MODEL   ", path.c_str(), name, sizeof name), 0);
+    int replaced = 0;
+    ASSERT_EQ(open_catia_model(path.c_str(), "t", 10000, 1.0, &replaced), 0);
+    const std::string model_temp = catia_writer.model_temp_path;
+    {
+        std::ofstream other(path, std::ios::binary);
+        other << "someone else's";
+    }
+    EXPECT_NE(close_model_file(path.c_str(), "t", 1, replaced), 0);
+    discard_model_output();
+    EXPECT_EQ(read_bytes(path), Bytes({'s', 'o', 'm', 'e', 'o', 'n', 'e', ' ', 'e', 'l', 's', 'e', '\'', 's'}));
+    EXPECT_FALSE(plat_path_exists(model_temp.c_str()));
+    EXPECT_TRUE(temp_empty());
+}
+
+// Export file kind: without any template the plain model and three warning
+// lines; with one, its bytes in front and the model selected behind them.
+TEST_F(Model_assembly, ExportHeader)
+{
+    catia_write_options.file_type = CATIA_FILE_EXPORT;
+    Scoped_env none_a("KS_CATIA_EXPORT_HEADER", nullptr);
+    Scoped_env none_b("KS_CATIA_EXPORT_HDR", nullptr);
+    Scoped_env inst("KS_INST", temp.c_str());
+    const std::string plain = scratch_file("plain.model");
+    ASSERT_EQ(write_empty(plain, "test", 0, 1.0, 10000), 0);
+    const Bytes p = read_bytes(plain);
+    EXPECT_EQ(p.size(), 4640u);
+    const std::string progress = progress_text();
+    EXPECT_NE(progress.find("Warning: Unable to create export file because"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("         CATIA export header " + temp + "/data/catia/export_header doesn't exist"),
+              std::string::npos)
+        << progress;
+    EXPECT_NE(progress.find("         Created model file instead"), std::string::npos);
+
+    // Three records of blanks, a length record (80), one record, an end record.
+    Bytes header(480, 0x20);
+    const uint8_t eighty[4] = {0, 0, 0, 80};
+    std::copy(eighty, eighty + 4, header.begin() + 240);
+    std::fill(header.begin() + 244, header.begin() + 320, 0x40);
+    std::fill(header.begin() + 400, header.begin() + 404, 0xFF);
+    std::fill(header.begin() + 404, header.begin() + 480, 0x40);
+    const std::string template_path = scratch_file("export_header");
+    {
+        std::ofstream out(template_path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(header.data()), long(header.size()));
+    }
+    Scoped_env given("KS_CATIA_EXPORT_HEADER", template_path.c_str());
+    const std::string exported = scratch_file("export.model");
+    reset_catia_write_state();
+    catia_write_options.file_type = CATIA_FILE_EXPORT;
+    ASSERT_EQ(write_empty(exported, "test", 0, 1.0, 10000), 0);
+    const Bytes e = read_bytes(exported);
+    ASSERT_EQ(e.size(), 480u + 4640u);
+    EXPECT_EQ(slice(e, 0, 480), header);
+    // Only the creation dates may differ from the plain file... and they do
+    // not: the clock is fixed.
+    EXPECT_EQ(slice(e, 480, 4640), p);
+    reset_cat_model_state();
+    int status = 0;
+    open_cat_model_file(exported.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    int model = 1;
+    char title[CAT_TITLE_SIZE];
+    set_current_model(&model, title, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cat_model_state.data_end, 245);
+    EXPECT_EQ(cat_model_state.index_end, 49);
+    const int slots[9] = {0, 5, 10, 16, 21, 27, 33, 38, 43};
+    for (int s = 0; s < 9; ++s) EXPECT_EQ(get_model_ira(s), slots[s]);
+    close_cat_model(&status);
+    reset_cat_model_state();
+}
+
+// Failures of the close: the streams cannot be reopened once removed; each
+// code stops the sequence and leaves no model file.
+TEST_F(Model_assembly, ReopenFailureNamesTheFile)
+{
+    const std::string path = scratch_file("gone.model");
+    char name[256];
+    ASSERT_EQ(allocate_model_file("MODEL   ", path.c_str(), name, sizeof name), 0);
+    int replaced = 0;
+    ASSERT_EQ(open_catia_model(path.c_str(), "t", 10000, 1.0, &replaced), 0);
+    ASSERT_EQ(finish_model_streams(catia_writer.model_file, catia_writer.files), 0);
+    plat_remove_file(catia_writer.temp_paths[2]);
+    FILE *files[5] = {};
+    EXPECT_EQ(reopen_temp_files(files), 713);
+    close_temp_files(files);
+    remove_temp_record_files();
+    discard_model_output();
+    EXPECT_FALSE(plat_path_exists(path.c_str()));
+    EXPECT_TRUE(temp_empty());
+}
+
+}  // namespace model_assembly_test
