@@ -340,10 +340,10 @@ char **collect_names(const char *folder, const char *pattern, bool full_names)
 
 }  // namespace
 
-char **list_directory(const char *folder, const char *pattern)
+void list_directory(const char *folder, char ***list, const char *pattern)
 {
-    if (!folder || !*folder) return nullptr;
-    return collect_names(folder, pattern, true);
+    if (!list) return;
+    *list = folder && *folder ? collect_names(folder, pattern, true) : nullptr;
 }
 
 char **list_matching_files(const char *wildcard_path)

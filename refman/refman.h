@@ -120,9 +120,9 @@ void set_mask_bit(int n, unsigned char *bits);
 void clear_mask_bit(int n, unsigned char *bits);
 void write_xml_escaped(FILE *file, const char *text);
 // Full names folder/entry of the entries matching pattern ("*" when null),
-// in a new null-terminated array (free with free_name_list), or null when
-// nothing matches.
-char **list_directory(const char *folder, const char *pattern);
+// into *list as a new null-terminated array (free with free_name_list), or
+// null when nothing matches.
+void list_directory(const char *folder, char ***list, const char *pattern);
 // The bare names matching a wildcard path (folder, separator, pattern), as
 // list_directory gives them.
 char **list_matching_files(const char *wildcard_path);

@@ -53,7 +53,8 @@ std::string in_bin(const char *installation, const char *name)
 std::string find_v5_launcher(const char *installation)
 {
     const std::string bin = in_bin(installation, "");
-    char **names = list_directory(bin.substr(0, bin.size() - 1).c_str(), "trelmo_c5r*_vwr.cmd");
+    char **names = nullptr;
+    list_directory(bin.substr(0, bin.size() - 1).c_str(), &names, "trelmo_c5r*_vwr.cmd");
     std::string chosen;
     for (char **p = names; p && *p; ++p)
         if (chosen.empty() || plat_version_compare(*p, chosen.c_str()) > 0) chosen = *p;

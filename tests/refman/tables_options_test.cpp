@@ -211,12 +211,14 @@ TEST(RefmanTables, FolderListingsAndPathPieces)
     EXPECT_EQ(names, (std::vector<std::string>{"a.icem", "b.icem", "sub.icem"}));
     free_name_list(bare);
 
-    char **full = list_directory(dir.path.c_str(), "d.*");
+    char **full = nullptr;
+    list_directory(dir.path.c_str(), &full, "d.*");
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(std::string(full[0]), dir.file("d.txt"));
     EXPECT_EQ(full[1], nullptr);
     free_name_list(full);
-    EXPECT_EQ(list_directory(dir.path.c_str(), "*.none"), nullptr);
+    list_directory(dir.path.c_str(), &full, "*.none");
+    EXPECT_EQ(full, nullptr);
     EXPECT_EQ(list_matching_files((dir.path + "/missing/*").c_str()), nullptr);
 
     EXPECT_EQ(path_stem("C:\\parts\\wheel.CATPart"), "wheel");
