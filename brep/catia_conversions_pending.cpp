@@ -3,17 +3,6 @@
 // allows.
 #include "brep/catia_conversions.h"
 
-// PENDING: replaced by the generator conversions.
-int generator_to_poly_pcurve_tol(Gco_generator *, double, Gco_pcurve **) { return -1; }
-int generator_to_poly_pcurve_degree(Gco_generator *, int, Gco_pcurve **) { return -1; }
-// PENDING: replaced by the generated surface conversions.
-int srev_to_psurface_catia_opt(Gco_srevolution *, double, Gco_psurface **) { return -1; }
-int srev_to_psurface_catia(Gco_srevolution *, Gco_psurface **) { return -1; }
-int rsurface_to_psurface_catia_opt(Gco_rsurface *, double, Gco_psurface **) { return -1; }
-int rsurface_to_psurface_catia(Gco_rsurface *, Gco_psurface **) { return -1; }
-int tcyl_to_psurface_catia_opt(Gco_tcylinder *, double, Gco_psurface **) { return -1; }
-int tcyl_to_psurface_catia(Gco_tcylinder *, Gco_psurface **) { return -1; }
-int report_conversion_error(const char *, int) { return -1; }
 // PENDING: replaced by the face loop closure.
 int close_face_uv_loops(Gco_data *, int) { return 0; }
 int edge_tangent_angle_at_vertex(Gco_data *, int, int, int, double *) { return -1; }
@@ -40,13 +29,3 @@ int free_fillet_work(double **, double **, Gco_conic ***, int) { return -1; }
 int refine_edge_point_on_surface(Gco_data *, int, int, double *, double, double *, double *, double *) { return -1; }
 int edge_point_on_knot_line(Gco_data *, int, int, int, double *, double *, double, double *) { return -1; }
 int snap_point_to_iso_line(void *, int, Gco_data *, int, int, double *, double *, double, double *) { return -1; }
-// PENDING: replaced by the name attribute services.
-int get_mpartname_attr(Gco_data *, int, char *buffer, std::size_t size)
-{
-    if (buffer && size > 0) buffer[0] = '\0';
-    return -1;
-}
-int set_name_attribute(Gco_data *, int, const char *) { return -1; }
-// PENDING: replaced by the plane move and the short edge collapse.
-int move_plane_to_face(Gco_data *, int) { return -1; }
-int collapse_short_edge(Gco_data *, int, double, double) { return 0; }

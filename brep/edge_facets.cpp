@@ -383,26 +383,32 @@ int compute_edge_surface_points(Gco_data *gco_data, Ogl_edge_record *edge, doubl
             }
             if (adjust_edge_uv_params(store, edge, surface_points, params) != 1 || pass == 3) break;
         }
-        const Gco_data &sr = gco_data[surface];
-        if (sr.header && sr.header->entity_type == GCO_PLANE && n > 2) {
-            const Gco_plane *plane = static_cast<const Gco_plane *>(sr.entity);
-            double normal[3];
-            if (vec3_unit_cross(plane->uvec, plane->vvec, normal, 0.001) != 0) {
-                print_progress_error("  Invalid plane vectors - plane %s %d\n", source_id_label, sr.he_id);
-                return -1;
-            }
-            // Facet points are shared: the point moved onto this plane is the
-            // one the other face sees.
-            for (int i = 1; i <= n - 2; ++i) {
-                double *F = store_point(store, edge->point_ids[i]);
-                if (!F) continue;
-                const double e = (F[0] - plane->org[0]) * normal[0] + (F[1] - plane->org[1]) * normal[1] +
-                                 (F[2] - plane->org[2]) * normal[2];
-                if (std::fabs(e) <= 4.5e-6) continue;
-                for (int c = 0; c < 3; ++c) F[c] -= e * normal[c];
-                if (facet_debug_switch > 0) print_progress_info("Curve %d points fixed to plane - err %f\n", edge->curve, e);
-            }
-        }
+        if (move_edge_points_onto_plane(gco_data, edge, surface, store) != 0) return -1;
+    }
+    return 0;
+}
+
+int move_edge_points_onto_plane(Gco_data *gco_data, const Ogl_edge_record *edge, int surface, Facet_point_set *store)
+{
+    const int n = edge->npoints;
+    const Gco_data &sr = gco_data[surface];
+    if (!sr.header || sr.header->entity_type != GCO_PLANE || n <= 2 || !sr.entity) return 0;
+    const Gco_plane *plane = static_cast<const Gco_plane *>(sr.entity);
+    double normal[3];
+    if (vec3_unit_cross(plane->uvec, plane->vvec, normal, 0.001) != 0) {
+        print_progress_error("  Invalid plane vectors - plane %s %d\n", source_id_label, sr.he_id);
+        return -1;
+    }
+    // Facet points are shared: the point moved onto this plane is the
+    // one the other face sees.
+    for (int i = 1; i <= n - 2; ++i) {
+        double *F = store_point(store, edge->point_ids[i]);
+        if (!F) continue;
+        const double e = (F[0] - plane->org[0]) * normal[0] + (F[1] - plane->org[1]) * normal[1] +
+                         (F[2] - plane->org[2]) * normal[2];
+        if (std::fabs(e) <= 4.5e-6) continue;
+        for (int c = 0; c < 3; ++c) F[c] -= e * normal[c];
+        if (facet_debug_switch > 0) print_progress_info("Curve %d points fixed to plane - err %f\n", edge->curve, e);
     }
     return 0;
 }

@@ -135,6 +135,15 @@ int check_srev_edge_chords(Gco_data *gco_data, Ogl_surface_block *blocks, int in
                            Facet_point_set *store);
 int refine_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index,
                              Facet_point_set *store);
+// m new points in every interval of the edge (its old points keep their
+// numbers), their (u,v) on both faces; purpose completes the failure line
+// "Failure to evaluate curve ... to <purpose>". 0, or -1.
+int subdivide_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index,
+                                Facet_point_set *store, const char *purpose);
+// Moves every inner facet point of the edge lying more than 4.5e-6 off the
+// plane surface onto it. 0, or -1 after "Invalid plane vectors".
+int move_edge_points_onto_plane(Gco_data *gco_data, const Ogl_edge_record *edge, int surface,
+                                Facet_point_set *store);
 // Per loop edge (in loop order, block->loop_edges per loop): its record,
 // the offset of this face's half in its uv points, the step (+1 / -1) and
 // the start index. Outputs: the polygon's (u, v), flags, point numbers, the

@@ -12,7 +12,7 @@
 #include "brep/face_edge_internal.h"
 #include "brep/face_geometry.h"
 #include "brep/facet.h"
-#include "brep/overlap_repair_pending.h"
+#include "brep/overlap_repair.h"
 #include "geometry/convert.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"

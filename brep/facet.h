@@ -198,6 +198,12 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
 // keeping the given end pairs (first and last on face 0, then on face 1).
 // 0, or -1 after its own message.
 int eval_edge_uv_points(Gco_data *gco_data, Ogl_edge_record *edge, const double *ends, Facet_point_set *set);
+// Quadruples the points of edge record index (its old points stay at every
+// fourth position) and makes the grids of its faces finer to match. 0, or -1.
+int refine_overlapping_edge_points(Gco_data *gco_data, Ogl_surface_block *blocks, int index, Ogl_edge_record *edges,
+                                   int edge, Facet_point_set *set);
+// The negative entries of list at positions 1..m and at positions 1..n.
+void count_negative_entries(int m, int n, const int *list, int *count_m, int *count_n);
 
 // ---- triangulation of (u,v) polygons ---------------------------------------------------------------
 // Triangles are written as slots of 4 ints {3, i0, i1, i2}.
@@ -279,6 +285,9 @@ void collect_boundary_points(const Ogl_surface_block *block, const Ogl_edge_reco
                              Block_boundary *boundary);
 // edge_list: the block's edge list (2 x boundary->nedges), shortened with the edge starts.
 void remove_boundary_self_intersections(Block_boundary *boundary, int *edge_list, int nloops);
+// Whether segment ab crosses segment cd properly: an inner point of one on
+// the other; touching only at ends does not count.
+bool uv_segments_cross(const double *a, const double *b, const double *c, const double *d);
 // -1 with the segments i < j of the first proper crossing, else 0.
 int check_polygon_self_intersection(const double *points, int count, int *i, int *j);
 int intersect_2d_lines_by_points(const double *a, const double *b, const double *c, const double *d, double *s,
@@ -381,3 +390,68 @@ int reinit_ogl_fsurf(Gco_data *gco_data, int solid, Ogl_surface_block **blocks, 
 // tracing failed part way (the facets made stay); -1 on failure.
 int facet_surface_block(Gco_data *gco_data, const Ogl_surface_block *block, int index, Ogl_edge_record *edges,
                         Ogl_fsurf *fsurf);
+// The facet generation of one block, step by step (used by
+// facet_surface_block; exposed for its tests).
+// The 2 x 2 grid of a plane block, 1% wider than its face's uv extents.
+int make_plane_block_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+// An empty fsurf with room for n points.
+int init_block_fsurf(Ogl_fsurf *fsurf, int n);
+// extents: umin, vmin, umax, vmax; codes 1 low end, 2 high end, 3 both.
+void clamp_boundary_to_degenerate_ends(int ucode, int vcode, const double *extents, double *points, int n);
+// Every grid interval of the block (in u and v, grids of more than two
+// values) split into four. 0, or -1 when storage runs out.
+int subdivide_grid_quarters(Ogl_surface_block *blocks, int index);
+
+// ---- facet points and the single-facet case -------------------------------------------------------------
+// Room for m more points in the set and the fsurf / m more facets (growth
+// step rules of the set; a failed facet growth is retried with less).
+int reserve_facet_points(Facet_point_set *set, Ogl_fsurf *fsurf, int m);
+int reserve_facets(Facet_point_set *set, int m);
+void decode_grid_line_number(int line, int nvvals, int *i, int *j, int *type);
+int add_grid_node_facet_points(const Ogl_surface_block *block, Grid_intersection *records, Facet_point_set *set,
+                               Ogl_fsurf *fsurf, const double *node_values, Grid_node_state *states);
+int add_intersection_facet_points(const Ogl_surface_block *block, const double *node_values,
+                                  Grid_intersection *records, int count, Facet_point_set *set, Ogl_fsurf *fsurf);
+// codes: the boundary's point codes (catids, location codes, flag).
+int add_boundary_facet_points(const Ogl_surface_block *block, const Grid_intersection *records, int nsnapped,
+                              const double *snapped, int n, int quad, const Grid_cell *cells, int *codes,
+                              Facet_point_set *set, Ogl_fsurf *fsurf);
+// Sets codes[2n]: 1 the first loop lies in one grid facet, 2 a later one, else 0.
+void find_single_facet_loop(int *codes, const int *loop_starts, int n, int quad, int nvvals);
+void check_loop_on_facet_sides(const int *codes, int n, int first, int end, int facet, int quad, int nvvals,
+                               int *ok);
+// The whole face as one facet (flag 1); block->direction gives the orientation.
+int make_single_boundary_facet(const int *codes, const int *loop_starts, int n, const Ogl_surface_block *block,
+                               const Grid_cell *cells, Facet_point_set *set);
+
+// ---- tracing of the grid facets ------------------------------------------------------------------------
+// Every grid facet cut to the face into facet records of set (orientation:
+// the sign of block->direction). 0, or -1 when a grid facet's trace failed
+// (the others are still traced, their facets kept).
+int trace_grid_facets(const Ogl_surface_block *block, const double *snapped, int n, const int *loop_starts,
+                      const int *codes, int quad, const Grid_intersection *records, int nrecords,
+                      const Grid_node_state *states, const Grid_cell *cells, Facet_point_set *set);
+// index: 0 .. count-1 by ascending line, equal lines in record order.
+void sort_grid_intersections(const Grid_intersection *records, int count, int *index);
+// One facet of count vertices, or nloops loops (each its length, then its
+// vertices; length ints in all), with the normal; a negative orientation
+// reverses every loop and the normal. 0, or -1 when storage runs out.
+int store_facet_loop(const int *vertices, int count, const double *normal, int orientation, Facet_point_set *set);
+int store_facet_loops(int nloops, const int *loops, int length, const double *normal, int orientation,
+                      Facet_point_set *set);
+
+// ---- initialisation of a solid ----------------------------------------------------------------------------
+// The run's KS_MAX_FACE_UV is read again after this.
+void reset_facet_init_state(void);
+int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face_ids, int nfaces, int *marks,
+                             int *nedges, int *nvertices);
+int build_facet_edge_records(Gco_data *gco_data, int table_size, int *marks, Ogl_edge_record *edges);
+int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, Ogl_edge_record *edges,
+                               Ogl_vertex_record *vertices);
+int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edges, Ogl_vertex_record *vertices,
+                            int nedges, int nvertices);
+int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfaces, const int *marks, int nedges,
+                                Ogl_edge_record *edges, Ogl_surface_block *blocks);
+int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *total, Ogl_edge_record *edges);
+int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_edge_record *edges, int nvertices,
+                             Ogl_vertex_record *vertices, Facet_point_set *set);

@@ -5,22 +5,26 @@
 
 #include <cmath>
 
+bool uv_segments_cross(const double *a, const double *b, const double *c, const double *d)
+{
+    const double d1[2] = {b[0] - a[0], b[1] - a[1]}, d2[2] = {d[0] - c[0], d[1] - c[1]};
+    const double cr = d1[0] * d2[1] - d1[1] * d2[0];
+    const double l1 = d1[0] * d1[0] + d1[1] * d1[1], l2 = d2[0] * d2[0] + d2[1] * d2[1];
+    if (cr * cr <= 1e-10 * l1 * l2) return false;
+    const double w[2] = {c[0] - a[0], c[1] - a[1]};
+    const double s = (w[0] * d2[1] - w[1] * d2[0]) / cr;
+    const double t = (w[0] * d1[1] - w[1] * d1[0]) / cr;
+    if (t < 0.0 || t > 1.0) return false;
+    if (s > 1e-6 && s < 0.999999) return true;
+    return s >= 0.0 && s <= 1.0 && t > 1e-6 && t < 0.999999;
+}
+
 int check_polygon_self_intersection(const double *points, int count, int *i_out, int *j_out)
 {
     // Segment k joins point k and k + 1; the last one closes the loop.
     auto crosses = [points, count](int i, int j) {
-        const double *a = points + 2 * i, *b = points + 2 * ((i + 1) % count);
-        const double *c = points + 2 * j, *d = points + 2 * ((j + 1) % count);
-        const double d1[2] = {b[0] - a[0], b[1] - a[1]}, d2[2] = {d[0] - c[0], d[1] - c[1]};
-        const double cr = d1[0] * d2[1] - d1[1] * d2[0];
-        const double l1 = d1[0] * d1[0] + d1[1] * d1[1], l2 = d2[0] * d2[0] + d2[1] * d2[1];
-        if (cr * cr <= 1e-10 * l1 * l2) return false;
-        const double w[2] = {c[0] - a[0], c[1] - a[1]};
-        const double s = (w[0] * d2[1] - w[1] * d2[0]) / cr;
-        const double t = (w[0] * d1[1] - w[1] * d1[0]) / cr;
-        if (t < 0.0 || t > 1.0) return false;
-        if (s > 1e-6 && s < 0.999999) return true;
-        return s >= 0.0 && s <= 1.0 && t > 1e-6 && t < 0.999999;
+        return uv_segments_cross(points + 2 * i, points + 2 * ((i + 1) % count), points + 2 * j,
+                                 points + 2 * ((j + 1) % count));
     };
     for (int i = 0; i <= count - 3; ++i) {
         // Segments that share a point with segment i are never tested.

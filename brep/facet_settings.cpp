@@ -16,6 +16,7 @@ void reset_brep_state(void)
     facet_tolerance = -1.0;
     facet_debug_switch = 0;
     facet_span_switch = 0;
+    reset_facet_init_state();
     repair_status = 0;
     degenerate_split_active = 0;
 }

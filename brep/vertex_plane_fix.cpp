@@ -223,6 +223,12 @@ int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvert
 
 int refine_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index, Facet_point_set *store)
 {
+    return subdivide_edge_facet_points(gco_data, m, edges, index, store, "increase edge definition");
+}
+
+int subdivide_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, int index, Facet_point_set *store,
+                                const char *purpose)
+{
     if (m <= 0) return 0;
     Ogl_edge_record &e = edges[index];
     const int n = e.npoints;
@@ -236,8 +242,8 @@ int refine_edge_facet_points(Gco_data *gco_data, int m, Ogl_edge_record *edges, 
         params[q++] = b;
     }
     if (eval_curve_points(gco_data, e.curve, N, params.data(), 1, points.data()) != 0) {
-        print_progress_error("  Failure to evaluate curve %s %d to increase edge definition\n", source_id_label,
-                             e.curve >= 0 ? gco_data[e.curve].he_id : -1);
+        print_progress_error("  Failure to evaluate curve %s %d to %s\n", source_id_label,
+                             e.curve >= 0 ? gco_data[e.curve].he_id : -1, purpose);
         return -1;
     }
     std::vector<int> old_ids(e.point_ids, e.point_ids + n);

@@ -81,7 +81,10 @@ struct Gco_pcurve {
     short closed;
     short iges_type;
     short planar;
-    int reserved;
+    // Two 32-bit ids that the CATIA V4 face reader keeps on an edge's uv
+    // curve, as low halves (0, 1) and high parts (2, 3); 0 on creation and
+    // kept by every copy.
+    short uv_ids[4];
     Gco_pcurve_segment_data *segment_data;
 };
 

@@ -164,7 +164,11 @@ Gco_pcurve *copy_pcurve(Gco_pcurve **pcurve)
         print_gco_error(GCO_ERR_BAD_COPY, "copy_pcurve");
         return nullptr;
     }
-    if (!copy) print_gco_error(GCO_ERR_BAD_OBJECT, "copy_pcurve");
+    if (!copy) {
+        print_gco_error(GCO_ERR_BAD_OBJECT, "copy_pcurve");
+        return nullptr;
+    }
+    for (int k = 0; k < 4; ++k) copy->uv_ids[k] = src->uv_ids[k];
     return copy;
 }
 

@@ -137,16 +137,8 @@ int rational_patch_to_poly(double *net, const double *weights, int p, int q, int
 // net must hold (max_degree + 1)^2 points. 0, or -1.
 int rational_patch_to_poly_tol(double *net, const double *weights, int p, int q, int max_degree, double tol,
                                int *du, int *dv, double *max_error);
-// Bezier fits with a prepared normal matrix and power tables (from
-// bezier_normal_matrix_tangents or bezier_normal_matrix for the order and
-// parameters): end points (and end tangents d0, d1 with respect to 0 .. 1)
-// fixed, inner points by least squares. 0, or -1 for a too small order, too
-// few samples or a singular system.
-int fit_bezier_end_tangents_premat(const double *samples, int n, const double *params, const double *d0,
-                                   const double *d1, int dim, int order, const double *matrix, const double *T,
-                                   const double *S, double *control);
-int fit_bezier_ends_premat(const double *samples, int n, const double *params, int dim, int order,
-                           const double *matrix, const double *T, const double *S, double *control);
+// (fit_bezier_end_tangents_premat and fit_bezier_ends_premat, the fits on
+// prepared normal matrices, are in geometry/curve_query.h.)
 // The largest sample distance from the Bezier, a sample beyond tol taking
 // the better of its own parameter and one projection step. 0.
 int bezier_fit_error_corrected(const double *samples, int n, const double *params, int dim, int order,

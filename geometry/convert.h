@@ -112,6 +112,11 @@ int trim_bspline_at_param(double *points, int *npoints, int degree, double *knot
 // low to the high bound. 0, or -1 (output untouched) when the generator
 // cannot be converted or the directrix is not one section of two points.
 int tcyl_to_psurface(Gco_tcylinder *tcylinder, Gco_psurface **psurface);
+// The same two rows from the generator already made a pcurve G; polynomial
+// 1 writes weights 1 and a non-rational surface. 0, or -1 (after the screen
+// message above for a bad directrix).
+int tcyl_psurface_from_pcurve(Gco_tcylinder *tcylinder, const Gco_pcurve *G, int polynomial,
+                              Gco_psurface **psurface);
 // The generator times the exact rational arc of the surface's angles: u the
 // generator, v the angle. 0, or -1 (output untouched) when the generator or
 // the arc cannot be converted, the axis has no length or the generator lies

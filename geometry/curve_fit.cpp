@@ -71,7 +71,8 @@ int solve_free_control_points(const double *points, int n, int dim, int m, int f
                               const double *matrix, const double *T, const double *S, double *control)
 {
     const int k = last - first + 1, q = m - 1;
-    std::vector<double> a(static_cast<std::size_t>(k) * (k + 1)), x(k);
+    Work_array<512> a(static_cast<std::size_t>(k) * (k + 1)), x(k);
+    if (!a.data || !x.data) return -1;
     for (int d = 0; d < dim; ++d) {
         for (int r = 0; r < k; ++r) {
             const int j = first + r;
@@ -80,11 +81,11 @@ int solve_free_control_points(const double *points, int n, int dim, int m, int f
             for (int l = 1; l <= n - 2; ++l) rhs += T[j * n + l] * S[(q - j) * n + l] * points[l * dim + d];
             for (int c = 0; c < m; ++c)
                 if (c < first || c > last) rhs -= row[c] * control[c * dim + d];
-            for (int c = 0; c < k; ++c) a[r * (k + 1) + c] = row[first + c];
-            a[r * (k + 1) + k] = rhs;
+            for (int c = 0; c < k; ++c) a.data[r * (k + 1) + c] = row[first + c];
+            a.data[r * (k + 1) + k] = rhs;
         }
-        if (solve_linear_system(a.data(), k, x.data()) != 0) return -1;
-        for (int r = 0; r < k; ++r) control[(first + r) * dim + d] = x[r];
+        if (solve_linear_system(a.data, k, x.data) != 0) return -1;
+        for (int r = 0; r < k; ++r) control[(first + r) * dim + d] = x.data[r];
     }
     return 0;
 }
@@ -265,8 +266,10 @@ void bezier_normal_matrix_tangents(int n, const double *params, int m, double *m
     normal_matrix_rows(n, params, m, 2, m - 3, matrix, T, S);
 }
 
-int fit_bezier_least_squares(const double *points, int n, const double *params, int dim, int m, double *control)
+int fit_bezier_ends_premat(const double *points, int n, const double *params, int dim, int m, const double *matrix,
+                           const double *T, const double *S, double *control)
 {
+    (void)params;  // the tables were made from them
     if (m <= 1 || n < 1) return -1;
     for (int c = 0; c < dim; ++c) {
         control[c] = points[c];
@@ -274,14 +277,24 @@ int fit_bezier_least_squares(const double *points, int n, const double *params, 
     }
     if (m == 2) return 0;
     if (n < m) return -1;
-    std::vector<double> M(static_cast<std::size_t>(m - 2) * m), T(static_cast<std::size_t>(m) * n), S(T.size());
-    bezier_normal_matrix(n, params, m, M.data(), T.data(), S.data());
-    return solve_free_control_points(points, n, dim, m, 1, m - 2, M.data(), T.data(), S.data(), control);
+    return solve_free_control_points(points, n, dim, m, 1, m - 2, matrix, T, S, control);
 }
 
-int fit_bezier_with_end_tangents(const double *points, int n, const double *params, const double *d0,
-                                 const double *d1, int dim, int m, double *control)
+int fit_bezier_least_squares(const double *points, int n, const double *params, int dim, int m, double *control)
 {
+    if (m <= 1 || n < 1) return -1;
+    if (m > 2 && n < m) return fit_bezier_ends_premat(points, n, params, dim, m, nullptr, nullptr, nullptr, control);
+    std::vector<double> M(m > 2 ? static_cast<std::size_t>(m - 2) * m : 0), T(static_cast<std::size_t>(m) * n),
+        S(T.size());
+    if (m > 2) bezier_normal_matrix(n, params, m, M.data(), T.data(), S.data());
+    return fit_bezier_ends_premat(points, n, params, dim, m, M.data(), T.data(), S.data(), control);
+}
+
+int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
+                                   const double *d1, int dim, int m, const double *matrix, const double *T,
+                                   const double *S, double *control)
+{
+    (void)params;
     if (m <= 3 || n < 1) return -1;
     const double *last = points + (n - 1) * dim;
     for (int c = 0; c < dim; ++c) {
@@ -292,9 +305,19 @@ int fit_bezier_with_end_tangents(const double *points, int n, const double *para
     }
     if (m == 4) return 0;
     if (n < m) return -1;
-    std::vector<double> M(static_cast<std::size_t>(m - 4) * m), T(static_cast<std::size_t>(m) * n), S(T.size());
-    bezier_normal_matrix_tangents(n, params, m, M.data(), T.data(), S.data());
-    return solve_free_control_points(points, n, dim, m, 2, m - 3, M.data(), T.data(), S.data(), control);
+    return solve_free_control_points(points, n, dim, m, 2, m - 3, matrix, T, S, control);
+}
+
+int fit_bezier_with_end_tangents(const double *points, int n, const double *params, const double *d0,
+                                 const double *d1, int dim, int m, double *control)
+{
+    if (m <= 3 || n < 1) return -1;
+    if (m > 4 && n < m)
+        return fit_bezier_end_tangents_premat(points, n, params, d0, d1, dim, m, nullptr, nullptr, nullptr, control);
+    std::vector<double> M(m > 4 ? static_cast<std::size_t>(m - 4) * m : 0), T(static_cast<std::size_t>(m) * n),
+        S(T.size());
+    if (m > 4) bezier_normal_matrix_tangents(n, params, m, M.data(), T.data(), S.data());
+    return fit_bezier_end_tangents_premat(points, n, params, d0, d1, dim, m, M.data(), T.data(), S.data(), control);
 }
 
 int bezier_fit_error(const double *points, int n, const double *params, int dim, int m, const double *control,

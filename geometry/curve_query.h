@@ -179,6 +179,15 @@ int fit_bspline_least_squares(int n, const double *points, const double *params,
 // m < 4, n < m or the system is singular.
 int fit_bezier_with_end_tangents(const double *points, int n, const double *params, const double *d0,
                                  const double *d1, int dim, int m, double *control);
+// The two fits above on a normal matrix and power tables prepared by
+// bezier_normal_matrix (ends) or bezier_normal_matrix_tangents (tangents)
+// for the order and the parameters, so that fits of many sample sets on one
+// parameter set build them once; nothing is allocated below order 22.
+int fit_bezier_ends_premat(const double *points, int n, const double *params, int dim, int m, const double *matrix,
+                           const double *T, const double *S, double *control);
+int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
+                                   const double *d1, int dim, int m, const double *matrix, const double *T,
+                                   const double *S, double *control);
 // The largest distance of a sample from the Bezier at its parameter. 0.
 int bezier_fit_error(const double *points, int n, const double *params, int dim, int m, const double *control,
                      double *distance);

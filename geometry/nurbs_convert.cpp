@@ -652,6 +652,39 @@ int rsurface_to_psurface(Gco_rsurface *rsurface, Gco_psurface **psurface)
 
 // ---- tabulated cylinders and surfaces of revolution ---------------------------------------------------------
 
+int tcyl_psurface_from_pcurve(Gco_tcylinder *tcylinder, const Gco_pcurve *G, int polynomial, Gco_psurface **psurface)
+{
+    if (!tcylinder || !G || !psurface) return -1;
+    const Gco_generator *dir = tcylinder->directrix;
+    const Gco_string *line =
+        dir && dir->gen_type == GCO_STRING ? static_cast<const Gco_string *>(dir->curve) : nullptr;
+    const int nsegs = line ? line->nsections : 0;
+    const int nlocs = line && line->nsections > 0 && line->sections ? line->sections[0].npoints : 0;
+    if (nsegs != 1 || nlocs != 2 || !line->sections[0].points) {
+        print_screen_message("Tcyl unsupported directrix definition nsegs %d nlocs %d\n", nsegs, nlocs);
+        return -1;
+    }
+    const double *P0 = line->sections[0].points, *P1 = P0 + 3;
+    const int n = G->npoints;
+    auto net = malloc_array<double>(8L * n);
+    if (!net) return -1;
+    int rational = 0;
+    for (int i = 0; i < n; ++i) {
+        const double *g = G->points + 4 * i;
+        for (int c = 0; c < 3; ++c) {
+            net[4 * i + c] = g[c] + G->origin[c] + P0[c];
+            net[4 * (n + i) + c] = g[c] + G->origin[c] + P1[c];
+        }
+        net[4 * i + 3] = net[4 * (n + i) + 3] = polynomial ? 1.0 : g[3];
+        if (!polynomial && std::fabs(g[3] - 1.0) > 1e-5) rational = 1;
+    }
+    const double vknots[2] = {tcylinder->low_bound, tcylinder->high_bound};
+    const double origin[3] = {0.0, 0.0, 0.0};
+    *psurface = create_psurface(GCO_CREATE_PSURFACE_N, G->degree, 1, n, 2, net.get(), 0.0, G->knots, vknots,
+                                origin, 0, 0, rational, 0, 0, 0, 0);
+    return 0;
+}
+
 int tcyl_to_psurface(Gco_tcylinder *tcylinder, Gco_psurface **psurface)
 {
     if (!tcylinder) return -1;
@@ -660,39 +693,9 @@ int tcyl_to_psurface(Gco_tcylinder *tcylinder, Gco_psurface **psurface)
         free_pcurve(&G);
         return -1;
     }
-    const Gco_generator *dir = tcylinder->directrix;
-    const Gco_string *line =
-        dir && dir->gen_type == GCO_STRING ? static_cast<const Gco_string *>(dir->curve) : nullptr;
-    const int nsegs = line ? line->nsections : 0;
-    const int nlocs = line && line->nsections > 0 && line->sections ? line->sections[0].npoints : 0;
-    if (nsegs != 1 || nlocs != 2 || !line->sections[0].points) {
-        print_screen_message("Tcyl unsupported directrix definition nsegs %d nlocs %d\n", nsegs, nlocs);
-        free_pcurve(&G);
-        return -1;
-    }
-    const double *P0 = line->sections[0].points, *P1 = P0 + 3;
-    const int n = G->npoints;
-    auto net = malloc_array<double>(8L * n);
-    if (!net) {
-        free_pcurve(&G);
-        return -1;
-    }
-    int rational = 0;
-    for (int i = 0; i < n; ++i) {
-        const double *g = G->points + 4 * i;
-        for (int c = 0; c < 3; ++c) {
-            net[4 * i + c] = g[c] + G->origin[c] + P0[c];
-            net[4 * (n + i) + c] = g[c] + G->origin[c] + P1[c];
-        }
-        net[4 * i + 3] = net[4 * (n + i) + 3] = g[3];
-        if (std::fabs(g[3] - 1.0) > 1e-5) rational = 1;
-    }
-    const double vknots[2] = {tcylinder->low_bound, tcylinder->high_bound};
-    const double origin[3] = {0.0, 0.0, 0.0};
-    *psurface = create_psurface(GCO_CREATE_PSURFACE_N, G->degree, 1, n, 2, net.get(), 0.0, G->knots, vknots,
-                                origin, 0, 0, rational, 0, 0, 0, 0);
+    const int result = tcyl_psurface_from_pcurve(tcylinder, G, 0, psurface);
     free_pcurve(&G);
-    return 0;
+    return result;
 }
 
 namespace {

@@ -419,7 +419,9 @@ struct Cat_stack_store {
 };
 extern Cat_stack_store *cat_stack_store;
 
-void feat_list_append(int length, int *stack, const void *source, int *status);
+// Pushes one element of length bytes: 0, 196 (the number names an empty
+// slot), 197 (the stack holds elements of another length), 1998 (no memory).
+int cat_stack_push(int length, int *stack, const void *source);
 void cat_stack_info(const int *stack, int *length, int *count, int *status);
 void cat_stack_element(const int *stack, const int *n, void *destination, int *status);
 void cat_stack_delete(const int *stack, int *status);

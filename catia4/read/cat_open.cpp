@@ -4,6 +4,7 @@
 // title print, and the end of a model read that returns the reader to its
 // start state.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_faces.h"
 #include "catia4/read/cat_traverse.h"
 
 #include <cmath>
@@ -204,6 +205,7 @@ void reset_cat_read_state(void)
     free_fsol_facet_colours();
     clear_preloaded_elem();
     reset_cat_stacks();
+    reset_cat_face_state();
     reset_cat_colour_state();
     reset_cat_detail_nesting();
     reset_cat_assembly_reads();
@@ -230,6 +232,7 @@ void reset_cat_read_state(void)
 
 void end_cat_read(void)
 {
+    close_surf_check_file();
     reset_cat_model_state();
     reset_csg_reader();
     free_misc1_table();

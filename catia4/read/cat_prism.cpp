@@ -773,9 +773,7 @@ int linked_element(int primitive, int link)
 
 bool stack_element(int *stack, int element)
 {
-    int status = 0;
-    feat_list_append(4, stack, &element, &status);
-    return status == 0;
+    return cat_stack_push(4, stack, &element) == 0;
 }
 
 // The data array of a reference element; false after the message.

@@ -76,53 +76,43 @@ int new_stack(int length)
 
 }  // namespace
 
-void feat_list_append(int length, int *stack, const void *source, int *status)
+// The push side of the stacks. A store that does not exist yet is made with
+// stack 1, whatever number the caller held; number 0 asks for a new stack in
+// the first empty slot; a number beyond the slots is passed over.
+int cat_stack_push(int length, int *stack, const void *source)
 {
-    *status = 0;
-    if (length <= 0) {
-        *status = STACK_STATUS_LENGTH;
-        return;
-    }
+    if (length <= 0) return STACK_STATUS_LENGTH;
     if (!cat_stack_store) {
         cat_stack_store = static_cast<Cat_stack_store *>(std::calloc(1, sizeof(Cat_stack_store)));
-        if (!cat_stack_store) {
-            *status = STACK_STATUS_NO_MEMORY;
-            return;
-        }
+        if (!cat_stack_store) return STACK_STATUS_NO_MEMORY;
         *stack = 0;
     }
     if (*stack == 0) {
         const int number = new_stack(length);
-        if (number == 0) {
-            *status = STACK_STATUS_NO_MEMORY;
-            return;
-        }
+        if (number == 0) return STACK_STATUS_NO_MEMORY;
+        Cat_stack *made = stack_at(number);
+        std::memcpy(made->data, source, static_cast<size_t>(length));
+        made->count = 1;
         *stack = number;
-    } else if (*stack < 0 || *stack > cat_stack_store->nslots) {
-        return;
+        return 0;
     }
+    if (*stack < 0 || *stack > cat_stack_store->nslots) return 0;
     Cat_stack *target = stack_at(*stack);
-    if (!target) {
-        *status = STACK_STATUS_EMPTY_SLOT;
-        return;
-    }
-    if (target->length != length) {
-        *status = STACK_STATUS_LENGTH;
-        return;
-    }
-    if (target->count == target->capacity) {
+    if (!target) return STACK_STATUS_EMPTY_SLOT;
+    if (target->length != length) return STACK_STATUS_LENGTH;
+    // The data area is raised as soon as the count reaches the capacity, so
+    // that it always has room for the next element.
+    if (target->count + 1 >= target->capacity) {
         const size_t bytes = static_cast<size_t>(target->capacity + STACK_GROWTH) * static_cast<size_t>(length);
         auto *data = static_cast<unsigned char *>(std::realloc(target->data, bytes));
-        if (!data) {
-            *status = STACK_STATUS_NO_MEMORY;
-            return;
-        }
+        if (!data) return STACK_STATUS_NO_MEMORY;
         target->data = data;
         target->capacity += STACK_GROWTH;
     }
     std::memcpy(target->data + static_cast<size_t>(target->count) * static_cast<size_t>(length), source,
                 static_cast<size_t>(length));
     ++target->count;
+    return 0;
 }
 
 void cat_stack_info(const int *stack, int *length, int *count, int *status)

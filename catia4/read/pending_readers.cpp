@@ -18,8 +18,6 @@ int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
 int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
-// PENDING: the face and geometry layer tables; nothing to clear until built.
-void clear_face_geom_lays(void) {}
 
 // ---- drawings -----------------------------------------------------------------------------
 

@@ -207,9 +207,8 @@ TEST_F(FacetMessages, SrevGridNeedsTheGeneratorSegments)
 TEST(EdgeFacets, OverlapCorrectionMergesNewPoints)
 {
     // An arc edge of three points; new points at a quarter of the way and
-    // 1e-5 after the middle (too close to it: dropped). The (u,v) points are
-    // the facetting's to recompute, which is not there yet, so the call
-    // ends with -1 after the merge.
+    // 1e-5 after the middle (too close to it: dropped). The edge has no
+    // face, so no (u,v) point and no grid is made again.
     Test_block b;
     const int arc = b.add(GCO_CONIC, make_arc(1.0, 0.0, PI));
     Facet_fixture f;
@@ -219,7 +218,7 @@ TEST(EdgeFacets, OverlapCorrectionMergesNewPoints)
     f.add_edge(arc, -1, 0, {0, 1, 2}, {0, 0.5, 1});
     Ogl_surface_block block{};
     const double t[2] = {0.25 * PI, 0.50001 * PI};
-    EXPECT_EQ(add_overlap_correction_points(b.data(), &block, 0, f.edges.data(), 0, 2, t, &f.store), -1);
+    EXPECT_EQ(add_overlap_correction_points(b.data(), &block, 0, f.edges.data(), 0, 2, t, &f.store), 0);
     const Ogl_edge_record &e = f.edges[0];
     ASSERT_EQ(e.npoints, 4);
     const double want[4] = {0, 0.25, 0.5, 1};

@@ -1,6 +1,7 @@
 // The facetting records and their attributes, the segment counts and
 // distributions of curves, and the triangulation of (u,v) polygons: values
 // derived by hand, attributes written on a small solid and read back.
+#include "brep/brep.h"
 #include "brep/facet.h"
 #include "gco/gco.h"
 #include "tests/support/brep_builders.h"

@@ -241,11 +241,13 @@ int add_solid(Test_block &b, const std::vector<int> &faces)
     return id;
 }
 
-Brep_model build_box(Test_block &b)
+Brep_model build_box(Test_block &b) { return build_box_of_size(b, 1.0); }
+
+Brep_model build_box_of_size(Test_block &b, double size)
 {
     Brep_model m;
     for (int i = 0; i < 8; ++i) {
-        const double p[3] = {double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)};
+        const double p[3] = {size * (i & 1), size * ((i >> 1) & 1), size * ((i >> 2) & 1)};
         m.vertices.push_back(add_vertex(b, p));
     }
     struct Side {
@@ -259,7 +261,8 @@ Brep_model build_box(Test_block &b)
     };
     std::vector<std::pair<int, int>> made;  // (low, high) corner of each edge
     for (const Side &s : sides) {
-        const int plane = add_plane_surface(b, s.org, s.u, s.v);
+        const double org[3] = {size * s.org[0], size * s.org[1], size * s.org[2]};
+        const int plane = add_plane_surface(b, org, s.u, s.v);
         m.surfaces.push_back(plane);
         std::vector<Slot> loop;
         for (int k = 0; k < 4; ++k) {
@@ -285,18 +288,21 @@ Brep_model build_box(Test_block &b)
     return m;
 }
 
-Brep_model build_cylinder(Test_block &b)
+Brep_model build_cylinder(Test_block &b) { return build_cylinder_of_size(b, 1.0, 2.0); }
+
+Brep_model build_cylinder_of_size(Test_block &b, double radius, double height)
 {
     Brep_model m;
     const double Y[3] = {0, 1, 0};
-    const double low[3] = {1, 0, 0}, high[3] = {1, 0, 2}, c0[3] = {0, 0, 0}, c2[3] = {0, 0, 2};
+    const double R = radius, H = height;
+    const double low[3] = {R, 0, 0}, high[3] = {R, 0, H}, c0[3] = {0, 0, 0}, c2[3] = {0, 0, H};
     m.vertices = {add_vertex(b, low), add_vertex(b, high)};
-    const int seam = add_string_curve(b, {1, 0, 0, 1, 0, 2});
-    const int bottom = add_arc_curve(b, c0, X_AXIS, Y, 1.0, 0.0, 2.0 * M_PI);
-    const int top = add_arc_curve(b, c2, X_AXIS, Y, 1.0, 0.0, 2.0 * M_PI);
+    const int seam = add_string_curve(b, {R, 0, 0, R, 0, H});
+    const int bottom = add_arc_curve(b, c0, X_AXIS, Y, R, 0.0, 2.0 * M_PI);
+    const int top = add_arc_curve(b, c2, X_AXIS, Y, R, 0.0, 2.0 * M_PI);
     m.edges = {add_edge(b, seam, m.vertices[0], m.vertices[1]), add_edge(b, bottom, m.vertices[0], m.vertices[0]),
                add_edge(b, top, m.vertices[1], m.vertices[1])};
-    const int side = add_cylinder_surface(b, 1.0);
+    const int side = add_cylinder_surface(b, R);
     const int cap0 = add_plane_surface(b, c0, X_AXIS, Y);
     const int cap2 = add_plane_surface(b, c2, Y, X_AXIS);
     m.surfaces = {side, cap0, cap2};

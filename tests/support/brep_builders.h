@@ -73,11 +73,15 @@ struct Brep_model {
 // index x + 2 y + 4 z), twelve two-point string edges. Faces: z = 0, z = 1,
 // y = 0, y = 1, x = 0, x = 1.
 Brep_model build_box(Test_block &b);
+// The same cube scaled to edges of size.
+Brep_model build_box_of_size(Test_block &b, double size);
 // A cylinder of radius 1 about z from z = 0 to 2: side face (loop: seam
 // forward, top circle, seam reversed, bottom circle reversed), the plane
 // caps z = 0 and z = 2. Edges: seam, bottom circle, top circle; vertices
 // (1, 0, 0) and (1, 0, 2). Faces: side, bottom, top.
 Brep_model build_cylinder(Test_block &b);
+// The same cylinder of another radius and height.
+Brep_model build_cylinder_of_size(Test_block &b, double radius, double height);
 // A cone of radius 10 and half angle 30 degrees (apex at u = -20): one face
 // of the circle at u = 0 and a vertex loop at the apex.
 Brep_model build_cone_with_apex(Test_block &b);

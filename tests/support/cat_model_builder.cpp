@@ -1503,3 +1503,193 @@ Cat_model_image cat_readme_model(int mvs, bool with_left_axis)
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }
+
+// ---- exact faces, volumes, skins and Skd elements ------------------------------------------
+
+Cat_elem_ref cat_add_face_edge(Cat_model_image &m, const Cat_segment_chain &uv, int curve)
+{
+    const Cat_elem_ref e = cat_add_element(m, 249, 0, 2,
+                                           {cat_chain_limits_subrecord(uv, m.mvs),
+                                            cat_chain_table_subrecord(uv, CAT_CHAIN_EDGE, m.mvs)});
+    if (curve > 0) cat_set_link(m, e.index, 2, curve);
+    return e;
+}
+
+void cat_pair_face_edges(Cat_model_image &m, int edge1, int edge2)
+{
+    cat_set_link(m, edge1, 2, edge2);
+    cat_set_link(m, edge2, 2, edge1);
+}
+
+Cat_segment_chain cat_uv_line_chain(double u0, double v0, double u1, double v1)
+{
+    Cat_poly_segment s;
+    s.coefficients = {{u0, u1 - u0}, {v0, v1 - v0}};
+    return cat_whole_chain({s});
+}
+
+Cat_elem_ref cat_add_face_element(Cat_model_image &m, int support, const std::vector<std::vector<int>> &loops,
+                                  const std::string &ident, const std::vector<Cat_subrecord> &extra)
+{
+    std::vector<unsigned> table{static_cast<unsigned>(loops.size())};
+    std::vector<int> edges;
+    for (const auto &loop : loops) {
+        table.push_back(static_cast<unsigned>(loop.size()));
+        edges.insert(edges.end(), loop.begin(), loop.end());
+    }
+    std::vector<Cat_subrecord> subrecords;
+    if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
+    subrecords.push_back(cat_halves_subrecord(2, table));
+    subrecords.insert(subrecords.end(), extra.begin(), extra.end());
+    const int record = cat_add_index_record(m, 0xF0, 0, 3);
+    cat_set_link(m, record, 3, support);
+    const Cat_elem_ref face = cat_add_element(m, 6, 0, static_cast<int>(edges.size()) + 1, subrecords);
+    cat_set_link(m, face.index, 1, record);
+    for (size_t k = 0; k < edges.size(); ++k) cat_set_link(m, face.index, static_cast<int>(k) + 2, edges[k]);
+    return face;
+}
+
+namespace {
+
+Cat_elem_ref add_listing_element(Cat_model_image &m, int raw_type, int subtype, const std::vector<int> &members,
+                                 const std::vector<Cat_subrecord> &subrecords)
+{
+    const Cat_elem_ref e = cat_add_element(m, raw_type, subtype, static_cast<int>(members.size()), subrecords);
+    for (size_t k = 0; k < members.size(); ++k) cat_set_link(m, e.index, static_cast<int>(k) + 1, members[k]);
+    return e;
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_volume_element(Cat_model_image &m, const std::vector<int> &faces,
+                                    const std::vector<Cat_subrecord> &subrecords)
+{
+    return add_listing_element(m, 254, 0, faces, subrecords);
+}
+
+Cat_subrecord cat_volume_shell_subrecord(int type, const std::vector<int> &faces_per_shell,
+                                         const std::vector<int> &senses)
+{
+    Cat_subrecord s{type, {}};
+    const size_t n = faces_per_shell.size();
+    cat_put_be16(s.data, 0, static_cast<unsigned>(n));
+    for (size_t k = 0; k < n; ++k) cat_put_be16(s.data, 2 * (k + 1), static_cast<unsigned>(faces_per_shell[k]));
+    const size_t at = 8 * ((n + 1) / 4) + 8;
+    for (size_t k = 0; k < senses.size(); ++k) cat_put_byte(s.data, at + k, static_cast<unsigned>(senses[k]));
+    return s;
+}
+
+Cat_subrecord cat_volume_colour_subrecord(const std::vector<Cat_colour_group> &groups)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_be32(s.data, 0, static_cast<uint32_t>(groups.size()));
+    size_t at = 40;
+    for (const Cat_colour_group &g : groups) {
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(g.faces.size()));
+        cat_put_byte(s.data, at + 4, static_cast<unsigned>(g.flag));
+        cat_put_byte(s.data, at + 5, static_cast<unsigned>(g.colour));
+        for (size_t k = 0; k < g.faces.size(); ++k)
+            cat_put_be32(s.data, at + 16 + 4 * k, static_cast<uint32_t>(g.faces[k]));
+        at += 16 + 8 * ((g.faces.size() + 1) / 2);
+    }
+    ensure(s.data, at);
+    return s;
+}
+
+Cat_elem_ref cat_add_skin_element(Cat_model_image &m, const std::vector<int> &faces,
+                                  const std::vector<Cat_subrecord> &subrecords)
+{
+    return add_listing_element(m, 253, 52, faces, subrecords);
+}
+
+Cat_subrecord cat_skin_offset_subrecord(int scale, const std::vector<double> &offsets, int mvs)
+{
+    Cat_subrecord s{31, {}};
+    cat_put_be16(s.data, 0, static_cast<unsigned>(scale) & 0xFFFF);
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        if (mvs) {
+            const Cat_bytes b = cat_ibm_double_bytes(offsets[k]);
+            for (int i = 0; i < 4; ++i) cat_put_byte(s.data, 8 + 4 * k + i, b[i]);
+        } else {
+            const float f = static_cast<float>(offsets[k]);
+            uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            cat_put_be32(s.data, 8 + 4 * k, bits);
+        }
+    }
+    ensure(s.data, 8 + 4 * offsets.size());
+    return s;
+}
+
+Cat_subrecord cat_skin_sense_subrecord(const std::vector<int> &senses)
+{
+    Cat_subrecord s{59, {}};
+    for (size_t k = 0; k < senses.size(); ++k) cat_put_byte(s.data, 8 + k, static_cast<unsigned>(senses[k]));
+    ensure(s.data, 8 + senses.size());
+    return s;
+}
+
+Cat_elem_ref cat_add_skd_element(Cat_model_image &m, const std::vector<int> &skins)
+{
+    return add_listing_element(m, 35, 0, skins, {});
+}
+
+Cat_model_image cat_cube_volume_model(int mvs, Cat_cube_refs *out)
+{
+    Cat_model_image m = cat_new_model("KS CUBE VOLUME", mvs);
+    Cat_cube_refs refs;
+    const std::array<double, 3> corners[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                              {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    struct Side {
+        std::array<double, 3> org, u, v;
+        int corners[4];
+    };
+    const Side sides[6] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 2, 3, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {4, 5, 7, 6}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 5, 4}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {2, 6, 7, 3}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 4, 6, 2}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 3, 7, 5}},
+    };
+    std::vector<std::pair<int, int>> keys;
+    for (const Side &s : sides)
+        for (int k = 0; k < 4; ++k) {
+            const int a = s.corners[k], c = s.corners[(k + 1) % 4];
+            const auto key = std::make_pair(std::min(a, c), std::max(a, c));
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            keys.push_back(key);
+            refs.lines.push_back(cat_add_line_element(m, corners[key.first], corners[key.second]));
+        }
+    std::vector<int> ring;
+    for (const Cat_elem_ref &l : refs.lines) ring.push_back(l.index);
+    int number = 0;
+    for (const Side &s : sides) {
+        const Cat_elem_ref plane = cat_add_plane_element(m, s.org, s.u, s.v);
+        refs.planes.push_back(plane);
+        ring.push_back(plane.index);
+        auto uv = [&](int corner, double *u, double *v) {
+            double d[3];
+            for (int i = 0; i < 3; ++i) d[i] = corners[corner][i] - s.org[i];
+            *u = d[0] * s.u[0] + d[1] * s.u[1] + d[2] * s.u[2];
+            *v = d[0] * s.v[0] + d[1] * s.v[1] + d[2] * s.v[2];
+        };
+        std::vector<int> loop;
+        for (int k = 0; k < 4; ++k) {
+            const int a = s.corners[k], c = s.corners[(k + 1) % 4];
+            const auto key = std::make_pair(std::min(a, c), std::max(a, c));
+            const int line = refs.lines[std::find(keys.begin(), keys.end(), key) - keys.begin()].index;
+            double u0, v0, u1, v1;
+            uv(a, &u0, &v0);
+            uv(c, &u1, &v1);
+            loop.push_back(cat_add_face_edge(m, cat_uv_line_chain(u0, v0, u1, v1), line).index);
+        }
+        const Cat_elem_ref face = cat_add_face_element(m, plane.index, {loop}, "FACE." + std::to_string(++number));
+        refs.faces.push_back(face);
+        ring.push_back(face.index);
+    }
+    std::vector<int> faces;
+    for (const Cat_elem_ref &f : refs.faces) faces.push_back(f.index);
+    refs.volume = cat_add_volume_element(m, faces, {cat_volume_shell_subrecord(59, {6}, {1, 1, 1, 1, 1, 1})});
+    ring.push_back(refs.volume.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    if (out) *out = refs;
+    return m;
+}

@@ -535,3 +535,58 @@ Cat_model_image cat_elements_model(int mvs = 0, bool with_solid = true);
 // count elements in one workspace, points and lines by turns (layers 1 to
 // 7, idents POINT.n and LINE.n), the whole-conversion benchmark's model.
 Cat_model_image cat_points_lines_model(int count, int mvs = 0);
+
+// ---- exact faces, volumes, skins and Skd elements ------------------------------------------
+// A face edge (raw type 249) of a uv chain with two links: link 2 names its
+// geometric curve, or the partner edge of the adjacent face when it has
+// none (the two edges then name each other).
+Cat_elem_ref cat_add_face_edge(Cat_model_image &m, const Cat_segment_chain &uv, int curve = 0);
+void cat_pair_face_edges(Cat_model_image &m, int edge1, int edge2);
+// The straight uv chain from (u0, v0) to (u1, v1) on patch (1, 1).
+Cat_segment_chain cat_uv_line_chain(double u0, double v0, double u1, double v1);
+// A face (raw type 6): link 1 leads to a support record (raw type 0xF0)
+// whose link 3 names the support plane or surface; links 2 on are the
+// edges, loop after loop. Sub-record 2 is the loop table (loop count, then
+// the edges per loop, 16-bit), then the extra sub-records (13 mass
+// properties, 173 display, 180 box).
+Cat_elem_ref cat_add_face_element(Cat_model_image &m, int support, const std::vector<std::vector<int>> &loops,
+                                  const std::string &ident = "", const std::vector<Cat_subrecord> &extra = {});
+// A volume (raw type 254, subtype 0) whose links are its faces in boundary
+// order, with the sub-records given.
+Cat_elem_ref cat_add_volume_element(Cat_model_image &m, const std::vector<int> &faces,
+                                    const std::vector<Cat_subrecord> &subrecords);
+// Sub-record 59 (or 2) of shells: the shell count and faces per shell as
+// 16-bit words, then one sense byte per face from byte 8 x floor((n + 1) /
+// 4) + 8.
+Cat_subrecord cat_volume_shell_subrecord(int type, const std::vector<int> &faces_per_shell,
+                                         const std::vector<int> &senses);
+// Sub-record 2 of face colour groups: the group count at byte 0, the groups
+// from byte 40, each a 16-byte head (face count at 2, flag at 4, colour
+// index at 5) and its 32-bit face numbers padded to whole double words.
+struct Cat_colour_group {
+    int flag = 128;
+    int colour = 0;
+    std::vector<int> faces;
+};
+Cat_subrecord cat_volume_colour_subrecord(const std::vector<Cat_colour_group> &groups);
+// A skin (raw type 253, subtype 52) of its faces, with the sub-records given.
+Cat_elem_ref cat_add_skin_element(Cat_model_image &m, const std::vector<int> &faces,
+                                  const std::vector<Cat_subrecord> &subrecords = {});
+// Sub-record 31 of a skin: the signed scale at word 0, then per face a
+// 4-byte real from byte 8 (IEEE single, or IBM short hexadecimal for MVS).
+Cat_subrecord cat_skin_offset_subrecord(int scale, const std::vector<double> &offsets, int mvs);
+// Sub-record 59 of a skin: one byte per face from byte 8.
+Cat_subrecord cat_skin_sense_subrecord(const std::vector<int> &senses);
+// An Skd element (raw type 35) listing its skins; shown sets each skin's
+// show bit (a hidden skin has it clear).
+Cat_elem_ref cat_add_skd_element(Cat_model_image &m, const std::vector<int> &skins);
+// The unit cube as an exact volume: eight corners, twelve line elements,
+// six planes (outward normal u x v), six faces of four edges each (each
+// edge on its line), and the volume of one shell with sense bytes 1, all in
+// one ring of the master workspace. Indices of what was made go to out when
+// given: the faces, lines, planes and the volume.
+struct Cat_cube_refs {
+    std::vector<Cat_elem_ref> faces, lines, planes;
+    Cat_elem_ref volume{};
+};
+Cat_model_image cat_cube_volume_model(int mvs = 0, Cat_cube_refs *out = nullptr);

@@ -6,9 +6,7 @@ namespace {
 
 int push(int *stack, int value, int length = 4)
 {
-    int status = -1;
-    feat_list_append(length, stack, &value, &status);
-    return status;
+    return cat_stack_push(length, stack, &value);
 }
 
 }  // namespace
@@ -74,4 +72,27 @@ TEST(CatStacks, DeleteAll)
     EXPECT_EQ(cat_stack_store, nullptr);
     cat_stack_delete(&all, &status);
     EXPECT_EQ(status, 0);
+}
+
+TEST(CatStacks, PushGrowsByHundredsAndReusesNumbers)
+{
+    int s1 = 0, s2 = 0;
+    const double value = 2.5;
+    for (int k = 0; k < 250; ++k) ASSERT_EQ(cat_stack_push(8, &s1, &value), 0);
+    ASSERT_EQ(s1, 1);
+    const Cat_stack *stack = cat_stack_store->slots[0];
+    EXPECT_EQ(stack->count, 250);
+    EXPECT_EQ(stack->capacity, 300);
+    const int four = 7;
+    EXPECT_EQ(cat_stack_push(4, &s1, &four), 197);
+    EXPECT_EQ(stack->count, 250);
+    ASSERT_EQ(cat_stack_push(8, &s2, &value), 0);
+    EXPECT_EQ(s2, 2);
+    int status = -1;
+    cat_stack_delete(&s1, &status);
+    int fresh = 0;
+    ASSERT_EQ(cat_stack_push(4, &fresh, &four), 0);
+    EXPECT_EQ(fresh, 1);
+    const int all = 0;
+    cat_stack_delete(&all, &status);
 }

@@ -1,0 +1,540 @@
+// Initialisation of a solid for facetting: one record per edge with its
+// facet points on the curve and their (u,v) on both faces, one per vertex
+// closing the edges, one surface block per face with its loops and grid,
+// the boundaries freed of overlaps, all stored as OGL facet attributes on
+// the solid's own entities. Because the facet points of an edge are shared
+// by its two faces, neighbouring faces meet without cracks.
+//
+// The uv continuity check of a loop compares each kept edge with the kept
+// edge before it: an entry dropped from the loop (0 or negative) takes no
+// part in it.
+#include "brep/facet.h"
+
+#include "brep/face_geometry.h"
+#include "brep/output_prep.h"
+#include "brep/solid_checks.h"
+#include "gco/gco.h"
+#include "geometry/curve_ops.h"
+#include "platform/platform.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int max_face_uv = 0;
+bool max_face_uv_read = false;
+
+template <typename T> T *entity(Gco_data *gco_data, int id, int type)
+{
+    if (id < 0 || !gco_data[id].header || gco_data[id].header->entity_type != type || !gco_data[id].entity) return nullptr;
+    return static_cast<T *>(gco_data[id].entity);
+}
+
+int face_slots(const Gco_face *f)
+{
+    int n = 0;
+    for (int l = 0; l < f->ndom; ++l) n += f->nedges ? f->nedges[l] : 0;
+    return n;
+}
+
+// The solid's faces, shell after shell.
+std::vector<int> solid_faces(Gco_data *gco_data, int solid)
+{
+    std::vector<int> faces;
+    if (solid < 0 || !gco_data[solid].header || !gco_data[solid].entity) return faces;
+    const int type = gco_data[solid].header->entity_type;
+    if (type != GCO_BSOLID && type != GCO_OPEN_SOLID) return faces;
+    const Gco_brep *s = static_cast<const Gco_brep *>(gco_data[solid].entity);
+    int total = 0;
+    for (int k = 0; k < s->nshells; ++k) total += s->nfaces ? s->nfaces[k] : 0;
+    for (int k = 0; s->faceid && k < total; ++k) faces.push_back(s->faceid[k]);
+    return faces;
+}
+
+double units_factor(void)
+{
+    const double u = translator_options.units;
+    return u > 0.0 ? u : 1.0;
+}
+
+// Sets the facet tolerance to a tenth for the edge steps, back on scope exit.
+struct Tenth_tolerance {
+    double saved;
+    Tenth_tolerance() : saved(facet_tolerance) { facet_tolerance = current_facet_tolerance() / 10.0; }
+    ~Tenth_tolerance() { facet_tolerance = saved; }
+};
+
+// Removes the points [from, to) (record order) of an edge in every array.
+void remove_edge_points(Ogl_edge_record &e, int from, int to)
+{
+    const int n = e.npoints, d = to - from;
+    if (d <= 0) return;
+    std::vector<double> uv(e.uv, e.uv + 4 * static_cast<size_t>(n));
+    for (int i = from; i + d < n; ++i) {
+        e.params[i] = e.params[i + d];
+        e.point_ids[i] = e.point_ids[i + d];
+    }
+    const int m = n - d;
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0, k = 0; i < n; ++i) {
+            if (i >= from && i < to) continue;
+            e.uv[2 * m * half + 2 * k] = uv[2 * n * half + 2 * i];
+            e.uv[2 * m * half + 2 * k + 1] = uv[2 * n * half + 2 * i + 1];
+            ++k;
+        }
+    e.npoints = m;
+    e.requested = m;
+}
+
+// A single crossing of the first loop of a one-face solid, cut out when it
+// lies next to the vertex of two neighbouring edges.
+int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
+{
+    if (nedges < 2) return 0;
+    Gco_face *face = entity<Gco_face>(gco_data, edges[0].face[0], GCO_FACE);
+    if (!face || face->ndom < 1 || !face->nedges || face->nedges[0] < 2) return 0;
+    const int slots = face->nedges[0];
+    struct Use {
+        int record, dir;
+        bool gap_after;
+    };
+    std::vector<Use> uses;
+    for (int s = 0, r = 0; s < slots; ++s) {
+        if (face->edgeptr[s] == 0) continue;
+        if (r >= nedges) break;
+        const bool gap = face->edgeptr[(s + 1) % slots] == 0;
+        uses.push_back({r++, face->direction && face->direction[s] < 0 ? -1 : 1, gap});
+    }
+    const int m = static_cast<int>(uses.size());
+    if (m < 2) return 0;
+    std::vector<double> poly;
+    std::vector<int> begin(m);
+    for (int k = 0; k < m; ++k) {
+        const Ogl_edge_record &e = edges[uses[k].record];
+        begin[k] = static_cast<int>(poly.size() / 2);
+        const int n = e.npoints, last = uses[k].gap_after ? n : n - 1;
+        for (int s = 0; s < last; ++s) {
+            const int i = uses[k].dir > 0 ? s : n - 1 - s;
+            poly.push_back(e.uv[2 * i]);
+            poly.push_back(e.uv[2 * i + 1]);
+        }
+    }
+    if (poly.size() < 2) return 0;
+    poly.push_back(poly[0]);
+    poly.push_back(poly[1]);
+    const int np = static_cast<int>(poly.size() / 2);
+    int first = -1, second = -1, count = 0;
+    double at[2] = {0.0, 0.0};
+    report_polygon_self_intersections(poly.data(), np, &first, &second, &count, at);
+    if (count != 1) return 0;
+    auto use_of = [&](int seg) {
+        int k = 0;
+        while (k + 1 < m && begin[k + 1] <= seg) ++k;
+        return k;
+    };
+    int ka = use_of(first), kb = use_of(second);
+    if (kb == ka + 1) {
+    } else if (ka == 0 && kb == m - 1) {
+        std::swap(ka, kb);
+        std::swap(first, second);
+    } else {
+        return 0;
+    }
+    Ogl_edge_record &A = edges[uses[ka].record], &B = edges[uses[kb].record];
+    // The common vertex: where B starts along the loop.
+    const int vb = uses[kb].dir > 0 ? 0 : B.npoints - 1;
+    const double du = at[0] - B.uv[2 * vb], dv = at[1] - B.uv[2 * vb + 1];
+    const double dist = std::sqrt(du * du + dv * dv);
+    if (dist >= 0.01 / units_factor()) {
+        print_progress_error("Unable to cure self-intersecting 2D edge. dist = %f\n", dist);
+        return 0;
+    }
+    // A keeps its points up to the crossing segment and runs straight to
+    // the vertex; B leaves the vertex straight for the point after its one.
+    const int sa = first - begin[ka], sb = second - begin[kb];
+    const int na = A.npoints, nb = B.npoints;
+    if (uses[ka].dir > 0) remove_edge_points(A, sa + 1, na - 1);
+    else remove_edge_points(A, 1, na - 1 - sa);
+    if (uses[kb].dir > 0) remove_edge_points(B, 1, sb + 1);
+    else remove_edge_points(B, nb - 1 - sb, nb - 1);
+    return 0;
+}
+
+}  // namespace
+
+void reset_facet_init_state(void)
+{
+    max_face_uv = 0;
+    max_face_uv_read = false;
+}
+
+// ---- marks and records ---------------------------------------------------------------------------------
+
+int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face_ids, int nfaces, int *marks,
+                             int *nedges, int *nvertices)
+{
+    std::fill(marks, marks + table_size, -10);
+    for (int i = 0; i < nfaces; ++i) {
+        const Gco_face *f = entity<Gco_face>(gco_data, face_ids[i], GCO_FACE);
+        if (!f || !f->edgeptr) continue;
+        for (int s = 0, n = face_slots(f); s < n; ++s) {
+            const int e = f->edgeptr[s];
+            if (e <= 0 || e >= table_size) continue;
+            marks[e] = -1;
+            const Gco_edge *edge = entity<Gco_edge>(gco_data, e, GCO_EDGE);
+            for (int k = 0; edge && k < 2; ++k)
+                if (edge->vertid[k] >= 0 && edge->vertid[k] < table_size) marks[edge->vertid[k]] = -2;
+        }
+    }
+    *nedges = static_cast<int>(std::count(marks, marks + table_size, -1));
+    *nvertices = static_cast<int>(std::count(marks, marks + table_size, -2));
+    return 0;
+}
+
+int build_facet_edge_records(Gco_data *gco_data, int table_size, int *marks, Ogl_edge_record *edges)
+{
+    for (int id = 0, n = 0; id < table_size; ++id) {
+        if (marks[id] != -1) continue;
+        Ogl_edge_record &r = edges[n];
+        const Gco_edge *e = entity<Gco_edge>(gco_data, id, GCO_EDGE);
+        r.curve = e ? e->curvid : -1;
+        r.face[0] = r.face[1] = r.block[0] = r.block[1] = -1;
+        r.face_pos[0] = r.face_pos[1] = -1;
+        r.vertex[0] = e ? e->vertid[0] : -1;
+        r.vertex[1] = e ? e->vertid[1] : -1;
+        for (int k = 0; e && k < std::min(e->nface, 2); ++k) {
+            const int fid = e->faceid[k];
+            if (fid <= 0) {
+                print_progress_error("Error in face linkage for edge id %d - face not defined", fid);
+                if (gco_data[id].he_id >= 0) print_progress_error(" - %d %d\n", gco_data[id].he_id, id);
+                else print_progress_error(" \n");
+                return -1;
+            }
+            r.face[k] = fid;
+            const Gco_face *f = entity<Gco_face>(gco_data, fid, GCO_FACE);
+            // The second use of an edge by the same face (a seam) is its
+            // second slot, not the first one again.
+            const int skip = k == 1 && r.face[0] == fid ? 1 : 0;
+            for (int s = 0, m = f ? face_slots(f) : 0, seen = 0; s < m; ++s)
+                if (f->edgeptr[s] == id && seen++ == skip) {
+                    r.face_pos[k] = s;
+                    break;
+                }
+        }
+        marks[id] = n++;
+    }
+    return 0;
+}
+
+int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, Ogl_edge_record *edges,
+                               Ogl_vertex_record *vertices)
+{
+    for (int id = 0, n = 0; id < table_size; ++id) {
+        if (marks[id] != -2) continue;
+        Ogl_vertex_record &v = vertices[n];
+        const Gco_vertex *vx = entity<Gco_vertex>(gco_data, id, GCO_VERTEX);
+        v.point_id = gco_data[id].he_id;
+        v.nedges = 0;
+        if (vx) {
+            std::memcpy(v.point, vx->org, sizeof(v.point));
+            v.edges = static_cast<int *>(std::calloc(std::max(vx->ncurves, 1), sizeof(int)));
+            v.ends = static_cast<int *>(std::calloc(std::max(vx->ncurves, 1), sizeof(int)));
+            if (!v.edges || !v.ends) return -1;
+            for (int k = 0; k < vx->ncurves; ++k) {
+                const int eid = vx->edgelist[k];
+                const Gco_edge *e = eid >= 0 && eid < table_size ? entity<Gco_edge>(gco_data, eid, GCO_EDGE) : nullptr;
+                const int mark = eid >= 0 && eid < table_size ? marks[eid] : -10;
+                const int end = e && e->vertid[0] == id ? 0 : 1;
+                v.edges[v.nedges] = mark >= 0 ? mark : -1;
+                v.ends[v.nedges++] = end;
+                if (mark >= 0) edges[mark].vertex[end] = n;
+            }
+        }
+        marks[id] = n++;
+    }
+    return 0;
+}
+
+int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edges, Ogl_vertex_record *vertices,
+                            int nedges, int nvertices)
+{
+    for (int r = 0; r < nedges; ++r) {
+        Ogl_edge_record &e = edges[r];
+        const Gco_face *f = entity<Gco_face>(gco_data, e.face[0], GCO_FACE);
+        if (!f || e.face_pos[0] < 0 || e.face_pos[0] >= face_slots(f)) continue;
+        const int eid = f->edgeptr[e.face_pos[0]];
+        const Gco_edge *edge = entity<Gco_edge>(gco_data, eid, GCO_EDGE);
+        if (!edge || edge->curvid != e.curve) continue;
+        for (int end = 0; end < 2; ++end) {
+            const int vid = edge->vertid[end];
+            if (e.vertex[end] != vid) continue;
+            const int he = vid >= 0 && gco_data[vid].header ? gco_data[vid].he_id : -1;
+            if (vid >= 0 && vid < nvertices && vertices[vid].point_id == he) continue;
+            int rec = vid >= 0 ? marks[vid] : -1;
+            if (rec < 0 || rec >= nvertices) {
+                rec = -1;
+                for (int k = 0; k < nvertices && rec < 0; ++k)
+                    if (vertices[k].point_id == he) rec = k;
+            }
+            if (rec < 0) {
+                const Gco_vertex *vx = entity<Gco_vertex>(gco_data, vid, GCO_VERTEX);
+                print_progress_error("Topology for brep id %d incorrectly defined\n", vx ? vx->solid : -1);
+                print_progress_error("Links between edges and vertices not set and cannot be repaired\n");
+                return -1;
+            }
+            e.vertex[end] = rec;
+            Ogl_vertex_record &v = vertices[rec];
+            bool listed = false;
+            for (int k = 0; k < v.nedges; ++k) listed = listed || (v.edges[k] == r && v.ends[k] == end);
+            if (listed) continue;
+            int *es = static_cast<int *>(std::realloc(v.edges, sizeof(int) * (v.nedges + 1)));
+            if (es) v.edges = es;
+            int *en = es ? static_cast<int *>(std::realloc(v.ends, sizeof(int) * (v.nedges + 1))) : nullptr;
+            if (en) v.ends = en;
+            if (!en) return -1;
+            v.edges[v.nedges] = r;
+            v.ends[v.nedges++] = end;
+        }
+    }
+    return 0;
+}
+
+int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfaces, const int *marks, int nedges,
+                                Ogl_edge_record *edges, Ogl_surface_block *blocks)
+{
+    int result = 0;
+    bool invalid = false;
+    for (int i = 0; i < nfaces; ++i) {
+        const int fid = face_ids[i];
+        const Gco_face *f = entity<Gco_face>(gco_data, fid, GCO_FACE);
+        Ogl_surface_block &b = blocks[i];
+        if (!f) {
+            result = -1;
+            invalid = true;
+            continue;
+        }
+        if (gco_data[fid].he_id < 0) {
+            print_progress_error("Error - this solid contains an invalid face - gco id %d\n", fid);
+            result = -1;
+            invalid = true;
+        }
+        b.surface = f->surfid;
+        b.surface_type = f->surfid >= 0 && gco_data[f->surfid].header ? gco_data[f->surfid].header->entity_type : 0;
+        b.direction = f->dirn;
+        b.nloops = f->ndom;
+        const int slots = face_slots(f);
+        b.loop_edges = static_cast<int *>(std::calloc(std::max(f->ndom, 1), sizeof(int)));
+        b.edges = static_cast<int *>(std::calloc(std::max(2 * slots, 1), sizeof(int)));
+        if (!b.loop_edges || !b.edges) return -1;
+        int kept = 0;
+        std::vector<int> kept_slots;
+        for (int l = 0, s = 0; l < f->ndom; ++l) {
+            int count = 0;
+            for (int k = 0; k < f->nedges[l]; ++k, ++s)
+                if (f->edgeptr[s] > 0) {
+                    b.edges[kept++] = f->edgeptr[s];
+                    kept_slots.push_back(s);
+                    ++count;
+                }
+            b.loop_edges[l] = count;
+        }
+        for (int q = 0; q < kept; ++q) b.edges[kept + q] = marks[b.edges[q]];
+
+        // The uv curves of each loop should run on from one to the next.
+        const char *label = source_id_label;
+        for (int l = 0, q = 0, running = 0; l < f->ndom; ++l) {
+            for (int k = 0; k < b.loop_edges[l]; ++k, ++q) {
+                ++running;
+                if (k == 0 || !f->edgecurve) continue;
+                Gco_pcurve *prev = f->edgecurve[kept_slots[q - 1]], *cur = f->edgecurve[kept_slots[q]];
+                if (!prev || !cur || !prev->points || !cur->points || prev->npoints < 1 || cur->npoints < 1) continue;
+                const double *pe = prev->points + 4 * (prev->npoints - 1), *cs = cur->points;
+                const double du = (cs[0] + cur->origin[0]) - (pe[0] + prev->origin[0]);
+                const double dv = (cs[1] + cur->origin[1]) - (pe[1] + prev->origin[1]);
+                const double gap = du * du + dv * dv;
+                if (gap <= 1e-4) continue;
+                double la = 0.0, lb = 0.0;
+                if (get_pcurve_length(prev, &la) == 0 && get_pcurve_length(cur, &lb) == 0 && gap < 0.1 * la &&
+                    gap < 0.1 * lb)
+                    continue;
+                print_progress_warn("Warning - face parametric edge curve");
+                print_progress_warn(" discontuity - face %s %d edge %d\n", label, gco_data[fid].he_id, running);
+                print_progress_warn("Surface %s %d\n", label, f->surfid >= 0 ? gco_data[f->surfid].he_id : -1);
+            }
+        }
+    }
+    for (int r = 0; r < nedges; ++r)
+        for (int k = 0; k < 2; ++k) {
+            edges[r].block[k] = -1;
+            for (int i = 0; i < nfaces && edges[r].face[k] >= 0; ++i)
+                if (face_ids[i] == edges[r].face[k]) {
+                    edges[r].block[k] = i;
+                    break;
+                }
+        }
+    if (invalid) print_progress_error("Invalid solid\n");
+    return result;
+}
+
+int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *total, Ogl_edge_record *edges)
+{
+    const double tol = current_facet_tolerance();
+    *largest = 1;
+    *total = 0;
+    for (int r = 0; r < nedges; ++r) {
+        Ogl_edge_record &e = edges[r];
+        const int c = e.curve;
+        int count = 0;
+        if (c >= 0 && gco_data[c].header && gco_data[c].entity)
+            count = gco_data[c].header->entity_type == GCO_PCURVE
+                        ? eval_edge_pcurve_nsegs(gco_data, &e, tol)
+                        : eval_curve_nsegs(gco_data[c].entity, gco_data[c].header->entity_type, tol);
+        if (count <= 0) {
+            print_progress_error("Error in processing edge curve %s %d to tolerance %f\n", source_id_label,
+                                 c >= 0 ? gco_data[c].he_id : -1, tol);
+            return -1;
+        }
+        e.npoints = count + 1;
+        *largest = std::max(*largest, count);
+        *total += count;
+    }
+    return 0;
+}
+
+int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_edge_record *edges, int nvertices,
+                             Ogl_vertex_record *vertices, Facet_point_set *set)
+{
+    if (fix_vertices_to_planes(gco_data, edges, nvertices, vertices) != 0) return -1;
+    if (grow_facet_points(set, nvertices) != 0) return -1;
+    for (int v = 0; v < nvertices; ++v) {
+        const int k = set->npoints++;
+        std::memcpy(set->points[k].xyz, vertices[v].point, sizeof(vertices[v].point));
+        vertices[v].point_id = k;
+    }
+    std::vector<double> points(3 * static_cast<size_t>(largest + 1)), params(largest + 1),
+        work(largest + 1), surface(3 * static_cast<size_t>(largest + 1));
+    for (int r = 0; r < nedges; ++r) {
+        Ogl_edge_record &e = edges[r];
+        const int wanted = std::min(e.requested > 0 ? e.requested : e.npoints, largest + 1);
+        if (compute_edge_curve_facet_points(gco_data, wanted - 1, points.data(), params.data(), &e, set) != 0) {
+            print_progress_error("Error in calculating points on edge curve %s %d\n", source_id_label,
+                                 e.curve >= 0 ? gco_data[e.curve].he_id : -1);
+            return -1;
+        }
+        if (static_cast<int>(work.size()) < e.npoints) {
+            work.resize(e.npoints);
+            surface.resize(3 * static_cast<size_t>(e.npoints));
+        }
+        if (link_edge_facet_vertices(gco_data, vertices, edges, r) != 0 ||
+            compute_edge_surface_points(gco_data, &e, work.data(), surface.data(), set) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+// ---- the solid --------------------------------------------------------------------------------------------
+
+int init_ogl_fsurf(Gco_data *gco_data, int solid)
+{
+    if (!max_face_uv_read) {
+        const char *text = plat_getenv("KS_MAX_FACE_UV");
+        max_face_uv = text ? std::atoi(text) : 0;
+        max_face_uv_read = true;
+    }
+    const int last = last_solid_entity_index(gco_data, solid);
+    if (last < 0) return -1;
+    const int table_size = last + 1;
+    std::vector<int> marks(table_size);
+    const std::vector<int> faces = solid_faces(gco_data, solid);
+    const int nfaces = static_cast<int>(faces.size());
+    int nedges = 0, nvertices = 0;
+    mark_face_edges_vertices(gco_data, table_size, faces.data(), nfaces, marks.data(), &nedges, &nvertices);
+    auto *edges = static_cast<Ogl_edge_record *>(std::calloc(std::max(nedges, 1), sizeof(Ogl_edge_record)));
+    auto *vertices = static_cast<Ogl_vertex_record *>(std::calloc(std::max(nvertices, 1), sizeof(Ogl_vertex_record)));
+    auto *blocks = static_cast<Ogl_surface_block *>(std::calloc(std::max(nfaces, 1), sizeof(Ogl_surface_block)));
+    std::vector<int> edge_ids;
+    for (int id = 0; id < table_size; ++id)
+        if (marks[id] == -1) edge_ids.push_back(id);
+    auto free_vertices = [&]() {
+        for (int v = 0; vertices && v < nvertices; ++v) {
+            std::free(vertices[v].edges);
+            std::free(vertices[v].ends);
+        }
+        std::free(vertices);
+        vertices = nullptr;
+    };
+    if (!edges || !vertices || !blocks) {
+        print_progress_error("OGL fsurf initialisation - memory allocation failure\n");
+        std::free(edges);
+        std::free(vertices);
+        std::free(blocks);
+        return -1;
+    }
+
+    int result = build_facet_edge_records(gco_data, table_size, marks.data(), edges);
+    if (result == 0) result = build_facet_vertex_records(gco_data, table_size, marks.data(), edges, vertices);
+    if (result == 0) result = link_facet_vertex_edges(gco_data, marks.data(), edges, vertices, nedges, nvertices);
+    if (result == 0)
+        result = build_surface_block_records(gco_data, faces.data(), nfaces, marks.data(), nedges, edges, blocks);
+
+    Facet_point_set set{};
+    int largest = 1, total = 0;
+    if (result == 0) {
+        Tenth_tolerance tenth;
+        result = eval_edge_curve_nsegs(gco_data, nedges, &largest, &total, edges);
+    }
+    for (int r = 0; result == 0 && r < nedges; ++r) {
+        Ogl_edge_record &e = edges[r];
+        e.params = static_cast<double *>(std::calloc(largest + 1, sizeof(double)));
+        e.point_ids = static_cast<int *>(std::calloc(largest + 1, sizeof(int)));
+        e.uv = static_cast<double *>(std::calloc(4 * static_cast<size_t>(largest + 1), sizeof(double)));
+        e.requested = e.npoints;
+        if (!e.params || !e.point_ids || !e.uv) result = -1;
+    }
+    bool set_made = false;
+    if (result == 0) {
+        if (alloc_facet_points(&set, std::max(2 * total, 1), 1, std::max(2 * nedges, 1)) != 0) {
+            print_progress_error("Initial data allocation failure\n");
+            result = -1;
+        } else {
+            set_made = true;
+        }
+    }
+    const double tol = current_facet_tolerance();
+    for (int i = 0; result == 0 && i < nfaces; ++i) {
+        // A grid that cannot be made here is made again by the block facetting.
+        get_surface_facet_grid(gco_data, i, blocks, tol);
+        Ogl_surface_block &b = blocks[i];
+        const int N = max_face_uv;
+        if (N > 0 && (b.nu > N || b.nv > N)) {
+            print_progress_error("ERROR: irregular face data (nuvals=%d, nvvals=%d), reset to user max (%d)\n", b.nu,
+                                 b.nv, N);
+            b.nu = std::min(b.nu, N);
+            b.nv = std::min(b.nv, N);
+        } else if (N < 0 && (b.nu > -N || b.nv > -N)) {
+            print_progress_error("ERROR: irregular face data (nuvals=%d, nvvals=%d) - skipping face\n", b.nu, b.nv);
+            result = -1;
+        }
+    }
+    if (result == 0) {
+        Tenth_tolerance tenth;
+        result = create_edge_facet_points(gco_data, largest, nedges, edges, nvertices, vertices, &set);
+    }
+    if (result == 0 && nfaces == 1) result = cure_single_crossing(gco_data, edges, nedges);
+    if (result == 0) result = make_face_boundaries_non_overlapping(gco_data, blocks, nfaces, edges, &set);
+    if (set_made) free_facet_point_set(&set);
+    free_vertices();
+    if (result == 0) {
+        result = write_ogl_solid_attributes(gco_data, solid, nfaces, nedges, edge_ids.data());
+        if (result == 0) result = write_ogl_face_attributes(gco_data, faces.data(), blocks, nfaces);
+        if (result == 0) result = write_ogl_edge_attributes(gco_data, edge_ids.data(), edges, nedges);
+    }
+    free_ogl_fsurf(&blocks, &edges, nfaces, nedges);
+    return result;
+}

@@ -1,0 +1,646 @@
+// Facetting of single faces end to end (copy into a work block,
+// preparation, initialisation, block facet generation) on the fixture
+// solids, and the smaller routines of the facetting against hand values.
+#include "brep/brep.h"
+#include "brep/face_geometry.h"
+#include "brep/facet.h"
+#include "brep/overlap_repair.h"
+#include "gco/gco.h"
+#include "gco/vector.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
+#include "runtime/options.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FacetFace : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("facet_face.txt", false);
+        reset_brep_state();
+        facet_tolerance = 0.01;
+    }
+    void TearDown() override
+    {
+        reset_brep_state();
+        Progress_fixture::TearDown();
+    }
+    std::string dump(GCO_block_struct *block);
+};
+
+// Frees the result at the end of a test.
+struct Result {
+    Ogl_fsurf f{};
+    ~Result() { free_ogl_facets(&f); }
+};
+
+const double *vertex(const Ogl_fsurf &f, int g, int k) { return f.points + 3 * f.groups[g].loops[1 + k]; }
+
+double triangle_area(const Ogl_fsurf &f, int g, double *normal = nullptr)
+{
+    const double *a = vertex(f, g, 0), *b = vertex(f, g, 1), *c = vertex(f, g, 2);
+    double e1[3], e2[3], n[3];
+    vec3_sub(b, a, e1);
+    vec3_sub(c, a, e2);
+    vec3_cross(e1, e2, n);
+    const double len = vec3_length(n);
+    if (normal)
+        for (int k = 0; k < 3; ++k) normal[k] = len > 0.0 ? n[k] / len : 0.0;
+    return 0.5 * len;
+}
+
+double total_area(const Ogl_fsurf &f)
+{
+    double s = 0.0;
+    for (int g = 0; g < f.ngroups; ++g) s += triangle_area(f, g);
+    return s;
+}
+
+// Every group a triangle whose indices name points of the result.
+void expect_triangles(const Ogl_fsurf &f)
+{
+    ASSERT_GT(f.ngroups, 0);
+    for (int g = 0; g < f.ngroups; ++g) {
+        ASSERT_EQ(f.groups[g].nloops, 1) << g;
+        ASSERT_EQ(f.groups[g].loops[0], 3) << g;
+        for (int k = 1; k <= 3; ++k) {
+            ASSERT_GE(f.groups[g].loops[k], 0);
+            ASSERT_LT(f.groups[g].loops[k], f.npoints);
+        }
+        ASSERT_NE(f.groups[g].point_normals, nullptr);
+    }
+}
+
+}  // namespace
+
+// The dump of every record of the block, as the structure dumps write it.
+std::string FacetFace::dump(GCO_block_struct *block)
+{
+    const size_t before = progress_text().size();
+    for (int i = 0; i < block->num_ents; ++i) print_gco_data(&block->gco_data[i]);
+    return progress_text().substr(before);
+}
+
+namespace {
+
+// The one-face open solid of a closed surface, as the wrapping makes it.
+int wrap_surface(Test_block &b, int surface)
+{
+    for (int k = 0; k < 14; ++k) b.add_slot();
+    int solid = -1, next = surface + 1;
+    EXPECT_EQ(create_open_solid_from_surface(b.data(), surface, &solid, &next), 0);
+    const Gco_brep *s = static_cast<const Gco_brep *>(b.data()[solid].entity);
+    return s->faceid[0];
+}
+
+}  // namespace
+
+// ---- whole faces --------------------------------------------------------------------------------------
+
+TEST_F(FacetFace, TopOfATenMillimetreBoxIsItsSquare)
+{
+    Test_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    const int top = box.faces[1];
+    Result r;
+    const std::string before = dump(&b.block);
+    ASSERT_NE(before.find("GCO_DATA"), std::string::npos);
+    ASSERT_EQ(facet_face(&b.block, top, &r.f), 0) << progress_text();
+    EXPECT_EQ(dump(&b.block), before);
+    expect_triangles(r.f);
+    EXPECT_NEAR(total_area(r.f), 100.0, 1e-7);
+    for (int p = 0; p < r.f.npoints; ++p) EXPECT_NEAR(r.f.points[3 * p + 2], 10.0, 1e-9) << p;
+    for (int g = 0; g < r.f.ngroups; ++g) {
+        double n[3];
+        triangle_area(r.f, g, n);
+        EXPECT_NEAR(n[2], 1.0, 1e-9) << g;
+        EXPECT_NEAR(r.f.groups[g].normal[2], 1.0, 1e-9) << g;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.f.groups[g].point_normals[3 * k + 2], 1.0, 1e-9);
+    }
+
+    // The same face reversed: the same points, every normal turned over.
+    static_cast<Gco_face *>(b.data()[top].entity)->dirn = -1;
+    Result rev;
+    ASSERT_EQ(facet_face(&b.block, top, &rev.f), 0) << progress_text();
+    expect_triangles(rev.f);
+    ASSERT_EQ(rev.f.npoints, r.f.npoints);
+    for (int p = 0; p < r.f.npoints; ++p)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(rev.f.points[3 * p + c], r.f.points[3 * p + c], 1e-12);
+    EXPECT_NEAR(total_area(rev.f), 100.0, 1e-7);
+    for (int g = 0; g < rev.f.ngroups; ++g) {
+        double n[3];
+        triangle_area(rev.f, g, n);
+        EXPECT_NEAR(n[2], -1.0, 1e-9) << g;
+        EXPECT_NEAR(rev.f.groups[g].normal[2], -1.0, 1e-9) << g;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rev.f.groups[g].point_normals[3 * k + 2], -1.0, 1e-9);
+    }
+}
+
+namespace {
+
+// The surface of a face at (u, v) with its unit normal on the face's side.
+void face_point(Gco_data *g, int face, const double *uv, double *point, double *normal)
+{
+    const Gco_face *f = static_cast<const Gco_face *>(g[face].entity);
+    double d[9];
+    ASSERT_EQ(eval_surface_derivs(g, f->surfid, 1, uv, d), 0);
+    for (int c = 0; c < 3; ++c) point[c] = d[c];
+    vec3_cross(d + 3, d + 6, normal);
+    const double len = vec3_length(normal);
+    for (int c = 0; c < 3; ++c) normal[c] *= (f->dirn < 0 ? -1.0 : 1.0) / len;
+}
+
+struct Curved_case {
+    const char *name;
+    int kind;              // 0 cylinder side, 1 sphere, 2 torus
+    bool reversed;
+    double area;           // exact area of the face
+};
+
+// Distance of p from the surface of kind (axis z through the origin).
+double surface_distance(int kind, const double *p)
+{
+    const double rho = std::hypot(p[0], p[1]);
+    if (kind == 0) return std::fabs(rho - 10.0);
+    if (kind == 1) return std::fabs(std::sqrt(rho * rho + p[2] * p[2]) - 10.0);
+    return std::fabs(std::hypot(rho - 10.0, p[2]) - 3.0);
+}
+
+// Outward unit normal of the surface of kind at p.
+void outward(int kind, const double *p, double *n)
+{
+    const double rho = std::hypot(p[0], p[1]);
+    if (kind == 0) {
+        n[0] = p[0] / rho, n[1] = p[1] / rho, n[2] = 0.0;
+    } else if (kind == 1) {
+        const double r = vec3_length(p);
+        for (int c = 0; c < 3; ++c) n[c] = p[c] / r;
+    } else {
+        const double c0[3] = {10.0 * p[0] / rho, 10.0 * p[1] / rho, 0.0};
+        for (int c = 0; c < 3; ++c) n[c] = (p[c] - c0[c]) / 3.0;
+    }
+}
+
+}  // namespace
+
+TEST_F(FacetFace, CurvedFacesKeepToTheirSurfaces)
+{
+    const Curved_case cases[] = {
+        {"cylinder", 0, false, 2.0 * M_PI * 10.0 * 20.0}, {"cylinder reversed", 0, true, 2.0 * M_PI * 10.0 * 20.0},
+        {"sphere", 1, false, 4.0 * M_PI * 100.0},         {"sphere reversed", 1, true, 4.0 * M_PI * 100.0},
+        {"torus", 2, false, 4.0 * M_PI * M_PI * 30.0},    {"torus reversed", 2, true, 4.0 * M_PI * M_PI * 30.0},
+    };
+    for (const Curved_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        int face = -1;
+        if (c.kind == 0) face = build_cylinder_of_size(b, 10.0, 20.0).faces[0];
+        else if (c.kind == 1) face = wrap_surface(b, add_sphere_surface(b, 10.0));
+        else face = wrap_surface(b, add_torus_surface(b, 10.0, 3.0));
+        ASSERT_GE(face, 0);
+        Gco_face *f = static_cast<Gco_face *>(b.data()[face].entity);
+        if (c.reversed) f->dirn = -f->dirn;
+        const int sense = f->dirn < 0 ? -1 : 1;
+        const std::string before = dump(&b.block);
+        Result r;
+        ASSERT_EQ(facet_face(&b.block, face, &r.f), 0) << progress_text();
+        EXPECT_EQ(dump(&b.block), before);
+        expect_triangles(r.f);
+        if (c.kind != 0) EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);
+        else EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);
+        double worst_vertex = 0.0, worst_centroid = 0.0;
+        int wrong_side = 0;
+        for (int g = 0; g < r.f.ngroups; ++g) {
+            double n[3], centroid[3] = {0, 0, 0};
+            triangle_area(r.f, g, n);
+            for (int k = 0; k < 3; ++k) {
+                const double *p = vertex(r.f, g, k);
+                worst_vertex = std::max(worst_vertex, surface_distance(c.kind, p));
+                for (int d = 0; d < 3; ++d) centroid[d] += p[d] / 3.0;
+            }
+            worst_centroid = std::max(worst_centroid, surface_distance(c.kind, centroid));
+            double out[3], dot = 0.0;
+            outward(c.kind, centroid, out);
+            vec3_dot(out, n, &dot);
+            // The face's side: the surface normal turned by the face sense.
+            double surface_sense = 0.0;
+            {
+                const double *uv = r.f.uv + 2 * r.f.groups[g].loops[1];
+                double p[3], fn[3];
+                face_point(b.data(), face, uv, p, fn);
+                vec3_dot(out, fn, &surface_sense);
+            }
+            if (dot * surface_sense <= 0.0) ++wrong_side;
+        }
+        EXPECT_LT(worst_vertex, 1e-6);
+        if (c.kind == 0) EXPECT_LT(worst_centroid, 0.01);
+        EXPECT_EQ(wrong_side, 0);
+        if (std::getenv("KS_FACET_TEST_TRACE"))
+            std::printf("%s: %d triangles, %d points, area %.6f of %.6f, vertex %.3g centroid %.3g\n%s\n", c.name,
+                        r.f.ngroups, r.f.npoints, total_area(r.f), c.area, worst_vertex, worst_centroid,
+                        progress_text().c_str());
+        (void)sense;
+    }
+}
+
+// ---- bad input ----------------------------------------------------------------------------------------
+
+TEST_F(FacetFace, EntitiesThatAreNoUsableFaceFail)
+{
+    Test_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    // Not a face: the result is not touched.
+    Result r;
+    r.f.npoints = 77;
+    EXPECT_EQ(facet_face(&b.block, box.edges[0], &r.f), -1);
+    EXPECT_EQ(r.f.npoints, 77);
+    EXPECT_EQ(facet_face(&b.block, -4, &r.f), -1);
+    EXPECT_EQ(facet_face(&b.block, b.block.num_ents, &r.f), -1);
+    r.f.npoints = 0;
+
+    // A face its solid does not list: an empty result.
+    Gco_brep *solid = static_cast<Gco_brep *>(b.data()[box.solid].entity);
+    const int listed = solid->faceid[1];
+    solid->faceid[1] = box.faces[0];
+    EXPECT_EQ(facet_face(&b.block, box.faces[1], &r.f), -1);
+    EXPECT_EQ(r.f.npoints, 0);
+    EXPECT_EQ(r.f.ngroups, 0);
+    EXPECT_EQ(r.f.points, nullptr);
+    solid->faceid[1] = listed;
+
+    // A face with a negative source id makes its work solid invalid.
+    b.data()[box.faces[1]].he_id = -5;
+    EXPECT_EQ(facet_face(&b.block, box.faces[1], &r.f), -1);
+    EXPECT_EQ(r.f.ngroups, 0);
+    EXPECT_NE(progress_text().find("Error - this solid contains an invalid face - gco id"), std::string::npos);
+    EXPECT_NE(progress_text().find("Invalid solid\n"), std::string::npos);
+}
+
+TEST_F(FacetFace, UnsetToleranceFollowsTheUnits)
+{
+    Test_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    translator_options.units = 25.4;
+    facet_tolerance = -1.0;
+    Result r;
+    EXPECT_EQ(facet_face(&b.block, box.faces[1], &r.f), 0);
+    EXPECT_DOUBLE_EQ(facet_tolerance, 0.01 / 25.4);
+    EXPECT_NEAR(total_area(r.f), 100.0, 1e-7);
+}
+
+namespace {
+
+// A bicubic 50 x 50 psurface (47 spans each way) wrapped into a face.
+int wavy_psurface_face(Test_block &b)
+{
+    const int n = 50, p = 3;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) net.insert(net.end(), {double(i), double(j), 3.0 * std::sin(0.4 * i) * std::cos(0.3 * j), 1.0});
+    std::vector<double> knots(n + p - 1);
+    make_uniform_knots(p, n + p - 1, knots.data());
+    const double origin[3] = {0, 0, 0};
+    const int s = b.add(GCO_PSURFACE, create_psurface(GCO_CREATE_PSURFACE_N, p, p, n, n, net.data(), 0.0,
+                                                      knots.data(), knots.data(), origin));
+    return wrap_surface(b, s);
+}
+
+}  // namespace
+
+TEST_F(FacetFace, OversizedGridsAreCutOrRefusedAsTheUserAsks)
+{
+    {
+        Scoped_env env("KS_MAX_FACE_UV", "30");
+        reset_brep_state();
+        facet_tolerance = 0.01;
+        Test_block b;
+        const int face = wavy_psurface_face(b);
+        Result r;
+        EXPECT_EQ(facet_face(&b.block, face, &r.f), 0);
+        EXPECT_NE(progress_text().find("), reset to user max (30)\n"), std::string::npos) << progress_text();
+        EXPECT_NE(progress_text().find("ERROR: irregular face data (nuvals="), std::string::npos);
+        expect_triangles(r.f);
+    }
+    {
+        Scoped_env env("KS_MAX_FACE_UV", "-30");
+        reset_brep_state();
+        facet_tolerance = 0.01;
+        Test_block b;
+        const int face = wavy_psurface_face(b);
+        Result r;
+        EXPECT_EQ(facet_face(&b.block, face, &r.f), -1);
+        EXPECT_NE(progress_text().find(") - skipping face\n"), std::string::npos);
+        EXPECT_EQ(r.f.ngroups, 0);
+    }
+}
+
+TEST_F(FacetFace, EdgeWithoutAFaceStopsTheRecords)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    Gco_edge *e = static_cast<Gco_edge *>(b.data()[box.edges[0]].entity);
+    e->faceid[0] = 0;
+    std::vector<int> marks(b.block.num_ents, -10);
+    marks[box.edges[0]] = -1;
+    std::vector<Ogl_edge_record> records(1);
+    EXPECT_EQ(build_facet_edge_records(b.data(), b.block.num_ents, marks.data(), records.data()), -1);
+    EXPECT_NE(progress_text().find("Error in face linkage for edge id 0 - face not defined"), std::string::npos);
+    // A plane block whose first edge names no face has no grid.
+    Ogl_surface_block block{};
+    int loop_edges[1] = {1}, list[2] = {box.edges[0], 0};
+    block.surface = box.surfaces[0];
+    block.nloops = 1;
+    block.loop_edges = loop_edges;
+    block.edges = list;
+    EXPECT_EQ(make_plane_block_grid(b.data(), 0, &block, 0.01), -1);
+}
+
+// ---- initialisation ----------------------------------------------------------------------------------
+
+TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
+{
+    Test_block b;
+    const Brep_model m = build_psurface_face(b, 2);
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1;
+    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
+    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
+    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
+    Gco_data *g = work.gco_data;
+    int nfaces = 0, nedges = 0, *ids = nullptr;
+    ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
+    EXPECT_EQ(nfaces, 1);
+    ASSERT_EQ(nedges, 4);
+    const int face = static_cast<Gco_brep *>(g[solid].entity)->faceid[0];
+    Ogl_surface_block block{};
+    ASSERT_EQ(read_ogl_face_attributes(g, 1, &face, &block), 0);
+    ASSERT_EQ(block.nloops, 1);
+    EXPECT_EQ(block.loop_edges[0], 4);
+    std::vector<int> sorted(block.edges, block.edges + 4);
+    std::sort(sorted.begin(), sorted.end());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(sorted[k], ids[k]);
+        EXPECT_EQ(block.edges[4 + k], k) << "edge records follow the loop";
+        int position = -1;
+        for (int code = OGL_ATTR_EDGE_DATA; code <= OGL_ATTR_EDGE_IPTS; ++code)
+            EXPECT_EQ(find_attribute(g, ids[k], code, &position), 0) << code;
+    }
+    int position = -1;
+    EXPECT_EQ(find_attribute(g, solid, OGL_ATTR_SOLID_HEADER, &position), 0);
+    EXPECT_EQ(find_attribute(g, face, OGL_ATTR_FACE_NEDGES, &position), 0);
+    std::vector<Ogl_edge_record> edges(4);
+    ASSERT_EQ(read_ogl_edge_attributes(g, 4, ids, edges.data()), 0);
+    for (const Ogl_edge_record &e : edges) {
+        EXPECT_GE(e.npoints, 2);
+        EXPECT_EQ(e.face[1], -1);
+        EXPECT_EQ(e.block[0], 0);
+        EXPECT_EQ(e.block[1], -1);
+    }
+    std::free(block.loop_edges);
+    std::free(block.edges);
+    for (Ogl_edge_record &e : edges) {
+        std::free(e.params);
+        std::free(e.uv);
+        std::free(e.point_ids);
+    }
+    std::free(ids);
+    free_gco_block(&work);
+}
+
+TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const Gco_face *f0 = static_cast<const Gco_face *>(b.data()[box.faces[0]].entity);
+    std::vector<Slot> loop;
+    for (int s = 0; s < 4; ++s) {
+        loop.push_back({f0->edgeptr[s], f0->direction[s]});
+        if (s == 1) loop.push_back({0, 1});
+    }
+    const int face = add_face(b, box.surfaces[0], {loop});
+    std::vector<int> marks(b.block.num_ents);
+    int ne = 0, nv = 0;
+    mark_face_edges_vertices(b.data(), b.block.num_ents, &face, 1, marks.data(), &ne, &nv);
+    EXPECT_EQ(ne, 4);
+    EXPECT_EQ(nv, 4);
+    std::vector<Ogl_edge_record> edges(4);
+    std::vector<Ogl_vertex_record> vertices(4);
+    ASSERT_EQ(build_facet_edge_records(b.data(), b.block.num_ents, marks.data(), edges.data()), 0);
+    ASSERT_EQ(build_facet_vertex_records(b.data(), b.block.num_ents, marks.data(), edges.data(), vertices.data()), 0);
+    Ogl_surface_block block{};
+    ASSERT_EQ(build_surface_block_records(b.data(), &face, 1, marks.data(), 4, edges.data(), &block), 0);
+    EXPECT_EQ(block.loop_edges[0], 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GT(block.edges[k], 0);
+        EXPECT_EQ(block.edges[4 + k], marks[block.edges[k]]);
+    }
+    for (const Ogl_vertex_record &v : vertices) {
+        EXPECT_EQ(v.nedges, 3) << "every box corner meets three edges";
+        std::free(v.edges);
+        std::free(v.ends);
+    }
+    std::free(block.loop_edges);
+    std::free(block.edges);
+}
+
+// ---- the smaller routines --------------------------------------------------------------------------------
+
+TEST(FacetPieces, OverlapRefinementQuartersTheEdge)
+{
+    Test_block b;
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int arc = add_arc_curve(b, centre, x, y, 1.0, 0.0, M_PI);
+    Facet_point_set set{};
+    ASSERT_EQ(alloc_facet_points(&set, 3, 1, 4), 0);
+    const double pts[3][3] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    for (const auto &p : pts) std::copy(p, p + 3, set.points[set.npoints++].xyz);
+    Ogl_edge_record e{};
+    e.curve = arc;
+    e.npoints = e.requested = 3;
+    e.face[0] = e.face[1] = e.block[0] = e.block[1] = -1;
+    e.params = static_cast<double *>(std::malloc(3 * sizeof(double)));
+    e.point_ids = static_cast<int *>(std::malloc(3 * sizeof(int)));
+    e.uv = static_cast<double *>(std::calloc(12, sizeof(double)));
+    for (int i = 0; i < 3; ++i) e.params[i] = 0.5 * i, e.point_ids[i] = i;
+    Ogl_surface_block block{};
+    ASSERT_EQ(refine_overlapping_edge_points(b.data(), &block, 0, &e, 0, &set), 0);
+    ASSERT_EQ(e.npoints, 9);
+    EXPECT_EQ(e.point_ids[0], 0);
+    EXPECT_EQ(e.point_ids[4], 1);
+    EXPECT_EQ(e.point_ids[8], 2);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_DOUBLE_EQ(e.params[i], i / 8.0);
+        const double *p = set.points[e.point_ids[i]].xyz;
+        EXPECT_NEAR(p[0], std::cos(M_PI * i / 8.0), 1e-12) << i;
+        EXPECT_NEAR(p[1], std::sin(M_PI * i / 8.0), 1e-12) << i;
+    }
+    std::free(e.params);
+    std::free(e.point_ids);
+    std::free(e.uv);
+    free_facet_point_set(&set);
+}
+
+TEST(FacetPieces, GridQuartersAndFacetGrowth)
+{
+    Ogl_surface_block block{};
+    block.nu = 3;
+    block.u_values = static_cast<double *>(std::malloc(3 * sizeof(double)));
+    block.nv = 2;
+    block.v_values = static_cast<double *>(std::malloc(2 * sizeof(double)));
+    for (int i = 0; i < 3; ++i) block.u_values[i] = i;
+    block.v_values[0] = 0, block.v_values[1] = 1;
+    ASSERT_EQ(subdivide_grid_quarters(&block, 0), 0);
+    ASSERT_EQ(block.nu, 9);
+    for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(block.u_values[i], 0.25 * i);
+    EXPECT_EQ(block.nv, 2);
+    EXPECT_DOUBLE_EQ(block.v_values[1], 1.0);
+    std::free(block.u_values);
+    std::free(block.v_values);
+
+    // Growth step 100: a small request gets the step, a large one the step
+    // and itself; a failed growth is retried with less.
+    struct Case {
+        int ask, fail, capacity;
+    } cases[] = {{3, 0, 100}, {150, 0, 250}, {3, 1, 51}};
+    for (const Case &c : cases) {
+        Facet_point_set set{};
+        set.growth = 100;
+        gco_alloc_fail_countdown = c.fail;
+        EXPECT_EQ(reserve_facets(&set, c.ask), 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(set.facets_allocated, c.capacity) << c.ask << " " << c.fail;
+        std::free(set.facets);
+    }
+}
+
+TEST(FacetPieces, BoundaryTestsAgainstHandValues)
+{
+    const double square[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const double reverse[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    EXPECT_EQ(is_boundary_anticlockwise(square, 4), 0);
+    EXPECT_EQ(is_boundary_anticlockwise(reverse, 4), -1);
+
+    struct Case {
+        double q[8];
+        int crossing;
+    } cases[] = {
+        {{0.5, 0.5, 2, 0.5, 2, 2, 0.5, 2}, -1},   // overlapping squares
+        {{1, 1, 2, 1, 2, 2, 1, 2}, 0},            // touching at a corner only
+        {{2, 0, 3, 0, 3, 1, 2, 1}, 0},            // apart
+    };
+    for (const Case &c : cases) {
+        int i = -1, j = -1;
+        EXPECT_EQ(find_polygons_crossing(square, 4, c.q, 4, &i, &j), c.crossing);
+        if (c.crossing) {
+            EXPECT_GE(i, 0);
+            EXPECT_GE(j, 0);
+        }
+    }
+
+    const double p0[3] = {0, 0, 0}, p1[3] = {2, 0, 0}, q0[3] = {0.5, -1, 1}, q1[3] = {0.5, 1, 1};
+    double at[3];
+    EXPECT_EQ(segment_crossing_point(p0, p1, q0, q1, at), 0);
+    EXPECT_NEAR(at[0], 0.5, 1e-12);
+    EXPECT_NEAR(at[1], 0.0, 1e-12);
+    EXPECT_NEAR(at[2], 0.0, 1e-12);
+    const double r0[3] = {0, 1, 0}, r1[3] = {3, 1, 0};
+    EXPECT_EQ(segment_crossing_point(p0, p1, r0, r1, at), -1);
+    EXPECT_EQ(at[0], 0.0);
+
+    const int list[5] = {0, -3, 5, -7, 9};
+    int m = 0, n = 0;
+    count_negative_entries(2, 4, list, &m, &n);
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(n, 2);
+    const int starts[4] = {0, 3, -6, 8};
+    const int want[10] = {0, 0, 0, 1, 1, 1, 2, 2, 3, 3};
+    for (int a = 0; a < 10; ++a) {
+        int ea = -1, eb = -1;
+        find_boundary_point_edges(a, 9 - a, starts, 4, &ea, &eb);
+        EXPECT_EQ(ea, want[a]) << a;
+        EXPECT_EQ(eb, want[9 - a]) << a;
+    }
+
+    // Both edges refined twice already: the third time is refused.
+    int counters[4] = {2, 2, 0, 0};
+    EXPECT_EQ(refine_crossing_edges_limited(nullptr, nullptr, 0, counters, 1, 4, starts, 4, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(counters[0], 3);
+    EXPECT_EQ(counters[1], 3);
+
+    int i = -1, j = -1, type = -1;
+    decode_grid_line_number((2 * 5 + 3) * 3 + 2, 5, &i, &j, &type);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(j, 3);
+    EXPECT_EQ(type, 2);
+}
+
+TEST(FacetPieces, SingleFacetLoops)
+{
+    // Grid of nv = 4: the lower triangle of cell (1, 1) is facet 2 x 5 = 10,
+    // its sides bottom 16, right 27, diagonal 17; the cell's top is 19.
+    const int nv = 4;
+    struct Case {
+        const char *name;
+        std::vector<int> locations;   // per point: facet, or -(line + 1)
+        std::vector<int> starts;
+        int flag;
+    } cases[] = {
+        {"inside one triangle", {10, 10, 10}, {-1, 1, 1}, 1},
+        {"touching its bottom", {10, -17, 10}, {-1, 1, 1}, 1},
+        {"touching the top", {10, -20, 10}, {-1, 1, 1}, 0},
+        {"two triangles", {10, 11, 10}, {-1, 1, 1}, 0},
+        {"hole in one triangle", {3, 25, 40, 10, 10, 10}, {-1, 1, 1, -1, 1, 1}, 2},
+        {"all on grid lines", {-17, -28, -18}, {-1, 1, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.locations.size());
+        std::vector<int> codes(2 * n + 1, 0);
+        for (int k = 0; k < n; ++k) codes[k] = 100 + k, codes[n + k] = c.locations[k];
+        find_single_facet_loop(codes.data(), c.starts.data(), n, 0, nv);
+        EXPECT_EQ(codes[2 * n], c.flag) << c.name;
+    }
+}
+
+TEST(FacetPieces, ReversedFacetsTurnTheirLoopsAndNormals)
+{
+    Facet_point_set set{};
+    ASSERT_EQ(alloc_facet_points(&set, 1, 1, 4), 0);
+    const double normal[3] = {0, 0, 1};
+    const int v[4] = {4, 5, 6, 7};
+    ASSERT_EQ(store_facet_loop(v, 4, normal, -1, &set), 0);
+    ASSERT_EQ(store_facet_loop(v, 2, normal, 1, &set), 0);   // too short: not stored
+    ASSERT_EQ(set.nfacets, 1);
+    const int want[5] = {4, 7, 6, 5, 4};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(set.facets[0].loops[k], want[k]);
+    EXPECT_EQ(set.facets[0].normal[2], -1.0);
+
+    // The single facet of a reversed block: the first catid stays.
+    Ogl_surface_block block{};
+    block.nv = 2;
+    block.direction = -1;
+    Grid_cell cell{};
+    cell.n1[2] = 1.0;
+    const int codes[7] = {20, 21, 22, 0, 0, 0, 1};
+    const int starts[3] = {-1, 1, 1};
+    ASSERT_EQ(make_single_boundary_facet(codes, starts, 3, &block, &cell, &set), 0);
+    ASSERT_EQ(set.nfacets, 2);
+    const int loop[4] = {3, 20, 22, 21};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(set.facets[1].loops[k], loop[k]);
+    EXPECT_EQ(set.facets[1].normal[2], -1.0);
+    free_facet_point_set(&set);
+}

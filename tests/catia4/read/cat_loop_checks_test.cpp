@@ -1,0 +1,280 @@
+// Loop direction checks, uv ids, single-loop closure, surface degeneracy
+// repairs and the surface-check points of faces, on fixtures built in code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "brep/facet.h"
+#include "brep/seam_split.h"
+#include "catia4/read/cat_faces.h"
+#include "gco/attributes.h"
+#include "gco/freeform.h"
+#include "gco/topology.h"
+#include "runtime/options.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+Gco_pcurve *uv_line(double u0, double v0, double u1, double v1, int surface, int curve)
+{
+    const double poles[8] = {u0, v0, 0, 1, u1, v1, 0, 1}, knots[2] = {0, 1}, extents[2] = {0, 1}, origin[3] = {0, 0, 0};
+    Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, poles, knots, origin, 0, extents);
+    set_edge_uv_id(c, 1, surface);
+    set_edge_uv_id(c, 2, curve);
+    return c;
+}
+
+void uv_ends(Gco_pcurve *c, double *out)
+{
+    out[0] = c->points[0] + c->origin[0];
+    out[1] = c->points[1] + c->origin[1];
+    out[2] = c->points[4 * (c->npoints - 1)] + c->origin[0];
+    out[3] = c->points[4 * (c->npoints - 1) + 1] + c->origin[1];
+}
+
+class CatLoopChecks : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("loops.txt", false);
+        b.add_slot();
+        translator_options.units = 1.0;
+    }
+    Test_block b;
+};
+
+}  // namespace
+
+TEST_F(CatLoopChecks, ClockwiseOuterRectangleIsTurnedRound)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // Clockwise in uv: (0,0) -> (0,1) -> (2,1) -> (2,0) -> (0,0), each 3D line
+    // running with its uv line.
+    const double corners[5][2] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}, {0, 0}};
+    Gco_face *face = create_face(2100, 0, plane, 1, 8, 1);
+    face->nedges[0] = 4;
+    for (int k = 0; k < 4; ++k) {
+        const double *a = corners[k], *c = corners[k + 1];
+        const int line = add_string_curve(b, {a[0], a[1], 0, c[0], c[1], 0});
+        face->edgeptr[k] = 100 + k;
+        face->edgecurve[k] = uv_line(a[0], a[1], c[0], c[1], plane, line);
+    }
+    ASSERT_EQ(check_face_loop_directions(face, b.data()), 0) << progress_text();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(face->direction[k], -1);
+        EXPECT_EQ(face->edgeptr[k], 103 - k);
+        // Entry k is old entry 3 - k, its uv curve reversed.
+        double e[4];
+        uv_ends(face->edgecurve[k], e);
+        const double *old_start = corners[3 - k], *old_end = corners[4 - k];
+        EXPECT_NEAR(e[0], old_end[0], 1e-12);
+        EXPECT_NEAR(e[1], old_end[1], 1e-12);
+        EXPECT_NEAR(e[2], old_start[0], 1e-12);
+        EXPECT_NEAR(e[3], old_start[1], 1e-12);
+    }
+    free_face(&face);
+}
+
+TEST_F(CatLoopChecks, ScrambledLoopChainsAndSmallGapsAreSnapped)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // Counter-clockwise square whose second uv curve runs backwards (its 3D
+    // line too) and whose third starts 0.005 away from the second's end.
+    struct Entry {
+        double u0, v0, u1, v1;
+    };
+    const Entry entries[4] = {{0, 0, 1, 0}, {1, 1, 1, 0}, {1.005, 1, 0, 1}, {0, 1, 0, 0}};
+    Gco_face *face = create_face(2100, 0, plane, 1, 8, 1);
+    face->nedges[0] = 4;
+    for (int k = 0; k < 4; ++k) {
+        const Entry &e = entries[k];
+        const int line = add_string_curve(b, {e.u0, e.v0, 0, e.u1, e.v1, 0});
+        face->edgeptr[k] = 10 + k;
+        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, plane, line);
+    }
+    ASSERT_EQ(check_face_loop_directions(face, b.data()), 0) << progress_text();
+    const int want[4] = {1, -1, 1, 1};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(face->direction[k], want[k]) << k;
+    // Every uv curve now runs in loop direction and meets the next exactly.
+    for (int k = 0; k < 4; ++k) {
+        double a[4], c[4];
+        uv_ends(face->edgecurve[k], a);
+        uv_ends(face->edgecurve[(k + 1) % 4], c);
+        EXPECT_NEAR(a[2], c[0], 1e-12) << k;
+        EXPECT_NEAR(a[3], c[1], 1e-12) << k;
+    }
+    free_face(&face);
+}
+
+TEST_F(CatLoopChecks, PoleArraysIdsAndMatches)
+{
+    const double poles[12] = {0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 0, 1}, knots[4] = {0, 0, 1, 3}, extents[2] = {0, 3},
+                 origin[3] = {0, 0, 0};
+    Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_N, 2, 3, poles, knots, origin, 0, extents);
+    reverse_pole_array(&c);
+    const double want[4] = {0, 2, 3, 3};
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(c->knots[k], want[k]);
+    EXPECT_DOUBLE_EQ(c->points[0], 2.0);
+    EXPECT_DOUBLE_EQ(c->points[8], 0.0);
+
+    set_edge_uv_id(c, 1, 70000);
+    set_edge_uv_id(c, 2, 42);
+    EXPECT_EQ(c->uv_ids[0], 4464);
+    EXPECT_EQ(c->uv_ids[2], 1);
+    Gco_pcurve *copy = copy_pcurve(&c);
+    int surface = 0, curve = 0;
+    get_edge_uv_ids(copy, &surface, &curve);
+    EXPECT_EQ(surface, 70000);
+    EXPECT_EQ(curve, 42);
+    set_edge_uv_id(nullptr, 1, 5);   // nothing to write to
+    free_pcurve(&copy);
+    free_pcurve(&c);
+
+    struct Case {
+        double a[6], b[6];
+        int result, da, db;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 0}, 0, 1, 1},
+        {{0, 0, 0, 1, 0, 0}, {2, 0, 0, 1.005, 0, 0}, 0, 1, -1},
+        {{0, 0, 0, 1, 0, 0}, {0, 0, 0, -1, 0, 0}, 0, -1, 1},
+        {{0, 0, 0, 1, 0, 0}, {-1, 0, 0, 0, 0.009, 0}, 0, -1, -1},
+        {{0, 0, 0, 1, 0, 0}, {1.02, 0, 0, 2, 0, 0}, -1, 0, 0},
+    };
+    for (const Case &k : cases) {
+        int da = 0, db = 0;
+        EXPECT_EQ(match_curve_ends(k.a, k.b, 0.01, &da, &db), k.result);
+        if (k.result == 0) {
+            EXPECT_EQ(da, k.da);
+            EXPECT_EQ(db, k.db);
+        }
+    }
+}
+
+TEST_F(CatLoopChecks, SingleLoopGapsPassWarnOrFail)
+{
+    struct Case {
+        double gap;
+        int result;
+        bool warned;
+    };
+    const Case cases[] = {{0.01, 0, false}, {0.05, 0, true}, {0.2, -1, false}};
+    for (const Case &k : cases) {
+        const int curve = add_string_curve(b, {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, k.gap, 0});
+        const size_t before = progress_text().size();
+        EXPECT_EQ(check_single_loop_closure(b.data(), curve), k.result) << k.gap;
+        const std::string added = progress_text().substr(before);
+        EXPECT_EQ(added.find("Warning: single loop curve gap 0.050000 - continuing") != std::string::npos, k.warned)
+            << added;
+    }
+}
+
+TEST_F(CatLoopChecks, DegenerateSurfaceBandsAreTrimmedOrMarked)
+{
+    // Three rows of three columns, degree 1 in v: the first two rows
+    // coincide everywhere (a collapsed band) in the first surface, only in
+    // column 0 in the second.
+    auto surface = [](bool whole_band) {
+        std::vector<double> pts;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const double y = r == 0 ? 1.0 : r;
+                const double x = (r == 0 && !whole_band && c > 0) ? c + 0.5 : c;
+                pts.insert(pts.end(), {x, y, 0.0, 1.0});
+            }
+        const double uk[3] = {0, 1, 2}, vk[3] = {0, 1, 2}, origin[3] = {0, 0, 0};
+        return create_psurface(802, 1, 1, 3, 3, pts.data(), 0.0, uk, vk, origin);
+    };
+    Gco_psurface *band = surface(true);
+    remove_degenerate_psurface_bands(band, 1e-4);
+    EXPECT_EQ(band->nrows, 2);
+    EXPECT_EQ(band->pdegen, 0);
+    free_psurface(&band);
+    Gco_psurface *corner = surface(false);
+    const int flag = translator_options.read_errors;
+    remove_degenerate_psurface_bands(corner, 1e-4);
+    EXPECT_EQ(corner->nrows, 3);
+    EXPECT_EQ(corner->pdegen, 6);
+    EXPECT_NE(progress_text().find("Surface partial degeneracy located"), std::string::npos);
+    translator_options.read_errors = flag;
+    free_psurface(&corner);
+}
+
+TEST_F(CatLoopChecks, FacetSamplesSpreadOverTheFacetList)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    Gco_face *face = create_face(2100, 0, plane, 1, 1, 1);
+    const int f = b.add(GCO_FACE, face);
+    // Ten facets, facet d a triangle round (d, 0.5, 0.1): its centre lies
+    // 0.1 above the plane and is put onto it.
+    Ogl_fsurf facets{};
+    facets.npoints = 30;
+    facets.ngroups = 10;
+    facets.points = static_cast<double *>(std::calloc(90, sizeof(double)));
+    facets.groups = static_cast<Ogl_facet_group *>(std::calloc(10, sizeof(Ogl_facet_group)));
+    for (int d = 0; d < 10; ++d) {
+        const double p[3][3] = {{d - 0.5, 0, 0.1}, {d + 0.5, 0, 0.1}, {double(d), 1.5, 0.1}};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) facets.points[3 * (3 * d + c) + k] = p[c][k];
+        Ogl_facet_group &g = facets.groups[d];
+        g.nloops = 1;
+        g.loops = static_cast<int *>(std::calloc(4, sizeof(int)));
+        g.loops[0] = 3;
+        for (int c = 0; c < 3; ++c) g.loops[1 + c] = 3 * d + c;
+    }
+    {
+        Scoped_env limit("KSL_MAX_FACETS", "4");
+        EXPECT_EQ(check_face_facet_points(0, b.data(), f, &facets), 0);
+    }
+    std::vector<double> xs;
+    int position = -1;
+    for (int found = find_attribute(b.data(), f, FACET_POINT_CODE, &position); found == 0;
+         found = find_next_attribute(b.data(), f, FACET_POINT_CODE, &position)) {
+        double v[5];
+        int n = 5;
+        ASSERT_EQ(get_double_attribute_values(b.data(), f, position, &n, v), 0);
+        xs.push_back(v[0]);
+        EXPECT_NEAR(v[2], 0.0, 1e-9);   // on the plane
+        EXPECT_NEAR(v[3], v[0], 1e-9);  // u of the plane is x
+    }
+    EXPECT_EQ(xs, (std::vector<double>{0, 2, 5, 7}));
+    {
+        // A limit of 0 counts as none: every facet is sampled.
+        Scoped_env limit("KSL_MAX_FACETS", "0");
+        EXPECT_EQ(check_face_facet_points(0, b.data(), f, &facets), 0);
+    }
+    free_ogl_facets(&facets);
+}
+
+TEST_F(CatLoopChecks, FacetToleranceIsFixedOnceARun)
+{
+    Brep_model box = build_box(b);
+    facet_tolerance = -1.0;
+    surf_check_face(0, b.data(), box.faces[0]);
+    surf_check_face(0, b.data(), box.faces[1]);
+    const std::string text = progress_text();
+    const std::string first = "<INFO> - facet tol 0.000000 too small, using default '0.01/units'";
+    const std::string set = "<SURF_CHCK> - Facetting tol set to '0.010000'";
+    ASSERT_NE(text.find(first), std::string::npos) << text;
+    EXPECT_EQ(text.find(first, text.find(first) + 1), std::string::npos);
+    ASSERT_NE(text.find(set), std::string::npos);
+    EXPECT_EQ(text.find(set, text.find(set) + 1), std::string::npos);
+    // When the facetting works, the face carries points on its plane.
+    int position = -1;
+    for (int found = find_attribute(b.data(), box.faces[0], FACET_POINT_CODE, &position); found == 0;
+         found = find_next_attribute(b.data(), box.faces[0], FACET_POINT_CODE, &position)) {
+        double v[5];
+        int n = 5;
+        ASSERT_EQ(get_double_attribute_values(b.data(), box.faces[0], position, &n, v), 0);
+        EXPECT_NEAR(v[2], 0.0, 1e-6);
+    }
+    facet_tolerance = -1.0;
+}
