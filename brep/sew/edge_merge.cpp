@@ -28,13 +28,6 @@ namespace {
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-double dist3(const double *a, const double *b)
-{
-    double d = 0.0;
-    vec3_distance(a, b, &d);
-    return d;
-}
-
 void negate3(double *a)
 {
     for (int k = 0; k < 3; ++k) a[k] = -a[k];
@@ -286,7 +279,7 @@ int measure_edge_pair_offset(Gco_data *gco_data, const int *pair, double toleran
             eval_curve_derivs(gco_data, b->curvid, 1, &tb, 0, db) != 0)
             return SEW_CURVE_FAILED;
         if (sense == -1) negate3(db + 3);
-        const double gap = dist3(da, db);
+        const double gap = distance3(da, db);
         if (gap > tolerance) {
             if (debug && gap < 5.0 * tolerance)
                 print_progress_info("Merge offset distance %f for edges %d, %d\n", gap, pair[0], pair[1]);
