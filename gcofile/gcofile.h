@@ -166,6 +166,10 @@ int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
 
 // ---- the viewer programs' frame ------------------------------------------------------------------
+// The B-rep hooks filled and the run state of every subsystem below the
+// format legs and of this one put to its start (a program resets the other
+// legs it links).
+void reset_viewer_run_state(void);
 // The run state of every subsystem below the format legs and of this one
 // to its start (a program resets the other legs it links), the identity (code
 // from the product prefix and the suffix, default progress file name,

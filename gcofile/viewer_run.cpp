@@ -81,7 +81,7 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
 
 // ---- start and end of a run ----------------------------------------------------------------------
 
-void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+void reset_viewer_run_state(void)
 {
     install_brep_hooks();
     reset_runtime_state();
@@ -90,6 +90,11 @@ void start_viewer_program(const char *name, const char *code_suffix, const char 
     reset_geometry_state();
     reset_brep_state();
     reset_gco_file_state();
+}
+
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+{
+    reset_viewer_run_state();
     std::snprintf(program_version, sizeof program_version, "%s", version);
     std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
     program_name = name;
