@@ -42,8 +42,3 @@ int trim_pcurve_to_vertices(Gco_data *, int) { return -1; }
 
 // PENDING: split of faces across the seams of closed surfaces (KSC_VALIDATE=OFF honoured).
 int split_closed_surface_faces(Gco_data *, int, int *, int *, int) { return -1; }
-
-// PENDING: explosion of a solid into single-face open solids, rolled back on failure.
-int explode_solid(GCO_block_struct *, int) { return -1; }
-// PENDING: the explosion itself.
-int explode_solid_into_faces(GCO_block_struct *, int) { return -1; }

@@ -2,6 +2,8 @@
 // the box fixtures, the period order of loops on closed surfaces, the uv
 // inside test, the directory test and the (empty) processing summary.
 #include "brep/prepare/prepare.h"
+#include "brep/sew/sew.h"
+#include "brep/solid_checks.h"
 
 #include "gco/freeform.h"
 #include "gco/topology.h"
@@ -9,6 +11,7 @@
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/sew_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,122 @@ TEST(DomainOrder, TorusBandBackCircleMovesUpOnePeriod)
     // Two circles running the same way give no band.
     const int same = add_uv_line_face(b, torus, {{d[0], vf, d[2], vf}, {d[0], vr, d[2], vr}});
     EXPECT_EQ(order_wrapped_face_domains(b.data(), same), -1);
+}
+
+
+// ---- explosion ------------------------------------------------------------------------------------------
+
+struct Live {
+    std::vector<int> edges, vertices;
+};
+
+Live live_topology(Test_block &b)
+{
+    Live l;
+    for (int i = 0; i < b.block.num_ents; ++i) {
+        const Gco_data &r = b.data()[i];
+        if (!r.header || r.he_id < 0 || !r.entity) continue;
+        if (r.header->entity_type == GCO_EDGE) l.edges.push_back(i);
+        if (r.header->entity_type == GCO_VERTEX) l.vertices.push_back(i);
+    }
+    return l;
+}
+
+const double ORIGIN0[3] = {0, 0, 0};
+
+int sewn_box(Test_block &b)
+{
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    int count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    EXPECT_EQ(count, 1);
+    return ids[0];
+}
+
+TEST_F(Prepare, SewnBoxExplodesIntoSixFacesAndSewsBack)
+{
+    Test_block b;
+    const int solid = sewn_box(b);
+    const int before = b.block.num_ents;
+    std::vector<int> faces(entity_of<Gco_brep>(b, solid)->faceid, entity_of<Gco_brep>(b, solid)->faceid + 6);
+
+    ASSERT_EQ(explode_solid(&b.block, solid), 0);
+    EXPECT_EQ(b.block.num_ents, before + 45);
+    EXPECT_EQ(b.data()[solid].header->entity_type, GCO_OPEN_SOLID);
+    std::vector<int> bodies;
+    for (int i = 0; i < b.block.num_ents; ++i)
+        if (b.data()[i].he_id >= 0 && b.data()[i].header && b.data()[i].header->entity_type == GCO_OPEN_SOLID)
+            bodies.push_back(i);
+    ASSERT_EQ(bodies.size(), 6u);
+    EXPECT_EQ(bodies[0], solid);
+
+    // Every face owns its edges and vertices; each duplicate edge is followed
+    // by its own curve copy.
+    std::vector<int> owner(b.block.num_ents, -1);
+    int duplicates = 0, vertex_copies = 0;
+    for (int k = 0; k < 6; ++k) {
+        const Gco_brep *body = entity_of<Gco_brep>(b, bodies[k]);
+        ASSERT_EQ(body->nshells, 1);
+        ASSERT_EQ(body->nfaces[0], 1);
+        const int face = body->faceid[0];
+        EXPECT_EQ(face, faces[k]);
+        EXPECT_EQ(entity_of<Gco_face>(b, face)->solid, bodies[k]);
+        EXPECT_EQ(check_face_linkage(b.data(), face), 0);
+        const Gco_face *f = entity_of<Gco_face>(b, face);
+        for (int s = 0; s < f->nedges[0]; ++s) {
+            const int e = f->edgeptr[s];
+            const Gco_edge *edge = entity_of<Gco_edge>(b, e);
+            EXPECT_EQ(edge->nface, 1);
+            EXPECT_EQ(owner[e], -1) << "edge " << e;
+            owner[e] = face;
+            if (e >= before) {
+                ++duplicates;
+                EXPECT_EQ(edge->curvid, e + 1);
+            }
+            for (int v : edge->vertid) {
+                EXPECT_TRUE(owner[v] == -1 || owner[v] == face) << "vertex " << v;
+                if (owner[v] == -1 && v >= before) ++vertex_copies;
+                owner[v] = face;
+                EXPECT_EQ(entity_of<Gco_vertex>(b, v)->ncurves, 2);
+            }
+        }
+    }
+    EXPECT_EQ(duplicates, 12);
+    EXPECT_EQ(vertex_copies, 16);
+
+    int count = 6;
+    ASSERT_EQ(sew_brep_bodies(&b.block, bodies.data(), &count, 0.9 * 0.001), 0);
+    ASSERT_EQ(count, 1);
+    const Gco_brep *sewn = entity_of<Gco_brep>(b, bodies[0]);
+    ASSERT_EQ(sewn->nshells, 1);
+    EXPECT_EQ(sewn->nfaces[0], 6);
+    const Live l = live_topology(b);
+    EXPECT_EQ(l.edges.size(), 12u);
+    EXPECT_EQ(l.vertices.size(), 8u);
+    EXPECT_EQ(check_solid_topology(b.data(), bodies[0]), 0);
+}
+
+TEST_F(Prepare, ExplosionRefusesBadSolidsWithoutChangingTheBlock)
+{
+    Test_block b;
+    const int solid = sewn_box(b);
+    const int before = b.block.num_ents;
+    const Gco_face *f = entity_of<Gco_face>(b, entity_of<Gco_brep>(b, solid)->faceid[2]);
+    const int face = entity_of<Gco_brep>(b, solid)->faceid[2];
+    const int edge = f->edgeptr[1];
+    Gco_edge *e = entity_of<Gco_edge>(b, edge);
+    const int k = e->faceid[0] == face ? 0 : 1;
+    e->faceid[k] = entity_of<Gco_brep>(b, solid)->faceid[k == 0 ? 5 : 4];
+
+    EXPECT_EQ(explode_solid(&b.block, solid), -2);
+    EXPECT_EQ(b.block.num_ents, before);
+    EXPECT_EQ(b.data()[solid].header->entity_type, GCO_BSOLID);
+    EXPECT_NE(progress_text().find("Error - face id " + std::to_string(face) + "  edge 1 (id " +
+                                   std::to_string(edge) + ") does not link to face\n"),
+              std::string::npos)
+        << progress_text();
+    EXPECT_EQ(explode_solid(&b.block, face), -1);
+    EXPECT_EQ(b.block.num_ents, before);
 }
 
 }  // namespace
