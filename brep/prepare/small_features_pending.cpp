@@ -39,6 +39,3 @@ int trim_conic_to_vertices(Gco_data *, int) { return -1; }
 int trim_string_to_vertices(Gco_data *, int) { return -1; }
 // PENDING: pcurve trim to the vertex parameters.
 int trim_pcurve_to_vertices(Gco_data *, int) { return -1; }
-
-// PENDING: split of faces across the seams of closed surfaces (KSC_VALIDATE=OFF honoured).
-int split_closed_surface_faces(Gco_data *, int, int *, int *, int) { return -1; }

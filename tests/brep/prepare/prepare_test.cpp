@@ -6,6 +6,7 @@
 #include "brep/solid_checks.h"
 
 #include "gco/freeform.h"
+#include "gco/gco.h"
 #include "gco/topology.h"
 #include "geometry/curve_ops.h"
 #include "geometry/surface_query.h"
@@ -319,6 +320,66 @@ TEST_F(Prepare, ExplosionRefusesBadSolidsWithoutChangingTheBlock)
         << progress_text();
     EXPECT_EQ(explode_solid(&b.block, face), -1);
     EXPECT_EQ(b.block.num_ents, before);
+}
+
+
+// ---- seam splits of solids ----------------------------------------------------------------------------
+
+TEST_F(Prepare, CylinderSideIsSplitAtItsSeamUnlessSwitchedOff)
+{
+    for (int draw_lines : {-1, 0, 1}) {
+        SCOPED_TRACE(draw_lines);
+        Model_block b;
+        const Brep_model m = build_cylinder(b);
+        int pass = 0, count = b.block.num_ents;
+        if (draw_lines < 0) {
+            Scoped_env off("KSC_VALIDATE", "OFF");
+            EXPECT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, 0), 0);
+            EXPECT_EQ(count, b.block.num_ents);
+            EXPECT_EQ(entity_of<Gco_brep>(b, m.solid)->nfaces[0], 3);
+            continue;
+        }
+        // The split appends at the record count: room for it first.
+        ASSERT_EQ(grow_gco_data(&b.block, 400), 0);
+        for (int e : m.edges) b.data()[entity_of<Gco_edge>(b, e)->curvid].header->usage = 'n';
+        ASSERT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, draw_lines), 0);
+        b.block.num_ents = count;
+        const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+        ASSERT_EQ(solid->nshells, 1);
+        ASSERT_GT(solid->nfaces[0], 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(solid->faceid[i], m.faces[i]);
+        for (int i = 0; i < solid->nfaces[0]; ++i) {
+            const Gco_face *f = entity_of<Gco_face>(b, solid->faceid[i]);
+            EXPECT_EQ(f->solid, m.solid);
+            for (int s = 0; s < f->nedges[0]; ++s) {
+                if (f->edgeptr[s] <= 0) continue;
+                const int curve = entity_of<Gco_edge>(b, f->edgeptr[s])->curvid;
+                if (!draw_lines) {
+                    EXPECT_EQ(b.data()[curve].header->usage, 'g');
+                }
+            }
+        }
+        // The seam went with the split; the circles' curves keep their usage.
+        for (int e : {m.edges[1], m.edges[2]}) {
+            if (draw_lines && b.data()[e].he_id >= 0) {
+                EXPECT_EQ(b.data()[entity_of<Gco_edge>(b, e)->curvid].header->usage, 'n');
+            }
+        }
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0);
+    }
+}
+
+TEST_F(Prepare, SolidOnOpenSurfacesKeepsItsFaceList)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    const int *list = entity_of<Gco_brep>(b, box.solid)->faceid;
+    int pass = 0, count = b.block.num_ents;
+    EXPECT_EQ(split_closed_surface_faces(b.data(), box.solid, &pass, &count, 0), 0);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->faceid, list);
+    EXPECT_EQ(count, b.block.num_ents);
+    EXPECT_EQ(b.data()[entity_of<Gco_edge>(b, box.edges[0])->curvid].header->usage, 'n');
+    EXPECT_EQ(split_closed_surface_faces(b.data(), box.faces[0], &pass, &count, 0), -1);
 }
 
 }  // namespace
