@@ -30,12 +30,3 @@ int refine_pinch_point(GCO_block_struct *, int, int, double *) { return 0; }
 int fix_face_pinch_at_point(GCO_block_struct *, int, int, int, double *, double) { return -1; }
 // PENDING: test whether a slot's edge runs back along the next one.
 int edge_runs_along_next(Gco_data *, int, int, double) { return 0; }
-
-// PENDING: trims of edge curves to their vertices, closed pcurves cycled.
-int trim_edge_curve_to_vertices(Gco_data *, int) { return -1; }
-// PENDING: conic trim to the vertex angles.
-int trim_conic_to_vertices(Gco_data *, int) { return -1; }
-// PENDING: string trim to the vertices.
-int trim_string_to_vertices(Gco_data *, int) { return -1; }
-// PENDING: pcurve trim to the vertex parameters.
-int trim_pcurve_to_vertices(Gco_data *, int) { return -1; }

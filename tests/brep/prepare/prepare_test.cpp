@@ -5,6 +5,7 @@
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
 
+#include "gco/entities.h"
 #include "gco/freeform.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
@@ -380,6 +381,69 @@ TEST_F(Prepare, SolidOnOpenSurfacesKeepsItsFaceList)
     EXPECT_EQ(count, b.block.num_ents);
     EXPECT_EQ(b.data()[entity_of<Gco_edge>(b, box.edges[0])->curvid].header->usage, 'n');
     EXPECT_EQ(split_closed_surface_faces(b.data(), box.faces[0], &pass, &count, 0), -1);
+}
+
+
+// ---- edge curve trims ---------------------------------------------------------------------------------
+
+TEST_F(Prepare, FullCircleEdgeRunsOnceRound)
+{
+    Model_block b;
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, p[3] = {0, 2, 0};
+    const int circle = add_arc_curve(b, centre, x, y, 2.0, 0.0, 2 * M_PI);
+    const int v = add_vertex(b, p);
+    const int edge = add_edge(b, circle, v, v);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), edge), 0);
+    const Gco_conic *c = entity_of<Gco_conic>(b, circle);
+    EXPECT_NEAR(c->end_angle - c->start_angle, 2 * M_PI, 1e-9);
+    EXPECT_NEAR(std::remainder(c->start_angle - 0.5 * M_PI, 2 * M_PI), 0.0, 1e-6);
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), v), -1);
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), -1), -1);
+}
+
+TEST_F(Prepare, ClosedPcurveIsCycledOnlyAwayFromItsSeam)
+{
+    Model_block b;
+    const std::vector<double> square = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
+    const std::vector<double> knots = {0, 1, 2, 3, 4};
+
+    const int at_seam = add_pcurve_curve(b, 1, square, knots);
+    const double corner[3] = {0, 0, 0};
+    const int vs = add_vertex(b, corner);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), add_edge(b, at_seam, vs, vs)), 0);
+    EXPECT_EQ(entity_of<Gco_pcurve>(b, at_seam)->trim, 0);
+    EXPECT_EQ(progress_text(), "");
+
+    const int away = add_pcurve_curve(b, 1, square, knots);
+    const double side[3] = {10, 5, 0};
+    const int va = add_vertex(b, side);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), add_edge(b, away, va, va)), 0);
+    const Gco_pcurve *c = entity_of<Gco_pcurve>(b, away);
+    EXPECT_NEAR(c->points[0], 10.0, 1e-9);
+    EXPECT_NEAR(c->points[1], 5.0, 1e-9);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("Error in vertex trimming points on edge bcurve\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Closed curve found - curve will be cycled and trimmed - WARNING only\n"), std::string::npos);
+}
+
+TEST_F(Prepare, OpenPcurveWithVerticesReversedIsRefused)
+{
+    Model_block b;
+    const int line = add_pcurve_curve(b, 1, {0, 0, 0, 10, 0, 0}, {0, 1});
+    const double a[3] = {8, 0, 0}, z[3] = {2, 0, 0};
+    const int edge = add_edge(b, line, add_vertex(b, a), add_vertex(b, z));
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), edge), -1);
+    EXPECT_NE(progress_text().find("Error in vertex trimming points on edge bcurve - incorrect order\n"),
+              std::string::npos);
+    EXPECT_EQ(entity_of<Gco_pcurve>(b, line)->trim, 0);
+
+    // In order, the line is trimmed to its vertices.
+    const int forward = add_edge(b, line, add_vertex(b, z), add_vertex(b, a));
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), forward), 0);
+    const Gco_pcurve *c = entity_of<Gco_pcurve>(b, line);
+    EXPECT_EQ(c->trim, 1);
+    EXPECT_NEAR(c->extents[0], 0.2, 1e-6);
+    EXPECT_NEAR(c->extents[1], 0.8, 1e-6);
 }
 
 }  // namespace
