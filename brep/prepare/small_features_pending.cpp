@@ -6,8 +6,6 @@
 int fix_small_features(GCO_block_struct *, double) { return -1; }
 // PENDING: one solid's passes of short-edge, sliver, spike and pinch repairs.
 int fix_solid_small_features(GCO_block_struct *, double, int) { return -1; }
-// PENDING: removal of an edgeless face from its solid's face list.
-int delete_face_from_solid(Gco_data *, int) { return -1; }
 
 // PENDING: edge-edge width repair of every slot of a face (changes nothing yet).
 int fix_face_all_edge_edge_width(Gco_data *, int, int, double *, double) { return 0; }
@@ -17,8 +15,6 @@ int fix_edge_spike(Gco_data *, int, int, double) { return -1; }
 int merge_spike_with_neighbour(Gco_data *, int, int, int, int, int) { return -1; }
 // PENDING: trim of the neighbour of a spike at the spike's far end.
 int trim_spike_neighbour(Gco_data *, int, int, int, int, int, int, int, int, const double *) { return -1; }
-// PENDING: deletion of every attribute with a code (deletes nothing yet).
-int remove_attributes_by_code(Gco_data *, int, int) { return 0; }
 
 // PENDING: pinch point and self-crossing repair of a face.
 int fix_face_pinch_points(GCO_block_struct *, int, double) { return -1; }

@@ -5,6 +5,7 @@
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
 
+#include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "gco/gco.h"
@@ -444,6 +445,47 @@ TEST_F(Prepare, OpenPcurveWithVerticesReversedIsRefused)
     EXPECT_EQ(c->trim, 1);
     EXPECT_NEAR(c->extents[0], 0.2, 1e-6);
     EXPECT_NEAR(c->extents[1], 0.8, 1e-6);
+}
+
+
+// ---- removals ------------------------------------------------------------------------------------------
+
+TEST_F(Prepare, EdgelessFaceLeavesItsSolidAndTheLastFaceTheSolid)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    EXPECT_EQ(delete_face_from_solid(b.data(), box.faces[2]), -1);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+
+    Gco_face *f = entity_of<Gco_face>(b, box.faces[2]);
+    f->ndom = 0;
+    f->nedges[0] = 0;
+    ASSERT_EQ(delete_face_from_solid(b.data(), box.faces[2]), 0);
+    const Gco_brep *solid = entity_of<Gco_brep>(b, box.solid);
+    ASSERT_EQ(solid->nfaces[0], 5);
+    const int expected[] = {box.faces[0], box.faces[1], box.faces[3], box.faces[4], box.faces[5]};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(solid->faceid[i], expected[i]);
+    EXPECT_EQ(b.data()[box.faces[2]].he_id, -1);
+    EXPECT_EQ(b.data()[box.surfaces[2]].he_id, -1);
+    EXPECT_NE(progress_text().find("INFO  : deleting face " + std::to_string(box.faces[2]) + " from solid " +
+                                   std::to_string(box.solid) + "\n"),
+              std::string::npos)
+        << progress_text();
+}
+
+TEST(AttributeRemoval, EveryAttributeOfTheCodeGoes)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5026, "FACE_EDGE_EDGE_WIDTH", 0.1), 0);
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5025, "FACE_SLIVER_WIDTH", 0.2), 0);
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5026, "FACE_EDGE_EDGE_WIDTH", 0.3), 0);
+    EXPECT_EQ(remove_attributes_by_code(b.data(), face, 5026), 0);
+    int position = -1;
+    EXPECT_NE(find_attribute(b.data(), face, 5026, &position), 0);
+    EXPECT_EQ(find_attribute(b.data(), face, 5025, &position), 0);
+    EXPECT_EQ(remove_attributes_by_code(b.data(), box.faces[1], 5026), 0);
 }
 
 }  // namespace
