@@ -211,22 +211,6 @@ TEST(DomainOrder, TorusBandBackCircleMovesUpOnePeriod)
 
 // ---- explosion ------------------------------------------------------------------------------------------
 
-struct Live {
-    std::vector<int> edges, vertices;
-};
-
-Live live_topology(Test_block &b)
-{
-    Live l;
-    for (int i = 0; i < b.block.num_ents; ++i) {
-        const Gco_data &r = b.data()[i];
-        if (!r.header || r.he_id < 0 || !r.entity) continue;
-        if (r.header->entity_type == GCO_EDGE) l.edges.push_back(i);
-        if (r.header->entity_type == GCO_VERTEX) l.vertices.push_back(i);
-    }
-    return l;
-}
-
 const double ORIGIN0[3] = {0, 0, 0};
 
 int sewn_box(Test_block &b)
