@@ -27,6 +27,9 @@ int free_gco_block(GCO_block_struct *block);
 // of gco_data may be read). 0; -1 on failure; what was built belongs to
 // new_block either way.
 int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block);
+// The same from the detail at gco id detail of source, each copy's tg_id
+// holding the gco id of the record it was made from. 0; -1.
+int copy_detail_to_block(GCO_block_struct *source, int detail, GCO_block_struct *new_block);
 // Hands every live record of source over to target in order, squeezing out
 // deleted and vacant slots, with every held id renumbered. 0; -1 when the
 // target cannot grow or a record of an unsupported type is met.

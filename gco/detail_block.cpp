@@ -348,20 +348,38 @@ static bool is_detail_copy_type(int type)
     return type == GCO_DITTO || (type != GCO_DETAIL && type != GCO_XHATCH && is_block_copy_type(type));
 }
 
-int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block)
+namespace {
+
+// The new numbers (from 1) of the records a detail reaches, at table[id -
+// lo]; -1 for the others. The count of records of the copy (the detail's
+// own at 0 included); -1 when the range cannot be had.
+int number_detail_members(Gco_data *gco_data, int count, int detail, int *lo, std::vector<int> &table)
 {
-    int lo, hi;
-    if (!new_block || get_detail_range(gco_data, count, detail, &lo, &hi) != 0) return -1;
-    const int size = hi - lo + 1;
-    std::vector<int> table(static_cast<size_t>(size), 0);
-    mark_detail_entities(gco_data, count, detail, lo, hi, table.data());
+    int hi;
+    if (get_detail_range(gco_data, count, detail, lo, &hi) != 0) return -1;
+    const int size = hi - *lo + 1;
+    table.assign(static_cast<size_t>(size), 0);
+    mark_detail_entities(gco_data, count, detail, *lo, hi, table.data());
     // A member that names a deleted or free record has nothing to copy; the
     // references to it become -1.
     int c = 1;
     for (int k = 0; k < size; ++k) {
-        if (table[static_cast<size_t>(k)] && gco_data[lo + k].header) table[static_cast<size_t>(k)] = c++;
+        if (table[static_cast<size_t>(k)] && gco_data[*lo + k].header) table[static_cast<size_t>(k)] = c++;
         else table[static_cast<size_t>(k)] = -1;
     }
+    return c;
+}
+
+}  // namespace
+
+int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block)
+{
+    int lo;
+    std::vector<int> table;
+    if (!new_block) return -1;
+    const int c = number_detail_members(gco_data, count, detail, &lo, table);
+    if (c < 0) return -1;
+    const int size = int(table.size());
 
     *new_block = GCO_block_struct{nullptr, 0, 0, -1};
     if (grow_gco_data(new_block, c) != 0) {
@@ -412,6 +430,19 @@ int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struc
     }
     renumber_sketch_datums(&ctx);
     new_block->num_ents = c;
+    return 0;
+}
+
+int copy_detail_to_block(GCO_block_struct *source, int detail, GCO_block_struct *new_block)
+{
+    if (!source || !new_block || detail < 0 || detail >= source->num_ents) return -1;
+    if (copy_detail_block(source->gco_data, source->num_ents, detail, new_block) != 0) return -1;
+    // Each copy remembers the record it was made from.
+    int lo;
+    std::vector<int> table;
+    if (number_detail_members(source->gco_data, source->num_ents, detail, &lo, table) < 0) return -1;
+    for (size_t k = 0; k < table.size(); ++k)
+        if (table[k] > 0 && table[k] < new_block->num_ents) new_block->gco_data[table[k]].tg_id = lo + int(k);
     return 0;
 }
 

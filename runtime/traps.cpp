@@ -37,6 +37,12 @@ Fault_report fault_report = {-1, 0, 0, 0, 0, 0};
 constexpr size_t OUTPUT_PATH_SIZE = 4096;
 char output_path[OUTPUT_PATH_SIZE];
 volatile sig_atomic_t output_path_set = 0;
+// The innermost recovery frame's label; depth 0 when no frame is open.
+constexpr size_t RECOVERY_LABEL_SIZE = 128;
+constexpr int RECOVERY_DEPTH_MAX = 8;
+char recovery_labels[RECOVERY_DEPTH_MAX][RECOVERY_LABEL_SIZE];
+volatile sig_atomic_t recovery_depth = 0;
+void (*volatile signal_cleanup)(void) = nullptr;
 
 // ---- raw writing -------------------------------------------------------------------
 
@@ -110,6 +116,46 @@ void write_fault_lines(int sig)
     if (r.errors) write_progress_error_raw(signal_line);
     if (r.screen) plat_write_stdout_raw(" ******************************************* \n\n");
     if (r.errors) write_progress_error_raw(" ******************************************* \n\n");
+}
+
+// The signal's own line, then three starred lines with the label of the
+// innermost recovery frame: the report of work that a signal ended.
+void write_recovery_lines(int sig)
+{
+    const Fault_report &r = fault_report;
+    const char *named;
+    switch (sig) {
+    case SIGINT: named = "*** interrupt, generated from terminal special char \n"; break;
+    case SIGILL: named = "*** (*) illegal instruction (not reset when caught)\n"; break;
+    case SIGFPE: named = "*** (*) floating point exception \n"; break;
+    case SIGSEGV: named = "*** (*) segmentation violation \n"; break;
+    case SIGTERM: named = "*** software termination signal \n"; break;
+    case SIGABRT: named = "*** (*) abort process \n"; break;
+    default: named = "*** unknown signal error\n"; break;
+    }
+    plat_write_stdout_raw(named);
+    if (r.progress_fd >= 0) plat_write_raw(r.progress_fd, named);
+    const int depth = recovery_depth < RECOVERY_DEPTH_MAX ? recovery_depth : RECOVERY_DEPTH_MAX;
+    char signal_line[RECOVERY_LABEL_SIZE + 64];
+    size_t pos = 0;
+    signal_line[0] = '\0';
+    append_text(signal_line, sizeof signal_line, &pos, "***  Signal ");
+    // "%5d": the number right-aligned in five places.
+    char number[16];
+    size_t n = 0;
+    number[0] = '\0';
+    append_decimal(number, sizeof number, &n, sig);
+    for (size_t k = n; k < 5; ++k) append_text(signal_line, sizeof signal_line, &pos, " ");
+    append_text(signal_line, sizeof signal_line, &pos, number);
+    append_text(signal_line, sizeof signal_line, &pos, " Error Occured - ");
+    append_text(signal_line, sizeof signal_line, &pos, recovery_labels[depth - 1]);
+    append_text(signal_line, sizeof signal_line, &pos, "  ***\n");
+    plat_write_stdout_raw(" *******************************************\n");
+    plat_write_stdout_raw(signal_line);
+    plat_write_stdout_raw(" ******************************************* \n");
+    write_progress_error_raw(" ******************************************* \n");
+    write_progress_error_raw(signal_line);
+    write_progress_error_raw(" ******************************************* \n");
 }
 
 // "Program terminating %s\n" with the reason for the signal, written as the
@@ -188,6 +234,23 @@ void pop_signal_guard(void)
 
 int signal_guard_depth(void) { return guard_depth; }
 
+void push_signal_recovery(const char *label)
+{
+    if (!traps_installed) install_signal_traps();
+    take_fault_report();
+    const int depth = recovery_depth;
+    if (depth < RECOVERY_DEPTH_MAX)
+        std::snprintf(recovery_labels[depth], RECOVERY_LABEL_SIZE, "%s", label ? label : "EXITING");
+    recovery_depth = depth + 1;
+}
+
+void pop_signal_recovery(void)
+{
+    if (recovery_depth > 0) recovery_depth = recovery_depth - 1;
+}
+
+void set_signal_cleanup(void (*cleanup)(void)) { signal_cleanup = cleanup; }
+
 void refresh_signal_report(void)
 {
     if (!traps_installed) install_signal_traps();
@@ -208,6 +271,8 @@ void reset_signal_traps(void)
     guard_depth = 0;
     output_path_set = 0;
     output_path[0] = '\0';
+    recovery_depth = 0;
+    signal_cleanup = nullptr;
     fault_report = Fault_report{-1, 0, 0, 0, 0, 0};
 }
 
@@ -216,8 +281,11 @@ void reset_signal_traps(void)
 void signal_trap_handler(int sig)
 {
     const bool request = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
-    if (guard_depth > 0 && !request) write_fault_lines(sig);
-    // A half-made output file must not be taken for a result.
+    if (recovery_depth > 0) write_recovery_lines(sig);
+    else if (guard_depth > 0 && !request) write_fault_lines(sig);
+    // A half-made output file must not be taken for a result, nor its
+    // scratch files left behind.
+    if (signal_cleanup) signal_cleanup();
     if (output_path_set) plat_unlink_now(output_path);
     write_termination_line(sig);
     write_translation_end_raw(SIGNAL_TRAP_EXIT_CODE);

@@ -38,5 +38,16 @@ void refresh_signal_report(void);
 // handler; null when there is none (yet), or once the output is published. The path is copied; a path too long to keep is
 // not kept.
 void set_signal_output_path(const char *path);
+// Recovery frames of work whose end by a signal (a request to stop as well
+// as a fault) is reported as a line naming the signal and three starred
+// lines naming label ("EXITING", a model name; copied, cut to fit), in
+// place of the fault lines of guarded work. The run still ends through the
+// handler. Frames nest; the innermost label counts.
+void push_signal_recovery(const char *label);
+void pop_signal_recovery(void);
+// Work the handler does before the run ends (async-signal-safe only: it
+// may remove files with plat_unlink_now); null for none.
+void set_signal_cleanup(void (*cleanup)(void));
+
 // Registered with the platform; not called directly.
 void signal_trap_handler(int sig);

@@ -240,4 +240,22 @@ TEST(NumAlloc, ReadAndWrite)
     EXPECT_EQ(b.data()[p].attributes->records[0].known, 'k');
 }
 
+// The copy for a sub-part model: each copy's tg_id names its source record.
+TEST_F(Detail_block, CopyToBlockRemembersTheSourceIds)
+{
+    Test_block b;
+    const int p = add_point(b, 1, 2, 3);
+    const int q = add_point(b, 4, 5, 6);
+    const int detail = add_detail(b, {p, q}, "PART");
+    GCO_block_struct copy{};
+    ASSERT_EQ(copy_detail_to_block(&b.block, detail, &copy), 0);
+    ASSERT_EQ(copy.num_ents, 3);
+    EXPECT_EQ(copy.gco_data[0].header->usage, 'g');
+    EXPECT_EQ(copy.gco_data[1].tg_id, p);
+    EXPECT_EQ(copy.gco_data[2].tg_id, q);
+    EXPECT_EQ(point_at(copy.gco_data, 2)->x, 4.0);
+    free_gco_block(&copy);
+    EXPECT_EQ(copy_detail_to_block(&b.block, b.block.num_ents, &copy), -1);
+}
+
 }  // namespace

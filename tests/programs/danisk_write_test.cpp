@@ -77,6 +77,15 @@ TEST_F(Danisk_write, NameLimits)
             EXPECT_EQ(run.exit_code, 67);
         }
     }
+    // Session mode upper-cases the file name, not the directory: the master
+    // model is written under the name so formed.
+    {
+        const std::string d = directory_of_length(30);
+        run = run_danisk(d + "/part.model", {"session"});
+        EXPECT_TRUE(plat_path_exists((d + "/PART.model").c_str())) << run.out;
+        EXPECT_FALSE(plat_path_exists((d + "/part.model").c_str()));
+        std::filesystem::remove_all(d);
+    }
 }
 
 TEST_F(Danisk_write, MvsDraftingAndDebugLines)
@@ -102,6 +111,11 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
         << run.out;
     run = run_danisk(dir.file("part.model"), {"startpart", part, "units", "inches"});
     EXPECT_EQ(run.out.find("inconsistent with model"), std::string::npos);
+    // The model made from the start part (its header records copied from
+    // it) is opened by the reader under the run's title.
+    Program_run back =
+        run_program("morvelt", {"-i", dir.file("part.model"), "-o", dir.file("b.sea"), "-l", dir.file("b.log")}, dir);
+    EXPECT_NE(back.out.find("CATIA title   : T\n"), std::string::npos) << back.out;
 
     run = run_danisk(dir.file("part.model"), {"startpartprefix", "nosuch", "units", "inches"});
     EXPECT_NE(run.out.find("Error STARTPART nosuch_in.model doesn't exist"), std::string::npos) << run.out;
@@ -114,6 +128,28 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
     EXPECT_EQ(run.out.find("Error STARTPART"), std::string::npos) << run.out;
     EXPECT_NE(progress.find("Using start part"), std::string::npos) << progress;
 }
+
+// The validate run's listing of the target id map: the selector picks the
+// records by tg_id (nothing is written yet, so every record keeps -2).
+TEST_F(Danisk_write, ValidateListing)
+{
+    const std::string output = dir.file("part.model");
+    struct Case {
+        const char *check;
+        bool listed, finds;
+    };
+    const Case cases[] = {{"DEBUG", true, true}, {"DEBUG_2", true, false}, {"DEBUG_3", false, false},
+                          {"NODEBUG", false, false}};
+    for (const Case &c : cases) {
+        Scoped_env check("Hesk_CHECK", c.check);
+        Program_run run = run_danisk(output, {"validate"});
+        EXPECT_EQ(progress.find("MAP: gco_id 0 he_id 1 tg_id -2 jele\n") != std::string::npos, c.listed)
+            << c.check << progress;
+        EXPECT_EQ(run.out.find("Find gco id index  -1 has ntgid") != std::string::npos, c.finds) << c.check;
+        EXPECT_EQ(run.out.find("Find  -1\n") != std::string::npos, c.finds) << c.check;
+    }
+}
+
 
 }  // namespace
 
@@ -165,5 +201,35 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     EXPECT_FALSE(directory_empty(temp));
     EXPECT_TRUE(plat_path_exists(output.c_str()));
 }
+
+// A signal while the model is open: its line and the starred lines, the
+// program's trap exit code, and neither the model nor a record file left.
+TEST_F(Danisk_write, SignalDuringTheWrite)
+{
+    const std::string output = dir.file("part.model");
+    const std::string temp = dir.file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
+    struct Case {
+        const char *signal, *line;
+    };
+    const Case cases[] = {{"15", "*** software termination signal \n"}, {"11", "*** (*) segmentation violation \n"}};
+    for (const Case &c : cases) {
+        Scoped_env raise("KS_TEST_RAISE_SIGNAL", c.signal);
+        Program_run run = run_danisk(output, {});
+        EXPECT_EQ(run.exit_code, 25) << c.signal;
+        const std::string starred = std::string("***  Signal    ") + c.signal + " Error Occured - EXITING  ***\n";
+        for (const std::string &text : {std::string(c.line), starred}) {
+            EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+            EXPECT_NE(progress.find(text), std::string::npos) << progress;
+        }
+        EXPECT_NE(run.out.find(" *******************************************\n" + starred), std::string::npos);
+        EXPECT_FALSE(plat_path_exists(output.c_str()));
+        EXPECT_TRUE(directory_empty(temp)) << c.signal;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+            EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
+    }
+}
+
 
 }  // namespace

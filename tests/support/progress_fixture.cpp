@@ -4,6 +4,7 @@
 #include "runtime/run_state.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 
 void Progress_fixture::SetUp()
@@ -53,3 +54,16 @@ Scoped_env::Scoped_env(const char *n, const char *value) : name(n)
 }
 
 Scoped_env::~Scoped_env() { plat_setenv(name.c_str(), was_set ? old_value.c_str() : nullptr); }
+
+void fix_local_time(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    plat_fix_local_time(static_cast<long long>(mktime(&t)));
+}

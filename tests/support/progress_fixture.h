@@ -35,6 +35,10 @@ private:
 
 // Sets (value not null) or removes an environment variable for the life of
 // the object and restores the earlier value afterwards.
+// Fixes the platform's local time (for date stamps) at the given moment;
+// plat_fix_local_time(-1) gives the clock back.
+void fix_local_time(int year, int month, int day, int hour, int minute, int second);
+
 struct Scoped_env {
     std::string name;
     bool was_set = false;

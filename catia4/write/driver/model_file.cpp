@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,22 @@ void screen_and_error(const char *format, const char *text)
 }
 
 }  // namespace
+
+char *system_temp_directory(char *out, size_t size)
+{
+    // A unique name made in the system's directory, cut back to that
+    // directory: characters go from the end until a separator is last or
+    // five are left, and then that last one.
+    char name[MODEL_TEMP_PATH_SIZE];
+    snprintf(name, sizeof name, "%s/kstXXXXXX", plat_system_temp_dir());
+    if (plat_make_unique_name(name) != 0) snprintf(name, sizeof name, "%s/kst000000", plat_system_temp_dir());
+    size_t n = strlen(name);
+    while (n > 5 && name[n - 1] != '/' && name[n - 1] != '\\') --n;
+    if (n > 0) --n;
+    name[n] = '\0';
+    snprintf(out, size, "%s", name);
+    return out;
+}
 
 void set_logon_user(const char *user)
 {
@@ -144,7 +161,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     const Catia_write_options &wo = catia_write_options;
     const char *dir = getenv("KSC_TEMP_DIR");
     if (!dir || !*dir) dir = getenv("TEMP");
-    if (!dir || !*dir) dir = plat_system_temp_dir();
+    char system_dir[MODEL_TEMP_PATH_SIZE];
+    if (!dir || !*dir) dir = system_temp_directory(system_dir, sizeof system_dir);
     print_progress_info("Using temporary directory : %s\n", dir);
     w.n_temp_paths = 0;
     for (int i = 0; i <= MODEL_TEMP_FILES; ++i) {
@@ -243,6 +261,16 @@ int open_catia_model(const char *path, const char *title, double model_dimension
     return create_new_model(unit_factor, model_dimension);
 }
 
+// Test builds let a test end the run by a signal while a model is open:
+// KS_TEST_RAISE_SIGNAL names the signal. Release builds have no such hook.
+static void raise_test_signal(void)
+{
+#ifndef NDEBUG
+    const char *n = plat_getenv("KS_TEST_RAISE_SIGNAL");
+    if (n && *n) std::raise(int(std::strtol(n, nullptr, 10)));
+#endif
+}
+
 // The model abandoned: nothing of it stays.
 static void abandon_model(void)
 {
@@ -287,6 +315,7 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
         if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
         return -2;
     }
+    raise_test_signal();
     prepare_model_colours(block);
     status = 0;
     if (catia_write_options.debug_level == 4) print_progress_debug("ier = %d \n", status);

@@ -9,6 +9,9 @@
 // nothing was written); 0 for a model written whole.
 extern int last_model_status;
 
+// The temporary directory when neither KSC_TEMP_DIR nor TEMP names one:
+// the system's, as the directory part of a unique name made there.
+char *system_temp_directory(char *out, size_t size);
 void set_logon_user(const char *user);
 // Creates the model file under a temporary name beside path; 0 or -1.
 int open_model_output(const char *path);

@@ -4,25 +4,22 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/write_driver.h"
 
-// PENDING: replaced by the sub-part writer of session and ps_assy mode;
-// until then no sub-part is written.
-int write_ditto_subpart(const char *model_name, char *title, double model_dimension, int *written, int *errors,
-                        GCO_block_struct *block, int detail, const double matrix[3][3], double scale,
-                        int *subpart_count, int *replaced)
+#include <cstdio>
+
+// PENDING: replaced by the sub-part naming; until then no sub-part is
+// named, so none is written.
+int name_subpart_file(const char *, Gco_data *, int, int, double, char *file_name, Subpart_node **)
 {
-    (void)model_name;
-    (void)title;
-    (void)model_dimension;
-    (void)written;
-    (void)errors;
-    (void)block;
-    (void)detail;
-    (void)matrix;
-    (void)scale;
-    (void)subpart_count;
-    (void)replaced;
-    return -1;
+    snprintf(file_name, SUBPART_FILE_NAME_SIZE + 8, "%s", ".model");
+    return 0;
 }
+
+// PENDING: replaced by the session procedure writer.
+int write_session_procedure(const char *, GCO_block_struct *, Subpart_node *, int, char *, int, int) { return 1; }
+
+// PENDING: replaced by the assembly structure outputs (detail table and
+// part-structure file).
+int write_ps_assembly(int, const char *, char *, int, GCO_block_struct *, Subpart_node *) { return 0; }
 
 // PENDING: replaced by the solid and face preparation steps.
 int prep_faces_initial(GCO_block_struct *) { return 0; }

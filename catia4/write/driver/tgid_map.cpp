@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -19,9 +20,116 @@ int tgid_map_fail_next_growth = 0;
 
 namespace {
 
-std::map<int, Tgid_entry *> &gco_index()
+// Entries by gco id. Ids of a block are small and dense: they sit in a table
+// indexed by the id, with two levels of bits for the nearest present id on
+// either side, so that a search costs the same at any map size and in any
+// arrival order. Other ids (negative or very large) go to an ordered map.
+class Gco_id_index {
+public:
+    void clear()
+    {
+        slots_.clear();
+        bits_.clear();
+        summary_.clear();
+        sparse_.clear();
+        highest_ = nullptr;
+    }
+    bool empty() const { return highest_ == nullptr; }
+    Tgid_entry *highest() const { return highest_; }
+    void insert(int id, Tgid_entry *e)
+    {
+        if (id >= 0 && id < DENSE_LIMIT) {
+            const size_t i = size_t(id);
+            if (i >= slots_.size()) {
+                const size_t n = std::max(i + 1, 2 * slots_.size());
+                slots_.resize(n, nullptr);
+                bits_.resize((n + 63) / 64, 0);
+                summary_.resize((bits_.size() + 63) / 64, 0);
+            }
+            slots_[i] = e;
+            bits_[i / 64] |= uint64_t(1) << (i % 64);
+            summary_[i / 4096] |= uint64_t(1) << ((i / 64) % 64);
+        } else {
+            sparse_[id] = e;
+        }
+        if (!highest_ || highest_->gco_id <= id) highest_ = e;
+    }
+    // The entry of the smallest id >= id, or null.
+    Tgid_entry *at_or_above(int id) const
+    {
+        Tgid_entry *dense = id < DENSE_LIMIT ? dense_at_or_above(id < 0 ? 0 : size_t(id)) : nullptr;
+        auto it = sparse_.lower_bound(id);
+        Tgid_entry *other = it == sparse_.end() ? nullptr : it->second;
+        if (!dense) return other;
+        if (!other) return dense;
+        return other->gco_id < dense->gco_id ? other : dense;
+    }
+    // The entry of the largest id < id, or null.
+    Tgid_entry *below(int id) const
+    {
+        Tgid_entry *dense = id > 0 && !slots_.empty()
+                                ? dense_at_or_below(std::min(size_t(id) - 1, slots_.size() - 1))
+                                : nullptr;
+        auto it = sparse_.lower_bound(id);
+        Tgid_entry *other = it == sparse_.begin() ? nullptr : std::prev(it)->second;
+        if (!dense) return other;
+        if (!other) return dense;
+        return other->gco_id > dense->gco_id ? other : dense;
+    }
+
+private:
+    static constexpr int DENSE_LIMIT = 1 << 26;
+
+    Tgid_entry *dense_at_or_above(size_t i) const
+    {
+        if (i >= slots_.size()) return nullptr;
+        size_t w = i / 64;
+        uint64_t word = bits_[w] & (~uint64_t(0) << (i % 64));
+        if (!word) {
+            // The next non-empty word after w, by the summary.
+            const size_t next = w + 1;
+            size_t s = next / 64;
+            if (s >= summary_.size()) return nullptr;
+            uint64_t sum = summary_[s] & (~uint64_t(0) << (next % 64));
+            while (!sum) {
+                if (++s >= summary_.size()) return nullptr;
+                sum = summary_[s];
+            }
+            w = s * 64 + size_t(__builtin_ctzll(sum));
+            word = bits_[w];
+        }
+        return slots_[w * 64 + size_t(__builtin_ctzll(word))];
+    }
+    Tgid_entry *dense_at_or_below(size_t i) const
+    {
+        size_t w = i / 64;
+        const unsigned shift = unsigned(63 - i % 64);
+        uint64_t word = bits_[w] & (~uint64_t(0) >> shift);
+        if (!word) {
+            if (w == 0) return nullptr;
+            size_t s = (w - 1) / 64;
+            const unsigned top = unsigned(63 - (w - 1) % 64);
+            uint64_t sum = summary_[s] & (~uint64_t(0) >> top);
+            while (!sum) {
+                if (s == 0) return nullptr;
+                sum = summary_[--s];
+            }
+            w = s * 64 + size_t(63 - __builtin_clzll(sum));
+            word = bits_[w];
+        }
+        return slots_[w * 64 + size_t(63 - __builtin_clzll(word))];
+    }
+
+    std::vector<Tgid_entry *> slots_;
+    std::vector<uint64_t> bits_;     // bit i: an entry for id i
+    std::vector<uint64_t> summary_;  // bit w: word w of bits_ holds one
+    std::map<int, Tgid_entry *> sparse_;
+    Tgid_entry *highest_ = nullptr;
+};
+
+Gco_id_index &gco_index()
 {
-    static std::map<int, Tgid_entry *> index;
+    static Gco_id_index index;
     return index;
 }
 
@@ -137,10 +245,7 @@ Tgid_entry *tgid_map_new_entry(int gco_id, int jele)
     if (!e) return nullptr;
     e->gco_id = gco_id;
     ++m.n_entries;
-    auto &index = gco_index();
-    // Entities mostly arrive in gco-id order: insert at the end in constant time.
-    if (index.empty() || index.rbegin()->first < gco_id) index.emplace_hint(index.end(), gco_id, e);
-    else index[gco_id] = e;
+    gco_index().insert(gco_id, e);
     tgid_entry_add_jele(e, jele);
     return e;
 }
@@ -149,14 +254,15 @@ Tgid_entry *tgid_map_find_entry(int gco_id)
 {
     const Tgid_map &m = catia_tgid_map;
     if (m.n_entries == 0) return nullptr;
-    auto &index = gco_index();
+    const Gco_id_index &index = gco_index();
     // Above every entry (the usual arrival): the walk ends at the highest.
-    if (index.rbegin()->first < gco_id) return index.rbegin()->second;
-    auto it = index.lower_bound(gco_id);
-    if (it != index.end() && it->first == gco_id) return it->second;
+    if (index.empty()) return nullptr;
+    if (index.highest()->gco_id < gco_id) return index.highest();
+    Tgid_entry *at = index.at_or_above(gco_id);
+    if (at->gco_id == gco_id) return at;
     // The walk from slot 0 stops on the near side of the wanted id.
-    if (gco_id < m.entries[0]->gco_id) return it->second;
-    return std::prev(it)->second;
+    if (gco_id < m.entries[0]->gco_id) return at;
+    return index.below(gco_id);
 }
 
 int tgid_map_add(int gco_id, int jele)

@@ -16,6 +16,12 @@
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/write_options.h"
+#include "brep/brep_transform.h"
+#include "brep/explode.h"
+#include "gco/block_ops.h"
+#include "gco/dumps.h"
+#include "gco/entities.h"
+#include "gco/vector.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
@@ -99,6 +105,108 @@ void settle_start_part(double u)
 
 }  // namespace
 
+namespace {
+
+// Inside a signal: the model's record files go (unless kept for
+// inspection); the handler removes the unfinished model file itself.
+void remove_temp_files_now(void)
+{
+    if (catia_write_options.tmp_files) return;
+    for (int i = 0; i < MODEL_TEMP_FILES && i < catia_writer.n_temp_paths; ++i)
+        if (catia_writer.temp_paths[i][0]) plat_unlink_now(catia_writer.temp_paths[i]);
+}
+
+// The Hesk_CHECK listing of a validate run: records without data, and the
+// records whose tg_id the selector asks for with the elements written for
+// them. The selector is -1 to -5 for DEBUG_1 to DEBUG_5, else 0 (every
+// negative tg_id). 1 when the variable is exactly DEBUG.
+int print_validate_map_checks(GCO_block_struct *block)
+{
+    const char *check = getenv("Hesk_CHECK");
+    if (!check || strncmp(check, "DEBUG", 5) != 0) return 0;
+    int selector = 0;
+    if (check[5] == '_' && check[6] >= '1' && check[6] <= '5' && check[7] == '\0') selector = -(check[6] - '0');
+    for (int i = 0; i < block->num_ents; ++i) {
+        const Gco_data &r = block->gco_data[i];
+        if (!r.entity) {
+            print_progress_info("MAP: %d NULL\n", i);
+            continue;
+        }
+        if (selector < 0 ? r.tg_id != selector : r.tg_id >= 0) continue;
+        std::string line = "MAP: gco_id " + std::to_string(i) + " he_id " + std::to_string(r.he_id) + " tg_id " +
+                           std::to_string(r.tg_id) + " jele";
+        const int n = tgid_map_num_jele(r.tg_id);
+        for (int k = 0; k < n; ++k) line += " " + std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        print_progress_info("%s\n", line.c_str());
+        print_gco_data(&r);
+    }
+    return strcmp(check, "DEBUG") == 0;
+}
+
+}  // namespace
+
+int subparts_found_warned = 0;
+
+void free_subpart_list(Subpart_node **head)
+{
+    while (*head) {
+        Subpart_node *next = (*head)->next;
+        free(*head);
+        *head = next;
+    }
+}
+
+int write_ditto_subpart(const char *model_name, char *title, double model_dimension, int *written, int *errors,
+                        GCO_block_struct *block, int detail, const double matrix[3][3], double scale,
+                        int *subpart_count, Subpart_node **subparts, int *replaced)
+{
+    const Catia_write_options &wo = catia_write_options;
+    double determinant = 0;
+    mat3_determinant(matrix, &determinant);
+    const int mirror = determinant < 0 ? -1 : 1;
+    const std::string name(model_name);
+    const bool framed = !wo.no_sigtrp;
+    if (framed) push_signal_recovery(name.c_str());
+    char file_name[SUBPART_FILE_NAME_SIZE + 8] = "";
+    int result = 0;
+    if (name_subpart_file(name.c_str(), block->gco_data, detail, mirror, scale, file_name, subparts) == 0 ||
+        (wo.file_type == CATIA_FILE_PS_ASSY && translator_options.struct_read)) {
+        if (framed) pop_signal_recovery();
+        return 0;
+    }
+    if (plat_path_exists(file_name) && !translator_options.delete_parts) {
+        if (!subparts_found_warned)
+            print_screen_message("Warn: Sub-parts found which already exists these will be used in the assembly\n");
+        subparts_found_warned = 1;
+        print_screen_message("%s\n", file_name);
+        print_progress_warn("Warn: Sub-part already exists this will be used in the assemby\n%s\n", file_name);
+        ++*subpart_count;
+        if (framed) pop_signal_recovery();
+        return 0;
+    }
+    GCO_block_struct copy{nullptr, 0, 0, block->read_leg_code};
+    if (copy_detail_to_block(block, detail, &copy) != 0) {
+        print_progress_error("Error copying detail to gco block\n");
+        result = -1;
+    } else if (std::fabs(scale * mirror - 1.0) > 1e-7) {
+        double m[4][3] = {};
+        for (int k = 0; k < 3; ++k) m[k][k] = scale * mirror;
+        if (copy.num_ents > 0 && transform_entity_range(copy.gco_data, 0, copy.num_ents - 1, m) != 0) {
+            print_progress_error("Error scaling detail \n");
+            result = -1;
+        }
+    }
+    if (result == 0) {
+        int model_errors = 0;
+        write_catia_model(file_name, title, model_dimension, 1, 0, &copy, written, &model_errors, replaced);
+        *errors += model_errors;
+        ++*subpart_count;
+    }
+    free_gco_block(&copy);
+    if (framed) pop_signal_recovery();
+    return result;
+}
+
 int startpart_file_readable(const char *path)
 {
     if (!plat_path_exists(path)) {
@@ -178,11 +286,12 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     Catia_write_options &wo = catia_write_options;
     Translator_options &o = translator_options;
     open_feature_audit_file();
+    subparts_found_warned = 0;
     int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
     FILE *props = nullptr, *fcp = nullptr;
     bool guard_pushed = false;
     auto close_side_files = [&] {
-        if (guard_pushed) pop_signal_guard();
+        if (guard_pushed) pop_signal_recovery();
         guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
@@ -215,11 +324,12 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     entmask[MASK_BREP] = wo.solidm ? 0 : 1;
 
-    // A signal ends the run through the program's trap, which removes the
-    // unfinished model file.
+    // A signal ends the run through the program's trap, which reports it,
+    // removes the temporary record files and the unfinished model file.
     const bool guarded = !wo.no_sigtrp;
     if (guarded) {
-        push_signal_guard();
+        set_signal_cleanup(remove_temp_files_now);
+        push_signal_recovery("EXITING");
         guard_pushed = true;
     }
     settle_start_part(u);
@@ -271,9 +381,43 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     std::vector<char> title_buffer(512, '\0');
     snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
     last_model_status = 0;
-    int model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block,
-                                         &written, &errors, &replaced);
-    (void)subparts;
+    int model_result = 0;
+    Subpart_node *subpart_list = nullptr;
+    const int mode = wo.file_type;
+    if (mode == CATIA_FILE_MODEL || mode == CATIA_FILE_EXPORT || o.off_ditto) {
+        if (o.off_ditto) {
+            print_progress_info("Remove Ditto Structure ...\n");
+            explode_dittos(gco_block);
+        }
+        model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block, &written,
+                                         &errors, &replaced);
+    } else {
+        const int max_nerr = o.max_nerr > 0 ? o.max_nerr : 50;
+        for (int i = 0; i < gco_block->num_ents && errors < max_nerr; ++i) {
+            Gco_data &r = gco_block->gco_data[i];
+            if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_DITTO || !r.entity) continue;
+            const Gco_ditto *ditto = static_cast<const Gco_ditto *>(r.entity);
+            print_progress_info("DITTO found GCO id %d, detail %d, scale %g\n", i, ditto->detail, ditto->scale);
+            if (progress_file) fflush(progress_file);
+            title_buffer[0] = '\0';
+            if (write_ditto_subpart(name.data(), title_buffer.data(), model_dimension, &written, &errors, gco_block,
+                                    ditto->detail, ditto->matrix, ditto->scale, &subparts, &subpart_list,
+                                    &replaced) != 0) {
+                print_progress_error("Error creating scaled detail \n");
+                break;
+            }
+        }
+        if (mode == CATIA_FILE_PS_ASSY) {
+            write_ps_assembly(1, name.data(), title_buffer.data(), subparts, gco_block, subpart_list);
+        } else {
+            write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block, &written, &errors,
+                              &replaced);
+            ++subparts;
+            model_result = write_session_procedure(name.data(), gco_block, subpart_list, errors, title_buffer.data(),
+                                                   subparts, written);
+        }
+    }
+    free_subpart_list(&subpart_list);
     // A failed close (a full disk among others) is no success: its status
     // reaches the report and the write result.
     int status = result;
@@ -285,7 +429,16 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
         print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);
-    if (o.validate) tgid_map_sort_elements();
+    if (o.validate) {
+        const bool exactly_debug = print_validate_map_checks(gco_block) != 0;
+        tgid_map_sort_elements();
+        if (exactly_debug) {
+            printf("Find gco id index  %d has ntgid %d tgid 1 %d tgid 2 %d\n", tgid_map_find_entry_index(-1),
+                   tgid_map_num_jele(1), tgid_map_get_nth_jele(1, 0), tgid_map_get_nth_jele(1, 1));
+            printf("Find  %d\n", tgid_map_get_gco_id(231));
+            printf("Find  %d\n", tgid_map_get_gco_id(225));
+        }
+    }
     if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
     close_side_files();
     return result;

@@ -23,9 +23,37 @@ void clear_edge_work_fields(Gco_data *gco_data, int num_ents);
 // model cannot be created, else 0 (the outcome goes to the write report).
 int write_catia_model(const char *path, char *title, double model_dimension, int kind, int detail_switch,
                       GCO_block_struct *block, int *written, int *errors, int *replaced);
+
+// The run's sub-part models: one node per distinct detail name and scale.
+constexpr int SUBPART_FILE_NAME_SIZE = 258;
+struct Subpart_node {
+    char detail_name[86];
+    char file_name[SUBPART_FILE_NAME_SIZE];  // without ".model"
+    double scale;
+    Subpart_node *next;
+};
+void free_subpart_list(Subpart_node **head);
+
+// The detail placed by a ditto as a sub-part model of its own (named, then
+// copied, scaled and mirrored, and written unless it exists already). 0, or
+// -1 when the copy or the scaling failed.
 int write_ditto_subpart(const char *model_name, char *title, double model_dimension, int *written, int *errors,
                         GCO_block_struct *block, int detail, const double matrix[3][3], double scale,
-                        int *subpart_count, int *replaced);
+                        int *subpart_count, Subpart_node **subparts, int *replaced);
+// The sub-part file name of a detail at a scale (".model" included, in a
+// buffer of SUBPART_FILE_NAME_SIZE + 8); 1 for a new name, 0 for a name
+// made before in the run or none.
+int name_subpart_file(const char *model_name, Gco_data *gco_data, int detail, int mirror, double scale,
+                      char *file_name, Subpart_node **subparts);
+// The session construction procedure and its companion files; 0, 1 when a
+// file cannot be created, 2 when memory fails.
+int write_session_procedure(const char *output, GCO_block_struct *block, Subpart_node *subparts, int errors,
+                            char *title, int subpart_count, int written);
+// The assembly text outputs of ps_assy mode; always 0.
+int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
+                      Subpart_node *subparts);
+// The warning that sub-parts were found already written, given once a run.
+extern int subparts_found_warned;
 
 // Preparation of the block, in the order the entry runs them.
 int prep_faces_initial(GCO_block_struct *block);

@@ -83,6 +83,20 @@ TEST_F(Model_file_test, HeaderTextsWithAFixedClock)
     EXPECT_NE(progress_text().find("Using temporary directory : " + scratch_file("")), std::string::npos);
 }
 
+// Neither KSC_TEMP_DIR nor TEMP: the system's directory, taken back from a
+// unique name made there.
+TEST_F(Model_file_test, SystemTemporaryDirectory)
+{
+    Scoped_env none_a("KSC_TEMP_DIR", nullptr);
+    Scoped_env none_b("TEMP", nullptr);
+    Scoped_env system("TMPDIR", scratch_file("sys").c_str());
+    char out[4096];
+    EXPECT_EQ(std::string(system_temp_directory(out, sizeof out)), scratch_file("sys"));
+    ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
+    EXPECT_EQ(std::string(catia_writer.temp_paths[0]).rfind(scratch_file("sys") + "/T1", 0), 0u);
+    EXPECT_NE(progress_text().find("Using temporary directory : " + scratch_file("sys") + "\n"), std::string::npos);
+}
+
 TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
 {
     Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());

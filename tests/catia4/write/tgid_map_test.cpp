@@ -1,6 +1,7 @@
 // The target id map with the validate option off and on.
 #include "catia4/write/driver/tgid_map.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -160,3 +161,38 @@ TEST_F(Tgid_map_test, FailedGrowthLeavesTheEntityUnbooked)
 }
 
 }  // namespace
+
+// The index by gco id gives the stop entry of the walk for every id asked,
+// whatever the arrival order and the spread of the ids (dense block ids,
+// far apart ones, negative ones).
+TEST_F(Tgid_map_test, SearchMatchesTheWalkForScatteredIds)
+{
+    std::vector<int> ids;
+    for (int k = 0; k < 3000; ++k) ids.push_back((k * 7919) % 20011);
+    for (int far : {-5, -70000, 1 << 27, (1 << 27) + 3, 100000000}) ids.push_back(far);
+    unsigned seed = 12345;
+    for (size_t k = ids.size() - 1; k > 0; --k) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(ids[k], ids[(seed >> 8) % (k + 1)]);
+    }
+    std::vector<int> added;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        ASSERT_GE(tgid_map_add(ids[k], 10 + int(k)), 0);
+        added.push_back(ids[k]);
+        if (k % 97 != 0 && k + 1 != ids.size()) continue;
+        std::vector<int> sorted = added;
+        std::sort(sorted.begin(), sorted.end());
+        for (int probe : {-80000, -6, -5, -1, 0, 1, 57, 4000, 20010, 20011, 1 << 26, 1 << 27, 100000001}) {
+            // The walk: the highest entry when above all, the entry itself,
+            // else the neighbour on slot 0's side.
+            int want;
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), probe);
+            if (sorted.back() < probe) want = sorted.back();
+            else if (*it == probe || probe < added[0]) want = *it;
+            else want = *std::prev(it);
+            const Tgid_entry *e = tgid_map_find_entry(probe);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->gco_id, want) << "probe " << probe << " after " << k + 1;
+        }
+    }
+}

@@ -409,16 +409,17 @@ int build_symbd_record(uint8_t **record, int *size)
     return finish(r, 6, record, size);
 }
 
-int build_symbd_index_record(int data_size, uint8_t **record, int *size)
+int build_listed_index_record(int type, int subtype, int list, uint32_t previous, uint32_t next, int data_size,
+                              uint8_t **record, int *size)
 {
     *record = nullptr;
     *size = 0;
     auto *r = static_cast<uint8_t *>(calloc(5, 8));
     if (!r) return 3;
     static const uint8_t attributes[4] = {0x67, 0, 2, 0};
-    put_index_record_head(r, 0, 0, 38, 0, 0, attributes, data_size / 8, catia_writer.data_words, 0, 0, 0,
-                          catia_writer.index_words);
-    const int status = add_record_pointer(5, catia_writer.index_words);
+    put_index_record_head(r, 0, type, subtype, 0, 0, attributes, data_size / 8, catia_writer.data_words, previous,
+                          next, 0, catia_writer.index_words);
+    const int status = add_record_pointer(list, catia_writer.index_words);
     if (status != 0) {
         free(r);
         return status;
@@ -426,6 +427,11 @@ int build_symbd_index_record(int data_size, uint8_t **record, int *size)
     *record = r;
     *size = 40;
     return 0;
+}
+
+int build_symbd_index_record(int data_size, uint8_t **record, int *size)
+{
+    return build_listed_index_record(0, 38, 5, 0, 0, data_size, record, size);
 }
 
 int insert_stp_draft_entry(uint8_t **record, int *size, int *draft_word)

@@ -45,6 +45,12 @@ int build_axis_index_record(int data_size, uint8_t **record, int *size);
 int build_plane_index_record(int data_size, uint8_t **record, int *size);
 int build_window_index_record(int data_size, uint8_t **record, int *size);
 
+// An index record of 5 units without links (graphic attributes 0x67, 0, 2,
+// 0) for an element of type and subtype, booked on pointer list list; 0, 3
+// when memory is exhausted, or the booking's 4.
+int build_listed_index_record(int type, int subtype, int list, uint32_t previous, uint32_t next, int data_size,
+                              uint8_t **record, int *size);
+
 // The CH-SYMBD pair of a model with symbols of its own: the data record
 // takes the next sequence number; the index record joins list 5.
 int build_symbd_record(uint8_t **record, int *size);

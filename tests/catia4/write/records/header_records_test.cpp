@@ -51,15 +51,7 @@ protected:
         gco_progress_globals.write_ents = 1;
         reset_catia_write_state();
         env_dir = std::make_unique<Scoped_env>("KSC_TEMP_DIR", scratch_file("").c_str());
-        struct tm t = {};
-        t.tm_year = 126;
-        t.tm_mon = 11;
-        t.tm_mday = 16;
-        t.tm_hour = 14;
-        t.tm_min = 5;
-        t.tm_sec = 9;
-        t.tm_isdst = -1;
-        plat_fix_local_time(static_cast<long long>(mktime(&t)));
+        fix_local_time(2026, 12, 16, 14, 5, 9);
     }
     void TearDown() override
     {

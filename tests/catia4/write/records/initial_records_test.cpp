@@ -124,3 +124,60 @@ TEST_F(CatiaInitialRecords, IndexRecordsOfTheNine)
 }
 
 }  // namespace
+
+namespace {
+
+// A start part's master workspace record: a draft table of three entries
+// numbered 1 to 3, then one more sub-record.
+Bytes startpart_master(void)
+{
+    Bytes r(8 * 35, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) r[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+    };
+    put(0, 11);
+    put(4, 35);
+    put(8, 0x80010002u);
+    put(12, 2);
+    put(16, (1u << 16) | 9);
+    put(20, 31);
+    for (int e = 0; e < 3; ++e) {
+        put(24 + 80 * size_t(e), uint32_t(e + 1) << 16);
+        r[24 + 80 * size_t(e) + 8] = uint8_t(0x10 + e);
+    }
+    put(264, (2u << 16) | 8583);
+    put(268, 2);
+    put(272, 0xABABABABu);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(CatiaInitialRecords, StartPartMasterRecordOpensDraftOne)
+{
+    for (int drafts : {1, 0}) {
+        catia_writer.drafts_written = drafts;
+        const Bytes before = startpart_master();
+        int size = int(before.size());
+        auto *r = static_cast<uint8_t *>(malloc(before.size()));
+        memcpy(r, before.data(), before.size());
+        int draft_word = 0;
+        ASSERT_EQ(insert_stp_draft_entry(&r, &size, &draft_word), 0);
+        EXPECT_EQ(draft_word, 4);
+        const Bytes after(r, r + size);
+        free(r);
+        if (!drafts) {
+            EXPECT_EQ(slice(after, 0, before.size()), before);
+            continue;
+        }
+        ASSERT_EQ(size, 8 * 45);
+        EXPECT_EQ(slice(after, 4, 4), (Bytes{0, 0, 0, 45}));
+        EXPECT_EQ(slice(after, 20, 4), (Bytes{0, 0, 0, 41}));
+        // The moved entries carry the numbers 2 to 4 and their own contents.
+        for (int e = 0; e < 3; ++e) {
+            EXPECT_EQ(slice(after, 104 + 80 * size_t(e), 2), (Bytes{0, uint8_t(e + 2)})) << e;
+            EXPECT_EQ(after[104 + 80 * size_t(e) + 8], 0x10 + e) << e;
+        }
+        EXPECT_EQ(slice(after, 344, 12), (Bytes{0, 2, 0x21, 0x87, 0, 0, 0, 2, 0xAB, 0xAB, 0xAB, 0xAB}));
+    }
+}

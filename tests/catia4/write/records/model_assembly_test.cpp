@@ -46,6 +46,27 @@ Bytes read_bytes(const std::string &path)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// A written model opened by the reader, model 1 selected.
+struct Read_back {
+    int opened = -1, selected = -1;
+    char title[CAT_TITLE_SIZE] = {};
+    explicit Read_back(const std::string &path)
+    {
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+        open_cat_model_file(path.c_str(), &opened);
+        int model = 1;
+        if (opened == 0) set_current_model(&model, title, &selected);
+    }
+    ~Read_back()
+    {
+        int status = 0;
+        close_cat_model(&status);
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+    }
+};
+
 class Model_assembly : public Progress_fixture {
 protected:
     void SetUp() override
@@ -58,15 +79,7 @@ protected:
         temp = scratch_file("temp");
         std::filesystem::create_directory(temp);
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
-        struct tm t = {};
-        t.tm_year = 126;
-        t.tm_mon = 11;
-        t.tm_mday = 16;
-        t.tm_hour = 14;
-        t.tm_min = 5;
-        t.tm_sec = 9;
-        t.tm_isdst = -1;
-        plat_fix_local_time(static_cast<long long>(mktime(&t)));
+        fix_local_time(2026, 12, 16, 14, 5, 9);
         saved_draft = entmask[MASK_DRAFT];
         entmask[MASK_DRAFT] = 0;
     }
@@ -180,15 +193,10 @@ TEST_F(Model_assembly, ReadBackOnBothPlatforms)
             EXPECT_EQ(slice(f, rec(26) + 8 * 150 + 80, 8), (Bytes{0xC7, 0xC3, 0x50, 0x00, 0x47, 0xC3, 0x50, 0x00}));
         }
         catia_write_options.mvs = 0;
-        reset_cat_model_state();
-        cat_mvs_part = 0;
+        Read_back back(path);
+        ASSERT_EQ(back.opened, 0);
+        ASSERT_EQ(back.selected, 0) << mvs;
         int status = 0;
-        open_cat_model_file(path.c_str(), &status);
-        ASSERT_EQ(status, 0);
-        int model = 1;
-        char title[CAT_TITLE_SIZE];
-        set_current_model(&model, title, &status);
-        ASSERT_EQ(status, 0) << mvs;
         EXPECT_EQ(cat_mvs_part, mvs);
         EXPECT_EQ(cat_model_state.data_end, 245);
         EXPECT_EQ(cat_model_state.index_end, 49);
@@ -210,9 +218,6 @@ TEST_F(Model_assembly, ReadBackOnBothPlatforms)
             if (mvs) convert_ebcdic_ascii(buffer, 8, 0);
             EXPECT_EQ(std::string(buffer, 8), n.name) << mvs;
         }
-        close_cat_model(&status);
-        reset_cat_model_state();
-        cat_mvs_part = 0;
     }
 }
 
@@ -231,18 +236,10 @@ TEST_F(Model_assembly, InchModelAndLongTitle)
     swap_double(&h);
     EXPECT_DOUBLE_EQ(w, 46.77165);
     EXPECT_DOUBLE_EQ(h, 33.07087);
-    reset_cat_model_state();
-    int status = 0;
-    open_cat_model_file(path.c_str(), &status);
-    ASSERT_EQ(status, 0);
-    int model = 1;
-    char read_title[CAT_TITLE_SIZE];
-    set_current_model(&model, read_title, &status);
-    EXPECT_EQ(status, 0);
-    convert_ebcdic_ascii(read_title, 40, 0);
-    EXPECT_EQ(std::string(read_title, 40), title);
-    close_cat_model(&status);
-    reset_cat_model_state();
+    Read_back back(path);
+    ASSERT_EQ(back.selected, 0);
+    convert_ebcdic_ascii(back.title, 40, 0);
+    EXPECT_EQ(std::string(back.title, 40), title);
 }
 
 // With the name taken between the model's open and its assembly, the file
@@ -308,20 +305,12 @@ TEST_F(Model_assembly, ExportHeader)
     // Only the creation dates may differ from the plain file... and they do
     // not: the clock is fixed.
     EXPECT_EQ(slice(e, 480, 4640), p);
-    reset_cat_model_state();
-    int status = 0;
-    open_cat_model_file(exported.c_str(), &status);
-    ASSERT_EQ(status, 0);
-    int model = 1;
-    char title[CAT_TITLE_SIZE];
-    set_current_model(&model, title, &status);
-    EXPECT_EQ(status, 0);
+    Read_back back(exported);
+    ASSERT_EQ(back.selected, 0);
     EXPECT_EQ(cat_model_state.data_end, 245);
     EXPECT_EQ(cat_model_state.index_end, 49);
     const int slots[9] = {0, 5, 10, 16, 21, 27, 33, 38, 43};
     for (int s = 0; s < 9; ++s) EXPECT_EQ(get_model_ira(s), slots[s]);
-    close_cat_model(&status);
-    reset_cat_model_state();
 }
 
 // Failures of the close: the streams cannot be reopened once removed; each
@@ -342,6 +331,131 @@ TEST_F(Model_assembly, ReopenFailureNamesTheFile)
     discard_model_output();
     EXPECT_FALSE(plat_path_exists(path.c_str()));
     EXPECT_TRUE(temp_empty());
+}
+
+// A model with drafts ends with the dimension standard and the 2DP record
+// before the master workspace record; the 2DP record follows its rule.
+TEST_F(Model_assembly, DraftsAddTheStandards)
+{
+    entmask[MASK_DRAFT] = 2;
+    const std::string path = scratch_file("drafts.model");
+    ASSERT_EQ(write_empty(path, "test", 0, 1.0, 10000), 0);
+    const Bytes f = read_bytes(path);
+    ASSERT_EQ(f.size(), 185u * 80);
+    const size_t data = rec(26);
+    const size_t dim = data + 8 * 218;
+    EXPECT_EQ(word_at(f, dim), 49u);
+    EXPECT_EQ(word_at(f, dim + 4), 1189u);
+    EXPECT_EQ(word_at(f, dim + 12), 4u);
+    EXPECT_EQ(slice(f, dim + 16, 8), (Bytes{0x00, 0x01, 0x00, 0xA8, 0x00, 0x00, 0x01, 0x2B}));
+    EXPECT_EQ(slice(f, dim + 24, 3), (Bytes{'I', 'S', 'O'}));
+    // Spot checks across the three sub-records of the built-in standard.
+    EXPECT_EQ(slice(f, dim + 2408, 8), (Bytes{0x00, 0x02, 0x00, 0xA9, 0x00, 0x00, 0x03, 0x0F}));
+    EXPECT_EQ(slice(f, dim + 8672, 8), (Bytes{0x00, 0x03, 0x00, 0xAA, 0x00, 0x00, 0x00, 0x69}));
+    EXPECT_EQ(word_at(f, dim + 5912), 0x3DA14285u);
+    EXPECT_EQ(word_at(f, dim + 8664), 0x00202020u);
+    EXPECT_EQ(word_at(f, dim + 8668), 0x20202020u);
+    EXPECT_EQ(word_at(f, dim + 8680), (3u << 16) | 3709u);
+    EXPECT_EQ(word_at(f, dim + 9148), 2009u << 16);
+    EXPECT_EQ(slice(f, dim + 3928 + 24 * 8 + 16, 8), (Bytes{'S', 'P', 'H', 'E', 'R', 'E', ' ', 0xF5}));
+    const size_t twodp = data + 8 * 1407;
+    EXPECT_EQ(word_at(f, twodp), 54u);
+    EXPECT_EQ(word_at(f, twodp + 4), 67u);
+    EXPECT_EQ(word_at(f, twodp + 12), 5u);
+    EXPECT_EQ(word_at(f, twodp + 100), 0x40400000u);
+    EXPECT_EQ(slice(f, twodp + 520, 16), Bytes(16, 0));
+    const size_t master = data + 8 * 1474;
+    EXPECT_EQ(word_at(f, master), 11u);
+    EXPECT_EQ(word_at(f, master + 40), 6u);
+    // D = 1501 ends on a record boundary: a whole record of fill follows.
+    const size_t fill = data + 8 * 1500;
+    EXPECT_EQ(word_at(f, fill), 0u);
+    EXPECT_EQ(word_at(f, fill + 4), 0u);
+    EXPECT_EQ(word_at(f, fill + 8), 0x40404040u);
+    const size_t index_length = fill + 80;
+    EXPECT_EQ(word_at(f, index_length), 8u * 59);
+    const size_t index = index_length + 80;
+    const uint32_t dim_index[10] = {5u << 16 | 191, 0xCA020000u, 0, 0x67000200u, 0x010004A5u, 219, 0, 0, 0, 49};
+    for (int w : {0, 1, 4, 5, 9}) EXPECT_EQ(word_at(f, index + 8 * 48 + 4 * size_t(w)), dim_index[w]) << w;
+    EXPECT_EQ(word_at(f, index + 8 * 53 + 16), 0x01000043u);
+    const int ring[5] = {1, 6, 44, 49, 54};
+    for (int k = 0; k < 5; ++k) {
+        const size_t at = index + 8 * size_t(ring[k] - 1);
+        EXPECT_EQ(word_at(f, at + 24) & 0xFFFFFF, uint32_t(ring[(k + 4) % 5])) << ring[k];
+        EXPECT_EQ(word_at(f, at + 28) & 0xFFFFFF, uint32_t(ring[(k + 1) % 5])) << ring[k];
+    }
+    Read_back back(path);
+    ASSERT_EQ(back.selected, 0);
+    EXPECT_EQ(cat_model_state.data_end, 1501);
+    EXPECT_EQ(cat_model_state.index_end, 59);
+    int type = 0, subtype = 0, number = 0;
+    EXPECT_EQ(get_index_type_info(8 * 48, &type, &subtype, &number), 0);
+    EXPECT_EQ(type, 202);
+    EXPECT_EQ(subtype, 2);
+    EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
+}
+
+TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
+{
+    entmask[MASK_DRAFT] = 2;
+    struct Case {
+        int hesk;
+        const char *include, *dont;
+        bool written;
+    };
+    const Case cases[] = {
+        {0, nullptr, nullptr, true}, {0, nullptr, "", false}, {0, "1", nullptr, true},
+        {1, nullptr, nullptr, false}, {1, "", nullptr, true}, {1, nullptr, "1", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Scoped_env include("KS_INCLUDE_2DP", c.include);
+        Scoped_env dont("KS_DONT_INCLUDE_2DP", c.dont);
+        reset_catia_write_state();
+        catia_write_options.hesk_options = c.hesk;
+        const std::string path = scratch_file("rule" + std::to_string(n++) + ".model");
+        ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
+        EXPECT_EQ(read_bytes(path).size(), (c.written ? 185u : 178u) * 80) << n;
+    }
+    catia_write_options.hesk_options = 0;
+    reset_catia_write_state();
+    const std::string inch = scratch_file("inch2dp.model");
+    ASSERT_EQ(write_empty(inch, "t", 0, 25.4, 400), 0);
+    const Bytes f = read_bytes(inch);
+    EXPECT_EQ(slice(f, rec(26) + 8 * 1407 + 100, 4), (Bytes{0x3D, 0xF1, 0xE3, 0xC8}));
+}
+
+// With symbols drawn the CH-SYMBD pair follows the initial records, heads
+// list 5 and, with drafts, gets the model's next sequence number at the close.
+TEST_F(Model_assembly, SymbolPairAfterTheInitialRecords)
+{
+    catia_write_options.draw_symbols = 1;
+    for (int drafts : {0, 2}) {
+        entmask[MASK_DRAFT] = drafts;
+        reset_catia_write_state();
+        catia_write_options.draw_symbols = 1;
+        const std::string path = scratch_file("symbols" + std::to_string(drafts) + ".model");
+        ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
+        const Bytes f = read_bytes(path);
+        const size_t data = rec(26);
+        const size_t symbd = data + 8 * 218;
+        EXPECT_EQ(word_at(f, symbd), 49u);
+        EXPECT_EQ(word_at(f, symbd + 4), 6u);
+        EXPECT_EQ(word_at(f, symbd + 8), 0x80010002u);
+        EXPECT_EQ(word_at(f, symbd + 12), 4u);
+        EXPECT_EQ(slice(f, symbd + 24, 8), (Bytes{'C', 'H', '-', 'S', 'Y', 'M', 'B', 'D'}));
+        EXPECT_EQ(word_at(f, symbd + 32), (2u << 16) | 108u);
+        EXPECT_EQ(word_at(f, symbd + 40), drafts ? 5u : 0u);
+        Read_back back(path);
+        ASSERT_EQ(back.selected, 0);
+        int type = 0, subtype = 0, number = 0;
+        EXPECT_EQ(get_index_type_info(8 * 48, &type, &subtype, &number), 0);
+        EXPECT_EQ(type, 0);
+        EXPECT_EQ(subtype, 38);
+        EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
+        EXPECT_EQ(cat_model_state.index_end, drafts ? 64 : 54);
+    }
+    catia_write_options.draw_symbols = 0;
 }
 
 }  // namespace model_assembly_test
