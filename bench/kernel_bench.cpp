@@ -5,6 +5,7 @@
 // timing), and inversions onto the surface cold (no start) and warm (started
 // from the previous point's answer, points along iso lines). Each reports
 // nanoseconds per call through the items rate.
+#include "bench/bench_random.h"
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_query.h"
@@ -16,27 +17,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int CALLS = 200000;
 
-std::vector<double> uniform(int count, double lo, double hi, unsigned seed)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> u(lo, hi);
-    std::vector<double> v(count);
-    for (double &x : v) x = u(random);
-    return v;
-}
-
 void BM_curve_eval(benchmark::State &state)
 {
     const bool rational = state.range(0) != 0, derivs = state.range(1) != 0;
     Gco_pcurve *pc = make_reference_pcurve(rational);
-    const std::vector<double> t = uniform(CALLS, 0.0, 97.0, 1);
+    const std::vector<double> t = bench_uniform(CALLS, 0.0, 97.0, 1);
     double out[6];
     for (auto _ : state) {
         for (int i = 0; i < CALLS; ++i) {
@@ -55,7 +46,7 @@ void BM_surface_eval(benchmark::State &state)
 {
     const bool rational = state.range(0) != 0, derivs = state.range(1) != 0;
     Gco_psurface *ps = make_reference_psurface(rational);
-    const std::vector<double> uv = uniform(2 * CALLS, 0.0, 47.0, 2);
+    const std::vector<double> uv = bench_uniform(2 * CALLS, 0.0, 47.0, 2);
     double out[9];
     for (auto _ : state) {
         for (int i = 0; i < CALLS; ++i) {
@@ -75,7 +66,7 @@ void BM_curve_projection_cold(benchmark::State &state)
     const bool rational = state.range(0) != 0;
     Gco_pcurve *pc = make_reference_pcurve(rational);
     const int n = CALLS / 4;
-    const std::vector<double> t = uniform(n, 0.0, 97.0, 3), off = uniform(3 * n, -0.3, 0.3, 4);
+    const std::vector<double> t = bench_uniform(n, 0.0, 97.0, 3), off = bench_uniform(3 * n, -0.3, 0.3, 4);
     std::vector<double> points(3 * n);
     for (int i = 0; i < n; ++i) {
         eval_pcurve_points(pc, 1, &t[i], 0, &points[3 * i]);
@@ -100,7 +91,7 @@ void BM_surface_inversion(benchmark::State &state)
     Surface_record r(GCO_PSURFACE, ps);
     const int n = CALLS / 4, lines = 50;
     std::vector<double> uv, points;
-    const std::vector<double> random_uv = uniform(2 * n, 0.2, 46.8, 5), off = uniform(n, 0.0, 0.1, 6);
+    const std::vector<double> random_uv = bench_uniform(2 * n, 0.2, 46.8, 5), off = bench_uniform(n, 0.0, 0.1, 6);
     for (int i = 0; i < n; ++i) {
         if (warm) {
             const int per_line = n / lines;

@@ -6,6 +6,7 @@
 #include "brep/analysis.h"
 #include "brep/edge_uv.h"
 #include "brep/edge_uv_internal.h"
+#include "brep/sew/massage_scheme.h"
 #include "gco/gco.h"
 #include "gco/library.h"
 #include "gco/vector.h"
@@ -129,27 +130,6 @@ struct Loose_curve {
     int nknots() const { return n + degree - 1; }
 };
 
-// Basis functions at t: degree + 1 values and the first control point.
-bool basis_at(const Loose_curve &c, double t, double *values, int *first)
-{
-    return eval_bspline_basis_derivs(c.nknots(), c.degree, c.knots, t, 0, values, first) == 0;
-}
-
-void curve_point(const Loose_curve &c, const double *basis, int first, double *out)
-{
-    double w = 0.0;
-    out[0] = out[1] = out[2] = 0.0;
-    for (int j = 0; j <= c.degree; ++j) {
-        const int k = first + j;
-        if (k < 0 || k >= c.n) continue;
-        const double b = basis[j] * (c.rational ? c.weights[k] : 1.0);
-        for (int a = 0; a < 3; ++a) out[a] += b * c.points[3 * k + a];
-        w += b;
-    }
-    if (w != 0.0)
-        for (int a = 0; a < 3; ++a) out[a] /= w;
-}
-
 // The image of p on the target: its projection onto a, or its place on the
 // intersection of a and b. uvs in/out (start values when start is set).
 bool image_of(Gco_data *gco_data, int a, int b, const double *p, double t, bool start, double *uva, double *uvb,
@@ -169,6 +149,47 @@ bool image_of(Gco_data *gco_data, int a, int b, const double *p, double t, bool 
     }
     return common_surface_point(gco_data, a, b, uva, uvb, t, image) == 0;
 }
+
+// The target of the shared massage level: the intersection of a and b (or
+// surface a), with the uv pairs of every control point's image kept as
+// start values for the next pass.
+struct Intersection_target {
+    Gco_data *gco_data;
+    int a, b, n;
+    double t;
+    std::vector<double> uva, uvb;
+    int ua = 0, va = 0, ub = 0, vb = 0;
+    double doma[4] = {0, 0, 1, 1}, domb[4] = {0, 0, 1, 1};
+};
+
+bool intersection_image(void *context, const double *p, massage::Query query, int j, int pass, double *out)
+{
+    Intersection_target &c = *static_cast<Intersection_target *>(context);
+    if (query == massage::Query::joint)
+        return image_of(c.gco_data, c.a, c.b, p, c.t, false, &c.uva[2 * j], &c.uvb[2 * j], out);
+    if (query == massage::Query::pass) {
+        bool start = pass > 0;
+        if (pass == 0 && c.n > 20 && j > 0) {
+            c.uva[2 * j] = c.uva[2 * j - 2], c.uva[2 * j + 1] = c.uva[2 * j - 1];
+            c.uvb[2 * j] = c.uvb[2 * j - 2], c.uvb[2 * j + 1] = c.uvb[2 * j - 1];
+            start = true;
+        }
+        return image_of(c.gco_data, c.a, c.b, p, c.t, start, &c.uva[2 * j], &c.uvb[2 * j], out);
+    }
+    // Half way: the neighbours' mean uvs start the search.
+    double sa[2] = {0.5 * (c.uva[2 * j - 2] + c.uva[2 * j]), 0.5 * (c.uva[2 * j - 1] + c.uva[2 * j + 1])};
+    double sb[2] = {0.5 * (c.uvb[2 * j - 2] + c.uvb[2 * j]), 0.5 * (c.uvb[2 * j - 1] + c.uvb[2 * j + 1])};
+    return image_of(c.gco_data, c.a, c.b, p, c.t, true, sa, sb, out);
+}
+
+void unwrap_intersection_uvs(void *context)
+{
+    Intersection_target &c = *static_cast<Intersection_target *>(context);
+    if (c.ua || c.va) unwrap_uv_points_across_seam(c.uva.data(), c.n, c.ua, c.va, c.doma);
+    if (c.b >= 0 && (c.ub || c.vb)) unwrap_uv_points_across_seam(c.uvb.data(), c.n, c.ub, c.vb, c.domb);
+}
+
+const massage::Settings ONTO_INTERSECTION{{1000, 100, 10, 4}, true, true, true, true, false};
 
 int massage_level(Gco_data *gco_data, int a, int b, Gco_pcurve *target, double t, Loose_curve &c, int level);
 
@@ -190,155 +211,22 @@ int massage_level(Gco_data *gco_data, int a, int b, Gco_pcurve *target, double t
 {
     const int level = level_in + 1;
     const int n = c.n, p = c.degree, m = c.nknots();
-    int nd = 0;
-    double *dv = nullptr;
-    int *dm = nullptr;
-    compress_knot_vector_fixed_tol(c.knots, m, &nd, &dv, &dm);
-    std::vector<double> distinct(dv, dv + (dv ? nd : 0));
-    std::vector<int> mults(dm, dm + (dm ? nd : 0));
-    std::free(dv);
-    std::free(dm);
-    if (nd < 2) return -1;
-    const double eps = 1e-7 * (distinct[nd - 1] - distinct[0]);
+    Intersection_target context{gco_data, a, b, n, t, std::vector<double>(2 * n, 0.0), std::vector<double>(2 * n, 0.0)};
+    check_surface_closed(gco_data, a, &context.ua, &context.va, context.doma);
+    if (b >= 0) check_surface_closed(gco_data, b, &context.ub, &context.vb, context.domb);
+    const massage::Target onto{intersection_image, unwrap_intersection_uvs, &context};
+    massage::Level result;
+    if (massage::run_level(ONTO_INTERSECTION, onto, t, n, p, c.knots, c.points.data(), c.weights.data(), c.rational,
+                           result) != 0)
+        return -1;
 
-    // Each control point is sampled where its basis function peaks.
-    std::vector<double> param(n, distinct[0]), peak(n, 0.0);
-    std::vector<double> basis(p + 1);
-    for (int s = 0; s + 1 < nd; ++s) {
-        const double len = distinct[s + 1] - distinct[s];
-        for (int k = 1; k <= 9; ++k) {
-            const double u = distinct[s] + k * len / 10.0;
-            int first = 0;
-            if (!basis_at(c, u, basis.data(), &first)) continue;
-            for (int j = 0; j <= p; ++j) {
-                const int cp = first + j;
-                if (cp >= 0 && cp < n && basis[j] > peak[cp]) {
-                    peak[cp] = basis[j];
-                    param[cp] = u;
-                }
-            }
-        }
-    }
-    std::vector<double> uva(2 * n, 0.0), uvb(2 * n, 0.0);
-    // Joints where the curve passes through a control point stay on the target.
-    int position = 0;
-    for (int s = 0; s < nd; ++s) {
-        if (mults[s] == p && position < n) {
-            const int cp = position;
-            peak[cp] = 1.0;
-            param[cp] = distinct[s];
-            double image[3];
-            if (!image_of(gco_data, a, b, &c.points[3 * cp], t, false, &uva[2 * cp], &uvb[2 * cp], image)) return -1;
-            std::copy(image, image + 3, &c.points[3 * cp]);
-        }
-        position += mults[s];
-    }
-    int ua = 0, va = 0, ub = 0, vb = 0;
-    double doma[4] = {0, 0, 1, 1}, domb[4] = {0, 0, 1, 1};
-    check_surface_closed(gco_data, a, &ua, &va, doma);
-    if (b >= 0) check_surface_closed(gco_data, b, &ub, &vb, domb);
-
-    std::vector<double> table((p + 1) * n);
-    std::vector<int> firsts(n, 0);
-    for (int j = 0; j < n; ++j)
-        if (!basis_at(c, param[j], &table[(p + 1) * j], &firsts[j])) return -1;
-
-    std::vector<double> err(n), dir(3 * n), image(3 * n), moved(n, 0.0);
-    bool again = true;
-    for (int pass = 0; pass < 100 && again; ++pass) {
-        again = false;
-        for (int j = 0; j < n; ++j) {
-            double cpt[3];
-            curve_point(c, &table[(p + 1) * j], firsts[j], cpt);
-            bool start = pass > 0;
-            if (pass == 0 && n > 20 && j > 0) {
-                uva[2 * j] = uva[2 * j - 2], uva[2 * j + 1] = uva[2 * j - 1];
-                uvb[2 * j] = uvb[2 * j - 2], uvb[2 * j + 1] = uvb[2 * j - 1];
-                start = true;
-            }
-            if (!image_of(gco_data, a, b, cpt, t, start, &uva[2 * j], &uvb[2 * j], &image[3 * j])) return -1;
-            double diff[3];
-            for (int k = 0; k < 3; ++k) diff[k] = cpt[k] - image[3 * j + k];
-            err[j] = std::sqrt(dot3(diff, diff));
-            for (int k = 0; k < 3; ++k) dir[3 * j + k] = err[j] > 0.001 * t ? diff[k] / err[j] : diff[k];
-        }
-        for (int j = 0; j < n; ++j) {
-            if (!(peak[j] > 1e-4 && peak[j] < 0.9999) || !(err[j] > 1e-4 * t)) continue;
-            const double *bj = &table[(p + 1) * j];
-            const int first = firsts[j];
-            int pick = -1;
-            double best = 0.0;
-            for (int k = 0; k <= p; ++k) {
-                const int cp = first + k;
-                if (cp < 0 || cp >= n) continue;
-                // The curve's end points are fixed on the target.
-                if ((cp == 0 && first == 0) || (cp == n - 1 && first + p == n - 1)) continue;
-                if (pick < 0 || bj[k] > best) {
-                    best = bj[k];
-                    pick = cp;
-                }
-            }
-            if (pick < 0 || best <= 0.0) continue;
-            double bsum = best;
-            if (pick > 0 && j > 0 && dot3(&dir[3 * (j - 1)], &dir[3 * j]) > 0.1 && pick - 1 >= first)
-                bsum += (err[j - 1] / err[j]) * bj[pick - 1 - first];
-            if (pick < n - 1 && j + 1 < n && dot3(&dir[3 * j], &dir[3 * (j + 1)]) > 0.1 && pick + 1 <= first + p)
-                bsum += (err[j + 1] / err[j]) * bj[pick + 1 - first];
-            const double step = err[j] / bsum;
-            for (int k = 0; k < 3; ++k) c.points[3 * pick + k] -= step * dir[3 * j + k];
-            moved[j] += step;
-            if (step > 0.1 * t) again = true;
-        }
-    }
-    if (ua || va) unwrap_uv_points_across_seam(uva.data(), n, ua, va, doma);
-    if (b >= 0 && (ub || vb)) unwrap_uv_points_across_seam(uvb.data(), n, ub, vb, domb);
-
-    // Between the samples: spans that still miss ask for knots by the size
-    // of the miss.
-    int result = 0;
-    std::vector<int> request(nd, 0);
-    auto span_of = [&](double u) {
-        int s = 0;
-        while (s + 2 < nd && u >= distinct[s + 1]) ++s;
-        return s;
-    };
-    for (int j = 0; j + 1 < n; ++j) {
-        const double tm = 0.5 * (param[j] + param[j + 1]);
-        int first = 0;
-        if (!basis_at(c, tm, basis.data(), &first)) return -1;
-        double cpt[3], img[3];
-        curve_point(c, basis.data(), first, cpt);
-        double sa[2] = {0.5 * (uva[2 * j] + uva[2 * j + 2]), 0.5 * (uva[2 * j + 1] + uva[2 * j + 3])};
-        double sb[2] = {0.5 * (uvb[2 * j] + uvb[2 * j + 2]), 0.5 * (uvb[2 * j + 1] + uvb[2 * j + 3])};
-        if (!image_of(gco_data, a, b, cpt, t, true, sa, sb, img)) return -1;
-        const double w = distance3(cpt, img);
-        if (!(w > t)) continue;
-        result = -1;
-        const int r = w > 1000 * t ? 10 : w > 100 * t ? 5 : w > 10 * t ? 3 : w > 4 * t ? 2 : 1;
-        const int s = span_of(tm);
-        request[s] = std::max(request[s], r);
-        const int last_span = nd - 2;
-        if (s > 0 && s - 1 != 0) request[s - 1] = std::max(request[s - 1], 1);
-        if (s < last_span && s + 1 != last_span) request[s + 1] = std::max(request[s + 1], 1);
-    }
-    std::vector<double> fresh;
-    for (int s = 0; s + 1 < nd; ++s) {
-        int r = request[s];
-        if (r <= 0) continue;
-        const double len = distinct[s + 1] - distinct[s];
-        if (len / (r + 1) < 10.0 * eps) r = len > 10.0 * eps ? static_cast<int>(len / (10.0 * eps)) : 0;
-        for (int k = 1; k <= r; ++k) fresh.push_back(distinct[s] + k * len / (r + 1));
-    }
-    if (!fresh.empty()) {
-        if (!(level < 6 || (level < 10 && static_cast<int>(fresh.size()) * 2 < nd))) return -1;
-        const int extra = static_cast<int>(fresh.size());
-        std::vector<double> pts(3 * (n + extra)), wts(n + extra), kts(m + extra);
-        std::copy(c.points.begin(), c.points.end(), pts.begin());
-        for (int k = 0; k < n; ++k) wts[k] = c.rational ? c.weights[k] : 1.0;
-        std::copy(c.knots, c.knots + m, kts.begin());
-        int count = n;
-        for (double u : fresh)
-            if (insert_bspline_knot(pts.data(), &count, p, kts.data(), c.rational, wts.data(), 3, u, 1) != 0) return -1;
+    if (!result.new_knots.empty()) {
+        if (!massage::may_refine(ONTO_INTERSECTION, result, level)) return -1;
+        std::vector<double> pts, wts, kts;
+        int count = 0;
+        if (massage::refine(result, n, p, c.knots, c.points.data(), c.weights.data(), c.rational, pts, wts, kts,
+                            &count) != 0)
+            return -1;
         Loose_curve refined{count, p, c.rational, kts.data(), std::vector<double>(pts.begin(), pts.begin() + 3 * count),
                             std::vector<double>(wts.begin(), wts.begin() + count)};
         return massage_level(gco_data, a, b, target, t, refined, level);
@@ -366,7 +254,7 @@ int massage_level(Gco_data *gco_data, int a, int b, Gco_pcurve *target, double t
     target->rational = static_cast<short>(c.rational ? 1 : 0);
     target->type = 'n';
     free_pcurve_segment_data(&target->segment_data);
-    return result;
+    return result.mid_result;
 }
 
 } // namespace

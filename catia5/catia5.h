@@ -32,18 +32,10 @@ enum Catia5_options_result : int {
     CATIA5_OPTIONS_CONFIG_FAILED = 2,  // a named configuration file cannot be read
 };
 
-// sorbeth's settings beside the RERERE read options (rerere/read).
-struct Sorbeth_options {
-    int force_cont;       // 1 force continuity for facets
-    double soltol;        // solid facetting tolerance, -1 unset
-    double edge_tol;      // solid edge tolerance, -1 unset
-    int soldiags;
-};
-extern Sorbeth_options sorbeth_options;
-
 // ---- options ------------------------------------------------------------------------------------
 // The option words of haldrin (its own group: the RERERE writer keywords)
-// and of sorbeth (its own group: the RERERE reader keywords), handed to the
+// and of sorbeth (its own group: the RERERE reader keywords and the solid
+// facetting words, catia4/write/write_options.h), handed to the
 // library's argument object as well. config_file: the address of the
 // configuration-file word on the command-line pass (set to the name used, or
 // null), null in the configuration pass. 0, CATIA5_OPTIONS_USAGE after the
@@ -109,6 +101,9 @@ struct Catia5_arguments {
 void start_catia5_run(const char *name);
 // 0, or 72 after its message (sorbeth's texts when sorbeth is set).
 int check_catia5_versions(Catia5_versions *versions, int sorbeth);
+// The run release line (when there is one) and the build release line, on
+// the screen and as header lines.
+void print_catia5_releases(const Catia5_versions &versions);
 // The program code: product prefix, the two system characters, the
 // library's two version characters.
 void set_catia5_program_code(const char *systems, const Catia5_versions &versions);

@@ -245,6 +245,17 @@ int check_catia5_versions(Catia5_versions *v, int sorbeth)
     return 0;
 }
 
+void print_catia5_releases(const Catia5_versions &v)
+{
+    if (v.run[0]) {
+        std::printf("    Run Release     : CATIAV5.%s\n", v.run);
+        print_progress_header("    Run Release     : CATIAV5.%s\n", v.run);
+    }
+    std::printf("    Build Release   : CATIAV5.%s\n", v.build);
+    std::fflush(stdout);
+    print_progress_header("    Build Release   : CATIAV5.%s\n", v.build);
+}
+
 void set_catia5_program_code(const char *systems, const Catia5_versions &v)
 {
     std::snprintf(program_code, sizeof program_code, "%.6s%.2s%.2s", KS_PRODUCT_PREFIX, systems, v.chars);

@@ -1,7 +1,7 @@
 // The option parsers of haldrin and sorbeth: the shared core keywords and
 // progress keywords, then each program's own group (haldrin the RERERE
 // writer keywords, sorbeth the RERERE reader keywords with its four solid
-// settings), a configuration-file pass through the library, and the same
+// settings shared with danisk), a configuration-file pass through the library, and the same
 // words handed to the library's argument object. Both programs set fixed
 // progress switches and read no environment for them.
 #include "catia5/catia5.h"
@@ -9,15 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
+#include "catia4/write/write_options.h"
 #include "rerere/read/read_options.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
-
-Sorbeth_options sorbeth_options;
 
 namespace {
 
@@ -30,60 +28,9 @@ std::string config_file_name;
 
 enum class Program { haldrin, sorbeth };
 
-// ---- sorbeth's solid settings ----------------------------------------------------------------
-
-// A tolerance that must be above 0; the next word is taken only then.
-void take_solid_tolerance(Word_list &s, double *field, const char *missing, const char *invalid)
-{
-    const char *v = option_value_word(s);
-    if (!v) {
-        std::fputs(missing, stdout);
-        std::fflush(stdout);
-        return;
-    }
-    double value = 0.0;
-    if (!option_word_double(v, &value) || !(value > 0.0)) {
-        std::fputs(invalid, stdout);
-        std::fflush(stdout);
-        return;
-    }
-    *field = value;
-    consume_option_value(s);
-}
-
-void parse_soltol(Word_list &s, const Option_row &)
-{
-    take_solid_tolerance(s, &sorbeth_options.soltol, "SOLTOL option specified with no tolerance value\n",
-                         "Invalid SOLTOL supplied\n");
-}
-
-void parse_edgetol(Word_list &s, const Option_row &)
-{
-    take_solid_tolerance(s, &sorbeth_options.edge_tol, "EDGETOL option specified with no tolerance value\n",
-                         "Invalid EDGE_TOL supplied\n");
-}
-
-Sorbeth_options &so = sorbeth_options;
-
-const Option_row sorbeth_solid_rows[] = {
-    {"force", M::word, &so.force_cont, 1, nullptr, nullptr},
-    {"force_cont", M::word, &so.force_cont, 1, nullptr, nullptr},
-    {"noforce", M::word, &so.force_cont, 0, nullptr, nullptr},
-    {"soltol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"sol_tol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"facet_tol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"edgetol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"curve_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"curvetol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"edge_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"soldiags", M::word, &so.soldiags, 1, nullptr, nullptr},
-    {"soldiag", M::word, &so.soldiags, 1, nullptr, nullptr},
-};
-
 bool apply_sorbeth_group(Word_list &s)
 {
-    if (apply_option_rows(s, sorbeth_solid_rows, static_cast<int>(std::size(sorbeth_solid_rows)))) return true;
-    return apply_rerere_read_option(s);
+    return apply_solid_facet_option(s) || apply_rerere_read_option(s);
 }
 
 // ---- defaults ---------------------------------------------------------------------------------
@@ -128,7 +75,7 @@ void set_haldrin_group_defaults(void)
 
 void set_sorbeth_group_defaults(void)
 {
-    sorbeth_options = Sorbeth_options{1, -1.0, -1.0, 0};
+    set_catia_write_option_defaults();
     set_rerere_read_option_defaults();
     rerere_read_options.read_names = 0;
     rerere_read_options.sew_shells = 0;

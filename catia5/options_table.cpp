@@ -3,6 +3,7 @@
 // rows, then each program's own rows around the library's argument rows.
 #include "catia5/catia5.h"
 
+#include "catia4/write/write_options.h"
 #include "rerere/read/read_options.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
@@ -21,17 +22,7 @@ void print_sorbeth_options(const char *mask_file, const catia5_write_args *write
 {
     KSC_util_sys_v5_info(&progress_file);
     print_options_table_start(mask_file);
-    const Sorbeth_options &o = sorbeth_options;
-    if (o.force_cont == 1)
-        print_progress_opts("| force_cont    | ON                 | Force Continuity for facet       |\n");
-    else if (o.force_cont == 0)
-        print_progress_opts("| force_cont    | OFF                | Do NOT Force Continuity for facet|\n");
-    if (o.soltol != -1.0)
-        print_progress_opts("| soltol        | %-7g            | Tolerance for Solid Facetting    |\n", o.soltol);
-    if (o.edge_tol != -1.0)
-        print_progress_opts("| edge_tol      | %-7g            | Tolerance for Solid Edges   |\n", o.edge_tol);
-    if (o.soldiags == 1)
-        print_progress_opts("| soldiags      | ON                 | Print solid processing diagnostic|\n");
+    print_solid_facet_option_rows();
     print_rerere_read_option_rows();
     if (write_args) write_args->print_write_args(progress_file);
     print_options_table_end();

@@ -16,15 +16,22 @@
 const char *intern_attribute_name(const char *name)
 {
     // Names are few and long-lived; their pool is never emptied, so a record
-    // of any age may point into it. Node-based, so pointers stay put.
+    // of any age may point into it. Node-based, so pointers stay put. A
+    // model repeats a handful of names in turn (tag, colour, ...): the last
+    // few found are tried before the pool.
     static std::mutex lock;
     static std::unordered_set<std::string> pool;
-    static const std::string *last = nullptr;
+    constexpr int RECENT = 4;
+    static const std::string *recent[RECENT] = {};
+    static int next_recent = 0;
     const std::string_view wanted = name ? std::string_view(name, strnlen(name, GCO_ATTR_NAME_SIZE - 1)) : "";
     std::lock_guard<std::mutex> hold(lock);
-    if (last && *last == wanted) return last->c_str();
-    last = &*pool.emplace(wanted).first;
-    return last->c_str();
+    for (const std::string *r : recent)
+        if (r && *r == wanted) return r->c_str();
+    const std::string *found = &*pool.emplace(wanted).first;
+    recent[next_recent] = found;
+    next_recent = (next_recent + 1) % RECENT;
+    return found->c_str();
 }
 
 static void set_attribute_name(Gco_attribute *a, const char *name)

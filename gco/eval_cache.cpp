@@ -17,6 +17,7 @@ void free_pcurve_segment_data(Gco_pcurve_segment_data **data)
     std::free(sd->break_params);
     std::free(sd->break_index);
     std::free(sd->samples);
+    std::free(sd->weighted_points);
     std::free(sd);
     *data = nullptr;
 }
@@ -56,6 +57,7 @@ void free_psurface_segment_data(Gco_psurface_segment_data **data)
     std::free(sd->v_mults);
     std::free(sd->u_iso_params);
     std::free(sd->v_iso_params);
+    std::free(sd->weighted_poles);
     std::free(sd);
     *data = nullptr;
 }

@@ -28,6 +28,9 @@ struct Gco_pcurve_segment_data {
     int nsamples;
     double *sample_params;  // nsamples increasing parameters; may be break_params itself
     double *samples;        // 6 doubles per sample: model point (origin included), first derivative
+    // Rational curves: npoints x (x w, y w, z w, w), so that evaluation does
+    // not weight every control point again on every call; null otherwise.
+    double *weighted_points;
 };
 
 struct Gco_psurface_segment_data {
@@ -45,6 +48,9 @@ struct Gco_psurface_segment_data {
     // derived from the parameters, which misjudges a short last span.
     int u_iso_count;
     int v_iso_count;
+    // Rational surfaces: nrows x ncols x (x w, y w, z w, w), rows in order;
+    // null otherwise.
+    double *weighted_poles;
 };
 
 struct Gco_srevolution_segment_data {

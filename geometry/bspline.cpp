@@ -249,27 +249,41 @@ int bspline_prepare_param(int m, int p, const double *K, double *t, int *first)
 
 int bspline_prepare_param_hinted(int m, int p, const double *K, double *t, int *first)
 {
-    const int s = *first;
-    if (s >= 0) {
-        const double R = K[m - 1] - K[0];
-        const double tol = 1e-7 * R;
-        const double c = *t - 0.01 * tol;
+    const double R = K[m - 1] - K[0];
+    const double tol = 1e-7 * R;
+    const double c = *t - 0.01 * tol;
+    // The span holds c and is longer than the coincidence tolerance, so
+    // the search would name it too; a parameter that the search would
+    // snap to the last knot goes through the search.
+    auto named_by_search = [&](int s) {
         const int k = s + p - 1;
-        // The span holds c and is longer than the coincidence tolerance, so
-        // the search would name it too; a parameter that the search would
-        // snap to the last knot goes through the search.
-        if (k >= p - 1 && k <= m - p - 1 && K[k] <= c && c < K[k + 1] && K[k + 1] > K[k] + tol &&
-            K[0] - 2.0 * R < *t && !(std::fabs(*t - K[m - 1]) < 0.001 * tol))
+        return k >= p - 1 && k <= m - p - 1 && K[k] <= c && c < K[k + 1] && K[k + 1] > K[k] + tol &&
+               K[0] - 2.0 * R < *t && !(std::fabs(*t - K[m - 1]) < 0.001 * tol);
+    };
+    if (*first >= 0 && named_by_search(*first)) return 0;
+    // Where the hint misses (parameters in no order), the span that the
+    // parameter's place in the knot range gives on evenly spread knots is
+    // tried next: one check instead of a bisection for most curves.
+    const int kmin = p - 1, kmax = m - p - 1;
+    const double lo = K[kmin], hi = K[kmax + 1];
+    if (hi > lo && c >= lo && c < hi) {
+        const int guess = kmin + static_cast<int>((c - lo) / (hi - lo) * (kmax + 1 - kmin));
+        if (named_by_search(guess - p + 1)) {
+            *first = guess - p + 1;
             return 0;
+        }
     }
     return bspline_prepare_param(m, p, K, t, first);
 }
 
 // Values of degree q at t for the span whose lower knot index is k, raised
 // one degree at a time (NURBS Book A2.2); left and right keep each step's
-// knot distances.
-static void raise_basis_values(int q, const double *K, double t, int k, double *N, double *left, double *right)
+// knot distances. Q, when not 0, is q known at compile time, so that the
+// loops unroll; the operations and their order are the same.
+template <int Q>
+static void raise_basis_values_of(int q, const double *K, double t, int k, double *N, double *left, double *right)
 {
+    if constexpr (Q > 0) q = Q;
     N[0] = 1.0;
     for (int j = 1; j <= q; ++j) {
         left[j] = t - K[k + 1 - j];
@@ -281,6 +295,15 @@ static void raise_basis_values(int q, const double *K, double t, int k, double *
             saved = left[j - r] * temp;
         }
         N[j] = saved;
+    }
+}
+
+static void raise_basis_values(int q, const double *K, double t, int k, double *N, double *left, double *right)
+{
+    switch (q) {
+    case 2: raise_basis_values_of<2>(q, K, t, k, N, left, right); return;
+    case 3: raise_basis_values_of<3>(q, K, t, k, N, left, right); return;
+    default: raise_basis_values_of<0>(q, K, t, k, N, left, right); return;
     }
 }
 
@@ -489,4 +512,17 @@ int eval_rational_bezier_deriv(const double *hpoints, int dim, int degree, doubl
     for (std::size_t i = 0; i < size; ++i) H.data[i] = hpoints[i];
     bezier_deriv_inplace(H.data, dim, degree, t, out);
     return 0;
+}
+
+void make_weighted_points(const double *points, int count, double *out)
+{
+    for (int i = 0; i < count; ++i) {
+        const double *P = points + 4 * i;
+        double *Q = out + 4 * i;
+        const double w = P[3];
+        Q[0] = P[0] * w;
+        Q[1] = P[1] * w;
+        Q[2] = P[2] * w;
+        Q[3] = w;
+    }
 }

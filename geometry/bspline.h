@@ -101,6 +101,11 @@ int eval_rational_bezier(const double *hpoints, int dim, int degree, double t, d
 // Point (dim doubles) then first derivative (dim doubles); dim at most 3.
 int eval_rational_bezier_deriv(const double *hpoints, int dim, int degree, double t, double *out);
 
+// Control points x, y, z, w (4 doubles each) as x w, y w, z w, w: the
+// premultiplied form that evaluators read from a rational record's cache.
+// Written to out (count x 4 doubles); points and out may not overlap.
+void make_weighted_points(const double *points, int count, double *out);
+
 // ---- pcurve evaluators ------------------------------------------------------------------
 // Common arguments: n parameters, normalise 1 makes each a fraction 0 .. 1 of
 // the curve's range (trim extents when trimmed, else the knot range; 0 .. 1

@@ -114,14 +114,8 @@ int improve_fit(Patch_work &w, const double *samples, int order, bool tangents, 
 {
     for (int pass = 0; pass < 5; ++pass) {
         for (int i = first; i <= last; ++i) {
-            double C[6];
-            eval_bezier_deriv(control, order - 1, 3, w.params[i], C);
-            double ed = 0.0, dd = 0.0;
-            for (int c = 0; c < 3; ++c) {
-                ed += (samples[3 * i + c] - C[c]) * C[3 + c];
-                dd += C[3 + c] * C[3 + c];
-            }
-            if (dd > 0.0) w.params[i] += ed / dd;
+            double d2 = 0.0;
+            w.params[i] += bezier_param_step(control, order - 1, 3, samples + 3 * i, w.params[i], &d2);
         }
         if (tangents) {
             bezier_normal_matrix_tangents(NS, w.params, order, w.matrix, w.T, w.S);
@@ -404,21 +398,13 @@ void rational_output_degrees(const Bezier_net &b, int p, int q, int grouped_cols
 int bezier_fit_error_corrected(const double *samples, int n, const double *params, int dim, int order,
                                const double *control, double tol, double *error)
 {
-    double worst = 0.0, C[6];
+    double worst = 0.0;
     for (int i = 0; i < n; ++i) {
-        eval_bezier_deriv(control, order - 1, dim, params[i], C);
-        double d2 = 0.0, ed = 0.0, dd = 0.0;
-        for (int c = 0; c < dim; ++c) {
-            const double e = samples[i * dim + c] - C[c];
-            d2 += e * e;
-            ed += e * C[dim + c];
-            dd += C[dim + c] * C[dim + c];
-        }
-        if (d2 > tol * tol && dd > 0.0) {
-            eval_bezier_deriv(control, order - 1, dim, params[i] + ed / dd, C);
-            double d2b = 0.0;
-            for (int c = 0; c < dim; ++c) d2b += (samples[i * dim + c] - C[c]) * (samples[i * dim + c] - C[c]);
-            d2 = std::min(d2, d2b);
+        double d2 = 0.0, moved = 0.0;
+        const double step = bezier_param_step(control, order - 1, dim, samples + i * dim, params[i], &d2);
+        if (d2 > tol * tol && step != 0.0) {
+            bezier_param_step(control, order - 1, dim, samples + i * dim, params[i] + step, &moved);
+            d2 = std::min(d2, moved);
         }
         worst = std::max(worst, d2);
     }

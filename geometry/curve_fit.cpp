@@ -254,6 +254,23 @@ void correct_bezier_fit_params(const double *control, int m, int n, const double
     }
 }
 
+double bezier_param_step(const double *control, int degree, int dim, const double *sample, double t, double *dist2)
+{
+    double C[6];
+    eval_bezier_deriv(control, degree, dim, t, C);
+    double e2 = 0.0, ed = 0.0, dd = 0.0;
+    for (int c = 0; c < dim; ++c) {
+        const double e = sample[c] - C[c];
+        e2 += e * e;
+        if (c < 3) {
+            ed += e * C[dim + c];
+            dd += C[dim + c] * C[dim + c];
+        }
+    }
+    *dist2 = e2;
+    return dd > 0.0 ? ed / dd : 0.0;
+}
+
 // ---- Bezier fits ------------------------------------------------------------------------------------------
 
 void bezier_normal_matrix(int n, const double *params, int m, double *matrix, double *T, double *S)

@@ -188,6 +188,10 @@ int fit_bezier_ends_premat(const double *points, int n, const double *params, in
 int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
                                    const double *d1, int dim, int m, const double *matrix, const double *T,
                                    const double *S, double *control);
+// One Newton step of a sample's parameter towards its foot on the Bezier of
+// the degree: ((S - C(t)) . C'(t)) / |C'(t)|^2 over the first min(dim, 3)
+// coordinates (0 where the derivative vanishes); *dist2 gets |S - C(t)|^2.
+double bezier_param_step(const double *control, int degree, int dim, const double *sample, double t, double *dist2);
 // The largest distance of a sample from the Bezier at its parameter. 0.
 int bezier_fit_error(const double *points, int n, const double *params, int dim, int m, const double *control,
                      double *distance);

@@ -63,12 +63,15 @@ int trim_string_to_range(Gco_string *string, double lo, double hi)
     double ends[6];
     if (eval_string_points(string, 2, at, 1, ends) != 0) return -1;
     const double a = lo * (n - 1), b = hi * (n - 1);
+    // The end points are never inner points: a trim that extends a string
+    // beyond an end moves that end along its segment, and keeping the old
+    // end would add a point to a straight line at every extension.
     std::vector<int> inner;
     if (a <= b) {
-        for (int k = 0; k < n; ++k)
+        for (int k = 1; k < n - 1; ++k)
             if (k > a && k < b) inner.push_back(k);
     } else {
-        for (int k = n - 1; k >= 0; --k)
+        for (int k = n - 2; k >= 1; --k)
             if (k < a && k > b) inner.push_back(k);
     }
     const int count = static_cast<int>(inner.size()) + 2;
@@ -255,6 +258,13 @@ int cut_curve_at_param(Gco_data *gco_data, int id, double t, int side)
 {
     double s, e;
     if (get_curve_extents(gco_data, id, &s, &e) != 0) return 0;
+    // A string's own parameter counts segments, its range and trims run 0..1:
+    // a cut of a string of more than two points would land far beyond it.
+    if (gco_data[id].header->entity_type == GCO_STRING) {
+        const Gco_string *str = static_cast<const Gco_string *>(gco_data[id].entity);
+        const int n = str && str->nsections > 0 && str->sections ? str->sections[0].npoints : 0;
+        if (n > 2) t /= n - 1;
+    }
     const double half = (e - s) / 2.0, eps = 1e-6 * (e - s);
     if (side == 0) {
         if (t < s + half && std::fabs(s - t) > eps) return trim_curve_to_range(gco_data, id, t, e);

@@ -66,10 +66,12 @@ thread_local Pcurve_span_hint span_hint;
 // Point (and first derivative when D) of one span from the basis values N
 // (and derivatives N1), three coordinates summed at a time; rational curves
 // by the quotient rule on the weighted sums.
-template <bool RATIONAL, bool D>
+// DEGREE is the degree when it is known at compile time (the loop unrolls), else 0.
+template <bool RATIONAL, bool D, int DEGREE = 0>
 void combine_span3(const double *points, const double *weights, int wstride, int p, int span, const double *N,
                    const double *N1, const double *offset, double *out)
 {
+    if constexpr (DEGREE > 0) p = DEGREE;
     double A[3] = {0.0, 0.0, 0.0}, A1[3] = {0.0, 0.0, 0.0}, W = 0.0, W1 = 0.0;
     for (int j = 0; j <= p; ++j) {
         const double *P = points + (span + j) * POINT_STRIDE;
@@ -102,6 +104,65 @@ void combine_span3(const double *points, const double *weights, int wstride, int
         for (int c = 0; c < 3; ++c) out[c] += offset[c];
 }
 
+// Point (and first derivative when D) of a rational span from control points
+// already multiplied by their weights (x w, y w, z w, w): four coordinates
+// summed at a time, then the quotient rule.
+template <bool D, int DEGREE = 0>
+void combine_span_weighted(const double *weighted, int p, int span, const double *N, const double *N1,
+                           const double *offset, double *out)
+{
+    if constexpr (DEGREE > 0) p = DEGREE;
+    double A[4] = {0.0, 0.0, 0.0, 0.0}, A1[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int j = 0; j <= p; ++j) {
+        const double *Q = weighted + (span + j) * 4;
+        for (int c = 0; c < 4; ++c) {
+            A[c] += N[j] * Q[c];
+            if constexpr (D) A1[c] += N1[j] * Q[c];
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const double C = A[c] / A[3];
+        out[c] = C;
+        if constexpr (D) out[3 + c] = (A1[c] - C * A1[3]) / A[3];
+    }
+    if (offset)
+        for (int c = 0; c < 3; ++c) out[c] += offset[c];
+}
+
+// The cache's premultiplied control points when the call reads the stored
+// weights of a rational curve; null otherwise (the caller weights as it goes).
+const double *cached_weighted_points(const Gco_pcurve *pc, const double *weights, int wstride)
+{
+    if (pc->rational == 0 || weights != pc->points + 3 || wstride != POINT_STRIDE || !pc->segment_data) return nullptr;
+    return pc->segment_data->weighted_points;
+}
+
+// Basis and sum at one parameter whose span is known; DEGREE as for combine_span3.
+template <int DEGREE>
+void combine_at_span(const Gco_pcurve *pc, const double *K, const double *weights, int wstride,
+                     const double *weighted, bool rational, int nderiv, double t, int span, double *N, double *N1,
+                     const double *offset, double *o)
+{
+    const int p = pc->degree;
+    if (nderiv == 0) {
+        eval_basis_at_span(p, K, t, span, N);
+        if (weighted)
+            combine_span_weighted<false, DEGREE>(weighted, p, span, N, nullptr, offset, o);
+        else if (rational)
+            combine_span3<true, false, DEGREE>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+        else
+            combine_span3<false, false, DEGREE>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
+    } else {
+        eval_basis_d1_at_span(p, K, t, span, N, N1);
+        if (weighted)
+            combine_span_weighted<true, DEGREE>(weighted, p, span, N, N1, offset, o);
+        else if (rational)
+            combine_span3<true, true, DEGREE>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+        else
+            combine_span3<false, true, DEGREE>(pc->points, weights, wstride, p, span, N, N1, offset, o);
+    }
+}
+
 // Points or points and first derivatives at n parameters by the hinted span
 // search and the value-only or first-derivative basis. -1 when a parameter
 // is refused (earlier ones stay written).
@@ -113,6 +174,7 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
     double N[BSPLINE_STACK_DEGREE + 1], N1[BSPLINE_STACK_DEGREE + 1];
     int span = span_hint.curve == pc ? span_hint.span : -1;
     const bool rational = pc->rational != 0;
+    const double *weighted = cached_weighted_points(pc, weights, wstride);
     for (int i = 0; i < n; ++i) {
         double t = map_param(params[i], normalise, lo, hi);
         if (bspline_prepare_param_hinted(m, p, K, &t, &span) != 0) {
@@ -120,19 +182,10 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
             return -1;
         }
         double *o = out + i * out_stride;
-        if (nderiv == 0) {
-            eval_basis_at_span(p, K, t, span, N);
-            if (rational)
-                combine_span3<true, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
-            else
-                combine_span3<false, false>(pc->points, weights, wstride, p, span, N, nullptr, offset, o);
-        } else {
-            eval_basis_d1_at_span(p, K, t, span, N, N1);
-            if (rational)
-                combine_span3<true, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
-            else
-                combine_span3<false, true>(pc->points, weights, wstride, p, span, N, N1, offset, o);
-        }
+        if (p == 3)
+            combine_at_span<3>(pc, K, weights, wstride, weighted, rational, nderiv, t, span, N, N1, offset, o);
+        else
+            combine_at_span<0>(pc, K, weights, wstride, weighted, rational, nderiv, t, span, N, N1, offset, o);
     }
     span_hint = {pc, span};
     return 0;
@@ -297,6 +350,7 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     normalised_range(pcurve, pcurve->knots[0], pcurve->knots[m - 1], &lo, &hi);
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> table(static_cast<std::size_t>(2) * (p + 1));
     if (!table.data) return -1;
+    const double *weighted = cached_weighted_points(pcurve, pcurve->points + 3, POINT_STRIDE);
     for (int i = 0; i < n; ++i) {
         // A span must name p + 1 existing control points; the caller's spans
         // come from cached data and are checked rather than trusted.
@@ -305,6 +359,14 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
         const double t = map_param(params[i], normalise, lo, hi);
         eval_basis_derivs_at_span(p, pcurve->knots, t, nd, s, table.data);
         double result[6];
+        if (weighted && nd == 0) {
+            combine_span_weighted<false>(weighted, p, s, table.data, nullptr, pcurve->origin, out + i * 6);
+            continue;
+        }
+        if (weighted) {
+            combine_span_weighted<true>(weighted, p, s, table.data, table.data + p + 1, pcurve->origin, out + i * 6);
+            continue;
+        }
         bspline_combine_span(pcurve->points, POINT_STRIDE, pcurve->points + 3, POINT_STRIDE, p,
                              pcurve->rational, 3, nd, table.data, nd + 1, s, pcurve->origin, result);
         for (int c = 0; c < 3 * (nd + 1); ++c) out[i * 6 + c] = result[c];

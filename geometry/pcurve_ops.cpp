@@ -58,6 +58,10 @@ void reverse_segment_data(Gco_pcurve_segment_data *sd, double c, int npoints, in
         for (int i = 0, j = sd->nbreaks - 1; i < j; ++i, --j) std::swap(B[i], B[j]);
         for (int i = 0; i < sd->nbreaks; ++i) B[i] = npoints - degree - 1 - B[i];
     }
+    // The premultiplied control points follow the control points.
+    if (double *W = sd->weighted_points)
+        for (int i = 0, j = npoints - 1; i < j; ++i, --j)
+            for (int k = 0; k < 4; ++k) std::swap(W[4 * i + k], W[4 * j + k]);
 }
 
 }  // namespace

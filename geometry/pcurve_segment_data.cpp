@@ -227,5 +227,11 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
         sd->samples = heap_copy(samples);
     }
     if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
+    // Made after the samples, which stay as the curve's own points give them.
+    if (pc->rational) {
+        sd->weighted_points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * pc->npoints));
+        if (!sd->weighted_points) return fail();
+        make_weighted_points(pc->points, pc->npoints, sd->weighted_points);
+    }
     return 0;
 }

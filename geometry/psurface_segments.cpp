@@ -121,6 +121,12 @@ int make_psurface_segment_data(Gco_psurface *ps)
         free_psurface_segment_data(&ps->segment_data);
         return -1;
     };
+    if (ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0) {
+        const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
+        sd->weighted_poles = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
+        if (!sd->weighted_poles) return fail();
+        for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, sd->weighted_poles + r * row);
+    }
     double *uvals = nullptr, *vvals = nullptr;
     if (direction_distinct_knots(ps, true, &sd->nu, &uvals, &sd->u_mults) != 0) return fail();
     sd->u_breaks = uvals;

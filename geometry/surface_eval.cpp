@@ -62,20 +62,25 @@ int direction_basis(const Psurface_direction &d, double x, int nd, double *table
 
 // Sums over the (pu + 1) x (pv + 1) control points of the two spans, a row
 // at a time: A = sum Nu P and Au = sum Nu' P along the row, in H = 3
-// coordinates, or 4 homogeneous ones for a rational net.
+// coordinates, or 4 homogeneous ones for a rational net. weighted, when
+// given, holds the net already multiplied by its weights (the cache's copy).
 template <int H, bool D>
-void psurface_sums(const Gco_psurface *ps, int cu, int cv, const double *Nu, const double *Nu1, const double *Nv,
-                   const double *Nv1, double *S, double *Su, double *Sv)
+void psurface_sums(const Gco_psurface *ps, const double *weighted, int cu, int cv, const double *Nu,
+                   const double *Nu1, const double *Nv, const double *Nv1, double *S, double *Su, double *Sv)
 {
     const int pu = ps->degree_u, pv = ps->degree_v;
     for (int c = 0; c < H; ++c) S[c] = Su[c] = Sv[c] = 0.0;
     for (int j = 0; j <= pv; ++j) {
-        const double *row = ps->rows[cv + j] + 4 * cu;
+        const bool premultiplied = H == 4 && weighted;
+        const double *row = premultiplied ? weighted + 4 * (static_cast<std::ptrdiff_t>(cv + j) * ps->ncols + cu)
+                                          : ps->rows[cv + j] + 4 * cu;
         double A[H] = {}, Au[H] = {};
         for (int i = 0; i <= pu; ++i) {
             const double *P = row + 4 * i;
             double hp[H];
-            if constexpr (H == 4) {
+            if (premultiplied) {
+                for (int c = 0; c < H; ++c) hp[c] = P[c];
+            } else if constexpr (H == 4) {
                 const double w = P[3];
                 hp[0] = P[0] * w;
                 hp[1] = P[1] * w;
@@ -134,6 +139,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
     int cu = same ? span_hint.cu : -1, cv = same ? span_hint.cv : -1;
     double last_u = 0.0, last_v = 0.0;
     const bool rational = ps->rational != 0;
+    const double *weighted = rational && ps->segment_data ? ps->segment_data->weighted_poles : nullptr;
     for (int k = 0; k < n; ++k) {
         double u = uv[2 * k], v = uv[2 * k + 1];
         if (du.closed == 1) wrap_periodic_param(u, du.lo, du.hi, &u);
@@ -159,14 +165,14 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         double S[4] = {}, Su[4] = {}, Sv[4] = {};
         if (rational) {
             if (derivs)
-                psurface_sums<4, true>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+                psurface_sums<4, true>(ps, weighted, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
             else
-                psurface_sums<4, false>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+                psurface_sums<4, false>(ps, weighted, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
         } else {
             if (derivs)
-                psurface_sums<3, true>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+                psurface_sums<3, true>(ps, nullptr, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
             else
-                psurface_sums<3, false>(ps, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+                psurface_sums<3, false>(ps, nullptr, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
         }
         double *o = out + k * stride_of(derivs);
         if (rational) {

@@ -101,13 +101,30 @@ bool convert_conic_record(Gco_data *gco_data, int id)
 
 // ---- steps over solids ------------------------------------------------------------------------------
 
+// The ids of the block's solids (closed and open), in order. Found by one
+// walk over the records so that the solid steps below visit only them, not
+// every record of a large model of loose geometry; no step makes a solid,
+// so the list holds for the whole preparation.
+using Solid_ids = std::vector<int>;
+
+bool list_solids(GCO_block_struct *block, Solid_ids *solids)
+{
+    try {
+        for (int s = 0; s < block->num_ents; ++s)
+            if (rerere_solid_of(block->gco_data, block->num_ents, s)) solids->push_back(s);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 // Calls visit(solid, face id, face) for every live face of every solid, in
 // the order of each solid's face list as it was before its first visit (a
 // visit may split faces or grow the block). The first result that is not
 // STEP_OK ends the walk.
-template <class Visit> Step for_each_solid_face(GCO_block_struct *block, Visit visit)
+template <class Visit> Step for_each_solid_face(GCO_block_struct *block, const Solid_ids &solids, Visit visit)
 {
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s : solids) {
         Gco_brep *brep = rerere_solid_of(block->gco_data, block->num_ents, s);
         if (!brep) continue;
         Rerere_face_list faces;
@@ -137,18 +154,18 @@ bool regenerate_face_counted(GCO_block_struct *block, int *errors, int s, int f,
 }
 
 // Face edge data of faces that have no uv curves.
-Step regenerate_missing_edge_data(GCO_block_struct *block, int *errors)
+Step regenerate_missing_edge_data(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
-    return for_each_solid_face(block, [&](int s, int f, Gco_face *face) {
+    return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {
         if (face_has_uv_curves(face)) return STEP_OK;
         return regenerate_face_counted(block, errors, s, f, false) ? STEP_STOPPED : STEP_OK;
     });
 }
 
-Step validate_solids(GCO_block_struct *block, int *errors)
+Step validate_solids(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     const bool names = translator_options.write_names != 0;
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s : solids) {
         Gco_brep *brep = rerere_solid_of(block->gco_data, block->num_ents, s);
         if (!brep || record(block, s)->he_id < 0) continue;
         const int total = rerere_solid_face_count(brep);
@@ -167,9 +184,9 @@ Step validate_solids(GCO_block_struct *block, int *errors)
     return STEP_OK;
 }
 
-Step split_solid_edges(GCO_block_struct *block, int *errors)
+Step split_solid_edges(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
-    return for_each_solid_face(block, [&](int s, int f, Gco_face *) {
+    return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *) {
         int split = 0;
         int result = split_face_pcurve_edges(block, f, &split);
         if (result == -4 || result == -5) return no_memory();
@@ -184,10 +201,10 @@ Step split_solid_edges(GCO_block_struct *block, int *errors)
     });
 }
 
-Step repair_faces(GCO_block_struct *block, int *errors)
+Step repair_faces(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     const bool read2d = translator_options.read2d == READ2D_ON;
-    return for_each_solid_face(block, [&](int s, int f, Gco_face *face) {
+    return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {
         if ((!read2d || !face_has_uv_curves(face)) && regenerate_face_counted(block, errors, s, f, false))
             return STEP_STOPPED;
         if (check_face_uv_domains(block->gco_data, f) != 0 &&
@@ -200,9 +217,9 @@ Step repair_faces(GCO_block_struct *block, int *errors)
     });
 }
 
-Step convert_analytic_surfaces(GCO_block_struct *block, int *errors)
+Step convert_analytic_surfaces(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
-    return for_each_solid_face(block, [&](int s, int f, Gco_face *face) {
+    return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {
         const int surface = face->surfid;
         if (entity_type(block, surface) == GCO_PSURFACE) return STEP_OK;
         Gco_psurface *psurface = nullptr;
@@ -369,9 +386,9 @@ bool sliver_candidate_solid(GCO_block_struct *block, int s)
     return entity_type(block, s) == GCO_OPEN_SOLID || record(block, s)->he_id >= 0;
 }
 
-Step remove_sliver_faces(GCO_block_struct *block)
+Step remove_sliver_faces(GCO_block_struct *block, const Solid_ids &solids)
 {
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s : solids) {
         if (!sliver_candidate_solid(block, s)) continue;
         const double tol = rerere_solid_tolerance(block->gco_data, s);
         const int total = rerere_solid_face_count(rerere_solid_of(block->gco_data, block->num_ents, s));
@@ -388,7 +405,7 @@ Step remove_sliver_faces(GCO_block_struct *block)
         }
     }
     // A solid left with an invalid face can no longer be written whole.
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s : solids) {
         if (!sliver_candidate_solid(block, s)) continue;
         const Gco_brep *brep = rerere_solid_of(block->gco_data, block->num_ents, s);
         const int total = rerere_solid_face_count(brep);
@@ -705,11 +722,16 @@ int prepare_rerere_model(GCO_block_struct *block, int *error_count)
         for (int id = 0; id < block->num_ents; ++id) update_rational_flag(block->gco_data, id);
     convert_solid_arc_edges(block);
 
-    Step step = regenerate_missing_edge_data(block, error_count);
-    if (step == STEP_OK) step = validate_solids(block, error_count);
-    if (step == STEP_OK && o.read2d != READ2D_ON) step = split_solid_edges(block, error_count);
-    if (step == STEP_OK) step = repair_faces(block, error_count);
-    if (step == STEP_OK) step = convert_analytic_surfaces(block, error_count);
+    Solid_ids solids;
+    if (!list_solids(block, &solids)) {
+        no_memory();
+        return -1;
+    }
+    Step step = regenerate_missing_edge_data(block, solids, error_count);
+    if (step == STEP_OK) step = validate_solids(block, solids, error_count);
+    if (step == STEP_OK && o.read2d != READ2D_ON) step = split_solid_edges(block, solids, error_count);
+    if (step == STEP_OK) step = repair_faces(block, solids, error_count);
+    if (step == STEP_OK) step = convert_analytic_surfaces(block, solids, error_count);
     if (step == STEP_OK) {
         convert_awkward_conics(block);
         step = check_composite_curves(block, error_count);
@@ -719,6 +741,6 @@ int prepare_rerere_model(GCO_block_struct *block, int *error_count)
         uppercase_espace_names(block->gco_data, block->num_ents);
         if (o.ensure_bezier == 2 || o.ensure_bezier == 3) step = ensure_bezier_surfaces(block);
     }
-    if (step == STEP_OK) step = remove_sliver_faces(block);
+    if (step == STEP_OK) step = remove_sliver_faces(block, solids);
     return step == STEP_NO_MEMORY ? -1 : 0;
 }

@@ -45,12 +45,6 @@ constexpr int GRID_CELLS = 100;
 
 // ---- vertex matching ------------------------------------------------------------------------------
 
-struct Rep {
-    int position;          // in the vertex list
-    int matches;
-    double org[3];
-};
-
 struct Grid_node {
     int vertex;
     int rep;
@@ -71,17 +65,22 @@ struct Cell_table {
     std::vector<int32_t> keys;     // cell index, -1 for an empty entry
     std::vector<int32_t> heads;
     uint32_t mask = 0;
+    int shift = 28;
     void reserve(size_t n)
     {
         size_t size = 16;
-        while (size < 2 * n) size <<= 1;
+        int bits = 4;
+        while (size < 2 * n) size <<= 1, ++bits;
         keys.assign(size, -1);
         heads.assign(size, -1);
         mask = static_cast<uint32_t>(size - 1);
+        shift = 32 - bits;
     }
     size_t find(int32_t key) const
     {
-        size_t i = (static_cast<uint32_t>(key) * 2654435761u) & mask;
+        // Fibonacci hashing: the high bits of the product spread the cells
+        // of one row, whose indices differ in their low bits only.
+        size_t i = (static_cast<uint32_t>(key) * 2654435769u) >> shift;
         while (keys[i] != -1 && keys[i] != key) i = (i + 1) & mask;
         return i;
     }
@@ -123,11 +122,10 @@ struct Free_index {
     }
 };
 
-// Matches every listed vertex to the first representative within the
-// tolerance; fills the representative table (-1 or the representative's
-// list position) and the representatives.
-void match_vertices(Gco_data *gco_data, const std::vector<int> &verts, double tol, std::vector<int> &table,
-                    std::vector<Rep> &reps)
+} // namespace
+
+void sew::match_vertices(Gco_data *gco_data, const std::vector<int> &verts, double tol, std::vector<int> &table,
+                         std::vector<Rep> &reps)
 {
     const int n = static_cast<int>(verts.size());
     table.assign(n, -1);
@@ -237,6 +235,8 @@ void match_vertices(Gco_data *gco_data, const std::vector<int> &verts, double to
         if (finite) index.cells[Free_index::key(c[0], c[1], c[2])].push_back(r);
     }
 }
+
+namespace {
 
 // ---- body checks and cleaning --------------------------------------------------------------------
 
@@ -518,6 +518,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
             const Gco_brep *bd = body(block->gco_data, id);
             if (!bd || i >= body_face_count(bd)) break;
             const int f = bd->faceid[i];
+            if (f < 0 || f >= block->num_ents || !face(block->gco_data, f)) continue;
             double width = 0.0;
             if (get_face_sliver_width(block->gco_data, f, -1, tol, &width) != 0 || !(width < 1.05 * tol)) continue;
             const int before = body_face_count(bd);
@@ -553,8 +554,10 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
         const int nf = body_face_count(bd);
         for (int j = 0; j < nf; ++j) {
             const int f = bd->faceid[j];
+            // The cleaning steps may leave an emptied entry behind.
+            const Gco_face *fc = f >= 0 && f < block->num_ents ? face(g, f) : nullptr;
+            if (!fc) continue;
             faces.push_back(f);
-            const Gco_face *fc = face(g, f);
             const int ns = slot_count(fc);
             for (int s = 0; s < ns; ++s) {
                 const int e = fc->edgeptr[s];

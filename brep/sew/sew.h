@@ -43,7 +43,8 @@ void print_gco_face_loops(const Gco_face *face);
 // ---- vertex merging, edge splitting, vertex disconnection ------------------------------------------
 int merge_matched_vertices(Gco_data *gco_data, int *nvertices, int *vertices, int nedges, int nreps,
                            const int *rep_positions, const int *rep_table, const int *match_counts);
-// *edges may be reallocated when the splits fill its *capacity entries.
+// *edges is a malloc'ed list of *capacity entries, reallocated (and
+// *capacity raised) when the edges the splits append fill it.
 int split_edges_at_vertices(GCO_block_struct *block, int *nedges, int **edges, int *capacity, int nvertices,
                             const int *vertices, int *start, double tolerance);
 int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, const int *vertices, int *start);

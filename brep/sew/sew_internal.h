@@ -4,6 +4,9 @@
 
 #include "gco/gco.h"
 
+#include <cmath>
+#include <vector>
+
 namespace sew {
 
 // On while a sewing call runs with KS_DEBUG_SEW_SOLID set.
@@ -30,6 +33,12 @@ inline Gco_brep *body(Gco_data *g, int id)
     return t == 26 || t == 27 ? static_cast<Gco_brep *>(g[id].entity) : nullptr;
 }
 
+inline double distance3(const double *a, const double *b)
+{
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
 inline int slot_count(const Gco_face *f)
 {
     int n = 0;
@@ -48,6 +57,21 @@ inline int body_face_count(const Gco_brep *b)
 // around every knot span of a pcurve degree + pcurve_extra points, of a
 // conic by its sweep when conic_by_sweep is set, else 10. 0, or a result code.
 int sample_curve(Gco_data *gco_data, int curve, int pcurve_extra, bool conic_by_sweep, double **samples, int *count);
+
+// A representative of coincident vertices: its vertex-list position, the
+// number of vertices matched to it and its position.
+struct Rep {
+    int position;
+    int matches;
+    double org[3];
+};
+
+// Matches every listed vertex to the first representative within the
+// tolerance, on the 100 x 100 x 100 cell grid over their box (without it
+// when the box is flat in an axis); table gets -1 for a representative and
+// the representative's list position for a matched vertex.
+void match_vertices(Gco_data *gco_data, const std::vector<int> &verts, double tol, std::vector<int> &table,
+                    std::vector<Rep> &reps);
 
 // Deletes a record as the sewing deletes merged entities: data and header
 // freed, he_id -999, the slot reusable.

@@ -21,20 +21,13 @@ using namespace sew;
 
 namespace {
 
-double dist3(const double *a, const double *b)
-{
-    double d = 0.0;
-    vec3_distance(a, b, &d);
-    return d;
-}
-
 // The edge is short: its curve stays within the tolerance of its start at
 // the quarter, half and three-quarter parameters.
 bool edge_is_short(Gco_data *g, int e, double tol)
 {
     const Gco_edge *ed = edge(g, e);
     const Gco_vertex *a = vertex(g, ed->vertid[0]), *b = vertex(g, ed->vertid[1]);
-    if (!a || !b || !(dist3(a->org, b->org) < tol)) return false;
+    if (!a || !b || !(distance3(a->org, b->org) < tol)) return false;
     double range[2] = {0.0, 1.0};
     int normalised = 0;
     if (get_edge_param_range(g, e, range) != 0) {
@@ -49,7 +42,7 @@ bool edge_is_short(Gco_data *g, int e, double tol)
         const double t = range[0] + 0.25 * q * (range[1] - range[0]);
         double p[3];
         if (eval_curve_points(g, ed->curvid, 1, &t, normalised, p) != 0) break;
-        last = dist3(p, p0);
+        last = distance3(p, p0);
         if (last > tol) break;
     }
     return last < tol;

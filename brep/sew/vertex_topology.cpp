@@ -125,11 +125,6 @@ bool append_edge(int **edges, int *capacity, int *count, int id)
     return true;
 }
 
-double distance3(const double *a, const double *b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 // Splits the free edge e at listed vertex v whose foot on the curve is at
 // parameter t. 0, 1 when a face refused the split, or a result code.
 int split_one(GCO_block_struct *block, int e, int v, double t, const double *foot, int *start, int *new_edge_out)
@@ -141,7 +136,11 @@ int split_one(GCO_block_struct *block, int e, int v, double t, const double *foo
     if (new_curve == new_edge) find_free_gco_slot(g, start, &block->num_ents, &new_curve);
     if (debug) print_progress_info("Vertex %d splits edge %d, new edge id %d\n", v, e, new_edge);
     if (new_curve >= block->nalloc || new_edge >= block->nalloc) {
-        if (grow_gco_data(block, 500) != 0) return SEW_NO_MEMORY;
+        if (grow_gco_data(block, 500) != 0) {
+            // The slots were counted but never made: the block keeps only records it has.
+            block->num_ents = std::min(block->num_ents, block->nalloc);
+            return SEW_NO_MEMORY;
+        }
         g = block->gco_data;
     }
     Gco_edge *ed = edge(g, e);
@@ -435,7 +434,10 @@ int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, cons
                 int slot = 0;
                 find_free_gco_slot(g, start, &block->num_ents, &slot);
                 if (slot >= block->nalloc) {
-                    if (grow_gco_data(block, 1) != 0) return SEW_NO_MEMORY;
+                    if (grow_gco_data(block, 1) != 0) {
+                        block->num_ents = std::min(block->num_ents, block->nalloc);
+                        return SEW_NO_MEMORY;
+                    }
                     g = block->gco_data;
                 }
                 Gco_data &old = g[v];

@@ -105,8 +105,18 @@ int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat)
 int next_entity(int model, int *jent, int *type, int *subtype, int *lmat, int *layer, int *sho, int *colour,
                 int *colour_default)
 {
-    int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
-    const int ntyp = build_wanted_types(entmask[MASK_DRAFT] > 0 ? 1 : 0, types, counts);
+    // The wanted types depend only on the drawing switch: made once for each
+    // of its two values rather than for every element of a large model.
+    struct Wanted_types {
+        int ntyp;
+        int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
+    };
+    static const Wanted_types wanted[2] = {
+        [] { Wanted_types w{}; w.ntyp = build_wanted_types(0, w.types, w.counts); return w; }(),
+        [] { Wanted_types w{}; w.ntyp = build_wanted_types(1, w.types, w.counts); return w; }()};
+    const Wanted_types &w = wanted[entmask[MASK_DRAFT] > 0 ? 1 : 0];
+    const int ntyp = w.ntyp;
+    const int *types = w.types, *counts = w.counts;
     int found = 0, end = 0, ier = 0;
     gisetl(&model, &ntyp, types, counts, jent, &found, &end, &ier);
     if (cat_debug_level == 25)
@@ -343,7 +353,7 @@ void read_element_texts(int model, int element, int layer, int colour, int type,
 {
     int count = 0, ier = 0;
     count_text3d(model, element, &count, &ier);
-    if (!ensure_free_slots(block, count + 1, nviews, views)) return;
+    if (!ensure_free_slots(block, count + 1, nviews, views) || count <= 0) return;
     int num_ents = block->num_ents;
     dr_cat_text3d(model, element, layer, colour, &num_ents, block->gco_data, type, nviews, views);
     block->num_ents = num_ents;

@@ -148,3 +148,13 @@ extern int write_drawings;
 
 // Every write option, display setting and start value to its default.
 void set_catia_write_option_defaults(void);
+
+// ---- the solid facetting words ----------------------------------------------------------------
+// force, noforce, soltol, edgetol, soldiags and their other spellings, which
+// every program that reads databases takes (danisk, sorbeth): one stage of
+// an option loop (true when a row took the word), and their rows of the
+// options table. A tolerance must be above 0; the messages go to standard
+// output.
+struct Option_word_list;
+bool apply_solid_facet_option(Option_word_list &list);
+void print_solid_facet_option_rows(void);

@@ -555,7 +555,11 @@ int KSC_create_subprocess(const char *command, const char *, int, int, int, void
     argv.push_back(nullptr);
     int pid = plat_start_process(argv.data(), nullptr, nullptr);
     int code = -1;
-    if (pid <= 0 || plat_wait_process(pid, &code) != 0) return -1;
+    if (pid <= 0 || plat_wait_process(pid, &code) != 0) {
+        std::printf(" Error %d starting %s\n", plat_last_error(), words[0].c_str());
+        std::fflush(stdout);
+        return -1;
+    }
     return code;
 }
 

@@ -55,7 +55,7 @@ public:
     std::string bytes;
 };
 
-class Ascii_out : public Out {
+class Ascii_out final : public Out {
 public:
     void key(const char *word) override { word_(word); }
     void tag(int t) override { word_(kTagNames[t]); }
@@ -103,22 +103,22 @@ private:
 
 class Binary_out : public Out {
 public:
-    void key(const char *) override {}
-    void tag(int t) override { bytes += static_cast<char>(t); }
-    void integer(long long v) override { le_(static_cast<unsigned long long>(static_cast<int>(v)), 4); }
-    void count(size_t n) override { le_(n, 4); }
-    void real(double v) override
+    void key(const char *) final {}
+    void tag(int t) final { bytes += static_cast<char>(t); }
+    void integer(long long v) final { le_(static_cast<unsigned long long>(static_cast<int>(v)), 4); }
+    void count(size_t n) final { le_(n, 4); }
+    void real(double v) final
     {
         unsigned long long bits;
         std::memcpy(&bits, &v, 8);
         le_(bits, 8);
     }
-    void text(const std::string &s) override
+    void text(const std::string &s) final
     {
         count(s.size());
         bytes += s;
     }
-    void newline() override {}
+    void newline() final {}
 
 private:
     void le_(unsigned long long v, int n)
@@ -131,7 +131,7 @@ private:
 
 // Counts what Binary_out writes, so that the file's buffer is made once at
 // its final size instead of doubling through copies of a large database.
-class Binary_size_out : public Out {
+class Binary_size_out final : public Out {
 public:
     void key(const char *) override {}
     void tag(int) override { ++size; }
@@ -340,14 +340,16 @@ private:
 
 // ---- one walk over the fields for both forms ----------------------------------------------
 
-void put_value(Out &o, int v) { o.integer(v); }
-void put_value(Out &o, double v) { o.real(v); }
+// The writers are templates over the writer's class, so that a final
+// writer's calls are direct: the walk runs once per field of a large file.
+template <class O> void put_value(O &o, int v) { o.integer(v); }
+template <class O> void put_value(O &o, double v) { o.real(v); }
 void get_value(In &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MAX)); }
 void get_value(In &in, double &v) { v = in.real(); }
 
 // A list under its tag; empty lists are left out.
-template <class List>
-void put_list(Out &o, int t, const List &v)
+template <class O, class List>
+void put_list(O &o, int t, const List &v)
 {
     if (v.empty()) return;
     o.tag(t);
@@ -368,7 +370,8 @@ void get_list(In &in, List &v)
     }
 }
 
-void put_record(Out &o, const Dbasis_record &r)
+template <class O>
+void put_record(O &o, const Dbasis_record &r)
 {
     o.key("entity");
     o.integer(r.id);
@@ -478,7 +481,8 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
     return false;
 }
 
-void put_database(Out &o, const DbasisDatabase &db)
+template <class O>
+void put_database(O &o, const DbasisDatabase &db)
 {
     o.key("application");
     o.text(db.application_name);
@@ -614,18 +618,32 @@ std::unique_ptr<DbasisDatabase> parse_binary(const unsigned char *data, size_t s
 namespace {
 
 // CRC-32 carried over pieces: start with 0xffffffff, finish with ^ 0xffffffff.
+// Slicing by eight (Intel's table-driven form): eight bytes a step through
+// eight tables, the same value as the bytewise loop.
 unsigned crc32_update(unsigned crc, const unsigned char *data, size_t size)
 {
-    static const std::array<unsigned, 256> table = [] {
-        std::array<unsigned, 256> t{};
+    using Table = std::array<std::array<unsigned, 256>, 8>;
+    static const Table table = [] {
+        Table t{};
         for (unsigned i = 0; i < 256; i++) {
             unsigned c = i;
             for (int k = 0; k < 8; k++) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (unsigned i = 0; i < 256; i++)
+            for (int s = 1; s < 8; s++) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xff];
         return t;
     }();
-    for (size_t i = 0; i < size; i++) crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+    auto le32 = [](const unsigned char *p) {
+        return unsigned{p[0]} | (unsigned{p[1]} << 8) | (unsigned{p[2]} << 16) | (unsigned{p[3]} << 24);
+    };
+    for (; size >= 8; data += 8, size -= 8) {
+        const unsigned one = le32(data) ^ crc, two = le32(data + 4);
+        crc = table[7][one & 0xff] ^ table[6][(one >> 8) & 0xff] ^ table[5][(one >> 16) & 0xff] ^
+              table[4][one >> 24] ^ table[3][two & 0xff] ^ table[2][(two >> 8) & 0xff] ^
+              table[1][(two >> 16) & 0xff] ^ table[0][two >> 24];
+    }
+    for (; size > 0; ++data, --size) crc = table[0][(crc ^ *data) & 0xff] ^ (crc >> 8);
     return crc;
 }
 
@@ -643,7 +661,7 @@ bool write_all(int fd, const char *data, size_t size)
 
 // The binary body handed to the file a chunk at a time, its checksum kept
 // as it goes: a large database never has its whole image in memory.
-class Binary_stream_out : public Binary_out {
+class Binary_stream_out final : public Binary_out {
 public:
     explicit Binary_stream_out(int fd) : fd_(fd) { bytes.reserve(kChunk + 4096); }
     void end_entity() override

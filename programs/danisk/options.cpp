@@ -65,14 +65,8 @@ int tenths_of(const char *w, int most, int fallback)
 }
 
 // ---- messages --------------------------------------------------------------------------------
-// Messages of the write options go to the screen printer, some to standard
-// output whatever the switches say.
-
-void stdout_message(const char *text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
+// Messages of the write options go to the screen printer (the solid
+// facetting words, shared with sorbeth, write theirs to standard output).
 
 void screen_message(const char *text) { print_screen_message("%s", text); }
 
@@ -207,18 +201,6 @@ void take_isoparm_count(Word_list &s, int *count, const char *missing)
 
 Catia_write_options &wo = catia_write_options;
 
-void parse_soltol(Word_list &s, const Option_row &)
-{
-    take_positive(s, &wo.soltol, "Invalid SOLTOL supplied\n", "SOLTOL option specified with no tolerance value\n",
-                  stdout_message);
-}
-
-void parse_edgetol(Word_list &s, const Option_row &)
-{
-    take_positive(s, &wo.edge_tol, "Invalid EDGE_TOL supplied\n", "EDGETOL option specified with no tolerance value\n",
-                  stdout_message);
-}
-
 void parse_debug_level(Word_list &s, const Option_row &)
 {
     const char *v = option_value_word(s);
@@ -301,18 +283,6 @@ void parse_model_dimension(Word_list &s, const Option_row &)
 }
 
 const Option_row write_option_rows_a[] = {
-    {"force", M::word, &wo.force_cont, 1, nullptr, nullptr},
-    {"force_cont", M::word, &wo.force_cont, 1, nullptr, nullptr},
-    {"noforce", M::word, &wo.force_cont, 0, nullptr, nullptr},
-    {"soltol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"sol_tol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"facet_tol", M::word, nullptr, 0, nullptr, parse_soltol},
-    {"edgetol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"curve_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"curvetol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"edge_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
-    {"soldiags", M::word, &wo.soldiags, 1, nullptr, nullptr},
-    {"soldiag", M::word, &wo.soldiags, 1, nullptr, nullptr},
     {"debug_level", M::word, nullptr, 0, nullptr, parse_debug_level},
     {"mvs", M::word, &wo.mvs, 1, nullptr, set_mvs},
     {"catiav3", M::word, &wo.catiav3, CATIAV3_ON, nullptr, parse_catiav3},
@@ -785,6 +755,11 @@ void parse_options(int count, char **words)
         if (j == i) {
             Word_list s{count, words, j};
             apply_rerere_read_option(s);
+            j = s.i;
+        }
+        if (j == i) {
+            Word_list s{count, words, j};
+            apply_solid_facet_option(s);
             j = s.i;
         }
         if (j == i) j = apply_stage(count, words, j, write_option_rows_a);

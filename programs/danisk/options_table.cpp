@@ -45,16 +45,7 @@ void named_row(const char *label, const char *name, const char *description)
 void print_output_rows(void)
 {
     const Catia_write_options &o = catia_write_options;
-    if (o.force_cont == 1)
-        print_progress_opts("| force_cont    | ON                 | Force Continuity for facet       |\n");
-    else if (o.force_cont == 0)
-        print_progress_opts("| force_cont    | OFF                | Do NOT Force Continuity for facet|\n");
-    if (o.soltol != -1.0)
-        print_progress_opts("| soltol        | %-7g            | Tolerance for Solid Facetting    |\n", o.soltol);
-    if (o.edge_tol != -1.0)
-        print_progress_opts("| edge_tol      | %-7g            | Tolerance for Solid Edges   |\n", o.edge_tol);
-    if (o.soldiags == 1)
-        print_progress_opts("| soldiags      | ON                 | Print solid processing diagnostic|\n");
+    print_solid_facet_option_rows();
     if (o.file_type == CATIA_FILE_MODEL)
         print_progress_opts("| file type     | model              | Produce a CATIA model            |\n");
     else if (o.file_type == CATIA_FILE_SESSION)

@@ -175,13 +175,7 @@ int run(int argc, char **argv)
                                     labels, values);
             std::printf("    CATIA5 Read Leg : %s\n\n", v.library);
             print_progress_header("    CATIA5 Read Leg : %s\n\n", v.library);
-            if (v.run[0]) {
-                std::printf("    Run Release     : CATIAV5.%s\n", v.run);
-                print_progress_header("    Run Release     : CATIAV5.%s\n", v.run);
-            }
-            std::printf("    Build Release   : CATIAV5.%s\n", v.build);
-            std::fflush(stdout);
-            print_progress_header("    Build Release   : CATIAV5.%s\n", v.build);
+            print_catia5_releases(v);
             code = convert(input, output, command, w, v, args, mask_file, start_time, &write_leg_open);
         }
         if (write_leg_open) print_write_leg_end();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "catia4/write/write_options.h"
 #include "catia5/catia5.h"
 #include "gco/block_ops.h"
 #include "platform/platform.h"
@@ -56,8 +57,8 @@ int convert(const char *input, const char *part_name, const char *command, const
         code = EXIT_EMPTY_BLOCK;
     } else {
         int errors = o.read_errors ? 1 : 0;
-        const int h = KSC_put_CATIA5_gco_block(progress_file, start_time, &args, v.run, o.units, sorbeth_options.soltol,
-                                               sorbeth_options.edge_tol, program_name, part_name, o.concat_assy,
+        const int h = KSC_put_CATIA5_gco_block(progress_file, start_time, &args, v.run, o.units, catia_write_options.soltol,
+                                               catia_write_options.edge_tol, program_name, part_name, o.concat_assy,
                                                o.smart, &block, errors, 1);
         if (errors > 0) {
             o.write_errors = 1;
@@ -150,13 +151,7 @@ int run(int argc, char **argv)
             const char *values[] = {input, part_name, config.c_str()};
             print_translator_header("RERERE", "", "CATIA5", "", CATIA5_EXECUTABLE_VERSION, config.empty() ? 2 : 3,
                                     labels, values);
-            if (v.run[0]) {
-                std::printf("    Run Release     : CATIAV5.%s\n", v.run);
-                print_progress_header("    Run Release     : CATIAV5.%s\n", v.run);
-            }
-            std::printf("    Build Release   : CATIAV5.%s\n", v.build);
-            std::fflush(stdout);
-            print_progress_header("    Build Release   : CATIAV5.%s\n", v.build);
+            print_catia5_releases(v);
             // Numbers are written with a '.' whatever the user's locale.
             std::setlocale(LC_NUMERIC, "C");
             args.set_write_arg(138, 1);

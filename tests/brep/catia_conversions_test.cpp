@@ -27,18 +27,6 @@ namespace {
 constexpr double CV_PI = 3.14159265358979323846;
 const double CV_IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-struct Cv_units_one {
-    double saved = translator_options.units;
-    Cv_units_one() { translator_options.units = 1.0; }
-    ~Cv_units_one() { translator_options.units = saved; }
-};
-
-struct Cv_psurface_owner {
-    Gco_psurface *s;
-    explicit Cv_psurface_owner(Gco_psurface *surface = nullptr) : s(surface) {}
-    ~Cv_psurface_owner() { free_psurface(&s); }
-};
-
 double cv_dist3(const double *a, const double *b)
 {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -76,7 +64,7 @@ Gco_srevolution *make_srev(Gco_generator *g, double start, double end)
 
 TEST(CatiaGenerators, EachCurveTypeBecomesPolynomial)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double c0[3] = {0, 0, 0};
     // A rational pcurve that is a quarter circle takes the arc table (degree
     // 7 at 1e-6 for radius 1), not the degree-11 fit.
@@ -120,10 +108,10 @@ TEST(CatiaGenerators, EachCurveTypeBecomesPolynomial)
 
 TEST(CatiaGeneratedSurfaces, RevolutionOfALineTenFromTheAxis)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double p0[3] = {10, 0, 0}, p1[3] = {10, 0, 5};
     Gco_srevolution *srev = make_srev(make_generator(GCO_STRING, make_line_string(p0, p1)), 0.0, CV_PI / 2);
-    Cv_psurface_owner out;
+    Psurface_owner out;
     ASSERT_EQ(srev_to_psurface_catia(srev, &out.s), 0);
     EXPECT_EQ(out.s->degree_u, 1);
     EXPECT_EQ(out.s->degree_v, 7);
@@ -133,7 +121,7 @@ TEST(CatiaGeneratedSurfaces, RevolutionOfALineTenFromTheAxis)
     const double box[4] = {0, 0, 1, CV_PI / 2};
     EXPECT_LT(cv_grid_error(out.s, box, [&](const double *uv, double *p) { return eval_srevolution_points(srev, 1, uv, p); }),
               1e-6);
-    Cv_psurface_owner opt;
+    Psurface_owner opt;
     ASSERT_EQ(srev_to_psurface_catia_opt(srev, 1e-4, &opt.s), 0);
     EXPECT_LT(cv_grid_error(opt.s, box, [&](const double *uv, double *p) { return eval_srevolution_points(srev, 1, uv, p); }),
               1e-4);
@@ -142,7 +130,7 @@ TEST(CatiaGeneratedSurfaces, RevolutionOfALineTenFromTheAxis)
     // A generator point on the axis makes a column of one repeated point.
     const double q0[3] = {0, 0, 2}, q1[3] = {3, 0, 0};
     srev = make_srev(make_generator(GCO_STRING, make_line_string(q0, q1)), 0.0, CV_PI);
-    Cv_psurface_owner cone;
+    Psurface_owner cone;
     ASSERT_EQ(srev_to_psurface_catia(srev, &cone.s), 0);
     for (int r = 0; r < cone.s->nrows; ++r) {
         EXPECT_DOUBLE_EQ(cone.s->rows[r][0], 0.0);
@@ -154,7 +142,7 @@ TEST(CatiaGeneratedSurfaces, RevolutionOfALineTenFromTheAxis)
     // A generator on the axis has nothing to revolve in the default variant.
     const double z0[3] = {0, 0, 0}, z1[3] = {0, 0, 4};
     srev = make_srev(make_generator(GCO_STRING, make_line_string(z0, z1)), 0.0, CV_PI);
-    Cv_psurface_owner none;
+    Psurface_owner none;
     EXPECT_EQ(srev_to_psurface_catia(srev, &none.s), -1);
     EXPECT_EQ(none.s, nullptr);
     free_srevolution(&srev);
@@ -162,19 +150,19 @@ TEST(CatiaGeneratedSurfaces, RevolutionOfALineTenFromTheAxis)
 
 TEST(CatiaGeneratedSurfaces, RevolutionOfAnEllipseWithinTolerance)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double orient[9] = {1, 0, 0, 0, 0, 1, 0, 1, 0};  // the xz plane
     const double centre[3] = {5, 0, 0};
     Conic_owner ellipse(make_test_conic('e', centre, 0.0, 2.0, 1.0, -1.0, 1.0, orient));
     Gco_srevolution *srev = make_srev(make_generator(GCO_CONIC, copy_conic(&ellipse.c)), 0.3, 2.0);
     const double box[4] = {-1.0, 0.3, 1.0, 2.0};
     for (double tol : {1e-3, 1e-6}) {
-        Cv_psurface_owner out;
+        Psurface_owner out;
         ASSERT_EQ(srev_to_psurface_catia_opt(srev, tol, &out.s), 0);
         EXPECT_LT(cv_grid_error(out.s, box, [&](const double *uv, double *p) { return eval_srevolution_points(srev, 1, uv, p); }),
                   tol);
     }
-    Cv_psurface_owner out;
+    Psurface_owner out;
     ASSERT_EQ(srev_to_psurface_catia(srev, &out.s), 0);
     EXPECT_LT(cv_grid_error(out.s, box, [&](const double *uv, double *p) { return eval_srevolution_points(srev, 1, uv, p); }),
               1e-5);
@@ -183,7 +171,7 @@ TEST(CatiaGeneratedSurfaces, RevolutionOfAnEllipseWithinTolerance)
 
 TEST(CatiaGeneratedSurfaces, RuledSurfaceAndJdir)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0};
     const double c0[3] = {2, 0, 3};
     Conic_owner arc(create_arc(c0, 2.0, CV_PI, 2 * CV_PI, CV_IDENTITY));
@@ -194,7 +182,7 @@ TEST(CatiaGeneratedSurfaces, RuledSurfaceAndJdir)
         free_generator(&g1);
         free_generator(&g2);
         for (int variant = 0; variant < 2; ++variant) {
-            Cv_psurface_owner out;
+            Psurface_owner out;
             ASSERT_EQ(variant ? rsurface_to_psurface_catia_opt(rs, 1e-5, &out.s) : rsurface_to_psurface_catia(rs, &out.s), 0);
             EXPECT_EQ(out.s->rational, 0);
             EXPECT_EQ(out.s->degree_v, 1);
@@ -217,7 +205,7 @@ class CatiaTabulatedCylinder : public Progress_fixture {};
 
 TEST_F(CatiaTabulatedCylinder, ConvertedAndItsDirectrixChecked)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double c0[3] = {0, 0, 0};
     const double d0[3] = {0, 0, 0}, d1[3] = {0, 0, 7};
     Conic_owner arc(create_arc(c0, 3.0, 0.0, 2.0, CV_IDENTITY));
@@ -229,7 +217,7 @@ TEST_F(CatiaTabulatedCylinder, ConvertedAndItsDirectrixChecked)
     ASSERT_NE(tc, nullptr);
     const double box[4] = {0.0, 0.0, 2.0, 7.0};
     for (int variant = 0; variant < 2; ++variant) {
-        Cv_psurface_owner out;
+        Psurface_owner out;
         ASSERT_EQ(variant ? tcyl_to_psurface_catia_opt(tc, 1e-6, &out.s) : tcyl_to_psurface_catia(tc, &out.s), 0);
         EXPECT_EQ(out.s->degree_v, 1);
         EXPECT_EQ(out.s->nrows, 2);
@@ -247,7 +235,7 @@ TEST_F(CatiaTabulatedCylinder, ConvertedAndItsDirectrixChecked)
     tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 2.0, GCO_STRING, &dir->curve, GCO_CONIC, &gen->curve);
     free_generator(&dir);
     free_generator(&gen);
-    Cv_psurface_owner out;
+    Psurface_owner out;
     const std::string screen = capture_stdout([&] { EXPECT_EQ(tcyl_to_psurface_catia(tc, &out.s), -1); });
     EXPECT_NE(screen.find("Tcyl unsupported directrix definition nsegs 1 nlocs 3"), std::string::npos);
     EXPECT_EQ(out.s, nullptr);

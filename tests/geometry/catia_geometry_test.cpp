@@ -25,18 +25,6 @@ constexpr double CV_PI = 3.14159265358979323846;
 const double CV_IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const double CV_ORIGIN[3] = {0, 0, 0};
 
-struct Cv_units_one {
-    double saved = translator_options.units;
-    Cv_units_one() { translator_options.units = 1.0; }
-    ~Cv_units_one() { translator_options.units = saved; }
-};
-
-struct Cv_psurface_owner {
-    Gco_psurface *s;
-    explicit Cv_psurface_owner(Gco_psurface *surface) : s(surface) {}
-    ~Cv_psurface_owner() { free_psurface(&s); }
-};
-
 struct Cv_malloced {
     void *p;
     ~Cv_malloced() { std::free(p); }
@@ -127,7 +115,7 @@ Gco_psurface *make_rational_sheet(int p, int q, int ncols, int nrows)
 
 TEST(CatiaArcTable, DegreeAndSegmentsByRatioAndSweep)
 {
-    Cv_units_one units;
+    Units_scope units;
     struct Case {
         double radius, sweep, tol;
         int degree, segs;
@@ -149,7 +137,7 @@ TEST(CatiaArcTable, DegreeAndSegmentsByRatioAndSweep)
 
 TEST(CatiaArcFit, LayoutAndAccuracyOfTheQuarterCircle)
 {
-    Cv_units_one units;
+    Units_scope units;
     const double centre[3] = {0, 0, 0};
     Conic_owner arc(create_arc(centre, 1.0, 0.0, CV_PI / 2, CV_IDENTITY));
     // Two segments of degree 6: 2 x 5 + 2 points, C1 knots.
@@ -435,7 +423,7 @@ TEST(CatiaPowerPatches, PolynomialSurfaceIsExactPerPatch)
     std::vector<double> xyz;
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 7; ++c) xyz.insert(xyz.end(), {c * 1.0, r * 1.5, std::sin(c + 0.5 * r)});
-    Cv_psurface_owner s(make_polynomial_psurface(3, 2, 7, 6, xyz));
+    Psurface_owner s(make_polynomial_psurface(3, 2, 7, 6, xyz));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 3, q = 2;
@@ -466,7 +454,7 @@ TEST(CatiaPowerPatches, RationalDegreesWithoutSurfopt)
                 pts.insert(pts.end(), {std::cos(a), std::sin(a), double(r), k == 1 || k == 2 ? 0.7 : 1.0});
             }
         const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
-        Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 3, 2, 4, 3, pts.data(), 0.0, uk, vk, CV_ORIGIN, 0, 0, 1));
+        Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 3, 2, 4, 3, pts.data(), 0.0, uk, vk, CV_ORIGIN, 0, 0, 1));
         Plain_net n(s.s);
         double *coefs, *ub, *vb;
         int npu, npv, p = 3, q = 2;
@@ -481,7 +469,7 @@ TEST(CatiaPowerPatches, RationalDegreesWithoutSurfopt)
         }
     }
     // Degree 10 in u gets 11.
-    Cv_psurface_owner s10(make_rational_sheet(10, 2, 11, 3));
+    Psurface_owner s10(make_rational_sheet(10, 2, 11, 3));
     Plain_net n(s10.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 10, q = 2;
@@ -504,7 +492,7 @@ TEST_F(CatiaSurfopt, RationalSurfaceToleranceAndMessages)
         bool loose;
     } cases[] = {{2, 2, 1.0, true}, {3, 3, 1e-5, false}};
     for (const Case &c : cases) {
-        Cv_psurface_owner s(make_rational_sheet(c.p, c.q, 6, 5));
+        Psurface_owner s(make_rational_sheet(c.p, c.q, 6, 5));
         Plain_net n(s.s);
         double *coefs, *ub, *vb;
         int npu, npv, p = c.p, q = c.q;
@@ -525,7 +513,7 @@ TEST_F(CatiaSurfopt, RationalSurfaceToleranceAndMessages)
     EXPECT_EQ(text.find("Error in conversion of rational surface"), std::string::npos);
 
     // Too tight even for the highest degree: the error is reported.
-    Cv_psurface_owner s(make_rational_sheet(3, 3, 5, 5));
+    Psurface_owner s(make_rational_sheet(3, 3, 5, 5));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 3, q = 3;
@@ -548,7 +536,7 @@ TEST(CatiaPowerPatches, SurplusKnotGoesWithItsColumnInBothDirections)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) pts.insert(pts.end(), {us[c], vs[r], us[c] * vs[r], 1.0});
     const double uk[4] = {0, 1, 1, 2}, vk[4] = {0, 1, 1, 2};
-    Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 4, 4, pts.data(), 0.0, uk, vk, CV_ORIGIN));
+    Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 4, 4, pts.data(), 0.0, uk, vk, CV_ORIGIN));
     Plain_net n(s.s);
     double *coefs, *ub, *vb;
     int npu, npv, p = 1, q = 1;
@@ -580,7 +568,7 @@ TEST(CatiaPlanes, BilinearPatchesAndFlatNets)
         for (int i = 0; i < 4; ++i) pts.insert(pts.end(), {c.corners[3 * i], c.corners[3 * i + 1], c.corners[3 * i + 2], 1.0});
         const double k[2] = {0, 1};
         const double origin[3] = {10, 20, 30};
-        Cv_psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts.data(), 0.0, k, k, origin));
+        Psurface_owner s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts.data(), 0.0, k, k, origin));
         Gco_plane *plane = nullptr;
         ASSERT_EQ(bilinear_psurface_to_plane(s.s, &plane, tol), c.result);
         if (!plane) continue;
@@ -604,7 +592,7 @@ TEST(CatiaPlanes, BilinearPatchesAndFlatNets)
         std::vector<double> xyz;
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 5; ++k) xyz.insert(xyz.end(), {double(k), double(r), 0.5 * k + 0.25 * r + c.bend * k * r});
-        Cv_psurface_owner s(make_polynomial_psurface(3, 2, 5, 4, xyz));
+        Psurface_owner s(make_polynomial_psurface(3, 2, 5, 4, xyz));
         Gco_plane *plane = nullptr;
         ASSERT_EQ(psurface_to_plane(s.s, &plane, tol), c.result);
         if (!plane) continue;

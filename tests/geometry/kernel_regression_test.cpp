@@ -7,6 +7,7 @@
 // not any point within a looser tolerance of it, whatever start they take.
 #include "gco/gco.h"
 #include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "geometry/surface_eval.h"
@@ -97,33 +98,55 @@ const Row INVERSION[] = {
     {1, {49.049999999999997, 48.969999999999999, -0.8916554196704507, 46.993398627587517, 46.963345050713627, 48.981853428526414, 48.896233809650546, -1.0241155285734307}},
 };
 
+// Each table twice: from the records alone, and with their evaluation caches
+// made, whose premultiplied control points rational records then read.
 TEST(KernelRegression, CurvePointsAndDerivatives)
 {
-    Pcurve_owner curves[2] = {Pcurve_owner(make_reference_pcurve(0)), Pcurve_owner(make_reference_pcurve(1))};
-    for (const Row &r : CURVE) {
-        Gco_pcurve *pc = curves[r.rational].p;
-        double d[6], p[3];
-        ASSERT_EQ(eval_pcurve_derivs(pc, 1, &r.v[0], 0, d), 0);
-        ASSERT_EQ(eval_pcurve_points(pc, 1, &r.v[0], 0, p), 0);
-        for (int k = 0; k < 6; ++k) EXPECT_NEAR(d[k], r.v[1 + k], TOL) << r.rational << " t " << r.v[0] << " [" << k << "]";
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], r.v[1 + k], TOL) << r.rational << " t " << r.v[0] << " [" << k << "]";
+    for (bool cached : {false, true}) {
+        Pcurve_owner curves[2] = {Pcurve_owner(make_reference_pcurve(0)), Pcurve_owner(make_reference_pcurve(1))};
+        for (Pcurve_owner &c : curves) {
+            if (cached) {
+                ASSERT_EQ(make_pcurve_segment_data(c.p), 0);
+            }
+        }
+        ASSERT_EQ(curves[1].p->segment_data && curves[1].p->segment_data->weighted_points, cached);
+        for (const Row &r : CURVE) {
+            Gco_pcurve *pc = curves[r.rational].p;
+            double d[6], p[3];
+            ASSERT_EQ(eval_pcurve_derivs(pc, 1, &r.v[0], 0, d), 0);
+            ASSERT_EQ(eval_pcurve_points(pc, 1, &r.v[0], 0, p), 0);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_NEAR(d[k], r.v[1 + k], TOL) << cached << r.rational << " t " << r.v[0] << " [" << k << "]";
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], r.v[1 + k], TOL) << cached << r.rational << " t " << r.v[0] << " [" << k << "]";
+        }
     }
 }
 
 TEST(KernelRegression, SurfacePointsAndDerivatives)
 {
-    Gco_psurface *surfaces[2] = {make_reference_psurface(0), make_reference_psurface(1)};
-    for (const Row &r : SURFACE) {
-        Gco_psurface *ps = surfaces[r.rational];
-        double d[9], p[3];
-        ASSERT_EQ(eval_psurface_derivs(ps, 1, r.v, d), 0);
-        ASSERT_EQ(eval_psurface_points(ps, 1, r.v, p), 0);
-        for (int k = 0; k < 9; ++k)
-            EXPECT_NEAR(d[k], r.v[2 + k], TOL) << r.rational << " uv " << r.v[0] << ", " << r.v[1] << " [" << k << "]";
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(p[k], r.v[11 + k], TOL) << r.rational << " uv " << r.v[0] << ", " << r.v[1] << " [" << k << "]";
+    for (bool cached : {false, true}) {
+        Gco_psurface *surfaces[2] = {make_reference_psurface(0), make_reference_psurface(1)};
+        for (Gco_psurface *ps : surfaces) {
+            if (cached) {
+                ASSERT_EQ(make_psurface_segment_data(ps), 0);
+            }
+        }
+        ASSERT_EQ(surfaces[1]->segment_data && surfaces[1]->segment_data->weighted_poles, cached);
+        for (const Row &r : SURFACE) {
+            Gco_psurface *ps = surfaces[r.rational];
+            double d[9], p[3];
+            ASSERT_EQ(eval_psurface_derivs(ps, 1, r.v, d), 0);
+            ASSERT_EQ(eval_psurface_points(ps, 1, r.v, p), 0);
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(d[k], r.v[2 + k], TOL)
+                    << cached << r.rational << " uv " << r.v[0] << ", " << r.v[1] << " [" << k << "]";
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], r.v[11 + k], TOL)
+                    << cached << r.rational << " uv " << r.v[0] << ", " << r.v[1] << " [" << k << "]";
+        }
+        for (Gco_psurface *&ps : surfaces) free_psurface(&ps);
     }
-    for (Gco_psurface *&ps : surfaces) free_psurface(&ps);
 }
 
 TEST(KernelRegression, CurveProjections)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/write_options.h"
 #include "catia5/catia5.h"
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
@@ -127,8 +128,11 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
         Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code);
-        if (c.screen) EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
-        else EXPECT_EQ(run.out, "");
+        if (c.screen) {
+            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
     }
     {
         // sorbeth with no run release and a failing version call.
@@ -186,6 +190,15 @@ TEST(Catia5Bridge, HaldrinConvertsADocumentThroughVinscar)
         }
     }
     EXPECT_TRUE(point);
+
+    // A non-default option in the XML table.
+    ASSERT_EQ(run_program("haldrin", {"-i", document, "-o", dir.file("w.sea"), "-l", dir.file("w.log"), "write_names",
+                                      "progress_xml"},
+                          dir)
+                  .exit_code,
+              0);
+    EXPECT_TRUE(c5_has(read_file(dir.file("w.xml")), "<ks_opt Name=\" write_names   \"  Description=\" Use ent names"))
+        << read_file(dir.file("w.xml"));
 
     // The progress file name from the output name, with KSC_PROG_EXT or without.
     {
@@ -285,6 +298,41 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
               65);
 }
 
+TEST(Catia5Bridge, TheRerereProgramIsFoundBesideTheDriverElseThroughPath)
+{
+    Scratch_dir dir("c5_path");
+    C5_env env(dir);
+    const std::string document = dir.file("d.CATPart");
+    write_file(document, c5_document(c5_point_image()));
+    // A haldrin in a folder without vinscar: the bare name is looked up in PATH.
+    ASSERT_EQ(mkdir(dir.file("bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("tools").c_str(), 0755), 0);
+    const std::string copy = dir.file("bin/haldrin");
+    write_file(copy, read_file(program_path("haldrin")));
+    chmod(copy.c_str(), 0755);
+    const std::string recorder = c5_recorder(dir, 0);
+    ASSERT_EQ(std::rename(recorder.c_str(), dir.file("tools/vinscar").c_str()), 0);
+    const std::vector<std::string> args = {"-i", document, "-o", dir.file("out.sea"), "-l", dir.file("p.log")};
+    std::vector<const char *> argv = {copy.c_str()};
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const std::string screen = dir.file("screen.txt");
+    int code = -1;
+    {
+        Scoped_env path("PATH", (dir.file("tools") + ":/usr/bin:/bin").c_str());
+        ASSERT_EQ(plat_run_process(argv.data(), screen.c_str(), nullptr, &code), 0);
+    }
+    EXPECT_EQ(code, 0) << read_file(screen);
+    EXPECT_TRUE(plat_path_exists(dir.file("tools/words.txt").c_str()));
+    // Found nowhere: reported, and the failure code passes on.
+    {
+        Scoped_env path("PATH", "/nonexistent");
+        ASSERT_EQ(plat_run_process(argv.data(), screen.c_str(), nullptr, &code), 0);
+    }
+    EXPECT_EQ(code, 255);
+    EXPECT_TRUE(c5_has(read_file(screen), "starting vinscar")) << read_file(screen);
+}
+
 TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
 {
     Scratch_dir dir("c5_pass_on");
@@ -307,7 +355,10 @@ TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
         EXPECT_EQ(c5_lines(read_file(dir.file("words.txt"))), expected);
         EXPECT_TRUE(c5_has(run.out, "Command: " + recorder + " ")) << run.out;
         EXPECT_TRUE(plat_path_exists(dir.file("out.sea.gco").c_str()));
-        EXPECT_TRUE(c5_has(read_file(dir.file("x.xml")), "<ks_info> Command: ")) << read_file(dir.file("x.xml"));
+        const std::string xml = read_file(dir.file("x.xml"));
+        EXPECT_TRUE(c5_has(xml, "<ks_info> Command: ")) << xml;
+        // The options element follows the library's system information.
+        EXPECT_TRUE(c5_has(xml, " no CATIA V5 installation</ks_info>\n<ks_options ")) << xml;
     }
     {
         Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0, 2).c_str());
@@ -360,7 +411,9 @@ TEST(Catia5Bridge, SorbethEndsWithTheCodesOfItsFailures)
         Program_run run = run_program("sorbeth", {"-i", dir.file("in.sea"), "-o", part, "-l", dir.file("s.log")}, dir);
         EXPECT_EQ(run.exit_code, c.code) << read_file(dir.file("s.log"));
         EXPECT_EQ(plat_path_exists(part.c_str()) != 0, c.document);
-        if (c.screen) EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        if (c.screen) {
+            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        }
         EXPECT_FALSE(plat_path_exists(dir.file("out.CATPart.gco").c_str()));
     }
     // An existing output ends the run before any program runs.
@@ -377,28 +430,36 @@ TEST(Catia5Bridge, SorbethEndsWithTheCodesOfItsFailures)
     EXPECT_TRUE(plat_path_exists(dir.file("a.sea.x.progvy.log").c_str()));
 }
 
-TEST(Catia5Bridge, SorbethReadBackLeavesAWellFormedXmlProgressFile)
+TEST(Catia5Bridge, SorbethReadBackLeavesNoReaderTextBehindTheProgressFilesEnd)
 {
     Scratch_dir dir("c5_sorbeth_xml");
     C5_env env(dir);
-    // A viewer file the reader refuses after writing its messages.
-    write_file(dir.file("model.gco"), "ksc gco \x00\x00\x00\x09\x00\x00\x00\x05");
-    Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0, 2).c_str());
-    Program_run run = run_program("sorbeth", {"-i", dir.file("in.sea"), "-o", dir.file("o.CATPart"), "-l", dir.file("s.log"),
-                                              "progress_xml", "mc_to_bsp"},
-                                  dir);
-    EXPECT_EQ(run.exit_code, 67);
-    const std::string xml = read_file(dir.file("s.xml"));
-    EXPECT_EQ(xml.find("Error in reading"), std::string::npos) << xml;
-    EXPECT_EQ(xml.substr(xml.size() - 15), "</ks_progress>\n") << xml;
-    EXPECT_TRUE(c5_has(xml, "mc_to_bsp")) << xml;
-    EXPECT_FALSE(c5_has(xml, "mc_to_lin")) << xml;
+    // No viewer file: the reader's messages name the long part name twice,
+    // more text than the rest of the run writes after them.
+    Scoped_env command("KS_CATIA5_COMMAND_2", c5_recorder(dir, 0).c_str());
+    const std::string folder = dir.file(std::string(200, 'n'));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string part = folder + "/" + std::string(200, 'm') + ".CATPart";
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "xml" : "text");
+        std::vector<std::string> words = {"-i", dir.file("in.sea"), "-o", part, "-l", dir.file("s.log"), "mc_to_bsp"};
+        if (xml) words.push_back("progress_xml");
+        Program_run run = run_program("sorbeth", words, dir);
+        EXPECT_EQ(run.exit_code, 67);
+        const std::string log = read_file(dir.file(xml ? "s.xml" : "s.log"));
+        EXPECT_EQ(log.find("for read access"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error in opening gco file"), std::string::npos) << log;
+        EXPECT_TRUE(c5_has(log, "mc_to_bsp")) << log;
+        EXPECT_FALSE(c5_has(log, "mc_to_lin")) << log;
+        if (!xml) continue;
+        EXPECT_EQ(log.substr(log.size() - 15), "</ks_progress>\n") << log;
 #ifdef KS_HAVE_LIBXML2
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "progress.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(doc, nullptr) << xml;
-    if (doc) xmlFreeDoc(doc);
+        xmlDocPtr doc = xmlReadMemory(log.data(), static_cast<int>(log.size()), "progress.xml", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        EXPECT_NE(doc, nullptr) << log;
+        if (doc) xmlFreeDoc(doc);
 #endif
+    }
 }
 
 TEST(Catia5Bridge, SorbethOptionsTableShowsItsDefaultsAndTheLibraryRows)
@@ -496,35 +557,33 @@ TEST(Catia5Bridge, RerereThroughCatia5AndBackMatchesPelloryAndVinscar)
 
 namespace {
 
-// Parses the words (word 0 the program) as the command-line pass does.
-int c5_parse_sorbeth(std::vector<std::string> words, catia5_write_args &args, std::string *screen = nullptr)
+// Parses the words (word 0 the program) with the parser given, as the
+// command-line pass does; what it printed and the configuration file it
+// used go to screen and config_name.
+template <typename Args, typename Parse>
+int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::string *screen, std::string *config_name)
 {
     std::vector<char *> list;
     for (std::string &w : words) list.push_back(w.data());
     char mask[CATIA5_MASK_FILE_SIZE];
     const char *config = nullptr;
     int result = 0;
-    std::string out = capture_stdout([&] {
-        result = parse_sorbeth_options(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001");
-    });
+    std::string out = capture_stdout(
+        [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
     if (screen) *screen = out;
+    if (config_name) *config_name = config ? config : "";
     return result;
+}
+
+int c5_parse_sorbeth(std::vector<std::string> words, catia5_write_args &args, std::string *screen = nullptr)
+{
+    return c5_parse(parse_sorbeth_options, std::move(words), args, screen, nullptr);
 }
 
 int c5_parse_haldrin(std::vector<std::string> words, catia5_read_args &args, std::string *screen = nullptr,
                      std::string *config_name = nullptr)
 {
-    std::vector<char *> list;
-    for (std::string &w : words) list.push_back(w.data());
-    char mask[CATIA5_MASK_FILE_SIZE];
-    const char *config = nullptr;
-    int result = 0;
-    std::string out = capture_stdout([&] {
-        result = parse_haldrin_options(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001");
-    });
-    if (screen) *screen = out;
-    if (config_name) *config_name = config ? config : "";
-    return result;
+    return c5_parse(parse_haldrin_options, std::move(words), args, screen, config_name);
 }
 
 }  // namespace
@@ -536,8 +595,8 @@ TEST(Catia5Options, SorbethKeywordsSetItsGroupAndTheWriteArguments)
     ASSERT_EQ(c5_parse_sorbeth({"sorbeth", "in.sea", "soltol", "0", "edgetol"}, args, &screen), 0);
     EXPECT_TRUE(c5_has(screen, "Invalid SOLTOL supplied\n")) << screen;
     EXPECT_TRUE(c5_has(screen, "EDGETOL option specified with no tolerance value\n")) << screen;
-    EXPECT_EQ(sorbeth_options.soltol, -1.0);
-    EXPECT_EQ(sorbeth_options.force_cont, 1);
+    EXPECT_EQ(catia_write_options.soltol, -1.0);
+    EXPECT_EQ(catia_write_options.force_cont, 1);
     EXPECT_EQ(rerere_read_options.read_names, 0);
     EXPECT_EQ(translator_options.groups, 1);
 
@@ -546,7 +605,7 @@ TEST(Catia5Options, SorbethKeywordsSetItsGroupAndTheWriteArguments)
     EXPECT_EQ(args.get_arg_double(61), 0.1);
     EXPECT_EQ(rerere_read_options.mc_to_lin, MC_TO_LIN_ON);
     EXPECT_EQ(rerere_read_options.mc_to_cst, 0);
-    EXPECT_EQ(sorbeth_options.soltol, 0.25);
+    EXPECT_EQ(catia_write_options.soltol, 0.25);
     // Argument 60 other than 1 is left alone.
     c5_parse_sorbeth({"sorbeth", "in.sea", "catia5_arg", "60=0", "sew_tol", "0.1"}, args);
     EXPECT_EQ(args.get_write_arg(60), 0);
@@ -655,4 +714,71 @@ TEST(Catia5Options, CommandLineWordsComeBackAsTheyWentIn)
         {"plain.sea", "plain.sea.gco"},
     };
     for (const Name &n : names) EXPECT_EQ(writer_viewer_file_name(n.output), n.viewer);
+}
+
+TEST(Catia5Options, StandInNamesAndConfigurationWords)
+{
+    struct Part {
+        const char *input, *output;
+        int result;
+        const char *name;
+    };
+    const char *const extensions[] = {".icem", ".ICEM", ".sea", ".SEA", ""};
+    const Part parts[] = {
+        {"a.sea", nullptr, 0, "a.CATPart"},     {"/d.x/a.icem", nullptr, 0, "/d.x/a.CATPart"},
+        {"a.txt", nullptr, 0, "a.txt.CATPart"}, {"a.sea", "x.CATPart", 0, "x.CATPart"},
+        {nullptr, nullptr, -1, ""},
+    };
+    for (const Part &p : parts) {
+        char *name = nullptr;
+        EXPECT_EQ(KSC_get_CATIA5_part_name(nullptr, p.input, p.output, 0, extensions, &name), p.result);
+        EXPECT_EQ(std::string(name ? name : ""), p.name);
+        std::free(name);
+    }
+
+    struct Names {
+        std::vector<std::string> words;
+        int position;
+        const char *output;  // null: no name
+    };
+    const Names names[] = {
+        {{"haldrin", "-i", "/d.x/d.CATPart"}, 2, "/d.x/d.sea"},
+        {{"haldrin", "d"}, 1, "d.sea"},
+        {{"haldrin", "-i", "d", "-o", "o.sea"}, 2, "o.sea"},
+        {{"haldrin", "-o"}, 0, nullptr},
+    };
+    for (const Names &n : names) {
+        std::vector<std::string> words = n.words;
+        std::vector<char *> list;
+        for (std::string &w : words) list.push_back(w.data());
+        char *output = nullptr;
+        int document_value = -1;
+        int ok = KSC_get_CATIA5_file_names(nullptr, n.position, static_cast<int>(list.size()), list.data(), ".sea",
+                                           "RERERE file", 0, 2, &output, &document_value, nullptr);
+        EXPECT_EQ(ok != 0, n.output != nullptr);
+        EXPECT_EQ(std::string(output ? output : ""), n.output ? n.output : "");
+        std::free(output);
+    }
+
+    // The driver's list with a configuration file: its words in place of
+    // "ks_cfile <path>".
+    Scratch_dir dir("c5_standin_config");
+    write_file(dir.file("c.cfg"), "a b\n\tc  \n");
+    std::string path = dir.file("c.cfg");
+    std::vector<std::string> words = {"haldrin", "ks_cfile", path, "-i", "x"};
+    std::vector<char *> list;
+    for (std::string &w : words) list.push_back(w.data());
+    int count = static_cast<int>(list.size());
+    char **expanded = list.data();
+    char *named = path.data();
+    ASSERT_EQ(KSC_process_config_file(&named, "yv", 1, &count, &expanded, 1, nullptr), 0);
+    std::vector<std::string> got(expanded, expanded + count);
+    EXPECT_EQ(got, (std::vector<std::string>{"haldrin", "a", "b", "c", "-i", "x"}));
+    for (int k = 0; k < count; ++k) std::free(expanded[k]);
+    std::free(expanded);
+    std::string missing = dir.file("none.cfg");
+    named = missing.data();
+    count = 0;
+    expanded = nullptr;
+    EXPECT_NE(KSC_process_config_file(&named, "yv", 1, &count, &expanded, 1, nullptr), 0);
 }

@@ -4,6 +4,8 @@
 #include "geometry/curve_query.h"
 #include "geometry/convert.h"
 #include "geometry/curves.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -428,4 +430,35 @@ Gco_psurface *make_revolution_psurface(int columns, int rows)
     const double origin[3] = {0, 0, 0};
     return create_psurface(802, 3, 3, columns, rows, points.data(), 0.0, uknots.data(), vknots.data(), origin, 0, 0,
                            1);
+}
+
+Brep_model build_psurface_boundary_face(Test_block &b, Gco_psurface *psurface)
+{
+    Brep_model m;
+    if (b.block.num_ents == 0) b.add_slot();
+    const int surface = b.add(GCO_PSURFACE, psurface);
+    m.surfaces.push_back(surface);
+    const double u0 = psurface->uknots[0], u1 = psurface->uknots[psurface->ncols + psurface->degree_u - 2];
+    const double v0 = psurface->vknots[0], v1 = psurface->vknots[psurface->nrows + psurface->degree_v - 2];
+    const double corners[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (const auto &c : corners) {
+        double p[3];
+        EXPECT_EQ(eval_psurface_points(psurface, 1, c, p), 0);
+        m.vertices.push_back(add_vertex(b, p));
+    }
+    // Bottom, right, top and left iso curves; top and left run backwards in the loop.
+    const struct {
+        int direction;
+        double param;
+        int from, to;
+    } sides[4] = {{2, v0, 0, 1}, {1, u1, 1, 2}, {2, v1, 3, 2}, {1, u0, 0, 3}};
+    for (const auto &s : sides) {
+        Gco_pcurve *iso = nullptr;
+        EXPECT_EQ(get_psurface_iso_curve(psurface, s.direction, s.param, 0, &iso), 0);
+        const int curve = b.add(GCO_PCURVE, iso);
+        m.edges.push_back(add_edge(b, curve, m.vertices[s.from], m.vertices[s.to]));
+    }
+    m.faces.push_back(add_face(b, surface, {{{m.edges[0], 1}, {m.edges[1], 1}, {m.edges[2], -1}, {m.edges[3], -1}}}));
+    m.solid = add_solid(b, m.faces);
+    return m;
 }

@@ -93,6 +93,10 @@ Brep_model build_sphere_face(Test_block &b, bool meridian);
 // A torus (radii 3 and 1) strip between its outer equator (reversed) and
 // its top circle: two loops that each wrap once round the axis.
 Brep_model build_torus_face(Test_block &b);
+// The psurface (taken over by the block) as one face of four edges along its
+// boundary iso curves (bottom, right, top reversed, left reversed) in a
+// solid of its own.
+Brep_model build_psurface_boundary_face(Test_block &b, Gco_psurface *psurface);
 // The creased psurface face of four pcurve edges (spans each) round the uv
 // box [0.2, 1.8] x [0.2, 0.8].
 Brep_model build_psurface_face(Test_block &b, int spans);

@@ -1,5 +1,7 @@
 #include "tests/support/surface_builders.h"
 
+#include "runtime/options.h"
+
 #include "geometry/bspline.h"
 
 #include <cmath>
@@ -82,3 +84,7 @@ Gco_generator *make_generator(int gen_type, void *curve)
     }
     return g;
 }
+
+Units_scope::Units_scope(double units) : saved(translator_options.units) { translator_options.units = units; }
+
+Units_scope::~Units_scope() { translator_options.units = saved; }

@@ -42,3 +42,21 @@ Gco_psurface *make_reference_psurface(int rational);
 Gco_string *make_line_string(const double *p0, const double *p1);
 // A generator holding a copy of the curve (the curve itself is freed).
 Gco_generator *make_generator(int gen_type, void *curve);
+
+// Frees a psurface when a test ends.
+struct Psurface_owner {
+    Gco_psurface *s;
+    explicit Psurface_owner(Gco_psurface *surface = nullptr) : s(surface) {}
+    ~Psurface_owner() { free_psurface(&s); }
+    Psurface_owner(const Psurface_owner &) = delete;
+    Psurface_owner &operator=(const Psurface_owner &) = delete;
+};
+
+// Sets the run's units factor for the life of the object (1: millimetres).
+struct Units_scope {
+    double saved;
+    explicit Units_scope(double units = 1.0);
+    ~Units_scope();
+    Units_scope(const Units_scope &) = delete;
+    Units_scope &operator=(const Units_scope &) = delete;
+};

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sew_bodies_test {
 
 const double ORIGIN0[3] = {0, 0, 0};
 
@@ -88,6 +88,63 @@ TEST_F(SewBodies, SixLooseSquaresBecomeOneClosedBox)
         EXPECT_EQ(b.data()[ed->curvid].header->entity_type, GCO_STRING);
     }
     EXPECT_EQ(check_solid_topology(b.data(), solid), 0);
+    // The two other copies of each corner are deleted.
+    // (one deleted slot takes the new body).
+    int deleted = 0;
+    for (int i = 0; i < b.block.num_ents; ++i) deleted += b.data()[i].he_id == GCO_ID_DELETED;
+    EXPECT_EQ(deleted, 16 + 12 * 2 - 1);   // vertices, and the removed edges with their curves
+}
+
+TEST_F(SewBodies, WiderGapsMoveStraightEdgesOntoBothFaces)
+{
+    Test_block b;
+    const double gap = 3e-4;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, gap);
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
+    const Live l = live_topology(b);
+    ASSERT_EQ(l.edges.size(), 12u);
+    for (int e : l.edges) {
+        const Gco_edge *ed = static_cast<const Gco_edge *>(b.data()[e].entity);
+        ASSERT_EQ(b.data()[ed->curvid].header->entity_type, GCO_STRING);
+        EXPECT_EQ(static_cast<const Gco_string *>(b.data()[ed->curvid].entity)->sections[0].npoints, 2);
+        const Gco_string *s = static_cast<const Gco_string *>(b.data()[ed->curvid].entity);
+        // Every point of the line lies on both face planes.
+        for (int f = 0; f < 2; ++f) {
+            const Gco_face *face = static_cast<const Gco_face *>(b.data()[ed->faceid[f]].entity);
+            const Gco_plane *pl = static_cast<const Gco_plane *>(b.data()[face->surfid].entity);
+            for (int p = 0; p < s->sections[0].npoints; ++p) {
+                const double *q = s->sections[0].points + 3 * p;
+                const double d = (pl->a * q[0] + pl->b * q[1] + pl->c * q[2] + pl->d) /
+                                 std::sqrt(pl->a * pl->a + pl->b * pl->b + pl->c * pl->c);
+                EXPECT_LT(std::fabs(d), 1e-6) << "edge " << e;
+            }
+        }
+    }
+}
+
+TEST_F(SewBodies, CylinderCapsGetTheExactPlaneSection)
+{
+    Test_block b;
+    const double gap = 3e-4;
+    std::vector<int> ids = build_exploded_cylinder(b, gap);
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
+    int circles = 0;
+    for (int e : live_topology(b).edges) {
+        const Gco_edge *ed = static_cast<const Gco_edge *>(b.data()[e].entity);
+        if (b.data()[ed->curvid].header->entity_type != GCO_CONIC) continue;
+        const Gco_conic *c = static_cast<const Gco_conic *>(b.data()[ed->curvid].entity);
+        EXPECT_EQ(c->type, 'a');
+        EXPECT_NEAR(c->hmajor, 1.0, 1e-9);
+        EXPECT_NEAR(c->end_angle - c->start_angle, 2 * M_PI, 1e-12);
+        ++circles;
+    }
+    EXPECT_EQ(circles, 2);
 }
 
 TEST_F(SewBodies, FiveSquaresMakeAnOpenSheet)
@@ -156,6 +213,25 @@ TEST_F(SewBodies, BadInputIsRefusedWithTheBlockUnchanged)
     count = 0;
     EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_TOO_FEW_FACES);
     EXPECT_EQ(b.block.num_ents, before);
+    // A vertex id past the block inside a body: refused before any change.
+    Gco_edge *e = static_cast<Gco_edge *>(b.data()[f->edgeptr[1]].entity);
+    const int kept_vertex = e->vertid[1];
+    e->vertid[1] = before + 10;
+    count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_BAD_BODY);
+    e->vertid[1] = kept_vertex;
+    EXPECT_EQ(b.data()[ids[0]].header->entity_type, 27);
+}
+
+TEST_F(SewBodies, CurveThatCannotBeEvaluatedEndsTheSewing)
+{
+    Test_block b;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    const Gco_face *f = static_cast<const Gco_face *>(b.data()[body_of(b, ids[0])->faceid[0]].entity);
+    Gco_edge *e = static_cast<Gco_edge *>(b.data()[f->edgeptr[0]].entity);
+    e->curvid = b.add(GCO_POINT, create_point(100, 0.0, 0.0, 0.0));
+    int count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_CURVE_FAILED);
 }
 
 TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
@@ -170,6 +246,22 @@ TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
     EXPECT_EQ(count_lines(text, "matched to vertex"), 16);
     EXPECT_NE(text.find("sewn solid body " + std::to_string(ids[0]) + " - 6 faces"), std::string::npos);
     EXPECT_NE(text.find("\nfinal body list - 1 bodies"), std::string::npos);
+}
+
+TEST_F(SewBodies, FaceAgainstItsNeighboursIsReversed)
+{
+    open_progress("reversal.txt", false);
+    Scoped_env debug("KS_DEBUG_SEW_SOLID", "1");
+    Test_block b;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    const int flipped = body_of(b, ids[3])->faceid[0];
+    static_cast<Gco_face *>(b.data()[flipped].entity)->dirn = -1;
+    int count = static_cast<int>(ids.size());
+    ASSERT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(static_cast<const Gco_face *>(b.data()[flipped].entity)->dirn, 1);
+    EXPECT_NE(progress_text().find("face " + std::to_string(flipped) + " reversal\n"), std::string::npos);
+    EXPECT_EQ(check_solid_topology(b.data(), ids[0]), 0);
 }
 
 TEST_F(SewBodies, CylinderOfThreeFacesClosesAlongBothCircles)
@@ -239,4 +331,4 @@ TEST_F(SewBodies, MiddleVertexIsJoinedAwayOnlyWithTheOption)
     }
 }
 
-}  // namespace
+}  // namespace sew_bodies_test

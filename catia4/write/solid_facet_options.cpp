@@ -1,0 +1,87 @@
+// The solid facetting words of the programs that read databases and their
+// options-table rows: one parser and one set of rows, each program setting
+// its defaults first (set_catia_write_option_defaults).
+#include "catia4/write/write_options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+using M = Option_match;
+Catia_write_options &fo = catia_write_options;
+
+// The leading number of the word ("12mm" is 12), 0 for a word that holds none.
+double leading_number(const char *w)
+{
+    char *end = nullptr;
+    double v = std::strtod(w, &end);
+    return (end == w || !std::isfinite(v)) ? 0.0 : v;
+}
+
+// A tolerance above 0 takes the next word; anything else is reported and
+// the word is left for the next option.
+void take_tolerance(Option_word_list &s, double *field, const char *missing, const char *invalid)
+{
+    const char *v = option_value_word(s);
+    const char *message = !v ? missing : leading_number(v) <= 0.0 ? invalid : nullptr;
+    if (message) {
+        std::fputs(message, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    *field = leading_number(v);
+    consume_option_value(s);
+}
+
+void parse_soltol(Option_word_list &s, const Option_row &)
+{
+    take_tolerance(s, &fo.soltol, "SOLTOL option specified with no tolerance value\n", "Invalid SOLTOL supplied\n");
+}
+
+void parse_edgetol(Option_word_list &s, const Option_row &)
+{
+    take_tolerance(s, &fo.edge_tol, "EDGETOL option specified with no tolerance value\n",
+                   "Invalid EDGE_TOL supplied\n");
+}
+
+const Option_row solid_facet_rows[] = {
+    {"force", M::word, &fo.force_cont, 1, nullptr, nullptr},
+    {"force_cont", M::word, &fo.force_cont, 1, nullptr, nullptr},
+    {"noforce", M::word, &fo.force_cont, 0, nullptr, nullptr},
+    {"soltol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"sol_tol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"facet_tol", M::word, nullptr, 0, nullptr, parse_soltol},
+    {"edgetol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"curve_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"curvetol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"edge_tol", M::word, nullptr, 0, nullptr, parse_edgetol},
+    {"soldiags", M::word, &fo.soldiags, 1, nullptr, nullptr},
+    {"soldiag", M::word, &fo.soldiags, 1, nullptr, nullptr},
+};
+
+}  // namespace
+
+bool apply_solid_facet_option(Option_word_list &list)
+{
+    return apply_option_rows(list, solid_facet_rows, static_cast<int>(sizeof solid_facet_rows / sizeof solid_facet_rows[0]));
+}
+
+void print_solid_facet_option_rows(void)
+{
+    const Catia_write_options &o = catia_write_options;
+    if (o.force_cont == 1)
+        print_progress_opts("| force_cont    | ON                 | Force Continuity for facet       |\n");
+    else if (o.force_cont == 0)
+        print_progress_opts("| force_cont    | OFF                | Do NOT Force Continuity for facet|\n");
+    if (o.soltol != -1.0)
+        print_progress_opts("| soltol        | %-7g            | Tolerance for Solid Facetting    |\n", o.soltol);
+    if (o.edge_tol != -1.0)
+        print_progress_opts("| edge_tol      | %-7g            | Tolerance for Solid Edges   |\n", o.edge_tol);
+    if (o.soldiags == 1)
+        print_progress_opts("| soldiags      | ON                 | Print solid processing diagnostic|\n");
+}
