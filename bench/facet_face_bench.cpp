@@ -120,3 +120,5 @@ void BM_FacetRationalBicubicFace(benchmark::State &state) { facet_whole_face(sta
 // The argument is the tolerance in thousandths: 100, 10, 1.
 BENCHMARK(BM_FacetBicubicFace)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacetRationalBicubicFace)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -65,12 +65,37 @@ bool make_room(GCO_block_struct *block, int n)
     return block->nalloc - block->num_ents >= n || grow_gco_data(block, n) == 0;
 }
 
-void give_header(Gco_data &r, int type, int layer, char usage)
+// A new header for a record of the work block; it keeps its source's id.
+void give_header(Gco_data &r, int type, int layer, char usage, int he_id)
 {
     if (r.header) free_entity_header(&r.header);
     r.header = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
                                     static_cast<int>('y'), static_cast<int>(usage));
+    r.he_id = he_id;
+    r.tg_id = -1;
 }
+
+// Copies source record from into work slot to with a new header. 0, or -1.
+int copy_geometry(Gco_data *source, int from, Gco_data *g, int to, int layer)
+{
+    if (copy_gco_data_entity(source, from, g, to) != 0) return -1;
+    give_header(g[to], type_of(source, from), layer, 'g', source[from].he_id);
+    return 0;
+}
+
+// The surfaces that the facetting replaces before it starts.
+struct Surface_replacement {
+    int type;
+    int (*convert)(Gco_data *, int, int);
+    const char *message;
+};
+const Surface_replacement replacements[] = {
+    {GCO_RSURFACE, convert_rsurface_face_to_psurface, "Error in conversion of rsurface to psurf\n"},
+    {GCO_CYLINDER, convert_cylinder_face_to_srev, "Error in conversion of cylinder to srev\n"},
+    {GCO_CONE, convert_cone_face_to_srev, "Error in conversion of cone to srev\n"},
+    {GCO_SPHERE, convert_sphere_face_to_srev, "Error in conversion of sphere to srev\n"},
+    {GCO_TORUS, convert_torus_face_to_srev, "Error in conversion of torus to srev\n"},
+};
 
 }  // namespace
 
@@ -102,9 +127,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     // The solid, the face and its surface.
     const int nfaces[1] = {1}, faces[1] = {k + 1};
     g[k].entity = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faces);
-    give_header(g[k], GCO_OPEN_SOLID, layer, 'n');
-    g[k].he_id = source[face].he_id;
-    g[k].tg_id = -1;
+    give_header(g[k], GCO_OPEN_SOLID, layer, 'n', source[face].he_id);
     Gco_face *src_face = const_cast<Gco_face *>(f);
     Gco_face *nf = copy_face(&src_face);
     if (!g[k].entity || !g[k].header || !nf) {
@@ -114,17 +137,11 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     nf->solid = k;
     nf->surfid = k + 2;
     g[k + 1].entity = nf;
-    give_header(g[k + 1], GCO_FACE, layer, 'g');
-    g[k + 1].he_id = source[face].he_id;
-    g[k + 1].tg_id = -1;
+    give_header(g[k + 1], GCO_FACE, layer, 'g', source[face].he_id);
     Gco_attributes *attrs = source[face].attributes;
     if (attrs) g[k + 1].attributes = copy_attributes(&attrs);
     work->num_ents = k + 3;
-    if (copy_gco_data_entity(source, f->surfid, g, k + 2) != 0) return -1;
-    give_header(g[k + 2], type_of(source, f->surfid), layer, 'g');
-    g[k + 2].he_id = source[f->surfid].he_id;
-    g[k + 2].tg_id = -1;
-    work->num_ents = k + 3;
+    if (copy_geometry(source, f->surfid, g, k + 2, layer) != 0) return -1;
 
     // Edges with their curves, and vertex loops.
     std::map<int, int> edge_copy, vertex_copy;
@@ -172,15 +189,9 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         Gco_edge *ne = create_edge(GCO_CREATE_EDGE, id + 1, 1, face_ids, ends);
         if (!ne) return -3;
         g[id].entity = ne;
-        give_header(g[id], GCO_EDGE, layer, 'g');
-        g[id].he_id = source[e].he_id;
-        g[id].tg_id = -1;
+        give_header(g[id], GCO_EDGE, layer, 'g', source[e].he_id);
         work->num_ents = id + 2;
-        if (copy_gco_data_entity(source, se->curvid, g, id + 1) != 0) return -1;
-        give_header(g[id + 1], type_of(source, se->curvid), layer, 'g');
-        g[id + 1].he_id = source[se->curvid].he_id;
-        g[id + 1].tg_id = -1;
-        work->num_ents = id + 2;
+        if (copy_geometry(source, se->curvid, g, id + 1, layer) != 0) return -1;
         edge_copy[e] = id;
         nf->edgeptr[s] = id;
     }
@@ -281,33 +292,14 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         }
         f = static_cast<Gco_face *>(g[fid].entity);
         const int surface = f->surfid;
+        const int type = type_of(g, surface);
         int status = 0;
-        const char *what = nullptr;
-        switch (type_of(g, surface)) {
-        case GCO_RSURFACE:
-            status = convert_rsurface_face_to_psurface(g, fid, surface);
-            what = "Error in conversion of rsurface to psurf\n";
-            break;
-        case GCO_CYLINDER:
-            status = convert_cylinder_face_to_srev(g, fid, surface);
-            what = "Error in conversion of cylinder to srev\n";
-            break;
-        case GCO_CONE:
-            status = convert_cone_face_to_srev(g, fid, surface);
-            what = "Error in conversion of cone to srev\n";
-            break;
-        case GCO_SPHERE:
-            status = convert_sphere_face_to_srev(g, fid, surface);
-            what = "Error in conversion of sphere to srev\n";
-            break;
-        case GCO_TORUS:
-            status = convert_torus_face_to_srev(g, fid, surface);
-            what = "Error in conversion of torus to srev\n";
-            break;
-        default: break;
-        }
+        const Surface_replacement *what = nullptr;
+        for (const Surface_replacement &r : replacements)
+            if (r.type == type) what = &r;
+        if (what) status = what->convert(g, fid, surface);
         if (status != 0) {
-            print_progress_error("%s", what);
+            print_progress_error("%s", what->message);
             result = -1;
         }
     }

@@ -143,6 +143,19 @@ bool push_vertex(Tracer &t, int &count, int catid, double u, double v)
     return true;
 }
 
+// Appends grid corner k of the facet; false after "Tracing error 208" for
+// a corner outside the face (no facet point) or a full list.
+bool push_corner(Tracer &t, int &count, int facet, int k)
+{
+    const int node = corner_node(t, facet, k);
+    const int catid = t.states[node].catid;
+    if (catid < 0) {
+        print_progress_error("Tracing error 208\n");
+        return false;
+    }
+    return push_vertex(t, count, catid, t.block->u_values[node / t.block->nv], t.block->v_values[node % t.block->nv]);
+}
+
 // The boundary points strictly between a chain's two records, in order.
 template <typename Fn> void for_chain_points(const Tracer &t, const Chain &c, Fn fn)
 {
@@ -255,17 +268,8 @@ int trace_one_facet(Tracer &t, int facet)
             return 0;
         }
         int count = 0;
-        for (int k = 0; k < P; ++k) {
-            const int node = corner_node(t, facet, k);
-            const int catid = t.states[node].catid;
-            if (catid < 0) {
-                print_progress_error("Tracing error 208\n");
-                return -1;
-            }
-            if (!push_vertex(t, count, catid, t.block->u_values[node / t.block->nv],
-                             t.block->v_values[node % t.block->nv]))
-                return -1;
-        }
+        for (int k = 0; k < P; ++k)
+            if (!push_corner(t, count, facet, k)) return -1;
         return store_polygon(t, facet, count);
     }
 
@@ -309,17 +313,8 @@ int trace_one_facet(Tracer &t, int facet)
             }
             if (best_d > 1e-9) {
                 // Grid corners passed on the way.
-                for (int k = static_cast<int>(std::ceil(pb + 1e-9)); k < pb + best_d - 1e-9; ++k) {
-                    const int node = corner_node(t, facet, k % P);
-                    const int catid = t.states[node].catid;
-                    if (catid < 0) {
-                        print_progress_error("Tracing error 208\n");
-                        return -1;
-                    }
-                    if (!push_vertex(t, count, catid, t.block->u_values[node / t.block->nv],
-                                     t.block->v_values[node % t.block->nv]))
-                        return -1;
-                }
+                for (int k = static_cast<int>(std::ceil(pb + 1e-9)); k < pb + best_d - 1e-9; ++k)
+                    if (!push_corner(t, count, facet, k % P)) return -1;
             }
             if (best == c0) break;
             c = best;

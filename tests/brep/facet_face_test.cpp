@@ -221,8 +221,7 @@ TEST_F(FacetFace, CurvedFacesKeepToTheirSurfaces)
         ASSERT_EQ(facet_face(&b.block, face, &r.f), 0) << progress_text();
         EXPECT_EQ(dump(&b.block), before);
         expect_triangles(r.f);
-        if (c.kind != 0) EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);
-        else EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);
+        EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);
         double worst_vertex = 0.0, worst_centroid = 0.0;
         int wrong_side = 0;
         for (int g = 0; g < r.f.ngroups; ++g) {
@@ -248,7 +247,9 @@ TEST_F(FacetFace, CurvedFacesKeepToTheirSurfaces)
             if (dot * surface_sense <= 0.0) ++wrong_side;
         }
         EXPECT_LT(worst_vertex, 1e-6);
-        if (c.kind == 0) EXPECT_LT(worst_centroid, 0.01);
+        if (c.kind == 0) {
+            EXPECT_LT(worst_centroid, 0.01);
+        }
         EXPECT_EQ(wrong_side, 0);
         if (std::getenv("KS_FACET_TEST_TRACE"))
             std::printf("%s: %d triangles, %d points, area %.6f of %.6f, vertex %.3g centroid %.3g\n%s\n", c.name,
@@ -324,28 +325,30 @@ int wavy_psurface_face(Test_block &b)
 
 TEST_F(FacetFace, OversizedGridsAreCutOrRefusedAsTheUserAsks)
 {
-    {
-        Scoped_env env("KS_MAX_FACE_UV", "30");
+    // The face's grid has 65 x 63 values at 0.01.
+    struct Case {
+        const char *cap;
+        int result;
+        const char *message;
+    } cases[] = {
+        {"30", 0, "ERROR: irregular face data (nuvals=65, nvvals=63), reset to user max (30)\n"},
+        {"-30", -1, "ERROR: irregular face data (nuvals=65, nvvals=63) - skipping face\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cap);
+        Scoped_env env("KS_MAX_FACE_UV", c.cap);
         reset_brep_state();
         facet_tolerance = 0.01;
         Test_block b;
         const int face = wavy_psurface_face(b);
         Result r;
-        EXPECT_EQ(facet_face(&b.block, face, &r.f), 0);
-        EXPECT_NE(progress_text().find("), reset to user max (30)\n"), std::string::npos) << progress_text();
-        EXPECT_NE(progress_text().find("ERROR: irregular face data (nuvals="), std::string::npos);
-        expect_triangles(r.f);
-    }
-    {
-        Scoped_env env("KS_MAX_FACE_UV", "-30");
-        reset_brep_state();
-        facet_tolerance = 0.01;
-        Test_block b;
-        const int face = wavy_psurface_face(b);
-        Result r;
-        EXPECT_EQ(facet_face(&b.block, face, &r.f), -1);
-        EXPECT_NE(progress_text().find(") - skipping face\n"), std::string::npos);
-        EXPECT_EQ(r.f.ngroups, 0);
+        EXPECT_EQ(facet_face(&b.block, face, &r.f), c.result);
+        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+        if (c.result == 0) {
+            expect_triangles(r.f);
+        } else {
+            EXPECT_EQ(r.f.ngroups, 0);
+        }
     }
 }
 
@@ -643,4 +646,26 @@ TEST(FacetPieces, ReversedFacetsTurnTheirLoopsAndNormals)
     for (int k = 0; k < 4; ++k) EXPECT_EQ(set.facets[1].loops[k], loop[k]);
     EXPECT_EQ(set.facets[1].normal[2], -1.0);
     free_facet_point_set(&set);
+}
+
+TEST_F(FacetFace, CreasedPsurfaceFaceFollowsItsHeightField)
+{
+    // S(u, v) = (u, v, h(u) + k(v)): every facet point sits at its height
+    // (boundary points on the edge curves, fitted through surface points
+    // within 1e-4), every normal points up (the face keeps its surface's sense).
+    Test_block b;
+    const Brep_model m = build_psurface_face(b, 2);
+    Result r;
+    ASSERT_EQ(facet_face(&b.block, m.faces[0], &r.f), 0) << progress_text();
+    expect_triangles(r.f);
+    for (int p = 0; p < r.f.npoints; ++p) {
+        const double *x = r.f.points + 3 * p;
+        EXPECT_NEAR(x[2], creased_psurface_height(x[0], x[1]), 1e-4) << p;
+    }
+    for (int g = 0; g < r.f.ngroups; ++g) {
+        double n[3];
+        if (triangle_area(r.f, g, n) < 1e-12) continue;
+        EXPECT_GT(n[2], 0.0) << g;
+        for (int k = 0; k < 3; ++k) EXPECT_GT(r.f.groups[g].point_normals[3 * k + 2], 0.0) << g;
+    }
 }

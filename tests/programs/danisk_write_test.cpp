@@ -85,6 +85,14 @@ TEST_F(Danisk_write, NameLimits)
         EXPECT_TRUE(plat_path_exists((d + "/PART.model").c_str())) << run.out;
         EXPECT_FALSE(plat_path_exists((d + "/part.model").c_str()));
         std::filesystem::remove_all(d);
+        // ps_assy mode writes the assembly's structure, not a model, and
+        // ends with its own result box.
+        const std::string e = directory_of_length(30);
+        run = run_danisk(e + "/Part.model", {"ps_assy"});
+        EXPECT_EQ(run.exit_code, 67);
+        EXPECT_NE(run.out.find("CATIA _ps"), std::string::npos) << run.out;
+        EXPECT_TRUE(std::filesystem::is_empty(e));
+        std::filesystem::remove_all(e);
     }
 }
 

@@ -17,10 +17,6 @@ int name_subpart_file(const char *, Gco_data *, int, int, double, char *file_nam
 // PENDING: replaced by the session procedure writer.
 int write_session_procedure(const char *, GCO_block_struct *, Subpart_node *, int, char *, int, int) { return 1; }
 
-// PENDING: replaced by the assembly structure outputs (detail table and
-// part-structure file).
-int write_ps_assembly(int, const char *, char *, int, GCO_block_struct *, Subpart_node *) { return 0; }
-
 // PENDING: replaced by the solid and face preparation steps.
 int prep_faces_initial(GCO_block_struct *) { return 0; }
 // PENDING: replaced by the solid and face preparation steps.

@@ -12,6 +12,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/assembly_outputs.h"
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
@@ -205,6 +206,36 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     free_gco_block(&copy);
     if (framed) pop_signal_recovery();
     return result;
+}
+
+int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
+                      Subpart_node *subparts)
+{
+    (void)switch_on;
+    (void)title;
+    (void)subpart_count;
+    (void)subparts;
+    int details = 0, standalone = 0;
+    for (int i = 0; i < block->num_ents; ++i) {
+        const Gco_data &r = block->gco_data[i];
+        if (r.he_id < 0 || !r.header) continue;
+        const int type = r.header->entity_type;
+        if (type == GCO_DETAIL) ++details;
+        else if (r.header->usage == 'n' && type != GCO_DITTO && type != GCO_DESIGN) ++standalone;
+    }
+    std::vector<Ps_detail_entry> table(size_t(2 * details + 1), Ps_detail_entry{});
+    int count = 0;
+    char root_model[24] = "";
+    int code = 3;
+    if (build_detail_table(block, table.data(), &count) == 0)
+        code = write_assembly_structure(output, block, table.data(), count, standalone, root_model, -1) == 0 ? 1 : 3;
+    for (int k = 0; k < count && k < int(table.size()); ++k) {
+        free(table[size_t(k)].tag_name);
+        free(table[size_t(k)].class_name);
+        free(table[size_t(k)].component_name);
+    }
+    print_translator_footer("CATIA _ps", "", output, 0, code);
+    return 0;
 }
 
 int startpart_file_readable(const char *path)

@@ -218,6 +218,24 @@ TEST_F(Model_assembly, ReadBackOnBothPlatforms)
             if (mvs) convert_ebcdic_ascii(buffer, 8, 0);
             EXPECT_EQ(std::string(buffer, 8), n.name) << mvs;
         }
+        // The reals of the axis, plane and window records decode to the
+        // values written (the view scale of an empty box: 25).
+        const struct {
+            int data_position, type;
+            std::vector<double> values;
+        } reals[3] = {{172, 2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}}, {189, 2, {1, 0, 0, 1, 0, 0}},
+                      {200, 122, {0, 0, 0, 25}}};
+        for (const auto &r : reals) {
+            int length = 0;
+            unsigned char *sub = get_elem_subrecord(8 * (r.data_position - 1), r.type, 1, &length, &status);
+            ASSERT_NE(sub, nullptr) << r.data_position;
+            const int values = int(r.values.size());
+            ASSERT_GE(length, 8 * values);
+            const unsigned char *first = sub + length - 8 * values;
+            for (int k = 0; k < values; ++k)
+                EXPECT_DOUBLE_EQ(decode_cat_double(first + 8 * k), r.values[size_t(k)]) << r.data_position << " " << k;
+            free(sub);
+        }
     }
 }
 
