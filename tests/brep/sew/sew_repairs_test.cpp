@@ -4,6 +4,7 @@
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
 #include "gco/gco.h"
+#include "geometry/curve_ops.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/sew_builders.h"
 
