@@ -5,6 +5,7 @@
 #include "brep/solid_checks.h"
 #include "geometry/curve_ops.h"
 #include "gco/gco.h"
+#include "geometry/curve_ops.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/sew_builders.h"
 
