@@ -160,14 +160,22 @@ void write_list_row_attribute(const char *name, const std::string &value)
     std::fputs("\" ", progress_file);
 }
 
-void write_list_element(const Category &, const char *format, size_t, va_list args)
+void write_list_element(const Category &category, const char *format, size_t, va_list args)
 {
     const char *row = format_message(format, args);
     size_t len = std::strlen(row);
+    // Only a table row has a count in its Total columns; a message such as an
+    // empty model's is written whole rather than cut into nonsense attributes.
+    const std::string total = list_row_field(row, len, 16, 23);
+    if (total.empty() || total.find_first_not_of("0123456789") != std::string::npos) {
+        while (*row == ' ') ++row;
+        write_progress_element(category.element, row);
+        return;
+    }
     std::fputs("<ks_list Type=\"", progress_file);
     write_progress_xml_text(list_row_field(row, len, 2, 15).c_str());
     std::fputs("\" Total=\"", progress_file);
-    write_progress_xml_text(list_row_field(row, len, 16, 23).c_str());
+    write_progress_xml_text(total.c_str());
     std::fputs("\" ", progress_file);
     write_list_row_attribute("Standalone", len >= 26 ? list_row_field(row, len, 25, 32) : "");
     write_list_row_attribute("Subordinate", len >= 38 ? list_row_field(row, len, 37, 44) : "");

@@ -173,6 +173,9 @@ TEST_F(Message_rows, ListRowsAreCutIntoAttributesByColumn)
          "<ks_list Type=\"Details\" Total=\"12345678\" Standalone=\"0\" Subordinate=\"0\" />\n"},
         {"  Dittos        %-8d %-8d \n", 4, 4, 0,
          "<ks_list Type=\"Dittos\" Total=\"4\" Standalone=\"4\" Subordinate=\"0\" />\n"},
+        // Messages of the listing are not rows: they keep their words.
+        {"No entities found\n", 0, 0, 0, "<ks_list> No entities found </ks_list>\n"},
+        {"  Error in reading model\n", 0, 0, 0, "<ks_list> Error in reading model </ks_list>\n"},
     };
     int n = 0;
     for (const Case &c : cases) {
