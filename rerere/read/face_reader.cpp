@@ -585,8 +585,7 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
         w.uv[e] = nullptr;
     }
     gco_block->num_ents = *next_id;
-    count_rerere_read(DBASIS_LOOP, RERERE_SUBORDINATE);
-    for (int l = 1; l < nloops; ++l) count_rerere_read(DBASIS_LOOP, RERERE_SUBORDINATE);
+    for (int l = 0; l < nloops; ++l) count_rerere_read(DBASIS_LOOP, RERERE_SUBORDINATE);
 
     int result = 0;
     if (identical && rerere_read_options.split_face == 1) {
