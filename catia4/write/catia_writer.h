@@ -52,6 +52,8 @@ struct Catia_writer {
     int n_temp_paths;       // names made so far
     Record_pointer_list lists[RECORD_POINTER_LISTS];
     int current_layer;      // 0 to 254
+    int current_colour;     // 0 none, 1 to 125
+    int write_masking;      // 1: entmask and laymask select what is written
     int show;               // 1 new INDEX records are shown
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none
