@@ -9,13 +9,6 @@ int open_detail_records(int, char *, int *det_address, int *axis_address, int *s
     return -1;
 }
 
-// PENDING: replaced by the view fit of a detail.
-void fit_detail_view(Gco_data *, int, double box[6], double view[4])
-{
-    for (int k = 0; k < 6; ++k) box[k] = 0;
-    for (int k = 0; k < 4; ++k) view[k] = 0;
-}
-
 // PENDING: replaced by the re-seating of the record pointer lists for a
 // detail; until then no detail's members can be written.
 int begin_detail_pointer_lists(int, int, int) { return -1; }

@@ -8,6 +8,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/model_file.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
@@ -141,6 +142,48 @@ TEST_F(Detail_dispatch_test, TooShortStringsAndDeletedEntities)
     EXPECT_NE(text.find("Error - line length too small - 0.000900 segment 2\n"), std::string::npos);
     EXPECT_EQ(text.find("gco id 0"), std::string::npos) << text;
     EXPECT_NE(text.find("Catia write error 100 on gco id 1  type string"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Detail_dispatch_test, ViewsFittedToModelAndDetail)
+{
+    Test_block empty;
+    fit_model_view(&empty.block);
+    EXPECT_DOUBLE_EQ(catia_writer.view_scale, 0.0625);
+    for (double c : catia_writer.view_centre) EXPECT_DOUBLE_EQ(c, 0.0);
+
+    Test_block one;
+    add_point(one, 5, 5, 5);
+    add_point(one, 9, 9, 9, 'g');  // subordinate: not in the model's view
+    fit_model_view(&one.block);
+    EXPECT_DOUBLE_EQ(catia_writer.view_scale, 25.0);
+    for (double c : catia_writer.view_centre) EXPECT_DOUBLE_EQ(c, 2.5);
+
+    Test_block far;
+    add_point(far, 200000, 0, 0);
+    fit_model_view(&far.block);
+    EXPECT_DOUBLE_EQ(catia_writer.view_scale, 0.0625);
+
+    Test_block d;
+    const int detail = add_detail(d, {});
+    double box[6], view[4];
+    fit_detail_view(d.data(), detail, box, view);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(box[k], -10.0);
+        EXPECT_EQ(box[k + 3], 10.0);
+    }
+    EXPECT_DOUBLE_EQ(view[0], 6.25);
+    const int p = add_point(d, 2, 4, 6, 'g');
+    const int member = add_detail(d, {p});
+    fit_detail_view(d.data(), member, box, view);
+    EXPECT_EQ(box[0], 0.0);
+    EXPECT_EQ(box[5], 6.0);
+    // w = 0.866 x 6 below 10; h = 6 + 3 = 9: the width rules.
+    EXPECT_DOUBLE_EQ(view[0], 25.0);
+    EXPECT_DOUBLE_EQ(view[3], 3.0);
 }
 
 }  // namespace
