@@ -54,6 +54,12 @@ struct Catia_writer {
     int current_layer;      // 0 to 254
     int current_colour;     // 0 none, 1 to 125
     int write_masking;      // 1: entmask and laymask select what is written
+    // The colour table of the run: red, green, blue fractions per index
+    // (0 unused), the start part's entry words, state and size in use.
+    double colour_rgb[126][3];
+    uint16_t colour_words[128];
+    int colour_state;       // 0 not tried, 1 loaded, 2 built in
+    int colour_table_size;  // usable entries under override_colour
     int show;               // 1 new INDEX records are shown
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none

@@ -36,8 +36,6 @@ int prep_layers(GCO_block_struct *) { return 0; }
 // PENDING: replaced by the noshow file reader.
 int read_noshow_file(const char *, GCO_block_struct *) { return 0; }
 
-// PENDING: replaced by the colour rewrite of the model colours step.
-void prepare_model_colours(GCO_block_struct *) {}
 // PENDING: replaced by the draft writer.
 int put_drafts(GCO_block_struct *, int *) { return 10001; }
 // PENDING: replaced by the drawing writer.
