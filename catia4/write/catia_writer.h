@@ -60,6 +60,10 @@ struct Catia_writer {
     uint16_t colour_words[128];
     int colour_state;       // 0 not tried, 1 loaded, 2 built in
     int colour_table_size;  // usable entries under override_colour
+    // The noshow file's class switches (index 1 to 14: 1 on, 0 off, -1 not
+    // named); held only while the file switched a class.
+    int noshow_classes[15];
+    int noshow_table_held;
     int show;               // 1 new INDEX records are shown
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none

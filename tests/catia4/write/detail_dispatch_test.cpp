@@ -9,6 +9,7 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/model_file.h"
+#include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
@@ -184,6 +185,46 @@ TEST_F(Detail_dispatch_test, ViewsFittedToModelAndDetail)
     // w = 0.866 x 6 below 10; h = 6 + 3 = 9: the width rules.
     EXPECT_DOUBLE_EQ(view[0], 25.0);
     EXPECT_DOUBLE_EQ(view[3], 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Detail_dispatch_test, NoshowFileHidesClassesOfStandaloneEntities)
+{
+    Test_block b;
+    const int conic = b.add(GCO_CONIC, nullptr);
+    const int curve = b.add(GCO_PCURVE, nullptr);
+    const int psurface = b.add(7, nullptr);
+    const int tcyl = b.add(8, nullptr);
+    const int face_surface = b.add(7, nullptr);
+    b.data()[face_surface].header->usage = 'g';
+    const int point = add_point(b, 0, 0, 0);
+    const std::string path = scratch_file("noshow.txt");
+    // A line longer than 79 characters is read as two; the last line has
+    // no newline.
+    write_file(path, "# OFF POI\noff sur\nOFF\n\nONLY POI\nHIDE SOL\n" + std::string(79, 'x') + "OFF *CRV\nOFF *CRV");
+    EXPECT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+    EXPECT_EQ(b.data()[conic].header->visible, 'n');
+    EXPECT_EQ(b.data()[curve].header->visible, 'y');
+    EXPECT_EQ(b.data()[psurface].header->visible, 'n');
+    EXPECT_EQ(b.data()[tcyl].header->visible, 'n');
+    EXPECT_EQ(b.data()[face_surface].header->visible, 'y');
+    EXPECT_EQ(b.data()[point].header->visible, 'y');
+    EXPECT_EQ(noshow_class_state(1), 1);
+    EXPECT_EQ(noshow_class_state(5), 0);
+    EXPECT_EQ(noshow_class_state(13), -1);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("Info: Unknown noshow option HIDE\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unknown noshow option OFF"), std::string::npos) << text;
+
+    write_file(path, "# OFF POI\n# OFF SOL\n");
+    EXPECT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+    EXPECT_EQ(noshow_class_state(5), -1);
+    EXPECT_EQ(read_noshow_file("", &b.block), 0);
+    const std::string out = capture_stdout([&] { EXPECT_EQ(read_noshow_file(scratch_file("nosuch").c_str(), &b.block), -1); });
+    EXPECT_NE(out.find("    Mask file defined - cannot be opened => " + scratch_file("nosuch")), std::string::npos) << out;
 }
 
 }  // namespace
