@@ -84,7 +84,17 @@ void BM_ditto_names(benchmark::State &state)
             add_tag_attribute(block.gco_data, i, "PART");
         }
     }
-    for (auto _ : state) make_ditto_names_unique(block.gco_data, block.num_ents);
+    for (auto _ : state) {
+        // Each pass starts from the one TAG text again.
+        state.PauseTiming();
+        for (int i = 0; i < block.num_ents; ++i) {
+            int position = 0;
+            if (find_attribute(block.gco_data, i, ATTR_TAG, &position) == 0) delete_attribute(block.gco_data, i, position);
+            add_tag_attribute(block.gco_data, i, "PART");
+        }
+        state.ResumeTiming();
+        make_ditto_names_unique(block.gco_data, block.num_ents);
+    }
     state.SetItemsProcessed(state.iterations() * block.num_ents);
 }
 BENCHMARK(BM_ditto_names)->Unit(benchmark::kMillisecond);
