@@ -11,7 +11,7 @@
 
 namespace {
 
-size_t count_of(const std::string &text, const std::string &what)
+size_t report_lines(const std::string &text, const std::string &what)
 {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -32,14 +32,14 @@ TEST(DaniskEntities, PointsAndLinesRoundTrip)
     if (progress.find("Catia write error 1001 on gco id") != std::string::npos) {
         // Every point and string got its report line before the records
         // failed; the two points and the line string of the sample.
-        EXPECT_EQ(count_of(progress, "  type point\n"), 2u) << progress;
-        EXPECT_EQ(count_of(progress, "  type string\n"), 1u) << progress;
+        EXPECT_EQ(report_lines(progress, "  type point\n"), 2u) << progress;
+        EXPECT_EQ(report_lines(progress, "  type string\n"), 1u) << progress;
         EXPECT_EQ(run.exit_code, 67);
         EXPECT_FALSE(plat_path_exists(model.c_str()));
         GTEST_SKIP() << "build_point_data_record and build_line_data_record are still placeholders";
     }
     EXPECT_EQ(run.exit_code, 0) << progress;
-    EXPECT_EQ(count_of(progress, "ent type point\n"), 2u) << progress;
+    EXPECT_EQ(report_lines(progress, "ent type point\n"), 2u) << progress;
     Program_run back = run_program("morvelt", {"-i", model, "-o", dir.file("back.sea"), "-l", dir.file("b.log")}, dir);
     EXPECT_EQ(back.exit_code, 0);
     const std::string read_back = read_file(dir.file("b.log"));
