@@ -278,3 +278,47 @@ TEST_F(CatLoopChecks, FacetToleranceIsFixedOnceARun)
     }
     facet_tolerance = -1.0;
 }
+
+TEST_F(CatLoopChecks, LoopThroughASurfacePoleGetsADegenerateEntry)
+{
+    // A triangular patch whose second row collapses to the pole (0, 0, 1):
+    // S(u, v) = (1 - v) ((1 - u) X + u Y) + v Z.
+    const double pts[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const double uk[2] = {0, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
+    const int surface = b.add(GCO_PSURFACE, create_psurface(802, 1, 1, 2, 2, pts, 0.0, uk, vk, origin));
+    struct Entry {
+        double u0, v0, u1, v1;
+        std::vector<double> line;
+    };
+    // Round the base, up to the pole along u = 1, down from it along u = 0:
+    // in uv the loop jumps along the collapsed side from (1, 1) to (0, 1).
+    const Entry entries[3] = {{0, 0, 1, 0, {1, 0, 0, 0, 1, 0}},
+                              {1, 0, 1, 1, {0, 1, 0, 0, 0, 1}},
+                              {0, 1, 0, 0, {0, 0, 1, 1, 0, 0}}};
+    Gco_face *face = create_face(2100, 0, surface, 1, 6, 1);
+    face->nedges[0] = 3;
+    for (int k = 0; k < 3; ++k) {
+        const Entry &e = entries[k];
+        face->edgeptr[k] = 20 + k;
+        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, surface, add_string_curve(b, e.line));
+    }
+    ASSERT_EQ(check_face_loop_directions(face, b.data()), 0) << progress_text();
+    ASSERT_EQ(face->nedges[0], 4);
+    const int want[4] = {20, 21, 0, 22};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(face->edgeptr[k], want[k]);
+        EXPECT_EQ(face->direction[k], 1);
+    }
+    double e[4];
+    uv_ends(face->edgecurve[2], e);
+    EXPECT_EQ(face->edgecurve[2]->degree, 1);
+    EXPECT_NEAR(e[0], 1.0, 1e-12);
+    EXPECT_NEAR(e[1], 1.0, 1e-12);
+    EXPECT_NEAR(e[2], 0.0, 1e-12);
+    EXPECT_NEAR(e[3], 1.0, 1e-12);
+    int surface_id = 0, curve_id = -1;
+    get_edge_uv_ids(face->edgecurve[2], &surface_id, &curve_id);
+    EXPECT_EQ(surface_id, surface);
+    EXPECT_EQ(curve_id, 0);
+    free_face(&face);
+}
