@@ -3,6 +3,7 @@
 // curve joins at two-edge vertices.
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
+#include "geometry/curve_ops.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
 #include "tests/support/progress_fixture.h"

@@ -322,3 +322,50 @@ TEST_F(CatLoopChecks, LoopThroughASurfacePoleGetsADegenerateEntry)
     EXPECT_EQ(curve_id, 0);
     free_face(&face);
 }
+
+TEST_F(CatLoopChecks, SingleEdgeLoopOfAFaceOnItsOwnIsSplitInTwo)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // A closed square polyline as the loop's only edge, its uv curve the
+    // same square in the plane's parameters.
+    const int curve = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 2, 3, 4});
+    const int v = add_vertex(b, org);
+    const int vid[2] = {v, v};
+    const int edge = b.add(GCO_EDGE, create_edge(2200, curve, 0, nullptr, vid));
+    Gco_face *face = create_face(2100, 0, plane, 1, 1, 1);
+    const int f = b.add(GCO_FACE, face);
+    auto *e = static_cast<Gco_edge *>(b.data()[edge].entity);
+    e->nface = 1;
+    e->faceid[0] = f;
+    auto *vertex = static_cast<Gco_vertex *>(b.data()[v].entity);
+    vertex->ncurves = 2;
+    vertex->edgelist = static_cast<int *>(std::malloc(2 * sizeof(int)));
+    vertex->edgelist[0] = vertex->edgelist[1] = edge;
+    const double poles[20] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1};
+    const double knots[5] = {0, 1, 2, 3, 4}, extents[2] = {0, 4}, origin[3] = {0, 0, 0};
+    face->nedges[0] = 1;
+    face->edgeptr[0] = edge;
+    face->direction[0] = 1;
+    face->edgecurve[0] = create_pcurve(GCO_CREATE_PCURVE_N, 1, 5, poles, knots, origin, 0, extents);
+    set_edge_uv_id(face->edgecurve[0], 1, plane);
+    set_edge_uv_id(face->edgecurve[0], 2, curve);
+    int ngco = b.block.num_ents;
+    for (int k = 0; k < 3; ++k) b.add_slot();
+    ASSERT_EQ(split_single_edge_loops(f, b.data(), &ngco), 0) << progress_text();
+    EXPECT_EQ(ngco, b.block.num_ents);
+    face = static_cast<Gco_face *>(b.data()[f].entity);
+    ASSERT_EQ(face->nedges[0], 2);
+    EXPECT_EQ(face->edgeptr[0], edge);
+    const int second = face->edgeptr[1];
+    ASSERT_GT(second, edge);
+    ASSERT_NE(b.data()[second].header, nullptr);
+    EXPECT_EQ(b.data()[second].header->entity_type, GCO_EDGE);
+    // The two halves meet at a new vertex half way round the square.
+    const auto *first_half = static_cast<Gco_edge *>(b.data()[edge].entity);
+    const auto *second_half = static_cast<Gco_edge *>(b.data()[second].entity);
+    EXPECT_EQ(first_half->vertid[1], second_half->vertid[0]);
+    const auto *middle = static_cast<Gco_vertex *>(b.data()[second_half->vertid[0]].entity);
+    EXPECT_NEAR(middle->org[0], 1.0, 1e-9);
+    EXPECT_NEAR(middle->org[1], 1.0, 1e-9);
+}
