@@ -132,15 +132,19 @@ void sew::match_vertices(Gco_data *gco_data, const std::vector<int> &verts, doub
     reps.clear();
     reps.reserve(n);
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    // One vertex that is no number anywhere in the list would give a cell
+    // number outside every int: such a list is matched without the grid.
+    bool finite = true;
     for (int i = 0; i < n; ++i) {
         const double *p = vertex(gco_data, verts[i])->org;
         for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k])) finite = false;
             if (i == 0 || p[k] < lo[k]) lo[k] = p[k];
             if (i == 0 || p[k] > hi[k]) hi[k] = p[k];
         }
     }
     double origin[3], cell[3];
-    bool use_grid = n > 0;
+    bool use_grid = n > 0 && finite;
     for (int k = 0; k < 3; ++k) {
         const double margin = (hi[k] - lo[k]) / 10000.0;
         cell[k] = (hi[k] - lo[k] + 2.0 * margin) / GRID_CELLS;

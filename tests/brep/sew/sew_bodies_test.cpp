@@ -218,6 +218,22 @@ TEST_F(SewBodies, CurveThatCannotBeEvaluatedEndsTheSewing)
     EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), SEW_CURVE_FAILED);
 }
 
+TEST_F(SewBodies, VertexThatIsNoNumberAfterTheFirstIsMatchedWithoutTheGrid)
+{
+    Test_block b;
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    const Gco_brep *last = body_of(b, ids.back());
+    const Gco_face *f = static_cast<const Gco_face *>(b.data()[last->faceid[0]].entity);
+    const Gco_edge *e = static_cast<const Gco_edge *>(b.data()[f->edgeptr[0]].entity);
+    Gco_vertex *v = static_cast<Gco_vertex *>(b.data()[e->vertid[0]].entity);
+    v->org[1] = std::nan("");
+    int count = static_cast<int>(ids.size());
+    const int result = sew_brep_bodies(&b.block, ids.data(), &count, 0.001);
+    // The sanitizers catch the cell number the grid would compute from it.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(count, 1);
+}
+
 TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
 {
     open_progress("sew.txt", false);
