@@ -5,6 +5,7 @@
 // twice) is either split along the surface's knot lines or merged into one
 // shared edge.
 #include "rerere/read/rerere_read.h"
+#include "rerere/read/read_support.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -127,16 +128,7 @@ int read_surface_curve_pcurve(const DbasisDirEdge &diredge, Gco_pcurve **pcurve)
     };
     if (degree < 1 || n < 2 || nbp < 2 || !bp || !mults || !cp || (rational && !w)) return refuse();
     std::vector<double> knots;
-    const long long expected = static_cast<long long>(n) + degree - 1;
-    long long total = 2LL * degree;
-    for (int i = 1; i < nbp - 1; ++i) {
-        if (mults[i] < 1) return refuse();
-        total += mults[i];
-    }
-    if (total != expected) return refuse();
-    knots.insert(knots.end(), static_cast<size_t>(degree), bp[0]);
-    for (int i = 1; i < nbp - 1; ++i) knots.insert(knots.end(), static_cast<size_t>(mults[i]), bp[i]);
-    knots.insert(knots.end(), static_cast<size_t>(degree), bp[nbp - 1]);
+    if (!knots_from_breakpoints(degree, n, nbp, bp, mults, knots)) return refuse();
 
     std::vector<double> points(4 * static_cast<size_t>(n));
     const double origin[3] = {cp[0], cp[1], 0.0};

@@ -3,6 +3,7 @@
 // raw-data switch), composite curves over their members, and scans as
 // faceted solids of their triangles.
 #include "rerere/read/rerere_read.h"
+#include "rerere/read/read_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,15 +244,8 @@ int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block
                                  a.get_value());
         }
     }
-    IcArray<DbasisRelPtr> exports;
-    if (composite.get_attribs(exports, DBASIS_EXPORT_ATTRIB) > 0) {
-        const char16_t *wide = DbasisExportAttrib::cast(exports[0]).get_export_wchar_name();
-        char name[128];
-        int k = 0;
-        for (; wide && wide[k] && k < 127; ++k) name[k] = static_cast<char>(wide[k] & 0xff);
-        name[k] = '\0';
-        add_named_text_attribute(gco_data, id, "PUBLISH", name);
-    }
+    char name[128];
+    if (entity_export_name(composite, name)) add_named_text_attribute(gco_data, id, "PUBLISH", name);
     if (translator_options.ent_messages) print_progress_read("Rerere id #%d type comp_cv read - gco id %d\n", cid, id);
     return 0;
 }

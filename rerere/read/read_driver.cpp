@@ -6,6 +6,7 @@
 // statistics. The entity readers are in their own files; this file owns the
 // walk, the estimate, the growth rule and the reader run state.
 #include "rerere/read/rerere_read.h"
+#include "rerere/read/read_support.h"
 
 #include <climits>
 #include <cstdio>
@@ -92,18 +93,8 @@ int make_rerere_gco_group(const DbasisGroup &group, GCO_block_struct *block, int
     return id;
 }
 
-// The source name of a face: the export name of its first export attribute,
-// each 16-bit character taken by its low byte, at most 127 characters.
-void face_source_name(const DbasisFace &face, char name[128])
-{
-    name[0] = '\0';
-    IcArray<DbasisRelPtr> attribs;
-    if (face.get_attribs(attribs, DBASIS_EXPORT_ATTRIB) < 1) return;
-    const char16_t *wide = DbasisExportAttrib::cast(attribs[0]).get_export_wchar_name();
-    int n = 0;
-    for (; wide && wide[n] && n < 127; ++n) name[n] = static_cast<char>(wide[n] & 0xff);
-    name[n] = '\0';
-}
+// The source name of a face: the export name of its first export attribute.
+void face_source_name(const DbasisFace &face, char name[128]) { entity_export_name(face, name); }
 
 int read_face_member(const DbasisFace &face, GCO_block_struct *block, int *next_id)
 {

@@ -5,6 +5,7 @@
 // material attributes. The member reader of composite curves is here too.
 // Each reader relies on the walk's growth rule for its free record.
 #include "rerere/read/rerere_read.h"
+#include "rerere/read/read_support.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +64,8 @@ int place_entity(Gco_data *gco_data, int *next_id, Data *data, void (*free_data)
     return 0;
 }
 
+}  // namespace
+
 // Knots in the GCO form from breakpoints and their multiplicities: the end
 // breakpoints degree times each, the interior ones by their multiplicity.
 // Empty when the counts cannot describe degree + npoints - 1 knots, so that
@@ -86,6 +89,20 @@ bool knots_from_breakpoints(int degree, int npoints, int nbp, const double *valu
     knots.insert(knots.end(), static_cast<size_t>(degree), values[nbp - 1]);
     return true;
 }
+
+bool entity_export_name(const DbasisEntity &entity, char name[128])
+{
+    name[0] = '\0';
+    IcArray<DbasisRelPtr> attribs;
+    if (entity.get_attribs(attribs, DBASIS_EXPORT_ATTRIB) < 1) return false;
+    const char16_t *wide = DbasisExportAttrib::cast(attribs[0]).get_export_wchar_name();
+    int n = 0;
+    for (; wide && wide[n] && n < 127; ++n) name[n] = static_cast<char>(wide[n] & 0xff);
+    name[n] = '\0';
+    return true;
+}
+
+namespace {
 
 // Control points relative to the first one, with their weights (1 when the
 // entity is not rational); false when the lists cannot be had.

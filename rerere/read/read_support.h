@@ -1,0 +1,19 @@
+// Decoding steps that several database readers share, so that one set of
+// count checks and one name rule serve them all.
+#pragma once
+
+#include <vector>
+
+class DbasisEntity;
+
+// Knots in the GCO form from breakpoints and their multiplicities: the end
+// breakpoints degree times each, the interior ones by their multiplicity.
+// false, with knots empty, when the counts cannot describe
+// degree + npoints - 1 knots.
+bool knots_from_breakpoints(int degree, int npoints, int nbp, const double *values, const int *mults,
+                            std::vector<double> &knots);
+
+// The export name of the entity's first export attribute, each 16-bit
+// character taken by its low byte, at most 127 characters; false (and an
+// empty name) when it has none.
+bool entity_export_name(const DbasisEntity &entity, char name[128]);
