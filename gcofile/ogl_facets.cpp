@@ -380,11 +380,10 @@ int facet_face_ogl_levels(Gco_data *gco_data, int count, int face, Ogl_fsurf *fi
         return -1;
     }
     auto surface_type = [&]() {
-        const Gco_brep *b = solid >= 0 && solid < work.num_ents
-                                ? entity_as<Gco_brep>(work.gco_data, solid, work.gco_data[solid].header
-                                                                                 ? work.gco_data[solid].header->entity_type
-                                                                                 : 0)
-                                : nullptr;
+        const Gco_data *rec = solid >= 0 && solid < work.num_ents ? &work.gco_data[solid] : nullptr;
+        const bool body = rec && rec->header &&
+                          (rec->header->entity_type == GCO_BSOLID || rec->header->entity_type == GCO_OPEN_SOLID);
+        const Gco_brep *b = body ? static_cast<const Gco_brep *>(rec->entity) : nullptr;
         const int fid = b && b->nshells > 0 && b->nfaces && b->nfaces[0] > 0 && b->faceid ? b->faceid[0] : -1;
         if (fid < 0 || fid >= work.num_ents) return 0;
         const Gco_face *f = entity_as<Gco_face>(work.gco_data, fid, GCO_FACE);
@@ -746,7 +745,8 @@ int build_ogl_fsurfs(Gco_data *gco_data, int count, double tolerance, Gco_ogl_su
         print_progress_error("Error - cannot allocate ogl_fsurfs array\n");
         return -1;
     }
-    auto *array = static_cast<Gco_ogl_surface_record *>(std::calloc(2 * static_cast<size_t>(n), sizeof(Gco_ogl_surface_record)));
+    auto *array = static_cast<Gco_ogl_surface_record *>(
+        std::calloc(2 * static_cast<size_t>(n), sizeof(Gco_ogl_surface_record)));
     if (!array) {
         print_progress_error("Error - cannot allocate ogl_fsurfs array\n");
         return -1;

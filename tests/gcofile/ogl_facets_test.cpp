@@ -288,3 +288,28 @@ TEST_F(Gcofile_test, FacetedSolidBeyondSixteenBitIndicesIsWrittenEmptyWithAnErro
               std::string::npos)
         << progress_text();
 }
+
+TEST_F(Gcofile_test, CylinderFaceKeepsItsFullGridAtTheCoarseLevel)
+{
+    // The side face's cylinder becomes a surface of revolution for the
+    // facetting, whose grid the coarse level keeps; the plane caps have
+    // grids too small to thin. Every level is the same as its fine one.
+    Test_block b;
+    const Brep_model cylinder = build_cylinder(b);
+    Gco_ogl_surface_record *records = nullptr;
+    int n = 0;
+    ASSERT_EQ(build_ogl_fsurfs(b.data(), b.block.num_ents, 0.01, &records, &n), 0);
+    ASSERT_EQ(n, 6);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const Ogl_fsurf *fine = ogl_surface_record_fsurf(ogl_surface_record_at(records, 2 * k));
+        const Ogl_fsurf *coarse = ogl_surface_record_fsurf(ogl_surface_record_at(records, 2 * k + 1));
+        EXPECT_GT(fine->ngroups, 0);
+        EXPECT_EQ(coarse->ngroups, fine->ngroups);
+        EXPECT_EQ(coarse->npoints, fine->npoints);
+        if (fine->ngroups > 0) {
+            EXPECT_EQ(fine->groups[0].surface, cylinder.faces[k]);
+        }
+    }
+    free_ogl_fsurfs(records, n);
+}
