@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "brep/brep.h"
 #include "brep/face_geometry.h"
 #include "brep/facet.h"
 #include "gco/block_ops.h"
@@ -643,9 +644,93 @@ int facet_fsol_entity(Gco_fsol *fsol, Ogl_fsurf *d)
 
 // ---- pipe primitives -----------------------------------------------------------------------------
 
+namespace {
+
+int work_solid_first_face(const GCO_block_struct &work, int solid)
+{
+    if (solid < 0 || solid >= work.num_ents || !work.gco_data[solid].header) return -1;
+    const int type = work.gco_data[solid].header->entity_type;
+    if (type != GCO_BSOLID && type != GCO_OPEN_SOLID) return -1;
+    const Gco_brep *b = static_cast<const Gco_brep *>(work.gco_data[solid].entity);
+    const int fid = b && b->nshells > 0 && b->nfaces && b->nfaces[0] > 0 && b->faceid ? b->faceid[0] : -1;
+    return fid >= 0 && fid < work.num_ents ? fid : -1;
+}
+
+}  // namespace
+
+int facet_brep_solid_ogl(Gco_data *gco_data, int count, int s, Ogl_fsurf *d)
+{
+    const Gco_brep *solid = s >= 0 && s < count && gco_data[s].header &&
+                                    (gco_data[s].header->entity_type == GCO_BSOLID ||
+                                     gco_data[s].header->entity_type == GCO_OPEN_SOLID)
+                                ? static_cast<const Gco_brep *>(gco_data[s].entity)
+                                : nullptr;
+    if (!solid) return -1;
+    print_progress_info("Solid OGL conversion initialisation - brep solid %s %d gco id %d\n", source_id_label,
+                        gco_data[s].he_id, s);
+    const double tol = current_facet_tolerance();
+    const int nfaces = solid_face_count(solid);
+    for (int k = 0; k < nfaces && solid->faceid; ++k) {
+        const int g = solid->faceid[k];
+        print_progress_info("solid %d face [%d] gco_id %d miptr %d\n", s, k, g,
+                            g >= 0 && g < count ? gco_data[g].he_id : -1);
+        GCO_block_struct work{nullptr, 0, 0, 6};
+        int wsolid = -1;
+        if (g < 0 || g >= count || copy_face_to_work_block(gco_data, g, 0, &work, &wsolid) != 0) {
+            print_progress_error("Error in face extract for ogl processing\n");
+            free_gco_block(&work);
+            return -1;
+        }
+        const int wface = work_solid_first_face(work, wsolid);
+        if (wface < 0 || regenerate_face_edge_data(work.gco_data, wface, std::max(1e-5, tol * 0.001), 0) != 0)
+            print_progress_error("Error in face curvelist creation for ogl\n");
+        if (prepare_face_block_for_facets(&work, wsolid) != 0) {
+            free_gco_block(&work);
+            continue;
+        }
+        Ogl_surface_block *blocks = nullptr;
+        Ogl_edge_record *edges = nullptr;
+        int nblocks = 0, nedges = 0;
+        if (init_ogl_fsurf(work.gco_data, wsolid) != 0 ||
+            reinit_ogl_fsurf(work.gco_data, wsolid, &blocks, &edges, &nblocks, &nedges) != 0) {
+            free_gco_block(&work);
+            return -1;
+        }
+        for (int b = 0; b < nblocks; ++b) {
+            Ogl_fsurf scratch{};
+            const int r = facet_surface_block(work.gco_data, &blocks[b], b, edges, &scratch);
+            const int made = scratch.ngroups;
+            if (r != 0 && !(r == -2 && made > 0)) {
+                // A block that cannot be facetted drops only its own facets;
+                // the faces and blocks facetted before it stay.
+                print_progress_info("Failure to create OGL facetted definition of face %d surface block %d\n", k,
+                                    blocks[b].surface);
+                free_ogl_facets(&scratch);
+                continue;
+            }
+            if (append_ogl_facets(&scratch, d) != 0)
+                print_progress_error("Error in addition of brep face facets to brep block\n");
+            if (r == -2) {
+                print_progress_error("Errors in creation of OGL facetted definition of face %d surface block %d\n", k,
+                                     blocks[b].surface);
+                print_progress_error("   ...continuing with partial facetting performed\n");
+            }
+            free_ogl_facets(&scratch);
+        }
+        print_progress_info("face %d number of facets %d\n", k, d->ngroups);
+        free_ogl_fsurf(&blocks, &edges, nblocks, nedges);
+        free_gco_block(&work);
+    }
+    // A pipe's faces mean nothing to the viewer: its facets carry face_id 0.
+    set_ogl_face_ids(d, 0);
+    print_progress_info("brep %d fsol points total %d  facets total %d\n", s, d->npoints, d->ngroups);
+    return 0;
+}
+
 // PENDING: the conversion of a pipe primitive to a B-rep solid (ppipe_to_brep)
 // has not landed; until it does every pipe fails its conversion as the
-// conversion itself would, and its definitions stay empty.
+// conversion itself would, and its definitions stay empty. With it, the
+// temporary solid goes through facet_brep_solid_ogl.
 int facet_pipe_primitive(Gco_data *gco_data, int index, Ogl_fsurf *)
 {
     if (gco_data[index].he_id < 0 || !is_pipe(gco_data, index)) return 0;

@@ -30,6 +30,10 @@ void set_ogl_face_ids(Ogl_fsurf *definition, int face_id);
 int project_fsol_facet_2d(const Gco_fsol *fsol, int facet, double *uv, int *count);
 int triangulate_fsol_facets(Gco_fsol *fsol);
 int facet_fsol_entity(Gco_fsol *fsol, Ogl_fsurf *definition);
+// Every face of the brep solid s, facetted at the run's tolerance, into the
+// one definition (face_id 0). 0, or -1 when s is no solid or a face cannot be
+// copied or initialised.
+int facet_brep_solid_ogl(Gco_data *gco_data, int count, int s, Ogl_fsurf *definition);
 int facet_pipe_primitive(Gco_data *gco_data, int index, Ogl_fsurf *definition);
 // The definition of one record of a built section.
 const Ogl_fsurf *ogl_surface_record_fsurf(const Gco_ogl_surface_record *record);

@@ -313,3 +313,40 @@ TEST_F(Gcofile_test, CylinderFaceKeepsItsFullGridAtTheCoarseLevel)
     }
     free_ogl_fsurfs(records, n);
 }
+
+TEST_F(Gcofile_test, BrepSolidFacetsGatherEveryFaceIntoOneDefinitionWithFaceIdZero)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    facet_tolerance = 0.1;
+    Ogl_fsurf d{};
+    ASSERT_EQ(facet_brep_solid_ogl(b.data(), b.block.num_ents, box.solid, &d), 0);
+    facet_tolerance = -1.0;
+    // Six unit squares: at least two triangles each, all of them indexing
+    // the definition's points and lying on the cube's surface.
+    EXPECT_GE(d.ngroups, 12);
+    double area = 0.0;
+    for (int t = 0; t < d.ngroups; ++t) {
+        const Ogl_facet_group &g = d.groups[t];
+        EXPECT_EQ(g.surface, 0);
+        ASSERT_EQ(g.loops[0], 3);
+        const double *p[3];
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(g.loops[k + 1], 0);
+            ASSERT_LT(g.loops[k + 1], d.npoints);
+            p[k] = d.points + 3 * g.loops[k + 1];
+        }
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        area += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    EXPECT_NEAR(area, 6.0, 1e-9);
+    free_ogl_facets(&d);
+    const std::string log = progress_text();
+    EXPECT_NE(log.find("Solid OGL conversion initialisation - brep solid"), std::string::npos) << log;
+    EXPECT_NE(log.find("solid " + std::to_string(box.solid) + " face [5] gco_id " + std::to_string(box.faces[5])),
+              std::string::npos);
+    // Not a solid: -1.
+    EXPECT_EQ(facet_brep_solid_ogl(b.data(), b.block.num_ents, box.faces[0], &d), -1);
+}
