@@ -9,6 +9,7 @@
 
 #include "brep/brep.h"
 #include "brep/face_edge.h"
+#include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
 #include "brep/solid_checks.h"
@@ -27,18 +28,6 @@ namespace {
 int type_of(const Gco_data *gco_data, int id)
 {
     return id >= 0 && gco_data[id].header ? gco_data[id].header->entity_type : 0;
-}
-
-template <typename T> T *entity(Gco_data *gco_data, int id, int type)
-{
-    return type_of(gco_data, id) == type && gco_data[id].entity ? static_cast<T *>(gco_data[id].entity) : nullptr;
-}
-
-int face_slots(const Gco_face *f)
-{
-    int n = 0;
-    for (int l = 0; l < f->ndom; ++l) n += f->nedges ? f->nedges[l] : 0;
-    return n;
 }
 
 double units_factor(void)
@@ -104,13 +93,13 @@ const Surface_replacement replacements[] = {
 int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_block_struct *work, int *solid)
 {
     *solid = -1;
-    const Gco_face *f = entity<Gco_face>(source, face, GCO_FACE);
+    const Gco_face *f = face_edge::face_record(source, face);
     if (!f) return -1;
     const int sid = f->solid;
     bool listed = false;
     for (int id : solid_face_list(source, sid)) listed = listed || id == face;
     if (!listed) return -2;
-    const int slots = face_slots(f);
+    const int slots = face_edge::total_slots(f);
     int need = 3;
     for (int s = 0; s < slots; ++s) need += f->edgeptr[s] != 0 ? (f->edgeptr[s] > 0 ? 4 : 1) : 0;
     if (!make_room(work, need)) {
@@ -150,7 +139,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         if (e == 0) continue;
         if (e < 0) {
             const int v = -e;
-            const Gco_vertex *sv = entity<Gco_vertex>(source, v, GCO_VERTEX);
+            const Gco_vertex *sv = face_edge::vertex_record(source, v);
             if (!sv) return -1;
             int id = work->num_ents;
             auto it = vertex_copy.find(v);
@@ -181,7 +170,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
             nf->edgeptr[s] = it->second;
             continue;
         }
-        const Gco_edge *se = entity<Gco_edge>(source, e, GCO_EDGE);
+        const Gco_edge *se = face_edge::edge_record(source, e);
         if (!se || se->curvid < 0 || (!source[se->curvid].header && !source[se->curvid].entity)) return -1;
         const int id = work->num_ents;
         const int face_ids[1] = {k + 1};
@@ -209,7 +198,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
             for (int end = 0; end < 2; ++end) {
                 if (ne->vertid[end] >= 0) continue;
                 const int v = se->vertid[end];
-                const Gco_vertex *sv = entity<Gco_vertex>(source, v, GCO_VERTEX);
+                const Gco_vertex *sv = face_edge::vertex_record(source, v);
                 if (!sv) return -1;
                 auto it = vertex_copy.find(v);
                 int id = 0;
@@ -251,13 +240,13 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         return -1;
     }
     for (int id = 0; id < work->num_ents; ++id) {
-        const Gco_vertex *v = entity<Gco_vertex>(work->gco_data, id, GCO_VERTEX);
+        const Gco_vertex *v = face_edge::vertex_record(work->gco_data, id);
         if (v && v->solid == solid) improve_vertex_position(work->gco_data, id, 1e-4);
     }
     int result = 0;
     const double tol = current_facet_tolerance();
     for (int fid : solid_face_list(work->gco_data, solid)) {
-        if (!entity<Gco_face>(work->gco_data, fid, GCO_FACE) || work->gco_data[fid].he_id < 0) continue;
+        if (!face_edge::face_record(work->gco_data, fid) || work->gco_data[fid].he_id < 0) continue;
         if (!make_room(work, 6)) {
             print_progress_error("Error in gco_block increase for %d entities\n", work->num_ents + 6);
             return -1;
@@ -268,7 +257,7 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         }
         Gco_data *g = work->gco_data;
         Gco_face *f = static_cast<Gco_face *>(g[fid].entity);
-        const int slots = face_slots(f);
+        const int slots = face_edge::total_slots(f);
         if (slots > 0 && f->edgecurve && f->edgecurve[0]) {
             bool missing = false;
             for (int s = 1; s < slots; ++s) missing = missing || (f->edgeptr[s] > 0 && !f->edgecurve[s]);
@@ -310,12 +299,12 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
     }
     for (int fid : solid_face_list(work->gco_data, solid)) {
         Gco_data *g = work->gco_data;
-        Gco_face *f = entity<Gco_face>(g, fid, GCO_FACE);
+        Gco_face *f = face_edge::face_record(g, fid);
         if (!f || g[fid].he_id < 0) continue;
         for (bool again = true; again;) {
             again = false;
             f = static_cast<Gco_face *>(g[fid].entity);
-            const int slots = face_slots(f);
+            const int slots = face_edge::total_slots(f);
             for (int a = 0; a < slots && !again; ++a)
                 for (int b = a + 1; b < slots && !again; ++b)
                     if (f->edgeptr[a] > 0 && f->edgeptr[a] == f->edgeptr[b]) {

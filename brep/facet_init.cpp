@@ -10,6 +10,7 @@
 // part in it.
 #include "brep/facet.h"
 
+#include "brep/face_edge_internal.h"
 #include "brep/face_geometry.h"
 #include "brep/output_prep.h"
 #include "brep/solid_checks.h"
@@ -29,19 +30,6 @@ namespace {
 
 int max_face_uv = 0;
 bool max_face_uv_read = false;
-
-template <typename T> T *entity(Gco_data *gco_data, int id, int type)
-{
-    if (id < 0 || !gco_data[id].header || gco_data[id].header->entity_type != type || !gco_data[id].entity) return nullptr;
-    return static_cast<T *>(gco_data[id].entity);
-}
-
-int face_slots(const Gco_face *f)
-{
-    int n = 0;
-    for (int l = 0; l < f->ndom; ++l) n += f->nedges ? f->nedges[l] : 0;
-    return n;
-}
 
 // The solid's faces, shell after shell.
 std::vector<int> solid_faces(Gco_data *gco_data, int solid)
@@ -97,7 +85,7 @@ void remove_edge_points(Ogl_edge_record &e, int from, int to)
 int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
 {
     if (nedges < 2) return 0;
-    Gco_face *face = entity<Gco_face>(gco_data, edges[0].face[0], GCO_FACE);
+    Gco_face *face = face_edge::face_record(gco_data, edges[0].face[0]);
     if (!face || face->ndom < 1 || !face->nedges || face->nedges[0] < 2) return 0;
     const int slots = face->nedges[0];
     struct Use {
@@ -181,13 +169,13 @@ int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face
 {
     std::fill(marks, marks + table_size, -10);
     for (int i = 0; i < nfaces; ++i) {
-        const Gco_face *f = entity<Gco_face>(gco_data, face_ids[i], GCO_FACE);
+        const Gco_face *f = face_edge::face_record(gco_data, face_ids[i]);
         if (!f || !f->edgeptr) continue;
-        for (int s = 0, n = face_slots(f); s < n; ++s) {
+        for (int s = 0, n = face_edge::total_slots(f); s < n; ++s) {
             const int e = f->edgeptr[s];
             if (e <= 0 || e >= table_size) continue;
             marks[e] = -1;
-            const Gco_edge *edge = entity<Gco_edge>(gco_data, e, GCO_EDGE);
+            const Gco_edge *edge = face_edge::edge_record(gco_data, e);
             for (int k = 0; edge && k < 2; ++k)
                 if (edge->vertid[k] >= 0 && edge->vertid[k] < table_size) marks[edge->vertid[k]] = -2;
         }
@@ -202,7 +190,7 @@ int build_facet_edge_records(Gco_data *gco_data, int table_size, int *marks, Ogl
     for (int id = 0, n = 0; id < table_size; ++id) {
         if (marks[id] != -1) continue;
         Ogl_edge_record &r = edges[n];
-        const Gco_edge *e = entity<Gco_edge>(gco_data, id, GCO_EDGE);
+        const Gco_edge *e = face_edge::edge_record(gco_data, id);
         r.curve = e ? e->curvid : -1;
         r.face[0] = r.face[1] = r.block[0] = r.block[1] = -1;
         r.face_pos[0] = r.face_pos[1] = -1;
@@ -217,11 +205,11 @@ int build_facet_edge_records(Gco_data *gco_data, int table_size, int *marks, Ogl
                 return -1;
             }
             r.face[k] = fid;
-            const Gco_face *f = entity<Gco_face>(gco_data, fid, GCO_FACE);
+            const Gco_face *f = face_edge::face_record(gco_data, fid);
             // The second use of an edge by the same face (a seam) is its
             // second slot, not the first one again.
             const int skip = k == 1 && r.face[0] == fid ? 1 : 0;
-            for (int s = 0, m = f ? face_slots(f) : 0, seen = 0; s < m; ++s)
+            for (int s = 0, m = f ? face_edge::total_slots(f) : 0, seen = 0; s < m; ++s)
                 if (f->edgeptr[s] == id && seen++ == skip) {
                     r.face_pos[k] = s;
                     break;
@@ -238,7 +226,7 @@ int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, O
     for (int id = 0, n = 0; id < table_size; ++id) {
         if (marks[id] != -2) continue;
         Ogl_vertex_record &v = vertices[n];
-        const Gco_vertex *vx = entity<Gco_vertex>(gco_data, id, GCO_VERTEX);
+        const Gco_vertex *vx = face_edge::vertex_record(gco_data, id);
         v.point_id = gco_data[id].he_id;
         v.nedges = 0;
         if (vx) {
@@ -248,7 +236,7 @@ int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, O
             if (!v.edges || !v.ends) return -1;
             for (int k = 0; k < vx->ncurves; ++k) {
                 const int eid = vx->edgelist[k];
-                const Gco_edge *e = eid >= 0 && eid < table_size ? entity<Gco_edge>(gco_data, eid, GCO_EDGE) : nullptr;
+                const Gco_edge *e = eid >= 0 && eid < table_size ? face_edge::edge_record(gco_data, eid) : nullptr;
                 const int mark = eid >= 0 && eid < table_size ? marks[eid] : -10;
                 const int end = e && e->vertid[0] == id ? 0 : 1;
                 v.edges[v.nedges] = mark >= 0 ? mark : -1;
@@ -266,10 +254,10 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
 {
     for (int r = 0; r < nedges; ++r) {
         Ogl_edge_record &e = edges[r];
-        const Gco_face *f = entity<Gco_face>(gco_data, e.face[0], GCO_FACE);
-        if (!f || e.face_pos[0] < 0 || e.face_pos[0] >= face_slots(f)) continue;
+        const Gco_face *f = face_edge::face_record(gco_data, e.face[0]);
+        if (!f || e.face_pos[0] < 0 || e.face_pos[0] >= face_edge::total_slots(f)) continue;
         const int eid = f->edgeptr[e.face_pos[0]];
-        const Gco_edge *edge = entity<Gco_edge>(gco_data, eid, GCO_EDGE);
+        const Gco_edge *edge = face_edge::edge_record(gco_data, eid);
         if (!edge || edge->curvid != e.curve) continue;
         for (int end = 0; end < 2; ++end) {
             const int vid = edge->vertid[end];
@@ -283,7 +271,7 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
                     if (vertices[k].point_id == he) rec = k;
             }
             if (rec < 0) {
-                const Gco_vertex *vx = entity<Gco_vertex>(gco_data, vid, GCO_VERTEX);
+                const Gco_vertex *vx = face_edge::vertex_record(gco_data, vid);
                 print_progress_error("Topology for brep id %d incorrectly defined\n", vx ? vx->solid : -1);
                 print_progress_error("Links between edges and vertices not set and cannot be repaired\n");
                 return -1;
@@ -312,7 +300,7 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
     bool invalid = false;
     for (int i = 0; i < nfaces; ++i) {
         const int fid = face_ids[i];
-        const Gco_face *f = entity<Gco_face>(gco_data, fid, GCO_FACE);
+        const Gco_face *f = face_edge::face_record(gco_data, fid);
         Ogl_surface_block &b = blocks[i];
         if (!f) {
             result = -1;
@@ -328,7 +316,7 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
         b.surface_type = f->surfid >= 0 && gco_data[f->surfid].header ? gco_data[f->surfid].header->entity_type : 0;
         b.direction = f->dirn;
         b.nloops = f->ndom;
-        const int slots = face_slots(f);
+        const int slots = face_edge::total_slots(f);
         b.loop_edges = static_cast<int *>(std::calloc(std::max(f->ndom, 1), sizeof(int)));
         b.edges = static_cast<int *>(std::calloc(std::max(2 * slots, 1), sizeof(int)));
         if (!b.loop_edges || !b.edges) return -1;

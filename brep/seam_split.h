@@ -25,6 +25,7 @@
 
 struct Gco_data;
 struct Gco_face;
+struct Gco_brep;
 struct Gco_pcurve;
 
 // ---- solid validation --------------------------------------------------------------------------------
@@ -38,6 +39,12 @@ int estimate_seam_split_growth(Gco_data *gco_data, int solid, int *crossings, in
 // loops, or the whole face, made of nothing else). 0, or the result of the
 // removal of the face from its solid.
 int remove_face_double_edges(Gco_data *gco_data, int face);
+
+// The solid's face list with each shell's shell_new[s] new faces (taken in
+// order from new_faces) after its own; ids that no longer name a face
+// below num_ents are dropped. 0, or -1 when storage runs out.
+int rebuild_solid_face_list(Gco_data *gco_data, int num_ents, Gco_brep *solid, const std::vector<int> &new_faces,
+                            const std::vector<int> &shell_new);
 
 // ---- seam face splitting -----------------------------------------------------------------------------
 // Cuts the face into faces each within half a period of every closed

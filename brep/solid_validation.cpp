@@ -143,6 +143,8 @@ int stamp_solid_ownership(Gco_data *gco_data, int num_ents, int solid_id, Gco_br
     return 0;
 }
 
+}  // namespace
+
 // The solid's face list with each shell's new faces after its own; ids that
 // no longer name a face are dropped. 0, or -1 when storage runs out.
 int rebuild_solid_face_list(Gco_data *gco_data, int num_ents, Gco_brep *solid, const std::vector<int> &new_faces,
@@ -166,6 +168,8 @@ int rebuild_solid_face_list(Gco_data *gco_data, int num_ents, Gco_brep *solid, c
     solid->faceid = list;
     return 0;
 }
+
+namespace {
 
 // Every id the solid's topology names lies inside the block: the walks of
 // the validation read those records without knowing the block's size. The

@@ -8,12 +8,9 @@
 #include <cstring>
 
 #include "gco/block_ops.h"
-#include "gco/library.h"
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
-#include "reports/reports.h"
 #include "runtime/program_options.h"
-#include "runtime/run_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -216,10 +213,7 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 
 void start_catia5_run(const char *name)
 {
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_gco_file_state();
+    reset_viewer_run_state();
     reset_catia5_standin();
     install_catia5_document_hooks();
     program_name = name;

@@ -7,6 +7,7 @@
 // Each loop of the harness is capped, since a damaged model may make a walk
 // of the callers' own (such as repeated gisetl calls) cycle; the layer's
 // own walks are bounded by the model. Any sanitizer report is a fault.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "brep/hooks.h"
 #include "fuzz/fuzz_files.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_faces.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "gco/gco.h"
@@ -146,6 +148,123 @@ void decode_element(int model, int element)
     free_fsol_facet_colours();
 }
 
+
+// ---- exact faces, volumes, skins and Skd elements ---------------------------------------------
+
+constexpr int MAX_FACE_EDGES = 2000;
+constexpr int MAX_VOLUME_FACES = 64;
+
+// Room for one face's worst case: base surface, face, and per edge a
+// curve, a record and a vertex, plus the repairs of a face on its own.
+bool reserve_face_room(GCO_block_struct *block, int model, int face, int *lmat)
+{
+    int type = 0, subtype = 0, layer = 0, show = 0, colour = 0, colour_default = 0;
+    if (entity_info(model, face, &type, &subtype, lmat, &layer, &show, &colour, &colour_default) != 0 || type != 6 ||
+        *lmat <= 0 || *lmat > MAX_ARRAY)
+        return false;
+    std::vector<double> xmat(static_cast<size_t>(*lmat));
+    int size = *lmat, ier = 0;
+    read_cat_ent_data(&model, &face, &size, xmat.data(), &ier);
+    if (ier != 0) return false;
+    const int loops = xmat_half(xmat.data(), 0);
+    if (loops < 0 || loops + 1 > 4 * *lmat) return false;
+    long long edges = 0;
+    for (int l = 1; l <= loops; ++l) edges += std::max(0, xmat_half(xmat.data(), l));
+    if (edges > MAX_FACE_EDGES) return false;
+    const int need = block->num_ents + face_slots_needed(static_cast<int>(edges), true) + 2;
+    return need <= block->nalloc || grow_gco_data(block, need - block->num_ents) == 0;
+}
+
+void free_face_block(GCO_block_struct *block)
+{
+    for (int id = 0; id < block->num_ents; ++id) {
+        Gco_data &slot = block->gco_data[id];
+        // An edge record that still holds its uv curve.
+        if (slot.header && slot.header->entity_type == GCO_EDGE && slot.entity &&
+            *static_cast<int *>(slot.entity) == GCO_PCURVE) {
+            auto *uv = static_cast<Gco_pcurve *>(slot.entity);
+            free_pcurve(&uv);
+            slot.entity = nullptr;
+        }
+    }
+    free_gco_block(block);
+}
+
+// Every face of the boundary list of element (a volume, a skin, or the
+// face itself) through the face reader into one block, then the topology.
+void read_exact_item(int model, int element, bool single_face)
+{
+    const int size = get_block_size(CAT_BLOCK_DATA) / 8 + 2;
+    std::vector<int> gco_ids(static_cast<size_t>(size) + 1, -1);
+    gco_ids[0] = -size;
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (grow_gco_data(&block, 16) != 0) return;
+    block.num_ents = 2;
+    item_start = 2;
+    std::vector<int> faces;
+    int current = 0;
+    for (int k = 0; k < MAX_VOLUME_FACES; ++k) {
+        int face = element, end = 0, ier = 0;
+        if (!single_face) {
+            next_boundary_entity(&model, &element, &current, &face, &end, &ier);
+            if (end || ier || face <= 0) break;
+            current = face;
+        }
+        int lmat = 0;
+        if (reserve_face_room(&block, model, face, &lmat)) {
+            int layer = 0, ngco = block.num_ents;
+            const int result = RD_face_CATIA(model, face, lmat, layer, 1, gco_ids.data(), block.gco_data, &ngco, nullptr);
+            if (result == 0 || result == FACE_READ_DROPPED) block.num_ents = ngco;
+            if (result == 0 && face <= size) faces.push_back(gco_ids[face]);
+            if (result == 0 && single_face) {
+                int next = ngco;
+                if (split_single_edge_loops(gco_ids[face], block.gco_data, &next) == 0)
+                    fill_degenerate_loop_edges(gco_ids[face], block.gco_data, &next);
+                block.num_ents = std::max(block.num_ents, next);
+            }
+        }
+        if (single_face) break;
+    }
+    const int n = static_cast<int>(faces.size());
+    if (n > 0) {
+        if (pair_volume_edges(n, faces.data(), block.gco_data, block.num_ents, gco_ids.data()) != 0)
+            util_skin_sort(n, faces.data(), block.gco_data, block.num_ents);
+        int nshells = 0, *per_shell = nullptr;
+        sort_faces_into_shells(n, faces.data(), block.gco_data, block.num_ents, &nshells, &per_shell);
+        std::free(per_shell);
+        close_shared_face_surfaces(n, faces.data(), block.gco_data);
+    }
+    item_start = 0;
+    free_face_block(&block);
+}
+
+void exercise_exact_element(int model, int element)
+{
+    int type = 0, subtype = 0, spare = 0, ier = 0;
+    cirtps(&model, &element, &type, &subtype, &spare, &ier);
+    if (ier != 0) return;
+    if (type == 6) read_exact_item(model, element, true);
+    const int data_address = get_elem_data_addr(element);
+    const int index = data_address < 0 ? -1 : get_elem_index_addr(data_address);
+    const int raw = index < 0 ? 0 : get_elem_type_at(index);
+    if (raw == -2 || raw == 7) {
+        int nfaces = 0, *colours = nullptr;
+        read_volume_face_colours(model, element, &nfaces, &colours, &ier);
+        std::free(colours);
+        int nshells = 0, per_shell[MAX_VOLUME_FACES], elements[MAX_VOLUME_FACES], senses[MAX_VOLUME_FACES];
+        get_volume_shells(model, element, &nshells, per_shell, elements, senses, &ier, MAX_VOLUME_FACES);
+        read_exact_item(model, element, false);
+    }
+    cat_skin_read_mode = 1;
+    int faces = 0, signs = 0, offsets = 0;
+    get_skin_faces(model, element, &faces, &signs, &offsets, &ier);
+    int stack = element;
+    get_skd_skins(model, 3, static_cast<int>(element & 1), &stack, &ier);
+    cat_skin_read_mode = 0;
+    const int all = 0;
+    cat_stack_delete(&all, &ier);
+}
+
 void exercise_index_records(void)
 {
     const int words = get_block_size(CAT_BLOCK_INDEX) / 4;
@@ -184,8 +303,12 @@ void exercise_model(int model)
             int element = 0, end = 0;
             gisetl(&model, &q, types, &spare, &previous, &element, &end, &ier);
             if (end || ier) break;
-            if (drawing) exercise_element(model, element);
-            else decode_element(model, element);
+            if (drawing) {
+                exercise_element(model, element);
+            } else {
+                decode_element(model, element);
+                exercise_exact_element(model, element);
+            }
             previous = element;
         }
     }

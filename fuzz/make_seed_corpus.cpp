@@ -16,6 +16,25 @@
 namespace {
 
 // One model holding one of each structure, all in the master workspace.
+
+// Exact faces, volumes, skins and Skd elements: the cube volume, and a skin
+// of two of its faces with offsets, a skin with sense bytes, a hidden skin
+// in an Skd element, and a volume with colour groups and three shells.
+Cat_model_image exact_solids_model(int mvs)
+{
+    Cat_cube_refs refs;
+    Cat_model_image m = cat_cube_volume_model(mvs, &refs);
+    std::vector<int> faces;
+    for (const Cat_elem_ref &f : refs.faces) faces.push_back(f.index);
+    cat_add_volume_element(m, faces, {cat_volume_colour_subrecord({{128, 6, {1, 2, 3}}, {0, 9, {4, 5, 6}}}),
+                                      cat_volume_shell_subrecord(59, {2, 2, 2}, {1, 0, 1, 0, 1, 1})});
+    cat_add_skin_element(m, {faces[0], faces[1]}, {cat_skin_offset_subrecord(1, {-2.5, 0.0}, mvs)});
+    cat_add_skin_element(m, {faces[2], faces[3]}, {cat_skin_sense_subrecord({0, 1})});
+    const Cat_elem_ref hidden = cat_add_skin_element(m, {faces[4]});
+    cat_add_skd_element(m, {hidden.index});
+    return m;
+}
+
 Cat_model_image structures_model(int mvs)
 {
     Cat_model_image m = cat_new_model("KS FUZZ STRUCTURES", mvs);
@@ -307,5 +326,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "contours_mvs.model", cat_model_file_bytes({contours_model(1)})) && ok;
     ok = write_seed(dir, "turned_swept_aix.model", cat_model_file_bytes({turned_swept_model(0)})) && ok;
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
+    ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
+    ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
     return ok ? 0 : 1;
 }

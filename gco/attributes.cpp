@@ -113,6 +113,12 @@ static int copy_attribute_record(Gco_attribute *dst, const Gco_attribute *src, c
     return 0;
 }
 
+int copy_attribute(Gco_attribute *dst, const Gco_attribute *src, const char *routine)
+{
+    if (!dst || !src) return -1;
+    return copy_attribute_record(dst, src, routine ? routine : "copy_attribute");
+}
+
 // Releases count records and their values, then the array.
 static void free_attribute_records(Gco_attribute *records, int count)
 {

@@ -77,6 +77,11 @@ Gco_attributes *copy_attributes(Gco_attributes **attributes);
 void free_attributes(Gco_attributes **attributes);
 // Releases the values of one record, not the record.
 void free_attribute(Gco_attribute *attribute);
+// Deep copy of src into dst (whose old contents are not released): texts and
+// a view visibility mask's bytes duplicated, so that the two never share
+// storage. 0, or -1 after GCO_ERR 6 (reported for routine) with dst owning
+// nothing.
+int copy_attribute(Gco_attribute *dst, const Gco_attribute *src, const char *routine);
 // The shared copy of name cut to its first GCO_ATTR_NAME_SIZE - 1 characters
 // (a null name is empty); it lives as long as the process. Never null.
 const char *intern_attribute_name(const char *name);

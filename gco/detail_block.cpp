@@ -372,10 +372,11 @@ int number_detail_members(Gco_data *gco_data, int count, int detail, int *lo, st
 
 }  // namespace
 
-int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block)
+// copy_detail_block, with the numbering of the copy left in lo and table
+// (as number_detail_members gives them).
+static int copy_numbered_detail(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block, int &lo,
+                                std::vector<int> &table)
 {
-    int lo;
-    std::vector<int> table;
     if (!new_block) return -1;
     const int c = number_detail_members(gco_data, count, detail, &lo, table);
     if (c < 0) return -1;
@@ -433,14 +434,20 @@ int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struc
     return 0;
 }
 
+int copy_detail_block(Gco_data *gco_data, int count, int detail, GCO_block_struct *new_block)
+{
+    int lo;
+    std::vector<int> table;
+    return copy_numbered_detail(gco_data, count, detail, new_block, lo, table);
+}
+
 int copy_detail_to_block(GCO_block_struct *source, int detail, GCO_block_struct *new_block)
 {
     if (!source || !new_block || detail < 0 || detail >= source->num_ents) return -1;
-    if (copy_detail_block(source->gco_data, source->num_ents, detail, new_block) != 0) return -1;
-    // Each copy remembers the record it was made from.
     int lo;
     std::vector<int> table;
-    if (number_detail_members(source->gco_data, source->num_ents, detail, &lo, table) < 0) return -1;
+    if (copy_numbered_detail(source->gco_data, source->num_ents, detail, new_block, lo, table) != 0) return -1;
+    // Each copy remembers the record it was made from.
     for (size_t k = 0; k < table.size(); ++k)
         if (table[k] > 0 && table[k] < new_block->num_ents) new_block->gco_data[table[k]].tg_id = lo + int(k);
     return 0;

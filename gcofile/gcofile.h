@@ -69,6 +69,7 @@ struct Gco_file_write_options {
     int forced_unit;           // 0 none, 1 mm, 2 inch, 3 m
     int viewer_prep;           // 1: the facet section is written
     double viewer_tolerance;   // -1 unset
+    int ascii_form;            // the form the option words chose, 1 ASCII; the program passes it as the mode
 };
 extern Gco_file_write_options gco_file_write_options;
 // The write options to their defaults and the reader's once-per-run notes
@@ -165,6 +166,10 @@ int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
 
 // ---- the viewer programs' frame ------------------------------------------------------------------
+// The B-rep hooks filled and the run state of every subsystem below the
+// format legs and of this one put to its start (a program resets the other
+// legs it links).
+void reset_viewer_run_state(void);
 // The run state of every subsystem below the format legs and of this one
 // to its start (a program resets the other legs it links), the identity (code
 // from the product prefix and the suffix, default progress file name,
@@ -182,6 +187,15 @@ int build_viewer_option_words(int argc, char **argv, int *count, char ***words);
 // again, all on the word the core left current (a keyword's value word).
 void parse_viewer_program_options(int count, char **words, bool (*group)(Option_word_list &), const Option_row *own,
                                   int own_count);
+
+// The viewer-file words of the programs that write viewer files, one stage
+// of their option loops: ascii and binary, vwr_prep (and VWR_prep) with an
+// optional tolerance, force_units_mm, _inch and _m; prep_word, when given,
+// is the program's own other name of vwr_prep (in lower case or capitals).
+// true when a word was taken.
+bool apply_viewer_file_option(Option_word_list &list, const char *prep_word);
+// Their rows of the options table: the form, the rendering data, the units.
+void print_viewer_file_option_rows(void);
 
 // ---- the confirm file ----------------------------------------------------------------------------
 // The run's error state (translator_options.read_errors) besides 0 and 1.

@@ -81,7 +81,7 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
 
 // ---- start and end of a run ----------------------------------------------------------------------
 
-void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+void reset_viewer_run_state(void)
 {
     install_brep_hooks();
     reset_runtime_state();
@@ -90,6 +90,11 @@ void start_viewer_program(const char *name, const char *code_suffix, const char 
     reset_geometry_state();
     reset_brep_state();
     reset_gco_file_state();
+}
+
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
+{
+    reset_viewer_run_state();
     std::snprintf(program_version, sizeof program_version, "%s", version);
     std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
     program_name = name;
@@ -110,6 +115,70 @@ int end_viewer_program(const char *legs, int code)
 }
 
 // ---- options ------------------------------------------------------------------------------------
+
+namespace {
+
+using Match = Option_match;
+
+void set_viewer_form(Option_word_list &, const Option_row &row) { gco_file_write_options.ascii_form = row.value; }
+
+void set_viewer_forced_unit(Option_word_list &, const Option_row &row) { gco_file_write_options.forced_unit = row.value; }
+
+// Rendering data on; a next word above 0 is the tolerance and is taken, any
+// other is left for the next option.
+void take_viewer_prep(Option_word_list &s, const Option_row &)
+{
+    gco_file_write_options.viewer_prep = 1;
+    const char *v = option_value_word(s);
+    if (!v) return;
+    const double value = std::strtod(v, nullptr);
+    if (value > 0.0) {
+        gco_file_write_options.viewer_tolerance = value;
+        consume_option_value(s);
+    } else {
+        gco_file_write_options.viewer_tolerance = -1.0;
+    }
+}
+
+const Option_row viewer_file_rows[] = {
+    {"ascii", Match::word, nullptr, 1, nullptr, set_viewer_form},
+    {"binary", Match::word, nullptr, 0, nullptr, set_viewer_form},
+    {"vwr_prep", Match::lower_word, nullptr, 0, nullptr, take_viewer_prep},
+    {"VWR_prep", Match::lower_word, nullptr, 0, nullptr, take_viewer_prep},
+    {"force_units_mm", Match::word, nullptr, 1, nullptr, set_viewer_forced_unit},
+    {"force_units_inch", Match::word, nullptr, 2, nullptr, set_viewer_forced_unit},
+    {"force_units_m", Match::word, nullptr, 3, nullptr, set_viewer_forced_unit},
+};
+
+}  // namespace
+
+bool apply_viewer_file_option(Option_word_list &list, const char *prep_word)
+{
+    if (apply_option_rows(list, viewer_file_rows, static_cast<int>(sizeof viewer_file_rows / sizeof viewer_file_rows[0])))
+        return true;
+    if (!prep_word) return false;
+    const Option_row own{prep_word, Match::word, nullptr, 0, nullptr, take_viewer_prep};
+    return apply_option_rows(list, &own, 1);
+}
+
+void print_viewer_file_option_rows(void)
+{
+    const Gco_file_write_options &w = gco_file_write_options;
+    if (w.ascii_form) print_progress_opts("| ascii         | ON                 | Produce ASCII GCO file           |\n");
+    else print_progress_opts("| binary        | ON                 | Produce BINARY GCO file          |\n");
+    if (w.viewer_prep) {
+        if (w.viewer_tolerance > 0.0)
+            print_progress_opts("| vwr_prep tol  | %-7g            | Prepare rendering data           |\n", w.viewer_tolerance);
+        else
+            print_progress_opts("| vwr_prep      | ON (default tol)   | Prepare rendering data           |\n");
+    }
+    switch (w.forced_unit) {
+    case 1: print_progress_opts("| force_units   | MM                 | Set model units as MM            |\n"); break;
+    case 2: print_progress_opts("| force_units   | INCH               | Set model units as INCHES        |\n"); break;
+    case 3: print_progress_opts("| force_units   | M                  | Set model units as METERS        |\n"); break;
+    default: break;
+    }
+}
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-Gco_file_write_options gco_file_write_options = {0, 0, -1.0};
+Gco_file_write_options gco_file_write_options = {0, 0, -1.0, 0};
 
 void reset_gco_file_state(void)
 {
-    gco_file_write_options = Gco_file_write_options{0, 0, -1.0};
+    gco_file_write_options = Gco_file_write_options{0, 0, -1.0, 0};
     reset_gco_file_read_state();
 }
 

@@ -5,6 +5,7 @@
 // The generator curves of generated surfaces come here through
 // brep/catia_conversions.h; nothing here recognises arcs.
 #include "geometry/catia_geometry.h"
+#include "geometry/catia_fit_tables.h"
 
 #include "gco/gco.h"
 #include "geometry/bspline.h"
@@ -60,15 +61,35 @@ int arc_column(double angle)
 // is not a curve a CATIA V4 element can hold anyway.
 constexpr int MAX_FIT_SEGMENTS = 4096;
 
+// The normal matrix of n local parameters for the order, made again only
+// when the order changes; the arrays are sized once per curve for the
+// highest order.
+struct Span_fit {
+    std::vector<double> matrix, T, S;
+    int order = 0;
+    Span_fit(int n) : matrix(static_cast<size_t>(CATIA_FIT_MAX_ORDER) * CATIA_FIT_MAX_ORDER),
+                      T(static_cast<size_t>(CATIA_FIT_MAX_ORDER) * n), S(T.size()) {}
+    int fit(const double *samples, int n, const double *params, const double *d0, const double *d1, int m,
+            double *control)
+    {
+        if (m < 4 || m > CATIA_FIT_MAX_ORDER) return -1;
+        if (m != order) {
+            bezier_normal_matrix_tangents(n, params, m, matrix.data(), T.data(), S.data());
+            order = m;
+        }
+        return fit_bezier_end_tangents_premat(samples, n, params, d0, d1, 3, m, matrix.data(), T.data(), S.data(),
+                                              control);
+    }
+};
+
 // Fits segment j of nseg from its ns samples (3 doubles each, samples of
 // segment j start at j (ns - 1)) with the boundary derivatives (6 doubles
 // per boundary: point, derivative per unit of local parameter) at the order.
-int fit_segment(const double *samples, const double *local, int ns, const double *bounds, int j, int order,
-                double *control)
+int fit_segment(Span_fit &fit, const double *samples, const double *local, int ns, const double *bounds, int j,
+                int order, double *control)
 {
     const double *s = samples + 3L * j * (ns - 1);
-    return fit_bezier_with_end_tangents(s, ns, local, bounds + 6L * j + 3, bounds + 6L * (j + 1) + 3, 3, order,
-                                        control);
+    return fit.fit(s, ns, local, bounds + 6L * j + 3, bounds + 6L * (j + 1) + 3, order, control);
 }
 
 // The C1 pcurve of nseg Bezier segments of the degree (control: nseg x
@@ -227,8 +248,9 @@ int arc_to_poly_pcurve_fit(Gco_conic *arc, int degree, int nsegs, Gco_pcurve **p
     }
     const std::vector<double> local = local_params(per + 1);
     std::vector<double> control(3L * nsegs * (degree + 1));
+    Span_fit fit(per + 1);
     for (int j = 0; j < nsegs; ++j)
-        if (fit_segment(samples.data(), local.data(), per + 1, bounds.data(), j, degree + 1,
+        if (fit_segment(fit, samples.data(), local.data(), per + 1, bounds.data(), j, degree + 1,
                         control.data() + 3L * j * (degree + 1)) != 0)
             return -1;
     std::vector<double> breaks(static_cast<size_t>(nsegs + 1));
@@ -261,6 +283,7 @@ int rational_pcurve_to_poly_tol(Gco_pcurve *pcurve, double tol, Gco_pcurve **out
     constexpr int MAX_ORDER = 10;
     std::vector<double> control(3L * m * MAX_ORDER);
     double span_bounds[12];
+    Span_fit fit(n);
     int order = 4;
     bool raised_later = false;
     for (int i = 0; i < m; ++i) {
@@ -268,8 +291,7 @@ int rational_pcurve_to_poly_tol(Gco_pcurve *pcurve, double tol, Gco_pcurve **out
         const double *s = samples.data() + 3L * i * (n - 1);
         for (;;) {
             double *ctrl = control.data() + 3L * i * MAX_ORDER;
-            if (fit_bezier_with_end_tangents(s, n, local.data(), span_bounds + 3, span_bounds + 9, 3, order, ctrl) != 0)
-                return -1;
+            if (fit.fit(s, n, local.data(), span_bounds + 3, span_bounds + 9, order, ctrl) != 0) return -1;
             double err = 0.0;
             if (bezier_fit_error(s, n, local.data(), 3, order, ctrl, &err) != 0) return -1;
             if (err <= tol || order >= MAX_ORDER) break;
@@ -284,8 +306,8 @@ int rational_pcurve_to_poly_tol(Gco_pcurve *pcurve, double tol, Gco_pcurve **out
         double *ctrl = packed.data() + 3L * i * order;
         if (raised_later) {
             scale_span_bounds(bounds, breaks, i, span_bounds);
-            if (fit_bezier_with_end_tangents(samples.data() + 3L * i * (n - 1), n, local.data(), span_bounds + 3,
-                                             span_bounds + 9, 3, order, ctrl) != 0)
+            if (fit.fit(samples.data() + 3L * i * (n - 1), n, local.data(), span_bounds + 3, span_bounds + 9, order,
+                        ctrl) != 0)
                 return -1;
         } else {
             std::copy_n(control.data() + 3L * i * MAX_ORDER, 3 * order, ctrl);
@@ -306,10 +328,11 @@ int pcurve_to_poly_degree(Gco_pcurve *pcurve, int degree, Gco_pcurve **out)
     const std::vector<double> local = local_params(n);
     std::vector<double> control(3L * m * (degree + 1));
     double span_bounds[12];
+    Span_fit fit(n);
     for (int i = 0; i < m; ++i) {
         scale_span_bounds(bounds, breaks, i, span_bounds);
-        if (fit_bezier_with_end_tangents(samples.data() + 3L * i * (n - 1), n, local.data(), span_bounds + 3,
-                                         span_bounds + 9, 3, degree + 1, control.data() + 3L * i * (degree + 1)) != 0)
+        if (fit.fit(samples.data() + 3L * i * (n - 1), n, local.data(), span_bounds + 3, span_bounds + 9, degree + 1,
+                    control.data() + 3L * i * (degree + 1)) != 0)
             return -1;
     }
     *out = assemble_poly_pcurve(control.data(), m, degree, breaks.data());

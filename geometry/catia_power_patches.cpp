@@ -6,6 +6,7 @@
 // sample parameters are built once per order for the whole run; every work
 // array is sized once per surface, so the patch loop allocates nothing.
 #include "geometry/catia_geometry.h"
+#include "geometry/catia_fit_tables.h"
 
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
@@ -21,24 +22,15 @@
 
 namespace {
 
-constexpr int NS = 15;                  // samples per direction of a patch fit
+constexpr int NS = CATIA_FIT_SAMPLES;   // samples per direction of a patch fit
 constexpr int MAX_PATCH_ORDER = NS;     // a fit needs at least as many samples as points
 constexpr int MAX_INPUT_DEGREE = 31;    // de Casteljau work on the stack
 
+}  // namespace
+
 // ---- normal matrices of the fixed sample parameters -----------------------------------------------------
 
-// Per order: the normal matrix of a fit with the ends fixed and one with
-// ends and end tangents fixed, and the power tables, all on the parameters
-// i / 14. Constant data of the program, made on first use.
-struct Order_tables {
-    bool made = false;
-    double ends[MAX_PATCH_ORDER * MAX_PATCH_ORDER];
-    double tangents[MAX_PATCH_ORDER * MAX_PATCH_ORDER];
-    double T[MAX_PATCH_ORDER * NS];
-    double S[MAX_PATCH_ORDER * NS];
-};
-
-const double *sample_params()
+const double *catia_fit_params()
 {
     static const std::array<double, NS> t = [] {
         std::array<double, NS> a{};
@@ -48,17 +40,23 @@ const double *sample_params()
     return t.data();
 }
 
-const Order_tables &order_tables(int order)
+const Catia_fit_tables &catia_fit_tables(int order)
 {
-    static Order_tables tables[MAX_PATCH_ORDER + 1];
-    Order_tables &o = tables[order];
+    static Catia_fit_tables tables[MAX_PATCH_ORDER + 1];
+    Catia_fit_tables &o = tables[order];
     if (!o.made) {
-        bezier_normal_matrix(NS, sample_params(), order, o.ends, o.T, o.S);
-        if (order >= 4) bezier_normal_matrix_tangents(NS, sample_params(), order, o.tangents, o.T, o.S);
+        bezier_normal_matrix(NS, catia_fit_params(), order, o.ends, o.T, o.S);
+        if (order >= 4) bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
         o.made = true;
     }
     return o;
 }
+
+namespace {
+
+const double *sample_params() { return catia_fit_params(); }
+using Order_tables = Catia_fit_tables;
+const Order_tables &order_tables(int order) { return catia_fit_tables(order); }
 
 // ---- one patch --------------------------------------------------------------------------------------------
 

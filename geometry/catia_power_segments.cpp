@@ -6,6 +6,7 @@
 // a point are folded into their neighbours. Surfaces are in
 // geometry/catia_power_patches.cpp.
 #include "geometry/catia_geometry.h"
+#include "geometry/catia_fit_tables.h"
 
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Degrees of stack work arrays; a segment of higher degree is refused.
 constexpr int MAX_SEGMENT_DEGREE = 31;
-constexpr int RATIONAL_SAMPLES = 15;
+constexpr int RATIONAL_SAMPLES = CATIA_FIT_SAMPLES;
 
 // ---- breakpoint grouping and Bezier form ---------------------------------------------------------
 
@@ -120,14 +121,14 @@ void sample_rational_bezier(const double *points, const double *weights, int p, 
         eval_rational_bezier(H, dim, p, static_cast<double>(i) / (RATIONAL_SAMPLES - 1), samples + i * dim);
 }
 
-const double *rational_sample_params()
+const double *rational_sample_params() { return catia_fit_params(); }
+
+// The fit of a sampled rational segment at the order, on the shared tables.
+int fit_rational_samples(const double *samples, const double *d0, const double *d1, int dim, int order, double *Q)
 {
-    static const double *params = [] {
-        static double t[RATIONAL_SAMPLES];
-        for (int i = 0; i < RATIONAL_SAMPLES; ++i) t[i] = static_cast<double>(i) / (RATIONAL_SAMPLES - 1);
-        return t;
-    }();
-    return params;
+    const Catia_fit_tables &t = catia_fit_tables(order);
+    return fit_bezier_end_tangents_premat(samples, RATIONAL_SAMPLES, catia_fit_params(), d0, d1, dim, order, t.tangents,
+                                          t.T, t.S, Q);
 }
 
 // Segment k of the chain into coefs: exact when polynomial, else a fit of
@@ -264,9 +265,7 @@ int rational_bezier_to_poly(const double *points, const double *weights, int p, 
     if (degree < 3 || degree >= RATIONAL_SAMPLES) return -1;
     double samples[RATIONAL_SAMPLES * 3], d0[3], d1[3], Q[RATIONAL_SAMPLES * 3];
     sample_rational_bezier(points, weights, p, dim, samples, d0, d1);
-    if (fit_bezier_with_end_tangents(samples, RATIONAL_SAMPLES, rational_sample_params(), d0, d1, dim, degree + 1, Q) !=
-        0)
-        return -1;
+    if (fit_rational_samples(samples, d0, d1, dim, degree + 1, Q) != 0) return -1;
     bezier_to_power_basis(Q, degree, dim, coefs);
     return 0;
 }
@@ -281,7 +280,7 @@ int rational_bezier_to_poly_tol(const double *points, const double *weights, int
     sample_rational_bezier(points, weights, p, dim, samples, d0, d1);
     const double *t = rational_sample_params();
     for (;;) {
-        if (fit_bezier_with_end_tangents(samples, RATIONAL_SAMPLES, t, d0, d1, dim, c + 1, Q) != 0) return -1;
+        if (fit_rational_samples(samples, d0, d1, dim, c + 1, Q) != 0) return -1;
         if (c > 9) break;  // a start above the search range is fitted once
         double err = 0.0;
         bezier_fit_error(samples, RATIONAL_SAMPLES, t, dim, c + 1, Q, &err);

@@ -64,11 +64,13 @@ int direction_basis(const Psurface_direction &d, double x, int nd, double *table
 // at a time: A = sum Nu P and Au = sum Nu' P along the row, in H = 3
 // coordinates, or 4 homogeneous ones for a rational net. weighted, when
 // given, holds the net already multiplied by its weights (the cache's copy).
-template <int H, bool D>
+// DEGREE, when not 0, is both degrees known at compile time (the loops
+// unroll; the sums are the same).
+template <int H, bool D, int DEGREE = 0>
 void psurface_sums(const Gco_psurface *ps, const double *weighted, int cu, int cv, const double *Nu,
                    const double *Nu1, const double *Nv, const double *Nv1, double *S, double *Su, double *Sv)
 {
-    const int pu = ps->degree_u, pv = ps->degree_v;
+    const int pu = DEGREE > 0 ? DEGREE : ps->degree_u, pv = DEGREE > 0 ? DEGREE : ps->degree_v;
     for (int c = 0; c < H; ++c) S[c] = Su[c] = Sv[c] = 0.0;
     for (int j = 0; j <= pv; ++j) {
         const bool premultiplied = H == 4 && weighted;
@@ -101,6 +103,25 @@ void psurface_sums(const Gco_psurface *ps, const double *weighted, int cu, int c
                 Su[c] += Nv[j] * Au[c];
                 Sv[c] += Nv1[j] * A[c];
             }
+    }
+}
+
+// The sums for a net plain or rational, with or without derivatives.
+template <int DEGREE>
+void psurface_sums_by_kind(const Gco_psurface *ps, const double *weighted, bool rational, bool derivs, int cu, int cv,
+                           const double *Nu, const double *Nu1, const double *Nv, const double *Nv1, double *S,
+                           double *Su, double *Sv)
+{
+    if (rational) {
+        if (derivs)
+            psurface_sums<4, true, DEGREE>(ps, weighted, cu, cv, Nu, Nu1, Nv, Nv1, S, Su, Sv);
+        else
+            psurface_sums<4, false, DEGREE>(ps, weighted, cu, cv, Nu, Nu1, Nv, Nv1, S, Su, Sv);
+    } else {
+        if (derivs)
+            psurface_sums<3, true, DEGREE>(ps, nullptr, cu, cv, Nu, Nu1, Nv, Nv1, S, Su, Sv);
+        else
+            psurface_sums<3, false, DEGREE>(ps, nullptr, cu, cv, Nu, Nu1, Nv, Nv1, S, Su, Sv);
     }
 }
 
@@ -140,6 +161,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
     double last_u = 0.0, last_v = 0.0;
     const bool rational = ps->rational != 0;
     const double *weighted = rational && ps->segment_data ? ps->segment_data->weighted_poles : nullptr;
+    const bool bicubic = pu == 3 && pv == 3;
     for (int k = 0; k < n; ++k) {
         double u = uv[2 * k], v = uv[2 * k + 1];
         if (du.closed == 1) wrap_periodic_param(u, du.lo, du.hi, &u);
@@ -163,17 +185,10 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
             last_v = v;
         }
         double S[4] = {}, Su[4] = {}, Sv[4] = {};
-        if (rational) {
-            if (derivs)
-                psurface_sums<4, true>(ps, weighted, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
-            else
-                psurface_sums<4, false>(ps, weighted, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
-        } else {
-            if (derivs)
-                psurface_sums<3, true>(ps, nullptr, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
-            else
-                psurface_sums<3, false>(ps, nullptr, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
-        }
+        if (bicubic)
+            psurface_sums_by_kind<3>(ps, weighted, rational, derivs, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
+        else
+            psurface_sums_by_kind<0>(ps, weighted, rational, derivs, cu, cv, Nu.data, Nu1, Nv.data, Nv1, S, Su, Sv);
         double *o = out + k * stride_of(derivs);
         if (rational) {
             // Quotient rule: point = S / W, d = (S' - W' point) / W.

@@ -20,7 +20,10 @@ struct Work_array {
             data = heap;
         }
     }
-    ~Work_array() { std::free(heap); }
+    ~Work_array()
+    {
+        if (heap) std::free(heap);
+    }
     Work_array(const Work_array &) = delete;
     Work_array &operator=(const Work_array &) = delete;
 };

@@ -170,3 +170,16 @@ int plat_sync_file(FILE *file);
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);
 void plat_fix_local_time(long long seconds);
+
+// ---- folder listings -------------------------------------------------------------
+// Calls visit(name, context) for every entry of the folder in the order the
+// system gives them, "." and ".." left out; the working directory is not
+// changed. A visit that returns non-zero stops the listing. 0, or -1 when
+// the folder cannot be read.
+int plat_list_folder(const char *folder, int (*visit)(const char *name, void *context), void *context);
+// 1 when name matches the shell wildcard pattern ('*', '?', '[...]'),
+// compared with its case; else 0.
+int plat_name_matches(const char *pattern, const char *name);
+// Compares two names as version strings: runs of digits by their value
+// ("r9" before "r10"), everything else byte by byte. <0, 0 or >0.
+int plat_version_compare(const char *a, const char *b);

@@ -89,14 +89,7 @@ const Int_code int_codes[] = {
 constexpr int OTHER_INT_CODE = 44444;
 
 // The code of a text attribute name; 0 when the name has none.
-int text_code_of(const char *name)
-{
-    for (const Named_code &c : text_codes)
-        if (std::strcmp(c.name, name) == 0) return c.code;
-    for (const Named_code &c : text_codes_within)
-        if (std::strstr(name, c.name)) return c.code;
-    return 0;
-}
+int text_code_of(const char *name) { return named_text_attribute_code(name, 0); }
 
 const Int_code *int_code_of(const char *name, bool for_add)
 {
@@ -148,11 +141,31 @@ void write_rerere_name(const DbasisEntity &entity, Gco_data *gco_data, int gco_i
 
 // ---- gco attributes by name ------------------------------------------------------------------------------
 
+int named_text_attribute_code(const char *name, int skip_code)
+{
+    if (!name) return 0;
+    for (const Named_code &c : text_codes)
+        if (std::strcmp(c.name, name) == 0) return c.code;
+    for (const Named_code &c : text_codes_within)
+        if (c.code != skip_code && std::strstr(name, c.name)) return c.code;
+    return 0;
+}
+
+int named_int_attribute_code(const char *name)
+{
+    const Int_code *known = name ? int_code_of(name, true) : nullptr;
+    return known ? known->code : 0;
+}
+
 char *get_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name)
+{
+    return name ? get_coded_text_attribute(gco_data, gco_id, text_code_of(name), name) : nullptr;
+}
+
+char *get_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, const char *name)
 {
     Gco_attributes *list = attribute_list(gco_data, gco_id);
     if (!list || !name) return nullptr;
-    int code = text_code_of(name);
     for (int i = 0; i < list->count; ++i) {
         const Gco_attribute &a = list->records[i];
         if (!attribute_matches(a, code, name) || a.value_type != 't') continue;
@@ -165,10 +178,14 @@ char *get_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name)
 int add_named_int_attribute(Gco_data *gco_data, int gco_id, const char *name, int value, char flag)
 {
     if (gco_id < 0 || !gco_data || !name) return 0;
-    const Int_code *known = int_code_of(name, true);
-    const int code = known ? known->code : OTHER_INT_CODE;
-    const char known_flag = known ? ATTR_KNOWN : flag;
+    const int known = named_int_attribute_code(name);
+    return add_coded_int_attribute(gco_data, gco_id, known ? known : OTHER_INT_CODE, known ? ATTR_KNOWN : flag, name,
+                                   value);
+}
 
+int add_coded_int_attribute(Gco_data *gco_data, int gco_id, int code, char known_flag, const char *name, int value)
+{
+    if (gco_id < 0 || !gco_data || !name) return 0;
     if (Gco_attributes *list = attribute_list(gco_data, gco_id)) {
         for (int i = 0; i < list->count; ++i) {
             Gco_attribute &a = list->records[i];

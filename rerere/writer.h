@@ -84,6 +84,18 @@ char *get_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name)
 // attribute known by the name. 0, or -2 when an attribute of that code was
 // already there and is left as it was. A gco id below 0 does nothing.
 int add_named_int_attribute(Gco_data *gco_data, int gco_id, const char *name, int value, char flag);
+// The tables and rules behind the two routines above, for a program whose
+// tables differ in a few rows. The code of a text name (its whole-name
+// rows, then the rows matched by a part of it, a row of skip_code passed
+// over; 0 passes none) and of an int name (the adders' rows), 0 for a name
+// without one.
+int named_text_attribute_code(const char *name, int skip_code);
+int named_int_attribute_code(const char *name);
+// The first text attribute of the code (of the name when code is 0), as a
+// new copy; null.
+char *get_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, const char *name);
+// add_named_int_attribute for a code and flag the caller found.
+int add_coded_int_attribute(Gco_data *gco_data, int gco_id, int code, char known_flag, const char *name, int value);
 // The value of the last int attribute known by the name; RERERE_NO_INT_ATTRIBUTE.
 int get_named_int_attribute(Gco_data *gco_data, int gco_id, const char *name);
 // The export attribute from the entity's "ICEM_SRC" or "PUBLISH" text.

@@ -296,6 +296,40 @@ int measure_edge_pair_offset(Gco_data *gco_data, const int *pair, double toleran
 }
 
 // ---- groups -----------------------------------------------------------------------------------------------
+namespace {
+
+// The unused later edges of the group that run along edge j: their end
+// tangents pass the group's test (direction +1 or -1, 0 for none) and j's
+// samples lie within the tolerance of their curves. They join list and
+// dirs (which start with j) and are marked used; *offset is the distance
+// of the last one taken.
+template <class Sense>
+int gather_along(Gco_data *g, const int *edges, int count, int j, double tol, Sense sense, std::vector<char> &used,
+                 std::vector<int> &list, std::vector<int> &dirs, double *offset)
+{
+    double *samples = nullptr;
+    int ns = 0;
+    const int r = sample_curve_points(g, curve_of(g, edges[j]), &samples, &ns);
+    if (r != 0) return r;
+    for (int k = j + 1; k < count; ++k) {
+        if (used[k]) continue;
+        const int dir = sense(k);
+        if (dir == 0) continue;
+        double d = 0.0;
+        max_distance_to_curve(samples, ns, g, curve_of(g, edges[k]), tol, &d);
+        if (d < tol) {
+            list.push_back(edges[k]);
+            dirs.push_back(dir);
+            used[k] = 1;
+            *offset = d;
+        }
+    }
+    std::free(samples);
+    return 0;
+}
+
+} // namespace
+
 int merge_closed_edge_group(Gco_data *gco_data, const int *edges, int count, double tolerance)
 {
     try {
@@ -307,31 +341,18 @@ int merge_closed_edge_group(Gco_data *gco_data, const int *edges, int count, dou
         double offset = 0.0;
         for (int j = 0; j < count; ++j) {
             if (used[j]) continue;
-            double *samples = nullptr;
-            int ns = 0;
-            const int r = sample_curve_points(gco_data, curve_of(gco_data, edges[j]), &samples, &ns);
-            if (r != 0) return r;
             list.assign(1, edges[j]);
             dirs.assign(1, 1);
             const double *ej = &ends[12 * j];
-            for (int k = j + 1; k < count; ++k) {
-                if (used[k]) continue;
+            auto sense = [&](int k) {
                 const double *ek = &ends[12 * k];
-                double neg_end[3] = {-ek[9], -ek[10], -ek[11]}, neg_start[3] = {-ek[3], -ek[4], -ek[5]};
-                int dir = 0;
-                if (tangents_parallel(ej + 3, ek + 3) && tangents_parallel(ej + 9, ek + 9)) dir = 1;
-                else if (tangents_parallel(ej + 3, neg_end) && tangents_parallel(ej + 9, neg_start)) dir = -1;
-                if (dir == 0) continue;
-                double d = 0.0;
-                max_distance_to_curve(samples, ns, gco_data, curve_of(gco_data, edges[k]), tolerance, &d);
-                if (d < tolerance) {
-                    list.push_back(edges[k]);
-                    dirs.push_back(dir);
-                    used[k] = 1;
-                    offset = d;
-                }
-            }
-            std::free(samples);
+                const double neg_end[3] = {-ek[9], -ek[10], -ek[11]}, neg_start[3] = {-ek[3], -ek[4], -ek[5]};
+                if (tangents_parallel(ej + 3, ek + 3) && tangents_parallel(ej + 9, ek + 9)) return 1;
+                if (tangents_parallel(ej + 3, neg_end) && tangents_parallel(ej + 9, neg_start)) return -1;
+                return 0;
+            };
+            const int r = gather_along(gco_data, edges, count, j, tolerance, sense, used, list, dirs, &offset);
+            if (r != 0) return r;
             if (list.size() == 2) {
                 const int m = merge_edge_pair(gco_data, list.data(), dirs.data(), offset, tolerance);
                 if (m != 0) return m;
@@ -363,30 +384,18 @@ int merge_edge_group(Gco_data *gco_data, const int *edges, const int *directions
         double offset = 0.0;
         for (int i = 0; i < count; ++i) {
             if (used[i]) continue;
-            double *samples = nullptr;
-            int ns = 0;
-            const int r = sample_curve_points(gco_data, curve_of(gco_data, edges[i]), &samples, &ns);
-            if (r != 0) return r;
             list.assign(1, edges[i]);
             dirs.assign(1, directions[i]);
             const double *ei = &ends[12 * i];
-            for (int k = i + 1; k < count; ++k) {
-                if (used[k]) continue;
+            auto sense = [&](int k) {
                 const double *ek = &ends[12 * k];
                 const bool parallel = directions[i] != directions[k]
                                           ? tangents_parallel(ei + 9, ek + 3) && tangents_parallel(ei + 3, ek + 9)
                                           : tangents_parallel(ei + 9, ek + 9) && tangents_parallel(ei + 3, ek + 3);
-                if (!parallel) continue;
-                double d = 0.0;
-                max_distance_to_curve(samples, ns, gco_data, curve_of(gco_data, edges[k]), tolerance, &d);
-                if (d < tolerance) {
-                    list.push_back(edges[k]);
-                    dirs.push_back(directions[k]);
-                    used[k] = 1;
-                    offset = d;
-                }
-            }
-            std::free(samples);
+                return parallel ? directions[k] : 0;
+            };
+            const int r = gather_along(gco_data, edges, count, i, tolerance, sense, used, list, dirs, &offset);
+            if (r != 0) return r;
             if (list.size() == 2) {
                 const int m = merge_edge_pair(gco_data, list.data(), dirs.data(), offset, tolerance);
                 if (m != 0) return m;

@@ -166,6 +166,22 @@ void raise_vertex_tol(Gco_data *gco_data, int vertex, double gap)
     }
 }
 
+// A few entries on the stack, more on the heap: a vertex almost always has
+// a handful of edges, and its reconciliation runs for every vertex.
+template <typename T, size_t N> struct Small_buffer {
+    T fixed[N];
+    std::vector<T> heap;
+    T *data;
+    explicit Small_buffer(size_t n) : data(fixed)
+    {
+        if (n > N) {
+            heap.resize(n);
+            data = heap.data();
+        }
+    }
+    T &operator[](size_t i) { return data[i]; }
+};
+
 struct Vertex_curve {
     int edge, curve;
     bool at_start;
@@ -184,13 +200,13 @@ bool project_onto(Gco_data *gco_data, int curve, const double p[3], double *t, d
 
 // Largest distance of point to the curves, its feet and parameters; false
 // when some curve is farther than limit.
-bool measure_point(Gco_data *gco_data, std::vector<Vertex_curve> &curves, const double p[3], double limit,
-                   double *largest, std::vector<double> &params, std::vector<char> &ok, double box[6])
+bool measure_point(Gco_data *gco_data, const Vertex_curve *curves, int nc, const double p[3], double limit,
+                   double *largest, double *params, char *ok, double box[6])
 {
     *largest = 0.0;
     bool worse = false;
     for (int k = 0; k < 3; ++k) box[k] = box[k + 3] = p[k];
-    for (size_t i = 0; i < curves.size(); ++i) {
+    for (int i = 0; i < nc; ++i) {
         double foot[3], t = 0.0, d = 0.0;
         ok[i] = project_point_to_curve_fixed_tol(gco_data, curves[i].curve, p, foot, &t, &d) == 0;
         if (!ok[i]) continue;
@@ -213,7 +229,8 @@ int reconcile_vertex_curves(Gco_data *gco_data, int vertex, double tol)
 {
     Gco_vertex *v = slot_as<Gco_vertex>(gco_data, vertex, GCO_VERTEX);
     if (!v) return -1;
-    std::vector<Vertex_curve> curves;
+    Small_buffer<Vertex_curve, 16> curves(static_cast<size_t>(std::max(v->ncurves, 0)));
+    int nc = 0;
     double D = 0.0;
     for (int j = 0; j < v->ncurves; ++j) {
         Gco_edge *edge = slot_as<Gco_edge>(gco_data, v->edgelist[j], GCO_EDGE);
@@ -223,34 +240,34 @@ int reconcile_vertex_curves(Gco_data *gco_data, int vertex, double tol)
         Vertex_curve c{v->edgelist[j], edge->curvid, edge->vertid[0] == vertex, 0.0, 0.0, {0, 0, 0}};
         if (!project_onto(gco_data, c.curve, v->org, &c.t, &c.d, c.foot)) return -1;
         D = std::max(D, c.d);
-        curves.push_back(c);
+        curves[nc++] = c;
     }
     int sum = 0;
-    auto cut_all = [&](const std::vector<double> &params, const std::vector<char> *ok) {
-        for (size_t i = 0; i < curves.size(); ++i)
-            if (!ok || (*ok)[i]) sum += cut_curve_at_param(gco_data, curves[i].curve, params[i], curves[i].at_start ? 0 : 1);
+    auto cut_all = [&](const double *params, const char *ok) {
+        for (int i = 0; i < nc; ++i)
+            if (!ok || ok[i]) sum += cut_curve_at_param(gco_data, curves[i].curve, params[i], curves[i].at_start ? 0 : 1);
     };
-    std::vector<double> own(curves.size());
-    for (size_t i = 0; i < curves.size(); ++i) own[i] = curves[i].t;
+    Small_buffer<double, 16> own(static_cast<size_t>(nc));
+    for (int i = 0; i < nc; ++i) own[i] = curves[i].t;
     if (!(D > 0.9 * tol)) {
-        cut_all(own, nullptr);
+        cut_all(own.data, nullptr);
         return sum;
     }
     // Off its curves: the mean of the pairwise meeting points of the curves
     // that bound a common face.
     double acc[3] = {0.0, 0.0, 0.0};
     int counted = 0;
-    for (size_t i = 0; i < curves.size(); ++i) {
+    for (int i = 0; i < nc; ++i) {
         double di[6];
         if (eval_curve_derivs(gco_data, curves[i].curve, 1, &curves[i].t, 0, di) != 0) continue;
         Gco_edge *ei = static_cast<Gco_edge *>(gco_data[curves[i].edge].entity);
         for (int f = 0; f < std::min(ei->nface, 2); ++f) {
-            size_t j = i + 1;
-            for (; j < curves.size(); ++j) {
+            int j = i + 1;
+            for (; j < nc; ++j) {
                 Gco_edge *ej = static_cast<Gco_edge *>(gco_data[curves[j].edge].entity);
                 if (ej->faceid[0] == ei->faceid[f] || (ej->nface > 1 && ej->faceid[1] == ei->faceid[f])) break;
             }
-            if (j >= curves.size()) continue;
+            if (j >= nc) continue;
             double dj[6];
             if (eval_curve_derivs(gco_data, curves[j].curve, 1, &curves[j].t, 0, dj) != 0) continue;
             double point[3] = {0.5 * (di[0] + dj[0]), 0.5 * (di[1] + dj[1]), 0.5 * (di[2] + dj[2])};
@@ -275,23 +292,23 @@ int reconcile_vertex_curves(Gco_data *gco_data, int vertex, double tol)
     }
     if (counted == 0) return 0;
     const double A[3] = {acc[0] / counted, acc[1] / counted, acc[2] / counted};
-    std::vector<double> pa(curves.size()), pb(curves.size());
-    std::vector<char> oka(curves.size()), okb(curves.size());
+    Small_buffer<double, 16> pa(static_cast<size_t>(nc)), pb(static_cast<size_t>(nc));
+    Small_buffer<char, 16> oka(static_cast<size_t>(nc)), okb(static_cast<size_t>(nc));
     double DA = 0.0, DB = 0.0, box[6];
-    const bool a_ok = measure_point(gco_data, curves, A, D, &DA, pa, oka, box);
+    const bool a_ok = measure_point(gco_data, curves.data, nc, A, D, &DA, pa.data, oka.data, box);
     const double B[3] = {0.5 * (box[0] + box[3]), 0.5 * (box[1] + box[4]), 0.5 * (box[2] + box[5])};
     double box_b[6];
-    const bool b_ok = measure_point(gco_data, curves, B, std::min(DA, D), &DB, pb, okb, box_b);
+    const bool b_ok = measure_point(gco_data, curves.data, nc, B, std::min(DA, D), &DB, pb.data, okb.data, box_b);
     if (b_ok) {
         std::copy(B, B + 3, v->org);
-        cut_all(pb, &okb);
+        cut_all(pb.data, okb.data);
         raise_vertex_tol(gco_data, vertex, DB);
     } else if (!a_ok) {
-        cut_all(own, nullptr);
+        cut_all(own.data, nullptr);
         raise_vertex_tol(gco_data, vertex, D);
     } else {
         std::copy(A, A + 3, v->org);
-        cut_all(pa, &oka);
+        cut_all(pa.data, oka.data);
         raise_vertex_tol(gco_data, vertex, DA);
     }
     return sum;
@@ -302,8 +319,8 @@ void settle_vertex(Gco_data *gco_data, int vertex)
     reconcile_vertex_curves(gco_data, vertex, 0.0001);
     Gco_vertex *v = slot_as<Gco_vertex>(gco_data, vertex, GCO_VERTEX);
     if (!v || v->ncurves < 1) return;
-    std::vector<double> ends(3 * static_cast<size_t>(v->ncurves));
-    std::vector<char> at_start(static_cast<size_t>(v->ncurves));
+    Small_buffer<double, 48> ends(3 * static_cast<size_t>(v->ncurves));
+    Small_buffer<char, 16> at_start(static_cast<size_t>(v->ncurves));
     for (int j = 0; j < v->ncurves; ++j) {
         Gco_edge *edge = slot_as<Gco_edge>(gco_data, v->edgelist[j], GCO_EDGE);
         if (!edge) return;

@@ -7,10 +7,6 @@
 // and orient every loop: the outer one counter-clockwise and the inner ones
 // clockwise in (u,v). Afterwards every uv curve runs in loop direction and
 // an entry's direction says whether its 3D curve runs with the loop.
-//
-// The face's arrays hold twice its entries when it comes here (the face
-// loop builder makes them so); a degenerate entry is inserted only while
-// that room lasts.
 #include "catia4/read/cat_faces.h"
 
 #include <algorithm>
@@ -39,11 +35,10 @@ namespace {
 constexpr double UV_TOL = 0.01;
 constexpr int LOOP_DEBUG = 15;
 
-// The loop arrays of the face under check, with the room they have.
+// The loop arrays of the face under check.
 struct Loops {
     Gco_face *face;
     Gco_data *gco_data;
-    int capacity;   // entries the arrays hold
     int total;      // entries in use
 };
 
@@ -192,26 +187,25 @@ void snap_uv_junction(Gco_pcurve *A, Gco_pcurve *B, int a, int b)
     set_pole(B, pb, target);
 }
 
-// A degenerate entry from P to Q after flat position i; false when the
-// arrays have no room left.
+// A degenerate entry from P to Q after flat position i; false when it
+// cannot be made.
 bool insert_degenerate_uv_edge(Loops &L, int loop, int i, const double P[2], const double Q[2])
 {
-    if (L.total >= L.capacity) return false;
     const double poles[8] = {P[0], P[1], 0.0, 1.0, Q[0], Q[1], 0.0, 1.0};
     const double knots[2] = {0.0, 1.0}, extents[2] = {0.0, 1.0}, origin[3] = {0.0, 0.0, 0.0};
     Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, poles, knots, origin, 0, extents);
     if (!c) return false;
     set_edge_uv_id(c, 1, uv_surface_id(L.face->edgecurve[i]));
     Gco_face *f = L.face;
-    for (int k = L.total; k > i + 1; --k) {
-        f->edgeptr[k] = f->edgeptr[k - 1];
-        f->direction[k] = f->direction[k - 1];
-        f->edgecurve[k] = f->edgecurve[k - 1];
+    const int kept = f->edgeptr[i];
+    if (insert_face_edge_slot(f, loop, i, 0) != 0) {
+        free_pcurve(&c);
+        return false;
     }
+    f->edgeptr[i] = kept;
     f->edgeptr[i + 1] = 0;
     f->direction[i + 1] = 1;
     f->edgecurve[i + 1] = c;
-    ++f->nedges[loop];
     ++L.total;
     return true;
 }
@@ -580,9 +574,8 @@ int check_single_loop_closure(Gco_data *gco_data, int curve)
 int check_face_loop_directions(Gco_face *face, Gco_data *gco_data)
 {
     if (!face || face->ndom < 1) return -1;
-    Loops L{face, gco_data, 0, 0};
+    Loops L{face, gco_data, 0};
     for (int l = 0; l < face->ndom; ++l) L.total += face->nedges[l];
-    L.capacity = 2 * L.total;
     for (int l = 0; l < face->ndom; ++l) {
         const int n = face->nedges[l];
         if (n < 1) continue;

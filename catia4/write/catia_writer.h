@@ -52,6 +52,18 @@ struct Catia_writer {
     int n_temp_paths;       // names made so far
     Record_pointer_list lists[RECORD_POINTER_LISTS];
     int current_layer;      // 0 to 254
+    int current_colour;     // 0 none, 1 to 125
+    int write_masking;      // 1: entmask and laymask select what is written
+    // The colour table of the run: red, green, blue fractions per index
+    // (0 unused), the start part's entry words, state and size in use.
+    double colour_rgb[126][3];
+    uint16_t colour_words[128];
+    int colour_state;       // 0 not tried, 1 loaded, 2 built in
+    int colour_table_size;  // usable entries under override_colour
+    // The noshow file's class switches (index 1 to 14: 1 on, 0 off, -1 not
+    // named); held only while the file switched a class.
+    int noshow_classes[15];
+    int noshow_table_held;
     int show;               // 1 new INDEX records are shown
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none

@@ -15,42 +15,14 @@
 
 namespace {
 
-using M = Option_match;
-
-
-// The form switch: 1 ASCII, 0 binary.
-int ascii_form = 0;
-
-void set_form(Option_word_list &, const Option_row &row) { ascii_form = row.value; }
-
-void set_forced_unit(Option_word_list &, const Option_row &row) { gco_file_write_options.forced_unit = row.value; }
-
-// vwr_prep and zuv_prep: rendering data, and a tolerance when the next word
-// is a positive number (the word is then taken).
-void parse_viewer_prep(Option_word_list &s, const Option_row &)
+// The RERERE read options, then the viewer-file words (zuv_prep is
+// pellory's other name of vwr_prep), each stage on the word the one before
+// left current.
+bool pellory_option_group(Option_word_list &list)
 {
-    gco_file_write_options.viewer_prep = 1;
-    const char *v = option_value_word(s);
-    if (!v) return;
-    double value = std::strtod(v, nullptr);
-    if (value > 0.0) {
-        gco_file_write_options.viewer_tolerance = value;
-        consume_option_value(s);
-    } else {
-        gco_file_write_options.viewer_tolerance = -1.0;
-    }
+    const bool taken = apply_rerere_read_option(list);
+    return apply_viewer_file_option(list, "zuv_prep") || taken;
 }
-
-const Option_row own_rows[] = {
-    {"ascii", M::word, nullptr, 1, nullptr, set_form},
-    {"binary", M::word, nullptr, 0, nullptr, set_form},
-    {"vwr_prep", M::lower_word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"VWR_prep", M::lower_word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"zuv_prep", M::word, nullptr, 0, nullptr, parse_viewer_prep},
-    {"force_units_mm", M::word, nullptr, 1, nullptr, set_forced_unit},
-    {"force_units_inch", M::word, nullptr, 2, nullptr, set_forced_unit},
-    {"force_units_m", M::word, nullptr, 3, nullptr, set_forced_unit},
-};
 
 void print_usage(void)
 {
@@ -62,11 +34,11 @@ void print_usage(void)
 
 namespace pellory {
 
-int writer_mode(void) { return ascii_form ? 1 : 0; }
+int writer_mode(void) { return gco_file_write_options.ascii_form ? 1 : 0; }
 
 void parse_options(int count, char **words)
 {
-    parse_viewer_program_options(count, words, apply_rerere_read_option, own_rows, static_cast<int>(sizeof own_rows / sizeof own_rows[0]));
+    parse_viewer_program_options(count, words, pellory_option_group, nullptr, 0);
 }
 
 int init_options(int argc, char **argv)
@@ -75,7 +47,6 @@ int init_options(int argc, char **argv)
     set_rerere_read_option_defaults();
     reset_rerere_read_state();
     reset_gco_file_state();
-    ascii_form = 0;
     read_progress_environment();
 
     // The read leg writes no line per entity unless asked, and shells are
@@ -106,21 +77,7 @@ void print_options(const char *mask_path)
 {
     print_options_table_start(mask_path);
     print_rerere_read_option_rows();
-    if (ascii_form) print_progress_opts("| ascii         | ON                 | Produce ASCII GCO file           |\n");
-    else print_progress_opts("| binary        | ON                 | Produce BINARY GCO file          |\n");
-    const Gco_file_write_options &w = gco_file_write_options;
-    if (w.viewer_prep) {
-        if (w.viewer_tolerance > 0.0)
-            print_progress_opts("| vwr_prep tol  | %-7g            | Prepare rendering data           |\n", w.viewer_tolerance);
-        else
-            print_progress_opts("| vwr_prep      | ON (default tol)   | Prepare rendering data           |\n");
-    }
-    switch (w.forced_unit) {
-    case 1: print_progress_opts("| force_units   | MM                 | Set model units as MM            |\n"); break;
-    case 2: print_progress_opts("| force_units   | INCH               | Set model units as INCHES        |\n"); break;
-    case 3: print_progress_opts("| force_units   | M                  | Set model units as METERS        |\n"); break;
-    default: break;
-    }
+    print_viewer_file_option_rows();
     print_options_table_end();
 }
 

@@ -108,9 +108,9 @@ int add_made_attribute(Gco_data *gco_data, int gco_id, Gco_attributes *made)
 
 }  // namespace
 
-int attribute_code_for_name(const char *name, char *flag)
+int exact_attribute_name_code(const char *name, char *flag)
 {
-    if (!name) return OTHER_NAME_CODE;
+    if (!name) return 0;
     for (const Name_code &n : exact_names) {
         bool match = n.code == 44447 ? std::strncmp(name, n.name, SELECTION_SET_PREFIX) == 0
                                      : std::strcmp(name, n.name) == 0;
@@ -118,12 +118,36 @@ int attribute_code_for_name(const char *name, char *flag)
         if (n.flag == ATTR_KNOWN && flag) *flag = ATTR_KNOWN;
         return n.code;
     }
+    return 0;
+}
+
+int contained_attribute_name_code(const char *name, char *flag, int skip_code)
+{
+    if (!name) return 0;
     for (const Name_code &n : contained_names) {
-        if (!std::strstr(name, n.name)) continue;
+        if (n.code == skip_code || !std::strstr(name, n.name)) continue;
         if (n.flag == ATTR_KNOWN && flag) *flag = ATTR_KNOWN;
         return n.code;
     }
+    return 0;
+}
+
+int attribute_code_for_name(const char *name, char *flag)
+{
+    if (!name) return OTHER_NAME_CODE;
+    if (int code = exact_attribute_name_code(name, flag)) return code;
+    if (int code = contained_attribute_name_code(name, flag, 0)) return code;
     return OTHER_NAME_CODE;
+}
+
+int attribute_code_repeats(int code) { return is_repeatable_code(code) ? 1 : 0; }
+
+int add_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, char flag, const char *name, const char *value)
+{
+    if (!gco_data || !name || !value || gco_id < 0) return 0;
+    if (!is_repeatable_code(code) && holds_code(gco_data, gco_id, code)) return -2;
+    return add_made_attribute(gco_data, gco_id, create_attributes(1900, 1, code, static_cast<int>(flag), name, 't', 1,
+                                                                  value));
 }
 
 int add_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name, const char *value)
@@ -138,9 +162,7 @@ int add_named_text_attribute(Gco_data *gco_data, int gco_id, const char *name, c
 
     char flag = ATTR_UNKNOWN;
     const int code = attribute_code_for_name(cut, &flag);
-    if (!is_repeatable_code(code) && holds_code(gco_data, gco_id, code)) return -2;
-    return add_made_attribute(gco_data, gco_id, create_attributes(1900, 1, code, static_cast<int>(flag), cut, 't', 1,
-                                                                  value));
+    return add_coded_text_attribute(gco_data, gco_id, code, flag, cut, value);
 }
 
 // ---- material attributes ------------------------------------------------------------------------

@@ -104,6 +104,17 @@ int auto_face_bezier_patches(GCO_block_struct *gco_block);
 // The attribute code of a name on the read side; *flag becomes ATTR_KNOWN
 // where the name is a known one and is left as the caller set it otherwise.
 int attribute_code_for_name(const char *name, char *flag);
+// Its two halves, for a program whose table differs in a few rows: the
+// rows matched by the whole name, then those matched by a part of it (a
+// row of skip_code passed over; 0 passes none). 0 when no row matches,
+// with *flag untouched.
+int exact_attribute_name_code(const char *name, char *flag);
+int contained_attribute_name_code(const char *name, char *flag, int skip_code);
+// 1 for the codes an entity may carry more than once.
+int attribute_code_repeats(int code);
+// The second half of add_named_text_attribute, for a caller that found the
+// code itself: the same results, the name taken as it is.
+int add_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, char flag, const char *name, const char *value);
 // Adds a text attribute coded by its name. 0 (also when nothing is to be
 // done: a null name or value, a negative id); -2 when the entity holds the
 // code already and the code is not repeatable; -1 when it cannot be made.

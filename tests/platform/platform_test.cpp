@@ -55,3 +55,32 @@ TEST(PlatformSystem, NameIsTheRunningSystemsOwnAndFitsTheBuffer)
     plat_system_name(small, sizeof small);
     EXPECT_EQ(std::strlen(small), 2u);
 }
+
+TEST(PlatformFolders, WildcardsKeepTheirCaseAndVersionsCompareByNumber)
+{
+    struct Case {
+        const char *pattern;
+        const char *name;
+        int matches;
+    } cases[] = {
+        {"trelmo_c5r*_vwr.cmd", "trelmo_c5r28_vwr.cmd", 1},
+        {"trelmo_c5r*_vwr.cmd", "TRELMO_C5R28_VWR.CMD", 0},
+        {"trelmo_c5r*_vwr.cmd", "trelmo_c5r28_vwr.cmd.bak", 0},
+        {"*.icem", "a.icem", 1},
+        {"*.icem", "a.ICEM", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(plat_name_matches(c.pattern, c.name), c.matches) << c.name;
+
+    EXPECT_LT(plat_version_compare("trelmo_c5r9_vwr.cmd", "trelmo_c5r10_vwr.cmd"), 0);
+    EXPECT_GT(plat_version_compare("trelmo_c5r28_vwr.cmd", "trelmo_c5r3_vwr.cmd"), 0);
+    EXPECT_EQ(plat_version_compare("a1", "a1"), 0);
+
+    // A folder that cannot be read is told apart from an empty one.
+    int seen = 0;
+    auto count = [](const char *, void *context) {
+        ++*static_cast<int *>(context);
+        return 0;
+    };
+    EXPECT_EQ(plat_list_folder("/no/such/folder", count, &seen), -1);
+    EXPECT_EQ(seen, 0);
+}

@@ -14,12 +14,16 @@
 
 namespace {
 
-// morvelt's wireframe sample as a RERERE database.
+// morvelt's wireframe sample as a RERERE database, without its points and
+// lines: these runs are about the model around the entities, so they take
+// a database none of whose entities becomes an element yet.
 std::string sample_database(const Scratch_dir &dir)
 {
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
     const std::string database = dir.file("wire.sea");
-    Program_run run = run_program("morvelt", {"-i", sample, "-o", database, "-l", dir.file("m.log")}, dir);
+    write_file(dir.file("no_wire.mask"), "OFF ALL ENT\nON ARC\nON CON\nON AXI\n");
+    Program_run run = run_program(
+        "morvelt", {"-i", sample, "-o", database, "-l", dir.file("m.log"), "mask", dir.file("no_wire.mask")}, dir);
     EXPECT_EQ(run.exit_code, 0);
     return database;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/support/gco_file_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/reference_files.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
@@ -477,4 +479,35 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     run = run_program("pellory", {dir.file("model.RMS"), out, "progress_file", progress}, dir);
     EXPECT_EQ(read_file(progress).find("Converting ICEM reference file"), std::string::npos);
     EXPECT_NE(read_file(progress).find("model.RMS"), std::string::npos);
+}
+
+TEST(ViewerPrograms, PelloryHandsAReferenceFileToTolbrekForTheAssembly)
+{
+    Scratch_dir dir("pellory_tolbrek");
+    const std::string inst = dir.path + "/inst", bin = inst + "/bin";
+    mkdir(inst.c_str(), 0755);
+    mkdir(bin.c_str(), 0755);
+    // The installation's scripts are the platform stand-ins; tolbrek.cmd
+    // starts the tolbrek beside it.
+    for (const char *script : {"tolbrek.cmd", "trelmo.cmd"}) {
+        write_file(bin + "/" + script, read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/" + script));
+        chmod((bin + "/" + script).c_str(), 0755);
+    }
+    ASSERT_EQ(symlink(program_path("tolbrek").c_str(), (bin + "/tolbrek").c_str()), 0);
+    Scoped_env ks_inst("KS_INST", inst.c_str());
+    Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    const std::string in = dir.file("assy.rms"), out = dir.file("assy.gco"), progress = dir.file("run.txt");
+    write_file(in, assembly_reference_file());
+
+    Program_run run = run_program("pellory", {in, out, "progress_file", progress}, dir);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    const std::string text = read_file(progress);
+    EXPECT_NE(text.find("Quorvanta process returned exit code 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Info: Read 2 References & 1 Nodes"), std::string::npos) << text;
+    const std::string file = read_file(out);
+    EXPECT_EQ(file.substr(0, file.find('\n')), "KSC GCO ,9,6,1");
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    EXPECT_EQ(read_gco_file(out.c_str(), &block), 6);
+    free_gco_block(&block);
 }

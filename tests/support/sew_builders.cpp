@@ -182,3 +182,15 @@ int gather_into_one_body(Test_block &b, const std::vector<int> &bodies)
     }
     return add_open_solid(b, faces);
 }
+
+Live live_topology(Test_block &b)
+{
+    Live l;
+    for (int i = 0; i < b.block.num_ents; ++i) {
+        const Gco_data &r = b.data()[i];
+        if (!r.header || r.he_id < 0 || !r.entity) continue;
+        if (r.header->entity_type == GCO_EDGE) l.edges.push_back(i);
+        if (r.header->entity_type == GCO_VERTEX) l.vertices.push_back(i);
+    }
+    return l;
+}

@@ -38,3 +38,9 @@ std::vector<int> build_faces_with_middle_vertex(Test_block &b, double gap);
 // Moves the faces of the given one-face bodies into one open solid (the
 // bodies are emptied) and returns its id.
 int gather_into_one_body(Test_block &b, const std::vector<int> &bodies);
+
+// The edges and vertices of the block that are in use (he_id 0 or above).
+struct Live {
+    std::vector<int> edges, vertices;
+};
+Live live_topology(Test_block &b);

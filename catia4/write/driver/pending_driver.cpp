@@ -33,13 +33,7 @@ int fix_solide_catia(GCO_block_struct *) { return 0; }
 int prep_convert_surfaces(GCO_block_struct *) { return 0; }
 // PENDING: replaced by the solid and face preparation steps.
 int prep_layers(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the noshow file reader.
-int read_noshow_file(const char *, GCO_block_struct *) { return 0; }
 
-// PENDING: replaced by the view fit of the model colours step.
-void fit_model_view(GCO_block_struct *) {}
-// PENDING: replaced by the colour rewrite of the model colours step.
-void prepare_model_colours(GCO_block_struct *) {}
 // PENDING: replaced by the draft writer.
 int put_drafts(GCO_block_struct *, int *) { return 10001; }
 // PENDING: replaced by the drawing writer.

@@ -65,6 +65,9 @@ int fix_solide_catia(GCO_block_struct *block);
 int prep_convert_surfaces(GCO_block_struct *block);
 int prep_layers(GCO_block_struct *block);
 int read_noshow_file(const char *path, GCO_block_struct *block);
+// The noshow file's switch of class index (1 to 14): 1 on, 0 off, -1 when
+// the file did not name it or switched no class.
+int noshow_class_state(int index);
 
 // The model dimension and facet tolerance of step 11 for unit factor u.
 double settle_model_dimension(double u);

@@ -17,3 +17,10 @@ int open_detail_records(int model, char *name, int *det_address, int *axis_addre
 void normalise_detail_name(char *name);
 void fit_detail_view(Gco_data *gco_data, int detail_id, double box[6], double view[4]);
 void make_ditto_names_unique(Gco_data *gco_data, int num_ents);
+// Non-zero when the entity passes the write mask (class and layer).
+int check_gco_mask(const Gco_data &record);
+// The record pointer lists of a detail, started from its DET, *SET and
+// *AXS addresses; 0 or a code.
+int begin_detail_pointer_lists(int det_address, int set_address, int axis_address);
+int close_detail_write(long patch_position);
+int write_solide_chain_header(int level, int detail_element, int detail_position);

@@ -194,6 +194,33 @@ void set_element_thickness(int, int element, int thickness_class, int *error)
     if (int e = write_element_flags(position, flags)) *error = e;
 }
 
+void set_element_colour(int, int element, int colour, int *status)
+{
+    *status = 0;
+    if (element < 1) return;
+    if (colour < 0 || colour > 125) {
+        *status = ELEMENT_BAD_COLOUR;
+        return;
+    }
+    catia_writer.current_colour = colour;
+    long position = 0;
+    unsigned char flags[4];
+    if (int e = read_element_flags(element, &position, flags)) {
+        *status = e;
+        return;
+    }
+    // A first byte of 1 marks an element whose flags carry no colour.
+    if (flags[0] == 1) return;
+    if (colour != 0) {
+        flags[0] = static_cast<unsigned char>(flags[0] | 0x80);
+        flags[1] = static_cast<unsigned char>(colour - 1);
+    } else {
+        flags[0] = static_cast<unsigned char>(flags[0] & 0x7f);
+        flags[1] = 0;
+    }
+    if (int e = write_element_flags(position, flags)) *status = e;
+}
+
 int map_line_font(int font)
 {
     switch (font) {

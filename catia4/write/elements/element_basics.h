@@ -11,6 +11,7 @@
 // Element basics' error codes.
 constexpr int ELEMENT_BAD_LAYER = 351;
 constexpr int ELEMENT_BAD_SHOW = 552;
+constexpr int ELEMENT_BAD_COLOUR = 452;
 constexpr int ELEMENT_CANNOT_HIDE = 553;
 constexpr int ELEMENT_DATA_UNREAD = 901;
 constexpr int ELEMENT_FLAGS_UNREAD = 902;
@@ -36,6 +37,9 @@ void set_current_layer(int model, int layer, int *error);
 void set_element_show(int model, int element, int show, int *error);
 void set_element_line_type(int model, int element, int line_type, int *error);
 void set_element_thickness(int model, int element, int thickness_class, int *error);
+// Colour 0 clears the element's colour, 1 to 125 set it (and become the
+// current colour); 452 outside, element numbers below 1 ignored.
+void set_element_colour(int model, int element, int colour, int *status);
 int map_line_font(int font);
 // The colour table of the override_colour option: 128 words of two 16-bit
 // values (512 bytes, malloc'd); 0, or 1 when out of memory.

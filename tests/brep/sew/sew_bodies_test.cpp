@@ -27,22 +27,6 @@ protected:
     }
 };
 
-struct Live {
-    std::vector<int> edges, vertices;
-};
-
-Live live_topology(Test_block &b)
-{
-    Live l;
-    for (int i = 0; i < b.block.num_ents; ++i) {
-        const Gco_data &r = b.data()[i];
-        if (!r.header || r.he_id < 0 || !r.entity) continue;
-        if (r.header->entity_type == GCO_EDGE) l.edges.push_back(i);
-        if (r.header->entity_type == GCO_VERTEX) l.vertices.push_back(i);
-    }
-    return l;
-}
-
 const Gco_brep *body_of(Test_block &b, int id) { return static_cast<const Gco_brep *>(b.data()[id].entity); }
 
 int count_nface(Test_block &b, const Live &l, int nface)

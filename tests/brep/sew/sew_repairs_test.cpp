@@ -3,7 +3,9 @@
 // curve joins at two-edge vertices.
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
+#include "geometry/curve_ops.h"
 #include "gco/gco.h"
+#include "geometry/curve_ops.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/sew_builders.h"
 

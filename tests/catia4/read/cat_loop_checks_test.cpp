@@ -278,3 +278,94 @@ TEST_F(CatLoopChecks, FacetToleranceIsFixedOnceARun)
     }
     facet_tolerance = -1.0;
 }
+
+TEST_F(CatLoopChecks, LoopThroughASurfacePoleGetsADegenerateEntry)
+{
+    // A triangular patch whose second row collapses to the pole (0, 0, 1):
+    // S(u, v) = (1 - v) ((1 - u) X + u Y) + v Z.
+    const double pts[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const double uk[2] = {0, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
+    const int surface = b.add(GCO_PSURFACE, create_psurface(802, 1, 1, 2, 2, pts, 0.0, uk, vk, origin));
+    struct Entry {
+        double u0, v0, u1, v1;
+        std::vector<double> line;
+    };
+    // Round the base, up to the pole along u = 1, down from it along u = 0:
+    // in uv the loop jumps along the collapsed side from (1, 1) to (0, 1).
+    const Entry entries[3] = {{0, 0, 1, 0, {1, 0, 0, 0, 1, 0}},
+                              {1, 0, 1, 1, {0, 1, 0, 0, 0, 1}},
+                              {0, 1, 0, 0, {0, 0, 1, 1, 0, 0}}};
+    Gco_face *face = create_face(2100, 0, surface, 1, 6, 1);
+    face->nedges[0] = 3;
+    for (int k = 0; k < 3; ++k) {
+        const Entry &e = entries[k];
+        face->edgeptr[k] = 20 + k;
+        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, surface, add_string_curve(b, e.line));
+    }
+    ASSERT_EQ(check_face_loop_directions(face, b.data()), 0) << progress_text();
+    ASSERT_EQ(face->nedges[0], 4);
+    const int want[4] = {20, 21, 0, 22};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(face->edgeptr[k], want[k]);
+        EXPECT_EQ(face->direction[k], 1);
+    }
+    double e[4];
+    uv_ends(face->edgecurve[2], e);
+    EXPECT_EQ(face->edgecurve[2]->degree, 1);
+    EXPECT_NEAR(e[0], 1.0, 1e-12);
+    EXPECT_NEAR(e[1], 1.0, 1e-12);
+    EXPECT_NEAR(e[2], 0.0, 1e-12);
+    EXPECT_NEAR(e[3], 1.0, 1e-12);
+    int surface_id = 0, curve_id = -1;
+    get_edge_uv_ids(face->edgecurve[2], &surface_id, &curve_id);
+    EXPECT_EQ(surface_id, surface);
+    EXPECT_EQ(curve_id, 0);
+    free_face(&face);
+}
+
+TEST_F(CatLoopChecks, SingleEdgeLoopOfAFaceOnItsOwnIsSplitInTwo)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // A closed square polyline as the loop's only edge, its uv curve the
+    // same square in the plane's parameters.
+    const int curve = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 2, 3, 4});
+    const int v = add_vertex(b, org);
+    const int vid[2] = {v, v};
+    const int edge = b.add(GCO_EDGE, create_edge(2200, curve, 0, nullptr, vid));
+    Gco_face *face = create_face(2100, 0, plane, 1, 1, 1);
+    const int f = b.add(GCO_FACE, face);
+    auto *e = static_cast<Gco_edge *>(b.data()[edge].entity);
+    e->nface = 1;
+    e->faceid[0] = f;
+    auto *vertex = static_cast<Gco_vertex *>(b.data()[v].entity);
+    vertex->ncurves = 2;
+    vertex->edgelist = static_cast<int *>(std::malloc(2 * sizeof(int)));
+    vertex->edgelist[0] = vertex->edgelist[1] = edge;
+    const double poles[20] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1};
+    const double knots[5] = {0, 1, 2, 3, 4}, extents[2] = {0, 4}, origin[3] = {0, 0, 0};
+    face->nedges[0] = 1;
+    face->edgeptr[0] = edge;
+    face->direction[0] = 1;
+    face->edgecurve[0] = create_pcurve(GCO_CREATE_PCURVE_N, 1, 5, poles, knots, origin, 0, extents);
+    set_edge_uv_id(face->edgecurve[0], 1, plane);
+    set_edge_uv_id(face->edgecurve[0], 2, curve);
+    int ngco = b.block.num_ents;
+    for (int k = 0; k < 3; ++k) b.add_slot();
+    ASSERT_EQ(split_single_edge_loops(f, b.data(), &ngco), 0) << progress_text();
+    EXPECT_EQ(ngco, b.block.num_ents);
+    face = static_cast<Gco_face *>(b.data()[f].entity);
+    ASSERT_EQ(face->nedges[0], 2);
+    EXPECT_EQ(face->edgeptr[0], edge);
+    const int second = face->edgeptr[1];
+    ASSERT_GT(second, edge);
+    ASSERT_NE(b.data()[second].header, nullptr);
+    EXPECT_EQ(b.data()[second].header->entity_type, GCO_EDGE);
+    // The two halves meet at a new vertex half way round the square.
+    const auto *first_half = static_cast<Gco_edge *>(b.data()[edge].entity);
+    const auto *second_half = static_cast<Gco_edge *>(b.data()[second].entity);
+    EXPECT_EQ(first_half->vertid[1], second_half->vertid[0]);
+    const auto *middle = static_cast<Gco_vertex *>(b.data()[second_half->vertid[0]].entity);
+    EXPECT_NEAR(middle->org[0], 1.0, 1e-9);
+    EXPECT_NEAR(middle->org[1], 1.0, 1e-9);
+}

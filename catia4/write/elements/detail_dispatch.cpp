@@ -1,0 +1,242 @@
+// The entity loop of a CATIA V4 workspace: which entities are written, by
+// which writer, and how each result is booked.
+#include "catia4/write/elements/detail_dispatch.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/elements/element_basics.h"
+#include "catia4/write/elements/entity_writers.h"
+#include "catia4/write/write_options.h"
+#include "gco/annotation.h"
+#include "gco/attributes.h"
+#include "gco/entities.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+int check_gco_mask(const Gco_data &record)
+{
+    if (!record.header) return 0;
+    if (!catia_writer.write_masking) return 1;
+    int cls = 1;
+    switch (record.header->entity_type) {
+    case GCO_POINT: cls = entmask[MASK_POINT]; break;
+    case GCO_CONIC: {
+        const Gco_conic *c = static_cast<const Gco_conic *>(record.entity);
+        cls = entmask[c && c->type == 'a' ? MASK_ARC : MASK_CONIC];
+        break;
+    }
+    case GCO_STRING: cls = entmask[MASK_LINE]; break;
+    case GCO_PCURVE: cls = entmask[MASK_CURVE] & 7 ? 1 : 0; break;
+    case 7: case 8: case 9: case 22: cls = entmask[MASK_SURFACE] & 7 ? 1 : 0; break;
+    case 23: case 24: case 25: case 27: cls = entmask[MASK_FACE]; break;
+    case 26: cls = entmask[MASK_BREP]; break;
+    case 28: cls = entmask[MASK_SOLID]; break;
+    default: break;
+    }
+    const int layer = record.header->layer_number;
+    const int layer_switch = layer >= 0 && layer < LAYMASK_SIZE ? laymask[layer] : 0;
+    return cls * layer_switch;
+}
+
+void normalise_detail_name(char *name) { shorten_catia_name(name, 16); }
+
+void make_ditto_names_unique(Gco_data *gco_data, int num_ents)
+{
+    int dittos = 0;
+    for (int i = 0; i < num_ents; ++i)
+        if (gco_data[i].he_id >= 0 && gco_data[i].header && gco_data[i].header->entity_type == GCO_DITTO) ++dittos;
+    if (dittos == 0) return;
+    using Name = char[72];
+    Name *table = static_cast<Name *>(calloc(size_t(dittos), sizeof(Name)));
+    if (!table) {
+        print_progress_error("Error - no memory to check ditto names\n");
+        return;
+    }
+    int count = 0;
+    char tag[1024];
+    for (int i = 0; i < num_ents && count < dittos; ++i) {
+        Gco_data &r = gco_data[i];
+        if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_DITTO) continue;
+        char *name = table[count];
+        name[0] = '\0';
+        if (copy_tag_attribute(gco_data, i, tag, sizeof tag) == 0 && tag[0]) {
+            char work[1024];
+            memcpy(work, tag, sizeof work);
+            normalise_ditto_name(work);
+            const size_t length = strnlen(work, 68);
+            memcpy(name, work, length);
+            name[length] = '\0';
+            const int passes = count < 9 ? count : 9;
+            for (int pass = 0; pass < passes && name[0]; ++pass) {
+                const size_t limit = pass == 0 ? 68 : 70;
+                for (int j = 0; j < count && name[0]; ++j) {
+                    if (strcmp(name, table[j]) != 0) continue;
+                    const size_t n = strlen(name);
+                    if (n >= limit)
+                        name[0] = '\0';
+                    else if (pass == 0)
+                        memcpy(name + n, "-1", 3);
+                    else
+                        name[n - 1] = char('0' + pass + 1);
+                }
+            }
+            if (strcmp(name, tag) != 0) {
+                int position = 0;
+                if (find_attribute(gco_data, i, ATTR_TAG, &position) == 0) delete_attribute(gco_data, i, position);
+                if (name[0]) add_tag_attribute(gco_data, i, name);
+            }
+        }
+        ++count;
+    }
+    free(table);
+}
+
+namespace {
+
+// Per-loop settings read once, not per entity.
+struct Loop_options {
+    int max_nerr;
+    bool use_tag;
+    bool lines;      // strings one line per segment
+    bool nurbs;
+    bool ignore_model_text;
+};
+
+}  // namespace
+
+int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int mode, int usage_filter,
+                          int set_address, int det_address, int axis_address, int n_details, int detail_switch,
+                          const int *detail_ids, const int *det_addresses, int *written, int *errors)
+{
+    (void)det_addresses;
+    (void)detail_ids;
+    (void)n_details;
+    *written = 0;
+    *errors = 0;
+    Gco_data *data = block->gco_data;
+    const Catia_write_options &wo = catia_write_options;
+    const Loop_options opt{translator_options.max_nerr, wo.tag_names != 0, wo.raw_data_lines != 0, wo.nurbs != 0,
+                           wo.ignore_model_text != 0};
+    const int *members = nullptr;
+    int count = block->num_ents;
+    if (mode == 2) {
+        if (detail_id < 0 || detail_id >= block->num_ents || !data[detail_id].entity) return -101;
+        const Gco_detail *d = static_cast<const Gco_detail *>(data[detail_id].entity);
+        members = d->gco_ids;
+        count = members ? d->num_ents : 0;
+        if (begin_detail_pointer_lists(det_address, set_address, axis_address) != 0) return -101;
+    }
+    int result = 0;
+    for (int k = 0; k < count; ++k) {
+        if (result == 7 || result == 4 || result == -101) break;
+        if (opt.max_nerr != 0 && *errors >= opt.max_nerr) break;
+        if (result != 0) {
+            ++*errors;
+            result = 0;
+        }
+        const int i = members ? members[k] : k;
+        if (i < 0 || i >= block->num_ents) continue;
+        Gco_data &r = data[i];
+        if (r.he_id < 0 || !r.header || !r.entity) continue;
+        if (usage_filter == 1 && r.header->usage != 'n') continue;
+        if (usage_filter == 2 && r.header->usage != 'g') continue;
+        if (check_gco_mask(r) == 0) continue;
+        const int type = r.header->entity_type;
+        if (translator_options.debug_level == 1234) print_progress_debug("DEBUG i %d type %d\n", i, type);
+        if (opt.use_tag) set_current_tag(data, i);
+        const bool model_realm = r.header->realm == 'm';
+        int element = 0;
+        const char *kind = nullptr;
+        switch (type) {
+        case GCO_POINT:
+            if (!model_realm) break;
+            kind = "point";
+            result = wr_point_entity(model, r, &element);
+            break;
+        case GCO_CONIC:
+            if (!model_realm) break;
+            kind = "conic";
+            result = wr_conic_entity(model, r, &element);
+            if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
+            break;
+        case GCO_STRING:
+            if (!model_realm) break;
+            kind = "string";
+            if (opt.lines) {
+                result = wr_string_lines(model, data, i, &element, written);
+            } else {
+                result = wr_string_entity(model, r, &element);
+                if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
+            }
+            break;
+        case GCO_TEXT:
+            if (!model_realm) break;
+            kind = "text";
+            result = wr_text_entity(model, data, i, &element);
+            break;
+        case GCO_PCURVE:
+            if (!model_realm) break;
+            kind = "curve";
+            result = wr_curve_entity(model, r, opt.nurbs, &element);
+            if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
+            break;
+        case GCO_DIMENSION2: {
+            if (!model_realm || opt.ignore_model_text) break;
+            const Gco_dimension2 *d = static_cast<const Gco_dimension2 *>(r.entity);
+            if (d->ntext != 1) break;
+            kind = "text";
+            result = wr_text_entity(model, data, i, &element);
+            break;
+        }
+        case GCO_DITTO:
+            if (!model_realm && r.header->realm == 'd' && translator_options.validate) r.tg_id = -3;
+            element = -1;
+            break;
+        case 26:
+            if (!model_realm) print_progress_warn("Warning - Solid id %d not model realm ignored\n", i);
+            element = -1;
+            break;
+        case 30:
+            if (wo.routed == 0) {
+                print_progress_error("ERROR : CSG write NOT available\n");
+                result = -1;
+            }
+            element = -1;
+            break;
+        default:
+            // PENDING: surfaces, tcylinders, srevolutions, axis systems,
+            // planes, faces, solids, fsols, csts, routed solids, dittos and
+            // groups go to their writers when those land; until then they
+            // are not translated (element -1).
+            element = -1;
+            break;
+        }
+        if (kind) {
+            report_entity_write(model, i, r.he_id, element, result, kind);
+            if (result == 0 && element > 0) {
+                r.tg_id = tgid_map_add(i, element);
+                if (attach_entity_colour(data, i, model, element) != 0) ++*errors;
+                ++*written;
+            } else if (result == ELEMENT_TOO_SMALL) {
+                r.tg_id = -4;
+            }
+        }
+        catia_writer.tag_length = 0;
+    }
+    if (opt.max_nerr != 0 && *errors >= opt.max_nerr) print_progress_error("Error Maximum number of errors exceeded\n");
+    const int level = mode == 2 ? 2 : 1;
+    if (int code = write_solide_chain_header(level, det_address, 0))
+        print_progress_error("Error %d writing solide chain header entity\n", code);
+    if (mode == 2) {
+        const int tg = data[detail_id].tg_id;
+        if (int code = close_detail_write(tg > 0 ? tgid_map_get_jele(tg) : 0))
+            print_progress_error("Close detail write error %d\n", code);
+    }
+    (void)detail_switch;
+    return result;
+}

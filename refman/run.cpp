@@ -1,0 +1,233 @@
+// tolbrek's run: the command line (input and output as the first two
+// words, then options), the progress file beside the output, the run
+// header and options table, the search for the installation's launcher
+// scripts, the reading of the reference file into the assembly block, the
+// assembly viewer file and the exit code.
+//
+// The output must be an absolute path: the per-part conversions are started
+// from other folders and write their files beside it.
+#include "refman/refman.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "reports/reports.h"
+#include "runtime/options.h"
+#include "runtime/program_options.h"
+#include "runtime/progress.h"
+
+namespace refman {
+
+namespace {
+
+// The run's block. It is freed only when KS_GCO_BLOCK_FREE asks for it (the
+// process's end releases it otherwise), and it stays reachable until then.
+GCO_block_struct run_block{nullptr, 0, 0, 0};
+
+const char *environment(const char *name)
+{
+    const char *value = plat_getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+std::string folder_of(const char *path)
+{
+    const size_t base = path_name_offset(path);
+    return base > 0 ? std::string(path, base - 1) : std::string(path);
+}
+
+// The installation's bin folder joined with name.
+std::string in_bin(const char *installation, const char *name)
+{
+    std::string path = installation;
+    if (!plat_is_separator(path.back())) path += '/';
+    return path + "bin/" + name;
+}
+
+// The last of the CATIA V5 run-list launchers in version order, so that the
+// choice among several does not depend on the order the folder lists them.
+std::string find_v5_launcher(const char *installation)
+{
+    const std::string bin = in_bin(installation, "");
+    char **names = nullptr;
+    list_directory(bin.substr(0, bin.size() - 1).c_str(), &names, "trelmo_c5r*_vwr.cmd");
+    std::string chosen;
+    for (char **p = names; p && *p; ++p)
+        if (chosen.empty() || plat_version_compare(*p, chosen.c_str()) > 0) chosen = *p;
+    free_name_list(names);
+    return chosen;
+}
+
+void print_usage(const char *program, const char *input_kind)
+{
+    std::printf("Usage: \n       %s <%s> <Output VWR File>\n", program, input_kind);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_block_struct *block,
+                          const Refman_settings *settings)
+{
+    grow_gco_data(block, 100);
+    if (argc < 2 || !paths->input) {
+        print_progress_error("Error: No input filename\n");
+        return REFMAN_NOT_STARTED;
+    }
+    print_progress_debug("Info: Running read\n");
+    if (!block->gco_data) {
+        print_progress_error("Error: GCO Data NULL\n");
+        return REFMAN_OK;
+    }
+
+    const char *installation = environment("KS_INST");
+    if (!installation) {
+        std::printf("No KS_INST\n");
+        print_screen_message("       No KS_INST\n");
+        return REFMAN_NOT_STARTED;
+    }
+    print_progress_debug("Info: Using KS_INST %s\n", installation);
+
+    std::string launcher = in_bin(installation, "trelmo.cmd");
+    if (!plat_path_exists(launcher.c_str())) {
+        if (gco_progress_globals.debug) std::printf("Debug: %s not present\n", launcher.c_str());
+        launcher = in_bin(installation, "trelmo_UI.cmd");
+    }
+    if (!plat_path_exists(launcher.c_str())) {
+        if (gco_progress_globals.debug) std::printf("Debug: %s not present\n", launcher.c_str());
+        std::printf("No TRELMO\n");
+        print_screen_message("       No TRELMO\n");
+        return REFMAN_NOT_STARTED;
+    }
+    print_progress_debug("Debug: Using %s\n", launcher.c_str());
+
+    const std::string v5_launcher = find_v5_launcher(installation);
+    const char *release = launcher.find("trelmo_UI.exe") == std::string::npos ? plat_getenv("KS_CATIA5_VERSION") : nullptr;
+
+    const std::string input_folder = folder_of(paths->input);
+    char **icem_listing = nullptr;
+    if (settings->read_materials && !settings->material_file) {
+        icem_listing = list_matching_files((input_folder + "/*.icem").c_str());
+        if (!icem_listing) {
+            print_progress_info("Warn: read_materials requested but no material file defined and no other files in input "
+                        "directory\n");
+            print_screen_message("    Material processing disabled see progress file\n\n");
+        }
+    }
+
+    if (!paths->output || paths->output[0] != '/') {
+        print_usage(argv[0], "Input Jt .vf Session File");
+        print_screen_message("       Output file name needd to be an absolute paths\n");
+        free_name_list(icem_listing);
+        return REFMAN_NOT_STARTED;
+    }
+    const std::string output_folder = folder_of(paths->output);
+
+    const std::string run_list =
+        settings->gco_files & GCO_FILES_MULTI ? side_file_name(paths->output, ".v5_run_list.txt") : std::string();
+    const std::string missing = side_file_name(paths->output, ".missing_files.txt");
+    const std::string processed = side_file_name(paths->output, ".processed.csv");
+    const std::string snapshot = side_file_name(paths->output, ".snap_shot.xml");
+    const std::string variant_list = side_file_name(paths->output, ".variant_list.txt");
+
+    int status = REFMAN_OK;
+    // Only a regular file can be read: a folder reads as nothing and a pipe
+    // would hold the run.
+    if (!plat_is_regular_file(paths->input)) {
+        print_progress_error("Error: Error Cannot access input file for read %s\n", paths->input);
+        std::printf("  Error Cannot access file:-\n      %s\n\n", paths->input);
+        std::fflush(stdout);
+        status = REFMAN_INPUT_MISSING;
+    } else {
+        print_progress_info("Info: Input file %s exists\n", paths->input);
+        const int read = read_reference_file(
+            paths, release, snapshot.c_str(), variant_list.c_str(), launcher.c_str(), block, settings, icem_listing,
+            static_cast<int>(input_folder.size()), input_folder.c_str(), output_folder.c_str(),
+            run_list.empty() ? nullptr : run_list.c_str(), missing.c_str(), processed.c_str(),
+            v5_launcher.empty() ? nullptr : v5_launcher.c_str());
+        status = read < 0 ? read : REFMAN_OK;
+    }
+    free_name_list(icem_listing);
+
+    if (status >= 0 && settings->variant && settings->variant_clean) clean_variant_instances(block);
+    if (status >= 0 && (settings->gco_files & GCO_FILES_MERGE) && settings->include_vis_mask)
+        extend_view_visibility(block);
+    return status;
+}
+
+int tolbrek_main(int argc, char **argv)
+{
+    const long long start = plat_time_now();
+    start_viewer_program("tolbrek", TOLBREK_CODE_SUFFIX, "ICEM id", TOLBREK_VERSION);
+    reset_refman_state();
+    free_gco_block(&run_block);
+    run_block = GCO_block_struct{nullptr, 0, 0, 0};
+    Refman_settings settings;
+    init_refman_settings(&settings);
+    const char *program = argc > 0 && argv && argv[0] ? argv[0] : "tolbrek";
+
+    int code = TOLBREK_EXIT_USAGE;
+    char *progress_name = nullptr;
+    if (argc < 2 || !argv) {
+        print_usage(program, "Input ICEM Reference File");
+    } else {
+        if (!environment("KSC_PROG_FILE")) {
+            const std::string name = std::string(argc > 2 ? argv[2] : argv[1]) + ".progva.log";
+            if (name.size() < PROGRESS_PATH_SIZE)
+                std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", name.c_str());
+        }
+        if (!progress_file_path[0]) set_progress_file_name();
+        progress_name = gco_strdup(progress_file_path);
+        parse_tolbrek_options(argc, argv, translator_options.mask, &progress_name, &settings);
+
+        if (open_progress_file() != 0) {
+            print_screen_message(" Error opening progress file %s\n", progress_file_path);
+            code = TOLBREK_EXIT_PROGRESS_FILE;
+        } else {
+            flush_option_messages();
+            const Ref_paths paths{argv[1], argc > 2 ? argv[2] : nullptr};
+            const std::string input = std::string(paths.input).substr(0, 4095);
+            const std::string output = paths.output ? std::string(paths.output).substr(0, 4095) : std::string();
+            const char *labels[] = {"ICEM Reference File", "VWR File"};
+            const char *values[] = {input.c_str(), output.c_str()};
+            print_translator_header("ICEM .rms", "", "VWR", "", TOLBREK_VERSION, 2, labels, values);
+            print_tolbrek_options(translator_options.mask, &settings);
+
+            // The family's read and write leg sections hold the run's lines in
+            // an XML progress file (in text they write nothing).
+            print_read_leg_start("ICEM .rms", TOLBREK_VERSION);
+            const int r = run_reference_manager(argc, argv, &paths, &run_block, &settings);
+            print_read_leg_end();
+            if (r < 0) {
+                code = -r;
+            } else if (run_block.num_ents == 0) {
+                code = TOLBREK_EXIT_EMPTY;
+            } else if (settings.list_variants) {
+                code = r;
+            } else {
+                list_gco_entities(run_block.gco_data, &run_block.num_ents);
+                std::fflush(progress_file);
+                print_write_leg_start("VWR", TOLBREK_VERSION);
+                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0
+                           ? TOLBREK_EXIT_WRITE_FAILED
+                           : r;
+                print_write_leg_end();
+            }
+            if (environment("KS_GCO_BLOCK_FREE")) free_gco_block(&run_block);
+            print_progress_end();
+            std::fclose(progress_file);
+            progress_file = nullptr;
+        }
+    }
+    free_refman_settings(&settings);
+    std::free(progress_name);
+    std::printf("Process took %lld seconds\n", plat_time_now() - start);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace refman

@@ -1,0 +1,475 @@
+// Preparation of solids for the CATIA V4 writer: the loop linkage test on
+// the box fixtures, the period order of loops on closed surfaces, the uv
+// inside test, the directory test and the (empty) processing summary.
+#include "brep/prepare/prepare.h"
+#include "brep/sew/sew.h"
+#include "brep/solid_checks.h"
+
+#include "gco/attributes.h"
+#include "gco/entities.h"
+#include "gco/freeform.h"
+#include "gco/gco.h"
+#include "gco/topology.h"
+#include "geometry/curve_ops.h"
+#include "geometry/surface_query.h"
+#include "tests/support/brep_builders.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/sew_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Index 0 of a block is never an entity of the model, as in a read block.
+struct Model_block : Test_block {
+    Model_block() { add_slot(); }
+};
+
+template <typename T> T *entity_of(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+class Prepare : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("prepare.txt", false);
+    }
+};
+
+TEST(DirectoryMode, OnlyTheDirectoryFileTypeCounts)
+{
+    // Block devices and sockets carry the 0x4000 bit as well.
+    const struct {
+        unsigned int mode;
+        int expected;
+    } cases[] = {{0040755, 1}, {0040000, 1}, {0100644, 0}, {0060660, 0}, {0140777, 0}, {0020666, 0}, {0, 0}};
+    for (const auto &c : cases) EXPECT_EQ(is_directory_mode(c.mode), c.expected) << std::oct << c.mode;
+}
+
+TEST_F(Prepare, SummaryWritesNothing)
+{
+    print_solid_processing_summary();
+    EXPECT_EQ(progress_text(), "");
+}
+
+TEST(UvPolygon, InsideAndOutsideOfAnLShape)
+{
+    const double l_shape[] = {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2};
+    const struct {
+        double u, v;
+        int expected;
+    } cases[] = {{0.5, 0.5, 0}, {1.5, 0.5, 0}, {0.5, 1.5, 0}, {1.5, 1.5, -1}, {-0.1, 0.5, -1}, {2.5, 0.5, -1}};
+    for (const auto &c : cases) {
+        const double p[2] = {c.u, c.v};
+        EXPECT_EQ(point_in_uv_polygon(6, l_shape, p), c.expected) << c.u << " " << c.v;
+    }
+    const double p[2] = {0.5, 0.5};
+    EXPECT_EQ(point_in_uv_polygon(2, l_shape, p), -1);
+}
+
+TEST_F(Prepare, BoxFacesLinkAndABrokenBackLinkIsNamed)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    for (int face : box.faces) EXPECT_EQ(check_face_linkage(b.data(), face), 0) << face;
+    EXPECT_EQ(progress_text(), "");
+    EXPECT_EQ(check_face_linkage(b.data(), box.edges[0]), -1);
+
+    // Take the first face out of the edge of its first slot.
+    const int face = box.faces[0];
+    const Gco_face *f = entity_of<Gco_face>(b, face);
+    const int edge = f->edgeptr[0];
+    Gco_edge *e = entity_of<Gco_edge>(b, edge);
+    const int k = e->faceid[0] == face ? 0 : 1;
+    const int saved = e->faceid[k];
+    e->faceid[k] = box.faces[5] == saved ? box.faces[4] : box.faces[5];
+    EXPECT_EQ(check_face_linkage(b.data(), face), -1);
+    EXPECT_NE(progress_text().find("Error - face id " + std::to_string(face) + "  edge 0 (id " +
+                                   std::to_string(edge) + ") does not link to face\n"),
+              std::string::npos)
+        << progress_text();
+    e->faceid[k] = saved;
+
+    // A loop whose second edge starts at the wrong vertex.
+    std::swap(e->vertid[0], e->vertid[1]);
+    EXPECT_EQ(check_face_linkage(b.data(), face), -1);
+    EXPECT_NE(progress_text().find("to previous edge vertex linkage error"), std::string::npos);
+}
+
+// A face on the surface with one loop per box {u0, v0, u1, v1}, each a
+// closed chain of four uv lines (counter-clockwise when outer).
+int add_uv_box_face(Test_block &b, int surface, const std::vector<std::vector<double>> &boxes)
+{
+    const int n = static_cast<int>(boxes.size());
+    Gco_face *f = create_face(2100, 0, surface, n, 4 * n, 1);
+    for (int l = 0; l < n; ++l) {
+        const double *q = boxes[l].data();
+        const double corners[5][2] = {{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}, {q[0], q[1]}};
+        f->nedges[l] = 4;
+        for (int s = 0; s < 4; ++s) {
+            f->edgeptr[4 * l + s] = 1 + 4 * l + s;
+            create_uv_line_pcurve(corners[s][0], corners[s][1], corners[s + 1][0], corners[s + 1][1],
+                                  &f->edgecurve[4 * l + s]);
+        }
+    }
+    return b.add(GCO_FACE, f);
+}
+
+// One loop per uv line, each a single curve that runs once round the surface.
+int add_uv_line_face(Test_block &b, int surface, const std::vector<std::vector<double>> &lines)
+{
+    const int n = static_cast<int>(lines.size());
+    Gco_face *f = create_face(2100, 0, surface, n, n, 1);
+    for (int l = 0; l < n; ++l) {
+        f->nedges[l] = 1;
+        f->edgeptr[l] = 1 + l;
+        create_uv_line_pcurve(lines[l][0], lines[l][1], lines[l][2], lines[l][3], &f->edgecurve[l]);
+    }
+    return b.add(GCO_FACE, f);
+}
+
+double origin_of(Test_block &b, int face, int slot, int k)
+{
+    return entity_of<Gco_face>(b, face)->edgecurve[slot]->origin[k];
+}
+
+TEST(DomainOrder, HolesComeBackIntoTheOuterLoopsPeriod)
+{
+    Test_block b;
+    const int cylinder = add_cylinder_surface(b, 1.0);
+    int uc = 0, vc = 0;
+    double domain[4];
+    ASSERT_EQ(check_surface_closed(b.data(), cylinder, &uc, &vc, domain), 0);
+    ASSERT_EQ(vc, 1);
+    const double p = domain[3] - domain[1];
+    const double v0 = domain[1];
+
+    // Hole one period up: moved down; straddling and too-wide holes stay.
+    const int face = add_uv_box_face(b, cylinder,
+                                     {{0.0, v0 + 1.0, 2.0, v0 + 4.0},
+                                      {0.5, v0 + 2.0 + p, 1.0, v0 + 3.0 + p},
+                                      {0.5, v0 + 0.5, 1.0, v0 + 2.0},
+                                      {0.5, v0 + 2.0 + p, 1.0, v0 + 5.0 + p},
+                                      {0.5, v0 + 2.0 - 2 * p, 1.0, v0 + 3.0 - 2 * p}});
+    ASSERT_EQ(order_face_domains(b.data(), face), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_DOUBLE_EQ(origin_of(b, face, 4 + s, 1), -p);
+        EXPECT_DOUBLE_EQ(origin_of(b, face, 8 + s, 1), 0.0);
+        EXPECT_DOUBLE_EQ(origin_of(b, face, 12 + s, 1), 0.0);
+        EXPECT_DOUBLE_EQ(origin_of(b, face, 16 + s, 1), 2 * p);
+        EXPECT_DOUBLE_EQ(origin_of(b, face, 4 + s, 0), 0.0);
+    }
+    double box[4];
+    ASSERT_EQ(loop_uv_box(entity_of<Gco_face>(b, face), 1, box), 0);
+    EXPECT_NEAR(box[1], v0 + 2.0, 1e-12);
+    EXPECT_NEAR(box[3], v0 + 3.0, 1e-12);
+    EXPECT_EQ(loop_uv_box(entity_of<Gco_face>(b, face), 5, box), -1);
+}
+
+TEST(DomainOrder, OpenSurfacesAndDoubleWrapsAreLeftAlone)
+{
+    Test_block b;
+    const double org[3] = {0, 0, 0}, xd[3] = {1, 0, 0}, yd[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, xd, yd);
+    const int flat = add_uv_box_face(b, plane, {{0, 0, 4, 4}, {10, 1, 11, 2}});
+    EXPECT_EQ(order_face_domains(b.data(), flat), 0);
+    EXPECT_DOUBLE_EQ(origin_of(b, flat, 4, 0), 0.0);
+
+    const int torus = add_torus_surface(b, 3.0, 1.0);
+    int uc = 0, vc = 0;
+    double d[4];
+    ASSERT_EQ(check_surface_closed(b.data(), torus, &uc, &vc, d), 0);
+    ASSERT_EQ(uc + vc, 2);
+    const double um = 0.5 * (d[0] + d[2]), vm = 0.5 * (d[1] + d[3]);
+    const int both = add_uv_line_face(b, torus, {{d[0], vm, d[2], vm}, {um, d[1], um, d[3]}});
+    EXPECT_EQ(order_face_domains(b.data(), both), -1);
+}
+
+TEST(DomainOrder, TorusBandBackCircleMovesUpOnePeriod)
+{
+    Test_block b;
+    const int torus = add_torus_surface(b, 3.0, 1.0);
+    int uc = 0, vc = 0;
+    double d[4];
+    ASSERT_EQ(check_surface_closed(b.data(), torus, &uc, &vc, d), 0);
+    const double pv = d[3] - d[1];
+    const double vf = d[1] + 1.0, vr = d[1] + 2.0 - pv;
+    const int band = add_uv_line_face(b, torus, {{d[0], vf, d[2], vf}, {d[2], vr, d[0], vr}});
+    EXPECT_EQ(order_face_domains(b.data(), band), 0);
+    EXPECT_DOUBLE_EQ(origin_of(b, band, 0, 1), 0.0);
+    EXPECT_DOUBLE_EQ(origin_of(b, band, 1, 1), pv);
+
+    // Two circles running the same way give no band.
+    const int same = add_uv_line_face(b, torus, {{d[0], vf, d[2], vf}, {d[0], vr, d[2], vr}});
+    EXPECT_EQ(order_wrapped_face_domains(b.data(), same), -1);
+}
+
+
+// ---- explosion ------------------------------------------------------------------------------------------
+
+const double ORIGIN0[3] = {0, 0, 0};
+
+int sewn_box(Test_block &b)
+{
+    std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
+    int count = static_cast<int>(ids.size());
+    EXPECT_EQ(sew_brep_bodies(&b.block, ids.data(), &count, 0.001), 0);
+    EXPECT_EQ(count, 1);
+    return ids[0];
+}
+
+TEST_F(Prepare, SewnBoxExplodesIntoSixFacesAndSewsBack)
+{
+    Test_block b;
+    const int solid = sewn_box(b);
+    const int before = b.block.num_ents;
+    std::vector<int> faces(entity_of<Gco_brep>(b, solid)->faceid, entity_of<Gco_brep>(b, solid)->faceid + 6);
+
+    ASSERT_EQ(explode_solid(&b.block, solid), 0);
+    EXPECT_EQ(b.block.num_ents, before + 45);
+    EXPECT_EQ(b.data()[solid].header->entity_type, GCO_OPEN_SOLID);
+    std::vector<int> bodies;
+    for (int i = 0; i < b.block.num_ents; ++i)
+        if (b.data()[i].he_id >= 0 && b.data()[i].header && b.data()[i].header->entity_type == GCO_OPEN_SOLID)
+            bodies.push_back(i);
+    ASSERT_EQ(bodies.size(), 6u);
+    EXPECT_EQ(bodies[0], solid);
+
+    // Every face owns its edges and vertices; each duplicate edge is followed
+    // by its own curve copy.
+    std::vector<int> owner(b.block.num_ents, -1);
+    int duplicates = 0, vertex_copies = 0;
+    for (int k = 0; k < 6; ++k) {
+        const Gco_brep *body = entity_of<Gco_brep>(b, bodies[k]);
+        ASSERT_EQ(body->nshells, 1);
+        ASSERT_EQ(body->nfaces[0], 1);
+        const int face = body->faceid[0];
+        EXPECT_EQ(face, faces[k]);
+        EXPECT_EQ(entity_of<Gco_face>(b, face)->solid, bodies[k]);
+        EXPECT_EQ(check_face_linkage(b.data(), face), 0);
+        const Gco_face *f = entity_of<Gco_face>(b, face);
+        for (int s = 0; s < f->nedges[0]; ++s) {
+            const int e = f->edgeptr[s];
+            const Gco_edge *edge = entity_of<Gco_edge>(b, e);
+            EXPECT_EQ(edge->nface, 1);
+            EXPECT_EQ(owner[e], -1) << "edge " << e;
+            owner[e] = face;
+            if (e >= before) {
+                ++duplicates;
+                EXPECT_EQ(edge->curvid, e + 1);
+            }
+            for (int v : edge->vertid) {
+                EXPECT_TRUE(owner[v] == -1 || owner[v] == face) << "vertex " << v;
+                if (owner[v] == -1 && v >= before) ++vertex_copies;
+                owner[v] = face;
+                EXPECT_EQ(entity_of<Gco_vertex>(b, v)->ncurves, 2);
+            }
+        }
+    }
+    EXPECT_EQ(duplicates, 12);
+    EXPECT_EQ(vertex_copies, 16);
+
+    int count = 6;
+    ASSERT_EQ(sew_brep_bodies(&b.block, bodies.data(), &count, 0.9 * 0.001), 0);
+    ASSERT_EQ(count, 1);
+    const Gco_brep *sewn = entity_of<Gco_brep>(b, bodies[0]);
+    ASSERT_EQ(sewn->nshells, 1);
+    EXPECT_EQ(sewn->nfaces[0], 6);
+    const Live l = live_topology(b);
+    EXPECT_EQ(l.edges.size(), 12u);
+    EXPECT_EQ(l.vertices.size(), 8u);
+    EXPECT_EQ(check_solid_topology(b.data(), bodies[0]), 0);
+}
+
+TEST_F(Prepare, ExplosionRefusesBadSolidsWithoutChangingTheBlock)
+{
+    Test_block b;
+    const int solid = sewn_box(b);
+    const int before = b.block.num_ents;
+    const Gco_face *f = entity_of<Gco_face>(b, entity_of<Gco_brep>(b, solid)->faceid[2]);
+    const int face = entity_of<Gco_brep>(b, solid)->faceid[2];
+    const int edge = f->edgeptr[1];
+    Gco_edge *e = entity_of<Gco_edge>(b, edge);
+    const int k = e->faceid[0] == face ? 0 : 1;
+    e->faceid[k] = entity_of<Gco_brep>(b, solid)->faceid[k == 0 ? 5 : 4];
+
+    EXPECT_EQ(explode_solid(&b.block, solid), -2);
+    EXPECT_EQ(b.block.num_ents, before);
+    EXPECT_EQ(b.data()[solid].header->entity_type, GCO_BSOLID);
+    EXPECT_NE(progress_text().find("Error - face id " + std::to_string(face) + "  edge 1 (id " +
+                                   std::to_string(edge) + ") does not link to face\n"),
+              std::string::npos)
+        << progress_text();
+    EXPECT_EQ(explode_solid(&b.block, face), -1);
+    EXPECT_EQ(b.block.num_ents, before);
+}
+
+
+// ---- seam splits of solids ----------------------------------------------------------------------------
+
+TEST_F(Prepare, CylinderSideIsSplitAtItsSeamUnlessSwitchedOff)
+{
+    for (int draw_lines : {-1, 0, 1}) {
+        SCOPED_TRACE(draw_lines);
+        Model_block b;
+        const Brep_model m = build_cylinder(b);
+        int pass = 0, count = b.block.num_ents;
+        if (draw_lines < 0) {
+            Scoped_env off("KSC_VALIDATE", "OFF");
+            EXPECT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, 0), 0);
+            EXPECT_EQ(count, b.block.num_ents);
+            EXPECT_EQ(entity_of<Gco_brep>(b, m.solid)->nfaces[0], 3);
+            continue;
+        }
+        // The split appends at the record count: room for it first.
+        ASSERT_EQ(grow_gco_data(&b.block, 400), 0);
+        for (int e : m.edges) b.data()[entity_of<Gco_edge>(b, e)->curvid].header->usage = 'n';
+        ASSERT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, draw_lines), 0);
+        b.block.num_ents = count;
+        const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+        ASSERT_EQ(solid->nshells, 1);
+        ASSERT_GT(solid->nfaces[0], 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(solid->faceid[i], m.faces[i]);
+        for (int i = 0; i < solid->nfaces[0]; ++i) {
+            const Gco_face *f = entity_of<Gco_face>(b, solid->faceid[i]);
+            EXPECT_EQ(f->solid, m.solid);
+            for (int s = 0; s < f->nedges[0]; ++s) {
+                if (f->edgeptr[s] <= 0) continue;
+                const int curve = entity_of<Gco_edge>(b, f->edgeptr[s])->curvid;
+                if (!draw_lines) {
+                    EXPECT_EQ(b.data()[curve].header->usage, 'g');
+                }
+            }
+        }
+        // The seam went with the split; the circles' curves keep their usage.
+        for (int e : {m.edges[1], m.edges[2]}) {
+            if (draw_lines && b.data()[e].he_id >= 0) {
+                EXPECT_EQ(b.data()[entity_of<Gco_edge>(b, e)->curvid].header->usage, 'n');
+            }
+        }
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0);
+    }
+}
+
+TEST_F(Prepare, SolidOnOpenSurfacesKeepsItsFaceList)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    const int *list = entity_of<Gco_brep>(b, box.solid)->faceid;
+    int pass = 0, count = b.block.num_ents;
+    EXPECT_EQ(split_closed_surface_faces(b.data(), box.solid, &pass, &count, 0), 0);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->faceid, list);
+    EXPECT_EQ(count, b.block.num_ents);
+    EXPECT_EQ(b.data()[entity_of<Gco_edge>(b, box.edges[0])->curvid].header->usage, 'n');
+    EXPECT_EQ(split_closed_surface_faces(b.data(), box.faces[0], &pass, &count, 0), -1);
+}
+
+
+// ---- edge curve trims ---------------------------------------------------------------------------------
+
+TEST_F(Prepare, FullCircleEdgeRunsOnceRound)
+{
+    Model_block b;
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, p[3] = {0, 2, 0};
+    const int circle = add_arc_curve(b, centre, x, y, 2.0, 0.0, 2 * M_PI);
+    const int v = add_vertex(b, p);
+    const int edge = add_edge(b, circle, v, v);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), edge), 0);
+    const Gco_conic *c = entity_of<Gco_conic>(b, circle);
+    EXPECT_NEAR(c->end_angle - c->start_angle, 2 * M_PI, 1e-9);
+    EXPECT_NEAR(std::remainder(c->start_angle - 0.5 * M_PI, 2 * M_PI), 0.0, 1e-6);
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), v), -1);
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), -1), -1);
+}
+
+TEST_F(Prepare, ClosedPcurveIsCycledOnlyAwayFromItsSeam)
+{
+    Model_block b;
+    const std::vector<double> square = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
+    const std::vector<double> knots = {0, 1, 2, 3, 4};
+
+    const int at_seam = add_pcurve_curve(b, 1, square, knots);
+    const double corner[3] = {0, 0, 0};
+    const int vs = add_vertex(b, corner);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), add_edge(b, at_seam, vs, vs)), 0);
+    EXPECT_EQ(entity_of<Gco_pcurve>(b, at_seam)->trim, 0);
+    EXPECT_EQ(progress_text(), "");
+
+    const int away = add_pcurve_curve(b, 1, square, knots);
+    const double side[3] = {10, 5, 0};
+    const int va = add_vertex(b, side);
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), add_edge(b, away, va, va)), 0);
+    const Gco_pcurve *c = entity_of<Gco_pcurve>(b, away);
+    EXPECT_NEAR(c->points[0], 10.0, 1e-9);
+    EXPECT_NEAR(c->points[1], 5.0, 1e-9);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("Error in vertex trimming points on edge bcurve\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Closed curve found - curve will be cycled and trimmed - WARNING only\n"), std::string::npos);
+}
+
+TEST_F(Prepare, OpenPcurveWithVerticesReversedIsRefused)
+{
+    Model_block b;
+    const int line = add_pcurve_curve(b, 1, {0, 0, 0, 10, 0, 0}, {0, 1});
+    const double a[3] = {8, 0, 0}, z[3] = {2, 0, 0};
+    const int edge = add_edge(b, line, add_vertex(b, a), add_vertex(b, z));
+    EXPECT_EQ(trim_edge_curve_to_vertices(b.data(), edge), -1);
+    EXPECT_NE(progress_text().find("Error in vertex trimming points on edge bcurve - incorrect order\n"),
+              std::string::npos);
+    EXPECT_EQ(entity_of<Gco_pcurve>(b, line)->trim, 0);
+
+    // In order, the line is trimmed to its vertices.
+    const int forward = add_edge(b, line, add_vertex(b, z), add_vertex(b, a));
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), forward), 0);
+    const Gco_pcurve *c = entity_of<Gco_pcurve>(b, line);
+    EXPECT_EQ(c->trim, 1);
+    EXPECT_NEAR(c->extents[0], 0.2, 1e-6);
+    EXPECT_NEAR(c->extents[1], 0.8, 1e-6);
+}
+
+
+// ---- removals ------------------------------------------------------------------------------------------
+
+TEST_F(Prepare, EdgelessFaceLeavesItsSolidAndTheLastFaceTheSolid)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    EXPECT_EQ(delete_face_from_solid(b.data(), box.faces[2]), -1);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+
+    Gco_face *f = entity_of<Gco_face>(b, box.faces[2]);
+    f->ndom = 0;
+    f->nedges[0] = 0;
+    ASSERT_EQ(delete_face_from_solid(b.data(), box.faces[2]), 0);
+    const Gco_brep *solid = entity_of<Gco_brep>(b, box.solid);
+    ASSERT_EQ(solid->nfaces[0], 5);
+    const int expected[] = {box.faces[0], box.faces[1], box.faces[3], box.faces[4], box.faces[5]};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(solid->faceid[i], expected[i]);
+    EXPECT_EQ(b.data()[box.faces[2]].he_id, -1);
+    EXPECT_EQ(b.data()[box.surfaces[2]].he_id, -1);
+    EXPECT_NE(progress_text().find("INFO  : deleting face " + std::to_string(box.faces[2]) + " from solid " +
+                                   std::to_string(box.solid) + "\n"),
+              std::string::npos)
+        << progress_text();
+}
+
+TEST(AttributeRemoval, EveryAttributeOfTheCodeGoes)
+{
+    Model_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5026, "FACE_EDGE_EDGE_WIDTH", 0.1), 0);
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5025, "FACE_SLIVER_WIDTH", 0.2), 0);
+    ASSERT_EQ(add_double_attribute(b.data(), face, 5026, "FACE_EDGE_EDGE_WIDTH", 0.3), 0);
+    EXPECT_EQ(remove_attributes_by_code(b.data(), face, 5026), 0);
+    int position = -1;
+    EXPECT_NE(find_attribute(b.data(), face, 5026, &position), 0);
+    EXPECT_EQ(find_attribute(b.data(), face, 5025, &position), 0);
+    EXPECT_EQ(remove_attributes_by_code(b.data(), box.faces[1], 5026), 0);
+}
+
+}  // namespace
