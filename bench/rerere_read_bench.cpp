@@ -4,6 +4,8 @@
 // that the cost stays in proportion to the entities read.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "gco/gco.h"
 #include "rerere/read/rerere_read.h"
 #include "runtime/options.h"
@@ -44,8 +46,45 @@ void BM_read_rerere(benchmark::State &state)
     state.counters["entities/s"] = benchmark::Counter(static_cast<double>(entities), benchmark::Counter::kIsRate);
 }
 
+
+// A scan of a grid of 1,000,000 triangles by vertex references, read with
+// the info switch off: the copy of its points and triangles is the cost.
+void BM_read_rerere_scan(benchmark::State &state)
+{
+    set_core_option_defaults();
+    set_rerere_read_option_defaults();
+    gco_progress_globals.screen_print = 0;
+    gco_progress_globals.info = 0;
+    const int side = static_cast<int>(state.range(0));  // vertices per grid row
+    std::vector<double> vertices;
+    std::vector<int> triangles;
+    vertices.reserve(3 * static_cast<size_t>(side) * side);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) vertices.insert(vertices.end(), {1.0 * i, 1.0 * j, 0.01 * i * j});
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i + 1, b = a + 1, c = a + side, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    Rerere_db_builder builder;
+    builder.scan(0, 3, vertices, {}, triangles);
+    long long facets = 0;
+    for (auto _ : state) {
+        GCO_block_struct block{nullptr, 0, 0, 14};
+        int result = read_rerere_database(builder.db(), "bench.sea", &block);
+        benchmark::DoNotOptimize(result);
+        facets += static_cast<long long>(triangles.size() / 3);
+        state.PauseTiming();
+        free_gco_block(&block);
+        state.ResumeTiming();
+    }
+    state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(facets), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 // Full size, and a tenth of it: the rates should agree (linear cost).
 BENCHMARK(BM_read_rerere)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+// 708 x 708 vertices: 999,698 triangles.
+BENCHMARK(BM_read_rerere_scan)->Arg(708)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

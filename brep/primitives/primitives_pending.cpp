@@ -20,11 +20,7 @@ int plswp_to_brep(Gco_data, Gco_data *, Gco_data **, int *) { return -1; }
 // turns) replaces this.
 int prswp_to_brep(Gco_data, Gco_data *, Gco_data **, int *) { return -1; }
 
-// PENDING: the split of lines and B-spline pcurves into Bezier segment
-// pcurves replaces these.
+// PENDING: the split of centre lines and contours (lines and pcurves, in
+// order, into Bezier segment pcurves) replaces these.
 int split_pipe_centre_line(int, const int *, Gco_data *, int *, Gco_pcurve ***) { return -1; }
 int split_sweep_contour(int, const int *, Gco_data *, int *, int **, Gco_pcurve ***) { return -1; }
-int split_bspline_to_bezier(const double *, int, int, const double *, int, const double *, double **, int *, int *)
-{
-    return -1;
-}

@@ -150,7 +150,13 @@ int sample_curve(Gco_data *gco_data, int curve, int pcurve_extra, bool conic_by_
             double s = 0.0, e = 0.0;
             if (get_curve_extents(gco_data, curve, &s, &e) != 0) return SEW_CURVE_FAILED;
             breaks = {s, e};
-            if (type == 2 && conic_by_sweep) a = static_cast<int>((e - s) * 20.0 / 3.0) + 1;
+            if (type == 2 && conic_by_sweep) {
+                // The sweep comes from the file: a huge or undefined one must
+                // fail before the conversion to int, which it would overflow.
+                const double steps = (e - s) * 20.0 / 3.0;
+                if (!(steps > -1.0 && steps < 100000.0)) return SEW_CURVE_FAILED;
+                a = static_cast<int>(steps) + 1;
+            }
         }
         const int n = static_cast<int>(breaks.size()) - 1;
         if (n < 1 || a < 1 || a > 100000) return SEW_CURVE_FAILED;

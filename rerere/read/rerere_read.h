@@ -14,6 +14,8 @@
 // for free records.
 #pragma once
 
+#include <vector>
+
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
 #include "rerere/read/read_options.h"
@@ -99,6 +101,38 @@ int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block
 int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id);
 // Faces the free Bezier patches of the block (auto_face). 0, or -1.
 int auto_face_bezier_patches(GCO_block_struct *gco_block);
+
+// ---- face reading steps ------------------------------------------------------------------------
+// The (u,v) curve of a directed edge as a planar 'n' pcurve (trimmed and
+// reversed as the edge uses it). 0; 10 when trimmed to nothing (no curve);
+// -1 for a curve that is not a 2D spline or cannot be made.
+int read_surface_curve_pcurve(const DbasisDirEdge &diredge, Gco_pcurve **pcurve);
+// The 3D curve of the (u,v) curve on the surface record; a curve collapsing
+// to a point gives no curve and the start point -0.123456789 thrice. 0, -1.
+int make_edge_curve_3d(Gco_data *gco_data, int surface, Gco_pcurve *uv, Gco_pcurve **curve, double start[3],
+                       double tolerance);
+// Cuts 2D edges whose control polygon turns at a full-multiplicity knot.
+// 0 (lists replaced), 10 (a trim failed; lists untouched), -1 (memory).
+int split_uv_edges_at_kinks(std::vector<Gco_pcurve *> &edges, std::vector<int> &loop_sizes, int nloops, int *n);
+// "PUBLISH" (code 21104, flag 'u') with the text; -2 when one exists.
+int add_publish_attribute(Gco_data *gco_data, int id, const char *text);
+
+// ---- one-face open solids ----------------------------------------------------------------------
+// An open solid of its own for every face of the block. 0, or -1.
+int make_face_open_solids(GCO_block_struct *gco_block);
+int auto_face_free_bezier_patches(GCO_block_struct *gco_block);
+int auto_face_group_bezier_patches(GCO_block_struct *gco_block, int group);
+
+// ---- face split along surface knot lines ---------------------------------------------------------
+// Cuts the face where its psurface's knots in the direction (1 u, 2 v) have
+// a multiplicity of at least degree - allowance + 1, recursively; the new
+// faces' ids are appended to ids. 0, or -1.
+int split_face_at_knot_lines(GCO_block_struct *block, int face, int allowance, int direction, std::vector<int> &ids);
+// Across u, then across v. 0 with the faces added (*added malloc'd, the
+// caller frees), or -1.
+int split_face_surface(GCO_block_struct *block, int face, int allowance, int *nadded, int **added);
+// Splits every face of the solid, the new faces joining their shell. 0, -1.
+int split_solid_face_surfaces(GCO_block_struct *block, int solid, int allowance);
 
 // ---- named text attributes -------------------------------------------------------------------------
 // The attribute code of a name on the read side; *flag becomes ATTR_KNOWN

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace sew_geometry_test {
@@ -224,6 +225,24 @@ TEST_F(SewGeometry, CurveCopiesFollowTheKeptCurveType)
     EXPECT_EQ(line->degree, 1);
     EXPECT_EQ(line->npoints, 3);
     free_pcurve(&line);
+}
+
+// An arc is sampled by its sweep; a sweep read from a file that is huge or
+// no number fails cleanly instead of overflowing the sample count.
+TEST_F(SewGeometry, ArcSamplesFollowTheSweepAndRejectAnUnboundedOne)
+{
+    Test_block b;
+    const int arcs[3] = {add_arc_curve(b, O, X, Y, 1.0, 0.0, 1.5), add_arc_curve(b, O, X, Y, 1.0, 0.0, 1e300),
+                         add_arc_curve(b, O, X, Y, 1.0, 0.0, std::nan(""))};
+    double *samples = nullptr;
+    int count = 0;
+    ASSERT_EQ(sample_curve_points(b.data(), arcs[0], &samples, &count), 0);
+    EXPECT_EQ(count, 14);   // ten steps over the sweep, two near each end
+    std::free(samples);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_NE(sample_curve_points(b.data(), arcs[k], &samples, &count), 0) << k;
+        EXPECT_EQ(samples, nullptr) << k;
+    }
 }
 
 TEST_F(SewGeometry, TangentTestAllowsAboutFiveDegrees)

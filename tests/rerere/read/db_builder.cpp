@@ -1,5 +1,6 @@
 #include "tests/rerere/read/db_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,34 @@ DbasisRelPtr Rerere_db_builder::polygon(int n_points, const DbasisRelPtr &in)
     return DbasisM::create_polygoncrv(entry("", 0, in), nullptr, 1, n_points, points.data());
 }
 
+DbasisRelPtr Rerere_db_builder::polygon_of_type(int type, const std::vector<double> &records, const char *name,
+                                               const DbasisRelPtr &in)
+{
+    static const int strides[6] = {0, 3, 4, 6, 7, 3};
+    const int n = static_cast<int>(records.size()) / strides[type];
+    return DbasisM::create_polygoncrv(entry(name, 0, in), nullptr, type, n, records.data());
+}
+
+DbasisRelPtr Rerere_db_builder::composite_curve(const std::vector<DbasisRelPtr> &members, const char *name,
+                                               const DbasisRelPtr &in)
+{
+    IcArray<DbasisRelPtr> list;
+    for (const DbasisRelPtr &m : members) list.append(m);
+    DbasisRelPtr comp = DbasisM::create_curve_composite(entry(name, 0, in), nullptr, list);
+    // The members belong to the composite alone, as in a database ICEM Surf saves.
+    for (const DbasisRelPtr &m : members) {
+        Dbasis_record *r = record_of(m);
+        Dbasis_record *g = r ? db_->find(r->parent) : nullptr;
+        if (!g) continue;
+        std::vector<int> kept;
+        for (size_t i = 0; i < g->refs.size(); ++i)
+            if (g->refs.data()[i] != r->id) kept.push_back(g->refs.data()[i]);
+        g->refs.assign(kept.begin(), kept.end());
+        r->parent = comp.get_raw_id();
+    }
+    return comp;
+}
+
 DbasisRelPtr Rerere_db_builder::work_plane(const double origin[3], const double first_axis[3],
                                            const double second_axis[3], const char *name)
 {
@@ -196,6 +225,19 @@ void Rerere_db_builder::set_curve_multiplicity(const DbasisRelPtr &curve, int in
 {
     Dbasis_record *r = record_of(curve);
     if (r && index >= 0 && static_cast<size_t>(index) < r->mults_u().size()) r->mults_u()[static_cast<size_t>(index)] = multiplicity;
+}
+
+DbasisRelPtr Rerere_db_builder::scan(int face_type, int vertex_dimension, const std::vector<double> &vertices,
+                                    const std::vector<int> &edges, const std::vector<int> &face3s,
+                                    const DbasisRelPtr &in)
+{
+    DbasisRelPtr s = foreign_member(20, in);
+    Dbasis_record *r = record_of(s);
+    r->ints = {1, face_type, vertex_dimension};
+    r->reals = vertices;
+    r->edges() = edges;
+    r->face3s() = face3s;
+    return s;
 }
 
 DbasisRelPtr Rerere_db_builder::entity_set(const char *name, const std::vector<DbasisRelPtr> &members)

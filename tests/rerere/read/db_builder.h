@@ -50,6 +50,13 @@ public:
     // A bicubic single patch over [x0, x0 + 3] x [0, 3] on 0..1 in both directions.
     DbasisRelPtr bicubic_patch(double x0, const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
     DbasisRelPtr polygon(int n_points, const DbasisRelPtr &in = DbasisRelPtr());
+    // A polygon of the type (1 .. 5) whose point records hold the given
+    // doubles, the record length following from the type.
+    DbasisRelPtr polygon_of_type(int type, const std::vector<double> &records, const char *name = "",
+                                 const DbasisRelPtr &in = DbasisRelPtr());
+    // A composite curve of the curves, which leave their group for it.
+    DbasisRelPtr composite_curve(const std::vector<DbasisRelPtr> &members, const char *name = "",
+                                 const DbasisRelPtr &in = DbasisRelPtr());
     // Work planes and working vectors go into the entity list only.
     DbasisRelPtr work_plane(const double origin[3], const double first_axis[3], const double second_axis[3],
                             const char *name = "");
@@ -71,6 +78,12 @@ public:
     void hold_in_group(const DbasisRelPtr &entity, const DbasisRelPtr &group);
     // Sets the multiplicity of a spline curve's breakpoint.
     void set_curve_multiplicity(const DbasisRelPtr &curve, int index, int multiplicity);
+    // A scan of the face type and vertex dimension holding the vertices,
+    // edges (pairs of vertex numbers) and triangles as they are given,
+    // checked or not.
+    DbasisRelPtr scan(int face_type, int vertex_dimension, const std::vector<double> &vertices,
+                      const std::vector<int> &edges, const std::vector<int> &face3s,
+                      const DbasisRelPtr &in = DbasisRelPtr());
     // An entity set of the entities, named (a display list).
     DbasisRelPtr entity_set(const char *name, const std::vector<DbasisRelPtr> &members);
 

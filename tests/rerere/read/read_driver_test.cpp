@@ -111,7 +111,6 @@ TEST_F(Read_driver, MembersOfTypesNotReadAreLabelledAndCounted)
         {31, "Shell", "Shells"},
         {32, "Face", "Faces"},
         {21, "Composite Curve", "Composite Curves"},
-        {15, "Polygon Curve", "Polygon Curves"},
         {20, "Scan", "Scans"},
     };
     for (const Case &c : cases) builder.foreign_member(c.type);

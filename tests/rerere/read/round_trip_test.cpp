@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "gco/facetted.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
@@ -172,4 +174,62 @@ TEST_F(Round_trip, ModelWrittenAndReadBack)
     EXPECT_EQ(attribute_int(in, 7, ATTR_COLOUR, 1), 16711680);
     EXPECT_EQ(attribute_int(in, 7, 99991003, 0), 100);
     EXPECT_EQ(attribute_int(in, 7, 99991003, 1), 16777215);
+}
+
+TEST_F(Round_trip, FsolCompositeAndLongStringComeBack)
+{
+    // A tetrahedron of four triangles.
+    Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 4, 4);
+    const double pts[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) fsol->points[i][k] = pts[i][k];
+    const int tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    for (int f = 0; f < 4; ++f) {
+        int *loops = static_cast<int *>(std::malloc(4 * sizeof(int)));
+        loops[0] = 3;
+        for (int k = 0; k < 3; ++k) loops[k + 1] = tris[f][k];
+        fsol->facets[f].nloops = 1;
+        fsol->facets[f].loops = loops;
+    }
+    model.add(GCO_FSOL, fsol);
+    std::vector<double> xyz;
+    for (int i = 0; i < 1366; ++i) xyz.insert(xyz.end(), {double(i), 0.25 * i, 1.0});
+    add_string(model, xyz);
+
+    const std::string path = scratch_file("part_b.sea");
+    ASSERT_EQ(write_rerere(&model.block, path.c_str()), RERERE_WRITTEN);
+    rerere_read_options.mc_to_lin = MC_TO_LIN_ON;
+    ASSERT_EQ(read_file(path), RERERE_READ_OK);
+
+    int fsols = 0, strings = 0, points = 0;
+    for (int id = 1; id < out.block.num_ents; ++id) {
+        const Gco_data &r = out.block.gco_data[id];
+        if (!r.header) continue;
+        if (r.header->entity_type == GCO_FSOL) {
+            ++fsols;
+            const Gco_fsol *f = static_cast<const Gco_fsol *>(r.entity);
+            ASSERT_EQ(f->npts, 4);
+            ASSERT_EQ(f->nfac, 4);
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < 3; ++k) expect_close(f->points[i][k], pts[i][k], "fsol point");
+            for (int t = 0; t < 4; ++t) {
+                ASSERT_EQ(f->facets[t].nloops, 1);
+                const std::vector<int> got(f->facets[t].loops, f->facets[t].loops + 4);
+                EXPECT_EQ(got, (std::vector<int>{3, tris[t][0], tris[t][1], tris[t][2]})) << t;
+            }
+        } else if (r.header->entity_type == GCO_STRING) {
+            ++strings;
+            const Gco_string *s = static_cast<const Gco_string *>(r.entity);
+            const int n = s->sections[0].npoints;
+            for (int i = 0; i < n; ++i) {
+                const double *p = s->sections[0].points + 3 * i;
+                expect_close(p[0], points + i, "string x");
+                expect_close(p[1], 0.25 * (points + i), "string y");
+            }
+            points += n - 1;
+        }
+    }
+    EXPECT_EQ(fsols, 1);
+    EXPECT_EQ(strings, 2);
+    EXPECT_EQ(points, 1365);
 }
