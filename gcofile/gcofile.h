@@ -281,8 +281,8 @@ int get_ditto(Gco_file_reader *reader, void **out);
 int get_comp_crv(Gco_file_reader *reader, void **out);
 int get_design(Gco_file_reader *reader, void **out);
 
-// PENDING bodies of the primitive, feature, constraint, drawing and
-// annotation types and the facet section (gcofile/bodies_pending.cpp).
+// Bodies of the primitive, feature, constraint, drawing and
+// annotation types and the facet section (gcofile/ogl_facets.cpp).
 int put_text(Gco_file_writer *writer, const Gco_char_block *text, int *status);
 int put_dimension(Gco_file_writer *writer, const void *dimension, int *status);
 int put_drawing(Gco_file_writer *writer, const Gco_drawing *drawing, int *status);

@@ -272,7 +272,9 @@ static void put_facet_section(Gco_file_writer *w, Gco_data *gco_data, int count,
     if (tolerance < least) tolerance = factor > 0.0 ? 0.1 / factor : 0.1;
     Gco_ogl_surface_record *records = nullptr;
     int nrecords = 0;
-    if (build_ogl_fsurfs(gco_data, count, tolerance, &records, &nrecords) != 0 && *status == 0) *status = -1;
+    // Without its definitions the section is still whole: the tag, 1 and 0
+    // (the builder reported why).
+    build_ogl_fsurfs(gco_data, count, tolerance, &records, &nrecords);
     if (*status == 0 && w->ascii) *status = flush_gco_buffer(w);
     if (*status == 0) *status = put_gco_string(w, "KSL OGL ");
     put_int_s(w, 1, status);

@@ -316,6 +316,104 @@ TEST(ViewerPrograms, ShadedSurfacesNamesAndLayersSurviveTheRoundTrip)
 
 namespace {
 
+// The facet section of an ASCII viewer file as numbers: everything after
+// the tag "KSL OGL ".
+std::vector<double> facet_section_values(const std::string &text)
+{
+    std::vector<double> values;
+    const size_t tag = text.rfind("KSL OGL ,");
+    if (tag == std::string::npos) return values;
+    std::string rest = text.substr(tag + 9);
+    for (char &c : rest)
+        if (c == '\n') c = ',';
+    size_t start = 0;
+    while (start < rest.size()) {
+        size_t end = rest.find(',', start);
+        if (end == std::string::npos) end = rest.size();
+        if (end > start) values.push_back(std::stod(rest.substr(start, end - start)));
+        start = end + 1;
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(ViewerPrograms, VwrPrepAppendsTheFacetSectionOfTheModelsSurfaces)
+{
+    Scratch_dir dir("pellory_facet_section");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    // Nothing to facet: the section is the tag, 1 and 0.
+    const std::string wire = sample_database(dir);
+    Program_run run = run_program(
+        "pellory", {wire, dir.file("w.gco"), "ascii", "vwr_prep", "writeents", "progress_file", dir.file("w.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(ends_with(read_file(dir.file("w.gco")), "\n8,KSL OGL ,1,0")) << read_file(dir.file("w.gco"));
+    EXPECT_EQ(read_file(dir.file("w.log")).find("facetted surfaces data"), std::string::npos);
+
+    const std::string db = dir.file("patch.sea");
+    {
+        Rerere_db_builder builder;
+        builder.bicubic_patch(0.0, "patch");
+        ASSERT_TRUE(builder.save(db));
+    }
+    run = run_program("pellory",
+                      {db, dir.file("p.gco"), "ascii", "vwr_prep", "0.01", "writeents", "progress_file",
+                       dir.file("p.log")},
+                      dir);
+    EXPECT_EQ(run.exit_code, 0) << read_file(dir.file("p.log"));
+    EXPECT_NE(read_file(dir.file("p.log")).find("Writing 2 facetted surfaces data to file"), std::string::npos)
+        << read_file(dir.file("p.log"));
+    // Walk the two records: the fine and the coarse level of the patch.
+    const std::vector<double> v = facet_section_values(read_file(dir.file("p.gco")));
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0], 1);
+    ASSERT_EQ(v[1], 2);
+    size_t at = 2;
+    int fine_points = 0;
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_LE(at + 3, v.size());
+        EXPECT_EQ(v[at], 1);
+        const int np = static_cast<int>(v[at + 1]), nf = static_cast<int>(v[at + 2]);
+        at += 3;
+        ASSERT_GT(nf, 0);
+        if (r == 0) fine_points = np;
+        // The patch spans [0, 3] x [0, 3].
+        for (int k = 0; k < np; ++k) {
+            EXPECT_GE(v[at + 3 * k], -1e-9);
+            EXPECT_LE(v[at + 3 * k], 3.0 + 1e-9);
+        }
+        at += 5 * static_cast<size_t>(np);
+        for (int t = 0; t < nf; ++t) {
+            ASSERT_LE(at + 18, v.size());
+            EXPECT_NEAR(v[at] * v[at] + v[at + 1] * v[at + 1] + v[at + 2] * v[at + 2], 1.0, 1e-9);
+            EXPECT_EQ(v[at + 3], 1);  // one loop
+            EXPECT_EQ(v[at + 4], 3);  // of three indices
+            for (int k = 5; k < 8; ++k) {
+                EXPECT_GE(v[at + k], 0);
+                EXPECT_LT(v[at + k], np);
+            }
+            EXPECT_EQ(v[at + 8], 0);  // a surface's facets carry face_id 0
+            for (int k = 0; k < 3; ++k) {
+                const double *n = &v[at + 9 + 3 * k];
+                EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-9);
+            }
+            at += 18;
+        }
+        if (r == 1) {
+            EXPECT_LE(np, fine_points);
+        }
+    }
+    EXPECT_EQ(at, v.size());
+
+    // The binary form carries the same section.
+    run = run_program("pellory", {db, dir.file("p.bin"), "vwr_prep", "0.01", "progress_file", dir.file("b.log")}, dir);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(read_file(dir.file("p.bin")).find("KSL OGL "), std::string::npos);
+}
+
+namespace {
+
 // A stand-in tolbrek.cmd: records its words beside itself, writes a line
 // into the log named after its progress_file word and exits 7.
 void write_stand_in_script(const std::string &folder)
