@@ -53,16 +53,7 @@ int add_planar_face_solid(Test_block &b)
 
 }  // namespace
 
-class Face_reader : public Rerere_read_fixture {
-protected:
-    void SetUp() override
-    {
-        Rerere_read_fixture::SetUp();
-        reset_rerere_entity_stats();
-        rerere_error_count = rerere_error_flag = rerere_warning_flag = rerere_writing_group = 0;
-    }
-    Test_block model;
-};
+class Face_reader : public Rerere_write_read_fixture {};
 
 TEST_F(Face_reader, StandalonePlanarFaceComesBackAsFifteenRecords)
 {

@@ -8,6 +8,7 @@
 
 #include "gco/gco.h"
 #include "rerere/read/rerere_read.h"
+#include "rerere/writer.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/options_fixture.h"
@@ -41,4 +42,17 @@ protected:
 
     Rerere_db_builder builder;
     Test_block out;
+};
+
+// For tests that write a model built in code with the RERERE writer and
+// read it back: the writer's statistics and flags start clean as well.
+class Rerere_write_read_fixture : public Rerere_read_fixture {
+protected:
+    void SetUp() override
+    {
+        Rerere_read_fixture::SetUp();
+        reset_rerere_entity_stats();
+        rerere_error_count = rerere_error_flag = rerere_warning_flag = rerere_writing_group = 0;
+    }
+    Test_block model;
 };

@@ -47,16 +47,7 @@ std::string attribute_text(Gco_data *gco_data, int id, int code)
 
 }  // namespace
 
-class Round_trip : public Rerere_read_fixture {
-protected:
-    void SetUp() override
-    {
-        Rerere_read_fixture::SetUp();
-        reset_rerere_entity_stats();
-        rerere_error_count = rerere_error_flag = rerere_warning_flag = rerere_writing_group = 0;
-    }
-    Test_block model;
-};
+class Round_trip : public Rerere_write_read_fixture {};
 
 TEST_F(Round_trip, ModelWrittenAndReadBack)
 {
