@@ -652,7 +652,13 @@ bool write_all(int fd, const char *data, size_t size)
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        // A write that takes nothing sets no errno; the caller's message
+        // names errno, so give it the I/O error it is.
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -716,10 +722,16 @@ bool dbasis_write_file(const DbasisDatabase &db, bool ascii, int fd)
     if (!write_all(fd, head.data(), head.size())) return false;
     Binary_stream_out o(fd);
     put_database(o, db);
-    if (!o.drain() || o.size != measure.size) return false;
+    if (!o.drain()) return false;
+    if (o.size != measure.size) {
+        errno = EIO;
+        return false;
+    }
     std::string crc;
     put_le(crc, o.crc ^ 0xffffffffu, 4);
-    return pwrite(fd, crc.data(), crc.size(), static_cast<off_t>(kBinaryHeaderLen - 4)) == 4;
+    const ssize_t n = pwrite(fd, crc.data(), crc.size(), static_cast<off_t>(kBinaryHeaderLen - 4));
+    if (n >= 0 && n != 4) errno = EIO;
+    return n == 4;
 }
 
 std::string dbasis_serialise(const DbasisDatabase &db, bool ascii)
