@@ -347,6 +347,10 @@ void RD_import_primitive_CATIA(int model, int solid, int primitive, const double
                                int *ier);
 void RD_macro_primitive_CATIA(int model, int primitive, int solid, int detail, int *context, const double *trasfc,
                               int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+// The local solid of the current workspace's local-solid table that holds
+// the primitive (element 0: the current operand), with the partner's and
+// the step result's entries and the link type; 0 when none.
+int find_local_solid_index(int element, int *partner, int *result, int *link_type);
 // Feature readers: the block and the GCO id slot, which they set.
 void read_feat_fillet(int model, int solid, int primitive, const double *trasfc, const double *traspa,
                       int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
