@@ -4,7 +4,10 @@
 // volume, import and macro primitives of a CSG history. The whole-workspace
 // passes that hand these elements over (read_solide_gco, read_vol_gco,
 // read_skin_gco, read_fac_gco) are declared with the other passes in
-// cat_decode.h; RD_skin_CATIA with the primitive readers in cat_solids.h.
+// cat_decode.h; RD_skin_CATIA and RD_face_tsurf_CATIA (a face element as a
+// one-face open solid; after a failed face read or loop repair only its
+// surface and curves stay, moved down to *num_ents) with the primitive
+// readers in cat_solids.h.
 //
 // Boundary lists, shell tables and body lists come from an untrusted file:
 // each is checked against the element it belongs to, every walk is bounded,
@@ -13,6 +16,7 @@
 // The faces themselves are read by the face reader (cat_faces.h).
 #pragma once
 
+#include "catia4/read/cat_solids.h"
 #include "gco/gco.h"
 
 // ============================================================================
@@ -39,17 +43,6 @@ int exact_read_room(const Gco_data *gco_data);
 // Edges of a face's boundary list (walk bounded); -1 when it cannot be
 // walked.
 int count_face_edges(int model, int face);
-
-// ============================================================================
-// Standalone faces
-// ============================================================================
-
-// One face element as an open solid of one face into slot *num_ents, the
-// face and its geometry after it. 0 made (the face's map entry is the
-// body); the face reader's negative result (its standalone geometry kept
-// from *num_ents on); -1 after a failed loop repair (surface and curves
-// kept, moved down to *num_ents); -5000 out of memory.
-int RD_face_tsurf_CATIA(int model, int face, int lmat, int layer, int *gco_ids, Gco_data *gco_data, int *num_ents);
 
 // ============================================================================
 // Volumes
