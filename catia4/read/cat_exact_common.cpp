@@ -68,6 +68,8 @@ bool element_ident(int element, char text[IDENT_SIZE])
         text[0] = '\0';
         return ier == 0;
     }
+    text[IDENT_SIZE - 1] = '\0';
+    strip_trailing_blanks(text);
     return true;
 }
 

@@ -41,29 +41,6 @@ constexpr int BODY_SUBTYPE = 0;
 constexpr int IER_SHORT_RECORD = 1997;
 constexpr int IER_NO_BODY_LIST = 1996;
 
-// The slots an element's faces may need: per face its worst case, plus one
-// body per face when read on their own, plus the element's own record. The
-// members of a skin group (an Skd) are walked one level down.
-int exact_slots_needed(int model, int element, bool standalone, int depth = 0)
-{
-    long long need = 1;
-    int current = 0;
-    for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
-        int next = 0, end = 0, ier = 0;
-        next_boundary_entity(&model, &element, &current, &next, &end, &ier);
-        if (ier != 0 || end != 0) break;
-        current = next;
-        int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
-        if (entity_info(model, next, &type, &stype, &lmat, &layer, &show, &colour, &cdef) != 0) continue;
-        if (type == 6)
-            need += (standalone ? 1 : 0) + face_slots_needed(std::max(count_face_edges(model, next), 0), standalone);
-        else if (depth == 0)
-            need += exact_slots_needed(model, next, standalone, 1);
-        if (need > INT_MAX / 4) return INT_MAX / 4;
-    }
-    return static_cast<int>(need);
-}
-
 // The block grown for what the element may need; a reader that still runs
 // out fails the element with its message.
 void reserve_for(GCO_block_struct *block, int model, int element, bool standalone)
@@ -196,11 +173,8 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
     const int nsame = static_cast<int>(
         std::count_if(table.begin(), table.end(), [&](const Body_entry &x) { return x.solid == b.solid; }));
     char ident[IDENT_SIZE];
-    int length = 0, ier = 0;
-    ident[0] = '\0';
-    get_ent_ident(&b.solid, &length, ident, &ier);
-    if (ier != 0 || length <= 0) ident[0] = '\0';
-    debug4("Debug: in read_solide_cat get_ident ier %d\n", ier);
+    const bool ident_ok = element_ident(b.solid, ident);
+    debug4("Debug: in read_solide_cat get_ident ier %d\n", ident_ok ? 0 : 1);
     print_progress_read("Catia solid %s catia id %d gco entid %d layer %d\n", ident, b.solid, first, b.layer);
     block->gco_data[first].he_id = b.solid;
     if (block->gco_data[first].header) {
@@ -256,6 +230,26 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
 }
 
 }  // namespace
+
+int exact_slots_needed(int model, int element, bool standalone, int depth)
+{
+    long long need = 1;
+    int current = 0;
+    for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+        int next = 0, end = 0, ier = 0;
+        next_boundary_entity(&model, &element, &current, &next, &end, &ier);
+        if (ier != 0 || end != 0) break;
+        current = next;
+        int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+        if (entity_info(model, next, &type, &stype, &lmat, &layer, &show, &colour, &cdef) != 0) continue;
+        if (type == 6)
+            need += (standalone ? 1 : 0) + face_slots_needed(std::max(count_face_edges(model, next), 0), standalone);
+        else if (depth == 0)
+            need += exact_slots_needed(model, next, standalone, 1);
+        if (need > INT_MAX / 4) return INT_MAX / 4;
+    }
+    return static_cast<int>(need);
+}
 
 // ---- SOLIDE bodies -------------------------------------------------------------------------------
 

@@ -43,6 +43,10 @@ int exact_read_room(const Gco_data *gco_data);
 // Edges of a face's boundary list (walk bounded); -1 when it cannot be
 // walked.
 int count_face_edges(int model, int face);
+// The slots an element's faces may need when read: per face its worst case
+// (and a body of its own when standalone), plus the element's own record.
+// The members of a group of skins (an Skd) are walked one level down.
+int exact_slots_needed(int model, int element, bool standalone, int depth = 0);
 
 // ============================================================================
 // Volumes

@@ -56,7 +56,11 @@ void cat_show_element(Cat_model_image &m, int index, int colour, bool skin = fal
 // cat_add_primitive's subtype 16 with `referenced` naming this element.
 Cat_elem_ref cat_add_csg_volume(Cat_model_image &m, const std::vector<int> &faces);
 
-// A square face on the plane z = 0 of n straight edges round the unit
-// square's outline (n >= 4), each on a line element of its own: the
-// benchmark's face of many edges. Returns the face; its elements go to ring.
-Cat_elem_ref cat_add_polygon_face(Cat_model_image &m, int n, double z, std::vector<int> *ring);
+// A closed prism volume of n + 2 planar faces over the regular n-gon of
+// radius 10 from z = 0 to 1 (bottom, top, then the sides), every line shared
+// by two faces, one shell of senses 1: the benchmark's volume. Its elements
+// go to ring.
+Cat_elem_ref cat_add_prism_volume(Cat_model_image &m, int n, std::vector<int> *ring);
+// An open skin (raw 253, subtype 52) of rows x cols unit squares on z = 0,
+// each on a plane of its own, neighbours sharing their lines.
+Cat_elem_ref cat_add_grid_skin(Cat_model_image &m, int rows, int cols, std::vector<int> *ring);

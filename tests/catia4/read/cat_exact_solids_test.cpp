@@ -15,6 +15,7 @@
 #include "gco/attributes.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
+#include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/gco_records.h"
@@ -93,11 +94,14 @@ protected:
     }
     void TearDown() override
     {
-        translator_options.mprops = 0;
-        translator_options.face_colours = 0;
-        gco_progress_globals.read_ents = 0;
+        translator_options.units = kept_units;
+        translator_options.node_value = kept_node_value;
+        gco_progress_globals.read_ents = kept_read_ents;
         item_start = 0;
     }
+    const double kept_units = translator_options.units;
+    const int kept_node_value = translator_options.node_value;
+    const int kept_read_ents = gco_progress_globals.read_ents;
     Progress_capture progress{"exact_solids"};
 };
 
@@ -341,3 +345,197 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
 
 INSTANTIATE_TEST_SUITE_P(Encodings, CatExactSolids, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param ? "MVS" : "AIX"; });
+
+// ---- whole-model reads ------------------------------------------------------------------------
+
+namespace {
+
+class Exact_read : public Cat_read_fixture {
+protected:
+    void SetUp() override
+    {
+        Cat_read_fixture::SetUp();
+        gco_progress_globals.read_ents = 1;
+    }
+    int of_type(int type, std::vector<int> *ids = nullptr) const
+    {
+        int n = 0;
+        for (int k = 0; k < block.num_ents; ++k)
+            if (block.gco_data[k].header && block.gco_data[k].entity && block.gco_data[k].header->entity_type == type) {
+                ++n;
+                if (ids) ids->push_back(k);
+            }
+        return n;
+    }
+};
+
+int occurrences(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// SOLIDE S of three boxes and SOLIDE ONE of one transparent box with mass
+// properties, all in the master workspace.
+Cat_model_image solides_model(int mvs, int *s, int *one)
+{
+    Cat_model_image m = cat_new_model("KS SOLIDES", mvs);
+    std::vector<int> ring, bodies;
+    for (int k = 0; k < 4; ++k) {
+        const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+        ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+        bodies.push_back(cat_add_box_volume(m, box).index);
+    }
+    const Cat_elem_ref three = cat_add_solide(m, {bodies[0], bodies[1], bodies[2]}, "S", 5);
+    const Cat_elem_ref single = cat_add_solide(
+        m, {bodies[3]}, "ONE", 6, {cat_mass_props_subrecord(1.0, 6.0, {9.5, 0.5, 0.5}, mvs), cat_transparency_subrecord(true)});
+    ring.push_back(three.index);
+    ring.push_back(single.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    *s = three.element;
+    *one = single.element;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, SolideBodiesBecomeNamedSolidsWithTheirSolidesProperties)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        translator_options.mprops = MPROPS_ON;
+        const size_t earlier = progress_text().size();
+        int s = 0, one = 0;
+        ASSERT_EQ(read_model(write_model("solides.model", solides_model(mvs, &s, &one))), 0) << progress_text();
+        std::vector<int> solids;
+        ASSERT_EQ(of_type(GCO_BSOLID, &solids), 4) << progress_text();
+        const std::string names[4] = {"S", "S#1", "S#2", "ONE"};
+        for (int k = 0; k < 4; ++k) {
+            const int id = solids[static_cast<size_t>(k)];
+            char tag[96] = "";
+            ASSERT_EQ(copy_tag_attribute(block.gco_data, id, tag, sizeof tag), 0);
+            EXPECT_EQ(std::string(tag), names[k]);
+            EXPECT_EQ(block.gco_data[id].he_id, k < 3 ? s : one);
+            int position = 0;
+            EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, k == 3);
+            const auto *brep = static_cast<const Gco_brep *>(block.gco_data[id].entity);
+            EXPECT_EQ(face_count(brep), 6);
+            EXPECT_EQ(find_attribute(block.gco_data, brep->faceid[0], 99991006, &position) == 0, k == 3);
+        }
+        const std::string text = progress_text().substr(earlier);
+        EXPECT_EQ(occurrences(text, "Warning: Unable to read mass props for solid S\ncatia id " + std::to_string(s) +
+                                        " as consists of more than 1 volume\n"),
+                  1)
+            << text;
+        EXPECT_NE(text.find("Validation props for solid ONE catia id " + std::to_string(one)), std::string::npos);
+        EXPECT_EQ(of_type(GCO_FACE), 24);
+        free_block();
+    }
+}
+
+namespace {
+
+Cat_primitive_def cuboid_at(double x)
+{
+    Cat_primitive_def d;
+    d.subtype = 3;
+    d.doubles = cat_cuboid_doubles({x, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    return d;
+}
+
+// A CSG solid of one macro primitive whose detail holds `count` CSG solids
+// of one cuboid each.
+Cat_model_image macro_model(int count, int mvs)
+{
+    Cat_model_image m = cat_new_model("KS MACRO", mvs);
+    std::vector<int> detail_ring;
+    for (int k = 0; k < count; ++k) {
+        const Cat_elem_ref prim = cat_add_primitive(m, cuboid_at(2.0 * k));
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PART." + std::to_string(k + 1));
+        cat_show_element(m, solid.index, 5);
+        detail_ring.push_back(solid.index);
+    }
+    const int detail = cat_add_workspace(m, {detail_ring});
+    Cat_primitive_def macro;
+    macro.subtype = 20;
+    macro.doubles = {0.0};
+    macro.referenced = detail;
+    const Cat_elem_ref prim = cat_add_primitive(m, macro);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "MACRO.1");
+    cat_show_element(m, solid.index, 5);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
+{
+    ASSERT_EQ(read_model(write_model("macro3.model", macro_model(3, 0))), 0) << progress_text();
+    std::vector<int> csols;
+    of_type(GCO_CSOL, &csols);
+    int unions = 0;
+    for (int id : csols) {
+        const auto *c = static_cast<const Gco_csol *>(block.gco_data[id].entity);
+        if (c->count != 2 || block.gco_data[id].header->usage != 'g') continue;
+        ++unions;
+        EXPECT_EQ(c->nodes[0], 1);
+        EXPECT_EQ(c->nodes[3], 1);
+        EXPECT_EQ(c->nodes[4], -1);
+        EXPECT_EQ(c->node_values[0], 1);
+        EXPECT_EQ(c->node_values[1], 1);
+        for (int operand : {c->nodes[1], c->nodes[2], c->nodes[5]}) {
+            ASSERT_GT(operand, 0);
+            EXPECT_EQ(block.gco_data[operand].header->entity_type, GCO_CSOL);
+            EXPECT_EQ(block.gco_data[operand].header->usage, 'g');
+        }
+    }
+    EXPECT_EQ(unions, 1) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+    free_block();
+
+    ASSERT_EQ(read_model(write_model("macro1.model", macro_model(1, 0))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+}
+
+TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        Cat_model_image m = cat_new_model("KS VOLUME PRIMITIVE", mvs);
+        const Cat_box_refs box = cat_add_box(m, {});
+        const Cat_elem_ref volume = cat_add_csg_volume(m, cat_face_indices(box));
+        Cat_primitive_def def;
+        def.subtype = 16;
+        def.doubles = {0.0};
+        def.referenced = volume.index;
+        def.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0};
+        def.placement = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};
+        const Cat_elem_ref prim = cat_add_primitive(m, def);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "VOL.1");
+        cat_show_element(m, solid.index, 5);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(read_model(write_model("volume_primitive.model", m)), 0) << progress_text();
+        std::vector<int> psols, breps;
+        of_type(GCO_PSOL, &psols);
+        ASSERT_EQ(of_type(GCO_BSOLID, &breps), 1) << progress_text();
+        ASSERT_EQ(psols.size(), 1u) << progress_text();
+        const auto *psol = static_cast<const Gco_psol *>(block.gco_data[psols[0]].entity);
+        EXPECT_EQ(psol->kind, PSOL_VOLUME);
+        EXPECT_EQ(psol->id, breps[0]);
+        EXPECT_EQ(block.gco_data[psols[0]].he_id, solid.element);
+        EXPECT_EQ(block.gco_data[breps[0]].header->usage, 'g');
+        // traspa undoes the placement (z - 5), then trasfc moves by x + 10.
+        std::vector<int> vertices;
+        of_type(GCO_VERTEX, &vertices);
+        ASSERT_FALSE(vertices.empty());
+        for (int v : vertices) {
+            const auto *vertex = static_cast<const Gco_vertex *>(block.gco_data[v].entity);
+            EXPECT_GE(vertex->org[0], 10.0 - 1e-9);
+            EXPECT_LE(vertex->org[0], 11.0 + 1e-9);
+            EXPECT_LE(vertex->org[2], -4.0 + 1e-9);
+        }
+        free_block();
+    }
+}
