@@ -5,6 +5,7 @@
 // may use in the block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,70 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
         << progress.text();
 }
 
+TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
+{
+    Cat_model_image m = cat_new_model("KS DISC", GetParam());
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref circle = cat_add_circle_element(m, 0, 0, 1);
+    // The unit circle in uv as four cubic quarter arcs (power basis).
+    std::vector<Cat_poly_segment> quarters;
+    const double k = 0.5522847498307936, half_pi = 1.5707963267948966;
+    for (int q = 0; q < 4; ++q) {
+        const double a = q * half_pi, b = a + half_pi;
+        const double p0[2] = {std::cos(a), std::sin(a)}, p3[2] = {std::cos(b), std::sin(b)};
+        const double p1[2] = {p0[0] - k * std::sin(a), p0[1] + k * std::cos(a)};
+        const double p2[2] = {p3[0] + k * std::sin(b), p3[1] - k * std::cos(b)};
+        Cat_poly_segment s;
+        for (int c = 0; c < 2; ++c)
+            s.coefficients.push_back({p0[c], 3 * (p1[c] - p0[c]), 3 * (p0[c] - 2 * p1[c] + p2[c]),
+                                      -p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]});
+        quarters.push_back(s);
+    }
+    const Cat_elem_ref edge = cat_add_face_edge(m, cat_whole_chain(quarters), circle.index);
+    const Cat_elem_ref face = cat_add_face_element(m, plane.index, {{edge.index}}, "DISC.1");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{plane.index, circle.index, face.index}}));
+    Open_model_file file("disc", m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(200);
+    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+    ASSERT_EQ(entity_info(1, face.element, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
+    int n = 1;
+    ASSERT_EQ(RD_face_tsurf_CATIA(1, face.element, lmat, layer, r.gco_ids.data(), r.data(), &n), 0)
+        << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
+    ASSERT_EQ(face_count(r.brep(1)), 1);
+    const auto *f = static_cast<const Gco_face *>(r.data()[r.brep(1)->faceid[0]].entity);
+    ASSERT_EQ(f->ndom, 1);
+    EXPECT_EQ(f->nedges[0], 2);
+    EXPECT_NE(progress.text().find("  face catia id " + std::to_string(face.element) + " gco tsurf id 1\n"),
+              std::string::npos);
+}
+
+TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
+{
+    translator_options.face_colours = 1;
+    for (int own : {3, 127}) {
+        SCOPED_TRACE(own);
+        Box_model b = box_model(GetParam(), {}, {}, {}, {cat_volume_colour_subrecord({{128, 9, {1, 2, 3, 4, 5, 6}}})});
+        cat_set_index_graphics(b.m, b.volume.index, 0x86, static_cast<unsigned>(own - 1));
+        Open_model_file file("face_colours", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 5, r.data(), &n), 0) << progress.text();
+        r.n() = n;
+        int expected = own == 127 ? 5 : 10;
+        cat_colour_to_rgb(1, &expected);
+        for (int k = 0; k < 6; ++k) {
+            int first = 0, packed = 0;
+            ASSERT_EQ(get_colour_attribute(r.data(), r.brep(1)->faceid[k], &first, &packed), 0);
+            EXPECT_EQ(packed, expected);
+        }
+    }
+    translator_options.face_colours = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, CatExactSolids, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param ? "MVS" : "AIX"; });
 
@@ -419,6 +484,13 @@ TEST_F(Exact_read, SolideBodiesBecomeNamedSolidsWithTheirSolidesProperties)
             EXPECT_EQ(block.gco_data[id].he_id, k < 3 ? s : one);
             int position = 0;
             EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, k == 3);
+            if (k == 3) {
+                // Volume, surface area and the centre of gravity.
+                const Gco_attribute &a = block.gco_data[id].attributes->records[position];
+                ASSERT_EQ(a.count, 5);
+                const double expected[5] = {1.0, 6.0, 9.5, 0.5, 0.5};
+                for (int v = 0; v < 5; ++v) EXPECT_DOUBLE_EQ(a.values[v].d, expected[v]);
+            }
             const auto *brep = static_cast<const Gco_brep *>(block.gco_data[id].entity);
             EXPECT_EQ(face_count(brep), 6);
             EXPECT_EQ(find_attribute(block.gco_data, brep->faceid[0], 99991006, &position) == 0, k == 3);
@@ -539,3 +611,4 @@ TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
         free_block();
     }
 }
+
