@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,52 @@ TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
     translator_options.face_colours = 0;
 }
 
+TEST_P(CatExactSolids, SwitchesChooseHowShellsAreMadeAndWhatATopologyFailureLeaves)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> switches;
+        bool open_box;   // the volume lists five faces of the box
+        int result;
+        int type;        // 0: nothing left
+    };
+    const Case cases[] = {
+        {"stored shells", {}, false, 0, GCO_BSOLID},
+        {"shells by pairing", {"KS_CHECK_CATIA_SOLID"}, false, 0, GCO_BSOLID},
+        {"original solid", {"KS_ORIGINAL_SOLID"}, false, 0, GCO_BSOLID},
+        {"evaluated", {"KS_EVAL_CATIA_SOLID"}, false, 0, GCO_BSOLID},
+        // Pairing fails (status 1); the shell's topology sort that follows
+        // fails as well and has the last word (status 2).
+        {"unpaired edges", {"KS_CHECK_CATIA_SOLID"}, true, 2, GCO_OPEN_SOLID},
+        {"unpaired edges, solid failures allowed", {"KS_CHECK_CATIA_SOLID", "KS_ALLOW_CATIA_SOLIDE_FAILURE"}, true, -1,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Scoped_env>> env;
+        for (const char *name : c.switches) env.push_back(std::make_unique<Scoped_env>(name, "1"));
+        Box_model probe = box_model(GetParam());
+        std::vector<int> boundary = cat_face_indices(probe.box);
+        if (c.open_box) boundary.pop_back();
+        Box_model b = box_model(GetParam(), {}, {}, boundary);
+        Open_model_file file("switches", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), c.result)
+            << progress.text();
+        r.n() = n;
+        EXPECT_EQ(r.type(1), c.type);
+        if (c.type == 0) {
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(r.used(1), 0);
+            EXPECT_EQ(r.gco_ids[b.volume.element], -1);
+        } else {
+            EXPECT_EQ(face_count(r.brep(1)), c.open_box ? 5 : 6);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, CatExactSolids, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param ? "MVS" : "AIX"; });
 
@@ -612,3 +659,35 @@ TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
     }
 }
 
+TEST_F(Exact_read, DamagedBodyListFailsItsSolideAloneAndDetailFacesBecomeBodies)
+{
+    Cat_model_image m = cat_new_model("KS BAD SOLIDE", 0);
+    std::vector<int> ring;
+    const Cat_box_refs box = cat_add_box(m, {});
+    ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+    const Cat_elem_ref good = cat_add_solide(m, {cat_add_box_volume(m, box).index}, "GOOD", 5);
+    // A SOLIDE whose body list record is too short to hold a body.
+    const Cat_elem_ref bare = cat_add_solide(m, {}, "BARE", 5);
+    ring.push_back(bare.index);
+    ring.push_back(good.index);
+    // A detail of two faces placed by a space ditto: its face pass makes a
+    // one-face body of each.
+    const Cat_box_refs loose = cat_add_box(m, {{5, 0, 0}, {1, 1, 1}});
+    const int detail = cat_add_workspace(m, {{loose.faces[0].index, loose.faces[1].index}});
+    cat_name_workspace(m, detail, "LOOSE");
+    const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const Cat_elem_ref ditto = cat_add_space_ditto(m, detail, placement);
+    cat_show_element(m, ditto.index, 0);
+    ring.push_back(ditto.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(read_model(write_model("bad_solide.model", m)), 0) << progress_text();
+    EXPECT_NE(progress_text().find("Error: counting number of bodies in solid\n"), std::string::npos);
+    std::vector<int> solids, open;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 1) << progress_text();
+    EXPECT_EQ(block.gco_data[solids[0]].he_id, good.element);
+    EXPECT_EQ(of_type(GCO_OPEN_SOLID, &open), 2) << progress_text();
+    for (int id : open) {
+        EXPECT_EQ(face_count(static_cast<const Gco_brep *>(block.gco_data[id].entity)), 1);
+        EXPECT_EQ(block.gco_data[id].header->usage, 'n');
+    }
+}
