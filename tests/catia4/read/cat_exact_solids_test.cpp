@@ -616,6 +616,14 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
 
     ASSERT_EQ(read_model(write_model("macro1.model", macro_model(1, 0))), 0) << progress_text();
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+    free_block();
+
+    // With smart solids each CSG solid keeps a local-solid table while its
+    // history is read; the solids of the macro's detail are read inside the
+    // outer solid's history and must leave its table alone.
+    translator_options.smart = 1;
+    ASSERT_EQ(read_model(write_model("macro_smart.model", macro_model(3, 1))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
 }
 
 TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
