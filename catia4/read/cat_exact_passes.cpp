@@ -127,25 +127,6 @@ void heal_degenerate_surfaces(Gco_data *gco_data, int first)
     check_degenerate_surface_topology(gco_data, first, o.heal_value / units);
 }
 
-// The five mass-property lines of a solid or volume and its MPROPS; false
-// when the element stores none.
-bool add_volume_mass_props(int model, int element, Gco_data *gco_data, int id, const char *head, const char *ident)
-{
-    double values[11] = {};
-    int status = 0;
-    read_mass_props_catia(model, element, values, &status);
-    if (status != 0) return false;
-    const double mprops[5] = {values[0], values[10], values[1], values[2], values[3]};
-    add_double_arr_attribute(gco_data, id, MPROPS_CODE, "MPROPS", 5, mprops);
-    print_progress_read(head, ident, element);
-    print_progress_read("    Volume       %g\n", mprops[0]);
-    print_progress_read("    Surface Area %g\n", mprops[1]);
-    print_progress_read("    X c.o.g.     %g\n", mprops[2]);
-    print_progress_read("    Y c.o.g.     %g\n", mprops[3]);
-    print_progress_read("    Z c.o.g.     %g\n", mprops[4]);
-    return true;
-}
-
 // Steps next_entity with the drawing switch cleared; 0 or its code.
 int next_exact_element(int model, Cat_element_props *e)
 {
@@ -186,8 +167,8 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         read_cat_attributes(model, b.solid, SOLIDE_TYPE, &block->gco_data[first]);
         if (o.mprops == MPROPS_ON) {
             if (nsame == 1) {
-                if (!add_volume_mass_props(model, b.solid, block->gco_data, first,
-                                           "Validation props for solid %s catia id %d\n", ident))
+                if (!add_solid_mass_props(model, b.solid, ident, block->gco_data, first,
+                                          "Validation props for solid %s catia id %d\n"))
                     print_progress_warn("Warning: No mass props available for solid %s\ncatia id %d\n", ident, b.solid);
             } else if (!*warned) {
                 print_progress_warn(
@@ -384,25 +365,53 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
     return 0;
 }
 
-// ---- the volume pass ------------------------------------------------------------------------------
+// ---- the volume and skin passes ----------------------------------------------------------------------
 
-int read_vol_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews, int *views)
+namespace {
+
+// The walk both passes share: the block grown before each step, the element
+// search with the drawing switch cleared, and the elements of the wanted
+// types not read yet that pass the three masks. visit(e) gives 0, 1 (a
+// failure, counted) or -1 (out of memory, which ends the pass with -1). A
+// failed search ends it with -2.
+template <class Wanted, class Visit>
+int walk_exact_pass(int model, int *gco_ids, GCO_block_struct *block, int nviews, int *views, bool split_error_line,
+                    Wanted wanted, Visit visit)
 {
-    const Translator_options &o = translator_options;
-    Exact_block_scope scope(block);
     int failures = 0;
     Cat_element_props e{};
     for (int step = 0; step < block->nalloc && e.jent >= 0; ++step) {
         grow_before_element(block, nviews, views);
         const int code = next_exact_element(model, &e);
         if (code != 0) {
-            print_progress_error("Error: next entity search error %d entity %d\n", code, e.jent);
+            if (split_error_line) {
+                print_progress_error("Error: next entity search error %d", code);
+                print_progress_continue(" entity %d\n", e.jent);
+            } else {
+                print_progress_error("Error: next entity search error %d entity %d\n", code, e.jent);
+            }
             translator_options.read_errors = 1;
             return -2;
         }
-        if (e.jent < 1 || e.type != 7 || map_get(gco_ids, e.jent) >= 0) continue;
+        if (e.jent < 1 || !wanted(e.type) || map_get(gco_ids, e.jent) >= 0) continue;
         int layer = e.layer;
         if (!selected_by_masks(model, e.jent, e.type, e.subtype, &layer, e.sho)) continue;
+        const int r = visit(e);
+        if (r < 0) return -1;
+        failures += r;
+    }
+    if (failures > 0) translator_options.read_errors = 1;
+    return 0;
+}
+
+}  // namespace
+
+int read_vol_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews, int *views)
+{
+    const Translator_options &o = translator_options;
+    Exact_block_scope scope(block);
+    return walk_exact_pass(model, gco_ids, block, nviews, views, false, [](int type) { return type == 7; },
+                           [&](const Cat_element_props &e) {
         reserve_for(block, model, e.jent, false);
         const int first = block->num_ents;
         int n = first;
@@ -418,12 +427,11 @@ int read_vol_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews, i
             if (!element_ident(e.jent, ident)) ident[0] = '\0';
             if (ident[0] && names_on()) add_tag_attribute(block->gco_data, first, ident);
             if (o.mprops == MPROPS_ON &&
-                !add_volume_mass_props(model, e.jent, block->gco_data, first, "Mass props for volume %s catia id %d\n",
-                                       ident))
+                !add_solid_mass_props(model, e.jent, ident, block->gco_data, first,
+                                      "Mass props for volume %s catia id %d\n"))
                 print_progress_warn("Warning: No mass props available for volume %s catia id %d\n", ident, e.jent);
             print_progress_read("Catia volume %s catia id %d gco entid %d\n", ident, e.jent, first);
-        }
-        if (r < 0) {
+        } else {
             print_progress_error("Error: processing body %d\n", e.jent);
             if (entmask[MASK_FACE] >= 1) {
                 print_progress_error("Re read body %d as separate faces\n", e.jent);
@@ -432,42 +440,25 @@ int read_vol_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews, i
                 RD_volume_faces_CATIA(model, e.jent, gco_ids, block->gco_data, &n);
                 block->num_ents = std::max(n, block->num_ents);
             }
-            ++failures;
         }
         Gco_data *gco_data = block->gco_data;
-        if (first < block->num_ents && gco_data[first].header &&
-            (gco_data[first].header->entity_type == GCO_BSOLID || gco_data[first].header->entity_type == GCO_OPEN_SOLID) &&
-            gco_data[first].he_id == e.jent) {
+        const int t = record_type(gco_data, first);
+        if (first < block->num_ents && (t == GCO_BSOLID || t == GCO_OPEN_SOLID) && gco_data[first].he_id == e.jent) {
             add_colour_attribute(gco_data, first, 100, rgb_of(model, e.colour));
             set_entity_view_visibility(model, gco_data, block->num_ents, first, e.jent, nullptr, 0, 7, nviews, views);
             heal_degenerate_surfaces(gco_data, first);
         }
-    }
-    if (failures > 0) translator_options.read_errors = 1;
-    return 0;
+        return r < 0 ? 1 : 0;
+    });
 }
-
-// ---- the skin pass ---------------------------------------------------------------------------------
 
 int read_skin_gco(int model, int mode, int *gco_ids, GCO_block_struct *block, int nviews, int *views)
 {
     (void)mode;
     const Translator_options &o = translator_options;
     Exact_block_scope scope(block);
-    int failures = 0;
-    Cat_element_props e{};
-    for (int step = 0; step < block->nalloc && e.jent >= 0; ++step) {
-        grow_before_element(block, nviews, views);
-        const int code = next_exact_element(model, &e);
-        if (code != 0) {
-            print_progress_error("Error: next entity search error %d", code);
-            print_progress_continue(" entity %d\n", e.jent);
-            translator_options.read_errors = 1;
-            return -2;
-        }
-        if (e.jent < 1 || (e.type != 13 && e.type != 35) || map_get(gco_ids, e.jent) >= 0) continue;
-        int layer = e.layer;
-        if (!selected_by_masks(model, e.jent, e.type, e.subtype, &layer, e.sho)) continue;
+    return walk_exact_pass(model, gco_ids, block, nviews, views, true,
+                           [](int type) { return type == 13 || type == 35; }, [&](const Cat_element_props &e) {
         double sum[5] = {0.0, -1.0, 0.0, 0.0, 0.0};
         reserve_for(block, model, e.jent, false);
         const int first = block->num_ents;
@@ -478,11 +469,8 @@ int read_skin_gco(int model, int mode, int *gco_ids, GCO_block_struct *block, in
                                                   &n, sum);
         if (r == FACE_READ_NO_MEMORY) return -1;
         block->num_ents = std::max(n, first);
-        if (r < 0) {
-            ++failures;
-            continue;
-        }
-        if (r > 0 || first >= block->num_ents) continue;
+        if (r < 0) return 1;
+        if (r > 0 || first >= block->num_ents) return 0;
         Gco_data *gco_data = block->gco_data;
         char ident[IDENT_SIZE];
         if (!element_ident(e.jent, ident)) ident[0] = '\0';
@@ -491,9 +479,8 @@ int read_skin_gco(int model, int mode, int *gco_ids, GCO_block_struct *block, in
         if (o.mprops == MPROPS_ON) add_sum_mass_props(gco_data, first, sum, "skin", ident, e.jent);
         print_progress_read("Catia skin %s catia id", ident);
         print_progress_continue(" %d gco entid %d\n", e.jent, first);
-    }
-    if (failures > 0) translator_options.read_errors = 1;
-    return 0;
+        return 0;
+    });
 }
 
 // ---- the face pass of detail workspaces ---------------------------------------------------------------

@@ -95,8 +95,10 @@ bool reserve_block_slots(GCO_block_struct *block, int need);
 // cannot be made (the caller still owns the entity).
 bool store_solid_entity(Gco_data *gco_data, int n, void *entity, int type, int layer, int solid);
 // MPROPS (volume, surface area, centre of gravity) of a solid and its INFO
-// lines; false when the solid stores no mass properties.
-bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot);
+// lines; false when the solid stores no mass properties. With a head line
+// (its ident and element), the lines go to the read printer under it.
+bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot,
+                          const char *head = nullptr);
 // Free slots an isolated solid's bodies need beyond num_ents, grown when
 // short; false when the block cannot hold them.
 bool reserve_isol_slots(GCO_block_struct *block, int element, int per_body);
