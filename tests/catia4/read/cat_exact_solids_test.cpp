@@ -240,6 +240,7 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     const Cat_elem_ref bad = cat_add_skin_element(m, {broken.faces[0].index});
     for (const Cat_elem_ref &s : {skin, one, bad}) cat_show_element(m, s.index, 4, true);
     const Cat_elem_ref skd = cat_add_skd_element(m, {one.index, bad.index});
+    const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
     std::vector<int> ring = open_box.ring;
     ring.insert(ring.end(), single.ring.begin(), single.ring.end());
     ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
@@ -298,6 +299,15 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         EXPECT_EQ(r.type(1), GCO_OPEN_SOLID);
         EXPECT_EQ(r.gco_ids[bad.element], 0);
         EXPECT_EQ(r.gco_ids[broken.faces[0].element], -1);
+        EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+    {
+        // A failing first skin ends the Skd before anything is read.
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skd_CATIA(1, bad_first.element, 4, 0, r.gco_ids.data(), r.data(), &n, nullptr), -1);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
         EXPECT_EQ(cat_skin_read_mode, 0);
     }
 }
