@@ -149,10 +149,12 @@ TEST(MorveltExactSolids, VolumeWithAnUnreadableFace)
     struct Case {
         const char *name;
         bool allow;
+        int mvs;
     };
-    for (const Case &c : {Case{"fails", false}, Case{"left_out", true}}) {
+    for (const Case &c : {Case{"fails_aix", false, 0}, Case{"left_out_aix", true, 0}, Case{"fails_mvs", false, 1},
+                          Case{"left_out_mvs", true, 1}}) {
         SCOPED_TRACE(c.name);
-        Cat_model_image m = cat_new_model("KS BROKEN", 0);
+        Cat_model_image m = cat_new_model("KS BROKEN", c.mvs);
         const Cat_box_refs box = cat_add_box(m, {{0, 0, 0}, {1, 1, 1}, -1, 2});
         // A standalone volume keeps its shell table in sub-record 2.
         const Cat_elem_ref volume = cat_add_volume_element(
