@@ -102,14 +102,38 @@ Along test_neighbour(Gco_data *gco_data, int neighbour, int n, const double *sam
     return a;
 }
 
-int spike_sample_count(Gco_data *gco_data, int curve, double t0, double t1, int direction)
+// Samples of a slot's edge in loop order, kept 0.1% of its range away
+// from its ends; arcs get conic_steps samples per radian plus two.
+struct Slot_samples {
+    int edge = -1, direction = 1, count = 0;
+    std::vector<double> points;
+};
+
+int sample_slot_edge(Gco_data *gco_data, int face, int slot, double conic_steps, int least, Slot_samples *out)
 {
-    const Gco_data &r = gco_data[curve];
+    const Gco_face *f = face_record(gco_data, face);
+    if (!f || slot < 0 || slot >= total_slots(f) || f->edgeptr[slot] <= 0) return -1;
+    const Gco_edge *e = edge_record(gco_data, f->edgeptr[slot]);
+    if (!e) return -1;
+    out->edge = f->edgeptr[slot];
+    out->direction = f->direction[slot] >= 0 ? 1 : -1;
+    double range[2];
+    if (get_edge_param_range(gco_data, out->edge, range) != 0) return -1;
+    if (out->direction < 0) std::swap(range[0], range[1]);
+    const double t0 = range[0], t1 = range[1];
+    const Gco_data &r = gco_data[e->curvid];
     const int type = r.header && r.entity ? r.header->entity_type : 0;
-    if (type == GCO_CONIC) return static_cast<int>((t1 - t0) * direction * 5.0 + 2.0);
-    if (type == GCO_STRING) return 5;
-    if (type == GCO_PCURVE) return static_cast<const Gco_pcurve *>(r.entity)->npoints + 3;
-    return 10;
+    int n = 10;
+    if (type == GCO_CONIC) n = static_cast<int>((t1 - t0) * out->direction * conic_steps + 2.0);
+    else if (type == GCO_STRING) n = 5;
+    else if (type == GCO_PCURVE) n = static_cast<const Gco_pcurve *>(r.entity)->npoints + 3;
+    n = std::max(n, least);
+    const double d = t1 - t0, g = d * 0.001;
+    std::vector<double> params(n);
+    for (int i = 0; i < n; ++i) params[i] = t0 + g + i * (d - 2.0 * g) / (n - 1);
+    out->points.resize(3 * static_cast<size_t>(n));
+    out->count = n;
+    return eval_curve_points(gco_data, e->curvid, n, params.data(), 0, out->points.data()) == 0 ? 0 : -1;
 }
 
 // The far end of the spike edge: its loop end when the neighbour precedes
@@ -193,15 +217,10 @@ int fix_edge_spike(Gco_data *gco_data, int face, int slot, double tol)
         return -1;
     if (direction < 0) std::swap(previous, next);
 
-    double range[2];
-    if (get_edge_param_range(gco_data, edge, range) != 0) return -1;
-    if (direction < 0) std::swap(range[0], range[1]);
-    const double t0 = range[0], t1 = range[1];
-    const int n = std::max(spike_sample_count(gco_data, s->curvid, t0, t1, direction), 2);
-    const double d = t1 - t0, g = d * 0.001;
-    std::vector<double> params(n), samples(3 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) params[i] = t0 + g + i * (d - 2.0 * g) / (n - 1);
-    if (eval_curve_points(gco_data, s->curvid, n, params.data(), 0, samples.data()) != 0) return -1;
+    Slot_samples sampled;
+    if (sample_slot_edge(gco_data, face, slot, 5.0, 2, &sampled) != 0) return -1;
+    const int n = sampled.count;
+    const std::vector<double> &samples = sampled.points;
 
     double length = 0.0;
     for (int i = 1; i < n; ++i) length += distance3(&samples[3 * (i - 1)], &samples[3 * i]);
@@ -408,4 +427,33 @@ int trim_spike_neighbour(Gco_data *gco_data, int face, int slot, int neighbour, 
         if (neighbour_dir * spike_dir > 0) of->direction[spike_slot] = -of->direction[spike_slot];
     }
     return 0;
+}
+
+// ---- an edge running back along its successor ---------------------------------------------------------------
+
+int edge_runs_along_next(Gco_data *gco_data, int face, int slot, double tol)
+{
+    Slot_samples sampled;
+    if (sample_slot_edge(gco_data, face, slot, 10.0, 5, &sampled) != 0) return 0;
+    const Gco_edge *e = edge_record(gco_data, sampled.edge);
+    int next = -1;
+    const int loop_end = sampled.direction > 0 ? e->vertid[1] : e->vertid[0];
+    if (get_adjacent_loop_edge(gco_data, face, sampled.edge, loop_end, &next) != 0) return 0;
+    const Gco_edge *ne = edge_record(gco_data, next);
+    double r[2];
+    if (!ne || get_edge_param_range(gco_data, next, r) != 0) return 0;
+    const double lo = std::min(r[0], r[1]), hi = std::max(r[0], r[1]);
+    const double margin = (hi - lo) * 1e-4;
+    int counted = 0;
+    double largest = 0.0;
+    for (int i = 0; i < sampled.count; ++i) {
+        double foot[3], t = 0.0, d = 0.0;
+        if (project_point_to_curve_fixed_tol(gco_data, ne->curvid, &sampled.points[3 * i], foot, &t, &d) != 0)
+            continue;
+        if (d > tol) break;
+        if (t < lo - margin || t > hi + margin) continue;
+        ++counted;
+        largest = std::max(largest, d);
+    }
+    return 2 * counted > sampled.count && largest < tol ? 1 : 0;
 }
