@@ -61,8 +61,12 @@ void load_sides(const Trace_state *state, const Grid_cell *cells, Facet_side *si
     }
 }
 
+// Node 0 is coded 0, the number of the first grid line too: a record on
+// line 0 at its very start is the node.
+bool is_node_record(const Grid_intersection &r) { return r.line < 0 || (r.line == 0 && r.line_param < 1e-5); }
+
 // The node of a node record, or -1 for a crossing of a line piece.
-int record_node(const Grid_intersection &r) { return r.line < 0 ? -r.line / 3 : -1; }
+int record_node(const Grid_intersection &r) { return is_node_record(r) ? -r.line / 3 : -1; }
 
 bool out_of_steps(Trace_state *state)
 {
@@ -180,7 +184,7 @@ int trace_facet_walk(Trace_state *state, double a, double b, const int *loop_sta
         const Grid_intersection &R = records[r];
         if (!append_vertex(state, vertices, &count, R.catid)) return -1;
         int kind = 0;
-        if (R.line >= 0) {
+        if (!is_node_record(R)) {
             kind = line_inout_check(sd.travel, R.from_prev, R.to_next);
             if (kind == 2)
                 for (int k = 0; k + 1 < count; ++k)
@@ -301,12 +305,16 @@ int next_side_intersection(int line, int direction, double fraction, int end_cor
         return best;
     }
     const int node_a = -end_corner, node_b = -end_corner - 1;
+    auto at_node = [&](int r) {
+        const Grid_intersection &R = records[r];
+        return R.line == node_b || (R.line == node_a && (node_a != 0 || R.line_param < 1e-5));
+    };
     if (index) {
         for (int k = first_entry(node_b); k < count && records[index[k]].line <= node_a; ++k)
-            if (best < 0 || index[k] < best) best = index[k];
+            if (at_node(index[k]) && (best < 0 || index[k] < best)) best = index[k];
     } else {
         for (int r = 0; r < count && best < 0; ++r)
-            if (records[r].line == node_a || records[r].line == node_b) best = r;
+            if (at_node(r)) best = r;
     }
     *found_fraction = 1.0;
     return best;
@@ -657,7 +665,7 @@ int fsol_trace_out(double from, double to, Trace_state *state, const int *loop_s
             if (r < 0) break;
             if (side == last && f >= end_fraction - 1e-6) return 0;
             const Grid_intersection &R = records[r];
-            if (R.line >= 0) {
+            if (!is_node_record(R)) {
                 const int kind = line_inout_check(sd.travel, R.from_prev, R.to_next);
                 if (kind == 1 || kind == 2) {
                     state->start_catid = R.catid;
@@ -733,7 +741,7 @@ int fsol_trace_inbnd(Trace_state *state, double to, const int *loop_starts, cons
         double xf = 0.0;
         const int node = record_node(R);
         for (int k = 0; k < nsides && xs < 0; ++k) {
-            if (R.line >= 0 && R.line == sides[k].line) {
+            if (node < 0 && R.line == sides[k].line) {
                 xs = k;
                 xf = sides[k].direction > 0 ? R.line_param : 1.0 - R.line_param;
             } else if (node >= 0 && node == starts[k] / 3) {
