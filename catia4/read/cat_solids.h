@@ -370,3 +370,7 @@ void post_process_fillets_chamfers(GCO_block_struct *block, int csol_id, int *ie
 void post_process_thickness(GCO_block_struct *block, int csol_id, int *ier);
 // Empties the fillet and chamfer records the feature readers gathered.
 void free_fillet_chamfer_records(void);
+// One standalone face as a one-face open solid appended at *num_ents; its
+// map entry becomes the body's GCO id. 0 read, negative failed (reported),
+// -5000 out of memory.
+int RD_face_tsurf_CATIA(int model, int face, int lmat, int layer, int *gco_ids, Gco_data *gco_data, int *num_ents);
