@@ -1,6 +1,10 @@
-// PENDING: the standalone-face reader of the exact-solid passes replaces
-// this stand-in; until then no standalone face is read (a failed face, which
-// the face pass counts and reports as a read error).
+// PENDING: the standalone-face reader that wraps one face element into a
+// one-face open solid. Until it is built no face is read this way: the
+// face-based primitives report their face as not read.
 #include "catia4/read/cat_solids.h"
 
-int RD_face_tsurf_CATIA(int, int, int, int, int *, Gco_data *, int *) { return -1; }
+// PENDING: replaced by the standalone-face reader; nothing is made.
+int RD_face_tsurf_CATIA(int, int, int, int, int *, Gco_data *, int *)
+{
+    return -1;
+}
