@@ -535,3 +535,41 @@ TEST_F(Surface_prim_test, ShortDefinitionIsReported)
     EXPECT_TRUE(contains(progress_text(), "Error: reading offset data - solid " + std::to_string(solid.element)))
         << progress_text();
 }
+
+TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)
+{
+    // The readers append only where the dispatch made room: with the block
+    // full they fail their primitive and leave every slot as it was.
+    Cat_model_image m = cat_new_model("ROOM");
+    const Cat_elem_ref patch = cat_add_bicubic_patch(m, "PATCH.1");
+    Cat_surface_prim_def close;
+    close.kind = 53;
+    close.base = patch.index;
+    const Cat_elem_ref prim_close = cat_add_surface_primitive(m, close);
+    Cat_surface_prim_def off = offset(1, 2);
+    off.base = patch.index;
+    const Cat_elem_ref prim_offset = cat_add_surface_primitive(m, off);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{patch.index}}));
+    ASSERT_EQ(open_model(write_model("room.model", m)), 0);
+    std::vector<int> gco_ids(4096, -1);
+    gco_ids[0] = -4095;
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (int room = 0; room <= 1; ++room)
+        for (int reader = 0; reader < 2; ++reader) {
+            SCOPED_TRACE(std::to_string(room) + " " + std::to_string(reader));
+            GCO_block_struct b{nullptr, 0, 0, 1};
+            ASSERT_EQ(grow_gco_data(&b, 2), 0);
+            int n = b.nalloc - room, ier = 0, import_flag = 1;
+            cat_primitive_room = b.nalloc;
+            if (reader == 0)
+                RD_close_CATIA(1, 9, prim_close.element, identity, identity, gco_ids.data(), b.gco_data, &n,
+                               &import_flag, &ier);
+            else
+                RD_offset_CATIA(1, 9, prim_offset.element, identity, identity, gco_ids.data(), b.gco_data, &n, &ier);
+            EXPECT_EQ(ier, -1);
+            EXPECT_LE(n, b.nalloc);
+            b.num_ents = b.nalloc;
+            free_gco_block(&b);
+        }
+    end_cat_read();
+}
