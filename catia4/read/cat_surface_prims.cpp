@@ -234,6 +234,22 @@ void simplify_body_faces(Gco_data *gco_data, int count, int body, const char *li
     }
 }
 
+// A skin base as a subordinate body whose face surfaces are all simplified,
+// each announced by face_line; its id, or -1 after the reader's two lines.
+int read_skin_base(int model, const Base_info &b, const char *reader, const char *face_line, int first_spans,
+                   int second_spans, int *gco_ids, Gco_data *gco_data, int *num_ents)
+{
+    const int body = *num_ents;
+    if (read_skin_body(model, b, gco_ids, gco_data, num_ents) != 0) {
+        print_progress_info("%s of CATIA skin entity not supported\n", reader);
+        print_progress_info("Contact Korvale Solutions for information\n");
+        return -1;
+    }
+    gco_data[body].header->usage = 'g';
+    simplify_body_faces(gco_data, *num_ents, body, face_line, first_spans, second_spans, true);
+    return body;
+}
+
 // ---- placing the base ----------------------------------------------------------------------------------
 
 // The base placed by traspa, then by trasfc: a body with all it references,
@@ -272,6 +288,37 @@ bool append_psol(Gco_data *gco_data, int *num_ents, int kind, Record *record, Fr
     psol->data = record;
     ++*num_ents;
     return true;
+}
+
+// The base of a polyhedral or planar face: a face element as its one-face
+// body, anything else as the entity its data array decodes to, which must
+// be of the wanted entity type. Placed by traspa and trasfc, and turned
+// over when trasfc mirrors (the face's sense and loops, the surface's u
+// direction, the plane's normal), beyond what the transforms do. 0 with
+// *gco_id; -15 the face was not read; -1 otherwise.
+int read_placed_face_base(int model, const Base_info &b, int wanted, const double *trasfc, const double *traspa,
+                          int *gco_ids, Gco_data *gco_data, int *num_ents, int *gco_id)
+{
+    const bool face = b.type == TYPE_FACE;
+    int id = *num_ents;
+    if (face) {
+        if (read_face_body(model, b, gco_ids, gco_data, num_ents) != 0) return -15;
+    } else {
+        id = read_base_entity(model, b, 'n', gco_ids, gco_data, num_ents);
+        if (id < 0 || gco_data[id].header->entity_type != wanted) return -1;
+    }
+    if (!place_base(gco_data, *num_ents, id, traspa, trasfc)) return -1;
+    if (mirrors(trasfc)) {
+        if (face) {
+            if (Gco_face *f = face_at(gco_data, first_face(gco_data, id), *num_ents)) reverse_face(&f);
+        } else if (wanted == GCO_PSURFACE) {
+            reverse_psurface_u(static_cast<Gco_psurface *>(gco_data[id].entity));
+        } else {
+            flip_plane(static_cast<Gco_plane *>(gco_data[id].entity));
+        }
+    }
+    *gco_id = id;
+    return 0;
 }
 
 void not_supported(const char *first_line, int type)
@@ -440,31 +487,9 @@ void RD_polyhedral_face_CATIA(int model, int solid, int primitive, const double 
         *ier = info;
         return;
     }
-    *ier = -1;
-    const bool face = b.type == TYPE_FACE;
-    int id = *num_ents;
-    if (face) {
-        if (read_face_body(model, b, gco_ids, gco_data, num_ents) != 0) {
-            print_progress_error(" Error - polyhedral face - read face failure\n");
-            *ier = -15;
-            return;
-        }
-    } else {
-        id = read_base_entity(model, b, 'n', gco_ids, gco_data, num_ents);
-        // Only a psurface can be placed and turned as this primitive asks.
-        if (id < 0 || gco_data[id].header->entity_type != GCO_PSURFACE) return;
-    }
-    if (!place_base(gco_data, *num_ents, id, traspa, trasfc)) return;
-    if (mirrors(trasfc)) {
-        if (face) {
-            const int f = first_face(gco_data, id);
-            if (Gco_face *gf = face_at(gco_data, f, *num_ents)) reverse_face(&gf);
-        } else {
-            reverse_psurface_u(static_cast<Gco_psurface *>(gco_data[id].entity));
-        }
-    }
-    *gco_id = id;
-    *ier = 0;
+    // Only a psurface can be placed and turned as this primitive asks.
+    *ier = read_placed_face_base(model, b, GCO_PSURFACE, trasfc, traspa, gco_ids, gco_data, num_ents, gco_id);
+    if (*ier == -15) print_progress_error(" Error - polyhedral face - read face failure\n");
 }
 
 void RD_planar_face_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa,
@@ -488,28 +513,11 @@ void RD_planar_face_CATIA(int model, int solid, int primitive, const double *tra
         print_progress_error("Plane approximation processing type error\n");
         return;
     }
-    const bool face = b.type == TYPE_FACE;
-    int id = *num_ents;
-    if (face) {
-        if (read_face_body(model, b, gco_ids, gco_data, num_ents) != 0) {
-            print_progress_error("Error - planar face approximation - read face failure\n");
-            return;
-        }
-    } else {
-        id = read_base_entity(model, b, 'n', gco_ids, gco_data, num_ents);
-        if (id < 0 || gco_data[id].header->entity_type != GCO_PLANE) return;
+    *ier = read_placed_face_base(model, b, GCO_PLANE, trasfc, traspa, gco_ids, gco_data, num_ents, gco_id);
+    if (*ier == -15) {
+        print_progress_error("Error - planar face approximation - read face failure\n");
+        *ier = -1;
     }
-    if (!place_base(gco_data, *num_ents, id, traspa, trasfc)) return;
-    if (mirrors(trasfc)) {
-        if (face) {
-            const int f = first_face(gco_data, id);
-            if (Gco_face *gf = face_at(gco_data, f, *num_ents)) reverse_face(&gf);
-        } else {
-            flip_plane(static_cast<Gco_plane *>(gco_data[id].entity));
-        }
-    }
-    *gco_id = id;
-    *ier = 0;
 }
 
 // ---- offset --------------------------------------------------------------------------------------------
@@ -553,14 +561,9 @@ void RD_offset_CATIA(int model, int solid, int primitive, const double *trasfc, 
         simplify_body_faces(gco_data, *num_ents, base, "Offset simplification of face.  surf id %d\n", s1, s2, false);
         break;
     case TYPE_SKIN:
-        base = *num_ents;
-        if (read_skin_body(model, b, gco_ids, gco_data, num_ents) != 0) {
-            print_progress_info("Offset of CATIA skin entity not supported\n");
-            print_progress_info("Contact Korvale Solutions for information\n");
-            return;
-        }
-        gco_data[base].header->usage = 'g';
-        simplify_body_faces(gco_data, *num_ents, base, "Offset simplification of face.  surf id %d\n", s1, s2, true);
+        base = read_skin_base(model, b, "Offset", "Offset simplification of face.  surf id %d\n", s1, s2, gco_ids,
+                              gco_data, num_ents);
+        if (base < 0) return;
         break;
     default: not_supported("Offset of CATIA entity type %d not supported\n", b.type); return;
     }
@@ -653,15 +656,9 @@ void RD_project_CATIA(int model, int solid, int primitive, const double *trasfc,
         break;
     }
     case TYPE_SKIN:
-        base = *num_ents;
-        if (read_skin_body(model, b, gco_ids, gco_data, num_ents) != 0) {
-            print_progress_info("Project of CATIA skin entity not supported\n");
-            print_progress_info("Contact Korvale Solutions for information\n");
-            return;
-        }
-        gco_data[base].header->usage = 'g';
-        simplify_body_faces(gco_data, *num_ents, base, "Project simplification of face.  surf id %d\n", s1, s2,
-                            true);
+        base = read_skin_base(model, b, "Project", "Project simplification of face.  surf id %d\n", s1, s2, gco_ids,
+                              gco_data, num_ents);
+        if (base < 0) return;
         break;
     default:
         not_supported("Projection of CATIA entity type %d not supported\n", b.type);
@@ -743,15 +740,12 @@ void RD_close_CATIA(int model, int solid, int primitive, const double *trasfc, c
         break;
     }
     case TYPE_SKIN:
-        base = *num_ents;
-        if (read_skin_body(model, b, gco_ids, gco_data, num_ents) != 0) {
-            print_progress_info("Offset of CATIA skin entity not supported\n");
-            print_progress_info("Contact Korvale Solutions for information\n");
+        base = read_skin_base(model, b, "Offset", "Offset simplification of face.  surf id %d\n", s1, s2, gco_ids,
+                              gco_data, num_ents);
+        if (base < 0) {
             *ier = -1;
             return;
         }
-        gco_data[base].header->usage = 'g';
-        simplify_body_faces(gco_data, *num_ents, base, "Offset simplification of face.  surf id %d\n", s1, s2, true);
         break;
     default:
         print_progress_error("ERROR: Close of CATIA entity type %d not supported\n", b.type);

@@ -1,6 +1,8 @@
 // Builder of surface-based CSG primitives and the small bases they stand on.
 #include "tests/support/cat_surface_prim_builder.h"
 
+#include <utility>
+
 int cat_surface_prim_subtype(int kind)
 {
     switch (kind) {
@@ -50,35 +52,34 @@ Cat_elem_ref cat_add_surface_primitive(Cat_model_image &m, const Cat_surface_pri
     return prim;
 }
 
-Cat_elem_ref cat_add_bicubic_patch(Cat_model_image &m, const std::string &ident)
+namespace {
+
+// One bicubic patch of the power coefficients given, by (index b ku + a of u^a v^b, value).
+Cat_elem_ref add_cubic_patch(Cat_model_image &m, const std::string &ident,
+                             const std::vector<std::pair<int, double>> &x,
+                             const std::vector<std::pair<int, double>> &y,
+                             const std::vector<std::pair<int, double>> &z)
 {
     Cat_patch patch;
     patch.ku = patch.kv = 4;
-    patch.x.assign(16, 0.0);
-    patch.y.assign(16, 0.0);
-    patch.z.assign(16, 0.0);
-    patch.x[0] = 5.0;
-    patch.x[1] = 10.0;
-    patch.y[4] = 10.0;
-    patch.z[2] = 1.0;
-    patch.z[5] = 2.0;
-    patch.z[12] = 1.0;
+    for (auto [c, terms] : {std::pair{&patch.x, &x}, std::pair{&patch.y, &y}, std::pair{&patch.z, &z}}) {
+        c->assign(16, 0.0);
+        for (const auto &[k, value] : *terms) (*c)[static_cast<size_t>(k)] = value;
+    }
     return cat_add_surface_element(m, Cat_patch_grid{1, 1, {patch}}, ident);
+}
+
+}  // namespace
+
+Cat_elem_ref cat_add_bicubic_patch(Cat_model_image &m, const std::string &ident)
+{
+    return add_cubic_patch(m, ident, {{0, 5.0}, {1, 10.0}}, {{4, 10.0}}, {{2, 1.0}, {5, 2.0}, {12, 1.0}});
 }
 
 Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident)
 {
-    Cat_patch patch;
-    patch.ku = patch.kv = 4;
-    patch.x.assign(16, 0.0);
-    patch.y.assign(16, 0.0);
-    patch.z.assign(16, 0.0);
-    patch.x[4] = -10.0;   // v
-    patch.x[5] = 20.0;    // u v
-    patch.y[4] = 10.0;
-    patch.z[0] = 5.0;
-    patch.z[8] = -3.0;    // v^2
-    return cat_add_surface_element(m, Cat_patch_grid{1, 1, {patch}}, ident);
+    // x = -10 v + 20 u v, y = 10 v, z = 5 - 3 v^2.
+    return add_cubic_patch(m, ident, {{4, -10.0}, {5, 20.0}}, {{4, 10.0}}, {{0, 5.0}, {8, -3.0}});
 }
 
 Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z, const std::string &ident)
