@@ -2,6 +2,7 @@
 // the checked element map, idents, emptying and moving records, colours and
 // the mass-property sum of faces. The readers themselves are in
 // cat_face_tsurf.cpp, cat_volumes.cpp, cat_skins.cpp and cat_exact_passes.cpp.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -23,10 +24,18 @@ int exact_read_room(const Gco_data *gco_data)
     return INT_MAX;
 }
 
+int boundary_walk_bound(int element)
+{
+    const int i = get_elem_index_word(element);
+    const int links = i < 0 ? 0 : get_index_link_count(4 * i);
+    return links < 0 ? 0 : std::min(links, cat_exact::BOUNDARY_WALK_LIMIT);
+}
+
 int count_face_edges(int model, int face)
 {
     int current = 0, count = 0;
-    for (int step = 0; step < cat_exact::BOUNDARY_WALK_LIMIT; ++step) {
+    const int bound = boundary_walk_bound(face);
+    for (int step = 0; step < bound; ++step) {
         int next = 0, end = 0, ier = 0;
         next_boundary_entity(&model, &face, &current, &next, &end, &ier);
         if (ier != 0) return -1;

@@ -216,7 +216,8 @@ int exact_slots_needed(int model, int element, bool standalone, int depth)
 {
     long long need = 1;
     int current = 0;
-    for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+    const int bound = boundary_walk_bound(element);
+    for (int step = 0; step < bound; ++step) {
         int next = 0, end = 0, ier = 0;
         next_boundary_entity(&model, &element, &current, &next, &end, &ier);
         if (ier != 0 || end != 0) break;
@@ -258,7 +259,8 @@ int set_nosolide_gco(int model, int solid, int *gco_ids)
     if (solid_bodies(solid, &bodies) != 0 || bodies.empty()) return 0;
     for (int body : bodies) {
         int current = 0;
-        for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+        const int faces = boundary_walk_bound(body);
+        for (int step = 0; step < faces; ++step) {
             int face = 0, end = 0, ier = 0;
             next_boundary_entity(&model, &body, &current, &face, &end, &ier);
             // A step that reports an error is not repeated: it would report
@@ -270,7 +272,8 @@ int set_nosolide_gco(int model, int solid, int *gco_ids)
             get_support_element(&model, &face, &support, &type, &sier);
             if (sier == 0 && support > 0) map_set(gco_ids, support, 0);
             int edge_at = 0;
-            for (int e = 0; e < BOUNDARY_WALK_LIMIT; ++e) {
+            const int edges = boundary_walk_bound(face);
+            for (int e = 0; e < edges; ++e) {
                 int edge = 0, eend = 0, eier = 0;
                 next_boundary_entity(&model, &face, &edge_at, &edge, &eend, &eier);
                 if (eier != 0 || eend != 0) break;

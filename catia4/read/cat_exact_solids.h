@@ -40,6 +40,9 @@ struct Exact_block_scope {
 // cat_exact_block when gco_data is its array, else unbounded (a caller that
 // sized the array itself).
 int exact_read_room(const Gco_data *gco_data);
+// Steps a walk of an element's boundary list can make: its link count. A
+// walk that goes on beyond it is going round a damaged list.
+int boundary_walk_bound(int element);
 // Edges of a face's boundary list (walk bounded); -1 when it cannot be
 // walked.
 int count_face_edges(int model, int face);

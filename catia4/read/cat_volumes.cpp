@@ -68,7 +68,8 @@ bool boundary_elements(int model, int element, std::vector<int> *out, int *code)
     out->clear();
     std::unordered_set<int> seen;
     int current = 0;
-    for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+    const int bound = boundary_walk_bound(element);
+    for (int step = 0; step <= bound; ++step) {
         int next = 0, end = 0, ier = 0;
         next_boundary_entity(&model, &element, &current, &next, &end, &ier);
         if (ier != 0) {
