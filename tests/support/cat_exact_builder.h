@@ -1,8 +1,7 @@
 // Builds the exact solids of CATIA V4 model files byte by byte for the
-// reader's tests, the fuzz seeds and the benchmarks: boxes of planar faces
-// on line elements, volumes with their shell tables, SOLIDEs with their body
-// lists, skins with offsets and Skd elements, volume and macro primitives,
-// and faces of many edges. Everything is written through the element
+// reader's tests, the fuzz seeds and the benchmarks: volumes of boxes
+// (cat_add_box) with their shell tables, SOLIDEs with their body lists, the
+// volume element of a volume primitive, and volumes and skins of many faces. Everything is written through the element
 // builders of cat_model_builder.h, in AIX or MVS form as the model is.
 #pragma once
 
@@ -11,29 +10,6 @@
 #include <vector>
 
 #include "tests/support/cat_model_builder.h"
-
-// One axis-aligned box: its six sides (z = low, z = high, y = low, y = high,
-// x = low, x = high) as faces of four edges on twelve line elements, each
-// plane's normal pointing outwards. skip leaves side k out (the box becomes
-// an open skin of five faces); broken names a side whose loop table claims
-// more edges than the face has, so the face cannot be read.
-struct Cat_box_def {
-    std::array<double, 3> low{0, 0, 0};
-    std::array<double, 3> size{1, 1, 1};
-    int skip = -1;
-    int broken = -1;
-    std::string prefix = "FACE";
-    int colour = 0;  // colour index of the faces (0: none given)
-};
-struct Cat_box_refs {
-    std::vector<Cat_elem_ref> faces, lines, planes;
-    // Every element made, for a workspace ring.
-    std::vector<int> ring;
-};
-Cat_box_refs cat_add_box(Cat_model_image &m, const Cat_box_def &box);
-
-// INDEX pointers of a box's faces.
-std::vector<int> cat_face_indices(const Cat_box_refs &box);
 
 // A volume of the box's faces in one shell with all senses 1 and, when
 // given, the extra sub-records (mass properties, display).
@@ -46,10 +22,6 @@ Cat_elem_ref cat_add_box_volume(Cat_model_image &m, const Cat_box_refs &box,
 // display) on the SOLIDE.
 Cat_elem_ref cat_add_solide(Cat_model_image &m, const std::vector<int> &bodies, const std::string &ident,
                             int colour, const std::vector<Cat_subrecord> &extra = {});
-
-// Shown, pickable, with the colour index given (bits of INDEX bytes 12-13);
-// a skin keeps its show bit in bit 6 of byte 12, other elements in bit 2.
-void cat_show_element(Cat_model_image &m, int index, int colour, bool skin = false);
 
 // A volume element as a volume primitive names it (raw 232, subtype 7) over
 // the faces, with one shell of senses 1. The primitive itself is
