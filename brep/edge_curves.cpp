@@ -201,7 +201,7 @@ int create_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double to
         *curve = made;
         return 0;
     }
-    free_pcurve(&made);
+    if (made) free_pcurve(&made);
     // No exact curve: an iso line on a collapsed side, a curve that is no
     // iso line, or a failed branch. The fitted curve takes over.
     return fit_edge_curve_from_uv(uv_curve, surface, tol, curve);
