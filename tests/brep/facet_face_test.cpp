@@ -468,6 +468,7 @@ TEST_F(FacetFace, PlaneFacesTracedThroughOneCellKeepTheirArea)
         std::vector<std::vector<double>> loops;
     } cases[] = {
         {"square with two corners on the diagonal", {{2, 2, 8, 2, 8, 8, 2, 8}}},
+        {"two lobes touching on the diagonal", {{5, 5, 8, 2, 8, 8, 5, 5.0, 2, 8, 2, 2}}},
         {"star of 12 spikes", {star(12, 4.0, 1.5, 0.1)}},
         {"star of 40 spikes", {star(40, 4.0, 2.5, 0.05)}},
         {"square with a hole in one triangle", {{1, 1, 9, 1, 9, 9, 1, 9}, hole}},
