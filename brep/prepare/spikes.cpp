@@ -14,6 +14,7 @@
 #include "gco/attributes.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
+#include "gco/vector.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
@@ -36,7 +37,9 @@ constexpr int SPIKE_TEMP_ID = 50000;
 
 double distance3(const double *a, const double *b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    double d = 0.0;
+    vec3_distance(a, b, &d);
+    return d;
 }
 
 bool uses_face(const Gco_edge *e, int face)
