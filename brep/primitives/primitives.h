@@ -15,6 +15,9 @@ struct Gco_plane;
 int ppipe_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
 int ppipe_to_brep_analytic(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
 int plswp_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+// 1 when the centre line is for the exact builder (one line or conic, or
+// conics only), else 0 after turning its lines into pcurves in the model.
+int classify_pipe_centre_line(int ncurves, const int *curve_ids, Gco_data *gco_data);
 int prswp_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
 
 // ---- faces and curves shared by the builders ----------------------------------------------------------

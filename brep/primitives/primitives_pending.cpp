@@ -4,14 +4,6 @@
 
 #include "gco/gco.h"
 
-// PENDING: the fitted pipe builder (Bezier segments, moving section frame,
-// interpolated psurfaces) replaces this.
-int ppipe_to_brep(Gco_data, Gco_data *, Gco_data **, int *) { return -1; }
-
-// PENDING: the pipe builder along lines and arcs (surfaces of revolution,
-// conic and line edges) replaces this.
-int ppipe_to_brep_analytic(Gco_data, Gco_data *, Gco_data **, int *) { return -1; }
-
 // PENDING: the revolve builder (closed and open profiles, full and partial
 // turns) replaces this.
 int prswp_to_brep(Gco_data, Gco_data *, Gco_data **, int *) { return -1; }

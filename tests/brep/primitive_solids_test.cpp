@@ -4,11 +4,13 @@
 
 #include "brep/solid_checks.h"
 #include "gco/topology.h"
+#include "geometry/bspline.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -93,6 +95,15 @@ int add_prism(Test_block &b, const std::vector<std::vector<int>> &loops, double 
     free_cont_def(&contour);
     return add_psol(b, PSOL_PRISM, sweep);
 }
+
+int add_pipe(Test_block &b, const std::vector<int> &ids, double radius, double inner = 0.0)
+{
+    Gco_ppipe *pipe = create_ppipe(GCO_CREATE_PSOL, nullptr, static_cast<int>(ids.size()), ids.data(), radius,
+                                   nullptr, inner, nullptr, 0.0);
+    return add_psol(b, PSOL_PIPE, pipe);
+}
+
+const double ORIGIN[3] = {0, 0, 0}, X_DIR[3] = {1, 0, 0}, Y_DIR[3] = {0, 1, 0};
 
 // Every builder's result must pass both checks of a finished solid silently.
 void expect_sound_solid(Built_solid &s, const std::function<std::string()> &progress)
@@ -272,6 +283,162 @@ TEST_F(PrimitiveSolids, SweepInItsLimitPlanesIsRefused)
     EXPECT_EQ(s.count, 0);
     EXPECT_NE(progress_text().find("Error in linear sweep - sweep vector is parallel to plane\n"), std::string::npos)
         << progress_text();
+}
+
+// ---- pipes along lines and arcs ----------------------------------------------------------------------
+
+TEST_F(PrimitiveSolids, PipeAlongLineHasHalfCylindersAndRoundCaps)
+{
+    const int pipe = add_pipe(b, {add_string_curve(b, {0, 0, 0, 10, 0, 0})}, 1.0);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 25);
+    EXPECT_EQ(s.data[0].he_id, b.data()[pipe].he_id);
+    const int types[] = {GCO_BSOLID, GCO_PLANE, GCO_FACE, GCO_SREVOLUTION, GCO_FACE, GCO_SREVOLUTION, GCO_FACE,
+                         GCO_PLANE, GCO_FACE};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(s.type(k), types[k]) << k;
+    for (int e = 9; e < 15; ++e) EXPECT_EQ(s.type(e), GCO_EDGE);
+    for (int v = 21; v < 25; ++v) EXPECT_EQ(s.type(v), GCO_VERTEX);
+    // The frame across +x: u = -z, v = +y. The seam at angle 0 is the line
+    // moved by u; the vertices sit at P + u and P - u at both ends.
+    ASSERT_EQ(s.type(9 + 2 + 6), GCO_STRING);
+    const double *seam = s.at<Gco_string>(17)->sections[0].points;
+    const double expected_seam[6] = {0, 0, -1, 10, 0, -1};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(seam[k], expected_seam[k], 1e-12);
+    const double corners[4][3] = {{0, 0, -1}, {0, 0, 1}, {10, 0, -1}, {10, 0, 1}};
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.at<Gco_vertex>(21 + v)->org[k], corners[v][k], 1e-12);
+    // Caps: one loop of two half circles of radius 1, senses -1 and +1.
+    for (int cap : {2, 8}) {
+        const Gco_face *face = s.at<Gco_face>(cap);
+        EXPECT_EQ(face->dirn, cap == 2 ? -1 : 1);
+        ASSERT_EQ(face->ndom, 1);
+        EXPECT_NEAR(face->edgecurve[0]->points[0], 1.0, 1e-12);
+        EXPECT_NEAR(face->edgecurve[1]->points[0], -1.0, 1e-12);
+    }
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, -1);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, HollowPipeHasInnerLoopsReversed)
+{
+    const int pipe = add_pipe(b, {add_string_curve(b, {0, 0, 0, 10, 0, 0})}, 1.0, 0.5);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 45);
+    for (int cap : {2, 12}) {
+        const Gco_face *face = s.at<Gco_face>(cap);
+        ASSERT_EQ(face->ndom, 2);
+        EXPECT_EQ(face->direction[0], 1);
+        EXPECT_EQ(face->direction[2], -1);
+        EXPECT_EQ(face->direction[3], -1);
+        // The inner loop's first uv curve runs back from angle pi to 0.
+        EXPECT_NEAR(face->edgecurve[2]->points[0], -0.5, 1e-12);
+    }
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, -1);
+    EXPECT_EQ(s.at<Gco_face>(8)->dirn, 1);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, PipeAlongArcsTurnsSectionAboutTheirAxis)
+{
+    const int quarter = add_pipe(b, {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, M_PI / 2)}, 1.0, 0.5);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[quarter], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 45);
+    EXPECT_EQ(s.type(3), GCO_SREVOLUTION);
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, 1);
+    EXPECT_EQ(s.at<Gco_face>(8)->dirn, -1);
+    expect_sound_solid(s, progress());
+
+    // Two half circles closing a full circle: a ring without caps.
+    const int ring = add_pipe(b,
+                              {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, M_PI),
+                               add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, M_PI, 2 * M_PI)},
+                              1.0);
+    Built_solid r;
+    ASSERT_EQ(ppipe_to_brep(b.data()[ring], b.data(), &r.data, &r.count), 0) << progress_text();
+    ASSERT_EQ(r.count, 29);
+    const Gco_brep *solid = r.at<Gco_brep>(0);
+    ASSERT_EQ(solid->nshells, 1);
+    ASSERT_EQ(solid->nfaces[0], 4);
+    int planes = 0, vertices = 0, edges = 0;
+    for (int k = 0; k < r.count; ++k) {
+        planes += r.type(k) == GCO_PLANE;
+        vertices += r.type(k) == GCO_VERTEX;
+        edges += r.type(k) == GCO_EDGE;
+    }
+    EXPECT_EQ(planes, 0);
+    EXPECT_EQ(vertices, 4);
+    EXPECT_EQ(edges, 8);
+    expect_sound_solid(r, progress());
+}
+
+// ---- pipes along free-form centre lines --------------------------------------------------------------
+
+TEST_F(PrimitiveSolids, StraightCubicPipeHasFourPositionsOnItsSeam)
+{
+    const int line = add_pcurve_curve(b, 3, {0, 0, 0, 10.0 / 3, 0, 0, 20.0 / 3, 0, 0, 10, 0, 0}, {0, 0, 0, 1, 1, 1});
+    const int pipe = add_pipe(b, {line}, 1.0);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 25);
+    EXPECT_EQ(s.type(3), GCO_PSURFACE);
+    EXPECT_EQ(s.at<Gco_psurface>(3)->ncols, 4);
+    EXPECT_EQ(s.at<Gco_psurface>(3)->nrows, 7);
+    // Frame across +x: u = -z. The seam at angle 0 passes P + u at the
+    // positions 0, 1/3, 2/3 and 1 and starts at its own origin.
+    ASSERT_EQ(s.type(17), GCO_PCURVE);
+    Gco_pcurve *seam = s.at<Gco_pcurve>(17);
+    EXPECT_EQ(seam->points[0], 0.0);
+    const double t[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+    double points[12];
+    ASSERT_EQ(eval_pcurve_points(seam, 4, t, 0, points), 0);
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_NEAR(points[3 * m], 10.0 * t[m], 1e-9);
+        EXPECT_NEAR(points[3 * m + 1], 0.0, 1e-9);
+        EXPECT_NEAR(points[3 * m + 2], -1.0, 1e-9);
+    }
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, HollowPipeAlongCurvedSplineIsSound)
+{
+    const int curve = add_pcurve_curve(b, 3, {0, 0, 0, 10, 0, 0, 20, 10, 0, 30, 10, 5, 40, 0, 5, 50, 0, 0},
+                                       {0, 0, 0, 1, 2, 3, 3, 3});
+    const int pipe = add_pipe(b, {curve}, 1.0, 0.2);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    const int c = 3, R = 2;
+    ASSERT_EQ(s.count, 4 * c * R + 2 * (4 * c + 2) * R + 5 + (2 * c + 2) * R);
+    // The bent spans need more positions than a straight one (spaced for
+    // the inner radius, which bends sharper).
+    int most = 0;
+    for (int j = 0; j < c; ++j) most = std::max<int>(most, s.at<Gco_psurface>(3 + 4 * j)->ncols);
+    EXPECT_GT(most, 4);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, PipeCentreLineWithConicIsRefused)
+{
+    const int arc = add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, 1.0);
+    const int p1 = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0}, {0, 1});
+    const int p2 = add_pcurve_curve(b, 1, {1, 0, 0, 2, 0, 0}, {0, 1});
+    const int line = add_string_curve(b, {0, 0, 0, 1, 0, 0});
+    const int mixed = add_pipe(b, {p1, p2, arc}, 1.0), with_line = add_pipe(b, {line, arc}, 1.0);
+    Gco_ppipe *empty = create_ppipe(GCO_CREATE_PSOL, nullptr, 0, &line, 1.0, nullptr, 0.0, nullptr, 0.0);
+    const int without = add_psol(b, PSOL_PIPE, empty);
+    Built_solid s;
+    EXPECT_EQ(ppipe_to_brep(b.data()[mixed], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_NE(progress_text().find("Error - unsupported curve for split contour - type 2\n"), std::string::npos)
+        << progress_text();
+    // Lines of a mixed centre line become pcurves in the model first.
+    EXPECT_EQ(ppipe_to_brep(b.data()[with_line], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(b.data()[line].header->entity_type, GCO_PCURVE);
+    // No centre line at all.
+    EXPECT_EQ(ppipe_to_brep(b.data()[without], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
 }
 
 struct Split_case {
