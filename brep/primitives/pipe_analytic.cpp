@@ -69,7 +69,7 @@ Gco_srevolution *make_srevolution(double start, double end, Gco_string *axis, in
     Gco_generator *generator = create_generator(GCO_CREATE_GENERATOR, generator_type, &curve);
     Gco_srevolution *surface =
         generator ? create_srevolution(GCO_CREATE_SREVOLUTION, start, end, &axis, &generator) : nullptr;
-    free_generator(&generator);
+    free_if_made(&generator, free_generator);
     return surface;
 }
 
@@ -79,14 +79,14 @@ int make_line_pipe_srevolution(const Gco_string *line, double r, const double *u
     Gco_string *source = const_cast<Gco_string *>(line);
     Gco_string *generator = copy_string(&source);
     if (!generator || generator->nsections < 1 || generator->sections[0].npoints < 2) {
-        free_string(&generator);
+        free_if_made(&generator, free_string);
         return -1;
     }
     for (int p = 0; p < 2; ++p)
         for (int k = 0; k < 3; ++k) generator->sections[0].points[3 * p + k] += r * u[k];
     halves[0] = make_srevolution(0.0, PI, source, GCO_STRING, generator);
     halves[1] = make_srevolution(PI, 2.0 * PI, source, GCO_STRING, generator);
-    free_string(&generator);
+    free_if_made(&generator, free_string);
     return halves[0] && halves[1] ? 0 : -1;
 }
 
@@ -102,7 +102,7 @@ int make_arc_pipe_srevolution(const Gco_conic *arc, Gco_conic *const *current, G
     const double sweep = arc->end_angle - arc->start_angle;
     halves[0] = make_srevolution(0.0, sweep, axis, GCO_CONIC, current[0]);
     halves[1] = make_srevolution(0.0, sweep, axis, GCO_CONIC, current[1]);
-    free_string(&axis);
+    free_if_made(&axis, free_string);
     return halves[0] && halves[1] ? 0 : -1;
 }
 

@@ -262,7 +262,7 @@ int fit_segment(Gco_pcurve *seg, double r, double step_radius, Section &section,
     }
     auto discard_made = [&](Gco_pcurve *keep0, Gco_pcurve *keep1) {
         for (Gco_pcurve *&p : made)
-            if (p != keep0 && p != keep1) free_pcurve(&p);
+            if (p != keep0 && p != keep1) free_if_made(&p, free_pcurve);
     };
     if (!ok) {
         discard_made(nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "brep/solid_checks.h"
 #include "gco/topology.h"
 #include "geometry/bspline.h"
+#include "geometry/curves.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
 
@@ -439,6 +440,209 @@ TEST_F(PrimitiveSolids, PipeCentreLineWithConicIsRefused)
     // No centre line at all.
     EXPECT_EQ(ppipe_to_brep(b.data()[without], b.data(), &s.data, &s.count), -1);
     EXPECT_EQ(s.data, nullptr);
+}
+
+// ---- revolved profiles --------------------------------------------------------------------------------
+
+// Profiles lie in the xz plane and turn about the z axis.
+const double XZ_FRAME[9] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+const double Z_DIR[3] = {0, 0, 1};
+
+int add_revolve(Test_block &b, const std::vector<int> &ids, int closed, double start, double end)
+{
+    Gco_cont_def *contour = make_contour({ids}, XZ_FRAME, closed);
+    Gco_prswp *sweep = create_prswp(GCO_CREATE_PSOL, nullptr, contour, ORIGIN, Z_DIR, start, nullptr, end);
+    free_cont_def(&contour);
+    return add_psol(b, PSOL_VASE, sweep);
+}
+
+// Lines through the points (x, z pairs in the xz plane), closing back to the
+// first when closed.
+std::vector<int> add_xz_polyline(Test_block &b, const std::vector<double> &xz, bool closed)
+{
+    std::vector<int> ids;
+    const size_t n = xz.size() / 2, count = closed ? n : n - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t j = (i + 1) % n;
+        ids.push_back(add_string_curve(b, {xz[2 * i], 0.0, xz[2 * i + 1], xz[2 * j], 0.0, xz[2 * j + 1]}));
+    }
+    return ids;
+}
+
+int count_type(const Built_solid &s, int type)
+{
+    int n = 0;
+    for (int k = 0; k < s.count; ++k) n += s.type(k) == type;
+    return n;
+}
+
+TEST_F(PrimitiveSolids, ClosedProfileTurnedByEachBuilder)
+{
+    struct Case {
+        double sweep;
+        int records, faces, vertices;
+    };
+    const Case cases[] = {
+        {2 * M_PI, 57, 8, 8},          {2 * M_PI - 0.005, 57, 8, 8}, {1.5 * M_PI, 73, 10, 12},
+        {2 * M_PI - 0.02, 73, 10, 12}, {M_PI / 2, 45, 6, 8},         {M_PI, 45, 6, 8},
+    };
+    const std::vector<int> profile = add_xz_polyline(b, {2, 0, 4, 0, 4, 3, 2, 3}, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int revolve = add_revolve(b, profile, 1, 0.0, c.sweep);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+        ASSERT_EQ(s.count, c.records);
+        EXPECT_EQ(s.at<Gco_brep>(0)->nfaces[0], c.faces);
+        EXPECT_EQ(count_type(s, GCO_FACE), c.faces);
+        EXPECT_EQ(count_type(s, GCO_VERTEX), c.vertices);
+        EXPECT_EQ(s.data[0].he_id, b.data()[revolve].he_id);
+        expect_sound_solid(s, progress());
+    }
+    // A full turn: the seam copy at 0 bounds both faces of its curve.
+    const int full = add_revolve(b, profile, 1, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[full], b.data(), &s.data, &s.count), 0);
+    const int a = 4, E0 = 4 * a + 1;
+    const Gco_edge *seam = s.at<Gco_edge>(E0);
+    EXPECT_EQ(seam->faceid[0] + seam->faceid[1], 2 + 2 * a + 2);
+    EXPECT_EQ(s.type(E0 + 4 * a + a), GCO_CONIC);   // arc of P0 over the first half
+    // A negative sweep is a minor one.
+    const int negative = add_revolve(b, profile, 1, 0.0, -1.0);
+    Built_solid n;
+    ASSERT_EQ(prswp_to_brep(b.data()[negative], b.data(), &n.data, &n.count), 0);
+    EXPECT_EQ(n.count, 45);
+}
+
+TEST_F(PrimitiveSolids, SemicircleTurnedFullyIsSphereWithPoles)
+{
+    const double down[3] = {0, 0, -1}, out[3] = {1, 0, 0};
+    const int arc = add_arc_curve(b, ORIGIN, down, out, 5.0, 0.0, M_PI);
+    const int revolve = add_revolve(b, {arc}, 0, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 11);
+    for (int face : {2, 4}) {
+        const Gco_face *f = s.at<Gco_face>(face);
+        ASSERT_EQ(f->nedges[0], 4);
+        EXPECT_EQ(f->edgeptr[1], 0);
+        EXPECT_EQ(f->edgeptr[3], 0);
+    }
+    EXPECT_EQ(count_type(s, GCO_VERTEX), 2);
+    EXPECT_EQ(s.at<Gco_vertex>(9)->ncurves, 2);
+    EXPECT_NEAR(s.at<Gco_vertex>(9)->org[2], -5.0, 1e-12);
+    EXPECT_EQ(check_brep_solid(s.data, 0), 0) << progress_text();
+}
+
+TEST_F(PrimitiveSolids, OpenProfileClosedByTheAxis)
+{
+    // An L from the axis out and up, its last point 1 off the axis.
+    struct Case {
+        double sweep;
+        int records, faces;
+    };
+    const int a = 3, K = 1;
+    const Case cases[] = {
+        {2 * M_PI, 14 * a + 7 * K - 3, 2 * a + K},
+        {1.5 * M_PI, 17 * a + 17 * K + 2, 2 * a + 2 * K + 2},
+        {M_PI / 2, 10 * a + 10 * K + 5, a + K + 2},
+    };
+    const std::vector<int> profile = add_xz_polyline(b, {0, 0, 3, 0, 3, 2, 1, 2}, false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int revolve = add_revolve(b, profile, 0, 0.0, c.sweep);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+        ASSERT_EQ(s.count, c.records);
+        EXPECT_EQ(count_type(s, GCO_FACE), c.faces);
+        expect_sound_solid(s, progress());
+    }
+}
+
+TEST_F(PrimitiveSolids, ProfileEndNearAxisIsSnappedFarOneGetsDiscOrSector)
+{
+    const std::vector<int> near_axis = add_xz_polyline(b, {0.2, 0, 3, 0, 3, 2, 0.2, 2}, false);
+    const int revolve = add_revolve(b, near_axis, 0, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+    EXPECT_EQ(s.count, 14 * 3 - 3);
+    EXPECT_EQ(primitive_entity<Gco_string>(b, near_axis[0])->sections[0].points[0], 0.0);
+    EXPECT_EQ(primitive_entity<Gco_string>(b, near_axis[2])->sections[0].points[3], 0.0);
+    expect_sound_solid(s, progress());
+
+    // 0.3 off: a disc in a full turn, sectors with radial lines and a foot
+    // vertex in a partial one; the sector's uv arc has spans of at most 60
+    // degrees.
+    const std::vector<int> off_axis = add_xz_polyline(b, {0.3, 0, 3, 0, 3, 2, 0.3, 2}, false);
+    struct Case {
+        double sweep;
+        int arc_points;
+    };
+    const Case cases[] = {{M_PI, 7}, {2.0, 5}, {0.5, 3}, {0.05, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int partial = add_revolve(b, off_axis, 0, 0.0, c.sweep);
+        Built_solid p;
+        ASSERT_EQ(prswp_to_brep(b.data()[partial], b.data(), &p.data, &p.count), 0) << progress_text();
+        ASSERT_EQ(p.count, 10 * 3 + 10 * 2 + 5);
+        // The sector of P0 comes first.
+        ASSERT_EQ(p.type(1), GCO_PLANE);
+        const Gco_face *sector = p.at<Gco_face>(2);
+        ASSERT_EQ(sector->nedges[0], 3);
+        EXPECT_EQ(sector->edgecurve[1]->npoints, c.arc_points);
+        expect_sound_solid(p, progress());
+    }
+    const int full = add_revolve(b, off_axis, 0, 0.0, 2 * M_PI);
+    Built_solid d;
+    ASSERT_EQ(prswp_to_brep(b.data()[full], b.data(), &d.data, &d.count), 0) << progress_text();
+    EXPECT_EQ(d.count, 14 * 3 + 14 - 3);
+    EXPECT_EQ(d.at<Gco_face>(2)->nedges[0], 2);
+    expect_sound_solid(d, progress());
+}
+
+TEST_F(PrimitiveSolids, PcurveProfileArcGivesArcEdges)
+{
+    // A half disc profile: the line along x and a pcurve that is a circular
+    // half arc within 0.001 back to its start.
+    const double centre[3] = {3, 0, 0}, x_dir[3] = {1, 0, 0}, z_dir[3] = {0, 0, 1};
+    Gco_conic *half = nullptr;
+    {
+        const int arc = add_arc_curve(b, centre, x_dir, z_dir, 1.0, 0.0, M_PI);
+        Gco_pcurve *pc = nullptr;
+        ASSERT_EQ(conic_to_pcurve(primitive_entity<Gco_conic>(b, arc), &pc), 0);
+        free_conic(reinterpret_cast<Gco_conic **>(&b.data()[arc].entity));
+        b.data()[arc].entity = pc;
+        b.data()[arc].header->entity_type = GCO_PCURVE;
+        const int line = add_string_curve(b, {2, 0, 0, 4, 0, 0});
+        const int minor = add_revolve(b, {line, arc}, 1, 0.0, M_PI / 2);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[minor], b.data(), &s.data, &s.count), 0) << progress_text();
+        const int a = 2, E0 = 2 * (a + 2) + 1, NE = 3 * a;
+        EXPECT_EQ(s.type(E0 + NE + 1), GCO_CONIC);            // copy of the arc at the start
+        EXPECT_EQ(s.type(E0 + NE + 2 * a + 1), GCO_CONIC);    // and at the end
+        expect_sound_solid(s, progress());
+        // A closed major sweep keeps its last copy a pcurve.
+        const int major = add_revolve(b, {line, arc}, 1, 0.0, 1.5 * M_PI);
+        Built_solid m;
+        ASSERT_EQ(prswp_to_brep(b.data()[major], b.data(), &m.data, &m.count), 0) << progress_text();
+        const int F = 2 * a + 2, E = 2 * F + 1, N5 = 5 * a;
+        EXPECT_EQ(m.type(E + N5 + 1), GCO_CONIC);
+        EXPECT_EQ(m.type(E + N5 + 4 * a + 1), GCO_PCURVE);
+        expect_sound_solid(m, progress());
+    }
+    (void)half;
+}
+
+TEST_F(PrimitiveSolids, RevolveOfBadProfileIsRefused)
+{
+    const double centre[3] = {3, 0, 0}, x_dir[3] = {1, 0, 0}, z_dir[3] = {0, 0, 1};
+    const int ellipse = add_ellipse_curve(b, centre, x_dir, z_dir, 1.0, 0.5, 0.0, 2 * M_PI);
+    const int revolve = add_revolve(b, {ellipse}, 1, 0.0, M_PI / 2);
+    Built_solid s;
+    EXPECT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_NE(progress_text().find("Unsupported srev generator type 2\n"), std::string::npos) << progress_text();
 }
 
 struct Split_case {
