@@ -1,0 +1,479 @@
+// The element record encoders of curves, conics, surfaces and planes on the
+// writer's temporary streams: record bytes against bytes worked out by hand
+// from the layouts, on AIX and MVS targets, and the display numerics.
+#include "catia4/write/records/encoders/element_records.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_model.h"
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/elements/element_basics.h"
+#include "catia4/write/records/elements/display_numerics.h"
+#include "catia4/write/records/format/record_format.h"
+#include "catia4/write/records/model_records.h"
+#include "catia4/write/write_options.h"
+#include "runtime/progress.h"
+#include "tests/support/progress_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace element_records_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- expected bytes, built field by field -----------------------------------------------------
+
+struct Expect {
+    Bytes b;
+    int mvs = 0;
+    Expect &be16(int v)
+    {
+        b.push_back(uint8_t(unsigned(v) >> 8));
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Expect &be32(uint32_t v)
+    {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+        return *this;
+    }
+    Expect &bytes(std::initializer_list<int> v)
+    {
+        for (int x : v) b.push_back(uint8_t(x));
+        return *this;
+    }
+    Expect &text(const std::string &t)
+    {
+        std::string s = t;
+        if (mvs) convert_ebcdic_ascii(s.data(), int(s.size()), 1);
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Expect &dbl(double v)
+    {
+        uint8_t o[8];
+        put_model_double(v, mvs, o);
+        b.insert(b.end(), o, o + 8);
+        return *this;
+    }
+    Expect &flt(double v)
+    {
+        uint8_t o[4];
+        put_model_single(float(v), mvs, o);
+        b.insert(b.end(), o, o + 4);
+        return *this;
+    }
+    Expect &zeros(int n)
+    {
+        b.insert(b.end(), size_t(n), 0);
+        return *this;
+    }
+};
+
+Bytes bytes_of(const uint8_t *r, int size) { return Bytes(r, r + size); }
+
+Bytes stream_bytes(FILE *f)
+{
+    const long here = ftell(f);
+    fseek(f, 0, SEEK_END);
+    const long n = ftell(f);
+    Bytes b(size_t(n), 0);
+    fseek(f, 0, SEEK_SET);
+    EXPECT_EQ(fread(b.data(), 1, b.size(), f), b.size());
+    fseek(f, here, SEEK_SET);
+    return b;
+}
+
+uint32_t be32_at(const Bytes &b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+int be16_at(const Bytes &b, size_t at) { return (b[at] << 8) | b[at + 1]; }
+
+// A stored double or single of the target back to a value, through the
+// reader's own conversions.
+double stored_double(const uint8_t *p, int mvs) { return mvs ? ibm_to_ieee_double(p) : read_be_double(p); }
+double stored_single(const uint8_t *p, int mvs) { return mvs ? ibm_short_to_ieee_double(p) : read_be_float(p); }
+
+// The type and length of each sub-record of a DATA record.
+std::vector<std::pair<int, int>> subrecords(const Bytes &r)
+{
+    std::vector<std::pair<int, int>> out;
+    size_t at = 16;
+    for (int k = 0; k < be16_at(r, 10) && at + 8 <= r.size(); ++k) {
+        out.push_back({be16_at(r, at + 2), int(be32_at(r, at + 4))});
+        at += 8 * be32_at(r, at + 4);
+    }
+    return out;
+}
+
+// ---- the writer's state on temporary streams ---------------------------------------------------
+
+class Element_records : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("progress.txt", false);
+        fresh(0);
+    }
+    // A new model's writer state on empty temporary streams.
+    void fresh(int mvs)
+    {
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        catia_writer.files[2] = tmpfile();
+        catia_writer.files[4] = tmpfile();
+        ASSERT_NE(data_stream(), nullptr);
+        ASSERT_NE(index_stream(), nullptr);
+        ASSERT_EQ(init_record_pointer_lists(), 0);
+        for (int &c : catia_writer.counters) c = 1;
+        catia_writer.unit_factor = 1.0;
+        set_target(mvs);
+    }
+    void TearDown() override
+    {
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        Progress_fixture::TearDown();
+    }
+    void set_target(int mvs)
+    {
+        catia_writer.mvs = mvs;
+        catia_write_options.mvs = mvs;
+    }
+    static void append(uint8_t *data, int data_size, uint8_t *index, int index_size)
+    {
+        ASSERT_EQ(write_data_record(data_stream(), data, data_size), 0);
+        ASSERT_EQ(write_index_record(index_stream(), index, index_size), 0);
+        free(data);
+        free(index);
+    }
+    static int last_in_list(int list)
+    {
+        const Record_pointer_list &l = catia_writer.lists[list];
+        return l.last < 0 ? 0 : l.values[l.last];
+    }
+};
+
+// One polynomial curve element in the order the curve writer calls the
+// encoders; the element's identity and the records built.
+struct Curve_element {
+    int identity = 0, header = 0;
+    Bytes ident, header_record, data, index;
+};
+
+int write_curve(std::vector<double> record, int pass_count, const int *passes, Curve_element *out)
+{
+    int words = int(record.size()), width = 0;
+    char *identifier = nullptr;
+    int status = prepare_curve_element(record.data(), &words, &width, &identifier);
+    if (status != 0) return status;
+    double *display = nullptr;
+    int E = 0;
+    status = compute_curve_display_data(record.data(), &display, &E);
+    if (status == 0) {
+        curve_records_to_big_endian(record.data(), display);
+        if (catia_writer.mvs) {
+            curve_records_to_ibm(record.data(), display);
+            convert_ebcdic_ascii(identifier, width, 1);
+        }
+    }
+    for (int p = 0; status == 0 && p < pass_count; ++p) {
+        uint8_t *r1 = nullptr, *r2 = nullptr;
+        int s1 = 0, s2 = 48;
+        status = make_ident_record(width, identifier, &r1, &s1, passes[p]);
+        if (status == 0) status = make_curve_header_record(&r2, s1, &out[p].header, &out[p].identity, passes[p]);
+        if (status != 0) break;
+        out[p].ident = bytes_of(r1, s1);
+        out[p].header_record = bytes_of(r2, s2);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, s2)) status = 4;
+        free(r1);
+        free(r2);
+        if (status) break;
+        status = make_curve_data_record(words, record.data(), E, display, &r1, &s1, passes[p]);
+        if (status == 0) status = make_curve_geometry_index_record(&r2, s1, out[p].header, passes[p]);
+        if (status != 0) break;
+        out[p].data = bytes_of(r1, s1);
+        out[p].index = bytes_of(r2, 56);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 56)) status = 4;
+        free(r1);
+        free(r2);
+    }
+    free(display);
+    free(identifier);
+    return status;
+}
+
+// A native curve record of N segments of order m from coefficient triples.
+std::vector<double> curve_record(int N, int m, const std::vector<double> &coefficients, double start = 0.0,
+                                 double end = 1.0)
+{
+    std::vector<double> r(size_t(4 + N * (3 * m + 4)));
+    fill_curve_segment_record(1, N, start, end, N, m - 1, coefficients.data(), r.data());
+    return r;
+}
+
+// ---- record heads ---------------------------------------------------------------------------
+
+TEST_F(Element_records, IdentifierRecordsByWidthPassAndTarget)
+{
+    struct Case {
+        int width, pass, mvs;
+        const char *text;
+        int size;
+    } cases[] = {{8, 0, 0, "*CRV1   ", 32}, {16, 0, 0, "*CRV10000       ", 40}, {8, 0, 1, "*CRV1   ", 32},
+                 {8, 2, 0, "*CRV1   ", 16}, {8, 3, 1, "*CRV1   ", 16},          {0, 0, 0, nullptr, 16}};
+    for (const Case &c : cases) {
+        catia_writer.index_words = 9;
+        catia_writer.sequence_number = 4;
+        std::string text = c.text ? c.text : "";
+        if (c.mvs) convert_ebcdic_ascii(text.data(), int(text.size()), 1);
+        uint8_t *r = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_ident_record(c.width, c.text ? text.c_str() : nullptr, &r, &size, c.pass), 0);
+        Expect e;
+        e.mvs = c.mvs;
+        const bool named = c.size > 16;
+        e.be32(9).be32(uint32_t(c.size / 8)).bytes({0, 1}).be16(named ? 1 : 0).be32(4);
+        if (named) e.be16(1).be16(1).be32(uint32_t(c.width / 8 + 1)).text(c.text);
+        EXPECT_EQ(bytes_of(r, size), e.b) << c.width << " " << c.pass << " " << c.mvs;
+        EXPECT_EQ(catia_writer.sequence_number, 5);
+        free(r);
+    }
+    // The MVS identifier of the first curve, byte for byte.
+    std::string t = "*CRV1   ";
+    convert_ebcdic_ascii(t.data(), 8, 1);
+    EXPECT_EQ(Bytes(t.begin(), t.end()), (Bytes{0x5C, 0xC3, 0xD9, 0xE5, 0xF1, 0x40, 0x40, 0x40}));
+}
+
+TEST_F(Element_records, CurveHeaderLinksAndGraphicBytes)
+{
+    catia_writer.index_words = 40;
+    catia_writer.data_words = 100;
+    uint8_t *r = nullptr;
+    int own = 0, identity = 0;
+    ASSERT_EQ(make_curve_header_record(&r, 32, &own, &identity, 0), 0);
+    Expect e;
+    e.be16(6).be16(191).bytes({3, 0, 0, 0, 0, 0, 0, 0, 103, 0, 2, 0, 1, 0, 0, 4}).be32(100).zeros(8);
+    e.be16(2).be16(0).be32(40).bytes({0x7A, 0, 0, 0x2E, 0x7A, 0, 0, 0x2E});
+    EXPECT_EQ(bytes_of(r, 48), e.b);
+    EXPECT_EQ(own, 40);
+    EXPECT_EQ(identity, 100);
+    EXPECT_EQ(last_in_list(1), 40);
+    free(r);
+
+    // Graphic and colour bytes and the pointer list by colour, pick, show
+    // and pass; the hyperbola's header counts only pass 2 as a solid pass.
+    struct Case {
+        int colour, pick, show, pass;
+        bool hyperbola;
+        int graphic, colour_byte, list;
+    } cases[] = {{5, 1, 1, 0, false, 231, 4, 1},  {5, 1, 1, 2, false, 103, 125, 4}, {0, 1, 1, 0, false, 103, 0, 1},
+                 {0, 0, 1, 0, false, 69, 0, 1},   {3, 0, 0, 1, false, 129, 2, 1},   {5, 1, 1, 3, false, 103, 125, 4},
+                 {5, 1, 1, 3, true, 231, 4, 1},   {5, 1, 1, 2, true, 103, 125, 4}};
+    for (const Case &c : cases) {
+        catia_writer.current_colour = c.colour;
+        catia_writer.pick = c.pick;
+        catia_writer.show = c.show;
+        catia_writer.index_words += 6;
+        ASSERT_EQ(c.hyperbola ? make_hyperbola_header_record(&r, 16, &own, &identity, c.pass)
+                              : make_curve_header_record(&r, 16, &own, &identity, c.pass),
+                  0);
+        EXPECT_EQ(r[12], c.graphic) << c.colour << c.pass << c.hyperbola;
+        EXPECT_EQ(r[13], c.colour_byte) << c.colour << c.pass << c.hyperbola;
+        EXPECT_EQ(last_in_list(c.list), catia_writer.index_words);
+        free(r);
+    }
+}
+
+TEST_F(Element_records, GeometryDataRecordHoldsItsWords)
+{
+    catia_writer.index_words = 3;
+    const double words[2] = {1.5, -2.0};
+    uint8_t *r = nullptr;
+    int size = 0;
+    ASSERT_EQ(make_geometry_data_record(2, words, &r, &size), 0);
+    ASSERT_EQ(size, 40);
+    Expect e;
+    e.be32(3).be32(5).bytes({0, 1}).be16(1).be32(4).be16(1).be16(2).be32(3);
+    e.b.insert(e.b.end(), reinterpret_cast<const uint8_t *>(words), reinterpret_cast<const uint8_t *>(words) + 16);
+    EXPECT_EQ(bytes_of(r, size), e.b);
+    free(r);
+}
+
+// ---- polynomial curves ---------------------------------------------------------------------------
+
+TEST_F(Element_records, StraightCurveRecordsOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        fresh(mvs);
+        catia_writer.data_words = 7;
+        catia_writer.index_words = 3;
+        const int pass[1] = {0};
+        Curve_element el[1];
+        ASSERT_EQ(write_curve(curve_record(1, 2, {0, 0, 0, 40, 0, 0}), 1, pass, el), 0);
+        EXPECT_EQ(el[0].identity, 7);
+        EXPECT_EQ(el[0].header, 3);
+        ASSERT_EQ(el[0].ident.size(), 32u);
+        // The geometry DATA record follows the identifier record (data
+        // position 11) and pairs with the INDEX record after the header (9).
+        Expect d;
+        d.mvs = mvs;
+        d.be32(9).be32(22).bytes({128, 1}).be16(3).be32(5);
+        d.be16(1).be16(3).be32(4).be16(1).be16(1).be16(0).be16(0).dbl(0).dbl(1);
+        d.be16(2).be16(2).be32(12).be16(1).be16(111).be16(0).be16(0);
+        d.be16(10).be16(2).be16(3).be16(0).dbl(0).dbl(40).dbl(0).dbl(0).dbl(0).dbl(0);
+        d.flt(-0.02).flt(40.02).flt(-0.02).flt(0.02).flt(-0.02).flt(0.02);
+        d.be16(3).be16(45).be32(4).dbl(40).dbl(40).flt(40).flt(0);
+        EXPECT_EQ(el[0].data, d.b) << mvs;
+        ASSERT_EQ(el[0].data.size(), 176u);
+        Expect x;
+        x.be16(7).be16(191).bytes({247, 0, 0, 0, 0, 0, 0, 0, 103, 0, 2, 0, 1, 0, 0, 22}).be32(11).zeros(8);
+        x.be16(4).be16(0).be32(9).bytes({0x7A, 0, 0, 3, 0x7A, 0, 0, 3, 0x7C, 0, 0, 9, 0x7C, 0, 0, 9});
+        EXPECT_EQ(el[0].index, x.b) << mvs;
+        EXPECT_EQ(catia_writer.data_words, 7 + 4 + 22);
+        EXPECT_EQ(catia_writer.index_words, 3 + 6 + 7);
+        if (mvs) {
+            // The x coefficient 40 in IBM form, and back through the reader.
+            EXPECT_EQ(Bytes(el[0].data.begin() + 80, el[0].data.begin() + 88),
+                      (Bytes{0x42, 0x28, 0, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(Bytes(el[0].ident.begin() + 24, el[0].ident.end()),
+                      (Bytes{0x5C, 0xC3, 0xD9, 0xE5, 0xF1, 0x40, 0x40, 0x40}));
+        }
+        EXPECT_DOUBLE_EQ(stored_double(&el[0].data[80], mvs), 40.0);
+        EXPECT_NEAR(stored_single(&el[0].data[124], mvs), 40.02, 1e-4);
+    }
+}
+
+TEST_F(Element_records, DisplayCountsOfSegments)
+{
+    // Straight segments count by length, curved ones by their eleven
+    // samples; a count below half the order becomes the order.
+    struct Case {
+        int order;
+        double length;
+        int count;
+    } cases[] = {{2, 0.5, 2}, {2, 5, 2}, {2, 40, 3}, {6, 10, 6}, {6, 30, 3}, {3, 10, 2}};
+    for (const Case &c : cases) {
+        std::vector<double> coefficients(size_t(3 * c.order), 0.0);
+        coefficients[3] = c.length;  // x = length t
+        std::vector<double> r = curve_record(1, c.order, coefficients);
+        double *display = nullptr;
+        int E = 0;
+        ASSERT_EQ(compute_curve_display_data(r.data(), &display, &E), 0);
+        EXPECT_EQ(E, 3);
+        short head[4];
+        memcpy(head, &r[4], 8);
+        EXPECT_EQ(head[2], c.count) << c.order << " " << c.length;
+        EXPECT_NEAR(display[0], c.length, 1e-12);
+        EXPECT_EQ(catia_writer.last_curve_display_total, c.count);
+        free(display);
+    }
+    // Inch model: the longest display step is 15 mm.
+    catia_writer.unit_factor = 25.4;
+    std::vector<double> r = curve_record(1, 2, {0, 0, 0, 1.2, 0, 0});
+    double *display = nullptr;
+    int E = 0;
+    ASSERT_EQ(compute_curve_display_data(r.data(), &display, &E), 0);
+    short head[4];
+    memcpy(head, &r[4], 8);
+    EXPECT_EQ(head[2], 1 + int(1.2 / (15.0 / 25.4)));
+    free(display);
+}
+
+TEST_F(Element_records, JointAndClosureAngles)
+{
+    // Two quadratic segments meeting at a right angle, and a closed curve
+    // of two segments running out and back.
+    std::vector<double> r = curve_record(2, 3, {0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0});
+    double *display = nullptr;
+    int E = 0;
+    ASSERT_EQ(compute_curve_display_data(r.data(), &display, &E), 0);
+    ASSERT_EQ(E, 5);
+    float pair[2];
+    memcpy(pair, &display[3], 8);
+    EXPECT_FLOAT_EQ(pair[0], 0.0f);
+    EXPECT_FLOAT_EQ(pair[1], float(M_PI / 2));
+    memcpy(pair, &display[4], 8);
+    EXPECT_FLOAT_EQ(pair[0], float(std::sqrt(200.0)));
+    EXPECT_FLOAT_EQ(pair[1], float(M_PI / 2));
+    EXPECT_DOUBLE_EQ(display[0], 20.0);
+    free(display);
+
+    r = curve_record(2, 3, {0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0, 0, -10, 0, 0, 0, 0, 0});
+    ASSERT_EQ(compute_curve_display_data(r.data(), &display, &E), 0);
+    memcpy(pair, &display[3], 8);
+    EXPECT_FLOAT_EQ(pair[1], float(M_PI));
+    memcpy(pair, &display[4], 8);
+    EXPECT_FLOAT_EQ(pair[0], 0.0f);
+    EXPECT_FLOAT_EQ(pair[1], float(M_PI));
+    free(display);
+}
+
+TEST_F(Element_records, SolidPassAndPendingViewEntries)
+{
+    // Pass 0 takes the pending view entries (parameters made big-endian);
+    // the pass-2 copy has flag bytes 0, 2, colour 127 and list 4.
+    uint8_t *entry = static_cast<uint8_t *>(calloc(32, 1));
+    entry[1] = 3;
+    const double params[2] = {0.25, 0.75};
+    memcpy(entry + 16, params, 16);
+    catia_writer.pending_curve_views = entry;
+    catia_writer.pending_curve_views_length = 32;
+    const int passes[2] = {0, 2};
+    Curve_element el[2];
+    ASSERT_EQ(write_curve(curve_record(1, 2, {0, 0, 0, 40, 0, 0}), 2, passes, el), 0);
+    EXPECT_EQ(el[0].data.size(), 176u + 40u);
+    EXPECT_EQ(be32_at(el[0].data, 4), 27u);
+    EXPECT_EQ(subrecords(el[0].data), (std::vector<std::pair<int, int>>{{3, 4}, {2, 12}, {45, 4}, {44, 5}}));
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[176 + 8 + 16]), 0.25);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[176 + 8 + 24]), 0.75);
+    EXPECT_EQ(catia_writer.pending_curve_views, nullptr);
+    EXPECT_EQ(el[1].ident.size(), 16u);
+    EXPECT_EQ(el[1].data.size(), 176u);
+    EXPECT_EQ(el[1].data[8], 0);
+    EXPECT_EQ(el[1].data[9], 2);
+    EXPECT_EQ(el[1].index[13], 127);
+    EXPECT_EQ(last_in_list(4), el[1].header + 6);
+    EXPECT_EQ(el[1].header_record[13], 125);
+    EXPECT_EQ(catia_writer.counters[MODEL_CURVES], 2);
+}
+
+TEST_F(Element_records, CurvesThatCannotBeWrittenAreRefused)
+{
+    std::vector<double> good = curve_record(1, 2, {0, 0, 0, 40, 0, 0});
+    struct Case {
+        const char *what;
+        std::vector<double> record;
+    } cases[] = {
+        {"nan", curve_record(1, 2, {0, 0, 0, NAN, 0, 0})},
+        {"inf range", curve_record(1, 2, {0, 0, 0, 40, 0, 0}, 0.0, INFINITY)},
+        {"short", std::vector<double>(good.begin(), good.end() - 1)},
+        {"long", [&] {
+             std::vector<double> r = good;
+             r.push_back(0.0);
+             return r;
+         }()},
+        {"count", [&] {
+             std::vector<double> r = good;
+             short n = -3;
+             memcpy(&r[3], &n, 2);
+             return r;
+         }()},
+    };
+    for (const Case &c : cases) {
+        int words = int(c.record.size()), width = 0;
+        char *identifier = nullptr;
+        EXPECT_EQ(prepare_curve_element(c.record.data(), &words, &width, &identifier), ENCODER_REFUSED) << c.what;
+        EXPECT_EQ(identifier, nullptr);
+    }
+    EXPECT_EQ(catia_writer.counters[MODEL_CURVES], 1);
+    EXPECT_NE(progress_text().find("curve element not written"), std::string::npos);
+}
+
+}  // namespace element_records_test
