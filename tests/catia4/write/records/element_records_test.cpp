@@ -477,3 +477,355 @@ TEST_F(Element_records, CurvesThatCannotBeWrittenAreRefused)
 }
 
 }  // namespace element_records_test
+
+// ---- conics and planes ------------------------------------------------------------------------
+
+namespace element_records_test {
+
+// One conic element in the order the conic writers call the encoders.
+struct Conic_element {
+    int identity[2] = {}, header[2] = {}, plane = 0;
+    Bytes ident[2], data[2], index[2];
+    std::vector<double> values;
+};
+
+enum Conic_kind { CIRCLE, ELLIPSE, PARABOLA, HYPERBOLA };
+
+// args: the value routine's arguments after frame and centre.
+int write_conic(Conic_kind kind, const double frame_in[9], const double centre[3], const std::vector<double> &args,
+                int pass_count, const int *passes, Conic_element *out)
+{
+    double frame[9];
+    memcpy(frame, frame_in, sizeof frame);
+    double *values = nullptr;
+    int count = 0, width = 0;
+    char *identifier = nullptr;
+    int status = 0;
+    switch (kind) {
+    case CIRCLE:
+        status = make_circle_values(frame, centre, args[0], args[1], args[2], &values, &count, &width, &identifier);
+        break;
+    case ELLIPSE:
+        status = make_ellipse_values(frame, centre, args[0], args[1], args[2], args[3], args[4], &values, &count,
+                                     &width, &identifier);
+        break;
+    case PARABOLA:
+        status = make_parabola_values(frame, centre, args[0], args[1], args[2], args[3], &values, &count, &width,
+                                      &identifier);
+        break;
+    case HYPERBOLA:
+        status = make_hyperbola_values(frame, centre, args[0], args[1], args[2], args[3], args[4], &values, &count,
+                                       &width, &identifier);
+        break;
+    }
+    if (status != 0) return status;
+    out->values.assign(values, values + count);
+    status = write_conic_definition_block(frame, &out->plane);
+    doubles_to_big_endian(values, count);
+    if (catia_writer.mvs) {
+        doubles_to_ibm(values, count);
+        convert_ebcdic_ascii(identifier, width, 1);
+    }
+    for (int p = 0; status == 0 && p < pass_count; ++p) {
+        uint8_t *r1 = nullptr, *r2 = nullptr;
+        int s1 = 0;
+        status = make_ident_record(width, identifier, &r1, &s1, passes[p]);
+        if (status == 0)
+            status = kind == HYPERBOLA
+                         ? make_hyperbola_header_record(&r2, s1, &out->header[p], &out->identity[p], passes[p])
+                         : make_curve_header_record(&r2, s1, &out->header[p], &out->identity[p], passes[p]);
+        if (status != 0) break;
+        out->ident[p] = bytes_of(r1, s1);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 48)) status = 4;
+        free(r1);
+        free(r2);
+        if (status) break;
+        status = kind == CIRCLE ? make_circle_data_record(count, values, &r1, &s1)
+                                : make_conic_data_record(count, values, &r1, &s1, passes[p]);
+        if (status != 0) break;
+        switch (kind) {
+        case CIRCLE: status = make_circle_geometry_index_record(&r2, s1, out->header[p], out->plane, passes[p]); break;
+        case ELLIPSE:
+            status = make_ellipse_geometry_index_record(&r2, s1, out->header[p], out->plane, passes[p]);
+            break;
+        default: status = make_parabola_data_header(&r2, s1, out->header[p], out->plane, passes[p]); break;
+        }
+        if (status != 0) {
+            free(r1);
+            break;
+        }
+        out->data[p] = bytes_of(r1, s1);
+        out->index[p] = bytes_of(r2, 64);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 64)) status = 4;
+        free(r1);
+        free(r2);
+    }
+    free(values);
+    free(identifier);
+    return status;
+}
+
+// A frame whose first axis is x and second axis y, at origin o.
+void xy_frame(const double o[3], double frame[9])
+{
+    const double f[9] = {o[0], 1, 0, o[1], 0, 1, o[2], 0, 0};
+    memcpy(frame, f, sizeof f);
+}
+
+double degrees(double radians) { return radians * 180.0 / M_PI; }
+
+TEST_F(Element_records, CircleInPassZeroAndTwoSharesItsPlane)
+{
+    catia_writer.current_colour = 5;
+    const double o[3] = {1, 2, 3};
+    double frame[9];
+    xy_frame(o, frame);
+    const int passes[2] = {0, 2};
+    Conic_element c;
+    ASSERT_EQ(write_conic(CIRCLE, frame, o, {10, 0, 90}, 2, passes, &c), 0);
+    const Bytes data = stream_bytes(data_stream());
+    const Bytes index = stream_bytes(index_stream());
+    // Definition plane: DATA 96 bytes at 1 (frame by rows, big-endian),
+    // INDEX 40 bytes at 1, reference count raised by both passes.
+    EXPECT_EQ(c.plane, 1);
+    Expect pd;
+    pd.be32(1).be32(12).bytes({0, 1}).be16(1).be32(4).be16(1).be16(2).be32(10);
+    for (double v : frame) pd.dbl(v);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 96), pd.b);
+    Expect px;
+    px.be16(5).be16(191).bytes({4, 24, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 1, 0, 0, 12}).be32(1).zeros(8);
+    px.be16(0).be16(2).be32(1);
+    EXPECT_EQ(Bytes(index.begin(), index.begin() + 40), px.b);
+    EXPECT_EQ(catia_writer.lists[0].values[catia_writer.lists[0].last], 1);
+    // Identifier records of 32 and 16 bytes; geometry records of 80 bytes,
+    // flag bytes 0, 1 in both passes, values V0 .. V6.
+    EXPECT_EQ(c.ident[0].size(), 32u);
+    EXPECT_EQ(c.ident[1].size(), 16u);
+    for (int p = 0; p < 2; ++p) {
+        Expect d;
+        d.be32(uint32_t(c.header[p] + 6)).be32(10).bytes({0, 1}).be16(1).be32(uint32_t(p == 0 ? 6 : 8));
+        d.be16(1).be16(2).be32(8).dbl(0).dbl(0).dbl(0).dbl(10).dbl(0).dbl(0).dbl(M_PI / 2);
+        EXPECT_EQ(c.data[p], d.b) << p;
+        Expect x;
+        x.be16(8).be16(191).bytes({248, 3, 0, 0, 0, 0, 0, 0, 103, p == 0 ? 0 : 127, 2, 0, 1, 0, 0, 10});
+        x.be32(uint32_t(c.identity[p] + (p == 0 ? 4 : 2))).zeros(8).be16(5).be16(0).be32(uint32_t(c.header[p] + 6));
+        x.be32(0x7A000000u | uint32_t(c.header[p])).be32(0x7A000000u | uint32_t(c.header[p]));
+        x.be32(0x7C000000u | uint32_t(c.header[p] + 6)).be32(0x7C000000u | uint32_t(c.header[p] + 6));
+        x.be32(0x18000001u).zeros(4);
+        EXPECT_EQ(c.index[p], x.b) << p;
+    }
+    EXPECT_EQ(c.header[0], 6);
+    EXPECT_EQ(c.header[1], 20);
+}
+
+TEST_F(Element_records, ConicValuesOfEachKind)
+{
+    const double o[3] = {0, 0, 0};
+    double frame[9];
+    xy_frame(o, frame);
+    const double off[3] = {3, -4, 0};
+    const double two_pi = 2 * M_PI;
+    struct Case {
+        const char *what;
+        Conic_kind kind;
+        const double *centre;
+        std::vector<double> args, expect;
+    } cases[] = {
+        {"full circle", CIRCLE, o, {5, 0, 360}, {0, 0, 0, 5, 0, 0, two_pi}},
+        {"circle 7..8", CIRCLE, o, {5, degrees(7) - 360, degrees(8) - 360}, {0, 0, 0, 5, 0, 7 - two_pi, 8 - two_pi}},
+        {"circle -1..1", CIRCLE, off, {5, degrees(-1) + 360, degrees(1) + 360},
+         {0, 3, -4, 5, 0, two_pi - 1, two_pi + 1}},
+        {"ellipse", ELLIPSE, o, {10, 6, 30, 0, 90}, {0.8, 0, 0, 10, M_PI / 6, 0, M_PI / 2}},
+        {"parabola", PARABOLA, o, {2, 45, -3, 2}, {1, 0, 0, 2, M_PI / 4, -2, 3}},
+        {"hyperbola", HYPERBOLA, o, {4, degrees(std::atan(3.0 / 4.0)), 0, 0, std::log(1 + std::sqrt(2.0))},
+         {1.25, 0, 0, 4, 0, 0, std::log(1 + std::sqrt(2.0))}},
+    };
+    for (const Case &c : cases) {
+        const int pass[1] = {0};
+        Conic_element e;
+        ASSERT_EQ(write_conic(c.kind, frame, c.centre, c.args, 1, pass, &e), 0) << c.what;
+        for (int k = 0; k < 7; ++k) EXPECT_NEAR(e.values[size_t(k)], c.expect[size_t(k)], 1e-12) << c.what << k;
+    }
+    // An ellipse whose minor half-axis exceeds the major one has no
+    // eccentricity: refused, nothing built.
+    const int pass[1] = {0};
+    Conic_element e;
+    const int before = catia_writer.data_words;
+    EXPECT_EQ(write_conic(ELLIPSE, frame, o, {6, 10, 0, 0, 90}, 1, pass, &e), ENCODER_REFUSED);
+    EXPECT_EQ(catia_writer.data_words, before);
+}
+
+TEST_F(Element_records, ViewEntriesFitTheConicRange)
+{
+    const double o[3] = {0, 0, 0};
+    double frame[9];
+    xy_frame(o, frame);
+    // Entries (start, end) as received, and what each kind makes of them.
+    struct Case {
+        Conic_kind kind;
+        std::vector<double> args;
+        double s, t, s_out, t_out;
+    } cases[] = {
+        {ELLIPSE, {10, 6, 0, degrees(0.5), degrees(6)}, 0.1, 9, 0.5, 6},
+        {ELLIPSE, {10, 6, 0, degrees(0.5), degrees(6)}, 0.50005, 5.99995, 0.5, 6},
+        {CIRCLE, {5, degrees(7), degrees(8)}, 7, 8, 7 - 2 * M_PI, 8 - 2 * M_PI},
+        {CIRCLE, {5, 0, 90}, 0, 0, 0, 0},
+        {PARABOLA, {2, 0, -3, 2}, -2.00005, 3.00005, -2, 3},
+    };
+    for (const Case &c : cases) {
+        auto *entry = static_cast<uint8_t *>(calloc(32, 1));
+        memcpy(entry + 16, &c.s, 8);
+        memcpy(entry + 24, &c.t, 8);
+        catia_writer.pending_curve_views = entry;
+        catia_writer.pending_curve_views_length = 32;
+        const int pass[2] = {0, 2};
+        Conic_element e;
+        ASSERT_EQ(write_conic(c.kind, frame, o, c.args, 2, pass, &e), 0);
+        // Only the first geometry DATA record takes the entries.
+        ASSERT_EQ(e.data[0].size(), 80u + 40u);
+        EXPECT_EQ(e.data[1].size(), 80u);
+        EXPECT_EQ(be16_at(e.data[0], 80 + 2), 44);
+        EXPECT_NEAR(read_be_double(&e.data[0][80 + 8 + 16]), c.s_out, 1e-12) << c.kind;
+        EXPECT_NEAR(read_be_double(&e.data[0][80 + 8 + 24]), c.t_out, 1e-12) << c.kind;
+    }
+}
+
+TEST_F(Element_records, ConicGeometryBytesByKindAndPass)
+{
+    // Ellipses take the element's colour rule, the others 103 and 0; a
+    // hyperbola in pass 3 has a pass-0 header but a solid geometry record.
+    catia_writer.current_colour = 5;
+    const double o[3] = {0, 0, 0};
+    double frame[9];
+    xy_frame(o, frame);
+    struct Case {
+        Conic_kind kind;
+        std::vector<double> args;
+        int pass, flag_a, flag_b, graphic, colour, header_colour;
+    } cases[] = {
+        {ELLIPSE, {10, 6, 0, 0, 90}, 0, 128, 1, 231, 4, 4},   {ELLIPSE, {10, 6, 0, 0, 90}, 2, 0, 2, 103, 125, 125},
+        {PARABOLA, {2, 0, -3, 2}, 0, 128, 1, 103, 0, 4},      {HYPERBOLA, {4, 30, 0, 0, 1}, 3, 0, 2, 103, 127, 4},
+        {HYPERBOLA, {4, 30, 0, 0, 1}, 2, 0, 2, 103, 127, 125}, {CIRCLE, {5, 0, 90}, 3, 0, 1, 103, 127, 125},
+    };
+    for (const Case &c : cases) {
+        Conic_element e;
+        ASSERT_EQ(write_conic(c.kind, frame, o, c.args, 1, &c.pass, &e), 0);
+        EXPECT_EQ(e.data[0][8], c.flag_a) << c.kind << c.pass;
+        EXPECT_EQ(e.data[0][9], c.flag_b) << c.kind << c.pass;
+        EXPECT_EQ(e.index[0][5], c.kind == CIRCLE ? 3 : 0);
+        EXPECT_EQ(e.index[0][12], c.graphic) << c.kind << c.pass;
+        EXPECT_EQ(e.index[0][13], c.colour) << c.kind << c.pass;
+        const Bytes index = stream_bytes(index_stream());
+        EXPECT_EQ(index[size_t(8 * (e.header[0] - 1) + 13)], c.header_colour) << c.kind << c.pass;
+        const bool solid_header = c.kind == HYPERBOLA ? c.pass == 2 : c.pass >= 2;
+        const Record_pointer_list &list = catia_writer.lists[solid_header ? 4 : 1];
+        bool found = false;
+        for (int k = 0; k <= list.last; ++k) found = found || list.values[k] == e.header[0];
+        EXPECT_TRUE(found) << c.kind << c.pass;
+    }
+}
+
+TEST_F(Element_records, DefinitionPlaneFailuresStopTheConic)
+{
+    // A geometry record whose plane's DATA record is not in the stream.
+    uint8_t *r = nullptr;
+    EXPECT_EQ(make_circle_geometry_index_record(&r, 80, 1, 50, 0), 962);
+    EXPECT_EQ(r, nullptr);
+    // A stream that cannot take the plane's DATA record.
+    fclose(catia_writer.files[2]);
+    catia_writer.files[2] = nullptr;
+    double frame[9] = {};
+    int plane = 0;
+    EXPECT_EQ(write_conic_definition_block(frame, &plane), 3004);
+}
+
+TEST_F(Element_records, PlaneRecordsNamedAndUnnamed)
+{
+    for (int mvs : {0, 1}) {
+        fresh(mvs);
+        display_settings[DISPLAY_PLANE].ids_shown = 1;
+        catia_writer.current_colour = 3;
+        catia_writer.current_layer = 12;
+        const double O[3] = {1, 2, 3}, U[3] = {1, 0, 0}, V[3] = {0, 1, 0};
+        int width = 0, count = 0;
+        char *identifier = nullptr;
+        double values[9];
+        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
+        EXPECT_EQ(std::string(identifier), "*PLN1   ");
+        EXPECT_EQ(count, 9);
+        const double rows[9] = {1, 1, 0, 2, 0, 1, 3, 0, 0};
+        EXPECT_EQ(std::vector<double>(values, values + 9), std::vector<double>(rows, rows + 9));
+        doubles_to_big_endian(values, 9);
+        if (mvs) {
+            doubles_to_ibm(values, 9);
+            convert_ebcdic_ascii(identifier, width, 1);
+        }
+        uint8_t *r = nullptr;
+        int size = 0, element = 0;
+        catia_writer.index_words = 5;
+        catia_writer.data_words = 30;
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &r, &size), 0);
+        Expect d;
+        d.mvs = mvs;
+        d.be32(5).be32(20).bytes({0, 1}).be16(3).be32(4).be16(1).be16(1).be32(2).text("*PLN1   ");
+        d.be16(2).be16(2).be32(10);
+        for (double v : rows) d.dbl(v);
+        d.be16(3).be16(4).be32(6).be16(1).be16(5).bytes({0x67, 0, 2, 0x10}).dbl(1).dbl(2).dbl(3).zeros(8);
+        EXPECT_EQ(bytes_of(r, size), d.b) << mvs;
+        free(r);
+        ASSERT_EQ(make_plane_index_record(160, 0, &r, &element), 0);
+        Expect x;
+        x.be16(5).be16(191).bytes({4, 1, 0, 0, 0, 0, 12, 0, 231, 2, 2, 0, 1, 0, 0, 20}).be32(30).zeros(8);
+        x.be16(0).be16(0).be32(5);
+        EXPECT_EQ(bytes_of(r, 40), x.b);
+        EXPECT_EQ(element, 30);
+        EXPECT_EQ(catia_writer.lists[1].values[catia_writer.lists[1].last], 5);
+        free(r);
+
+        // The unnamed copy: 96 bytes, never the display or view blocks.
+        catia_writer.pending_surface_views = static_cast<uint8_t *>(calloc(16, 1));
+        catia_writer.pending_surface_views_length = 16;
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 1, &r, &size), 0);
+        EXPECT_EQ(size, 96);
+        EXPECT_EQ(subrecords(bytes_of(r, size)), (std::vector<std::pair<int, int>>{{2, 10}}));
+        free(r);
+        ASSERT_EQ(make_plane_index_record(96, 1, &r, &element), 0);
+        EXPECT_EQ(r[5], 24);
+        EXPECT_EQ(r[12], 65);
+        EXPECT_EQ(r[13], 0);
+        EXPECT_EQ(r[14], 2);
+        EXPECT_EQ(catia_writer.lists[0].values[catia_writer.lists[0].last], 5);
+        free(r);
+        // The named plane takes the pending view entries.
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &r, &size), 0);
+        EXPECT_EQ(size, 160 + 24);
+        EXPECT_EQ(subrecords(bytes_of(r, size)), (std::vector<std::pair<int, int>>{{1, 2}, {2, 10}, {4, 6}, {44, 3}}));
+        EXPECT_EQ(catia_writer.pending_surface_views, nullptr);
+        free(r);
+        free(identifier);
+    }
+    // Planes 1 to 9999 get 8 characters, the 10,000th 16.
+    for (int n : {9999, 10000}) {
+        catia_writer.counters[MODEL_PLANES] = n;
+        int width = 0, count = 0;
+        char *identifier = nullptr;
+        double values[9];
+        const double O[3] = {0, 0, 0}, U[3] = {1, 0, 0}, V[3] = {0, 1, 0};
+        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
+        EXPECT_EQ(width, n < 10000 ? 8 : 16);
+        uint8_t *r = nullptr;
+        int size = 0;
+        display_settings[DISPLAY_PLANE].ids_shown = 0;
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &r, &size), 0);
+        EXPECT_EQ(size, 72 + width + 32);
+        free(r);
+        free(identifier);
+    }
+    const double bad[3] = {0, NAN, 0}, U[3] = {1, 0, 0}, V[3] = {0, 1, 0};
+    int width = 0, count = 0;
+    char *identifier = nullptr;
+    double values[9];
+    EXPECT_EQ(prepare_plane_element(0, bad, U, V, &width, &identifier, &count, values), ENCODER_REFUSED);
+}
+
+}  // namespace element_records_test
