@@ -829,3 +829,209 @@ TEST_F(Element_records, PlaneRecordsNamedAndUnnamed)
 }
 
 }  // namespace element_records_test
+
+// ---- read back through the reader ------------------------------------------------------------
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/write/driver/model_file.h"
+#include "catia4/write/elements/model_file_records.h"
+#include "geometry/bspline.h"
+#include "geometry/curves.h"
+#include "geometry/surface_eval.h"
+#include "gco/gco.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace element_records_test {
+
+// Writes a model of elements into a file and reads its elements back with
+// the reader's entity decoders.
+class Element_read_back : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        open_progress("progress.txt", false);
+        temp = scratch_file("temp");
+        std::filesystem::create_directory(temp);
+        env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
+        fix_local_time(2026, 12, 17, 9, 0, 0);
+        saved_draft = entmask[MASK_DRAFT];
+        entmask[MASK_DRAFT] = 0;
+    }
+    void TearDown() override
+    {
+        int status = 0;
+        close_cat_model(&status);
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+        entmask[MASK_DRAFT] = saved_draft;
+        plat_fix_local_time(-1);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        Progress_fixture::TearDown();
+    }
+    bool open_model(const std::string &path, int mvs)
+    {
+        catia_write_options.mvs = mvs;
+        translator_options.units = 1.0;
+        char name[256];
+        int replaced = 0;
+        return allocate_model_file("MODEL   ", path.c_str(), name, sizeof name) == 0 &&
+               open_catia_model(path.c_str(), "readback", 10000, 1.0, &replaced) == 0;
+    }
+    bool close_and_read(const std::string &path)
+    {
+        if (close_model_file(path.c_str(), "readback", 1, 0) != 0) return false;
+        catia_write_options.mvs = 0;
+        reset_cat_model_state();
+        cat_mvs_part = 0;
+        int opened = -1, selected = -1, model = 1;
+        char title[CAT_TITLE_SIZE] = {};
+        open_cat_model_file(path.c_str(), &opened);
+        if (opened == 0) set_current_model(&model, title, &selected);
+        return opened == 0 && selected == 0;
+    }
+    // The element decoded into slot; its reader type and layer.
+    struct Decoded {
+        int type = 0, stype = 0, layer = -1, status = -1;
+        Gco_data slot{};
+    };
+    static void decode(int element, Decoded *d)
+    {
+        int lmat = 0, show = 0, colour = 0, source = 0;
+        entity_info(1, element, &d->type, &d->stype, &lmat, &d->layer, &show, &colour, &source);
+        std::vector<double> xmat(size_t(lmat > 0 ? lmat : 1));
+        int model = 1, ier = 0;
+        read_cat_ent_data(&model, &element, &lmat, xmat.data(), &ier);
+        if (ier != 0) return;
+        d->status = dr_cat_ent(1, element, xmat.data(), lmat, d->type, d->stype, d->layer, 'n', &d->slot);
+    }
+    std::string temp;
+    std::unique_ptr<Scoped_env> env;
+    int saved_draft = 0;
+};
+
+double relative_gap(const double *a, const double *b)
+{
+    double g = 0, s = 1;
+    for (int k = 0; k < 3; ++k) {
+        g = std::max(g, std::fabs(a[k] - b[k]));
+        s = std::max(s, std::fabs(b[k]));
+    }
+    return g / s;
+}
+
+TEST_F(Element_read_back, CurvesConicsAndPlanesOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        const std::string path = scratch_file(mvs ? "mvs.model" : "aix.model");
+        ASSERT_TRUE(open_model(path, mvs));
+        // A cubic polynomial curve of one segment, on layer 5.
+        const std::vector<double> cubic = {10, 20, 30, 40, -5, 2, -6, 8, 1, 3, 1, -0.5};
+        catia_writer.current_layer = 5;
+        const int pass[1] = {0};
+        Curve_element curve[1];
+        ASSERT_EQ(write_curve(curve_record(1, 4, cubic), 1, pass, curve), 0);
+        // A circle arc and an ellipse on frames off the origin, layers 6, 7.
+        const double o[3] = {100, -50, 25};
+        const double s = std::sqrt(0.5);
+        const double tilted[9] = {o[0], s, -0.5, o[1], s, 0.5, o[2], 0, s};
+        catia_writer.current_layer = 6;
+        Conic_element circle, ellipse;
+        ASSERT_EQ(write_conic(CIRCLE, tilted, o, {12.5, degrees(0.25), degrees(2.5)}, 1, pass, &circle), 0);
+        catia_writer.current_layer = 7;
+        ASSERT_EQ(write_conic(ELLIPSE, tilted, o, {20, 8, degrees(0.3), degrees(-1), degrees(1.5)}, 1, pass,
+                              &ellipse),
+                  0);
+        // A plane on layer 8.
+        catia_writer.current_layer = 8;
+        const double O[3] = {3, 4, 5}, U[3] = {0, 1, 0}, V[3] = {0, 0, 1};
+        int width = 0, count = 0, plane = 0;
+        char *identifier = nullptr;
+        double values[9];
+        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
+        doubles_to_big_endian(values, 9);
+        if (mvs) {
+            doubles_to_ibm(values, 9);
+            convert_ebcdic_ascii(identifier, width, 1);
+        }
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &data, &size), 0);
+        ASSERT_EQ(make_plane_index_record(size, 0, &index, &plane), 0);
+        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+        ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
+        free(data);
+        free(index);
+        free(identifier);
+
+        ASSERT_TRUE(close_and_read(path));
+        EXPECT_EQ(cat_mvs_part, mvs);
+
+        Decoded c;
+        decode(curve[0].identity, &c);
+        ASSERT_EQ(c.status, 0) << c.type;
+        EXPECT_EQ(c.type, 3);
+        EXPECT_EQ(c.layer, 5);
+        auto *pc = static_cast<Gco_pcurve *>(c.slot.entity);
+        for (int k = 0; k <= 10; ++k) {
+            const double t = k / 10.0;
+            double want[3], got[3];
+            for (int a = 0; a < 3; ++a)
+                want[a] = cubic[size_t(a)] + t * (cubic[size_t(3 + a)] + t * (cubic[size_t(6 + a)] + t * cubic[size_t(9 + a)]));
+            ASSERT_EQ(eval_pcurve_points(pc, 1, &t, 1, got), 0);
+            EXPECT_LT(relative_gap(got, want), 1e-9) << t;
+        }
+        delete_gco_entity(&c.slot, 0);
+
+        struct Arc {
+            const Conic_element *e;
+            int type, layer;
+            double a, b, theta, start, end;
+        } arcs[2] = {{&circle, 20, 6, 12.5, 12.5, 0, 0.25, 2.5}, {&ellipse, 21, 7, 20, 8, 0.3, -1, 1.5}};
+        for (const Arc &arc : arcs) {
+            Decoded d;
+            decode(arc.e->identity[0], &d);
+            ASSERT_EQ(d.status, 0) << arc.type;
+            EXPECT_EQ(d.type, 103);
+            EXPECT_EQ(d.layer, arc.layer);
+            auto *conic = static_cast<Gco_conic *>(d.slot.entity);
+            for (int k = 0; k <= 8; ++k) {
+                const double u = k / 8.0, angle = arc.start + u * (arc.end - arc.start);
+                const double x = arc.a * std::cos(angle), y = arc.b * std::sin(angle);
+                const double lx = x * std::cos(arc.theta) - y * std::sin(arc.theta);
+                const double ly = x * std::sin(arc.theta) + y * std::cos(arc.theta);
+                double want[3], got[3];
+                for (int a = 0; a < 3; ++a) want[a] = tilted[3 * a] + lx * tilted[3 * a + 1] + ly * tilted[3 * a + 2];
+                ASSERT_EQ(eval_conic_points(conic, 1, &u, 1, got), 0);
+                EXPECT_LT(relative_gap(got, want), 1e-9) << arc.type << " " << u;
+            }
+            delete_gco_entity(&d.slot, 0);
+        }
+
+        Decoded p;
+        decode(plane, &p);
+        ASSERT_EQ(p.status, 0);
+        EXPECT_EQ(p.type, 4);
+        EXPECT_EQ(p.layer, 8);
+        auto *gp = static_cast<Gco_plane *>(p.slot.entity);
+        EXPECT_LT(relative_gap(gp->org, O), 1e-12);
+        EXPECT_LT(relative_gap(gp->uvec, U), 1e-12);
+        EXPECT_LT(relative_gap(gp->vvec, V), 1e-12);
+        delete_gco_entity(&p.slot, 0);
+        int status = 0;
+        close_cat_model(&status);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+}  // namespace element_records_test
