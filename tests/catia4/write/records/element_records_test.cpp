@@ -1035,3 +1035,583 @@ TEST_F(Element_read_back, CurvesConicsAndPlanesOnBothTargets)
 }
 
 }  // namespace element_records_test
+
+// ---- display numerics, polynomial and NURBS surfaces, NURBS curves ------------------------------
+
+namespace element_records_test {
+
+TEST(DisplayNumerics, SegmentCountsBoxesAndAngles)
+{
+    struct Case {
+        const char *what;
+        int n;
+        double length;  // of a straight run of n evenly spaced points; < 0 quarter circle
+        double want_length;
+        int want_count;
+    } cases[] = {{"30 mm", 11, 30, 30, 3},          {"10 mm", 11, 10, 10, 2}, {"equal points", 11, 0, 0, 2},
+                 {"even count", 10, 27, 27, 2},      {"two points", 2, 40, 40, 3},
+                 {"quarter circle", 11, -1, 15.70796, 16}};
+    for (const Case &c : cases) {
+        // Exactly n points: a read past them would show under the sanitizer.
+        std::vector<double> p(size_t(3 * c.n));
+        for (int k = 0; k < c.n; ++k) {
+            const double t = double(k) / (c.n - 1);
+            if (c.length < 0) {
+                p[size_t(3 * k)] = 10 * std::cos(t * M_PI / 2);
+                p[size_t(3 * k + 1)] = 10 * std::sin(t * M_PI / 2);
+            } else {
+                p[size_t(3 * k)] = t * c.length;
+            }
+        }
+        double length = -1;
+        int count = 0;
+        count_display_segments(p.data(), c.n, 0.1, 15, &length, &count);
+        EXPECT_NEAR(length, c.want_length, 1e-3) << c.what;
+        EXPECT_EQ(count, c.want_count) << c.what;
+    }
+    const double points[6] = {1e-40, -2, 3, 5, 7, -1e-39};
+    float box[6];
+    curve_points_float_box(points, 2, box);
+    EXPECT_EQ(box[0], 0.0f);
+    EXPECT_EQ(box[1], 5.0f);
+    EXPECT_EQ(box[5], 3.0f);
+    EXPECT_EQ(box[4], 0.0f);
+    const double x[3] = {1, 0, 0}, mx[3] = {-2, 0, 0}, zero[3] = {0, 0, 0}, y[3] = {0, 3, 0};
+    double angle = -1;
+    EXPECT_EQ(vector_angle_acos(x, x, &angle), 0.0);
+    EXPECT_EQ(vector_angle_acos(x, mx, &angle), M_PI);
+    EXPECT_EQ(vector_angle_acos(zero, x, &angle), M_PI / 2);
+    EXPECT_DOUBLE_EQ(vector_angle_acos(x, y, &angle), M_PI / 2);
+    float patch[6] = {0, 1, 0, 1, 0, 1};
+    float surface[6] = {100000, -100000, 100000, -100000, 100000, -100000};
+    grow_patch_box(0.25, patch, surface);
+    EXPECT_EQ(patch[0], -0.25f);
+    EXPECT_EQ(patch[1], 1.25f);
+    EXPECT_EQ(surface[0], -0.5f);
+    EXPECT_EQ(surface[5], 1.5f);
+    EXPECT_DOUBLE_EQ(fold_angle(1.5 * M_PI, M_PI, M_PI / 2, 2 * M_PI), M_PI / 2);
+    EXPECT_DOUBLE_EQ(fold_angle(0.75 * M_PI, M_PI, M_PI / 2, 2 * M_PI), 0.25 * M_PI);
+    EXPECT_DOUBLE_EQ(fold_angle(0.25 * M_PI, M_PI, M_PI / 2, 2 * M_PI), 0.25 * M_PI);
+}
+
+// Coefficients of nu x nv patches of orders c, d from a function giving
+// each patch's coefficient (m along u, k along v) of one axis.
+template <typename F> std::vector<double> patch_coefficients(int nu, int nv, int c, int d, F f)
+{
+    std::vector<double> out;
+    for (int i = 0; i < nu; ++i)
+        for (int l = 0; l < nv; ++l)
+            for (int k = 0; k < d; ++k)
+                for (int m = 0; m < c; ++m)
+                    for (int a = 0; a < 3; ++a) out.push_back(f(i, l, m, k, a));
+    return out;
+}
+
+std::vector<double> surface_record(int nu, int nv, int c, int d, const std::vector<double> &coefficients)
+{
+    std::vector<double> r(size_t(4 + nu * nv * (3 * c * d + 5)));
+    fill_surface_patch_record(nu, nv, c, d, coefficients.data(), r.data());
+    return r;
+}
+
+// A flat rectangle a along x (u) by b along y (v) as one bicubic patch.
+std::vector<double> flat_patch(double a, double b)
+{
+    return surface_record(1, 1, 4, 4, patch_coefficients(1, 1, 4, 4, [&](int, int, int m, int k, int axis) {
+                              if (axis == 0 && m == 1 && k == 0) return a;
+                              if (axis == 1 && m == 0 && k == 1) return b;
+                              return 0.0;
+                          }));
+}
+
+struct Surface_element {
+    int identity = 0;
+    Bytes data, index;
+};
+
+// One polynomial surface element in the order the surface writer calls
+// the encoders, once per pass.
+int write_surface(std::vector<double> record, int pass_count, const int *passes, Surface_element *out,
+                  std::vector<double> *display_out = nullptr)
+{
+    int D = int(record.size()), width = 0;
+    char *identifier = nullptr;
+    int status = prepare_surface_element(record.data(), &D, &width, &identifier);
+    if (status != 0) return status;
+    double *boundary = nullptr, *iso = nullptr, *display = nullptr;
+    int nb = 0, ni = 0, nd = 0;
+    status = make_surface_boundary_block(record.data(), &boundary, &nb);
+    if (status == 0) status = make_surface_isoparm_block(record.data(), &iso, &ni);
+    if (status == 0) status = compute_surface_display_data(record.data(), &display, &nd);
+    if (status == 0) {
+        if (display_out) display_out->assign(display, display + nd);
+        surface_records_to_big_endian(record.data(), D, boundary, nb, iso, ni, display);
+        if (catia_writer.mvs) {
+            surface_records_to_ibm(record.data(), D, boundary, nb, iso, ni, display);
+            convert_ebcdic_ascii(identifier, width, 1);
+        }
+    }
+    for (int p = 0; status == 0 && p < pass_count; ++p) {
+        uint8_t *r1 = nullptr, *r2 = nullptr;
+        int s1 = 0;
+        status = make_surface_data_record(width, identifier, D, record.data(), nb, boundary, ni, iso, nd, display, &r1,
+                                          &s1, passes[p]);
+        if (status == 0) status = make_surface_index_record(&r2, s1, &out[p].identity, passes[p]);
+        if (status != 0) {
+            free(r1);
+            break;
+        }
+        out[p].data = bytes_of(r1, s1);
+        out[p].index = bytes_of(r2, 40);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 40)) status = 4;
+        free(r1);
+        free(r2);
+    }
+    free(boundary);
+    free(iso);
+    free(display);
+    free(identifier);
+    return status;
+}
+
+float single_at(const std::vector<double> &display, int word, int half)
+{
+    float f;
+    memcpy(&f, reinterpret_cast<const uint8_t *>(&display[size_t(word)]) + 4 * half, 4);
+    return f;
+}
+
+TEST_F(Element_records, FlatPatchDisplayDataAndRecords)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        fresh(mvs);
+        catia_writer.current_layer = 9;
+        std::vector<double> record = flat_patch(100, 40);
+        std::vector<double> native = record;
+        int D = int(native.size()), width = 0;
+        char *identifier = nullptr;
+        ASSERT_EQ(prepare_surface_element(native.data(), &D, &width, &identifier), 0);
+        EXPECT_EQ(D, 57);
+        free(identifier);
+        double *display = nullptr;
+        int nd = 0;
+        ASSERT_EQ(compute_surface_display_data(native.data(), &display, &nd), 0);
+        ASSERT_EQ(nd, 8);
+        std::vector<double> dd(display, display + nd);
+        free(display);
+        short head[8];
+        memcpy(head, &native[4], 16);
+        EXPECT_EQ(head[3], 7);  // along u
+        EXPECT_EQ(head[4], 3);  // along v
+        EXPECT_NEAR(dd[6], 100, 1e-9);
+        EXPECT_NEAR(dd[7], 100, 1e-9);
+        EXPECT_NEAR(dd[4], 40, 1e-9);
+        EXPECT_NEAR(dd[5], 40, 1e-9);
+        EXPECT_FLOAT_EQ(single_at(dd, 0, 0), 100.0f);
+        EXPECT_FLOAT_EQ(single_at(dd, 0, 1), 100.0f);
+        EXPECT_FLOAT_EQ(single_at(dd, 2, 0), 40.0f);
+        EXPECT_FLOAT_EQ(single_at(dd, 1, 0), 0.0f);
+        float box[6], surface[6];
+        memcpy(box, &native[6], 24);
+        memcpy(surface, &native[1], 24);
+        EXPECT_FLOAT_EQ(box[0], -0.2f);
+        EXPECT_FLOAT_EQ(box[1], 100.2f);
+        EXPECT_FLOAT_EQ(box[3], 40.2f);
+        EXPECT_FLOAT_EQ(surface[0], -0.4f);
+        EXPECT_FLOAT_EQ(surface[5], 0.4f);
+
+        const int passes[2] = {0, 2};
+        Surface_element el[2];
+        ASSERT_EQ(write_surface(record, 2, passes, el), 0);
+        EXPECT_EQ(subrecords(el[0].data),
+                  (std::vector<std::pair<int, int>>{{1, 2}, {2, 58}, {30, 6}, {29, 4}, {45, 9}}));
+        EXPECT_EQ(el[0].data.size(), 81u * 8);
+        EXPECT_EQ(subrecords(el[1].data), (std::vector<std::pair<int, int>>{{2, 58}, {30, 6}, {29, 4}, {45, 9}}));
+        EXPECT_EQ(el[1].data[8], 128);
+        EXPECT_EQ(el[1].data[9], 1);
+        // Boundary and iso-line blocks after the identifier and surface.
+        Expect b;
+        b.mvs = mvs;
+        b.be16(3).be16(30).be32(6).bytes({69, 0, 2, 0, 0, 0, 0, 0}).be16(0).be16(1).flt(1).be16(1).be16(1).flt(1);
+        b.be16(0).be16(1).flt(0).be16(1).be16(1).flt(0);
+        b.be16(4).be16(29).be32(4).bytes({103, 0, 2, 32, 0, 0, 0, 0}).be16(0).be16(1).flt(0.5).be16(1).be16(1);
+        b.flt(0.5);
+        const size_t at = 16 + 16 + 58 * 8;
+        EXPECT_EQ(Bytes(el[0].data.begin() + long(at), el[0].data.begin() + long(at + 80)), b.b);
+        if (mvs) EXPECT_EQ(Bytes(el[0].data.begin() + long(at + 20), el[0].data.begin() + long(at + 24)),
+                           (Bytes{0x41, 0x10, 0, 0}));
+        // The patch head and its coefficient 100 after the record header.
+        const size_t patch = 16 + 16 + 8 + 32;
+        EXPECT_EQ(Bytes(el[0].data.begin() + long(patch), el[0].data.begin() + long(patch + 10)),
+                  (Bytes{0, 53, 0, 4, 0, 4, 0, 7, 0, 3}));
+        EXPECT_DOUBLE_EQ(stored_double(&el[0].data[patch + 40 + 8], mvs), 100.0);
+        // The display data: floats first, then the four lengths.
+        const size_t d45 = at + 80 + 8;
+        EXPECT_DOUBLE_EQ(stored_single(&el[0].data[d45], mvs), 100.0);
+        EXPECT_NEAR(stored_double(&el[0].data[d45 + 48], mvs), 100.0, 1e-9);
+        Expect x;
+        x.be16(5).be16(191).bytes({5, 0, 0, 0, 0, 0, 9, 0, 103, 0, 2, 0, 1, 0, 0, 81}).be32(1).zeros(8);
+        x.be16(0).be16(0).be32(1);
+        EXPECT_EQ(el[0].index, x.b);
+        EXPECT_EQ(el[1].index[12], 103);
+        EXPECT_EQ(el[1].index[13], 127);
+        EXPECT_EQ(catia_writer.lists[4].values[catia_writer.lists[4].last], 6);
+    }
+}
+
+TEST_F(Element_records, SurfaceBlocksFollowTheDisplaySettings)
+{
+    Display_setting &s = display_settings[DISPLAY_SURFACE];
+    // Shaded display adds the two display blocks in pass 0 only; with the
+    // boundary hidden but iso lines shown the boundary block stays.
+    s.shaded = 1;
+    s.boundary_visible = 0;
+    s.isoparms_u = 3;
+    s.isoparms_v = 0;
+    const int passes[2] = {0, 2};
+    Surface_element el[2];
+    catia_writer.pending_surface_views = static_cast<uint8_t *>(calloc(16, 1));
+    catia_writer.pending_surface_views_length = 16;
+    ASSERT_EQ(write_surface(flat_patch(10, 10), 2, passes, el), 0);
+    EXPECT_EQ(subrecords(el[0].data), (std::vector<std::pair<int, int>>{
+                                          {1, 2}, {2, 58}, {30, 6}, {29, 5}, {177, 5}, {173, 6}, {45, 9}, {44, 3}}));
+    EXPECT_EQ(subrecords(el[1].data), (std::vector<std::pair<int, int>>{{2, 58}, {30, 6}, {29, 5}, {45, 9}}));
+    // Iso lines at 0.25, 0.5 and 0.75 of the single patch; the display
+    // parameters HSAG 0.2 and HSTEP 100000.
+    const size_t iso = 16 + 16 + 58 * 8 + 48 + 16;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(be16_at(el[0].data, iso + 8 * k), 0);
+        EXPECT_EQ(be16_at(el[0].data, iso + 8 * k + 2), 1);
+        EXPECT_FLOAT_EQ(read_be_float(&el[0].data[iso + 8 * k + 4]), 0.25f * (k + 1));
+    }
+    const size_t d173 = iso + 24 + 40 + 8;
+    EXPECT_EQ(be16_at(el[0].data, d173 - 6), 173);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d173 + 8]), 0.2);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d173 + 16]), 100000);
+    EXPECT_FLOAT_EQ(read_be_float(&el[0].data[d173 + 28]), 0.7f);
+    EXPECT_EQ(be32_at(el[0].data, d173 + 32), 65u);
+    EXPECT_EQ(catia_writer.pending_surface_views, nullptr);
+    // Boundary and iso lines both hidden: no boundary block.
+    s.isoparms_visible = 0;
+    s.shaded = 0;
+    ASSERT_EQ(write_surface(flat_patch(10, 10), 1, passes, el), 0);
+    EXPECT_EQ(subrecords(el[0].data), (std::vector<std::pair<int, int>>{{1, 2}, {2, 58}, {29, 5}, {45, 9}}));
+}
+
+TEST_F(Element_records, PatchTurnsSeamsAndMiddleLines)
+{
+    // Two patches along u: flat, then bent up at a right angle; the fold
+    // shows in word 1 of the first patch. Both have a middle line (nu < 4).
+    std::vector<double> bent = surface_record(2, 1, 2, 2, patch_coefficients(2, 1, 2, 2, [](int i, int, int m, int k, int a) {
+        if (i == 0) return a == 0 && m == 1 && k == 0 ? 10.0 : a == 1 && m == 0 && k == 1 ? 10.0 : 0.0;
+        if (a == 0 && m == 0 && k == 0) return 10.0;
+        if (a == 2 && m == 1 && k == 0) return 10.0;
+        return a == 1 && m == 0 && k == 1 ? 10.0 : 0.0;
+    }));
+    double *display = nullptr;
+    int nd = 0;
+    ASSERT_EQ(compute_surface_display_data(bent.data(), &display, &nd), 0);
+    std::vector<double> dd(display, display + nd);
+    free(display);
+    EXPECT_FLOAT_EQ(single_at(dd, 1, 0), float(M_PI / 2));
+    EXPECT_FLOAT_EQ(single_at(dd, 1, 1), float(M_PI / 2));
+    EXPECT_NEAR(dd[5], 10, 1e-12);
+    EXPECT_NEAR(dd[8 + 4], 10, 1e-12);
+    // The seam of the second patch closes nothing: its gap is the width.
+    EXPECT_FLOAT_EQ(single_at(dd, 8 + 0, 0), float(std::sqrt(200.0)));
+
+    // A patch whose middle line bulges: its boundaries are straight but
+    // the count along u comes from the middle line.
+    std::vector<double> bulge = surface_record(1, 1, 3, 3, patch_coefficients(1, 1, 3, 3, [](int, int, int m, int k, int a) {
+        if (a == 0) return m == 1 && k == 0 ? 100.0 : 0.0;
+        if (a == 1) return m == 0 && k == 1 ? 10.0 : 0.0;
+        // z = 400 u (1 - u) v (1 - v)
+        const double cu[3] = {0, 1, -1}, cv[3] = {0, 1, -1};
+        return 400 * cu[m] * cv[k];
+    }));
+    ASSERT_EQ(compute_surface_display_data(bulge.data(), &display, &nd), 0);
+    free(display);
+    short head[4];
+    memcpy(head, &bulge[4], 8);
+    EXPECT_GT(head[3], 7);
+    float box[6];
+    memcpy(box, &bulge[6], 24);
+    EXPECT_GT(box[5], 25.0f);
+
+    // A patch whose v = 0 edge collapses to a point takes its normals from
+    // v = 0.01: a cone-like patch compared with itself at the seam gives
+    // finite angles.
+    std::vector<double> cone = surface_record(1, 1, 2, 2, patch_coefficients(1, 1, 2, 2, [](int, int, int m, int k, int a) {
+        if (a == 0) return m == 1 && k == 1 ? 10.0 : 0.0;
+        if (a == 1) return m == 0 && k == 1 ? 10.0 : 0.0;
+        return 0.0;
+    }));
+    ASSERT_EQ(compute_surface_display_data(cone.data(), &display, &nd), 0);
+    for (int w = 0; w < 4; ++w) {
+        EXPECT_TRUE(std::isfinite(single_at(std::vector<double>(display, display + 8), w, 0)));
+        EXPECT_TRUE(std::isfinite(single_at(std::vector<double>(display, display + 8), w, 1)));
+    }
+    free(display);
+}
+
+TEST_F(Element_records, SurfacesThatCannotBeWrittenAreRefused)
+{
+    std::vector<double> nan_patch = surface_record(1, 1, 2, 2, std::vector<double>(12, NAN));
+    std::vector<double> good = flat_patch(1, 1);
+    std::vector<double> short_record(good.begin(), good.end() - 3);
+    std::vector<double> no_patches = good;
+    short n = 0;
+    memcpy(&no_patches[0], &n, 2);
+    for (std::vector<double> *r : {&nan_patch, &short_record, &no_patches}) {
+        int D = int(r->size()), width = 0;
+        char *identifier = nullptr;
+        EXPECT_EQ(prepare_surface_element(r->data(), &D, &width, &identifier), ENCODER_REFUSED);
+    }
+    EXPECT_EQ(catia_writer.counters[MODEL_SURFACES], 1);
+}
+
+// ---- NURBS ---------------------------------------------------------------------------------------
+
+// A NURBS pcurve of the creator's kind and the arguments the creator hands
+// the encoder: full knot vector and cumulated multiplicities.
+struct Nurbs_curve {
+    Gco_pcurve *pcurve = nullptr;
+    std::vector<double> poles, weights, vn;
+    std::vector<int> mult;
+    int ndeg = 0;
+    ~Nurbs_curve() { free_pcurve(&pcurve); }
+};
+
+void make_nurbs_curve(int degree, const std::vector<double> &xyzw, const std::vector<double> &gco_knots,
+                      Nurbs_curve *c)
+{
+    const int n = int(xyzw.size() / 4);
+    c->ndeg = degree;
+    const double origin[3] = {0, 0, 0};
+    const double extents[2] = {gco_knots.front(), gco_knots.back()};
+    c->pcurve = create_pcurve(GCO_CREATE_PCURVE_N, degree, n, xyzw.data(), gco_knots.data(), origin, 0, extents, 0,
+                              1, 0, 0, 0);
+    for (int k = 0; k < n; ++k) {
+        for (int a = 0; a < 3; ++a) c->poles.push_back(xyzw[size_t(4 * k + a)]);
+        c->weights.push_back(xyzw[size_t(4 * k + 3)]);
+    }
+    c->vn.push_back(gco_knots.front());
+    c->vn.insert(c->vn.end(), gco_knots.begin(), gco_knots.end());
+    c->vn.push_back(gco_knots.back());
+    for (size_t k = 0; k < c->vn.size(); ++k)
+        if (k + 1 == c->vn.size() || c->vn[k + 1] != c->vn[k]) c->mult.push_back(int(k + 1));
+}
+
+int write_nurbs_curve(Nurbs_curve &c, Bytes *data, Bytes *index, int *identity)
+{
+    catia_writer.current_curve = c.pcurve;
+    uint8_t *r1 = nullptr, *r2 = nullptr;
+    int s1 = 0, own = 0;
+    int status = make_nurbs_curve_data_record(int(c.weights.size()), c.poles.data(), 1, c.weights.data(), c.ndeg,
+                                              int(c.mult.size()), c.mult.data(), c.vn.data(), c.vn.front(),
+                                              c.vn.back(), &s1, &r1);
+    if (status == 0) status = make_nurbs_curve_index_record(&r2, s1, &own, identity);
+    if (status == 0) {
+        *data = bytes_of(r1, s1);
+        *index = bytes_of(r2, 40);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 40)) status = 4;
+    }
+    free(r1);
+    free(r2);
+    catia_writer.current_curve = nullptr;
+    return status;
+}
+
+TEST_F(Element_records, NurbsCurveRecordOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        fresh(mvs);
+        Nurbs_curve c;
+        make_nurbs_curve(3, {0, 0, 0, 1, 10, 20, 0, 2, 30, 20, 0, 2, 40, 0, 0, 1}, {0, 0, 0, 1, 1, 1}, &c);
+        ASSERT_NE(c.pcurve, nullptr);
+        EXPECT_EQ(c.mult, (std::vector<int>{4, 8}));
+        Bytes data, index;
+        int identity = 0;
+        ASSERT_EQ(write_nurbs_curve(c, &data, &index, &identity), 0);
+        ASSERT_EQ(data.size(), 39u * 8);
+        EXPECT_EQ(subrecords(data), (std::vector<std::pair<int, int>>{{1, 2}, {2, 22}, {3, 4}, {183, 2}, {180, 7}}));
+        Expect e;
+        e.mvs = mvs;
+        e.be32(1).be32(39).bytes({128, 1}).be16(5).be32(4).be16(1).be16(1).be32(2).text("*CRV1   ");
+        e.be16(2).be16(2).be32(22);
+        for (int v : {1, 3, 3, 2, 4, 0, 1, 0}) e.be16(v);
+        for (double v : c.poles) e.dbl(v);
+        e.bytes({0, 4, 0, 4, 0, 0, 0, 0}).dbl(0).dbl(1);
+        for (double v : c.weights) e.dbl(v);
+        e.be16(3).be16(3).be32(4).be16(1).be16(1).be16(0).be16(0).dbl(0).dbl(1);
+        e.be16(4).be16(183).be32(2).be16(19).zeros(6);
+        e.be16(5).be16(180).be32(7);
+        const size_t boxes = e.b.size();
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + long(boxes)), e.b);
+        // Whole-curve box: x from 0 to 40 widened by 0.03; the span's box
+        // is the same for a single span.
+        EXPECT_NEAR(stored_single(&data[boxes], mvs), -0.03, 1e-5);
+        EXPECT_NEAR(stored_single(&data[boxes + 4], mvs), 40.03, 1e-4);
+        EXPECT_EQ(Bytes(data.begin() + long(boxes), data.begin() + long(boxes + 24)),
+                  Bytes(data.begin() + long(boxes + 24), data.begin() + long(boxes + 48)));
+        Expect x;
+        x.be16(5).be16(191).bytes({46, 1, 0, 0, 0, 0, 0, 0, 103, 0, 2, 0, 1, 0, 0, 39}).be32(1).zeros(8);
+        x.be16(0).be16(0).be32(1);
+        EXPECT_EQ(index, x.b);
+        EXPECT_EQ(identity, 1);
+    }
+    // Display counts per span: five separate knots give four entries in
+    // one word, six give five entries and three zero ones.
+    fresh(0);
+    for (int npol : {5, 6}) {
+        std::vector<double> xyzw, knots;
+        for (int k = 0; k < npol; ++k) {
+            xyzw.insert(xyzw.end(), {double(k), double(k % 2), 0, 1.0 + k % 2});
+            knots.push_back(k);
+        }
+        Nurbs_curve c;
+        make_nurbs_curve(1, xyzw, knots, &c);
+        Bytes data, index;
+        int identity = 0;
+        ASSERT_EQ(write_nurbs_curve(c, &data, &index, &identity), 0);
+        const auto subs = subrecords(data);
+        ASSERT_EQ(subs.size(), 5u);
+        EXPECT_EQ(subs[3], std::make_pair(183, npol == 5 ? 2 : 3));
+        EXPECT_EQ(subs[4], std::make_pair(180, 3 * npol + 1));
+    }
+    // Knots that do not fit the knot vector, and a weight that is not
+    // finite, are refused before any identifier is made.
+    Nurbs_curve c;
+    make_nurbs_curve(3, {0, 0, 0, 1, 10, 20, 0, 2, 30, 20, 0, 2, 40, 0, 0, 1}, {0, 0, 0, 1, 1, 1}, &c);
+    catia_writer.current_curve = c.pcurve;
+    const int before = catia_writer.counters[MODEL_CURVES];
+    uint8_t *r = nullptr;
+    int size = 0;
+    const int bad_mult[2] = {4, 9};
+    EXPECT_EQ(make_nurbs_curve_data_record(4, c.poles.data(), 1, c.weights.data(), 3, 2, bad_mult, c.vn.data(), 0, 1,
+                                           &size, &r),
+              ENCODER_REFUSED);
+    std::vector<double> weights = c.weights;
+    weights[2] = INFINITY;
+    EXPECT_EQ(make_nurbs_curve_data_record(4, c.poles.data(), 1, weights.data(), 3, 2, c.mult.data(), c.vn.data(), 0,
+                                           1, &size, &r),
+              ENCODER_REFUSED);
+    EXPECT_EQ(catia_writer.counters[MODEL_CURVES], before);
+    catia_writer.current_curve = nullptr;
+}
+
+// A rational psurface of one bicubic span and the encoder's arguments.
+struct Nurbs_surface {
+    Gco_psurface *psurface = nullptr;
+    std::vector<double> poles, weights, vnu, vnv;
+    std::vector<int> multu, multv;
+    ~Nurbs_surface() { free_psurface(&psurface); }
+};
+
+void make_bicubic_surface(Nurbs_surface *s, int spans_u = 1)
+{
+    const int ncols = 3 + spans_u, nrows = 4;
+    std::vector<double> points;  // rows of v, columns of u
+    for (int r = 0; r < nrows; ++r)
+        for (int c = 0; c < ncols; ++c)
+            points.insert(points.end(), {10.0 * c, 10.0 * r, 2.0 * ((c + r) % 3), 1.0 + 0.25 * ((c * r) % 2)});
+    std::vector<double> uk, vk = {0, 0, 0, 1, 1, 1};
+    for (int k = 0; k < 3; ++k) uk.push_back(0);
+    for (int k = 1; k < spans_u; ++k) uk.push_back(k);
+    for (int k = 0; k < 3; ++k) uk.push_back(spans_u);
+    const double origin[3] = {0, 0, 0};
+    s->psurface = create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, ncols, nrows, points.data(), 0.0, uk.data(), vk.data(),
+                                  origin, 0, 0, 1);
+    for (int iu = 0; iu < ncols; ++iu)
+        for (int iv = 0; iv < nrows; ++iv) {
+            const double *p = &points[size_t(4 * (iv * ncols + iu))];
+            s->poles.insert(s->poles.end(), p, p + 3);
+            s->weights.push_back(p[3]);
+        }
+    auto full = [](const std::vector<double> &k, std::vector<double> *vn, std::vector<int> *mult) {
+        vn->push_back(k.front());
+        vn->insert(vn->end(), k.begin(), k.end());
+        vn->push_back(k.back());
+        for (size_t i = 0; i < vn->size(); ++i)
+            if (i + 1 == vn->size() || (*vn)[i + 1] != (*vn)[i]) mult->push_back(int(i + 1));
+    };
+    full(uk, &s->vnu, &s->multu);
+    full(vk, &s->vnv, &s->multv);
+}
+
+int write_nurbs_surface(Nurbs_surface &s, Bytes *data, int *identity)
+{
+    catia_writer.current_surface = s.psurface;
+    uint8_t *r1 = nullptr, *r2 = nullptr;
+    int s1 = 0;
+    const int npolu = int(s.vnu.size()) - 4, npolv = int(s.vnv.size()) - 4;
+    int status = make_nurbs_surface_data_record(npolu, npolv, s.poles.data(), 1, s.weights.data(), 3, 3,
+                                                int(s.multu.size()), s.multu.data(), s.vnu.data(), s.vnu.front(),
+                                                s.vnu.back(), int(s.multv.size()), s.multv.data(), s.vnv.data(),
+                                                s.vnv.front(), s.vnv.back(), &s1, &r1);
+    if (status == 0) status = make_nurbs_surface_index_record(&r2, s1, identity);
+    if (status == 0) {
+        *data = bytes_of(r1, s1);
+        if (write_data_record(data_stream(), r1, s1) || write_index_record(index_stream(), r2, 40)) status = 4;
+    }
+    free(r1);
+    free(r2);
+    catia_writer.current_surface = nullptr;
+    return status;
+}
+
+TEST_F(Element_records, NurbsSurfaceRecord)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        fresh(mvs);
+        Nurbs_surface s;
+        make_bicubic_surface(&s);
+        Bytes data;
+        int identity = 0;
+        ASSERT_EQ(write_nurbs_surface(s, &data, &identity), 0);
+        EXPECT_EQ(subrecords(data), (std::vector<std::pair<int, int>>{
+                                        {1, 2}, {2, 74}, {3, 6}, {30, 6}, {29, 4}, {183, 2}, {180, 7}}));
+        const size_t b = 16 + 16;
+        Expect e;
+        e.mvs = mvs;
+        e.be16(2).be16(2).be32(74);
+        for (int v : {1, 1, 3, 3, 2, 2, 4, 4, 0, 0, 1, 0}) e.be16(v);
+        EXPECT_EQ(Bytes(data.begin() + long(b), data.begin() + long(b + e.b.size())), e.b);
+        const size_t knots = b + 8 + 24 + 48 * 8;
+        EXPECT_EQ(Bytes(data.begin() + long(knots), data.begin() + long(knots + 8)), (Bytes{0, 4, 0, 4, 0, 0, 0, 0}));
+        const size_t tail = b + 74 * 8;
+        Expect t;
+        t.mvs = mvs;
+        t.be16(3).be16(3).be32(6).be16(1).be16(1).be16(1).be16(1).dbl(0).dbl(1).dbl(0).dbl(1);
+        t.be16(4).be16(30).be32(6).bytes({69, 0, 2, 0, 0, 0, 0, 0}).be16(0).be16(1).flt(1).be16(1).be16(1).flt(1);
+        t.be16(0).be16(1).flt(0).be16(1).be16(1).flt(0);
+        t.be16(5).be16(29).be32(4).bytes({103, 0, 2, 32, 0, 0, 0, 0}).be16(0).be16(1).flt(0.5).be16(1).be16(1);
+        t.flt(0.5).be16(6).be16(183).be32(2).be16(35).be16(35).be16(0).be16(0).be16(7).be16(180).be32(7);
+        EXPECT_EQ(Bytes(data.begin() + long(tail), data.begin() + long(tail + t.b.size())), t.b);
+        // The box x range: 0 .. 30 widened by 0.03.
+        const size_t box = tail + t.b.size();
+        EXPECT_NEAR(stored_single(&data[box], mvs), -0.03, 1e-5);
+        EXPECT_NEAR(stored_single(&data[box + 4], mvs), 30.03, 1e-4);
+        EXPECT_EQ(data.size(), box + 48);
+    }
+    // Four spans along u: the iso line names span 3 and the middle of u.
+    fresh(0);
+    Nurbs_surface s;
+    make_bicubic_surface(&s, 4);
+    Bytes data;
+    int identity = 0;
+    ASSERT_EQ(write_nurbs_surface(s, &data, &identity), 0);
+    const auto subs = subrecords(data);
+    ASSERT_EQ(subs.size(), 7u);
+    EXPECT_EQ(subs[5], std::make_pair(183, 3));
+    EXPECT_EQ(subs[6], std::make_pair(180, 16));
+    size_t at = 16;
+    for (int k = 0; k < 4; ++k) at += 8 * size_t(subs[size_t(k)].second);
+    EXPECT_EQ(be16_at(data, at + 16 + 2), 3);
+    EXPECT_FLOAT_EQ(read_be_float(&data[at + 16 + 4]), 2.0f);
+}
+
+}  // namespace element_records_test
