@@ -79,7 +79,8 @@ int make_nurbs_curve_data_record(int npol, const double *poles, int irat, const 
                                  int nbvns, const int *mult, const double *vn, double udeb, double ufin, int *size,
                                  uint8_t **record);
 int make_nurbs_curve_index_record(uint8_t **record, int data_size, int *own_position, int *data_position);
-// Poles (iu, iv) at iu x npolv + iv; weights in the same order.
+// Poles and weights are written in the order given: the psurface's stored
+// order, rows of npolu points, which is the order the reader takes them in.
 int make_nurbs_surface_data_record(int npolu, int npolv, const double *poles, int irat, const double *weights,
                                    int ndegu, int ndegv, int nbvnsu, const int *multu, const double *vnu,
                                    double udeb, double ufin, int nbvnsv, const int *multv, const double *vnv,

@@ -1524,12 +1524,13 @@ void make_bicubic_surface(Nurbs_surface *s, int spans_u = 1)
     const double origin[3] = {0, 0, 0};
     s->psurface = create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, ncols, nrows, points.data(), 0.0, uk.data(), vk.data(),
                                   origin, 0, 0, 1);
-    for (int iu = 0; iu < ncols; ++iu)
-        for (int iv = 0; iv < nrows; ++iv) {
-            const double *p = &points[size_t(4 * (iv * ncols + iu))];
-            s->poles.insert(s->poles.end(), p, p + 3);
-            s->weights.push_back(p[3]);
-        }
+    // Poles in the psurface's stored order, rows of ncols points, as the
+    // surface creator hands them on and the reader takes them.
+    for (int k = 0; k < ncols * nrows; ++k) {
+        const double *p = &points[size_t(4 * k)];
+        s->poles.insert(s->poles.end(), p, p + 3);
+        s->weights.push_back(p[3]);
+    }
     auto full = [](const std::vector<double> &k, std::vector<double> *vn, std::vector<int> *mult) {
         vn->push_back(k.front());
         vn->insert(vn->end(), k.begin(), k.end());
@@ -1612,6 +1613,127 @@ TEST_F(Element_records, NurbsSurfaceRecord)
     for (int k = 0; k < 4; ++k) at += 8 * size_t(subs[size_t(k)].second);
     EXPECT_EQ(be16_at(data, at + 16 + 2), 3);
     EXPECT_FLOAT_EQ(read_be_float(&data[at + 16 + 4]), 2.0f);
+}
+
+}  // namespace element_records_test
+
+namespace element_records_test {
+
+// The parameter range of a psurface in one direction.
+void psurface_range(const Gco_psurface *s, bool u, double range[2])
+{
+    const int n = u ? s->ncols : s->nrows, p = u ? s->degree_u : s->degree_v;
+    if (s->type == 'n') {
+        const double *k = u ? s->uknots : s->vknots;
+        range[0] = k[0];
+        range[1] = k[n + p - 2];
+    } else if (s->type == 's') {
+        range[0] = 0;
+        range[1] = n - p;
+    } else {
+        range[0] = 0;
+        range[1] = 1;
+    }
+}
+
+TEST_F(Element_read_back, SurfacesAndNurbsElementsOnBothTargets)
+{
+    const int saved_curves = entmask[MASK_CURVE], saved_surfaces = entmask[MASK_SURFACE];
+    entmask[MASK_CURVE] = entmask[MASK_SURFACE] = 7;
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        const std::string path = scratch_file(mvs ? "mvs_s.model" : "aix_s.model");
+        ASSERT_TRUE(open_model(path, mvs));
+        // Two bicubic patches along u of a curved sheet, on layer 11.
+        // z = f(U) g(v) over U = i + u, so that the patches join.
+        auto sheet = [](int i, int, int m, int k, int a) {
+            const double f[4] = {1 + 0.5 * i - 0.25 * i * i + 0.1 * i * i * i, 0.5 - 0.5 * i + 0.3 * i * i,
+                                 -0.25 + 0.3 * i, 0.1};
+            const double g[4] = {-2, 0.75, 0.5, -0.25};
+            if (a == 0) return m == 0 && k == 0 ? 40.0 * i : m == 1 && k == 0 ? 40.0 : 0.0;
+            if (a == 1) return m == 0 && k == 1 ? 30.0 : m == 0 && k == 0 ? 5.0 : 0.0;
+            return f[m] * g[k] * 8.0;
+        };
+        catia_writer.current_layer = 11;
+        const int pass[1] = {0};
+        Surface_element surface[1];
+        ASSERT_EQ(write_surface(surface_record(2, 1, 4, 4, patch_coefficients(2, 1, 4, 4, sheet)), 1, pass, surface),
+                  0);
+        // A rational cubic as a NURBS curve (layer 12), a rational bicubic
+        // as a NURBS surface (layer 13).
+        catia_writer.current_layer = 12;
+        Nurbs_curve nc;
+        make_nurbs_curve(3, {0, 0, 0, 1, 10, 20, 5, 2, 30, 20, -5, 0.5, 40, 0, 0, 1, 50, -10, 3, 1.5},
+                         {0, 0, 0, 1, 2, 2, 2}, &nc);
+        Bytes data, index;
+        int nurbs_curve = 0, nurbs_surface = 0;
+        ASSERT_EQ(write_nurbs_curve(nc, &data, &index, &nurbs_curve), 0);
+        catia_writer.current_layer = 13;
+        Nurbs_surface ns;
+        make_bicubic_surface(&ns, 2);
+        ASSERT_EQ(write_nurbs_surface(ns, &data, &nurbs_surface), 0);
+        ASSERT_TRUE(close_and_read(path));
+
+        Decoded d;
+        decode(surface[0].identity, &d);
+        ASSERT_EQ(d.status, 0);
+        EXPECT_EQ(d.type, 5);
+        EXPECT_EQ(d.layer, 11);
+        auto *ps = static_cast<Gco_psurface *>(d.slot.entity);
+        double ur[2], vr[2];
+        psurface_range(ps, true, ur);
+        psurface_range(ps, false, vr);
+        for (int a = 0; a <= 8; ++a)
+            for (int b = 0; b <= 4; ++b) {
+                const double s = a / 8.0, t = b / 4.0;
+                // The patch and its own parameter of s along the two patches.
+                const int i = s < 0.5 ? 0 : 1;
+                const double lu = 2 * s - i;
+                double want[3] = {};
+                for (int m = 0; m < 4; ++m)
+                    for (int k = 0; k < 4; ++k)
+                        for (int x = 0; x < 3; ++x) want[x] += sheet(i, 0, m, k, x) * std::pow(lu, m) * std::pow(t, k);
+                const double uv[2] = {ur[0] + s * (ur[1] - ur[0]), vr[0] + t * (vr[1] - vr[0])};
+                double got[3];
+                ASSERT_EQ(eval_psurface_points(ps, 1, uv, got), 0);
+                EXPECT_LT(relative_gap(got, want), 1e-9) << s << " " << t;
+            }
+        delete_gco_entity(&d.slot, 0);
+
+        Gco_data slots[2] = {};
+        int count = 0;
+        ASSERT_EQ(dr_cat_nurbs_crv(1, nurbs_curve, 46, 12, 0, 1, nullptr, &count, slots), 0);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(slots[0].header->layer_number, 12);
+        auto *pc = static_cast<Gco_pcurve *>(slots[0].entity);
+        for (int k = 0; k <= 20; ++k) {
+            const double t = k / 20.0;
+            double want[3], got[3];
+            ASSERT_EQ(eval_pcurve_points(nc.pcurve, 1, &t, 1, want), 0);
+            ASSERT_EQ(eval_pcurve_points(pc, 1, &t, 1, got), 0);
+            EXPECT_LT(relative_gap(got, want), 1e-9) << t;
+        }
+        ASSERT_EQ(dr_cat_nurbs_srf(1, nurbs_surface, 47, 13, 0, 1, nullptr, &count, slots), 0);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(slots[1].header->layer_number, 13);
+        auto *got_surface = static_cast<Gco_psurface *>(slots[1].entity);
+        for (int a = 0; a <= 6; ++a)
+            for (int b = 0; b <= 6; ++b) {
+                const double uv[2] = {2.0 * a / 6, b / 6.0};
+                double want[3], got[3];
+                ASSERT_EQ(eval_psurface_points(ns.psurface, 1, uv, want), 0);
+                ASSERT_EQ(eval_psurface_points(got_surface, 1, uv, got), 0);
+                EXPECT_LT(relative_gap(got, want), 1e-9) << uv[0] << " " << uv[1];
+            }
+        delete_gco_entity(slots, 0);
+        delete_gco_entity(slots, 1);
+        int status = 0;
+        close_cat_model(&status);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+    entmask[MASK_CURVE] = saved_curves;
+    entmask[MASK_SURFACE] = saved_surfaces;
 }
 
 }  // namespace element_records_test
