@@ -2,11 +2,6 @@
 // failure so that callers leave their solids as they found them.
 #include "brep/prepare/prepare.h"
 
-// PENDING: small-feature removal in up to three passes with the "#AMSG00" report.
-int fix_small_features(GCO_block_struct *, double) { return -1; }
-// PENDING: one solid's passes of short-edge, sliver, spike and pinch repairs.
-int fix_solid_small_features(GCO_block_struct *, double, int) { return -1; }
-
 // PENDING: edge-edge width repair of every slot of a face (changes nothing yet).
 int fix_face_all_edge_edge_width(Gco_data *, int, int, double *, double) { return 0; }
 // PENDING: removal of one edge spike.

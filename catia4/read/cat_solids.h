@@ -319,6 +319,10 @@ void reset_csg_reader(void);
 void get_skin_prim_ref(int model, int solid, int primitive, int *skin, int *kind, int *further, int *ier);
 int RD_skin_CATIA(int model, int skin, int tolerant, int colour, int colour_default, int type, int *gco_ids,
                   Gco_data *gco_data, int *num_ents, double *sum);
+// One face element as a one-face open solid in slot *num_ents (the body),
+// its face and geometry after it; 0, or the face reader's or the loop
+// repair's failure.
+int RD_face_tsurf_CATIA(int model, int face, int lmat, int layer, int *gco_ids, Gco_data *gco_data, int *num_ents);
 void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,
                     Gco_data *gco_data, int *num_ents, int *ier);
 void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,

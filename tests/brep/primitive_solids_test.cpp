@@ -2,6 +2,7 @@
 // passes in silence, and each kind of damage gives its line and -1.
 #include "brep/primitives/primitives.h"
 
+#include "brep/solid_checks.h"
 #include "gco/topology.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,85 @@ struct Primitive_block : Test_block {
 };
 
 template <typename T> T *primitive_entity(Test_block &b, int id) { return static_cast<T *>(b.data()[id].entity); }
+
+// The entity array a builder hands out, freed at the end of the test.
+struct Built_solid {
+    Gco_data *data = nullptr;
+    int count = 0;
+    Built_solid() = default;
+    Built_solid(const Built_solid &) = delete;
+    Built_solid &operator=(const Built_solid &) = delete;
+    ~Built_solid()
+    {
+        GCO_block_struct block{data, count, count, 1};
+        free_gco_block(&block);
+    }
+    int type(int id) const { return data[id].header ? data[id].header->entity_type : -1; }
+    template <typename T> T *at(int id) const { return static_cast<T *>(data[id].entity); }
+};
+
+// One contour solution of the given loops of curve ids in a plane frame.
+Gco_cont_def *make_contour(const std::vector<std::vector<int>> &loops, const double *frame, int closed)
+{
+    std::vector<Gco_cont_dom *> domains;
+    for (const std::vector<int> &ids : loops) {
+        const std::vector<double> values(ids.size(), 0.0);
+        const std::vector<const char *> texts(ids.size(), nullptr);
+        domains.push_back(create_cont_dom(GCO_CREATE_PSOL, static_cast<int>(ids.size()), ids.data(), values.data(),
+                                          texts.data()));
+    }
+    Gco_cont_sol *solution =
+        create_cont_sol(GCO_CREATE_PSOL, static_cast<int>(domains.size()), domains.data(), closed);
+    Gco_cont_def *contour = create_cont_def(GCO_CREATE_PSOL, 1, &solution, frame);
+    for (Gco_cont_dom *&d : domains) free_cont_dom(&d);
+    free_cont_sol(&solution);
+    return contour;
+}
+
+int add_psol(Test_block &b, int kind, void *data)
+{
+    Gco_psol *psol = create_psol(GCO_CREATE_PSOL, kind);
+    psol->data = data;
+    const int id = b.add(GCO_PSOL, psol);
+    b.data()[id].header->layer_number = 7;
+    return id;
+}
+
+// Closed polygon of lines through the corners (x, y at height 0).
+std::vector<int> add_polygon(Test_block &b, const std::vector<double> &xy)
+{
+    std::vector<int> ids;
+    const size_t n = xy.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        ids.push_back(add_string_curve(b, {xy[2 * i], xy[2 * i + 1], 0.0, xy[2 * j], xy[2 * j + 1], 0.0}));
+    }
+    return ids;
+}
+
+const double XY_FRAME[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+// Linear sweep of loops in the xy plane along direction between offsets
+// 0 and 10, with limit planes at both ends.
+int add_prism(Test_block &b, const std::vector<std::vector<int>> &loops, double dz, int mode = 1)
+{
+    Gco_cont_def *contour = make_contour(loops, XY_FRAME, 1);
+    const double direction[3] = {0, 0, dz > 0 ? 1.0 : -1.0};
+    const double start_plane[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const double end_plane[9] = {0, 0, dz, 1, 0, 0, 0, 1, 0};
+    Gco_plswp *sweep = create_plswp(GCO_CREATE_PSOL, nullptr, contour, direction, mode, 0.0, nullptr,
+                                    std::fabs(dz), nullptr, start_plane, end_plane);
+    free_cont_def(&contour);
+    return add_psol(b, PSOL_PRISM, sweep);
+}
+
+// Every builder's result must pass both checks of a finished solid silently.
+void expect_sound_solid(Built_solid &s, const std::function<std::string()> &progress)
+{
+    EXPECT_EQ(check_brep_solid(s.data, 0), 0) << progress();
+    EXPECT_EQ(progress(), "");
+    EXPECT_EQ(check_solid_topology(s.data, 0), 0) << progress();
+}
 
 class BrepCheck : public Progress_fixture {
 protected:
@@ -89,6 +170,108 @@ TEST_F(BrepCheck, BrokenLinksAreReportedWithoutReadingMissingData)
     EXPECT_NE(text.find("is not a face\n"), std::string::npos) << text;
     EXPECT_NE(text.find("is not a edge\n"), std::string::npos) << text;
     EXPECT_NE(text.find("does not link to solid\n"), std::string::npos) << text;
+}
+
+// ---- linear sweeps --------------------------------------------------------------------------------
+
+class PrimitiveSolids : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("primitives.txt", false);
+    }
+    std::function<std::string()> progress()
+    {
+        return [this] { return progress_text(); };
+    }
+    Primitive_block b;
+};
+
+TEST_F(PrimitiveSolids, RectangleSweptBetweenOffsets)
+{
+    const int prism = add_prism(b, {add_polygon(b, {0, 0, 4, 0, 4, 2, 0, 2})}, 10.0);
+    Built_solid s;
+    ASSERT_EQ(plswp_to_brep(b.data()[prism], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 45);
+    const int n = 4;
+    EXPECT_EQ(s.type(0), GCO_BSOLID);
+    EXPECT_EQ(s.data[0].header->usage, 'n');
+    EXPECT_EQ(s.data[0].header->layer_number, 7);
+    EXPECT_EQ(s.data[5].header->usage, 'g');
+    const Gco_brep *solid = s.at<Gco_brep>(0);
+    EXPECT_EQ(solid->complet, 0);
+    ASSERT_EQ(solid->nshells, 1);
+    ASSERT_EQ(solid->nfaces[0], 6);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(solid->faceid[k], 2 * k + 2);
+    EXPECT_EQ(s.type(1), GCO_PLANE);
+    EXPECT_EQ(s.type(3), GCO_PLANE);
+    EXPECT_EQ(s.at<Gco_face>(2)->dirn, -1);
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, 1);
+    for (int l = 0; l < n; ++l) {
+        EXPECT_EQ(s.type(2 * l + 5), GCO_TCYLINDER);
+        EXPECT_EQ(s.type(2 * l + 6), GCO_FACE);
+        EXPECT_EQ(s.type(2 * n + 5 + l), GCO_EDGE);
+        EXPECT_EQ(s.type(5 * n + 5 + l), GCO_PCURVE);
+        EXPECT_EQ(s.type(6 * n + 5 + l), GCO_PCURVE);
+        EXPECT_EQ(s.type(7 * n + 5 + l), GCO_STRING);
+        const Gco_vertex *below = s.at<Gco_vertex>(8 * n + 5 + l), *above = s.at<Gco_vertex>(9 * n + 5 + l);
+        EXPECT_EQ(above->org[0], below->org[0]);
+        EXPECT_EQ(above->org[1], below->org[1]);
+        EXPECT_NEAR(above->org[2] - below->org[2], 10.0, 1e-12);
+        EXPECT_EQ(below->org[2], 0.0);
+    }
+    // The second corner of the rectangle is the bottom vertex of segment 1.
+    EXPECT_EQ(s.at<Gco_vertex>(8 * n + 6)->org[0], 4.0);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, SweepOfContourWithHoleHasTwoLoopsPerCap)
+{
+    const std::vector<int> outer = add_polygon(b, {0, 0, 10, 0, 10, 10, 0, 10});
+    const std::vector<int> hole = add_polygon(b, {3, 3, 3, 6, 6, 6, 6, 3});
+    const int prism = add_prism(b, {outer, hole}, 10.0);
+    Built_solid s;
+    ASSERT_EQ(plswp_to_brep(b.data()[prism], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 85);
+    for (int cap : {2, 4}) {
+        ASSERT_EQ(s.at<Gco_face>(cap)->ndom, 2);
+        EXPECT_EQ(s.at<Gco_face>(cap)->nedges[0], 4);
+        EXPECT_EQ(s.at<Gco_face>(cap)->nedges[1], 4);
+    }
+    // The side edge after each loop's last segment closes back on its first.
+    const int n = 8;
+    EXPECT_EQ(s.at<Gco_face>(2 * 3 + 6)->edgeptr[1], 4 * n + 5 + 0);
+    EXPECT_EQ(s.at<Gco_face>(2 * 7 + 6)->edgeptr[1], 4 * n + 5 + 4);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, SweepAgainstContourNormalTurnsToPlanes)
+{
+    const int prism = add_prism(b, {add_polygon(b, {0, 0, 4, 0, 4, 2, 0, 2})}, -10.0);
+    Built_solid s;
+    ASSERT_EQ(plswp_to_brep(b.data()[prism], b.data(), &s.data, &s.count), 0) << progress_text();
+    const Gco_plswp *sweep = static_cast<Gco_plswp *>(primitive_entity<Gco_psol>(b, prism)->data);
+    EXPECT_EQ(sweep->sweep_flag, 0);
+    EXPECT_EQ(sweep->axes1[2], -10.0);
+    EXPECT_EQ(sweep->axes2[2], 0.0);
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(s.type(2 * l + 5), GCO_PSURFACE);
+    EXPECT_EQ(s.at<Gco_vertex>(8 * 4 + 5)->org[2], -10.0);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, SweepInItsLimitPlanesIsRefused)
+{
+    const int prism = add_prism(b, {add_polygon(b, {0, 0, 4, 0, 4, 2, 0, 2})}, 10.0);
+    Gco_plswp *sweep = static_cast<Gco_plswp *>(primitive_entity<Gco_psol>(b, prism)->data);
+    sweep->direction[0] = 1.0;
+    sweep->direction[2] = 0.0;
+    Built_solid s;
+    EXPECT_EQ(plswp_to_brep(b.data()[prism], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_NE(progress_text().find("Error in linear sweep - sweep vector is parallel to plane\n"), std::string::npos)
+        << progress_text();
 }
 
 struct Split_case {

@@ -462,3 +462,91 @@ Brep_model build_psurface_boundary_face(Test_block &b, Gco_psurface *psurface)
     m.solid = add_solid(b, m.faces);
     return m;
 }
+
+Brep_model build_polyhedron(Test_block &b, const std::vector<double> &points,
+                            const std::vector<std::vector<std::vector<int>>> &faces, int solid_type)
+{
+    Brep_model m;
+    const int npoints = static_cast<int>(points.size() / 3);
+    std::vector<int> vertex_of(npoints, -1);
+    auto vertex = [&](int i) {
+        if (vertex_of[i] < 0) {
+            vertex_of[i] = add_vertex(b, &points[3 * i]);
+            m.vertices.push_back(vertex_of[i]);
+        }
+        return vertex_of[i];
+    };
+    std::vector<std::pair<int, int>> made;  // (from, to) point pairs of the edges, along their curves
+    for (const auto &loops : faces) {
+        // Newell normal of the outer loop; u along its first side.
+        const std::vector<int> &outer = loops[0];
+        double n[3] = {0, 0, 0};
+        for (size_t k = 0; k < outer.size(); ++k) {
+            const double *p = &points[3 * outer[k]], *q = &points[3 * outer[(k + 1) % outer.size()]];
+            n[0] += (p[1] - q[1]) * (p[2] + q[2]);
+            n[1] += (p[2] - q[2]) * (p[0] + q[0]);
+            n[2] += (p[0] - q[0]) * (p[1] + q[1]);
+        }
+        const double *p0 = &points[3 * outer[0]], *p1 = &points[3 * outer[1]];
+        double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (int c = 0; c < 3; ++c) n[c] /= nl, u[c] /= ul;
+        const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+        const int plane = add_plane_surface(b, p0, u, v);
+        m.surfaces.push_back(plane);
+        std::vector<std::vector<Slot>> slots;
+        for (const auto &loop : loops) {
+            std::vector<Slot> l;
+            for (size_t k = 0; k < loop.size(); ++k) {
+                const int a = loop[k], c = loop[(k + 1) % loop.size()];
+                auto it = std::find(made.begin(), made.end(), std::make_pair(c, a));
+                if (it != made.end()) {
+                    l.push_back({m.edges[it - made.begin()], -1});
+                    continue;
+                }
+                const double *pa = &points[3 * a], *pc = &points[3 * c];
+                const int curve = add_string_curve(b, {pa[0], pa[1], pa[2], pc[0], pc[1], pc[2]});
+                m.edges.push_back(add_edge(b, curve, vertex(a), vertex(c)));
+                made.emplace_back(a, c);
+                l.push_back({m.edges.back(), 1});
+            }
+            slots.push_back(l);
+        }
+        m.faces.push_back(add_face(b, plane, slots));
+    }
+    m.solid = add_solid(b, m.faces);
+    b.data()[m.solid].header->entity_type = solid_type;
+    static_cast<Gco_brep *>(b.data()[m.solid].entity)->complet = solid_type == GCO_OPEN_SOLID ? 1 : 0;
+    return m;
+}
+
+namespace {
+
+// The corners of the box of side 10, index x + 2 y + 4 z.
+std::vector<double> box_corners()
+{
+    std::vector<double> p;
+    for (int i = 0; i < 8; ++i) p.insert(p.end(), {10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+    return p;
+}
+
+}  // namespace
+
+Brep_model build_box_with_short_edge(Test_block &b)
+{
+    std::vector<double> p = box_corners();
+    p.insert(p.end(), {9.999, 0, 0});  // point 8
+    return build_polyhedron(b, p,
+                            {{{0, 2, 3, 1, 8}}, {{4, 5, 7, 6}}, {{0, 8, 1, 5, 4}}, {{2, 6, 7, 3}}, {{0, 4, 6, 2}},
+                             {{1, 3, 7, 5}}});
+}
+
+Brep_model build_box_with_sliver(Test_block &b)
+{
+    std::vector<double> p = box_corners();
+    p.insert(p.end(), {0, 9.999, 10, 10, 9.999, 10});  // points 8, 9
+    return build_polyhedron(b, p,
+                            {{{0, 2, 3, 1}}, {{4, 5, 9, 8}}, {{0, 1, 5, 4}}, {{2, 6, 7, 3}}, {{0, 4, 8, 6, 2}},
+                             {{1, 3, 7, 9, 5}}, {{8, 9, 7, 6}}});
+}

@@ -100,3 +100,19 @@ Brep_model build_psurface_boundary_face(Test_block &b, Gco_psurface *psurface);
 // The creased psurface face of four pcurve edges (spans each) round the uv
 // box [0.2, 1.8] x [0.2, 0.8].
 Brep_model build_psurface_face(Test_block &b, int spans);
+
+// ---- planar polyhedra for the small-feature repairs -------------------------------------------------
+// A solid of planar faces on the points (3 doubles each): every face is a
+// list of loops of point indices, the first loop counter-clockwise about
+// the outward normal, holes clockwise. One vertex per point used, one
+// two-point string edge per pair of consecutive loop points (shared by the
+// faces that run along it in opposite senses), a plane per face with u
+// along its first side. solid_type GCO_OPEN_SOLID for a sheet.
+Brep_model build_polyhedron(Test_block &b, const std::vector<double> &points,
+                            const std::vector<std::vector<std::vector<int>>> &faces, int solid_type = 26);
+// A box of side 10 whose edge from (0, 0, 0) to (10, 0, 0) has a vertex at
+// (9.999, 0, 0): a short edge of 0.001 beside a long one.
+Brep_model build_box_with_short_edge(Test_block &b);
+// A box of side 10 whose top is cut into a face 9.999 deep and a sliver
+// face 0.001 wide along y = 10 (faces[6]).
+Brep_model build_box_with_sliver(Test_block &b);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,87 @@ TEST(AttributeRemoval, EveryAttributeOfTheCodeGoes)
     EXPECT_NE(find_attribute(b.data(), face, 5026, &position), 0);
     EXPECT_EQ(find_attribute(b.data(), face, 5025, &position), 0);
     EXPECT_EQ(remove_attributes_by_code(b.data(), box.faces[1], 5026), 0);
+}
+
+// ---- small features ------------------------------------------------------------------------------------
+
+int count_of(const std::string &text, const std::string &line)
+{
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+std::string id_text(const char *format, int a, int b = 0, int c = 0)
+{
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+TEST_F(Prepare, ShortEdgeOfTheBoxIsRemovedFromItsFirstFace)
+{
+    Model_block b;
+    const Brep_model box = build_box_with_short_edge(b);
+    // The bottom face runs 1 -> 8 -> 0: its fourth slot is the short edge.
+    const int short_edge = entity_of<Gco_face>(b, box.faces[0])->edgeptr[3];
+    const int curve = entity_of<Gco_edge>(b, short_edge)->curvid;
+    ASSERT_EQ(live_topology(b).edges.size(), 13u);
+    ASSERT_EQ(live_topology(b).vertices.size(), 9u);
+
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    const std::string text = progress_text();
+    EXPECT_EQ(count_of(text, "Small Edge REMOVED"), 1) << text;
+    EXPECT_EQ(count_of(text, id_text("#AMSG00 Solid %d Face %d Small Edge REMOVED\n", box.solid, box.faces[0])), 1)
+        << text;
+    EXPECT_LT(b.data()[short_edge].he_id, 0);
+    EXPECT_LT(b.data()[curve].he_id, 0);
+    const Live live = live_topology(b);
+    EXPECT_EQ(live.edges.size(), 12u);
+    EXPECT_EQ(live.vertices.size(), 8u);
+    EXPECT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+}
+
+TEST_F(Prepare, SoundBoxTakesOnePassWithoutReanalysis)
+{
+    gco_progress_globals.debug = 1;
+    Model_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    const std::string text = progress_text();
+    for (int opt = 1; opt <= 4; ++opt)
+        EXPECT_EQ(count_of(text, id_text("INFO : Processing fix_opt=%d loop\n", opt)), 1) << text;
+    EXPECT_EQ(count_of(text, "#AMSG00"), 0) << text;
+    const Live live = live_topology(b);
+    EXPECT_EQ(live.edges.size(), 12u);
+    EXPECT_EQ(live.vertices.size(), 8u);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+}
+
+TEST_F(Prepare, SliverFaceOfTheBoxIsRemoved)
+{
+    Model_block b;
+    const Brep_model box = build_box_with_sliver(b);
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find(id_text("#AMSG00 Solid %d Sliver Face %d REMOVED\n", box.solid, box.faces[6])),
+              std::string::npos)
+        << text;
+    EXPECT_LT(b.data()[box.faces[6]].he_id, 0);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+    EXPECT_EQ(check_solid_topology(b.data(), box.solid), 0) << progress_text();
+}
+
+TEST_F(Prepare, SmallFeatureRemovalSkipsWhatIsNoSolid)
+{
+    Model_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    b.data()[box.solid].he_id = -999;
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    EXPECT_EQ(progress_text(), "");
+    EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, box.faces[0]), -1);
+    EXPECT_EQ(fix_small_features(nullptr, 0.01), -1);
 }
 
 }  // namespace
