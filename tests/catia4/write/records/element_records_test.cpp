@@ -1239,8 +1239,10 @@ TEST_F(Element_records, FlatPatchDisplayDataAndRecords)
         b.flt(0.5);
         const size_t at = 16 + 16 + 58 * 8;
         EXPECT_EQ(Bytes(el[0].data.begin() + long(at), el[0].data.begin() + long(at + 80)), b.b);
-        if (mvs) EXPECT_EQ(Bytes(el[0].data.begin() + long(at + 20), el[0].data.begin() + long(at + 24)),
-                           (Bytes{0x41, 0x10, 0, 0}));
+        if (mvs) {
+            EXPECT_EQ(Bytes(el[0].data.begin() + long(at + 20), el[0].data.begin() + long(at + 24)),
+                      (Bytes{0x41, 0x10, 0, 0}));
+        }
         // The patch head and its coefficient 100 after the record header.
         const size_t patch = 16 + 16 + 8 + 32;
         EXPECT_EQ(Bytes(el[0].data.begin() + long(patch), el[0].data.begin() + long(patch + 10)),
