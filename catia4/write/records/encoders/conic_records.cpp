@@ -177,24 +177,14 @@ int build_conic_data_record(int count, const double *values, uint8_t **record, i
     *record = nullptr;
     *size = 0;
     Catia_writer &w = catia_writer;
-    const int view_bytes = w.pending_curve_views ? w.pending_curve_views_length : 0;
-    const int words = count + 3 + (view_bytes > 0 ? 1 + view_bytes / 8 : 0);
+    const int view_words = pending_curve_view_words();
+    const int words = count + 3 + view_words;
     uint8_t *r = new_record(long(words) * 8);
     if (!r) return ENCODER_NO_DATA_MEMORY;
-    put_data_head(r, w.index_words, words, flag_a, flag_b, view_bytes > 0 ? 2 : 1, take_sequence_number());
+    put_data_head(r, w.index_words, words, flag_a, flag_b, view_words > 0 ? 2 : 1, take_sequence_number());
     put_subrecord_head(r, DA_FIRST_HEAD, 1, 2, count + 1);
     memcpy(r + DA_FIRST_HEAD + HEAD_SIZE, values, size_t(count) * 8);
-    if (view_bytes > 0) {
-        const int at = DA_FIRST_HEAD + 8 * (count + 1);
-        put_subrecord_head(r, at, 2, 44, (view_bytes + 8) / 8);
-        uint8_t *entries = r + at + HEAD_SIZE;
-        memcpy(entries, w.pending_curve_views, size_t(view_bytes));
-        for (int e = 0; e + CURVE_VIEW_ENTRY <= view_bytes; e += CURVE_VIEW_ENTRY)
-            doubles_to_big_endian(entries + e + 16, 2);
-        free(w.pending_curve_views);
-        w.pending_curve_views = nullptr;
-        w.pending_curve_views_length = 0;
-    }
+    if (view_words > 0) append_curve_view_entries(r, DA_FIRST_HEAD + 8 * (count + 1), 2);
     *record = r;
     *size = words * 8;
     return 0;

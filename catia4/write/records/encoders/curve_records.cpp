@@ -23,31 +23,6 @@ namespace {
 constexpr int CURVE_HEAD_WORDS = 4;
 int segment_words(int m) { return 3 * m + 4; }
 
-// A view visibility entry of curves: its two parameters in the last words.
-constexpr int CURVE_VIEW_ENTRY = 32;
-
-void swap_half_words(void *word)
-{
-    auto *b = static_cast<uint8_t *>(word);
-    for (int k = 0; k < 8; k += 2) {
-        const uint8_t t = b[k];
-        b[k] = b[k + 1];
-        b[k + 1] = t;
-    }
-}
-
-void swap_singles(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
-}
-
-void singles_to_ibm(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) float_to_ibm32(b + 4 * k);
-}
-
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The point of a segment's power basis at t (Horner).
@@ -228,14 +203,14 @@ void curve_records_to_big_endian(double *record, double *display)
     double *seg = record + CURVE_HEAD_WORDS;
     for (int j = 0; j < N; ++j) {
         const int m = native_half(seg, 1);
-        swap_half_words(seg);
+        swap_halves(seg, 4);
         doubles_to_big_endian(seg + 1, 3 * m);
         swap_singles(seg + 1 + 3 * m, 6);
         seg += segment_words(m);
     }
-    swap_half_words(record);
+    swap_halves(record, 4);
     doubles_to_big_endian(record + 1, 2);
-    swap_half_words(record + 3);
+    swap_halves(record + 3, 4);
     doubles_to_big_endian(display, N + 1);
     swap_singles(display + N + 1, 2 * N);
 }
@@ -263,13 +238,13 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     *out = nullptr;
     *size = 0;
     Catia_writer &w = catia_writer;
-    const int view_bytes = w.pending_curve_views ? w.pending_curve_views_length : 0;
-    const long words = long(D) + E + 5 + (view_bytes > 0 ? 1 + view_bytes / 8 : 0);
+    const int view_words = pending_curve_view_words();
+    const long words = long(D) + E + 5 + view_words;
     if (words > RECORD_WORDS_LIMIT) return refuse_element("curve", "record too long", words);
     uint8_t *r = new_record(words * 8);
     if (!r) return ENCODER_NO_DATA_MEMORY;
     const bool solid = pass >= 2;
-    put_data_head(r, w.index_words, int(words), solid ? 0 : 128, solid ? 2 : 1, view_bytes > 0 ? 4 : 3,
+    put_data_head(r, w.index_words, int(words), solid ? 0 : 128, solid ? 2 : 1, view_words > 0 ? 4 : 3,
                   take_sequence_number());
     int at = DA_FIRST_HEAD;
     put_subrecord_head(r, at, 1, 3, 4);
@@ -281,16 +256,7 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     put_subrecord_head(r, at, 3, 45, E + 1);
     memcpy(r + at + HEAD_SIZE, display, size_t(E) * 8);
     at += 8 * (E + 1);
-    if (view_bytes > 0) {
-        put_subrecord_head(r, at, 4, 44, (view_bytes + 8) / 8);
-        uint8_t *entries = r + at + HEAD_SIZE;
-        memcpy(entries, w.pending_curve_views, size_t(view_bytes));
-        for (int e = 0; e + CURVE_VIEW_ENTRY <= view_bytes; e += CURVE_VIEW_ENTRY)
-            doubles_to_big_endian(entries + e + 16, 2);
-        free(w.pending_curve_views);
-        w.pending_curve_views = nullptr;
-        w.pending_curve_views_length = 0;
-    }
+    if (view_words > 0) append_curve_view_entries(r, at, 4);
     *out = r;
     *size = int(words * 8);
     return 0;

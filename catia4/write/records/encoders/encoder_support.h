@@ -41,6 +41,19 @@ int refuse_element(const char *kind, const char *why, long value);
 // 1 when every one of n doubles is finite.
 bool all_finite(const double *v, long n);
 
+// File order of native fields in place: n 16-bit halves swapped, n singles
+// made big-endian, n big-endian singles made IBM short.
+void swap_halves(void *at, int n);
+void swap_singles(void *at, int n);
+void singles_to_ibm(void *at, int n);
+
+// Appends the pending curve and conic view entries as the type-44
+// sub-record with the ordinal given at byte at of a record (their two
+// parameters made big-endian) and releases them. The caller sized the
+// record by pending_curve_view_words().
+int pending_curve_view_words(void);
+void append_curve_view_entries(uint8_t *record, int at, int ordinal);
+
 // Host-order fields of native 8-byte words.
 inline short native_half(const void *word, int k)
 {

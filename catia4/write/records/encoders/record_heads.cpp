@@ -9,6 +9,7 @@
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "catia4/write/records/format/record_format.h"
 #include "catia4/write/write_options.h"
 #include "runtime/progress.h"
 
@@ -88,6 +89,55 @@ bool all_finite(const double *v, long n)
     for (long k = 0; k < n; ++k)
         if (!std::isfinite(v[k])) return false;
     return true;
+}
+
+void swap_halves(void *at, int n)
+{
+    auto *b = static_cast<uint8_t *>(at);
+    for (int k = 0; k < 2 * n; k += 2) {
+        const uint8_t t = b[k];
+        b[k] = b[k + 1];
+        b[k + 1] = t;
+    }
+}
+
+void swap_singles(void *at, int n)
+{
+    auto *b = static_cast<uint8_t *>(at);
+    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
+}
+
+void singles_to_ibm(void *at, int n)
+{
+    auto *b = static_cast<uint8_t *>(at);
+    for (int k = 0; k < n; ++k) float_to_ibm32(b + 4 * k);
+}
+
+namespace {
+
+// A curve view entry: view number and flags, then the start and end
+// parameters as native doubles in its last 16 bytes.
+constexpr int CURVE_VIEW_ENTRY = 32;
+
+}  // namespace
+
+int pending_curve_view_words(void)
+{
+    const Catia_writer &w = catia_writer;
+    return w.pending_curve_views && w.pending_curve_views_length > 0 ? 1 + w.pending_curve_views_length / 8 : 0;
+}
+
+void append_curve_view_entries(uint8_t *record, int at, int ordinal)
+{
+    Catia_writer &w = catia_writer;
+    const int bytes = w.pending_curve_views_length;
+    put_subrecord_head(record, at, ordinal, 44, (bytes + 8) / 8);
+    uint8_t *entries = record + at + HEAD_SIZE;
+    memcpy(entries, w.pending_curve_views, size_t(bytes));
+    for (int e = 0; e + CURVE_VIEW_ENTRY <= bytes; e += CURVE_VIEW_ENTRY) doubles_to_big_endian(entries + e + 16, 2);
+    free(w.pending_curve_views);
+    w.pending_curve_views = nullptr;
+    w.pending_curve_views_length = 0;
 }
 
 // ---- identifier and header records ------------------------------------------------------------

@@ -40,28 +40,6 @@ void put_native_entry(double *word, int direction, int patch, double parameter)
     set_native_single(reinterpret_cast<uint8_t *>(word) + 4, parameter);
 }
 
-void swap_halves(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < 2 * n; k += 2) {
-        const uint8_t t = b[k];
-        b[k] = b[k + 1];
-        b[k + 1] = t;
-    }
-}
-
-void swap_singles(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
-}
-
-void singles_to_ibm(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) float_to_ibm32(b + 4 * k);
-}
-
 // The entries of a block from word first on: halves swapped, single made
 // big-endian (or, with ibm, the big-endian single made IBM).
 void entries_to_file(double *block, int first, int words, bool ibm)

@@ -1739,3 +1739,103 @@ TEST_F(Element_read_back, SurfacesAndNurbsElementsOnBothTargets)
 }
 
 }  // namespace element_records_test
+
+// ---- the whole model through morvelt -----------------------------------------------------------
+
+#include "tests/support/program_runner.h"
+
+namespace element_records_test {
+
+// A row total of morvelt's entity listing ("  Curves   3"); -1 without it.
+int listed(const std::string &text, const std::string &label)
+{
+    const std::string head = "  " + label + " ";
+    const size_t at = text.find("\n" + head);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + 1 + head.size());
+}
+
+int occurrences(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Element_read_back, MorveltReadsAModelOfEveryKind)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        Scratch_dir dir(std::string("element_records_morvelt_") + (mvs ? "mvs" : "aix"));
+        const std::string model = dir.file("part.model");
+        ASSERT_TRUE(open_model(model, mvs));
+        const int pass[1] = {0};
+        catia_writer.current_layer = 5;
+        Curve_element curve[1];
+        ASSERT_EQ(write_curve(curve_record(2, 4, {0, 0, 0, 10, 5, 0, 0, 1, 0, 1, 0, 2,
+                                                  11, 6, 2, 3, 1, 6, 1, 0, -2, 0, 0, 1}),
+                              1, pass, curve),
+                  0);
+        const double o[3] = {100, -50, 25};
+        const double s = std::sqrt(0.5);
+        const double tilted[9] = {o[0], s, -0.5, o[1], s, 0.5, o[2], 0, s};
+        catia_writer.current_layer = 6;
+        Conic_element circle, ellipse;
+        ASSERT_EQ(write_conic(CIRCLE, tilted, o, {12.5, degrees(0.25), degrees(2.5)}, 1, pass, &circle), 0);
+        catia_writer.current_layer = 7;
+        ASSERT_EQ(write_conic(ELLIPSE, tilted, o, {20, 8, 10, -30, 120}, 1, pass, &ellipse), 0);
+        catia_writer.current_layer = 8;
+        const double O[3] = {3, 4, 5}, U[3] = {0, 1, 0}, V[3] = {0, 0, 1};
+        int width = 0, count = 0, plane = 0;
+        char *identifier = nullptr;
+        double values[9];
+        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
+        doubles_to_big_endian(values, 9);
+        if (mvs) {
+            doubles_to_ibm(values, 9);
+            convert_ebcdic_ascii(identifier, width, 1);
+        }
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &data, &size), 0);
+        ASSERT_EQ(make_plane_index_record(size, 0, &index, &plane), 0);
+        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+        ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
+        free(data);
+        free(index);
+        free(identifier);
+        catia_writer.current_layer = 11;
+        Surface_element surface[1];
+        ASSERT_EQ(write_surface(flat_patch(100, 40), 1, pass, surface), 0);
+        catia_writer.current_layer = 12;
+        Nurbs_curve nc;
+        make_nurbs_curve(3, {0, 0, 0, 1, 10, 20, 5, 2, 30, 20, -5, 0.5, 40, 0, 0, 1}, {0, 0, 0, 1, 1, 1}, &nc);
+        Bytes nd, nx;
+        int nurbs = 0;
+        ASSERT_EQ(write_nurbs_curve(nc, &nd, &nx, &nurbs), 0);
+        catia_writer.current_layer = 13;
+        Nurbs_surface ns;
+        make_bicubic_surface(&ns, 2);
+        ASSERT_EQ(write_nurbs_surface(ns, &nd, &nurbs), 0);
+        ASSERT_EQ(close_model_file(model.c_str(), "readback", 1, 0), 0);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+
+        write_file(dir.file("nurbs.mask"), "ON NCU\nON NSU\n");
+        const Program_run run = run_program("morvelt",
+                                            {"-i", model, "-o", dir.file("back.sea"), "-l", dir.file("back.log"),
+                                             "mask", dir.file("nurbs.mask"), "ent_messages"},
+                                            dir);
+        const std::string progress = read_file(dir.file("back.log"));
+        ASSERT_EQ(run.exit_code, 0) << progress;
+        EXPECT_EQ(listed(progress, "Curves"), 2) << progress;
+        EXPECT_EQ(listed(progress, "Arcs"), 1) << progress;
+        EXPECT_EQ(listed(progress, "Conics"), 1) << progress;
+        EXPECT_EQ(listed(progress, "Planes"), 1) << progress;
+        EXPECT_EQ(listed(progress, "Surfaces"), 2) << progress;
+        EXPECT_EQ(occurrences(progress, " written as rerere id #"), 7) << progress;
+        EXPECT_EQ(progress.find("Error"), std::string::npos) << progress;
+    }
+}
+
+}  // namespace element_records_test
