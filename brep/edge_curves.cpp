@@ -201,7 +201,7 @@ int create_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double to
         *curve = made;
         return 0;
     }
-    free_pcurve(&made);
+    if (made) free_pcurve(&made);
     // No exact curve: an iso line on a collapsed side, a curve that is no
     // iso line, or a failed branch. The fitted curve takes over.
     return fit_edge_curve_from_uv(uv_curve, surface, tol, curve);
@@ -458,6 +458,57 @@ int create_open_solid_from_closed_surface(Gco_data *gco_data, int surface, int u
     return finish_open_solid(gco_data, ok, start, ok ? after_face : std::max(built, id), surface, S, solid, next);
 }
 
+int create_open_solid_sides(Gco_data *gco_data, int first, int n, const int *side_of, const double (*corner)[3],
+                            int layer, int he_id, int surface, double umin, double umax, double vmin, double vmax,
+                            int *solid, int *next)
+{
+    if (!gco_data || n < 0 || n > 4 || (n > 0 && (!side_of || !corner)) || !solid || !next) return -1;
+    const int E0 = first + n, V0 = E0 + n, S = E0 + 2 * n, F = S + 1;
+    int built = E0;   // records filled so far, for the roll-back
+    bool ok = true;
+    for (int j = 0; ok && j < n; ++j) {
+        const int face_ids[1] = {F};
+        const int vertices[2] = {V0 + j, V0 + (j + 1) % n};
+        Gco_edge *edge = create_edge(GCO_CREATE_EDGE, first + j, 1, face_ids, vertices);
+        ok = edge && place_record(gco_data, E0 + j, GCO_EDGE, edge, layer, he_id, 'g');
+        if (!edge) break;
+        if (!ok) free_edge(&edge);
+        else built = E0 + j + 1;
+    }
+    for (int j = 0; ok && j < n; ++j) {
+        const int edges[2] = {E0 + j, E0 + (j + n - 1) % n};
+        Gco_vertex *vertex = create_vertex(GCO_CREATE_VERTEX, corner[j], S, 2, edges);
+        ok = vertex && place_record(gco_data, V0 + j, GCO_VERTEX, vertex, layer, he_id, 'g');
+        if (!vertex) break;
+        if (!ok) free_vertex(&vertex);
+        else built = V0 + j + 1;
+    }
+    if (ok) {
+        const int nfaces[1] = {1}, faces[1] = {F};
+        Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faces);
+        ok = brep && place_record(gco_data, S, GCO_OPEN_SOLID, brep, layer, he_id, 'n');
+        if (brep && !ok) free_bsolid(&brep);
+        if (ok) built = S + 1;
+    }
+    int after_face = F;
+    if (ok) {
+        int edges[4] = {0, 0, 0, 0};
+        const int directions[4] = {1, 1, 1, 1};
+        for (int j = 0; j < n; ++j) edges[side_of[j]] = E0 + j;
+        ok = create_open_solid_face(gco_data, S, surface, edges, directions, umin, umax, vmin, vmax, &after_face) ==
+                 0 &&
+             after_face > F;
+        if (after_face > F) built = after_face;
+    }
+    if (!ok) {
+        discard_records(gco_data, E0, std::max(built, E0));
+        return -1;
+    }
+    *solid = S;
+    *next = after_face;
+    return 0;
+}
+
 int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, int *next)
 {
     if (!gco_data || surface < 0 || !gco_data[surface].header || !gco_data[surface].entity || !next) return -1;
@@ -526,46 +577,12 @@ int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, 
         return -1;
     }
 
-    const int E0 = id, V0 = E0 + n, S = E0 + 2 * n, F = S + 1;
-    int built = E0;   // records filled so far, for the roll-back
-    bool ok = true;
-    for (int j = 0; ok && j < n; ++j) {
-        const int face_ids[1] = {F};
-        const int vertices[2] = {V0 + j, V0 + (j + 1) % n};
-        Gco_edge *edge = create_edge(GCO_CREATE_EDGE, start + j, 1, face_ids, vertices);
-        ok = edge && place_record(gco_data, E0 + j, GCO_EDGE, edge, layer, he_id, 'g');
-        if (!edge) break;
-        if (!ok) free_edge(&edge);
-        else built = E0 + j + 1;
-    }
-    for (int j = 0; ok && j < n; ++j) {
-        const int edges[2] = {E0 + j, E0 + (j + n - 1) % n};
-        Gco_vertex *vertex = create_vertex(GCO_CREATE_VERTEX, corner[j], S, 2, edges);
-        ok = vertex && place_record(gco_data, V0 + j, GCO_VERTEX, vertex, layer, he_id, 'g');
-        if (!vertex) break;
-        if (!ok) free_vertex(&vertex);
-        else built = V0 + j + 1;
-    }
-    if (ok) {
-        const int nfaces[1] = {1}, faces[1] = {F};
-        Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faces);
-        ok = brep && place_record(gco_data, S, GCO_OPEN_SOLID, brep, layer, he_id, 'n');
-        if (brep && !ok) free_bsolid(&brep);
-        if (ok) built = S + 1;
-    }
-    int after_face = F;
-    if (ok) {
-        int edges[4] = {0, 0, 0, 0};
-        const int directions[4] = {1, 1, 1, 1};
-        for (int j = 0; j < n; ++j) edges[side_of[j]] = E0 + j;
-        double box[4];
-        get_surface_uv_range(gco_data, surface, box);
-        ok = create_open_solid_face(gco_data, S, surface, edges, directions, box[0], box[2], box[1], box[3],
-                                    &after_face) == 0 &&
-             after_face > F;
-        if (after_face > F) built = after_face;
-    }
-    return finish_open_solid(gco_data, ok, start, ok ? after_face : std::max(built, id), surface, S, solid, next);
+    double box[4];
+    get_surface_uv_range(gco_data, surface, box);
+    int S = -1, after_face = id;
+    const bool ok = create_open_solid_sides(gco_data, start, n, side_of, corner, layer, he_id, surface, box[0], box[2],
+                                            box[1], box[3], &S, &after_face) == 0;
+    return finish_open_solid(gco_data, ok, start, ok ? after_face : id, surface, S, solid, next);
 }
 
 // ---- loops and closed curves ------------------------------------------------------------------------------

@@ -66,6 +66,16 @@ int split_curve_at_middle(Gco_data *gco_data, int id, int target);
 int split_conic_at_middle(Gco_data *gco_data, int id, int target);
 int split_string_at_middle(Gco_data *gco_data, int id, int target);
 int split_pcurve_at_middle(Gco_data *gco_data, int id, int target);
+// The edges, vertices, one-face open solid and face that join n side curves
+// of a surface (records first .. first + n - 1; side_of[j] the box side 0
+// bottom, 1 right, 2 top, 3 left of curve j, corner[j] its start point),
+// appended from first + n on: edges and vertices on the layer with usage
+// 'g', the solid 'n', the face of create_open_solid_face; he_id on all but
+// the face. 0 with *solid and *next past the face; -1 with nothing of its
+// own left.
+int create_open_solid_sides(Gco_data *gco_data, int first, int n, const int *side_of, const double (*corner)[3],
+                            int layer, int he_id, int surface, double umin, double umax, double vmin, double vmax,
+                            int *solid, int *next);
 // Wraps the surface into a one-face open solid appended from *next (room
 // for 14 records). 0 with *solid; -1 with nothing appended.
 int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, int *next);

@@ -425,20 +425,133 @@ int make_single_boundary_facet(const int *codes, const int *loop_starts, int n, 
                                const Grid_cell *cells, Facet_point_set *set);
 
 // ---- tracing of the grid facets ------------------------------------------------------------------------
+// Every grid facet (the two triangles of a cell, or the cell in
+// quadrilateral mode) is walked along its perimeter, anticlockwise in
+// (u,v) from its corner P00. Positions on the perimeter: side k covers
+// [k, k + 1), the fraction running in the direction of travel. Side codes:
+// 1 bottom forward, 2 diagonal forward, 3 right side up, -1 top backward,
+// -2 diagonal backward, -3 left side down; a lower triangle is 1, 3, -2, an
+// upper one 2, -1, -3, a cell 1, 3, -1, -3.
+
+// The state of the tracing of one block. The first fields are those every
+// step reads; the work arrays behind the pointers are sized once per block
+// by trace_grid_facets.
+struct Trace_state {
+    int corner;             // line number 3 x node of the current grid facet's P00
+    int sides[4];           // its side codes in walking order, 0 in the fourth place for a triangle
+    int orientation;        // +1, or -1 for a face reversed against its boundary
+    int nuvals, nvvals;
+    int nrecords;           // crossing records, after the duplicates were resolved
+    int nsnapped;           // of which the first nsnapped are boundary points on the grid
+    int n;                  // boundary points
+    int start_catid;        // facet point with which the polygon being traced begins
+    int sorted;             // 1 when index holds
+    int *index;             // record numbers by ascending line
+    // Work of the block.
+    int *next_along;        // per record the next one along the boundary (null: scan)
+    int *loop_first;        // per boundary point the first point of its loop
+    int *loop_last;         // per boundary point the last point of its loop
+    int *hole_facet;        // per boundary point: for the first point of a later loop lying
+                            // wholly in one grid facet that facet's number, else -1
+    int room;               // entries of one vertex list: n + nrecords + 4
+    int **lists;            // vertex lists by nesting depth, made when first needed
+    int nlists;
+    int depth;              // vertex lists in use
+    double *frame;          // 2 x room: a polygon in the cell's frame
+    int *loops;             // room + 1 + 2 n: the loops of one facet with its holes
+    long budget;            // steps left for the current grid facet
+};
+
+// One side of a grid facet as facet_side gives it.
+struct Facet_side {
+    int line;               // its grid line number (0 for code 0)
+    int type;               // |code|
+    int direction;          // +1 forward, -1 backward along the line
+    int end;                // line number of the corner at its end
+    double travel[2];       // (du, dv) of the walk along it
+};
+
 // Every grid facet cut to the face into facet records of set (orientation:
-// the sign of block->direction). 0, or -1 when a grid facet's trace failed
-// (the others are still traced, their facets kept).
-int trace_grid_facets(const Ogl_surface_block *block, const double *snapped, int n, const int *loop_starts,
-                      const int *codes, int quad, const Grid_intersection *records, int nrecords,
-                      const Grid_node_state *states, const Grid_cell *cells, Facet_point_set *set);
+// the sign of block->direction). Duplicate snapped records are resolved
+// first (the counts drop when one is removed; the node states follow).
+// 0, or -1 when a grid facet's trace failed (the others are still traced,
+// their facets kept).
+int trace_grid_facets(const Ogl_surface_block *block, int n, const int *loop_starts, int *codes, int quad,
+                      Grid_intersection *records, int *nrecords, int *nsnapped, Grid_node_state *states,
+                      const Grid_cell *cells, Facet_point_set *set);
+// Two snapped records at one spot of one grid line (a boundary touching
+// itself) are ordered 1.5e-6 apart and share one facet point, or one is
+// removed; states (may be null) are renumbered when a record goes.
+void resolve_duplicate_intersections(Grid_intersection *records, int *nsnapped, int *nrecords,
+                                     const Grid_cell *cells, int nvvals, Grid_node_state *states = nullptr);
 // index: 0 .. count-1 by ascending line, equal lines in record order.
 void sort_grid_intersections(const Grid_intersection *records, int count, int *index);
+// Walks the grid facet set in state (corner, sides) from its first corner.
+int start_facet_trace(Trace_state *state, const int *loop_starts, const int *codes, const Grid_intersection *records,
+                      const Grid_node_state *states, const Grid_cell *cells, Facet_point_set *set);
+// Walks the perimeter from position from to to outside the face, starting
+// a facet polygon where the walk enters it.
+int fsol_trace_out(double from, double to, Trace_state *state, const int *loop_starts, const int *codes,
+                   const Grid_intersection *records, const Grid_node_state *states, const Grid_cell *cells,
+                   Facet_point_set *set);
+// Walks inside the face from from to to, collecting the polygon that begins
+// with state->start_catid; closes at the perimeter's end only for a walk of
+// the whole perimeter.
+int fsol_trace_facet(Trace_state *state, double from, double to, const int *loop_starts, const int *codes,
+                     const Grid_intersection *records, const Grid_node_state *states, const Grid_cell *cells,
+                     Facet_point_set *set);
+// Follows the boundary inside the grid facet from record entry (kind -1:
+// the walk left the face there, 2: the boundary touches the side from
+// inside). side and fraction: the entry's position in, the position to
+// resume at out; side -1 when the polygon closed and the caller's walk
+// ends. corner: the running corner of that side.
+int fsol_trace_inbnd(Trace_state *state, double to, const int *loop_starts, const int *codes,
+                     const Grid_intersection *records, const Grid_node_state *states, const Grid_cell *cells,
+                     Facet_point_set *set, int entry, int start, int kind, int *vertices, int *count, int *side,
+                     double *fraction, int *corner);
+// Side code of the grid facet at running corner (line number 3 x node);
+// code 0 leaves out->travel as it was.
+void facet_side(int corner, int code, int nvvals, const Grid_cell *cells, Facet_side *out);
+// Travel vector s against the boundary's from-previous f and to-next t at
+// a crossing: 1 the walk enters the face, -1 it leaves it, 2 the boundary
+// touches the side from inside the grid facet.
+int line_inout_check(const double *s, const double *f, const double *t);
+// The next record along line from fraction (in the direction of travel),
+// else the node record at end_corner with fraction 1; -1 when none. index
+// null: every record is scanned.
+int next_side_intersection(int line, int direction, double fraction, int end_corner, const Grid_intersection *records,
+                           int count, const int *index, double *found_fraction);
+// The record that follows record along its boundary loop (wrapping round;
+// itself when it is the loop's only one). next_along, when given, holds the
+// answer for every record (link_boundary_intersections).
+int next_boundary_intersection(const Grid_intersection *records, int count, int record, const int *loop_starts,
+                               int n, const int *next_along = nullptr);
+// next_along for every record, by one sort of the records along the
+// boundary (order: count ints of work).
+void link_boundary_intersections(const Grid_intersection *records, int count, const int *loop_starts, int n,
+                                 int *order, int *next_along);
+// Appends the catids of the boundary from record from to record to
+// (entries beyond state->room are counted, not written).
+void append_boundary_catids(int from, int to, const Trace_state *state, const int *loop_starts, const int *codes,
+                            const Grid_intersection *records, int *vertices, int *count);
+// Stores the polygon (count catids) as a facet of the current grid facet,
+// with the later boundary loops that lie inside it as holes. 0, or -1 when
+// the polygon overran its list or storage runs out.
+int store_traced_facet(const Trace_state *state, const int *vertices, int count, const Grid_cell *cells,
+                       const int *codes, const int *loop_starts, Facet_point_set *set);
 // One facet of count vertices, or nloops loops (each its length, then its
 // vertices; length ints in all), with the normal; a negative orientation
 // reverses every loop and the normal. 0, or -1 when storage runs out.
 int store_facet_loop(const int *vertices, int count, const double *normal, int orientation, Facet_point_set *set);
 int store_facet_loops(int nloops, const int *loops, int length, const double *normal, int orientation,
                       Facet_point_set *set);
+// The points of vertices in the frame of a cell: ((P - P00) . u_edge,
+// (P - P00) . v_edge) into out (2 x count).
+void project_to_cell_frame(const Facet_point_set *set, const int *vertices, int count, const double *p00,
+                           const double *u_edge, const double *v_edge, double *out);
+// 1 when point catid lies inside the projected polygon, else 0.
+int point_in_cell_polygon(const double *polygon, int count, const Facet_point_set *set, const double *p00,
+                          const double *u_edge, const double *v_edge, int catid);
 
 // ---- initialisation of a solid ----------------------------------------------------------------------------
 // The run's KS_MAX_FACE_UV is read again after this.

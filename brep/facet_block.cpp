@@ -330,8 +330,8 @@ int facet_surface_block(Gco_data *gco_data, const Ogl_surface_block *block, int 
     find_single_facet_loop(bd.codes, bd.loop_starts, n, 0, nv);
     if (bd.codes[2 * n] == 1) {
         if (make_single_boundary_facet(bd.codes, bd.loop_starts, n, &b, cells.data(), &w.set) != 0) return -1;
-    } else if (trace_grid_facets(&b, snapped, n, bd.loop_starts, bd.codes, 0, records.data(), nrecords, states.data(),
-                                 cells.data(), &w.set) != 0) {
+    } else if (trace_grid_facets(&b, n, bd.loop_starts, bd.codes, 0, records.data(), &nrecords, &nsnapped,
+                                 states.data(), cells.data(), &w.set) != 0) {
         result = -2;
     }
     if (w.set.nfacets == 0) return -1;

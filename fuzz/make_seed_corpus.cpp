@@ -12,6 +12,7 @@
 
 #include "fuzz/seed_files.h"
 #include "tests/support/cat_model_builder.h"
+#include "tests/support/cat_surface_prim_builder.h"
 
 namespace {
 
@@ -300,6 +301,50 @@ Cat_model_image freeform_extras_model(int mvs)
 
 }  // namespace
 
+// CSG solids on a surface, a plane, a face and a skin: a polyhedral
+// surface, an offset (its definition in a continuation), a project and a
+// close on a bicubic patch and on a cap with a pole, a planar face on a
+// plane and on a face, and an offset and a close of an open-box skin.
+Cat_model_image surface_prims_model(int mvs)
+{
+    Cat_elem_ref skin{};
+    Cat_model_image m = cat_open_box_model("KS FUZZ SURFACE PRIMITIVES", mvs, &skin);
+    std::vector<int> ring;
+    const int patch = cat_add_bicubic_patch(m, "PATCH").index, cap = cat_add_pole_cap(m, "CAP").index;
+    const int plane = cat_add_plane_element(m, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}).index;
+    const int face = cat_add_square_face(m, 2.0, "SQUARE").index;
+    auto csg = [&](int kind, int base, bool continuation) {
+        Cat_surface_prim_def d;
+        d.kind = kind;
+        d.base = base;
+        d.u_spans = 4;
+        d.v_spans = 3;
+        d.offset1 = 0.5;
+        d.offset2 = 1.5;
+        d.direction = {0, 0, -1};
+        d.plane_origin = {0, 0, -5};
+        d.in_continuation = continuation;
+        d.trasfc = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0};
+        const int prim = cat_add_surface_primitive(m, d).index;
+        ring.push_back(cat_add_csg_solid(m, {1}, {prim}, "SURF." + std::to_string(ring.size())).index);
+    };
+    for (int base : {patch, cap}) {
+        csg(49, base, false);
+        csg(51, base, true);
+        csg(52, base, false);
+        csg(53, base, false);
+    }
+    csg(50, plane, false);
+    csg(50, face, true);
+    csg(51, skin.index, false);
+    csg(53, skin.index, false);
+    csg(52, face, false);
+    ring.push_back(cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)}).index);
+    for (int index : ring) cat_set_index_graphics(m, index, 0x84, 0x05);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -328,5 +373,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
     ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
     ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
+    ok = write_seed(dir, "surface_prims_aix.model", cat_model_file_bytes({surface_prims_model(0)})) && ok;
+    ok = write_seed(dir, "surface_prims_mvs.model", cat_model_file_bytes({surface_prims_model(1)})) && ok;
     return ok ? 0 : 1;
 }

@@ -168,7 +168,7 @@ int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data
 
     std::unique_ptr<char, decltype(&std::free)> name(get_tag_attribute(gco_data, brep_id), &std::free);
     double sewing = 0.0;
-    if (get_sewing_tolerance_attribute(gco_data, brep_id, &sewing) != 0) sewing = 0.0;
+    if (get_sewing_tolerance_attribute(gco_data, brep_id, &sewing) != 1) sewing = 0.0;
 
     DbasisDefDataShell shell;
     shell.faces.set_size(n);

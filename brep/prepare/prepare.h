@@ -34,6 +34,31 @@ int recheck_face_self_intersect(Gco_data *gco_data, int face, double tol);
 int refine_pinch_point(GCO_block_struct *block, int entity1, int entity2, double *point);
 int fix_face_pinch_at_point(GCO_block_struct *block, int face, int entity1, int entity2, double *point, double tol);
 int edge_runs_along_next(Gco_data *gco_data, int face, int slot, double tol);
+// Where a loop is cut at a pinch: the slot of the loop that ends at the
+// pinch vertex (loop, its position in the loop, its flat slot), the edge on
+// which the pinch was found, and whether that edge is itself shorter than
+// the tolerance.
+struct Pinch_location {
+    int loop;
+    int position;
+    int slot;
+    int edge;
+    int vertex;
+    int whole_short;
+};
+// The outer loop cut at both locations into the part between them and the
+// rest: separate regions become two faces (the new one directly after the
+// face in its solid), a region with a hole inside it stays one face touching
+// itself. 0, or -1.
+int split_face_at_outer_pinch(GCO_block_struct *block, int solid, int face, const Pinch_location *first,
+                              const Pinch_location *second, double tol);
+// An inner loop cut at both locations: the part that bounds a region leaves
+// as the loop of a new face. 0, or -1.
+int split_inner_loop_at_pinch(GCO_block_struct *block, int solid, int face, const Pinch_location *first,
+                              const Pinch_location *second, double tol);
+// Two loops touching at the locations joined into one. 0, or -1.
+int join_loops_at_pinch(Gco_data *gco_data, int face, const Pinch_location *first, const Pinch_location *second,
+                        double tol);
 // 0 when (u, v) lies inside the closed polygon of count (u, v) points, -1 otherwise.
 int point_in_uv_polygon(int count, const double *points, const double *point);
 

@@ -151,8 +151,8 @@ void empty_edge_records(Gco_data *gco_data, const std::vector<int> &records, int
     }
 }
 
-// The loop table of the face's data array: its total edge count, or -1 when
-// the table does not fit the array or holds impossible counts.
+}  // namespace
+
 int loop_table_total(const double *xmat, int lmat, int *nloops)
 {
     const long long halves = 4LL * lmat;
@@ -169,6 +169,8 @@ int loop_table_total(const double *xmat, int lmat, int *nloops)
     *nloops = n;
     return static_cast<int>(total);
 }
+
+namespace {
 
 int first_loop_half(const double *xmat, int nloops)
 {

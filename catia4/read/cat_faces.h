@@ -38,6 +38,11 @@ inline int face_slots_needed(int edges, bool standalone)
     return 2 + 3 * edges + (standalone ? 3 * edges : 0);
 }
 
+// The loop table of a face's data array (lmat doubles): its total edge
+// count and *nloops, or -1 when the table does not fit the array or holds
+// impossible counts.
+int loop_table_total(const double *xmat, int lmat, int *nloops);
+
 // One exact face into slots from *ngco on: its base surface, per edge its
 // curve (when not yet read in this item) and edge record, the face and one
 // vertex per edge. 0 made; -100 dropped (base surface and curves left as

@@ -212,6 +212,7 @@ void reset_cat_read_state(void)
     reset_cat_component_reads();
     reset_cat_layer_filter_walk();
     reset_cat_encoding_state();
+    reset_cat_drawing_state();
     ses_close();
     ses_ebcdic_session = 0;
     free_set_mask();

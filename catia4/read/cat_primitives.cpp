@@ -9,6 +9,7 @@
 // a placement that cannot be inverted fails its primitive, and the dispatch
 // grows the block before every reader.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_surface_prims.h"
 
 #include <cmath>
 #include <cstdint>
@@ -686,8 +687,10 @@ void print_placement_rows(const char *name, const double *m)
 
 // Free slots a primitive's reader may need: one fsol and one Isol per body
 // of an isolate, a reader's headroom otherwise.
-bool reserve_primitive_slots(GCO_block_struct *block, int type, int primitive)
+bool reserve_primitive_slots(GCO_block_struct *block, int model, int type, int primitive)
 {
+    if (type >= PRIM_POLY_SURFACE && type <= PRIM_CLOSE)
+        return reserve_block_slots(block, CAT_READER_HEADROOM + surface_primitive_slots(model, primitive));
     if (type == PRIM_ISOLATE) {
         int ier = 0;
         const int referenced = get_isol_solid_id(primitive, &ier);
@@ -878,7 +881,7 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
         return;
     }
     block->num_ents = *num_ents;
-    if (!reserve_primitive_slots(block, *type, primitive)) {
+    if (!reserve_primitive_slots(block, model, *type, primitive)) {
         *ier = CAT_IER_NO_MEMORY;
         print_progress_error("ERROR  : Error reading primitive type %d %s\n", *type, name);
         return;

@@ -42,6 +42,7 @@ void reset_cat_assembly_reads(void);
 void reset_cat_component_reads(void);
 void reset_cat_layer_filter_walk(void);
 void reset_cat_encoding_state(void);
+void reset_cat_drawing_state(void);   // drawing counter and index, fonts, colour modes
 
 // ---- masks --------------------------------------------------------------------------------
 int read_mask_file(const char *path);

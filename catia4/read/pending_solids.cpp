@@ -1,8 +1,7 @@
 // PENDING: the readers of later primitive kinds and the feature services
 // that the CSG primitive dispatch calls: skins, the volume,
-// import and macro primitives, the surface-based primitives (polyhedral and
-// planar faces, offset, project, close), and the feature readers with
-// their post-processing.
+// import and macro primitives, and the feature readers with their
+// post-processing.
 // Each fails in the neutral way the dispatch reports as a primitive not
 // read, so that the solid holding it is dropped; the post-processing steps
 // change nothing.
@@ -32,30 +31,6 @@ int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
 {
     *nfaces = 0;
     return nullptr;
-}
-// PENDING: the surface-based primitives.
-void RD_polyhedral_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *,
-                              int *ier)
-{
-    not_read(ier);
-}
-void RD_planar_face_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *, int *ier)
-{
-    not_read(ier);
-}
-void RD_offset_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
-{
-    not_read(ier);
-}
-void RD_project_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *ier)
-{
-    not_read(ier);
-}
-void RD_close_CATIA(int, int, int, const double *, const double *, int *, Gco_data *, int *, int *import_flag,
-                    int *ier)
-{
-    *import_flag = 0;
-    not_read(ier);
 }
 // PENDING: the volume, import and macro primitives.
 void get_volume_primitive_data(int, int, int, int *volume, int *ier)

@@ -463,7 +463,7 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
         if (!w.curves[e]) continue;
         const double *a = &samples[9 * static_cast<size_t>(e)];
         for (int j = 0; j < e; ++j) {
-            if (!w.curves[j]) continue;
+            if (curve_ids[j] < 0) continue;  // curves already placed belong to the block
             const double *b = &samples[9 * static_cast<size_t>(j)];
             if (dist3(a + 3, b + 3) > kSameTol) continue;
             const bool ss = dist3(a, b) <= kSameTol, ee = dist3(a + 6, b + 6) <= kSameTol;
@@ -509,14 +509,8 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
     if (rerere_read_options.read_names && *name) add_tag_attribute(d, fid, name);
     if (translator_options.ent_messages) print_progress_read("Rerere id #%d type face read - gco id %d\n", E, fid);
     if (rerere_read_options.read_material && !rerere_read_state.active_material_table.is_null()) {
-        DbasisDisplayFacePar display = DbasisDisplayFacePar::cast(face.get_display_parameter());
-        if (!display.is_null()) {
-            DbasisDefDataDisplayFacePar data;
-            display.get_parameter_data(data);
-            IcDaGaFaceAttrib attrib;
-            IcDaGaDbasisMap::map_attribute(display.get_version(), data, attrib, nullptr);
-            add_rerere_material_attributes(d, fid, attrib.get_shading().get_material());
-        }
+        const int material = rerere_face_material(face);
+        if (material >= 0) add_rerere_material_attributes(d, fid, material);
     }
 
     // Topology: edges follow the face, vertices follow the edges.

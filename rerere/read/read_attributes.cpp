@@ -317,15 +317,37 @@ void print_rerere_materials(void)
 
 // ---- display materials ------------------------------------------------------------------------
 
-int rerere_surface_material(const DbasisEntity &entity)
+namespace {
+
+// The shading material of the entity's display parameters of one kind,
+// mapped through the attribute set of that kind; -1 when it has none.
+template <class Display, class Data, class Attrib> int display_material(const DbasisEntity &entity)
 {
-    DbasisDisplaySurfacePar display = DbasisDisplaySurfacePar::cast(entity.get_display_parameter());
+    Display display = Display::cast(entity.get_display_parameter());
     if (display.is_null()) return -1;
-    DbasisDefDataDisplaySurfacePar data;
+    Data data;
     display.get_parameter_data(data);
-    IcDaGaSplineSurfaceAttrib attrib;
+    Attrib attrib;
     IcDaGaDbasisMap::map_attribute(display.get_version(), data, attrib, nullptr);
     return attrib.get_shading().get_material();
+}
+
+}  // namespace
+
+int rerere_surface_material(const DbasisEntity &entity)
+{
+    return display_material<DbasisDisplaySurfacePar, DbasisDefDataDisplaySurfacePar, IcDaGaSplineSurfaceAttrib>(
+        entity);
+}
+
+int rerere_face_material(const DbasisEntity &entity)
+{
+    return display_material<DbasisDisplayFacePar, DbasisDefDataDisplayFacePar, IcDaGaFaceAttrib>(entity);
+}
+
+int rerere_shell_material(const DbasisEntity &entity)
+{
+    return display_material<DbasisDisplayShellPar, DbasisDefDataDisplayShellPar, IcDaGaShellAttrib>(entity);
 }
 
 int rerere_group_material(const DbasisEntity &entity)

@@ -93,6 +93,16 @@ int make_rerere_gco_group(const DbasisGroup &group, GCO_block_struct *block, int
     return id;
 }
 
+}  // namespace
+
+double rerere_face_tolerance(const char *source_name)
+{
+    const bool tight = source_name && std::strcmp(source_name, "RERERE") == 0;
+    return 0.9 * (tight ? rerere_read_options.icem_tight_tol : rerere_read_options.icem_tol);
+}
+
+namespace {
+
 // The source name of a face: the export name of its first export attribute.
 void face_source_name(const DbasisFace &face, char name[128]) { entity_export_name(face, name); }
 
@@ -100,8 +110,7 @@ int read_face_member(const DbasisFace &face, GCO_block_struct *block, int *next_
 {
     char source[128];
     face_source_name(face, source);
-    const double tolerance =
-        0.9 * (std::strcmp(source, "RERERE") == 0 ? rerere_read_options.icem_tight_tol : rerere_read_options.icem_tol);
+    const double tolerance = rerere_face_tolerance(source);
     int face_id = -1;
     return read_rerere_face(face, block, next_id, 1, &face_id, tolerance, source);
 }

@@ -17,3 +17,7 @@ bool knots_from_breakpoints(int degree, int npoints, int nbp, const double *valu
 // character taken by its low byte, at most 127 characters; false (and an
 // empty name) when it has none.
 bool entity_export_name(const DbasisEntity &entity, char name[128]);
+
+// The fitting tolerance of a face's 3D edge curves: nine tenths of the read
+// tolerance, of the tight one for a face whose source name is "RERERE".
+double rerere_face_tolerance(const char *source_name);

@@ -95,6 +95,9 @@ int read_rerere_comp_curve_member(const DbasisEntity &member, GCO_block_struct *
 // ---- readers of faces, shells, polygon and composite curves and scans --------------------------------
 int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
                      int *face_id, double tolerance, const char *source_name);
+// 0, also when the faces had to be read as separate open solids before
+// sewing; -1 on an error or a failed sewing (its faces are then appended as
+// separate open solids all the same). *next_id ends at the block's num_ents.
 int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int *next_id);
 int read_rerere_polygon_curve(const DbasisPolygon &polygon, Gco_data *gco_data, int *next_id);
 int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block_struct *gco_block, int *next_id);
@@ -116,6 +119,13 @@ int make_edge_curve_3d(Gco_data *gco_data, int surface, Gco_pcurve *uv, Gco_pcur
 int split_uv_edges_at_kinks(std::vector<Gco_pcurve *> &edges, std::vector<int> &loop_sizes, int nloops, int *n);
 // "PUBLISH" (code 21104, flag 'u') with the text; -2 when one exists.
 int add_publish_attribute(Gco_data *gco_data, int id, const char *text);
+
+// ---- angle tolerances of bodies and composite curves ------------------------------------------
+// Sets the first value of the entity's ANGLE_TOLERANCE (DORMANT_ANGLE_TOLERANCE),
+// adding the attribute when it has none; entities other than solids, open
+// solids and composite curves are left alone.
+void set_angle_tolerance_attribute(Gco_data *gco_data, int id, double value);
+void set_dormant_angle_tolerance_attribute(Gco_data *gco_data, int id, double value);
 
 // ---- one-face open solids ----------------------------------------------------------------------
 // An open solid of its own for every face of the block. 0, or -1.
@@ -174,3 +184,5 @@ void print_rerere_materials(void);
 // given kind; -1 when it has none.
 int rerere_surface_material(const DbasisEntity &entity);
 int rerere_group_material(const DbasisEntity &entity);
+int rerere_face_material(const DbasisEntity &entity);
+int rerere_shell_material(const DbasisEntity &entity);

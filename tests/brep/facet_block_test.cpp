@@ -341,6 +341,396 @@ TEST(BlockGrid, CrossingDirectionsAndNodeRecords)
     EXPECT_EQ(record, -1);
 }
 
+// ---- tracing of grid facets -------------------------------------------------------------------------
+
+TEST(GridTrace, SidesOfTheGridFacets)
+{
+    // 3 x 3 grid; cell (i, j) has du = 1 + i, dv = 10 + j so that the cell
+    // behind every side shows in its travel vector. Cell (1, 1): P00 is
+    // line 12, P10 21, P11 24, P01 15.
+    std::vector<Grid_cell> cells(4);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) cells[i * 2 + j].du = 1 + i, cells[i * 2 + j].dv = 10 + j;
+    struct Case {
+        int corner, code, line, direction, end;
+        double du, dv;
+    } cases[] = {
+        {12, 1, 13, 1, 21, 2, 0},   {12, 2, 14, 1, 24, 2, 11},   {21, 3, 21, 1, 24, 0, 11},
+        {24, -1, 16, -1, 15, -2, 0}, {24, -2, 14, -1, 12, -2, -11}, {15, -3, 12, -1, 12, 0, -11},
+        {0, 1, 1, 1, 9, 1, 0},      {9, 3, 9, 1, 12, 0, 10},
+    };
+    for (const Case &c : cases) {
+        Facet_side s{};
+        facet_side(c.corner, c.code, 3, cells.data(), &s);
+        EXPECT_EQ(s.line, c.line) << c.corner << " " << c.code;
+        EXPECT_EQ(s.direction, c.direction) << c.code;
+        EXPECT_EQ(s.end, c.end) << c.code;
+        EXPECT_EQ(s.type, std::abs(c.code));
+        EXPECT_EQ(s.travel[0], c.du) << c.code;
+        EXPECT_EQ(s.travel[1], c.dv) << c.code;
+    }
+    Facet_side s{};
+    s.travel[0] = 7.0;
+    facet_side(12, 0, 3, cells.data(), &s);
+    EXPECT_EQ(s.line, 0);
+    EXPECT_EQ(s.travel[0], 7.0);
+}
+
+TEST(GridTrace, WhichWayTheWalkCrossesTheBoundary)
+{
+    // The face lies left of the boundary, the grid facet left of the walk.
+    struct Case {
+        const char *name;
+        double s[2], f[2], t[2];
+        int result;
+    } cases[] = {
+        {"boundary up across the bottom: leaving", {1, 0}, {0, 1}, {0, 1}, -1},
+        {"boundary down across the bottom: entering", {1, 0}, {0, -1}, {0, -1}, 1},
+        {"boundary ahead along the side", {1, 0}, {1, 0}, {1, 0}, 1},
+        {"boundary against the walk along the side", {1, 0}, {-1, 0}, {-1, 0}, -1},
+        {"leaving down after running along", {1, 0}, {1, 0}, {0, -1}, 1},
+        {"notch touching from inside the facet", {1, 0}, {-1, -1}, {-1, 1}, 2},
+        {"notch touching from outside the face", {1, 0}, {1, -1}, {1, 1}, -1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(line_inout_check(c.s, c.f, c.t), c.result) << c.name;
+}
+
+TEST(GridTrace, CrossingsAlongASideAndAlongTheBoundary)
+{
+    // Line 13 holds crossings at 0.2 and 0.7 (and one removed at 5); node
+    // 7 (line -21) ends the side. Records 3 and 4 lie on other lines.
+    std::vector<Grid_intersection> r(6);
+    const int lines[6] = {13, -21, 13, 16, 14, 13};
+    const double params[6] = {0.7, 0.0, 0.2, 0.5, 0.5, 5.0};
+    for (int k = 0; k < 6; ++k) r[k].line = lines[k], r[k].line_param = params[k];
+    int index[6];
+    sort_grid_intersections(r.data(), 6, index);
+    const int sorted[6] = {1, 0, 2, 5, 4, 3};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(index[k], sorted[k]);
+    struct Case {
+        int direction;
+        double from;
+        int record;
+        double fraction;
+    } cases[] = {
+        {1, 0.0, 2, 0.2}, {1, 0.2, 0, 0.7}, {1, 0.7, 1, 1.0},          // forward, then the end node
+        {-1, 0.0, 0, 0.3}, {-1, 0.3, 2, 0.8}, {-1, 0.8, 1, 1.0},       // backward
+        {1, 0.2 - 5e-7, 0, 0.7},                                       // a crossing within 1e-6 is passed
+    };
+    for (const Case &c : cases)
+        for (const int *idx : {static_cast<const int *>(index), static_cast<const int *>(nullptr)}) {
+            double f = -1.0;
+            EXPECT_EQ(next_side_intersection(13, c.direction, c.from, 21, r.data(), 6, idx, &f), c.record)
+                << c.direction << " " << c.from << (idx ? " indexed" : " scanned");
+            EXPECT_NEAR(f, c.fraction, 1e-12);
+        }
+    double f = 0.0;
+    EXPECT_EQ(next_side_intersection(13, 1, 0.7, 24, r.data(), 6, index, &f), -1);   // no node at the end
+
+    // Two loops: points 0..3 and 4..6. Record 2 lies within 1e-6 behind
+    // record 0 on one segment and is passed over by it.
+    std::vector<Grid_intersection> b(5);
+    const int points[5] = {2, 0, 2, 5, 3};
+    const double segs[5] = {0.5, 0.3, 0.5000005, 0.0, 0.1};
+    for (int k = 0; k < 5; ++k) b[k].point = points[k], b[k].seg_param = segs[k], b[k].catid = 20 + k;
+    const int starts[7] = {-1, 1, 1, 1, -1, 1, 1};
+    const int next[5] = {4, 0, 4, 3, 1};
+    int order[5], along[5];
+    link_boundary_intersections(b.data(), 5, starts, 7, order, along);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(next_boundary_intersection(b.data(), 5, k, starts, 7), next[k]) << k;
+        EXPECT_EQ(along[k], next[k]) << k;
+        EXPECT_EQ(next_boundary_intersection(b.data(), 5, k, starts, 7, along), next[k]) << k;
+    }
+
+    // The boundary between crossings: forward, on one segment, round the loop.
+    int codes[7];
+    for (int k = 0; k < 7; ++k) codes[k] = 100 + k;
+    Trace_state state{};
+    state.n = 7;
+    state.room = 8;
+    struct Span {
+        int from, to;
+        std::vector<int> catids;
+    } spans[] = {
+        {1, 0, {101, 102, 20}},                      // points 1, 2, then the crossing inside segment 2
+        {0, 2, {22}},                                // a later crossing of the same segment
+        {2, 0, {103, 100, 101, 102, 20}},            // behind it on its segment: round the loop
+        {4, 1, {100, 21}},                           // past the loop's end
+        {3, 3, {106, 104, 105}},                     // the loop's only crossing: the whole loop
+    };
+    for (const Span &sp : spans) {
+        int v[8], count = 0;
+        append_boundary_catids(sp.from, sp.to, &state, starts, codes, b.data(), v, &count);
+        ASSERT_EQ(count, static_cast<int>(sp.catids.size())) << sp.from << " " << sp.to;
+        for (int k = 0; k < count; ++k) EXPECT_EQ(v[k], sp.catids[k]) << sp.from << " " << sp.to;
+    }
+    // Entries beyond the list's room are counted, not written.
+    state.room = 2;
+    int v[3] = {-7, -7, -7}, count = 0;
+    append_boundary_catids(2, 0, &state, starts, codes, b.data(), v, &count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(v[2], -7);
+}
+
+TEST(GridTrace, PointInAPolygonInTheCellFrame)
+{
+    // Frame: P00 = (1, 1, 0), u edge (2, 0, 0), v edge (0, 3, 0): frame
+    // coordinates are 2 (x - 1) and 3 (y - 1).
+    Facet_point_set set{};
+    ASSERT_EQ(alloc_facet_points(&set, 8, 1, 8), 0);
+    const double xyz[7][3] = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {1.5, 1.5, 0}, {3, 1.5, 0}, {1.5, 1, 0}};
+    for (int k = 0; k < 7; ++k) std::memcpy(set.points[k].xyz, xyz[k], sizeof(xyz[k]));
+    set.npoints = 7;
+    const double p00[3] = {1, 1, 0}, ue[3] = {2, 0, 0}, ve[3] = {0, 3, 0};
+    const int square[4] = {0, 1, 2, 3};
+    double frame[8];
+    project_to_cell_frame(&set, square, 4, p00, ue, ve, frame);
+    const double want[8] = {0, 0, 2, 0, 2, 3, 0, 3};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(frame[k], want[k]);
+    EXPECT_EQ(point_in_cell_polygon(frame, 4, &set, p00, ue, ve, 4), 1);   // centre
+    EXPECT_EQ(point_in_cell_polygon(frame, 4, &set, p00, ue, ve, 5), 0);   // beyond the right side
+    EXPECT_EQ(point_in_cell_polygon(frame, 4, &set, p00, ue, ve, 6), 0);   // level with the bottom
+    free_facet_point_set(&set);
+}
+
+TEST(GridTrace, DuplicateSnappedRecordsShareAPointOrGo)
+{
+    // Two snapped records at the middle of the constant-u line 0 of a
+    // 2 x 2 grid (direction (0, 1)).
+    Grid_cell cell{};
+    cell.du = cell.dv = 1.0;
+    auto pair = [](double tA0, double tA1, double fA0, double fA1, double tB0, double tB1, double fB0, double fB1) {
+        std::vector<Grid_intersection> r(3);
+        for (int k = 0; k < 2; ++k) r[k].line = 3, r[k].line_param = 0.5, r[k].catid = 10 + k;
+        r[0].to_next[0] = tA0, r[0].to_next[1] = tA1, r[0].from_prev[0] = fA0, r[0].from_prev[1] = fA1;
+        r[1].to_next[0] = tB0, r[1].to_next[1] = tB1, r[1].from_prev[0] = fB0, r[1].from_prev[1] = fB1;
+        r[2].line = -6;   // node 2, a crossing after the snapped ones
+        return r;
+    };
+    // A touches the line from the right and turns back, B from the left:
+    // B goes first, 1.5e-6 lower, and takes A's facet point.
+    auto r = pair(1, 0, -1, 0, -1, 0, 1, 0);
+    int nsnapped = 2, nrecords = 3;
+    resolve_duplicate_intersections(r.data(), &nsnapped, &nrecords, &cell, 2);
+    EXPECT_EQ(nrecords, 3);
+    EXPECT_EQ(r[0].line_param, 0.5);
+    EXPECT_NEAR(r[1].line_param, 0.5 - 1.5e-6, 1e-15);
+    EXPECT_EQ(r[1].catid, 10);
+    EXPECT_EQ(r[0].catid, 10);
+
+    // The same boundary twice along the line: A goes, later records and
+    // the node state on the crossing after them move up.
+    r = pair(0, 1, 0, 1, 0, 1, 0, 1);
+    nsnapped = 2, nrecords = 3;
+    Grid_node_state states[3] = {{-2, -1}, {-1, 5}, {2, 6}};
+    resolve_duplicate_intersections(r.data(), &nsnapped, &nrecords, &cell, 2, states);
+    EXPECT_EQ(nsnapped, 1);
+    EXPECT_EQ(nrecords, 2);
+    EXPECT_EQ(r[0].catid, 11);
+    EXPECT_EQ(r[1].line, -6);
+    EXPECT_EQ(states[2].state, 1);
+    EXPECT_EQ(states[1].state, -1);
+
+}
+
+namespace {
+
+// One unit cell (a 2 x 2 grid of nodes at u, v = 0, 1 on the plane z = 0)
+// with node catids 0 .. 3 = node numbers (P00, P01, P10, P11) and whatever
+// boundary a test gives it.
+struct Trace_cell {
+    std::vector<double> u{0, 1}, v{0, 1};
+    Ogl_surface_block block{};
+    Grid_cell cell{};
+    Grid_node_state states[4] = {{-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}};
+    std::vector<Grid_intersection> records;
+    std::vector<int> starts, codes;
+    Facet_point_set set{};
+    Trace_cell()
+    {
+        block.nu = block.nv = 2;
+        block.u_values = u.data();
+        block.v_values = v.data();
+        block.direction = 1;
+        cell.du = cell.dv = 1.0;
+        cell.p10_p00[0] = 1.0;
+        cell.p11_p10[1] = 1.0;
+        cell.n1[2] = cell.n2[2] = 1.0;
+        EXPECT_EQ(alloc_facet_points(&set, 16, 4, 4), 0);
+        const double xyz[4][3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+        for (int k = 0; k < 4; ++k) std::memcpy(set.points[k].xyz, xyz[k], sizeof(xyz[k]));
+        set.npoints = 4;
+    }
+    ~Trace_cell() { free_facet_point_set(&set); }
+    // A boundary point with its catid (a new point of the set) and location code.
+    void add_point(double x, double y, int location, bool loop_start)
+    {
+        starts.push_back(loop_start ? -1 : 1);
+        codes.push_back(set.npoints);
+        set.points[set.npoints].xyz[0] = x;
+        set.points[set.npoints].xyz[1] = y;
+        set.points[set.npoints++].xyz[2] = 0.0;
+        locations.push_back(location);
+    }
+    // A crossing of segment point with its own new catid; direction (du, dv)
+    // both before and after it.
+    int add_crossing(int line, double line_param, int point, double seg, double du, double dv)
+    {
+        Grid_intersection r{};
+        r.line = line;
+        r.line_param = line_param;
+        r.point = point;
+        r.seg_param = seg;
+        r.catid = set.npoints++;
+        r.to_next[0] = r.from_prev[0] = du;
+        r.to_next[1] = r.from_prev[1] = dv;
+        records.push_back(r);
+        return r.catid;
+    }
+    std::vector<int> locations;
+    int trace(int flag, int nsnapped = 0)
+    {
+        const int n = static_cast<int>(starts.size());
+        std::vector<int> all(codes);
+        all.insert(all.end(), locations.begin(), locations.end());
+        all.push_back(flag);
+        int nrecords = static_cast<int>(records.size());
+        return trace_grid_facets(&block, n, starts.data(), all.data(), 0, records.data(), &nrecords, &nsnapped, states,
+                                 &cell, &set);
+    }
+    std::vector<int> loops(int f) const
+    {
+        const Facet_record &r = set.facets[f];
+        int length = 0;
+        for (int l = 0; l < r.nloops; ++l) length += r.loops[length] + 1;
+        return std::vector<int>(r.loops, r.loops + length);
+    }
+};
+
+}  // namespace
+
+TEST(GridTrace, CellInsideGivesItsTwoTriangles)
+{
+    Trace_cell c;
+    // The outer loop lies far away: its points sit in no grid facet of this cell.
+    for (int k = 0; k < 3; ++k) c.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    ASSERT_EQ(c.trace(0), 0);
+    ASSERT_EQ(c.set.nfacets, 2);
+    EXPECT_EQ(c.loops(0), (std::vector<int>{3, 0, 2, 3}));
+    EXPECT_EQ(c.loops(1), (std::vector<int>{3, 0, 3, 1}));
+    EXPECT_EQ(c.set.facets[0].normal[2], 1.0);
+
+    // Reversed: every loop turned and every normal negated.
+    Trace_cell r;
+    r.block.direction = -1;
+    for (int k = 0; k < 3; ++k) r.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    ASSERT_EQ(r.trace(0), 0);
+    ASSERT_EQ(r.set.nfacets, 2);
+    EXPECT_EQ(r.loops(0), (std::vector<int>{3, 3, 2, 0}));
+    EXPECT_EQ(r.set.facets[1].normal[2], -1.0);
+
+    // Every corner outside: nothing.
+    Trace_cell o;
+    for (auto &s : o.states) s = {-2, -1};
+    for (int k = 0; k < 3; ++k) o.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    ASSERT_EQ(o.trace(0), 0);
+    EXPECT_EQ(o.set.nfacets, 0);
+}
+
+TEST(GridTrace, StraightBoundaryCutsBothTriangles)
+{
+    // The square (0.5, -1), (2, -1), (2, 2), (0.5, 2): the face is u > 0.5.
+    // Its closing segment runs down u = 0.5 across the cell's top (line 4),
+    // its diagonal (line 2) and its bottom (line 1).
+    Trace_cell c;
+    c.states[0] = c.states[1] = {-2, -1};
+    const double square[4][2] = {{0.5, -1}, {2, -1}, {2, 2}, {0.5, 2}};
+    for (int k = 0; k < 4; ++k) c.add_point(square[k][0], square[k][1], 99, k == 0);
+    const int top = c.add_crossing(4, 0.5, 3, 1.0 / 3, 0, -1);
+    const int diagonal = c.add_crossing(2, 0.5, 3, 0.5, 0, -1);
+    const int bottom = c.add_crossing(1, 0.5, 3, 2.0 / 3, 0, -1);
+    ASSERT_EQ(c.trace(0), 0);
+    ASSERT_EQ(c.set.nfacets, 2);
+    // Lower triangle: entered at the bottom crossing, P10, P11, left at the
+    // diagonal and closed along the boundary.
+    EXPECT_EQ(c.loops(0), (std::vector<int>{4, bottom, 2, 3, diagonal}));
+    EXPECT_EQ(c.loops(1), (std::vector<int>{3, diagonal, 3, top}));
+}
+
+TEST(GridTrace, BoundaryThroughTwoSidesCutsOffACorner)
+{
+    // The loop (-1, -1), (0.5, -1), (0.8, 0.2), (3, 0.5), (3, 3), (-1, 3)
+    // enters the lower triangle through the bottom at u = 0.75, turns at
+    // (0.8, 0.2) and leaves through the right side at v = 0.2 + 0.3 / 11;
+    // P10 is cut off and walked outside.
+    Trace_cell c;
+    c.states[2] = {-2, -1};   // P10
+    const double loop[6][3] = {{-1, -1, 99}, {0.5, -1, 99}, {0.8, 0.2, 0}, {3, 0.5, 99}, {3, 3, 99}, {-1, 3, 99}};
+    for (int k = 0; k < 6; ++k) c.add_point(loop[k][0], loop[k][1], static_cast<int>(loop[k][2]), k == 0);
+    const double v_right = 0.2 + 0.3 / 11.0;
+    const int b = c.add_crossing(1, 0.75, 1, 1.0 / 1.2, 0.25, 1.0);
+    const int r = c.add_crossing(6, v_right, 2, 1.0 / 11.0, 0.2, v_right - 0.2);
+    c.records[0].to_next[0] = 0.05, c.records[0].to_next[1] = 0.2;
+    c.records[1].to_next[0] = 2.0, c.records[1].to_next[1] = 0.5 - v_right;
+    ASSERT_EQ(c.trace(0), 0);
+    ASSERT_EQ(c.set.nfacets, 2);
+    // Lower: P00, the bottom crossing, along the boundary through point 2
+    // to the right-side crossing, then P11.
+    EXPECT_EQ(c.loops(0), (std::vector<int>{5, 0, b, c.codes[2], r, 3}));
+    EXPECT_EQ(c.loops(1), (std::vector<int>{3, 0, 3, 1}));
+}
+
+TEST(GridTrace, LoopInsideOneTriangleIsAHoleOfIt)
+{
+    Trace_cell c;
+    for (int k = 0; k < 3; ++k) c.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    // A later loop wholly inside the lower triangle (facet 0), clockwise.
+    c.add_point(0.6, 0.1, 0, true);
+    c.add_point(0.9, 0.4, 0, false);
+    c.add_point(0.9, 0.1, 0, false);
+    ASSERT_EQ(c.trace(2), 0);
+    ASSERT_EQ(c.set.nfacets, 2);
+    EXPECT_EQ(c.loops(0), (std::vector<int>{3, 0, 2, 3, 3, c.codes[3], c.codes[4], c.codes[5]}));
+    EXPECT_EQ(c.loops(1), (std::vector<int>{3, 0, 3, 1}));
+}
+
+class GridTraceErrors : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("trace.txt", false);
+    }
+};
+
+TEST_F(GridTraceErrors, FailedFacetsAreReportedAndTheOthersKept)
+{
+    // A corner inside the walk without a facet point fails its grid facet;
+    // the other grid facet is still traced.
+    Trace_cell c;
+    c.states[2].catid = -1;   // P10, a corner of the lower triangle only
+    for (int k = 0; k < 3; ++k) c.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    EXPECT_EQ(c.trace(0), -1);
+    EXPECT_NE(progress_text().find("Tracing error 208\n"), std::string::npos);
+    ASSERT_EQ(c.set.nfacets, 1);
+    EXPECT_EQ(c.loops(0), (std::vector<int>{3, 0, 3, 1}));
+
+    // A polygon longer than its list is reported and not stored.
+    Trace_state state{};
+    state.n = 1;
+    state.nrecords = 1;
+    state.nvvals = 2;
+    state.sides[0] = 1, state.sides[1] = 3, state.sides[2] = -2;
+    state.orientation = 1;
+    const int vertices[6] = {0, 1, 2, 3, 0, 1};
+    const int codes[3] = {0, 0, 0};
+    const int before = c.set.nfacets;
+    EXPECT_EQ(store_traced_facet(&state, vertices, 6, &c.cell, codes, nullptr, &c.set), -1);
+    EXPECT_NE(progress_text().find("#################### Error n catids used 7, malloced 6\n"), std::string::npos);
+    EXPECT_EQ(c.set.nfacets, before);
+}
+
 // ---- triangles, points and normals -----------------------------------------------------------------
 
 // An fsurf of the (u,v) points (x, y, z zero) with one group per polygon.

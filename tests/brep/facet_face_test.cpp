@@ -121,6 +121,7 @@ TEST_F(FacetFace, TopOfATenMillimetreBoxIsItsSquare)
     const std::string before = dump(&b.block);
     ASSERT_NE(before.find("GCO_DATA"), std::string::npos);
     ASSERT_EQ(facet_face(&b.block, top, &r.f), 0) << progress_text();
+    EXPECT_EQ(progress_text().find("rror"), std::string::npos) << progress_text();
     EXPECT_EQ(dump(&b.block), before);
     expect_triangles(r.f);
     EXPECT_NEAR(total_area(r.f), 100.0, 1e-7);
@@ -218,7 +219,10 @@ TEST_F(FacetFace, CurvedFacesKeepToTheirSurfaces)
         const int sense = f->dirn < 0 ? -1 : 1;
         const std::string before = dump(&b.block);
         Result r;
+        const size_t text_before = progress_text().size();
         ASSERT_EQ(facet_face(&b.block, face, &r.f), 0) << progress_text();
+        // Every grid facet traced: no partial facetting of a block.
+        EXPECT_EQ(progress_text().find("rror", text_before), std::string::npos) << progress_text().substr(text_before);
         EXPECT_EQ(dump(&b.block), before);
         expect_triangles(r.f);
         EXPECT_NEAR(total_area(r.f), c.area, 0.005 * c.area);

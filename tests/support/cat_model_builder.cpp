@@ -1,6 +1,7 @@
 // CATIA V4 model file images for tests, fuzz seeds and the sample model; see
 // cat_model_builder.h for the layout written.
 #include "tests/support/cat_model_builder.h"
+#include "tests/support/cat_surface_prim_builder.h"
 
 #include <initializer_list>
 #include <utility>
@@ -1145,18 +1146,7 @@ std::vector<int> add_freeform_elements(Cat_model_image &m)
     refs.push_back(cat_add_curve_element(m, cat_whole_chain(cubic_segments()), "BCURVE.1", {curve_part}));
 
     // x = 5 + 10 u, y = 10 v, z = u^2 + 2 u v + v^3.
-    Cat_patch patch;
-    patch.ku = patch.kv = 4;
-    patch.x.assign(16, 0.0);
-    patch.y.assign(16, 0.0);
-    patch.z.assign(16, 0.0);
-    patch.x[0] = 5.0;
-    patch.x[1] = 10.0;
-    patch.y[4] = 10.0;
-    patch.z[2] = 1.0;
-    patch.z[5] = 2.0;
-    patch.z[12] = 1.0;
-    refs.push_back(cat_add_surface_element(m, Cat_patch_grid{1, 1, {patch}}, "SURFACE.1"));
+    refs.push_back(cat_add_bicubic_patch(m, "SURFACE.1"));
 
     // x = t, y = v, z = t^3 over t in 0 .. 2, v in 0 .. 1, as two patches.
     Cat_patch left, right;

@@ -2,6 +2,7 @@
 // the box fixtures, the period order of loops on closed surfaces, the uv
 // inside test, the directory test and the (empty) processing summary.
 #include "brep/prepare/prepare.h"
+#include "brep/face_edge.h"
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
 
@@ -552,6 +553,134 @@ TEST_F(Prepare, SmallFeatureRemovalSkipsWhatIsNoSolid)
     EXPECT_EQ(progress_text(), "");
     EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, box.faces[0]), -1);
     EXPECT_EQ(fix_small_features(nullptr, 0.01), -1);
+}
+
+TEST_F(Prepare, SpikeOfAFaceIsMergedOrTrimmedAway)
+{
+    // A square whose outer loop runs out to a tip and straight back: back
+    // to a second vertex on the same corner (the pair leaves the face), or
+    // back along the longer side it came up on (that side is cut back).
+    const struct {
+        const char *name;
+        std::vector<double> points;
+        std::vector<int> loop;
+        bool uv_curves;
+        std::vector<int> gone;  // positions in the model's edge list
+    } cases[] = {
+        {"merge", {0, 0, 0, 10, 0, 0, 10, 10, 0, 12, 14, 0, 10, 10, 0, 0, 10, 0}, {0, 1, 2, 3, 4, 5}, false, {2, 3}},
+        {"trim", {0, 0, 0, 10, 0, 0, 10, 14, 0, 10, 10, 0, 0, 10, 0}, {0, 1, 2, 3, 4}, true, {2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model_block b;
+        const Brep_model m = build_polyhedron(b, c.points, {{c.loop}}, GCO_OPEN_SOLID);
+        const int face = m.faces[0];
+        if (c.uv_curves) {
+            ASSERT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+        }
+        const size_t before = progress_text().size();
+        EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+        const std::string text = progress_text().substr(before);
+        EXPECT_NE(text.find(id_text("#AMSG00 Face %d edge ", face)), std::string::npos) << text;
+        EXPECT_NE(text.find(" has edge-edge width value 0.000000\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(id_text("#AMSG00 Solid %d Face %d Edge ", m.solid, face)), std::string::npos) << text;
+        EXPECT_NE(text.find(" Edge Spike FIXED\n"), std::string::npos) << text;
+        int position = -1;
+        EXPECT_NE(find_attribute(b.data(), face, 5026, &position), 0);
+        const Gco_face *f = entity_of<Gco_face>(b, face);
+        ASSERT_EQ(f->ndom, 1);
+        EXPECT_EQ(f->nedges[0], 4);
+        const Live live = live_topology(b);
+        EXPECT_EQ(live.edges.size(), 4u);
+        EXPECT_EQ(live.vertices.size(), 4u);
+        for (int k : c.gone) EXPECT_LT(b.data()[m.edges[k]].he_id, 0) << k;
+        // The side the spike ran up now ends at the corner (10, 10).
+        const Gco_edge *side = entity_of<Gco_edge>(b, m.edges[1]);
+        ASSERT_NE(side, nullptr);
+        const Gco_vertex *corner = entity_of<Gco_vertex>(b, side->vertid[1]);
+        EXPECT_NEAR(corner->org[0], 10.0, 1e-9);
+        EXPECT_NEAR(corner->org[1], 10.0, 1e-9);
+        double end[3], range[2];
+        ASSERT_EQ(get_edge_param_range(b.data(), m.edges[1], range), 0);
+        ASSERT_EQ(eval_curve_points(b.data(), side->curvid, 1, &range[1], 0, end), 0);
+        EXPECT_NEAR(end[1], 10.0, 1e-6);
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+    }
+}
+
+TEST_F(Prepare, FigureEightBecomesTwoFacesAndATouchingHoleJoinsTheOuterLoop)
+{
+    // Two squares meeting at (5, 5), walked as one loop through two
+    // vertices that lie on the same point.
+    {
+        Model_block b;
+        const Brep_model m = build_polyhedron(b, {0, 0, 0, 5, 0, 0, 5, 5, 0, 10, 5, 0, 10, 10, 0, 5, 10, 0, 5, 5, 0, 0, 5, 0},
+                                              {{{0, 1, 2, 3, 4, 5, 6, 7}}}, GCO_OPEN_SOLID);
+        const int face = m.faces[0];
+        const int records = b.block.num_ents;
+        EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+        const std::string text = progress_text();
+        EXPECT_NE(text.find(id_text("#AMSG00 Face %d has self intersect at 5.000000, 5.000000, 0.000000\n", face)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(id_text("#AMSG00 Solid %d Face %d fixed at 5.000000, 5.000000, 0.000000\n", m.solid, face)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(id_text("#AMSG00 Solid %d Pinched Face %d FIXED\n", m.solid, face)), std::string::npos);
+        const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+        ASSERT_EQ(solid->nfaces[0], 2);
+        EXPECT_EQ(solid->faceid[0], face);
+        const int added = solid->faceid[1];
+        EXPECT_EQ(b.block.num_ents, records + 2);
+        for (int id : {face, added}) {
+            const Gco_face *f = entity_of<Gco_face>(b, id);
+            ASSERT_EQ(f->ndom, 1);
+            EXPECT_EQ(f->nedges[0], 4);
+            EXPECT_EQ(f->solid, m.solid);
+            for (int s = 0; s < 4; ++s) EXPECT_EQ(entity_of<Gco_edge>(b, f->edgeptr[s])->faceid[0], id);
+        }
+        EXPECT_NE(entity_of<Gco_face>(b, added)->surfid, entity_of<Gco_face>(b, face)->surfid);
+        EXPECT_EQ(live_topology(b).vertices.size(), 7u);
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+    }
+    // A hole whose corner lies on the outer loop's left side: that side is
+    // split there and the two loops become one.
+    {
+        Model_block b;
+        const Brep_model m = build_polyhedron(b, {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 5, 0, 5, 8, 0, 8, 5, 0, 5, 2, 0},
+                                              {{{0, 1, 2, 3}, {4, 5, 6, 7}}}, GCO_OPEN_SOLID);
+        EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+        EXPECT_NE(progress_text().find(id_text("#AMSG00 Solid %d Face %d fixed at 0.000000, 5.000000, 0.000000\n",
+                                               m.solid, m.faces[0])),
+                  std::string::npos)
+            << progress_text();
+        EXPECT_EQ(entity_of<Gco_brep>(b, m.solid)->nfaces[0], 1);
+        const Gco_face *f = entity_of<Gco_face>(b, m.faces[0]);
+        ASSERT_EQ(f->ndom, 1);
+        EXPECT_EQ(f->nedges[0], 9);
+        const Live live = live_topology(b);
+        EXPECT_EQ(live.edges.size(), 9u);
+        EXPECT_EQ(live.vertices.size(), 8u);
+        EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+    }
+}
+
+TEST_F(Prepare, OverfullSelfIntersectionIsNeverRepaired)
+{
+    Model_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    const int face = box.faces[0];
+    const double values[6] = {1, 2, 5, 5, 0, 0};
+    ASSERT_EQ(add_double_arr_attribute(b.data(), face, 5030, "FACE_SELF_INTERSECT", 6, values), 0);
+    EXPECT_EQ(fix_face_pinch_points(&b.block, face, 0.01), 0);
+    EXPECT_EQ(progress_text().find("has self intersect"), std::string::npos) << progress_text();
+    const Gco_face *f = entity_of<Gco_face>(b, face);
+    EXPECT_EQ(f->nedges[0], 4);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(f->edgecurve[s], nullptr);
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+    // A face outside its solid's face list is refused.
+    entity_of<Gco_face>(b, face)->solid = box.faces[1];
+    EXPECT_EQ(fix_face_pinch_points(&b.block, face, 0.01), -1);
 }
 
 }  // namespace

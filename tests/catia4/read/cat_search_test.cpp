@@ -226,7 +226,12 @@ TEST(CatSearch, DraftIteratorOverTheTable)
     cat_draft_table = Cat_draft_table{0, 0, nullptr};
     int draft = 0;
     previous = 0;
+    // Without an INDEX block the table is built empty: no draft, no error.
     get_next_draft(&model, &previous, &draft, &end, &ier);
-    EXPECT_EQ(ier, 1994);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(cat_draft_table.built, 1);
+    std::free(cat_draft_table.entries);
+    cat_draft_table = Cat_draft_table{0, 0, nullptr};
     reset_cat_model_state();
 }

@@ -177,9 +177,12 @@ DbasisRelPtr Rerere_db_builder::export_attribute(const DbasisRelPtr &entity, con
     return DbasisMAttrib::create_export_attrib(DbasisAttribEntry(entity), nullptr, wide.c_str());
 }
 
-DbasisRelPtr Rerere_db_builder::double_attribute(const DbasisRelPtr &entity, double value, int type_identifier)
+DbasisRelPtr Rerere_db_builder::double_attribute(const DbasisRelPtr &entity, double value, int type_identifier,
+                                                 bool dormant)
 {
-    return DbasisMAttrib::create_double_attrib(DbasisAttribEntry(entity), nullptr, value, type_identifier);
+    DbasisRelPtr a = DbasisMAttrib::create_double_attrib(DbasisAttribEntry(entity), nullptr, value, type_identifier);
+    if (dormant) DbasisM::set_entity_dormant(nullptr, a, true);
+    return a;
 }
 
 int Rerere_db_builder::material(const char *name, const DbasisDefDataMaterial &data)
@@ -201,11 +204,165 @@ DbasisRelPtr Rerere_db_builder::surface_display(const DbasisRelPtr &surface, int
     return DbasisMDisplay::create_surface_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, surface, d);
 }
 
+DbasisRelPtr Rerere_db_builder::shell_display(const DbasisRelPtr &shell, int material)
+{
+    DbasisDefDataDisplayShellPar d;
+    d.material = material;
+    return DbasisMDisplay::create_shell_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, shell, d);
+}
+
 DbasisRelPtr Rerere_db_builder::group_display(const DbasisRelPtr &group, int material)
 {
     DbasisDefDataDisplayGroupPar d;
     d.material = material;
     return DbasisMDisplay::create_group_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, group, d);
+}
+
+// ---- faces and shells ------------------------------------------------------------------------
+
+namespace {
+
+DbasisDefDataDirEdge *make_diredge(const Rerere_db_builder::Uv_curve &c)
+{
+    auto *spline = new DbasisDefDataSplCurve;
+    spline->dimension = 2;
+    spline->degree = c.degree;
+    spline->n_poles = static_cast<int>(c.poles.size() / 2);
+    spline->n_knots = static_cast<int>(c.knots.size());
+    spline->multiplicities = db_malloc_copy(c.mults);
+    spline->knots = db_malloc_copy(c.knots);
+    spline->poles = db_malloc_copy(c.poles);
+    spline->weights = db_malloc_copy(c.weights);
+    const double whole[2] = {c.knots.front(), c.knots.back()};
+    const double range[2] = {c.range.size() == 2 ? c.range[0] : whole[0], c.range.size() == 2 ? c.range[1] : whole[1]};
+    const double none[2] = {0, 0};
+    return new DbasisDefDataDirEdge(new DbasisDefDataCurve(spline, true), range, c.reversed, nullptr, nullptr, false,
+                                    none, false);
+}
+
+DbasisDefDataFace *make_face(const Rerere_db_builder::Face_def &f)
+{
+    auto *surface = new DbasisDefDataSplSurface;
+    surface->degree_u = f.degree_u;
+    surface->degree_v = f.degree_v;
+    surface->n_poles_u = f.n_u;
+    surface->n_poles_v = f.n_v;
+    surface->n_knots_u = static_cast<int>(f.knots_u.size());
+    surface->n_knots_v = static_cast<int>(f.knots_v.size());
+    surface->multiplicities_u = db_malloc_copy(f.mults_u);
+    surface->multiplicities_v = db_malloc_copy(f.mults_v);
+    surface->knots_u = db_malloc_copy(f.knots_u);
+    surface->knots_v = db_malloc_copy(f.knots_v);
+    surface->poles = db_malloc_copy(f.poles);
+    auto *face = new DbasisDefDataFace;
+    face->surface = new DbasisDefDataSurface;
+    face->surface->set(surface, true);
+    for (size_t l = 0; l < f.loops.size(); ++l) {
+        auto *loop = new DbasisDefDataLoop;
+        for (const Rerere_db_builder::Uv_curve &c : f.loops[l]) loop->diredges.append(make_diredge(c));
+        (l == 0 ? face->outer_loops : face->inner_loops).append(loop);
+    }
+    return face;
+}
+
+}  // namespace
+
+Rerere_db_builder::Uv_curve Rerere_db_builder::uv_line(double u0, double v0, double u1, double v1)
+{
+    Uv_curve c;
+    c.poles = {u0, v0, u1, v1};
+    c.mults = {2, 2};
+    c.knots = {0, 1};
+    return c;
+}
+
+Rerere_db_builder::Face_def Rerere_db_builder::planar_face(double x0, double y0, double x1, double y1, double z)
+{
+    const double corner[3] = {x0, y0, z}, u[3] = {x1 - x0, 0, 0}, v[3] = {0, y1 - y0, 0};
+    return parallelogram_face(corner, u, v);
+}
+
+Rerere_db_builder::Face_def Rerere_db_builder::parallelogram_face(const double corner[3], const double u[3],
+                                                                  const double v[3])
+{
+    Face_def f;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k) f.poles.push_back(corner[k] + i * u[k] + j * v[k]);
+    f.loops = {{uv_line(0, 0, 1, 0), uv_line(1, 0, 1, 1), uv_line(1, 1, 0, 1), uv_line(0, 1, 0, 0)}};
+    return f;
+}
+
+Rerere_db_builder::Face_def Rerere_db_builder::tube_face()
+{
+    // Quarter circles as cubic Bezier arcs: inner poles along the end tangents.
+    const double k = 0.5522847498307936;
+    const double corner[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    std::vector<double> row{1, 0};
+    for (int q = 0; q < 4; ++q) {
+        const double *a = corner[q], *b = corner[q + 1];
+        row.insert(row.end(), {a[0] - k * a[1], a[1] + k * a[0], b[0] + k * b[1], b[1] - k * b[0], b[0], b[1]});
+    }
+    Face_def f;
+    f.degree_u = f.degree_v = 3;
+    f.n_u = 13;
+    f.n_v = 4;
+    f.mults_u = {4, 3, 3, 3, 4};
+    f.knots_u = {0, 1, 2, 3, 4};
+    f.mults_v = {4, 4};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 13; ++i) f.poles.insert(f.poles.end(), {row[2 * i], row[2 * i + 1], 2.0 * j / 3.0});
+    f.loops = {{uv_line(0, 0, 4, 0), uv_line(4, 0, 4, 1), uv_line(4, 1, 0, 1), uv_line(0, 1, 0, 0)}};
+    return f;
+}
+
+std::vector<Rerere_db_builder::Face_def> Rerere_db_builder::grid_box_faces(int n)
+{
+    const double s = n;
+    // Corner, then the two directions whose cross product points outwards.
+    const double sides[6][3][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, s}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, s, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{s, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    std::vector<Face_def> faces;
+    for (const auto &side : sides)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                double corner[3];
+                for (int k = 0; k < 3; ++k) corner[k] = side[0][k] + i * side[1][k] + j * side[2][k];
+                faces.push_back(parallelogram_face(corner, side[1], side[2]));
+            }
+    return faces;
+}
+
+DbasisRelPtr Rerere_db_builder::face(const Face_def &def, const char *name, int layer, const DbasisRelPtr &in)
+{
+    std::unique_ptr<DbasisDefDataFace> face(make_face(def));
+    return DbasisM::create_face(entry(name, layer, in), nullptr, *face);
+}
+
+DbasisRelPtr Rerere_db_builder::shell(const std::vector<Face_def> &faces, double edge_tolerance, const char *name,
+                                      int layer, const DbasisRelPtr &in)
+{
+    DbasisDefDataShell shell;
+    for (const Face_def &f : faces) shell.faces.append(make_face(f));
+    shell.tolerance_a = shell.tolerance_b = edge_tolerance;
+    return DbasisM::create_shell(entry(name, layer, in), nullptr, shell);
+}
+
+DbasisRelPtr Rerere_db_builder::face_diredge(const DbasisRelPtr &face, int k)
+{
+    IcArray<DbasisRelPtr> loops, diredges;
+    DbasisFace::cast(face).get_loops(1, loops);
+    DbasisFace::cast(face).get_loops(2, loops);
+    for (int l = 0; l < loops.get_size(); ++l) DbasisLoop::cast(loops[l]).get_diredges(diredges);
+    return k >= 0 && k < diredges.get_size() ? diredges[k] : DbasisRelPtr();
+}
+
+void Rerere_db_builder::retype(const DbasisRelPtr &entity, int type)
+{
+    Dbasis_record *r = record_of(entity);
+    if (r) r->type = type;
 }
 
 DbasisRelPtr Rerere_db_builder::foreign_member(int type, const DbasisRelPtr &in)

@@ -3,7 +3,8 @@
 // creators in an open database (groups, named points on given layers, lines,
 // ellipses and circles, spline curves and surfaces, polygon curves, work
 // planes, working vectors, export and double attributes, materials, material
-// tables and display parameters), saved to a file when a test reads one.
+// tables and display parameters, trimmed faces with their loops of directed
+// edges and shells of such faces), saved to a file when a test reads one.
 // For the dispatch and damage tests it can also put into the database in
 // memory what the creators refuse: members of types the layer does not make,
 // a work plane held by a group, spline counts that do not add up.
@@ -62,15 +63,68 @@ public:
                             const char *name = "");
     DbasisRelPtr working_vector(const double components[6], const char *name = "");
     DbasisRelPtr export_attribute(const DbasisRelPtr &entity, const char *text);
-    DbasisRelPtr double_attribute(const DbasisRelPtr &entity, double value, int type_identifier);
+    DbasisRelPtr double_attribute(const DbasisRelPtr &entity, double value, int type_identifier,
+                                  bool dormant = false);
     // A material in a new material table of the materials made so far, which
     // becomes the active one; the material's number in it.
     int material(const char *name, const DbasisDefDataMaterial &data);
     // Display parameters shading the spline surface or group with the material number.
     DbasisRelPtr surface_display(const DbasisRelPtr &surface, int material);
+    DbasisRelPtr shell_display(const DbasisRelPtr &shell, int material);
     DbasisRelPtr group_display(const DbasisRelPtr &group, int material);
 
+    // ---- faces and shells ----
+    // The curve of a directed edge in its surface's (u,v) plane: poles as
+    // (u, v) pairs, knots as distinct values with multiplicities, weights
+    // for a rational one; the part of it the edge uses (empty: all of it)
+    // and whether the loop runs against it.
+    struct Uv_curve {
+        int degree = 1;
+        std::vector<double> poles;
+        std::vector<int> mults;
+        std::vector<double> knots;
+        std::vector<double> weights;
+        std::vector<double> range;
+        bool reversed = false;
+    };
+    // The straight (degree 1) uv curve from (u0, v0) to (u1, v1) on 0..1.
+    static Uv_curve uv_line(double u0, double v0, double u1, double v1);
+    // A trimmed face: its spline surface (poles row by row, u fastest) and
+    // its loops of directed edges, the outer loop first.
+    struct Face_def {
+        int degree_u = 1, degree_v = 1, n_u = 2, n_v = 2;
+        std::vector<double> poles;
+        std::vector<int> mults_u{2, 2}, mults_v{2, 2};
+        std::vector<double> knots_u{0, 1}, knots_v{0, 1};
+        std::vector<std::vector<Uv_curve>> loops;
+    };
+    // The flat face over [x0, x1] x [y0, y1] at height z on a bilinear
+    // surface, its one loop running round the surface's uv domain.
+    static Face_def planar_face(double x0, double y0, double x1, double y1, double z = 0.0);
+    // The flat face of the parallelogram at corner spanned by the sides u
+    // and v (the surface's u and v directions), its loop the same.
+    static Face_def parallelogram_face(const double corner[3], const double u[3], const double v[3]);
+    // A bicubic tube of radius 1 about z from 0 to 2, closed in u and made
+    // of four quarter-circle patches in u (triple interior knots) on u 0 .. 4;
+    // its loop runs round the domain, up the seam at u = 4 and down it at
+    // u = 0 (one 3D edge used twice).
+    static Face_def tube_face();
+    // The faces of a box of side n whose six sides are grids of n x n unit
+    // squares, each square's surface normal pointing outwards.
+    static std::vector<Face_def> grid_box_faces(int n);
+    DbasisRelPtr face(const Face_def &def, const char *name = "", int layer = 0,
+                      const DbasisRelPtr &in = DbasisRelPtr());
+    // A shell of the faces (none of them sharing an edge in the database:
+    // the reader matches them by geometry) with its edge tolerance.
+    DbasisRelPtr shell(const std::vector<Face_def> &faces, double edge_tolerance, const char *name = "",
+                       int layer = 0, const DbasisRelPtr &in = DbasisRelPtr());
+    // The face's k-th directed edge counted over all its loops, outer first.
+    static DbasisRelPtr face_diredge(const DbasisRelPtr &face, int k);
+
     // ---- what the creators refuse, in memory only ----
+    // Gives the entity another type number (a face's surface that is no
+    // spline surface, a directed edge's curve that is no 2D spline).
+    void retype(const DbasisRelPtr &entity, int type);
     // A member of the type number (a composite surface 22, an unknown atom
     // 901 ...) in the group.
     DbasisRelPtr foreign_member(int type, const DbasisRelPtr &in = DbasisRelPtr());

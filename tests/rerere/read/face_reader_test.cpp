@@ -1,7 +1,9 @@
-// The face reader on faces written by our RERERE writer and read back: a
+// The face reader on faces written by our RERERE writer and read back (a
 // standalone planar face becomes its surface, four edge curves, an open
 // solid with its source attribute, the face, four edges and four vertices
-// in that order, with the loop numbered round.
+// in that order, with the loop numbered round) and on faces built in the
+// database directly: seams split or merged, edges dropped, kept degenerate
+// or cut at kinks, and faces that cannot be read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,4 +130,242 @@ TEST_F(Face_reader, MakeFaceOpenSolidsAfterReadNamesEveryFace)
     }
     EXPECT_EQ(faces, 2);
     EXPECT_EQ(solids, 2);
+}
+
+// ---- faces built in the database directly -----------------------------------------------------------
+
+namespace {
+
+using Uv_curve = Rerere_db_builder::Uv_curve;
+using Face_def = Rerere_db_builder::Face_def;
+
+// A quadratic uv arc from a through the control point c to b.
+Uv_curve uv_arc(double au, double av, double cu, double cv, double bu, double bv)
+{
+    Uv_curve c;
+    c.degree = 2;
+    c.poles = {au, av, cu, cv, bu, bv};
+    c.mults = {3, 3};
+    c.knots = {0, 1};
+    return c;
+}
+
+}  // namespace
+
+class Built_face_reader : public Rerere_read_fixture {
+protected:
+    std::vector<int> ids_of(int type)
+    {
+        std::vector<int> ids;
+        for (int id = 0; id < out.block.num_ents; ++id) {
+            const Gco_data &r = out.block.gco_data[id];
+            if (r.header && r.entity && r.he_id >= 0 && r.header->entity_type == type) ids.push_back(id);
+        }
+        return ids;
+    }
+    const Gco_face *face_at(int id) { return data_at<Gco_face>(id, GCO_FACE); }
+};
+
+TEST_F(Built_face_reader, SeamFaceIsSplitAtItsKnotLinesIntoOneBody)
+{
+    builder.face(Rerere_db_builder::tube_face(), "tube");
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> solids = ids_of(GCO_OPEN_SOLID), faces = ids_of(GCO_FACE);
+    ASSERT_EQ(solids.size(), 1u);
+    ASSERT_EQ(faces.size(), 4u);
+    const Gco_brep *b = data_at<Gco_brep>(solids[0], GCO_OPEN_SOLID);
+    ASSERT_EQ(b->nshells, 1);
+    ASSERT_EQ(b->nfaces[0], 4);
+    // The face read comes first, the pieces cut off it directly after it.
+    EXPECT_EQ(b->faceid[0], faces[0]);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(face_at(b->faceid[i])->solid, solids[0]);
+        const Gco_face *f = face_at(b->faceid[i]);
+        int total = 0;
+        for (int l = 0; l < f->ndom; ++l) total += f->nedges[l];
+        for (int e = 0; e < total; ++e) EXPECT_GE(f->edgeptr[e], 0);
+    }
+    EXPECT_EQ(translator_options.read_errors, 0);
+}
+
+TEST_F(Built_face_reader, SeamFaceWithMergedEdgesUsesOneSeamEdgeBothWays)
+{
+    rerere_read_options.split_face = 2;
+    builder.face(Rerere_db_builder::tube_face(), "tube");
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> faces = ids_of(GCO_FACE);
+    ASSERT_EQ(faces.size(), 1u);
+    const Gco_face *f = face_at(faces[0]);
+    ASSERT_EQ(f->nedges[0], 4);
+    // The seam up (second slot) and down (fourth slot) name the same edge.
+    EXPECT_EQ(f->edgeptr[3], f->edgeptr[1]);
+    EXPECT_EQ(f->direction[1], 1);
+    EXPECT_EQ(f->direction[3], -1);
+    const Gco_edge *seam = data_at<Gco_edge>(f->edgeptr[1], GCO_EDGE);
+    ASSERT_NE(seam, nullptr);
+    EXPECT_EQ(seam->nface, 2);
+    EXPECT_EQ(seam->faceid[0], faces[0]);
+    EXPECT_EQ(seam->faceid[1], faces[0]);
+    EXPECT_EQ(count_in_progress("Face error"), 0);
+}
+
+TEST_F(Built_face_reader, LensOfTwoArcsHasNoIdenticalEdges)
+{
+    Face_def f = Rerere_db_builder::planar_face(0, 0, 4, 2);
+    f.loops = {{uv_arc(0, 0.5, 0.5, 0, 1, 0.5), uv_arc(1, 0.5, 0.5, 1, 0, 0.5)}};
+    rerere_read_options.split_face = 2;
+    builder.face(f);
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> faces = ids_of(GCO_FACE);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NE(face_at(faces[0])->edgeptr[0], face_at(faces[0])->edgeptr[1]);
+    EXPECT_EQ(ids_of(GCO_EDGE).size(), 2u);
+    EXPECT_EQ(ids_of(GCO_VERTEX).size(), 2u);
+    EXPECT_EQ(count_in_progress("Face error"), 0);
+}
+
+TEST_F(Built_face_reader, MergedFaceOfTwoMatchingEdgesIsGivenUpWithoutLeftovers)
+{
+    Face_def f = Rerere_db_builder::planar_face(0, 0, 4, 2);
+    f.loops = {{Rerere_db_builder::uv_line(0, 0, 1, 0), Rerere_db_builder::uv_line(1, 0, 0, 0)}};
+    rerere_read_options.split_face = 2;
+    builder.face(f);
+    builder.point(1, 2, 3);
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    // Nothing of the face is left: the point follows the header.
+    EXPECT_EQ(out.block.num_ents, 2);
+    EXPECT_EQ(out.block.gco_data[1].header->entity_type, GCO_POINT);
+    EXPECT_EQ(count_in_progress("Found identical edge but vertices already match\n"), 1);
+    EXPECT_EQ(count_in_progress(", type Face\n"), 1);
+    EXPECT_EQ(rerere_read_options.sew_shells, 0);
+}
+
+TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
+{
+    using B = Rerere_db_builder;
+    struct Case {
+        const char *name;
+        Face_def face;
+        int result_edges, nedges;
+        const char *message;
+    };
+    Face_def trimmed = B::planar_face(0, 0, 4, 2);
+    Uv_curve nothing = B::uv_line(0, 0, 1, 0);
+    nothing.range = {0.5, 0.5 + 1e-9};
+    trimmed.loops[0].insert(trimmed.loops[0].begin() + 1, nothing);
+    Face_def short_edge = B::planar_face(0, 0, 4, 2);
+    short_edge.loops[0].insert(short_edge.loops[0].begin() + 1, B::uv_line(1, 0, 1, 0));
+    // The top side of the surface collapses to an apex.
+    Face_def apex = B::planar_face(0, 0, 4, 2);
+    for (int k : {6, 9}) {
+        apex.poles[k] = 2.0;
+        apex.poles[k + 1] = 2.0;
+    }
+    Face_def kink = B::planar_face(0, 0, 4, 2);
+    {
+        // A cubic of two spans meeting at a corner of its polygon replaces the first side.
+        Uv_curve c;
+        c.degree = 3;
+        c.poles = {0, 0, 0.2, 0, 0.4, 0, 0.5, 0, 0.5, 0.1, 0.5, 0.1, 1, 0};
+        c.mults = {4, 3, 4};
+        c.knots = {0, 0.5, 1};
+        kink.loops[0][0] = c;
+    }
+    Case cases[] = {
+        {"trimmed to nothing", trimmed, 4, 4, "Warning: Surface Curve for Directed Edge #"},
+        {"short edge", short_edge, 4, 4, "Warning: Short 2D edge [1], length 0.0000000000000, of Face #"},
+        {"degenerate side", apex, 3, 4, nullptr},
+        {"kink", kink, 5, 5, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        fresh.face(c.face);
+        const int before = c.message ? count_in_progress(c.message) : 0;
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const std::vector<int> faces = ids_of(GCO_FACE);
+        ASSERT_EQ(faces.size(), 1u);
+        const Gco_face *f = face_at(faces[0]);
+        ASSERT_EQ(f->ndom, 1);
+        EXPECT_EQ(f->nedges[0], c.nedges);
+        EXPECT_EQ(static_cast<int>(ids_of(GCO_EDGE).size()), c.result_edges);
+        EXPECT_EQ(static_cast<int>(ids_of(GCO_VERTEX).size()), c.result_edges);
+        int zero = 0;
+        for (int e = 0; e < f->nedges[0]; ++e) {
+            EXPECT_GE(f->edgeptr[e], 0);
+            zero += f->edgeptr[e] == 0;
+        }
+        EXPECT_EQ(zero, c.nedges - c.result_edges);
+        if (c.message) {
+            EXPECT_EQ(count_in_progress(c.message), before + 1);
+        }
+    }
+}
+
+TEST_F(Built_face_reader, FacesThatCannotBeReadAreReportedAndTheRestIsRead)
+{
+    using B = Rerere_db_builder;
+    struct Case {
+        const char *name;
+        const char *message;
+    } cases[] = {
+        {"surface", "Error: Unsupported surface type, rerere id #"},
+        {"curve", "Error: Unsupported surface curve type, #"},
+        {"all trimmed", " - No valid edges\n       Points from Face surface instead:\n"},
+        {"one-edge outer loop", "Error: Invalid outer loop for Face with base surface #"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        Face_def f = B::planar_face(0, 0, 4, 2);
+        if (std::string(c.name) == "all trimmed")
+            for (Uv_curve &e : f.loops[0]) e.range = {0.25, 0.25 + 1e-9};
+        if (std::string(c.name) == "one-edge outer loop") {
+            for (int k : {6, 9}) f.poles[k] = f.poles[k + 1] = 2.0;
+            f.loops = {{B::uv_line(0, 0, 1, 0)}};
+        }
+        const DbasisRelPtr face = fresh.face(f, "bad");
+        ASSERT_FALSE(face.is_null());
+        if (std::string(c.name) == "surface") fresh.retype(DbasisFace::cast(face).get_surface(), DBASIS_SPLINE_CURVE);
+        if (std::string(c.name) == "curve")
+            fresh.retype(DbasisDirEdge::cast(B::face_diredge(face, 2)).get_surface_curve(), DBASIS_SPLINE_CURVE);
+        fresh.point(1, 2, 3);
+        const int before = count_in_progress(c.message);
+        translator_options.read_errors = 0;
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        EXPECT_EQ(count_in_progress(c.message), before + 1);
+        EXPECT_TRUE(ids_of(GCO_FACE).empty());
+        EXPECT_EQ(ids_of(GCO_POINT).size(), 1u);
+        EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
+TEST_F(Built_face_reader, SourceNameDecidesTheOpenSolidsAttribute)
+{
+    struct Case {
+        const char *source;  // null: no export attribute
+        int code;
+        const char *value;
+    } cases[] = {
+        {nullptr, 21116, "RERERE"}, {"RERERE", 21116, "RERERE"}, {"NX", 21116, "NX"}, {"body_1", 21104, "body_1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source ? c.source : "none");
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        const DbasisRelPtr face = fresh.face(Rerere_db_builder::planar_face(0, 0, 4, 2));
+        if (c.source) fresh.export_attribute(face, c.source);
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const std::vector<int> solids = ids_of(GCO_OPEN_SOLID);
+        ASSERT_EQ(solids.size(), 1u);
+        int position = -1;
+        ASSERT_EQ(find_attribute(out.block.gco_data, solids[0], c.code, &position), 0);
+        EXPECT_STREQ(out.block.gco_data[solids[0]].attributes->records[position].values[0].t, c.value);
+        EXPECT_NE(find_attribute(out.block.gco_data, solids[0], c.code == 21116 ? 21104 : 21116, &position), 0);
+    }
 }

@@ -108,7 +108,6 @@ TEST_F(Read_driver, MembersOfTypesNotReadAreLabelledAndCounted)
     const Case cases[] = {
         {901, "Unknown Atom", ""},
         {5, "not recognised", ""},
-        {31, "Shell", "Shells"},
         {32, "Face", "Faces"},
         {21, "Composite Curve", "Composite Curves"},
         {20, "Scan", "Scans"},

@@ -1,0 +1,245 @@
+// The run-wide font table of the CATIA V4 reader: font (graphism) numbers to
+// their 8-character names, 4-character codes, kind and three factors. It
+// starts from the 52 built-in CATIA V4 fonts and is extended or overridden
+// by a font file; with KS_QRN_FONTS the file is the only source.
+//
+// The font file is untrusted: a line that does not match the record format
+// ends the loading with a warning, a font number below 1 is refused, and a
+// lookup that finds no entry gives empty texts, never a read outside the
+// table.
+#include "catia4/read/cat_drawings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+
+namespace {
+
+struct Builtin_font {
+    const char *name;
+    const char *code;
+};
+constexpr Builtin_font BUILTIN_FONTS[BUILTIN_FONT_COUNT] = {
+    {"CHR_DSUS", "DSUS"}, {"CHR_DSDT", "DSDT"}, {"CHR_DSFC", "DSFC"}, {"CHR_DSHB", "DSHB"}, {"CHR_DSIT", "DSIT"},
+    {"CHR_DSJP", "DSJP"}, {"CHR_DSSD", "DSSD"}, {"CHR_DSUK", "DSUK"}, {"CHR_DSFT", "DSFT"}, {"CHR_DSIS", "DSIS"},
+    {"CHR_KANJ", "KANJ"}, {"????????", "????"}, {"????????", "????"}, {"EUUS_VCF", "DSUS"}, {"EUDT_VCF", "DSDT"},
+    {"EUFC_VCF", "DSFC"}, {"EUHB_VCF", "DSHB"}, {"EUIT_VCF", "DSIT"}, {"EUJP_VCF", "DSJP"}, {"EUSD_VCF", "DSSD"},
+    {"EUUK_VCF", "DSUK"}, {"EUUS_SCF", "DSUS"}, {"EUDT_SCF", "DSDT"}, {"EUFC_SCF", "DSFC"}, {"EUHB_SCF", "DSHB"},
+    {"EUIT_SCF", "DSIT"}, {"EUJP_SCF", "DSJP"}, {"EUSD_SCF", "DSSD"}, {"EUUK_SCF", "DSUK"}, {"CPL_CHR ", "DSUS"},
+    {"CPL_USSM", "DSUS"}, {"CPL_USLG", "DSUS"}, {"CPL_FTSM", "DSFT"}, {"CPL_FTLG", "DSFT"}, {"CHR_DSES", "DSES"},
+    {"NLS_ISO1", "ISO1"}, {"NLS_I850", "I850"}, {"NLS_S932", "S932"}, {"EUUS_MCF", "DSUS"}, {"EUDT_MCF", "DSDT"},
+    {"EUFC_MCF", "DSFC"}, {"EUHB_MCF", "DSHB"}, {"EUIT_MCF", "DSIT"}, {"EUJP_MCF", "DSJP"}, {"EUSD_MCF", "DSSD"},
+    {"EUUK_MCF", "DSUK"}, {"NLS_ISO2", "ISO2"}, {"NLS_ISO5", "ISO5"}, {"UNKNOWN ", "MYST"}, {"UNKNOWN ", "MYST"},
+    {"KANJI   ", "KANJ"}, {"KANJI   ", "KANJ"}};
+
+// The built-in records live for the process; their reported flags for the run.
+Font_record builtin_records[BUILTIN_FONT_COUNT];
+bool builtin_made = false;
+
+std::vector<Font_record *> font_table;
+
+void make_builtin_records(void)
+{
+    if (builtin_made) return;
+    for (int k = 0; k < BUILTIN_FONT_COUNT; ++k)
+        builtin_records[k] = Font_record{k + 1, 1, 1, 0, 1, 1.0f, 1.0f, 1.0f, const_cast<char *>(BUILTIN_FONTS[k].name),
+                                         const_cast<char *>(BUILTIN_FONTS[k].code)};
+    builtin_made = true;
+}
+
+void free_user_record(Font_record *r)
+{
+    if (!r || r->builtin) return;
+    std::free(r->name);
+    std::free(r->code);
+    std::free(r);
+}
+
+void copy_cut(char *to, const char *from, size_t n)
+{
+    std::memset(to, 0, n + 1);
+    std::strncpy(to, from, n);
+}
+
+// One line of the font file into the table.
+void add_file_record(int line, int number, const char *name, const char *code, int kind, float f1, float f2,
+                     float f3, int id, bool file_only)
+{
+    const long long count = static_cast<long long>(font_table.size());
+    if (file_only) {
+        print_progress_info("Info: font %d %d id %d %s %s %f %f %f ", line, number, id, name, code, f1, f2, f3);
+        print_progress_info("Adding user font\n");
+    } else {
+        print_progress_info("Info: font %d id %d %s %s %f %f %f ", number, id, name, code, f1, f2, f3);
+        if (number <= BUILTIN_FONT_COUNT || number <= count) {
+            Font_record *r = font_table[static_cast<size_t>(number - 1)];
+            if (number <= BUILTIN_FONT_COUNT && r && r->builtin) {
+                print_progress_info("Replacing default font\n");
+                font_table[static_cast<size_t>(number - 1)] = nullptr;
+                if (set_font_entry(number - 1, number, name, code, kind, f1, f2, f3, id) != 0) {
+                    font_table[static_cast<size_t>(number - 1)] = r;
+                    print_progress_warn("Warning: Failed to replace default font\n");
+                }
+                return;
+            }
+            print_progress_info(number <= BUILTIN_FONT_COUNT ? "Replacing user default font\n" : "Replacing user font\n");
+            set_font_entry(number - 1, number, name, code, kind, f1, f2, f3, id);
+            return;
+        }
+        print_progress_info("Adding user font\n");
+        if (std::strcmp(name, "CHR_DSUS") == 0) number = 49;
+    }
+    try {
+        font_table.push_back(nullptr);
+    } catch (...) {
+        print_progress_warn("Warning: Failed to add user fonts\n");
+        return;
+    }
+    if (set_font_entry(static_cast<int>(font_table.size()) - 1, number, name, code, kind, f1, f2, f3, id) != 0) {
+        font_table.pop_back();
+        print_progress_warn("Warning: Failed to add user font\n");
+    }
+}
+
+const Font_record *find_font(int number)
+{
+    if (number >= 1 && number <= BUILTIN_FONT_COUNT) {
+        if (static_cast<size_t>(number) > font_table.size()) return nullptr;
+        return font_table[static_cast<size_t>(number - 1)];
+    }
+    for (size_t k = BUILTIN_FONT_COUNT; k < font_table.size(); ++k)
+        if (font_table[k] && font_table[k]->number == number) return font_table[k];
+    return nullptr;
+}
+
+}  // namespace
+
+int set_font_entry(int position, int number, const char *name, const char *code, int kind, float factor_1,
+                   float factor_2, float factor_3, int id)
+{
+    if (position < 0 || static_cast<size_t>(position) >= font_table.size()) return -2;
+    Font_record *r = font_table[static_cast<size_t>(position)];
+    if (!r) {
+        r = static_cast<Font_record *>(std::calloc(1, sizeof(Font_record)));
+        char *n = static_cast<char *>(std::malloc(9));
+        char *c = static_cast<char *>(std::malloc(5));
+        if (!r || !n || !c) {
+            std::free(r);
+            std::free(n);
+            std::free(c);
+            return -2;
+        }
+        r->name = n;
+        r->code = c;
+        font_table[static_cast<size_t>(position)] = r;
+    }
+    r->number = number;
+    r->id = id;
+    r->builtin = 0;
+    r->reported = 0;
+    r->kind = kind == 3 ? 0 : kind;
+    r->factor_1 = factor_1;
+    r->factor_2 = factor_2;
+    r->factor_3 = factor_3;
+    copy_cut(r->name, name, 8);
+    copy_cut(r->code, code, 4);
+    return 0;
+}
+
+void load_font_table(void)
+{
+    make_builtin_records();
+    const bool file_only = plat_getenv("KS_QRN_FONTS") != nullptr;
+    font_table.clear();
+    if (!file_only)
+        for (Font_record &r : builtin_records) font_table.push_back(&r);
+    const char *path = translator_options.catia_fonts;
+    if (!path || !*path) path = plat_getenv("KS_CATIA_FONTS");
+    if (!path || !*path) {
+        print_progress_info("Info: Using default font infomation\n");
+        return;
+    }
+    if (!plat_path_exists(path)) {
+        print_progress_warn("Warning: font file %s doesn't exist\n", path);
+        return;
+    }
+    if (plat_is_directory(path)) {
+        print_progress_warn("Warning: can't read font file %s\n", path);
+        return;
+    }
+    FILE *file = std::fopen(path, "r");
+    if (!file) {
+        print_progress_warn("Warning: can't open font file %s\n", path);
+        return;
+    }
+    print_progress_info("Info: Using font file %s\n", path);
+    for (int line = 1;; ++line) {
+        int number = 0, kind = 0, id = 0;
+        char name[9] = {}, code[5] = {};
+        float f1 = 0, f2 = 0, f3 = 0;
+        const int got = std::fscanf(file, "%d %8c %4c %d %f %f %f %d", &number, name, code, &kind, &f1, &f2, &f3, &id);
+        if (got == EOF) break;
+        if (got != 8) {
+            // fscanf would stop at the same characters again and again.
+            print_progress_warn("Warning: font file %s record %d is not a font record, reading stopped\n", path, line);
+            break;
+        }
+        if (number < 1) {
+            print_progress_warn("Warning: font file %s record %d has font number %d, not used\n", path, line, number);
+            continue;
+        }
+        add_file_record(line, number, name, code, kind, f1, f2, f3, id, file_only);
+    }
+    std::fclose(file);
+}
+
+void get_graphism_font(int number, int length, char *text, int *kind, float *factor_1, float *factor_2,
+                       float *factor_3)
+{
+    if (font_table.empty()) load_font_table();
+    const Font_record *r = find_font(number);
+    Font_record *entry = const_cast<Font_record *>(r);
+    if (entry) {
+        if (!entry->reported) {
+            if (number <= BUILTIN_FONT_COUNT)
+                print_progress_info("Info: Requested %s graphism id %d %s %s id %d\n",
+                                    entry->builtin ? "default" : "user", number, entry->name, entry->code, entry->id);
+            else
+                print_progress_info("Info: Requested user graphism %d %s %s\n", number, entry->name, entry->code);
+            entry->reported = 1;
+        }
+    } else {
+        print_progress_info("Info: Requested unknown graphism id %d\n", number);
+        entry = font_table.empty() ? nullptr : font_table[0];
+    }
+    if (!entry) {
+        text[0] = '\0';
+        *kind = 0;
+        *factor_1 = *factor_2 = *factor_3 = 0.0f;
+        return;
+    }
+    if (length == 8) copy_cut(text, entry->name, 8);
+    else copy_cut(text, entry->code, 4);
+    *kind = entry->kind;
+    *factor_1 = entry->factor_1;
+    *factor_2 = entry->factor_2;
+    *factor_3 = entry->factor_3;
+}
+
+void free_font_table(void)
+{
+    for (Font_record *r : font_table) free_user_record(r);
+    font_table.clear();
+    font_table.shrink_to_fit();
+}
+
+void reset_font_reports(void)
+{
+    free_font_table();
+    for (Font_record &r : builtin_records) r.reported = 0;
+}

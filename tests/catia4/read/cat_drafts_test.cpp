@@ -1,0 +1,168 @@
+// Drafts, views, background planes and view masks: builder models read into
+// a GCO block in-process, and the routines under them on small hand-made
+// records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_drawings.h"
+#include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_drawing_builder.h"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+class CatDrafts : public Cat_read_fixture {
+protected:
+    void SetUp() override
+    {
+        Cat_read_fixture::SetUp();
+        entmask[MASK_DRAFT] = 2;
+    }
+    int find_type(int type, int nth = 0) const
+    {
+        for (int id = 0; id < block.num_ents; ++id)
+            if (block.gco_data[id].header && block.gco_data[id].header->entity_type == type && nth-- == 0) return id;
+        return -1;
+    }
+    const Gco_attribute *mask_of(int slot) const
+    {
+        int position = 0;
+        if (find_attribute(block.gco_data, slot, ATTR_VIEW_VISIBILITY, &position) != 0) return nullptr;
+        return &block.gco_data[slot].attributes->records[position];
+    }
+};
+
+TEST_F(CatDrafts, DraftBecomesDrawingAndViewWithItsTransformAndMask)
+{
+    for (int mvs : {0, 1}) {
+        for (int ishow : {1, 0}) {
+            SCOPED_TRACE(std::to_string(mvs) + " " + std::to_string(ishow));
+            free_block();
+            reset_cat_read_state();
+            init_masks("");
+            entmask[MASK_DRAFT] = 2;
+            ASSERT_EQ(read_model(write_model("draft.model", cat_draft_model(mvs, ishow))), 0);
+            const std::string progress = progress_text();
+            EXPECT_NE(progress.find("Info: Draft SHEET1 will be read"), std::string::npos) << progress;
+            const int d = find_type(14), v = find_type(15);
+            ASSERT_GE(d, 0);
+            ASSERT_EQ(v, d + 1);
+            const Gco_drawing *drawing = static_cast<const Gco_drawing *>(block.gco_data[d].entity);
+            EXPECT_EQ(drawing->number, -2);
+            EXPECT_STREQ(drawing->name, "SHEET1");
+            ASSERT_EQ(drawing->view_count, 1);
+            EXPECT_EQ(drawing->view_ids[0], block.gco_data[v].he_id);
+            const Gco_view *view = static_cast<const Gco_view *>(block.gco_data[v].entity);
+            EXPECT_STREQ(view->name, "FRONT");
+            EXPECT_EQ(view->number, 1);
+            EXPECT_EQ(view->drawing_id, block.gco_data[d].he_id);
+            EXPECT_NEAR(view->draw_angle, PI / 2, 1e-6);
+            EXPECT_NEAR(view->model_origin.x, 10.0, 1e-9);
+            EXPECT_NEAR(view->model_origin.y, 20.0, 1e-9);
+            EXPECT_NEAR(view->model_to_draw[0][1], -1.0, 1e-6);   // rotation by +90 degrees
+            EXPECT_NEAR(view->model_to_draw[1][0], 1.0, 1e-6);
+            EXPECT_EQ(view->zmin, -1000000.0);
+            const Gco_attribute *mask = mask_of(v);
+            ASSERT_NE(mask, nullptr);
+            EXPECT_STREQ(mask->name, "VIEW ENT VIS BITMASK");
+            const int nbits = mask->values[0].i;
+            EXPECT_GE(nbits, block.num_ents);
+            for (int k = 0; k < (nbits + 8) / 8; ++k) ASSERT_EQ(mask->values[1].mask[k], ishow ? 0xFF : 0x00) << k;
+            // The draw line on the view's plane lands in the view realm.
+            const int line = find_type(3);
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(block.gco_data[line].header->realm, 'v');
+            EXPECT_EQ(block.gco_data[line].header->realm_id, 1);
+        }
+    }
+}
+
+TEST_F(CatDrafts, ViewAnglesFollowTheSineAndCosine)
+{
+    struct Case {
+        double c, s, degrees;
+    };
+    const Case cases[] = {{0, 1, 90}, {-1, -0.0, 180}, {0, -1, -90}, {1, 0, 0}, {-0.5, -0.8660254, -120}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        Cat_model_image m = cat_new_model("ANGLES");
+        const int plane = cat_add_background_plane(m, 1);
+        const int ws = cat_add_workspace(m, {{plane}});
+        cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+        Cat_view_def view;
+        view.cosine = c.c;
+        view.sine = c.s;
+        std::vector<Cat_elem_ref> views;
+        cat_add_draft(m, "S", ws, {view}, 161, &views);
+        cat_set_master_workspace(m, ws);
+        ASSERT_EQ(open_model(write_model("angles.model", m)), 0);
+        const int model = 0;
+        int jsht = 0, jwsp = 0, ityp = 0, npl = 0, jaxs = 0, isym = 0, ishow = 0, ier = 0;
+        double scale = 0, angle = 0, tr[2], clip[4];
+        get_cat_view_data(&model, &views[0].element, &jsht, &jwsp, &ityp, &npl, &jaxs, &scale, &isym, &angle, tr, clip,
+                          &ishow, &ier);
+        EXPECT_EQ(ier, 0);
+        EXPECT_NEAR(angle, c.degrees, 1e-4);
+        EXPECT_EQ(npl, 1);
+        EXPECT_EQ(ityp, 1);
+        EXPECT_GT(jsht, 0);
+        end_cat_read();
+    }
+}
+
+TEST_F(CatDrafts, DraftMaskAndEmptyDraftsMakeNoDrawing)
+{
+    // A draft without views belongs to no workspace: only SHEET1 is read.
+    Cat_model_image m = cat_draft_model();
+    const int ws = static_cast<int>(cat_get_index_word(m, 0, 0));
+    (void)ws;
+    cat_add_draft(m, "EMPTY", 1, {});
+    ASSERT_EQ(read_model(write_model("two.model", m)), 0);
+    EXPECT_EQ(count_type(14), 1);
+    EXPECT_EQ(progress_text().find("Draft EMPTY"), std::string::npos);
+
+    // A draft the draft mask refuses makes nothing, and the line on its
+    // view's plane is then outside every drawing.
+    free_block();
+    reset_cat_read_state();
+    init_masks("");
+    entmask[MASK_DRAFT] = 1;
+    add_draft_mask("OTHER", 1);
+    set_default_draft_mask(0);
+    read_model(write_model("masked.model", cat_draft_model()));
+    EXPECT_EQ(count_type(14), 0);
+    EXPECT_EQ(count_type(3), 0);
+}
+
+TEST_F(CatDrafts, TwoDraftsNumberDownwardsAndKeepTheirViews)
+{
+    ASSERT_EQ(read_model(write_model("lines.model", cat_draft_lines_model(2, 3, 12))), 0);
+    ASSERT_EQ(count_type(14), 2);
+    ASSERT_EQ(count_type(15), 6);
+    const int first = find_type(14), second = find_type(14, 1);
+    EXPECT_EQ(static_cast<const Gco_drawing *>(block.gco_data[first].entity)->number, -2);
+    EXPECT_EQ(static_cast<const Gco_drawing *>(block.gco_data[second].entity)->number, -3);
+    EXPECT_EQ(second, first + 4);
+    // Every line lies on a view plane: view realm, realm id its plane.
+    int lines = 0;
+    for (int id = 0; id < block.num_ents; ++id) {
+        const Gco_entity_header *h = block.gco_data[id].header;
+        if (!h || h->entity_type != 3) continue;
+        ++lines;
+        EXPECT_EQ(h->realm, 'v');
+        EXPECT_GE(h->realm_id, 1);
+        EXPECT_LE(h->realm_id, 6);
+    }
+    EXPECT_EQ(lines, 12);
+    // Drawing numbers keep falling across models of one run.
+    free_block();
+    ASSERT_EQ(read_model(write_model("again.model", cat_draft_model())), 0);
+    EXPECT_EQ(static_cast<const Gco_drawing *>(block.gco_data[find_type(14)].entity)->number, -4);
+}
+
+}  // namespace

@@ -1,0 +1,575 @@
+// The surface-based CSG primitives: the redefinition of a psurface through a
+// grid of its points, the one-face body of a bare psurface, the projection
+// check, and the polyhedral, planar, offset, project and close primitives
+// read from builder models in both encodings, with their damaged forms.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "catia4/read/cat_surface_prims.h"
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
+#include "geometry/surface_eval.h"
+#include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_surface_prim_builder.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
+
+namespace {
+
+using Surface_prim_test = Cat_read_fixture;
+
+// A block whose slot 0 holds the psurface (layer 4), with room behind it.
+struct Surface_block {
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    explicit Surface_block(Gco_psurface *ps, int room = 64)
+    {
+        grow_gco_data(&block, room);
+        block.gco_data[0].entity = ps;
+        block.gco_data[0].header = create_entity_header(GCO_CREATE_HEADER, GCO_PSURFACE, 4, 'm', 'y', 'y', 'n');
+        block.gco_data[0].he_id = 77;
+        block.num_ents = 1;
+    }
+    ~Surface_block() { free_gco_block(&block); }
+    Gco_data *data() { return block.gco_data; }
+    Gco_psurface *ps() { return static_cast<Gco_psurface *>(block.gco_data[0].entity); }
+};
+
+// A wavy bicubic net of 5 x 4 points over 0 .. 10 x 0 .. 6.
+Gco_psurface *wavy_patch()
+{
+    std::vector<double> xyz;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            xyz.push_back(2.5 * c);
+            xyz.push_back(2.0 * r);
+            xyz.push_back(std::sin(0.7 * c) * std::cos(0.5 * r));
+        }
+    return make_polynomial_psurface(3, 3, 5, 4, xyz);
+}
+
+// A bicubic net of 4 x 4 whose first row is one point: a pole at v = vmin.
+Gco_psurface *pole_patch()
+{
+    std::vector<double> xyz;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            xyz.push_back(r * (c - 1.5));
+            xyz.push_back(2.0 * r);
+            xyz.push_back(5.0 - r);
+        }
+    return make_polynomial_psurface(3, 3, 4, 4, xyz);
+}
+
+int type_at(const GCO_block_struct &b, int id)
+{
+    return b.gco_data[id].header ? b.gco_data[id].header->entity_type : 0;
+}
+
+std::vector<int> types_from(const GCO_block_struct &b, int first)
+{
+    std::vector<int> t;
+    for (int id = first; id < b.num_ents; ++id) t.push_back(type_at(b, id));
+    return t;
+}
+
+}  // namespace
+
+// ---- redefinition ----------------------------------------------------------------------------------
+
+TEST_F(Surface_prim_test, SurfaceRedefinitionBicubicThroughEveryGridPoint)
+{
+    Surface_block s(wavy_patch());
+    const int a = 3, b = 4;
+    // The grid the redefinition interpolates, computed from the surface it replaces.
+    std::vector<double> bottom(6), left(6), top(6), right(6), grid(3 * (a + 1) * (b + 1));
+    double spans[4];
+    ASSERT_EQ(util_redefine_surf(s.data(), 0, a, b, bottom.data(), left.data(), top.data(), right.data(), spans), 0);
+    ASSERT_EQ(eval_redefine_grid(s.data(), 0, a, b, bottom.data(), left.data(), top.data(), right.data(), grid.data()),
+              0);
+    EXPECT_DOUBLE_EQ(bottom[0], 0.0);
+    EXPECT_DOUBLE_EQ(bottom[a], 2.0);
+    for (int k = 1; k <= a; ++k) EXPECT_GT(bottom[k], bottom[k - 1]);
+
+    ASSERT_EQ(redefine_psurface(s.data(), 0, a, b), 0);
+    const Gco_psurface *ps = s.ps();
+    EXPECT_EQ(ps->type, 'n');
+    EXPECT_EQ(ps->degree_u, 3);
+    EXPECT_EQ(ps->degree_v, 3);
+    EXPECT_EQ(ps->ncols, 8);
+    EXPECT_EQ(ps->nrows, 10);
+    const std::vector<double> U{0, 0, 0, 1, 1, 2, 2, 3, 3, 3}, V{0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    EXPECT_EQ(std::vector<double>(ps->uknots, ps->uknots + 10), U);
+    EXPECT_EQ(std::vector<double>(ps->vknots, ps->vknots + 12), V);
+    EXPECT_EQ(ps->rational + ps->uclosed + ps->vclosed + ps->planar, 0);
+    EXPECT_EQ(type_at(s.block, 0), GCO_PSURFACE);
+    EXPECT_EQ(s.data()[0].he_id, 77);
+    // A corner grid point is its own control point.
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(ps->rows[0][c], grid[c]);
+    for (int i = 0; i <= b; ++i)
+        for (int k = 0; k <= a; ++k) {
+            const double uv[2] = {static_cast<double>(k), static_cast<double>(i)};
+            double p[3];
+            ASSERT_EQ(eval_surface_points(s.data(), 0, 1, uv, p), 0);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], grid[3 * (i * (a + 1) + k) + c], 1e-9) << i << " " << k;
+        }
+}
+
+TEST_F(Surface_prim_test, SurfaceRedefinitionSmallSpanCountsAreRaised)
+{
+    Surface_block s(wavy_patch());
+    ASSERT_EQ(redefine_psurface(s.data(), 0, 1, 2), 0);
+    EXPECT_EQ(s.ps()->ncols, 8);
+    EXPECT_EQ(s.ps()->nrows, 8);
+}
+
+TEST_F(Surface_prim_test, SurfaceRedefinitionPoleBoundaryIsSpacedUniformly)
+{
+    Surface_block s(pole_patch());
+    const int a = 4, b = 3;
+    std::vector<double> bottom(5), left(5), top(5), right(5);
+    double spans[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(util_redefine_surf(s.data(), 0, a, b, bottom.data(), left.data(), top.data(), right.data(), spans), 0);
+    const double du = 1.0 / (5 * a);
+    for (int k = 0; k < a; ++k) EXPECT_NEAR(bottom[k], k * du, 1e-15);
+    EXPECT_DOUBLE_EQ(bottom[a], 1.0);
+    EXPECT_EQ(spans[0], 0.0);
+    EXPECT_GT(spans[2], 0.0);
+    EXPECT_TRUE(contains(progress_text(), "u_min boundary is degenerate\n")) << progress_text();
+    EXPECT_FALSE(contains(progress_text(), "u_max boundary is degenerate")) << progress_text();
+    // The redefined surface keeps the pole: its first row of control points
+    // lies on it.
+    ASSERT_EQ(redefine_psurface(s.data(), 0, a, b), 0);
+    for (int c = 0; c < 2 * (a + 1); ++c) {
+        EXPECT_NEAR(s.ps()->rows[0][4 * c], 0.0, 1e-12);
+        EXPECT_NEAR(s.ps()->rows[0][4 * c + 2], 5.0, 1e-12);
+    }
+}
+
+TEST_F(Surface_prim_test, SurfaceRedefinitionRefusalLeavesTheSurface)
+{
+    struct Case {
+        const char *name;
+        Gco_psurface *(*make)();
+        int a, b;
+    };
+    // A surface shrunk to a line has every row collapsed, which is not
+    // reported as a collapsed side, so its bottom and top have no length to
+    // space by; a grid of 16000 x 16000 spans cannot be held.
+    const Case cases[] = {
+        {"line", [] { return make_polynomial_psurface(1, 1, 2, 2, {0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 5, 0}); }, 3, 3},
+        {"huge grid", wavy_patch, 16000, 16000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface_block s(c.make());
+        const Gco_psurface *before = s.ps();
+        const short cols = before->ncols;
+        EXPECT_EQ(redefine_psurface(s.data(), 0, c.a, c.b), -1);
+        EXPECT_EQ(s.ps(), before);
+        EXPECT_EQ(s.ps()->ncols, cols);
+    }
+}
+
+// ---- one-face body -----------------------------------------------------------------------------
+
+TEST_F(Surface_prim_test, SurfaceBodyFourSidesMakeFourteenRecords)
+{
+    Surface_block s(wavy_patch());
+    int n = 1, body = 0;
+    cat_primitive_room = s.block.nalloc;
+    ASSERT_EQ(make_surface_body(s.data(), 0, &body, &n), 13);
+    EXPECT_EQ(body, 13);
+    EXPECT_EQ(n, 15);
+    s.block.num_ents = n;
+    EXPECT_EQ(types_from(s.block, 1),
+              (std::vector<int>{6, 6, 6, 6, 24, 24, 24, 24, 23, 23, 23, 23, GCO_OPEN_SOLID, GCO_FACE}));
+    const auto *v0 = static_cast<const Gco_vertex *>(s.data()[9].entity);
+    double corner[3];
+    const double uv[2] = {0.0, 0.0};
+    ASSERT_EQ(eval_surface_points(s.data(), 0, 1, uv, corner), 0);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(v0->org[c], corner[c], 1e-12);
+    ASSERT_EQ(v0->ncurves, 2);
+    EXPECT_EQ(v0->edgelist[0], 5);
+    EXPECT_EQ(v0->edgelist[1], 8);
+    const auto *face = static_cast<const Gco_face *>(s.data()[14].entity);
+    EXPECT_EQ(face->surfid, 0);
+    EXPECT_EQ(face->solid, 13);
+    EXPECT_EQ(std::vector<int>(face->edgeptr, face->edgeptr + 4), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_EQ(s.data()[13].header->usage, 'n');
+    EXPECT_EQ(s.data()[14].header->layer_number, 0);
+    EXPECT_EQ(s.data()[1].header->layer_number, 4);
+}
+
+TEST_F(Surface_prim_test, SurfaceBodyCollapsedSideGetsNoEdge)
+{
+    Surface_block s(pole_patch());
+    int n = 1, body = 0;
+    cat_primitive_room = s.block.nalloc;
+    ASSERT_EQ(make_surface_body(s.data(), 0, &body, &n), 10);
+    EXPECT_EQ(n, 12);
+    s.block.num_ents = n;
+    EXPECT_EQ(types_from(s.block, 1), (std::vector<int>{6, 6, 6, 24, 24, 24, 23, 23, 23, GCO_OPEN_SOLID, GCO_FACE}));
+    const auto *face = static_cast<const Gco_face *>(s.data()[11].entity);
+    EXPECT_EQ(std::vector<int>(face->edgeptr, face->edgeptr + 4), (std::vector<int>{0, 4, 5, 6}));
+    for (int k = 0; k < 4; ++k) EXPECT_NE(face->edgecurve[k], nullptr);
+}
+
+TEST_F(Surface_prim_test, SurfaceBodyReversedSidesFollowAnUnevenKnotVector)
+{
+    // Knots 0, 0, 0, 1, 3, 3, 3 in u: the spans differ, so a side run
+    // backwards over the stored knots would leave the boundary.
+    std::vector<double> xyz;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            xyz.push_back(c * c);
+            xyz.push_back(2.0 * r + 0.1 * c);
+            xyz.push_back(0.3 * c * r);
+        }
+    Gco_psurface *ps = make_polynomial_psurface(3, 3, 5, 4, xyz);
+    const double uknots[7] = {0, 0, 0, 1, 3, 3, 3};
+    std::memcpy(ps->uknots, uknots, sizeof uknots);
+    Surface_block s(ps);
+    int n = 1, body = 0;
+    cat_primitive_room = s.block.nalloc;
+    ASSERT_GT(make_surface_body(s.data(), 0, &body, &n), 0);
+    // Side 2 (record 3) runs along v = vmax from u = 3 back to u = 0.
+    for (const double t : {0.0, 0.5, 1.0, 2.0, 2.5, 3.0}) {
+        double on_curve[3], on_surface[3];
+        ASSERT_EQ(eval_curve_points(s.data(), 3, 1, &t, 0, on_curve), 0);
+        const double uv[2] = {3.0 - t, s.ps()->vknots[s.ps()->nrows + 1]};
+        ASSERT_EQ(eval_surface_points(s.data(), 0, 1, uv, on_surface), 0);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(on_curve[c], on_surface[c], 1e-9) << t;
+    }
+}
+
+// ---- projection check --------------------------------------------------------------------------
+
+TEST_F(Surface_prim_test, ProjectedSurfaceNearCoincidentEndsAreSpreadOrRefused)
+{
+    const double frame[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double down[3] = {0, 0, -1};
+    const double t = 0.01;
+    auto flat = [](double second_x, double third_x) {
+        // Three rows of four points at z = 2; the first row's second and
+        // third points moved towards its first.
+        std::vector<double> xyz;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double x = 3.0 * c;
+                if (r == 0 && c == 1) x = second_x;
+                if (r == 0 && c == 2) x = third_x;
+                xyz.insert(xyz.end(), {x, 3.0 * r, 2.0});
+            }
+        return make_polynomial_psurface(2, 2, 4, 3, xyz);
+    };
+    {
+        Gco_psurface *ps = flat(0.05, 6.0);
+        ASSERT_EQ(check_projected_surface(frame, ps, down, t), 0);
+        EXPECT_NEAR(ps->rows[0][4] + ps->origin[0], 0.02, 1e-12);
+        EXPECT_NEAR(ps->rows[0][5] + ps->origin[1], 0.0, 1e-12);
+        EXPECT_NEAR(ps->rows[1][4] + ps->origin[0], 3.0, 1e-12);
+        free_psurface(&ps);
+    }
+    {
+            Gco_psurface *ps = flat(0.05, 0.005);
+        EXPECT_EQ(check_projected_surface(frame, ps, down, t), -1);
+        EXPECT_TRUE(contains(progress_text(), "Error: projection primitive projected surface becomes degenerate\n"));
+        free_psurface(&ps);
+    }
+    {
+        // Along the plane nothing projects: nothing moves, nothing fails.
+        Gco_psurface *ps = flat(0.05, 0.005);
+        const double along[3] = {1, 0, 0};
+        EXPECT_EQ(check_projected_surface(frame, ps, along, t), 0);
+        EXPECT_NEAR(ps->rows[0][4] + ps->origin[0], 0.05, 1e-12);
+        free_psurface(&ps);
+    }
+}
+
+// ---- primitives read from models -------------------------------------------------------------
+
+namespace {
+
+const std::array<double, 12> MIRROR{1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
+const std::array<double, 12> SHIFT{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+
+enum class Base { patch, cap, point, plane };
+
+// A model of a point and one CSG solid (ident PRIM.1, layer 3, colour 5)
+// made of the one primitive on the base given.
+Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs)
+{
+    Cat_model_image m = cat_new_model("SURFACE PRIMITIVES", mvs);
+    switch (base) {
+    case Base::patch: def.base = cat_add_bicubic_patch(m, "PATCH.1").index; break;
+    case Base::cap: def.base = cat_add_pole_cap(m, "CAP.1").index; break;
+    case Base::point: def.base = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, mvs)}).index; break;
+    case Base::plane: def.base = cat_add_plane_element(m, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, "PLANE.1").index; break;
+    }
+    const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PRIM.1");
+    for (const Cat_elem_ref &e : {point, solid}) {
+        cat_set_index_layer(m, e.index, 3);
+        cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return m;
+}
+
+Cat_surface_prim_def offset(double d1, double d2)
+{
+    Cat_surface_prim_def d;
+    d.kind = 51;
+    d.offset1 = d1;
+    d.offset2 = d2;
+    return d;
+}
+
+Cat_surface_prim_def project()
+{
+    Cat_surface_prim_def d;
+    d.kind = 52;
+    d.direction = {0, 0, -2};
+    d.plane_origin = {0, 0, -10};
+    return d;
+}
+
+const Gco_csol *only_csol(const GCO_block_struct &b)
+{
+    for (int k = 0; k < b.num_ents; ++k)
+        if (b.gco_data[k].header && b.gco_data[k].header->entity_type == GCO_CSOL)
+            return static_cast<const Gco_csol *>(b.gco_data[k].entity);
+    return nullptr;
+}
+
+// The entity the csol's one primitive node refers to.
+int primitive_of(const GCO_block_struct &b)
+{
+    const Gco_csol *csol = only_csol(b);
+    if (!csol) return -1;
+    if (csol->count >= 1) return csol->nodes[1];
+    return csol->nvals >= 1 ? csol->vals[0] : -1;
+}
+
+template <class T> const T *psol_record(const GCO_block_struct &b, int id, int kind)
+{
+    if (id < 0 || type_at(b, id) != GCO_PSOL) return nullptr;
+    const auto *psol = static_cast<const Gco_psol *>(b.gco_data[id].entity);
+    return psol->kind == kind ? static_cast<const T *>(psol->data) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(Surface_prim_test, OffsetDistancesAndTheirTexts)
+{
+    struct Case {
+        double stored1, stored2;
+        std::array<double, 12> trasfc;
+        double d1, d2;
+        const char *t1, *t2;
+    };
+    const Case cases[] = {
+        {5, 2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, -5, 2, "-5", "2"},
+        {5, 2, MIRROR, -2, 5, "-2", "5"},
+        {-0.1, 1.0 / 3, SHIFT, 0.1, 1.0 / 3, "0.1", "0.3333333333333333"},
+    };
+    for (const Case &c : cases)
+        for (int mvs = 0; mvs <= 1; ++mvs) {
+            SCOPED_TRACE(std::to_string(c.stored1) + (mvs ? " mvs" : " aix"));
+            free_block();
+            Cat_surface_prim_def def = offset(c.stored1, c.stored2);
+            def.trasfc = c.trasfc;
+            ASSERT_EQ(read_model(write_model("offset.model", prim_model(def, Base::patch, mvs))), 0) << progress_text();
+            const int id = primitive_of(block);
+            const auto *pofst = psol_record<Gco_pofst>(block, id, PSOL_OFFSET);
+            ASSERT_NE(pofst, nullptr) << progress_text();
+            EXPECT_DOUBLE_EQ(pofst->param1.value, c.d1);
+            EXPECT_DOUBLE_EQ(pofst->param2.value, c.d2);
+            EXPECT_STREQ(pofst->param1.text, c.t1);
+            EXPECT_STREQ(pofst->param2.text, c.t2);
+            // The base is the surface itself, placed by trasfc.
+            ASSERT_EQ(type_at(block, pofst->id), GCO_PSURFACE);
+            const double uv[2] = {0, 0};
+            double p[3];
+            ASSERT_EQ(eval_surface_points(block.gco_data, pofst->id, 1, uv, p), 0);
+            EXPECT_NEAR(p[0], 5.0 + c.trasfc[9], 1e-9);
+            EXPECT_TRUE(contains(progress_text(), "Offset simplification of surf id " + std::to_string(pofst->id)));
+        }
+}
+
+TEST_F(Surface_prim_test, CloseAndPolyhedralSurfaceReferToTheSurface)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        {
+            free_block();
+            Cat_surface_prim_def def;
+            def.kind = 53;
+            def.in_continuation = true;
+            ASSERT_EQ(read_model(write_model("close.model", prim_model(def, Base::cap, mvs))), 0) << progress_text();
+            const auto *pclos = psol_record<Gco_pclos>(block, primitive_of(block), PSOL_CLOSE);
+            ASSERT_NE(pclos, nullptr) << progress_text();
+            ASSERT_EQ(type_at(block, pclos->id), GCO_PSURFACE);
+            const Gco_attributes *attrs = block.gco_data[pclos->id].attributes;
+            bool coloured = false;
+            for (int k = 0; attrs && k < attrs->count; ++k) coloured = coloured || attrs->records[k].code == 1002;
+            EXPECT_TRUE(coloured);
+            EXPECT_TRUE(contains(progress_text(), "Close simplification of surf id")) << progress_text();
+        }
+        {
+            free_block();
+            Cat_surface_prim_def def;
+            def.kind = 49;
+            def.trasfc = MIRROR;
+            ASSERT_EQ(read_model(write_model("poly.model", prim_model(def, Base::patch, mvs))), 0) << progress_text();
+            const int id = primitive_of(block);
+            ASSERT_EQ(type_at(block, id), GCO_PSURFACE) << progress_text();
+            // Mirrored in z, and turned in u: its first corner is the patch's (umax, vmin) corner.
+            const double uv[2] = {0, 0};
+            double p[3];
+            ASSERT_EQ(eval_surface_points(block.gco_data, id, 1, uv, p), 0);
+            EXPECT_NEAR(p[0], 15.0, 1e-9);
+            EXPECT_NEAR(p[2], -1.0, 1e-9);
+        }
+    }
+}
+
+TEST_F(Surface_prim_test, ProjectOfASurfaceMakesItsBody)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        free_block();
+        Cat_surface_prim_def def = project();
+        def.trasfc = SHIFT;
+        def.u_spans = 4;
+        def.v_spans = 5;
+        ASSERT_EQ(read_model(write_model("project.model", prim_model(def, Base::patch, mvs))), 0) << progress_text();
+        const auto *pproj = psol_record<Gco_pproj>(block, primitive_of(block), PSOL_PROJECT);
+        ASSERT_NE(pproj, nullptr) << progress_text();
+        ASSERT_EQ(type_at(block, pproj->id), GCO_FACE);
+        const auto *face = static_cast<const Gco_face *>(block.gco_data[pproj->id].entity);
+        EXPECT_EQ(type_at(block, face->solid), GCO_OPEN_SOLID);
+        EXPECT_EQ(type_at(block, face->surfid), GCO_PSURFACE);
+        // The direction unit length; the plane moved by trasfc.
+        EXPECT_DOUBLE_EQ(pproj->direction[2], -1.0);
+        EXPECT_DOUBLE_EQ(pproj->axes[0], 5.0);
+        EXPECT_DOUBLE_EQ(pproj->axes[2], -10.0);
+        EXPECT_DOUBLE_EQ(pproj->axes[3], 1.0);
+        EXPECT_DOUBLE_EQ(pproj->axes[7], 1.0);
+    }
+}
+
+TEST_F(Surface_prim_test, WithPrimSurfTheBaseIsRedefined)
+{
+    translator_options.prim_surf = PRIM_SURF_ON;
+    Cat_surface_prim_def def = offset(1, 2);
+    def.u_spans = 4;
+    def.v_spans = 6;
+    ASSERT_EQ(read_model(write_model("redefined.model", prim_model(def, Base::cap, 0))), 0) << progress_text();
+    const auto *pofst = psol_record<Gco_pofst>(block, primitive_of(block), PSOL_OFFSET);
+    ASSERT_NE(pofst, nullptr) << progress_text();
+    const auto *ps = static_cast<const Gco_psurface *>(block.gco_data[pofst->id].entity);
+    EXPECT_EQ(ps->ncols, 10);
+    EXPECT_EQ(ps->nrows, 14);
+    EXPECT_TRUE(contains(progress_text(), "u_min boundary is degenerate")) << progress_text();
+}
+
+TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
+{
+    struct Case {
+        const char *name;
+        Cat_surface_prim_def def;
+        Base base;
+        std::vector<std::string> lines;
+    };
+    Cat_surface_prim_def flat_plane = project();
+    flat_plane.plane_v = flat_plane.plane_u;
+    Cat_surface_prim_def no_direction = project();
+    no_direction.direction = {0, 0, 0};
+    Cat_surface_prim_def close;
+    close.kind = 53;
+    const Case cases[] = {
+        {"offset of a point", offset(1, 2), Base::point,
+         {"Offset of CATIA entity type 1 not supported\n", "Contact Korvale Solutions for information\n",
+          "ERROR  : Unsupported primitive type 51 offset\n"}},
+        {"close of a point", close, Base::point,
+         {"ERROR: Close of CATIA entity type 1 not supported\n",
+          "ERROR  : Error reading primitive type 53 close\n"}},
+        {"project of a plane", project(), Base::plane,
+         {"Projection of CATIA entity type 4 not supported\n", "ERROR  : Error reading primitive type 52 project\n"}},
+        {"degenerate plane", flat_plane, Base::patch,
+         {"Degenerate plane defined\n", "ERROR  : Unsupported primitive type 52 project\n"}},
+        {"zero direction", no_direction, Base::patch, {"ERROR  : Unsupported primitive type 52 project\n"}},
+        {"projection collapses at the pole", project(), Base::cap,
+         {"Error: projection primitive projected surface becomes degenerate\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_block();
+        const std::string path = write_model("bad.model", prim_model(c.def, c.base, 0));
+        read_model(path);
+        const std::string text = progress_text();
+        for (const std::string &line : c.lines) EXPECT_TRUE(contains(text, line)) << line << text;
+        // The solid is dropped; the point is read.
+        EXPECT_EQ(only_csol(block), nullptr);
+        EXPECT_GE(count_type(GCO_POINT), 1);
+    }
+}
+
+TEST_F(Surface_prim_test, ShortDefinitionIsReported)
+{
+    // Sub-record 14 of three double words holds neither spans nor offsets.
+    Cat_model_image m = prim_model(offset(1, 2), Base::patch, 0);
+    Cat_primitive_def p;
+    p.subtype = 12;
+    p.definition_bytes = Cat_bytes(16, 0);
+    const Cat_elem_ref bad = cat_add_primitive(m, p);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {bad.index}, "BAD.1");
+    cat_set_index_layer(m, solid.index, 3);
+    cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    read_model(write_model("short.model", m));
+    EXPECT_TRUE(contains(progress_text(), "Error: reading offset data - solid " + std::to_string(solid.element)))
+        << progress_text();
+}
+
+TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)
+{
+    // The readers append only where the dispatch made room: with the block
+    // full they fail their primitive and leave every slot as it was.
+    Cat_model_image m = cat_new_model("ROOM");
+    const Cat_elem_ref patch = cat_add_bicubic_patch(m, "PATCH.1");
+    Cat_surface_prim_def close;
+    close.kind = 53;
+    close.base = patch.index;
+    const Cat_elem_ref prim_close = cat_add_surface_primitive(m, close);
+    Cat_surface_prim_def off = offset(1, 2);
+    off.base = patch.index;
+    const Cat_elem_ref prim_offset = cat_add_surface_primitive(m, off);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{patch.index}}));
+    ASSERT_EQ(open_model(write_model("room.model", m)), 0);
+    std::vector<int> gco_ids(4096, -1);
+    gco_ids[0] = -4095;
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (int room = 0; room <= 1; ++room)
+        for (int reader = 0; reader < 2; ++reader) {
+            SCOPED_TRACE(std::to_string(room) + " " + std::to_string(reader));
+            GCO_block_struct b{nullptr, 0, 0, 1};
+            ASSERT_EQ(grow_gco_data(&b, 2), 0);
+            int n = b.nalloc - room, ier = 0, import_flag = 1;
+            cat_primitive_room = b.nalloc;
+            if (reader == 0)
+                RD_close_CATIA(1, 9, prim_close.element, identity, identity, gco_ids.data(), b.gco_data, &n,
+                               &import_flag, &ier);
+            else
+                RD_offset_CATIA(1, 9, prim_offset.element, identity, identity, gco_ids.data(), b.gco_data, &n, &ier);
+            EXPECT_EQ(ier, -1);
+            EXPECT_LE(n, b.nalloc);
+            b.num_ents = b.nalloc;
+            free_gco_block(&b);
+        }
+    end_cat_read();
+}
