@@ -234,6 +234,11 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
                 if (shell_of[k] >= 0) --per_shell[shell_of[k]];
                 abandon_volume(gco_data, gco_ids, g0, next, 0);
                 next = g0;
+            } else {
+                // The face's surface and curves stay; its edge records, which
+                // lost their uv curves, must not stay as headers without data.
+                for (int g = g0; g < next; ++g)
+                    if (gco_data[g].header && !gco_data[g].entity) empty_records(gco_data, gco_ids, g, g + 1);
             }
         }
         const int f = map_get(gco_ids, face);

@@ -175,6 +175,22 @@ TEST_P(CatExactSolids, UnreadableFaceFailsTheVolumeOrIsLeftOut)
         EXPECT_EQ(r.gco_ids[broken], -1);
         for (int id = before; id < n; ++id) EXPECT_EQ(r.data()[id].header->usage, 'n');
     }
+    {
+        // In boundary order the face's geometry stays inside the solid's
+        // records; none of them is a header without data.
+        Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
+        Scoped_env original("KS_ORIGINAL_SOLID", "1");
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), VOLUME_FACES_LEFT_OUT);
+        r.n() = n;
+        EXPECT_EQ(face_count(r.brep(1)), 5);
+        for (int id = 1; id < n; ++id) {
+            if (r.data()[id].header) {
+                EXPECT_NE(r.data()[id].entity, nullptr) << "slot " << id;
+            }
+        }
+    }
 }
 
 TEST_P(CatExactSolids, DamagedVolumesFailAloneWithTheirMessages)
