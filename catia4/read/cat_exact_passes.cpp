@@ -146,8 +146,8 @@ void grow_before_element(GCO_block_struct *block, int nviews, int *views)
 }
 
 // One body of the solid pass read and finished.
-void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k, int first, GCO_block_struct *block,
-                       int nviews, int *views, bool *warned)
+void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k, int first, int *gco_ids,
+                       GCO_block_struct *block, int nviews, int *views, bool *warned)
 {
     const Translator_options &o = translator_options;
     const Body_entry &b = table[k];
@@ -200,8 +200,11 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         for (int f : faces) add_material_attribute(gco_data, f, OPACITY_TRANSPARENT, OPACITY_TRANSPARENT, MATERIAL_OPACITY);
     heal_degenerate_surfaces(gco_data, first);
     if (b.tag == 0) {
-        // Read only to consume its elements.
+        // Read only to consume its elements: they stay read, without an
+        // entity of their own, so no map entry names a slot given back.
         for (int id = first; id < block->num_ents; ++id) {
+            const int element = gco_data[id].he_id;
+            if (element > 0 && map_get(gco_ids, element) == id) map_set(gco_ids, element, 0);
             delete_gco_entity(gco_data, id);
             gco_data[id].he_id = GCO_ID_VACANT;
             gco_data[id].tg_id = GCO_ID_VACANT;
@@ -361,7 +364,7 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
             print_progress_error("Error: processing body %d transfering as open solid\n", b.solid);
             translator_options.read_errors = 1;
         }
-        finish_solid_body(model, table, k, first, block, nviews, views, &warned);
+        finish_solid_body(model, table, k, first, gco_ids, block, nviews, views, &warned);
     }
     if (o.face_feat_attr && cat_debug_level == 21)
         report_solid_feature_attributes(block->gco_data, block->num_ents, 1);

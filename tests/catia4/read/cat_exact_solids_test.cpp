@@ -725,3 +725,17 @@ TEST_F(Exact_read, DamagedBodyListFailsItsSolideAloneAndDetailFacesBecomeBodies)
         EXPECT_EQ(block.gco_data[id].header->usage, 'n');
     }
 }
+
+TEST_F(Exact_read, SolideWhoseTagIsMaskedOffIsConsumedWithoutEntities)
+{
+    int s = 0, one = 0;
+    ASSERT_EQ(apply_mask_file("OFF TAG S\n"), 1);
+    ASSERT_EQ(read_model(write_model("masked.model", solides_model(0, &s, &one))), 0) << progress_text();
+    std::vector<int> solids;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 1) << progress_text();
+    EXPECT_EQ(block.gco_data[solids[0]].he_id, one);
+    // Only ONE's faces and lines: those of S stay consumed.
+    EXPECT_EQ(of_type(GCO_FACE), 6);
+    EXPECT_EQ(of_type(GCO_STRING), 12);
+    EXPECT_EQ(of_type(GCO_OPEN_SOLID), 0);
+}
