@@ -1695,8 +1695,19 @@ Cat_box_refs cat_add_box(Cat_model_image &m, const Cat_box_def &box)
         }
         // A broken side claims a second loop its edges do not hold.
         const std::vector<unsigned> table = s == box.broken ? std::vector<unsigned>{2, 4, 1} : std::vector<unsigned>{1, 4};
-        const Cat_elem_ref face = cat_add_face_with_table(m, plane.index, loop, table,
-                                                          box.prefix + "." + std::to_string(refs.faces.size() + 1));
+        std::vector<Cat_subrecord> extra;
+        if (box.mass_props) {
+            double eu = 0, ev = 0;
+            for (int i = 0; i < 3; ++i) {
+                eu += box.size[i] * side.u[i];
+                ev += box.size[i] * side.v[i];
+            }
+            std::array<double, 3> centre;
+            for (int i = 0; i < 3; ++i) centre[i] = org[i] + 0.5 * (eu * side.u[i] + ev * side.v[i]);
+            extra.push_back(cat_mass_props_subrecord(eu * ev, 0.0, centre, m.mvs));
+        }
+        const Cat_elem_ref face = cat_add_face_with_table(
+            m, plane.index, loop, table, box.prefix + "." + std::to_string(refs.faces.size() + 1), extra);
         if (box.shown) cat_show_element(m, face.index, box.colour);
         refs.faces.push_back(face);
         refs.ring.push_back(face.index);

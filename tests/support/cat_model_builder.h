@@ -601,6 +601,9 @@ struct Cat_box_def {
     std::string prefix = "FACE";
     int colour = 0;     // colour index of the faces (0: none given)
     bool shown = true;  // the faces' show bits
+    // Each face carries its mass properties (sub-record 13: its area first,
+    // its centre of gravity).
+    bool mass_props = false;
 };
 struct Cat_box_refs {
     std::vector<Cat_elem_ref> faces, lines, planes;

@@ -739,3 +739,44 @@ TEST_F(Exact_read, SolideWhoseTagIsMaskedOffIsConsumedWithoutEntities)
     EXPECT_EQ(of_type(GCO_STRING), 12);
     EXPECT_EQ(of_type(GCO_OPEN_SOLID), 0);
 }
+
+TEST_F(Exact_read, SkinsOfOneSkdPassSumTheirFacesMassProperties)
+{
+    translator_options.mprops = MPROPS_ON;
+    Cat_model_image m = cat_new_model("KS SKIN PROPS", 1);
+    Cat_box_def open_box;
+    open_box.skip = 1;
+    open_box.mass_props = true;
+    const Cat_box_refs box = cat_add_box(m, open_box);
+    Cat_box_def far = open_box;
+    far.low = {10, 0, 0};
+    const Cat_box_refs other = cat_add_box(m, far);
+    const Cat_elem_ref first = cat_add_skin_element(m, cat_face_indices(box));
+    const Cat_elem_ref second = cat_add_skin_element(m, cat_face_indices(other));
+    cat_show_element(m, first.index, 4, true);
+    cat_show_element(m, second.index, 4, true);
+    const Cat_elem_ref skd = cat_add_skd_element(m, {first.index});
+    const Cat_elem_ref skd2 = cat_add_skd_element(m, {second.index});
+    cat_show_element(m, skd.index, 4);
+    cat_show_element(m, skd2.index, 4);
+    std::vector<int> ring = box.ring;
+    ring.insert(ring.end(), other.ring.begin(), other.ring.end());
+    ring.push_back(skd.index);
+    ring.push_back(skd2.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(read_model(write_model("skin_props.model", m)), 0) << progress_text();
+    std::vector<int> skins;
+    ASSERT_EQ(of_type(GCO_OPEN_SOLID, &skins), 2) << progress_text();
+    // Five unit faces of an open box (its top left out): total area 5, the
+    // centre the mean of theirs; each skin sums its own faces only.
+    const double expected[2][5] = {{5, 5, 0.5, 0.5, 0.4}, {5, 5, 10.5, 0.5, 0.4}};
+    for (int k = 0; k < 2; ++k) {
+        int position = 0;
+        ASSERT_EQ(find_attribute(block.gco_data, skins[static_cast<size_t>(k)], 80001, &position), 0);
+        const Gco_attribute &a = block.gco_data[skins[static_cast<size_t>(k)]].attributes->records[position];
+        ASSERT_EQ(a.count, 5);
+        for (int v = 0; v < 5; ++v) EXPECT_NEAR(a.values[v].d, expected[k][v], 1e-9);
+    }
+    EXPECT_NE(progress_text().find("Validation props for skin  catia id " + std::to_string(skd.element)),
+              std::string::npos);
+}
