@@ -644,6 +644,13 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
     free_block();
 
+    // A detail without CSG solids gives the macro nothing to stand for: a
+    // primitive not read, and its solid is dropped.
+    ASSERT_EQ(read_model(write_model("macro0.model", macro_model(0, 0))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("ERROR  : CSG solid primitive not read"), std::string::npos) << progress_text();
+    EXPECT_EQ(of_type(GCO_CSOL), 0) << progress_text();
+    free_block();
+
     // With smart solids each CSG solid keeps a local-solid table while its
     // history is read; the solids of the macro's detail are read inside the
     // outer solid's history and must leave its table alone.
