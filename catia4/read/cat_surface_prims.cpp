@@ -213,9 +213,11 @@ int read_face_body(int model, const Base_info &b, int *gco_ids, Gco_data *gco_da
 int read_skin_body(int model, const Base_info &b, int *gco_ids, Gco_data *gco_data, int *num_ents)
 {
     if (!room_for(*num_ents, skin_body_slots(model, b.element))) return -1;
+    const int first = *num_ents;
     const int r = RD_skin_CATIA(model, b.element, 0, b.colour, b.colour_default, TYPE_SKIN, gco_ids, gco_data,
                                 num_ents, nullptr);
-    return r != 0 || !body_at(gco_data, *num_ents - 1) ? -1 : 0;
+    // A skin skipped with a warning (an offset skin, one without faces) made no body.
+    return r != 0 || *num_ents <= first || !body_at(gco_data, first) ? -1 : 0;
 }
 
 // Every face of the body's first shell: its surface simplified, each

@@ -406,17 +406,24 @@ TEST_F(Surface_prim_test, CloseAndPolyhedralSurfaceReferToTheSurface)
         SCOPED_TRACE(mvs);
         {
             free_block();
+            // With cnode the base surface carries its ident as its TAG.
+            translator_options.node_value = mvs ? CNODE_ON : 0;
             Cat_surface_prim_def def;
             def.kind = 53;
             def.in_continuation = true;
             ASSERT_EQ(read_model(write_model("close.model", prim_model(def, Base::cap, mvs))), 0) << progress_text();
+            translator_options.node_value = 0;
             const auto *pclos = psol_record<Gco_pclos>(block, primitive_of(block), PSOL_CLOSE);
             ASSERT_NE(pclos, nullptr) << progress_text();
             ASSERT_EQ(type_at(block, pclos->id), GCO_PSURFACE);
             const Gco_attributes *attrs = block.gco_data[pclos->id].attributes;
-            bool coloured = false;
-            for (int k = 0; attrs && k < attrs->count; ++k) coloured = coloured || attrs->records[k].code == 1002;
+            bool coloured = false, tagged = false;
+            for (int k = 0; attrs && k < attrs->count; ++k) {
+                coloured = coloured || attrs->records[k].code == ATTR_COLOUR;
+                tagged = tagged || attrs->records[k].code == ATTR_TAG;
+            }
             EXPECT_TRUE(coloured);
+            EXPECT_EQ(tagged, mvs == 1);
             EXPECT_TRUE(contains(progress_text(), "Close simplification of surf id")) << progress_text();
         }
         {
@@ -572,4 +579,27 @@ TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)
             free_gco_block(&b);
         }
     end_cat_read();
+}
+
+TEST_F(Surface_prim_test, IsolateNamingAPointFailsAlone)
+{
+    // An isolate primitive whose link names a point (a damaged model) must
+    // not have the point placed as a facetted solid.
+    Cat_model_image m = cat_new_model("ISOLATE", 0);
+    const Cat_elem_ref target = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, 0)});
+    Cat_primitive_def isolate;
+    isolate.subtype = 0;
+    isolate.referenced = target.index;
+    const Cat_elem_ref prim = cat_add_primitive(m, isolate);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "ISOL.1");
+    for (const Cat_elem_ref &e : {point, solid}) {
+        cat_set_index_layer(m, e.index, 3);
+        cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    read_model(write_model("isolate.model", m));
+    EXPECT_TRUE(contains(progress_text(), "Error: in isolated solid data read")) << progress_text();
+    EXPECT_EQ(only_csol(block), nullptr);
+    EXPECT_EQ(count_type(GCO_POINT), 1);
 }
