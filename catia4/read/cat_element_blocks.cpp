@@ -15,14 +15,14 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_record_layout.h"
 
 namespace {
 
-// Fields of a DATA record and of a sub-record head.
-constexpr int DA_SUBRECORD_COUNT = 10;
-constexpr int DA_FIRST_HEAD = 16;
-constexpr int HEAD_KIND = 2;
-constexpr int HEAD_LENGTH = 4;
+using cat_record::DA_SUBRECORD_COUNT;
+using cat_record::DA_FIRST_HEAD;
+using cat_record::HEAD_KIND;
+using cat_record::HEAD_LENGTH;
 
 constexpr int LINK_CONTINUATION = 11;
 constexpr int LINK_SUPPORT_PLANE = 14;

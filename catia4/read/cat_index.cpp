@@ -5,6 +5,7 @@
 // negative answer means "no such element", never an access outside a block.
 // What the fields mean to an element decoder is the decoders' business.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_record_layout.h"
 
 #include <climits>
 #include <cstdint>
@@ -17,24 +18,20 @@
 
 namespace {
 
-constexpr unsigned POINTER_MASK = 0x00FFFFFFu;
-
-// Byte offsets of the fields of an INDEX record.
-constexpr int IX_LENGTH = 0;
-constexpr int IX_TYPE = 4;
-constexpr int IX_SUBTYPE = 5;
-constexpr int IX_NUMBER = 6;
-constexpr int IX_DATA = 20;
-constexpr int IX_WORD6 = 24;
-constexpr int IX_RING = 28;
-constexpr int IX_LINK_COUNT = 32;
-
-// Fields of a DATA record and of a sub-record head.
-constexpr int DA_SUBRECORD_COUNT = 10;
-constexpr int DA_FIRST_HEAD = 16;
-constexpr int HEAD_TYPE = 2;
-constexpr int HEAD_LENGTH = 4;
-constexpr int HEAD_SIZE = 8;
+using cat_record::POINTER_MASK;
+using cat_record::IX_LENGTH;
+using cat_record::IX_TYPE;
+using cat_record::IX_SUBTYPE;
+using cat_record::IX_NUMBER;
+using cat_record::IX_DATA;
+using cat_record::IX_WORD6;
+using cat_record::IX_RING;
+using cat_record::IX_LINK_COUNT;
+using cat_record::DA_SUBRECORD_COUNT;
+using cat_record::DA_FIRST_HEAD;
+using cat_record::HEAD_KIND;
+using cat_record::HEAD_LENGTH;
+using cat_record::HEAD_SIZE;
 
 Cat_preloaded_elem preloaded_elem = {0, 0, 0, nullptr};
 
@@ -180,7 +177,7 @@ int get_index_link_addr(int index_address, int link)
     if (count == -2) return -2;
     if (link < 1 || link > count) return -1;
     int word = 0;
-    if (index_field_word(index_address, 36 + 4 * link, &word) != 0) return -2;
+    if (index_field_word(index_address, cat_record::IX_FIRST_LINK - 4 + 4 * link, &word) != 0) return -2;
     const unsigned p = static_cast<unsigned>(word) & POINTER_MASK;
     if (p == 0) return 0;
     return pointer_address(p);
@@ -195,7 +192,7 @@ int get_index_link_kind(int index_address, int link, int *kind)
     }
     if (link < 1 || 9 + link >= 2 * length) return -1;
     int word = 0;
-    if (index_field_word(index_address, 36 + 4 * link, &word) != 0) {
+    if (index_field_word(index_address, cat_record::IX_FIRST_LINK - 4 + 4 * link, &word) != 0) {
         *kind = -1;
         return -999;
     }
@@ -361,7 +358,7 @@ int find_elem_subrecord(int data_address, int type, int n, int *address, int *le
         for (int s = 0; s < count; ++s) {
             if (head > INT_MAX) return -2;
             int head_type = 0, head_length = 0;
-            if (data_field_half(static_cast<int>(head), HEAD_TYPE, &head_type) != 0 ||
+            if (data_field_half(static_cast<int>(head), HEAD_KIND, &head_type) != 0 ||
                 data_field_word(static_cast<int>(head), HEAD_LENGTH, &head_length) != 0)
                 return -2;
             // A head must cover itself; a shorter length would stall the walk.
@@ -537,7 +534,7 @@ int walk_subrecord_chain(int data_address, const int *types, int ntypes, int con
         long long h = static_cast<long long>(record) + DA_FIRST_HEAD;
         for (int s = 0; s < count; ++s) {
             int head_type = 0, head_length = 0;
-            if (h > INT_MAX || data_field_half(static_cast<int>(h), HEAD_TYPE, &head_type) != 0 ||
+            if (h > INT_MAX || data_field_half(static_cast<int>(h), HEAD_KIND, &head_type) != 0 ||
                 data_field_half(static_cast<int>(h), HEAD_LENGTH + 2, &head_length) != 0)
                 return CAT_IER_BROKEN;
             head_length &= 0xFFFF;

@@ -51,6 +51,12 @@ void free_model_writer(void)
     w.bpln_count = w.bpln_capacity = 0;
     w.relocations = nullptr;
     w.relocation_count = w.relocation_capacity = 0;
+    free(w.pending_curve_views);
+    free(w.pending_surface_views);
+    w.pending_curve_views = w.pending_surface_views = nullptr;
+    w.pending_curve_views_length = w.pending_surface_views_length = 0;
+    w.current_curve = nullptr;
+    w.current_surface = nullptr;
 }
 
 void reset_catia_write_state(void)
@@ -67,6 +73,7 @@ void reset_catia_write_state(void)
     catia_writer.scale = 1.0;
     catia_writer.unit_factor = 1.0;
     catia_writer.show = 1;
+    catia_writer.pick = 1;
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
     catia_writer.sequence_number = 4;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+struct Gco_pcurve;
+struct Gco_psurface;
+
 constexpr int RECORD_POINTER_LISTS = 8;
 constexpr int MODEL_TEMP_FILES = 5;
 constexpr int MODEL_TEMP_PATH_SIZE = 4096;
@@ -101,6 +104,20 @@ struct Catia_writer {
     int32_t *relocations;
     int relocation_count;
     int relocation_capacity;
+    // What the element record encoders read besides the above: the pick
+    // switch of the next elements (1 from a model's start), the display
+    // total of the last curve, the view visibility entries waiting for the
+    // next curve or conic (32-byte entries) and surface, plane or face
+    // (16-byte entries) DATA record, and the pcurve or psurface being written
+    // as a NURBS element, which its boxes evaluate.
+    int pick;
+    int last_curve_display_total;
+    uint8_t *pending_curve_views;
+    int pending_curve_views_length;
+    uint8_t *pending_surface_views;
+    int pending_surface_views_length;
+    Gco_pcurve *current_curve;
+    Gco_psurface *current_surface;
 };
 extern Catia_writer catia_writer;
 

@@ -18,13 +18,6 @@
 
 namespace {
 
-// Identifier width by the counter, or the tag length when a tag is set.
-int identifier_width(int counter)
-{
-    if (catia_write_options.tag_names && catia_writer.tag_length > 0) return catia_writer.tag_length;
-    return counter < 10000 ? 8 : 16;
-}
-
 // The INDEX flags word of an element: its position and the four bytes.
 // 0, or the error code of the word that could not be read.
 int read_element_flags(int element, long *position, unsigned char flags[4])
@@ -43,6 +36,12 @@ int write_element_flags(long position, const unsigned char flags[4])
 }
 
 }  // namespace
+
+int identifier_width(int counter)
+{
+    if (catia_write_options.tag_names && catia_writer.tag_length > 0) return catia_writer.tag_length;
+    return counter < 10000 ? 8 : 16;
+}
 
 int make_element_name(const char *prefix, int number, char *out, int width)
 {

@@ -18,6 +18,10 @@ constexpr int ELEMENT_FLAGS_UNREAD = 902;
 constexpr int ELEMENT_FLAGS_UNWRITTEN = 903;
 constexpr int ELEMENT_TOO_SMALL = 100;
 
+// Identifier width of the element numbered counter: the current tag's
+// length while tags are in use and one is set, else 8 below 10000 and 16
+// from then on.
+int identifier_width(int counter);
 int make_element_name(const char *prefix, int number, char *out, int width);
 
 int add_record_pointer(int list, int32_t value);

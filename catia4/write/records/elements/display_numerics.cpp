@@ -1,0 +1,167 @@
+// Display pieces, single-precision boxes, patch evaluation and angles of the
+// CATIA V4 curve and surface element records.
+#include "catia4/write/records/elements/display_numerics.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The smallest normal single: anything smaller in magnitude is stored as 0,
+// so that no subnormal single reaches a model file.
+constexpr double SMALLEST_SINGLE = 1.1754943508222875e-38;
+
+float as_single(double v) { return std::fabs(v) < SMALLEST_SINGLE ? 0.0f : float(v); }
+
+double distance(const double *a, const double *b)
+{
+    const double x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// Offsets of a power-basis patch: head and display words, three box words,
+// then the coefficient blocks.
+constexpr int PATCH_COEFFICIENTS = 5;
+
+void patch_orders(const double *patch, int *c, int *d)
+{
+    short h[4];
+    std::memcpy(h, patch, sizeof h);
+    *c = h[1];
+    *d = h[2];
+}
+
+}  // namespace
+
+void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                            double *length, int *count)
+{
+    double total = 0.0, sum = 0.0;
+    for (int k = 0; k < n - 1; k += 2) {
+        const double *p0 = points + 3 * k;
+        const double *p1 = points + 3 * (k + 1);
+        double span = 0.0, pieces = 0.0;
+        if (k + 2 < n) {
+            const double *p2 = points + 3 * (k + 2);
+            const double d = distance(p0, p2), e = distance(p0, p1), f = distance(p1, p2);
+            const double g = std::fabs(e + f - d);
+            span = e + f + g / 3.0;
+            pieces = span / longest_step;
+            if (span > 1e-4) {
+                // A circular span of radius R and angle t asks for about
+                // t sqrt(R / tolerance) pieces; k is the span's bend.
+                const double bend = std::sqrt(8.0 * g / span);
+                if (bend > 1e-4) {
+                    const double by_chord = 2.0 * bend * std::sqrt((0.5 * span / bend) / chord_tolerance);
+                    if (by_chord > pieces) pieces = by_chord;
+                }
+            }
+        } else {
+            // The last two of an even number of points: a straight piece,
+            // never a read past the list.
+            span = distance(p0, p1);
+            pieces = span / longest_step;
+        }
+        total += span;
+        sum += pieces;
+    }
+    *length = total;
+    *count = sum < 1.0 ? 2 : int(sum) + 1;
+}
+
+void curve_points_float_box(const double *points, int n, float box[6])
+{
+    for (int a = 0; a < 3; ++a) box[2 * a] = box[2 * a + 1] = as_single(points[a]);
+    extend_float_box(points + 3, n - 1, box);
+}
+
+void extend_float_box(const double *points, int n, float box[6])
+{
+    for (int k = 0; k < n; ++k) {
+        for (int a = 0; a < 3; ++a) {
+            const float v = as_single(points[3 * k + a]);
+            if (v < box[2 * a]) box[2 * a] = v;
+            if (v > box[2 * a + 1]) box[2 * a + 1] = v;
+        }
+    }
+}
+
+void init_patch_record_boxes(double *surface_record)
+{
+    static const float empty[6] = {100000.0f, -100000.0f, 100000.0f, -100000.0f, 100000.0f, -100000.0f};
+    short head[4];
+    std::memcpy(head, surface_record, sizeof head);
+    std::memcpy(surface_record + 1, empty, sizeof empty);
+    double *patch = surface_record + 4;
+    const long patches = long(head[0]) * head[1];
+    for (long p = 0; p < patches; ++p) {
+        std::memcpy(patch + 2, empty, sizeof empty);
+        short h[4];
+        std::memcpy(h, patch, sizeof h);
+        patch += h[0];
+    }
+}
+
+void grow_patch_box(double margin, float patch_box[6], float surface_box[6])
+{
+    for (int a = 0; a < 3; ++a) {
+        patch_box[2 * a] = as_single(double(patch_box[2 * a]) - margin);
+        patch_box[2 * a + 1] = as_single(double(patch_box[2 * a + 1]) + margin);
+        const float low = as_single(double(patch_box[2 * a]) - margin);
+        const float high = as_single(double(patch_box[2 * a + 1]) + margin);
+        if (low < surface_box[2 * a]) surface_box[2 * a] = low;
+        if (high > surface_box[2 * a + 1]) surface_box[2 * a + 1] = high;
+    }
+}
+
+void eval_patch_point(const double *patch, double u, double v, double point[3])
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    const double *a = patch + PATCH_COEFFICIENTS;
+    for (int x = 0; x < 3; ++x, a += c * d) {
+        double s = 0.0;
+        for (int j = d - 1; j >= 0; --j) {
+            double row = 0.0;
+            for (int i = c - 1; i >= 0; --i) row = row * u + a[i + c * j];
+            s = s * v + row;
+        }
+        point[x] = s;
+    }
+}
+
+void eval_patch_point_derivs(const double *patch, double u, double v, double point[3], double du[3], double dv[3])
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    const double *a = patch + PATCH_COEFFICIENTS;
+    for (int x = 0; x < 3; ++x, a += c * d) {
+        double s = 0.0, su = 0.0, sv = 0.0;
+        for (int j = d - 1; j >= 0; --j) {
+            double row = 0.0, row_u = 0.0;
+            for (int i = c - 1; i >= 0; --i) {
+                row_u = row_u * u + row;
+                row = row * u + a[i + c * j];
+            }
+            sv = sv * v + s;
+            s = s * v + row;
+            su = su * v + row_u;
+        }
+        point[x] = s;
+        du[x] = su;
+        dv[x] = sv;
+    }
+}
+
+double vector_angle_acos(const double a[3], const double b[3], double *angle)
+{
+    const double la = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    const double lb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    const double ia = la > 1e-9 ? 1.0 / std::sqrt(la) : 0.0;
+    const double ib = lb > 1e-9 ? 1.0 / std::sqrt(lb) : 0.0;
+    double x = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) * ia * ib;
+    if (x > 0.999999999999999) x = 1.0;
+    if (x < -0.999999999999999) x = -1.0;
+    *angle = std::acos(x);
+    return *angle;
+}

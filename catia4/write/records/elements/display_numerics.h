@@ -1,0 +1,38 @@
+// The display numerics of CATIA V4 curve and surface elements: how many
+// straight pieces draw a curve piece and how long it is, single-precision
+// boxes of points, patches and surfaces, points and tangents of power-basis
+// patches and the angle between two vectors. Pure computations on caller
+// memory: nothing is allocated, no file is touched, nothing fails.
+//
+// Boxes are six floats xmin, xmax, ymin, ymax, zmin, zmax; a value below the
+// smallest normal single in magnitude is stored as 0. A power-basis patch is
+// the patch of a native surface record: a head word (16-bit length in words,
+// order c along u, order d along v, count), a display word, three box words,
+// then the c x d coefficients of x, of y and of z, the one of u^i v^j at
+// i + c j.
+#pragma once
+
+// Points are xyz triples. Spans of three points (0-1-2, 2-3-4, ...) are
+// measured by their legs and chord; an even number of points ends with a
+// straight span of the last two. length = the estimated curve length,
+// count = display pieces, at least 2.
+void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                            double *length, int *count);
+// box = the box of n (>= 1) points.
+void curve_points_float_box(const double *points, int n, float box[6]);
+// box extended by n points.
+void extend_float_box(const double *points, int n, float box[6]);
+// The surface box and every patch box of a native surface record set to
+// the empty box (minimum 100000, maximum -100000).
+void init_patch_record_boxes(double *surface_record);
+// patch box widened by margin on every side; the surface box extended by
+// the widened patch box plus the margin again.
+void grow_patch_box(double margin, float patch_box[6], float surface_box[6]);
+// Point (and u and v tangents) of the power-basis patch whose head word is
+// at patch, at (u, v); Horner in u within rows, then in v.
+void eval_patch_point(const double *patch, double u, double v, double point[3]);
+void eval_patch_point_derivs(const double *patch, double u, double v, double point[3], double du[3],
+                             double dv[3]);
+// Angle in 0 .. pi between a and b, also stored at angle; a vector of
+// squared length 1e-9 or less gives pi / 2.
+double vector_angle_acos(const double a[3], const double b[3], double *angle);

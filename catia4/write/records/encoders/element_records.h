@@ -1,0 +1,155 @@
+// The encoders of the CATIA V4 element records that danisk writes for
+// curves, conics, surfaces and planes: each builds one DATA or INDEX record
+// (or a part of one) in file byte order from what the element writers hand
+// it, reading and advancing the writer's state (word counters, element
+// sequence number, name counters, layer, colour, pick and show switches,
+// pending view visibility entries, the registered curve or surface). They
+// keep no state of their own.
+//
+// Records are malloc'd and belong to the caller, who appends them to the
+// streams (DATA first) before the next pair is built and frees them: a
+// record's positions are the word counters at the time it is built.
+// Native curve and surface records are arrays of 8-byte words whose 16-bit
+// and single fields lie in host order until the *_to_big_endian routines
+// turn them into file order.
+//
+// Results: 0; 1 no memory for a DATA record (also a display array), 3 no
+// memory for an INDEX record, 1001 no memory for an identifier or a NURBS
+// record, 1002 the name routine failed, 1003 the element cannot be written
+// (a count beyond its 16-bit field, a record beyond the 24-bit length of
+// its INDEX record, a value that is not finite) with an error line naming
+// it; otherwise the failure of add_record_pointer or of a stream word.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ENCODER_NO_DATA_MEMORY = 1;
+constexpr int ENCODER_NO_INDEX_MEMORY = 3;
+constexpr int ENCODER_NO_MEMORY = 1001;
+constexpr int ENCODER_NAME_FAILED = 1002;
+constexpr int ENCODER_REFUSED = 1003;
+
+// The largest count a 16-bit field of these records holds, and the largest
+// DATA record (in 8-byte words) the 24-bit length of an INDEX record holds.
+constexpr int RECORD_COUNT_LIMIT = 32767;
+constexpr int RECORD_WORDS_LIMIT = (1 << 24) - 1;
+
+// ---- record heads, identifiers and curve headers ------------------------------------------
+
+// The identifier DATA record of an element: with pass 0, n >= 1 and a text,
+// 24 + n bytes holding it (n a multiple of 8); else 16 bytes. 0 or 1.
+int make_ident_record(int n, const char *text, uint8_t **record, int *size, int pass);
+// The 48-byte curve header INDEX record paired with an identifier record of
+// ident_size bytes; own_position = the header's index position, and
+// data_position = the identifier record's, the element's identity.
+int make_curve_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass);
+// As make_curve_header_record, but only pass 2 is a solid pass.
+int make_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position,
+                                 int pass);
+// A DATA record of flag bytes 0 and 1 whose one type-2 sub-record holds the
+// c words at data (already in file order); 8c + 24 bytes. 0 or 1.
+int make_geometry_data_record(int c, const void *data, uint8_t **record, int *size);
+
+// ---- polynomial curves --------------------------------------------------------------------
+
+// Lays out a native curve record of 4 + N (3n + 7) words: segments first to
+// last with fractions, N segments of degree n, coefficients (n + 1 triples
+// per segment in rising power).
+void fill_curve_segment_record(int first, int last, double start_fraction, double end_fraction, int N, int n,
+                               const double *coefficients, double *record);
+// Checks the record (record_words: the words laid out), makes "*CRV" + the
+// curve counter in a new buffer of width + 1 bytes and advances the counter;
+// record_words becomes the record's length D.
+int prepare_curve_element(const double *record, int *record_words, int *width, char **identifier);
+// Sets the record's display counts and boxes and makes the display array of
+// 2N + 1 words (count); leaves the display total for the edge writers. 0 or 1.
+int compute_curve_display_data(double *record, double **display, int *count);
+void curve_records_to_big_endian(double *record, double *display);
+int curve_records_to_ibm(double *record, double *display);
+int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass);
+int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass);
+
+// ---- NURBS curves and surfaces ----------------------------------------------------------------
+
+// mult: per separate knot the 1-based position of its last occurrence in
+// the full knot vector vn. The boxes evaluate catia_writer.current_curve
+// (or current_surface). Records in file order, IBM and EBCDIC on MVS.
+int make_nurbs_curve_data_record(int npol, const double *poles, int irat, const double *weights, int ndeg,
+                                 int nbvns, const int *mult, const double *vn, double udeb, double ufin, int *size,
+                                 uint8_t **record);
+int make_nurbs_curve_index_record(uint8_t **record, int data_size, int *own_position, int *data_position);
+// Poles and weights are written in the order given: the psurface's stored
+// order, rows of npolu points, which is the order the reader takes them in.
+int make_nurbs_surface_data_record(int npolu, int npolv, const double *poles, int irat, const double *weights,
+                                   int ndegu, int ndegv, int nbvnsu, const int *multu, const double *vnu,
+                                   double udeb, double ufin, int nbvnsv, const int *multv, const double *vnv,
+                                   double vdeb, double vfin, int *size, uint8_t **record);
+int make_nurbs_surface_index_record(uint8_t **record, int data_size, int *data_position);
+
+// ---- conics ---------------------------------------------------------------------------------
+
+// The conic frame: nine values by rows x, y, z, each (origin, first axis,
+// second axis). The value routines make "*CRV" + the curve counter and the
+// seven conic values (count 7), and fit the pending view visibility
+// entries to the conic's range.
+int make_circle_values(const double frame[9], const double centre[3], double radius, double start_degrees,
+                       double end_degrees, double **values, int *count, int *width, char **identifier);
+int make_ellipse_values(const double frame[9], const double centre[3], double hmajor, double hminor,
+                        double theta_degrees, double start_degrees, double end_degrees, double **values, int *count,
+                        int *width, char **identifier);
+int make_parabola_values(const double frame[9], const double centre[3], double hmajor, double theta_degrees,
+                         double negated_end, double negated_start, double **values, int *count, int *width,
+                         char **identifier);
+int make_hyperbola_values(const double frame[9], const double centre[3], double hmajor, double a_degrees,
+                          double theta_degrees, double start, double end, double **values, int *count, int *width,
+                          char **identifier);
+// Converts the frame in place to file order and appends the definition
+// plane's record pair; plane_position = its DATA position. 0, or the
+// failing step's code plus 1000 (DATA), 2000 (INDEX), 3000 (appending the
+// DATA record), 4000 (appending the INDEX record).
+int write_conic_definition_block(double frame[9], int *plane_position);
+int make_circle_data_record(int count, const double *values, uint8_t **record, int *size);
+int make_conic_data_record(int count, const double *values, uint8_t **record, int *size, int pass);
+// The 64-byte geometry INDEX records; they raise the definition plane's
+// reference count in the index stream: 962 its DATA record unread, 952 its
+// INDEX record unread, 965 the raised count unwritten.
+int make_circle_geometry_index_record(uint8_t **record, int data_size, int header_position, int plane_data_position,
+                                     int pass);
+int make_ellipse_geometry_index_record(uint8_t **record, int data_size, int header_position,
+                                       int plane_data_position, int pass);
+// Parabolas and hyperbolas.
+int make_parabola_data_header(uint8_t **record, int data_size, int header_position, int plane_data_position,
+                              int pass);
+
+// ---- polynomial surfaces ---------------------------------------------------------------------
+
+// Lays out a native surface record of 4 + nu nv (3cd + 5) words; the
+// coefficients of each patch in the order k c + m, x, y, z triples.
+void fill_surface_patch_record(int nu, int nv, int c, int d, const double *coefficients, double *record);
+int prepare_surface_element(const double *record, int *record_words, int *width, char **identifier);
+int make_surface_boundary_block(const double *record, double **block, int *words);
+int make_surface_isoparm_block(const double *record, double **block, int *words);
+// Counts and boxes into the record and the patch display data (8 nu nv
+// words). 0 or 1.
+int compute_surface_display_data(double *record, double **display, int *words);
+// An angle from acos folded into 0 .. pi / 2.
+double fold_angle(double angle, double pi, double half_pi, double two_pi);
+void surface_records_to_big_endian(double *record, int D, double *boundary, int boundary_words, double *iso,
+                                   int iso_words, double *display);
+int surface_records_to_ibm(double *record, int D, double *boundary, int boundary_words, double *iso, int iso_words,
+                           double *display);
+int make_surface_data_record(int w, const char *identifier, int D, const double *record, int boundary_words,
+                             const double *boundary, int iso_words, const double *iso, int display_words,
+                             const double *display, uint8_t **out, int *size, int pass);
+int make_surface_index_record(uint8_t **record, int data_size, int *data_position, int pass);
+
+// ---- planes ------------------------------------------------------------------------------------
+
+// Identifier ("*PLN" + the plane counter, none when unnamed) and the nine
+// frame values O.x, U.x, V.x, O.y, ... into values (72 bytes of the caller).
+int prepare_plane_element(int unnamed, const double origin[3], const double u[3], const double v[3], int *width,
+                          char **identifier, int *count, double values[9]);
+int make_plane_data_record(int a, const char *identifier, int n, const double *values, int unnamed,
+                           uint8_t **record, int *size);
+int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *element);

@@ -1,0 +1,73 @@
+// What the element record encoders share among themselves: record
+// allocation, the fixed fields of an INDEX record, the graphic and colour
+// bytes of an element, the element identifier, native 16-bit and single
+// fields of 8-byte words, and the refusal of an element that cannot be
+// written. Not for use outside the encoders.
+#pragma once
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+
+#include "catia4/read/cat_record_layout.h"
+
+// A zeroed record of size bytes (a multiple of 8), or null.
+uint8_t *new_record(long size);
+
+// The graphic and colour bytes of an element by the current pick, show and
+// colour: pass 0 (and 1) adds 128 and colour - 1 when a colour is set;
+// solid passes (2, 3) take the solid-pass colour.
+void element_graphic_bytes(int pass, int *graphic, int *colour);
+
+// The 40 fixed bytes of an INDEX record of size bytes: length, kind, type,
+// subtype, layer, graphic bytes, the DATA record's length in words, the data
+// word counter as its position, the link count and the index word counter
+// as own position.
+void put_index_fields(uint8_t *r, int size, int type, int subtype, int layer, int graphic, int colour, int thickness,
+                      int line_byte, int data_size, int links);
+// The line thickness and curve line-type byte of the run.
+int element_thickness(void);
+int curve_line_byte(void);
+
+// "prefix" + the counter of kind (advanced) in a new buffer of width + 1
+// bytes; width by the counter (or the tag). 0, 1001 or 1002.
+int make_counted_identifier(const char *prefix, int kind, int *width, char **identifier);
+
+// The next element sequence number, advanced.
+int take_sequence_number(void);
+
+// Prints why an element cannot be written and gives the refusal code.
+int refuse_element(const char *kind, const char *why, long value);
+// 1 when every one of n doubles is finite.
+bool all_finite(const double *v, long n);
+
+// File order of native fields in place: n 16-bit halves swapped, n singles
+// made big-endian, n big-endian singles made IBM short.
+void swap_halves(void *at, int n);
+void swap_singles(void *at, int n);
+void singles_to_ibm(void *at, int n);
+
+// Appends the pending curve and conic view entries as the type-44
+// sub-record with the ordinal given at byte at of a record (their two
+// parameters made big-endian) and releases them. The caller sized the
+// record by pending_curve_view_words().
+int pending_curve_view_words(void);
+void append_curve_view_entries(uint8_t *record, int at, int ordinal);
+
+// Host-order fields of native 8-byte words.
+inline short native_half(const void *word, int k)
+{
+    short h;
+    std::memcpy(&h, static_cast<const uint8_t *>(word) + 2 * k, 2);
+    return h;
+}
+inline void set_native_half(void *word, int k, int value)
+{
+    const short h = short(value);
+    std::memcpy(static_cast<uint8_t *>(word) + 2 * k, &h, 2);
+}
+inline void set_native_single(void *at, double value)
+{
+    const float f = std::fabs(value) < 1.1754943508222875e-38 ? 0.0f : float(value);
+    std::memcpy(at, &f, 4);
+}

@@ -1,0 +1,227 @@
+// The patch display data of a polynomial surface: display counts along u
+// and v, patch and surface boxes, boundary lengths, and how sharply the
+// surface turns across each patch boundary and its seams. A fixed amount of
+// work per patch; the scratch arrays are taken once per call.
+#include <cmath>
+#include <cstdlib>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/records/elements/display_numerics.h"
+#include "catia4/write/records/encoders/element_records.h"
+#include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/vector.h"
+#include "runtime/progress.h"
+
+namespace {
+
+constexpr int SAMPLES = 21;
+constexpr int SAMPLE_DOUBLES = 3 * SAMPLES;
+constexpr double NORMAL_TOLERANCE = 1e-9;
+
+// The samples of one boundary: points, cross-boundary tangents, normals.
+struct Boundary {
+    double *points, *tangents, *normals;
+};
+
+// A boundary of a patch: along u at a fixed v (across = the v tangent), or
+// along v at a fixed u (across = the u tangent). Where the normal cannot be
+// formed (a degenerate edge) it is taken at the fallback line instead.
+void sample_boundary(const double *patch, bool along_u, double fixed, double fallback, const Boundary &b)
+{
+    for (int k = 0; k < SAMPLES; ++k) {
+        const double t = k * 0.05;
+        const double u = along_u ? t : fixed, v = along_u ? fixed : t;
+        double du[3], dv[3];
+        eval_patch_point_derivs(patch, u, v, b.points + 3 * k, du, dv);
+        const double *across = along_u ? dv : du;
+        for (int a = 0; a < 3; ++a) b.tangents[3 * k + a] = across[a];
+        if (vec3_unit_cross(du, dv, b.normals + 3 * k, NORMAL_TOLERANCE) != 0) {
+            double p[3];
+            eval_patch_point_derivs(patch, along_u ? t : fallback, along_u ? fallback : t, p, du, dv);
+            vec3_cross(du, dv, b.normals + 3 * k);
+        }
+    }
+}
+
+struct Turn {
+    double normal = 0, tangent = 0, gap = 0;
+};
+
+// Largest folded angles (and distance) between corresponding samples.
+Turn compare_boundaries(const Boundary &a, const Boundary &b)
+{
+    Turn t;
+    const double pi = M_PI;
+    for (int k = 0; k < SAMPLES; ++k) {
+        double angle = 0;
+        vector_angle_acos(a.tangents + 3 * k, b.tangents + 3 * k, &angle);
+        t.tangent = std::max(t.tangent, fold_angle(angle, pi, pi / 2, 2 * pi));
+        vector_angle_acos(a.normals + 3 * k, b.normals + 3 * k, &angle);
+        t.normal = std::max(t.normal, fold_angle(angle, pi, pi / 2, 2 * pi));
+        const double *p = a.points + 3 * k, *q = b.points + 3 * k;
+        const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+        t.gap = std::max(t.gap, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    return t;
+}
+
+struct Grid {
+    double *record;
+    int nu, nv, patch_length;
+    double *display;
+    double chord, step;
+    bool small;
+    double *mid;  // scratch of one middle line
+
+    double *patch(int i, int l) const { return record + 4 + long(i * nv + l) * patch_length; }
+    double *entry(int i, int l) const { return display + 8L * (i * nv + l); }
+    float *box(int i, int l) const { return reinterpret_cast<float *>(patch(i, l) + 2); }
+    // Counts along u live in the patch head, counts along v in its
+    // display word.
+    int count(int i, int l, bool along_u) const { return native_half(patch(i, l) + (along_u ? 0 : 1), along_u ? 3 : 0); }
+    void set_count(int i, int l, bool along_u, int c) const
+    {
+        set_native_half(patch(i, l) + (along_u ? 0 : 1), along_u ? 3 : 0, c);
+    }
+    void raise_count(int i, int l, bool along_u, int c) const
+    {
+        if (c > count(i, l, along_u)) set_count(i, l, along_u, c);
+    }
+    // A count set for the first time: on small grids the patch's middle
+    // line may ask for more.
+    void first_count(int i, int l, bool along_u, int c) const
+    {
+        set_count(i, l, along_u, c);
+        if (!small) return;
+        const double *p = patch(i, l);
+        for (int k = 0; k < SAMPLES; ++k)
+            eval_patch_point(p, along_u ? k * 0.05 : 0.5, along_u ? 0.5 : k * 0.05, mid + 3 * k);
+        double length = 0;
+        int n = 0;
+        count_display_segments(mid, SAMPLES, chord, step, &length, &n);
+        raise_count(i, l, along_u, n);
+        extend_float_box(mid, SAMPLES, box(i, l));
+    }
+    void store_turn(int i, int l, int word, const Turn &t) const
+    {
+        double normal = t.normal;
+        if (nu == 1 && nv == 1 && std::fabs(normal - M_PI / 2) <= 1e-5) normal = 0;
+        set_native_single(entry(i, l) + word, normal);
+        set_native_single(reinterpret_cast<uint8_t *>(entry(i, l) + word) + 4, t.tangent);
+    }
+};
+
+// One direction of the walk: boundaries along u (at v = 0, 1) when along_u,
+// else along v. first holds per row the samples of its first boundary.
+void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
+{
+    // Rows across the boundaries and positions along the walk.
+    const int rows = along_u ? g.nu : g.nv, steps = along_u ? g.nv : g.nu;
+    auto at = [&](int row, int s, int *i, int *l) {
+        *i = along_u ? row : s;
+        *l = along_u ? s : row;
+    };
+    // Entry words: lengths of the 0 and 1 boundaries, the turn and the gap.
+    const int length0 = along_u ? 6 : 4, length1 = along_u ? 7 : 5, turn = along_u ? 3 : 1, gap = along_u ? 2 : 0;
+    Boundary other{scratch, scratch + SAMPLE_DOUBLES, scratch + 2 * SAMPLE_DOUBLES};
+    Boundary near{scratch + 3 * SAMPLE_DOUBLES, scratch + 4 * SAMPLE_DOUBLES, scratch + 5 * SAMPLE_DOUBLES};
+    double length = 0;
+    int n = 0, i = 0, l = 0;
+    for (int row = 0; row < rows; ++row) {
+        Boundary b{first + 9L * SAMPLES * row, first + 9L * SAMPLES * row + SAMPLE_DOUBLES,
+                   first + 9L * SAMPLES * row + 2 * SAMPLE_DOUBLES};
+        at(row, 0, &i, &l);
+        sample_boundary(g.patch(i, l), along_u, 0.0, 0.01, b);
+        count_display_segments(b.points, SAMPLES, g.chord, g.step, &length, &n);
+        g.entry(i, l)[length0] = length;
+        g.first_count(i, l, along_u, n);
+        extend_float_box(b.points, SAMPLES, g.box(i, l));
+    }
+    for (int s = 0; s + 1 < steps; ++s) {
+        for (int row = 0; row < rows; ++row) {
+            int i1 = 0, l1 = 0;
+            at(row, s, &i, &l);
+            at(row, s + 1, &i1, &l1);
+            sample_boundary(g.patch(i, l), along_u, 1.0, 0.99, other);
+            sample_boundary(g.patch(i1, l1), along_u, 0.0, 0.01, near);
+            const Turn t = compare_boundaries(other, near);
+            count_display_segments(near.points, SAMPLES, g.chord, g.step, &length, &n);
+            g.entry(i, l)[length1] = length;
+            g.entry(i1, l1)[length0] = length;
+            g.raise_count(i, l, along_u, n);
+            g.first_count(i1, l1, along_u, n);
+            extend_float_box(near.points, SAMPLES, g.box(i, l));
+            extend_float_box(near.points, SAMPLES, g.box(i1, l1));
+            g.store_turn(i, l, turn, t);
+        }
+    }
+    // The seam: the last boundary against the first, which tells whether
+    // and how the surface closes.
+    for (int row = 0; row < rows; ++row) {
+        const Boundary b{first + 9L * SAMPLES * row, first + 9L * SAMPLES * row + SAMPLE_DOUBLES,
+                         first + 9L * SAMPLES * row + 2 * SAMPLE_DOUBLES};
+        at(row, steps - 1, &i, &l);
+        sample_boundary(g.patch(i, l), along_u, 1.0, 0.99, other);
+        const Turn t = compare_boundaries(other, b);
+        count_display_segments(other.points, SAMPLES, g.chord, g.step, &length, &n);
+        g.entry(i, l)[length1] = length;
+        g.raise_count(i, l, along_u, n);
+        extend_float_box(other.points, SAMPLES, g.box(i, l));
+        g.store_turn(i, l, turn, t);
+        set_native_single(g.entry(i, l) + gap, t.gap);
+        set_native_single(reinterpret_cast<uint8_t *>(g.entry(i, l) + gap) + 4, t.gap);
+    }
+}
+
+}  // namespace
+
+double fold_angle(double angle, double pi, double half_pi, double two_pi)
+{
+    if (angle > pi && angle <= two_pi) angle = two_pi - angle;
+    if (angle > half_pi && angle <= pi) angle = pi - angle;
+    return angle;
+}
+
+int compute_surface_display_data(double *record, double **display, int *words)
+{
+    *display = nullptr;
+    *words = 0;
+    const int nu = native_half(record, 0), nv = native_half(record, 1);
+    const double *first_patch = record + 4;
+    const int c = native_half(first_patch, 1), d = native_half(first_patch, 2);
+    const long patches = long(nu) * nv;
+    auto *out = static_cast<double *>(calloc(size_t(8 * patches), 8));
+    // Scratch: the first boundaries of every row in both directions, two
+    // boundaries being compared and one middle line.
+    const long scratch_doubles = 9L * SAMPLES * (nu + nv) + 6L * SAMPLE_DOUBLES + SAMPLE_DOUBLES;
+    auto *scratch = static_cast<double *>(malloc(size_t(scratch_doubles) * 8));
+    if (!out || !scratch) {
+        free(out);
+        free(scratch);
+        print_progress_error("Error: Failed to malloc memory for surface srec5 ni %d nj %d\n", nu, nv);
+        return ENCODER_NO_DATA_MEMORY;
+    }
+    init_patch_record_boxes(record);
+    const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
+    Grid g{record, nu, nv, 3 * c * d + 5, out, 0.2 / u, 15.0 / u, nu < 4 || nv < 4, scratch + 9L * SAMPLES * (nu + nv)};
+    double *pair = g.mid + SAMPLE_DOUBLES;
+    walk_direction(g, true, scratch, pair);
+    walk_direction(g, false, scratch + 9L * SAMPLES * nu, pair);
+    // Interior samples, then the margins of patch and surface boxes.
+    const double margin = 0.2 / u;
+    auto *surface_box = reinterpret_cast<float *>(record + 1);
+    double interior[3 * 81];
+    for (int i = 0; i < nu; ++i) {
+        for (int l = 0; l < nv; ++l) {
+            int k = 0;
+            for (int a = 1; a <= 9; ++a)
+                for (int b = 1; b <= 9; ++b, ++k) eval_patch_point(g.patch(i, l), a * 0.1, b * 0.1, interior + 3 * k);
+            extend_float_box(interior, 81, g.box(i, l));
+            grow_patch_box(margin, g.box(i, l), surface_box);
+        }
+    }
+    free(scratch);
+    *display = out;
+    *words = int(8 * patches);
+    return 0;
+}
