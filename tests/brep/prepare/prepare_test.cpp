@@ -568,6 +568,29 @@ TEST_F(Prepare, SmallFeatureRemovalSkipsWhatIsNoSolid)
     EXPECT_EQ(fix_small_features(nullptr, 0.01), -1);
 }
 
+TEST_F(Prepare, MeasurementsHoldingTooManyValuesSelectNothing)
+{
+    // Given by hand: a sliver width and a spike width list one value too
+    // long; the fix options read them as absent and try nothing.
+    Model_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    const double two[2] = {0.0, 0.0}, five[5] = {0, 0, 0, 0, 0};
+    ASSERT_EQ(add_double_arr_attribute(b.data(), box.faces[0], 5025, "FACE_SLIVER_WIDTH", 2, two), 0);
+    ASSERT_EQ(add_double_arr_attribute(b.data(), box.faces[1], 5026, "FACE_EDGE_EDGE_WIDTH", 5, five), 0);
+    EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, box.solid), 0);
+    EXPECT_EQ(progress_text().find("#AMSG00"), std::string::npos) << progress_text();
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+    EXPECT_EQ(live_topology(b).edges.size(), 12u);
+
+    // A solid without faces goes through untouched.
+    Model_block e;
+    const int none = 0;
+    const int empty = e.add(GCO_OPEN_SOLID, create_bsolid(2400, 1, 1, &none, nullptr));
+    fix_small_features(&e.block, 0.01);
+    EXPECT_EQ(fix_solid_small_features(&e.block, 0.01, empty), 0);
+    EXPECT_EQ(entity_of<Gco_brep>(e, empty)->nfaces[0], 0);
+}
+
 TEST_F(Prepare, SpikeOfAFaceIsMergedOrTrimmedAway)
 {
     // A square whose outer loop runs out to a tip and straight back: back
