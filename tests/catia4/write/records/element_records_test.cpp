@@ -1839,3 +1839,34 @@ TEST_F(Element_read_back, MorveltReadsAModelOfEveryKind)
 }
 
 }  // namespace element_records_test
+
+#include "gco/library.h"
+
+namespace element_records_test {
+
+TEST_F(Element_records, DisplayArraysThatCannotBeHadAbandonTheElement)
+{
+    // The display array of a curve, then the result array and the scratch
+    // of a surface: each failure is reported and answers 1.
+    std::vector<double> curve = curve_record(1, 2, {0, 0, 0, 40, 0, 0});
+    std::vector<double> surface = flat_patch(10, 10);
+    struct Case {
+        long countdown;
+        bool is_surface;
+        const char *message;
+    } cases[] = {{1, false, "curve display data"}, {1, true, "srec5 ni 1 nj 1"}, {2, true, "srec5 ni 1 nj 1"}};
+    for (const Case &c : cases) {
+        double *display = nullptr;
+        int words = 0;
+        gco_alloc_fail_countdown = c.countdown;
+        const int status = c.is_surface ? compute_surface_display_data(surface.data(), &display, &words)
+                                        : compute_curve_display_data(curve.data(), &display, &words);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(status, 1) << c.countdown << c.is_surface;
+        EXPECT_EQ(display, nullptr);
+        EXPECT_EQ(words, 0);
+        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+    }
+}
+
+}  // namespace element_records_test
