@@ -1,7 +1,9 @@
-// The RERERE read leg on a database of 100,000 points, 50,000 lines and
-// 20,000 bicubic spline surfaces made by the tests' database builder:
-// entities read per second, the block sized once and grown in steps, so
-// that the cost stays in proportion to the entities read.
+// The RERERE read leg on databases made by the tests' database builder: one
+// of 100,000 points, 50,000 lines and 20,000 bicubic spline surfaces
+// (entities read per second, the block sized once and grown in steps, so
+// that the cost stays in proportion to the entities read); 10,000 standalone
+// bilinear faces and one shell of 2,400 faces (faces per second, the shell
+// read, sewn and appended); a scan of a million triangles.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -81,8 +83,58 @@ void BM_read_rerere_scan(benchmark::State &state)
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(facets), benchmark::Counter::kIsRate);
 }
 
+// Reads the database once per iteration; faces counts the faces of one read.
+void read_faces_rate(benchmark::State &state, Rerere_db_builder &builder, long long faces)
+{
+    long long read = 0;
+    for (auto _ : state) {
+        GCO_block_struct block{nullptr, 0, 0, 14};
+        int result = read_rerere_database(builder.db(), "bench.sea", &block);
+        benchmark::DoNotOptimize(result);
+        read += faces;
+        state.PauseTiming();
+        free_gco_block(&block);
+        state.ResumeTiming();
+    }
+    state.counters["faces/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+
+void quiet_read_options()
+{
+    set_core_option_defaults();
+    set_rerere_read_option_defaults();
+    gco_progress_globals.screen_print = 0;
+    gco_progress_globals.info = 0;
+}
+
+// Standalone unit squares in a row: each becomes its surface, four curves,
+// an open solid, the face, four edges and four vertices.
+void BM_read_rerere_faces(benchmark::State &state)
+{
+    quiet_read_options();
+    const int n = static_cast<int>(state.range(0));
+    Rerere_db_builder builder;
+    for (int i = 0; i < n; ++i) builder.face(Rerere_db_builder::planar_face(1.5 * i, 0, 1.5 * i + 1, 1));
+    read_faces_rate(state, builder, n);
+}
+
+// A box whose six sides are grids of side x side unit squares, one shell.
+void BM_read_rerere_box_shell(benchmark::State &state)
+{
+    quiet_read_options();
+    const int side = static_cast<int>(state.range(0));
+    const std::vector<Rerere_db_builder::Face_def> faces = Rerere_db_builder::grid_box_faces(side);
+    Rerere_db_builder builder;
+    builder.shell(faces, 0.001, "box");
+    read_faces_rate(state, builder, static_cast<long long>(faces.size()));
+}
+
 }  // namespace
 
+// 10,000 faces, and a tenth of them: the rates should agree.
+BENCHMARK(BM_read_rerere_faces)->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond);
+// 20 x 20 faces a side: 2,400 faces.
+BENCHMARK(BM_read_rerere_box_shell)->Arg(20)->Unit(benchmark::kMillisecond);
 // Full size, and a tenth of it: the rates should agree (linear cost).
 BENCHMARK(BM_read_rerere)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // 708 x 708 vertices: 999,698 triangles.

@@ -1,7 +1,9 @@
 // danisk's read leg end to end: morvelt's README sample converted by morvelt
 // and its database read by danisk (the CATIA V4 writer is still a stand-in,
-// so the run ends 67 after the post-read listing), and the databases that
-// end the read early: an empty one, and files the database layer refuses.
+// so the run ends 67 after the post-read listing), a database of faces,
+// shells, scans and curves made by the tests' builder, and the databases
+// that end the read early: an empty one, and files the database layer
+// refuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "platform/icem/dbasis.h"
+#include "tests/rerere/read/db_builder.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -76,6 +79,59 @@ TEST(DaniskRead, MorveltSampleReadsBackWithTheCountsMorveltWrote)
         EXPECT_EQ(standalone_of(danisk, "  List of RERERE entities read:-\n", r.label), wrote) << danisk;
         EXPECT_EQ(occurrences(danisk, r.read_line), wrote);
     }
+}
+
+// The total and standalone counts of a row of the post-read listing; -1
+// each when it has no such row.
+std::pair<int, int> listed(const std::string &text, const std::string &label)
+{
+    size_t at = text.find("  List of gco entities :-");
+    if (at != std::string::npos) at = text.find("\n  " + label + " ", at);
+    if (at == std::string::npos) return {-1, -1};
+    std::istringstream row(text.substr(at + 3 + label.size(), 60));
+    int total = -1, standalone = -1;
+    row >> total >> standalone;
+    return {total, standalone};
+}
+
+TEST(DaniskRead, FacesShellsScansAndCurvesOfABuiltDatabase)
+{
+    Scratch_dir dir("danisk_read_faces");
+    const std::string database = dir.file("parts.sea");
+    {
+        using B = Rerere_db_builder;
+        B b;
+        // Two squares side by side, one shell: sewn into one body.
+        b.shell({B::planar_face(0, 0, 1, 1), B::planar_face(1, 0, 2, 1)}, 0.01, "pair");
+        b.export_attribute(b.face(B::planar_face(0, 5, 2, 6), "alone"), "body_1");
+        // The tube's seam makes the face split along its surface's knot lines.
+        b.face(B::tube_face(), "tube");
+        // Every edge of this face is trimmed to nothing.
+        B::Face_def bad = B::planar_face(0, 9, 1, 10);
+        for (B::Uv_curve &c : bad.loops[0]) c.range = {0.5, 0.5 + 1e-9};
+        b.face(bad, "bad");
+        b.scan(0, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {1, 2, 3});
+        const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {-1, 1, 0}, back[3] = {0, -1, 0};
+        const double p1[3] = {1, 0, 0}, p2[3] = {0, 1, 0};
+        b.composite_curve({b.line(o, x), b.line(p1, y), b.line(p2, back)}, "triangle");
+        ASSERT_TRUE(b.save(database));
+    }
+    Program_run run = run_program(
+        "danisk", {"-i", database, "-o", dir.file("p.model"), "-t", "T", "-l", dir.file("d.log"), "readents"}, dir);
+    const std::string log = read_file(dir.file("d.log"));
+    EXPECT_EQ(run.exit_code, 67) << log;
+    EXPECT_EQ(occurrences(log, "Beginning read of shell rerere id #"), 1) << log;
+    EXPECT_EQ(occurrences(log, " type shell read - gco id "), 1);
+    EXPECT_EQ(occurrences(log, " type face read - gco id "), 4);  // the pair, the lone face and the tube
+    EXPECT_EQ(occurrences(log, ", name bad - No valid edges\n       Points from Face surface instead:\n"), 1);
+    EXPECT_EQ(occurrences(log, ", type Face\n"), 1);
+    EXPECT_EQ(occurrences(log, " type comp_cv read - gco id "), 1);
+    // The shell's body, the lone face's and the tube's open solids; the
+    // tube in four pieces; the scan as a faceted solid.
+    EXPECT_EQ(listed(log, "Open solids"), std::make_pair(3, 3)) << log;
+    EXPECT_EQ(listed(log, "Faces").first, 2 + 1 + 4);
+    EXPECT_EQ(listed(log, "Fsolids"), std::make_pair(1, 1));
+    EXPECT_EQ(standalone_of(log, "  List of RERERE entities read:-\n", "Shells"), 1);
 }
 
 TEST(DaniskRead, DatabasesThatEndTheReadEarly)

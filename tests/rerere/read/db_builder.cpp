@@ -204,6 +204,13 @@ DbasisRelPtr Rerere_db_builder::surface_display(const DbasisRelPtr &surface, int
     return DbasisMDisplay::create_surface_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, surface, d);
 }
 
+DbasisRelPtr Rerere_db_builder::shell_display(const DbasisRelPtr &shell, int material)
+{
+    DbasisDefDataDisplayShellPar d;
+    d.material = material;
+    return DbasisMDisplay::create_shell_display_parameter(entry("", 0, DbasisRelPtr()), nullptr, shell, d);
+}
+
 DbasisRelPtr Rerere_db_builder::group_display(const DbasisRelPtr &group, int material)
 {
     DbasisDefDataDisplayGroupPar d;
@@ -271,8 +278,17 @@ Rerere_db_builder::Uv_curve Rerere_db_builder::uv_line(double u0, double v0, dou
 
 Rerere_db_builder::Face_def Rerere_db_builder::planar_face(double x0, double y0, double x1, double y1, double z)
 {
+    const double corner[3] = {x0, y0, z}, u[3] = {x1 - x0, 0, 0}, v[3] = {0, y1 - y0, 0};
+    return parallelogram_face(corner, u, v);
+}
+
+Rerere_db_builder::Face_def Rerere_db_builder::parallelogram_face(const double corner[3], const double u[3],
+                                                                  const double v[3])
+{
     Face_def f;
-    f.poles = {x0, y0, z, x1, y0, z, x0, y1, z, x1, y1, z};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k) f.poles.push_back(corner[k] + i * u[k] + j * v[k]);
     f.loops = {{uv_line(0, 0, 1, 0), uv_line(1, 0, 1, 1), uv_line(1, 1, 0, 1), uv_line(0, 1, 0, 0)}};
     return f;
 }
@@ -298,6 +314,25 @@ Rerere_db_builder::Face_def Rerere_db_builder::tube_face()
         for (int i = 0; i < 13; ++i) f.poles.insert(f.poles.end(), {row[2 * i], row[2 * i + 1], 2.0 * j / 3.0});
     f.loops = {{uv_line(0, 0, 4, 0), uv_line(4, 0, 4, 1), uv_line(4, 1, 0, 1), uv_line(0, 1, 0, 0)}};
     return f;
+}
+
+std::vector<Rerere_db_builder::Face_def> Rerere_db_builder::grid_box_faces(int n)
+{
+    const double s = n;
+    // Corner, then the two directions whose cross product points outwards.
+    const double sides[6][3][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, s}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, s, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{s, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    std::vector<Face_def> faces;
+    for (const auto &side : sides)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                double corner[3];
+                for (int k = 0; k < 3; ++k) corner[k] = side[0][k] + i * side[1][k] + j * side[2][k];
+                faces.push_back(parallelogram_face(corner, side[1], side[2]));
+            }
+    return faces;
 }
 
 DbasisRelPtr Rerere_db_builder::face(const Face_def &def, const char *name, int layer, const DbasisRelPtr &in)

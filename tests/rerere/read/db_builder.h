@@ -70,6 +70,7 @@ public:
     int material(const char *name, const DbasisDefDataMaterial &data);
     // Display parameters shading the spline surface or group with the material number.
     DbasisRelPtr surface_display(const DbasisRelPtr &surface, int material);
+    DbasisRelPtr shell_display(const DbasisRelPtr &shell, int material);
     DbasisRelPtr group_display(const DbasisRelPtr &group, int material);
 
     // ---- faces and shells ----
@@ -100,11 +101,17 @@ public:
     // The flat face over [x0, x1] x [y0, y1] at height z on a bilinear
     // surface, its one loop running round the surface's uv domain.
     static Face_def planar_face(double x0, double y0, double x1, double y1, double z = 0.0);
+    // The flat face of the parallelogram at corner spanned by the sides u
+    // and v (the surface's u and v directions), its loop the same.
+    static Face_def parallelogram_face(const double corner[3], const double u[3], const double v[3]);
     // A bicubic tube of radius 1 about z from 0 to 2, closed in u and made
     // of four quarter-circle patches in u (triple interior knots) on u 0 .. 4;
     // its loop runs round the domain, up the seam at u = 4 and down it at
     // u = 0 (one 3D edge used twice).
     static Face_def tube_face();
+    // The faces of a box of side n whose six sides are grids of n x n unit
+    // squares, each square's surface normal pointing outwards.
+    static std::vector<Face_def> grid_box_faces(int n);
     DbasisRelPtr face(const Face_def &def, const char *name = "", int layer = 0,
                       const DbasisRelPtr &in = DbasisRelPtr());
     // A shell of the faces (none of them sharing an edge in the database:

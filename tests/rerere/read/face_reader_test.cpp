@@ -343,3 +343,29 @@ TEST_F(Built_face_reader, FacesThatCannotBeReadAreReportedAndTheRestIsRead)
         EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
+
+TEST_F(Built_face_reader, SourceNameDecidesTheOpenSolidsAttribute)
+{
+    struct Case {
+        const char *source;  // null: no export attribute
+        int code;
+        const char *value;
+    } cases[] = {
+        {nullptr, 21116, "RERERE"}, {"RERERE", 21116, "RERERE"}, {"NX", 21116, "NX"}, {"body_1", 21104, "body_1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source ? c.source : "none");
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        const DbasisRelPtr face = fresh.face(Rerere_db_builder::planar_face(0, 0, 4, 2));
+        if (c.source) fresh.export_attribute(face, c.source);
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const std::vector<int> solids = ids_of(GCO_OPEN_SOLID);
+        ASSERT_EQ(solids.size(), 1u);
+        int position = -1;
+        ASSERT_EQ(find_attribute(out.block.gco_data, solids[0], c.code, &position), 0);
+        EXPECT_STREQ(out.block.gco_data[solids[0]].attributes->records[position].values[0].t, c.value);
+        EXPECT_NE(find_attribute(out.block.gco_data, solids[0], c.code == 21116 ? 21104 : 21116, &position), 0);
+    }
+}

@@ -325,6 +325,20 @@ TEST_F(Shell_reader, BuiltShellOfOneFaceIsKeptUnsewnAsASingleFaceSkin)
     EXPECT_EQ(translator_options.read_errors, 0);
 }
 
+TEST_F(Shell_reader, BoxOfGridsOfFacesIsSewnIntoOneSolid)
+{
+    builder.shell(Rerere_db_builder::grid_box_faces(3), 0.001, "grid");
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const Read_topology t = read_topology(out.block);
+    ASSERT_EQ(t.bodies.size(), 1u);
+    EXPECT_EQ(brep_at(out.block, t.bodies[0])->nfaces[0], 54);
+    // 3 x 3 squares a side: 108 edges and 56 vertices, every edge between two faces.
+    EXPECT_EQ(t.edges.size(), 108u);
+    EXPECT_EQ(t.edges_with_two_faces, 108);
+    EXPECT_EQ(t.vertices.size(), 56u);
+    EXPECT_EQ(check_solid_topology(out.block.gco_data, t.bodies[0]), 0);
+}
+
 TEST_F(Shell_reader, ShellWhoseFacesAllFailIsCountedFailedAndTheRestRead)
 {
     builder.shell({unreadable_face(), unreadable_face()}, 0.01);
@@ -387,6 +401,28 @@ TEST_F(Shell_reader, PiecesSplitOffASeamFaceJoinTheShellsBody)
         EXPECT_EQ(t.edges_with_two_faces, c.shared_edges);
         if (c.sew_shells) {
             EXPECT_EQ(check_solid_topology(out.block.gco_data, t.bodies[0]), 0);
+        }
+    }
+}
+
+TEST_F(Shell_reader, ShellMaterialGoesToItsBodyOrToEveryFacesOpenSolid)
+{
+    for (int break_shells : {0, 1}) {
+        SCOPED_TRACE(break_shells);
+        start_over();
+        rerere_read_options.break_shells = break_shells;
+        Rerere_db_builder fresh;
+        const int number = fresh.material("steel", DbasisDefDataMaterial{});
+        const DbasisRelPtr shell = fresh.shell(
+            {Rerere_db_builder::planar_face(0, 0, 1, 1), Rerere_db_builder::planar_face(1, 0, 2, 1)}, 0.01);
+        fresh.shell_display(shell, number);
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const Read_topology t = read_topology(out.block);
+        ASSERT_EQ(t.bodies.size(), break_shells ? 2u : 1u);
+        for (int b : t.bodies) {
+            int position = -1;
+            ASSERT_EQ(find_attribute(out.block.gco_data, b, 60000, &position), 0);
+            EXPECT_STREQ(out.block.gco_data[b].attributes->records[position].values[0].t, "steel");
         }
     }
 }
