@@ -731,6 +731,41 @@ TEST_F(GridTraceErrors, FailedFacetsAreReportedAndTheOthersKept)
     EXPECT_EQ(c.set.nfacets, before);
 }
 
+TEST_F(GridTraceErrors, BoundaryThatLeavesTheGridFacetWrongly)
+{
+    // The lower triangle's walk leaves the face at a crossing; the next
+    // crossing along the boundary lies on no side of the grid facet (203),
+    // or on a side the walk has already passed (205). The upper triangle
+    // is traced all the same.
+    struct Case {
+        const char *name;
+        int exit_line;          // line of the crossing where the walk leaves
+        double exit_param;
+        double exit_dir[2];     // boundary direction there
+        int next_line;          // line of the next crossing along the boundary
+        double next_dir[2];
+        const char *message;
+    } cases[] = {
+        // Up across the bottom, then on to a line of another cell.
+        {"next crossing off the grid facet", 1, 0.5, {0, 1}, 7, {0, 1}, "Tracing error 203\n"},
+        // Leftwards across the right side, back to a crossing of the bottom
+        // where the walk entered the face.
+        {"next crossing behind the walk", 6, 0.5, {-1, 0}, 1, {0, -1}, "Tracing error 205\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Trace_cell c;
+        for (int p = 0; p < 3; ++p) c.add_point(5 + p, 5 + (p == 2), 99, p == 0);
+        c.add_crossing(k.exit_line, k.exit_param, 0, 0.25, k.exit_dir[0], k.exit_dir[1]);
+        c.add_crossing(k.next_line, 0.5, 1, 0.5, k.next_dir[0], k.next_dir[1]);
+        const size_t before = progress_text().size();
+        EXPECT_EQ(c.trace(0), -1);
+        EXPECT_NE(progress_text().find(k.message, before), std::string::npos) << progress_text().substr(before);
+        ASSERT_EQ(c.set.nfacets, 1);
+        EXPECT_EQ(c.loops(0), (std::vector<int>{3, 0, 3, 1}));
+    }
+}
+
 // ---- triangles, points and normals -----------------------------------------------------------------
 
 // An fsurf of the (u,v) points (x, y, z zero) with one group per polygon.

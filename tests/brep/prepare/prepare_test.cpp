@@ -683,4 +683,71 @@ TEST_F(Prepare, OverfullSelfIntersectionIsNeverRepaired)
     EXPECT_EQ(fix_face_pinch_points(&b.block, face, 0.01), -1);
 }
 
+TEST_F(Prepare, SolidWhoseLastFaceGoesIsLeftAsAnEmptyOpenSolid)
+{
+    // A face that is nothing but a spike: out from (0, 0) to (5, 1) and
+    // straight back along a second edge.
+    Model_block b;
+    std::vector<double> points = {0, 0, 0, 5, 1, 0};
+    const int o = add_vertex(b, &points[0]), t = add_vertex(b, &points[3]);
+    const int out = add_edge(b, add_string_curve(b, {0, 0, 0, 5, 1, 0}), o, t);
+    const int back = add_edge(b, add_string_curve(b, {5, 1, 0, 0, 0, 0}), t, o);
+    const double y[3] = {0, 1, 0};
+    const double x[3] = {1, 0, 0};
+    const int face = add_face(b, add_plane_surface(b, &points[0], x, y), {{{out, 1}, {back, 1}}});
+    const int solid = add_solid(b, {face});
+    b.data()[solid].header->entity_type = GCO_OPEN_SOLID;
+
+    // The analysis would take the face for a sliver first; the measurement
+    // is given by hand so that the spike repair empties it.
+    const double widths[2] = {0.0, 0.0};
+    ASSERT_EQ(add_double_arr_attribute(b.data(), face, 5026, "FACE_EDGE_EDGE_WIDTH", 2, widths), 0);
+    EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, solid), 0);
+    EXPECT_NE(progress_text().find("#AMSG00 Removal of spike edge has led to removal of face\n"), std::string::npos)
+        << progress_text();
+    EXPECT_NE(progress_text().find("#AMSG00 Removal of small features has led to deletion of solid\n"),
+              std::string::npos)
+        << progress_text();
+    const Gco_data &r = b.data()[solid];
+    ASSERT_NE(r.entity, nullptr);
+    EXPECT_EQ(r.header->entity_type, GCO_OPEN_SOLID);
+    const Gco_brep *body = static_cast<const Gco_brep *>(r.entity);
+    EXPECT_EQ(body->nshells, 1);
+    EXPECT_EQ(body->nfaces[0], 0);
+    EXPECT_EQ(body->complet, 1);
+    const Live live = live_topology(b);
+    EXPECT_TRUE(live.edges.empty());
+    EXPECT_TRUE(live.vertices.empty());
+}
+
+TEST_F(Prepare, SpikeAlongASharedSideMovesToTheNeighbouringFace)
+{
+    // The left face runs up its shared right side past its corner to
+    // (10, 14) and straight back down; the right face reaches (10, 14) too.
+    Model_block b;
+    const Brep_model m = build_polyhedron(
+        b, {0, 0, 0, 10, 0, 0, 10, 14, 0, 10, 10, 0, 0, 10, 0, 20, 0, 0, 20, 14, 0},
+        {{{0, 1, 2, 3, 4}}, {{1, 5, 6, 2}}}, GCO_OPEN_SOLID);
+    for (int face : m.faces) ASSERT_EQ(generate_face_edge_data_by_sampling(b.data(), face), 0);
+    const int left = m.faces[0], right = m.faces[1];
+    const int side = m.edges[1], spike = m.edges[2];
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    EXPECT_NE(progress_text().find(id_text("#AMSG00 Solid %d Face %d Edge %d Edge Spike FIXED\n", m.solid, left,
+                                           spike)),
+              std::string::npos)
+        << progress_text();
+    const Gco_face *l = entity_of<Gco_face>(b, left), *r = entity_of<Gco_face>(b, right);
+    ASSERT_EQ(l->ndom, 1);
+    EXPECT_EQ(l->nedges[0], 4);
+    ASSERT_EQ(r->ndom, 1);
+    EXPECT_EQ(r->nedges[0], 5);
+    // The spike edge now bounds the right face from (10, 14) down to (10, 10).
+    const Gco_edge *s = entity_of<Gco_edge>(b, spike);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->nface, 1);
+    EXPECT_EQ(s->faceid[0], right);
+    EXPECT_EQ(entity_of<Gco_edge>(b, side)->vertid[1], s->vertid[1]);
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+}
+
 }  // namespace
