@@ -1,9 +1,11 @@
-// The writer's re-sewing of a solid: a copy of the solid lifted into a
-// block of its own, exploded into one-face open solids and sewn back. The
-// solid is a box of side 10 whose sides are 9 x 9 grids of faces (486
-// faces); the figure is solids per second.
+// The writer's preparation of a solid: a copy of the solid lifted into a
+// block of its own, exploded into one-face open solids and sewn back, and
+// the removal of its small features. The solid is a box of side 10 whose
+// sides are 9 x 9 grids of faces (486 faces); the figure is solids per
+// second.
 #include "brep/prepare/brep_copy.h"
 #include "brep/prepare/prepare.h"
+#include "brep/output_prep.h"
 #include "brep/sew/sew.h"
 #include "gco/block_ops.h"
 #include "gco/gco.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -67,6 +70,52 @@ void BM_ExplodeAndSew(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ExplodeAndSew)->Unit(benchmark::kMillisecond);
+
+// The small-feature removal on the same grid box carrying 20 short edges
+// of 0.001 (20 of its edges split that far from an end), copied afresh
+// for every run.
+void BM_FixSmallFeatures(benchmark::State &state)
+{
+    Test_block b;
+    const int solid = build_grid_box(b);
+    if (solid < 0) {
+        state.SkipWithError("the grid box did not sew");
+        return;
+    }
+    int split = 0;
+    for (int e = 0; e < b.block.num_ents && split < 20; ++e) {
+        const Gco_data &r = b.data()[e];
+        if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_EDGE) continue;
+        const Gco_edge *edge = static_cast<const Gco_edge *>(r.entity);
+        const double *p0 = static_cast<const Gco_vertex *>(b.data()[edge->vertid[0]].entity)->org;
+        const double *p1 = static_cast<const Gco_vertex *>(b.data()[edge->vertid[1]].entity)->org;
+        double length = 0.0, at[3];
+        for (int c = 0; c < 3; ++c) length += (p1[c] - p0[c]) * (p1[c] - p0[c]);
+        length = std::sqrt(length);
+        for (int c = 0; c < 3; ++c) at[c] = p1[c] - 0.001 * (p1[c] - p0[c]) / length;
+        if (split_edge_at_point(&b.block, e, at, 0.0001) == 0) ++split;
+    }
+    if (split < 20) {
+        state.SkipWithError("the short edges could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        GCO_block_struct copy{nullptr, 0, 0, 1};
+        if (copy_brep_block(b.data(), solid, &copy) != 0) {
+            state.SkipWithError("copy failed");
+            free_gco_block(&copy);
+            return;
+        }
+        const int r = fix_small_features(&copy, 0.01);
+        free_gco_block(&copy);
+        if (r != 0) {
+            state.SkipWithError("the removal failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FixSmallFeatures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -387,7 +387,10 @@ int clean_face_boundary(Repair &r)
             if (count >= 3 && check_polygon_self_intersection(bd.points + 2 * first, count, &i, &j) == -1) {
                 clean = false;
                 gave_up = handle_crossing(r, bd, first + i, first + j, pass) == STEP_GAVE_UP;
-            } else if (bd.e == bd.n && is_boundary_anticlockwise(bd.points + 2 * first, count) != 0) {
+            } else if (l == 0 && bd.e == bd.n && is_boundary_anticlockwise(bd.points + 2 * first, count) != 0) {
+                // Only the outer loop must run anticlockwise: a hole runs
+                // the other way, and straight edges give it no points to
+                // add, so every pass would find it again.
                 clean = false;
                 if (add_edge_points_from_touching_edges(r.gco_data, r.blocks, r.index, bd.e, r.edges, pass,
                                                         r.points) != 0) {

@@ -184,6 +184,13 @@ int get_surface_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blo
 int get_psurface_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
 int get_tcyl_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
 int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol);
+// Splits the intervals of a psurface block's grid where its triangles
+// (the cells cut by their diagonals) stray more than tol from the surface:
+// the iso-curves that place the grid see neither the surface's twist nor
+// its bending between them. max_values (0: none) caps each direction. 0,
+// or -1 when the surface cannot be evaluated or storage runs out (the grid
+// is then left as it was).
+int refine_psurface_facet_grid(Gco_data *gco_data, Ogl_surface_block *blocks, int index, double tol, int max_values);
 // Point and first derivative (6 doubles) of a 3D Bezier curve of degree n
 // (n + 1 control points, 3 doubles each) at t, by de Casteljau.
 void eval_bezier3_deriv(const double *control, int n, double t, double *out);
@@ -556,6 +563,8 @@ int point_in_cell_polygon(const double *polygon, int count, const Facet_point_se
 // ---- initialisation of a solid ----------------------------------------------------------------------------
 // The run's KS_MAX_FACE_UV is read again after this.
 void reset_facet_init_state(void);
+// KS_MAX_FACE_UV as the last initialisation read it (0: no limit).
+int facet_max_face_uv(void);
 int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face_ids, int nfaces, int *marks,
                              int *nedges, int *nvertices);
 int build_facet_edge_records(Gco_data *gco_data, int table_size, int *marks, Ogl_edge_record *edges);

@@ -380,7 +380,16 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
         free_gco_block(&work);
         return -1;
     }
+    const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
+        // A psurface grid follows its iso-curves only: the cells between
+        // them are split here until their triangles keep to the tolerance
+        // (the viewer file's levels of detail keep their own grids).
+        if (blocks[i].surface_type == GCO_PSURFACE) {
+            const double tol = current_facet_tolerance();
+            if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
+            refine_psurface_facet_grid(work.gco_data, blocks, i, tol, limit);
+        }
         Ogl_fsurf part{};
         const int status = facet_surface_block(work.gco_data, &blocks[i], i, edges, &part);
         const int made = part.ngroups;

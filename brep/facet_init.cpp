@@ -162,6 +162,8 @@ void reset_facet_init_state(void)
     max_face_uv_read = false;
 }
 
+int facet_max_face_uv(void) { return max_face_uv; }
+
 // ---- marks and records ---------------------------------------------------------------------------------
 
 int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face_ids, int nfaces, int *marks,

@@ -11,6 +11,7 @@
 #include "gco/gco.h"
 #include "gco/vector.h"
 #include "geometry/bspline.h"
+#include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
 
@@ -501,5 +502,141 @@ int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *block
     v[1] = rs->Vend;
     replace_grid(&b.u_values, &b.nu, u, nu);
     replace_grid(&b.v_values, &b.nv, v, 2);
+    return 0;
+}
+
+// ---- grid refinement against the surface ------------------------------------------------------------
+
+namespace {
+
+// Split factor of an interval whose facets stray dev from the surface:
+// the deviation falls with the square of the step.
+int split_factor(double dev, double target)
+{
+    if (!(dev > target)) return 1;
+    return std::min(static_cast<int>(std::ceil(std::sqrt(dev / target))), 16);
+}
+
+// The values of one direction with interval k split into factors[k] equal parts.
+double *split_grid_values(const double *values, int count, const int *factors, int total)
+{
+    double *out = static_cast<double *>(gco_malloc(sizeof(double) * static_cast<size_t>(total)));
+    if (!out) return nullptr;
+    int m = 0;
+    for (int k = 0; k + 1 < count; ++k)
+        for (int s = 0; s < factors[k]; ++s) out[m++] = values[k] + (values[k + 1] - values[k]) * s / factors[k];
+    out[m] = values[count - 1];
+    return out;
+}
+
+// Lowers the factors until at most max_values values come out (max_values
+// 0: no limit); returns the count.
+int fit_split_factors(int *factors, int n, int max_values)
+{
+    int total = 1;
+    for (int k = 0; k < n; ++k) total += factors[k];
+    while (max_values > 0 && total > max_values) {
+        int largest = 0;
+        for (int k = 1; k < n; ++k)
+            if (factors[k] > factors[largest]) largest = k;
+        if (factors[largest] <= 1) break;
+        --factors[largest];
+        --total;
+    }
+    return total;
+}
+
+// One pass over the cells: 1 when intervals were split, 0 when none had
+// to be, -1 on failure.
+int refine_grid_pass(Gco_psurface *ps, Ogl_surface_block &b, double tol, int max_values)
+{
+    const int nu = b.nu, nv = b.nv;
+    const double *U = b.u_values, *V = b.v_values;
+    // The grid's triangles are measured where they stray most: along the
+    // grid lines at their middles, across the cell at the diagonal's middle
+    // and at both centroids, against the surface's normal there. A margin
+    // below the tolerance covers the points in between.
+    const double target = 0.8 * tol;
+    std::vector<double> nodes(3 * static_cast<size_t>(nu) * nv);
+    std::vector<double> uv(2 * static_cast<size_t>(nu) * nv);
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            uv[2 * (i * nv + j)] = U[i];
+            uv[2 * (i * nv + j) + 1] = V[j];
+        }
+    if (eval_psurface_points(ps, nu * nv, uv.data(), nodes.data()) != 0) return -1;
+    std::vector<int> ku(nu - 1, 1), kv(nv - 1, 1);
+    auto node = [&](int i, int j) { return nodes.data() + 3 * (static_cast<size_t>(i) * nv + j); };
+    // Distance along the surface normal at (u, v) from the facet point expected there.
+    auto deviation = [&](double u, double v, const double *expected) {
+        double d[9], at[2] = {u, v};
+        if (eval_psurface_derivs(ps, 1, at, d) != 0) return 0.0;
+        double n[3];
+        vec3_cross(d + 3, d + 6, n);
+        const double len = vec3_length(n);
+        const double diff[3] = {d[0] - expected[0], d[1] - expected[1], d[2] - expected[2]};
+        if (!(len > 1e-12)) return vec3_length(diff);
+        return std::fabs(diff[0] * n[0] + diff[1] * n[1] + diff[2] * n[2]) / len;
+    };
+    for (int i = 0; i + 1 < nu; ++i)
+        for (int j = 0; j + 1 < nv; ++j) {
+            const double *p00 = node(i, j), *p10 = node(i + 1, j), *p11 = node(i + 1, j + 1), *p01 = node(i, j + 1);
+            const double du = U[i + 1] - U[i], dv = V[j + 1] - V[j];
+            double q[3];
+            auto mix = [&](double a, const double *pa, double bw, const double *pb, double c, const double *pc) {
+                for (int k = 0; k < 3; ++k) q[k] = a * pa[k] + bw * pb[k] + c * pc[k];
+                return q;
+            };
+            // Bottom and left sides.
+            ku[i] = std::max(ku[i], split_factor(deviation(U[i] + 0.5 * du, V[j], mix(0.5, p00, 0.5, p10, 0, p11)), target));
+            kv[j] = std::max(kv[j], split_factor(deviation(U[i], V[j] + 0.5 * dv, mix(0.5, p00, 0.5, p01, 0, p11)), target));
+            if (j + 2 == nv)
+                ku[i] = std::max(ku[i],
+                                 split_factor(deviation(U[i] + 0.5 * du, V[j + 1], mix(0.5, p01, 0.5, p11, 0, p00)), target));
+            if (i + 2 == nu)
+                kv[j] = std::max(kv[j],
+                                 split_factor(deviation(U[i + 1], V[j] + 0.5 * dv, mix(0.5, p10, 0.5, p11, 0, p00)), target));
+            // Diagonal and the centroids of both triangles.
+            int k = split_factor(deviation(U[i] + 0.5 * du, V[j] + 0.5 * dv, mix(0.5, p00, 0.5, p11, 0, p10)), target);
+            k = std::max(k, split_factor(deviation(U[i] + du * 2.0 / 3.0, V[j] + dv / 3.0,
+                                                   mix(1.0 / 3, p00, 1.0 / 3, p10, 1.0 / 3, p11)),
+                                         target));
+            k = std::max(k, split_factor(deviation(U[i] + du / 3.0, V[j] + dv * 2.0 / 3.0,
+                                                   mix(1.0 / 3, p00, 1.0 / 3, p11, 1.0 / 3, p01)),
+                                         target));
+            ku[i] = std::max(ku[i], k);
+            kv[j] = std::max(kv[j], k);
+        }
+    const int mu = fit_split_factors(ku.data(), nu - 1, max_values);
+    const int mv = fit_split_factors(kv.data(), nv - 1, max_values);
+    if (mu == nu && mv == nv) return 0;
+    double *u = mu == nu ? nullptr : split_grid_values(U, nu, ku.data(), mu);
+    double *v = mv == nv ? nullptr : split_grid_values(V, nv, kv.data(), mv);
+    if ((mu != nu && !u) || (mv != nv && !v)) {
+        std::free(u);
+        std::free(v);
+        return -1;
+    }
+    if (u) replace_grid(&b.u_values, &b.nu, u, mu);
+    if (v) replace_grid(&b.v_values, &b.nv, v, mv);
+    return 1;
+}
+
+}  // namespace
+
+int refine_psurface_facet_grid(Gco_data *gco_data, Ogl_surface_block *blocks, int index, double tol, int max_values)
+{
+    Ogl_surface_block &b = blocks[index];
+    Gco_psurface *ps = static_cast<Gco_psurface *>(block_surface(gco_data, b, GCO_PSURFACE));
+    if (!ps || b.nu < 2 || b.nv < 2 || !b.u_values || !b.v_values || !(tol > 0.0)) return 0;
+    // A coarse first grid is split on estimates from steps far beyond the
+    // surface's quadratic range: one more pass checks the result while the
+    // grid is small enough for it to cost little beside the facetting.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0 && static_cast<long>(b.nu) * b.nv > 100000L) break;
+        if (static_cast<long>(b.nu) * b.nv > 4000000L) break;
+        const int status = refine_grid_pass(ps, b, tol, max_values);
+        if (status <= 0) return status;
+    }
     return 0;
 }

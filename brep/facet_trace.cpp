@@ -133,6 +133,24 @@ bool side_range(const Trace_state *state, double a, double b, double end_below, 
     return *first <= *last;
 }
 
+// The sides of the current grid facet and the stretch of them a walk covers.
+struct Walk_range {
+    int first = 0, last = 0;
+    double end_fraction = 1.0;     // where the walk ends on its last side
+    Facet_side sides[4];
+    int starts[4];                 // the running corner at the start of each side
+    const int *index = nullptr;
+};
+
+// False for an empty range.
+bool begin_walk(const Trace_state *state, const Grid_cell *cells, double a, double b, double end_below, Walk_range *w)
+{
+    if (!side_range(state, a, b, end_below, &w->first, &w->last, &w->end_fraction)) return false;
+    load_sides(state, cells, w->sides, w->starts);
+    w->index = state->sorted ? state->index : nullptr;
+    return true;
+}
+
 // The walk inside the face from the start catid; the list is the caller's
 // nesting level.
 int trace_facet_walk(Trace_state *state, double a, double b, const int *loop_starts, const int *codes,
@@ -143,13 +161,12 @@ int trace_facet_walk(Trace_state *state, double a, double b, const int *loop_sta
     vertices[count++] = state->start_catid;
     const double full = side_count(state) == 3 ? 2.999995 : 3.999995;
     const bool close = a < 1e-6 && b > full;
-    int first = 0, last = 0;
-    double end_fraction = 1.0;
-    if (!side_range(state, a, b, 1e-6, &first, &last, &end_fraction)) return 0;
-    Facet_side sides[4];
-    int starts[4];
-    load_sides(state, cells, sides, starts);
-    const int *index = state->sorted ? state->index : nullptr;
+    Walk_range w;
+    if (!begin_walk(state, cells, a, b, 1e-6, &w)) return 0;
+    const int first = w.first, last = w.last;
+    const double end_fraction = w.end_fraction;
+    const Facet_side *sides = w.sides;
+    const int *starts = w.starts, *index = w.index;
 
     int side = first;
     double x = a - first;
@@ -648,22 +665,20 @@ int fsol_trace_out(double from, double to, Trace_state *state, const int *loop_s
                    const Grid_intersection *records, const Grid_node_state *states, const Grid_cell *cells,
                    Facet_point_set *set)
 {
-    int first = 0, last = 0;
-    double end_fraction = 1.0;
-    if (!side_range(state, from, to, 1e-7, &first, &last, &end_fraction)) return 0;
-    Facet_side sides[4];
-    int starts[4];
-    load_sides(state, cells, sides, starts);
-    const int *index = state->sorted ? state->index : nullptr;
+    Walk_range w;
+    if (!begin_walk(state, cells, from, to, 1e-7, &w)) return 0;
+    const int first = w.first, last = w.last;
+    const Facet_side *sides = w.sides;
     for (int side = first; side <= last; ++side) {
         double x = side == first ? std::max(from - first, 0.0) : 0.0;
         for (;;) {
             if (out_of_steps(state)) return -1;
             const Facet_side &sd = sides[side];
             double f = 0.0;
-            const int r = next_side_intersection(sd.line, sd.direction, x, sd.end, records, state->nrecords, index, &f);
+            const int r =
+                next_side_intersection(sd.line, sd.direction, x, sd.end, records, state->nrecords, w.index, &f);
             if (r < 0) break;
-            if (side == last && f >= end_fraction - 1e-6) return 0;
+            if (side == last && f >= w.end_fraction - 1e-6) return 0;
             const Grid_intersection &R = records[r];
             if (!is_node_record(R)) {
                 const int kind = line_inout_check(sd.travel, R.from_prev, R.to_next);

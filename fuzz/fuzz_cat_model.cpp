@@ -17,6 +17,7 @@
 #include "brep/hooks.h"
 #include "fuzz/fuzz_files.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
@@ -238,6 +239,47 @@ void read_exact_item(int model, int element, bool single_face)
     free_face_block(&block);
 }
 
+// The element through the exact-solid reader of its kind into a block sized
+// for its worst case: volumes (with the re-read of their faces), standalone
+// faces, skins and Skd elements, and the body list of a SOLIDE.
+void read_exact_element(int model, int element, int type, int raw)
+{
+    const int size = get_block_size(CAT_BLOCK_DATA) / 8 + 2;
+    std::vector<int> gco_ids(static_cast<size_t>(size) + 1, -1);
+    gco_ids[0] = -size;
+    if (raw == 17 || type == 317) {
+        int count = 0;
+        count_solid_bodies(element, &count);
+        set_nosolide_gco(model, element, gco_ids.data());
+        return;
+    }
+    if (type != 6 && type != 13 && type != 35 && raw != -2 && raw != 7) return;
+    const int need = exact_slots_needed(model, element, true);
+    if (need > MAX_ARRAY) return;
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (grow_gco_data(&block, 2 * need + 16) != 0) return;
+    block.num_ents = 1;
+    {
+        Exact_block_scope scope(&block);
+        int n = 1, lmat = 0, t = 0, st = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+        double sum[5] = {0.0, -1.0, 0.0, 0.0, 0.0};
+        if (type == 6) {
+            if (entity_info(model, element, &t, &st, &lmat, &layer, &show, &colour, &cdef) == 0)
+                RD_face_tsurf_CATIA(model, element, lmat, layer, gco_ids.data(), block.gco_data, &n);
+        } else if (type == 13) {
+            RD_skin_CATIA(model, element, element & 1, 3, 0, 13, gco_ids.data(), block.gco_data, &n, sum);
+        } else if (type == 35) {
+            RD_skd_CATIA(model, element, 3, 0, gco_ids.data(), block.gco_data, &n, sum);
+        } else {
+            const int r = RD_volume_CATIA(model, element, gco_ids.data(), 3, block.gco_data, &n);
+            if (r < 0) RD_volume_faces_CATIA(model, element, gco_ids.data(), block.gco_data, &n);
+        }
+        block.num_ents = std::max(block.num_ents, n);
+    }
+    item_start = 0;
+    free_face_block(&block);
+}
+
 void exercise_exact_element(int model, int element)
 {
     int type = 0, subtype = 0, spare = 0, ier = 0;
@@ -255,7 +297,10 @@ void exercise_exact_element(int model, int element)
         get_volume_shells(model, element, &nshells, per_shell, elements, senses, &ier, MAX_VOLUME_FACES);
         read_exact_item(model, element, false);
     }
+    read_exact_element(model, element, type, raw);
     cat_skin_read_mode = 1;
+    cirtps(&model, &element, &type, &subtype, &spare, &ier);
+    if (ier == 0 && type == 13) read_exact_element(model, element, type, raw);
     int faces = 0, signs = 0, offsets = 0;
     get_skin_faces(model, element, &faces, &signs, &offsets, &ier);
     int stack = element;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/seed_files.h"
+#include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
 
@@ -33,6 +34,73 @@ Cat_model_image exact_solids_model(int mvs)
     cat_add_skin_element(m, {faces[2], faces[3]}, {cat_skin_sense_subrecord({0, 1})});
     const Cat_elem_ref hidden = cat_add_skin_element(m, {faces[4]});
     cat_add_skd_element(m, {hidden.index});
+    return m;
+}
+
+// The exact-solid passes: a SOLIDE of two boxes (one with a face that
+// cannot be read), a transparent SOLIDE with mass properties, an Skd of a
+// skin and an offset skin, a CSG solid of a volume primitive, a CSG solid of
+// a macro whose detail holds two CSG solids, and two damaged volumes (a
+// shell table of more faces than the boundary, a boundary list that comes
+// back to its first face).
+Cat_model_image exact_passes_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ EXACT", mvs);
+    std::vector<int> ring, bodies;
+    for (int k = 0; k < 3; ++k) {
+        const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}, -1, k == 1 ? 2 : -1});
+        ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+        bodies.push_back(cat_add_box_volume(m, box).index);
+    }
+    ring.push_back(cat_add_solide(m, {bodies[0], bodies[1]}, "S", 5).index);
+    ring.push_back(cat_add_solide(m, {bodies[2]}, "ONE", 6,
+                                  {cat_mass_props_subrecord(1.0, 6.0, {6.5, 0.5, 0.5}, mvs),
+                                   cat_transparency_subrecord(true)})
+                       .index);
+    const Cat_box_refs open_box = cat_add_box(m, {{10, 0, 0}, {1, 1, 1}, 1});
+    ring.insert(ring.end(), open_box.ring.begin(), open_box.ring.end());
+    const std::vector<int> five = cat_face_indices(open_box);
+    const Cat_elem_ref skin = cat_add_skin_element(m, five, {cat_skin_sense_subrecord({1, 0, 1, 1, 1})});
+    const Cat_elem_ref offset = cat_add_skin_element(m, five, {cat_skin_offset_subrecord(1, {0, 0.5, 0, 0, 0}, mvs)});
+    cat_show_element(m, skin.index, 4, true);
+    cat_show_element(m, offset.index, 4, true);
+    ring.push_back(cat_add_skd_element(m, {skin.index, offset.index}).index);
+
+    const Cat_box_refs prim_box = cat_add_box(m, {{20, 0, 0}, {1, 1, 1}});
+    Cat_primitive_def volume;
+    volume.subtype = 16;
+    volume.doubles = {0.0};
+    volume.referenced = cat_add_csg_volume(m, cat_face_indices(prim_box)).index;
+    volume.placement = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};
+    const Cat_elem_ref vsolid = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, volume).index}, "VOL.1");
+    cat_show_element(m, vsolid.index, 5);
+    ring.push_back(vsolid.index);
+
+    std::vector<int> detail;
+    for (int k = 0; k < 2; ++k) {
+        Cat_primitive_def cuboid;
+        cuboid.subtype = 3;
+        cuboid.doubles = cat_cuboid_doubles({2.0 * k, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        const Cat_elem_ref part = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, cuboid).index});
+        cat_show_element(m, part.index, 5);
+        detail.push_back(part.index);
+    }
+    Cat_primitive_def macro;
+    macro.subtype = 20;
+    macro.doubles = {0.0};
+    macro.referenced = cat_add_workspace(m, {detail});
+    const Cat_elem_ref msolid = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, macro).index}, "MACRO.1");
+    cat_show_element(m, msolid.index, 5);
+    ring.push_back(msolid.index);
+
+    const Cat_box_refs bad = cat_add_box(m, {{30, 0, 0}, {1, 1, 1}});
+    std::vector<int> faces = cat_face_indices(bad);
+    ring.insert(ring.end(), bad.ring.begin(), bad.ring.end());
+    const Cat_elem_ref more = cat_add_volume_element(m, faces, {cat_volume_shell_subrecord(59, {7}, {1, 1, 1, 1, 1, 1, 1})});
+    faces.push_back(faces[0]);
+    const Cat_elem_ref looping = cat_add_volume_element(m, faces, {cat_volume_shell_subrecord(2, {7}, {1, 1, 1, 1, 1, 1, 1})});
+    ring.push_back(cat_add_solide(m, {more.index, looping.index}, "BAD", 7).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }
 
@@ -373,6 +441,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
     ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
     ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
+    ok = write_seed(dir, "exact_passes_aix.model", cat_model_file_bytes({exact_passes_model(0)})) && ok;
+    ok = write_seed(dir, "exact_passes_mvs.model", cat_model_file_bytes({exact_passes_model(1)})) && ok;
     ok = write_seed(dir, "surface_prims_aix.model", cat_model_file_bytes({surface_prims_model(0)})) && ok;
     ok = write_seed(dir, "surface_prims_mvs.model", cat_model_file_bytes({surface_prims_model(1)})) && ok;
     return ok ? 0 : 1;

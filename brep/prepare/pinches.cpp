@@ -19,6 +19,7 @@
 #include "gco/freeform.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
+#include "gco/vector.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
@@ -42,7 +43,9 @@ using face_edge::vertex_record;
 
 double distance3(const double *a, const double *b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    double d = 0.0;
+    vec3_distance(a, b, &d);
+    return d;
 }
 
 int record_type(Gco_data *gco_data, int id)
@@ -129,6 +132,11 @@ Loop_entries take_entries(const Gco_face *f, const std::vector<int> &slots)
     Loop_entries l;
     for (int s : slots) l.push_back({f->edgeptr[s], f->direction[s], f->edgecurve[s]});
     return l;
+}
+
+Loop_entries take_loop(const Gco_face *f, int loop)
+{
+    return take_entries(f, loop_run(loop_first_slot(f, loop), f->nedges[loop], 0, f->nedges[loop] - 1));
 }
 
 // Writes the loops back into the face's own arrays, which are at least as
@@ -540,8 +548,7 @@ int split_face_at_outer_pinch(GCO_block_struct *block, int solid, int face, cons
         int side = inner_loop_side(f, l, middle_polygon, rest_polygon);
         if (side == 0) side = previous;
         previous = side;
-        const int start = loop_first_slot(f, l);
-        (side == 2 ? moved : kept).push_back(take_entries(f, loop_run(start, f->nedges[l], 0, f->nedges[l] - 1)));
+        (side == 2 ? moved : kept).push_back(take_loop(f, l));
     }
     if (add_split_face(block, solid, face, moved) < 0) return -1;
     rewrite_face_loops(face_record(block->gco_data, face), kept);
@@ -574,8 +581,7 @@ int split_inner_loop_at_pinch(GCO_block_struct *block, int solid, int face, cons
     const std::vector<int> &leaving = rest_leaves ? rest : middle, &staying = rest_leaves ? middle : rest;
     std::vector<Loop_entries> kept;
     for (int l = 0; l < f->ndom; ++l) {
-        if (l == loop) kept.push_back(take_entries(f, staying));
-        else kept.push_back(take_entries(f, loop_run(loop_first_slot(f, l), f->nedges[l], 0, f->nedges[l] - 1)));
+        kept.push_back(l == loop ? take_entries(f, staying) : take_loop(f, l));
     }
     if (add_split_face(block, solid, face, {take_entries(f, leaving)}) < 0) return -1;
     rewrite_face_loops(face_record(block->gco_data, face), kept);
@@ -602,8 +608,7 @@ int join_loops_at_pinch(Gco_data *gco_data, int face, const Pinch_location *firs
     std::vector<Loop_entries> loops;
     for (int l = 0; l < f->ndom; ++l) {
         if (l == b->loop) continue;
-        if (l == a->loop) loops.push_back(take_entries(f, joined));
-        else loops.push_back(take_entries(f, loop_run(loop_first_slot(f, l), f->nedges[l], 0, f->nedges[l] - 1)));
+        loops.push_back(l == a->loop ? take_entries(f, joined) : take_loop(f, l));
     }
     rewrite_face_loops(f, loops);
     return 0;

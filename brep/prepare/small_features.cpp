@@ -209,6 +209,20 @@ void fix_spikes(Fix_run &run)
     }
 }
 
+// One pinch repair with its report; true when it succeeded.
+bool repair_pinched_face(Fix_run &run, int face, const char *failure)
+{
+    ++run.tries;
+    const int r = fix_face_pinch_points(run.block, face, run.tol);
+    if (r != 0) {
+        print_progress_info(failure, run.solid, face, r);
+        return false;
+    }
+    print_progress_info("#AMSG00 Solid %d Pinched Face %d FIXED\n", run.solid, face);
+    run.changed = 1;
+    return true;
+}
+
 void fix_pinches(Fix_run &run)
 {
     bool fixed_one = false;
@@ -218,15 +232,7 @@ void fix_pinches(Fix_run &run)
         int at = -1;
         if (face < 0 || face_gone(run.data(), face) || find_attribute(run.data(), face, FACE_SELF_INTERSECT, &at) != 0)
             continue;
-        ++run.tries;
-        const int r = fix_face_pinch_points(run.block, face, run.tol);
-        if (r != 0) {
-            print_progress_info("#AMSG00 Solid %d Pinched Face %d NOT fixed (err=%d)\n", run.solid, face, r);
-            continue;
-        }
-        print_progress_info("#AMSG00 Solid %d Pinched Face %d FIXED\n", run.solid, face);
-        run.changed = 1;
-        fixed_one = true;
+        if (repair_pinched_face(run, face, "#AMSG00 Solid %d Pinched Face %d NOT fixed (err=%d)\n")) fixed_one = true;
     }
     if (fixed_one) run.n = solid_face_count(run.data(), run.solid);
     for (int fp = 0; fp < run.n; ++fp) {
@@ -237,14 +243,7 @@ void fix_pinches(Fix_run &run)
         int got = 9;
         if (get_double_attribute_values(run.data(), face, at, &got, values) != 0 || got < 3 || !(values[2] < run.tol))
             continue;
-        ++run.tries;
-        const int r = fix_face_pinch_points(run.block, face, run.tol);
-        if (r != 0) {
-            print_progress_info("#AMSG00 Solid %d Pinched Face %d NOT fixed (Error=%d)\n", run.solid, face, r);
-            continue;
-        }
-        print_progress_info("#AMSG00 Solid %d Pinched Face %d FIXED\n", run.solid, face);
-        run.changed = 1;
+        repair_pinched_face(run, face, "#AMSG00 Solid %d Pinched Face %d NOT fixed (Error=%d)\n");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gco/attributes.h"
 #include "gco/gco.h"
 #include "gco/topology.h"
+#include "gco/vector.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
@@ -36,7 +37,9 @@ constexpr int SPIKE_TEMP_ID = 50000;
 
 double distance3(const double *a, const double *b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    double d = 0.0;
+    vec3_distance(a, b, &d);
+    return d;
 }
 
 bool uses_face(const Gco_edge *e, int face)
@@ -384,14 +387,13 @@ int trim_spike_neighbour(Gco_data *gco_data, int face, int slot, int neighbour, 
     if (!vertex_record(gco_data, shared) || !vertex_record(gco_data, spike_far)) return -1;
     const int spike_dir = f->direction[slot], neighbour_dir = f->direction[neighbour_slot];
 
-    // The split puts the new slot after the old one in the loop: the piece
-    // along the spike is the later one when the tip is the neighbour's loop
-    // end, which it is when the neighbour precedes the spike.
+    // The split gives the new id to the piece a forward slot meets second
+    // and a reversed slot first; the temporary id belongs on the piece by
+    // the tip, which comes second when the neighbour precedes the spike.
     const int temp = free_slot_id(f);
     if (split_face_edge_slot(gco_data, face, neighbour_domain_position, neighbour_slot, u1, temp) != 0) return -1;
     f = face_record(gco_data, face);
-    if (!tip_at_loop_end(neighbour_dir, shared_end)) swap_slot_ids(f, neighbour_slot, neighbour_slot + 1);
-    (void)side;
+    if ((side < 0) != (neighbour_dir > 0)) swap_slot_ids(f, neighbour_slot, neighbour_slot + 1);
 
     remove_vertex_edge(gco_data, shared, neighbour);
     nb->vertid[shared_end] = spike_far;
@@ -422,7 +424,10 @@ int trim_spike_neighbour(Gco_data *gco_data, int face, int slot, int neighbour, 
 
     if (of && split_face_edge_slot(gco_data, other, other_domain, other_slot, u2, spike) == 0) {
         of = face_record(gco_data, other);
-        if (!tip_at_loop_end(of->direction[other_slot], shared_end)) swap_slot_ids(of, other_slot, other_slot + 1);
+        const int direction_there = of->direction[other_slot];
+        const int new_at = direction_there > 0 ? other_slot + 1 : other_slot;
+        const int tip_at = tip_at_loop_end(direction_there, shared_end) ? other_slot + 1 : other_slot;
+        if (new_at != tip_at) swap_slot_ids(of, other_slot, other_slot + 1);
         const int spike_slot = of->edgeptr[other_slot] == spike ? other_slot : other_slot + 1;
         if (neighbour_dir * spike_dir > 0) of->direction[spike_slot] = -of->direction[spike_slot];
     }

@@ -3,6 +3,7 @@
 #include "brep/primitives/primitives.h"
 
 #include "brep/edge_uv_internal.h"
+#include "brep/primitives/primitive_parts.h"
 #include "gco/gco.h"
 #include "geometry/bezier_split.h"
 #include "geometry/convert.h"
@@ -109,7 +110,7 @@ struct Segment_list {
     std::vector<Gco_pcurve *> segments;
     ~Segment_list()
     {
-        for (Gco_pcurve *&s : segments) free_pcurve(&s);
+        for (Gco_pcurve *&s : segments) free_if_made(&s, free_pcurve);
     }
 };
 
@@ -246,6 +247,6 @@ int split_sweep_contour(int ncurves, const int *curve_ids, Gco_data *gco_data, i
 
 void free_segment_list(int nsegments, Gco_pcurve **segments)
 {
-    for (int s = 0; s < nsegments && segments; ++s) free_pcurve(&segments[s]);
+    for (int s = 0; s < nsegments && segments; ++s) free_if_made(&segments[s], free_pcurve);
     std::free(segments);
 }

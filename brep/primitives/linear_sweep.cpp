@@ -146,7 +146,7 @@ struct Sweep_build {
             Gco_string *line = create_line_string(ends);
             Gco_tcylinder *surface =
                 line ? create_tcylinder(GCO_CREATE_TCYLINDER, s, e, GCO_STRING, &line, GCO_PCURVE, &seg) : nullptr;
-            free_string(&line);
+            free_if_made(&line, free_string);
             return out.put(2 * l + 5, GCO_TCYLINDER, surface);
         }
         const int np = seg->npoints;

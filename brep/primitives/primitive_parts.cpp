@@ -106,7 +106,7 @@ bool make_uv_rectangle(const double *rect, int iges_type, Gco_pcurve **lines)
     lines[2] = uv_line(u1, v1, u0, v1, iges_type);
     lines[3] = uv_line(u0, v1, u0, v0, iges_type);
     if (lines[0] && lines[1] && lines[2] && lines[3]) return true;
-    for (int k = 0; k < 4; ++k) free_pcurve(&lines[k]);
+    for (int k = 0; k < 4; ++k) free_if_made(&lines[k], free_pcurve);
     return false;
 }
 
@@ -172,7 +172,7 @@ int make_rectangle_face(const double *rect, int solid_id, int surface_id, const 
     if (!make_uv_rectangle(rect, 0, lines)) return -1;
     Gco_face *f = create_face(GCO_CREATE_FACE, solid_id, surface_id, 1, 4, sense);
     if (!f) {
-        for (Gco_pcurve *&line : lines) free_pcurve(&line);
+        for (Gco_pcurve *&line : lines) free_if_made(&line, free_pcurve);
         return -1;
     }
     f->nedges[0] = 4;
@@ -280,6 +280,7 @@ void *copy_curve_data(int type, void *curve)
 Pipe_radius::~Pipe_radius()
 {
     for (void *&s : surfaces) {
+        if (!s) continue;
         if (surface_type == GCO_PSURFACE) free_psurface(reinterpret_cast<Gco_psurface **>(&s));
         else if (surface_type == GCO_SREVOLUTION) free_srevolution(reinterpret_cast<Gco_srevolution **>(&s));
     }

@@ -8,6 +8,13 @@
 
 #include <vector>
 
+// The library's free routines report a null pointer as a bad object; the
+// builders' clean-up paths meet null ones routinely.
+template <typename T> void free_if_made(T **p, void (*release)(T **))
+{
+    if (p && *p) release(p);
+}
+
 // ---- the result array ---------------------------------------------------------------------------------
 // N records whose headers copy the primitive's layer, realm and flags with
 // usage 'g'; record 0 (the solid) has usage 'n'. Freed with everything in it

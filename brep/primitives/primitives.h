@@ -7,6 +7,9 @@ struct Gco_data;
 struct Gco_face;
 struct Gco_pcurve;
 struct Gco_plane;
+struct Gco_prswp;
+struct Gco_srevolution;
+struct Gco_string;
 
 // ---- solids from primitives ---------------------------------------------------------------------
 // record: the primitive (psol) record; gco_data: the model, where its curves
@@ -15,7 +18,41 @@ struct Gco_plane;
 int ppipe_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
 int ppipe_to_brep_analytic(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
 int plswp_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+// 1 when the centre line is for the exact builder (one line or conic, or
+// conics only), else 0 after turning its lines into pcurves in the model.
+int classify_pipe_centre_line(int ncurves, const int *curve_ids, Gco_data *gco_data);
 int prswp_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+
+// The six revolve builders behind prswp_to_brep: closed or open profile;
+// a full turn, more than half a turn, at most half a turn.
+int revolve_closed_full(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+int revolve_closed_major(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+int revolve_closed_minor(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+int revolve_open_full(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+int revolve_open_major(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+int revolve_open_minor(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count);
+
+// ---- faces of revolved solids ------------------------------------------------------------------------
+// Each makes one surface and its face of one loop in the result's slots. 0,
+// or -1 after its message with neither made. m: the row-vector transform
+// (3x3, then translation) of the cap's angle.
+int create_srev_face(const Gco_prswp *p, Gco_data &curve, double phi1, double phi2, int solid_id, int surface_id,
+                     const int *edge_ids, int sense, Gco_srevolution **surface, Gco_face **face);
+int create_profile_cap_face(const Gco_prswp *p, Gco_data *gco_data, const int *curve_ids, int a, int sense,
+                            int solid_id, int surface_id, const int *edge_ids, const double m[][3], Gco_plane **surface,
+                            Gco_face **face);
+int create_open_profile_cap_face(const Gco_prswp *p, Gco_data *gco_data, const int *curve_ids, int a, int k0, int k1,
+                                 const Gco_string *first_radial, const Gco_string *last_radial,
+                                 const Gco_string *axis_segment, int sense, int solid_id, int surface_id,
+                                 const int *edge_ids, const double m[][3], Gco_plane **surface, Gco_face **face);
+// r: the unit radial direction of the profile plane; end: the off-axis end.
+int create_disc_face(const Gco_prswp *p, const double *r, int solid_id, int surface_id, const int *edge_ids,
+                     int sense, const double *end, Gco_plane **surface, Gco_face **face);
+int create_sector_face(const Gco_prswp *p, const double *r, int solid_id, int surface_id, const int *edge_ids,
+                       int sense, double phi1, double phi2, const double *end, Gco_plane **surface, Gco_face **face);
+// A curve lying in the plane (o, u, v) as a uv pcurve in its coordinates, or null.
+Gco_pcurve *string_to_plane_uv_pcurve(const Gco_string *string, const double *o, const double *u, const double *v);
+Gco_pcurve *pcurve_to_plane_uv_pcurve(const Gco_pcurve *pcurve, const double *o, const double *u, const double *v);
 
 // ---- faces and curves shared by the builders ----------------------------------------------------------
 // A planar cap with one loop per radius (two half-circle edges each; the

@@ -47,6 +47,11 @@ struct Local_table {
     std::vector<Local_record> records;
 };
 std::vector<Local_table> local_tables;
+// CSG solids being read, one inside the other: a macro primitive reads the
+// CSG solids of its detail inside the history of the solid that holds it.
+// An inner solid keeps a table of its own and frees only that, so that the
+// outer solid's table stays where its history loop points.
+int csg_solid_depth = 0;
 
 // ---- operation names ------------------------------------------------------------------------------
 
@@ -307,6 +312,11 @@ int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context
     Translator_options &o = translator_options;
     const std::time_t start = feature_audit_file ? std::time(nullptr) : 0;
     const int n_saved = *num_ents;
+    const size_t tables_before = local_tables.size();
+    ++csg_solid_depth;
+    struct Depth_guard {
+        ~Depth_guard() { --csg_solid_depth; }
+    } depth_guard;
     free_fillet_chamfer_records();
     int steps = 0, ier = 0;
     count_csg_operations(&model, &solid, &steps, &ier);
@@ -440,7 +450,10 @@ int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context
             post_process_thickness(block, csol_id, &post);
         }
     }
-    free_local_solid_tables();
+    if (csg_solid_depth > 1)
+        local_tables.erase(local_tables.begin() + static_cast<std::ptrdiff_t>(tables_before), local_tables.end());
+    else
+        free_local_solid_tables();
     write_audit_record(solid, start, steps, statuses);
     if (failed) {
         report_cat_ent_error(model, solid, 17);
@@ -541,8 +554,9 @@ int *build_local_solid_table(int model, int solid, int *updated, int *status)
 
     const int workspace = cat_model_state.current_workspace;
     Local_table *entry = nullptr;
-    for (Local_table &t : local_tables)
-        if (t.workspace == workspace) entry = &t;
+    if (csg_solid_depth <= 1)
+        for (Local_table &t : local_tables)
+            if (t.workspace == workspace) entry = &t;
     if (!entry) {
         local_tables.push_back(Local_table{workspace, {}, {}});
         entry = &local_tables.back();

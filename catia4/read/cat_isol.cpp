@@ -262,7 +262,7 @@ void report_body_array_error(int status)
 
 // MPROPS (volume, surface area, centre) and its INFO lines; false when the
 // solid stores none.
-bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot)
+bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot, const char *head)
 {
     double values[11] = {};
     int status = 0;
@@ -270,12 +270,13 @@ bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *g
     if (status != 0) return false;
     const double mprops[5] = {values[0], values[10], values[1], values[2], values[3]};
     add_double_arr_attribute(gco_data, slot, MPROPS_CODE, "MPROPS", 5, mprops);
-    print_progress_info("Mass props for solid %s catia id %d\n", ident, element);
-    print_progress_info("    Volume       %g\n", mprops[0]);
-    print_progress_info("    Surface Area %g\n", mprops[1]);
-    print_progress_info("    X c.o.g.     %g\n", mprops[2]);
-    print_progress_info("    Y c.o.g.     %g\n", mprops[3]);
-    print_progress_info("    Z c.o.g.     %g\n", mprops[4]);
+    auto print = head ? print_progress_read : print_progress_info;
+    print(head ? head : "Mass props for solid %s catia id %d\n", ident, element);
+    print("    Volume       %g\n", mprops[0]);
+    print("    Surface Area %g\n", mprops[1]);
+    print("    X c.o.g.     %g\n", mprops[2]);
+    print("    Y c.o.g.     %g\n", mprops[3]);
+    print("    Z c.o.g.     %g\n", mprops[4]);
     return true;
 }
 

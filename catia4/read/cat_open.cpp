@@ -14,6 +14,7 @@
 
 #include "catia4/read/cat_assembly.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 #include "platform/platform.h"
@@ -206,6 +207,7 @@ void reset_cat_read_state(void)
     clear_preloaded_elem();
     reset_cat_stacks();
     reset_cat_face_state();
+    reset_exact_solid_state();
     reset_cat_colour_state();
     reset_cat_detail_nesting();
     reset_cat_assembly_reads();

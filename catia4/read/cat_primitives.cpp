@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "brep/brep_transform.h"
@@ -695,6 +696,12 @@ bool reserve_primitive_slots(GCO_block_struct *block, int model, int type, int p
         int ier = 0;
         const int referenced = get_isol_solid_id(primitive, &ier);
         if (ier == 0) return reserve_isol_slots(block, referenced, 2);
+    }
+    if (type == PRIM_VOLUME) {
+        // A volume's faces, counted from their boundary lists.
+        int volume = 0, ier = 0;
+        get_volume_primitive_data(0, 0, primitive, &volume, &ier);
+        if (ier == 0) return reserve_block_slots(block, CAT_READER_HEADROOM + exact_slots_needed(0, volume, false));
     }
     if (type == PRIM_PRISM || type == PRIM_PYRAMID || type == PRIM_PIPE || type == PRIM_VASE || type == PRIM_SWEEP) {
         // Room for a few pieces per contour curve; a reader that needs more fails.

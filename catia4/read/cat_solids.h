@@ -95,8 +95,10 @@ bool reserve_block_slots(GCO_block_struct *block, int need);
 // cannot be made (the caller still owns the entity).
 bool store_solid_entity(Gco_data *gco_data, int n, void *entity, int type, int layer, int solid);
 // MPROPS (volume, surface area, centre of gravity) of a solid and its INFO
-// lines; false when the solid stores no mass properties.
-bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot);
+// lines; false when the solid stores no mass properties. With a head line
+// (its ident and element), the lines go to the read printer under it.
+bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *gco_data, int slot,
+                          const char *head = nullptr);
 // Free slots an isolated solid's bodies need beyond num_ents, grown when
 // short; false when the block cannot hold them.
 bool reserve_isol_slots(GCO_block_struct *block, int element, int per_body);
@@ -351,6 +353,10 @@ void RD_import_primitive_CATIA(int model, int solid, int primitive, const double
                                int *ier);
 void RD_macro_primitive_CATIA(int model, int primitive, int solid, int detail, int *context, const double *trasfc,
                               int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);
+// The local solid of the current workspace's local-solid table that holds
+// the primitive (element 0: the current operand), with the partner's and
+// the step result's entries and the link type; 0 when none.
+int find_local_solid_index(int element, int *partner, int *result, int *link_type);
 // Feature readers: the block and the GCO id slot, which they set.
 void read_feat_fillet(int model, int solid, int primitive, const double *trasfc, const double *traspa,
                       int *gco_ids, GCO_block_struct *block, int *num_ents, int *gco_id, int *ier);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 #include "gco/dumps.h"
@@ -464,6 +465,8 @@ int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
     w.model = model;
     w.gco_ids = gco_ids;
     w.block = block;
+    // Readers that get only the block's array learn its room from here.
+    Exact_block_scope exact_block(block);
     std::memcpy(w.kept_entmask, entmask, sizeof w.kept_entmask);
     if (alloc_cat_xmat(&w.xmat) != 0) {
         print_progress_error("Error: no malloc of xmat\n");

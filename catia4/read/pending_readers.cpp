@@ -1,23 +1,12 @@
 // PENDING: the readers of later steps that the workspace traversal hands
-// elements to: the exact-solid, volume, skin and
-// face readers (solids); the drafts, planes, view
-// visibility, annotations, draw dittos and symbols, grids and sets
-// (drawings). Each gives the neutral result its caller already handles: no
+// elements to: the drafts, planes, view visibility, annotations, draw
+// dittos and symbols, grids and sets (drawings). Each gives the neutral result its caller already handles: no
 // entity made, an element failure, or a pass with nothing to read.
 #include "catia4/read/cat_decode.h"
 
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 
-
-// ---- solids -------------------------------------------------------------------------------
-
-// PENDING: the exact-solid, volume, skin and face passes; each reads nothing
-// until built.
-int read_solide_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
-int read_vol_gco(int, int *, GCO_block_struct *, int, int *) { return 0; }
-int read_skin_gco(int, int, int *, GCO_block_struct *, int, int *) { return 0; }
-int read_fac_gco(int, int, int *, Gco_data *, int *) { return 0; }
 
 // ---- drawings -----------------------------------------------------------------------------
 

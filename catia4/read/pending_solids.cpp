@@ -1,7 +1,6 @@
 // PENDING: the readers of later primitive kinds and the feature services
-// that the CSG primitive dispatch calls: skins, the volume,
-// import and macro primitives, and the feature readers with their
-// post-processing.
+// that the CSG primitive dispatch calls: the skin primitive's reference,
+// and the feature readers with their post-processing.
 // Each fails in the neutral way the dispatch reports as a primitive not
 // read, so that the solid holding it is dropped; the post-processing steps
 // change nothing.
@@ -16,7 +15,8 @@ void not_read(int *ier)
 
 }  // namespace
 
-// PENDING: skins; a skin primitive without a skin element (kind 35) until built.
+// PENDING: the skin primitive's reference; a skin primitive without a skin
+// element (kind 35) until built.
 void get_skin_prim_ref(int, int, int, int *skin, int *kind, int *further, int *ier)
 {
     *skin = 0;
@@ -24,34 +24,12 @@ void get_skin_prim_ref(int, int, int, int *skin, int *kind, int *further, int *i
     *further = 0;
     *ier = 0;
 }
-int RD_skin_CATIA(int, int, int, int, int, int, int *, Gco_data *, int *, double *) { return -1; }
 // PENDING: the relimited-edge resolution of the feature history; resolves
 // nothing until built, so a contour on a support plane takes the XY frame.
 int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
 {
     *nfaces = 0;
     return nullptr;
-}
-// PENDING: the volume, import and macro primitives.
-void get_volume_primitive_data(int, int, int, int *volume, int *ier)
-{
-    *volume = 0;
-    *ier = CAT_IER_BROKEN;
-}
-void RD_volume_primitive_CATIA(int, int, int, const double *, const double *, int, int *, Gco_data *, int *,
-                               int *ier)
-{
-    not_read(ier);
-}
-void RD_import_primitive_CATIA(int, int, int, const double *, const double *, int, int *, GCO_block_struct *, int *,
-                               int *, int *ier)
-{
-    not_read(ier);
-}
-void RD_macro_primitive_CATIA(int, int, int, int, int *, const double *, int *, GCO_block_struct *, int *, int *,
-                              int *ier)
-{
-    not_read(ier);
 }
 // PENDING: the feature readers.
 void read_feat_fillet(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,

@@ -263,6 +263,240 @@ TEST_F(FacetFace, CurvedFacesKeepToTheirSurfaces)
     }
 }
 
+namespace {
+
+// A one-face open solid of the bicubic psurface with poles (i, j, h sin(0.6 i)
+// sin(0.6 j)), i, j = 0 .. 11: a strongly twisted face whose iso-curves
+// alone give too coarse a grid.
+int twisted_psurface_face(Test_block &b, double h, int *surface)
+{
+    const int n = 12, p = 3;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) net.insert(net.end(), {double(i), double(j), h * std::sin(0.6 * i) * std::sin(0.6 * j), 1.0});
+    std::vector<double> knots(n + p - 1);
+    make_uniform_knots(p, n + p - 1, knots.data());
+    const double origin[3] = {0, 0, 0};
+    Gco_psurface *ps =
+        create_psurface(GCO_CREATE_PSURFACE_N, p, p, n, n, net.data(), 0.0, knots.data(), knots.data(), origin);
+    *surface = b.add(GCO_PSURFACE, ps);
+    return wrap_surface(b, *surface);
+}
+
+// Largest distance from the surface of the grid's facets at the middles of
+// their sides and diagonals and at their centroids.
+double grid_facet_deviation(Gco_data *g, const Ogl_surface_block &blk)
+{
+    double worst = 0.0;
+    auto at = [&](double u, double v, double *p) {
+        const double uv[2] = {u, v};
+        eval_surface_points(g, blk.surface, 1, uv, p);
+    };
+    for (int i = 0; i + 1 < blk.nu; ++i)
+        for (int j = 0; j + 1 < blk.nv; ++j) {
+            double c[4][3];
+            at(blk.u_values[i], blk.v_values[j], c[0]);
+            at(blk.u_values[i + 1], blk.v_values[j], c[1]);
+            at(blk.u_values[i + 1], blk.v_values[j + 1], c[2]);
+            at(blk.u_values[i], blk.v_values[j + 1], c[3]);
+            const int probes[6][3] = {{0, 1, 1}, {0, 3, 3}, {0, 2, 2}, {0, 1, 2}, {0, 2, 3}, {1, 2, 2}};
+            for (const auto &pr : probes) {
+                const double w = pr[1] == pr[2] ? 0.5 : 1.0 / 3.0;
+                double q[3], out[9], uv[2] = {0.5 * (blk.u_values[i] + blk.u_values[i + 1]),
+                                               0.5 * (blk.v_values[j] + blk.v_values[j + 1])};
+                for (int k = 0; k < 3; ++k)
+                    q[k] = pr[1] == pr[2] ? w * (c[pr[0]][k] + c[pr[1]][k])
+                                          : w * (c[pr[0]][k] + c[pr[1]][k] + c[pr[2]][k]);
+                if (project_point_to_surface(q, g, blk.surface, 1e-10, 1, 0, out, uv) != 0) continue;
+                worst = std::max(worst, std::sqrt((q[0] - out[0]) * (q[0] - out[0]) + (q[1] - out[1]) * (q[1] - out[1]) +
+                                                  (q[2] - out[2]) * (q[2] - out[2])));
+            }
+        }
+    return worst;
+}
+
+}  // namespace
+
+namespace {
+
+// The facet grid of the psurface as its iso-curves place it (values freed
+// by the caller).
+Ogl_surface_block iso_curve_grid(Gco_data *g, int surface)
+{
+    Ogl_surface_block blk{};
+    blk.surface = surface;
+    blk.surface_type = GCO_PSURFACE;
+    EXPECT_EQ(get_psurface_facet_grid(g, 0, &blk, facet_tolerance), 0);
+    return blk;
+}
+
+}  // namespace
+
+TEST_F(FacetFace, TwistedPsurfaceGridIsRefinedToTheTolerance)
+{
+    // The iso-curves of a twisted surface keep their own chords within the
+    // tolerance while the diagonals of the cells between them cut deep.
+    Test_block b;
+    int surface = -1;
+    twisted_psurface_face(b, 2.0, &surface);
+    facet_tolerance = 0.05;
+    Ogl_surface_block blk = iso_curve_grid(b.data(), surface);
+    const int nu = blk.nu, nv = blk.nv;
+    EXPECT_GT(grid_facet_deviation(b.data(), blk), 2.0 * facet_tolerance);
+    ASSERT_EQ(refine_psurface_facet_grid(b.data(), &blk, 0, facet_tolerance, 0), 0);
+    EXPECT_GT(blk.nu, nu);
+    EXPECT_GT(blk.nv, nv);
+    EXPECT_LT(grid_facet_deviation(b.data(), blk), facet_tolerance);
+    for (int i = 0; i + 1 < blk.nu; ++i) EXPECT_LT(blk.u_values[i], blk.u_values[i + 1]);
+    std::free(blk.u_values), std::free(blk.v_values);
+
+    // A user limit caps the values; a flat net needs nothing.
+    Ogl_surface_block capped = iso_curve_grid(b.data(), surface);
+    ASSERT_EQ(refine_psurface_facet_grid(b.data(), &capped, 0, facet_tolerance, nu + 2), 0);
+    EXPECT_EQ(capped.nu, nu + 2);
+    EXPECT_LE(capped.nv, nu + 2);
+    std::free(capped.u_values), std::free(capped.v_values);
+    Test_block flat;
+    int plane_like = -1;
+    twisted_psurface_face(flat, 0.0, &plane_like);
+    Ogl_surface_block fb = iso_curve_grid(flat.data(), plane_like);
+    const int fnu = fb.nu, fnv = fb.nv;
+    ASSERT_EQ(refine_psurface_facet_grid(flat.data(), &fb, 0, facet_tolerance, 0), 0);
+    EXPECT_EQ(fb.nu, fnu);
+    EXPECT_EQ(fb.nv, fnv);
+    std::free(fb.u_values), std::free(fb.v_values);
+}
+
+TEST_F(FacetFace, TwistedPsurfaceFaceKeepsWithinTheTolerance)
+{
+    // Every triangle's vertices, side middles and centroid lie within the
+    // tolerance of the surface (a little over it near the boundary, whose
+    // points come from the edges).
+    Test_block b;
+    int surface = -1;
+    const int face = twisted_psurface_face(b, 2.0, &surface);
+    facet_tolerance = 0.05;
+    Result r;
+    ASSERT_EQ(facet_face(&b.block, face, &r.f), 0) << progress_text();
+    expect_triangles(r.f);
+    const int face_surface = static_cast<Gco_face *>(b.data()[face].entity)->surfid;
+    double worst = 0.0;
+    for (int g = 0; g < r.f.ngroups; ++g) {
+        const int *ids = r.f.groups[g].loops + 1;
+        for (int probe = 0; probe < 7; ++probe) {
+            // Vertices, side middles, centroid.
+            double q[3] = {0, 0, 0}, uv[2] = {0, 0};
+            const int a = probe % 3, c = (probe + 1) % 3;
+            const int count = probe < 3 ? 1 : probe < 6 ? 2 : 3;
+            for (int k = 0; k < count; ++k) {
+                const int id = count == 3 ? ids[k] : k == 0 ? ids[a] : ids[c];
+                for (int d = 0; d < 3; ++d) q[d] += r.f.points[3 * id + d] / count;
+                for (int d = 0; d < 2; ++d) uv[d] += r.f.uv[2 * id + d] / count;
+            }
+            double out[9];
+            if (project_point_to_surface(q, b.data(), face_surface, 1e-10, 1, 0, out, uv) != 0) continue;
+            worst = std::max(worst, std::sqrt((q[0] - out[0]) * (q[0] - out[0]) + (q[1] - out[1]) * (q[1] - out[1]) +
+                                              (q[2] - out[2]) * (q[2] - out[2])));
+        }
+    }
+    EXPECT_LT(worst, 1.25 * facet_tolerance);
+    if (std::getenv("KS_FACET_TEST_TRACE")) std::printf("twisted face: %d triangles, worst %.4g\n", r.f.ngroups, worst);
+}
+
+namespace {
+
+// A plane face (z = 0) bounded by string edges through the (x, y) points of
+// each loop: the first loop the outer one, anticlockwise; later loops holes.
+int polygon_face(Test_block &b, const std::vector<std::vector<double>> &loops)
+{
+    const double org[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, u, v);
+    std::vector<std::vector<Slot>> slots;
+    for (const auto &xy : loops) {
+        const int n = static_cast<int>(xy.size() / 2);
+        std::vector<int> vertices;
+        for (int k = 0; k < n; ++k) {
+            const double p[3] = {xy[2 * k], xy[2 * k + 1], 0.0};
+            vertices.push_back(add_vertex(b, p));
+        }
+        std::vector<Slot> loop;
+        for (int k = 0; k < n; ++k) {
+            const int c = (k + 1) % n;
+            const int curve = add_string_curve(b, {xy[2 * k], xy[2 * k + 1], 0.0, xy[2 * c], xy[2 * c + 1], 0.0});
+            loop.push_back({add_edge(b, curve, vertices[k], vertices[c]), 1});
+        }
+        slots.push_back(loop);
+    }
+    const int face = add_face(b, plane, slots);
+    add_solid(b, {face});
+    return face;
+}
+
+double shoelace(const std::vector<double> &xy)
+{
+    double s = 0.0;
+    const size_t n = xy.size() / 2;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t c = (k + 1) % n;
+        s += xy[2 * k] * xy[2 * c + 1] - xy[2 * c] * xy[2 * k + 1];
+    }
+    return 0.5 * s;
+}
+
+// Points round (5, 5) at radii alternating between r1 and r2.
+std::vector<double> star(int spikes, double r1, double r2, double turn)
+{
+    std::vector<double> xy;
+    for (int k = 0; k < 2 * spikes; ++k) {
+        const double a = turn + M_PI * k / spikes, r = k % 2 ? r2 : r1;
+        xy.insert(xy.end(), {5.0 + r * std::cos(a), 5.0 + r * std::sin(a)});
+    }
+    return xy;
+}
+
+}  // namespace
+
+TEST_F(FacetFace, PlaneFacesTracedThroughOneCellKeepTheirArea)
+{
+    // A plane's grid is one cell: every boundary below crosses its diagonal
+    // many times or runs through its corners, so the tracing nests polygon
+    // within polygon; a hole of straight edges lies inside one triangle. The
+    // triangles still cover the face exactly.
+    const std::vector<double> hole = {5.5, 4.6, 5.5, 4.9, 6.0, 4.9, 6.0, 4.6};   // clockwise, below the diagonal
+    struct Case {
+        const char *name;
+        std::vector<std::vector<double>> loops;
+    } cases[] = {
+        {"square with two corners on the diagonal", {{2, 2, 8, 2, 8, 8, 2, 8}}},
+        {"two lobes touching on the diagonal", {{5, 5, 8, 2, 8, 8, 5, 5.0, 2, 8, 2, 2}}},
+        {"star of 12 spikes", {star(12, 4.0, 1.5, 0.1)}},
+        {"star of 40 spikes", {star(40, 4.0, 2.5, 0.05)}},
+        {"square with a hole in one triangle", {{1, 1, 9, 1, 9, 9, 1, 9}, hole}},
+        {"star with a hole in one triangle", {star(12, 4.0, 1.5, 0.1), hole}},
+        {"comb of teeth across the diagonal", {{1, 1, 9, 1, 9, 9, 8, 9, 8, 3, 7, 3, 7, 9, 6, 9, 6, 3, 5, 3, 5, 9,
+                                                 4, 9, 4, 3, 3, 3, 3, 9, 1, 9}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        const int face = polygon_face(b, c.loops);
+        double area = 0.0;
+        for (const auto &loop : c.loops) area += shoelace(loop);
+        const size_t text_before = progress_text().size();
+        Result r;
+        ASSERT_EQ(facet_face(&b.block, face, &r.f), 0) << progress_text();
+        EXPECT_EQ(progress_text().find("rror", text_before), std::string::npos) << progress_text().substr(text_before);
+        expect_triangles(r.f);
+        EXPECT_NEAR(total_area(r.f), area, 1e-9 * area);
+        for (int g = 0; g < r.f.ngroups; ++g) {
+            double n[3];
+            if (triangle_area(r.f, g, n) > 1e-12) {
+                EXPECT_GT(n[2], 0.0) << g;
+            }
+        }
+    }
+}
+
 // ---- bad input ----------------------------------------------------------------------------------------
 
 TEST_F(FacetFace, EntitiesThatAreNoUsableFaceFail)

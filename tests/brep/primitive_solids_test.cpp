@@ -4,11 +4,14 @@
 
 #include "brep/solid_checks.h"
 #include "gco/topology.h"
+#include "geometry/bspline.h"
+#include "geometry/curves.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -93,6 +96,15 @@ int add_prism(Test_block &b, const std::vector<std::vector<int>> &loops, double 
     free_cont_def(&contour);
     return add_psol(b, PSOL_PRISM, sweep);
 }
+
+int add_pipe(Test_block &b, const std::vector<int> &ids, double radius, double inner = 0.0)
+{
+    Gco_ppipe *pipe = create_ppipe(GCO_CREATE_PSOL, nullptr, static_cast<int>(ids.size()), ids.data(), radius,
+                                   nullptr, inner, nullptr, 0.0);
+    return add_psol(b, PSOL_PIPE, pipe);
+}
+
+const double ORIGIN[3] = {0, 0, 0}, X_DIR[3] = {1, 0, 0}, Y_DIR[3] = {0, 1, 0};
 
 // Every builder's result must pass both checks of a finished solid silently.
 void expect_sound_solid(Built_solid &s, const std::function<std::string()> &progress)
@@ -272,6 +284,407 @@ TEST_F(PrimitiveSolids, SweepInItsLimitPlanesIsRefused)
     EXPECT_EQ(s.count, 0);
     EXPECT_NE(progress_text().find("Error in linear sweep - sweep vector is parallel to plane\n"), std::string::npos)
         << progress_text();
+}
+
+// ---- pipes along lines and arcs ----------------------------------------------------------------------
+
+TEST_F(PrimitiveSolids, PipeAlongLineHasHalfCylindersAndRoundCaps)
+{
+    const int pipe = add_pipe(b, {add_string_curve(b, {0, 0, 0, 10, 0, 0})}, 1.0);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 25);
+    EXPECT_EQ(s.data[0].he_id, b.data()[pipe].he_id);
+    const int types[] = {GCO_BSOLID, GCO_PLANE, GCO_FACE, GCO_SREVOLUTION, GCO_FACE, GCO_SREVOLUTION, GCO_FACE,
+                         GCO_PLANE, GCO_FACE};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(s.type(k), types[k]) << k;
+    for (int e = 9; e < 15; ++e) EXPECT_EQ(s.type(e), GCO_EDGE);
+    for (int v = 21; v < 25; ++v) EXPECT_EQ(s.type(v), GCO_VERTEX);
+    // The frame across +x: u = -z, v = +y. The seam at angle 0 is the line
+    // moved by u; the vertices sit at P + u and P - u at both ends.
+    ASSERT_EQ(s.type(9 + 2 + 6), GCO_STRING);
+    const double *seam = s.at<Gco_string>(17)->sections[0].points;
+    const double expected_seam[6] = {0, 0, -1, 10, 0, -1};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(seam[k], expected_seam[k], 1e-12);
+    const double corners[4][3] = {{0, 0, -1}, {0, 0, 1}, {10, 0, -1}, {10, 0, 1}};
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.at<Gco_vertex>(21 + v)->org[k], corners[v][k], 1e-12);
+    // Caps: one loop of two half circles of radius 1, senses -1 and +1.
+    for (int cap : {2, 8}) {
+        const Gco_face *face = s.at<Gco_face>(cap);
+        EXPECT_EQ(face->dirn, cap == 2 ? -1 : 1);
+        ASSERT_EQ(face->ndom, 1);
+        EXPECT_NEAR(face->edgecurve[0]->points[0], 1.0, 1e-12);
+        EXPECT_NEAR(face->edgecurve[1]->points[0], -1.0, 1e-12);
+    }
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, -1);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, HollowPipeHasInnerLoopsReversed)
+{
+    const int pipe = add_pipe(b, {add_string_curve(b, {0, 0, 0, 10, 0, 0})}, 1.0, 0.5);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 45);
+    for (int cap : {2, 12}) {
+        const Gco_face *face = s.at<Gco_face>(cap);
+        ASSERT_EQ(face->ndom, 2);
+        EXPECT_EQ(face->direction[0], 1);
+        EXPECT_EQ(face->direction[2], -1);
+        EXPECT_EQ(face->direction[3], -1);
+        // The inner loop's first uv curve runs back from angle pi to 0.
+        EXPECT_NEAR(face->edgecurve[2]->points[0], -0.5, 1e-12);
+    }
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, -1);
+    EXPECT_EQ(s.at<Gco_face>(8)->dirn, 1);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, PipeAlongArcsTurnsSectionAboutTheirAxis)
+{
+    const int quarter = add_pipe(b, {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, M_PI / 2)}, 1.0, 0.5);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[quarter], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 45);
+    EXPECT_EQ(s.type(3), GCO_SREVOLUTION);
+    EXPECT_EQ(s.at<Gco_face>(4)->dirn, 1);
+    EXPECT_EQ(s.at<Gco_face>(8)->dirn, -1);
+    expect_sound_solid(s, progress());
+
+    // Two half circles closing a full circle: a ring without caps.
+    const int ring = add_pipe(b,
+                              {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, M_PI),
+                               add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, M_PI, 2 * M_PI)},
+                              1.0);
+    Built_solid r;
+    ASSERT_EQ(ppipe_to_brep(b.data()[ring], b.data(), &r.data, &r.count), 0) << progress_text();
+    ASSERT_EQ(r.count, 29);
+    const Gco_brep *solid = r.at<Gco_brep>(0);
+    ASSERT_EQ(solid->nshells, 1);
+    ASSERT_EQ(solid->nfaces[0], 4);
+    int planes = 0, vertices = 0, edges = 0;
+    for (int k = 0; k < r.count; ++k) {
+        planes += r.type(k) == GCO_PLANE;
+        vertices += r.type(k) == GCO_VERTEX;
+        edges += r.type(k) == GCO_EDGE;
+    }
+    EXPECT_EQ(planes, 0);
+    EXPECT_EQ(vertices, 4);
+    EXPECT_EQ(edges, 8);
+    expect_sound_solid(r, progress());
+}
+
+// ---- pipes along free-form centre lines --------------------------------------------------------------
+
+TEST_F(PrimitiveSolids, StraightCubicPipeHasFourPositionsOnItsSeam)
+{
+    const int line = add_pcurve_curve(b, 3, {0, 0, 0, 10.0 / 3, 0, 0, 20.0 / 3, 0, 0, 10, 0, 0}, {0, 0, 0, 1, 1, 1});
+    const int pipe = add_pipe(b, {line}, 1.0);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 25);
+    EXPECT_EQ(s.type(3), GCO_PSURFACE);
+    EXPECT_EQ(s.at<Gco_psurface>(3)->ncols, 4);
+    EXPECT_EQ(s.at<Gco_psurface>(3)->nrows, 7);
+    // Frame across +x: u = -z. The seam at angle 0 passes P + u at the
+    // positions 0, 1/3, 2/3 and 1 and starts at its own origin.
+    ASSERT_EQ(s.type(17), GCO_PCURVE);
+    Gco_pcurve *seam = s.at<Gco_pcurve>(17);
+    EXPECT_EQ(seam->points[0], 0.0);
+    const double t[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+    double points[12];
+    ASSERT_EQ(eval_pcurve_points(seam, 4, t, 0, points), 0);
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_NEAR(points[3 * m], 10.0 * t[m], 1e-9);
+        EXPECT_NEAR(points[3 * m + 1], 0.0, 1e-9);
+        EXPECT_NEAR(points[3 * m + 2], -1.0, 1e-9);
+    }
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, HollowPipeAlongCurvedSplineIsSound)
+{
+    const int curve = add_pcurve_curve(b, 3, {0, 0, 0, 10, 0, 0, 20, 10, 0, 30, 10, 5, 40, 0, 5, 50, 0, 0},
+                                       {0, 0, 0, 1, 2, 3, 3, 3});
+    const int pipe = add_pipe(b, {curve}, 1.0, 0.2);
+    Built_solid s;
+    ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+    const int c = 3, R = 2;
+    ASSERT_EQ(s.count, 4 * c * R + 2 * (4 * c + 2) * R + 5 + (2 * c + 2) * R);
+    // The bent spans need more positions than a straight one (spaced for
+    // the inner radius, which bends sharper).
+    int most = 0;
+    for (int j = 0; j < c; ++j) most = std::max<int>(most, s.at<Gco_psurface>(3 + 4 * j)->ncols);
+    EXPECT_GT(most, 4);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, PipeCentreLineWithConicIsRefused)
+{
+    const int arc = add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, 1.0);
+    const int p1 = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0}, {0, 1});
+    const int p2 = add_pcurve_curve(b, 1, {1, 0, 0, 2, 0, 0}, {0, 1});
+    const int line = add_string_curve(b, {0, 0, 0, 1, 0, 0});
+    const int mixed = add_pipe(b, {p1, p2, arc}, 1.0), with_line = add_pipe(b, {line, arc}, 1.0);
+    Gco_ppipe *empty = create_ppipe(GCO_CREATE_PSOL, nullptr, 0, &line, 1.0, nullptr, 0.0, nullptr, 0.0);
+    const int without = add_psol(b, PSOL_PIPE, empty);
+    Built_solid s;
+    EXPECT_EQ(ppipe_to_brep(b.data()[mixed], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_NE(progress_text().find("Error - unsupported curve for split contour - type 2\n"), std::string::npos)
+        << progress_text();
+    // Lines of a mixed centre line become pcurves in the model first.
+    EXPECT_EQ(ppipe_to_brep(b.data()[with_line], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(b.data()[line].header->entity_type, GCO_PCURVE);
+    // No centre line at all.
+    EXPECT_EQ(ppipe_to_brep(b.data()[without], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+}
+
+// ---- revolved profiles --------------------------------------------------------------------------------
+
+// Profiles lie in the xz plane and turn about the z axis.
+const double XZ_FRAME[9] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+const double Z_DIR[3] = {0, 0, 1};
+
+int add_revolve(Test_block &b, const std::vector<int> &ids, int closed, double start, double end)
+{
+    Gco_cont_def *contour = make_contour({ids}, XZ_FRAME, closed);
+    Gco_prswp *sweep = create_prswp(GCO_CREATE_PSOL, nullptr, contour, ORIGIN, Z_DIR, start, nullptr, end);
+    free_cont_def(&contour);
+    return add_psol(b, PSOL_VASE, sweep);
+}
+
+// Lines through the points (x, z pairs in the xz plane), closing back to the
+// first when closed.
+std::vector<int> add_xz_polyline(Test_block &b, const std::vector<double> &xz, bool closed)
+{
+    std::vector<int> ids;
+    const size_t n = xz.size() / 2, count = closed ? n : n - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t j = (i + 1) % n;
+        ids.push_back(add_string_curve(b, {xz[2 * i], 0.0, xz[2 * i + 1], xz[2 * j], 0.0, xz[2 * j + 1]}));
+    }
+    return ids;
+}
+
+int count_type(const Built_solid &s, int type)
+{
+    int n = 0;
+    for (int k = 0; k < s.count; ++k) n += s.type(k) == type;
+    return n;
+}
+
+TEST_F(PrimitiveSolids, ClosedProfileTurnedByEachBuilder)
+{
+    struct Case {
+        double sweep;
+        int records, faces, vertices;
+    };
+    const Case cases[] = {
+        {2 * M_PI, 57, 8, 8},          {2 * M_PI - 0.005, 57, 8, 8}, {1.5 * M_PI, 73, 10, 12},
+        {2 * M_PI - 0.02, 73, 10, 12}, {M_PI / 2, 45, 6, 8},         {M_PI, 45, 6, 8},
+    };
+    const std::vector<int> profile = add_xz_polyline(b, {2, 0, 4, 0, 4, 3, 2, 3}, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int revolve = add_revolve(b, profile, 1, 0.0, c.sweep);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+        ASSERT_EQ(s.count, c.records);
+        EXPECT_EQ(s.at<Gco_brep>(0)->nfaces[0], c.faces);
+        EXPECT_EQ(count_type(s, GCO_FACE), c.faces);
+        EXPECT_EQ(count_type(s, GCO_VERTEX), c.vertices);
+        EXPECT_EQ(s.data[0].he_id, b.data()[revolve].he_id);
+        expect_sound_solid(s, progress());
+    }
+    // A full turn: the seam copy at 0 bounds both faces of its curve.
+    const int full = add_revolve(b, profile, 1, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[full], b.data(), &s.data, &s.count), 0);
+    const int a = 4, E0 = 4 * a + 1;
+    const Gco_edge *seam = s.at<Gco_edge>(E0);
+    EXPECT_EQ(seam->faceid[0] + seam->faceid[1], 2 + 2 * a + 2);
+    EXPECT_EQ(s.type(E0 + 4 * a + a), GCO_CONIC);   // arc of P0 over the first half
+    // A negative sweep is a minor one.
+    const int negative = add_revolve(b, profile, 1, 0.0, -1.0);
+    Built_solid n;
+    ASSERT_EQ(prswp_to_brep(b.data()[negative], b.data(), &n.data, &n.count), 0);
+    EXPECT_EQ(n.count, 45);
+}
+
+TEST_F(PrimitiveSolids, SemicircleTurnedFullyIsSphereWithPoles)
+{
+    const double down[3] = {0, 0, -1}, out[3] = {1, 0, 0};
+    const int arc = add_arc_curve(b, ORIGIN, down, out, 5.0, 0.0, M_PI);
+    const int revolve = add_revolve(b, {arc}, 0, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+    ASSERT_EQ(s.count, 11);
+    for (int face : {2, 4}) {
+        const Gco_face *f = s.at<Gco_face>(face);
+        ASSERT_EQ(f->nedges[0], 4);
+        EXPECT_EQ(f->edgeptr[1], 0);
+        EXPECT_EQ(f->edgeptr[3], 0);
+    }
+    EXPECT_EQ(count_type(s, GCO_VERTEX), 2);
+    EXPECT_EQ(s.at<Gco_vertex>(9)->ncurves, 2);
+    EXPECT_NEAR(s.at<Gco_vertex>(9)->org[2], -5.0, 1e-12);
+    expect_sound_solid(s, progress());
+}
+
+TEST_F(PrimitiveSolids, OpenProfileClosedByTheAxis)
+{
+    // An L from the axis out and up, its last point 1 off the axis.
+    struct Case {
+        double sweep;
+        int records, faces;
+    };
+    const int a = 3, K = 1;
+    const Case cases[] = {
+        {2 * M_PI, 14 * a + 7 * K - 3, 2 * a + K},
+        {1.5 * M_PI, 17 * a + 17 * K + 2, 2 * a + 2 * K + 2},
+        {M_PI / 2, 10 * a + 10 * K + 5, a + K + 2},
+    };
+    const std::vector<int> profile = add_xz_polyline(b, {0, 0, 3, 0, 3, 2, 1, 2}, false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int revolve = add_revolve(b, profile, 0, 0.0, c.sweep);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+        ASSERT_EQ(s.count, c.records);
+        EXPECT_EQ(count_type(s, GCO_FACE), c.faces);
+        expect_sound_solid(s, progress());
+    }
+}
+
+TEST_F(PrimitiveSolids, ProfileEndNearAxisIsSnappedFarOneGetsDiscOrSector)
+{
+    const std::vector<int> near_axis = add_xz_polyline(b, {0.2, 0, 3, 0, 3, 2, 0.2, 2}, false);
+    const int revolve = add_revolve(b, near_axis, 0, 0.0, 2 * M_PI);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+    EXPECT_EQ(s.count, 14 * 3 - 3);
+    EXPECT_EQ(primitive_entity<Gco_string>(b, near_axis[0])->sections[0].points[0], 0.0);
+    EXPECT_EQ(primitive_entity<Gco_string>(b, near_axis[2])->sections[0].points[3], 0.0);
+    expect_sound_solid(s, progress());
+
+    // 0.3 off: a disc in a full turn, sectors with radial lines and a foot
+    // vertex in a partial one; the sector's uv arc has spans of at most 60
+    // degrees.
+    const std::vector<int> off_axis = add_xz_polyline(b, {0.3, 0, 3, 0, 3, 2, 0.3, 2}, false);
+    struct Case {
+        double sweep;
+        int arc_points;
+    };
+    const Case cases[] = {{M_PI, 7}, {2.0, 5}, {0.5, 3}, {0.05, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sweep);
+        const int partial = add_revolve(b, off_axis, 0, 0.0, c.sweep);
+        Built_solid p;
+        ASSERT_EQ(prswp_to_brep(b.data()[partial], b.data(), &p.data, &p.count), 0) << progress_text();
+        ASSERT_EQ(p.count, 10 * 3 + 10 * 2 + 5);
+        // The sector of P0 comes first.
+        ASSERT_EQ(p.type(1), GCO_PLANE);
+        const Gco_face *sector = p.at<Gco_face>(2);
+        ASSERT_EQ(sector->nedges[0], 3);
+        EXPECT_EQ(sector->edgecurve[1]->npoints, c.arc_points);
+        expect_sound_solid(p, progress());
+    }
+    const int full = add_revolve(b, off_axis, 0, 0.0, 2 * M_PI);
+    Built_solid d;
+    ASSERT_EQ(prswp_to_brep(b.data()[full], b.data(), &d.data, &d.count), 0) << progress_text();
+    EXPECT_EQ(d.count, 14 * 3 + 14 - 3);
+    EXPECT_EQ(d.at<Gco_face>(2)->nedges[0], 2);
+    expect_sound_solid(d, progress());
+}
+
+TEST_F(PrimitiveSolids, PcurveProfileArcGivesArcEdges)
+{
+    // A half disc profile: the line along x and a pcurve that is a circular
+    // half arc within 0.001 back to its start.
+    const double centre[3] = {3, 0, 0}, x_dir[3] = {1, 0, 0}, z_dir[3] = {0, 0, 1};
+    Gco_conic *half = nullptr;
+    {
+        const int arc = add_arc_curve(b, centre, x_dir, z_dir, 1.0, 0.0, M_PI);
+        Gco_pcurve *pc = nullptr;
+        ASSERT_EQ(conic_to_pcurve(primitive_entity<Gco_conic>(b, arc), &pc), 0);
+        free_conic(reinterpret_cast<Gco_conic **>(&b.data()[arc].entity));
+        b.data()[arc].entity = pc;
+        b.data()[arc].header->entity_type = GCO_PCURVE;
+        const int line = add_string_curve(b, {2, 0, 0, 4, 0, 0});
+        const int minor = add_revolve(b, {line, arc}, 1, 0.0, M_PI / 2);
+        Built_solid s;
+        ASSERT_EQ(prswp_to_brep(b.data()[minor], b.data(), &s.data, &s.count), 0) << progress_text();
+        const int a = 2, E0 = 2 * (a + 2) + 1, NE = 3 * a;
+        EXPECT_EQ(s.type(E0 + NE + 1), GCO_CONIC);            // copy of the arc at the start
+        EXPECT_EQ(s.type(E0 + NE + 2 * a + 1), GCO_CONIC);    // and at the end
+        expect_sound_solid(s, progress());
+        // A closed major sweep keeps its last copy a pcurve.
+        const int major = add_revolve(b, {line, arc}, 1, 0.0, 1.5 * M_PI);
+        Built_solid m;
+        ASSERT_EQ(prswp_to_brep(b.data()[major], b.data(), &m.data, &m.count), 0) << progress_text();
+        const int F = 2 * a + 2, E = 2 * F + 1, N5 = 5 * a;
+        EXPECT_EQ(m.type(E + N5 + 1), GCO_CONIC);
+        EXPECT_EQ(m.type(E + N5 + 4 * a + 1), GCO_PCURVE);
+        expect_sound_solid(m, progress());
+    }
+    (void)half;
+}
+
+TEST_F(PrimitiveSolids, RevolveOfBadProfileIsRefused)
+{
+    const double centre[3] = {3, 0, 0}, x_dir[3] = {1, 0, 0}, z_dir[3] = {0, 0, 1};
+    const int ellipse = add_ellipse_curve(b, centre, x_dir, z_dir, 1.0, 0.5, 0.0, 2 * M_PI);
+    const int revolve = add_revolve(b, {ellipse}, 1, 0.0, M_PI / 2);
+    Built_solid s;
+    EXPECT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_NE(progress_text().find("Unsupported srev generator type 2\n"), std::string::npos) << progress_text();
+}
+
+TEST_F(PrimitiveSolids, ContourSplitCountsSegmentsPerCurve)
+{
+    const int line = add_string_curve(b, {1, 1, 0, 4, 1, 0, 9, 9, 9});
+    const int spline = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -2, 0, 3, 2, 0, 4, 0, 0, 5, 1, 0},
+                                        {0, 0, 0, 1, 2, 3, 3, 3});
+    // Trimmed to its middle span: cut in the model first, one segment.
+    const int trimmed = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -2, 0, 3, 2, 0, 4, 0, 0, 5, 1, 0},
+                                         {0, 0, 0, 1, 2, 3, 3, 3});
+    Gco_pcurve *cut = primitive_entity<Gco_pcurve>(b, trimmed);
+    cut->trim = 1;
+    cut->extents[0] = 1.0;
+    cut->extents[1] = 2.0;
+    const int ids[3] = {line, spline, trimmed};
+    int n = 0, *per_curve = nullptr;
+    Gco_pcurve **segments = nullptr;
+    ASSERT_EQ(split_sweep_contour(3, ids, b.data(), &n, &per_curve, &segments), 0) << progress_text();
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(per_curve[0], 1);
+    EXPECT_EQ(per_curve[1], 3);
+    EXPECT_EQ(per_curve[2], 1);
+    EXPECT_EQ(primitive_entity<Gco_pcurve>(b, trimmed)->trim, 0);
+    // The line: degree 1 from its first point to its second, relative to
+    // its origin; every segment runs over 0 .. 1.
+    EXPECT_EQ(segments[0]->degree, 1);
+    EXPECT_EQ(segments[0]->origin[0], 1.0);
+    EXPECT_EQ(segments[0]->points[4], 3.0);
+    for (int s = 0; s < n; ++s) {
+        EXPECT_EQ(segments[s]->knots[0], 0.0);
+        EXPECT_EQ(segments[s]->knots[2 * segments[s]->degree - 1], 1.0);
+    }
+    // Neighbouring spline segments share their end points.
+    for (int s = 1; s < 3; ++s)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(segments[s]->points[12 + k], segments[s + 1]->points[k], 1e-12);
+    std::free(per_curve);
+    free_segment_list(n, segments);
+
+    const int centre[2] = {line, spline};
+    ASSERT_EQ(split_pipe_centre_line(2, centre, b.data(), &n, &segments), 0);
+    EXPECT_EQ(n, 4);
+    free_segment_list(n, segments);
 }
 
 struct Split_case {

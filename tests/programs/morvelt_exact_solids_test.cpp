@@ -1,15 +1,19 @@
-// morvelt on a model file holding an exact volume (the cube of six planar
-// faces on twelve lines), built byte by byte in AIX and MVS form, as a user
-// runs it: the exit code, the progress file and the RERERE file read back.
-// Until the exact-solid passes read it, the geometry walk passes over the
-// faces, their edges and the volume element without a message and writes
-// the twelve lines; nothing of the damage checks of the face reader fires.
+// morvelt on model files holding exact solids, built byte by byte in AIX
+// and MVS form, as a user runs it: the exit code, the progress file and the
+// RERERE file read back. A volume outside any SOLIDE is no element the
+// default passes read: the geometry walk passes over its faces, edges and
+// the volume element and writes the twelve lines. SOLIDEs and Skd elements
+// become solids and open solids; a volume named by the single-entity read
+// shows how an unreadable face is handled with and without the face-failure
+// switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/icem/dbasis.h"
+#include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
@@ -56,5 +60,125 @@ TEST(MorveltExactSolids, CubeVolumeModelConvertsItsGeometry)
         EXPECT_TRUE(contains(progress, "  Lines         12 ")) << progress;
         ASSERT_EQ(types.size(), 12u) << progress;
         for (int t : types) EXPECT_EQ(t, types[0]);
+    }
+}
+
+namespace {
+
+struct Model_run {
+    int exit_code;
+    std::string progress;
+    std::vector<int> types;
+    bool opened;
+};
+
+Model_run run_morvelt(const std::string &name, const Cat_model_image &model, std::vector<std::string> options)
+{
+    Scratch_dir dir("morvelt_exact_" + name);
+    const std::string input = dir.file(name + ".model"), output = dir.file(name + ".sea"), log = dir.file(name + ".log");
+    Model_run r{-1, "", {}, false};
+    if (!cat_write_bytes(input, cat_model_file_bytes({model}))) return r;
+    std::vector<std::string> args{"-i", input, "-o", output, "-l", log, "ent_messages"};
+    args.insert(args.end(), options.begin(), options.end());
+    r.exit_code = run_program("morvelt", args, dir).exit_code;
+    r.progress = read_file(log);
+    r.types = database_types(output, &r.opened);
+    return r;
+}
+
+int count_of(const std::vector<int> &types, int type)
+{
+    return static_cast<int>(std::count(types.begin(), types.end(), type));
+}
+
+int occurrences(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(MorveltExactSolids, SolidesAndSkdSkinsReachTheDatabase)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        Cat_model_image m = cat_new_model("KS EXACT", mvs);
+        std::vector<int> ring, bodies;
+        for (int k = 0; k < 3; ++k) {
+            const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+            ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+            bodies.push_back(cat_add_box_volume(m, box).index);
+        }
+        const Cat_elem_ref solide = cat_add_solide(m, bodies, "S", 5);
+        const Cat_box_refs open_box = cat_add_box(m, {{20, 0, 0}, {1, 1, 1}, 1});
+        ring.insert(ring.end(), open_box.ring.begin(), open_box.ring.end());
+        const std::vector<int> five = cat_face_indices(open_box);
+        const Cat_elem_ref skin = cat_add_skin_element(m, five);
+        const Cat_elem_ref offset =
+            cat_add_skin_element(m, five, {cat_skin_offset_subrecord(1, {0, 0.5, 0, 0, 0}, mvs)});
+        cat_show_element(m, skin.index, 4, true);
+        cat_show_element(m, offset.index, 4, true);
+        const Cat_elem_ref skd = cat_add_skd_element(m, {skin.index, offset.index});
+        cat_show_element(m, skd.index, 4);
+        ring.push_back(solide.index);
+        ring.push_back(skd.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        const Model_run r = run_morvelt(mvs ? "solides_mvs" : "solides_aix", m, {"mprops"});
+        EXPECT_EQ(r.exit_code, 0) << r.progress;
+        EXPECT_FALSE(contains(r.progress, "Error")) << r.progress;
+        EXPECT_EQ(occurrences(r.progress, "Catia solid S catia id " + std::to_string(solide.element)), 3) << r.progress;
+        EXPECT_EQ(occurrences(r.progress, "Warning: Unable to read mass props for solid S\n"), 1) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Catia skin  catia id " + std::to_string(skd.element))) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Warning: Limit 2 Offset Skin " + std::to_string(offset.element) +
+                                             " not processed"))
+            << r.progress;
+        EXPECT_TRUE(contains(r.progress, "  Bsolids       3 ")) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "  Open solids   1 ")) << r.progress;
+        ASSERT_TRUE(r.opened) << r.progress;
+        // The writer stores a closed solid as its faces and an open one as a
+        // shell of its faces.
+        EXPECT_EQ(count_of(r.types, DBASIS_FACE), 18) << ::testing::PrintToString(r.types);
+        EXPECT_EQ(count_of(r.types, DBASIS_SHELL), 1) << ::testing::PrintToString(r.types);
+    }
+}
+
+TEST(MorveltExactSolids, VolumeWithAnUnreadableFace)
+{
+    struct Case {
+        const char *name;
+        bool allow;
+        int mvs;
+    };
+    for (const Case &c : {Case{"fails_aix", false, 0}, Case{"left_out_aix", true, 0}, Case{"fails_mvs", false, 1},
+                          Case{"left_out_mvs", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        Cat_model_image m = cat_new_model("KS BROKEN", c.mvs);
+        const Cat_box_refs box = cat_add_box(m, {{0, 0, 0}, {1, 1, 1}, -1, 2});
+        // A standalone volume keeps its shell table in sub-record 2.
+        const Cat_elem_ref volume = cat_add_volume_element(
+            m, cat_face_indices(box), {cat_volume_shell_subrecord(2, {6}, {1, 1, 1, 1, 1, 1})});
+        // The single-entity read names the volume through link 3 of a group.
+        const Cat_elem_ref group = cat_add_element(m, 0xFE, 7, 3);
+        cat_set_link(m, group.index, 3, volume.index);
+        std::vector<int> ring = box.ring;
+        ring.push_back(group.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", c.allow ? "1" : nullptr);
+        const Model_run r = run_morvelt(std::string("broken_") + c.name, m, {"csg_entity", std::to_string(group.element)});
+        const std::string face = std::to_string(box.faces[2].element), vol = std::to_string(volume.element);
+        EXPECT_TRUE(contains(r.progress, "Error: whilst reading face " + face + " for volume " + vol)) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Error: processing body " + vol)) << r.progress;
+        EXPECT_EQ(r.exit_code, 0) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "RERERE file created - read errors in translation")) << r.progress;
+        ASSERT_TRUE(r.opened) << r.progress;
+        // Left out: one open solid (a shell) of five faces; failed: five
+        // one-face bodies (faces). The unreadable face is read again alone
+        // and leaves its plane and four lines.
+        EXPECT_EQ(count_of(r.types, DBASIS_SHELL), c.allow ? 1 : 0) << ::testing::PrintToString(r.types);
+        EXPECT_EQ(count_of(r.types, DBASIS_FACE), c.allow ? 0 : 5) << ::testing::PrintToString(r.types);
+        EXPECT_EQ(count_of(r.types, DBASIS_WORK_PLANE), 1) << ::testing::PrintToString(r.types);
+        EXPECT_EQ(count_of(r.types, DBASIS_LINE), 4) << ::testing::PrintToString(r.types);
     }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1527,6 +1528,13 @@ Cat_elem_ref cat_add_face_element(Cat_model_image &m, int support, const std::ve
         table.push_back(static_cast<unsigned>(loop.size()));
         edges.insert(edges.end(), loop.begin(), loop.end());
     }
+    return cat_add_face_with_table(m, support, edges, table, ident, extra);
+}
+
+Cat_elem_ref cat_add_face_with_table(Cat_model_image &m, int support, const std::vector<int> &edges,
+                                     const std::vector<unsigned> &table, const std::string &ident,
+                                     const std::vector<Cat_subrecord> &extra)
+{
     std::vector<Cat_subrecord> subrecords;
     if (!ident.empty()) subrecords.push_back(cat_ident_subrecord(m, ident));
     subrecords.push_back(cat_halves_subrecord(2, table));
@@ -1624,46 +1632,60 @@ Cat_elem_ref cat_add_skd_element(Cat_model_image &m, const std::vector<int> &ski
     return add_listing_element(m, 35, 0, skins, {});
 }
 
-Cat_model_image cat_cube_volume_model(int mvs, Cat_cube_refs *out)
+void cat_show_element(Cat_model_image &m, int index, int colour, bool skin)
 {
-    Cat_model_image m = cat_new_model("KS CUBE VOLUME", mvs);
-    Cat_cube_refs refs;
-    const std::array<double, 3> corners[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                              {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    const unsigned show = skin ? 0x42 : 0x06;
+    if (colour > 0)
+        cat_set_index_graphics(m, index, 0x80 | show, static_cast<unsigned>(colour - 1));
+    else
+        cat_set_index_graphics(m, index, show, 0);
+}
+
+Cat_box_refs cat_add_box(Cat_model_image &m, const Cat_box_def &box)
+{
+    Cat_box_refs refs;
+    std::array<double, 3> corners[8];
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < 3; ++i) corners[c][i] = box.low[i] + (((c >> i) & 1) ? box.size[i] : 0.0);
     struct Side {
         std::array<double, 3> org, u, v;
         int corners[4];
     };
+    // Unit-cube sides; origins are scaled onto the box below.
     const Side sides[6] = {
         {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 2, 3, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {4, 5, 7, 6}},
         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 5, 4}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {2, 6, 7, 3}},
         {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 4, 6, 2}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 3, 7, 5}},
     };
     std::vector<std::pair<int, int>> keys;
-    for (const Side &s : sides)
+    for (int s = 0; s < 6; ++s) {
+        if (s == box.skip) continue;
         for (int k = 0; k < 4; ++k) {
-            const int a = s.corners[k], c = s.corners[(k + 1) % 4];
+            const int a = sides[s].corners[k], c = sides[s].corners[(k + 1) % 4];
             const auto key = std::make_pair(std::min(a, c), std::max(a, c));
             if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
             keys.push_back(key);
             refs.lines.push_back(cat_add_line_element(m, corners[key.first], corners[key.second]));
+            refs.ring.push_back(refs.lines.back().index);
         }
-    std::vector<int> ring;
-    for (const Cat_elem_ref &l : refs.lines) ring.push_back(l.index);
-    int number = 0;
-    for (const Side &s : sides) {
-        const Cat_elem_ref plane = cat_add_plane_element(m, s.org, s.u, s.v);
+    }
+    for (int s = 0; s < 6; ++s) {
+        if (s == box.skip) continue;
+        const Side &side = sides[s];
+        std::array<double, 3> org;
+        for (int i = 0; i < 3; ++i) org[i] = box.low[i] + side.org[i] * box.size[i];
+        const Cat_elem_ref plane = cat_add_plane_element(m, org, side.u, side.v);
         refs.planes.push_back(plane);
-        ring.push_back(plane.index);
+        refs.ring.push_back(plane.index);
         auto uv = [&](int corner, double *u, double *v) {
             double d[3];
-            for (int i = 0; i < 3; ++i) d[i] = corners[corner][i] - s.org[i];
-            *u = d[0] * s.u[0] + d[1] * s.u[1] + d[2] * s.u[2];
-            *v = d[0] * s.v[0] + d[1] * s.v[1] + d[2] * s.v[2];
+            for (int i = 0; i < 3; ++i) d[i] = corners[corner][i] - org[i];
+            *u = d[0] * side.u[0] + d[1] * side.u[1] + d[2] * side.u[2];
+            *v = d[0] * side.v[0] + d[1] * side.v[1] + d[2] * side.v[2];
         };
         std::vector<int> loop;
         for (int k = 0; k < 4; ++k) {
-            const int a = s.corners[k], c = s.corners[(k + 1) % 4];
+            const int a = side.corners[k], c = side.corners[(k + 1) % 4];
             const auto key = std::make_pair(std::min(a, c), std::max(a, c));
             const int line = refs.lines[std::find(keys.begin(), keys.end(), key) - keys.begin()].index;
             double u0, v0, u1, v1;
@@ -1671,13 +1693,39 @@ Cat_model_image cat_cube_volume_model(int mvs, Cat_cube_refs *out)
             uv(c, &u1, &v1);
             loop.push_back(cat_add_face_edge(m, cat_uv_line_chain(u0, v0, u1, v1), line).index);
         }
-        const Cat_elem_ref face = cat_add_face_element(m, plane.index, {loop}, "FACE." + std::to_string(++number));
+        // A broken side claims a second loop its edges do not hold.
+        const std::vector<unsigned> table = s == box.broken ? std::vector<unsigned>{2, 4, 1} : std::vector<unsigned>{1, 4};
+        const Cat_elem_ref face = cat_add_face_with_table(m, plane.index, loop, table,
+                                                          box.prefix + "." + std::to_string(refs.faces.size() + 1));
+        if (box.shown) cat_show_element(m, face.index, box.colour);
         refs.faces.push_back(face);
-        ring.push_back(face.index);
+        refs.ring.push_back(face.index);
     }
+    return refs;
+}
+
+std::vector<int> cat_face_indices(const Cat_box_refs &box)
+{
     std::vector<int> faces;
-    for (const Cat_elem_ref &f : refs.faces) faces.push_back(f.index);
-    refs.volume = cat_add_volume_element(m, faces, {cat_volume_shell_subrecord(59, {6}, {1, 1, 1, 1, 1, 1})});
+    for (const Cat_elem_ref &f : box.faces) faces.push_back(f.index);
+    return faces;
+}
+
+Cat_model_image cat_cube_volume_model(int mvs, Cat_cube_refs *out)
+{
+    Cat_model_image m = cat_new_model("KS CUBE VOLUME", mvs);
+    Cat_box_def def;
+    def.shown = false;
+    const Cat_box_refs box = cat_add_box(m, def);
+    Cat_cube_refs refs{box.faces, box.lines, box.planes, {}};
+    // The cube's ring: its lines first, then each plane with its face.
+    std::vector<int> ring;
+    for (const Cat_elem_ref &l : box.lines) ring.push_back(l.index);
+    for (size_t k = 0; k < box.faces.size(); ++k) {
+        ring.push_back(box.planes[k].index);
+        ring.push_back(box.faces[k].index);
+    }
+    refs.volume = cat_add_volume_element(m, cat_face_indices(box), {cat_volume_shell_subrecord(59, {6}, {1, 1, 1, 1, 1, 1})});
     ring.push_back(refs.volume.index);
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     if (out) *out = refs;

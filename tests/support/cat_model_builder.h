@@ -580,6 +580,36 @@ Cat_subrecord cat_skin_sense_subrecord(const std::vector<int> &senses);
 // An Skd element (raw type 35) listing its skins; shown sets each skin's
 // show bit (a hidden skin has it clear).
 Cat_elem_ref cat_add_skd_element(Cat_model_image &m, const std::vector<int> &skins);
+// A face as cat_add_face_element makes it, with the loop table given as it
+// is to be stored (it may disagree with the edges, for damaged faces).
+Cat_elem_ref cat_add_face_with_table(Cat_model_image &m, int support, const std::vector<int> &edges,
+                                     const std::vector<unsigned> &table, const std::string &ident = "",
+                                     const std::vector<Cat_subrecord> &extra = {});
+// Shown, pickable, with the colour index given (bits of INDEX bytes 12-13);
+// a skin keeps its show bit in bit 6 of byte 12, other elements in bit 2.
+void cat_show_element(Cat_model_image &m, int index, int colour, bool skin = false);
+// One axis-aligned box: its six sides (z = low, z = high, y = low, y = high,
+// x = low, x = high) as faces of four edges on twelve line elements, each
+// plane's normal pointing outwards. skip leaves side k out (the box becomes
+// an open skin of five faces); broken names a side whose loop table claims
+// a second loop its edges do not hold, so the face cannot be read.
+struct Cat_box_def {
+    std::array<double, 3> low{0, 0, 0};
+    std::array<double, 3> size{1, 1, 1};
+    int skip = -1;
+    int broken = -1;
+    std::string prefix = "FACE";
+    int colour = 0;     // colour index of the faces (0: none given)
+    bool shown = true;  // the faces' show bits
+};
+struct Cat_box_refs {
+    std::vector<Cat_elem_ref> faces, lines, planes;
+    // Every element made, lines first, then each plane with its face.
+    std::vector<int> ring;
+};
+Cat_box_refs cat_add_box(Cat_model_image &m, const Cat_box_def &box);
+// INDEX pointers of a box's faces.
+std::vector<int> cat_face_indices(const Cat_box_refs &box);
 // The unit cube as an exact volume: eight corners, twelve line elements,
 // six planes (outward normal u x v), six faces of four edges each (each
 // edge on its line), and the volume of one shell with sense bytes 1, all in

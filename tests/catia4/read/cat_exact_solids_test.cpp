@@ -1,0 +1,711 @@
+// Exact solids read from builder-made model files, in both encodings: boxes
+// of six planar faces as volumes, damaged volumes (a face that cannot be
+// read, shell tables and boundary lists that do not add up), skins with and
+// without offsets, Skd elements, standalone faces, and the room a reader
+// may use in the block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_exact_solids.h"
+#include "catia4/read/cat_faces.h"
+#include "catia4/read/cat_solids.h"
+#include "gco/attributes.h"
+#include "gco/topology.h"
+#include "runtime/options.h"
+#include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/catia4/read/cat_test_util.h"
+#include "tests/support/cat_exact_builder.h"
+#include "tests/support/gco_records.h"
+
+namespace {
+
+// A block of the read leg and its element map.
+struct Exact_block {
+    Test_block b;
+    std::vector<int> gco_ids;
+    explicit Exact_block(int slots, int elements = 100000) : gco_ids(static_cast<size_t>(elements) + 1, -1)
+    {
+        gco_ids[0] = -elements;
+        EXPECT_EQ(grow_gco_data(&b.block, slots), 0);
+        b.block.num_ents = 1;
+    }
+    Gco_data *data() { return b.data(); }
+    int &n() { return b.block.num_ents; }
+    int type(int id) { return b.data()[id].header ? b.data()[id].header->entity_type : 0; }
+    const Gco_brep *brep(int id) { return static_cast<const Gco_brep *>(b.data()[id].entity); }
+    // Records in use from `from` on.
+    int used(int from)
+    {
+        int count = 0;
+        for (int id = from; id < b.block.nalloc; ++id) count += b.data()[id].header != nullptr;
+        return count;
+    }
+};
+
+struct Box_model {
+    Cat_model_image m;
+    Cat_box_refs box;
+    Cat_elem_ref volume{};
+};
+
+// One box in the master workspace; its volume with the shell table given
+// (empty: one shell of all faces) and its boundary list (empty: the faces).
+Box_model box_model(int mvs, Cat_box_def def = {}, std::vector<int> shells = {}, std::vector<int> boundary = {},
+                    std::vector<Cat_subrecord> extra = {})
+{
+    Box_model b;
+    b.m = cat_new_model("KS BOX", mvs);
+    b.box = cat_add_box(b.m, def);
+    std::vector<int> faces = boundary.empty() ? cat_face_indices(b.box) : boundary;
+    if (shells.empty()) shells = {static_cast<int>(faces.size())};
+    std::vector<Cat_subrecord> subrecords{
+        cat_volume_shell_subrecord(59, shells, std::vector<int>(faces.size(), 1))};
+    subrecords.insert(subrecords.end(), extra.begin(), extra.end());
+    b.volume = cat_add_volume_element(b.m, faces, subrecords);
+    std::vector<int> ring = b.box.ring;
+    ring.push_back(b.volume.index);
+    cat_set_master_workspace(b.m, cat_add_workspace(b.m, {ring}));
+    return b;
+}
+
+int count_attribute(Gco_data *gco_data, int id, int code)
+{
+    int position = 0;
+    return find_attribute(gco_data, id, code, &position) == 0 ? 1 : 0;
+}
+
+int face_count(const Gco_brep *brep)
+{
+    int total = 0;
+    for (int s = 0; s < brep->nshells; ++s) total += brep->nfaces[s];
+    return total;
+}
+
+class CatExactSolids : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        translator_options.units = 1.0;
+        translator_options.node_value = CNODE_ON;
+        gco_progress_globals.read_ents = 1;
+    }
+    void TearDown() override
+    {
+        translator_options.units = kept_units;
+        translator_options.node_value = kept_node_value;
+        gco_progress_globals.read_ents = kept_read_ents;
+        item_start = 0;
+    }
+    const double kept_units = translator_options.units;
+    const int kept_node_value = translator_options.node_value;
+    const int kept_read_ents = gco_progress_globals.read_ents;
+    Progress_capture progress{"exact_solids"};
+};
+
+}  // namespace
+
+TEST_P(CatExactSolids, BoxVolumeBecomesOneClosedShell)
+{
+    Box_model b = box_model(GetParam(), {}, {}, {}, {cat_transparency_subrecord(true)});
+    Open_model_file file("box_volume", b.m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(400);
+    int n = 1;
+    ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_BSOLID);
+    EXPECT_EQ(r.data()[1].he_id, b.volume.element);
+    EXPECT_EQ(r.gco_ids[b.volume.element], 1);
+    ASSERT_EQ(r.brep(1)->nshells, 1);
+    EXPECT_EQ(r.brep(1)->nfaces[0], 6);
+    int edges = 0;
+    for (int id = 2; id < n; ++id) {
+        if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
+            ++edges;
+            EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2);
+        }
+    }
+    EXPECT_EQ(edges, 12);
+    // Every face of a transparent volume is transparent.
+    for (int k = 0; k < 6; ++k) {
+        const int f = r.brep(1)->faceid[k];
+        EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
+        EXPECT_EQ(count_attribute(r.data(), f, 99991006), 1);
+    }
+}
+
+TEST_P(CatExactSolids, UnreadableFaceFailsTheVolumeOrIsLeftOut)
+{
+    Box_model b = box_model(GetParam(), {{0, 0, 0}, {1, 1, 1}, -1, 2});
+    Open_model_file file("broken_face_volume", b.m);
+    ASSERT_EQ(file.select(1), 0);
+    const int broken = b.box.faces[2].element;
+    {
+        Exact_block r(400);
+        const std::vector<int> map_before = r.gco_ids;
+        int n = 1;
+        const int result = RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n);
+        EXPECT_EQ(result, FACE_READ_DROPPED - 100);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
+        EXPECT_TRUE(r.gco_ids == map_before);
+        EXPECT_NE(progress.text().find("Error: whilst reading face " + std::to_string(broken) + " for volume " +
+                                       std::to_string(b.volume.element)),
+                  std::string::npos);
+    }
+    {
+        Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), VOLUME_FACES_LEFT_OUT);
+        r.n() = n;
+        ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
+        ASSERT_EQ(r.brep(1)->nshells, 1);
+        EXPECT_EQ(r.brep(1)->nfaces[0], 5);
+        EXPECT_EQ(r.gco_ids[broken], -1);
+        // Read alone, the face fails again and only its geometry stays.
+        const int before = n;
+        EXPECT_EQ(RD_volume_faces_CATIA(1, b.volume.element, r.gco_ids.data(), r.data(), &n), 0);
+        r.n() = n;
+        EXPECT_EQ(r.gco_ids[broken], -1);
+        for (int id = before; id < n; ++id) EXPECT_EQ(r.data()[id].header->usage, 'n');
+    }
+}
+
+TEST_P(CatExactSolids, DamagedVolumesFailAloneWithTheirMessages)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> shells;
+        int extra_link;    // 0 none, 1 a line, 2 the first face again
+        int result;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"shell table lists more faces", {7}, 0, -1, "shell table does not match"},
+        {"shell table lists fewer faces", {3, 2}, 0, -1, "shell table does not match"},
+        {"boundary element is not a face", {7}, 1, VOLUME_NOT_A_FACE, "is not face"},
+        {"boundary list loops", {7}, 2, -1, "Error: whilst processing volume"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Box_model probe = box_model(GetParam());
+        std::vector<int> boundary = cat_face_indices(probe.box);
+        if (c.extra_link == 1) boundary.push_back(probe.box.lines[0].index);
+        if (c.extra_link == 2) boundary.push_back(boundary[0]);
+        Box_model b = box_model(GetParam(), {}, c.shells, boundary);
+        Open_model_file file("damaged_volume", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), c.result);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
+        for (const Cat_elem_ref &f : b.box.faces) EXPECT_EQ(r.gco_ids[f.element], -1);
+        EXPECT_NE(progress.text().find(c.message), std::string::npos) << progress.text();
+    }
+}
+
+TEST_P(CatExactSolids, ReaderThatWouldRunOutOfTheBlockFailsTheElement)
+{
+    Box_model b = box_model(GetParam());
+    Open_model_file file("small_block", b.m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(20);   // 40 slots
+    Exact_block_scope scope(&r.b.block);
+    int n = 1;
+    EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), -1);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(r.used(1), 0);
+    EXPECT_NE(progress.text().find("no room in the block"), std::string::npos);
+}
+
+TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
+{
+    const int mvs = GetParam();
+    Cat_model_image m = cat_new_model("KS SKINS", mvs);
+    const Cat_box_refs open_box = cat_add_box(m, {{0, 0, 0}, {1, 1, 1}, 1});
+    const Cat_box_refs single = cat_add_box(m, {{5, 0, 0}, {1, 1, 1}});
+    const Cat_box_refs broken = cat_add_box(m, {{9, 0, 0}, {1, 1, 1}, -1, 0});
+    const std::vector<int> five = cat_face_indices(open_box);
+    const Cat_elem_ref skin = cat_add_skin_element(m, five);
+    const Cat_elem_ref offset = cat_add_skin_element(m, five, {cat_skin_offset_subrecord(1, {0, 0.5, 0, 0, 0}, mvs)});
+    const Cat_elem_ref tiny = cat_add_skin_element(m, five, {cat_skin_offset_subrecord(1, {0, 1e-5, 0, 0, 0}, mvs)});
+    const Cat_elem_ref one = cat_add_skin_element(m, {single.faces[0].index});
+    const Cat_elem_ref bad = cat_add_skin_element(m, {broken.faces[0].index});
+    for (const Cat_elem_ref &s : {skin, one, bad}) cat_show_element(m, s.index, 4, true);
+    const Cat_elem_ref skd = cat_add_skd_element(m, {one.index, bad.index});
+    const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
+    std::vector<int> ring = open_box.ring;
+    ring.insert(ring.end(), single.ring.begin(), single.ring.end());
+    ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    Open_model_file file("skins", m);
+    ASSERT_EQ(file.select(1), 0);
+
+    {
+        Exact_block r(400);
+        int n = 1;
+        ASSERT_EQ(RD_skin_CATIA(1, skin.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), 0)
+            << progress.text();
+        r.n() = n;
+        ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
+        EXPECT_EQ(face_count(r.brep(1)), 5);
+        EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SEWING_TOLERANCE), 1);
+        EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SINGLE_FACE_SKIN), 0);
+        EXPECT_EQ(r.gco_ids[skin.element], 1);
+    }
+    {
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skin_CATIA(1, offset.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), 0);
+        EXPECT_EQ(n, 1);
+        EXPECT_NE(progress.text().find("\nWarning: Limit 2 Offset Skin " + std::to_string(offset.element) +
+                                       " not processed\n\n"),
+                  std::string::npos)
+            << progress.text();
+        EXPECT_EQ(RD_skin_CATIA(1, tiny.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), 0);
+        r.n() = n;
+        EXPECT_EQ(r.type(1), GCO_OPEN_SOLID);
+    }
+    {
+        Exact_block r(400);
+        int n = 1;
+        ASSERT_EQ(RD_skin_CATIA(1, one.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), 0);
+        const int face = single.faces[0].element;
+        int second = n;
+        ASSERT_EQ(RD_skin_CATIA(1, single.faces[1].element, 0, 4, 0, 6, r.gco_ids.data(), r.data(), &second,
+                                nullptr),
+                  0);
+        r.n() = second;
+        EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SINGLE_FACE_SKIN), 1);
+        EXPECT_EQ(r.gco_ids[face] > 1, true);
+        ASSERT_EQ(r.type(n), GCO_OPEN_SOLID);
+        EXPECT_EQ(count_attribute(r.data(), n, ATTR_SINGLE_FACE_SKIN), 0);
+        ASSERT_EQ(face_count(r.brep(n)), 1);
+        EXPECT_EQ(static_cast<Gco_face *>(r.data()[r.brep(n)->faceid[0]].entity)->dirn, 1);
+    }
+    {
+        // The second skin fails; the first stays and the Skd counts as read.
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skd_CATIA(1, skd.element, 4, 0, r.gco_ids.data(), r.data(), &n, nullptr), 0) << progress.text();
+        r.n() = n;
+        EXPECT_EQ(r.type(1), GCO_OPEN_SOLID);
+        EXPECT_EQ(r.gco_ids[bad.element], 0);
+        EXPECT_EQ(r.gco_ids[broken.faces[0].element], -1);
+        EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+    {
+        // A failing first skin ends the Skd before anything is read.
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skd_CATIA(1, bad_first.element, 4, 0, r.gco_ids.data(), r.data(), &n, nullptr), -1);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
+        EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+}
+
+TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
+{
+    const int mvs = GetParam();
+    Cat_model_image m = cat_new_model("KS FACES", mvs);
+    const Cat_box_refs good = cat_add_box(m, {});
+    const Cat_box_refs bad = cat_add_box(m, {{3, 0, 0}, {1, 1, 1}, -1, 0});
+    std::vector<int> ring = good.ring;
+    ring.insert(ring.end(), bad.ring.begin(), bad.ring.end());
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    Open_model_file file("tsurf", m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(400);
+    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+    const int face = good.faces[0].element;
+    ASSERT_EQ(entity_info(1, face, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
+    int n = 1;
+    ASSERT_EQ(RD_face_tsurf_CATIA(1, face, lmat, layer, r.gco_ids.data(), r.data(), &n), 0) << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
+    EXPECT_EQ(r.gco_ids[face], 1);
+    EXPECT_EQ(r.data()[1].he_id, face);
+    EXPECT_EQ(face_count(r.brep(1)), 1);
+    EXPECT_NE(progress.text().find("  face catia id " + std::to_string(face) + " gco tsurf id 1\n"), std::string::npos);
+
+    const int broken = bad.faces[0].element;
+    ASSERT_EQ(entity_info(1, broken, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
+    const int first = n;
+    EXPECT_EQ(RD_face_tsurf_CATIA(1, broken, lmat, layer, r.gco_ids.data(), r.data(), &n), FACE_READ_DROPPED);
+    r.n() = n;
+    EXPECT_EQ(r.gco_ids[broken], -1);
+    // The plane and the four lines stand alone in consecutive slots.
+    ASSERT_EQ(n, first + 5);
+    EXPECT_EQ(r.type(first), GCO_PLANE);
+    for (int id = first; id < n; ++id) {
+        EXPECT_EQ(r.data()[id].header->usage, 'n');
+        EXPECT_EQ(r.gco_ids[r.data()[id].he_id], id);
+    }
+    EXPECT_NE(progress.text().find("Entity with gco_id " + std::to_string(first + 1) + " moved to gco_id " +
+                                   std::to_string(first)),
+              std::string::npos)
+        << progress.text();
+}
+
+TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
+{
+    Cat_model_image m = cat_new_model("KS DISC", GetParam());
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref circle = cat_add_circle_element(m, 0, 0, 1);
+    // The unit circle in uv as four cubic quarter arcs (power basis).
+    std::vector<Cat_poly_segment> quarters;
+    const double k = 0.5522847498307936, half_pi = 1.5707963267948966;
+    for (int q = 0; q < 4; ++q) {
+        const double a = q * half_pi, b = a + half_pi;
+        const double p0[2] = {std::cos(a), std::sin(a)}, p3[2] = {std::cos(b), std::sin(b)};
+        const double p1[2] = {p0[0] - k * std::sin(a), p0[1] + k * std::cos(a)};
+        const double p2[2] = {p3[0] + k * std::sin(b), p3[1] - k * std::cos(b)};
+        Cat_poly_segment s;
+        for (int c = 0; c < 2; ++c)
+            s.coefficients.push_back({p0[c], 3 * (p1[c] - p0[c]), 3 * (p0[c] - 2 * p1[c] + p2[c]),
+                                      -p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]});
+        quarters.push_back(s);
+    }
+    const Cat_elem_ref edge = cat_add_face_edge(m, cat_whole_chain(quarters), circle.index);
+    const Cat_elem_ref face = cat_add_face_element(m, plane.index, {{edge.index}}, "DISC.1");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{plane.index, circle.index, face.index}}));
+    Open_model_file file("disc", m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(200);
+    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+    ASSERT_EQ(entity_info(1, face.element, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
+    int n = 1;
+    ASSERT_EQ(RD_face_tsurf_CATIA(1, face.element, lmat, layer, r.gco_ids.data(), r.data(), &n), 0)
+        << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
+    ASSERT_EQ(face_count(r.brep(1)), 1);
+    const auto *f = static_cast<const Gco_face *>(r.data()[r.brep(1)->faceid[0]].entity);
+    ASSERT_EQ(f->ndom, 1);
+    EXPECT_EQ(f->nedges[0], 2);
+    EXPECT_NE(progress.text().find("  face catia id " + std::to_string(face.element) + " gco tsurf id 1\n"),
+              std::string::npos);
+}
+
+TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
+{
+    translator_options.face_colours = 1;
+    for (int own : {3, 127}) {
+        SCOPED_TRACE(own);
+        Box_model b = box_model(GetParam(), {}, {}, {}, {cat_volume_colour_subrecord({{128, 9, {1, 2, 3, 4, 5, 6}}})});
+        cat_set_index_graphics(b.m, b.volume.index, 0x86, static_cast<unsigned>(own - 1));
+        Open_model_file file("face_colours", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 5, r.data(), &n), 0) << progress.text();
+        r.n() = n;
+        int expected = own == 127 ? 5 : 10;
+        cat_colour_to_rgb(1, &expected);
+        for (int k = 0; k < 6; ++k) {
+            int first = 0, packed = 0;
+            ASSERT_EQ(get_colour_attribute(r.data(), r.brep(1)->faceid[k], &first, &packed), 0);
+            EXPECT_EQ(packed, expected);
+        }
+    }
+    translator_options.face_colours = 0;
+}
+
+TEST_P(CatExactSolids, SwitchesChooseHowShellsAreMadeAndWhatATopologyFailureLeaves)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> switches;
+        bool open_box;   // the volume lists five faces of the box
+        int result;
+        int type;        // 0: nothing left
+    };
+    const Case cases[] = {
+        {"stored shells", {}, false, 0, GCO_BSOLID},
+        {"shells by pairing", {"KS_CHECK_CATIA_SOLID"}, false, 0, GCO_BSOLID},
+        {"original solid", {"KS_ORIGINAL_SOLID"}, false, 0, GCO_BSOLID},
+        {"evaluated", {"KS_EVAL_CATIA_SOLID"}, false, 0, GCO_BSOLID},
+        // Pairing fails (status 1); the shell's topology sort that follows
+        // fails as well and has the last word (status 2).
+        {"unpaired edges", {"KS_CHECK_CATIA_SOLID"}, true, 2, GCO_OPEN_SOLID},
+        {"unpaired edges, solid failures allowed", {"KS_CHECK_CATIA_SOLID", "KS_ALLOW_CATIA_SOLIDE_FAILURE"}, true, -1,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Scoped_env>> env;
+        for (const char *name : c.switches) env.push_back(std::make_unique<Scoped_env>(name, "1"));
+        Box_model probe = box_model(GetParam());
+        std::vector<int> boundary = cat_face_indices(probe.box);
+        if (c.open_box) boundary.pop_back();
+        Box_model b = box_model(GetParam(), {}, {}, boundary);
+        Open_model_file file("switches", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), c.result)
+            << progress.text();
+        r.n() = n;
+        EXPECT_EQ(r.type(1), c.type);
+        if (c.type == 0) {
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(r.used(1), 0);
+            EXPECT_EQ(r.gco_ids[b.volume.element], -1);
+        } else {
+            EXPECT_EQ(face_count(r.brep(1)), c.open_box ? 5 : 6);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CatExactSolids, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &i) { return i.param ? "MVS" : "AIX"; });
+
+// ---- whole-model reads ------------------------------------------------------------------------
+
+namespace {
+
+class Exact_read : public Cat_read_fixture {
+protected:
+    void SetUp() override
+    {
+        Cat_read_fixture::SetUp();
+        gco_progress_globals.read_ents = 1;
+    }
+    int of_type(int type, std::vector<int> *ids = nullptr) const
+    {
+        int n = 0;
+        for (int k = 0; k < block.num_ents; ++k)
+            if (block.gco_data[k].header && block.gco_data[k].entity && block.gco_data[k].header->entity_type == type) {
+                ++n;
+                if (ids) ids->push_back(k);
+            }
+        return n;
+    }
+};
+
+int occurrences(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// SOLIDE S of three boxes and SOLIDE ONE of one transparent box with mass
+// properties, all in the master workspace.
+Cat_model_image solides_model(int mvs, int *s, int *one)
+{
+    Cat_model_image m = cat_new_model("KS SOLIDES", mvs);
+    std::vector<int> ring, bodies;
+    for (int k = 0; k < 4; ++k) {
+        const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+        ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+        bodies.push_back(cat_add_box_volume(m, box).index);
+    }
+    const Cat_elem_ref three = cat_add_solide(m, {bodies[0], bodies[1], bodies[2]}, "S", 5);
+    const Cat_elem_ref single = cat_add_solide(
+        m, {bodies[3]}, "ONE", 6, {cat_mass_props_subrecord(1.0, 6.0, {9.5, 0.5, 0.5}, mvs), cat_transparency_subrecord(true)});
+    ring.push_back(three.index);
+    ring.push_back(single.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    *s = three.element;
+    *one = single.element;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, SolideBodiesBecomeNamedSolidsWithTheirSolidesProperties)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        translator_options.mprops = MPROPS_ON;
+        const size_t earlier = progress_text().size();
+        int s = 0, one = 0;
+        ASSERT_EQ(read_model(write_model("solides.model", solides_model(mvs, &s, &one))), 0) << progress_text();
+        std::vector<int> solids;
+        ASSERT_EQ(of_type(GCO_BSOLID, &solids), 4) << progress_text();
+        const std::string names[4] = {"S", "S#1", "S#2", "ONE"};
+        for (int k = 0; k < 4; ++k) {
+            const int id = solids[static_cast<size_t>(k)];
+            char tag[96] = "";
+            ASSERT_EQ(copy_tag_attribute(block.gco_data, id, tag, sizeof tag), 0);
+            EXPECT_EQ(std::string(tag), names[k]);
+            EXPECT_EQ(block.gco_data[id].he_id, k < 3 ? s : one);
+            int position = 0;
+            EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, k == 3);
+            if (k == 3) {
+                // Volume, surface area and the centre of gravity.
+                const Gco_attribute &a = block.gco_data[id].attributes->records[position];
+                ASSERT_EQ(a.count, 5);
+                const double expected[5] = {1.0, 6.0, 9.5, 0.5, 0.5};
+                for (int v = 0; v < 5; ++v) EXPECT_DOUBLE_EQ(a.values[v].d, expected[v]);
+            }
+            const auto *brep = static_cast<const Gco_brep *>(block.gco_data[id].entity);
+            EXPECT_EQ(face_count(brep), 6);
+            EXPECT_EQ(find_attribute(block.gco_data, brep->faceid[0], 99991006, &position) == 0, k == 3);
+        }
+        const std::string text = progress_text().substr(earlier);
+        EXPECT_EQ(occurrences(text, "Warning: Unable to read mass props for solid S\ncatia id " + std::to_string(s) +
+                                        " as consists of more than 1 volume\n"),
+                  1)
+            << text;
+        EXPECT_NE(text.find("Validation props for solid ONE catia id " + std::to_string(one)), std::string::npos);
+        EXPECT_EQ(of_type(GCO_FACE), 24);
+        free_block();
+    }
+}
+
+namespace {
+
+Cat_primitive_def cuboid_at(double x)
+{
+    Cat_primitive_def d;
+    d.subtype = 3;
+    d.doubles = cat_cuboid_doubles({x, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    return d;
+}
+
+// A CSG solid of one macro primitive whose detail holds `count` CSG solids
+// of one cuboid each.
+Cat_model_image macro_model(int count, int mvs)
+{
+    Cat_model_image m = cat_new_model("KS MACRO", mvs);
+    std::vector<int> detail_ring;
+    for (int k = 0; k < count; ++k) {
+        const Cat_elem_ref prim = cat_add_primitive(m, cuboid_at(2.0 * k));
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PART." + std::to_string(k + 1));
+        cat_show_element(m, solid.index, 5);
+        detail_ring.push_back(solid.index);
+    }
+    const int detail = cat_add_workspace(m, {detail_ring});
+    Cat_primitive_def macro;
+    macro.subtype = 20;
+    macro.doubles = {0.0};
+    macro.referenced = detail;
+    const Cat_elem_ref prim = cat_add_primitive(m, macro);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "MACRO.1");
+    cat_show_element(m, solid.index, 5);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
+{
+    ASSERT_EQ(read_model(write_model("macro3.model", macro_model(3, 0))), 0) << progress_text();
+    std::vector<int> csols;
+    of_type(GCO_CSOL, &csols);
+    int unions = 0;
+    for (int id : csols) {
+        const auto *c = static_cast<const Gco_csol *>(block.gco_data[id].entity);
+        if (c->count != 2 || block.gco_data[id].header->usage != 'g') continue;
+        ++unions;
+        EXPECT_EQ(c->nodes[0], 1);
+        EXPECT_EQ(c->nodes[3], 1);
+        EXPECT_EQ(c->nodes[4], -1);
+        EXPECT_EQ(c->node_values[0], 1);
+        EXPECT_EQ(c->node_values[1], 1);
+        for (int operand : {c->nodes[1], c->nodes[2], c->nodes[5]}) {
+            ASSERT_GT(operand, 0);
+            EXPECT_EQ(block.gco_data[operand].header->entity_type, GCO_CSOL);
+            EXPECT_EQ(block.gco_data[operand].header->usage, 'g');
+        }
+    }
+    EXPECT_EQ(unions, 1) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+    free_block();
+
+    ASSERT_EQ(read_model(write_model("macro1.model", macro_model(1, 0))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+    free_block();
+
+    // With smart solids each CSG solid keeps a local-solid table while its
+    // history is read; the solids of the macro's detail are read inside the
+    // outer solid's history and must leave its table alone.
+    translator_options.smart = 1;
+    ASSERT_EQ(read_model(write_model("macro_smart.model", macro_model(3, 1))), 0) << progress_text();
+    EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+}
+
+TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
+{
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        Cat_model_image m = cat_new_model("KS VOLUME PRIMITIVE", mvs);
+        const Cat_box_refs box = cat_add_box(m, {});
+        const Cat_elem_ref volume = cat_add_csg_volume(m, cat_face_indices(box));
+        Cat_primitive_def def;
+        def.subtype = 16;
+        def.doubles = {0.0};
+        def.referenced = volume.index;
+        def.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0};
+        def.placement = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};
+        const Cat_elem_ref prim = cat_add_primitive(m, def);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "VOL.1");
+        cat_show_element(m, solid.index, 5);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(read_model(write_model("volume_primitive.model", m)), 0) << progress_text();
+        std::vector<int> psols, breps;
+        of_type(GCO_PSOL, &psols);
+        ASSERT_EQ(of_type(GCO_BSOLID, &breps), 1) << progress_text();
+        ASSERT_EQ(psols.size(), 1u) << progress_text();
+        const auto *psol = static_cast<const Gco_psol *>(block.gco_data[psols[0]].entity);
+        EXPECT_EQ(psol->kind, PSOL_VOLUME);
+        EXPECT_EQ(psol->id, breps[0]);
+        EXPECT_EQ(block.gco_data[psols[0]].he_id, solid.element);
+        EXPECT_EQ(block.gco_data[breps[0]].header->usage, 'g');
+        // traspa undoes the placement (z - 5), then trasfc moves by x + 10.
+        std::vector<int> vertices;
+        of_type(GCO_VERTEX, &vertices);
+        ASSERT_FALSE(vertices.empty());
+        for (int v : vertices) {
+            const auto *vertex = static_cast<const Gco_vertex *>(block.gco_data[v].entity);
+            EXPECT_GE(vertex->org[0], 10.0 - 1e-9);
+            EXPECT_LE(vertex->org[0], 11.0 + 1e-9);
+            EXPECT_LE(vertex->org[2], -4.0 + 1e-9);
+        }
+        free_block();
+    }
+}
+
+TEST_F(Exact_read, DamagedBodyListFailsItsSolideAloneAndDetailFacesBecomeBodies)
+{
+    Cat_model_image m = cat_new_model("KS BAD SOLIDE", 0);
+    std::vector<int> ring;
+    const Cat_box_refs box = cat_add_box(m, {});
+    ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+    const Cat_elem_ref good = cat_add_solide(m, {cat_add_box_volume(m, box).index}, "GOOD", 5);
+    // A SOLIDE whose body list record is too short to hold a body.
+    const Cat_elem_ref bare = cat_add_solide(m, {}, "BARE", 5);
+    ring.push_back(bare.index);
+    ring.push_back(good.index);
+    // A detail of two faces placed by a space ditto: its face pass makes a
+    // one-face body of each.
+    const Cat_box_refs loose = cat_add_box(m, {{5, 0, 0}, {1, 1, 1}});
+    const int detail = cat_add_workspace(m, {{loose.faces[0].index, loose.faces[1].index}});
+    cat_name_workspace(m, detail, "LOOSE");
+    const double placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const Cat_elem_ref ditto = cat_add_space_ditto(m, detail, placement);
+    cat_show_element(m, ditto.index, 0);
+    ring.push_back(ditto.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(read_model(write_model("bad_solide.model", m)), 0) << progress_text();
+    EXPECT_NE(progress_text().find("Error: counting number of bodies in solid\n"), std::string::npos);
+    std::vector<int> solids, open;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 1) << progress_text();
+    EXPECT_EQ(block.gco_data[solids[0]].he_id, good.element);
+    EXPECT_EQ(of_type(GCO_OPEN_SOLID, &open), 2) << progress_text();
+    for (int id : open) {
+        EXPECT_EQ(face_count(static_cast<const Gco_brep *>(block.gco_data[id].entity)), 1);
+        EXPECT_EQ(block.gco_data[id].header->usage, 'n');
+    }
+}
