@@ -13,6 +13,7 @@
 #include "brep/brep.h"
 #include "brep/face_geometry.h"
 #include "brep/facet.h"
+#include "brep/primitives/primitives.h"
 #include "gco/block_ops.h"
 #include "gco/gco.h"
 #include "gco/vector.h"
@@ -727,15 +728,26 @@ int facet_brep_solid_ogl(Gco_data *gco_data, int count, int s, Ogl_fsurf *d)
     return 0;
 }
 
-// PENDING: the conversion of a pipe primitive to a B-rep solid (ppipe_to_brep)
-// has not landed; until it does every pipe fails its conversion as the
-// conversion itself would, and its definitions stay empty. With it, the
-// temporary solid goes through facet_brep_solid_ogl.
-int facet_pipe_primitive(Gco_data *gco_data, int index, Ogl_fsurf *)
+// A pipe is facetted through a solid of its own, made for the call and
+// freed after it; its faces carry face_id 0 as every solid's in one
+// definition.
+int facet_pipe_primitive(Gco_data *gco_data, int index, Ogl_fsurf *d)
 {
     if (gco_data[index].he_id < 0 || !is_pipe(gco_data, index)) return 0;
-    translator_options.write_errors = 1;
-    print_progress_error("Error in conversion of pipe primitive gco id %d\n", index);
+    Gco_data *pipe = nullptr;
+    int count = 0;
+    if (ppipe_to_brep(gco_data[index], gco_data, &pipe, &count) != 0) {
+        translator_options.write_errors = 1;
+        print_progress_error("Error in conversion of pipe primitive gco id %d\n", index);
+        return 0;
+    }
+    pipe[0].he_id = gco_data[index].he_id;
+    if (facet_brep_solid_ogl(pipe, count, 0, d) != 0) {
+        translator_options.write_errors = 1;
+        print_progress_error("Error in conversion of pipe primitive to facetted form gco id %d\n", index);
+    }
+    GCO_block_struct temporary{pipe, count, count, 1};
+    free_gco_block(&temporary);
     return 0;
 }
 

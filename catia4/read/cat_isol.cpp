@@ -200,8 +200,10 @@ void read_ident(int element, char ident[CAT_TITLE_SIZE], int *ier)
 bool make_fsol(int model, int element, double *xmat, int lmat, int type, int stype, int layer, char usage,
                Gco_data *gco_data, int n)
 {
+    // Only a facetted solid can be placed as one: a damaged link can name
+    // an element of any other kind.
     if (dr_cat_ent(model, element, xmat, lmat, type, stype, layer, usage, &gco_data[n]) != 0 ||
-        !gco_data[n].header) {
+        !gco_data[n].header || gco_data[n].header->entity_type != GCO_FSOL) {
         release_gco_slot(gco_data, n);
         return false;
     }

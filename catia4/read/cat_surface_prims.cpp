@@ -73,6 +73,17 @@ int read_base_info(int model, int element, Base_info *b)
                        &b->colour_default);
 }
 
+// The base element's information; false with the reader's message and
+// entity_info's code in *ier when it cannot be had.
+bool read_base_or_report(int model, int element, const char *message, Base_info *b, int *ier)
+{
+    const int info = read_base_info(model, element, b);
+    if (info == 0) return true;
+    print_progress_error(message, info);
+    *ier = info;
+    return false;
+}
+
 bool room_for(int num_ents, int need)
 {
     return need >= 0 && static_cast<long long>(num_ents) + need <= cat_primitive_room;
@@ -213,9 +224,11 @@ int read_face_body(int model, const Base_info &b, int *gco_ids, Gco_data *gco_da
 int read_skin_body(int model, const Base_info &b, int *gco_ids, Gco_data *gco_data, int *num_ents)
 {
     if (!room_for(*num_ents, skin_body_slots(model, b.element))) return -1;
+    const int first = *num_ents;
     const int r = RD_skin_CATIA(model, b.element, 0, b.colour, b.colour_default, TYPE_SKIN, gco_ids, gco_data,
                                 num_ents, nullptr);
-    return r != 0 || !body_at(gco_data, *num_ents - 1) ? -1 : 0;
+    // A skin skipped with a warning (an offset skin, one without faces) made no body.
+    return r != 0 || *num_ents <= first || !body_at(gco_data, first) ? -1 : 0;
 }
 
 // Every face of the body's first shell: its surface simplified, each
@@ -481,12 +494,7 @@ void RD_polyhedral_face_CATIA(int model, int solid, int primitive, const double 
         return;
     }
     Base_info b;
-    const int info = read_base_info(model, element, &b);
-    if (info != 0) {
-        print_progress_error("Split surface processing read error %d\n", info);
-        *ier = info;
-        return;
-    }
+    if (!read_base_or_report(model, element, "Split surface processing read error %d\n", &b, ier)) return;
     // Only a psurface can be placed and turned as this primitive asks.
     *ier = read_placed_face_base(model, b, GCO_PSURFACE, trasfc, traspa, gco_ids, gco_data, num_ents, gco_id);
     if (*ier == -15) print_progress_error(" Error - polyhedral face - read face failure\n");
@@ -502,12 +510,7 @@ void RD_planar_face_CATIA(int model, int solid, int primitive, const double *tra
         return;
     }
     Base_info b;
-    const int info = read_base_info(model, element, &b);
-    if (info != 0) {
-        print_progress_error("Plane approximation processing read error %d\n", info);
-        *ier = info;
-        return;
-    }
+    if (!read_base_or_report(model, element, "Plane approximation processing read error %d\n", &b, ier)) return;
     *ier = -1;
     if (b.type != TYPE_PLANE && b.type != TYPE_FACE) {
         print_progress_error("Plane approximation processing type error\n");
@@ -534,12 +537,7 @@ void RD_offset_CATIA(int model, int solid, int primitive, const double *trasfc, 
     }
     double d1 = decode_model_double(&stored1), d2 = decode_model_double(&stored2);
     Base_info b;
-    const int info = read_base_info(model, element, &b);
-    if (info != 0) {
-        print_progress_error("Offset surface processing read error %d\n", info);
-        *ier = info;
-        return;
-    }
+    if (!read_base_or_report(model, element, "Offset surface processing read error %d\n", &b, ier)) return;
     *ier = -1;
     int base = -1;
     switch (b.type) {
@@ -604,12 +602,7 @@ void RD_project_CATIA(int model, int solid, int primitive, const double *trasfc,
         return;
     }
     Base_info b;
-    const int info = read_base_info(model, element, &b);
-    if (info != 0) {
-        print_progress_error("Project surface processing read error %d\n", info);
-        *ier = info;
-        return;
-    }
+    if (!read_base_or_report(model, element, "Project surface processing read error %d\n", &b, ier)) return;
     *ier = -1;
     int base = -1;
     switch (b.type) {
@@ -698,12 +691,7 @@ void RD_close_CATIA(int model, int solid, int primitive, const double *trasfc, c
         return;
     }
     Base_info b;
-    const int info = read_base_info(model, element, &b);
-    if (info != 0) {
-        print_progress_error("ERROR  : Close surface processing read error %d\n", info);
-        *ier = info;
-        return;
-    }
+    if (!read_base_or_report(model, element, "ERROR  : Close surface processing read error %d\n", &b, ier)) return;
     const bool trace = cat_debug_level == 21;
     int base = -1;
     switch (b.type) {

@@ -549,8 +549,10 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
     }
     {
         int e = 0;
+        std::vector<int> loop_edges;
+        loop_edges.reserve(static_cast<size_t>(n));
         for (int l = 0; l < nloops; ++l) {
-            std::vector<int> loop_edges;
+            loop_edges.clear();
             for (int j = 0; j < w.loop_sizes[l]; ++j, ++e)
                 if (edge_ids[e] >= 0) loop_edges.push_back(e);
             for (size_t i = 0; i < loop_edges.size(); ++i) {

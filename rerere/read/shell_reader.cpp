@@ -115,16 +115,18 @@ struct Scratch_block {
     }
 };
 
-// The record a live record of source takes in a block it is appended to:
-// the appended records keep their order, dead ones are passed over.
-int appended_position(const GCO_block_struct &source, int id)
+// The records that live records of source take in a block they are
+// appended to, counted from 0: the appended records keep their order, dead
+// ones are passed over (and get -1).
+std::vector<int> appended_positions(const GCO_block_struct &source)
 {
+    std::vector<int> positions(static_cast<size_t>(source.num_ents), -1);
     int k = 0;
-    for (int i = 0; i < id; ++i) {
+    for (int i = 0; i < source.num_ents; ++i) {
         const Gco_data &r = source.gco_data[i];
-        k += r.header && r.entity && r.he_id >= 0;
+        if (r.header && r.entity && r.he_id >= 0) positions[static_cast<size_t>(i)] = k++;
     }
-    return k;
+    return positions;
 }
 
 bool is_live(const Gco_data &r, int type)
@@ -282,8 +284,10 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
     if (!separate) {
         // In the sewing block the faces sit where the copy put them.
         std::vector<int> listed(face_ids);
-        if (sew)
-            for (int &f : listed) f = appended_position(scratch.b, f);
+        if (sew) {
+            const std::vector<int> positions = appended_positions(scratch.b);
+            for (int &f : listed) f = positions[static_cast<size_t>(f)];
+        }
         body = append_shell_body(work, listed, layer, s.id);
         if (body < 0) {
             print_progress_error("Memory allocation error\n");
@@ -338,7 +342,7 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
 
     const int former = *next_id;
     gco_block->num_ents = former;
-    const int body_position = body >= 0 ? appended_position(scratch.b, body) : -1;
+    const int body_position = body >= 0 ? appended_positions(scratch.b)[static_cast<size_t>(body)] : -1;
     if (copy_gco_block(&scratch.b, gco_block) != 0)
         return shell_error("Error adding Shell #%d to main data block\n", s.id);
     scratch.release();

@@ -427,6 +427,18 @@ TEST(GridTrace, CrossingsAlongASideAndAlongTheBoundary)
     double f = 0.0;
     EXPECT_EQ(next_side_intersection(13, 1, 0.7, 24, r.data(), 6, index, &f), -1);   // no node at the end
 
+    // Node 0 is coded 0 like the first grid line: only a record at that
+    // line's very start is the node.
+    std::vector<Grid_intersection> z(2);
+    z[0].line = 0, z[0].line_param = 0.5;   // a crossing of line 0
+    z[1].line = 0, z[1].line_param = 0.0;   // node 0
+    int zindex[2];
+    sort_grid_intersections(z.data(), 2, zindex);
+    for (const int *idx : {static_cast<const int *>(zindex), static_cast<const int *>(nullptr)}) {
+        EXPECT_EQ(next_side_intersection(2, -1, 0.0, 0, z.data(), 2, idx, &f), 1);
+        EXPECT_EQ(f, 1.0);
+    }
+
     // Two loops: points 0..3 and 4..6. Record 2 lies within 1e-6 behind
     // record 0 on one segment and is passed over by it.
     std::vector<Grid_intersection> b(5);
@@ -589,15 +601,15 @@ struct Trace_cell {
         return r.catid;
     }
     std::vector<int> locations;
-    int trace(int flag, int nsnapped = 0)
+    int trace(int flag, int nsnapped = 0, int quad = 0)
     {
         const int n = static_cast<int>(starts.size());
         std::vector<int> all(codes);
         all.insert(all.end(), locations.begin(), locations.end());
         all.push_back(flag);
         int nrecords = static_cast<int>(records.size());
-        return trace_grid_facets(&block, n, starts.data(), all.data(), 0, records.data(), &nrecords, &nsnapped, states,
-                                 &cell, &set);
+        return trace_grid_facets(&block, n, starts.data(), all.data(), quad, records.data(), &nrecords, &nsnapped,
+                                 states, &cell, &set);
     }
     std::vector<int> loops(int f) const
     {
@@ -630,6 +642,13 @@ TEST(GridTrace, CellInsideGivesItsTwoTriangles)
     EXPECT_EQ(r.loops(0), (std::vector<int>{3, 3, 2, 0}));
     EXPECT_EQ(r.set.facets[1].normal[2], -1.0);
 
+    // In quadrilateral mode the cell is one facet.
+    Trace_cell q;
+    for (int k = 0; k < 3; ++k) q.add_point(5 + k, 5 + (k == 2), 99, k == 0);
+    ASSERT_EQ(q.trace(0, 0, 1), 0);
+    ASSERT_EQ(q.set.nfacets, 1);
+    EXPECT_EQ(q.loops(0), (std::vector<int>{4, 0, 2, 3, 1}));
+
     // Every corner outside: nothing.
     Trace_cell o;
     for (auto &s : o.states) s = {-2, -1};
@@ -656,6 +675,16 @@ TEST(GridTrace, StraightBoundaryCutsBothTriangles)
     // diagonal and closed along the boundary.
     EXPECT_EQ(c.loops(0), (std::vector<int>{4, bottom, 2, 3, diagonal}));
     EXPECT_EQ(c.loops(1), (std::vector<int>{3, diagonal, 3, top}));
+
+    // The same cut in quadrilateral mode, where the cell has no diagonal.
+    Trace_cell q;
+    q.states[0] = q.states[1] = {-2, -1};
+    for (int k = 0; k < 4; ++k) q.add_point(square[k][0], square[k][1], 99, k == 0);
+    const int qtop = q.add_crossing(4, 0.5, 3, 1.0 / 3, 0, -1);
+    const int qbottom = q.add_crossing(1, 0.5, 3, 2.0 / 3, 0, -1);
+    ASSERT_EQ(q.trace(0, 0, 1), 0);
+    ASSERT_EQ(q.set.nfacets, 1);
+    EXPECT_EQ(q.loops(0), (std::vector<int>{4, qbottom, 2, 3, qtop}));
 }
 
 TEST(GridTrace, BoundaryThroughTwoSidesCutsOffACorner)

@@ -531,7 +531,7 @@ TEST_F(PrimitiveSolids, SemicircleTurnedFullyIsSphereWithPoles)
     EXPECT_EQ(count_type(s, GCO_VERTEX), 2);
     EXPECT_EQ(s.at<Gco_vertex>(9)->ncurves, 2);
     EXPECT_NEAR(s.at<Gco_vertex>(9)->org[2], -5.0, 1e-12);
-    EXPECT_EQ(check_brep_solid(s.data, 0), 0) << progress_text();
+    expect_sound_solid(s, progress());
 }
 
 TEST_F(PrimitiveSolids, OpenProfileClosedByTheAxis)
@@ -643,6 +643,48 @@ TEST_F(PrimitiveSolids, RevolveOfBadProfileIsRefused)
     EXPECT_EQ(s.data, nullptr);
     EXPECT_EQ(s.count, 0);
     EXPECT_NE(progress_text().find("Unsupported srev generator type 2\n"), std::string::npos) << progress_text();
+}
+
+TEST_F(PrimitiveSolids, ContourSplitCountsSegmentsPerCurve)
+{
+    const int line = add_string_curve(b, {1, 1, 0, 4, 1, 0, 9, 9, 9});
+    const int spline = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -2, 0, 3, 2, 0, 4, 0, 0, 5, 1, 0},
+                                        {0, 0, 0, 1, 2, 3, 3, 3});
+    // Trimmed to its middle span: cut in the model first, one segment.
+    const int trimmed = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -2, 0, 3, 2, 0, 4, 0, 0, 5, 1, 0},
+                                         {0, 0, 0, 1, 2, 3, 3, 3});
+    Gco_pcurve *cut = primitive_entity<Gco_pcurve>(b, trimmed);
+    cut->trim = 1;
+    cut->extents[0] = 1.0;
+    cut->extents[1] = 2.0;
+    const int ids[3] = {line, spline, trimmed};
+    int n = 0, *per_curve = nullptr;
+    Gco_pcurve **segments = nullptr;
+    ASSERT_EQ(split_sweep_contour(3, ids, b.data(), &n, &per_curve, &segments), 0) << progress_text();
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(per_curve[0], 1);
+    EXPECT_EQ(per_curve[1], 3);
+    EXPECT_EQ(per_curve[2], 1);
+    EXPECT_EQ(primitive_entity<Gco_pcurve>(b, trimmed)->trim, 0);
+    // The line: degree 1 from its first point to its second, relative to
+    // its origin; every segment runs over 0 .. 1.
+    EXPECT_EQ(segments[0]->degree, 1);
+    EXPECT_EQ(segments[0]->origin[0], 1.0);
+    EXPECT_EQ(segments[0]->points[4], 3.0);
+    for (int s = 0; s < n; ++s) {
+        EXPECT_EQ(segments[s]->knots[0], 0.0);
+        EXPECT_EQ(segments[s]->knots[2 * segments[s]->degree - 1], 1.0);
+    }
+    // Neighbouring spline segments share their end points.
+    for (int s = 1; s < 3; ++s)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(segments[s]->points[12 + k], segments[s + 1]->points[k], 1e-12);
+    std::free(per_curve);
+    free_segment_list(n, segments);
+
+    const int centre[2] = {line, spline};
+    ASSERT_EQ(split_pipe_centre_line(2, centre, b.data(), &n, &segments), 0);
+    EXPECT_EQ(n, 4);
+    free_segment_list(n, segments);
 }
 
 struct Split_case {

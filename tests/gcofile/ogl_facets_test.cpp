@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "brep/facet.h"
+#include "brep/primitives/primitives.h"
 #include "gco/gco.h"
 #include "gcofile/ogl_facets.h"
 #include "tests/gcofile/gcofile_fixture.h"
@@ -349,4 +351,75 @@ TEST_F(Gcofile_test, BrepSolidFacetsGatherEveryFaceIntoOneDefinitionWithFaceIdZe
               std::string::npos);
     // Not a solid: -1.
     EXPECT_EQ(facet_brep_solid_ogl(b.data(), b.block.num_ents, box.faces[0], &d), -1);
+}
+
+namespace {
+
+// A pipe of radius 1 along its centre line (the x axis from 0 to 10 unless given).
+int add_pipe(Test_block &b, int centre_line = -1)
+{
+    if (centre_line < 0) centre_line = add_string_curve(b, {0, 0, 0, 10, 0, 0});
+    Gco_feature_info *info = create_feature_info(0);
+    Gco_psol *psol = create_psol(GCO_CREATE_PSOL, PSOL_PIPE);
+    psol->data = create_ppipe(GCO_CREATE_PSOL, info, 1, &centre_line, 1.0, nullptr, 0.0, nullptr, 0.0);
+    free_feature_info(&info);
+    return b.add(GCO_PSOL, psol);
+}
+
+}  // namespace
+
+TEST_F(Gcofile_test, PipePrimitiveIsFacettedThroughItsSolidAtBothLevels)
+{
+    Test_block b;
+    const int pipe = add_pipe(b);
+    Gco_ogl_surface_record *records = nullptr;
+    int n = 0;
+    ASSERT_EQ(build_ogl_fsurfs(b.data(), b.block.num_ents, 0.1, &records, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(b.data()[pipe].tg_id, 0);
+    const Ogl_fsurf *fine = ogl_surface_record_fsurf(ogl_surface_record_at(records, 0));
+    const Ogl_fsurf *coarse = ogl_surface_record_fsurf(ogl_surface_record_at(records, 1));
+    ASSERT_GT(fine->ngroups, 0);
+    EXPECT_GT(coarse->ngroups, 0);
+    EXPECT_LE(coarse->ngroups, fine->ngroups);
+    // Every point lies on the pipe: within the radius of the axis, on it
+    // for the side points and inside it on the two end discs.
+    for (int k = 0; k < fine->npoints; ++k) {
+        const double *p = fine->points + 3 * k;
+        const double radial = std::sqrt(p[1] * p[1] + p[2] * p[2]);
+        EXPECT_LE(radial, 1.0 + 1e-9) << k;
+        EXPECT_GE(p[0], -1e-9);
+        EXPECT_LE(p[0], 10.0 + 1e-9);
+        if (p[0] > 1e-9 && p[0] < 10.0 - 1e-9) {
+            EXPECT_NEAR(radial, 1.0, 1e-9) << k;
+        }
+    }
+    for (int t = 0; t < fine->ngroups; ++t) EXPECT_EQ(fine->groups[t].surface, 0);
+    free_ogl_fsurfs(records, n);
+    EXPECT_EQ(progress_text().find("Error in conversion of pipe primitive"), std::string::npos) << progress_text();
+    EXPECT_EQ(translator_options.write_errors, 0);
+}
+
+TEST_F(Gcofile_test, ViewerFileCarriesPipeFacetsAndAFailedPipeIsReported)
+{
+    Test_block b;
+    add_pipe(b);
+    // A pipe whose centre line is a point cannot be converted.
+    const int failed = add_pipe(b, b.add(GCO_POINT, create_point_xyz(0, 0, 0)));
+    gco_file_write_options.viewer_prep = 1;
+    gco_file_write_options.viewer_tolerance = 0.5;
+    EXPECT_EQ(write_gco_file(path("pipe.gco").c_str(), 1, b.data(), b.block.num_ents), 0);
+    const std::string text = read_file(path("pipe.gco"));
+    const size_t section = text.find("8,KSL OGL ,1,4,");
+    ASSERT_NE(section, std::string::npos) << progress_text();
+    // The first pipe's fine record holds points and facets.
+    int version = 0, points = 0, facets = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + section + 15, "%d,%d,%d", &version, &points, &facets), 3);
+    EXPECT_EQ(version, 1);
+    EXPECT_GT(points, 0);
+    EXPECT_GT(facets, 0);
+    EXPECT_NE(progress_text().find("Error in conversion of pipe primitive gco id " + std::to_string(failed) + "\n"),
+              std::string::npos)
+        << progress_text();
+    EXPECT_EQ(translator_options.write_errors, 1);
 }

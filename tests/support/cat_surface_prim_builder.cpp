@@ -82,13 +82,14 @@ Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident)
     return add_cubic_patch(m, ident, {{4, -10.0}, {5, 20.0}}, {{4, 10.0}}, {{0, 5.0}, {8, -3.0}});
 }
 
-Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z, const std::string &ident)
+Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z, const std::string &ident, bool backwards)
 {
     const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, z}, {1, 0, 0}, {0, 1, 0});
     const double c[5][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
     std::vector<int> loop;
     for (int k = 0; k < 4; ++k) {
-        const Cat_elem_ref line = cat_add_line_element(m, {c[k][0], c[k][1], z}, {c[k + 1][0], c[k + 1][1], z});
+        const std::array<double, 3> a{c[k][0], c[k][1], z}, b{c[k + 1][0], c[k + 1][1], z};
+        const Cat_elem_ref line = backwards ? cat_add_line_element(m, b, a) : cat_add_line_element(m, a, b);
         loop.push_back(cat_add_face_edge(m, cat_uv_line_chain(c[k][0], c[k][1], c[k + 1][0], c[k + 1][1]), line.index)
                            .index);
     }

@@ -38,9 +38,11 @@ Cat_elem_ref cat_add_bicubic_patch(Cat_model_image &m, const std::string &ident 
 // A cap whose bottom boundary (v = 0) is one point, the pole (0, 0, 5):
 // x = 10 v (2 u - 1), y = 10 v, z = 5 - 3 v^2.
 Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident = "");
-// The square 0 .. 10 x 0 .. 10 at z = 0 as a face on its plane, its four
-// edges on line elements; the face.
-Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z = 0.0, const std::string &ident = "");
+// The square 0 .. 10 x 0 .. 10 at height z as a face on its plane, its four
+// edges on line elements (each drawn from the end of its edge back to its
+// start when backwards is set); the face.
+Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z = 0.0, const std::string &ident = "",
+                                 bool backwards = false);
 // The unit cube volume model (cat_cube_volume_model) with a skin of its
 // bottom and four sides (an open box), the skin out. The caller names its
 // own master workspace; the cube's elements are reached through links.

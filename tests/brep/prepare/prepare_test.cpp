@@ -413,7 +413,7 @@ TEST_F(Prepare, ClosedPcurveIsCycledOnlyAwayFromItsSeam)
     EXPECT_NE(text.find("Closed curve found - curve will be cycled and trimmed - WARNING only\n"), std::string::npos);
 }
 
-TEST_F(Prepare, OpenPcurveWithVerticesReversedIsRefused)
+TEST_F(Prepare, OpenPcurveTrimRefusesReversedVerticesAndClampsNearEnds)
 {
     Model_block b;
     const int line = add_pcurve_curve(b, 1, {0, 0, 0, 10, 0, 0}, {0, 1});
@@ -431,6 +431,19 @@ TEST_F(Prepare, OpenPcurveWithVerticesReversedIsRefused)
     EXPECT_EQ(c->trim, 1);
     EXPECT_NEAR(c->extents[0], 0.2, 1e-6);
     EXPECT_NEAR(c->extents[1], 0.8, 1e-6);
+
+    // A vertex five tolerances (of 1e-4 in the parameter here) beyond the
+    // line's end is taken as its end, with a warning.
+    const int other = add_pcurve_curve(b, 1, {0, 0, 0, 10, 0, 0}, {0, 1});
+    const double beyond[3] = {10.005, 0, 0};
+    const int past = add_edge(b, other, add_vertex(b, z), add_vertex(b, beyond));
+    const size_t before = progress_text().size();
+    ASSERT_EQ(trim_edge_curve_to_vertices(b.data(), past), 0);
+    EXPECT_NE(progress_text().find("   ... continuing to process - WARNING only\n", before), std::string::npos)
+        << progress_text();
+    c = entity_of<Gco_pcurve>(b, other);
+    EXPECT_NEAR(c->extents[0], 0.2, 1e-6);
+    EXPECT_NEAR(c->extents[1], 1.0, 1e-9);
 }
 
 
@@ -553,6 +566,29 @@ TEST_F(Prepare, SmallFeatureRemovalSkipsWhatIsNoSolid)
     EXPECT_EQ(progress_text(), "");
     EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, box.faces[0]), -1);
     EXPECT_EQ(fix_small_features(nullptr, 0.01), -1);
+}
+
+TEST_F(Prepare, MeasurementsHoldingTooManyValuesSelectNothing)
+{
+    // Given by hand: a sliver width and a spike width list one value too
+    // long; the fix options read them as absent and try nothing.
+    Model_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    const double two[2] = {0.0, 0.0}, five[5] = {0, 0, 0, 0, 0};
+    ASSERT_EQ(add_double_arr_attribute(b.data(), box.faces[0], 5025, "FACE_SLIVER_WIDTH", 2, two), 0);
+    ASSERT_EQ(add_double_arr_attribute(b.data(), box.faces[1], 5026, "FACE_EDGE_EDGE_WIDTH", 5, five), 0);
+    EXPECT_EQ(fix_solid_small_features(&b.block, 0.01, box.solid), 0);
+    EXPECT_EQ(progress_text().find("#AMSG00"), std::string::npos) << progress_text();
+    EXPECT_EQ(entity_of<Gco_brep>(b, box.solid)->nfaces[0], 6);
+    EXPECT_EQ(live_topology(b).edges.size(), 12u);
+
+    // A solid without faces goes through untouched.
+    Model_block e;
+    const int none = 0;
+    const int empty = e.add(GCO_OPEN_SOLID, create_bsolid(2400, 1, 1, &none, nullptr));
+    fix_small_features(&e.block, 0.01);
+    EXPECT_EQ(fix_solid_small_features(&e.block, 0.01, empty), 0);
+    EXPECT_EQ(entity_of<Gco_brep>(e, empty)->nfaces[0], 0);
 }
 
 TEST_F(Prepare, SpikeOfAFaceIsMergedOrTrimmedAway)
@@ -747,6 +783,33 @@ TEST_F(Prepare, SpikeAlongASharedSideMovesToTheNeighbouringFace)
     EXPECT_EQ(s->nface, 1);
     EXPECT_EQ(s->faceid[0], right);
     EXPECT_EQ(entity_of<Gco_edge>(b, side)->vertid[1], s->vertid[1]);
+    EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
+}
+
+TEST_F(Prepare, HoleThatPinchesOffAnIslandGivesTheIslandAFace)
+{
+    // A square hole whose loop leaves its lower side at (5, 2), runs round
+    // a triangle inside the hole and comes back to the same point.
+    Model_block b;
+    const Brep_model m = build_polyhedron(b,
+                                          {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 2, 2, 0, 2, 8, 0, 8, 8, 0, 8, 2, 0,
+                                           5, 2, 0, 6, 4, 0, 4, 4, 0, 5, 2, 0},
+                                          {{{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9, 10, 11}}}, GCO_OPEN_SOLID);
+    const int face = m.faces[0];
+    EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
+    EXPECT_NE(progress_text().find(id_text("#AMSG00 Solid %d Pinched Face %d FIXED\n", m.solid, face)),
+              std::string::npos)
+        << progress_text();
+    const Gco_brep *solid = entity_of<Gco_brep>(b, m.solid);
+    ASSERT_EQ(solid->nfaces[0], 2);
+    EXPECT_EQ(solid->faceid[0], face);
+    const Gco_face *f = entity_of<Gco_face>(b, face), *island = entity_of<Gco_face>(b, solid->faceid[1]);
+    ASSERT_EQ(f->ndom, 2);
+    EXPECT_EQ(f->nedges[0], 4);
+    EXPECT_EQ(f->nedges[1], 5);
+    ASSERT_EQ(island->ndom, 1);
+    EXPECT_EQ(island->nedges[0], 3);
+    EXPECT_EQ(live_topology(b).vertices.size(), 11u);
     EXPECT_EQ(check_solid_topology(b.data(), m.solid), 0) << progress_text();
 }
 

@@ -406,17 +406,24 @@ TEST_F(Surface_prim_test, CloseAndPolyhedralSurfaceReferToTheSurface)
         SCOPED_TRACE(mvs);
         {
             free_block();
+            // With cnode the base surface carries its ident as its TAG.
+            translator_options.node_value = mvs ? CNODE_ON : 0;
             Cat_surface_prim_def def;
             def.kind = 53;
             def.in_continuation = true;
             ASSERT_EQ(read_model(write_model("close.model", prim_model(def, Base::cap, mvs))), 0) << progress_text();
+            translator_options.node_value = 0;
             const auto *pclos = psol_record<Gco_pclos>(block, primitive_of(block), PSOL_CLOSE);
             ASSERT_NE(pclos, nullptr) << progress_text();
             ASSERT_EQ(type_at(block, pclos->id), GCO_PSURFACE);
             const Gco_attributes *attrs = block.gco_data[pclos->id].attributes;
-            bool coloured = false;
-            for (int k = 0; attrs && k < attrs->count; ++k) coloured = coloured || attrs->records[k].code == 1002;
+            bool coloured = false, tagged = false;
+            for (int k = 0; attrs && k < attrs->count; ++k) {
+                coloured = coloured || attrs->records[k].code == ATTR_COLOUR;
+                tagged = tagged || attrs->records[k].code == ATTR_TAG;
+            }
             EXPECT_TRUE(coloured);
+            EXPECT_EQ(tagged, mvs == 1);
             EXPECT_TRUE(contains(progress_text(), "Close simplification of surf id")) << progress_text();
         }
         {
@@ -572,4 +579,188 @@ TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)
             free_gco_block(&b);
         }
     end_cat_read();
+}
+
+TEST_F(Surface_prim_test, IsolateNamingAPointFailsAlone)
+{
+    // An isolate primitive whose link names a point (a damaged model) must
+    // not have the point placed as a facetted solid.
+    Cat_model_image m = cat_new_model("ISOLATE", 0);
+    const Cat_elem_ref target = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, 0)});
+    Cat_primitive_def isolate;
+    isolate.subtype = 0;
+    isolate.referenced = target.index;
+    const Cat_elem_ref prim = cat_add_primitive(m, isolate);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "ISOL.1");
+    for (const Cat_elem_ref &e : {point, solid}) {
+        cat_set_index_layer(m, e.index, 3);
+        cat_set_index_graphics(m, e.index, 0x84, 0x05);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    read_model(write_model("isolate.model", m));
+    EXPECT_TRUE(contains(progress_text(), "Error: in isolated solid data read")) << progress_text();
+    EXPECT_EQ(only_csol(block), nullptr);
+    EXPECT_EQ(count_type(GCO_POINT), 1);
+}
+
+// ---- face, plane and skin bases ---------------------------------------------------------------
+
+TEST_F(Surface_prim_test, FaceAndPlaneBasesAreReferredTo)
+{
+    struct Case {
+        const char *name;
+        int kind;
+        bool face;
+        std::array<double, 12> trasfc;
+        int type;
+    };
+    const std::array<double, 12> identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const Case cases[] = {
+        {"polyhedral face", 49, true, identity, GCO_OPEN_SOLID},
+        {"planar face on a face", 50, true, MIRROR, GCO_OPEN_SOLID},
+        {"planar face on a plane", 50, false, identity, GCO_PLANE},
+        {"mirrored planar face on a plane", 50, false, MIRROR, GCO_PLANE},
+    };
+    for (const Case &c : cases)
+        for (int mvs = 0; mvs <= 1; ++mvs) {
+            SCOPED_TRACE(std::string(c.name) + (mvs ? " mvs" : " aix"));
+            free_block();
+            Cat_model_image m = cat_new_model("FACE BASES", mvs);
+            Cat_surface_prim_def def;
+            def.kind = c.kind;
+            def.trasfc = c.trasfc;
+            def.base = c.face ? cat_add_square_face(m, 1.0, "SQUARE.1").index
+                              : cat_add_plane_element(m, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}).index;
+            const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+            const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "FACE.1");
+            cat_set_index_layer(m, solid.index, 3);
+            cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+            cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+            ASSERT_EQ(read_model(write_model("face.model", m)), 0) << progress_text();
+            const int id = primitive_of(block);
+            ASSERT_EQ(type_at(block, id), c.type) << progress_text();
+            if (c.type == GCO_PLANE) {
+                const auto *plane = static_cast<const Gco_plane *>(block.gco_data[id].entity);
+                // Mirrored in z, and turned over: its normal keeps pointing up.
+                EXPECT_DOUBLE_EQ(plane->org[2], c.trasfc[8] < 0 ? -1.0 : 1.0);
+            }
+        }
+}
+
+TEST_F(Surface_prim_test, FaceBasesOfOffsetProjectAndClose)
+{
+    for (const bool backwards : {false, true})
+        for (int kind : {51, 52, 53}) {
+            SCOPED_TRACE(std::to_string(kind) + (backwards ? " backwards" : ""));
+            free_block();
+            Cat_model_image m = cat_new_model("FACE BASES", 0);
+            Cat_surface_prim_def def = kind == 52 ? project() : offset(1, 2);
+            def.kind = kind;
+            def.base = cat_add_square_face(m, 1.0, "SQUARE.1", backwards).index;
+            const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+            const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "FACE.1");
+            cat_set_index_layer(m, solid.index, 3);
+            cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+            cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+            ASSERT_EQ(read_model(write_model("face.model", m)), 0) << progress_text();
+            const int id = primitive_of(block);
+            int base = -1;
+            if (kind == 51) base = psol_record<Gco_pofst>(block, id, PSOL_OFFSET)->id;
+            if (kind == 52) base = psol_record<Gco_pproj>(block, id, PSOL_PROJECT)->id;
+            if (kind == 53) base = psol_record<Gco_pclos>(block, id, PSOL_CLOSE)->id;
+            // Offset and project name the body's face, a close the body.
+            ASSERT_EQ(type_at(block, base), kind == 53 ? GCO_OPEN_SOLID : GCO_FACE) << progress_text();
+            if (kind != 52) continue;
+            const auto *face = static_cast<const Gco_face *>(block.gco_data[base].entity);
+            for (int e = 0; e < face->nedges[0]; ++e) {
+                EXPECT_EQ(face->direction[e], 1) << e;
+                // Each edge now starts where its curve starts.
+                const auto *edge = static_cast<const Gco_edge *>(block.gco_data[std::abs(face->edgeptr[e])].entity);
+                const auto *vertex = static_cast<const Gco_vertex *>(block.gco_data[edge->vertid[0]].entity);
+                double start[3];
+                const double t0 = 0.0;
+                ASSERT_EQ(eval_curve_points(block.gco_data, edge->curvid, 1, &t0, 1, start), 0);
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(start[c], vertex->org[c], 1e-9) << e;
+            }
+        }
+}
+TEST_F(Surface_prim_test, SkinBaseIsOneBody)
+{
+    // A skin element reads as one (type 13) only where the reader takes its
+    // element kind as a skin; the primitive readers are called as the
+    // dispatch would, with room made.
+    Cat_elem_ref skin{};
+    Cat_model_image m = cat_open_box_model("SKIN BASE", 0, &skin);
+    Cat_surface_prim_def off = offset(1, 2), close;
+    off.base = close.base = skin.index;
+    close.kind = 53;
+    const Cat_elem_ref prim_offset = cat_add_surface_primitive(m, off), prim_close = cat_add_surface_primitive(m, close);
+    ASSERT_EQ(open_model(write_model("skin.model", m)), 0);
+    cat_skin_read_mode = 1;
+    std::vector<int> gco_ids(8192, -1);
+    gco_ids[0] = -8191;
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (int kind : {51, 53}) {
+        SCOPED_TRACE(kind);
+        free_block();
+        ASSERT_EQ(grow_gco_data(&block, 400), 0);
+        cat_primitive_room = block.nalloc;
+        std::fill(gco_ids.begin() + 1, gco_ids.end(), -1);
+        int n = 1, ier = 0, import_flag = 0;
+        if (kind == 51)
+            RD_offset_CATIA(1, 9, prim_offset.element, identity, identity, gco_ids.data(), block.gco_data, &n, &ier);
+        else
+            RD_close_CATIA(1, 9, prim_close.element, identity, identity, gco_ids.data(), block.gco_data, &n,
+                           &import_flag, &ier);
+        block.num_ents = n;
+        ASSERT_EQ(ier, 0) << progress_text();
+        EXPECT_EQ(type_at(block, 1), GCO_OPEN_SOLID);
+        EXPECT_EQ(block.gco_data[1].header->usage, 'g');
+        const auto *body = static_cast<const Gco_brep *>(block.gco_data[1].entity);
+        EXPECT_EQ(body->nfaces[0], 5);
+        if (kind == 51) {
+            EXPECT_EQ(psol_record<Gco_pofst>(block, n - 1, PSOL_OFFSET)->id, body->faceid[0]);
+        } else {
+            EXPECT_EQ(psol_record<Gco_pclos>(block, n - 1, PSOL_CLOSE)->id, 1);
+        }
+    }
+    cat_skin_read_mode = 0;
+    end_cat_read();
+    // Every face of the skin was simplified, twice over the two primitives.
+    const std::string text = progress_text();
+    size_t lines = 0;
+    for (size_t at = text.find("Offset simplification of face.  surf id "); at != std::string::npos;
+         at = text.find("Offset simplification of face.  surf id ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 10u) << text;
+}
+
+TEST_F(Surface_prim_test, PlanarFaceOnAVolumeFailsAlone)
+{
+    // Volumes read as such (type 7) only for csg_entity above 0; the fetch
+    // takes them, the planar face does not.
+    Cat_cube_refs refs;
+    Cat_model_image m = cat_cube_volume_model(0, &refs);
+    Cat_surface_prim_def def;
+    def.kind = 50;
+    def.base = refs.volume.index;
+    const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+    ASSERT_EQ(open_model(write_model("volume.model", m)), 0);
+    translator_options.csg_entity = 1;
+    std::vector<int> gco_ids(4096, -1);
+    gco_ids[0] = -4095;
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(grow_gco_data(&block, 8), 0);
+    cat_primitive_room = block.nalloc;
+    int n = 0, ier = 0, id = -1;
+    RD_planar_face_CATIA(1, 9, prim.element, identity, identity, gco_ids.data(), block.gco_data, &n, &id, &ier);
+    translator_options.csg_entity = 0;
+    end_cat_read();
+    // The element information of a volume cannot be had here (no data
+    // array of its own), which ends the primitive before its type is looked at.
+    EXPECT_NE(ier, 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(contains(progress_text(), "Plane approximation processing read error " + std::to_string(ier) + "\n"))
+        << progress_text();
 }

@@ -307,43 +307,51 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
 TEST_F(Built_face_reader, FacesThatCannotBeReadAreReportedAndTheRestIsRead)
 {
     using B = Rerere_db_builder;
+    // The face's name follows in the message's second line where it has one.
     struct Case {
         const char *name;
         const char *message;
     } cases[] = {
         {"surface", "Error: Unsupported surface type, rerere id #"},
         {"curve", "Error: Unsupported surface curve type, #"},
-        {"all trimmed", " - No valid edges\n       Points from Face surface instead:\n"},
+        {"all trimmed", ", name bad - No valid edges\n       Points from Face surface instead:\n"},
         {"one-edge outer loop", "Error: Invalid outer loop for Face with base surface #"},
+        {"loop without 3D edge", ", name bad - loop 2 has no 3D edge\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string kind = c.name;
         free_gco_block(&out.block);
         out.block = {nullptr, 0, 0, 14};
         Rerere_db_builder fresh;
         Face_def f = B::planar_face(0, 0, 4, 2);
-        if (std::string(c.name) == "all trimmed")
+        if (kind == "all trimmed")
             for (Uv_curve &e : f.loops[0]) e.range = {0.25, 0.25 + 1e-9};
-        if (std::string(c.name) == "one-edge outer loop") {
+        if (kind == "one-edge outer loop" || kind == "loop without 3D edge")
             for (int k : {6, 9}) f.poles[k] = f.poles[k + 1] = 2.0;
-            f.loops = {{B::uv_line(0, 0, 1, 0)}};
-        }
+        if (kind == "one-edge outer loop") f.loops = {{B::uv_line(0, 0, 1, 0)}};
+        // An inner loop on the collapsed side: both its edges are points.
+        if (kind == "loop without 3D edge") f.loops.push_back({B::uv_line(0.2, 1, 0.8, 1), B::uv_line(0.8, 1, 0.2, 1)});
         const DbasisRelPtr face = fresh.face(f, "bad");
         ASSERT_FALSE(face.is_null());
-        if (std::string(c.name) == "surface") fresh.retype(DbasisFace::cast(face).get_surface(), DBASIS_SPLINE_CURVE);
-        if (std::string(c.name) == "curve")
+        if (kind == "surface") fresh.retype(DbasisFace::cast(face).get_surface(), DBASIS_SPLINE_CURVE);
+        if (kind == "curve")
             fresh.retype(DbasisDirEdge::cast(B::face_diredge(face, 2)).get_surface_curve(), DBASIS_SPLINE_CURVE);
         fresh.point(1, 2, 3);
         const int before = count_in_progress(c.message);
+        const int named = count_in_progress(" of Face bad\n");
         translator_options.read_errors = 0;
         ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
         EXPECT_EQ(count_in_progress(c.message), before + 1);
+        if (kind == "surface" || kind == "curve") {
+            EXPECT_EQ(count_in_progress(" of Face bad\n"), named + 1);
+        }
+        EXPECT_EQ(count_in_progress(", type Face\n"), 1 + static_cast<int>(&c - cases));
         EXPECT_TRUE(ids_of(GCO_FACE).empty());
         EXPECT_EQ(ids_of(GCO_POINT).size(), 1u);
         EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
-
 TEST_F(Built_face_reader, SourceNameDecidesTheOpenSolidsAttribute)
 {
     struct Case {

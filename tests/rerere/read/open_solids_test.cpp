@@ -92,3 +92,33 @@ TEST_F(Open_solids, PatchPartOfAFaceIsNotFacedAgain)
     EXPECT_EQ(auto_face_bezier_patches(&b.block), 0);
     EXPECT_GT(b.block.num_ents, end);
 }
+
+TEST_F(Open_solids, AutoFaceInGroupsPutsTheSolidInThePatchsPlace)
+{
+    translator_options.groups = 1;
+    rerere_read_options.auto_face = 1;
+    const DbasisRelPtr sub = builder.group("panels");
+    builder.bicubic_patch(0.0, "patch", sub);
+    builder.point(1, 2, 3, "p", 0, sub);
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    translator_options.groups = 0;
+    int solid = -1, holders = 0;
+    for (int id = 1; id < out.block.num_ents; ++id)
+        if (out.block.gco_data[id].header && out.block.gco_data[id].header->entity_type == GCO_OPEN_SOLID) solid = id;
+    ASSERT_GT(solid, 0);
+    EXPECT_EQ(out.block.gco_data[solid].header->usage, 'g');
+    for (int id = 1; id < out.block.num_ents; ++id) {
+        const Gco_data &r = out.block.gco_data[id];
+        if (!r.header || r.header->entity_type != GCO_GROUP) continue;
+        const Gco_detail *g = static_cast<const Gco_detail *>(r.entity);
+        for (int m = 0; m < g->num_ents; ++m) {
+            holders += g->gco_ids[m] == solid;
+            // The patch itself has left the group.
+            if (g->gco_ids[m] >= 0 && out.block.gco_data[g->gco_ids[m]].header) {
+                EXPECT_NE(out.block.gco_data[g->gco_ids[m]].header->entity_type, GCO_PSURFACE);
+            }
+        }
+    }
+    EXPECT_EQ(holders, 1);
+    EXPECT_EQ(count_in_progress("has been faced, face id "), 1);
+}

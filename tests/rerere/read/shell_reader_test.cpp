@@ -262,14 +262,55 @@ TEST_F(Shell_reader, CylinderComesBackAsOneValidBody)
     EXPECT_EQ(translator_options.read_errors, 0);
 }
 
-TEST_F(Shell_reader, SolidWrittenAsSeparateFacesComesBackAsOneFaceBodies)
+TEST_F(Shell_reader, SolidsWrittenAsSeparateFacesComeBackAsOneFaceBodies)
 {
-    add_sewn_box(model);
-    ASSERT_EQ(write_and_read(true), RERERE_READ_OK);
+    struct Case {
+        const char *name;
+        bool cylinder;
+        size_t bodies;
+    } cases[] = {{"box", false, 6}, {"cylinder", true, 4}};  // the writer halves the closed lateral face
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start_over();
+        if (c.cylinder)
+            sew_into_one_body(model, build_exploded_cylinder(model, 0.0));
+        else
+            add_sewn_box(model);
+        ASSERT_EQ(write_and_read(true), RERERE_READ_OK);
+        const Read_topology t = read_topology(out.block);
+        ASSERT_EQ(t.bodies.size(), c.bodies);
+        size_t faces = 0;
+        for (int b : t.bodies) {
+            faces += static_cast<size_t>(brep_at(out.block, b)->nfaces[0]);
+            for (int k = 0; k < brep_at(out.block, b)->nfaces[0]; ++k)
+                EXPECT_EQ(static_cast<const Gco_face *>(out.block.gco_data[brep_at(out.block, b)->faceid[k]].entity)->solid, b);
+        }
+        // Every face read, the lateral face's pieces included, is in a body.
+        EXPECT_EQ(faces, t.faces.size());
+        EXPECT_EQ(count_in_progress("Beginning read of shell"), 0);
+        EXPECT_EQ(translator_options.read_errors, 0);
+    }
+}
+
+TEST_F(Shell_reader, BodyTakesTheShellsLayerAndJoinsItsGroup)
+{
+    translator_options.groups = 1;
+    builder.shell({Rerere_db_builder::planar_face(0, 0, 1, 1), Rerere_db_builder::planar_face(1, 0, 2, 1)}, 0.01, "",
+                  12);
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    translator_options.groups = 0;
     const Read_topology t = read_topology(out.block);
-    ASSERT_EQ(t.bodies.size(), 6u);
-    for (int b : t.bodies) EXPECT_EQ(brep_at(out.block, b)->nfaces[0], 1);
-    EXPECT_EQ(count_in_progress("Beginning read of shell"), 0);
+    ASSERT_EQ(t.bodies.size(), 1u);
+    EXPECT_EQ(out.block.gco_data[t.bodies[0]].header->layer_number, 12);
+    // The group of the database group that holds the shell lists the body.
+    int holders = 0;
+    for (int id = 0; id < out.block.num_ents; ++id) {
+        const Gco_data &r = out.block.gco_data[id];
+        if (!r.header || r.header->entity_type != GCO_GROUP) continue;
+        const Gco_detail *group = static_cast<const Gco_detail *>(r.entity);
+        for (int m = 0; m < group->num_ents; ++m) holders += group->gco_ids[m] == t.bodies[0];
+    }
+    EXPECT_EQ(holders, 1);
 }
 
 TEST_F(Shell_reader, ShellWithoutFacesAddsNothing)

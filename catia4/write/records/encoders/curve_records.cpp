@@ -12,6 +12,7 @@
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
+#include "gco/library.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
@@ -116,7 +117,7 @@ int compute_curve_display_data(double *record, double **display, int *count)
     const double chord = 0.1 / u, step = 15.0 / u;
     const float margin = float(0.02 / u);
     const int N = native_half(record + 3, 0);
-    auto *out = static_cast<double *>(calloc(size_t(2 * N + 1), 8));
+    auto *out = static_cast<double *>(gco_calloc(size_t(2 * N + 1), 8));
     if (!out) {
         print_progress_error("Error: Failed to malloc memory for curve display data of %d segments\n", N);
         return ENCODER_NO_DATA_MEMORY;

@@ -10,6 +10,7 @@
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "gco/vector.h"
+#include "gco/library.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -190,11 +191,11 @@ int compute_surface_display_data(double *record, double **display, int *words)
     const double *first_patch = record + 4;
     const int c = native_half(first_patch, 1), d = native_half(first_patch, 2);
     const long patches = long(nu) * nv;
-    auto *out = static_cast<double *>(calloc(size_t(8 * patches), 8));
+    auto *out = static_cast<double *>(gco_calloc(size_t(8 * patches), 8));
     // Scratch: the first boundaries of every row in both directions, two
     // boundaries being compared and one middle line.
     const long scratch_doubles = 9L * SAMPLES * (nu + nv) + 6L * SAMPLE_DOUBLES + SAMPLE_DOUBLES;
-    auto *scratch = static_cast<double *>(malloc(size_t(scratch_doubles) * 8));
+    auto *scratch = static_cast<double *>(gco_malloc(size_t(scratch_doubles) * 8));
     if (!out || !scratch) {
         free(out);
         free(scratch);

@@ -928,6 +928,32 @@ double relative_gap(const double *a, const double *b)
     return g / s;
 }
 
+// One named plane element in the order the plane writer calls the
+// encoders; its element id.
+int write_plane(const double O[3], const double U[3], const double V[3], int *plane)
+{
+    int width = 0, count = 0;
+    char *identifier = nullptr;
+    double values[9];
+    int status = prepare_plane_element(0, O, U, V, &width, &identifier, &count, values);
+    if (status != 0) return status;
+    doubles_to_big_endian(values, 9);
+    if (catia_writer.mvs) {
+        doubles_to_ibm(values, 9);
+        convert_ebcdic_ascii(identifier, width, 1);
+    }
+    uint8_t *data = nullptr, *index = nullptr;
+    int size = 0;
+    status = make_plane_data_record(width, identifier, count, values, 0, &data, &size);
+    if (status == 0) status = make_plane_index_record(size, 0, &index, plane);
+    if (status == 0 && (write_data_record(data_stream(), data, size) || write_index_record(index_stream(), index, 40)))
+        status = 4;
+    free(data);
+    free(index);
+    free(identifier);
+    return status;
+}
+
 TEST_F(Element_read_back, CurvesConicsAndPlanesOnBothTargets)
 {
     for (int mvs : {0, 1}) {
@@ -954,24 +980,8 @@ TEST_F(Element_read_back, CurvesConicsAndPlanesOnBothTargets)
         // A plane on layer 8.
         catia_writer.current_layer = 8;
         const double O[3] = {3, 4, 5}, U[3] = {0, 1, 0}, V[3] = {0, 0, 1};
-        int width = 0, count = 0, plane = 0;
-        char *identifier = nullptr;
-        double values[9];
-        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
-        doubles_to_big_endian(values, 9);
-        if (mvs) {
-            doubles_to_ibm(values, 9);
-            convert_ebcdic_ascii(identifier, width, 1);
-        }
-        uint8_t *data = nullptr, *index = nullptr;
-        int size = 0;
-        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &data, &size), 0);
-        ASSERT_EQ(make_plane_index_record(size, 0, &index, &plane), 0);
-        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
-        ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
-        free(data);
-        free(index);
-        free(identifier);
+        int plane = 0;
+        ASSERT_EQ(write_plane(O, U, V, &plane), 0);
 
         ASSERT_TRUE(close_and_read(path));
         EXPECT_EQ(cat_mvs_part, mvs);
@@ -1786,24 +1796,8 @@ TEST_F(Element_read_back, MorveltReadsAModelOfEveryKind)
         ASSERT_EQ(write_conic(ELLIPSE, tilted, o, {20, 8, 10, -30, 120}, 1, pass, &ellipse), 0);
         catia_writer.current_layer = 8;
         const double O[3] = {3, 4, 5}, U[3] = {0, 1, 0}, V[3] = {0, 0, 1};
-        int width = 0, count = 0, plane = 0;
-        char *identifier = nullptr;
-        double values[9];
-        ASSERT_EQ(prepare_plane_element(0, O, U, V, &width, &identifier, &count, values), 0);
-        doubles_to_big_endian(values, 9);
-        if (mvs) {
-            doubles_to_ibm(values, 9);
-            convert_ebcdic_ascii(identifier, width, 1);
-        }
-        uint8_t *data = nullptr, *index = nullptr;
-        int size = 0;
-        ASSERT_EQ(make_plane_data_record(width, identifier, count, values, 0, &data, &size), 0);
-        ASSERT_EQ(make_plane_index_record(size, 0, &index, &plane), 0);
-        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
-        ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
-        free(data);
-        free(index);
-        free(identifier);
+        int plane = 0;
+        ASSERT_EQ(write_plane(O, U, V, &plane), 0);
         catia_writer.current_layer = 11;
         Surface_element surface[1];
         ASSERT_EQ(write_surface(flat_patch(100, 40), 1, pass, surface), 0);
@@ -1835,6 +1829,37 @@ TEST_F(Element_read_back, MorveltReadsAModelOfEveryKind)
         EXPECT_EQ(listed(progress, "Surfaces"), 2) << progress;
         EXPECT_EQ(occurrences(progress, " written as rerere id #"), 7) << progress;
         EXPECT_EQ(progress.find("Error"), std::string::npos) << progress;
+    }
+}
+
+}  // namespace element_records_test
+
+#include "gco/library.h"
+
+namespace element_records_test {
+
+TEST_F(Element_records, DisplayArraysThatCannotBeHadAbandonTheElement)
+{
+    // The display array of a curve, then the result array and the scratch
+    // of a surface: each failure is reported and answers 1.
+    std::vector<double> curve = curve_record(1, 2, {0, 0, 0, 40, 0, 0});
+    std::vector<double> surface = flat_patch(10, 10);
+    struct Case {
+        long countdown;
+        bool is_surface;
+        const char *message;
+    } cases[] = {{1, false, "curve display data"}, {1, true, "srec5 ni 1 nj 1"}, {2, true, "srec5 ni 1 nj 1"}};
+    for (const Case &c : cases) {
+        double *display = nullptr;
+        int words = 0;
+        gco_alloc_fail_countdown = c.countdown;
+        const int status = c.is_surface ? compute_surface_display_data(surface.data(), &display, &words)
+                                        : compute_curve_display_data(curve.data(), &display, &words);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(status, 1) << c.countdown << c.is_surface;
+        EXPECT_EQ(display, nullptr);
+        EXPECT_EQ(words, 0);
+        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
     }
 }
 
