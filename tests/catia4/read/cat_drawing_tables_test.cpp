@@ -21,6 +21,7 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_drawing_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
+#include "tests/support/progress_fixture.h"
 
 namespace {
 
@@ -315,6 +316,19 @@ TEST_F(CatDrawingTables, FontTableFromBuiltInsAndAFile)
     free_font_table();
     std::free(translator_options.catia_fonts);
     translator_options.catia_fonts = nullptr;
+
+    // With the file as the only source and no file, the table is empty: a
+    // request gives the unknown line and empty texts.
+    {
+        Scoped_env file_only("KS_QRN_FONTS", "1");
+        free_font_table();
+        std::strcpy(text, "XXXXXXXX");
+        kind = 9;
+        get_graphism_font(3, 8, text, &kind, &f1, &f2, &f3);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(kind, 0);
+        EXPECT_TRUE(contains(progress_text(), "Info: Requested unknown graphism id 3\n")) << progress_text();
+    }
     reset_font_reports();
 }
 
