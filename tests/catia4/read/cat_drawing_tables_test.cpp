@@ -514,3 +514,34 @@ TEST_F(CatDrawingTables, DraftOfMoreThanAHundredViewsKeepsTheFirstHundred)
     EXPECT_EQ(count_type(15), 100);
     EXPECT_TRUE(contains(progress_text(), "Warning: Draft CROWDED has more than 100 views")) << progress_text();
 }
+
+TEST_F(CatDrawingTables, DraftWithAnUnreadableViewLeavesNothing)
+{
+    // BAD's second view has no view record: the draft fails after its
+    // drawing and first view were written, and neither stays; GOOD is read.
+    entmask[MASK_DRAFT] = 2;
+    Cat_model_image m = cat_new_model("BAD VIEW");
+    const int plane = cat_add_background_plane(m, 1);
+    const Cat_elem_ref line = cat_add_draw_line(m, 1, 0, 1, 5, 0, 10, 3, 4);
+    const int ws = cat_add_workspace(m, {{plane, line.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+    std::vector<Cat_elem_ref> views;
+    const Cat_elem_ref bad = cat_add_draft(m, "BAD", ws, {Cat_view_def{}}, 33, &views);
+    const Cat_elem_ref broken = cat_add_element(m, 30, 0, 1, {cat_ident_subrecord(m, "BROKEN")});
+    cat_set_link(m, broken.index, 1, ws, 80);
+    cat_set_index_number(m, broken.index, 1);
+    cat_set_ring_next(m, views[0].index, broken.index);
+    cat_set_ring_next(m, broken.index, bad.index);
+    cat_add_draft(m, "GOOD", ws, {Cat_view_def{}});
+    cat_set_master_workspace(m, ws);
+    ASSERT_EQ(read_model(write_model("bad_view.model", m)), 0) << progress_text();
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Info: Draft BAD will be read\n")) << text;
+    EXPECT_TRUE(contains(text, "Error: reading view information\n")) << text;
+    EXPECT_EQ(count_type(14), 1);
+    EXPECT_EQ(count_type(15), 1);
+    for (int id = 0; id < block.num_ents; ++id)
+        if (block.gco_data[id].header && block.gco_data[id].header->entity_type == 14)
+            EXPECT_STREQ(static_cast<const Gco_drawing *>(block.gco_data[id].entity)->name, "GOOD");
+    EXPECT_EQ(count_type(3), 1);
+}
