@@ -142,7 +142,7 @@ constexpr int CVM_VIEW = 4;
 void read_visualisation_colour(int model, int key, int mode, int *colour, int *ier);
 void find_backplane_view(int model, int element, int *set, int *view, int *ier);
 // The backplane view cache (freed with the other plane caches by
-// free_bpln_view_cache).
+// free_backplane_view_cache).
 void free_backplane_views(void);
 // The run's mode back to "not known yet" (program start).
 void reset_visualisation_mode(void);
