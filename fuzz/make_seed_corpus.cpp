@@ -370,50 +370,6 @@ Cat_model_image freeform_extras_model(int mvs)
 
 }  // namespace
 
-// CSG solids on a surface, a plane, a face and a skin: a polyhedral
-// surface, an offset (its definition in a continuation), a project and a
-// close on a bicubic patch and on a cap with a pole, a planar face on a
-// plane and on a face, and an offset and a close of an open-box skin.
-Cat_model_image surface_prims_model(int mvs)
-{
-    Cat_elem_ref skin{};
-    Cat_model_image m = cat_open_box_model("KS FUZZ SURFACE PRIMITIVES", mvs, &skin);
-    std::vector<int> ring;
-    const int patch = cat_add_bicubic_patch(m, "PATCH").index, cap = cat_add_pole_cap(m, "CAP").index;
-    const int plane = cat_add_plane_element(m, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}).index;
-    const int face = cat_add_square_face(m, 2.0, "SQUARE").index;
-    auto csg = [&](int kind, int base, bool continuation) {
-        Cat_surface_prim_def d;
-        d.kind = kind;
-        d.base = base;
-        d.u_spans = 4;
-        d.v_spans = 3;
-        d.offset1 = 0.5;
-        d.offset2 = 1.5;
-        d.direction = {0, 0, -1};
-        d.plane_origin = {0, 0, -5};
-        d.in_continuation = continuation;
-        d.trasfc = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0};
-        const int prim = cat_add_surface_primitive(m, d).index;
-        ring.push_back(cat_add_csg_solid(m, {1}, {prim}, "SURF." + std::to_string(ring.size())).index);
-    };
-    for (int base : {patch, cap}) {
-        csg(49, base, false);
-        csg(51, base, true);
-        csg(52, base, false);
-        csg(53, base, false);
-    }
-    csg(50, plane, false);
-    csg(50, face, true);
-    csg(51, skin.index, false);
-    csg(53, skin.index, false);
-    csg(52, face, false);
-    ring.push_back(cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)}).index);
-    for (int index : ring) cat_set_index_graphics(m, index, 0x84, 0x05);
-    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
-    return m;
-}
-
 // Drafts with views on two background planes (one view hidden, one with a
 // layer filter), draw lines on them, a 3D point hidden in one view by its
 // display entries, a point grid and a line grid, a standalone face, the
@@ -459,6 +415,50 @@ Cat_model_image drawings_model(int mvs)
     return m;
 }
 
+// CSG solids on a surface, a plane, a face and a skin: a polyhedral
+// surface, an offset (its definition in a continuation), a project and a
+// close on a bicubic patch and on a cap with a pole, a planar face on a
+// plane and on a face, and an offset and a close of an open-box skin.
+Cat_model_image surface_prims_model(int mvs)
+{
+    Cat_elem_ref skin{};
+    Cat_model_image m = cat_open_box_model("KS FUZZ SURFACE PRIMITIVES", mvs, &skin);
+    std::vector<int> ring;
+    const int patch = cat_add_bicubic_patch(m, "PATCH").index, cap = cat_add_pole_cap(m, "CAP").index;
+    const int plane = cat_add_plane_element(m, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}).index;
+    const int face = cat_add_square_face(m, 2.0, "SQUARE").index;
+    auto csg = [&](int kind, int base, bool continuation) {
+        Cat_surface_prim_def d;
+        d.kind = kind;
+        d.base = base;
+        d.u_spans = 4;
+        d.v_spans = 3;
+        d.offset1 = 0.5;
+        d.offset2 = 1.5;
+        d.direction = {0, 0, -1};
+        d.plane_origin = {0, 0, -5};
+        d.in_continuation = continuation;
+        d.trasfc = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 0};
+        const int prim = cat_add_surface_primitive(m, d).index;
+        ring.push_back(cat_add_csg_solid(m, {1}, {prim}, "SURF." + std::to_string(ring.size())).index);
+    };
+    for (int base : {patch, cap}) {
+        csg(49, base, false);
+        csg(51, base, true);
+        csg(52, base, false);
+        csg(53, base, false);
+    }
+    csg(50, plane, false);
+    csg(50, face, true);
+    csg(51, skin.index, false);
+    csg(53, skin.index, false);
+    csg(52, face, false);
+    ring.push_back(cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)}).index);
+    for (int index : ring) cat_set_index_graphics(m, index, 0x84, 0x05);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -470,6 +470,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "sample_mvs.model", cat_model_file_bytes({cat_sample_model(1)})) && ok;
     ok = write_seed(dir, "structures_aix.model", cat_model_file_bytes({structures_model(0)})) && ok;
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
+    ok = write_seed(dir, "drawings_aix.model", cat_model_file_bytes({drawings_model(0)})) && ok;
+    ok = write_seed(dir, "drawings_mvs.model", cat_model_file_bytes({drawings_model(1)})) && ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
     ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;
@@ -491,7 +493,5 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "exact_passes_mvs.model", cat_model_file_bytes({exact_passes_model(1)})) && ok;
     ok = write_seed(dir, "surface_prims_aix.model", cat_model_file_bytes({surface_prims_model(0)})) && ok;
     ok = write_seed(dir, "surface_prims_mvs.model", cat_model_file_bytes({surface_prims_model(1)})) && ok;
-    ok = write_seed(dir, "drawings_aix.model", cat_model_file_bytes({drawings_model(0)})) && ok;
-    ok = write_seed(dir, "drawings_mvs.model", cat_model_file_bytes({drawings_model(1)})) && ok;
     return ok ? 0 : 1;
 }
