@@ -388,6 +388,10 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
         return true;
     }();
     (void)options_set;
+    // Surface primitives redefine their psurfaces on one half of the runs,
+    // and drafts are read on the other.
+    translator_options.prim_surf = keep_dittos ? PRIM_SURF_ON : 0;
+    entmask[MASK_DRAFT] = keep_dittos ? 0 : 2;
     translator_options.ditto_structure = keep_dittos;
     translator_options.units = 1.0;
     // Plain, B-spline and NURBS curves and surfaces, with and without the
@@ -399,10 +403,6 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     translator_options.pipelines = variant % 3;
     // Sweeps are read in feature mode only.
     translator_options.smart = (variant ^ (variant >> 1)) & 1;
-    // Surface primitives redefine their psurfaces on one half of the runs,
-    // and drafts are read on the other.
-    translator_options.prim_surf = keep_dittos ? PRIM_SURF_ON : 0;
-    entmask[MASK_DRAFT] = keep_dittos ? 0 : 2;
     reset_cat_model_state();
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "fuzz/seed_files.h"
-#include "tests/support/cat_drawing_builder.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
+// The drawing seeds.
+#include "tests/support/cat_drawing_builder.h"
 
 namespace {
 
