@@ -20,7 +20,6 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_exact_builder.h"
-#include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/gco_records.h"
 
 namespace {
@@ -375,8 +374,25 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
 TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
 {
     Cat_model_image m = cat_new_model("KS DISC", GetParam());
-    const Cat_elem_ref face = cat_add_disc_face(m, "DISC.1");
-    cat_set_master_workspace(m, cat_add_workspace(m, {{face.index}}));
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref circle = cat_add_circle_element(m, 0, 0, 1);
+    // The unit circle in uv as four cubic quarter arcs (power basis).
+    std::vector<Cat_poly_segment> quarters;
+    const double k = 0.5522847498307936, half_pi = 1.5707963267948966;
+    for (int q = 0; q < 4; ++q) {
+        const double a = q * half_pi, b = a + half_pi;
+        const double p0[2] = {std::cos(a), std::sin(a)}, p3[2] = {std::cos(b), std::sin(b)};
+        const double p1[2] = {p0[0] - k * std::sin(a), p0[1] + k * std::cos(a)};
+        const double p2[2] = {p3[0] + k * std::sin(b), p3[1] - k * std::cos(b)};
+        Cat_poly_segment s;
+        for (int c = 0; c < 2; ++c)
+            s.coefficients.push_back({p0[c], 3 * (p1[c] - p0[c]), 3 * (p0[c] - 2 * p1[c] + p2[c]),
+                                      -p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]});
+        quarters.push_back(s);
+    }
+    const Cat_elem_ref edge = cat_add_face_edge(m, cat_whole_chain(quarters), circle.index);
+    const Cat_elem_ref face = cat_add_face_element(m, plane.index, {{edge.index}}, "DISC.1");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{plane.index, circle.index, face.index}}));
     Open_model_file file("disc", m);
     ASSERT_EQ(file.select(1), 0);
     Exact_block r(200);
