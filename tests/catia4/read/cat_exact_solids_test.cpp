@@ -303,6 +303,8 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     for (const Cat_elem_ref &s : {skin, one, bad}) cat_show_element(m, s.index, 4, true);
     const Cat_elem_ref skd = cat_add_skd_element(m, {one.index, bad.index});
     const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
+    const Cat_elem_ref looping = cat_add_skin_element(m, {five[0], five[1], five[0]});
+    const Cat_elem_ref with_line = cat_add_skin_element(m, {five[0], open_box.lines[0].index});
     std::vector<int> ring = open_box.ring;
     ring.insert(ring.end(), single.ring.begin(), single.ring.end());
     ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
@@ -372,6 +374,26 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         EXPECT_EQ(n, 1);
         EXPECT_EQ(r.used(1), 0);
         EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+    // Damaged face lists fail the skin alone: nothing is left, its faces
+    // stay unread and the skin itself counts as consumed.
+    struct Case {
+        const char *name;
+        Cat_elem_ref skin;
+        int result;
+        const char *message;
+    };
+    for (const Case &c : {Case{"face list loops", looping, -1, "face list loops"},
+                          Case{"element not a face", with_line, VOLUME_NOT_A_FACE, "is not face"}}) {
+        SCOPED_TRACE(c.name);
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skin_CATIA(1, c.skin.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), c.result);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
+        EXPECT_EQ(r.gco_ids[c.skin.element], 0);
+        for (const Cat_elem_ref &f : open_box.faces) EXPECT_EQ(r.gco_ids[f.element], -1);
+        EXPECT_NE(progress.text().find(c.message), std::string::npos) << progress.text();
     }
 }
 
