@@ -16,6 +16,14 @@
 
 #include "gco/gco.h"
 
+// A point or vector in the plane of an annotation.
+struct Dim_xy {
+    double x, y;
+};
+inline Dim_xy operator+(Dim_xy a, Dim_xy b) { return {a.x + b.x, a.y + b.y}; }
+inline Dim_xy operator-(Dim_xy a, Dim_xy b) { return {a.x - b.x, a.y - b.y}; }
+inline Dim_xy operator*(double k, Dim_xy a) { return {k * a.x, k * a.y}; }
+
 // ============================================================================
 // Records: the drafting standard, counts and text items of a dimension
 // ============================================================================

@@ -6,6 +6,8 @@
 // return code only.
 #include "catia4/read/cat_annotations.h"
 
+#include <initializer_list>
+
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/options.h"
@@ -79,6 +81,30 @@ bool value_layout(const Dim_bytes &r, int subtype, Value_layout *l)
     return !r.bad;
 }
 
+// The dimension point, the angle in degrees and the 4-byte reals at the
+// offsets asked; all zero with 1994 or 1998 when the record cannot be read.
+int read_dimension_frame(int element, double point[2], double *angle, std::initializer_list<int> offsets,
+                         double *extra)
+{
+    point[0] = point[1] = *angle = 0.0;
+    for (size_t k = 0; k < offsets.size(); ++k) extra[k] = 0.0;
+    Dim_record record;
+    const int ier = load_dim_record(element, &record);
+    if (ier != 0) return ier;
+    const Dim_bytes &r = record.view;
+    const double x = r.real4(8), y = r.real4(12), a = r.real4(16) * 180.0 / SINGLE_PI;
+    size_t k = 0;
+    for (int offset : offsets) extra[k++] = r.real4(offset);
+    if (r.bad) {
+        for (k = 0; k < offsets.size(); ++k) extra[k] = 0.0;
+        return CAT_IER_NO_DATA;
+    }
+    point[0] = x;
+    point[1] = y;
+    *angle = a;
+    return 0;
+}
+
 }  // namespace
 
 void cirdis(const int *model, const int *element, int *istand, int *ifram, double preci[2], int *itprec,
@@ -113,18 +139,9 @@ void cirdis(const int *model, const int *element, int *istand, int *ifram, doubl
 void cirddl(const int *model, const int *element, double point[2], double *angle, double *projection, int *ier)
 {
     (void)model;
-    point[0] = point[1] = *angle = *projection = 0.0;
-    Dim_record record;
-    if ((*ier = load_dim_record(*element, &record)) != 0) return;
-    const Dim_bytes &r = record.view;
-    point[0] = r.real4(8);
-    point[1] = r.real4(12);
-    *angle = r.real4(16) * 180.0 / SINGLE_PI;
-    *projection = *angle + 90.0 + r.real4(20) * 180.0 / SINGLE_PI;
-    if (r.bad) {
-        point[0] = point[1] = *angle = *projection = 0.0;
-        *ier = CAT_IER_NO_DATA;
-    }
+    double offset = 0.0;
+    *ier = read_dimension_frame(*element, point, angle, {20}, &offset);
+    *projection = *ier == 0 ? *angle + 90.0 + offset * 180.0 / SINGLE_PI : 0.0;
 }
 
 void cirdie(const int *model, const int *element, const int *n, int *datum, int *ier)
@@ -209,18 +226,7 @@ void cirdit(const int *model, const int *element, const int *i, double *lower, d
 void cirdan(const int *model, const int *element, double point[2], double *angle, double *radius, int *ier)
 {
     (void)model;
-    point[0] = point[1] = *angle = *radius = 0.0;
-    Dim_record record;
-    if ((*ier = load_dim_record(*element, &record)) != 0) return;
-    const Dim_bytes &r = record.view;
-    point[0] = r.real4(8);
-    point[1] = r.real4(12);
-    *angle = r.real4(16) * 180.0 / SINGLE_PI;
-    *radius = r.real4(24);
-    if (r.bad) {
-        point[0] = point[1] = *angle = *radius = 0.0;
-        *ier = CAT_IER_NO_DATA;
-    }
+    *ier = read_dimension_frame(*element, point, angle, {24}, radius);
 }
 
 void cirdrd(const int *model, const int *element, int *ityprd, int *icir, double point[2], double *angle,
@@ -234,21 +240,14 @@ void cirdrd(const int *model, const int *element, int *ityprd, int *icir, double
         *ier = IER_BEYOND_VALUES;
         return;
     }
-    Dim_record record;
-    if ((*ier = load_dim_record(*element, &record)) != 0) return;
-    const Dim_bytes &r = record.view;
+    double extra[3] = {0, 0, 0};
+    *ier = read_dimension_frame(*element, point, angle, {20, 36, 32}, extra);
+    if (*ier != 0) return;
     *ityprd = s - 80;
     *icir = 1;
-    point[0] = r.real4(8);
-    point[1] = r.real4(12);
-    *angle = r.real4(16) * 180.0 / SINGLE_PI;
-    *xlen1 = r.real4(20);
+    *xlen1 = extra[0];
     if (*ityprd == 3 || *ityprd == 6) {
-        *xlen2 = r.real4(36);
-        *ang2 = *angle + r.real4(32) * 180.0 / SINGLE_PI;
-    }
-    if (r.bad) {
-        point[0] = point[1] = *angle = *xlen1 = *xlen2 = *ang2 = 0.0;
-        *ier = CAT_IER_NO_DATA;
+        *xlen2 = extra[1];
+        *ang2 = *angle + extra[2] * 180.0 / SINGLE_PI;
     }
 }

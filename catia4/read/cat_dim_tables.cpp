@@ -23,12 +23,7 @@ constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr double PI = 3.141592653589793;
 constexpr int DUAL = 201;
 
-struct P {
-    double x, y;
-};
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-P operator*(double k, P a) { return {k * a.x, k * a.y}; }
+using P = Dim_xy;
 double norm(P a) { return std::hypot(a.x, a.y); }
 P dir(double t) { return {std::cos(t), std::sin(t)}; }
 P normal_of(double t) { return {std::sin(t), -std::cos(t)}; }   // N(t)
@@ -119,6 +114,24 @@ void put_arrow(Tw &tw, int slot, P wing1, P tip, P wing2)
     tw.ints(slot + 7, 0, 1);
 }
 
+// Circles (kind 3) or slashes (kind 2) at both ends of a segment; false
+// for arrowheads, which the caller draws.
+bool put_plain_pair(Tw &tw, int kind, int slot, int size, P pa, double angle_a, P pb, double angle_b,
+                    const Dim_standard &s)
+{
+    if (kind == 3) {
+        put_circle(tw, slot, pa, s.diameter / 2);
+        put_circle(tw, slot + size, pb, s.diameter / 2);
+        return true;
+    }
+    if (kind == 2) {
+        put_slash(tw, slot, pa, angle_a, s.arrow_length);
+        put_slash(tw, slot + size, pb, angle_b, s.arrow_length);
+        return true;
+    }
+    return false;
+}
+
 void put_line(Tw &tw, int entry, P a, P b)
 {
     const int slot = 1 + 5 * entry;
@@ -184,13 +197,7 @@ int dim_linear_graphics(int n, int w, int nbwit, int nbldl, int nbsmb, const Dim
             const P pa = o + a * dir(theta), pb = o + (a + v) * dir(theta);
             const int slot = 1 + size * entries;
             entries += 2;
-            if (kind == 3) {
-                put_circle(smb, slot, pa, s.diameter / 2);
-                put_circle(smb, slot + size, pb, s.diameter / 2);
-            } else if (kind == 2) {
-                put_slash(smb, slot, pa, theta, ls);
-                put_slash(smb, slot + size, pb, theta, ls);
-            } else {
+            if (!put_plain_pair(smb, kind, slot, size, pa, theta, pb, theta, s)) {
                 put_arrow(smb, slot, pa + ls * dir(theta - alpha), pa, pa + ls * dir(theta + alpha));
                 put_arrow(smb, slot + size, pb - ls * dir(theta - alpha), pb, pb - ls * dir(theta + alpha));
             }
@@ -251,13 +258,7 @@ int dim_angle_graphics(int n, int subtype, int w, int nbwit, int nbcdl, int nbsm
             const double a = a_of(j), b = a_of(j + 1);
             const P pa = c + radius * dir(a), pb = c + radius * dir(b);
             const int slot = 1 + size * 2 * j;
-            if (kind == 3) {
-                put_circle(smb, slot, pa, s.diameter / 2);
-                put_circle(smb, slot + size, pb, s.diameter / 2);
-            } else if (kind == 2) {
-                put_slash(smb, slot, pa, a, ls);
-                put_slash(smb, slot + size, pb, b, ls);
-            } else {
+            if (!put_plain_pair(smb, kind, slot, size, pa, a, pb, b, s)) {
                 P o1 = ls * P{std::sin(alpha - a), std::cos(alpha - a)};
                 P o2 = ls * P{std::sin(a + alpha), std::cos(a + alpha)};
                 P o3 = ls * P{std::sin(b - alpha), std::cos(b - alpha)};

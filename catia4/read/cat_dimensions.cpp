@@ -29,12 +29,7 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-struct Pt {
-    double x, y;
-};
-Pt operator+(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
-Pt operator-(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
-Pt operator*(double k, Pt a) { return {k * a.x, k * a.y}; }
+using Pt = Dim_xy;
 
 double unit_factor()
 {
@@ -304,6 +299,19 @@ bool read_tables(int model, int element, Dim_common &c, Dim_tables &tables, int 
         print_progress_error("Error: reading annotation tables\n");
         return false;
     }
+    return true;
+}
+
+// Values, tolerances, the six tables and the standard; false after the
+// reader's error line.
+bool read_dimension_data(int model, int element, Gco_dimension2 *d, Dim_common &c, Dim_tables &tables,
+                         int ldl_factor, const char *tolerance_debug, const char *preci_debug)
+{
+    if (!read_values(model, element, d, c.itolm, tolerance_debug)) return false;
+    if (!read_tables(model, element, c, tables, ldl_factor)) return false;
+    if (d->appearance) d->appearance->standard = c.istand == 1 ? 2 : 0;
+    if (cat_debug_level == 4)
+        print_progress_debug(preci_debug, c.preci[0], c.preci[1], c.itprec, c.unit[0], c.unit[1]);
     return true;
 }
 
@@ -749,15 +757,11 @@ int dr_cat_dim_distance(int model, int element, int plane, char realm, int colou
     read_datums(model, element, plane, count, gco_data, d, "Debug: cirdie found jpar[%d] = %d\n",
                 [](const Gco_data &) { return 2; });
     if (d->ndatum == 0) d->associative = 'n';
-    if (!read_values(model, element, d, c.itolm,
-                     "Debug: cirdit - jent %d i %d dim->lower_tol_value[%d] %f dim->upper_tol_value[%d] %f\n"))
-        return -1;
     Dim_tables tables;
-    if (!read_tables(model, element, c, tables, 1)) return -1;
-    if (d->appearance) d->appearance->standard = c.istand == 1 ? 2 : 0;
-    if (cat_debug_level == 4)
-        print_progress_debug("Debug: preci[] %f,%f, itprec %d, unit %f,%f\n", c.preci[0], c.preci[1], c.itprec,
-                             c.unit[0], c.unit[1]);
+    if (!read_dimension_data(model, element, d, c, tables, 1,
+                             "Debug: cirdit - jent %d i %d dim->lower_tol_value[%d] %f dim->upper_tol_value[%d] %f\n",
+                             "Debug: preci[] %f,%f, itprec %d, unit %f,%f\n"))
+        return -1;
     Gco_dim2_value_format *fv = first_value(d);
     if (fv) {
         if (c.itprec == 0 || c.itprec == 4) fv->linear_precision = fv->toler_precision = linear_precision(c.preci[0], 4);
@@ -865,15 +869,10 @@ int dr_cat_dim_angle(int model, int element, int plane, char realm, int colour, 
                     const int t = g.header ? g.header->entity_type : 0;
                     return t == 2 ? 5 : t == 3 ? 3 : 2;
                 });
-    if (!read_values(model, element, d, c.itolm,
-                     "Debug: cirdit - jent %d i %d tolmin[%d] %f tolmax[%d] %f\n"))
-        return -1;
     Dim_tables tables;
-    if (!read_tables(model, element, c, tables, 1)) return -1;
-    if (d->appearance) d->appearance->standard = c.istand == 1 ? 2 : 0;
-    if (cat_debug_level == 4)
-        print_progress_debug("Debug: preci[] %f,%f, itprec %d, unit %f,%f\n", c.preci[0], c.preci[1], c.itprec,
-                             c.unit[0], c.unit[1]);
+    if (!read_dimension_data(model, element, d, c, tables, 1, "Debug: cirdit - jent %d i %d tolmin[%d] %f tolmax[%d] %f\n",
+                             "Debug: preci[] %f,%f, itprec %d, unit %f,%f\n"))
+        return -1;
     Gco_dim2_value_format *fv = first_value(d);
     if (fv) {
         if (c.itprec >= 1 && c.itprec <= 3) {
@@ -947,14 +946,11 @@ int dr_cat_dim_radius(int model, int element, int plane, char realm, int colour,
     const int symbol_in = ityprd >= 1 && ityprd <= 7 ? diameter_flags[ityprd] : 0;
     read_datums(model, element, plane, count, gco_data, d, "Debug: cirdie found jpar[%d] = %d\n",
                 [](const Gco_data &) { return 5; });
-    if (!read_values(model, element, d, c.itolm,
-                     "Debug: cirdit - jent %d i %d mintol[%d] %f maxtol[%d] %f\n"))
-        return -1;
     Dim_tables tables;
-    if (!read_tables(model, element, c, tables, c.istand + 1)) return -1;
-    if (cat_debug_level == 4)
-        print_progress_debug("Debug: preci[] %f, %f, itprec %d, unit %f, %f\n", c.preci[0], c.preci[1], c.itprec,
-                             c.unit[0], c.unit[1]);
+    if (!read_dimension_data(model, element, d, c, tables, c.istand + 1,
+                             "Debug: cirdit - jent %d i %d mintol[%d] %f maxtol[%d] %f\n",
+                             "Debug: preci[] %f, %f, itprec %d, unit %f, %f\n"))
+        return -1;
     Gco_dim2_value_format *fv = first_value(d);
     if (fv) {
         if (c.itprec == 0) fv->linear_precision = fv->toler_precision = linear_precision(c.preci[0], 4);

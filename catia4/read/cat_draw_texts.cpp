@@ -69,24 +69,26 @@ int leader_count(const Dim_bytes &r)
     return r.byte(5) == 1 ? r.byte(6) + r.byte(7) : 0;
 }
 
+// Appends item to a counted array of pointers; false without memory (the
+// array stays as it was).
+template <class T>
+bool append_pointer(T ***array, int *count, T *item)
+{
+    auto **grown = static_cast<T **>(std::realloc(*array, sizeof(T *) * (static_cast<size_t>(*count) + 1)));
+    if (!grown) return false;
+    *array = grown;
+    grown[(*count)++] = item;
+    return true;
+}
+
 bool append_block(Gco_dimension2 *d, Gco_char_block2 *block)
 {
-    auto **grown = static_cast<Gco_char_block2 **>(
-        std::realloc(d->text, sizeof(Gco_char_block2 *) * (static_cast<size_t>(d->ntext) + 1)));
-    if (!grown) return false;
-    d->text = grown;
-    grown[d->ntext++] = block;
-    return true;
+    return append_pointer(&d->text, &d->ntext, block);
 }
 
 bool append_subtext(Gco_char_block2 *block, Gco_dim2_subtext *stxt)
 {
-    auto **grown = static_cast<Gco_dim2_subtext **>(
-        std::realloc(block->stxt, sizeof(Gco_dim2_subtext *) * (static_cast<size_t>(block->nstxt) + 1)));
-    if (!grown) return false;
-    block->stxt = grown;
-    grown[block->nstxt++] = stxt;
-    return true;
+    return append_pointer(&block->stxt, &block->nstxt, stxt);
 }
 
 // The characters as GCO codes on the sub-text's string; false without memory.

@@ -368,3 +368,76 @@ Cat_model_image cat_dimensions_model(int count, int views, int mvs)
     cat_set_master_workspace(m, workspace);
     return m;
 }
+
+// Drawing annotations beside those of cat_annotations_model: an ANSI
+// linear dimension of two witness runs with a datum and a tolerance, an
+// angle dimension with a run and extra texts, radius and diameter
+// dimensions of each secondary type, a note with leaders on both sides,
+// an arrow without flags, an area of two polygons, and a symbol with a
+// hidden member and an annotation member.
+Cat_model_image cat_annotation_kinds_model(int mvs)
+{
+    Cat_view_def view;
+    view.scale = 2;
+    view.cosine = 0;
+    view.sine = 1;
+    Cat_standard_def standard;
+    standard.terminator = 2 + mvs;
+    return cat_annotation_model(mvs, view, standard, [mvs](Cat_model_image &m, std::vector<int> &ring) {
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
+        ring.push_back(point.index);
+        Cat_dimension_def linear = cat_linear_dimension();
+        linear.subtype = 17;
+        linear.istand = 1;
+        linear.values = {10, 15};
+        linear.positions = {5, 18};
+        linear.runs = {{2, 8.0}, {1, -4.0}};
+        linear.tolerance_byte = 1;
+        linear.upper = {0.1, 0.2};
+        linear.lower = {-0.1, -0.1};
+        linear.texts = {{"PRE", 1, -3}, {"POST", 1, 40}};
+        linear.datums = {point.index};
+        linear.chained = {point.index};
+        ring.push_back(cat_add_dimension(m, linear).index);
+        Cat_dimension_def angle;
+        angle.subtype = 65;
+        angle.istand = 1;
+        angle.values = {0.5, 0.25};
+        angle.angle_run = {3, 6.0};
+        angle.texts = {{"A", 1, 0, 1}, {"B", 1, 0, 2}};
+        ring.push_back(cat_add_dimension(m, angle).index);
+        for (int subtype = 81; subtype <= 86; ++subtype) {
+            Cat_dimension_def radius;
+            radius.subtype = subtype;
+            radius.istand = subtype % 2;
+            radius.values = {12};
+            radius.positions.clear();
+            radius.word5 = 3;
+            radius.bend = 0.5;
+            radius.bent_length = 4;
+            radius.sigma = subtype % 3 == 0 ? -1 : 1;
+            ring.push_back(cat_add_dimension(m, radius).index);
+        }
+        Cat_text2d_def note;
+        note.subtype = 0;
+        note.attach = 5;
+        note.left = {{3.0, 4.0}, {2.5, 2.0}};
+        note.right = {{0.2, 6.0}};
+        note.subtexts = {{1, "NOTE"}, {2, "TWO"}};
+        ring.push_back(cat_add_text2d(m, note).index);
+        Cat_arrow_def arrow;
+        arrow.flags = false;
+        arrow.subtype = 17;
+        ring.push_back(cat_add_arrow(m, arrow).index);
+        Cat_area_def area;
+        area.polygons.push_back({{20, 20}, {25, 20}, {22, 24}});
+        area.pattern = 44;
+        ring.push_back(cat_add_area(m, area).index);
+        Cat_symbol_def symbol;
+        symbol.members = {cat_draw_line_member(0, 1, 2, 0, 1, mvs), cat_draw_line_member(1, 0, 2, 0, 1, mvs),
+                          Cat_symbol_member{100, 12, 3, cat_arrow_record(Cat_arrow_def{}, mvs)}};
+        symbol.hidden = {2};
+        symbol.scale = -1;
+        ring.push_back(cat_add_draw_symbol(m, symbol).index);
+    });
+}

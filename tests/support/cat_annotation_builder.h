@@ -181,3 +181,11 @@ Cat_dimension_def cat_linear_dimension(void);
 // linear dimensions are asked for instead (spread over views planes).
 Cat_model_image cat_annotations_model(int mvs = 0);
 Cat_model_image cat_dimensions_model(int count, int views, int mvs = 0);
+// Every annotation kind beside those of cat_annotations_model, in a view
+// turned by 90 degrees of scale 2: an ANSI linear dimension of two witness
+// runs with datums (one chained) and tolerances, an ANSI angle dimension
+// with a run and extra texts, radius and diameter dimensions of each
+// secondary type, a note with leaders on both sides, an arrow without
+// flags, an area of two polygons and a mirrored symbol with a hidden member
+// and an arrow member; circle terminators (slashes for MVS).
+Cat_model_image cat_annotation_kinds_model(int mvs = 0);

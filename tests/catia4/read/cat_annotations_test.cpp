@@ -17,6 +17,7 @@
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_annotation_builder.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ protected:
     {
         const int id = find_type(37, nth);
         return id >= 0 ? static_cast<const Gco_dimension2 *>(block.gco_data[id].entity) : nullptr;
+    }
+    // A model of one dimension in a plain view, read; its dimension2.
+    const Gco_dimension2 *read_dimension(const Cat_dimension_def &d, int mvs = 0)
+    {
+        const int result = read_with(mvs, Cat_view_def{},
+                                     [&](Cat_model_image &m, std::vector<int> &ring) {
+                                         ring.push_back(cat_add_dimension(m, d).index);
+                                     });
+        return result == 0 ? dimension2() : nullptr;
     }
     // A model of the view given holding the elements add() makes.
     template <class Add>
@@ -201,12 +211,7 @@ TEST_F(CatAnnotations, AngleDimensionDrawsSuccessiveArcs)
     d.angle = 0.0;
     d.radius = 10;
     d.values = {PI / 6, PI / 3};
-    ASSERT_EQ(read_with(0, plain_view(),
-                        [&](Cat_model_image &m, std::vector<int> &ring) {
-                            ring.push_back(cat_add_dimension(m, d).index);
-                        }),
-              0);
-    const Gco_dimension2 *dim = dimension2();
+    const Gco_dimension2 *dim = read_dimension(d);
     ASSERT_NE(dim, nullptr) << progress_text();
     EXPECT_EQ(dim->dim_type, 2);
     ASSERT_EQ(dim->nvals, 2);
@@ -240,12 +245,7 @@ TEST_F(CatAnnotations, RadiusKindsGiveTheirSubTypeAndTerminators)
         d.subtype = c.subtype;
         d.values = {20.0};
         d.positions.clear();
-        ASSERT_EQ(read_with(0, plain_view(),
-                            [&](Cat_model_image &m, std::vector<int> &ring) {
-                                ring.push_back(cat_add_dimension(m, d).index);
-                            }),
-                  0);
-        const Gco_dimension2 *dim = dimension2();
+        const Gco_dimension2 *dim = read_dimension(d);
         ASSERT_NE(dim, nullptr) << progress_text();
         EXPECT_EQ(dim->dim_type, 1);
         EXPECT_EQ(dim->sub_type, c.sub_type);
@@ -573,6 +573,106 @@ TEST_F(CatAnnotations, DamagedAnnotationsAreReportedWhileThePassGoesOn)
         EXPECT_EQ(translator_options.read_errors, 1);
         EXPECT_EQ(count_type(37) + count_type(38), 1) << progress;   // only the arrow
     }
+}
+
+TEST_F(CatAnnotations, EveryKindReadsInBothRealmsAndPartKinds)
+{
+    for (int mvs : {0, 1}) {
+        for (int realm : {DIM_VIEW_REALM, 0}) {
+            SCOPED_TRACE(std::to_string(mvs) + " " + std::to_string(realm));
+            free_block();
+            reset_cat_read_state();
+            init_masks("");
+            entmask[MASK_DRAFT] = 2;
+            translator_options.dim_realm = realm;
+            translator_options.read_errors = 0;
+            ASSERT_EQ(read(cat_annotation_kinds_model(mvs)), 0);
+            const std::string progress = progress_text();
+            // Linear, angle, six radius kinds, the note and the arrow; the
+            // symbol's arrow member.
+            EXPECT_EQ(count_type(37), 11) << progress;
+            EXPECT_EQ(count_type(38), 1) << progress;
+            EXPECT_EQ(count_type(3), 1) << progress;   // one symbol line shown
+            EXPECT_EQ(progress.find("Error: for catia id"), std::string::npos) << progress;
+        }
+    }
+}
+
+TEST_F(CatAnnotations, AnsiDimensionLineBreaksAroundItsText)
+{
+    Cat_dimension_def d = cat_linear_dimension();
+    d.istand = 1;
+    const Gco_dimension2 *dim = read_dimension(d);
+    ASSERT_NE(dim, nullptr) << progress_text();
+    EXPECT_EQ(dim->appearance->standard, 2);
+    // Two pieces, each carrying one terminator, with the text between them.
+    ASSERT_EQ(dim->ngraphics, 2);
+    const auto &first = dim->graphics[0]->dim_graphics.dim_line, &second = dim->graphics[1]->dim_graphics.dim_line;
+    EXPECT_NEAR(first.start.x, 0.0, 1e-9);
+    EXPECT_NEAR(second.end.x, 25.5, 1e-6);
+    EXPECT_GT(first.end.x, 5.0);
+    EXPECT_LT(first.end.x, second.start.x);
+    EXPECT_NEAR(dim->graphics[0]->line_width, 0.2, 1e-12);
+    ASSERT_EQ(dim->nsymbols, 2);
+    EXPECT_EQ(dim->term_symbols[0]->assoc_graphics, 0);
+    EXPECT_EQ(dim->term_symbols[1]->assoc_graphics, 1);
+    const double x = dim->text[0]->origin.x;
+    EXPECT_GT(x, first.end.x - 1.0);
+    EXPECT_LT(x, second.start.x);
+}
+
+TEST_F(CatAnnotations, DatumsMustBeAmongTheConvertedEntities)
+{
+    Cat_elem_ref point{}, stray{}, dim{};
+    const std::string path = write_model(
+        "datums.model", cat_annotation_model(0, plain_view(), Cat_standard_def{},
+                                             [&](Cat_model_image &m, std::vector<int> &ring) {
+                                                 point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+                                                 cat_set_index_graphics(m, point.index, 0x86, 0);
+                                                 ring.push_back(point.index);
+                                                 stray = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {4, 5, 6}, 0)});
+                                                 Cat_dimension_def d = cat_linear_dimension();
+                                                 d.datums = {point.index, stray.index};
+                                                 d.chained = {point.index};
+                                                 dim = cat_add_dimension(m, d);
+                                                 ring.push_back(dim.index);
+                                             }));
+    ASSERT_EQ(open_model(path), 0);
+    const int model = 0;
+    for (int n = 1; n <= 4; ++n) {
+        int datum = 0, ier = 0;
+        cirdie(&model, &dim.element, &n, &datum, &ier);
+        if (n == 4) {
+            EXPECT_EQ(ier, 5066);
+            continue;
+        }
+        ASSERT_EQ(ier, 0) << n;
+        // The third reaches the point through the chain's kind-122 link.
+        EXPECT_EQ(datum, n == 2 ? stray.element : point.element) << n;
+    }
+    end_cat_read();
+    ASSERT_EQ(read_model(path), 0);
+    const Gco_dimension2 *d = dimension2();
+    ASSERT_NE(d, nullptr) << progress_text();
+    const std::string progress = progress_text();
+    EXPECT_EQ(count_of(progress, "Warning: Dimension datum CATIA id"), 1) << progress;
+    EXPECT_EQ(d->associative, 'y');
+}
+
+TEST_F(CatAnnotations, DrawDittoOfItsOwnDetailIsNotExpandedAgain)
+{
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [](Cat_model_image &m, std::vector<int> &ring) {
+                            const Cat_elem_ref line = cat_add_draw_line(m, 1, 0, 1, 0, 0, 1, 0, 2);
+                            const Cat_elem_ref inner = cat_add_draw_ditto(m, 1, 0, 1.0, 0.0, 0.0, 0.0);
+                            const int detail = cat_add_detail(m, {line.index, inner.index});
+                            cat_set_link(m, inner.index, 1, detail, 0);
+                            ring.push_back(cat_add_draw_ditto(m, 1, detail, 1.0, 0.0, 0.0, 0.0).index);
+                        }),
+              0);
+    const std::string progress = progress_text();
+    EXPECT_NE(progress.find("is placed inside itself"), std::string::npos) << progress;
+    EXPECT_EQ(count_type(3), 1) << progress;
 }
 
 }  // namespace
