@@ -675,4 +675,66 @@ TEST_F(CatAnnotations, DrawDittoOfItsOwnDetailIsNotExpandedAgain)
     EXPECT_EQ(count_type(3), 1) << progress;
 }
 
+TEST_F(CatAnnotations, DimensionWithoutTwoTerminatorsKeepsTheRest)
+{
+    // A value below the circle threshold (1.1 x 1.5) gets no terminators.
+    Cat_standard_def circles;
+    circles.terminator = 2;
+    Cat_dimension_def d = cat_linear_dimension();
+    d.values = {1.0};
+    d.positions = {0.5};
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [&](Cat_model_image &m, std::vector<int> &ring) {
+                            ring.push_back(cat_add_dimension(m, d).index);
+                        },
+                        circles),
+              0);
+    const Gco_dimension2 *dim = dimension2();
+    ASSERT_NE(dim, nullptr) << progress_text();
+    EXPECT_EQ(dim->nsymbols, 0);
+    EXPECT_EQ(dim->ngraphics, 0);
+    EXPECT_EQ(dim->ntext, 1);
+    EXPECT_NE(progress_text().find("terminator positions"), std::string::npos) << progress_text();
+}
+
+TEST_F(CatAnnotations, AngleSectorOfNoWidthPlacesItsTextAtTheArc)
+{
+    Cat_dimension_def d;
+    d.subtype = 64;
+    d.byte7 = 0;
+    d.radius = 10;
+    d.angle = PI / 4;
+    d.values = {0.0};
+    const Gco_dimension2 *dim = read_dimension(d);
+    ASSERT_NE(dim, nullptr) << progress_text();
+    ASSERT_EQ(dim->ntext, 1);
+    EXPECT_NEAR(dim->text[0]->origin.x, 10 * std::cos(PI / 4), 1e-4);
+    EXPECT_NEAR(dim->text[0]->origin.y, 10 * std::sin(PI / 4), 1e-4);
+}
+
+TEST_F(CatAnnotations, TextTableEntryWithoutLengthEndsTheWalk)
+{
+    // Header of two entries; the second claims a length of 0.
+    double slots[40] = {};
+    const auto ints = [&](int slot, int32_t a, int32_t b) {
+        const int32_t v[2] = {a, b};
+        std::memcpy(slots + slot, v, 8);
+    };
+    ints(0, 2, 40);
+    ints(1, 1, 11);
+    slots[2] = 3;
+    slots[3] = 4;
+    std::memcpy(slots + 9, "DSUS    ", 8);
+    ints(10, 2, 0);
+    std::memcpy(slots + 11, "12", 2);
+    ints(12, 2, 0);
+    Gco_dimension2 *d = create_dimension2(-2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dim_texts_from_table(d, 0, Dim_table{slots, 40}), 0);
+    ASSERT_EQ(d->ntext, 1);
+    EXPECT_NEAR(d->text[0]->origin.x, 3, 1e-12);
+    ASSERT_EQ(d->text[0]->stxt[0]->string->nchars, 2);
+    free_dimension2(&d);
+}
+
 }  // namespace
