@@ -60,3 +60,5 @@ void BM_annotation_pass(benchmark::State &state)
 BENCHMARK(BM_annotation_pass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
