@@ -52,6 +52,7 @@ void BM_annotation_pass(benchmark::State &state)
         }
         GCO_block_struct block{nullptr, 0, 0, 1};
         benchmark::DoNotOptimize(get_cat_gco(&block));
+        state.counters["entities"] = block.num_ents;
         end_cat_read();
         free_gco_block(&block);
     }
