@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/seed_files.h"
+#include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
@@ -448,5 +449,9 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "exact_passes_mvs.model", cat_model_file_bytes({exact_passes_model(1)})) && ok;
     ok = write_seed(dir, "surface_prims_aix.model", cat_model_file_bytes({surface_prims_model(0)})) && ok;
     ok = write_seed(dir, "surface_prims_mvs.model", cat_model_file_bytes({surface_prims_model(1)})) && ok;
+    ok = write_seed(dir, "annotations_aix.model", cat_model_file_bytes({cat_annotations_model(0)})) && ok;
+    ok = write_seed(dir, "annotations_mvs.model", cat_model_file_bytes({cat_annotations_model(1)})) && ok;
+    ok = write_seed(dir, "annotation_kinds_aix.model", cat_model_file_bytes({cat_annotation_kinds_model(0)})) && ok;
+    ok = write_seed(dir, "annotation_kinds_mvs.model", cat_model_file_bytes({cat_annotation_kinds_model(1)})) && ok;
     return ok ? 0 : 1;
 }
