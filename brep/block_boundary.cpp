@@ -121,7 +121,11 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         const int r = block->edges[nedges + q];
         records[q] = r;
         const Ogl_edge_record &e = edges[r];
-        if (e.block[0] == index) sides[q] = 0;
+        if (e.block[0] == index && e.block[1] == index) {
+            // A seam used twice by the face: its first use in the list is
+            // the face's first slot of it, the second use the second.
+            sides[q] = std::find(records, records + q, r) != records + q ? 1 : 0;
+        } else if (e.block[0] == index) sides[q] = 0;
         else if (e.block[1] == index) sides[q] = 1;
         else {
             print_progress_error("Sorting error - face data %d incorrectly", index);
@@ -139,8 +143,14 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
             broken = true;
             continue;
         }
-        directions[first] = d1;
-        directions[first + 1] = d2;
+        // A closed edge starts and ends at one point: its ends cannot tell
+        // its direction, which stays its own.
+        auto closed = [&](int q) {
+            const Ogl_edge_record &e = edges[records[q]];
+            return e.npoints > 1 && e.point_ids[0] == e.point_ids[e.npoints - 1];
+        };
+        if (!closed(first)) directions[first] = d1;
+        if (!closed(first + 1)) directions[first + 1] = d2;
         for (int k = first + 2; k < first + L; ++k) {
             int before = directions[k - 1], here = 0;
             if (match_face_edge_list_ends(edges, records[k - 1], records[k], &before, &here) != 0 ||
@@ -148,6 +158,7 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
                 broken = true;
                 break;
             }
+            if (closed(k)) continue;
             if (here != directions[k]) print_progress_error("it discrepancy curve %d face %d\n", edges[records[k]].curve, index);
             directions[k] = here;
         }

@@ -296,7 +296,7 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
 }
 
 int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfaces, const int *marks, int nedges,
-                                Ogl_edge_record *edges, Ogl_surface_block *blocks)
+                                Ogl_edge_record *edges, Ogl_surface_block *blocks, int strict)
 {
     int result = 0;
     bool invalid = false;
@@ -338,7 +338,7 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
 
         // The uv curves of each loop should run on from one to the next.
         const char *label = source_id_label;
-        for (int l = 0, q = 0, running = 0; l < f->ndom; ++l) {
+        for (int l = 0, q = 0, running = 0; l < f->ndom && l < b.nloops; ++l) {
             for (int k = 0; k < b.loop_edges[l]; ++k, ++q) {
                 ++running;
                 if (k == 0 || !f->edgecurve) continue;
@@ -353,9 +353,19 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
                 if (get_pcurve_length(prev, &la) == 0 && get_pcurve_length(cur, &lb) == 0 && gap < 0.1 * la &&
                     gap < 0.1 * lb)
                     continue;
+                const int surface_he = f->surfid >= 0 ? gco_data[f->surfid].he_id : -1;
+                if (strict) {
+                    print_progress_error("Error - face parametric edge curve");
+                    print_progress_error(" discontuity - face %s %d edge %d\n", label, gco_data[fid].he_id, running - 1);
+                    print_progress_error("Surface %s %d\n", label, surface_he);
+                    result = -1;
+                    invalid = true;
+                    b.nloops = l;
+                    break;
+                }
                 print_progress_warn("Warning - face parametric edge curve");
                 print_progress_warn(" discontuity - face %s %d edge %d\n", label, gco_data[fid].he_id, running);
-                print_progress_warn("Surface %s %d\n", label, f->surfid >= 0 ? gco_data[f->surfid].he_id : -1);
+                print_progress_warn("Surface %s %d\n", label, surface_he);
             }
         }
     }

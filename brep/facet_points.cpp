@@ -10,6 +10,8 @@
 // grid lines) has no facet to be single in: it is never taken as single.
 #include "brep/facet.h"
 
+#include "brep/face_geometry.h"
+
 #include "gco/gco.h"
 #include "runtime/progress.h"
 
@@ -23,10 +25,12 @@ int append_point(Facet_point_set *set, Ogl_fsurf *fsurf, const double *xyz, doub
 {
     const int k = set->npoints;
     std::memcpy(set->points[k].xyz, xyz, 3 * sizeof(double));
+    set->npoints = k + 1;
+    if (!fsurf) return k;
     std::memcpy(fsurf->points + 3 * k, xyz, 3 * sizeof(double));
     fsurf->uv[2 * k] = u;
     fsurf->uv[2 * k + 1] = v;
-    set->npoints = fsurf->npoints = k + 1;
+    fsurf->npoints = k + 1;
     return k;
 }
 
@@ -45,6 +49,7 @@ int grid_interval(const double *values, int count, double x)
 int reserve_facet_points(Facet_point_set *set, Ogl_fsurf *fsurf, int m)
 {
     if (m <= 0 || set->npoints + m <= set->points_allocated) return 0;
+    if (!fsurf) return grow_facet_points(set, m);
     int capacity = std::max(set->npoints, set->points_allocated) + set->growth;
     if (m >= set->growth) capacity += m;
     auto *points = static_cast<Facet_point *>(gco_realloc(set->points, sizeof(Facet_point) * capacity));

@@ -116,6 +116,13 @@ bool diagonal_near(const Ogl_surface_block *b, double u, double v, double tol, i
 int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values,
                               Grid_cell *cells)
 {
+    if (eval_grid_nodes(gco_data, block, node_values) != 0) return -1;
+    form_grid_cells(gco_data, block, node_values, cells);
+    return 0;
+}
+
+int eval_grid_nodes(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values)
+{
     const int nu = block->nu, nv = block->nv, S = block->surface;
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
@@ -128,6 +135,12 @@ int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block
                 return -1;
             }
         }
+    return 0;
+}
+
+void form_grid_cells(Gco_data *gco_data, const Ogl_surface_block *block, const double *node_values, Grid_cell *cells)
+{
+    const int nu = block->nu, nv = block->nv, S = block->surface;
     bool warned = false;
     for (int i = 0; i + 1 < nu; ++i)
         for (int j = 0; j + 1 < nv; ++j) {
@@ -161,7 +174,6 @@ int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block
                 }
             }
         }
-    return 0;
 }
 
 // ---- snapping ----------------------------------------------------------------------------------------
