@@ -5,6 +5,7 @@
 #include "brep/output_prep.h"
 #include "brep/solid_checks.h"
 #include "catia4/write/solid_facets/solid_facets.h"
+#include "tests/support/brep_builders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,4 +122,21 @@ double fsol_volume(const Gco_fsol *fsol)
         }
     }
     return v / 6.0;
+}
+
+Brep_model build_closed_torus(Test_block &b, double Rm, double r)
+{
+    Brep_model m;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, Z[3] = {0, 0, 1};
+    const double start[3] = {Rm + r, 0, 0}, tube_centre[3] = {Rm, 0, 0};
+    m.vertices = {add_vertex(b, start)};
+    const int tube = add_arc_curve(b, tube_centre, X, Z, r, 0.0, 2.0 * M_PI);
+    const int ring = add_arc_curve(b, O, X, Y, Rm + r, 0.0, 2.0 * M_PI);
+    m.edges = {add_edge(b, tube, m.vertices[0], m.vertices[0]), add_edge(b, ring, m.vertices[0], m.vertices[0])};
+    m.surfaces = {add_torus_surface(b, Rm, r)};
+    m.faces = {add_face(b, m.surfaces[0], {{{m.edges[0], 1}, {m.edges[1], 1}, {m.edges[0], -1}, {m.edges[1], -1}}})};
+    // The torus's normal (tube angle cross ring angle) points into the tube.
+    static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->dirn = -1;
+    m.solid = add_solid(b, m.faces);
+    return m;
 }

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+struct Test_block;
+struct Brep_model;
+
 struct Solid_facet_run {
     int faces = 0;            // result of facet_solid_faces
     int topology = 0;         // result of check_facet_topology
@@ -30,3 +33,7 @@ int facet_solid_for_catia(GCO_block_struct *block, int solid, double tol, Solid_
 // The volume enclosed by the facets of a facetted solid (signed fans of
 // every loop, so that holes subtract).
 double fsol_volume(const Gco_fsol *fsol);
+
+// A closed torus of one face over both its seams, its loop anticlockwise
+// in the surface's (u, v) (tube angle, ring angle).
+Brep_model build_closed_torus(Test_block &b, double major_radius, double minor_radius);

@@ -8,56 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
 using Routes = Solid_facet_test;
-
-// Edge records of one face (block 0) from point ids whose (u, v) are the
-// points' x, y; every edge runs forward on the face.
-struct Face_records {
-    std::vector<Ogl_edge_record> edges;
-    Ogl_surface_block block{};
-    std::vector<int> loop_edges, list;
-    Face_records(const Facet_point_set &points, const std::vector<std::vector<int>> &loop)
-    {
-        for (const auto &ids : loop) {
-            Ogl_edge_record e{};
-            const int n = static_cast<int>(ids.size());
-            e.npoints = n;
-            e.point_ids = static_cast<int *>(std::malloc(sizeof(int) * n));
-            e.uv = static_cast<double *>(std::calloc(4 * n, sizeof(double)));
-            for (int k = 0; k < n; ++k) {
-                e.point_ids[k] = ids[k];
-                e.uv[2 * k] = points.points[ids[k]].xyz[0];
-                e.uv[2 * k + 1] = points.points[ids[k]].xyz[1];
-            }
-            e.block[0] = 0;
-            e.block[1] = -1;
-            e.face[0] = e.face[1] = -1;
-            e.range[0][0] = 0.0;
-            e.range[0][1] = 1.0;
-            edges.push_back(e);
-        }
-        const int n = static_cast<int>(loop.size());
-        loop_edges = {n};
-        for (int q = 0; q < n; ++q) list.push_back(100 + q);
-        for (int q = 0; q < n; ++q) list.push_back(q);
-        block.surface_type = GCO_PSURFACE;
-        block.direction = 1;
-        block.nloops = 1;
-        block.loop_edges = loop_edges.data();
-        block.edges = list.data();
-    }
-    ~Face_records()
-    {
-        for (Ogl_edge_record &e : edges) {
-            std::free(e.point_ids);
-            std::free(e.uv);
-        }
-    }
-};
 
 int add_xy_plane(Test_block &b)
 {
@@ -74,7 +28,7 @@ TEST_F(Routes, TwoEdgeStripsAndTheirBands)
     for (const Case &c : cases) {
         Test_block b;
         Test_facet_list l({0, 0, 0, 1, 0, 0, 2, 0, 0, 1, c.width, 0});
-        Face_records r(l.set, {{0, 1, 2}, {2, 3, 0}});
+        Face_records r(l.set, {{{0, 1, 2}, {2, 3, 0}}});
         r.block.surface = add_xy_plane(b);
         ASSERT_EQ(facet_two_edge_face(b.data(), r.block, 0, r.edges.data(), &l.set), 0);
         EXPECT_EQ(l.set.nfacets, c.facets) << c.width;

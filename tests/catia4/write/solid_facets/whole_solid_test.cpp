@@ -84,3 +84,14 @@ TEST_F(Whole_solid, ClosedCylinderOverItsSeam)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Whole_solid, TorusOverBothSeams)
+{
+    Test_block b;
+    const Brep_model m = build_closed_torus(b, 30.0, 10.0);
+    expect_closed(b, m.solid, 2.0 * M_PI * M_PI * 30.0 * 100.0);
+}
+
+}  // namespace
