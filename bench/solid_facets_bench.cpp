@@ -2,7 +2,8 @@
 // - a torus of tube radius 10 about a ring of radius 30 (one face over both
 //   its seams, so the four-edge route), through the test driver that runs
 //   the writer's whole order of steps, at the solid tolerance given as the
-//   argument in thousandths (7: about 30,000 facets);
+//   argument in ten-thousandths (65: about 15,400 planar quadrilaterals, near
+//   the 65,536 facet edge uses a facetted solid may have);
 // - one face of a wavy bicubic psurface with an outer loop of 1,200
 //   boundary points and 4 round holes of 200 each, through the grid route
 //   (boundary, offset and its repairs, grid crossings, node classes, strip
@@ -25,7 +26,7 @@ namespace {
 
 void BM_TorusThroughTheDriver(benchmark::State &state)
 {
-    const double tol = 0.001 * static_cast<double>(state.range(0));
+    const double tol = 0.0001 * static_cast<double>(state.range(0));
     long facets = 0;
     int made = 0;
     for (auto _ : state) {
@@ -35,7 +36,11 @@ void BM_TorusThroughTheDriver(benchmark::State &state)
         prepare_solid_for_facets(&b->block, m.solid, tol);
         state.ResumeTiming();
         Solid_facet_run run;
-        if (facet_solid_for_catia(&b->block, m.solid, tol, &run) != 0) state.SkipWithError("facetting failed");
+        if (facet_solid_for_catia(&b->block, m.solid, tol, &run) != 0) {
+            state.SkipWithError("facetting failed");
+            delete b;
+            break;
+        }
         made = run.nfacets;
         facets += made;
         state.PauseTiming();
@@ -45,7 +50,7 @@ void BM_TorusThroughTheDriver(benchmark::State &state)
     state.counters["facets"] = made;
     state.counters["facets/s"] = benchmark::Counter(static_cast<double>(facets), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TorusThroughTheDriver)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TorusThroughTheDriver)->Arg(65)->Unit(benchmark::kMillisecond);
 
 // A psurface face with holes as facet records built in memory.
 struct Holed_face {
@@ -159,7 +164,10 @@ void BM_BaseSurfaceWithHoles(benchmark::State &state)
     int made = 0;
     for (auto _ : state) {
         f.reset();
-        if (facet_base_surface(f.b.data(), f.block, 0, f.edges.data(), &f.list) != 0) state.SkipWithError("facetting failed");
+        if (facet_base_surface(f.b.data(), f.block, 0, f.edges.data(), &f.list) != 0) {
+            state.SkipWithError("facetting failed");
+            break;
+        }
         made = f.list.nfacets;
         facets += made;
     }

@@ -23,11 +23,25 @@
 
 namespace {
 
+// Whether the boxes of the segments a0 -> a1 and b0 -> b1 overlap: the
+// cheap test that keeps the all-pairs repairs from solving most pairs.
+bool boxes_overlap(const double *a0, const double *a1, const double *b0, const double *b1)
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::max(a0[c], a1[c]) < std::min(b0[c], b1[c]) || std::max(b0[c], b1[c]) < std::min(a0[c], a1[c]))
+            return false;
+    return true;
+}
+
 // Ray from b towards o (parameter 1 at o) against the segment p -> q:
-// true with r on the ray and s on the segment.
-bool ray_meets(const double *b, const double *o, const double *p, const double *q, double *r, double *s)
+// true with r on the ray and s on the segment. reach: the largest ray
+// parameter the caller takes (a hit beyond it may be reported as none).
+bool ray_meets(const double *b, const double *o, const double *p, const double *q, double *r, double *s,
+               double reach)
 {
     const double d[2] = {o[0] - b[0], o[1] - b[1]}, e[2] = {q[0] - p[0], q[1] - p[1]};
+    const double far[2] = {b[0] + reach * d[0], b[1] + reach * d[1]};
+    if (!boxes_overlap(b, far, p, q)) return false;
     double pt[2];
     return intersect_2d_lines_dir(b, d, p, e, r, s, pt) == 1;
 }
@@ -165,7 +179,7 @@ void limit_offsets_by_boundary(const double *uv, double *offset, int count, doub
             const int k1 = k + 1 < count ? k + 1 : 0;
             if (k == j || k1 == j) continue;
             double r = 0.0, s = 0.0;
-            if (!ray_meets(uv + 2 * j, offset + 2 * j, uv + 2 * k, uv + 2 * k1, &r, &s)) continue;
+            if (!ray_meets(uv + 2 * j, offset + 2 * j, uv + 2 * k, uv + 2 * k1, &r, &s, 2.5)) continue;
             if (s < 0.0 || s > 1.0 || r <= 1e-4 || r > 2.5) continue;
             const double f = r / 3.0;
             factors[j] = std::min(factors[j], f);
@@ -255,6 +269,7 @@ namespace {
 
 bool segments_meet(const double *p, const double *q, const double *a, const double *b)
 {
+    if (!boxes_overlap(p, q, a, b)) return false;
     const double d[2] = {q[0] - p[0], q[1] - p[1]}, e[2] = {b[0] - a[0], b[1] - a[1]};
     double s = 0.0, t = 0.0, pt[2];
     return intersect_2d_lines_dir(p, d, a, e, &s, &t, pt) == 1 && s >= 0.0 && s <= 1.0 && t >= 0.0 && t <= 1.0;
@@ -291,7 +306,7 @@ void limit_offsets_by_other_polygon(const double *uv, double *offset, Loop X, Lo
         for (int j = 0; j < Y.count; ++j) {
             const int b = Y.first + j, b1 = Y.first + (j + 1) % Y.count;
             double r = 0.0, s = 0.0;
-            if (ray_meets(uv + 2 * a, offset + 2 * a, polygon + 2 * b, polygon + 2 * b1, &r, &s) && s >= 0.0 &&
+            if (ray_meets(uv + 2 * a, offset + 2 * a, polygon + 2 * b, polygon + 2 * b1, &r, &s, best) && s >= 0.0 &&
                 s <= 1.0 && r >= 0.0 && r < best)
                 best = r;
         }
