@@ -279,6 +279,11 @@ struct Grid_node_state {
     int catid;
 };
 
+// The next and the previous point of point k round its loop (loop_starts:
+// -1 at a loop's first point).
+int next_loop_point(const int *loop_starts, int n, int k);
+int prev_loop_point(const int *loop_starts, int n, int k);
+
 // Releases the boundary's arrays and clears it.
 void free_block_boundary(Block_boundary *boundary);
 
@@ -437,6 +442,11 @@ void check_loop_on_facet_sides(const int *codes, int n, int first, int end, int 
 // The whole face as one facet (flag 1); block->direction gives the orientation.
 int make_single_boundary_facet(const int *codes, const int *loop_starts, int n, const Ogl_surface_block *block,
                                const Grid_cell *cells, Facet_point_set *set);
+// One facet of all n boundary point ids, a new loop at every loop start,
+// with the normal; a negative direction negates it and reverses each loop
+// behind its first point. 0, or -1 when no room can be made.
+int store_boundary_facet(const int *ids, const int *loop_starts, int n, const double *normal, int direction,
+                         Facet_point_set *set);
 
 // ---- tracing of the grid facets ------------------------------------------------------------------------
 // Every grid facet (the two triangles of a cell, or the cell in

@@ -26,9 +26,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-int next_point(const int *loop_starts, int n, int k)
+int next_loop_point(const int *loop_starts, int n, int k)
 {
     if (k + 1 < n && loop_starts[k + 1] != -1) return k + 1;
     int f = k;
@@ -36,13 +34,18 @@ int next_point(const int *loop_starts, int n, int k)
     return f;
 }
 
-int prev_point(const int *loop_starts, int n, int k)
+int prev_loop_point(const int *loop_starts, int n, int k)
 {
     if (loop_starts[k] != -1) return k - 1;
     int e = k + 1;
     while (e < n && loop_starts[e] != -1) ++e;
     return e - 1;
 }
+
+namespace {
+
+int next_point(const int *loop_starts, int n, int k) { return next_loop_point(loop_starts, n, k); }
+int prev_point(const int *loop_starts, int n, int k) { return prev_loop_point(loop_starts, n, k); }
 
 void fill_record(Grid_intersection *r, int line, int point, double s, double lp, double u, double v,
                  const double *seg)

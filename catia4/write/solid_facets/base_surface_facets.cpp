@@ -44,22 +44,6 @@ struct Face_work {
     }
 };
 
-int next_in_loop(const int *loop_starts, int n, int k)
-{
-    if (k + 1 < n && loop_starts[k + 1] != -1) return k + 1;
-    int f = k;
-    while (f > 0 && loop_starts[f] != -1) --f;
-    return f;
-}
-
-int prev_in_loop(const int *loop_starts, int n, int k)
-{
-    if (loop_starts[k] != -1) return k - 1;
-    int e = k + 1;
-    while (e < n && loop_starts[e] != -1) ++e;
-    return e - 1;
-}
-
 const double *node_xyz(const double *nodes, int nv, int i, int j) { return nodes + 5 * (static_cast<size_t>(i) * nv + j) + 2; }
 double *node_xyz(double *nodes, int nv, int i, int j) { return nodes + 5 * (static_cast<size_t>(i) * nv + j) + 2; }
 
@@ -152,24 +136,7 @@ int facet_single_planar_cell(const Ogl_surface_block *block, const Grid_cell *ce
         const double *P = list->points[ids[k]].xyz;
         if (std::fabs(n[0] * (P[0] - P0[0]) + n[1] * (P[1] - P0[1]) + n[2] * (P[2] - P0[2])) > 1e-5) return -1;
     }
-    if (reserve_facets(list, 1) != 0) return -1;
-    int *loops = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(L + block->nloops)));
-    if (!loops) return -1;
-    const bool reversed = block->direction < 0;
-    int pos = 0, nloops = 0;
-    for (int first = 0; first < L; ++nloops) {
-        int end = first + 1;
-        while (end < L && loop_starts[end] != -1) ++end;
-        loops[pos++] = end - first;
-        loops[pos++] = ids[first];
-        for (int k = first + 1; k < end; ++k) loops[pos++] = ids[reversed ? end - (k - first) : k];
-        first = end;
-    }
-    Facet_record &f = list->facets[list->nfacets++];
-    for (int c = 0; c < 3; ++c) f.normal[c] = reversed ? -n[c] : n[c];
-    f.nloops = nloops;
-    f.loops = loops;
-    return 0;
+    return store_boundary_facet(ids, loop_starts, L, n, block->direction, list);
 }
 
 // ---- poles -------------------------------------------------------------------------------------------
@@ -186,7 +153,7 @@ void untangle_pole_point(double *uv, const int *loop_starts, int L, int k, int d
     int end = first + 1;
     while (end < L && loop_starts[end] != -1) ++end;
     const int count = end - first;
-    const int p = prev_in_loop(loop_starts, L, k), q = next_in_loop(loop_starts, L, k);
+    const int p = prev_loop_point(loop_starts, L, k), q = next_loop_point(loop_starts, L, k);
     const int o = 1 - direction;
     auto crossing = [&] {
         int a = 0, b = 0;
@@ -231,7 +198,7 @@ void move_pole_boundary_points(const Ogl_surface_block *block, int code, double 
                 const int k = step < end - first ? first + step : first;
                 const double x = uv[2 * k + d];
                 if (!(s.last ? pole - x < 1e-4 : x - pole < 1e-4)) continue;
-                const int p = prev_in_loop(loop_starts, L, k), q = next_in_loop(loop_starts, L, k);
+                const int p = prev_loop_point(loop_starts, L, k), q = next_loop_point(loop_starts, L, k);
                 const double a = uv[2 * p + d], b = uv[2 * q + d];
                 const double neighbour = s.last ? std::max(a, b) : std::min(a, b);
                 const double old_other = uv[2 * k + o];
@@ -288,7 +255,7 @@ int facet_boundary_strip(const int *ids, const int *loop_starts, int L, const in
     const bool diags = solid_facets::diagnostics();
     auto xyz = [list](int id) { return list->points[id].xyz; };
     for (int k = 0; k < L; ++k) {
-        const int k1 = next_in_loop(loop_starts, L, k);
+        const int k1 = next_loop_point(loop_starts, L, k);
         const int Bk = ids[k], Bk1 = ids[k1], Ik = offset_ids[k], Ik1 = offset_ids[k1];
         const int c = crossings[k];
         if (c == 0) {
@@ -448,7 +415,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
     long bound = 4L * L + 10L * (nu + nv) * block.nloops;
     long reach = 0;
     for (int k = 0; k < L; ++k) {
-        const int q = next_in_loop(bd.loop_starts, L, k);
+        const int q = next_loop_point(bd.loop_starts, L, k);
         const double seg[4] = {offset[2 * k], offset[2 * k + 1], offset[2 * q], offset[2 * q + 1]};
         int ulo = 0, uhi = 0, vlo = 0, vhi = 0;
         find_grid_intervals(&block, seg, &ulo, &uhi, &vlo, &vhi);
@@ -472,10 +439,13 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
         add_intersection_facet_points_catia(&block, node_values.data(), records.data(), nrecords, list) != 0)
         return -1;
     if (diags) {
+        auto values = [](const double *x, int count) {
+            for (int i = 0; i < count; ++i) print_progress_info(i % 11 == 10 ? "%f  \n" : "%f ", x[i]);
+        };
         print_progress_info("Grid - nuvals %d nvvals %d\nuvals ", nu, nv);
-        for (int i = 0; i < nu; ++i) print_progress_info(i % 11 == 10 ? "%f  \n" : "%f ", U[i]);
+        values(U, nu);
         print_progress_info("\nvvals ");
-        for (int j = 0; j < nv; ++j) print_progress_info(j % 11 == 10 ? "%f  \n" : "%f ", V[j]);
+        values(V, nv);
         print_progress_info("\n");
         print_progress_info("Intersects of boundary with grid - first %d snapped\n", nsnapped);
         print_progress_info("num = (i*nvval+j)*3+lntype, i,j lower left corner in grid\n");

@@ -101,6 +101,20 @@ struct Edge_view {
     const double *uv(int k) const { return e->uv + 2 * static_cast<size_t>(e->npoints) * side + 2 * index(k); }
 };
 
+// The face's edges in loop order with their directions on it, and the
+// diagnostics line "<n> edges" with their curves. 0, or -1.
+int sort_route_edges(const Ogl_surface_block &block, int index, int n, const Ogl_edge_record *edges, Face_edges *fe)
+{
+    if (sort_face_edge_directions(&block, index, n, edges, fe->records, fe->sides, fe->directions, fe->firsts) != 0)
+        return -1;
+    if (solid_facets::diagnostics()) {
+        print_progress_info("%d edges", n);
+        for (int q = 0; q < n; ++q) print_progress_info(" %d", edges[fe->records[q]].curve);
+        print_progress_info("\n");
+    }
+    return 0;
+}
+
 Edge_view view(const Ogl_edge_record *edges, const Face_edges &f, int q, bool forward)
 {
     const Ogl_edge_record *e = &edges[f.records[q]];
@@ -228,10 +242,7 @@ int facet_two_edge_face(Gco_data *gco_data, Ogl_surface_block block, int index, 
                         Facet_point_set *list)
 {
     Face_edges fe;
-    if (sort_face_edge_directions(&block, index, 2, edges, fe.records, fe.sides, fe.directions, fe.firsts) != 0)
-        return -1;
-    if (solid_facets::diagnostics())
-        print_progress_info("2 edges %d %d\n", edges[fe.records[0]].curve, edges[fe.records[1]].curve);
+    if (sort_route_edges(block, index, 2, edges, &fe) != 0) return -1;
     const Edge_view B = view(edges, fe, 0, true), E = view(edges, fe, 1, false);
     if (B.n() != E.n()) return facet_base_surface(gco_data, block, index, edges, list);
     const int n = B.n(), dir = block.direction;
@@ -283,12 +294,8 @@ int facet_three_edge_face(Gco_data *gco_data, Ogl_surface_block block, int index
                           Facet_point_set *list)
 {
     Face_edges fe;
-    if (sort_face_edge_directions(&block, index, 3, edges, fe.records, fe.sides, fe.directions, fe.firsts) != 0)
-        return -1;
+    if (sort_route_edges(block, index, 3, edges, &fe) != 0) return -1;
     const bool diags = solid_facets::diagnostics();
-    if (diags)
-        print_progress_info("3 edges %d %d %d\n", edges[fe.records[0]].curve, edges[fe.records[1]].curve,
-                            edges[fe.records[2]].curve);
     const Edge_view Rv = view(edges, fe, 0, true), Lv = view(edges, fe, 1, false), Ev = view(edges, fe, 2, true);
     if (Rv.n() != Lv.n()) return facet_base_surface(gco_data, block, index, edges, list);
     const int n = Rv.n(), m = Ev.n(), dir = block.direction;
@@ -335,12 +342,8 @@ int facet_four_edge_face(Gco_data *gco_data, Ogl_surface_block block, int index,
 {
     const int points_before = list->npoints, facets_before = list->nfacets;
     Face_edges fe;
-    if (sort_face_edge_directions(&block, index, 4, edges, fe.records, fe.sides, fe.directions, fe.firsts) != 0)
-        return -1;
+    if (sort_route_edges(block, index, 4, edges, &fe) != 0) return -1;
     const bool diags = solid_facets::diagnostics();
-    if (diags)
-        print_progress_info("4 edges %d %d %d %d\n", edges[fe.records[0]].curve, edges[fe.records[1]].curve,
-                            edges[fe.records[2]].curve, edges[fe.records[3]].curve);
     const Edge_view S0 = view(edges, fe, 0, true), S1 = view(edges, fe, 1, true);
     const Edge_view S2 = view(edges, fe, 2, false), S3 = view(edges, fe, 3, false);
     const int g = S0.n(), h = S1.n(), dir = block.direction;
