@@ -139,7 +139,11 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         const int L = block->loop_edges[l];
         if (L < 3) continue;
         int d1 = -1, d2 = 0;
-        if (match_face_edge_list_ends(edges, records[first], records[first + 1], &d1, &d2) != 0) {
+        if (records[first] == records[first + 1]) {
+            // A seam whose two uses meet at a pole: it runs back the way it came.
+            d1 = directions[first];
+            d2 = -d1;
+        } else if (match_face_edge_list_ends(edges, records[first], records[first + 1], &d1, &d2) != 0) {
             broken = true;
             continue;
         }
@@ -153,6 +157,10 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         if (!closed(first + 1)) directions[first + 1] = d2;
         for (int k = first + 2; k < first + L; ++k) {
             int before = directions[k - 1], here = 0;
+            if (records[k - 1] == records[k]) {
+                directions[k] = -before;
+                continue;
+            }
             if (match_face_edge_list_ends(edges, records[k - 1], records[k], &before, &here) != 0 ||
                 before != directions[k - 1]) {
                 broken = true;
