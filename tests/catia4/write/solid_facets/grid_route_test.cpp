@@ -5,6 +5,7 @@
 
 #include "gco/gco.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/surface_builders.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,26 @@ TEST_F(Grid_route, FailingFaceIsNamedAndStopsTheSolid)
     EXPECT_TRUE(said("  Error = outer boundary self intersection\n"));
     EXPECT_TRUE(said("Error on surface"));
     EXPECT_TRUE(said("Failure to create facetted definition of face 0 surface block"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Grid_route, FaceWithoutAGridFails)
+{
+    // A base surface of a type the grid does not cover (left by the
+    // writer's preparation unconverted).
+    Test_block b;
+    const int s = add_sphere_surface(b, 1.0);
+    std::vector<double> pts;
+    auto outer = square_loop(pts, 0.1, 0.5, 3, false);
+    Test_facet_list l(pts);
+    Face_records r(l.set, {outer}, nullptr, s);
+    r.block.surface_type = GCO_SPHERE;
+    EXPECT_EQ(facet_base_surface(b.data(), r.block, 0, r.edges.data(), &l.set), -1);
+    EXPECT_TRUE(said("Failure to create facet definition for base surface\n"));
+    EXPECT_EQ(l.set.nfacets, 0);
 }
 
 }  // namespace
