@@ -342,7 +342,12 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
             for (int k = 0; k < b.loop_edges[l]; ++k, ++q) {
                 ++running;
                 if (k == 0 || !f->edgecurve) continue;
-                Gco_pcurve *prev = f->edgecurve[kept_slots[q - 1]], *cur = f->edgecurve[kept_slots[q]];
+                // Strictly, a degenerate side between the two (a pole) is
+                // a uv curve of the loop too: the gap is measured to it.
+                int before = kept_slots[q - 1];
+                const int side = kept_slots[q] - 1;
+                if (strict && side > before && f->edgeptr[side] == 0 && f->edgecurve[side]) before = side;
+                Gco_pcurve *prev = f->edgecurve[before], *cur = f->edgecurve[kept_slots[q]];
                 if (!prev || !cur || !prev->points || !cur->points || prev->npoints < 1 || cur->npoints < 1) continue;
                 const double *pe = prev->points + 4 * (prev->npoints - 1), *cs = cur->points;
                 const double du = (cs[0] + cur->origin[0]) - (pe[0] + prev->origin[0]);

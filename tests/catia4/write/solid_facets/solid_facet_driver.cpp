@@ -124,6 +124,28 @@ double fsol_volume(const Gco_fsol *fsol)
     return v / 6.0;
 }
 
+Brep_model build_closed_sphere(Test_block &b, double R)
+{
+    Brep_model m;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, Z[3] = {0, 0, 1}, Zn[3] = {0, 0, -1};
+    const double E[3] = {R, 0, 0}, N[3] = {0, 0, R}, S[3] = {0, 0, -R};
+    m.vertices = {add_vertex(b, E), add_vertex(b, N), add_vertex(b, S)};
+    const int equator = add_arc_curve(b, O, X, Y, R, 0.0, 2.0 * M_PI);
+    const int north = add_arc_curve(b, O, X, Z, R, 0.0, 0.5 * M_PI);
+    const int south = add_arc_curve(b, O, X, Zn, R, 0.0, 0.5 * M_PI);
+    m.edges = {add_edge(b, equator, m.vertices[0], m.vertices[0]), add_edge(b, north, m.vertices[0], m.vertices[1]),
+               add_edge(b, south, m.vertices[0], m.vertices[2])};
+    m.surfaces = {add_sphere_surface(b, R)};
+    // (u, v) = (latitude, longitude): the north half runs up its seam, along
+    // the pole, down the seam again and back along the equator.
+    m.faces = {add_face(b, m.surfaces[0], {{{m.edges[1], 1}, {0, 0}, {m.edges[1], -1}, {m.edges[0], -1}}}),
+               add_face(b, m.surfaces[0], {{{m.edges[2], -1}, {m.edges[0], 1}, {m.edges[2], 1}, {0, 0}}})};
+    // The sphere's normal (latitude cross longitude) points inwards.
+    for (int f : m.faces) static_cast<Gco_face *>(b.data()[f].entity)->dirn = -1;
+    m.solid = add_solid(b, m.faces);
+    return m;
+}
+
 Brep_model build_closed_torus(Test_block &b, double Rm, double r)
 {
     Brep_model m;

@@ -34,6 +34,9 @@ int facet_solid_for_catia(GCO_block_struct *block, int solid, double tol, Solid_
 // every loop, so that holes subtract).
 double fsol_volume(const Gco_fsol *fsol);
 
-// A closed torus of one face over both its seams, its loop anticlockwise
-// in the surface's (u, v) (tube angle, ring angle).
+// Closed solids as the writer's preparation leaves them, their loops
+// anticlockwise in their surfaces' (u, v): a sphere of two hemispheres
+// that meet at the equator, each running over its seam meridian to its
+// pole (a degenerate side); a torus of one face over both its seams.
+Brep_model build_closed_sphere(Test_block &b, double radius);
 Brep_model build_closed_torus(Test_block &b, double major_radius, double minor_radius);

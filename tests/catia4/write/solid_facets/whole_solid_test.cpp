@@ -87,6 +87,13 @@ TEST_F(Whole_solid, ClosedCylinderOverItsSeam)
 
 namespace {
 
+TEST_F(Whole_solid, SphereWithItsTwoPoles)
+{
+    Test_block b;
+    const Brep_model m = build_closed_sphere(b, 5.0);
+    expect_closed(b, m.solid, 4.0 / 3.0 * M_PI * 125.0);
+}
+
 TEST_F(Whole_solid, TorusOverBothSeams)
 {
     Test_block b;
