@@ -1,14 +1,16 @@
-// Facetting of B-rep solids into CATIA V4 facetted solids. Two cases:
-// - a torus of tube radius 10 about a ring of radius 30 (one face over both
-//   its seams, so the four-edge route), through the test driver that runs
-//   the writer's whole order of steps, at the solid tolerance given as the
-//   argument in ten-thousandths (65: about 15,400 planar quadrilaterals, near
-//   the 65,536 facet edge uses a facetted solid may have);
+// Facetting of B-rep solids into CATIA V4 facetted solids. Three cases:
+// - through the test driver that runs the writer's whole order of steps, at
+//   the solid tolerance given as the argument in ten-thousandths: a sphere
+//   of radius 50 in two hemispheres over their poles (grid route; 100:
+//   about 13,900 facets) and a torus of tube radius 10 about a ring of
+//   radius 30 (one face over both seams, the four-edge route; 65: about
+//   15,400 planar quadrilaterals). Finer tolerances pass the 65,536 facet
+//   edge uses a facetted solid may have, so its check refuses them;
 // - one face of a wavy bicubic psurface with an outer loop of 1,200
 //   boundary points and 4 round holes of 200 each, through the grid route
 //   (boundary, offset and its repairs, grid crossings, node classes, strip
 //   and cell tracing), on records built in memory.
-// Both report the facets made and facets per second.
+// Each reports the facets made and facets per second.
 #include "brep/facet.h"
 #include "catia4/write/solid_facets/solid_facets.h"
 #include "gco/gco.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-void BM_TorusThroughTheDriver(benchmark::State &state)
+void run_driver(benchmark::State &state, bool sphere)
 {
     const double tol = 0.0001 * static_cast<double>(state.range(0));
     long facets = 0;
@@ -32,7 +34,7 @@ void BM_TorusThroughTheDriver(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto *b = new Test_block;
-        const Brep_model m = build_closed_torus(*b, 30.0, 10.0);
+        const Brep_model m = sphere ? build_closed_sphere(*b, 50.0) : build_closed_torus(*b, 30.0, 10.0);
         prepare_solid_for_facets(&b->block, m.solid, tol);
         state.ResumeTiming();
         Solid_facet_run run;
@@ -50,6 +52,9 @@ void BM_TorusThroughTheDriver(benchmark::State &state)
     state.counters["facets"] = made;
     state.counters["facets/s"] = benchmark::Counter(static_cast<double>(facets), benchmark::Counter::kIsRate);
 }
+void BM_SphereThroughTheDriver(benchmark::State &state) { run_driver(state, true); }
+void BM_TorusThroughTheDriver(benchmark::State &state) { run_driver(state, false); }
+BENCHMARK(BM_SphereThroughTheDriver)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TorusThroughTheDriver)->Arg(65)->Unit(benchmark::kMillisecond);
 
 // A psurface face with holes as facet records built in memory.

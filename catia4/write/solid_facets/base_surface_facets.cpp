@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -426,17 +428,23 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
         print_progress_error("Initial error allocation failure\n");
         return -1;
     }
-    std::vector<Grid_intersection> records(static_cast<size_t>(bound));
+    // Filled before they are read: the room is not cleared first.
+    std::unique_ptr<Grid_intersection[]> room(new (std::nothrow) Grid_intersection[static_cast<size_t>(bound)]);
+    if (!room) {
+        print_progress_error("Initial error allocation failure\n");
+        return -1;
+    }
+    Grid_intersection *records = room.get();
     std::vector<Grid_node_state> states(nodes);
     int nsnapped = 0, nrecords = 0;
-    if (intersect_boundary_with_grid(&block, offset, L, bd.loop_starts, du, dv, quad, records.data(),
-                                     static_cast<int>(records.size()), &nsnapped, &nrecords) != 0)
+    if (intersect_boundary_with_grid(&block, offset, L, bd.loop_starts, du, dv, quad, records,
+                                     static_cast<int>(bound), &nsnapped, &nrecords) != 0)
         return -1;
 
     // 9 - 11. Node classes and the facet points.
-    if (classify_grid_nodes(&block, offset, bd.loop_starts, L, records.data(), nrecords, states.data()) != 0 ||
-        add_grid_facet_points(&block, records.data(), node_values.data(), states.data(), list) != 0 ||
-        add_intersection_facet_points_catia(&block, node_values.data(), records.data(), nrecords, list) != 0)
+    if (classify_grid_nodes(&block, offset, bd.loop_starts, L, records, nrecords, states.data()) != 0 ||
+        add_grid_facet_points(&block, records, node_values.data(), states.data(), list) != 0 ||
+        add_intersection_facet_points_catia(&block, node_values.data(), records, nrecords, list) != 0)
         return -1;
     if (diags) {
         auto values = [](const double *x, int count) {
@@ -455,7 +463,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
                                 records[r].point, records[r].u, records[r].v, records[r].catid);
     }
     int *codes = bd.codes;
-    if (add_offset_facet_points_catia(&block, records.data(), nsnapped, offset, L, quad, cells.data(), codes, list) != 0)
+    if (add_offset_facet_points_catia(&block, records, nsnapped, offset, L, quad, cells.data(), codes, list) != 0)
         return -1;
 
     // 12. The strip: per offset segment its crossings, in order along it.
@@ -468,7 +476,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
         ++count[k];
         order[n++] = r;
     }
-    if (facet_boundary_strip(ids, bd.loop_starts, L, count, first, codes, order, records.data(), block.direction,
+    if (facet_boundary_strip(ids, bd.loop_starts, L, count, first, codes, order, records, block.direction,
                              list) != 0)
         return -1;
 
@@ -476,7 +484,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
     find_single_facet_loop(codes, bd.loop_starts, L, quad, nv);
     if (codes[2 * L] == 1)
         return make_single_boundary_facet(codes, bd.loop_starts, L, &block, cells.data(), list) == 0 ? 0 : -1;
-    return facet_grid_cells(&block, L, bd.loop_starts, codes, quad, records.data(), &nrecords, &nsnapped,
+    return facet_grid_cells(&block, L, bd.loop_starts, codes, quad, records, &nrecords, &nsnapped,
                             states.data(), cells.data(), list) == 0
                ? 0
                : -1;
