@@ -57,6 +57,10 @@ void free_model_writer(void)
     w.pending_curve_views_length = w.pending_surface_views_length = 0;
     w.current_curve = nullptr;
     w.current_surface = nullptr;
+    for (Record_slot &slot : w.record_slots) {
+        free(slot.bytes);
+        slot = Record_slot{nullptr, 0};
+    }
 }
 
 void reset_catia_write_state(void)

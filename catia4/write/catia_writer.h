@@ -22,6 +22,11 @@ struct Record_pointer_list {
     int ring_last;      // several rings); -1 before the first
 };
 
+struct Record_slot {
+    uint8_t *bytes;
+    long capacity;
+};
+
 // The per-kind element counters of a model; a counter holds the next
 // element's number (elements written plus 1).
 enum Model_count_kind {
@@ -71,8 +76,6 @@ struct Catia_writer {
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none
     int solide;             // solide mode while a solid is written
-    int point_count;        // identifier counters
-    int line_count;
     // Header texts of a new model, in the stored character set.
     char format_tag[4];
     char blank_field[2];
@@ -118,6 +121,11 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // Record storage that the point and line builders lend out, grown on
+    // demand and kept for the model, so that a point or line costs no
+    // allocation of its own: one slot for the DATA record, one for the INDEX
+    // record of the pair being built.
+    Record_slot record_slots[2];
 };
 extern Catia_writer catia_writer;
 
