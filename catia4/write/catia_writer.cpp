@@ -61,6 +61,16 @@ void free_model_writer(void)
         free(slot.bytes);
         slot = Record_slot{nullptr, 0};
     }
+    for (Record_pointer_list &l : w.saved_lists) {
+        free(l.values);
+        l = Record_pointer_list{nullptr, 0, -1, 0, -1, -1};
+    }
+    w.master_lists_saved = 0;
+    free(w.solide_step.domain_faces);
+    w.solide_step = Solide_step_values{};
+    free(w.facet_colours);
+    w.facet_colours = nullptr;
+    w.facet_colour_count = w.facet_colour_capacity = 0;
 }
 
 void reset_catia_write_state(void)

@@ -22,6 +22,19 @@ struct Record_pointer_list {
     int ring_last;      // several rings); -1 before the first
 };
 
+// What the volume of a solide leaves for its solid records: the solid's box
+// (xmin, ymin, zmin, xmax, ymax, zmax), its domains with their face counts,
+// and the data positions of the volume step's elements (E0 the volume, E1
+// and E2 its repeat passes).
+struct Solide_step_values {
+    double box[6];
+    int domains;
+    int *domain_faces;
+    int domain_capacity;
+    int face_total;
+    int e0, e1, e2;
+};
+
 struct Record_slot {
     uint8_t *bytes;
     long capacity;
@@ -126,6 +139,16 @@ struct Catia_writer {
     // allocation of its own: one slot for the DATA record, one for the INDEX
     // record of the pair being built.
     Record_slot record_slots[2];
+    // The master workspace's pointer lists 0 and 1, kept aside while a
+    // detail's elements gather in its own rings.
+    Record_pointer_list saved_lists[2];
+    int master_lists_saved;
+    Solide_step_values solide_step;
+    // One colour byte per facet of the faceted solid packed last (0x80 for
+    // none), while facet colours are on.
+    uint8_t *facet_colours;
+    int facet_colour_count;
+    int facet_colour_capacity;
 };
 extern Catia_writer catia_writer;
 

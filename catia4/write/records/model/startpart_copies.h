@@ -24,3 +24,8 @@ int copy_set_ring(FILE *data, FILE *index, int capacity, int *count, int32_t *pa
 // The six steps in their order; the first failure stops them and comes back
 // with the bases of its own and every later step added.
 int copy_startpart_records(FILE *data, FILE *index);
+
+// Applies the options sub-record (type 10384) of a standard member's DATA
+// record of size bytes to the display settings and standard values; keys
+// it does not know are named on the screen. Always 0.
+int apply_visu_options(const uint8_t *record, long size);

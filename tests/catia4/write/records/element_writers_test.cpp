@@ -19,7 +19,7 @@ struct Appended {
 Appended appended_records()
 {
     Appended a;
-    const Bytes d = stream_bytes(data_stream()), x = stream_bytes(index_stream());
+    const Bytes d = record_test::stream_bytes(data_stream()), x = record_test::stream_bytes(index_stream());
     for (size_t at = 0; at + 8 <= d.size(); at += 8 * be32_at(d, at + 4)) {
         if (be32_at(d, at + 4) == 0) break;
         a.data.emplace_back(d.begin() + long(at), d.begin() + long(at + 8 * be32_at(d, at + 4)));
