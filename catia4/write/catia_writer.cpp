@@ -7,6 +7,7 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/records/model/startpart_copies.h"
 
 Catia_writer catia_writer;
 
@@ -66,6 +67,8 @@ void free_model_writer(void)
         l = Record_pointer_list{nullptr, 0, -1, 0, -1, -1};
     }
     w.master_lists_saved = 0;
+    w.current_standard = 0;
+    reset_startpart_copy_lists();
     free(w.solide_step.domain_faces);
     w.solide_step = Solide_step_values{};
     free(w.facet_colours);

@@ -144,6 +144,9 @@ struct Catia_writer {
     Record_pointer_list saved_lists[2];
     int master_lists_saved;
     Solide_step_values solide_step;
+    // The new index position of the first standard copied from a STARTPART;
+    // 0 when none was (records then take the master workspace record).
+    int current_standard;
     // One colour byte per facet of the faceted solid packed last (0x80 for
     // none), while facet colours are on.
     uint8_t *facet_colours;

@@ -239,4 +239,39 @@ protected:
     int saved_draft = 0;
 };
 
+// ---- visualisation options of a standard member ----------------------------------------------
+
+struct Visu_sub_option {
+    const char *key;
+    int index;
+};
+struct Visu_option {
+    const char *key;
+    std::vector<Visu_sub_option> subs;
+};
+
+// The body (after its head) of an options sub-record: the counts, the
+// byte, real and word tables and the entries. Only the reals take the
+// platform's form; the keys are compared as they are stored.
+inline Bytes visu_options_body(const std::vector<Visu_option> &options, const Bytes &byte_table,
+                               const std::vector<double> &reals, const std::vector<int32_t> &words, int mvs = 0)
+{
+    Expect body;
+    body.mvs = mvs;
+    body.zeros(28);
+    body.be32(uint32_t(options.size())).be32(uint32_t(words.size())).be32(uint32_t(byte_table.size())).zeros(12);
+    body.be32(uint32_t(reals.size())).zeros(8);
+    for (uint8_t b : byte_table) body.bytes({b});
+    body.zeros(int((8 - byte_table.size() % 8) % 8));
+    for (double r : reals) body.dbl(r);
+    body.mvs = 0;
+    for (int32_t w : words) body.be32(uint32_t(w));
+    for (const Visu_option &o : options) {
+        body.text(std::string(o.key, 8)).be32(uint32_t(o.subs.size()));
+        for (const Visu_sub_option &s : o.subs) body.text(std::string(s.key, 8)).be32(uint32_t(s.index)).be32(0);
+    }
+    body.zeros(int((8 - body.b.size() % 8) % 8));
+    return body.b;
+}
+
 }  // namespace record_test

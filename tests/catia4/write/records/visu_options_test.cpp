@@ -10,46 +10,20 @@ namespace visu_options_test {
 
 using namespace record_test;
 
-struct Sub_option {
-    const char *key;
-    int index;
-};
-struct Option {
-    const char *key;
-    std::vector<Sub_option> subs;
-};
-
 // A member DATA record: an identifier sub-record, then the options
-// sub-record with its byte, real and word tables and the entries. cut
-// drops that many bytes off the end of the options sub-record's body while
-// its counts stay.
-Bytes member_record(const std::vector<Option> &options, const Bytes &byte_table, const std::vector<double> &reals,
+// sub-record; cut drops that many bytes off the end of the options
+// sub-record's body while its counts stay.
+Bytes member_record(const std::vector<Visu_option> &options, const Bytes &byte_table, const std::vector<double> &reals,
                     const std::vector<int32_t> &words, int mvs = 0, int cut = 0)
 {
-    Expect body;
-    body.mvs = mvs;
-    body.zeros(28);
-    // Only the reals take the platform's form; the keys are compared as
-    // they are stored.
-    body.be32(uint32_t(options.size())).be32(uint32_t(words.size())).be32(uint32_t(byte_table.size())).zeros(12);
-    body.be32(uint32_t(reals.size())).zeros(8);
-    for (uint8_t b : byte_table) body.bytes({b});
-    body.zeros(int((8 - byte_table.size() % 8) % 8));
-    for (double r : reals) body.dbl(r);
-    body.mvs = 0;
-    for (int32_t w : words) body.be32(uint32_t(w));
-    for (const Option &o : options) {
-        body.text(std::string(o.key, 8)).be32(uint32_t(o.subs.size()));
-        for (const Sub_option &s : o.subs) body.text(std::string(s.key, 8)).be32(uint32_t(s.index)).be32(0);
-    }
-    body.zeros(int((8 - body.b.size() % 8) % 8));
-    body.b.resize(body.b.size() - size_t(cut));
+    Bytes body = visu_options_body(options, byte_table, reals, words, mvs);
+    body.resize(body.size() - size_t(cut));
     Expect r;
-    const uint32_t units = uint32_t(2 + 2 + 1 + body.b.size() / 8);
+    const uint32_t units = uint32_t(2 + 2 + 1 + body.size() / 8);
     r.be32(1).be32(units).bytes({0, 1}).be16(2).be32(9);
     r.be16(1).be16(1).be32(2).text("MEMBER  ");
-    r.be16(2).be16(10384).be32(uint32_t(1 + body.b.size() / 8));
-    r.b.insert(r.b.end(), body.b.begin(), body.b.end());
+    r.be16(2).be16(10384).be32(uint32_t(1 + body.size() / 8));
+    r.b.insert(r.b.end(), body.begin(), body.end());
     return r.b;
 }
 
@@ -92,7 +66,7 @@ TEST_F(Visu_options, ValuesByKindPlatformAndBounds)
         double want_sag;       // STDSURF real 2
         int want_mask;         // STDSURF column 13
     };
-    const std::vector<Option> all = {{"STDSURF ", {{"BOUNDTYP", 2}, {"SAG     ", 1}, {"MASK    ", 2}}}};
+    const std::vector<Visu_option> all = {{"STDSURF ", {{"BOUNDTYP", 2}, {"SAG     ", 1}, {"MASK    ", 2}}}};
     const Case cases[] = {
         {"every value", member_record(all, {7, 200}, {1.0}, {-5, 3}), 0, 3, 1.0, 200},
         {"on mvs", member_record(all, {7, 200}, {1.0}, {-5, 3}, 1), 1, 3, 1.0, 200},
