@@ -63,9 +63,8 @@ void BM_PointsAndLinesThroughTheWriters(benchmark::State &state)
         reset_catia_write_state();
         state.ResumeTiming();
     }
-    state.counters["us/element"] =
-        benchmark::Counter(double(ELEMENTS) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_element"] = benchmark::Counter(
+        double(ELEMENTS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BM_PointsAndLinesThroughTheWriters)->Unit(benchmark::kMillisecond);
@@ -86,9 +85,8 @@ void BM_RawWriteOfTheSameBytes(benchmark::State &state)
         fclose(d);
         fclose(x);
     }
-    state.counters["us/element"] =
-        benchmark::Counter(double(ELEMENTS) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_element"] = benchmark::Counter(
+        double(ELEMENTS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size() + index.size()));
 }
 BENCHMARK(BM_RawWriteOfTheSameBytes)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,9 @@
 // damaged ring must not hang.
 #include "catia4/write/records/model/startpart_copies.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "catia4/write/catia_write.h"
 #include "catia4/write/driver/startpart.h"
 #include "tests/catia4/write/records/record_test_support.h"
@@ -93,6 +96,42 @@ Part standards_part(bool damaged_ring = false)
     return p;
 }
 
+// The STARTPART of the drafts case: the current draft D (its views V1, the
+// current view, and V2 numbered 2), a second draft E with its view W1
+// numbered 5, and on the master workspace's ring the current plane P1, a
+// plane P2 numbered 2 and a 143/0 record.
+struct Draft_part {
+    Part p;
+    int d = 0, v1 = 0, v2 = 0, e = 0, w1 = 0, p1 = 0, p2 = 0, r143 = 0;
+};
+
+Draft_part drafts_part()
+{
+    Draft_part dp;
+    dp.p = standards_part();
+    Cat_model_image &m = dp.p.m;
+    dp.d = record(m, 0, 161, 0, {cat_ident_subrecord(m, "DRAFT_D ")});
+    dp.v1 = record(m, 30, 128, 0);
+    dp.v2 = record(m, 30, 0, 0);
+    cat_set_index_number(m, dp.v1, 1);
+    cat_set_index_number(m, dp.v2, 2);
+    ring(m, {dp.d, dp.v1, dp.v2});
+    dp.e = record(m, 0, 33, 0, {cat_ident_subrecord(m, "DRAFT_E ")});
+    dp.w1 = record(m, 30, 128, 0);
+    cat_set_index_number(m, dp.w1, 5);
+    ring(m, {dp.e, dp.w1});
+    dp.p1 = record(m, 83, 129, 0);
+    dp.p2 = record(m, 83, 129, 0);
+    dp.r143 = record(m, 143, 0, 0);
+    cat_set_index_number(m, dp.p1, 1);
+    cat_set_index_number(m, dp.p2, 2);
+    ring(m, {dp.p.master, dp.p1, dp.p2, dp.r143});
+    const int slots[][3] = {{12, 32, dp.d}, {13, 16, dp.d}, {13, 64, dp.d}, {12, 52, dp.v1},
+                            {14, 4, dp.v1}, {12, 44, dp.p1}, {13, 76, dp.p1}};
+    for (auto w : slots) cat_set_model_word(m, header_byte(w[0], w[1]), uint32_t(w[2]));
+    return dp;
+}
+
 class Startpart_copies : public Element_read_back {
 protected:
     void TearDown() override
@@ -122,9 +161,12 @@ protected:
 
 TEST_F(Startpart_copies, StandardsChainSetRingAndVisualisation)
 {
-    gco_progress_globals.errors = 1;
+    gco_progress_globals.errors = gco_progress_globals.warnings = 1;
     const Part p = standards_part();
     ASSERT_TRUE(open_over(p, "standards"));
+    // Its master workspace record has no draft table: the built-in one is
+    // written instead.
+    EXPECT_NE(progress_text().find("master work space has no draft table - not used"), std::string::npos);
     const Bytes index = record_test::stream_bytes(index_stream());
     const int a = catia_writer.current_standard;
     ASSERT_GT(a, 0);
@@ -171,6 +213,51 @@ TEST_F(Startpart_copies, DamagedSetRingEndsItsWalk)
         if (l1.values[k] > 44) ++copied;
     EXPECT_EQ(copied, 2);
     EXPECT_GT(catia_writer.current_standard, 0);
+}
+
+// The views and planes copied, by their numbers, with drafts written or
+// not; the copied draft E opens a ring of its own in list 3.
+TEST_F(Startpart_copies, DraftsViewsAndPlanesWithAndWithoutDrafts)
+{
+    for (int drafts : {0, 1}) {
+        SCOPED_TRACE(drafts);
+        const Draft_part dp = drafts_part();
+        entmask[MASK_DRAFT] = drafts;
+        ASSERT_TRUE(open_over(dp.p, drafts ? "with_drafts" : "without_drafts"));
+        const Bytes index = record_test::stream_bytes(index_stream());
+        std::vector<int> views, planes;
+        int draft_rings = 0;
+        const Record_pointer_list &l3 = catia_writer.lists[3], &l0 = catia_writer.lists[0];
+        for (int k = 1; k <= l3.last; ++k) {
+            const int at = std::abs(l3.values[k]);
+            if (at <= 44) continue;
+            const Bytes r = index_at(index, at);
+            if (r[4] == 30) views.push_back(be16_at(r, 6));
+            if (r[4] == 0 && l3.values[k] < 0) ++draft_rings;
+        }
+        for (int k = 0; k <= l0.last; ++k) {
+            const int at = std::abs(l0.values[k]);
+            if (at <= 44) continue;
+            const Bytes r = index_at(index, at);
+            if (r[4] == 83) planes.push_back(be16_at(r, 6));
+        }
+        std::sort(views.begin(), views.end());
+        std::sort(planes.begin(), planes.end());
+        EXPECT_EQ(draft_rings, 1);
+        if (drafts) {
+            EXPECT_EQ(views, (std::vector<int>{2, 3, 6}));
+            EXPECT_EQ(planes, (std::vector<int>{2, 3}));
+        } else {
+            // The current view and plane are the initial records' already.
+            EXPECT_EQ(views, (std::vector<int>{2, 5}));
+            EXPECT_EQ(planes, (std::vector<int>{2}));
+        }
+        EXPECT_EQ(startpart_draft_name_count(), 2);
+        EXPECT_STREQ(startpart_draft_name(0), "DRAFT_D");
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
 }
 
 }  // namespace startpart_copies_test
