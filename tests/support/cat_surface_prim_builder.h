@@ -49,9 +49,6 @@ Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident = "")
 // start when backwards is set); the face.
 Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z = 0.0, const std::string &ident = "",
                                  bool backwards = false);
-// The unit disc about the origin in the xy plane as a face on its plane,
-// bounded by one face edge on a full circle element; the face.
-Cat_elem_ref cat_add_disc_face(Cat_model_image &m, const std::string &ident = "");
 // The unit cube volume model (cat_cube_volume_model) with a skin of its
 // bottom and four sides (an open box), the skin out. The caller names its
 // own master workspace; the cube's elements are reached through links.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/read/cat_annotations.h"
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_elements.h"
@@ -421,43 +422,33 @@ TEST_F(CatDrawingTables, DimensionTextItemsAndTheirOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<unsigned char> r = dt_linear_record(c.tolerance_byte, c.upper, c.lower);
-        int count = 0, *lengths = nullptr, *codes = nullptr;
-        float *positions = nullptr;
-        char *chars = nullptr;
-        ASSERT_EQ(dim_record_texts(1, 0, 0, 1, static_cast<int>(r.size()), r.data(), &count, &lengths, &codes,
-                                   &positions, &chars),
-                  0);
-        ASSERT_EQ(count, static_cast<int>(c.items.size()));
+        const Dim_bytes bytes{r.data(), static_cast<long long>(r.size())};
+        Dim_text_items items;
+        ASSERT_EQ(dim_record_texts(1, 0, 0, 1, bytes, &items), 0);
+        ASSERT_EQ(items.lengths.size(), c.items.size());
+        ASSERT_EQ(items.codes.size(), c.items.size());
         size_t at = 0;
-        for (int k = 0; k < count; ++k) {
-            EXPECT_EQ(std::string(chars + at, static_cast<size_t>(lengths[k])), c.items[k]) << k;
-            EXPECT_EQ(codes[k], c.codes[k]) << k;
-            at += static_cast<size_t>(lengths[k]);
+        for (size_t k = 0; k < c.items.size(); ++k) {
+            EXPECT_EQ(items.chars.substr(at, static_cast<size_t>(items.lengths[k])), c.items[k]) << k;
+            EXPECT_EQ(items.codes[k], c.codes[k]) << k;
+            at += static_cast<size_t>(items.lengths[k]);
         }
-        EXPECT_FLOAT_EQ(positions[0], 5.0f);
+        ASSERT_FALSE(items.positions.empty());
+        EXPECT_FLOAT_EQ(items.positions[0], 5.0f);
         // Counting alone gives the same lengths.
-        int counted = 0, *only = nullptr;
-        ASSERT_EQ(dim_record_texts(1, 0, 0, 0, static_cast<int>(r.size()), r.data(), &counted, &only, nullptr, nullptr,
-                                   nullptr),
-                  0);
-        ASSERT_EQ(counted, count);
-        for (int k = 0; k < count; ++k) EXPECT_EQ(only[k], lengths[k]) << k;
-        std::free(only);
-        std::free(lengths);
-        std::free(codes);
-        std::free(positions);
-        std::free(chars);
+        Dim_text_items only;
+        ASSERT_EQ(dim_record_texts(1, 0, 0, 0, bytes, &only), 0);
+        EXPECT_EQ(only.lengths, items.lengths);
     }
     // A radius text followed by its mark is put behind it.
-    int lengths[3] = {4, 1, 2}, codes[3] = {1, 51, -9};
-    char chars[] = " 5.5R10";
-    reorder_dim_texts(5, 3, codes, nullptr, lengths, chars);
-    EXPECT_EQ(std::string(chars, 7), "10R 5.5");
-    EXPECT_EQ(lengths[0], 2);
-    EXPECT_EQ(lengths[2], 4);
-    EXPECT_EQ(codes[0], 1);
-    EXPECT_EQ(codes[1], -9);
-    EXPECT_EQ(codes[2], -9);
+    Dim_text_items radius;
+    radius.lengths = {4, 1, 2};
+    radius.codes = {1, 51, -9};
+    radius.chars = " 5.5R10";
+    reorder_dim_texts(5, &radius);
+    EXPECT_EQ(radius.chars, "10R 5.5");
+    EXPECT_EQ(radius.lengths, (std::vector<int>{2, 1, 4}));
+    EXPECT_EQ(radius.codes, (std::vector<int>{1, -9, -9}));
 }
 
 TEST_F(CatDrawingTables, DimensionCountsByKind)
@@ -472,9 +463,10 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
         {82, 1, 0, 5, 2, 2, 0},   {86, 0, 0, 5, 1, 2, 0}, {33, 0, 0, 2, -1, -1, -2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.subtype);
+        SCOPED_TRACE(std::to_string(c.subtype) + " " + std::to_string(c.byte6));
         Cat_model_image m = cat_new_model("DIMS");
-        Cat_subrecord record{2, Cat_bytes(64, 0)};
+        // Room for the values of every kind.
+        Cat_subrecord record{2, Cat_bytes(96, 0)};
         cat_put_byte(record.data, 4, static_cast<unsigned>(c.byte4));
         cat_put_byte(record.data, 5, 2);
         cat_put_byte(record.data, 6, static_cast<unsigned>(c.byte6));
@@ -485,15 +477,16 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
         const int address = get_elem_data_addr(dim.element);
         std::vector<unsigned char> bytes(8 * static_cast<size_t>(dim_subrecord_size(address)));
         ASSERT_EQ(read_dim_subrecord(address, bytes.data()), 0);
-        int n = 0, kind = 0, secondary = 0, nbwit = 0, w = 0, nbldl = -1, nbcdl = 0, nbvdl = 0, nbsmb = -1, symbol = 0;
-        EXPECT_EQ(dim_record_counts(address, bytes.data(), &n, &kind, &secondary, &nbwit, &w, &nbldl, &nbcdl, &nbvdl,
-                                    &nbsmb, &symbol),
+        Dim_counts counts{};
+        EXPECT_EQ(dim_record_counts(dim.element, Dim_bytes{bytes.data(), static_cast<long long>(bytes.size())}, &counts),
                   c.result);
-        EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(n, 2);
-        EXPECT_EQ(nbsmb, c.nbsmb);
-        EXPECT_EQ(nbldl, c.nbldl);
-        if (c.result == 0) EXPECT_EQ(symbol, 1);
+        EXPECT_EQ(counts.kind, c.kind);
+        if (c.result == 0) {
+            EXPECT_EQ(counts.n, 2);
+            EXPECT_EQ(counts.nbsmb, c.nbsmb);
+            EXPECT_EQ(counts.nbldl, c.nbldl);
+            EXPECT_EQ(counts.symbol_kind, 1);
+        }
         end_cat_read();
     }
 }

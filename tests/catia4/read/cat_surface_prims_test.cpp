@@ -12,6 +12,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/surface_builders.h"
@@ -796,7 +797,8 @@ TEST_F(Surface_prim_test, ProjectOfADiscFaceTurnsItsArcsIntoCurves)
         free_block();
         Cat_model_image m = cat_new_model("DISC BASE", mvs);
         Cat_surface_prim_def def = project();
-        def.base = cat_add_disc_face(m, "DISC.1").index;
+        std::vector<int> parts;
+        def.base = cat_add_disc_face(m, 1.0, "DISC.1", &parts).index;
         const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
         const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "DISC.1");
         cat_set_index_layer(m, solid.index, 3);
