@@ -388,6 +388,10 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
         return true;
     }();
     (void)options_set;
+    // Surface primitives redefine their psurfaces on one half of the runs,
+    // and drafts are read on the other.
+    translator_options.prim_surf = keep_dittos ? PRIM_SURF_ON : 0;
+    entmask[MASK_DRAFT] = keep_dittos ? 0 : 2;
     translator_options.ditto_structure = keep_dittos;
     translator_options.units = 1.0;
     // Plain, B-spline and NURBS curves and surfaces, with and without the

@@ -15,6 +15,8 @@
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
+// The drawing seeds.
+#include "tests/support/cat_drawing_builder.h"
 
 namespace {
 
@@ -373,6 +375,51 @@ Cat_model_image freeform_extras_model(int mvs)
 
 }  // namespace
 
+// Drafts with views on two background planes (one view hidden, one with a
+// layer filter), draw lines on them, a 3D point hidden in one view by its
+// display entries, a point grid and a line grid, a standalone face, the
+// misc1 element with its colour table and the colour mode byte, and a set.
+Cat_model_image drawings_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS DRAWINGS", mvs);
+    std::vector<int> ring{cat_add_background_plane(m, 1), cat_add_background_plane(m, 2, 129)};
+    ring.push_back(cat_add_draw_line(m, 1, 0, 1, 5, 0, 10, 3, 4).index);
+    ring.push_back(cat_add_draw_line(m, 2, 1, 0, 2, -1, 1, 4, 5).index);
+    ring.push_back(
+        cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs), cat_display_subrecord({{1, true}, {2, false}})})
+            .index);
+    Cat_grid_def grid;
+    grid.subdivisions[0] = 1;
+    ring.push_back(cat_add_grid(m, 85, grid, 2).index);
+    ring.push_back(cat_add_grid(m, 92, Cat_grid_def{}, 2).index);
+    ring.push_back(cat_add_square_face(m, 0.0, "FACE.1").index);
+    const int member = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {4, 5, 6}, mvs)}).index;
+    cat_add_misc1(m, {cat_misc1_colour_subrecord({{3, 4}, {272, 6}})}, 2);
+    const int ws = cat_add_workspace(m, {ring, {member}});
+    Cat_plane_def second;
+    second.origin = {0, 0, 10};
+    second.axis1 = {0, 1, 0};
+    second.axis2 = {0, 0, 1};
+    std::vector<double> reals{0, 1, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (double r : cat_plane_table_reals({Cat_plane_def{}, second})) reals.push_back(r);
+    cat_set_workspace_data(m, ws, "WS", reals);
+    Cat_view_def front, side;
+    front.ident = "FRONT";
+    front.cosine = 0;
+    front.sine = 1;
+    front.tr[0] = 10;
+    front.tr[1] = 20;
+    side.ident = "SIDE";
+    side.plane = 2;
+    side.ishow = 0;
+    side.with_filter = true;
+    side.layers_off = {3, 255};
+    cat_add_draft(m, "SHEET1", ws, {front, side});
+    cat_add_draft(m, "SHEET2", ws, {front}, 161);
+    cat_set_master_workspace(m, ws);
+    return m;
+}
+
 // CSG solids on a surface, a plane, a face and a skin: a polyhedral
 // surface, an offset (its definition in a continuation), a project and a
 // close on a bicubic patch and on a cap with a pole, a planar face on a
@@ -428,6 +475,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "sample_mvs.model", cat_model_file_bytes({cat_sample_model(1)})) && ok;
     ok = write_seed(dir, "structures_aix.model", cat_model_file_bytes({structures_model(0)})) && ok;
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
+    ok = write_seed(dir, "drawings_aix.model", cat_model_file_bytes({drawings_model(0)})) && ok;
+    ok = write_seed(dir, "drawings_mvs.model", cat_model_file_bytes({drawings_model(1)})) && ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
     ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;
