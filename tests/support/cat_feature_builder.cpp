@@ -1,0 +1,160 @@
+// The pick side of smart CSG solids, built from the element builders of
+// cat_model_builder.cpp.
+#include "tests/support/cat_feature_builder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+void set_links(Cat_model_image &m, int index, int first, const std::vector<int> &targets)
+{
+    for (size_t k = 0; k < targets.size(); ++k)
+        if (targets[k] > 0) cat_set_link(m, index, first + static_cast<int>(k), targets[k]);
+}
+
+void put_float(Cat_bytes &bytes, size_t offset, double value, int mvs)
+{
+    if (mvs) {
+        const Cat_bytes ibm = cat_ibm_double_bytes(value);
+        for (size_t k = 0; k < 4; ++k) cat_put_byte(bytes, offset + k, ibm[k]);
+        return;
+    }
+    const float f = static_cast<float>(value);
+    uint32_t word = 0;
+    std::memcpy(&word, &f, 4);
+    cat_put_be32(bytes, offset, word);
+}
+
+}  // namespace
+
+Cat_subrecord cat_position_group_subrecord(const std::vector<Cat_position_group> &groups)
+{
+    Cat_subrecord s{2, {}};
+    cat_put_be32(s.data, 0, static_cast<uint32_t>(groups.size()));
+    size_t at = 40;
+    for (const Cat_position_group &g : groups) {
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(g.faces.size()));
+        cat_put_be16(s.data, at + 10, static_cast<unsigned>(g.code));
+        for (size_t k = 0; k < g.faces.size(); ++k)
+            cat_put_be32(s.data, at + 16 + 4 * k, static_cast<uint32_t>(g.faces[k]));
+        at += 16 + 8 * ((g.faces.size() + 1) / 2);
+    }
+    if (s.data.size() < at) s.data.resize(at, 0);
+    return s;
+}
+
+Cat_elem_ref cat_add_local_volume(Cat_model_image &m, const std::vector<int> &faces,
+                                  const std::vector<Cat_position_group> &groups)
+{
+    const int n = static_cast<int>(faces.size());
+    const Cat_elem_ref v = cat_add_element(
+        m, 254, 0, 2 + n,
+        {cat_volume_shell_subrecord(59, {n}, std::vector<int>(faces.size(), 1)), cat_position_group_subrecord(groups)});
+    set_links(m, v.index, 3, faces);
+    return v;
+}
+
+Cat_elem_ref cat_add_local_solid(Cat_model_image &m, const std::vector<int> &items, const std::vector<int> &volumes)
+{
+    Cat_subrecord history{11, {}};
+    cat_put_be16(history.data, 0, static_cast<unsigned>(items.size() + 1));
+    for (size_t k = 0; k < items.size(); ++k)
+        cat_put_be16(history.data, 2 * (k + 1), static_cast<unsigned>(items[k]) & 0xFFFF);
+    const Cat_elem_ref solid = cat_add_element(m, 17, 0, 2 + static_cast<int>(volumes.size()), {history});
+    set_links(m, solid.index, 3, volumes);
+    return solid;
+}
+
+Cat_elem_ref cat_add_relimited_edge(Cat_model_image &m, int type, int number, int referenced, bool long_form, int kind)
+{
+    const int items = long_form ? 6 : 4;
+    Cat_subrecord s{190, Cat_bytes(8 + 8 * static_cast<size_t>(items), 0)};
+    cat_put_be16(s.data, 2, static_cast<unsigned>(items));
+    cat_put_byte(s.data, 7, static_cast<unsigned>(kind));
+    cat_put_be32(s.data, long_form ? 44 : 28, static_cast<uint32_t>(type));
+    cat_put_be32(s.data, long_form ? 52 : 36, static_cast<uint32_t>(number));
+    const Cat_elem_ref e = cat_add_element(m, 36, 0, 2, {s});
+    if (referenced > 0) cat_set_link(m, e.index, 2, referenced);
+    return e;
+}
+
+Cat_elem_ref cat_add_functional_edge(Cat_model_image &m, int kind, const std::vector<Cat_face_ref> &blocks,
+                                     const std::vector<int> &referenced, int skipped, int items)
+{
+    const size_t count = static_cast<size_t>(skipped) + 2 + 2 * blocks.size();
+    Cat_subrecord s{190, Cat_bytes(8 + 8 * count, 0)};
+    cat_put_be16(s.data, 2, static_cast<unsigned>(items >= 0 ? items : static_cast<int>(count)));
+    cat_put_byte(s.data, 7, static_cast<unsigned>(kind));
+    for (int k = 0; k < skipped; ++k) cat_put_be16(s.data, 8 + 8 * static_cast<size_t>(k), 1);
+    size_t at = 8 + 8 * static_cast<size_t>(skipped) + 16;
+    for (const Cat_face_ref &b : blocks) {
+        cat_put_be32(s.data, at + 4, static_cast<uint32_t>(b.type));
+        cat_put_be32(s.data, at + 12, static_cast<uint32_t>(b.number));
+        at += 16;
+    }
+    const Cat_elem_ref e = cat_add_element(m, 36, 0, 1 + static_cast<int>(referenced.size()), {s});
+    set_links(m, e.index, 2, referenced);
+    return e;
+}
+
+Cat_subrecord cat_face_map_subrecord(const std::vector<std::array<int, 3>> &rows)
+{
+    Cat_subrecord s{206, Cat_bytes(8 + 6 * rows.size(), 0)};
+    cat_put_be16(s.data, 2, static_cast<unsigned>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t k = 0; k < 3; ++k) cat_put_be16(s.data, 8 + 6 * r + 2 * k, static_cast<unsigned>(rows[r][k]));
+    return s;
+}
+
+Cat_subrecord cat_sweep_angle_subrecord(double start, double end, int mvs)
+{
+    Cat_subrecord s{14, Cat_bytes(88, 0)};
+    cat_put_real(s.data, 72, start, mvs);
+    cat_put_real(s.data, 80, end, mvs);
+    return s;
+}
+
+Cat_subrecord cat_edge_pick_table(int highest, const std::vector<std::array<int, 6>> &picks, int entries)
+{
+    Cat_subrecord s{224, Cat_bytes(24 + 12 * picks.size(), 0)};
+    cat_put_be16(s.data, 4, static_cast<unsigned>(highest));
+    cat_put_be16(s.data, 6, static_cast<unsigned>(entries >= 0 ? entries : 2 * static_cast<int>(picks.size())));
+    for (size_t p = 0; p < picks.size(); ++p)
+        for (size_t k = 0; k < 6; ++k) cat_put_be16(s.data, 24 + 12 * p + 2 * k, static_cast<unsigned>(picks[p][k]) & 0xFFFF);
+    return s;
+}
+
+Cat_subrecord cat_face_pick_table(int highest, const std::vector<std::array<int, 3>> &entries)
+{
+    Cat_subrecord s{224, Cat_bytes(24 + 6 * entries.size(), 0)};
+    cat_put_be16(s.data, 4, static_cast<unsigned>(highest));
+    cat_put_be16(s.data, 6, static_cast<unsigned>(entries.size()));
+    for (size_t p = 0; p < entries.size(); ++p)
+        for (size_t k = 0; k < 3; ++k) cat_put_be16(s.data, 24 + 6 * p + 2 * k, static_cast<unsigned>(entries[p][k]) & 0xFFFF);
+    return s;
+}
+
+Cat_subrecord cat_shell_pick_table(const std::vector<int> &links)
+{
+    Cat_subrecord s{14, Cat_bytes(48 + 4 * links.size(), 0)};
+    cat_put_be16(s.data, 42, static_cast<unsigned>(links.size()));
+    for (size_t k = 0; k < links.size(); ++k) cat_put_be32(s.data, 48 + 4 * k, static_cast<uint32_t>(links[k]));
+    return s;
+}
+
+Cat_subrecord cat_face_box_subrecord(int type, const std::array<double, 6> &box, int mvs)
+{
+    Cat_subrecord s{type, Cat_bytes(32, 0)};
+    for (size_t k = 0; k < 6; ++k) put_float(s.data, 8 + 4 * k, box[k], mvs);
+    return s;
+}
+
+Cat_elem_ref cat_add_feature_primitive(Cat_model_image &m, int subtype, const std::vector<int> &links,
+                                       const std::vector<Cat_subrecord> &subrecords)
+{
+    const Cat_elem_ref e = cat_add_element(m, 232, subtype, std::max<int>(2, static_cast<int>(links.size())), subrecords);
+    set_links(m, e.index, 1, links);
+    return e;
+}
