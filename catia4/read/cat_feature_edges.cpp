@@ -197,6 +197,12 @@ void store_feature_edge_curve(int model, int curve, GCO_block_struct *block, int
         print_progress_error("ERROR  : %d getting ident for curve %d\n ", code, curve);
         return;
     }
+    if (!decodable(type)) {
+        // No decoder for the kind: nothing is made and no edge added.
+        *ier = -1;
+        print_progress_error("ERROR  : curve %d of type %d cannot be stored as a feature edge\n", curve, type);
+        return;
+    }
     int size = 0;
     cirsiz(&model, &curve, &size, &code);
     if (code != 0 || size < 0) {
@@ -209,12 +215,6 @@ void store_feature_edge_curve(int model, int curve, GCO_block_struct *block, int
     if (code != 0) {
         *ier = code;
         print_progress_error("ERROR  : %d getting description block for curve %d\n", code, curve);
-        return;
-    }
-    if (!decodable(type)) {
-        // No decoder for the kind: nothing is made and no edge added.
-        *ier = -1;
-        print_progress_error("ERROR  : curve %d of type %d cannot be stored as a feature edge\n", curve, type);
         return;
     }
     if (!room_for(block, FREE_SLOTS)) {
