@@ -135,8 +135,8 @@ void make_plain(Gco_data *slot, int curve)
 {
     slot->he_id = curve;
     slot->tg_id = -1;
-    free_relations(&slot->relations);
-    free_attributes(&slot->attributes);
+    if (slot->relations) free_relations(&slot->relations);
+    if (slot->attributes) free_attributes(&slot->attributes);
 }
 
 // A vertex at each end of the curve in slot c and the edge between them,
@@ -203,15 +203,17 @@ void store_feature_edge_curve(int model, int curve, GCO_block_struct *block, int
         print_progress_error("ERROR  : curve %d of type %d cannot be stored as a feature edge\n", curve, type);
         return;
     }
+    // A composite curve has no description block of its own: its members
+    // are read one by one.
     int size = 0;
-    cirsiz(&model, &curve, &size, &code);
+    if (type != 24) cirsiz(&model, &curve, &size, &code);
     if (code != 0 || size < 0) {
         *ier = code != 0 ? code : -1;
         print_progress_error("ERROR  : %d getting description block size for curve %d\n", *ier, curve);
         return;
     }
     std::vector<double> xmat(static_cast<size_t>(size) + 1, 0.0);
-    read_cat_ent_data(&model, &curve, &size, xmat.data(), &code);
+    if (type != 24) read_cat_ent_data(&model, &curve, &size, xmat.data(), &code);
     if (code != 0) {
         *ier = code;
         print_progress_error("ERROR  : %d getting description block for curve %d\n", code, curve);
