@@ -3,6 +3,7 @@
 #include "tests/support/cat_feature_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -157,4 +158,99 @@ Cat_elem_ref cat_add_feature_primitive(Cat_model_image &m, int subtype, const st
     const Cat_elem_ref e = cat_add_element(m, 232, subtype, std::max<int>(2, static_cast<int>(links.size())), subrecords);
     set_links(m, e.index, 1, links);
     return e;
+}
+
+Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::array<double, 3> &low,
+                                    const std::array<double, 3> &size)
+{
+    using P = std::array<double, 3>;
+    Cat_divided_box out;
+    const double h = size[2];
+    // The perimeter at the bottom, counter-clockwise from above.
+    const P corners[4] = {{low[0], low[1], low[2]},
+                          {low[0] + size[0], low[1], low[2]},
+                          {low[0] + size[0], low[1] + size[1], low[2]},
+                          {low[0], low[1] + size[1], low[2]}};
+    std::vector<P> ring;
+    for (int s = 0; s < 4; ++s)
+        for (int k = 0; k < strips; ++k) {
+            const double t = static_cast<double>(k) / strips;
+            const P &a = corners[s], &b = corners[(s + 1) % 4];
+            ring.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2]});
+        }
+    const int n = static_cast<int>(ring.size());
+    auto up = [&](P p) {
+        p[2] += h;
+        return p;
+    };
+    std::vector<int> bottom, top, vertical;
+    for (int i = 0; i < n; ++i) {
+        bottom.push_back(cat_add_line_element(m, ring[i], ring[(i + 1) % n]).index);
+        top.push_back(cat_add_line_element(m, up(ring[i]), up(ring[(i + 1) % n])).index);
+        vertical.push_back(cat_add_line_element(m, ring[i], up(ring[i])).index);
+    }
+    for (int i = 0; i < n; ++i) out.ring.insert(out.ring.end(), {bottom[i], top[i], vertical[i]});
+    out.top_lines = top;
+    struct Frame {
+        P org, u, v;
+        double uv(const P &p, int which) const
+        {
+            const P &axis = which == 0 ? u : v;
+            return (p[0] - org[0]) * axis[0] + (p[1] - org[1]) * axis[1] + (p[2] - org[2]) * axis[2];
+        }
+    };
+    auto add_plane = [&](const Frame &f) {
+        const int plane = cat_add_plane_element(m, f.org, f.u, f.v).index;
+        out.ring.push_back(plane);
+        return plane;
+    };
+    auto add_face = [&](int plane, const Frame &f, const std::vector<std::pair<P, P>> &edges,
+                        const std::vector<int> &lines, const std::array<double, 6> &box) {
+        std::vector<int> loop;
+        for (size_t k = 0; k < edges.size(); ++k)
+            loop.push_back(cat_add_face_edge(m,
+                                             cat_uv_line_chain(f.uv(edges[k].first, 0), f.uv(edges[k].first, 1),
+                                                               f.uv(edges[k].second, 0), f.uv(edges[k].second, 1)),
+                                             lines[k])
+                               .index);
+        const Cat_elem_ref face = cat_add_face_element(m, plane, {loop}, "", {cat_face_box_subrecord(180, box, m.mvs)});
+        out.faces.push_back(face);
+        out.ring.push_back(face.index);
+    };
+    const std::array<double, 6> whole{low[0], low[0] + size[0], low[1], low[1] + size[1], low[2], low[2]};
+    std::vector<std::pair<P, P>> edges;
+    std::vector<int> lines;
+    for (int i = n - 1; i >= 0; --i) {
+        edges.push_back({ring[(i + 1) % n], ring[i]});
+        lines.push_back(bottom[i]);
+    }
+    const Frame base{low, {0, 1, 0}, {1, 0, 0}};
+    add_face(add_plane(base), base, edges, lines, whole);
+    edges.clear();
+    lines.clear();
+    for (int i = 0; i < n; ++i) {
+        edges.push_back({up(ring[i]), up(ring[(i + 1) % n])});
+        lines.push_back(top[i]);
+    }
+    std::array<double, 6> lid = whole;
+    lid[4] = lid[5] = low[2] + h;
+    const Frame lid_frame{up(low), {1, 0, 0}, {0, 1, 0}};
+    add_face(add_plane(lid_frame), lid_frame, edges, lines, lid);
+    // The strips of one side share its plane.
+    int side_plane = 0;
+    Frame side{};
+    for (int i = 0; i < n; ++i) {
+        const P a = ring[i], b = ring[(i + 1) % n];
+        const double len = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]));
+        if (i % strips == 0) {
+            side = Frame{a, {(b[0] - a[0]) / len, (b[1] - a[1]) / len, 0}, {0, 0, 1}};
+            side_plane = add_plane(side);
+        }
+        const Frame &f = side;
+        const std::array<double, 6> box{std::min(a[0], b[0]), std::max(a[0], b[0]), std::min(a[1], b[1]),
+                                        std::max(a[1], b[1]), low[2], low[2] + h};
+        add_face(side_plane, f, {{a, b}, {b, up(b)}, {up(b), up(a)}, {up(a), a}},
+                 {bottom[i], vertical[(i + 1) % n], top[i], vertical[i]}, box);
+    }
+    return out;
 }

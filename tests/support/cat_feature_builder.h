@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,18 @@ Cat_subrecord cat_face_box_subrecord(int type, const std::array<double, 6> &box,
 // draft, 32 shell, 36 until, 40 thickness) with its links and sub-records.
 Cat_elem_ref cat_add_feature_primitive(Cat_model_image &m, int subtype, const std::vector<int> &links,
                                        const std::vector<Cat_subrecord> &subrecords);
+
+// ---- boxes of many faces ------------------------------------------------------------------
+// The box from low to low + size whose four sides are each divided into
+// `strips` planar faces (top and bottom whole), every face of four or more
+// edges on shared line elements and carrying its box (sub-record 180).
+// Faces: bottom, top, then the strips round the box counter-clockwise seen
+// from above, starting at the low corner along x. top_lines[i] is the line
+// between the top and strip i.
+struct Cat_divided_box {
+    std::vector<Cat_elem_ref> faces;
+    std::vector<int> top_lines;
+    std::vector<int> ring;   // every element made
+};
+Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::array<double, 3> &low,
+                                    const std::array<double, 3> &size);
