@@ -230,3 +230,74 @@ TEST_F(Edge_pick_test, FacesOnThePickedFacesSurface)
 }
 
 }  // namespace
+
+namespace {
+
+// A block of planes and line strings built in place.
+struct Geometry_block {
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    Geometry_block() { EXPECT_EQ(grow_gco_data(&block, 20), 0); }
+    ~Geometry_block() { free_gco_block(&block); }
+    int add(void *entity, int type)
+    {
+        const int id = block.num_ents++;
+        block.gco_data[id].entity = entity;
+        block.gco_data[id].header = create_entity_header(600, type, 1, 'm', 'y', 'y', 'n');
+        return id;
+    }
+    // The plane z = height (normal +z).
+    int plane_z(double height)
+    {
+        const double org[3] = {0, 0, height}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+        return add(create_plane(2500, 0, 0, 1, -height, org, u, v), GCO_PLANE);
+    }
+    int line(const std::array<double, 3> &a, const std::array<double, 3> &b)
+    {
+        const double ends[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
+        return add(create_line_string(ends), GCO_STRING);
+    }
+};
+
+TEST(Edge_trims, AnEdgeIsClassedByWhereItMeetsItsTrims)
+{
+    Geometry_block g;
+    // Trim surfaces are named by GCO ids from 1.
+    g.line({0, 0, 0}, {0, 0, 0});
+    const int top = g.plane_z(1), bottom = g.plane_z(0);
+    const int in_top = g.line({0, 0, 1}, {1, 0, 1});
+    const int rising = g.line({0, 0, 0}, {0, 0, 1});
+    const int two[2] = {top, bottom}, one[1] = {bottom};
+    Gco_data *d = g.block.gco_data;
+    EXPECT_EQ(check_edge_trims(in_top, 2, two, 0.01, d), -3);
+    EXPECT_EQ(check_edge_trims(rising, 1, one, 0.01, d), 1);
+    // Neither end on the trim: nothing to say.
+    EXPECT_EQ(check_edge_trims(in_top, 1, one, 0.01, d), 0);
+}
+
+TEST(Edge_trims, ChainedEdgesMeetTangentiallyWithinTheLimit)
+{
+    struct Case {
+        const char *name;
+        const char *limit;
+        double off;   // 1 - cos of the angle where they meet
+        int meet;
+    };
+    const Case cases[] = {
+        {"no check", nullptr, 0.08, 1},
+        {"within the limit", "0.05", 0.03, 1},
+        {"beyond the limit", "0.05", 0.08, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scoped_env limit("KS_CHECK_CURVES_ARE_TANGENTIAL", c.limit);
+        Geometry_block g;
+        const double angle = std::acos(1 - c.off);
+        const int a = g.line({0, 0, 0}, {1, 0, 0});
+        const int b = g.line({1.005, 0, 0}, {1.005 + std::cos(angle), std::sin(angle), 0});
+        EXPECT_EQ(curves_meet_tangentially(a, b, 0.01, g.block.gco_data), c.meet);
+        // Ends apart: no meeting.
+        EXPECT_EQ(curves_meet_tangentially(b, a, 0.01, g.block.gco_data), 0);
+    }
+}
+
+}  // namespace
