@@ -254,3 +254,40 @@ Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::a
     }
     return out;
 }
+
+Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces)
+{
+    Cat_smart_feature s;
+    std::vector<Cat_position_group> groups;
+    for (size_t k = 0; k < faces.size(); ++k) groups.push_back({static_cast<int>(k), {static_cast<int>(k) + 1}});
+    s.volume = cat_add_local_volume(m, faces, groups).index;
+    s.prim = cat_add_feature_primitive(m, 3, {}, {});
+    for (size_t k = 0; k < faces.size(); ++k)
+        s.relimited.push_back(cat_add_relimited_edge(m, 41, static_cast<int>(k) + 1, s.prim.index).index);
+    return s;
+}
+
+void cat_finish_smart_feature(Cat_model_image &m, Cat_smart_feature &s, int subtype, const std::vector<int> &links,
+                              const Cat_subrecord &table)
+{
+    s.feature = cat_add_feature_primitive(m, subtype, links, {table});
+    s.solid = cat_add_csg_solid(m, {cat_csg_op(subtype == 26 ? 11 : 12), 1, 2}, {s.prim.index, s.feature.index});
+    const Cat_elem_ref local = cat_add_local_solid(m, {1}, {s.volume});
+    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+    cat_set_local_solid_ring(m, s.solid.index, {first.index, local.index});
+}
+
+void cat_add_smart_fillet(Cat_model_image &m, Cat_smart_feature &s, const std::vector<std::array<int, 2>> &pairs,
+                          int kind)
+{
+    const Cat_elem_ref end = cat_add_relimited_edge(m, 0, 0, 0, false, 251);
+    std::vector<int> links{end.index};
+    std::vector<std::array<int, 6>> picks;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const int n = static_cast<int>(p) + 1;
+        links.push_back(s.relimited[static_cast<size_t>(pairs[p][0])]);
+        links.push_back(s.relimited[static_cast<size_t>(pairs[p][1])]);
+        picks.push_back({kind, n, 2 * n, kind, n, 2 * n + 1});
+    }
+    cat_finish_smart_feature(m, s, 26, links, cat_edge_pick_table(static_cast<int>(pairs.size()), picks));
+}

@@ -85,3 +85,22 @@ struct Cat_divided_box {
 };
 Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::array<double, 3> &low,
                                     const std::array<double, 3> &size);
+
+// ---- smart solids of one feature ------------------------------------------------------------
+// A smart solid whose one step is a feature of a primitive P (a fillet with
+// history code 11, a draft with 12): P's local solid holds the faces given
+// in one volume (position code = place), and relimited[k], a relimited edge
+// of type 41 over P, names face k. The solid and its ring are made by
+// cat_finish_smart_feature; the solid is not placed in a workspace.
+struct Cat_smart_feature {
+    Cat_elem_ref prim{}, solid{}, feature{};
+    std::vector<int> relimited;
+    int volume = 0;
+};
+Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces);
+void cat_finish_smart_feature(Cat_model_image &m, Cat_smart_feature &s, int subtype, const std::vector<int> &links,
+                              const Cat_subrecord &table);
+// A fillet of one pick per pair of face places, all of the kind given,
+// behind the end mark of its functional edges.
+void cat_add_smart_fillet(Cat_model_image &m, Cat_smart_feature &s, const std::vector<std::array<int, 2>> &pairs,
+                          int kind = 2);

@@ -26,61 +26,34 @@ int count_of(const std::string &text, const std::string &part)
 }
 
 // A smart solid whose one step is a fillet (or draft) of a box primitive:
-// the primitive's local solid holds the boxes' faces in position order, and
-// relimited edges of type 41 name face n of it.
+// the unit box at the origin and, when gap >= 0, a second one beside it
+// along x, gap away.
 struct Fillet_model {
     Cat_model_image m = cat_new_model("FILLET");
-    Cat_elem_ref prim{}, solid{}, feature{};
+    Cat_smart_feature smart;
     std::vector<Cat_elem_ref> faces;
-    std::vector<int> relimited;   // relimited[k] names face k (from 0)
 
-    // Boxes: the unit box at the origin and, when gap >= 0, a second one
-    // beside it along x, gap away.
     explicit Fillet_model(double gap = -1, int strips = 1)
     {
-        Cat_divided_box a = cat_add_divided_box(m, strips, {0, 0, 0}, {1, 1, 1});
-        faces = a.faces;
+        faces = cat_add_divided_box(m, strips, {0, 0, 0}, {1, 1, 1}).faces;
         if (gap >= 0) {
-            Cat_divided_box b = cat_add_divided_box(m, strips, {1 + gap, 0, 0}, {1, 1, 1});
+            const Cat_divided_box b = cat_add_divided_box(m, strips, {1 + gap, 0, 0}, {1, 1, 1});
             faces.insert(faces.end(), b.faces.begin(), b.faces.end());
         }
         std::vector<int> indices;
-        std::vector<Cat_position_group> groups;
-        for (size_t k = 0; k < faces.size(); ++k) {
-            indices.push_back(faces[k].index);
-            groups.push_back({static_cast<int>(k), {static_cast<int>(k) + 1}});
-        }
-        const Cat_elem_ref volume = cat_add_local_volume(m, indices, groups);
-        prim = cat_add_feature_primitive(m, 3, {}, {});
-        for (size_t k = 0; k < faces.size(); ++k)
-            relimited.push_back(cat_add_relimited_edge(m, 41, static_cast<int>(k) + 1, prim.index).index);
-        local_volume = volume.index;
+        for (const Cat_elem_ref &f : faces) indices.push_back(f.index);
+        smart = cat_add_smart_base(m, indices);
     }
-    // The feature primitive with its links and pick table, then the solid.
-    void finish(int subtype, const std::vector<int> &links, const Cat_subrecord &table)
-    {
-        feature = cat_add_feature_primitive(m, subtype, links, {table});
-        solid = cat_add_csg_solid(m, {cat_csg_op(subtype == 26 ? 11 : 12), 1, 2}, {prim.index, feature.index});
-        const Cat_elem_ref local = cat_add_local_solid(m, {1}, {local_volume});
-        const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
-        cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
-        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
-    }
-    // A fillet picking (face a, face b) per pick, of the kind given.
     void fillet(const std::vector<std::array<int, 2>> &pairs, int kind = 2)
     {
-        const Cat_elem_ref end = cat_add_relimited_edge(m, 0, 0, 0, false, 251);
-        std::vector<int> links{end.index};
-        std::vector<std::array<int, 6>> picks;
-        for (size_t p = 0; p < pairs.size(); ++p) {
-            const int n = static_cast<int>(p) + 1;
-            links.push_back(relimited[static_cast<size_t>(pairs[p][0])]);
-            links.push_back(relimited[static_cast<size_t>(pairs[p][1])]);
-            picks.push_back({kind, n, 2 * n, kind, n, 2 * n + 1});
-        }
-        finish(26, links, cat_edge_pick_table(static_cast<int>(pairs.size()), picks));
+        cat_add_smart_fillet(m, smart, pairs, kind);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{smart.solid.index}}));
     }
-    int local_volume = 0;
+    void finish(int subtype, const std::vector<int> &links, const Cat_subrecord &table)
+    {
+        cat_finish_smart_feature(m, smart, subtype, links, table);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{smart.solid.index}}));
+    }
 };
 
 // Box faces: 0 bottom, 1 top, 2 y = 0, 3 x = 1, 4 y = 1, 5 x = 0.
@@ -96,7 +69,7 @@ protected:
         open_progress(std::string(name) + ".log", false);
         ASSERT_EQ(open_model(write_model(std::string(name) + ".model", f.m)), 0);
         int updated = 0, status = 0;
-        build_local_solid_table(1, f.solid.element, &updated, &status);
+        build_local_solid_table(1, f.smart.solid.element, &updated, &status);
         ASSERT_EQ(status, 0);
         // The feature is operand 2 of the history's first step.
         csg_step_position = 0;
@@ -132,7 +105,7 @@ protected:
     void resolve(const Fillet_model &f, int *ier)
     {
         fillet_chamfer_node node{};
-        resolve_feature_edge_picks(1, 26, f.feature.element, &node, gco_ids.data(), &block, feature_id, ier);
+        resolve_feature_edge_picks(1, 26, f.smart.feature.element, &node, gco_ids.data(), &block, feature_id, ier);
     }
 };
 
@@ -211,10 +184,10 @@ TEST_F(Edge_pick_test, FacesOnThePickedFacesSurface)
     // picking the first finds both; picking the top finds the top.
     Fillet_model f(-1, 2);
     // Faces: 0 bottom, 1 top, 2 and 3 the front halves, then the rest.
-    f.finish(28, {f.relimited[2], f.relimited[1]}, cat_face_pick_table(2, {{2, 1, 1}, {2, 2, 2}}));
+    f.finish(28, {f.smart.relimited[2], f.smart.relimited[1]}, cat_face_pick_table(2, {{2, 1, 1}, {2, 2, 2}}));
     open_solid(f, "draft");
     int n = 0, ier = 0;
-    Feature_pick **picks = read_feature_face_picks(f.feature.element, &n, &ier);
+    Feature_pick **picks = read_feature_face_picks(f.smart.feature.element, &n, &ier);
     ASSERT_EQ(n, 2);
     std::vector<int> found[2];
     for (int p = 0; p < 2; ++p) {
