@@ -127,20 +127,8 @@ void list_faces(const char *head, int k, const Pick_face_set &set, bool errors)
 
 void list_pick(const Feature_pick *pick)
 {
-    print_progress_debug("<DEBUG>: Face 1 type %3d pos %3d prim %6d nface %3d", pick->face1.type, pick->face1.number,
-                         print_number(pick->face1.element), pick->face1.nfaces);
-    for (int f = 0; f < pick->face1.nfaces; ++f) {
-        if (f % 10 == 0) print_progress_continue("\nDebug: Faces ");
-        print_progress_continue("%6d ", pick->face1.faces[f]);
-    }
-    print_progress_continue("\n");
-    print_progress_debug("<DEBUG>: Face 2 type %3d pos %3d prim %6d nface %3d", pick->face2.type, pick->face2.number,
-                         print_number(pick->face2.element), pick->face2.nfaces);
-    for (int f = 0; f < pick->face2.nfaces; ++f) {
-        if (f % 10 == 0) print_progress_continue("\nDebug: Faces ");
-        print_progress_continue("%6d ", pick->face2.faces[f]);
-    }
-    print_progress_continue("\n");
+    list_faces("<DEBUG>: Face %d type %3d pos %3d prim %6d nface %3d", 1, pick->face1, false);
+    list_faces("<DEBUG>: Face %d type %3d pos %3d prim %6d nface %3d", 2, pick->face2, false);
     for (int t = 0; t < pick->ntrims; ++t)
         list_faces("<DEBUG>: Trim %d type %3d pos %3d prim %6d nface %3d", t, pick->trims[t], false);
 }
@@ -176,6 +164,27 @@ void widen(double box[6], double tol)
         box[2 * a] -= tol;
         box[2 * a + 1] += tol;
     }
+}
+
+// The operand solid's faces, or empty after the message.
+std::vector<int> operand_faces(int kind)
+{
+    int n = 0;
+    int *faces = get_operand_solid_faces(kind, &n);
+    std::vector<int> v = taken_array(faces, &n);
+    if (v.empty()) print_progress_error("<Error>: Failed to get faces for local solid\n");
+    return v;
+}
+
+// Box F meets search box S on every axis (all comparisons strict).
+bool boxes_overlap(const double s[6], const double f[6])
+{
+    for (int a = 0; a < 3; ++a) {
+        const double smin = s[2 * a], smax = s[2 * a + 1], fmin = f[2 * a], fmax = f[2 * a + 1];
+        if (!((smax > fmin && smin < fmin) || (smin < fmax && fmax < smax) || (fmin < smin && smax < fmax)))
+            return false;
+    }
+    return true;
 }
 
 // The face elements' records read for one pick search, freed on leaving.
@@ -485,14 +494,8 @@ int *select_box_faces(int model, int nfaces, const int *faces, const Feature_pic
         double f[6];
         int code = 0;
         get_face_box(faces[k], f, &code);
-        bool overlap = true;
         // A face without a box cannot be ruled out.
-        for (int a = 0; a < 3 && code == 0; ++a) {
-            const double smin = box[2 * a], smax = box[2 * a + 1], fmin = f[2 * a], fmax = f[2 * a + 1];
-            overlap = overlap && ((smax > fmin && smin < fmin) || (smin < fmax && fmax < smax) ||
-                                  (fmin < smin && smax < fmax));
-        }
-        if (!overlap) continue;
+        if (code == 0 && !boxes_overlap(box, f)) continue;
         candidates.push_back(faces[k]);
         positions.push_back(k);
     }
@@ -531,12 +534,8 @@ int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids
 {
     *count = 0;
     if (tracing()) list_pick(pick);
-    int nops = 0;
-    const std::vector<int> operand = taken_array(get_operand_solid_faces(kind, &nops), &nops);
-    if (operand.empty()) {
-        print_progress_error("<Error>: Failed to get faces for local solid\n");
-        return nullptr;
-    }
+    const std::vector<int> operand = operand_faces(kind);
+    if (operand.empty()) return nullptr;
     const double tol = feature_tolerance();
     std::vector<int> result;
     int marker = 0, first_single = 0;
@@ -797,12 +796,8 @@ int *find_pick_faces(int model, int kind, const Feature_pick *pick, int *gco_ids
 {
     *count = 0;
     if (tracing()) list_faces("<DEBUG>: Face %d type %3d pos %3d prim %6d nface %3d", 1, pick->face1, true);
-    int nops = 0;
-    const std::vector<int> operand = taken_array(get_operand_solid_faces(kind, &nops), &nops);
-    if (operand.empty()) {
-        print_progress_error("<Error>: Failed to get faces for local solid\n");
-        return nullptr;
-    }
+    const std::vector<int> operand = operand_faces(kind);
+    if (operand.empty()) return nullptr;
     const double tol = feature_tolerance();
     std::vector<int> result;
     int ngco = block->num_ents;
@@ -817,18 +812,14 @@ int *find_pick_faces(int model, int kind, const Feature_pick *pick, int *gco_ids
         double box[6];
         int boxed = 0;
         get_face_box(f, box, &boxed);
+        widen(box, tol);
         std::vector<int> candidates, positions;
         for (size_t k = 0; k < operand.size(); ++k) {
             double b[6];
             int c = 0;
             get_face_box(operand[k], b, &c);
-            bool overlap = true;
-            for (int a = 0; a < 3 && c == 0 && boxed == 0; ++a) {
-                const double smin = box[2 * a] - tol, smax = box[2 * a + 1] + tol, fmin = b[2 * a], fmax = b[2 * a + 1];
-                overlap = overlap && ((smax > fmin && smin < fmin) || (smin < fmax && fmax < smax) ||
-                                      (fmin < smin && smax < fmax));
-            }
-            if (!overlap) continue;
+            // Without a box on either side a face cannot be ruled out.
+            if (c == 0 && boxed == 0 && !boxes_overlap(box, b)) continue;
             candidates.push_back(operand[k]);
             positions.push_back(static_cast<int>(k));
         }

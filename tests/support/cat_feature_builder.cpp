@@ -161,7 +161,8 @@ Cat_elem_ref cat_add_feature_primitive(Cat_model_image &m, int subtype, const st
 }
 
 Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::array<double, 3> &low,
-                                    const std::array<double, 3> &size)
+                                    const std::array<double, 3> &size, bool share_planes,
+                                    bool round)
 {
     using P = std::array<double, 3>;
     Cat_divided_box out;
@@ -179,6 +180,13 @@ Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::a
             ring.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2]});
         }
     const int n = static_cast<int>(ring.size());
+    if (round) {
+        const double pi = std::acos(-1.0);
+        for (int i = 0; i < n; ++i)
+            ring[static_cast<size_t>(i)] = {low[0] + 0.5 * size[0] * (1 + std::cos(2 * pi * i / n)),
+                                            low[1] + 0.5 * size[1] * (1 + std::sin(2 * pi * i / n)), low[2]};
+        share_planes = false;
+    }
     auto up = [&](P p) {
         p[2] += h;
         return p;
@@ -242,7 +250,7 @@ Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::a
     for (int i = 0; i < n; ++i) {
         const P a = ring[i], b = ring[(i + 1) % n];
         const double len = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]));
-        if (i % strips == 0) {
+        if (i % strips == 0 || !share_planes) {
             side = Frame{a, {(b[0] - a[0]) / len, (b[1] - a[1]) / len, 0}, {0, 0, 1}};
             side_plane = add_plane(side);
         }

@@ -77,14 +77,17 @@ Cat_elem_ref cat_add_feature_primitive(Cat_model_image &m, int subtype, const st
 // edges on shared line elements and carrying its box (sub-record 180).
 // Faces: bottom, top, then the strips round the box counter-clockwise seen
 // from above, starting at the low corner along x. top_lines[i] is the line
-// between the top and strip i.
+// between the top and strip i. The strips of a side share its plane unless
+// share_planes is false. Round puts the 4 x strips corners on the regular
+// polygon inscribed in the box's extent instead, every side a plane of its own.
 struct Cat_divided_box {
     std::vector<Cat_elem_ref> faces;
     std::vector<int> top_lines;
     std::vector<int> ring;   // every element made
 };
 Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::array<double, 3> &low,
-                                    const std::array<double, 3> &size);
+                                    const std::array<double, 3> &size, bool share_planes = true,
+                                    bool round = false);
 
 // ---- smart solids of one feature ------------------------------------------------------------
 // A smart solid whose one step is a feature of a primitive P (a fillet with
