@@ -60,6 +60,8 @@ TEST(MorveltSmartSolids, ImportPrimitiveReadsTheLocalSolidsVolume)
         EXPECT_EQ(run.exit_code, 0) << progress;
         EXPECT_TRUE(contains(progress, "import primitive processed")) << progress;
         EXPECT_FALSE(contains(progress, "CSG solid primitive not read")) << progress;
+        // The csol's step is a Volume primitive over the imported body.
+        EXPECT_TRUE(contains(progress, "        1       Primitives  -  Type 'Volume'")) << progress;
         // One step, read, none not read or unsupported.
         const std::string record = "#BODY_RECORD " + name + ".model," + std::to_string(solid) + ",";
         const std::string text = read_file(audit);
