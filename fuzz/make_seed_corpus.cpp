@@ -477,13 +477,13 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "contours_mvs.model", cat_model_file_bytes({contours_model(1)})) && ok;
     ok = write_seed(dir, "turned_swept_aix.model", cat_model_file_bytes({turned_swept_model(0)})) && ok;
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
+    ok = write_seed(dir, "smart_solids_aix.model", cat_model_file_bytes({smart_solids_model(0)})) && ok;
+    ok = write_seed(dir, "smart_solids_mvs.model", cat_model_file_bytes({smart_solids_model(1)})) && ok;
     ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
     ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
     ok = write_seed(dir, "exact_passes_aix.model", cat_model_file_bytes({exact_passes_model(0)})) && ok;
     ok = write_seed(dir, "exact_passes_mvs.model", cat_model_file_bytes({exact_passes_model(1)})) && ok;
     ok = write_seed(dir, "surface_prims_aix.model", cat_model_file_bytes({surface_prims_model(0)})) && ok;
     ok = write_seed(dir, "surface_prims_mvs.model", cat_model_file_bytes({surface_prims_model(1)})) && ok;
-    ok = write_seed(dir, "smart_solids_aix.model", cat_model_file_bytes({smart_solids_model(0)})) && ok;
-    ok = write_seed(dir, "smart_solids_mvs.model", cat_model_file_bytes({smart_solids_model(1)})) && ok;
     return ok ? 0 : 1;
 }
