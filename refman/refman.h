@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gco/gco.h"
 
@@ -155,13 +156,70 @@ struct Reference_text {
     size_t cursor;
 };
 
-struct Material_entry;
-// The materials of a run; filled by the material readers.
-struct Material_list {
-    int count;
-    int capacity;
-    Material_entry *entries;
+// ---- materials -------------------------------------------------------------------------------------
+// One colour of a database's colour table: red, green, blue and the fourth
+// value, fractions as the database gives them.
+struct Material_colour {
+    std::string name;
+    double rgba[4];
 };
+
+// One material; an empty texture or name text stands for none.
+struct Material_entry {
+    std::string name;
+    double diffuse[4];   // red, green, blue, coefficient
+    double ambient[4];
+    double specular[4];
+    double emissive[4];
+    double shininess;
+    double opacity;      // 1 - the material's transparency
+    double bump_intensity, bump_softness, reflection, refraction;
+    int backface, texture_mode;
+    std::string colour_texture, bumpmap_texture, material_group, material_type, reflmap_texture;
+};
+
+// The materials of a run, in database order, and the colour table read
+// last (empty: the built-in table serves).
+struct Material_list {
+    std::vector<Material_colour> colours;
+    std::vector<Material_entry> materials;
+    int disabled;  // the search found nothing and switched material processing off
+};
+
+constexpr int MATERIAL_ATTRIBUTE_PRESENT = -2;
+constexpr int BUILTIN_COLOURS = 138;
+// 1 with the colour's name and four values; 0 when the index is not in the
+// table in force (the database's, 1-based, else the built-in one, 0-based).
+int find_colour_by_index(const Material_list *materials, int index, const char **name, double rgba[4]);
+// Appends a copy of the entry; nothing for an entry without a name.
+void add_material_entry(Material_list *materials, const Material_entry *entry);
+// The first material of the name, exactly; null when there is none.
+const Material_entry *find_material(const Material_list *materials, const char *name);
+// The packed colour red * 65536 + green * 256 + blue of fractions.
+int pack_colour(const double rgb[3]);
+int add_material_colour_attribute(Gco_data *gco_data, int gco_id, int packed_colour, int code);
+int add_material_coefficient_attribute(Gco_data *gco_data, int gco_id, double value, int code);
+
+// The reading rules that every block of the file shares (keywords matched
+// by prefix at the reading position).
+bool at_keyword(const char *token, const char *keyword);
+void advance(Reference_text *text, size_t n);
+// A token not allowed where it stands: its line is passed over.
+void pass_over_line(Reference_text *text);
+// Takes an opening brace at the reading position; false when another token
+// or the end of the file comes first.
+bool take_open_brace(Reference_text *text);
+// The next item of a block whose brace was taken; null at its closing brace
+// (taken) or at the end of the file.
+const char *next_block_item(Reference_text *text);
+// The rest of a block whose brace was taken, nested blocks included.
+void skip_to_block_end(Reference_text *text);
+// The text between the double quote at the reading position and the next.
+std::string take_quoted(Reference_text *text);
+// A value block of one quoted text; false when none was found.
+bool take_quoted_block(Reference_text *text, std::string *value);
+// A bare word: up to the next blank, brace or double quote.
+std::string take_word(Reference_text *text);
 
 int read_reference_file(const Ref_paths *paths, const char *catia5_release, const char *snapshot_name,
                         const char *variant_list_name, const char *launcher_script, GCO_block_struct *block,
@@ -197,19 +255,41 @@ int read_variant(Reference_text *text, FILE *snapshot_file, Material_list *mater
                  const int *converted_details, const int *converted_flags, int all_converted);
 int read_current_variant(Reference_text *text, Material_list *materials, GCO_block_struct *block, int reference_count,
                          const int *reference_ditto_gco_ids, int include_vis_mask, const char *requested_variant);
+// One Reference's values in one state.
+struct Variant_record {
+    std::string material_name;
+    bool has_material = false;
+    int ditto_id = -1;  // set by the Visible value; -1: no instance in this state
+    int colour_index = -1;
+    int transform = 1;
+    int visible = 0;
+    int rm_display = 0;
+    int converted = 0;
+};
+void apply_variant_record(GCO_block_struct *block, const Material_list *materials, const Variant_record *record,
+                          int with_textures);
+// The NGID of every subordinate ditto below the detail: parent_ngid, ':'
+// and its TAG.
+void assign_ngid_paths(GCO_block_struct *block, int detail_gco_id, const char *parent_ngid);
+// Every top-level ditto's NGID (its TAG), and the paths below it.
+void assign_top_level_ngids(GCO_block_struct *block);
 void clean_variant_instances(GCO_block_struct *block);
 void extend_view_visibility(GCO_block_struct *block);
 int read_icem_materials(const char *input_path, int read_materials, const char *database_name,
                         Material_list *materials);
 void search_material_database(const Ref_paths *paths, char **icem_listing, int input_folder_length,
                               const char *input_folder, const Refman_settings *settings, Material_list *materials);
-void write_materials_file(Material_list *materials, const char *path);
+void write_materials_file(const Material_list *materials, const char *path);
 void free_material_list(Material_list *materials);
 int run_part_conversions(const char *launcher, const char *release, int input_folder_length, const char *input_folder,
                          const char *output_folder, const char *run_list_name, const char *missing_name,
                          const char *processed_name, const char *v5_launcher, GCO_block_struct *block,
                          const Refman_settings *settings, int capacity, int **pending_details, int **statuses,
-                         int *all_fresh);
+                         int *all_fresh, int *pending_count);
+// What the run's part conversions gave (run_part_conversions' result): 0,
+// or 1, 2 or 15 when a part failed; the viewer file is then written with
+// failures. Reset at the start of every reference file.
+extern int conversion_result;
 // The block of a Variant or CurrentVariant, nested braces included, from
 // the cursor (before or at its opening brace) to its closing brace.
 void skip_reference_block(Reference_text *text);

@@ -212,7 +212,10 @@ int tolbrek_main(int argc, char **argv)
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);
-                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0
+                // A viewer file written for an assembly whose parts failed is
+                // not a success, whatever the writer says of its entities.
+                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0 ||
+                               conversion_result != 0
                            ? TOLBREK_EXIT_WRITE_FAILED
                            : r;
                 print_write_leg_end();

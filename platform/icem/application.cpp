@@ -195,6 +195,18 @@ DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, co
     return databases_.back().get();
 }
 
+bool DbasisApplication::close_database(DbasisErrorDescription *err, DbasisDatabase *db, bool save)
+{
+    if (err) err->clear();
+    auto it = databases_.begin();
+    while (it != databases_.end() && it->get() != db) ++it;
+    if (!db || it == databases_.end()) return report(err, "The database is not open in this application");
+    std::string msg;
+    const bool ok = !save || write_file_atomically(db->path, *db, false, true, msg);
+    databases_.erase(it);
+    return ok || report(err, msg);
+}
+
 DbasisMApplication::DbasisMApplication(const char *first, const DbasisAllocationScheme &scheme,
                                        const char *application_name, const char *maker_name,
                                        const char *version_text, void *reserved_a, void *reserved_b)

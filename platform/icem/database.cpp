@@ -106,7 +106,7 @@ void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group)
 
 DbasisRelPtr DbasisDatabase::get_top_level_group() { return DbasisRelPtr(this, top_group); }
 DbasisRelPtr DbasisDatabase::get_active_group() { return DbasisRelPtr(this, top_group); }
-DbasisRelPtr DbasisDatabase::get_active_color_table() { return DbasisRelPtr(); }
+DbasisRelPtr DbasisDatabase::get_active_color_table() { return DbasisRelPtr(this, active_color_table); }
 DbasisRelPtr DbasisDatabase::get_active_material_table() { return DbasisRelPtr(this, active_material_table); }
 DbasisRelPtr DbasisDatabase::get_active_view_layout() { return DbasisRelPtr(); }
 
@@ -174,6 +174,8 @@ DBASIS_CAST(DbasisWPlane, t == DBASIS_WORK_PLANE)
 DBASIS_CAST(DbasisWVector, t == DBASIS_WORKING_VECTOR)
 DBASIS_CAST(DbasisMaterial, t == DBASIS_MATERIAL)
 DBASIS_CAST(DbasisMaterialTable, t == DBASIS_MATERIAL_TABLE)
+DBASIS_CAST(DbasisColor, t == DBASIS_COLOR)
+DBASIS_CAST(DbasisColorTable, t == DBASIS_COLOR_TABLE)
 DBASIS_CAST(DbasisEntitySet, t == DBASIS_ENTITY_SET)
 DBASIS_CAST(DbasisExportAttrib, t == DBASIS_EXPORT_ATTRIB)
 DBASIS_CAST(DbasisDoubleAttrib, t == DBASIS_DOUBLE_ATTRIB)
@@ -463,6 +465,22 @@ DbasisRelPtr DbasisMaterialTable::get_material(int number) const
     return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
 }
 int DbasisMaterialTable::get_n_materials() const { return static_cast<int>(rec(record()).refs.size()); }
+
+IcGcRGBAColor DbasisColor::get_rgba() const
+{
+    const Dbasis_record *r = record();
+    if (!r || r->reals.size() < 4) return IcGcRGBAColor();
+    return IcGcRGBAColor(r->reals[0], r->reals[1], r->reals[2], r->reals[3]);
+}
+
+int DbasisColorTable::get_size(bool) const { return static_cast<int>(rec(record()).refs.size()); }
+
+DbasisRelPtr DbasisColorTable::get_color(int number) const
+{
+    const Dbasis_record &r = rec(record());
+    if (number < 1 || static_cast<size_t>(number) > r.refs.size()) return DbasisRelPtr();
+    return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
+}
 
 int DbasisEntitySet::get_all_entities(IcArray<DbasisRelPtr> &list) const
 {
