@@ -286,6 +286,81 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
                          const char *processed_name, const char *v5_launcher, GCO_block_struct *block,
                          const Refman_settings *settings, int capacity, int **pending_details, int **statuses,
                          int *all_fresh, int *pending_count);
+// ---- conversion commands and process control ------------------------------------------------------
+constexpr int PART_RUN_TIMEOUT_DEFAULT = 3600;  // seconds; KSC_ICEM_REFMAN_TIMEOUT, 0 for none
+
+// One conversion run that may go on in parallel; the thread id is the
+// process id here.
+struct Part_process_slot {
+    int detail;      // -1 or 0: free
+    int confirm;     // 0 or less: no run
+    long long start; // seconds since 1970
+    int pid;
+    int thread;
+};
+
+// The words of a command and the file its standard output goes to (none
+// when empty).
+struct Part_command {
+    std::vector<std::string> words;
+    std::string redirect;
+};
+// The words joined as a command line would need them (a word with a blank
+// in double quotes, ">" and the redirection last): for the "Command:"
+// lines and the command files only.
+std::string join_part_command(const Part_command *command);
+// A command file's line back into its words (double quotes group, a word
+// beginning with ">" is the redirection).
+Part_command split_part_command(const std::string &line);
+
+// The run-wide side of the runs: a private folder for the confirm files
+// (handed to every run as its TEMP) and the time limit. begin: 0, or -1
+// when the folder cannot be made; end: every run still going is ended and
+// the folder removed. end_part_runs_now is the signal-safe half of end.
+int begin_part_runs(void);
+void end_part_runs(void);
+void end_part_runs_now(void);
+const char *part_runs_temp_dir(void);
+// The time limit of a run in seconds (KSC_ICEM_REFMAN_TIMEOUT; 0 none).
+int part_run_timeout(void);
+// Waited-for runs that were ended at the time limit so far.
+int part_runs_timed_out(void);
+// A progress line whatever the switches.
+void progress_always(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string confirm_file_name(const char *temp_dir, int number);
+// 1 with the run's result from the confirm file's first line (the number
+// before the first comma, or a bare number; -1 otherwise); 0 when there is
+// no file yet, or its line is not whole while the run goes on.
+int read_confirm_result(const char *path, int process_ended, int *result);
+// The condition index shown for a result and its text.
+int confirm_condition(int result, const char **text);
+int start_process(const Part_command *command, int debug, int no_wait, Part_process_slot *slot);
+void report_timed_out(const Part_process_slot *slot);
+int run_part_command(const char *temp_dir, int read_materials, FILE **processed, const char *processed_name,
+                     GCO_block_struct *block, int pid, int detail, const char *launcher, const char *system_name,
+                     const char *config, const char *input, const char *output, const char *part_name,
+                     const Refman_settings *options, int item, int n, int icutility, int use_cmd_files,
+                     Part_process_slot *slot, int *error_flag);
+void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *block, int a, int *running,
+                       Part_process_slot *slots, int *issues);
+// The part's file: its name as written, else its last component in the
+// input folder, else in the input folder's subfolder of the name's last
+// folder; the last path tried ("" for a name whose last component is
+// empty, "." or ".."), its last component in *leaf.
+std::string resolve_part_file(const char *system_name, int input_folder_length, const char *input_folder,
+                              const std::string &part_name, std::string *leaf);
+// 0 the source is missing, 1 the intermediate file must be made, 2 the
+// viewer file (or the intermediate file) is up to date.
+int check_intermediate_conversion(FILE *missing, int *missing_count, int item, int detail,
+                                  const Refman_settings *options, const char *output_folder, const std::string &source,
+                                  const std::string &leaf, const char *target_extension, std::string *viewer,
+                                  std::string *intermediate);
+// The part files gathered into the reference directory (reference_only):
+// 0 when every part with a name was handled, 1 when one failed.
+int copy_reference_parts(const char *input_directory, const char *output_directory, GCO_block_struct *block,
+                         const Refman_settings *options, const int *pending, int pending_count);
+
 // What the run's part conversions gave (run_part_conversions' result): 0,
 // or 1, 2 or 15 when a part failed; the viewer file is then written with
 // failures. Reset at the start of every reference file.

@@ -370,3 +370,29 @@ TEST_F(Tolbrek_options, TableRowsForDefaultsAndChoices)
     EXPECT_NE(xml.find("Merge created subnode GCO files"), std::string::npos);
     EXPECT_NE(xml.find("</ks_options>"), std::string::npos);
 }
+
+// ---- command words ----------------------------------------------------------------------------------------
+
+TEST(PartCommands, CommandLinesAndCommandFilesHoldTheSameWords)
+{
+    struct Case {
+        refman::Part_command command;
+        const char *line;
+    } cases[] = {
+        {{{"/inst/bin/trelmo.cmd", "RereRE_Read", "-i", "/my parts/a&b.icem", "-o", "/out/a&b.icem.vwr", "confirm", "9"},
+          "/out/a&b.icem.vwr_screen.log"},
+         "/inst/bin/trelmo.cmd RereRE_Read -i \"/my parts/a&b.icem\" -o /out/a&b.icem.vwr confirm 9>/out/a&b.icem.vwr_screen.log"},
+        {{{"/bin/tool", "x|y", "it's"}, "/o u t/s.log"}, "/bin/tool x|y it's>\"/o u t/s.log\""},
+        {{{"/bin/tool", "a b", "c"}, ""}, "/bin/tool \"a b\" c"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(refman::join_part_command(&c.command), c.line);
+        const refman::Part_command back = refman::split_part_command(c.line);
+        EXPECT_EQ(back.words, c.command.words) << c.line;
+        EXPECT_EQ(back.redirect, c.command.redirect) << c.line;
+    }
+    // A redirection written apart from its name.
+    const refman::Part_command apart = refman::split_part_command("/bin/tool a > out.log");
+    EXPECT_EQ(apart.words, (std::vector<std::string>{"/bin/tool", "a"}));
+    EXPECT_EQ(apart.redirect, "out.log");
+}
