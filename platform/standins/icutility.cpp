@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/standins/standin_knobs.h"
 
 int main(int argc, char **argv)
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
     }
     standin_sleep(source);
     const char *forced = standin_knob("EXIT", source);
-    const bool copied = !standin_knob("NO_OUTPUT", source) && standin_copy(source, output);
+    const bool copied = !standin_knob("NO_OUTPUT", source) && plat_copy_file(source.c_str(), output.c_str()) == 0;
     if (!log.empty()) {
         if (FILE *file = std::fopen(log.c_str(), "w")) {
             std::fprintf(file, "icutility stand-in: %s -> %s %s\n", source.c_str(), output.c_str(),

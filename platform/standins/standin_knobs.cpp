@@ -54,21 +54,6 @@ void standin_log(int argc, char **argv, bool start)
     }
 }
 
-bool standin_copy(const std::string &from, const std::string &to)
-{
-    FILE *in = std::fopen(from.c_str(), "rb");
-    if (!in) return false;
-    FILE *out = std::fopen(to.c_str(), "wb");
-    bool ok = out != nullptr;
-    char buffer[65536];
-    size_t n;
-    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
-}
-
 int standin_run(const std::vector<std::string> &words)
 {
     std::vector<const char *> argv;

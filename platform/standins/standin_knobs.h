@@ -1,6 +1,6 @@
 // What the stand-ins of the family's launcher script and of ICEM Surf's
 // icutility.exe share: the test knobs read from the environment, the
-// confirm file of a run, and the copy of a file.
+// confirm file of a run and the log of the runs.
 //
 // Every knob KS_STANDIN_<NAME> applies to every run, or, when
 // KS_STANDIN_<NAME>_IF is set, only to the runs whose input name holds
@@ -26,8 +26,6 @@ void standin_sleep(const std::string &input);
 std::string standin_confirm_path(const std::string &number);
 // Writes the line to the confirm file; false when it cannot be written.
 bool standin_write_confirm(const std::string &number, const std::string &line);
-// Copies the file; false when it cannot be read or written.
-bool standin_copy(const std::string &from, const std::string &to);
 // The KS_STANDIN_LOG line of a run's start (with its words) or end.
 void standin_log(int argc, char **argv, bool start);
 // Runs the program and returns its exit code (-1 when it cannot run).
