@@ -153,7 +153,7 @@ bool DbasisApplication::get_db_info(DbasisErrorDescription *err, const char *pat
     } else {
         return report(err, dbasis_format("\"%s\" is not a database file", path));
     }
-    if (info.version != DBASIS_FILE_VERSION)
+    if (info.version < DBASIS_FILE_VERSION_OLDEST || info.version > DBASIS_FILE_VERSION)
         return report(err, dbasis_format("Database \"%s\" has the unsupported format version %d", path, info.version));
     return true;
 }

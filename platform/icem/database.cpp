@@ -19,7 +19,8 @@ bool dbasis_known_type(int type)
     case DBASIS_POLYGON: case DBASIS_SURFACE_CURVE: case DBASIS_SPLINE_SURFACE: case DBASIS_SCAN:
     case DBASIS_CURVE_COMPOSITE: case DBASIS_SHELL: case DBASIS_FACE: case DBASIS_LOOP: case DBASIS_DIREDGE:
     case DBASIS_EDGE: case DBASIS_VERTEX: case DBASIS_WORK_PLANE: case DBASIS_WORKING_VECTOR:
-    case DBASIS_MATERIAL: case DBASIS_MATERIAL_TABLE: case DBASIS_ENTITY_SET: case DBASIS_EXPORT_ATTRIB:
+    case DBASIS_MATERIAL: case DBASIS_MATERIAL_TABLE: case DBASIS_COLOR: case DBASIS_COLOR_TABLE:
+    case DBASIS_ENTITY_SET: case DBASIS_EXPORT_ATTRIB:
     case DBASIS_DOUBLE_ATTRIB: case DBASIS_DISPLAY_GROUP: case DBASIS_DISPLAY_SURFACE: case DBASIS_DISPLAY_SCAN:
     case DBASIS_DISPLAY_SHELL: case DBASIS_DISPLAY_FACE:
         return true;
@@ -44,7 +45,8 @@ bool dbasis_is_model_type(int type)
 {
     return dbasis_known_type(type) && type != DBASIS_LOOP && type != DBASIS_DIREDGE && type != DBASIS_EDGE &&
            type != DBASIS_VERTEX && type != DBASIS_SURFACE_CURVE && type != DBASIS_EXPORT_ATTRIB &&
-           type != DBASIS_DOUBLE_ATTRIB && type < DBASIS_DISPLAY_GROUP;
+           type != DBASIS_DOUBLE_ATTRIB && type != DBASIS_COLOR && type != DBASIS_COLOR_TABLE &&
+           type < DBASIS_DISPLAY_GROUP;
 }
 
 int dbasis_polygon_stride(int polygon_type)

@@ -656,6 +656,12 @@ public:
 
     static bool set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db,
                                           const DbasisRelPtr &table);
+    // A colour (named by the entry) and a table of colours; a null handle
+    // in the list is a slot without a colour.
+    static DbasisRelPtr create_color(const DbasisEntry &entry, DbasisErrorDescription *err, const IcGcRGBAColor &color);
+    static DbasisRelPtr create_color_table(const DbasisEntry &entry, DbasisErrorDescription *err,
+                                           const IcArray<DbasisRelPtr> &colors);
+    static bool set_active_color_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table);
     static bool change_name(DbasisErrorDescription *err, const DbasisRelPtr &entity, const char *name,
                             bool replace);
     static bool set_entity_layer_number(DbasisErrorDescription *err, const DbasisRelPtr &entity, int layer,

@@ -279,3 +279,47 @@ TEST(TolbrekMaterials, BuiltInColoursAndAttributeRules)
     EXPECT_STREQ(records[0].attributes->records[1].name, "SHININESS");
     free_attributes(&records[0].attributes);
 }
+
+TEST(TolbrekMaterials, ColourTableAndTexturesOfTheDatabase)
+{
+    Scratch_dir dir("tolbrek_colour_table");
+    // The database sits beside the input and is found by its listing.
+    {
+        Rerere_db_builder b;
+        b.colour_table({{"Sky", {0.0, 0.5, 1.0, 0.75}}, {nullptr, {0, 0, 0, 0}}, {"Sand", {1.0, 0.8, 0.6, 1.0}}});
+        DbasisDefDataMaterial chrome;
+        DbasisDefDataMaterialTextures textures;
+        textures.color_texture_file_name = IcString("chrome.png");
+        textures.bumpmap_texture_file_name = IcString("bump.png");
+        textures.material_group_name = IcString("Metals");
+        b.material("Chrome", chrome, textures);
+        ASSERT_TRUE(b.save(dir.file("database.icem")));
+    }
+    write_file(dir.file("other.icem"), "not a database\n");
+    const std::string in = dir.file("assy.rms"), out = dir.file("assy.vwr");
+    std::string skeleton = assembly_reference_file();
+    skeleton.erase(0, skeleton.find('\n') + 1);  // no Import block
+    // The database is looked for at the first Variant, so the current state
+    // that follows it finds its materials.
+    write_file(in, skeleton + "Variant { VariantName { \"V\" } Visible { True True } MaterialName { \"a\" \"b\" } "
+                              "ColorIndex { 1 3 } RMDisplay { True True } }\n" +
+                       "CurrentVariant { Visible { True True } MaterialName { \"Chrome\" \"Unknown\" } "
+                       "ColorIndex { 0 2 } RMDisplay { True True } }\n");
+    Tolbrek_env env(variants_installation(dir));
+    Program_run run = run_program("tolbrek", {in, out, "struct_read"}, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    Assembly a(out);
+    EXPECT_EQ(a.text(2, "MATERIAL_IMAGE"), "chrome.png");
+    EXPECT_EQ(a.text(2, "MATERIAL_TEXTURE"), "IMAGE");
+    EXPECT_EQ(a.text(2, "MATERIAL_TEXTURE_IMAGE"), "bump.png");
+    EXPECT_EQ(a.text(2, "MATERIAL_FAMILY"), "Metals");
+    EXPECT_EQ(a.text(2, "REFLMAP_TEXTURE_FILE"), "<none>");
+    // The table's colours without a name are not kept: index 2 is "Sand",
+    // not the built-in "Red".
+    EXPECT_EQ(a.values(5, ATTR_COLOUR), (std::vector<double>{100, 255 * 65536 + 204 * 256 + 153}));
+    const std::string snapshot = read_file(dir.file("assy.snap_shot.xml"));
+    EXPECT_NE(snapshot.find("colour_name = \"Sky\" Kd = \"0.000000 0.500000 1.000000\" Ns = \"750.000000\""),
+              std::string::npos)
+        << snapshot;
+    EXPECT_NE(snapshot.find("material = \"b\" colour_index = \"3\""), std::string::npos) << snapshot;
+}
