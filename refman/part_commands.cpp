@@ -112,9 +112,13 @@ int part_runs_timed_out(void) { return runs.timed_out; }
 
 namespace {
 
-std::string quoted(const std::string &word)
+// Appends the word, in double quotes when it holds a blank.
+void append_quoted(std::string &line, const std::string &word)
 {
-    return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
+    const bool blank = word.find(' ') != std::string::npos;
+    if (blank) line.push_back('"');
+    line.append(word);
+    if (blank) line.push_back('"');
 }
 
 }  // namespace
@@ -123,10 +127,13 @@ std::string join_part_command(const Part_command *command)
 {
     std::string line;
     for (size_t k = 0; k < command->words.size(); ++k) {
-        if (k) line += ' ';
-        line += quoted(command->words[k]);
+        if (k) line.push_back(' ');
+        append_quoted(line, command->words[k]);
     }
-    if (!command->redirect.empty()) line += ">" + quoted(command->redirect);
+    if (!command->redirect.empty()) {
+        line.push_back('>');
+        append_quoted(line, command->redirect);
+    }
     return line;
 }
 
@@ -161,7 +168,7 @@ Part_command split_part_command(const std::string &line)
         } else if (!in_quotes && c == '>' && !word.empty()) {
             // name>file: the redirection follows the word.
             finish();
-            word = ">";
+            word.push_back('>');
         } else {
             word += c;
         }
