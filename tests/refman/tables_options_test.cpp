@@ -396,3 +396,26 @@ TEST(PartCommands, CommandLinesAndCommandFilesHoldTheSameWords)
     EXPECT_EQ(apart.words, (std::vector<std::string>{"/bin/tool", "a"}));
     EXPECT_EQ(apart.redirect, "out.log");
 }
+
+TEST(PartCommands, StartResultsFollowTheReasonAStartFailed)
+{
+    Scratch_dir dir("part_command_starts");
+    const std::string text = dir.file("plain.txt");
+    write_file(text, "not a program\n");
+    chmod(text.c_str(), 0755);
+    struct Case {
+        std::string program;
+        int result;
+    } cases[] = {{dir.file("missing"), 104}, {text, 105}};
+    for (const Case &c : cases) {
+        const refman::Part_command command{{c.program, "x"}, ""};
+        refman::Part_process_slot slot{-1, 0, 0, 0, 0};
+        EXPECT_EQ(refman::start_process(&command, 0, 1, &slot), c.result) << c.program;
+        EXPECT_EQ(refman::start_process(&command, 0, 0, &slot), c.result) << c.program;
+    }
+    // Over the length limit nothing starts.
+    const refman::Part_command longest{{"/bin/true", std::string(32768, 'x')}, ""};
+    refman::Part_process_slot slot{-1, 0, 0, 0, 0};
+    EXPECT_EQ(refman::start_process(&longest, 0, 0, &slot), -1);
+    EXPECT_EQ(slot.pid, 0);
+}
