@@ -650,28 +650,32 @@ Dbasis_record *target(DbasisErrorDescription *err, const DbasisRelPtr &entity)
 }
 }  // namespace
 
-bool DbasisM::set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
+namespace {
+// Makes the table (of the type) the database's active one, undone with the
+// transaction.
+bool set_active_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table, int type,
+                      int DbasisDatabase::*active, const char *refusal)
 {
     Dbasis_record *r = target(err, table);
     if (!r) return false;
-    if (!db || table.get_db() != db || r->type != DBASIS_MATERIAL_TABLE)
-        return refused(err, "Not a material table of this database");
-    int old = db->active_material_table;
-    dbasis_log_change(*db, 1, [db, old]() { db->active_material_table = old; });
-    db->active_material_table = r->id;
+    if (!db || table.get_db() != db || r->type != type) return refused(err, refusal);
+    int old = db->*active;
+    dbasis_log_change(*db, 1, [db, old, active]() { db->*active = old; });
+    db->*active = r->id;
     return true;
+}
+}  // namespace
+
+bool DbasisM::set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
+{
+    return set_active_table(err, db, table, DBASIS_MATERIAL_TABLE, &DbasisDatabase::active_material_table,
+                            "Not a material table of this database");
 }
 
 bool DbasisM::set_active_color_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
 {
-    Dbasis_record *r = target(err, table);
-    if (!r) return false;
-    if (!db || table.get_db() != db || r->type != DBASIS_COLOR_TABLE)
-        return refused(err, "Not a colour table of this database");
-    int old = db->active_color_table;
-    dbasis_log_change(*db, 1, [db, old]() { db->active_color_table = old; });
-    db->active_color_table = r->id;
-    return true;
+    return set_active_table(err, db, table, DBASIS_COLOR_TABLE, &DbasisDatabase::active_color_table,
+                            "Not a colour table of this database");
 }
 
 bool DbasisM::change_name(DbasisErrorDescription *err, const DbasisRelPtr &entity, const char *name, bool replace)

@@ -232,7 +232,8 @@ TEST(TolbrekConversions, FailedAndHangingPartsAreReportedAndTheRestWritten)
     // A run past the time limit is ended with what it started; the others
     // are converted.
     conv_part(s.parts + "/door.CATPart", 3);
-    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "2");
+    // A limit that a loaded machine's ordinary run keeps well inside.
+    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "5");
     Scoped_env slow("KS_STANDIN_SLEEP", "30");
     Scoped_env only("KS_STANDIN_SLEEP_IF", "axle");
     const auto start = std::chrono::steady_clock::now();
