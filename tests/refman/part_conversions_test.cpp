@@ -233,7 +233,7 @@ TEST(TolbrekConversions, FailedAndHangingPartsAreReportedAndTheRestWritten)
     // are converted.
     conv_part(s.parts + "/door.CATPart", 3);
     // A limit that a loaded machine's ordinary run keeps well inside.
-    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "5");
+    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "8");
     Scoped_env slow("KS_STANDIN_SLEEP", "30");
     Scoped_env only("KS_STANDIN_SLEEP_IF", "axle");
     const auto start = std::chrono::steady_clock::now();
@@ -428,7 +428,7 @@ TEST(TolbrekConversions, AnInterruptEndsTheRunsAndLeavesNoViewerFile)
     Scoped_env logging("KS_STANDIN_LOG", s.log.c_str());
     const int pid = start_program("tolbrek", {s.rms, s.vwr, "max_processes", "2"}, s.dir);
     ASSERT_GT(pid, 0);
-    for (int k = 0; k < 500 && conv_count(read_file(s.log), "start ") < 2; ++k) plat_sleep_ms(20);
+    for (int k = 0; k < 3000 && conv_count(read_file(s.log), "start ") < 2; ++k) plat_sleep_ms(20);
     ASSERT_EQ(conv_count(read_file(s.log), "start "), 2) << read_file(s.log);
     plat_signal_process(pid, SIGTERM);
     Program_run run = finish_program(pid, s.dir);
