@@ -567,10 +567,9 @@ TEST(ViewerPrograms, PelloryHandsAReferenceFileToTolbrekForTheAssembly)
     mkdir(bin.c_str(), 0755);
     // The installation's scripts are the platform stand-ins; tolbrek.cmd
     // starts the tolbrek beside it.
-    for (const char *script : {"tolbrek.cmd", "trelmo.cmd"}) {
-        write_file(bin + "/" + script, read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/" + script));
-        chmod((bin + "/" + script).c_str(), 0755);
-    }
+    write_file(bin + "/tolbrek.cmd", read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/tolbrek.cmd"));
+    write_file(bin + "/trelmo.cmd", read_file(program_path("trelmo.cmd")));
+    for (const char *script : {"tolbrek.cmd", "trelmo.cmd"}) chmod((bin + "/" + script).c_str(), 0755);
     ASSERT_EQ(symlink(program_path("tolbrek").c_str(), (bin + "/tolbrek").c_str()), 0);
     Scoped_env ks_inst("KS_INST", inst.c_str());
     Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
