@@ -399,6 +399,10 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     translator_options.pipelines = variant % 3;
     // Sweeps are read in feature mode only.
     translator_options.smart = (variant ^ (variant >> 1)) & 1;
+    // Drawings with their annotations, kept in their views or carried into
+    // the drawing.
+    entmask[MASK_DRAFT] = variant & 2 ? 2 : 0;
+    translator_options.dim_realm = variant & 1 ? DIM_VIEW_REALM : 0;
     reset_cat_model_state();
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";
