@@ -5,6 +5,7 @@
 // detail block copy and the block move use the same rules.
 #include "gco/block_ops.h"
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -278,8 +279,14 @@ static bool attribute_id(const Gco_attribute *a, int *id)
 {
     if (!a->values || a->count < 1) return false;
     if (a->value_type == 'i') *id = a->values[0].i;
-    else if (a->value_type == 'd') *id = static_cast<int>(a->values[0].d);
-    else return false;
+    else if (a->value_type == 'd') {
+        // A double beyond the ids an int holds names no entity (and has no
+        // int value at all).
+        const double d = a->values[0].d;
+        if (!(d >= static_cast<double>(INT_MIN) && d <= static_cast<double>(INT_MAX))) return false;
+        *id = static_cast<int>(d);
+    } else
+        return false;
     return true;
 }
 
