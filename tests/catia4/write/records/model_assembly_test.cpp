@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/model_file_records.h"
@@ -474,6 +476,127 @@ TEST_F(Model_assembly, SymbolPairAfterTheInitialRecords)
         EXPECT_EQ(cat_model_state.index_end, drafts ? 64 : 54);
     }
     catia_write_options.draw_symbols = 0;
+}
+
+
+// Where an initial record slot's data record starts in a written model, and
+// the number its index record carries (bytes 6-7).
+struct Slot_at {
+    size_t data = 0;
+    int number = -1;
+};
+
+Slot_at slot_at(const std::string &path, int slot)
+{
+    Slot_at at;
+    const Bytes f = read_bytes(path);
+    Read_back back(path);
+    if (back.selected != 0) return at;
+    const int ira = get_model_ira(slot);
+    const size_t data = rec(26);
+    at.data = data + size_t(get_index_data_addr(8 * ira));
+    const size_t index = data + (8 * size_t(cat_model_state.data_end) + 79) / 80 * 80 + 80;
+    const size_t own = index + 8 * size_t(ira);
+    if (own + 8 <= f.size()) at.number = (f[own + 6] << 8) | f[own + 7];
+    return at;
+}
+
+double real_at(const Bytes &b, size_t byte)
+{
+    double v = 0;
+    memcpy(&v, b.data() + byte, 8);
+    swap_double(&v);
+    return v;
+}
+
+// Models written over a start part the writer made itself: each model with
+// drafts opens a new draft 1 in front of the part's draft table and moves
+// what follows the table 80 bytes on.
+TEST_F(Model_assembly, DraftTableGrowsOverAStartPart)
+{
+    entmask[MASK_DRAFT] = 2;
+    std::string part = scratch_file("part0.model");
+    ASSERT_EQ(write_empty(part, "part", 0, 1.0, 10000), 0);
+    const Bytes first = read_bytes(part);
+    const size_t first_entry = slot_at(part, 2).data + 56;
+    for (int g = 1; g <= 3; ++g) {
+        const Bytes before = read_bytes(part);
+        const Slot_at old_master = slot_at(part, 2);
+        reset_catia_write_state();
+        ASSERT_EQ(stp_open(part.c_str()), 0);
+        const std::string next = scratch_file("part" + std::to_string(g) + ".model");
+        ASSERT_EQ(write_empty(next, "part", 0, 1.0, 10000), 0) << g;
+        reset_catia_write_state();
+        const Bytes after = read_bytes(next);
+        const Slot_at master = slot_at(next, 2);
+        ASSERT_GT(master.data, 0u);
+        const uint32_t old_units = word_at(before, old_master.data + 4);
+        ASSERT_EQ(word_at(after, master.data + 4), old_units + 10) << g;
+        EXPECT_EQ(word_at(after, master.data + 52), 11u + 10u * uint32_t(g)) << g;
+        // The new draft 1 as a fresh model has it; the part's drafts behind
+        // it, renumbered 2 on, their contents kept.
+        EXPECT_EQ(slice(after, master.data + 56, 80), slice(first, first_entry, 80)) << g;
+        for (int k = 1; k <= g; ++k) {
+            const size_t entry = master.data + 56 + 80 * size_t(k);
+            EXPECT_EQ(word_at(after, entry) >> 16, uint32_t(k + 1)) << g << " " << k;
+            EXPECT_EQ(slice(after, entry + 2, 78), slice(before, old_master.data + 56 + 80 * size_t(k - 1) + 2, 78))
+                << g << " " << k;
+        }
+        const size_t old_behind = old_master.data + 56 + 80 * size_t(g);
+        const size_t behind_bytes = 8 * size_t(old_units) - (56 + 80 * size_t(g));
+        EXPECT_EQ(slice(after, master.data + 56 + 80 * size_t(g + 1), behind_bytes),
+                  slice(before, old_behind, behind_bytes))
+            << g;
+        part = next;
+    }
+    // The last table holds drafts 1 to 4; the first is on the main plane.
+    const Bytes last = read_bytes(part);
+    const size_t table = slot_at(part, 2).data + 56;
+    const double plane[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(real_at(last, table + 8 + 8 * size_t(k)), plane[k]) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(word_at(last, table + 80 * size_t(k)) >> 16, uint32_t(k + 1)) << k;
+}
+
+// Over a start part with drafts, a model without drafts keeps the part's
+// larger data size word and, unless a model dimension is given, the part's
+// model-wide reals; its view and plane keep the part's numbers.
+TEST_F(Model_assembly, HeaderAndViewsOverAStartPart)
+{
+    entmask[MASK_DRAFT] = 2;
+    const std::string part = scratch_file("drafted.model");
+    ASSERT_EQ(write_empty(part, "part", 0, 1.0, 10000), 0);
+    const Bytes p = read_bytes(part);
+    ASSERT_EQ(word_at(p, rec(5) + 12), 2u * 1501);
+    const Slot_at part_view = slot_at(part, 4), part_plane = slot_at(part, 7);
+    ASSERT_GT(part_view.number, 0);
+    entmask[MASK_DRAFT] = 0;
+    for (bool given : {false, true}) {
+        reset_catia_write_state();
+        catia_write_options.mdim = given ? MDIM_ON : 0;
+        catia_write_options.mdim_value = given ? 500 : 0;
+        ASSERT_EQ(stp_open(part.c_str()), 0);
+        const std::string path = scratch_file(given ? "given.model" : "plain.model");
+        ASSERT_EQ(write_empty(path, "t", 0, 1.0, given ? 500 : 10000), 0) << given;
+        reset_catia_write_state();
+        catia_write_options.mdim = 0;
+        const Bytes f = read_bytes(path);
+        EXPECT_EQ(word_at(f, rec(5) + 12), 2u * 1501) << given;
+        if (given) {
+            EXPECT_DOUBLE_EQ(real_at(f, rec(18) + 64), 0.005);
+            EXPECT_DOUBLE_EQ(real_at(f, rec(18) + 72), 5e-05);
+            EXPECT_DOUBLE_EQ(real_at(f, rec(19)), 5000);
+            EXPECT_DOUBLE_EQ(real_at(f, rec(20) + 16), 500);
+            EXPECT_DOUBLE_EQ(real_at(f, rec(23) + 8), 500);
+        } else {
+            EXPECT_EQ(slice(f, rec(18), 7 * 80), slice(p, rec(18), 7 * 80));
+        }
+        const Slot_at view = slot_at(path, 4), plane = slot_at(path, 7);
+        EXPECT_EQ(view.number, part_view.number) << given;
+        EXPECT_EQ(plane.number, part_plane.number) << given;
+        Read_back back(path);
+        ASSERT_EQ(back.selected, 0) << given;
+        EXPECT_DOUBLE_EQ(cat_model_state.model_dimension, given ? 500 : 10000);
+    }
 }
 
 }  // namespace model_assembly_test
