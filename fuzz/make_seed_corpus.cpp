@@ -43,7 +43,7 @@ Cat_model_image exact_solids_model(int mvs)
 // skin and an offset skin, a CSG solid of a volume primitive, a CSG solid of
 // a macro whose detail holds two CSG solids, and two damaged volumes (a
 // shell table of more faces than the boundary, a boundary list that comes
-// back to its first face).
+// back to its first face), a SOLIDE of a cylinder and a standalone disc.
 Cat_model_image exact_passes_model(int mvs)
 {
     Cat_model_image m = cat_new_model("KS FUZZ EXACT", mvs);
@@ -101,6 +101,9 @@ Cat_model_image exact_passes_model(int mvs)
     faces.push_back(faces[0]);
     const Cat_elem_ref looping = cat_add_volume_element(m, faces, {cat_volume_shell_subrecord(2, {7}, {1, 1, 1, 1, 1, 1, 1})});
     ring.push_back(cat_add_solide(m, {more.index, looping.index}, "BAD", 7).index);
+    const Cat_elem_ref cylinder = cat_add_cylinder_volume(m, 2.0, 3.0, &ring);
+    ring.push_back(cat_add_solide(m, {cylinder.index}, "CYL", 8).index);
+    cat_add_disc_face(m, 1.0, "DISC.1", &ring);
     cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     return m;
 }

@@ -447,9 +447,10 @@ int read_vol_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews, i
                 block->num_ents = std::max(n, block->num_ents);
             }
         }
+        // The entity left at first, the volume's solid or the first of its
+        // faces read alone, is shown where the volume was.
         Gco_data *gco_data = block->gco_data;
-        const int t = record_type(gco_data, first);
-        if (first < block->num_ents && (t == GCO_BSOLID || t == GCO_OPEN_SOLID) && gco_data[first].he_id == e.jent) {
+        if (first < block->num_ents && gco_data[first].header && gco_data[first].entity) {
             add_colour_attribute(gco_data, first, 100, rgb_of(model, e.colour));
             set_entity_view_visibility(model, gco_data, block->num_ents, first, e.jent, nullptr, 0, 7, nviews, views);
             heal_degenerate_surfaces(gco_data, first);
