@@ -44,15 +44,7 @@ void move_text_to_draw(const char *name, int index, Vector *origin, double *angl
 // Records start .. count - 1 go back to free slots.
 void discard_records(Gco_data *gco_data, int start, int count)
 {
-    for (int id = start; id < count; ++id) {
-        free_entity_data(gco_data, id);
-        free_attributes(&gco_data[id].attributes);
-        free_relations(&gco_data[id].relations);
-        if (gco_data[id].header) free_entity_header(&gco_data[id].header);
-        gco_data[id].entity = nullptr;
-        gco_data[id].he_id = GCO_ID_VACANT;
-        gco_data[id].tg_id = GCO_ID_VACANT;
-    }
+    for (int id = start; id < count; ++id) release_gco_slot(gco_data, id);
 }
 
 void fail_annotation(int model, int element, int type)

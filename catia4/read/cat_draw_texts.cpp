@@ -103,6 +103,18 @@ bool set_string(Gco_dim2_subtext *stxt, const char *chars, int count, const char
     return true;
 }
 
+// Left, bottom, left-to-right, fixed pitch, not mirrored: the placing of
+// every text block read here.
+void set_block_params(Gco_char_block2 *block)
+{
+    block->params.justification = 'l';
+    block->params.vjustification = 'b';
+    block->params.horiz_just = 'l';
+    block->params.proportional = 'n';
+    block->params.mirror = 'n';
+    block->params.direction = 'l';
+}
+
 Gco_dim2_symbol *note_arrowhead(int colour, Gco_xy at, double degrees)
 {
     auto *s = static_cast<Gco_dim2_symbol *>(std::calloc(1, sizeof(Gco_dim2_symbol)));
@@ -245,12 +257,7 @@ int dr_cat_text(int model, int element, int layer, char usage, double view_angle
         return -1;
     }
     block->text_type = 0;
-    block->params.justification = 'l';
-    block->params.vjustification = 'b';
-    block->params.horiz_just = 'l';
-    block->params.proportional = 'n';
-    block->params.mirror = 'n';
-    block->params.direction = 'l';
+    set_block_params(block);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) block->orient[i][j] = i == j ? 1.0 : 0.0;
     block->orientation_relative_to = 1;
@@ -509,12 +516,7 @@ int dim_texts_from_table(Gco_dimension2 *d, int colour, const Dim_table &t)
             block->nlines = 1;
             const double x = dim_table_real(t, slot + 1), y = dim_table_real(t, slot + 2);
             block->origin = {x, y, 0.0};
-            block->params.justification = 'l';
-            block->params.vjustification = 'b';
-            block->params.horiz_just = 'l';
-            block->params.proportional = 'n';
-            block->params.mirror = 'n';
-            block->params.direction = 'l';
+            set_block_params(block);
             const double a = dim_table_real(t, slot + 5) * PI / 180.0;
             block->params.base_angle = a;
             const double rot[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
