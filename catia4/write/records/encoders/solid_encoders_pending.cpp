@@ -1,5 +1,5 @@
-// Stand-ins for the record encoders of texts, dittos, volumes, csts, axis
-// systems and faceted solids until they are built: each answers its
+// Stand-ins for the record encoders of texts, dittos, volumes and faceted
+// solids until they are built: each answers its
 // no-memory code, so that the element writer stops at that step and
 // appends nothing.
 #include <cstdlib>
@@ -64,49 +64,6 @@ int make_volume_geometry_data_record(int, const int *, int *faces, uint8_t **rec
 }
 // PENDING: replaced by the volume element encoders.
 int make_volume_geometry_index_record(int, const int *, int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
-
-// PENDING: replaced by the cst element encoders.
-int prepare_cst_element(const Cst_points *, int *width, char **identifier, int *words, double **data)
-{
-    *width = *words = 0;
-    *identifier = nullptr;
-    *data = nullptr;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the cst element encoders.
-void cst_data_to_big_endian(double *, int) {}
-// PENDING: replaced by the cst element encoders.
-void cst_data_to_ibm(double *, int) {}
-// PENDING: replaced by the cst element encoders.
-int make_cst_data_record(int, const char *, int, const double *, uint8_t **record, int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_DATA_MEMORY;
-}
-// PENDING: replaced by the cst element encoders.
-int make_cst_index_record(int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
-
-// PENDING: replaced by the axis-system element encoders.
-int make_axis_data_record(const double *, const double *, const double *, const double *, uint8_t **record,
-                          int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the axis-system element encoders.
-int make_axis_index_record(int, int, uint8_t **record, int *element)
 {
     *record = nullptr;
     *element = 0;
