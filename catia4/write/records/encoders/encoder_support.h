@@ -39,6 +39,12 @@ int make_named_data_record(int width, const char *identifier, int words, const v
 // DATA position. 0, 3 or the failure of add_record_pointer.
 int make_plain_index_record(int type, int line_byte, int list, int data_size, uint8_t **record, int *element);
 
+// The reference count of the INDEX record at index_position in the index
+// stream: 952 when it cannot be read (a position outside the stream
+// included), 953 when it cannot be written back.
+int read_reference_count(int index_position, uint32_t *count);
+int write_reference_count(int index_position, uint32_t count);
+
 // The line thickness and curve line-type byte of the run.
 int element_thickness(void);
 int curve_line_byte(void);

@@ -1,35 +1,12 @@
-// Stand-ins for the record encoders of texts, dittos, volumes and faceted
-// solids until they are built: each answers its
-// no-memory code, so that the element writer stops at that step and
-// appends nothing.
+// Stand-ins for the record encoders of texts, volumes and faceted solids
+// until they are built: each answers its no-memory code, so that the
+// element writer stops at that step and appends nothing.
 #include <cstdlib>
 
 #include "catia4/write/records/encoders/element_records.h"
 
 // PENDING: replaced by the text sub-record encoder.
 int add_text_subrecords(int, char *, const double *, int, uint8_t **, int *) { return ENCODER_NO_DATA_MEMORY; }
-
-// PENDING: replaced by the ditto element encoders.
-int prepare_ditto_element(const double *, int *width, char **identifier, int *words, double *)
-{
-    *width = *words = 0;
-    *identifier = nullptr;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the ditto element encoders.
-int make_ditto_data_record(int, const char *, int, const double *, uint8_t **record, int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_DATA_MEMORY;
-}
-// PENDING: replaced by the ditto element encoders.
-int make_ditto_index_record(int, int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
 
 // PENDING: replaced by the volume element encoders.
 int prepare_volume_element(int, const int *, int *faces, uint16_t **table, int *words, int *width,

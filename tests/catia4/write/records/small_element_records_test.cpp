@@ -1,4 +1,4 @@
-// The cst and axis-system element records against bytes worked out by hand
+// The ditto, cst and axis-system element records against bytes worked out by hand
 // from their layouts, on AIX and MVS targets, and the writers that append
 // them.
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "catia4/write/records/encoders/element_records.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
-namespace cst_axis_records_test {
+namespace small_element_records_test {
 
 using namespace record_test;
 
@@ -96,8 +96,8 @@ TEST_F(Element_records, CstRecordsOnBothTargets)
             named_head(d, 9, size, 40, "*CST3   ");
             d.be16(2).be16(2).be32(uint32_t(c.words + 1)).be16(1).be16(c.count).be16(0).be16(0);
             c.expect(d);
-            EXPECT_EQ(stream_bytes(data_stream()), d.b);
-            EXPECT_EQ(stream_bytes(index_stream()),
+            EXPECT_EQ(record_test::stream_bytes(data_stream()), d.b);
+            EXPECT_EQ(record_test::stream_bytes(index_stream()),
                       plain_index(14, 6, mvs ? 103 : 231, mvs ? 0 : 2, 0, size, 70, 9).b);
             EXPECT_EQ(last_in_list(1), 9);
         }
@@ -160,8 +160,8 @@ TEST_F(Element_records, AxisSystemRecordsOnBothTargets)
             // The negated Z keeps the signs of its zero components.
             const double zero = std::copysign(0.0, c.z);
             for (double v : {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, zero, zero, c.z, 10.0, 20.0, 30.0}) d.dbl(v);
-            EXPECT_EQ(stream_bytes(data_stream()), d.b);
-            EXPECT_EQ(stream_bytes(index_stream()), plain_index(8, 1, 103, 0, int(c.line_byte), size, 44, 3).b);
+            EXPECT_EQ(record_test::stream_bytes(data_stream()), d.b);
+            EXPECT_EQ(record_test::stream_bytes(index_stream()), plain_index(8, 1, 103, 0, int(c.line_byte), size, 44, 3).b);
             EXPECT_EQ(last_in_list(0), 3);
             EXPECT_EQ(catia_writer.lists[1].last, list_one);
         }
@@ -175,4 +175,77 @@ TEST_F(Element_records, AxisSystemRecordsOnBothTargets)
     EXPECT_EQ(catia_writer.counters[MODEL_AXES], 2);
 }
 
-}  // namespace cst_axis_records_test
+TEST_F(Element_records, DittoRecordsOnBothTargets)
+{
+    const double transform[12] = {0, -1, 0, 1, 0, 0, 0, 0, 2, 5, -6, 7.5};
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        fresh(mvs);
+        catia_writer.sequence_number = 20;
+        catia_writer.current_colour = 4;
+        // The detail's workspace record at index position 1.
+        Expect detail = plain_index(29, 0, 103, 0, 0, 0, 0, 1);
+        auto *r = static_cast<uint8_t *>(calloc(40, 1));
+        memcpy(r, detail.b.data(), 40);
+        ASSERT_EQ(write_index_record(index_stream(), r, 40), 0);
+        free(r);
+        const int data_start = catia_writer.data_words;
+
+        // A named ditto, then an unnamed one that skips the named one's number.
+        const char *names[2] = {"ABCDE", nullptr};
+        const std::string identifiers[2] = {"ABCDE   ", "*DIT2   "};
+        Expect data, index;
+        data.mvs = mvs;
+        int data_position = data_start, index_position = 6;
+        for (int k = 0; k < 2; ++k) {
+            catia_writer.ditto_name = names[k];
+            int element = 0, result = -1;
+            write_ditto_element(transform, 1, &element, &result);
+            ASSERT_EQ(result, 0);
+            EXPECT_EQ(element, data_position);
+            EXPECT_EQ(catia_writer.ditto_name, nullptr);
+            named_head(data, index_position, 168, 20 + k, identifiers[k]);
+            data.be16(2).be16(2).be32(17);
+            for (double v : transform) data.dbl(v);
+            for (int b = 0; b < 32; ++b) data.bytes({0xFF});
+            Expect x = plain_index(28, 255, 231, 3, 0, 168, data_position, index_position);
+            x.b[5] = 0;
+            x.b[1] = 6;
+            x.b[33] = 1;
+            x.be32(1).zeros(4);
+            index.b.insert(index.b.end(), x.b.begin(), x.b.end());
+            data_position += 21;
+            index_position += 6;
+        }
+        EXPECT_EQ(record_test::stream_bytes(data_stream()), data.b);
+        Bytes written = record_test::stream_bytes(index_stream());
+        ASSERT_EQ(written.size(), 40 + index.b.size());
+        EXPECT_EQ(be16_at(written, 34), 2);
+        EXPECT_EQ(Bytes(written.begin() + 40, written.end()), index.b);
+        EXPECT_EQ(catia_writer.counters[MODEL_DITTOS], 3);
+
+        // A detail outside the index stream places nothing.
+        int element = 0, result = -1;
+        write_ditto_element(transform, 40, &element, &result);
+        EXPECT_EQ(result, 952);
+        EXPECT_EQ(record_test::stream_bytes(index_stream()), written);
+        EXPECT_EQ(record_test::stream_bytes(data_stream()), data.b);
+    }
+    // Names fill whole words of blanks; a transformation that is not finite
+    // is refused.
+    const char *nine = "NINECHARS";
+    catia_writer.ditto_name = nine;
+    int width = 0, words = 0;
+    char *identifier = nullptr;
+    double values[16];
+    ASSERT_EQ(prepare_ditto_element(transform, &width, &identifier, &words, values), 0);
+    EXPECT_EQ(std::string(identifier), "NINECHARS       ");
+    EXPECT_EQ(words, 16);
+    free(identifier);
+    double bad[12] = {};
+    bad[9] = NAN;
+    EXPECT_EQ(prepare_ditto_element(bad, &width, &identifier, &words, values), ENCODER_REFUSED);
+    EXPECT_EQ(identifier, nullptr);
+}
+
+}  // namespace small_element_records_test
