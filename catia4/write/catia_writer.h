@@ -134,6 +134,12 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // The name of the axis system being written, or null for "*AXI" and
+    // its number.
+    const char *axis_name;
+    // The name of the ditto being written, or null (or empty) for "*DIT"
+    // and its number; cleared once the ditto is written.
+    const char *ditto_name;
     // Record storage that the point and line builders lend out, grown on
     // demand and kept for the model, so that a point or line costs no
     // allocation of its own: one slot for the DATA record, one for the INDEX

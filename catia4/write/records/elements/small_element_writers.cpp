@@ -74,6 +74,7 @@ void write_ditto_element(const double transform[12], int detail_position, int *d
     if (s == 0) s = make_ditto_data_record(width, identifier, words, values, &data, &size);
     if (s == 0) s = make_ditto_index_record(size, detail_position, &index, data_position);
     if (s == 0) s = append_pair(data, size, index);
+    catia_writer.ditto_name = nullptr;
     free(identifier);
     free(data);
     free(index);

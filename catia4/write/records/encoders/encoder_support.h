@@ -29,6 +29,22 @@ void element_graphic_bytes(int pass, int *graphic, int *colour);
 // as own position.
 void put_index_fields(uint8_t *r, int size, int type, int subtype, int layer, int graphic, int colour, int thickness,
                       int line_byte, int data_size, int links);
+// A DATA record of flag bytes 0 and 1 with two sub-records: the identifier
+// of width bytes (zero-padded to whole words) and the words of data as they
+// stand. 0 or 1.
+int make_named_data_record(int width, const char *identifier, int words, const void *data, uint8_t **record,
+                           int *size);
+// A 40-byte INDEX record without links, subtype 1, thickness 2, with the
+// pass-0 graphic bytes, registered in the pointer list given; element = the
+// DATA position. 0, 3 or the failure of add_record_pointer.
+int make_plain_index_record(int type, int line_byte, int list, int data_size, uint8_t **record, int *element);
+
+// The reference count of the INDEX record at index_position in the index
+// stream: 952 when it cannot be read (a position outside the stream
+// included), 953 when it cannot be written back.
+int read_reference_count(int index_position, uint32_t *count);
+int write_reference_count(int index_position, uint32_t count);
+
 // The line thickness and curve line-type byte of the run.
 int element_thickness(void);
 int curve_line_byte(void);

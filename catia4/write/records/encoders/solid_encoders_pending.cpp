@@ -1,35 +1,12 @@
-// Stand-ins for the record encoders of texts, dittos, volumes, csts, axis
-// systems and faceted solids until they are built: each answers its
-// no-memory code, so that the element writer stops at that step and
-// appends nothing.
+// Stand-ins for the record encoders of texts, volumes and faceted solids
+// until they are built: each answers its no-memory code, so that the
+// element writer stops at that step and appends nothing.
 #include <cstdlib>
 
 #include "catia4/write/records/encoders/element_records.h"
 
 // PENDING: replaced by the text sub-record encoder.
 int add_text_subrecords(int, char *, const double *, int, uint8_t **, int *) { return ENCODER_NO_DATA_MEMORY; }
-
-// PENDING: replaced by the ditto element encoders.
-int prepare_ditto_element(const double *, int *width, char **identifier, int *words, double *)
-{
-    *width = *words = 0;
-    *identifier = nullptr;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the ditto element encoders.
-int make_ditto_data_record(int, const char *, int, const double *, uint8_t **record, int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_DATA_MEMORY;
-}
-// PENDING: replaced by the ditto element encoders.
-int make_ditto_index_record(int, int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
 
 // PENDING: replaced by the volume element encoders.
 int prepare_volume_element(int, const int *, int *faces, uint16_t **table, int *words, int *width,
@@ -64,49 +41,6 @@ int make_volume_geometry_data_record(int, const int *, int *faces, uint8_t **rec
 }
 // PENDING: replaced by the volume element encoders.
 int make_volume_geometry_index_record(int, const int *, int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
-
-// PENDING: replaced by the cst element encoders.
-int prepare_cst_element(const Cst_points *, int *width, char **identifier, int *words, double **data)
-{
-    *width = *words = 0;
-    *identifier = nullptr;
-    *data = nullptr;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the cst element encoders.
-void cst_data_to_big_endian(double *, int) {}
-// PENDING: replaced by the cst element encoders.
-void cst_data_to_ibm(double *, int) {}
-// PENDING: replaced by the cst element encoders.
-int make_cst_data_record(int, const char *, int, const double *, uint8_t **record, int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_DATA_MEMORY;
-}
-// PENDING: replaced by the cst element encoders.
-int make_cst_index_record(int, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    return ENCODER_NO_INDEX_MEMORY;
-}
-
-// PENDING: replaced by the axis-system element encoders.
-int make_axis_data_record(const double *, const double *, const double *, const double *, uint8_t **record,
-                          int *size)
-{
-    *record = nullptr;
-    *size = 0;
-    return ENCODER_NO_MEMORY;
-}
-// PENDING: replaced by the axis-system element encoders.
-int make_axis_index_record(int, int, uint8_t **record, int *element)
 {
     *record = nullptr;
     *element = 0;

@@ -337,11 +337,8 @@ TEST_F(Element_records, CubeEdgesAndDomains)
 TEST_F(Element_records, WritersStopAtTheirEncodersAndAppendNothing)
 {
     const double values[10] = {1, 2, 3, 0, 0, 0, 0, 0, 0, 0};
-    const double transform[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const int faces[1] = {1}, positions[1] = {1}, senses[1] = {1};
     const Volume_faces volume{1, faces, positions, positions, senses, {0, 0, 0, 1, 1, 1}};
-    const Cst_points cst{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
     Cube cube(false);
     char text[] = "HELLO";
     struct Case {
@@ -351,10 +348,7 @@ TEST_F(Element_records, WritersStopAtTheirEncodersAndAppendNothing)
     };
     const Case cases[] = {
         {"text", 1, [&] { int e, r; write_text_element(&e, 5, text, values, 2, &r); return r; }},
-        {"ditto", 1001, [&] { int e, r; write_ditto_element(transform, 1, &e, &r); return r; }},
         {"volume", 1001, [&] { int s[3], r; write_volume_element(&volume, s, &r); return r; }},
-        {"cst", 1001, [&] { int e, r; write_cst_element(&cst, &e, &r); return r; }},
-        {"axis", 1001, [&] { int e, r; write_axis_element(o, x, y, 0, &e, &r); return r; }},
         {"faceted solid", 1001, [&] { int e; return create_catia_fsol(1, &cube.fsol, &e); }},
     };
     for (const Case &c : cases) {
