@@ -121,7 +121,11 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         const int r = block->edges[nedges + q];
         records[q] = r;
         const Ogl_edge_record &e = edges[r];
-        if (e.block[0] == index) sides[q] = 0;
+        if (e.block[0] == index && e.block[1] == index) {
+            // A seam used twice by the face: its first use in the list is
+            // the face's first slot of it, the second use the second.
+            sides[q] = std::find(records, records + q, r) != records + q ? 1 : 0;
+        } else if (e.block[0] == index) sides[q] = 0;
         else if (e.block[1] == index) sides[q] = 1;
         else {
             print_progress_error("Sorting error - face data %d incorrectly", index);
@@ -135,19 +139,37 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         const int L = block->loop_edges[l];
         if (L < 3) continue;
         int d1 = -1, d2 = 0;
-        if (match_face_edge_list_ends(edges, records[first], records[first + 1], &d1, &d2) != 0) {
+        if (records[first] == records[first + 1]) {
+            // A seam whose two uses meet at a pole: the first leaves the end
+            // of the loop's last edge, the second runs back the way it came.
+            const Ogl_edge_record &e = edges[records[first]], &p = edges[records[first + L - 1]];
+            const int end = p.point_ids[directions[first + L - 1] > 0 ? p.npoints - 1 : 0];
+            d1 = e.point_ids[0] == end ? 1 : (e.point_ids[e.npoints - 1] == end ? -1 : directions[first]);
+            d2 = -d1;
+        } else if (match_face_edge_list_ends(edges, records[first], records[first + 1], &d1, &d2) != 0) {
             broken = true;
             continue;
         }
-        directions[first] = d1;
-        directions[first + 1] = d2;
+        // A closed edge starts and ends at one point: its ends cannot tell
+        // its direction, which stays its own.
+        auto closed = [&](int q) {
+            const Ogl_edge_record &e = edges[records[q]];
+            return e.npoints > 1 && e.point_ids[0] == e.point_ids[e.npoints - 1];
+        };
+        if (!closed(first)) directions[first] = d1;
+        if (!closed(first + 1)) directions[first + 1] = d2;
         for (int k = first + 2; k < first + L; ++k) {
             int before = directions[k - 1], here = 0;
+            if (records[k - 1] == records[k]) {
+                directions[k] = -before;
+                continue;
+            }
             if (match_face_edge_list_ends(edges, records[k - 1], records[k], &before, &here) != 0 ||
                 before != directions[k - 1]) {
                 broken = true;
                 break;
             }
+            if (closed(k)) continue;
             if (here != directions[k]) print_progress_error("it discrepancy curve %d face %d\n", edges[records[k]].curve, index);
             directions[k] = here;
         }
@@ -156,6 +178,37 @@ int sort_face_edge_directions(const Ogl_surface_block *block, int index, int ned
         print_progress_error("  Error on boundary of surface with gco id %d ", block->surface);
         print_progress_error(" - constituent edges non-continuous\n");
         return -1;
+    }
+    // Each use of a seam takes the half of its (u,v) that starts where the
+    // edge before it ends on the face (a loop reordered by its three-edge
+    // rotation no longer lists the uses in the face's order).
+    for (int l = 0, first = 0; l < block->nloops; first += block->loop_edges[l], ++l) {
+        const int L = block->loop_edges[l];
+        for (int q = first; L > 1 && q < first + L; ++q) {
+            const Ogl_edge_record &e = edges[records[q]];
+            if (!(e.block[0] == index && e.block[1] == index) || !e.uv || e.npoints < 1) continue;
+            const int p = q == first ? first + L - 1 : q - 1;
+            if (records[p] == records[q]) {
+                if (q > first) sides[q] = 1 - sides[p];
+                continue;
+            }
+            const Ogl_edge_record &b = edges[records[p]];
+            if (!b.uv || b.npoints < 1) continue;
+            const double *end = b.uv + 2 * static_cast<size_t>(b.npoints) * sides[p] +
+                                2 * (directions[p] > 0 ? b.npoints - 1 : 0);
+            double best = -1.0;
+            for (int side = 0; side < 2; ++side) {
+                const double *start = e.uv + 2 * static_cast<size_t>(e.npoints) * side +
+                                      2 * (directions[q] > 0 ? 0 : e.npoints - 1);
+                const double d = (start[0] - end[0]) * (start[0] - end[0]) + (start[1] - end[1]) * (start[1] - end[1]);
+                if (best < 0.0 || d < best) {
+                    best = d;
+                    sides[q] = side;
+                }
+            }
+        }
+        // A loop whose last edge runs back along the seam its first leaves.
+        if (L > 1 && records[first] == records[first + L - 1]) sides[first] = 1 - sides[first + L - 1];
     }
     for (int q = 0; q < nedges; ++q) first_points[q] = directions[q] < 0 ? edges[records[q]].npoints - 1 : 0;
     return 0;

@@ -279,6 +279,11 @@ struct Grid_node_state {
     int catid;
 };
 
+// The next and the previous point of point k round its loop (loop_starts:
+// -1 at a loop's first point).
+int next_loop_point(const int *loop_starts, int n, int k);
+int prev_loop_point(const int *loop_starts, int n, int k);
+
 // Releases the boundary's arrays and clears it.
 void free_block_boundary(Block_boundary *boundary);
 
@@ -313,6 +318,11 @@ int boundary_slot_edge(const Block_boundary *boundary, int slot);
 // node_values: 5 doubles per node (u, v, x, y, z); cells: (nu - 1) x (nv - 1).
 int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values,
                               Grid_cell *cells);
+// The evaluation alone (0, or -1 after its message), and the cell records
+// from node values as they stand (a caller may move nodes in between).
+int eval_grid_nodes(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values);
+void form_grid_cells(Gco_data *gco_data, const Ogl_surface_block *block, const double *node_values,
+                     Grid_cell *cells);
 // The crossings of the snapped boundary with the grid into records (room
 // for capacity). 0, or -1 when they do not fit.
 int intersect_boundary_with_grid(const Ogl_surface_block *block, double *snapped, int n, const int *loop_starts,
@@ -411,7 +421,9 @@ int subdivide_grid_quarters(Ogl_surface_block *blocks, int index);
 
 // ---- facet points and the single-facet case -------------------------------------------------------------
 // Room for m more points in the set and the fsurf / m more facets (growth
-// step rules of the set; a failed facet growth is retried with less).
+// step rules of the set; a failed facet growth is retried with less). The
+// point routines below take a null fsurf for a set of points alone (the
+// facetted solids of the CATIA V4 writer keep no (u,v) list).
 int reserve_facet_points(Facet_point_set *set, Ogl_fsurf *fsurf, int m);
 int reserve_facets(Facet_point_set *set, int m);
 void decode_grid_line_number(int line, int nvvals, int *i, int *j, int *type);
@@ -430,6 +442,11 @@ void check_loop_on_facet_sides(const int *codes, int n, int first, int end, int 
 // The whole face as one facet (flag 1); block->direction gives the orientation.
 int make_single_boundary_facet(const int *codes, const int *loop_starts, int n, const Ogl_surface_block *block,
                                const Grid_cell *cells, Facet_point_set *set);
+// One facet of all n boundary point ids, a new loop at every loop start,
+// with the normal; a negative direction negates it and reverses each loop
+// behind its first point. 0, or -1 when no room can be made.
+int store_boundary_facet(const int *ids, const int *loop_starts, int n, const double *normal, int direction,
+                         Facet_point_set *set);
 
 // ---- tracing of the grid facets ------------------------------------------------------------------------
 // Every grid facet (the two triangles of a cell, or the cell in
@@ -572,8 +589,11 @@ int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, O
                                Ogl_vertex_record *vertices);
 int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edges, Ogl_vertex_record *vertices,
                             int nedges, int nvertices);
+// strict 1: a gap between consecutive uv edge curves of a loop is an error
+// (the face keeps only the loops before it and the result is -1), not a
+// warning.
 int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfaces, const int *marks, int nedges,
-                                Ogl_edge_record *edges, Ogl_surface_block *blocks);
+                                Ogl_edge_record *edges, Ogl_surface_block *blocks, int strict = 0);
 int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *total, Ogl_edge_record *edges);
 int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_edge_record *edges, int nvertices,
                              Ogl_vertex_record *vertices, Facet_point_set *set);

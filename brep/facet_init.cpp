@@ -296,7 +296,7 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
 }
 
 int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfaces, const int *marks, int nedges,
-                                Ogl_edge_record *edges, Ogl_surface_block *blocks)
+                                Ogl_edge_record *edges, Ogl_surface_block *blocks, int strict)
 {
     int result = 0;
     bool invalid = false;
@@ -338,11 +338,16 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
 
         // The uv curves of each loop should run on from one to the next.
         const char *label = source_id_label;
-        for (int l = 0, q = 0, running = 0; l < f->ndom; ++l) {
+        for (int l = 0, q = 0, running = 0; l < f->ndom && l < b.nloops; ++l) {
             for (int k = 0; k < b.loop_edges[l]; ++k, ++q) {
                 ++running;
                 if (k == 0 || !f->edgecurve) continue;
-                Gco_pcurve *prev = f->edgecurve[kept_slots[q - 1]], *cur = f->edgecurve[kept_slots[q]];
+                // Strictly, a degenerate side between the two (a pole) is
+                // a uv curve of the loop too: the gap is measured to it.
+                int before = kept_slots[q - 1];
+                const int side = kept_slots[q] - 1;
+                if (strict && side > before && f->edgeptr[side] == 0 && f->edgecurve[side]) before = side;
+                Gco_pcurve *prev = f->edgecurve[before], *cur = f->edgecurve[kept_slots[q]];
                 if (!prev || !cur || !prev->points || !cur->points || prev->npoints < 1 || cur->npoints < 1) continue;
                 const double *pe = prev->points + 4 * (prev->npoints - 1), *cs = cur->points;
                 const double du = (cs[0] + cur->origin[0]) - (pe[0] + prev->origin[0]);
@@ -353,9 +358,19 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
                 if (get_pcurve_length(prev, &la) == 0 && get_pcurve_length(cur, &lb) == 0 && gap < 0.1 * la &&
                     gap < 0.1 * lb)
                     continue;
+                const int surface_he = f->surfid >= 0 ? gco_data[f->surfid].he_id : -1;
+                if (strict) {
+                    print_progress_error("Error - face parametric edge curve");
+                    print_progress_error(" discontuity - face %s %d edge %d\n", label, gco_data[fid].he_id, running - 1);
+                    print_progress_error("Surface %s %d\n", label, surface_he);
+                    result = -1;
+                    invalid = true;
+                    b.nloops = l;
+                    break;
+                }
                 print_progress_warn("Warning - face parametric edge curve");
                 print_progress_warn(" discontuity - face %s %d edge %d\n", label, gco_data[fid].he_id, running);
-                print_progress_warn("Surface %s %d\n", label, f->surfid >= 0 ? gco_data[f->surfid].he_id : -1);
+                print_progress_warn("Surface %s %d\n", label, surface_he);
             }
         }
     }

@@ -10,6 +10,8 @@
 // grid lines) has no facet to be single in: it is never taken as single.
 #include "brep/facet.h"
 
+#include "brep/face_geometry.h"
+
 #include "gco/gco.h"
 #include "runtime/progress.h"
 
@@ -23,10 +25,12 @@ int append_point(Facet_point_set *set, Ogl_fsurf *fsurf, const double *xyz, doub
 {
     const int k = set->npoints;
     std::memcpy(set->points[k].xyz, xyz, 3 * sizeof(double));
+    set->npoints = k + 1;
+    if (!fsurf) return k;
     std::memcpy(fsurf->points + 3 * k, xyz, 3 * sizeof(double));
     fsurf->uv[2 * k] = u;
     fsurf->uv[2 * k + 1] = v;
-    set->npoints = fsurf->npoints = k + 1;
+    fsurf->npoints = k + 1;
     return k;
 }
 
@@ -45,6 +49,7 @@ int grid_interval(const double *values, int count, double x)
 int reserve_facet_points(Facet_point_set *set, Ogl_fsurf *fsurf, int m)
 {
     if (m <= 0 || set->npoints + m <= set->points_allocated) return 0;
+    if (!fsurf) return grow_facet_points(set, m);
     int capacity = std::max(set->npoints, set->points_allocated) + set->growth;
     if (m >= set->growth) capacity += m;
     auto *points = static_cast<Facet_point *>(gco_realloc(set->points, sizeof(Facet_point) * capacity));
@@ -229,30 +234,35 @@ void find_single_facet_loop(int *codes, const int *loop_starts, int n, int quad,
 int make_single_boundary_facet(const int *codes, const int *loop_starts, int n, const Ogl_surface_block *block,
                                const Grid_cell *cells, Facet_point_set *set)
 {
-    if (reserve_facets(set, 1) != 0) return -1;
     int facet = -1;
     for (int k = 0; k < n && facet < 0; ++k)
         if (codes[n + k] >= 0) facet = codes[n + k];
     if (facet < 0) return -1;
     const int nv = block->nv, node = facet / 2, i = node / nv, j = node % nv;
     const Grid_cell &c = cells[i * (nv - 1) + j];
+    return store_boundary_facet(codes, loop_starts, n, facet % 2 ? c.n2 : c.n1, block->direction, set);
+}
+
+int store_boundary_facet(const int *ids, const int *loop_starts, int n, const double *normal, int direction,
+                         Facet_point_set *set)
+{
+    if (reserve_facets(set, 1) != 0) return -1;
     int nloops = 0;
     for (int k = 0; k < n; ++k)
         if (k == 0 || loop_starts[k] == -1) ++nloops;
     int *loops = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(n + nloops)));
     if (!loops) return -1;
-    const bool reversed = block->direction < 0;
+    const bool reversed = direction < 0;
     for (int first = 0, pos = 0; first < n;) {
         int end = first + 1;
         while (end < n && loop_starts[end] != -1) ++end;
         loops[pos++] = end - first;
-        loops[pos++] = codes[first];
-        for (int k = first + 1; k < end; ++k) loops[pos++] = codes[reversed ? end - (k - first) : k];
+        loops[pos++] = ids[first];
+        for (int k = first + 1; k < end; ++k) loops[pos++] = ids[reversed ? end - (k - first) : k];
         first = end;
     }
     Facet_record &f = set->facets[set->nfacets++];
-    const double *nrm = facet % 2 ? c.n2 : c.n1;
-    for (int k = 0; k < 3; ++k) f.normal[k] = reversed ? -nrm[k] : nrm[k];
+    for (int k = 0; k < 3; ++k) f.normal[k] = reversed ? -normal[k] : normal[k];
     f.nloops = nloops;
     f.loops = loops;
     return 0;

@@ -26,9 +26,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-int next_point(const int *loop_starts, int n, int k)
+int next_loop_point(const int *loop_starts, int n, int k)
 {
     if (k + 1 < n && loop_starts[k + 1] != -1) return k + 1;
     int f = k;
@@ -36,13 +34,18 @@ int next_point(const int *loop_starts, int n, int k)
     return f;
 }
 
-int prev_point(const int *loop_starts, int n, int k)
+int prev_loop_point(const int *loop_starts, int n, int k)
 {
     if (loop_starts[k] != -1) return k - 1;
     int e = k + 1;
     while (e < n && loop_starts[e] != -1) ++e;
     return e - 1;
 }
+
+namespace {
+
+int next_point(const int *loop_starts, int n, int k) { return next_loop_point(loop_starts, n, k); }
+int prev_point(const int *loop_starts, int n, int k) { return prev_loop_point(loop_starts, n, k); }
 
 void fill_record(Grid_intersection *r, int line, int point, double s, double lp, double u, double v,
                  const double *seg)
@@ -116,6 +119,13 @@ bool diagonal_near(const Ogl_surface_block *b, double u, double v, double tol, i
 int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values,
                               Grid_cell *cells)
 {
+    if (eval_grid_nodes(gco_data, block, node_values) != 0) return -1;
+    form_grid_cells(gco_data, block, node_values, cells);
+    return 0;
+}
+
+int eval_grid_nodes(Gco_data *gco_data, const Ogl_surface_block *block, double *node_values)
+{
     const int nu = block->nu, nv = block->nv, S = block->surface;
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
@@ -128,6 +138,12 @@ int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block
                 return -1;
             }
         }
+    return 0;
+}
+
+void form_grid_cells(Gco_data *gco_data, const Ogl_surface_block *block, const double *node_values, Grid_cell *cells)
+{
+    const int nu = block->nu, nv = block->nv, S = block->surface;
     bool warned = false;
     for (int i = 0; i + 1 < nu; ++i)
         for (int j = 0; j + 1 < nv; ++j) {
@@ -161,7 +177,6 @@ int eval_grid_nodes_and_cells(Gco_data *gco_data, const Ogl_surface_block *block
                 }
             }
         }
-    return 0;
 }
 
 // ---- snapping ----------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "catia4/read/cat_annotations.h"
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
@@ -181,7 +182,7 @@ void cirdtg(const int *model, const int *element, int *ityptx, int *iboxed, int 
         *ier = CAT_IER_NO_DATA;
         return;
     }
-    *ityptx = get_elem_subtype_at(index);
+    *ityptx = annotation_subtype(*element, 99);
     *iboxed = 0;
     *ipar = 0;
     *nstext = r[1];
@@ -224,7 +225,7 @@ void cirdig(const int *model, const int *element, int *ityp, int *nbval, int *nb
     }
     *nbval = r[5];
     *nbtxt = r[1];
-    const int subtype = get_elem_subtype_at(element_index_address(*element));
+    const int subtype = annotation_subtype(*element, 91);
     int tolerance = 0;
     if (subtype >= 16 && subtype <= 18) {
         *ityp = 1;

@@ -147,8 +147,10 @@ int bpln_in_drawing(int plane, Gco_data *gco_data, int count);
 int is_draw_bpln(Gco_data *gco_data, int count, int plane);
 // The plane's placement as 4 rows of 3 (matrix rows, then translation).
 int get_bpln_transform(int model, int plane, double transform[4][3]);
-// The annotation pass; 0, or -1 when the element search failed.
-int read_all_ann_gco(int model, int capacity, int *gco_ids, Gco_data *gco_data, int *num_ents);
+// The annotation pass; 0, or -1 when the element search failed. The block
+// grows (with the drawings' view masks) before every append.
+int read_all_ann_gco(int model, int capacity, int *gco_ids, GCO_block_struct *block, int *num_ents, int ndrawings,
+                     int *drawings);
 // Draw ditto and draw symbol (colour packed RGB); negative on failure.
 int RD_dditto_CATIA(int model, int element, int parent, int colour, GCO_block_struct *block, int *gco_ids,
                     int plane, int *num_ents, int nviews, int *views);

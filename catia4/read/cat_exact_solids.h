@@ -83,8 +83,8 @@ int RD_skd_CATIA(int model, int skd, int colour, int colour_default, int *gco_id
 // SOLIDE bodies
 // ============================================================================
 
-// Bodies of a SOLIDE: the count, or -1 after an error (1997 short record,
-// 1996 no body list) in *ier when given.
+// Bodies of a SOLIDE: the count, or -1 when its INDEX record or its body
+// list's is too short or it has no body list.
 void count_solid_bodies(int solid, int *count);
 // As count_solid_bodies; ids (room for capacity entries) gets the bodies'
 // element ids in link order.

@@ -124,8 +124,9 @@ void free_slot(Gco_data *gco_data, int *gco_ids, int id)
     free_entity_data(gco_data, id);
     slot.entity = nullptr;
     free_entity_header(&slot.header);
-    free_attributes(&slot.attributes);
-    free_relations(&slot.relations);
+    // The list routines report a null list as a bad object.
+    if (slot.attributes) free_attributes(&slot.attributes);
+    if (slot.relations) free_relations(&slot.relations);
     slot.he_id = -1;
 }
 

@@ -345,6 +345,10 @@ int merge_vertex_set(Pair_tables &t, const Vertex_index &index, Merge_work &w, G
     keep->edgelist = list;
     keep->ncurves = static_cast<int>(w.edges.size());
     settle_vertex(gco_data, first);
+    // The other end of a closed curve is merged next and must not name a
+    // vertex deleted here.
+    for (int j = 0; j < 4; ++j)
+        if (is_member(w, t.quad[4 * c + j])) t.quad[4 * c + j] = first;
     for (size_t i = 1; i < w.members.size(); ++i) delete_slot(gco_data, w.members[i], DELETED_VERTEX);
     return 0;
 }

@@ -492,7 +492,7 @@ int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
         }
         if (result == 0 && entmask[MASK_DRAFT] > 0) {
             int n = block->num_ents;
-            if ((code = read_all_ann_gco(model, block->nalloc, gco_ids, block->gco_data, &n)) != 0) {
+            if ((code = read_all_ann_gco(model, block->nalloc, gco_ids, block, &n, w.nviews, w.views)) != 0) {
                 print_progress_error("Error: %d processing annotation.\n", code);
                 o.read_errors = 1;
                 result = -1;

@@ -7,6 +7,7 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/records/model/startpart_copies.h"
 
 Catia_writer catia_writer;
 
@@ -57,6 +58,22 @@ void free_model_writer(void)
     w.pending_curve_views_length = w.pending_surface_views_length = 0;
     w.current_curve = nullptr;
     w.current_surface = nullptr;
+    for (Record_slot &slot : w.record_slots) {
+        free(slot.bytes);
+        slot = Record_slot{nullptr, 0};
+    }
+    for (Record_pointer_list &l : w.saved_lists) {
+        free(l.values);
+        l = Record_pointer_list{nullptr, 0, -1, 0, -1, -1};
+    }
+    w.master_lists_saved = 0;
+    w.current_standard = 0;
+    reset_startpart_copy_lists();
+    free(w.solide_step.domain_faces);
+    w.solide_step = Solide_step_values{};
+    free(w.facet_colours);
+    w.facet_colours = nullptr;
+    w.facet_colour_count = w.facet_colour_capacity = 0;
 }
 
 void reset_catia_write_state(void)

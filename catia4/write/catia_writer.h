@@ -22,6 +22,24 @@ struct Record_pointer_list {
     int ring_last;      // several rings); -1 before the first
 };
 
+// What the volume of a solide leaves for its solid records: the solid's box
+// (xmin, ymin, zmin, xmax, ymax, zmax), its domains with their face counts,
+// and the data positions of the volume step's elements (E0 the volume, E1
+// and E2 its repeat passes).
+struct Solide_step_values {
+    double box[6];
+    int domains;
+    int *domain_faces;
+    int domain_capacity;
+    int face_total;
+    int e0, e1, e2;
+};
+
+struct Record_slot {
+    uint8_t *bytes;
+    long capacity;
+};
+
 // The per-kind element counters of a model; a counter holds the next
 // element's number (elements written plus 1).
 enum Model_count_kind {
@@ -71,8 +89,6 @@ struct Catia_writer {
     char tag[256];          // current tag of the use_tag option
     int tag_length;         // a multiple of 8; 0 for none
     int solide;             // solide mode while a solid is written
-    int point_count;        // identifier counters
-    int line_count;
     // Header texts of a new model, in the stored character set.
     char format_tag[4];
     char blank_field[2];
@@ -118,6 +134,24 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // Record storage that the point and line builders lend out, grown on
+    // demand and kept for the model, so that a point or line costs no
+    // allocation of its own: one slot for the DATA record, one for the INDEX
+    // record of the pair being built.
+    Record_slot record_slots[2];
+    // The master workspace's pointer lists 0 and 1, kept aside while a
+    // detail's elements gather in its own rings.
+    Record_pointer_list saved_lists[2];
+    int master_lists_saved;
+    Solide_step_values solide_step;
+    // The new index position of the first standard copied from a STARTPART;
+    // 0 when none was (records then take the master workspace record).
+    int current_standard;
+    // One colour byte per facet of the faceted solid packed last (0x80 for
+    // none), while facet colours are on.
+    uint8_t *facet_colours;
+    int facet_colour_count;
+    int facet_colour_capacity;
 };
 extern Catia_writer catia_writer;
 

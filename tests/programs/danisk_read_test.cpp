@@ -63,8 +63,8 @@ TEST(DaniskRead, MorveltSampleReadsBackWithTheCountsMorveltWrote)
     Program_run run = run_program(
         "danisk", {"-i", database, "-o", dir.file("w.model"), "-t", "T", "-l", dir.file("d.log"), "readents"}, dir);
     const std::string danisk = read_file(dir.file("d.log"));
-    EXPECT_EQ(run.exit_code, 67) << danisk;
-    // The post-read listing ran before the write leg gave up.
+    // The points and lines are written (the ellipses wait for their writer).
+    EXPECT_EQ(run.exit_code, 0) << danisk;
     EXPECT_NE(danisk.find("  List of gco entities :-"), std::string::npos) << danisk;
 
     struct Row {

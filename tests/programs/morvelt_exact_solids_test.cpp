@@ -3,9 +3,10 @@
 // RERERE file read back. A volume outside any SOLIDE is no element the
 // default passes read: the geometry walk passes over its faces, edges and
 // the volume element and writes the twelve lines. SOLIDEs and Skd elements
-// become solids and open solids; a volume named by the single-entity read
-// shows how an unreadable face is handled with and without the face-failure
-// switch.
+// become solids and open solids, a standalone disc a one-face body; volumes
+// named by the single-entity read (a box, a cylinder closed in u) become
+// closed solids, and show how an unreadable face is handled with and
+// without the face-failure switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +145,82 @@ TEST(MorveltExactSolids, SolidesAndSkdSkinsReachTheDatabase)
     }
 }
 
+namespace {
+
+// The single-entity read names an element through link 3 of a group; the
+// group goes last into ring. Its element number, for the option csg_entity.
+int single_entity_group(Cat_model_image &m, int index, std::vector<int> *ring)
+{
+    const Cat_elem_ref group = cat_add_element(m, 0xFE, 7, 3);
+    cat_set_link(m, group.index, 3, index);
+    ring->push_back(group.index);
+    return group.element;
+}
+
+}  // namespace
+
+TEST(MorveltExactSolids, VolumesSkinsAndDiscFacesReachTheDatabase)
+{
+    enum Kind { BOX, CYLINDER, SKIN, DISC };
+    struct Case {
+        const char *name;
+        Kind kind;
+        const char *read_line;   // followed by the element number
+        const char *listing;
+        int faces, shells;       // loaded back
+    };
+    const Case cases[] = {
+        {"box", BOX, "Catia volume  catia id ", "  Bsolids       1 ", 6, 0},
+        // The writer splits the side, closed in u, in two.
+        {"cylinder", CYLINDER, "Catia volume  catia id ", "  Bsolids       1 ", 4, 0},
+        {"skin", SKIN, "Catia skin  catia id ", "  Open solids   1 ", 0, 1},
+        {"disc", DISC, "  face catia id ", "  Open solids   1 ", 1, 0},
+    };
+    for (const Case &c : cases) {
+        for (int mvs = 0; mvs <= 1; ++mvs) {
+            const std::string name = std::string(c.name) + (mvs ? "_mvs" : "_aix");
+            SCOPED_TRACE(name);
+            Cat_model_image m = cat_new_model("KS EXACT", mvs);
+            std::vector<int> ring;
+            std::vector<std::string> options;
+            int element = 0;
+            if (c.kind == BOX || c.kind == CYLINDER) {
+                Cat_elem_ref volume{};
+                if (c.kind == BOX) {
+                    const Cat_box_refs box = cat_add_box(m, {});
+                    ring = box.ring;
+                    volume = cat_add_volume_element(m, cat_face_indices(box),
+                                                    {cat_volume_shell_subrecord(2, {6}, {1, 1, 1, 1, 1, 1})});
+                } else {
+                    volume = cat_add_cylinder_volume(m, 2.0, 3.0, &ring, 2);
+                }
+                element = volume.element;
+                options = {"csg_entity", std::to_string(single_entity_group(m, volume.index, &ring))};
+            } else if (c.kind == SKIN) {
+                const Cat_box_refs box = cat_add_box(m, {{0, 0, 0}, {1, 1, 1}, 1});
+                ring = box.ring;
+                const Cat_elem_ref skin = cat_add_skin_element(m, cat_face_indices(box));
+                cat_show_element(m, skin.index, 4, true);
+                const Cat_elem_ref skd = cat_add_skd_element(m, {skin.index});
+                cat_show_element(m, skd.index, 4);
+                ring.push_back(skd.index);
+                element = skd.element;
+            } else {
+                element = cat_add_disc_face(m, 1.0, "DISC.1", &ring).element;
+            }
+            cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+            const Model_run r = run_morvelt(name, m, options);
+            EXPECT_EQ(r.exit_code, 0) << r.progress;
+            EXPECT_FALSE(contains(r.progress, "Error")) << r.progress;
+            EXPECT_TRUE(contains(r.progress, c.read_line + std::to_string(element) + " ")) << r.progress;
+            EXPECT_TRUE(contains(r.progress, c.listing)) << r.progress;
+            ASSERT_TRUE(r.opened) << r.progress;
+            EXPECT_EQ(count_of(r.types, DBASIS_FACE), c.faces) << ::testing::PrintToString(r.types);
+            EXPECT_EQ(count_of(r.types, DBASIS_SHELL), c.shells) << ::testing::PrintToString(r.types);
+        }
+    }
+}
+
 TEST(MorveltExactSolids, VolumeWithAnUnreadableFace)
 {
     struct Case {
@@ -159,14 +236,11 @@ TEST(MorveltExactSolids, VolumeWithAnUnreadableFace)
         // A standalone volume keeps its shell table in sub-record 2.
         const Cat_elem_ref volume = cat_add_volume_element(
             m, cat_face_indices(box), {cat_volume_shell_subrecord(2, {6}, {1, 1, 1, 1, 1, 1})});
-        // The single-entity read names the volume through link 3 of a group.
-        const Cat_elem_ref group = cat_add_element(m, 0xFE, 7, 3);
-        cat_set_link(m, group.index, 3, volume.index);
         std::vector<int> ring = box.ring;
-        ring.push_back(group.index);
+        const int group = single_entity_group(m, volume.index, &ring);
         cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
         Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", c.allow ? "1" : nullptr);
-        const Model_run r = run_morvelt(std::string("broken_") + c.name, m, {"csg_entity", std::to_string(group.element)});
+        const Model_run r = run_morvelt(std::string("broken_") + c.name, m, {"csg_entity", std::to_string(group)});
         const std::string face = std::to_string(box.faces[2].element), vol = std::to_string(volume.element);
         EXPECT_TRUE(contains(r.progress, "Error: whilst reading face " + face + " for volume " + vol)) << r.progress;
         EXPECT_TRUE(contains(r.progress, "Error: processing body " + vol)) << r.progress;

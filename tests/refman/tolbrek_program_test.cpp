@@ -65,7 +65,14 @@ TEST(TolbrekProgram, UsageWithoutWords)
                            " <Input ICEM Reference File> <Output VWR File>\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("Process took 0 seconds"), std::string::npos);
+    // The run's own time depends on the machine's load: only the line's form is fixed.
+    const size_t took = run.out.find("Process took ");
+    ASSERT_NE(took, std::string::npos) << run.out;
+    const size_t digits = took + 13;
+    size_t end = digits;
+    while (end < run.out.size() && run.out[end] >= '0' && run.out[end] <= '9') ++end;
+    EXPECT_GT(end, digits) << run.out;
+    EXPECT_EQ(run.out.compare(end, 8, " seconds"), 0) << run.out;
 }
 
 TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)

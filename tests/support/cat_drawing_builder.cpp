@@ -10,20 +10,6 @@ constexpr int MODEL_COLOUR_MODE = 923;
 constexpr int VIEW_LINK_KIND = 80;
 constexpr int MISC_RAW_TYPE = 0xCA;   // type code -54
 
-// A 4-byte real as views store it.
-void put_short_real(Cat_bytes &bytes, size_t offset, double value, int mvs)
-{
-    if (mvs) {
-        const Cat_bytes ibm = cat_ibm_double_bytes(value);
-        for (size_t k = 0; k < 4; ++k) cat_put_byte(bytes, offset + k, ibm[k]);
-        return;
-    }
-    const float f = static_cast<float>(value);
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, 4);
-    cat_put_be32(bytes, offset, bits);
-}
-
 uint32_t model_word(const Cat_model_image &m, size_t offset)
 {
     if (offset + 4 > m.model.size()) return 0;
@@ -40,15 +26,15 @@ Cat_subrecord view_record(const Cat_view_def &v, int mvs)
 {
     Cat_subrecord s{6, Cat_bytes(112, 0)};
     cat_put_byte(s.data, 0, static_cast<unsigned>(v.ishow) & 0xFF);
-    put_short_real(s.data, 8, v.cosine, mvs);
-    put_short_real(s.data, 12, v.sine, mvs);
-    put_short_real(s.data, 24, v.tr[0], mvs);
-    put_short_real(s.data, 28, v.tr[1], mvs);
-    put_short_real(s.data, 32, v.scale, mvs);
-    put_short_real(s.data, 40, v.clip[0], mvs);
-    put_short_real(s.data, 44, v.clip[1], mvs);
-    put_short_real(s.data, 48, v.clip[2], mvs);
-    put_short_real(s.data, 52, v.clip[3], mvs);
+    cat_put_short_real(s.data, 8, v.cosine, mvs);
+    cat_put_short_real(s.data, 12, v.sine, mvs);
+    cat_put_short_real(s.data, 24, v.tr[0], mvs);
+    cat_put_short_real(s.data, 28, v.tr[1], mvs);
+    cat_put_short_real(s.data, 32, v.scale, mvs);
+    cat_put_short_real(s.data, 40, v.clip[0], mvs);
+    cat_put_short_real(s.data, 44, v.clip[1], mvs);
+    cat_put_short_real(s.data, 48, v.clip[2], mvs);
+    cat_put_short_real(s.data, 52, v.clip[3], mvs);
     return s;
 }
 
@@ -62,6 +48,19 @@ Cat_subrecord layer_filter(const std::vector<int> &off)
 }
 
 }  // namespace
+
+void cat_put_short_real(Cat_bytes &bytes, size_t offset, double value, int mvs)
+{
+    if (mvs) {
+        const Cat_bytes ibm = cat_ibm_double_bytes(value);
+        for (size_t k = 0; k < 4; ++k) cat_put_byte(bytes, offset + k, ibm[k]);
+        return;
+    }
+    const float f = static_cast<float>(value);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    cat_put_be32(bytes, offset, bits);
+}
 
 std::vector<double> cat_plane_table_reals(const std::vector<Cat_plane_def> &planes)
 {

@@ -12,6 +12,10 @@
 
 #include "tests/support/cat_model_builder.h"
 
+// A 4-byte real as drafting records store it: IEEE single, or the IBM
+// short hexadecimal form for MVS parts.
+void cat_put_short_real(Cat_bytes &bytes, size_t offset, double value, int mvs);
+
 // Sub-record 9 of the workspace: the plane table, 8-byte reals; plane n
 // starts at real 10(n - 1) (its first real unused), then origin x, axis-1 x,
 // axis-2 x, origin y, axis-1 y, axis-2 y, origin z, axis-1 z, axis-2 z.

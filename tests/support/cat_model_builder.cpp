@@ -148,6 +148,9 @@ Cat_model_image cat_new_model(const std::string &title, int mvs)
     m.data.assign(DATA_RESERVED, 0);
     m.index.assign(INDEX_RESERVED, 0);
     cat_put_be16(m.index, 0, 5);
+    // Each INDEX record names its own position, by which a walk of the
+    // index section steps from record to record.
+    cat_put_be32(m.index, 36, 1);
     cat_set_model_real(m, MODEL_CURVE_TOLERANCE, 0.1);
     cat_set_model_real(m, MODEL_POINT_TOLERANCE, 0.001);
     cat_set_model_real(m, MODEL_UNIT, 1.0);
@@ -166,6 +169,7 @@ int cat_add_index_record(Cat_model_image &m, int raw_type, int subtype, int link
     cat_put_byte(m.index, at + 4, static_cast<unsigned>(raw_type));
     cat_put_byte(m.index, at + 5, static_cast<unsigned>(subtype));
     cat_put_be16(m.index, at + 32, static_cast<unsigned>(links));
+    cat_put_be32(m.index, at + 36, static_cast<uint32_t>(pointer));
     return pointer;
 }
 
@@ -220,14 +224,18 @@ int cat_add_data_record(Cat_model_image &m, int index, const std::vector<Cat_sub
     ensure(m.data, at + 16);
     cat_put_be32(m.data, at, static_cast<uint32_t>(index));
     cat_put_be16(m.data, at + 10, static_cast<unsigned>(subrecords.size()));
+    unsigned ordinal = 0;
     for (const Cat_subrecord &sub : subrecords) {
         const size_t head = m.data.size();
         const size_t words = (sub.data.size() + 7) / 8 + 1;
         ensure(m.data, head + 8 * words);
+        cat_put_be16(m.data, head, ++ordinal);
         cat_put_be16(m.data, head + 2, static_cast<unsigned>(sub.type));
         cat_put_be32(m.data, head + 4, static_cast<uint32_t>(words));
         std::copy(sub.data.begin(), sub.data.end(), m.data.begin() + static_cast<long>(head + 8));
     }
+    // The record's length, which a copy of the record reads it by.
+    cat_put_be32(m.data, at + 4, static_cast<uint32_t>((m.data.size() - at) / 8));
     cat_set_index_word(m, index, 5, static_cast<uint32_t>(element));
     return element;
 }

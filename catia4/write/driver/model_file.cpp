@@ -216,7 +216,6 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.show = 1;
     w.pick = 1;
     w.last_curve_display_total = 0;
-    w.point_count = w.line_count = 0;
     w.drafts_written = entmask[MASK_DRAFT] > 0 ? 1 : 0;
     w.override_colour = wo.colour_table ? 1 : 0;
     w.graphic_table_data = 0;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "catia4/write/catia_writer.h"
+#include "catia4/read/cat_model.h"
+#include "catia4/write/records/elements/element_writers.h"
+#include "catia4/write/records/format/record_format.h"
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/freeform.h"
@@ -234,63 +237,75 @@ int map_line_font(int font)
     }
 }
 
-void write_point_element(int, const double point[3], int *element, int *status)
-{
-    char ident[257];
-    int width = identifier_width(catia_writer.point_count);
-    make_element_name("*PT ", catia_writer.point_count++, ident, width);
-    uint8_t *data = nullptr, *index = nullptr;
-    int data_size = 0, index_size = 0;
-    int s = build_point_data_record(ident, width, point, &data, &data_size);
-    if (s == 0) s = build_point_index_record(data, &index, &index_size, element);
-    if (s == 0) s = write_data_record(data_stream(), data, data_size);
-    if (s == 0) s = write_index_record(index_stream(), index, index_size);
-    free(data);
-    free(index);
-    *status = s;
-}
-
 namespace {
 
-// One record pair of a line in one representation; 0 or the first failure.
-int write_line_records(const char *ident, int width, const double values[7], int representation, int *element)
+// Values and identifier of an element in the target's form: big-endian
+// reals, and on MVS IBM reals and an EBCDIC identifier.
+void element_values_to_file_form(double *values, int count, char *identifier, int width)
+{
+    doubles_to_big_endian(values, count);
+    if (catia_writer.mvs) {
+        doubles_to_ibm(values, count);
+        convert_ebcdic_ascii(identifier, width, 1);
+    }
+}
+
+// Appends a built pair, DATA record first; 0 or the append's code.
+int append_record_pair(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
+{
+    int s = write_data_record(data_stream(), data, data_size);
+    if (s == 0) s = write_index_record(index_stream(), index, index_size);
+    return s;
+}
+
+// One pass of a line: its identifier pair, then its geometry pair. The
+// records are lent by the builders and are not freed here.
+int write_line_pass(int width, const char *ident, const double values[8], int pass, int *element)
 {
     uint8_t *data = nullptr, *index = nullptr;
-    int data_size = 0, index_size = 0;
-    int s = build_line_data_record(ident, width, values, representation, &data, &data_size);
-    if (s == 0) s = build_line_index_record(data, representation, &index, &index_size, element);
-    if (s == 0) s = write_data_record(data_stream(), data, data_size);
-    if (s == 0) s = write_index_record(index_stream(), index, index_size);
-    free(data);
-    free(index);
+    int data_size = 0, own = 0;
+    int s = make_line_ident_record(width, ident, &data, &data_size, pass);
+    if (s == 0) s = make_line_ident_index_record(&index, data_size, &own, element, pass);
+    if (s == 0) s = append_record_pair(data, data_size, index, 48);
+    if (s == 0) s = make_line_data_record(values, &data, &data_size, pass);
+    if (s == 0) s = make_line_data_index_record(&index, data_size, own, pass);
+    if (s == 0) s = append_record_pair(data, data_size, index, 56);
     return s;
 }
 
 }  // namespace
 
+void write_point_element(int, const double point[3], int *element, int *status)
+{
+    char ident[ELEMENT_IDENT_ROOM];
+    double values[3];
+    int width = 0, count = 0;
+    int s = make_point_values(point[0], point[1], point[2], &width, ident, &count, values);
+    if (s == 0) element_values_to_file_form(values, count, ident, width);
+    uint8_t *data = nullptr, *index = nullptr;
+    int data_size = 0;
+    if (s == 0) s = make_point_data_record(width, ident, count, values, &data, &data_size);
+    if (s == 0) s = make_point_index_record(&index, data_size, element);
+    if (s == 0) s = append_record_pair(data, data_size, index, 40);
+    *status = s;
+}
+
 void write_line_element(int, const double start[3], int, int, const double end[3], int element[2], int *status)
 {
-    char ident[257];
-    int width = identifier_width(catia_writer.line_count);
-    make_element_name("*LN ", catia_writer.line_count++, ident, width);
-    // The end nearer the model origin is the line's origin.
-    double d0 = start[0] * start[0] + start[1] * start[1] + start[2] * start[2];
-    double d1 = end[0] * end[0] + end[1] * end[1] + end[2] * end[2];
-    const double *o = d1 < d0 ? end : start;
-    const double *t = d1 < d0 ? start : end;
-    double dir[3] = {t[0] - o[0], t[1] - o[1], t[2] - o[2]};
-    double length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-    double values[7] = {o[0], o[1], o[2], length, 0, 0, 0};
-    for (int i = 0; i < 3; ++i) values[4 + i] = length > 0 ? dir[i] / length : 0;
-
-    int s = 0;
-    int saved_show = catia_writer.show;
-    if (catia_writer.solide != 3) {
-        if (catia_writer.solide > 0) catia_writer.show = 0;
-        s = write_line_records(ident, width, values, 0, &element[0]);
+    char ident[ELEMENT_IDENT_ROOM];
+    double values[8];
+    int width = 0, count = 0;
+    int s = make_line_values(start, end, &width, ident, &count, values);
+    if (s == 0) element_values_to_file_form(values, count, ident, width);
+    const int mode = catia_writer.solide;
+    if (s == 0 && mode != 3) {
+        // Inside a solide the shown copy is the solid's, not the line's.
+        const int saved_show = catia_writer.show;
+        if (mode > 0) catia_writer.show = 0;
+        s = write_line_pass(width, ident, values, 0, &element[0]);
         catia_writer.show = saved_show;
     }
-    if (s == 0 && catia_writer.solide > 1) s = write_line_records(ident, width, values, catia_writer.solide, &element[1]);
+    if (s == 0 && mode > 1) s = write_line_pass(width, ident, values, mode, &element[1]);
     *status = s;
 }
 

@@ -8,6 +8,8 @@
 
 #include "gco/entities.h"
 
+struct Gco_fsol;
+
 // Element basics' error codes.
 constexpr int ELEMENT_BAD_LAYER = 351;
 constexpr int ELEMENT_BAD_SHOW = 552;
@@ -53,3 +55,7 @@ void write_point_element(int model, const double point[3], int *element, int *st
 void write_line_element(int model, const double start[3], int unused_a, int unused_b, const double end[3],
                         int element[2], int *status);
 int write_string_elements(int model, const Gco_string *string, int element[2]);
+// A faceted solid as a solid element (the fsol is left as it is); element =
+// its DATA position. 0, 1 (no memory for the facet buffer) or the writer's
+// result, 0x8000 with its message when the solid has too many edges.
+int create_catia_fsol(int model, const Gco_fsol *fsol, int *element);

@@ -15,6 +15,7 @@
 #include "catia4/write/records/model/startpart_copies.h"
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
+#include "runtime/progress.h"
 #include "runtime/utils.h"
 
 namespace {
@@ -272,7 +273,16 @@ int build_master_record(int *size)
             free(r);
             return -1;
         }
-    } else {
+        // Without a draft table the record cannot carry the model's drafts
+        // nor serve as the background plane table.
+        if (w.master_draft_word < 0) {
+            print_progress_warn("Warning - STARTPART %s master work space has no draft table - not used\n",
+                                catia_write_options.startpart);
+            free(r);
+            r = nullptr;
+        }
+    }
+    if (!r) {
         r = data_frame(26, 0x8001, 4, 2);
         if (!r) return -1;
         n = 208;

@@ -1,26 +1,11 @@
-// The record builders of the CATIA V4 model file that the element creators
-// call: each builds one allocated DATA or INDEX record, or appends a built
-// record to its stream.
+// The record appenders of the CATIA V4 model file that the element creators
+// call, and the element creators that the string writer hands on to.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "gco/freeform.h"
-
-// Builders give 0 or a non-zero code: 1001 out of memory, 1002 identifier
-// failed. Values are converted to file byte order (IBM and EBCDIC on mvs)
-// inside the builder.
-int build_point_data_record(const char *ident, int ident_length, const double values[3], uint8_t **record,
-                            int *size);
-// The INDEX builder gives the element number and books the point in list 1.
-int build_point_index_record(const uint8_t *data_record, uint8_t **record, int *size, int *element);
-// Line values: origin (3), length, unit direction (3). representation 0 for
-// the shown line, 2 or 3 for the variants of a solid being written.
-int build_line_data_record(const char *ident, int ident_length, const double values[7], int representation,
-                           uint8_t **record, int *size);
-int build_line_index_record(const uint8_t *data_record, int representation, uint8_t **record, int *size,
-                            int *element);
 
 // Append one record and advance the stream's word counter; 4 on failure.
 int write_data_record(FILE *data, const uint8_t *record, int size);

@@ -5,6 +5,7 @@
 // may use in the block.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -47,6 +48,15 @@ struct Exact_block {
     }
 };
 
+// A face element read on its own into the block at *n, with the size and
+// layer its element information gives; INT_MIN when it has none.
+int read_tsurf(Exact_block &r, int face, int *n)
+{
+    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
+    if (entity_info(1, face, &type, &stype, &lmat, &layer, &show, &colour, &cdef) != 0) return INT_MIN;
+    return RD_face_tsurf_CATIA(1, face, lmat, layer, r.gco_ids.data(), r.data(), n);
+}
+
 struct Box_model {
     Cat_model_image m;
     Cat_box_refs box;
@@ -77,6 +87,15 @@ int count_attribute(Gco_data *gco_data, int id, int code)
 {
     int position = 0;
     return find_attribute(gco_data, id, code, &position) == 0 ? 1 : 0;
+}
+
+// Value k of the record's attribute of the code; NaN without one.
+double attribute_value(Gco_data *gco_data, int id, int code, int k)
+{
+    int position = 0;
+    if (find_attribute(gco_data, id, code, &position) != 0) return std::nan("");
+    const Gco_attribute &a = gco_data[id].attributes->records[position];
+    return k < a.count ? a.values[k].d : std::nan("");
 }
 
 int face_count(const Gco_brep *brep)
@@ -131,12 +150,38 @@ TEST_P(CatExactSolids, BoxVolumeBecomesOneClosedShell)
         }
     }
     EXPECT_EQ(edges, 12);
-    // Every face of a transparent volume is transparent.
+    // Every face of a transparent volume is transparent: 100 of 255.
     for (int k = 0; k < 6; ++k) {
         const int f = r.brep(1)->faceid[k];
         EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
-        EXPECT_EQ(count_attribute(r.data(), f, 99991006), 1);
+        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 0), 100.0);
+        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 1), 0.39215686274509803);
     }
+}
+
+TEST_P(CatExactSolids, CylinderVolumeOfASideClosedInUAndTwoCaps)
+{
+    Cat_model_image m = cat_new_model("KS CYLINDER", GetParam());
+    std::vector<int> ring;
+    const Cat_elem_ref volume = cat_add_cylinder_volume(m, 2.0, 3.0, &ring);
+    ring.push_back(volume.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    Open_model_file file("cylinder_volume", m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(400);
+    int n = 1;
+    ASSERT_EQ(RD_volume_CATIA(1, volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_BSOLID) << progress.text();
+    ASSERT_EQ(r.brep(1)->nshells, 1);
+    ASSERT_EQ(r.brep(1)->nfaces[0], 3);
+    for (int id = 2; id < n; ++id)
+        if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
+            EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2) << "edge " << id;
+        }
+    // The bottom cap faces inwards as stored and is turned by its sense.
+    EXPECT_EQ(static_cast<Gco_face *>(r.data()[r.brep(1)->faceid[1]].entity)->dirn, -1);
+    EXPECT_EQ(static_cast<Gco_face *>(r.data()[r.brep(1)->faceid[2]].entity)->dirn, 1);
 }
 
 TEST_P(CatExactSolids, UnreadableFaceFailsTheVolumeOrIsLeftOut)
@@ -245,6 +290,7 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
 {
     const int mvs = GetParam();
     Cat_model_image m = cat_new_model("KS SKINS", mvs);
+    cat_set_model_real(m, 1104, 0.02);   // the identical-curve tolerance
     const Cat_box_refs open_box = cat_add_box(m, {{0, 0, 0}, {1, 1, 1}, 1});
     const Cat_box_refs single = cat_add_box(m, {{5, 0, 0}, {1, 1, 1}});
     const Cat_box_refs broken = cat_add_box(m, {{9, 0, 0}, {1, 1, 1}, -1, 0});
@@ -257,6 +303,8 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     for (const Cat_elem_ref &s : {skin, one, bad}) cat_show_element(m, s.index, 4, true);
     const Cat_elem_ref skd = cat_add_skd_element(m, {one.index, bad.index});
     const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
+    const Cat_elem_ref looping = cat_add_skin_element(m, {five[0], five[1], five[0]});
+    const Cat_elem_ref with_line = cat_add_skin_element(m, {five[0], open_box.lines[0].index});
     std::vector<int> ring = open_box.ring;
     ring.insert(ring.end(), single.ring.begin(), single.ring.end());
     ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
@@ -272,7 +320,7 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         r.n() = n;
         ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
         EXPECT_EQ(face_count(r.brep(1)), 5);
-        EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SEWING_TOLERANCE), 1);
+        EXPECT_EQ(attribute_value(r.data(), 1, ATTR_SEWING_TOLERANCE, 0), 0.02);
         EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SINGLE_FACE_SKIN), 0);
         EXPECT_EQ(r.gco_ids[skin.element], 1);
     }
@@ -300,6 +348,7 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
                   0);
         r.n() = second;
         EXPECT_EQ(count_attribute(r.data(), 1, ATTR_SINGLE_FACE_SKIN), 1);
+        EXPECT_EQ(attribute_value(r.data(), 1, ATTR_SEWING_TOLERANCE, 0), 0.02);
         EXPECT_EQ(r.gco_ids[face] > 1, true);
         ASSERT_EQ(r.type(n), GCO_OPEN_SOLID);
         EXPECT_EQ(count_attribute(r.data(), n, ATTR_SINGLE_FACE_SKIN), 0);
@@ -326,6 +375,26 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         EXPECT_EQ(r.used(1), 0);
         EXPECT_EQ(cat_skin_read_mode, 0);
     }
+    // Damaged face lists fail the skin alone: nothing is left, its faces
+    // stay unread and the skin itself counts as consumed.
+    struct Case {
+        const char *name;
+        Cat_elem_ref skin;
+        int result;
+        const char *message;
+    };
+    for (const Case &c : {Case{"face list loops", looping, -1, "face list loops"},
+                          Case{"element not a face", with_line, VOLUME_NOT_A_FACE, "is not face"}}) {
+        SCOPED_TRACE(c.name);
+        Exact_block r(400);
+        int n = 1;
+        EXPECT_EQ(RD_skin_CATIA(1, c.skin.element, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr), c.result);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r.used(1), 0);
+        EXPECT_EQ(r.gco_ids[c.skin.element], 0);
+        for (const Cat_elem_ref &f : open_box.faces) EXPECT_EQ(r.gco_ids[f.element], -1);
+        EXPECT_NE(progress.text().find(c.message), std::string::npos) << progress.text();
+    }
 }
 
 TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
@@ -340,11 +409,9 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
     Open_model_file file("tsurf", m);
     ASSERT_EQ(file.select(1), 0);
     Exact_block r(400);
-    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
     const int face = good.faces[0].element;
-    ASSERT_EQ(entity_info(1, face, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
     int n = 1;
-    ASSERT_EQ(RD_face_tsurf_CATIA(1, face, lmat, layer, r.gco_ids.data(), r.data(), &n), 0) << progress.text();
+    ASSERT_EQ(read_tsurf(r, face, &n), 0) << progress.text();
     r.n() = n;
     ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
     EXPECT_EQ(r.gco_ids[face], 1);
@@ -353,9 +420,8 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
     EXPECT_NE(progress.text().find("  face catia id " + std::to_string(face) + " gco tsurf id 1\n"), std::string::npos);
 
     const int broken = bad.faces[0].element;
-    ASSERT_EQ(entity_info(1, broken, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
     const int first = n;
-    EXPECT_EQ(RD_face_tsurf_CATIA(1, broken, lmat, layer, r.gco_ids.data(), r.data(), &n), FACE_READ_DROPPED);
+    EXPECT_EQ(read_tsurf(r, broken, &n), FACE_READ_DROPPED);
     r.n() = n;
     EXPECT_EQ(r.gco_ids[broken], -1);
     // The plane and the four lines stand alone in consecutive slots.
@@ -374,32 +440,14 @@ TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
 TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
 {
     Cat_model_image m = cat_new_model("KS DISC", GetParam());
-    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-    const Cat_elem_ref circle = cat_add_circle_element(m, 0, 0, 1);
-    // The unit circle in uv as four cubic quarter arcs (power basis).
-    std::vector<Cat_poly_segment> quarters;
-    const double k = 0.5522847498307936, half_pi = 1.5707963267948966;
-    for (int q = 0; q < 4; ++q) {
-        const double a = q * half_pi, b = a + half_pi;
-        const double p0[2] = {std::cos(a), std::sin(a)}, p3[2] = {std::cos(b), std::sin(b)};
-        const double p1[2] = {p0[0] - k * std::sin(a), p0[1] + k * std::cos(a)};
-        const double p2[2] = {p3[0] + k * std::sin(b), p3[1] - k * std::cos(b)};
-        Cat_poly_segment s;
-        for (int c = 0; c < 2; ++c)
-            s.coefficients.push_back({p0[c], 3 * (p1[c] - p0[c]), 3 * (p0[c] - 2 * p1[c] + p2[c]),
-                                      -p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]});
-        quarters.push_back(s);
-    }
-    const Cat_elem_ref edge = cat_add_face_edge(m, cat_whole_chain(quarters), circle.index);
-    const Cat_elem_ref face = cat_add_face_element(m, plane.index, {{edge.index}}, "DISC.1");
-    cat_set_master_workspace(m, cat_add_workspace(m, {{plane.index, circle.index, face.index}}));
+    std::vector<int> ring;
+    const Cat_elem_ref face = cat_add_disc_face(m, 1.0, "DISC.1", &ring);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
     Open_model_file file("disc", m);
     ASSERT_EQ(file.select(1), 0);
     Exact_block r(200);
-    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
-    ASSERT_EQ(entity_info(1, face.element, &type, &stype, &lmat, &layer, &show, &colour, &cdef), 0);
     int n = 1;
-    ASSERT_EQ(RD_face_tsurf_CATIA(1, face.element, lmat, layer, r.gco_ids.data(), r.data(), &n), 0)
+    ASSERT_EQ(read_tsurf(r, face.element, &n), 0)
         << progress.text();
     r.n() = n;
     ASSERT_EQ(r.type(1), GCO_OPEN_SOLID);
@@ -409,6 +457,52 @@ TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
     EXPECT_EQ(f->nedges[0], 2);
     EXPECT_NE(progress.text().find("  face catia id " + std::to_string(face.element) + " gco tsurf id 1\n"),
               std::string::npos);
+}
+
+TEST_P(CatExactSolids, FaceWhoseLoopRepairFailsKeepsItsSurfaceAndCurves)
+{
+    // A unit square with a round hole whose one closed edge lies on a line of
+    // no length at the hole's start: the face reads, but the middle of the
+    // line is the start of the hole's loop, where it cannot be split.
+    Cat_model_image m = cat_new_model("KS BAD HOLE", GetParam());
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const std::array<double, 3> corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<int> ring{plane.index}, outer;
+    for (int k = 0; k < 4; ++k) {
+        const auto &a = corners[k], &b = corners[(k + 1) % 4];
+        const Cat_elem_ref line = cat_add_line_element(m, a, b);
+        ring.push_back(line.index);
+        outer.push_back(cat_add_face_edge(m, cat_uv_line_chain(a[0], a[1], b[0], b[1]), line.index).index);
+    }
+    const Cat_elem_ref stub = cat_add_line_element(m, {0.75, 0.5, 0}, {0.75, 0.5, 0});
+    ring.push_back(stub.index);
+    const Cat_elem_ref hole = cat_add_face_edge(m, cat_uv_circle_chain(0.25, 0.5, 0.5), stub.index);
+    const Cat_elem_ref face = cat_add_face_element(m, plane.index, {outer, {hole.index}}, "HOLED.1");
+    ring.push_back(face.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    Open_model_file file("bad_disc", m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(200);
+    int n = 5;
+    EXPECT_EQ(read_tsurf(r, face.element, &n), -1)
+        << progress.text();
+    EXPECT_NE(progress.text().find("Error: in face processing - geometry will be saved\n"), std::string::npos)
+        << progress.text();
+    EXPECT_EQ(r.gco_ids[face.element], -1);
+    // The plane and the five lines stand alone in consecutive
+    // slots from the body's on, each moved down with its line.
+    r.n() = n;
+    ASSERT_EQ(n, 11) << progress.text();
+    EXPECT_EQ(r.type(5), GCO_PLANE);
+    EXPECT_EQ(r.gco_ids[plane.element], 5);
+    EXPECT_GT(r.gco_ids[stub.element], 5);
+    for (int id = 5; id < n; ++id) {
+        EXPECT_EQ(r.data()[id].header->usage, 'n');
+        EXPECT_EQ(r.gco_ids[r.data()[id].he_id], id);
+        EXPECT_NE(progress.text().find("moved to gco_id " + std::to_string(id) + "\n"), std::string::npos)
+            << progress.text();
+    }
+    EXPECT_EQ(r.used(n), 0);
 }
 
 TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
@@ -642,6 +736,15 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
 
     ASSERT_EQ(read_model(write_model("macro1.model", macro_model(1, 0))), 0) << progress_text();
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+    {
+        // The macro stands for the detail's one csol itself: no union.
+        std::vector<int> ids;
+        ASSERT_EQ(of_type(GCO_CSOL, &ids), 2) << progress_text();
+        const auto *outer = static_cast<const Gco_csol *>(block.gco_data[ids[0]].entity);
+        ASSERT_EQ(outer->count, 1);
+        EXPECT_EQ(outer->nodes[1], ids[1]);
+        EXPECT_EQ(block.gco_data[ids[1]].header->usage, 'g');
+    }
     free_block();
 
     // A detail without CSG solids gives the macro nothing to stand for: a
@@ -657,6 +760,25 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
     translator_options.smart = 1;
     ASSERT_EQ(read_model(write_model("macro_smart.model", macro_model(3, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+}
+
+TEST_F(Exact_read, ImportPrimitiveWithoutALocalSolidIsNotRead)
+{
+    // Feature mode reads import primitives; no local solid holds this one,
+    // so it is a primitive not read and its solid is dropped.
+    translator_options.smart = 1;
+    Cat_model_image m = cat_new_model("KS IMPORT", 0);
+    Cat_primitive_def import;
+    import.subtype = 46;
+    import.doubles = {0.0};
+    const Cat_elem_ref prim = cat_add_primitive(m, import);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "IMPORT.1");
+    cat_show_element(m, solid.index, 5);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    ASSERT_EQ(read_model(write_model("import.model", m)), 0) << progress_text();
+    EXPECT_NE(progress_text().find("ERROR  : CSG solid primitive not read"), std::string::npos) << progress_text();
+    EXPECT_EQ(of_type(GCO_CSOL), 0) << progress_text();
+    EXPECT_EQ(of_type(GCO_PSOL), 0) << progress_text();
 }
 
 TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)

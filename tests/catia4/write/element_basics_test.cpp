@@ -196,18 +196,19 @@ TEST_F(Element_basics_test, LineFontsAndStringSections)
     EXPECT_EQ(write_string_elements(1, &string, element), 100);
     EXPECT_EQ(element[0], -3);
     EXPECT_NE(progress_text().find("Error - line length too small - 0.000000"), std::string::npos);
-    EXPECT_EQ(catia_writer.line_count, 0);
-    // A long enough line reaches the record builders (not there yet) and
-    // reports their code; so does a polyline through the curve creator.
+    EXPECT_EQ(catia_writer.counters[MODEL_LINES], 0);
+    // A long enough line reaches the record builders, whose records find no
+    // open stream, and reports that code; so does a polyline through the
+    // curve creator.
     double apart[6] = {0, 0, 0, 1, 0, 0};
     section.points = apart;
     EXPECT_NE(write_string_elements(1, &string, element), 0);
-    EXPECT_EQ(catia_writer.line_count, 1);
+    EXPECT_EQ(catia_writer.counters[MODEL_LINES], 1);
     double three[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
     Gco_string_section poly{3, three};
     string.sections = &poly;
     EXPECT_NE(write_string_elements(1, &string, element), 0);
-    EXPECT_EQ(catia_writer.line_count, 1);
+    EXPECT_EQ(catia_writer.counters[MODEL_LINES], 1);
 }
 
 // The report's screen and progress lines and its result box.

@@ -153,3 +153,63 @@ int prepare_plane_element(int unnamed, const double origin[3], const double u[3]
 int make_plane_data_record(int a, const char *identifier, int n, const double *values, int unnamed,
                            uint8_t **record, int *size);
 int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *element);
+
+// ---- texts, dittos, volumes, csts, axis systems and faceted solids ---------------------------
+
+// Appends the text sub-record to a point DATA record of size bytes, which it
+// enlarges (realloc); size becomes the new size. 0 or 1.
+int add_text_subrecords(int count, char *characters, const double *values, int size_value, uint8_t **record,
+                        int *size);
+// The identifier ("*DIT" + the ditto counter, or the current ditto name) and
+// the sixteen ditto reals in file form (words = 16).
+int prepare_ditto_element(const double *transform, int *width, char **identifier, int *words, double *data);
+int make_ditto_data_record(int width, const char *identifier, int words, const double *data, uint8_t **record,
+                           int *size);
+// Raises the placed detail's reference count; pointer list 1.
+int make_ditto_index_record(int data_size, int detail_position, uint8_t **record, int *element);
+int prepare_volume_element(int domains, const int *faces_per_domain, int *faces, uint16_t **table, int *words,
+                           int *width, char **identifier);
+int make_volume_data_record(int width, const char *identifier, int words, const uint16_t *table, uint8_t **record,
+                            int *size);
+int make_volume_index_record(int data_size, const int *face_positions, int faces, uint8_t **record, int *element);
+int make_volume_geometry_data_record(int domains, const int *faces_per_domain, int *faces, uint8_t **record,
+                                     int *size);
+int make_volume_geometry_index_record(int data_size, const int *face_positions, int faces, uint8_t **record,
+                                      int *element);
+// The points of a cst: per point x, y, z, its lock value, and the first
+// vector, second vector and curve value with their presence flags.
+struct Cst_points {
+    int count;
+    const double *xyz;
+    const int *lock;
+    const double *first;
+    const int *has_first;
+    const double *second;
+    const int *has_second;
+    const double *value;
+    const int *has_value;
+    int inv_dir;
+};
+int prepare_cst_element(const Cst_points *points, int *width, char **identifier, int *words, double **data);
+void cst_data_to_big_endian(double *data, int words);
+void cst_data_to_ibm(double *data, int words);
+int make_cst_data_record(int width, const char *identifier, int words, const double *data, uint8_t **record,
+                         int *size);
+int make_cst_index_record(int data_size, uint8_t **record, int *element);
+// The axis system's record from its origin and axes; it stores the axes
+// first and the origin last, as the file holds them.
+int make_axis_data_record(const double *origin, const double *x_axis, const double *y_axis, const double *z_axis,
+                          uint8_t **record, int *size);
+// line_code 2 right-handed, 3 left-handed; pointer list 0.
+int make_axis_index_record(int data_size, int line_code, uint8_t **record, int *element);
+// The faceted solid's identifier ("*SOL" + the solid counter).
+int prepare_solid_element(int *width, char **identifier);
+int make_solid_date_block(const uint8_t *buffer, uint8_t **block, int *words);
+// 32768 when the solid has more than 32767 edges.
+int make_solid_geometry_block(uint8_t *buffer, double **block, int *words);
+void solid_block_to_big_endian(double *block, int words);
+void solid_blocks_to_ibm(uint8_t *date, double *block, int words);
+int make_solid_header_data_record(int width, const char *identifier, int date_words, const uint8_t *date,
+                                  uint8_t **record, int *size);
+int make_solid_header_index_record(int data_size, uint8_t **record, int *own_position, int *element);
+int make_solid_geometry_index_record(int data_size, int header_position, uint8_t **record);

@@ -1,8 +1,8 @@
-// What the element record encoders share among themselves: record
+// What the element record encoders and the element writers share: record
 // allocation, the fixed fields of an INDEX record, the graphic and colour
 // bytes of an element, the element identifier, native 16-bit and single
 // fields of 8-byte words, and the refusal of an element that cannot be
-// written. Not for use outside the encoders.
+// written. Not for use outside the record layer.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@
 
 // A zeroed record of size bytes (a multiple of 8), or null.
 uint8_t *new_record(long size);
+// Zeroed storage of size bytes from the writer's record slot 0 (DATA) or 1
+// (INDEX), or null: it stays the writer's and is overwritten by the next
+// record lent from the same slot, so the caller appends it and never frees it.
+uint8_t *lend_record(int slot, long size);
 
 // The graphic and colour bytes of an element by the current pick, show and
 // colour: pass 0 (and 1) adds 128 and colour - 1 when a colour is set;
@@ -53,6 +57,11 @@ void singles_to_ibm(void *at, int n);
 // record by pending_curve_view_words().
 int pending_curve_view_words(void);
 void append_curve_view_entries(uint8_t *record, int at, int ordinal);
+// The same for the pending view block of a point, plane or face DATA record
+// (16-byte entries copied as they stand); the caller sized the record by
+// pending_surface_view_bytes() + 8.
+int pending_surface_view_bytes(void);
+void append_surface_view_entries(uint8_t *record, int at, int ordinal);
 
 // Host-order fields of native 8-byte words.
 inline short native_half(const void *word, int k)

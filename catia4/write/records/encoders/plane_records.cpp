@@ -75,13 +75,7 @@ int make_plane_data_record(int a, const char *identifier, int n, const double *v
         for (int k = 0; k < 3; ++k) memcpy(b + 8 + 8 * k, values + 3 * k, 8);
         at += 48;
     }
-    if (view_bytes > 0) {
-        put_subrecord_head(r, at, ordinal, 44, (view_bytes + 8) / 8);
-        memcpy(r + at + HEAD_SIZE, w.pending_surface_views, size_t(view_bytes));
-        free(w.pending_surface_views);
-        w.pending_surface_views = nullptr;
-        w.pending_surface_views_length = 0;
-    }
+    if (view_bytes > 0) append_surface_view_entries(r, at, ordinal);
     *record = r;
     *size = bytes;
     return 0;

@@ -23,6 +23,22 @@ uint8_t *new_record(long size)
     return static_cast<uint8_t *>(calloc(size_t(size), 1));
 }
 
+uint8_t *lend_record(int slot, long size)
+{
+    if (size < 8 || slot < 0 || slot > 1) return nullptr;
+    Record_slot &s = catia_writer.record_slots[slot];
+    if (s.capacity < size) {
+        long capacity = s.capacity > 0 ? s.capacity : 256;
+        while (capacity < size) capacity *= 2;
+        auto *grown = static_cast<uint8_t *>(realloc(s.bytes, size_t(capacity)));
+        if (!grown) return nullptr;
+        s.bytes = grown;
+        s.capacity = capacity;
+    }
+    memset(s.bytes, 0, size_t(size));
+    return s.bytes;
+}
+
 void element_graphic_bytes(int pass, int *graphic, int *colour)
 {
     const Catia_writer &w = catia_writer;
@@ -138,6 +154,23 @@ void append_curve_view_entries(uint8_t *record, int at, int ordinal)
     free(w.pending_curve_views);
     w.pending_curve_views = nullptr;
     w.pending_curve_views_length = 0;
+}
+
+int pending_surface_view_bytes(void)
+{
+    const Catia_writer &w = catia_writer;
+    return w.pending_surface_views && w.pending_surface_views_length > 0 ? w.pending_surface_views_length : 0;
+}
+
+void append_surface_view_entries(uint8_t *record, int at, int ordinal)
+{
+    Catia_writer &w = catia_writer;
+    const int bytes = w.pending_surface_views_length;
+    put_subrecord_head(record, at, ordinal, 44, (bytes + 8) / 8);
+    memcpy(record + at + HEAD_SIZE, w.pending_surface_views, size_t(bytes));
+    free(w.pending_surface_views);
+    w.pending_surface_views = nullptr;
+    w.pending_surface_views_length = 0;
 }
 
 // ---- identifier and header records ------------------------------------------------------------

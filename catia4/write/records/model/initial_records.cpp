@@ -349,21 +349,12 @@ int build_view_index_record(int data_size, uint8_t **record, int *size, int *sta
         *startpart_position = own;
     }
     Catia_writer &w = catia_writer;
-    if (w.bpln_count + 1 > w.bpln_capacity) {
-        const int capacity = w.bpln_capacity > 0 ? 2 * w.bpln_capacity : 10;
-        auto grown = static_cast<int32_t *>(realloc(w.bpln_table, sizeof(int32_t) * 2 * size_t(capacity)));
-        if (!grown) {
-            free(*record);
-            *record = nullptr;
-            *size = 0;
-            return 4;
-        }
-        w.bpln_table = grown;
-        w.bpln_capacity = capacity;
+    if (add_background_plane(w.data_words, view) != 0) {
+        free(*record);
+        *record = nullptr;
+        *size = 0;
+        return 4;
     }
-    w.bpln_table[2 * w.bpln_count] = w.data_words;
-    w.bpln_table[2 * w.bpln_count + 1] = view;
-    ++w.bpln_count;
     w.current_view_number = view;
     w.current_view_data = w.data_words;
     return 0;
@@ -465,5 +456,21 @@ int insert_stp_draft_entry(uint8_t **record, int *size, int *draft_word)
     memset(r + 4 * (s + 2), 0, 80);
     be32(r, 4, read_be32u(r + 4) + 10);
     be32(r, at + 4, uint32_t(table_units + 10));
+    return 0;
+}
+
+int add_background_plane(int data_position, int number)
+{
+    Catia_writer &w = catia_writer;
+    if (w.bpln_count + 1 > w.bpln_capacity) {
+        const int capacity = w.bpln_capacity > 0 ? 2 * w.bpln_capacity : 10;
+        auto grown = static_cast<int32_t *>(realloc(w.bpln_table, sizeof(int32_t) * 2 * size_t(capacity)));
+        if (!grown) return 4;
+        w.bpln_table = grown;
+        w.bpln_capacity = capacity;
+    }
+    w.bpln_table[2 * w.bpln_count] = data_position;
+    w.bpln_table[2 * w.bpln_count + 1] = number;
+    ++w.bpln_count;
     return 0;
 }

@@ -62,3 +62,7 @@ int build_symbd_index_record(int data_size, uint8_t **record, int *size);
 // on and numbering the moved drafts one higher, when drafts are written. 0,
 // or -1 when the record cannot be enlarged.
 int insert_stp_draft_entry(uint8_t **record, int *size, int *draft_word);
+
+// Appends (data position, view number) to the background plane table; 0,
+// or 4 when it cannot grow.
+int add_background_plane(int data_position, int number);

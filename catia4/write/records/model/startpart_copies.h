@@ -13,14 +13,30 @@ int start_startpart_relocations(void);
 int add_startpart_relocation(int32_t old_position, int32_t new_position);
 void free_startpart_relocations(void);
 
-// The six copying steps, each 0 or its failure code.
+// The six copying steps, each 0 or its failure code. The drafts' step
+// always gives 0; one draft's ring gives the append's code.
 int copy_model_ring(FILE *data, FILE *index);
 int copy_stp_drafts(FILE *data, FILE *index, int capacity, int *count, int32_t *pairs);
+int copy_draft_ring(FILE *data, FILE *index, int draft, int capacity, int *count, int32_t *pairs);
 int copy_workspace_ring(FILE *data, FILE *index);
 int copy_symbol_ring(FILE *data, FILE *index);
 int copy_type45_ring(FILE *data, FILE *index);
 int copy_set_ring(FILE *data, FILE *index, int capacity, int *count, int32_t *pairs);
 
+// What the copies leave until the model is closed: the STARTPART's draft
+// names (against which new drafts are named) and the number of subtype-38
+// ring members copied. Emptied for the next model.
+int add_startpart_draft_name(const char *name, int length);
+int startpart_draft_name_count(void);
+const char *startpart_draft_name(int k);
+int startpart_symbol_relocation_count(void);
+void reset_startpart_copy_lists(void);
+
 // The six steps in their order; the first failure stops them and comes back
 // with the bases of its own and every later step added.
 int copy_startpart_records(FILE *data, FILE *index);
+
+// Applies the options sub-record (type 10384) of a standard member's DATA
+// record of size bytes to the display settings and standard values; keys
+// it does not know are named on the screen. Always 0.
+int apply_visu_options(const uint8_t *record, long size);

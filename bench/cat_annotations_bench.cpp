@@ -1,0 +1,65 @@
+// The annotation pass of a drawing read over builder models of 10,000 and
+// 20,000 linear first-form dimensions spread over the planes of 8 views:
+// the whole model read (drafts, then the pass) into a fresh block, freed
+// again. The view and drawing lookups go through the drawing index, so the
+// time per dimension stays flat as the block grows.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include "catia4/read/cat_read.h"
+#include "catia4/read/cat_traverse.h"
+#include "gco/block_ops.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "tests/support/cat_annotation_builder.h"
+
+namespace {
+
+constexpr int VIEWS = 8;
+
+const std::string &model_path(int count)
+{
+    static std::map<int, std::string> paths;
+    std::string &path = paths[count];
+    if (path.empty()) {
+        char buffer[4096];
+        const std::string name = "ks_bench_annotations_" + std::to_string(count) + ".model";
+        plat_path_join(buffer, sizeof buffer, plat_temp_dir(), name.c_str());
+        path = buffer;
+        cat_write_bytes(path, cat_model_file_bytes({cat_dimensions_model(count, VIEWS)}));
+    }
+    return path;
+}
+
+void BM_annotation_pass(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string &path = model_path(count);
+    set_core_option_defaults();
+    set_morvelt_option_defaults();
+    install_cat_mask_hooks();
+    for (auto _ : state) {
+        reset_cat_read_state();
+        init_masks("");
+        entmask[MASK_DRAFT] = 2;
+        char title[81] = "";
+        if (open_cat_model_checked(title, path.c_str(), 0) != 0) {
+            state.SkipWithError("model not opened");
+            break;
+        }
+        GCO_block_struct block{nullptr, 0, 0, 1};
+        benchmark::DoNotOptimize(get_cat_gco(&block));
+        state.counters["entities"] = block.num_ents;
+        end_cat_read();
+        free_gco_block(&block);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_annotation_pass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,263 @@
+// What a new model takes from its STARTPART after the initial records: the
+// set ring and the chain of standards with their members' visualisation
+// options, the subtype-38 and subtype-45 rings, and the walks that a
+// damaged ring must not hang.
+#include "catia4/write/records/model/startpart_copies.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "catia4/write/catia_write.h"
+#include "catia4/write/driver/startpart.h"
+#include "tests/catia4/write/records/record_test_support.h"
+#include "tests/support/cat_model_builder.h"
+
+namespace startpart_copies_test {
+
+using namespace record_test;
+
+// Model-section offset of byte b of header record n.
+int header_byte(int n, int b) { return 80 * (n - 5) + b; }
+
+struct Part {
+    Cat_model_image m = cat_new_model("START PART", 0);
+    int set = 0, master = 0, a = 0, b = 0, r96 = 0, r95 = 0, r98 = 0, stray = 0, h38 = 0, h45 = 0;
+};
+
+// One record with a data record, alone in its ring unless linked later.
+int record(Cat_model_image &m, int type, int subtype, int links, std::vector<Cat_subrecord> subs = {})
+{
+    if (subs.empty()) subs.push_back(cat_ident_subrecord(m, "REC     "));
+    const Cat_elem_ref e = cat_add_element(m, type, subtype, links, subs);
+    cat_set_ring_next(m, e.index, e.index);
+    return e.index;
+}
+
+void ring(Cat_model_image &m, const std::vector<int> &members)
+{
+    for (size_t k = 0; k < members.size(); ++k) cat_set_ring_next(m, members[k], members[(k + 1) % members.size()]);
+}
+
+// The STARTPART of the standards case: standards A and B on the set's
+// chain, each with one member carrying options; a set ring of a 96/0 record
+// that links to a record not copied, a 98/1 and a 95/0 record; a subtype-38
+// ring of three and a subtype-45 record alone.
+Part standards_part(bool damaged_ring = false)
+{
+    Part p;
+    Cat_model_image &m = p.m;
+    const int model = record(m, 0, 0, 0);
+    const int graphic = record(m, 0, 0, 0);
+    p.master = record(m, 0, 0, 2);
+    const int draft = record(m, 0, 161, 0);
+    const int view = record(m, 30, 128, 0);
+    p.set = record(m, 0, 128, 2);
+    const int axis = record(m, 8, 0, 0);
+    const int plane = record(m, 83, 129, 0);
+    const int window = record(m, 0, 0, 0);
+    const int slots[][3] = {{12, 24, model}, {15, 72, graphic}, {13, 8, p.master}, {12, 32, draft},
+                            {12, 52, view},  {12, 68, p.set},   {12, 40, axis},     {12, 44, plane},
+                            {13, 60, window}, {13, 56, p.master}, {13, 16, draft},  {13, 64, draft},
+                            {13, 72, axis},  {13, 76, plane},   {14, 4, view},      {14, 20, p.set}};
+    for (auto w : slots) cat_set_model_word(m, header_byte(w[0], w[1]), uint32_t(w[2]));
+
+    p.a = record(m, 0, 30, 2);
+    p.b = record(m, 0, 158, 2);
+    const int a1 = record(m, 0, 0, 0, {cat_ident_subrecord(m, "A1      "),
+                                       {10384, visu_options_body({{"STDFACE ", {{"HSAG    ", 1}}}}, {}, {0.5}, {})}});
+    const int b1 = record(m, 0, 0, 0,
+                          {cat_ident_subrecord(m, "B1      "),
+                           {10384, visu_options_body({{"STDFACE ", {{"DISPMODE", 1}, {"NSTEP   ", 1}}}}, {1}, {200.0}, {})}});
+    ring(m, {p.a, a1});
+    ring(m, {p.b, b1});
+    // Link 2 runs set -> A -> B -> master -> set, link 1 back.
+    cat_set_link(m, p.set, 2, p.a);
+    cat_set_link(m, p.a, 1, p.set);
+    cat_set_link(m, p.a, 2, p.b);
+    cat_set_link(m, p.b, 1, p.a);
+    cat_set_link(m, p.b, 2, p.master);
+    cat_set_link(m, p.master, 1, p.b);
+    cat_set_link(m, p.master, 2, p.set);
+    cat_set_link(m, p.set, 1, p.master);
+
+    p.stray = record(m, 0, 0, 0);
+    p.r96 = record(m, 96, 0, 1);
+    cat_set_link(m, p.r96, 1, p.stray);
+    p.r98 = record(m, 98, 1, 0);
+    p.h38 = record(m, 0, 38, 0);
+    const int m1 = record(m, 0, 0, 0), m2 = record(m, 0, 0, 0);
+    ring(m, {p.h38, m1, m2});
+    p.r95 = record(m, 95, 0, 1);
+    cat_set_link(m, p.r95, 1, p.h38);
+    ring(m, {p.set, p.r96, p.r98, p.r95});
+    // A damaged set ring that never comes back to the set record.
+    if (damaged_ring) ring(m, {p.r96, p.r98});
+    p.h45 = record(m, 0, 45, 0);
+    return p;
+}
+
+// The STARTPART of the drafts case: the current draft D (its views V1, the
+// current view, and V2 numbered 2), a second draft E with its view W1
+// numbered 5, and on the master workspace's ring the current plane P1, a
+// plane P2 numbered 2 and a 143/0 record.
+struct Draft_part {
+    Part p;
+    int d = 0, v1 = 0, v2 = 0, e = 0, w1 = 0, p1 = 0, p2 = 0, r143 = 0;
+};
+
+Draft_part drafts_part()
+{
+    Draft_part dp;
+    dp.p = standards_part();
+    Cat_model_image &m = dp.p.m;
+    dp.d = record(m, 0, 161, 0, {cat_ident_subrecord(m, "DRAFT_D ")});
+    dp.v1 = record(m, 30, 128, 0);
+    dp.v2 = record(m, 30, 0, 0);
+    cat_set_index_number(m, dp.v1, 1);
+    cat_set_index_number(m, dp.v2, 2);
+    ring(m, {dp.d, dp.v1, dp.v2});
+    dp.e = record(m, 0, 33, 0, {cat_ident_subrecord(m, "DRAFT_E ")});
+    dp.w1 = record(m, 30, 128, 0);
+    cat_set_index_number(m, dp.w1, 5);
+    ring(m, {dp.e, dp.w1});
+    dp.p1 = record(m, 83, 129, 0);
+    dp.p2 = record(m, 83, 129, 0);
+    dp.r143 = record(m, 143, 0, 0);
+    cat_set_index_number(m, dp.p1, 1);
+    cat_set_index_number(m, dp.p2, 2);
+    ring(m, {dp.p.master, dp.p1, dp.p2, dp.r143});
+    const int slots[][3] = {{12, 32, dp.d}, {13, 16, dp.d}, {13, 64, dp.d}, {12, 52, dp.v1},
+                            {14, 4, dp.v1}, {12, 44, dp.p1}, {13, 76, dp.p1}};
+    for (auto w : slots) cat_set_model_word(m, header_byte(w[0], w[1]), uint32_t(w[2]));
+    return dp;
+}
+
+class Startpart_copies : public Element_read_back {
+protected:
+    void TearDown() override
+    {
+        stp_close();
+        Element_read_back::TearDown();
+    }
+    // A new model over the part; the index and data streams after the
+    // initial records and the copies.
+    bool open_over(const Part &p, const std::string &name)
+    {
+        const std::string part = scratch_file(name + ".stp");
+        if (!cat_write_bytes(part, cat_model_file_bytes({p.m}))) return false;
+        if (stp_open(part.c_str()) != 0) return false;
+        return open_model(scratch_file(name + ".model"), 0);
+    }
+    static Bytes index_at(const Bytes &stream, int position)
+    {
+        const size_t at = 8 * size_t(position - 1);
+        return Bytes(stream.begin() + long(at), stream.begin() + long(at + 8 * size_t(be16_at(stream, at))));
+    }
+    static uint32_t link(const Bytes &stream, int position, int k)
+    {
+        return be32_at(index_at(stream, position), size_t(36 + 4 * k)) & 0xFFFFFFu;
+    }
+};
+
+TEST_F(Startpart_copies, StandardsChainSetRingAndVisualisation)
+{
+    gco_progress_globals.errors = gco_progress_globals.warnings = 1;
+    const Part p = standards_part();
+    ASSERT_TRUE(open_over(p, "standards"));
+    // Its master workspace record has no draft table: the built-in one is
+    // written instead.
+    EXPECT_NE(progress_text().find("master work space has no draft table - not used"), std::string::npos);
+    const Bytes index = record_test::stream_bytes(index_stream());
+    const int a = catia_writer.current_standard;
+    ASSERT_GT(a, 0);
+    const int b = int(link(index, a, 2));
+    ASSERT_GT(b, a);
+    EXPECT_EQ(link(index, 28, 2), uint32_t(a));
+    EXPECT_EQ(link(index, b, 2), 11u);
+    EXPECT_EQ(link(index, 11, 1), uint32_t(b));
+    EXPECT_EQ(link(index, b, 1), uint32_t(a));
+    EXPECT_EQ(link(index, a, 1), 28u);
+    EXPECT_EQ(display_settings[DISPLAY_FACE].shaded, 1);
+    EXPECT_EQ(catia_standard_values[DISPLAY_FACE][0], 0.5);
+    EXPECT_EQ(catia_standard_values[DISPLAY_FACE][3], 200.0);
+    EXPECT_EQ(display_settings[DISPLAY_SKIN].shaded, 0);
+    EXPECT_EQ(display_settings[DISPLAY_VOLUME].shaded, 0);
+
+    // The set ring's three records in list 1 after the set record; the 96
+    // keeps its link to a record not copied, with an error; the 95 keeps
+    // its link to the subtype-38 ring's head without one.
+    EXPECT_NE(progress_text().find("Error: found unknown extra pointer in set chain"), std::string::npos);
+    const Record_pointer_list &l1 = catia_writer.lists[1];
+    ASSERT_GE(l1.last, 3);
+    const int r96 = l1.values[l1.last - 2], r95 = l1.values[l1.last];
+    EXPECT_EQ(index_at(index, r96)[4], 96);
+    EXPECT_EQ(link(index, r96, 1), uint32_t(p.stray));
+    EXPECT_EQ(index_at(index, r95)[4], 95);
+    EXPECT_EQ(link(index, r95, 1), uint32_t(p.h38));
+    // The subtype-38 ring: its head and two members in list 5; the lone
+    // subtype-45 record copies nothing.
+    EXPECT_EQ(catia_writer.lists[5].last, 2);
+    EXPECT_EQ(startpart_symbol_relocation_count(), 2);
+    EXPECT_EQ(catia_writer.lists[7].last, -1);
+}
+
+TEST_F(Startpart_copies, DamagedSetRingEndsItsWalk)
+{
+    const Part p = standards_part(true);
+    ASSERT_TRUE(open_over(p, "damaged"));
+    // The walk met the 96 and 98 records once each and stopped there.
+    const Record_pointer_list &l1 = catia_writer.lists[1];
+    int copied = 0;
+    const Bytes index = record_test::stream_bytes(index_stream());
+    for (int k = 0; k <= l1.last; ++k)
+        if (l1.values[k] > 44) ++copied;
+    EXPECT_EQ(copied, 2);
+    EXPECT_GT(catia_writer.current_standard, 0);
+}
+
+// The views and planes copied, by their numbers, with drafts written or
+// not; the copied draft E opens a ring of its own in list 3.
+TEST_F(Startpart_copies, DraftsViewsAndPlanesWithAndWithoutDrafts)
+{
+    for (int drafts : {0, 1}) {
+        SCOPED_TRACE(drafts);
+        const Draft_part dp = drafts_part();
+        entmask[MASK_DRAFT] = drafts;
+        ASSERT_TRUE(open_over(dp.p, drafts ? "with_drafts" : "without_drafts"));
+        const Bytes index = record_test::stream_bytes(index_stream());
+        std::vector<int> views, planes;
+        int draft_rings = 0;
+        const Record_pointer_list &l3 = catia_writer.lists[3], &l0 = catia_writer.lists[0];
+        for (int k = 1; k <= l3.last; ++k) {
+            const int at = std::abs(l3.values[k]);
+            if (at <= 44) continue;
+            const Bytes r = index_at(index, at);
+            if (r[4] == 30) views.push_back(be16_at(r, 6));
+            if (r[4] == 0 && l3.values[k] < 0) ++draft_rings;
+        }
+        for (int k = 0; k <= l0.last; ++k) {
+            const int at = std::abs(l0.values[k]);
+            if (at <= 44) continue;
+            const Bytes r = index_at(index, at);
+            if (r[4] == 83) planes.push_back(be16_at(r, 6));
+        }
+        std::sort(views.begin(), views.end());
+        std::sort(planes.begin(), planes.end());
+        EXPECT_EQ(draft_rings, 1);
+        if (drafts) {
+            EXPECT_EQ(views, (std::vector<int>{2, 3, 6}));
+            EXPECT_EQ(planes, (std::vector<int>{2, 3}));
+        } else {
+            // The current view and plane are the initial records' already.
+            EXPECT_EQ(views, (std::vector<int>{2, 5}));
+            EXPECT_EQ(planes, (std::vector<int>{2}));
+        }
+        EXPECT_EQ(startpart_draft_name_count(), 2);
+        EXPECT_STREQ(startpart_draft_name(0), "DRAFT_D");
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+}  // namespace startpart_copies_test
