@@ -284,6 +284,29 @@ void write_xml_escaped(FILE *file, const char *text)
     }
 }
 
+// ---- side files -------------------------------------------------------------------------------------
+
+Side_file open_side_file(const char *path)
+{
+    Side_file side{nullptr, std::string(), path ? path : ""};
+    char temp[4096];
+    if (!path || plat_create_temp_beside(path, temp, sizeof temp) != 0) return side;
+    side.temp = temp;
+    side.file = std::fopen(temp, "w+");
+    if (!side.file) plat_remove_file(temp);
+    return side;
+}
+
+int close_side_file(Side_file *side, int keep)
+{
+    if (!side || !side->file) return -1;
+    bool ok = std::fclose(side->file) == 0;
+    side->file = nullptr;
+    if (keep && ok) ok = plat_rename_file(side->temp.c_str(), side->path.c_str()) == 0;
+    if (!keep || !ok) plat_remove_file(side->temp.c_str());
+    return ok ? 0 : -1;
+}
+
 // ---- folder listings -------------------------------------------------------------------------------
 
 namespace {

@@ -415,7 +415,8 @@ void write_texture(FILE *file, const std::string &text, const char *element, con
 void write_materials_file(const Material_list *materials, const char *path)
 {
     if (!materials || !path) return;
-    FILE *file = std::fopen(path, "w+");
+    Side_file side = open_side_file(path);
+    FILE *file = side.file;
     if (!file) return;
     std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", file);
     std::fputs("<materials title = \"Material Experience\" System=\"IcemDB\">\n", file);
@@ -449,7 +450,7 @@ void write_materials_file(const Material_list *materials, const char *path)
         std::fputs("   </material>\n", file);
     }
     std::fputs("</materials>\n", file);
-    std::fclose(file);
+    close_side_file(&side, 1);
 }
 
 }  // namespace refman

@@ -664,13 +664,15 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         print_progress_error("Error: Error Failed to open file %s\n", paths->input);
         return REFERENCE_FILE_NOT_OPENED;
     }
-    FILE *variant_list = nullptr;
+    Side_file variant_list_file{nullptr, std::string(), std::string()};
     if ((settings->list_variants || !settings->variant) && variant_list_name)
-        variant_list = std::fopen(variant_list_name, "w");
+        variant_list_file = open_side_file(variant_list_name);
+    FILE *variant_list = variant_list_file.file;
     print_progress_info("Info: Opened file %s\n", paths->input);
 
     int references = 0, reference_number = 0, nodes = 0;
     bool variant_seen = false, variant_found = false;
+    Side_file snapshot_file{nullptr, std::string(), std::string()};
     FILE *snapshot = nullptr;
     int *pending = nullptr, *statuses = nullptr, all_fresh = 0, pending_count = 0;
 
@@ -713,7 +715,8 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
                 search_material_database(paths, icem_listing, input_folder_length, input_folder, settings, &materials);
             if (first && !settings->list_variants && !snapshot) {
                 assign_top_level_ngids(block);
-                if (snapshot_name) snapshot = std::fopen(snapshot_name, "w");
+                if (snapshot_name) snapshot_file = open_side_file(snapshot_name);
+                snapshot = snapshot_file.file;
                 if (!snapshot) {
                     if (progress_file) std::fprintf(progress_file, "Error: Failed to open %s\n", snapshot_name ? snapshot_name : "");
                 } else {
@@ -741,10 +744,10 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         print_progress_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
         result = REFERENCE_VARIANT_MISSING;
     }
-    if (variant_list) std::fclose(variant_list);
+    close_side_file(&variant_list_file, 1);
     if (snapshot) {
         std::fputs("</snapshots>\n", snapshot);
-        std::fclose(snapshot);
+        close_side_file(&snapshot_file, 1);
     }
     std::fclose(text.file);
     std::free(pending);

@@ -142,6 +142,21 @@ std::string path_extension(const char *path);
 // replaced by suffix.
 std::string side_file_name(const char *output, const char *suffix);
 
+// ---- side files ----------------------------------------------------------------------------------------
+// A side file written under a temporary name beside its own and renamed
+// into place when it is closed whole, so that a run cut short never leaves
+// part of one under its name.
+struct Side_file {
+    FILE *file;
+    std::string temp;
+    std::string path;
+};
+// Null file (nothing made) when the folder takes no file.
+Side_file open_side_file(const char *path);
+// keep: renamed over the name; else removed. 0, or -1 when it could not be
+// put in place.
+int close_side_file(Side_file *side, int keep);
+
 // ---- the reference file --------------------------------------------------------------------------
 struct Ref_paths {
     const char *input;
