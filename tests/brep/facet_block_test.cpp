@@ -986,29 +986,8 @@ TEST_F(BlockBoundary, GridNodesOfASurfaceThatCannotBeEvaluated)
 TEST(BlockGrid, CloseBoundaryPointsNarrowTheSnapTolerances)
 {
     // Points 0.01 apart in u (0.001 in v) under snap tolerances of 0.02:
-    // su drops to 0.45 x 0.01, and sv by the same factor.
-    std::vector<double> pts = {0, 0, 0.01, 0.001, 1, 1.5};
-    const int starts[3] = {-1, 1, 1};
-    Uv_block blk(0, GCO_PLANE, {0}, {0, 1, 2}, {0, 1, 2});
-    std::vector<Grid_intersection> recs(3);
-    double su = 0.02, sv = 0.02;
-    int count = 0;
-    ASSERT_EQ(snap_boundary_points_to_grid(&blk.b, pts.data(), 3, starts, &su, &sv, 0, recs.data(), 3, &count), 0);
-    EXPECT_NEAR(su, 0.0045, 1e-15);
-    EXPECT_NEAR(sv, 0.0045, 1e-15);
-    // The second point's v is within the new sv of the line v = 0.
-    EXPECT_EQ(pts[3], 0.0);
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(recs[0].line, 0);   // the node (0, 0)
-    EXPECT_EQ(recs[1].line, 1);   // the bottom of cell (0, 0)
-    EXPECT_DOUBLE_EQ(recs[1].line_param, 0.01);
-}
-
-TEST(BlockGrid, SnapStepsUnderEitherRules)
-{
-    // The same three points: the viewer narrows both steps by the u step's
-    // factor, the CATIA rules narrow only the u step and record a point on
-    // a line by the snap step itself.
+    // su drops to 0.45 x 0.01; the viewer narrows sv by the same factor,
+    // the CATIA rules leave it.
     struct Case {
         Grid_crossing_rules rules;
         double su, sv;
@@ -1026,8 +1005,12 @@ TEST(BlockGrid, SnapStepsUnderEitherRules)
                   0);
         EXPECT_NEAR(su, c.su, 1e-15);
         EXPECT_NEAR(sv, c.sv, 1e-15);
+        // The second point's v is within the new sv of the line v = 0.
+        EXPECT_EQ(pts[3], 0.0);
         ASSERT_EQ(count, 3);
-        EXPECT_EQ(recs[1].line, 1);
+        EXPECT_EQ(recs[0].line, 0);   // the node (0, 0)
+        EXPECT_EQ(recs[1].line, 1);   // the bottom of cell (0, 0)
+        EXPECT_DOUBLE_EQ(recs[1].line_param, 0.01);
         EXPECT_EQ(recs[1].sign, 0);
         // The third point lies on the u line 1, half way up its cell row 1.
         EXPECT_EQ(recs[2].line, (1 * 3 + 1) * 3);
