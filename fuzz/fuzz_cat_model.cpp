@@ -19,9 +19,13 @@
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces.h"
+#include "catia4/read/cat_features.h"
+#include "catia4/read/cat_solids.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
+#include "gco/features.h"
 #include "gco/gco.h"
+#include "gco/topology.h"
 #include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -280,6 +284,61 @@ void read_exact_element(int model, int element, int type, int raw)
     free_face_block(&block);
 }
 
+// The pick side of smart solids: a CSG solid's local-solid table, then
+// its feature primitives' picks resolved on the solid before them, in a
+// block of their own; relimited edges resolved wherever they are met.
+void exercise_smart_solid(int model, int element)
+{
+    const int index = relim_index_address(element);
+    const int type = relim_elem_type(index);
+    if (type == RELIM_EDGE) {
+        int t = 0, n = 0, referenced = 0, count = 0, ier = 0;
+        if (read_relimited_edge(index, &t, &n, &referenced) == 0)
+            std::free(resolve_relimited_edge(t, n, referenced, &count, &ier));
+        return;
+    }
+    if (type != 117) return;
+    int updated = 0, status = 0;
+    build_local_solid_table(model, element, &updated, &status);
+    int end = 0;
+    get_model_data_end(&end);
+    const int elements = end > 0 && end < MAX_ARRAY ? end + 2 : MAX_ARRAY;
+    std::vector<int> gco_ids(static_cast<size_t>(elements) + 1, -1);
+    gco_ids[0] = -elements;
+    const int links = get_index_link_count(index);
+    for (int l = 3; l <= links && l < 16; ++l) {
+        const int primitive = relim_elem_number(get_index_link_addr(index, l));
+        const int subtype = relim_elem_subtype(relim_index_address(primitive));
+        if (primitive <= 0 || relim_elem_type(relim_index_address(primitive)) != RELIM_PRIMITIVE) continue;
+        csg_step_position = 0;
+        csg_operand_ordinal = 2;
+        GCO_block_struct block{nullptr, 0, 0, 1};
+        if (grow_gco_data(&block, 10) != 0) continue;
+        Gco_feature_info *info = create_feature_info(0);
+        Gco_psol *psol = create_psol(2600, PSOL_FILLET);
+        if (psol) psol->data = create_pfill(2600, info, 1.0, "1");
+        free_feature_info(&info);
+        block.gco_data[0].entity = psol;
+        block.gco_data[0].header = create_entity_header(600, GCO_PSOL, 1, 'm', 'y', 'y', 'n');
+        block.num_ents = 1;
+        int ier = 0;
+        if (subtype == 26 || subtype == 30) {
+            fillet_chamfer_node node{};
+            resolve_feature_edge_picks(model, subtype, primitive, &node, gco_ids.data(), &block, 0, &ier);
+        } else {
+            int n = 0;
+            Feature_pick **picks = read_feature_face_picks(primitive, &n, &ier);
+            for (int p = 0; p < n; ++p) {
+                int count = 0;
+                std::free(find_pick_faces(model, subtype, picks[p], gco_ids.data(), &block, &count, &ier));
+            }
+            free_feature_picks(picks, n);
+        }
+        free_gco_block(&block);
+    }
+    free_local_solid_tables();
+}
+
 void exercise_exact_element(int model, int element)
 {
     int type = 0, subtype = 0, spare = 0, ier = 0;
@@ -353,6 +412,7 @@ void exercise_model(int model)
             } else {
                 decode_element(model, element);
                 exercise_exact_element(model, element);
+                exercise_smart_solid(model, element);
             }
             previous = element;
         }
@@ -388,6 +448,10 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
         return true;
     }();
     (void)options_set;
+    // Surface primitives redefine their psurfaces on one half of the runs,
+    // and drafts are read on the other.
+    translator_options.prim_surf = keep_dittos ? PRIM_SURF_ON : 0;
+    entmask[MASK_DRAFT] = keep_dittos ? 0 : 2;
     translator_options.ditto_structure = keep_dittos;
     translator_options.units = 1.0;
     // Plain, B-spline and NURBS curves and surfaces, with and without the

@@ -13,8 +13,11 @@
 #include "fuzz/seed_files.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_exact_builder.h"
+#include "tests/support/cat_feature_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
+// The drawing seeds.
+#include "tests/support/cat_drawing_builder.h"
 
 namespace {
 
@@ -373,6 +376,51 @@ Cat_model_image freeform_extras_model(int mvs)
 
 }  // namespace
 
+// Drafts with views on two background planes (one view hidden, one with a
+// layer filter), draw lines on them, a 3D point hidden in one view by its
+// display entries, a point grid and a line grid, a standalone face, the
+// misc1 element with its colour table and the colour mode byte, and a set.
+Cat_model_image drawings_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS DRAWINGS", mvs);
+    std::vector<int> ring{cat_add_background_plane(m, 1), cat_add_background_plane(m, 2, 129)};
+    ring.push_back(cat_add_draw_line(m, 1, 0, 1, 5, 0, 10, 3, 4).index);
+    ring.push_back(cat_add_draw_line(m, 2, 1, 0, 2, -1, 1, 4, 5).index);
+    ring.push_back(
+        cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs), cat_display_subrecord({{1, true}, {2, false}})})
+            .index);
+    Cat_grid_def grid;
+    grid.subdivisions[0] = 1;
+    ring.push_back(cat_add_grid(m, 85, grid, 2).index);
+    ring.push_back(cat_add_grid(m, 92, Cat_grid_def{}, 2).index);
+    ring.push_back(cat_add_square_face(m, 0.0, "FACE.1").index);
+    const int member = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {4, 5, 6}, mvs)}).index;
+    cat_add_misc1(m, {cat_misc1_colour_subrecord({{3, 4}, {272, 6}})}, 2);
+    const int ws = cat_add_workspace(m, {ring, {member}});
+    Cat_plane_def second;
+    second.origin = {0, 0, 10};
+    second.axis1 = {0, 1, 0};
+    second.axis2 = {0, 0, 1};
+    std::vector<double> reals{0, 1, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (double r : cat_plane_table_reals({Cat_plane_def{}, second})) reals.push_back(r);
+    cat_set_workspace_data(m, ws, "WS", reals);
+    Cat_view_def front, side;
+    front.ident = "FRONT";
+    front.cosine = 0;
+    front.sine = 1;
+    front.tr[0] = 10;
+    front.tr[1] = 20;
+    side.ident = "SIDE";
+    side.plane = 2;
+    side.ishow = 0;
+    side.with_filter = true;
+    side.layers_off = {3, 255};
+    cat_add_draft(m, "SHEET1", ws, {front, side});
+    cat_add_draft(m, "SHEET2", ws, {front}, 161);
+    cat_set_master_workspace(m, ws);
+    return m;
+}
+
 // CSG solids on a surface, a plane, a face and a skin: a polyhedral
 // surface, an offset (its definition in a continuation), a project and a
 // close on a bicubic patch and on a cap with a pole, a planar face on a
@@ -417,6 +465,43 @@ Cat_model_image surface_prims_model(int mvs)
     return m;
 }
 
+// Smart CSG solids whose steps take their faces from local solids: a
+// fillet of the top edges of a box, a draft of the halves of a divided box's
+// front and its top (one picked through a relimited edge, one directly),
+// and an import of a cube volume (read when the reader runs with "smart").
+Cat_model_image smart_solids_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ SMART", mvs);
+    std::vector<int> ring;
+    auto faces_of = [](const Cat_divided_box &box) {
+        std::vector<int> faces;
+        for (const Cat_elem_ref &f : box.faces) faces.push_back(f.index);
+        return faces;
+    };
+    Cat_smart_feature fillet = cat_add_smart_base(m, faces_of(cat_add_divided_box(m, 1, {0, 0, 0}, {10, 10, 10})));
+    cat_add_smart_fillet(m, fillet, {{1, 2}, {1, 3}, {1, 4}, {5, 1}});
+    ring.push_back(fillet.solid.index);
+    const std::vector<int> divided = faces_of(cat_add_divided_box(m, 2, {20, 0, 0}, {10, 10, 10}));
+    Cat_smart_feature draft = cat_add_smart_base(m, divided);
+    cat_finish_smart_feature(m, draft, 28, {draft.relimited[2], divided[1], draft.relimited[3]},
+                             cat_face_pick_table(3, {{2, 1, 1}, {2, 2, -1}, {3, 3, 3}}));
+    ring.push_back(draft.solid.index);
+    const Cat_box_refs box = cat_add_box(m, Cat_box_def{});
+    const Cat_elem_ref volume = cat_add_box_volume(m, box);
+    Cat_primitive_def def;
+    def.subtype = 46;
+    const Cat_elem_ref prim = cat_add_primitive(m, def);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "IMPORT.1");
+    const Cat_elem_ref local = cat_add_local_solid(m, {1}, {volume.index});
+    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+    cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
+    ring.push_back(solid.index);
+    ring.push_back(cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index);
+    for (int e : ring) cat_set_index_graphics(m, e, 0x84, 0x05);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -428,6 +513,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "sample_mvs.model", cat_model_file_bytes({cat_sample_model(1)})) && ok;
     ok = write_seed(dir, "structures_aix.model", cat_model_file_bytes({structures_model(0)})) && ok;
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
+    ok = write_seed(dir, "drawings_aix.model", cat_model_file_bytes({drawings_model(0)})) && ok;
+    ok = write_seed(dir, "drawings_mvs.model", cat_model_file_bytes({drawings_model(1)})) && ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
     ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;
@@ -443,6 +530,8 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "contours_mvs.model", cat_model_file_bytes({contours_model(1)})) && ok;
     ok = write_seed(dir, "turned_swept_aix.model", cat_model_file_bytes({turned_swept_model(0)})) && ok;
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
+    ok = write_seed(dir, "smart_solids_aix.model", cat_model_file_bytes({smart_solids_model(0)})) && ok;
+    ok = write_seed(dir, "smart_solids_mvs.model", cat_model_file_bytes({smart_solids_model(1)})) && ok;
     ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
     ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
     ok = write_seed(dir, "exact_passes_aix.model", cat_model_file_bytes({exact_passes_model(0)})) && ok;

@@ -222,6 +222,14 @@ int write_confirm_file(const char *output_name);
 // the options or from the words "confirm <n>" of the command line.
 void confirm_after_failure(int argc, char **argv, const char *output_name);
 
+// ---- running another program ------------------------------------------------------------------------
+constexpr int RUN_TIMED_OUT = -2;
+// Starts words[0] with the null-ended word list (no shell between; with a
+// limit, in a process group of its own) and waits for it, up to timeout_seconds (0 or
+// less: no limit): its exit code, the system's error code when it cannot
+// be started, or RUN_TIMED_OUT when it was ended at the limit.
+int run_command_and_wait(const char *const *words, int timeout_seconds);
+
 // ---- source system ------------------------------------------------------------------------------
 void add_cad_source(Gco_data *design, int *read_leg_code);
 void cad_system_name(char system, char *name, size_t size);

@@ -225,3 +225,43 @@ void parse_viewer_program_options(int count, char **words, bool (*group)(Option_
         i = s.i;
     }
 }
+
+// ---- running another program ----------------------------------------------------------------------
+
+int run_command_and_wait(const char *const *words, int timeout_seconds)
+{
+    if (!words || !words[0]) return -1;
+    // The joined line is only shown; the words themselves are handed over.
+    std::string line;
+    for (int k = 0; words[k]; ++k) {
+        const bool blank = std::strchr(words[k], ' ') != nullptr;
+        line += blank ? "\"" : "";
+        line += words[k];
+        line += blank ? "\" " : " ";
+    }
+    if (progress_file) print_progress_debug("Command: %s", line.c_str());
+    // A run with a limit gets a group of its own, so that it can be ended
+    // whole; one without stays in the caller's (an interrupt reaches both).
+    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, timeout_seconds > 0 ? 1 : 0};
+    const int pid = plat_spawn(&spec, nullptr);
+    if (pid <= 0) {
+        const int error = plat_last_error();
+        print_progress_error("ERROR: %d invoking CreateProcess\n", error);
+        return error;
+    }
+    int exit_code = 0;
+    const int waited = plat_wait_process_for(pid, timeout_seconds > 0 ? timeout_seconds * 1000 : -1, &exit_code);
+    if (waited == 1) {
+        // Past its time: the run goes with everything it started.
+        plat_end_process_group(pid, 2000);
+        print_progress_error("ERROR: process %d ended after %d seconds\n", pid, timeout_seconds);
+        return RUN_TIMED_OUT;
+    }
+    if (waited != 0) {
+        const int error = plat_last_error();
+        print_progress_error("ERROR: %d invoking CloseHandle for Process\n", error);
+        return error;
+    }
+    print_progress_info("Quorvanta process returned exit code %d\n", exit_code);
+    return exit_code;
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/traps.h"
 #include "runtime/progress.h"
 
 // ---- buffer ------------------------------------------------------------------------------------
@@ -185,6 +186,8 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
         std::strcat(w->temp_path, suffix);
         if (plat_make_unique_name(w->temp_path) == 0) w->file = plat_fopen_exclusive_rw(w->temp_path);
     }
+    // An interrupted run leaves no part of the file behind.
+    if (w->file) set_signal_output_path(w->temp_path);
     if (!w->file) {
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);
@@ -220,6 +223,7 @@ int close_gco_file_write(Gco_file_writer *w, int complete)
         }
     }
     if (!complete || result != 0) plat_remove_file(w->temp_path);
+    set_signal_output_path(nullptr);
     release_writer_paths(w);
     return result;
 }

@@ -205,27 +205,6 @@ void plat_write_raw(int fd, const char *text)
 
 // ---- processes ---------------------------------------------------------------
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
-
-int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path)
-{
-    if (!argv || !argv[0]) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdout_path)
-        posix_spawn_file_actions_addopen(&actions, 1, stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (stderr_path)
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) errno = rc;
-    return rc == 0 ? static_cast<int>(pid) : -1;
-}
-
 int plat_last_error(void) { return errno; }
 
 int plat_program_path(char *buf, size_t size)
@@ -237,29 +216,5 @@ int plat_program_path(char *buf, size_t size)
     return 0;
 }
 
-int plat_wait_process(int pid, int *exit_code)
-{
-    if (pid <= 0) return -1;
-    int status = 0;
-    while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (exit_code) {
-        if (WIFEXITED(status)) *exit_code = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status)) *exit_code = 128 + WTERMSIG(status);
-        else *exit_code = -1;
-    }
-    return 0;
-}
 
-int plat_signal_process(int pid, int sig)
-{
-    return pid > 0 && kill(static_cast<pid_t>(pid), sig) == 0 ? 0 : -1;
-}
 
-int plat_run_process(const char *const *argv, const char *stdout_path, const char *stderr_path,
-                     int *exit_code)
-{
-    const int pid = plat_start_process(argv, stdout_path, stderr_path);
-    return pid > 0 ? plat_wait_process(pid, exit_code) : -1;
-}

@@ -119,6 +119,41 @@ int plat_run_process(const char *const *argv, const char *stdout_path, const cha
 // and the wait for it (0 when it was waited for).
 int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path);
 int plat_wait_process(int pid, int *exit_code);
+// The general form: a run described in full.
+struct Plat_run_spec {
+    const char *const *argv;    // null-terminated; argv[0] the program's path
+    const char *stdout_path;    // null: the caller's standard output
+    const char *stderr_path;    // null: the caller's standard error
+    const char *const *envp;    // null-terminated "NAME=value"; null: the caller's environment
+    int own_group;              // 1: the run and what it starts form a process group of their own
+};
+// Why a start failed.
+enum Plat_start_failure : int {
+    PLAT_START_OK = 0,
+    PLAT_START_NOT_FOUND,        // no program at the path
+    PLAT_START_TOO_LONG,         // argument list or environment too long
+    PLAT_START_NOT_EXECUTABLE,   // not a program the system can run
+    PLAT_START_NO_MEMORY,
+    PLAT_START_INVALID,
+    PLAT_START_OTHER,
+};
+// Starts the run; its process id, or -1 with the reason in *failure (may
+// be null).
+int plat_spawn(const Plat_run_spec *spec, int *failure);
+// Waits for a run up to timeout_ms (0 polls, negative waits without
+// limit): 0 when it ended (and is reaped; its exit code in *exit_code, 128
+// + the signal for a run ended by a signal), 1 when it still runs, -1 when
+// it is no child of this process.
+int plat_wait_process_for(int pid, int timeout_ms, int *exit_code);
+// Ends a run started in a group of its own with everything in the group:
+// SIGTERM, then SIGKILL once grace_ms have passed; the run is reaped.
+// Safe inside a signal handler.
+void plat_end_process_group(int pid, int grace_ms);
+// The same for every such run not yet reaped (for the end of an
+// interrupted program; safe inside a signal handler).
+void plat_end_started_processes(int grace_ms);
+// The process's environment, null-terminated "NAME=value" entries.
+const char *const *plat_environment(void);
 // The system's code of the last failed call (errno here).
 int plat_last_error(void);
 // The full path of the running program; 0, or -1 when it cannot be told.
@@ -170,6 +205,16 @@ int plat_sync_file(FILE *file);
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);
 void plat_fix_local_time(long long seconds);
+
+// ---- private folders and copies ---------------------------------------------------
+// Makes a new folder <parent>/<prefix>XXXXXX (the X made unique) that only
+// its owner can enter, its path into out (size bytes). 0, or -1.
+int plat_make_private_dir(const char *parent, const char *prefix, char *out, size_t size);
+// Removes the folder and everything in it (a file: the file). 0, or -1.
+int plat_remove_tree(const char *path);
+// Copies the file over to (replacing it) through a temporary file beside
+// it, so that to never holds part of a copy. 0, or -1.
+int plat_copy_file(const char *from, const char *to);
 
 // ---- folder listings -------------------------------------------------------------
 // Calls visit(name, context) for every entry of the folder in the order the

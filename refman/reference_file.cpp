@@ -121,11 +121,17 @@ bool read_whole_line(Reference_text *t)
 
 const char *rest_of_line(const Reference_text *t) { return t->line.c_str() + t->cursor; }
 
+}  // namespace
+
 bool at_keyword(const char *token, const char *keyword) { return std::strncmp(token, keyword, std::strlen(keyword)) == 0; }
 
 void advance(Reference_text *t, size_t n) { t->cursor = std::min(t->cursor + n, t->line.size()); }
 
+namespace {
+
 void skip_line(Reference_text *t) { t->cursor = t->line.size(); }
+
+}  // namespace
 
 // A token not allowed where it stands: the debug line, and the rest of its
 // line is passed over.
@@ -144,8 +150,6 @@ bool take_open_brace(Reference_text *t)
     advance(t, 1);
     return true;
 }
-
-void skip_to_block_end(Reference_text *t);
 
 // The next item of a block whose opening brace has been taken; null at its
 // closing brace (taken) or at the end of the file. A nested block without a
@@ -225,6 +229,19 @@ bool take_quoted_block(Reference_text *t, std::string *value)
 
 // One decimal number at the reading position: it ends at a blank, a brace
 // or the line's end. false (nothing taken) for anything else.
+std::string take_word(Reference_text *t)
+{
+    size_t end = t->cursor;
+    while (end < t->line.size() && !is_blank(t->line[end]) && t->line[end] != '{' && t->line[end] != '}' &&
+           t->line[end] != '"')
+        ++end;
+    std::string word = t->line.substr(t->cursor, end - t->cursor);
+    t->cursor = end;
+    return word;
+}
+
+namespace {
+
 bool take_number(Reference_text *t, double *value)
 {
     size_t end = t->cursor;
@@ -617,12 +634,7 @@ void read_import(Reference_text *t, const Ref_paths *paths, const Refman_setting
             if (!settings->list_variants)
                 read_icem_materials(paths->input, settings->read_materials, name.c_str(), materials);
         } else {
-            // A word: up to the next blank, brace or quote.
-            size_t end = t->cursor;
-            while (end < t->line.size() && !is_blank(t->line[end]) && t->line[end] != '{' && t->line[end] != '}' &&
-                   t->line[end] != '"')
-                ++end;
-            t->cursor = end;
+            take_word(t);
         }
     }
 }
@@ -635,10 +647,10 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
                         const char *input_folder, const char *output_folder, const char *run_list_name,
                         const char *missing_name, const char *processed_name, const char *v5_launcher)
 {
-    (void)snapshot_name;
     reset_refman_state();
+    conversion_result = 0;
     std::vector<int> reference_ditto_gco_ids;
-    Material_list materials{0, 0, nullptr};
+    Material_list materials{};
     try {
         reference_ditto_gco_ids.reserve(100);
     } catch (const std::bad_alloc &) {
@@ -659,6 +671,7 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
 
     int references = 0, reference_number = 0, nodes = 0;
     bool variant_seen = false, variant_found = false;
+    FILE *snapshot = nullptr;
     int *pending = nullptr, *statuses = nullptr, all_fresh = 0, pending_count = 0;
 
     while (const char *token = next_reference_token(&text)) {
@@ -688,16 +701,31 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
                                  settings->include_vis_mask, settings->variant);
         } else if (at_keyword(token, "Variant")) {
             advance(&text, 7);
-            if (!variant_seen) {
+            const bool first = !variant_seen;
+            if (first) {
                 variant_seen = true;
-                pending_count = run_part_conversions(launcher_script, catia5_release, input_folder_length, input_folder,
-                                                     output_folder, run_list_name, missing_name, processed_name,
-                                                     v5_launcher, block, settings, block->num_ents, &pending,
-                                                     &statuses, &all_fresh);
+                conversion_result = run_part_conversions(
+                    launcher_script, catia5_release, input_folder_length, input_folder, output_folder, run_list_name,
+                    missing_name, processed_name, v5_launcher, block, settings, references, &pending, &statuses,
+                    &all_fresh, &pending_count);
             }
-            if (settings->read_materials && materials.count == 0)
+            if (settings->read_materials && materials.materials.empty())
                 search_material_database(paths, icem_listing, input_folder_length, input_folder, settings, &materials);
-            if (read_variant(&text, nullptr, &materials, block, references, reference_ditto_gco_ids.data(),
+            if (first && !settings->list_variants && !snapshot) {
+                assign_top_level_ngids(block);
+                if (snapshot_name) snapshot = std::fopen(snapshot_name, "w");
+                if (!snapshot) {
+                    if (progress_file) std::fprintf(progress_file, "Error: Failed to open %s\n", snapshot_name ? snapshot_name : "");
+                } else {
+                    std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", snapshot);
+                    std::fputs("<snapshots title = \"Snapshot Experience\">\n", snapshot);
+                }
+            }
+            if (first && variant_list) {
+                std::printf("\n    Variants       : ");
+                std::fflush(stdout);
+            }
+            if (read_variant(&text, snapshot, &materials, block, references, reference_ditto_gco_ids.data(),
                              settings->include_vis_mask, settings->variant, variant_list, pending_count, pending,
                              statuses, all_fresh) == 1)
                 variant_found = true;
@@ -714,6 +742,10 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         result = REFERENCE_VARIANT_MISSING;
     }
     if (variant_list) std::fclose(variant_list);
+    if (snapshot) {
+        std::fputs("</snapshots>\n", snapshot);
+        std::fclose(snapshot);
+    }
     std::fclose(text.file);
     std::free(pending);
     std::free(statuses);

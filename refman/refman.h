@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gco/gco.h"
 
@@ -155,13 +156,70 @@ struct Reference_text {
     size_t cursor;
 };
 
-struct Material_entry;
-// The materials of a run; filled by the material readers.
-struct Material_list {
-    int count;
-    int capacity;
-    Material_entry *entries;
+// ---- materials -------------------------------------------------------------------------------------
+// One colour of a database's colour table: red, green, blue and the fourth
+// value, fractions as the database gives them.
+struct Material_colour {
+    std::string name;
+    double rgba[4];
 };
+
+// One material; an empty texture or name text stands for none.
+struct Material_entry {
+    std::string name;
+    double diffuse[4];   // red, green, blue, coefficient
+    double ambient[4];
+    double specular[4];
+    double emissive[4];
+    double shininess;
+    double opacity;      // 1 - the material's transparency
+    double bump_intensity, bump_softness, reflection, refraction;
+    int backface, texture_mode;
+    std::string colour_texture, bumpmap_texture, material_group, material_type, reflmap_texture;
+};
+
+// The materials of a run, in database order, and the colour table read
+// last (empty: the built-in table serves).
+struct Material_list {
+    std::vector<Material_colour> colours;
+    std::vector<Material_entry> materials;
+    int disabled;  // the search found nothing and switched material processing off
+};
+
+constexpr int MATERIAL_ATTRIBUTE_PRESENT = -2;
+constexpr int BUILTIN_COLOURS = 138;
+// 1 with the colour's name and four values; 0 when the index is not in the
+// table in force (the database's, 1-based, else the built-in one, 0-based).
+int find_colour_by_index(const Material_list *materials, int index, const char **name, double rgba[4]);
+// Appends a copy of the entry; nothing for an entry without a name.
+void add_material_entry(Material_list *materials, const Material_entry *entry);
+// The first material of the name, exactly; null when there is none.
+const Material_entry *find_material(const Material_list *materials, const char *name);
+// The packed colour red * 65536 + green * 256 + blue of fractions.
+int pack_colour(const double rgb[3]);
+int add_material_colour_attribute(Gco_data *gco_data, int gco_id, int packed_colour, int code);
+int add_material_coefficient_attribute(Gco_data *gco_data, int gco_id, double value, int code);
+
+// The reading rules that every block of the file shares (keywords matched
+// by prefix at the reading position).
+bool at_keyword(const char *token, const char *keyword);
+void advance(Reference_text *text, size_t n);
+// A token not allowed where it stands: its line is passed over.
+void pass_over_line(Reference_text *text);
+// Takes an opening brace at the reading position; false when another token
+// or the end of the file comes first.
+bool take_open_brace(Reference_text *text);
+// The next item of a block whose brace was taken; null at its closing brace
+// (taken) or at the end of the file.
+const char *next_block_item(Reference_text *text);
+// The rest of a block whose brace was taken, nested blocks included.
+void skip_to_block_end(Reference_text *text);
+// The text between the double quote at the reading position and the next.
+std::string take_quoted(Reference_text *text);
+// A value block of one quoted text; false when none was found.
+bool take_quoted_block(Reference_text *text, std::string *value);
+// A bare word: up to the next blank, brace or double quote.
+std::string take_word(Reference_text *text);
 
 int read_reference_file(const Ref_paths *paths, const char *catia5_release, const char *snapshot_name,
                         const char *variant_list_name, const char *launcher_script, GCO_block_struct *block,
@@ -197,19 +255,116 @@ int read_variant(Reference_text *text, FILE *snapshot_file, Material_list *mater
                  const int *converted_details, const int *converted_flags, int all_converted);
 int read_current_variant(Reference_text *text, Material_list *materials, GCO_block_struct *block, int reference_count,
                          const int *reference_ditto_gco_ids, int include_vis_mask, const char *requested_variant);
+// One Reference's values in one state.
+struct Variant_record {
+    std::string material_name;
+    bool has_material = false;
+    int ditto_id = -1;  // set by the Visible value; -1: no instance in this state
+    int colour_index = -1;
+    int transform = 1;
+    int visible = 0;
+    int rm_display = 0;
+    int converted = 0;
+};
+void apply_variant_record(GCO_block_struct *block, const Material_list *materials, const Variant_record *record,
+                          int with_textures);
+// The NGID of every subordinate ditto below the detail: parent_ngid, ':'
+// and its TAG.
+void assign_ngid_paths(GCO_block_struct *block, int detail_gco_id, const char *parent_ngid);
+// Every top-level ditto's NGID (its TAG), and the paths below it.
+void assign_top_level_ngids(GCO_block_struct *block);
 void clean_variant_instances(GCO_block_struct *block);
 void extend_view_visibility(GCO_block_struct *block);
 int read_icem_materials(const char *input_path, int read_materials, const char *database_name,
                         Material_list *materials);
 void search_material_database(const Ref_paths *paths, char **icem_listing, int input_folder_length,
                               const char *input_folder, const Refman_settings *settings, Material_list *materials);
-void write_materials_file(Material_list *materials, const char *path);
+void write_materials_file(const Material_list *materials, const char *path);
 void free_material_list(Material_list *materials);
 int run_part_conversions(const char *launcher, const char *release, int input_folder_length, const char *input_folder,
                          const char *output_folder, const char *run_list_name, const char *missing_name,
                          const char *processed_name, const char *v5_launcher, GCO_block_struct *block,
                          const Refman_settings *settings, int capacity, int **pending_details, int **statuses,
-                         int *all_fresh);
+                         int *all_fresh, int *pending_count);
+// ---- conversion commands and process control ------------------------------------------------------
+constexpr int PART_RUN_TIMEOUT_DEFAULT = 3600;  // seconds; KSC_ICEM_REFMAN_TIMEOUT, 0 for none
+
+// One conversion run that may go on in parallel; the thread id is the
+// process id here.
+struct Part_process_slot {
+    int detail;      // -1 or 0: free
+    int confirm;     // 0 or less: no run
+    long long start; // seconds since 1970
+    int pid;
+    int thread;
+};
+
+// The words of a command and the file its standard output goes to (none
+// when empty).
+struct Part_command {
+    std::vector<std::string> words;
+    std::string redirect;
+};
+// The words joined as a command line would need them (a word with a blank
+// in double quotes, ">" and the redirection last): for the "Command:"
+// lines and the command files only.
+std::string join_part_command(const Part_command *command);
+// A command file's line back into its words (double quotes group, a word
+// beginning with ">" is the redirection).
+Part_command split_part_command(const std::string &line);
+
+// The run-wide side of the runs: a private folder for the confirm files
+// (handed to every run as its TEMP) and the time limit. begin: 0, or -1
+// when the folder cannot be made; end: every run still going is ended and
+// the folder removed. end_part_runs_now is the signal-safe half of end.
+int begin_part_runs(void);
+void end_part_runs(void);
+void end_part_runs_now(void);
+const char *part_runs_temp_dir(void);
+// The time limit of a run in seconds (KSC_ICEM_REFMAN_TIMEOUT; 0 none).
+int part_run_timeout(void);
+// Waited-for runs that were ended at the time limit so far.
+int part_runs_timed_out(void);
+// A progress line whatever the switches.
+void progress_always(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string confirm_file_name(const char *temp_dir, int number);
+// 1 with the run's result from the confirm file's first line (the number
+// before the first comma, or a bare number; -1 otherwise); 0 when there is
+// no file yet, or its line is not whole while the run goes on.
+int read_confirm_result(const char *path, int process_ended, int *result);
+// The condition index shown for a result and its text.
+int confirm_condition(int result, const char **text);
+int start_process(const Part_command *command, int debug, int no_wait, Part_process_slot *slot);
+void report_timed_out(const Part_process_slot *slot);
+int run_part_command(const char *temp_dir, int read_materials, FILE **processed, const char *processed_name,
+                     GCO_block_struct *block, int pid, int detail, const char *launcher, const char *system_name,
+                     const char *config, const char *input, const char *output, const char *part_name,
+                     const Refman_settings *options, int item, int n, int icutility, int use_cmd_files,
+                     Part_process_slot *slot, int *error_flag);
+void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *block, int a, int *running,
+                       Part_process_slot *slots, int *issues);
+// The part's file: its name as written, else its last component in the
+// input folder, else in the input folder's subfolder of the name's last
+// folder; the last path tried ("" for a name whose last component is
+// empty, "." or ".."), its last component in *leaf.
+std::string resolve_part_file(const char *system_name, int input_folder_length, const char *input_folder,
+                              const std::string &part_name, std::string *leaf);
+// 0 the source is missing, 1 the intermediate file must be made, 2 the
+// viewer file (or the intermediate file) is up to date.
+int check_intermediate_conversion(FILE *missing, int *missing_count, int item, int detail,
+                                  const Refman_settings *options, const char *output_folder, const std::string &source,
+                                  const std::string &leaf, const char *target_extension, std::string *viewer,
+                                  std::string *intermediate);
+// The part files gathered into the reference directory (reference_only):
+// 0 when every part with a name was handled, 1 when one failed.
+int copy_reference_parts(const char *input_directory, const char *output_directory, GCO_block_struct *block,
+                         const Refman_settings *options, const int *pending, int pending_count);
+
+// What the run's part conversions gave (run_part_conversions' result): 0,
+// or 1, 2 or 15 when a part failed; the viewer file is then written with
+// failures. Reset at the start of every reference file.
+extern int conversion_result;
 // The block of a Variant or CurrentVariant, nested braces included, from
 // the cursor (before or at its opening brace) to its closing brace.
 void skip_reference_block(Reference_text *text);

@@ -19,6 +19,7 @@
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 namespace refman {
 
@@ -184,10 +185,15 @@ int tolbrek_main(int argc, char **argv)
         progress_name = gco_strdup(progress_file_path);
         parse_tolbrek_options(argc, argv, translator_options.mask, &progress_name, &settings);
 
+        // An interrupt ends the part runs this run started before the run
+        // ends, and the trap removes a viewer file still being written.
+        install_signal_traps();
+        set_signal_cleanup(end_part_runs_now);
         if (open_progress_file() != 0) {
             print_screen_message(" Error opening progress file %s\n", progress_file_path);
             code = TOLBREK_EXIT_PROGRESS_FILE;
         } else {
+            refresh_signal_report();
             flush_option_messages();
             const Ref_paths paths{argv[1], argc > 2 ? argv[2] : nullptr};
             const std::string input = std::string(paths.input).substr(0, 4095);
@@ -212,7 +218,10 @@ int tolbrek_main(int argc, char **argv)
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);
-                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0
+                // A viewer file written for an assembly whose parts failed is
+                // not a success, whatever the writer says of its entities.
+                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0 ||
+                               conversion_result != 0
                            ? TOLBREK_EXIT_WRITE_FAILED
                            : r;
                 print_write_leg_end();

@@ -45,7 +45,9 @@ void remake_uv_curves(Gco_data *g, int e0, int curve, double tol)
         Gco_face *f = face(g, ed->faceid[k]);
         int dom = 0, pos = 0, idx = 0;
         if (!f || !f->edgecurve || find_face_edge(f, e0, &dom, &pos, &idx) != 0 || !f->edgecurve[idx]) continue;
-        double ends[4];
+        // The generators give both end points of the uv curve, three
+        // values each.
+        double ends[6];
         Gco_pcurve *uv = nullptr;
         if (make_edge_uv_curve_by_type(g, f->surfid, curve, f->direction[idx], 0.1 * tol, ends, &uv) != 0 || !uv)
             continue;

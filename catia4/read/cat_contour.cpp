@@ -6,6 +6,7 @@
 // Every word taken from the sub-record is checked against its length; a
 // form the reader does not know fails like a missing sub-record.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_features.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -38,13 +38,10 @@ constexpr int MAX_SPLICES = 4096;
 
 // ---- local-solid tables ------------------------------------------------------------------------------
 
-struct Local_record {
-    int value, local_solid, slot;
-};
 struct Local_table {
     int workspace;
     std::vector<int> triples;
-    std::vector<Local_record> records;
+    std::vector<Local_solid_record> records;
 };
 std::vector<Local_table> local_tables;
 // CSG solids being read, one inside the other: a macro primitive reads the
@@ -534,6 +531,25 @@ void flatten_csg_solid(int csol_id, Gco_data *gco_data, int *status)
 }
 
 // ---- local solids -----------------------------------------------------------------------------------
+
+bool get_local_solid_table(const int **slots, int *nslots, const Local_solid_record **records, int *nrecords)
+{
+    *slots = nullptr;
+    *records = nullptr;
+    *nslots = *nrecords = 0;
+    const int workspace = cat_model_state.current_workspace;
+    // The innermost solid being read with this workspace: a macro's solids
+    // keep their own tables behind the outer solid's.
+    for (auto t = local_tables.rbegin(); t != local_tables.rend(); ++t) {
+        if (t->workspace != workspace) continue;
+        *slots = t->triples.data();
+        *nslots = static_cast<int>(t->triples.size());
+        *records = t->records.data();
+        *nrecords = static_cast<int>(t->records.size());
+        return true;
+    }
+    return false;
+}
 
 void free_local_solid_tables(void)
 {

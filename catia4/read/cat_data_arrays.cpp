@@ -156,6 +156,11 @@ int read_description(int type, int i, int w, double *xmat, int *lmat)
     case 165: read_desc_gpr(w, xmat, *lmat, &ier); return ier;
     case 80:
     case 81:
+    case 85:
+    case 92:
+        // A grid stored without its subdivisions word has none.
+        std::memset(xmat, 0, sizeof(double) * static_cast<size_t>(*lmat > 0 ? *lmat : 0));
+        return read_desc_draw(b, xmat, *lmat);
     case 83:
     case 182:
     case 186:

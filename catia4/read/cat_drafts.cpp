@@ -773,7 +773,7 @@ int read_draft_gco(int model, int capacity, int *gco_ids, Gco_data *gco_data, in
 // ---- end of a model ------------------------------------------------------------------------------
 
 
-void free_bpln_view_cache(void)
+void free_backplane_view_cache(void)
 {
     forget_plane_table();
     forget_workspace_planes();
@@ -788,6 +788,6 @@ void reset_cat_drawing_state(void)
     reset_font_reports();
     free_misc1_table();
     free_colour_cache();
-    free_bpln_view_cache();
+    free_backplane_view_cache();
     decimal_separator_code = 0;
 }

@@ -88,6 +88,19 @@ int dim_subrecord_size(int address);
 int read_dim_subrecord(int address, unsigned char *buffer);
 int text_subrecord_size(int address);
 int read_text_subrecord(int address, int bytes, unsigned char *buffer);
+// Kind (1 linear, 4 angle, 5 radius/diameter; 2, 3, 7 not processed, 0
+// unknown), secondary type and the graphic counts of the dimension whose
+// sub-record 2 is record. 0; -2 a kind not processed; -3 an unknown subtype
+// or no drafting standard (the counts are still made).
+int dim_record_counts(int address, const unsigned char *record, int *n, int *kind, int *secondary, int *nbwit,
+                      int *witnesses, int *nbldl, int *nbcdl, int *nbvdl, int *nbsmb, int *symbol);
+// The text items of a dimension record of size bytes: with produce 1 the
+// lengths, codes, positions (linear only) and characters, all owned by the
+// caller; otherwise the count and lengths only. 0, -1 memory, -2 kind.
+int dim_record_texts(int kind, int secondary, int witnesses, int produce, int size, const unsigned char *record,
+                     int *count, int **lengths, int **codes, float **positions, char **chars);
+// The value and its mark or tolerance put after it, in place.
+void reorder_dim_texts(int kind, int count, int *codes, float *positions, int *lengths, char *chars);
 // kind 4 (angles) ends with the degree sign 239; decimals below 0 give
 // degrees and minutes (-2) or degrees, minutes and seconds.
 int format_dim_value(int kind, double value, int decimals, int unit_mode, int produce, int *length, char **text);
@@ -129,7 +142,7 @@ constexpr int CVM_VIEW = 4;
 void read_visualisation_colour(int model, int key, int mode, int *colour, int *ier);
 void find_backplane_view(int model, int element, int *set, int *view, int *ier);
 // The backplane view cache (freed with the other plane caches by
-// free_bpln_view_cache).
+// free_backplane_view_cache).
 void free_backplane_views(void);
 // The run's mode back to "not known yet" (program start).
 void reset_visualisation_mode(void);

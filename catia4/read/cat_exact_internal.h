@@ -44,6 +44,16 @@ int rgb_of(int model, int colour);
 // COLOUR on the record: added, or replaced when it has one already.
 void force_colour(Gco_data *gco_data, int id, int rgb);
 
+// An element of a face pass: a face element that no reader has converted
+// and that passes the element, set and tag masks.
+bool standalone_face_wanted(int model, int element, int type, int subtype, int layer, int show, const int *gco_ids);
+// After a face element was read as the one-face body the map names: the
+// face's tag (cnode, ppoint) and colour on the body, and the colour on its
+// first face when asked. The body's id, -1 when the map names none below
+// count.
+int finish_standalone_face(int model, int element, int colour, const int *gco_ids, Gco_data *gco_data, int count,
+                           bool colour_face);
+
 // MPROPS (total area, area, centre) of a face sum onto the record with its
 // READ lines under the label ("face", "skin"); nothing when the sum is
 // empty.

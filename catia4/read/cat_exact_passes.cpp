@@ -492,6 +492,28 @@ int read_skin_gco(int model, int mode, int *gco_ids, GCO_block_struct *block, in
 
 // ---- the face pass of detail workspaces ---------------------------------------------------------------
 
+bool cat_exact::standalone_face_wanted(int model, int element, int type, int subtype, int layer, int show,
+                                       const int *gco_ids)
+{
+    if (element < 1 || type != 6 || !map_has(gco_ids, element) || gco_ids[element] >= 0) return false;
+    return selected_by_masks(model, element, type, subtype, &layer, show);
+}
+
+int cat_exact::finish_standalone_face(int model, int element, int colour, const int *gco_ids, Gco_data *gco_data,
+                                      int count, bool colour_face)
+{
+    const int body = map_get(gco_ids, element);
+    if (body < 1 || body >= count) return -1;
+    char ident[IDENT_SIZE];
+    if (names_on() && element_ident(element, ident) && ident[0]) add_tag_attribute(gco_data, body, ident);
+    const int rgb = rgb_of(model, colour);
+    add_colour_attribute(gco_data, body, 100, rgb);
+    if (!colour_face) return body;
+    const std::vector<int> faces = body_faces(gco_data, body);
+    if (!faces.empty() && faces[0] >= 0 && faces[0] < count) add_colour_attribute(gco_data, faces[0], 100, rgb);
+    return body;
+}
+
 int read_fac_gco(int model, int limit, int *gco_ids, Gco_data *gco_data, int *num_ents)
 {
     int next = *num_ents, failures = 0;
@@ -504,9 +526,7 @@ int read_fac_gco(int model, int limit, int *gco_ids, Gco_data *gco_data, int *nu
             *num_ents = next;
             return -2;
         }
-        if (e.jent < 1 || e.type != 6 || map_get(gco_ids, e.jent) >= 0) continue;
-        int layer = e.layer;
-        if (!selected_by_masks(model, e.jent, e.type, e.subtype, &layer, e.sho)) continue;
+        if (!standalone_face_wanted(model, e.jent, e.type, e.subtype, e.layer, e.sho, gco_ids)) continue;
         const int r = RD_face_tsurf_CATIA(model, e.jent, e.lmat, e.layer, gco_ids, gco_data, &next);
         if (r == FACE_READ_NO_MEMORY) {
             *num_ents = next;
@@ -516,11 +536,7 @@ int read_fac_gco(int model, int limit, int *gco_ids, Gco_data *gco_data, int *nu
             ++failures;
             continue;
         }
-        const int g = map_get(gco_ids, e.jent);
-        if (g <= 0) continue;
-        char ident[IDENT_SIZE];
-        if (names_on() && element_ident(e.jent, ident) && ident[0]) add_tag_attribute(gco_data, g, ident);
-        add_colour_attribute(gco_data, g, 100, rgb_of(model, e.colour));
+        finish_standalone_face(model, e.jent, e.colour, gco_ids, gco_data, next, false);
     }
     if (failures > 0) translator_options.read_errors = 1;
     *num_ents = next;

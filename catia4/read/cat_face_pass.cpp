@@ -5,6 +5,7 @@
 #include "catia4/read/cat_drawings.h"
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_faces.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
@@ -23,16 +24,6 @@ int face_body_slots(int face)
     int links = index >= 0 ? get_index_link_count(index) : 0;
     if (links < 1) links = 1;
     return face_slots_needed(links - 1, true) + 2;
-}
-
-// The body's first face, -1 when it has none.
-int first_face_of(Gco_data *gco_data, int body)
-{
-    const Gco_data &r = gco_data[body];
-    if (!r.header || (r.header->entity_type != 26 && r.header->entity_type != 27) || !r.entity) return -1;
-    const Gco_brep *b = static_cast<const Gco_brep *>(r.entity);
-    if (b->nshells < 1 || !b->nfaces || b->nfaces[0] < 1 || !b->faceid) return -1;
-    return b->faceid[0];
 }
 
 }  // namespace
@@ -57,11 +48,7 @@ int read_fac_gco_block(int model, int *gco_ids, GCO_block_struct *block, int ndr
             return -2;
         }
         if (cat_debug_level == 4) print_progress_debug("Debug: in read_fac_gco_block jent %d\n", jent);
-        if (jent <= 0 || e.type != 6 || !gco_ids_has(gco_ids, jent) || gco_ids[jent] >= 0) continue;
-        int layer = e.layer;
-        if (gcheck_mask_cat(e.type, e.subtype, &layer, e.sho) <= 0 || check_set_mask(model, jent) == 0 ||
-            check_tag_mask(model, jent) == 0)
-            continue;
+        if (!cat_exact::standalone_face_wanted(model, jent, e.type, e.subtype, e.layer, e.sho, gco_ids)) continue;
         if (cat_debug_level == 4) print_progress_debug("Debug: in read_fac_gco_block ichk 1\n");
         if (!ensure_free_slots(block, face_body_slots(jent), ndrawings, drawings)) {
             report_block_full(jent);
@@ -76,16 +63,16 @@ int read_fac_gco_block(int model, int *gco_ids, GCO_block_struct *block, int ndr
             ++failures;
             continue;
         }
-        const int body = gco_ids[jent];
-        if (body < 0 || body >= block->num_ents) continue;
         Gco_data *gco_data = block->gco_data;
-        if (use_ident_tags()) add_ident_tag(jent, gco_data, body);
-        const int rgb = colour_as_rgb(model, e.colour);
-        add_colour_attribute(gco_data, body, COLOUR_FIRST_VALUE, rgb);
-        const int face = first_face_of(gco_data, body);
-        if (face >= 0 && face < block->num_ents) add_colour_attribute(gco_data, face, COLOUR_FIRST_VALUE, rgb);
+        const int body = cat_exact::finish_standalone_face(model, jent, e.colour, gco_ids, gco_data, block->num_ents,
+                                                           true);
+        if (body < 0) continue;
         set_entity_view_visibility(model, gco_data, block->num_ents, body, jent, nullptr, 0, e.type, ndrawings,
                                    drawings);
+        const Gco_brep *brep = static_cast<const Gco_brep *>(gco_data[body].entity);
+        const int face = brep && brep->nshells > 0 && brep->nfaces && brep->nfaces[0] > 0 && brep->faceid
+                             ? brep->faceid[0]
+                             : -1;
         if (face >= 0 && face < block->num_ents)
             set_entity_view_visibility(model, gco_data, block->num_ents, face, jent, nullptr, 0, e.type, ndrawings,
                                        drawings);

@@ -452,7 +452,7 @@ void free_colour_table(void);
 void free_misc1_table(void);
 void free_font_table(void);
 void free_colour_cache(void);
-void free_bpln_view_cache(void);
+void free_backplane_view_cache(void);
 // DATA byte address of the model's misc element of a kind (0 or 1).
 int find_misc_subrecord(int kind, int *data_address);
 // Fills cat_draft_table; non-zero when it cannot.

@@ -242,7 +242,7 @@ void end_cat_read(void)
     free_colour_table();
     free_font_table();
     free_colour_cache();
-    free_bpln_view_cache();
+    free_backplane_view_cache();
     int status = 0;
     close_cat_model(&status);
     std::free(cat_draft_table.entries);

@@ -8,6 +8,7 @@
 // prism's INDEX links before any curve is named; the reader fills no slot
 // beyond the room the dispatch made.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_features.h"
 
 #include <algorithm>
 #include <cmath>

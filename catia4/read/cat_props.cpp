@@ -89,6 +89,10 @@ void cirsiz(const int *model, const int *element, int *size, int *ier)
     case 80: *size = 2; break;
     case 81: *size = 5; break;
     case 83: *size = 6; break;
+    // Grids: origin, angles and steps, then the counts word and, for point
+    // grids, the subdivisions word, as the grid readers take them.
+    case 85: *size = 8; break;
+    case 92: *size = 7; break;
     case 89: *size = cirsiz_dcurve(b); break;
     case 94: *size = cirsiz_type94(b); break;
     case 100: *size = cirsiz_darrow(b); break;

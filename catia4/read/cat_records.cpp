@@ -353,7 +353,7 @@ void close_cat_model(int *status)
     free_colour_table();
     free_font_table();
     free_colour_cache();
-    free_bpln_view_cache();
+    free_backplane_view_cache();
     const int result = close_model_file();
     if (status) *status = result;
 }

@@ -247,9 +247,6 @@ int string_to_line_pcurve(Gco_data *record);
 int fit_string_to_contour(Gco_data *record, const double joined[6], const double plane[12]);
 int fit_pcurve_to_contour(Gco_data *record, const double joined[6], const double plane[12]);
 
-// Faces a relimitation names: the face element numbers (allocated, freed by
-// the caller with free) and their count; null with count 0 when none.
-int *resolve_relimited_edge(int type, int number, int index_address, int *nfaces, int *ier);
 
 // ============================================================================
 // Analytic primitives
@@ -308,6 +305,14 @@ void flatten_csg_solid(int csol_id, Gco_data *gco_data, int *status);
 // the updated flag and the status.
 int *build_local_solid_table(int model, int solid, int *updated, int *status);
 void free_local_solid_tables(void);
+// A primitive (or the operand a step records) with the local solid standing
+// for it and the slot of the history it fills.
+struct Local_solid_record {
+    int value, local_solid, slot;
+};
+// The current workspace's local-solid table: its slot array (parallel to
+// the history triples) and its records; false when there is none.
+bool get_local_solid_table(const int **slots, int *nslots, const Local_solid_record **records, int *nrecords);
 // Operation name of a history code ("Unknown" outside the table).
 const char *csg_operation_name(int code);
 void print_csg_history_table(int model, int solid, int steps, const int *history, const int *table);

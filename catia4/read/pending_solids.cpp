@@ -24,13 +24,6 @@ void get_skin_prim_ref(int, int, int, int *skin, int *kind, int *further, int *i
     *further = 0;
     *ier = 0;
 }
-// PENDING: the relimited-edge resolution of the feature history; resolves
-// nothing until built, so a contour on a support plane takes the XY frame.
-int *resolve_relimited_edge(int, int, int, int *nfaces, int *)
-{
-    *nfaces = 0;
-    return nullptr;
-}
 // PENDING: the feature readers.
 void read_feat_fillet(int, int, int, const double *, const double *, int *, GCO_block_struct *, int *, int *,
                       int *ier)
@@ -83,4 +76,3 @@ void post_process_thickness(GCO_block_struct *, int, int *ier)
 {
     *ier = 0;
 }
-void free_fillet_chamfer_records(void) {}

@@ -153,7 +153,7 @@ bool DbasisApplication::get_db_info(DbasisErrorDescription *err, const char *pat
     } else {
         return report(err, dbasis_format("\"%s\" is not a database file", path));
     }
-    if (info.version != DBASIS_FILE_VERSION)
+    if (info.version < DBASIS_FILE_VERSION_OLDEST || info.version > DBASIS_FILE_VERSION)
         return report(err, dbasis_format("Database \"%s\" has the unsupported format version %d", path, info.version));
     return true;
 }
@@ -193,6 +193,18 @@ DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, co
     db->reserved_file = mode == DBASIS_OPEN_RESERVED;
     databases_.push_back(std::move(db));
     return databases_.back().get();
+}
+
+bool DbasisApplication::close_database(DbasisErrorDescription *err, DbasisDatabase *db, bool save)
+{
+    if (err) err->clear();
+    auto it = databases_.begin();
+    while (it != databases_.end() && it->get() != db) ++it;
+    if (!db || it == databases_.end()) return report(err, "The database is not open in this application");
+    std::string msg;
+    const bool ok = !save || write_file_atomically(db->path, *db, false, true, msg);
+    databases_.erase(it);
+    return ok || report(err, msg);
 }
 
 DbasisMApplication::DbasisMApplication(const char *first, const DbasisAllocationScheme &scheme,

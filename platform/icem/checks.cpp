@@ -77,7 +77,9 @@ int fields_of(int type)
 {
     switch (type) {
     case DBASIS_GROUP: case DBASIS_CURVE_COMPOSITE: case DBASIS_MATERIAL_TABLE: case DBASIS_ENTITY_SET:
+    case DBASIS_COLOR_TABLE:
         return F_REFS;
+    case DBASIS_COLOR: return F_REALS;
     case DBASIS_POINT: case DBASIS_LINE: case DBASIS_ELLIPSE: case DBASIS_WORK_PLANE: case DBASIS_WORKING_VECTOR:
         return F_REALS;
     case DBASIS_SPLINE_CURVE: case DBASIS_SURFACE_CURVE: return F_INTS | F_SPL_U | F_POLES;
@@ -219,7 +221,9 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
         if (r.wtext().empty()) return fail(msg, "export name is not terminated");
         return true;
     case DBASIS_DOUBLE_ATTRIB: return check_sizes(r, 0, 1, 1, msg);
+    case DBASIS_COLOR: return check_sizes(r, 0, 0, 4, msg);
     case DBASIS_GROUP: case DBASIS_CURVE_COMPOSITE: case DBASIS_MATERIAL_TABLE: case DBASIS_ENTITY_SET:
+    case DBASIS_COLOR_TABLE:
         return true;
     default:  // display parameters
         return check_sizes(r, 0, 1, 0, msg);
@@ -251,6 +255,7 @@ bool is_diredge(int t) { return t == DBASIS_DIREDGE; }
 bool is_edge(int t) { return t == DBASIS_EDGE; }
 bool is_vertex(int t) { return t == DBASIS_VERTEX; }
 bool is_material(int t) { return t == DBASIS_MATERIAL; }
+bool is_color(int t) { return t == DBASIS_COLOR; }
 bool is_attrib(int t) { return t == DBASIS_EXPORT_ATTRIB || t == DBASIS_DOUBLE_ATTRIB; }
 bool is_any(int t) { return t != 0; }
 
@@ -284,6 +289,10 @@ bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, 
     case DBASIS_GROUP: case DBASIS_ENTITY_SET: ok = all_refs(db, f, 0, f.size(), is_any); break;
     case DBASIS_CURVE_COMPOSITE: ok = all_refs(db, f, 0, f.size(), dbasis_is_curve_type); break;
     case DBASIS_MATERIAL_TABLE: ok = all_refs(db, f, 0, f.size(), is_material); break;
+    case DBASIS_COLOR_TABLE:
+        // An empty slot (0) stands for a colour the table does not define.
+        for (int id : f) ok = ok && ref_is(db, id, is_color, true);
+        break;
     case DBASIS_SHELL: ok = all_refs(db, f, 0, f.size(), is_face); break;
     case DBASIS_FACE: ok = ref_is(db, f[0], is_surface, false) && all_refs(db, f, 1, f.size(), is_loop); break;
     case DBASIS_LOOP: ok = all_refs(db, f, 0, f.size(), is_diredge); break;

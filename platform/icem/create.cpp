@@ -607,6 +607,36 @@ DbasisRelPtr DbasisM::create_material_table(const DbasisEntry &entry, DbasisErro
     return finish(entry, err, *db, base, false);
 }
 
+DbasisRelPtr DbasisM::create_color(const DbasisEntry &entry, DbasisErrorDescription *err, const IcGcRGBAColor &color)
+{
+    DbasisDatabase *db = entry_db(entry, err);
+    if (!db) return DbasisRelPtr();
+    size_t base = db->records.size();
+    new_reals(*db, DBASIS_COLOR, entry.get_layer_number(), {color.get_rgba()}, {4});
+    return finish(entry, err, *db, base, false);
+}
+
+DbasisRelPtr DbasisM::create_color_table(const DbasisEntry &entry, DbasisErrorDescription *err,
+                                         const IcArray<DbasisRelPtr> &colors)
+{
+    DbasisDatabase *db = entry_db(entry, err);
+    if (!db) return DbasisRelPtr();
+    std::vector<int> ids;
+    for (int i = 0; i < colors.get_size(); i++) {
+        if (colors[i].is_null()) {
+            ids.push_back(0);
+            continue;
+        }
+        const Dbasis_record *c = record_of(colors[i]);
+        if (!c || colors[i].get_db() != db || c->type != DBASIS_COLOR)
+            return refuse(err, "Colour table entry is not a colour of this database");
+        ids.push_back(c->id);
+    }
+    size_t base = db->records.size();
+    dbasis_new_record(*db, DBASIS_COLOR_TABLE, entry.get_layer_number())->refs = std::move(ids);
+    return finish(entry, err, *db, base, false);
+}
+
 // ---- DbasisM mutators ------------------------------------------------------------------
 
 namespace {
@@ -620,16 +650,32 @@ Dbasis_record *target(DbasisErrorDescription *err, const DbasisRelPtr &entity)
 }
 }  // namespace
 
-bool DbasisM::set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
+namespace {
+// Makes the table (of the type) the database's active one, undone with the
+// transaction.
+bool set_active_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table, int type,
+                      int DbasisDatabase::*active, const char *refusal)
 {
     Dbasis_record *r = target(err, table);
     if (!r) return false;
-    if (!db || table.get_db() != db || r->type != DBASIS_MATERIAL_TABLE)
-        return refused(err, "Not a material table of this database");
-    int old = db->active_material_table;
-    dbasis_log_change(*db, 1, [db, old]() { db->active_material_table = old; });
-    db->active_material_table = r->id;
+    if (!db || table.get_db() != db || r->type != type) return refused(err, refusal);
+    int old = db->*active;
+    dbasis_log_change(*db, 1, [db, old, active]() { db->*active = old; });
+    db->*active = r->id;
     return true;
+}
+}  // namespace
+
+bool DbasisM::set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
+{
+    return set_active_table(err, db, table, DBASIS_MATERIAL_TABLE, &DbasisDatabase::active_material_table,
+                            "Not a material table of this database");
+}
+
+bool DbasisM::set_active_color_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table)
+{
+    return set_active_table(err, db, table, DBASIS_COLOR_TABLE, &DbasisDatabase::active_color_table,
+                            "Not a colour table of this database");
 }
 
 bool DbasisM::change_name(DbasisErrorDescription *err, const DbasisRelPtr &entity, const char *name, bool replace)

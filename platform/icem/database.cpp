@@ -19,7 +19,8 @@ bool dbasis_known_type(int type)
     case DBASIS_POLYGON: case DBASIS_SURFACE_CURVE: case DBASIS_SPLINE_SURFACE: case DBASIS_SCAN:
     case DBASIS_CURVE_COMPOSITE: case DBASIS_SHELL: case DBASIS_FACE: case DBASIS_LOOP: case DBASIS_DIREDGE:
     case DBASIS_EDGE: case DBASIS_VERTEX: case DBASIS_WORK_PLANE: case DBASIS_WORKING_VECTOR:
-    case DBASIS_MATERIAL: case DBASIS_MATERIAL_TABLE: case DBASIS_ENTITY_SET: case DBASIS_EXPORT_ATTRIB:
+    case DBASIS_MATERIAL: case DBASIS_MATERIAL_TABLE: case DBASIS_COLOR: case DBASIS_COLOR_TABLE:
+    case DBASIS_ENTITY_SET: case DBASIS_EXPORT_ATTRIB:
     case DBASIS_DOUBLE_ATTRIB: case DBASIS_DISPLAY_GROUP: case DBASIS_DISPLAY_SURFACE: case DBASIS_DISPLAY_SCAN:
     case DBASIS_DISPLAY_SHELL: case DBASIS_DISPLAY_FACE:
         return true;
@@ -44,7 +45,8 @@ bool dbasis_is_model_type(int type)
 {
     return dbasis_known_type(type) && type != DBASIS_LOOP && type != DBASIS_DIREDGE && type != DBASIS_EDGE &&
            type != DBASIS_VERTEX && type != DBASIS_SURFACE_CURVE && type != DBASIS_EXPORT_ATTRIB &&
-           type != DBASIS_DOUBLE_ATTRIB && type < DBASIS_DISPLAY_GROUP;
+           type != DBASIS_DOUBLE_ATTRIB && type != DBASIS_COLOR && type != DBASIS_COLOR_TABLE &&
+           type < DBASIS_DISPLAY_GROUP;
 }
 
 int dbasis_polygon_stride(int polygon_type)
@@ -106,7 +108,7 @@ void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group)
 
 DbasisRelPtr DbasisDatabase::get_top_level_group() { return DbasisRelPtr(this, top_group); }
 DbasisRelPtr DbasisDatabase::get_active_group() { return DbasisRelPtr(this, top_group); }
-DbasisRelPtr DbasisDatabase::get_active_color_table() { return DbasisRelPtr(); }
+DbasisRelPtr DbasisDatabase::get_active_color_table() { return DbasisRelPtr(this, active_color_table); }
 DbasisRelPtr DbasisDatabase::get_active_material_table() { return DbasisRelPtr(this, active_material_table); }
 DbasisRelPtr DbasisDatabase::get_active_view_layout() { return DbasisRelPtr(); }
 
@@ -174,6 +176,8 @@ DBASIS_CAST(DbasisWPlane, t == DBASIS_WORK_PLANE)
 DBASIS_CAST(DbasisWVector, t == DBASIS_WORKING_VECTOR)
 DBASIS_CAST(DbasisMaterial, t == DBASIS_MATERIAL)
 DBASIS_CAST(DbasisMaterialTable, t == DBASIS_MATERIAL_TABLE)
+DBASIS_CAST(DbasisColor, t == DBASIS_COLOR)
+DBASIS_CAST(DbasisColorTable, t == DBASIS_COLOR_TABLE)
 DBASIS_CAST(DbasisEntitySet, t == DBASIS_ENTITY_SET)
 DBASIS_CAST(DbasisExportAttrib, t == DBASIS_EXPORT_ATTRIB)
 DBASIS_CAST(DbasisDoubleAttrib, t == DBASIS_DOUBLE_ATTRIB)
@@ -463,6 +467,22 @@ DbasisRelPtr DbasisMaterialTable::get_material(int number) const
     return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
 }
 int DbasisMaterialTable::get_n_materials() const { return static_cast<int>(rec(record()).refs.size()); }
+
+IcGcRGBAColor DbasisColor::get_rgba() const
+{
+    const Dbasis_record *r = record();
+    if (!r || r->reals.size() < 4) return IcGcRGBAColor();
+    return IcGcRGBAColor(r->reals[0], r->reals[1], r->reals[2], r->reals[3]);
+}
+
+int DbasisColorTable::get_size(bool) const { return static_cast<int>(rec(record()).refs.size()); }
+
+DbasisRelPtr DbasisColorTable::get_color(int number) const
+{
+    const Dbasis_record &r = rec(record());
+    if (number < 1 || static_cast<size_t>(number) > r.refs.size()) return DbasisRelPtr();
+    return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
+}
 
 int DbasisEntitySet::get_all_entities(IcArray<DbasisRelPtr> &list) const
 {

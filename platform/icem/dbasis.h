@@ -60,6 +60,8 @@ constexpr int DBASIS_WORK_PLANE = 65;
 constexpr int DBASIS_WORKING_VECTOR = 68;
 constexpr int DBASIS_MATERIAL = 72;
 constexpr int DBASIS_MATERIAL_TABLE = 73;
+constexpr int DBASIS_COLOR = 74;
+constexpr int DBASIS_COLOR_TABLE = 75;
 constexpr int DBASIS_ENTITY_SET = 77;
 constexpr int DBASIS_EXPORT_ATTRIB = 109;
 constexpr int DBASIS_DOUBLE_ATTRIB = 110;
@@ -393,6 +395,23 @@ public:
     int get_n_materials() const;
 };
 
+// One named colour of a colour table.
+class DbasisColor : public DbasisEntity {
+public:
+    DbasisColor() = default;
+    static DbasisColor cast(const DbasisRelPtr &p);
+    IcGcRGBAColor get_rgba() const;
+};
+
+class DbasisColorTable : public DbasisEntity {
+public:
+    DbasisColorTable() = default;
+    static DbasisColorTable cast(const DbasisRelPtr &p);
+    // The number of slots; a slot may be empty (its colour a null handle).
+    int get_size(bool all) const;
+    DbasisRelPtr get_color(int number) const;  // numbered from 1
+};
+
 class DbasisEntitySet : public DbasisEntity {
 public:
     DbasisEntitySet() = default;
@@ -463,7 +482,7 @@ public:
     DbasisRelPtr get_top_level_group();
     // The group that receives entities made without a group in their context.
     DbasisRelPtr get_active_group();
-    DbasisRelPtr get_active_color_table();  // this layer keeps no colour tables: null
+    DbasisRelPtr get_active_color_table();  // null when the database has none
     DbasisRelPtr get_active_material_table();
     DbasisRelPtr get_active_view_layout();  // null: no view layouts
     // Appends every entity that stands on its own (not part of another
@@ -480,6 +499,7 @@ public:
     std::string application_name, maker_name, version_text;
     int top_group = 0;
     int active_material_table = 0;
+    int active_color_table = 0;
     Dbasis_block_store<Dbasis_record> records;
     // Transaction state: entities above base were made inside the open
     // transaction; undo holds what restores the older ones.
@@ -510,6 +530,10 @@ public:
     // writes into that file itself. Null on failure.
     DbasisDatabase *open_database(DbasisErrorDescription *err, const char *name, const char *file_name, int mode,
                                   void *scheme_type);
+    // Releases a database this application opened; with save, stores it
+    // first (binary form) under its path. False when the database is not this
+    // application's or the save failed (it is released all the same).
+    bool close_database(DbasisErrorDescription *err, DbasisDatabase *db, bool save);
 
 protected:
     std::string application_name_, maker_name_, version_text_;
@@ -632,6 +656,12 @@ public:
 
     static bool set_active_material_table(DbasisErrorDescription *err, DbasisDatabase *db,
                                           const DbasisRelPtr &table);
+    // A colour (named by the entry) and a table of colours; a null handle
+    // in the list is a slot without a colour.
+    static DbasisRelPtr create_color(const DbasisEntry &entry, DbasisErrorDescription *err, const IcGcRGBAColor &color);
+    static DbasisRelPtr create_color_table(const DbasisEntry &entry, DbasisErrorDescription *err,
+                                           const IcArray<DbasisRelPtr> &colors);
+    static bool set_active_color_table(DbasisErrorDescription *err, DbasisDatabase *db, const DbasisRelPtr &table);
     static bool change_name(DbasisErrorDescription *err, const DbasisRelPtr &entity, const char *name,
                             bool replace);
     static bool set_entity_layer_number(DbasisErrorDescription *err, const DbasisRelPtr &entity, int layer,

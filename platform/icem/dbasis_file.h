@@ -12,7 +12,7 @@
 // little-endian binary (texts and lists with a 32-bit count first).
 //
 // Fields, in order: application name, maker, version text; entity count, top
-// group, active material table; then per entity its number, type, layer,
+// group, active material table, active colour table; then per entity its number, type, layer,
 // owner, dormant and final-list flags, name, attributes, display parameters,
 // and each non-empty list of its data under a tag (tags ascending), closed by
 // the end tag. Loading checks the header, checksum, every count, number and
@@ -25,7 +25,10 @@
 
 #include "platform/icem/dbasis.h"
 
-constexpr int DBASIS_FILE_VERSION = 1;
+// Version 2 adds the active colour table after the active material table;
+// version 1 files are still read.
+constexpr int DBASIS_FILE_VERSION = 2;
+constexpr int DBASIS_FILE_VERSION_OLDEST = 1;
 
 // The file image of the database in the chosen form.
 std::string dbasis_serialise(const DbasisDatabase &db, bool ascii);

@@ -495,6 +495,8 @@ void put_database(O &o, const DbasisDatabase &db)
     o.integer(db.top_group);
     o.key("materials");
     o.integer(db.active_material_table);
+    o.key("colors");
+    o.integer(db.active_color_table);
     o.newline();
     for (const auto &r : db.records) {
         put_record(o, *r);
@@ -502,7 +504,7 @@ void put_database(O &o, const DbasisDatabase &db)
     }
 }
 
-std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg)
+std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg, long long version)
 {
     auto db = std::make_unique<DbasisDatabase>();
     in.key("application");
@@ -515,6 +517,11 @@ std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg)
     db->top_group = static_cast<int>(in.integer(1, n));
     in.key("materials");
     db->active_material_table = static_cast<int>(in.integer(0, n));
+    // Version 1 files were written before colour tables were kept.
+    if (version >= 2) {
+        in.key("colors");
+        db->active_color_table = static_cast<int>(in.integer(0, n));
+    }
     for (int i = 0; i < n && in.ok(); i++) {
         Dbasis_record *r = db->records.emplace_back();
         if (!get_record(in, *r, n)) break;
@@ -563,11 +570,11 @@ std::unique_ptr<DbasisDatabase> parse_ascii(const unsigned char *data, size_t si
     Ascii_in in(data, size - trailer);
     in.key(kAsciiMagic);
     long long version = in.integer(0, INT_MAX);
-    if (in.ok() && version != DBASIS_FILE_VERSION) {
+    if (in.ok() && (version < DBASIS_FILE_VERSION_OLDEST || version > DBASIS_FILE_VERSION)) {
         msg = dbasis_format("unsupported format version %lld", version);
         return nullptr;
     }
-    auto db = get_database(in, msg);
+    auto db = get_database(in, msg, version);
     if (db && !in.at_end()) {
         msg = "data after the last entity";
         return nullptr;
@@ -587,7 +594,7 @@ std::unique_ptr<DbasisDatabase> parse_binary(const unsigned char *data, size_t s
     }
     unsigned long long version = get_le(data + 10, 4), flags = get_le(data + 14, 4);
     unsigned long long length = get_le(data + 18, 8), crc = get_le(data + 26, 4);
-    if (version != DBASIS_FILE_VERSION) {
+    if (version < DBASIS_FILE_VERSION_OLDEST || version > DBASIS_FILE_VERSION) {
         msg = dbasis_format("unsupported format version %llu", version);
         return nullptr;
     }
@@ -605,7 +612,7 @@ std::unique_ptr<DbasisDatabase> parse_binary(const unsigned char *data, size_t s
         return nullptr;
     }
     Binary_in in(payload, static_cast<size_t>(length));
-    auto db = get_database(in, msg);
+    auto db = get_database(in, msg, static_cast<long long>(version));
     if (db && !in.at_end()) {
         msg = "data after the last entity";
         return nullptr;
@@ -784,6 +791,13 @@ bool dbasis_check_database(const DbasisDatabase &db, std::string &msg)
         const Dbasis_record *t = db.find(db.active_material_table);
         if (!t || t->type != DBASIS_MATERIAL_TABLE) {
             msg = "the active material table is not a material table";
+            return false;
+        }
+    }
+    if (db.active_color_table != 0) {
+        const Dbasis_record *t = db.find(db.active_color_table);
+        if (!t || t->type != DBASIS_COLOR_TABLE) {
+            msg = "the active colour table is not a colour table";
             return false;
         }
     }

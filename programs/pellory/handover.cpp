@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gcofile/gcofile.h"
 #include "platform/platform.h"
 #include "programs/pellory/pellory.h"
 #include "runtime/options.h"
@@ -86,32 +87,7 @@ char *find_reference_script(void)
     return nullptr;
 }
 
-int run_command_line(const char *const *words)
-{
-    // The joined line is only shown; the words themselves are handed over.
-    std::string line;
-    for (int k = 0; words[k]; ++k) {
-        const bool blank = std::strchr(words[k], ' ') != nullptr;
-        line += blank ? "\"" : "";
-        line += words[k];
-        line += blank ? "\" " : " ";
-    }
-    if (progress_file) print_progress_debug("Command: %s", line.c_str());
-    int exit_code = 0;
-    const int pid = plat_start_process(words, nullptr, nullptr);
-    if (pid <= 0) {
-        const int error = plat_last_error();
-        print_progress_error("ERROR: %d invoking CreateProcess\n", error);
-        return error;
-    }
-    if (plat_wait_process(pid, &exit_code) != 0) {
-        const int error = plat_last_error();
-        print_progress_error("ERROR: %d invoking CloseHandle for Process\n", error);
-        return error;
-    }
-    print_progress_info("Quorvanta process returned exit code %d\n", exit_code);
-    return exit_code;
-}
+int run_command_line(const char *const *words) { return run_command_and_wait(words, 0); }
 
 int hand_over_reference_file(int argc, char **argv)
 {

@@ -3,13 +3,16 @@
 // is joined with little continuity, across u first, then across v, so that
 // no piece holds the seam twice.
 #include "rerere/read/rerere_read.h"
+#include "rerere/read/read_support.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "brep/output_prep.h"
+#include "brep/seam_split.h"
 #include "geometry/bspline.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -101,6 +104,17 @@ int split_solid_face_surfaces(GCO_block_struct *block, int solid, int allowance)
         for (int pos = 0; pos < b->nfaces[shell]; ++pos) {
             const int face = b->faceid[offset + pos];
             if (!face_psurface(block, face)) continue;
+            // Surface-check points of the face must follow its pieces: they
+            // are placed by the surface as it was before the cut.
+            Scratch_block surface_copy;
+            if (translator_options.surf_check && update_surface_check_uv(block->gco_data, face) == 0) {
+                const int surface = static_cast<const Gco_face *>(block->gco_data[face].entity)->surfid;
+                if (copy_entity_list(block->gco_data, &surface, 1, &surface_copy.b) != 0 ||
+                    surface_copy.b.num_ents < 1) {
+                    print_progress_error("Memory allocation error in surface split process for face %d\n", face);
+                    return -1;
+                }
+            }
             int k = 0, *added = nullptr;
             if (split_face_surface(block, face, allowance, &k, &added) != 0) {
                 print_progress_error("Error in face %d surface split\n", face);
@@ -108,11 +122,25 @@ int split_solid_face_surfaces(GCO_block_struct *block, int solid, int allowance)
             }
             b = static_cast<Gco_brep *>(block->gco_data[solid].entity);
             if (k > 0) {
+                if (surface_copy.b.gco_data) {
+                    std::vector<int> pieces;
+                    try {
+                        pieces.reserve(static_cast<size_t>(k) + 1);
+                        pieces.push_back(face);
+                        pieces.insert(pieces.end(), added, added + k);
+                    } catch (...) {
+                        std::free(added);
+                        print_progress_error("Memory allocation error in surface split process for face %d\n", face);
+                        return -1;
+                    }
+                    apportion_surface_check_data(block->gco_data, pieces.data(), k + 1, surface_copy.b.gco_data, 0);
+                }
                 int total = 0;
                 for (int s = 0; s < b->nshells; ++s) total += b->nfaces[s];
                 int *list = static_cast<int *>(std::malloc(static_cast<size_t>(total + k) * sizeof(int)));
                 if (!list) {
                     std::free(added);
+                    print_screen_message("Malloc error in face split process\n");
                     print_progress_error("Malloc error in face split process\n");
                     return -1;
                 }

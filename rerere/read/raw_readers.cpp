@@ -235,13 +235,11 @@ int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block
         if (kind == 1) {
             data->tolerance = a.get_value();
         } else if (kind == 5) {
-            const bool dormant = a.is_dormant();
-            const int code = dormant ? ATTR_DORMANT_ANGLE_TOLERANCE : ATTR_ANGLE_TOLERANCE;
-            int position = -1;
-            if (find_attribute(gco_data, id, code, &position) == 0 && position >= 0)
-                delete_attribute(gco_data, id, position);
-            add_double_attribute(gco_data, id, code, dormant ? "DORMANT_ANGLE_TOLERANCE" : "ANGLE_TOLERANCE",
-                                 a.get_value());
+            // A later one replaces an earlier one of the same name.
+            if (a.is_dormant())
+                set_dormant_angle_tolerance_attribute(gco_data, id, a.get_value());
+            else
+                set_angle_tolerance_attribute(gco_data, id, a.get_value());
         }
     }
     char name[128];

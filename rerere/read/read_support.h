@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "gco/block_ops.h"
+#include "gco/gco.h"
+
 class DbasisEntity;
 
 // Knots in the GCO form from breakpoints and their multiplicities: the end
@@ -21,3 +24,16 @@ bool entity_export_name(const DbasisEntity &entity, char name[128]);
 // The fitting tolerance of a face's 3D edge curves: nine tenths of the read
 // tolerance, of the tight one for a face whose source name is "RERERE".
 double rerere_face_tolerance(const char *source_name);
+
+// A working block of the read leg's form that frees its records when it
+// goes; the shell's scratch and sewing blocks and the knot-line split's copy
+// of a surface.
+struct Scratch_block {
+    GCO_block_struct b{nullptr, 0, 0, 14};
+    ~Scratch_block() { release(); }
+    void release()
+    {
+        if (b.gco_data) free_gco_block(&b);
+        b = {nullptr, 0, 0, 14};
+    }
+};

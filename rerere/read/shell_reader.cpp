@@ -104,17 +104,6 @@ void give_shell_attributes(Gco_data *gco_data, int body, const Shell_attributes 
 
 // ---- blocks ------------------------------------------------------------------------------------
 
-// A block of the read leg's form that frees its records when it goes.
-struct Scratch_block {
-    GCO_block_struct b{nullptr, 0, 0, 14};
-    ~Scratch_block() { release(); }
-    void release()
-    {
-        if (b.gco_data) free_gco_block(&b);
-        b = {nullptr, 0, 0, 14};
-    }
-};
-
 // The records that live records of source take in a block they are
 // appended to, counted from 0: the appended records keep their order, dead
 // ones are passed over (and get -1).

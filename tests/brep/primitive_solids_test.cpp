@@ -643,6 +643,11 @@ TEST_F(PrimitiveSolids, RevolveOfBadProfileIsRefused)
     EXPECT_EQ(s.data, nullptr);
     EXPECT_EQ(s.count, 0);
     EXPECT_NE(progress_text().find("Unsupported srev generator type 2\n"), std::string::npos) << progress_text();
+    // A profile domain without curves has nothing to turn.
+    const int empty = add_revolve(b, std::vector<int>{}, 1, 0.0, M_PI / 2);
+    EXPECT_EQ(prswp_to_brep(b.data()[empty], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.count, 0);
 }
 
 TEST_F(PrimitiveSolids, ContourSplitCountsSegmentsPerCurve)

@@ -4,6 +4,7 @@
 // levels of a box's faces and the rule for records too large to index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,78 @@ TEST_F(Gcofile_test, SurfaceEntityIsTwoTrianglesPerGridCellWithUnitCornerNormals
     }
     free_ogl_facetted_surface(&d);
     EXPECT_EQ(d.npoints, 0);
+}
+
+// A flat bilinear patch of ncols x nrows poles on unit spacing: its facet
+// grid holds one value per pole each way, so the thinning rule shows in the
+// counts. The grid limit is 30000 triangles: 201 x 201 values are thinned by
+// the step 40000 / 15000 + 1 = 3 to indices 0, 3, ..., 198 and 200 (68
+// values), 151 x 101 values make exactly 30000 and are kept.
+TEST_F(Gcofile_test, SurfaceEntityGridIsThinnedByOneStepOnlyPastTheTriangleLimit)
+{
+    struct Case {
+        int ncols, nrows, nu, nv;
+    };
+    for (const Case c : {Case{3, 2, 3, 2}, Case{201, 201, 68, 68}, Case{151, 101, 151, 101}}) {
+        SCOPED_TRACE(c.ncols);
+        std::vector<double> net;
+        for (int j = 0; j < c.nrows; ++j)
+            for (int i = 0; i < c.ncols; ++i) net.insert(net.end(), {double(i), double(j), 0.0});
+        Test_block b;
+        const int s = b.add(GCO_PSURFACE, make_polynomial_psurface(1, 1, c.ncols, c.nrows, net));
+        facet_tolerance = 0.01;
+        Ogl_fsurf d{};
+        ASSERT_EQ(facet_surface_entity(b.data(), s, &d), 0);
+        facet_tolerance = -1.0;
+        EXPECT_EQ(d.npoints, c.nu * c.nv);
+        EXPECT_EQ(d.ngroups, 2 * (c.nu - 1) * (c.nv - 1));
+        if (c.nu == 68) {
+            // The kept u values of the first row: every third, then the last.
+            for (int j = 0; j < 67; ++j) EXPECT_NEAR(d.uv[2 * j], 3.0 * j, 1e-9);
+            EXPECT_NEAR(d.uv[2 * 67], 200.0, 1e-9);
+        }
+        if (c.nu == 3) {
+            const int want[4][3] = {{0, 3, 1}, {1, 3, 4}, {1, 4, 2}, {2, 4, 5}};
+            for (int t = 0; t < 4 && t < d.ngroups; ++t)
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(d.groups[t].loops[k + 1], want[t][k]);
+        }
+        free_ogl_facetted_surface(&d);
+    }
+}
+
+// The coarse level of a face keeps three grid values each way, the first,
+// the middle and the last: a bilinear face of 9 x 5 poles has its grid
+// lines at the integers, and of those its coarse level keeps only u 0, 4, 8
+// and v 0, 2, 4 (the fine level has them all; points off the grid lines come
+// from the cells' trace and are not counted).
+TEST_F(Gcofile_test, CoarseLevelOfAFaceThinsItsGridToFirstMiddleAndLast)
+{
+    std::vector<double> net;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 9; ++i) net.insert(net.end(), {double(i), double(j), 0.0});
+    Test_block b;
+    const Brep_model m = build_psurface_boundary_face(b, make_polynomial_psurface(1, 1, 9, 5, net));
+    facet_tolerance = 0.01;
+    Ogl_fsurf fine{}, coarse{};
+    ASSERT_EQ(facet_face_ogl_levels(b.data(), b.block.num_ents, m.faces[0], &fine, &coarse), 0) << progress_text();
+    facet_tolerance = -1.0;
+    // The grid lines (integer values) a level's points lie on, each way.
+    auto grid_lines = [](const Ogl_fsurf &d, int axis) {
+        std::vector<int> lines;
+        for (int k = 0; k < d.npoints; ++k) {
+            const double x = d.uv[2 * k + axis];
+            if (std::fabs(x - std::round(x)) < 1e-9) lines.push_back(static_cast<int>(std::round(x)));
+        }
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(grid_lines(coarse, 0), (std::vector<int>{0, 4, 8}));
+    EXPECT_EQ(grid_lines(coarse, 1), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(grid_lines(fine, 0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(grid_lines(fine, 1), (std::vector<int>{0, 1, 2, 3, 4}));
+    free_ogl_facetted_surface(&fine);
+    free_ogl_facetted_surface(&coarse);
 }
 
 TEST_F(Gcofile_test, TriangleNormalIsTheCrossProductOrUpForDegenerateCorners)

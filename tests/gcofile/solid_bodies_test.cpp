@@ -525,6 +525,40 @@ TEST_F(Gcofile_test, TextAndDimensionBodiesRoundTripWithTheirSlots)
     }
 }
 
+// Texts longer than the fixed field they fill are cut to it with a warning,
+// never written past it: a text's font name and a dimension's first mode
+// made too long in a written ASCII file.
+TEST_F(Gcofile_test, OverlongFieldTextsAreCutToTheirFieldWithAWarning)
+{
+    Test_block model;
+    model.add(GCO_TEXT, sample_text("Helvetica", {72}));
+    model.add(GCO_DIMENSION, create_dimension(GCO_CREATE_DIMENSION, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 'y', 'n', 'n', 'n',
+                                              1, 3, 's', '.', 'y', "+-", 'n', "MM", "IN", 1, 'y', 1.5, 5.0, 0, 0.0,
+                                              0.0, 'y'));
+    const std::string file = path("long.txt");
+    ASSERT_EQ(write_gco_file(file.c_str(), 1, model.data(), 2), 0) << progress_text();
+    std::string text = read_file(file);
+    auto lengthen = [&text](const std::string &from, const std::string &to) {
+        const std::string was = std::to_string(from.size()) + "," + from;
+        const size_t at = text.find(was);
+        ASSERT_NE(at, std::string::npos) << was;
+        text.replace(at, was.size(), std::to_string(to.size()) + "," + to);
+    };
+    const std::string font = "HelveticaCondensedBoldOblique", mode = "MILLIMETRES";
+    lengthen("Helvetica", font);
+    lengthen("MM", mode);
+    write_file(file, text);
+    Read_block read;
+    ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 2) << progress_text();
+    const auto *t = static_cast<const Gco_char_block *>(read[0].entity);
+    EXPECT_EQ(std::string(t->font_name), font.substr(0, GCO_FONT_NAME_SIZE - 1));
+    EXPECT_NE(progress_text().find("Warning - font name \"" + font + "\" cut to 19 characters"), std::string::npos)
+        << progress_text();
+    const auto *d = static_cast<const Gco_dimension *>(read[1].entity);
+    EXPECT_STREQ(d->appearance->first_mode, "MILLIME");
+    EXPECT_STREQ(d->appearance->second_mode, "IN");
+}
+
 TEST_F(Gcofile_test, CrossHatchBodyRoundTripsWithEveryGraphicKind)
 {
     Test_block model;

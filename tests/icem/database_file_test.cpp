@@ -214,7 +214,8 @@ TEST(IcemFile, LoaderRefusesInconsistentContentBehindAValidChecksum)
         {"entity 3 10", "entity 3 99", "unknown type"},
         {"top 1", "top 2", "top group owned by another"},
         {"materials 0", "materials 3", "active material table not a table"},
-        {"//_ICEM_SURF 1", "//_ICEM_SURF 2", "unknown version"},
+        {"colors 0", "colors 3", "active colour table not a table"},
+        {"//_ICEM_SURF 2", "//_ICEM_SURF 3", "unknown version"},
     };
     for (const Case &c : cases) {
         std::string edited = base;
@@ -223,6 +224,14 @@ TEST(IcemFile, LoaderRefusesInconsistentContentBehindAValidChecksum)
         edited.replace(at, std::strlen(c.from), c.to);
         EXPECT_FALSE(loads(reseal(edited))) << c.why;
     }
+    // A file of the first version, written before colour tables were kept,
+    // still loads.
+    std::string first = base;
+    first.replace(first.find("//_ICEM_SURF 2"), 14, "//_ICEM_SURF 1");
+    const size_t colours = first.find(" colors 0");
+    ASSERT_NE(colours, std::string::npos);
+    first.erase(colours, 9);
+    EXPECT_TRUE(loads(reseal(first)));
 }
 
 TEST(IcemFile, SaveIntoMissingDirectoryFailsAndLeavesNoFile)

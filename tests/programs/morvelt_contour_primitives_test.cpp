@@ -119,13 +119,17 @@ TEST(MorveltContourPrimitives, VasePipeAndSweepConvertEndToEnd)
         std::vector<std::string> options;
         const char *ident, *kind;
         std::vector<std::string> listing;
+        // A sweep of a solid without local solids cannot find the face its
+        // contour stands on and says so; the contour takes the XY frame.
+        const char *expected_error = nullptr;
     };
     // The listing names the kinds of primitive it knows; a sweep shows in
     // the counts alone, beside its reference plane.
     const Case cases[] = {
         {"vase", vase, {"ent_messages"}, "VASE.1", "vase", {"Type 'Vase'"}},
         {"pipe", pipe, {"ent_messages"}, "PIPE.1", "pipe", {"Type 'Pipe'"}},
-        {"sweep", sweep, {"ent_messages", "smart"}, "SWEEP.1", "sweep", {"  Planes        1 "}},
+        {"sweep", sweep, {"ent_messages", "smart"}, "SWEEP.1", "sweep", {"  Planes        1 "},
+         "ERROR  : Failed to find local solid\n"},
     };
     Scoped_env list("LIST_ENTITIES", "1");
     for (const Case &c : cases)
@@ -142,8 +146,14 @@ TEST(MorveltContourPrimitives, VasePipeAndSweepConvertEndToEnd)
             const Program_run run = run_program("morvelt", args, dir);
             const std::string progress = read_file(log);
             EXPECT_EQ(run.exit_code, 0) << progress;
-            EXPECT_FALSE(contains(progress, "ERROR")) << progress;
-            EXPECT_FALSE(contains(progress, "Error")) << progress;
+            std::string others = progress;
+            if (c.expected_error) {
+                EXPECT_TRUE(contains(progress, c.expected_error)) << progress;
+                for (size_t at; (at = others.find(c.expected_error)) != std::string::npos;)
+                    others.erase(at, std::string(c.expected_error).size());
+            }
+            EXPECT_FALSE(contains(others, "ERROR")) << progress;
+            EXPECT_FALSE(contains(others, "Error")) << progress;
             EXPECT_TRUE(contains(progress, "csg solid catia id " + std::to_string(solid) + " ident " + c.ident))
                 << progress;
             EXPECT_TRUE(contains(progress, "INFO : catia csol id " + std::to_string(solid) + " - gco id "))

@@ -86,9 +86,17 @@ std::string entity_tables(const std::string &progress)
 
 }  // namespace
 
-TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
+// The table holds some hundreds of whole-program runs: it is dealt into
+// shards so that each stays well inside the per-test time limit on a small
+// machine and the shards can run side by side.
+constexpr int DAMAGE_SHARDS = 4;
+
+class MorveltDamagedTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(MorveltDamagedTable, EveryCutAndFlipEndsDocumentedAndNeverSilent)
 {
-    Scratch_dir dir("morvelt_damaged_table");
+    const int shard = GetParam();
+    Scratch_dir dir("morvelt_damaged_table_" + std::to_string(shard));
     const Small_model base = small_model();
     const Cat_bytes good = cat_model_file_bytes({base.image});
     const Run_result reference = run_morvelt(dir, good);
@@ -158,7 +166,8 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
         }
     }
     const int documented[] = {0, 11, 20, 67};
-    for (const Case &c : cases) {
+    for (size_t i = static_cast<size_t>(shard); i < cases.size(); i += DAMAGE_SHARDS) {
+        const Case &c = cases[i];
         const Run_result r = run_morvelt(dir, c.bytes);
         bool listed = false;
         for (int code : documented) listed = listed || r.code == code;
@@ -168,6 +177,8 @@ TEST(MorveltDamagedInput, EveryCutAndFlipEndsDocumentedAndNeverSilent)
         EXPECT_TRUE(same || told) << c.name << " exit " << r.code << "\n" << r.progress;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, MorveltDamagedTable, ::testing::Range(0, DAMAGE_SHARDS));
 
 TEST(MorveltDamagedInput, DamagedCircleIsReportedAndTheRestConverted)
 {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -412,6 +413,83 @@ TEST(ViewerPrograms, VwrPrepAppendsTheFacetSectionOfTheModelsSurfaces)
     EXPECT_NE(read_file(dir.file("p.bin")).find("KSL OGL "), std::string::npos);
 }
 
+// A box shell and a scan read from a database: the box is sewn into one
+// solid whose six faces each give a fine and a coarse record naming the
+// face, and the scan's fsol its triangles at the fine level and the empty
+// record 1, 0, 0 at the coarse one.
+TEST(ViewerPrograms, VwrPrepFacetsTheFacesOfAShellAndTheTrianglesOfAScan)
+{
+    Scratch_dir dir("pellory_facet_shell_scan");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string db = dir.file("box.sea");
+    {
+        Rerere_db_builder builder;
+        builder.shell(Rerere_db_builder::grid_box_faces(1), 0.01, "box");
+        builder.scan(0, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {}, {1, 2, 3, 2, 4, 3});
+        ASSERT_TRUE(builder.save(db));
+    }
+    Program_run run = run_program(
+        "pellory", {db, dir.file("b.gco"), "ascii", "vwr_prep", "0.01", "writeents", "progress_file", dir.file("b.log")},
+        dir);
+    const std::string log = read_file(dir.file("b.log"));
+    ASSERT_EQ(run.exit_code, 0) << log;
+    EXPECT_NE(log.find("Writing 14 facetted surfaces data to file"), std::string::npos) << log;
+    const std::vector<double> v = facet_section_values(read_file(dir.file("b.gco")));
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0], 1);
+    ASSERT_EQ(v[1], 14);
+    size_t at = 2;
+    std::vector<int> face_ids;
+    for (int r = 0; r < 14; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_LE(at + 3, v.size());
+        EXPECT_EQ(v[at], 1);
+        const int np = static_cast<int>(v[at + 1]), nf = static_cast<int>(v[at + 2]);
+        at += 3;
+        const bool face = r < 12;
+        if (r == 12) {
+            EXPECT_EQ(np, 4);
+            EXPECT_EQ(nf, 2);
+        }
+        if (r == 13) {
+            EXPECT_EQ(np, 0);
+            EXPECT_EQ(nf, 0);
+        }
+        if (face) ASSERT_GT(nf, 0);
+        // Every point of the box lies on it: in [0, 1] each way.
+        for (int k = 0; k < np; ++k)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_GE(v[at + 3 * k + c], -1e-9);
+                EXPECT_LE(v[at + 3 * k + c], 1.0 + 1e-9);
+            }
+        at += 5 * static_cast<size_t>(np);
+        for (int t = 0; t < nf; ++t) {
+            const size_t size = face ? 18 : 9;
+            ASSERT_LE(at + size, v.size());
+            EXPECT_NEAR(v[at] * v[at] + v[at + 1] * v[at + 1] + v[at + 2] * v[at + 2], 1.0, 1e-9);
+            EXPECT_EQ(v[at + 3], 1);
+            EXPECT_EQ(v[at + 4], 3);
+            for (int k = 5; k < 8; ++k) {
+                EXPECT_GE(v[at + k], 0);
+                EXPECT_LT(v[at + k], np);
+            }
+            if (face) {
+                if (t == 0 && r % 2 == 0) face_ids.push_back(static_cast<int>(v[at + 8]));
+                EXPECT_EQ(v[at + 8], face_ids.back());  // both levels name the face
+            } else {
+                EXPECT_EQ(v[at + 8], 0);
+                // The scan's triangles run counter-clockwise about +z.
+                EXPECT_NEAR(v[at + 2], 1.0, 1e-9);
+            }
+            at += size;
+        }
+    }
+    EXPECT_EQ(at, v.size());
+    std::sort(face_ids.begin(), face_ids.end());
+    EXPECT_EQ(std::unique(face_ids.begin(), face_ids.end()) - face_ids.begin(), 6);
+    EXPECT_GT(face_ids.front(), 0);
+}
+
 namespace {
 
 // A stand-in tolbrek.cmd: records its words beside itself, writes a line
@@ -489,10 +567,9 @@ TEST(ViewerPrograms, PelloryHandsAReferenceFileToTolbrekForTheAssembly)
     mkdir(bin.c_str(), 0755);
     // The installation's scripts are the platform stand-ins; tolbrek.cmd
     // starts the tolbrek beside it.
-    for (const char *script : {"tolbrek.cmd", "trelmo.cmd"}) {
-        write_file(bin + "/" + script, read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/" + script));
-        chmod((bin + "/" + script).c_str(), 0755);
-    }
+    write_file(bin + "/tolbrek.cmd", read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/tolbrek.cmd"));
+    write_file(bin + "/trelmo.cmd", read_file(program_path("trelmo.cmd")));
+    for (const char *script : {"tolbrek.cmd", "trelmo.cmd"}) chmod((bin + "/" + script).c_str(), 0755);
     ASSERT_EQ(symlink(program_path("tolbrek").c_str(), (bin + "/tolbrek").c_str()), 0);
     Scoped_env ks_inst("KS_INST", inst.c_str());
     Scoped_env ks_ref("KS_ICEM_REF_DIR", "");

@@ -221,11 +221,13 @@ TEST_F(Reference_reader, NodesLinkByNameAndNeverContainThemselves)
 TEST_F(Reference_reader, VariantsArePassedOverAndAMissingOneIsReported)
 {
     const std::string file = std::string(SKELETON) +
-                             "Variant { Name { \"Open\" } Items { { \"x\" } { \"y\" } } }\n"
+                             // Unknown items pass over the rest of their line.
+                             "Variant {\nName { \"Open\" }\nItems { { \"x\" } { \"y\" } }\n}\n"
                              "CurrentVariant { { } }\n"
                              "Reference { FilePath { \"C:\\parts\\hub.prt\" } }\n";
     ASSERT_EQ(read(file), 3);
-    EXPECT_EQ(tag(block.num_ents - 1), "hub-7");
+    // The CurrentVariant block adds its view before the hub.
+    EXPECT_EQ(tag(block.num_ents - 1), "hub-8");
 
     std::free(settings.variant);
     settings.variant = gco_strdup("Nope");

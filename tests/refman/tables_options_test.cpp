@@ -370,3 +370,52 @@ TEST_F(Tolbrek_options, TableRowsForDefaultsAndChoices)
     EXPECT_NE(xml.find("Merge created subnode GCO files"), std::string::npos);
     EXPECT_NE(xml.find("</ks_options>"), std::string::npos);
 }
+
+// ---- command words ----------------------------------------------------------------------------------------
+
+TEST(PartCommands, CommandLinesAndCommandFilesHoldTheSameWords)
+{
+    struct Case {
+        refman::Part_command command;
+        const char *line;
+    } cases[] = {
+        {{{"/inst/bin/trelmo.cmd", "RereRE_Read", "-i", "/my parts/a&b.icem", "-o", "/out/a&b.icem.vwr", "confirm", "9"},
+          "/out/a&b.icem.vwr_screen.log"},
+         "/inst/bin/trelmo.cmd RereRE_Read -i \"/my parts/a&b.icem\" -o /out/a&b.icem.vwr confirm 9>/out/a&b.icem.vwr_screen.log"},
+        {{{"/bin/tool", "x|y", "it's"}, "/o u t/s.log"}, "/bin/tool x|y it's>\"/o u t/s.log\""},
+        {{{"/bin/tool", "a b", "c"}, ""}, "/bin/tool \"a b\" c"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(refman::join_part_command(&c.command), c.line);
+        const refman::Part_command back = refman::split_part_command(c.line);
+        EXPECT_EQ(back.words, c.command.words) << c.line;
+        EXPECT_EQ(back.redirect, c.command.redirect) << c.line;
+    }
+    // A redirection written apart from its name.
+    const refman::Part_command apart = refman::split_part_command("/bin/tool a > out.log");
+    EXPECT_EQ(apart.words, (std::vector<std::string>{"/bin/tool", "a"}));
+    EXPECT_EQ(apart.redirect, "out.log");
+}
+
+TEST(PartCommands, StartResultsFollowTheReasonAStartFailed)
+{
+    Scratch_dir dir("part_command_starts");
+    const std::string text = dir.file("plain.txt");
+    write_file(text, "not a program\n");
+    chmod(text.c_str(), 0755);
+    struct Case {
+        std::string program;
+        int result;
+    } cases[] = {{dir.file("missing"), 104}, {text, 105}};
+    for (const Case &c : cases) {
+        const refman::Part_command command{{c.program, "x"}, ""};
+        refman::Part_process_slot slot{-1, 0, 0, 0, 0};
+        EXPECT_EQ(refman::start_process(&command, 0, 1, &slot), c.result) << c.program;
+        EXPECT_EQ(refman::start_process(&command, 0, 0, &slot), c.result) << c.program;
+    }
+    // Over the length limit nothing starts.
+    const refman::Part_command longest{{"/bin/true", std::string(32768, 'x')}, ""};
+    refman::Part_process_slot slot{-1, 0, 0, 0, 0};
+    EXPECT_EQ(refman::start_process(&longest, 0, 0, &slot), -1);
+    EXPECT_EQ(slot.pid, 0);
+}

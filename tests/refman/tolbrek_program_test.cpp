@@ -28,7 +28,7 @@ std::string make_installation(const Scratch_dir &dir, const std::vector<std::str
     const std::string inst = dir.file("inst");
     mkdir(inst.c_str(), 0755);
     mkdir((inst + "/bin").c_str(), 0755);
-    const std::string stand_in = read_file(std::string(KS_SOURCE_DIR) + "/platform/launchers/trelmo.cmd");
+    const std::string stand_in = read_file(program_path("trelmo.cmd"));
     for (const std::string &name : scripts) {
         write_file(inst + "/bin/" + name, stand_in);
         chmod((inst + "/bin/" + name).c_str(), 0755);

@@ -1,6 +1,7 @@
 // Builder of surface-based CSG primitives and the small bases they stand on.
 #include "tests/support/cat_surface_prim_builder.h"
 
+#include <cmath>
 #include <utility>
 
 int cat_surface_prim_subtype(int kind)
@@ -52,13 +53,8 @@ Cat_elem_ref cat_add_surface_primitive(Cat_model_image &m, const Cat_surface_pri
     return prim;
 }
 
-namespace {
-
-// One bicubic patch of the power coefficients given, by (index b ku + a of u^a v^b, value).
-Cat_elem_ref add_cubic_patch(Cat_model_image &m, const std::string &ident,
-                             const std::vector<std::pair<int, double>> &x,
-                             const std::vector<std::pair<int, double>> &y,
-                             const std::vector<std::pair<int, double>> &z)
+Cat_elem_ref cat_add_power_patch(Cat_model_image &m, const std::string &ident, const Cat_power_terms &x,
+                                 const Cat_power_terms &y, const Cat_power_terms &z)
 {
     Cat_patch patch;
     patch.ku = patch.kv = 4;
@@ -69,17 +65,15 @@ Cat_elem_ref add_cubic_patch(Cat_model_image &m, const std::string &ident,
     return cat_add_surface_element(m, Cat_patch_grid{1, 1, {patch}}, ident);
 }
 
-}  // namespace
-
 Cat_elem_ref cat_add_bicubic_patch(Cat_model_image &m, const std::string &ident)
 {
-    return add_cubic_patch(m, ident, {{0, 5.0}, {1, 10.0}}, {{4, 10.0}}, {{2, 1.0}, {5, 2.0}, {12, 1.0}});
+    return cat_add_power_patch(m, ident, {{0, 5.0}, {1, 10.0}}, {{4, 10.0}}, {{2, 1.0}, {5, 2.0}, {12, 1.0}});
 }
 
 Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident)
 {
     // x = -10 v + 20 u v, y = 10 v, z = 5 - 3 v^2.
-    return add_cubic_patch(m, ident, {{4, -10.0}, {5, 20.0}}, {{4, 10.0}}, {{0, 5.0}, {8, -3.0}});
+    return cat_add_power_patch(m, ident, {{4, -10.0}, {5, 20.0}}, {{4, 10.0}}, {{0, 5.0}, {8, -3.0}});
 }
 
 Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z, const std::string &ident, bool backwards)
@@ -94,6 +88,28 @@ Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z, const std::string
                            .index);
     }
     return cat_add_face_element(m, plane.index, {loop}, ident);
+}
+
+Cat_elem_ref cat_add_disc_face(Cat_model_image &m, const std::string &ident)
+{
+    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref circle = cat_add_circle_element(m, 0, 0, 1);
+    // The unit circle in uv as four cubic quarter arcs (power basis).
+    std::vector<Cat_poly_segment> quarters;
+    const double k = 0.5522847498307936, half_pi = 1.5707963267948966;
+    for (int q = 0; q < 4; ++q) {
+        const double a = q * half_pi, b = a + half_pi;
+        const double p0[2] = {std::cos(a), std::sin(a)}, p3[2] = {std::cos(b), std::sin(b)};
+        const double p1[2] = {p0[0] - k * std::sin(a), p0[1] + k * std::cos(a)};
+        const double p2[2] = {p3[0] + k * std::sin(b), p3[1] - k * std::cos(b)};
+        Cat_poly_segment s;
+        for (int c = 0; c < 2; ++c)
+            s.coefficients.push_back({p0[c], 3 * (p1[c] - p0[c]), 3 * (p0[c] - 2 * p1[c] + p2[c]),
+                                      -p0[c] + 3 * p1[c] - 3 * p2[c] + p3[c]});
+        quarters.push_back(s);
+    }
+    const Cat_elem_ref edge = cat_add_face_edge(m, cat_whole_chain(quarters), circle.index);
+    return cat_add_face_element(m, plane.index, {{edge.index}}, ident);
 }
 
 Cat_model_image cat_open_box_model(const std::string &title, int mvs, Cat_elem_ref *skin)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/cat_model_builder.h"
@@ -32,6 +33,11 @@ int cat_surface_prim_subtype(int kind);
 Cat_bytes cat_surface_prim_definition(const Cat_surface_prim_def &def, int mvs);
 Cat_elem_ref cat_add_surface_primitive(Cat_model_image &m, const Cat_surface_prim_def &def);
 
+// One bicubic surface patch of the power coefficients given per coordinate,
+// each as (index b x 4 + a of the term u^a v^b, value).
+using Cat_power_terms = std::vector<std::pair<int, double>>;
+Cat_elem_ref cat_add_power_patch(Cat_model_image &m, const std::string &ident, const Cat_power_terms &x,
+                                 const Cat_power_terms &y, const Cat_power_terms &z);
 // A bicubic patch over 0 .. 10 x 0 .. 10: x = 5 + 10 u, y = 10 v,
 // z = u^2 + 2 u v + v^3.
 Cat_elem_ref cat_add_bicubic_patch(Cat_model_image &m, const std::string &ident = "");
@@ -43,6 +49,9 @@ Cat_elem_ref cat_add_pole_cap(Cat_model_image &m, const std::string &ident = "")
 // start when backwards is set); the face.
 Cat_elem_ref cat_add_square_face(Cat_model_image &m, double z = 0.0, const std::string &ident = "",
                                  bool backwards = false);
+// The unit disc about the origin in the xy plane as a face on its plane,
+// bounded by one face edge on a full circle element; the face.
+Cat_elem_ref cat_add_disc_face(Cat_model_image &m, const std::string &ident = "");
 // The unit cube volume model (cat_cube_volume_model) with a skin of its
 // bottom and four sides (an open box), the skin out. The caller names its
 // own master workspace; the cube's elements are reached through links.

@@ -129,8 +129,10 @@ int close_detail_write(long patch_position)
     if (!index) return -4;
     for (int list : {0, 1, 4}) restart_list(w.lists[list], w.lists[list].last);
     const long bytes = (long(w.index_words) - 1) * 8;
+    // Nothing of the detail lies before its workspace record's ring words.
+    const long first_block = w.lists[0].last >= 0 ? (2L * std::abs(w.lists[0].values[0]) + 5) / 20 + 1 : 1;
     uint32_t block[20];
-    for (long at = 0, k = 1; at < bytes; at += 80, ++k) {
+    for (long k = first_block, at = 80 * (first_block - 1); at < bytes; at += 80, ++k) {
         const size_t n = size_t(bytes - at < 80 ? bytes - at : 80);
         memset(block, 0, sizeof block);
         if (fseek(index, at, SEEK_SET) != 0 || fread(block, 1, n, index) != n) return -10;

@@ -512,6 +512,9 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
         {"zero direction", no_direction, Base::patch, {"ERROR  : Unsupported primitive type 52 project\n"}},
         {"projection collapses at the pole", project(), Base::cap,
          {"Error: projection primitive projected surface becomes degenerate\n"}},
+        // A plane is no psurface to place and turn as a polyhedral surface.
+        {"polyhedral surface on a plane", Cat_surface_prim_def{}, Base::plane,
+         {"ERROR  : Unsupported primitive type 49 polyhedral surface/face\n"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -739,28 +742,113 @@ TEST_F(Surface_prim_test, SkinBaseIsOneBody)
 TEST_F(Surface_prim_test, PlanarFaceOnAVolumeFailsAlone)
 {
     // Volumes read as such (type 7) only for csg_entity above 0; the fetch
-    // takes them, the planar face does not.
-    Cat_cube_refs refs;
-    Cat_model_image m = cat_cube_volume_model(0, &refs);
-    Cat_surface_prim_def def;
-    def.kind = 50;
-    def.base = refs.volume.index;
-    const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
-    ASSERT_EQ(open_model(write_model("volume.model", m)), 0);
-    translator_options.csg_entity = 1;
-    std::vector<int> gco_ids(4096, -1);
-    gco_ids[0] = -4095;
-    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    ASSERT_EQ(grow_gco_data(&block, 8), 0);
-    cat_primitive_room = block.nalloc;
-    int n = 0, ier = 0, id = -1;
-    RD_planar_face_CATIA(1, 9, prim.element, identity, identity, gco_ids.data(), block.gco_data, &n, &id, &ier);
-    translator_options.csg_entity = 0;
-    end_cat_read();
-    // The element information of a volume cannot be had here (no data
-    // array of its own), which ends the primitive before its type is looked at.
-    EXPECT_NE(ier, 0);
-    EXPECT_EQ(n, 0);
-    EXPECT_TRUE(contains(progress_text(), "Plane approximation processing read error " + std::to_string(ier) + "\n"))
-        << progress_text();
+    // takes them, the planar face does not. A volume without a data array
+    // of its own gives no element information, which ends the primitive
+    // before its type is looked at; one with a data array is refused by type.
+    for (const bool sized : {false, true}) {
+        SCOPED_TRACE(sized ? "sized" : "unsized");
+        free_block();
+        Cat_cube_refs refs;
+        Cat_model_image m = cat_cube_volume_model(0, &refs);
+        int volume = refs.volume.index;
+        if (sized) {
+            std::vector<int> faces;
+            for (const Cat_elem_ref &f : refs.faces) faces.push_back(f.index);
+            volume = cat_add_volume_element(m, faces,
+                                            {cat_volume_shell_subrecord(59, {6}, {1, 1, 1, 1, 1, 1}),
+                                             cat_volume_colour_subrecord({})})
+                         .index;
+        }
+        Cat_surface_prim_def def;
+        def.kind = 50;
+        def.base = volume;
+        const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+        ASSERT_EQ(open_model(write_model("volume.model", m)), 0);
+        translator_options.csg_entity = 1;
+        std::vector<int> gco_ids(4096, -1);
+        gco_ids[0] = -4095;
+        const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        ASSERT_EQ(grow_gco_data(&block, 8), 0);
+        cat_primitive_room = block.nalloc;
+        int n = 0, ier = 0, id = -1;
+        RD_planar_face_CATIA(1, 9, prim.element, identity, identity, gco_ids.data(), block.gco_data, &n, &id, &ier);
+        translator_options.csg_entity = 0;
+        end_cat_read();
+        EXPECT_EQ(n, 0);
+        const std::string text = progress_text();
+        if (sized) {
+            EXPECT_EQ(ier, -1);
+            EXPECT_TRUE(contains(text, "Plane approximation processing type error\n")) << text;
+        } else {
+            EXPECT_NE(ier, 0);
+            EXPECT_TRUE(contains(text, "Plane approximation processing read error " + std::to_string(ier) + "\n"))
+                << text;
+        }
+    }
+}
+
+TEST_F(Surface_prim_test, ProjectOfADiscFaceTurnsItsArcsIntoCurves)
+{
+    // The disc's one circle edge is split in two arcs by the face reader;
+    // the project makes both NURBS pcurves that run with the face.
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        SCOPED_TRACE(mvs);
+        free_block();
+        Cat_model_image m = cat_new_model("DISC BASE", mvs);
+        Cat_surface_prim_def def = project();
+        def.base = cat_add_disc_face(m, "DISC.1").index;
+        const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "DISC.1");
+        cat_set_index_layer(m, solid.index, 3);
+        cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(read_model(write_model("disc.model", m)), 0) << progress_text();
+        const auto *pproj = psol_record<Gco_pproj>(block, primitive_of(block), PSOL_PROJECT);
+        ASSERT_NE(pproj, nullptr) << progress_text();
+        const auto *face = static_cast<const Gco_face *>(block.gco_data[pproj->id].entity);
+        ASSERT_GE(face->nedges[0], 2);
+        for (int e = 0; e < face->nedges[0]; ++e) {
+            EXPECT_EQ(face->direction[e], 1) << e;
+            const auto *edge = static_cast<const Gco_edge *>(block.gco_data[std::abs(face->edgeptr[e])].entity);
+            EXPECT_EQ(type_at(block, edge->curvid), GCO_PCURVE) << e;
+            const auto *vertex = static_cast<const Gco_vertex *>(block.gco_data[edge->vertid[0]].entity);
+            double start[3];
+            const double t0 = 0.0;
+            ASSERT_EQ(eval_curve_points(block.gco_data, edge->curvid, 1, &t0, 1, start), 0);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(start[c], vertex->org[c], 1e-9) << e;
+        }
+    }
+}
+
+TEST_F(Surface_prim_test, ProjectionToleranceFollowsTheUnits)
+{
+    // A strip 0.15 wide: the control points along u are 0.05 apart, whose
+    // projections lie within the spread distance in millimetres but not in
+    // inches.
+    struct Case {
+        double units, second_x;
+    };
+    const Case cases[] = {{1.0, 0.02}, {0.05, 0.02}, {25.4, 0.05}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.units);
+        free_block();
+        Cat_model_image m = cat_new_model("STRIP", 0);
+        Cat_surface_prim_def def = project();
+        def.base = cat_add_power_patch(m, "STRIP.1", {{1, 0.15}}, {{4, 10.0}}, {}).index;
+        const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "STRIP.1");
+        cat_set_index_layer(m, solid.index, 3);
+        cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        // The run takes its unit factor from the model.
+        cat_set_model_real(m, 1208, c.units);
+        ASSERT_EQ(read_model(write_model("strip.model", m)), 0) << progress_text();
+        const auto *pproj = psol_record<Gco_pproj>(block, primitive_of(block), PSOL_PROJECT);
+        ASSERT_NE(pproj, nullptr) << progress_text();
+        const auto *face = static_cast<const Gco_face *>(block.gco_data[pproj->id].entity);
+        const auto *ps = static_cast<const Gco_psurface *>(block.gco_data[face->surfid].entity);
+        ASSERT_EQ(ps->ncols, 4);
+        EXPECT_NEAR(ps->rows[0][4] + ps->origin[0], c.second_x, 1e-9);
+        EXPECT_NEAR(ps->rows[0][8] + ps->origin[0], 0.15 - c.second_x, 1e-9);
+    }
 }

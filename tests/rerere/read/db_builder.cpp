@@ -185,9 +185,9 @@ DbasisRelPtr Rerere_db_builder::double_attribute(const DbasisRelPtr &entity, dou
     return a;
 }
 
-int Rerere_db_builder::material(const char *name, const DbasisDefDataMaterial &data)
+int Rerere_db_builder::material(const char *name, const DbasisDefDataMaterial &data,
+                                const DbasisDefDataMaterialTextures &textures)
 {
-    DbasisDefDataMaterialTextures textures;
     DbasisRelPtr m = DbasisM::create_material(entry(name, 0, DbasisRelPtr()), nullptr, DbasisRelPtr(), data, textures);
     materials_.push_back(m);
     IcArray<DbasisRelPtr> list;
@@ -195,6 +195,21 @@ int Rerere_db_builder::material(const char *name, const DbasisDefDataMaterial &d
     DbasisRelPtr table = DbasisM::create_material_table(entry("", 0, DbasisRelPtr()), nullptr, 0, list, 0, 0);
     DbasisM::set_active_material_table(nullptr, db_, table);
     return static_cast<int>(materials_.size());
+}
+
+void Rerere_db_builder::colour_table(const std::vector<Colour> &colours)
+{
+    IcArray<DbasisRelPtr> list;
+    for (const Colour &c : colours) {
+        if (!c.name) {
+            list.append(DbasisRelPtr());
+            continue;
+        }
+        list.append(DbasisM::create_color(entry(c.name, 0, DbasisRelPtr()), nullptr,
+                                          IcGcRGBAColor(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3])));
+    }
+    DbasisRelPtr table = DbasisM::create_color_table(entry("Colours", 0, DbasisRelPtr()), nullptr, list);
+    DbasisM::set_active_color_table(nullptr, db_, table);
 }
 
 DbasisRelPtr Rerere_db_builder::surface_display(const DbasisRelPtr &surface, int material)

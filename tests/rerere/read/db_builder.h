@@ -67,7 +67,15 @@ public:
                                   bool dormant = false);
     // A material in a new material table of the materials made so far, which
     // becomes the active one; the material's number in it.
-    int material(const char *name, const DbasisDefDataMaterial &data);
+    int material(const char *name, const DbasisDefDataMaterial &data,
+                 const DbasisDefDataMaterialTextures &textures = DbasisDefDataMaterialTextures());
+    // The active colour table: the colours in order, a null name an empty
+    // slot.
+    struct Colour {
+        const char *name;
+        double rgba[4];
+    };
+    void colour_table(const std::vector<Colour> &colours);
     // Display parameters shading the spline surface or group with the material number.
     DbasisRelPtr surface_display(const DbasisRelPtr &surface, int material);
     DbasisRelPtr shell_display(const DbasisRelPtr &shell, int material);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "brep/seam_split.h"
+#include "geometry/surface_eval.h"
+#include "gco/attributes.h"
 #include "gco/topology.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/rerere.h"
@@ -186,6 +189,47 @@ TEST_F(Built_face_reader, SeamFaceIsSplitAtItsKnotLinesIntoOneBody)
         for (int e = 0; e < total; ++e) EXPECT_GE(f->edgeptr[e], 0);
     }
     EXPECT_EQ(translator_options.read_errors, 0);
+}
+
+// Surface-check points of a face cut along its knot lines go with the
+// piece that holds them: one point in each quarter of the tube ends on the
+// quarter's own face, at the (u, v) of its new surface.
+TEST_F(Built_face_reader, KnotLineSplitOfASolidKeepsEachCheckPointOnItsPiece)
+{
+    rerere_read_options.split_face = 0;
+    builder.face(Rerere_db_builder::tube_face(), "tube");
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> solids = ids_of(GCO_OPEN_SOLID), faces = ids_of(GCO_FACE);
+    ASSERT_EQ(solids.size(), 1u);
+    ASSERT_EQ(faces.size(), 1u);
+    const int surface = face_at(faces[0])->surfid;
+    double points[12];
+    const double uv[8] = {0.5, 0.5, 1.5, 0.5, 2.5, 0.5, 3.5, 0.5};
+    ASSERT_EQ(eval_surface_points(out.block.gco_data, surface, 4, uv, points), 0);
+    // Stale (u, v) on purpose: the split brings them up to date first.
+    const double stale[2] = {0, 0};
+    for (int q = 0; q < 4; ++q) add_facet_point_attribute(out.block.gco_data, faces[0], points + 3 * q, stale);
+    translator_options.surf_check = 1;
+
+    ASSERT_EQ(split_solid_face_surfaces(&out.block, solids[0], 2), 0);
+    const Gco_brep *b = data_at<Gco_brep>(solids[0], GCO_OPEN_SOLID);
+    ASSERT_EQ(b->nfaces[0], 4);
+    int held = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int face = b->faceid[i];
+        std::vector<int> at;
+        for (int pos = -1; find_next_attribute(out.block.gco_data, face, FACET_POINT_CODE, &pos) == 0;)
+            at.push_back(pos);
+        SCOPED_TRACE(face);
+        ASSERT_EQ(at.size(), 1u);
+        ++held;
+        const Gco_attr_value *v = out.block.gco_data[face].attributes->records[at[0]].values;
+        const double p[3] = {v[0].d, v[1].d, v[2].d}, fuv[2] = {v[3].d, v[4].d};
+        double on[3];
+        ASSERT_EQ(eval_surface_points(out.block.gco_data, face_at(face)->surfid, 1, fuv, on), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(on[k], p[k], 1e-6);
+    }
+    EXPECT_EQ(held, 4);
 }
 
 TEST_F(Built_face_reader, SeamFaceWithMergedEdgesUsesOneSeamEdgeBothWays)

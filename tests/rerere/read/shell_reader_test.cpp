@@ -467,3 +467,15 @@ TEST_F(Shell_reader, ShellMaterialGoesToItsBodyOrToEveryFacesOpenSolid)
         }
     }
 }
+
+// Edges that sewing joins at two-edge vertices (merge_sewn_edges) get new uv
+// curves on their faces: the curve generators hand back both uv end points,
+// and the join must give them the room for both. The database is one the
+// fuzz harness found.
+TEST_F(Shell_reader, SewnEdgesJoinedAtTheirVerticesGetNewUvCurvesWithinTheirBuffers)
+{
+    translator_options.merge_sewn_edges = 1;
+    const std::string path = std::string(KS_SOURCE_DIR) + "/fuzz/regressions/rerere_read/shell_curve_join_uv_ends.sea";
+    EXPECT_EQ(read_file(path), RERERE_READ_OK) << progress();
+    EXPECT_EQ(count_in_progress("Beginning read of shell rerere id #"), 2);
+}

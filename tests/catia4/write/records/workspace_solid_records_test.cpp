@@ -366,3 +366,58 @@ TEST_F(Element_records, WritersStopAtTheirEncodersAndAppendNothing)
 }
 
 }  // namespace workspace_solid_test
+
+namespace workspace_solid_test {
+
+// The solide's records in a model file, read back through the reader's
+// element access: their types, layers and display.
+TEST_F(Element_read_back, SolideRecordsReadBackByTypeAndLayer)
+{
+    const std::string path = scratch_file("solide.model");
+    ASSERT_TRUE(open_model(path, 0));
+    int status = 0;
+    set_current_layer(1, 7, &status);
+    int e[3] = {0, 0, 0};
+    for (int &element : e) {
+        const double p[3] = {1, 1, 1};
+        write_point_element(1, p, &element, &status);
+        ASSERT_EQ(status, 0);
+    }
+    catia_writer.solide = 3;
+    const int faces[2] = {3, 2};
+    const Volume_faces v{2, faces, nullptr, nullptr, nullptr, {0, 0, 0, 1, 1, 1}};
+    ASSERT_EQ(keep_solide_step_values(&v), 0);
+    catia_writer.solide_step.e0 = e[0];
+    catia_writer.solide_step.e1 = e[1];
+    catia_writer.solide_step.e2 = e[2];
+    catia_writer.current_colour = 5;
+    int solid = 0;
+    ASSERT_EQ(create_catia_solid(&solid), 0);
+    catia_writer.solide = -3;
+    // The tree's elements in list 1 after the three points.
+    const Record_pointer_list &l1 = catia_writer.lists[1];
+    ASSERT_GE(l1.last, 4);
+    const Bytes index = record_test::stream_bytes(index_stream());
+    std::vector<int> elements;
+    for (int k = l1.last - 3; k <= l1.last; ++k)
+        elements.push_back(int(be32_at(index_record_at(index, l1.values[k]), 20)));
+    EXPECT_EQ(elements.back(), solid);
+    ASSERT_TRUE(close_and_read(path));
+    // The reader's codes: the nodes -2, the primitive -1, the solid its
+    // own; only the solid is a shown element with the entity's layer and
+    // colour.
+    const int types[4] = {-2, -2, -1, 317};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        int type = 0, stype = 0, lmat = 0, layer = -1, show = 0, colour = 0, source = 0;
+        entity_info(1, elements[size_t(k)], &type, &stype, &lmat, &layer, &show, &colour, &source);
+        EXPECT_EQ(type, types[k]);
+        if (k == 3) {
+            EXPECT_EQ(layer, 7);
+            EXPECT_EQ(show, 1);
+            EXPECT_EQ(colour, 5);
+        }
+    }
+}
+
+}  // namespace workspace_solid_test

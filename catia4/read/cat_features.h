@@ -1,0 +1,145 @@
+// The pick side of smart CSG solids: the relimited edges that name faces of
+// the solid through the local solids it carries, the pick records of
+// fillets, chamfers, drafts, shells, thickness and until features, the
+// edge curves of a fillet or chamfer stored as GCO curves, vertices and
+// edges and joined into paths, the run-wide list of fillet and chamfer
+// values, and the resolution of edge and face picks on the solid before the
+// feature. The feature readers that call these are elsewhere.
+//
+// Links, pick numbers, counts and face numbers come from an untrusted file:
+// each is read only inside its sub-record and its element's link count. A
+// bad pick or relimited edge gives its code and message and the feature
+// goes on with what was resolved.
+#pragma once
+
+#include "gco/gco.h"
+
+// ============================================================================
+// Relimited edges and local solids
+// ============================================================================
+
+// Element type codes of the pick side (raw primitives -1, skins 13,
+// volume elements -2 and -3, otherwise the reader's own codes).
+constexpr int RELIM_PRIMITIVE = -1;
+constexpr int RELIM_PLANE = 4;
+constexpr int RELIM_SURFACE = 5;
+constexpr int RELIM_FACE = 6;
+constexpr int RELIM_SKIN = 13;
+constexpr int RELIM_EDGE = 36;
+
+// The element type and raw subtype of the element at an INDEX address.
+int relim_elem_type(int index_address);
+int relim_elem_subtype(int index_address);
+// Element number of the element at an INDEX address (0 when it has none),
+// and the INDEX address of an element number (negative when none).
+int relim_elem_number(int index_address);
+int relim_index_address(int element);
+
+// Relimitation type, number and the referenced element's INDEX address of
+// a relimited-edge element; 0, 1 not a relimited edge, 2 no sub-record 190,
+// 3 a sub-record of another form.
+int read_relimited_edge(int index_address, int *type, int *number, int *referenced);
+// The face element numbers a face reference names (malloc'ed, the caller
+// frees; null with *nfaces 0 when none). *ier is not cleared on entry.
+int *resolve_relimited_edge(int type, int number, int index_address, int *nfaces, int *ier);
+// INDEX addresses of a local solid's faces, in step with *codes (their
+// position codes); both malloc'ed for the caller. Null with count 0 for an
+// element of 0 or below.
+int *get_local_solid_faces(int element, int sort, int *nfaces, int **codes, int *ier);
+// Selection sort by position code (not stable: a strictly smaller code
+// replaces the candidate), faces and codes moving together.
+void sort_faces_by_position(int *faces, int *codes, int n);
+
+// ============================================================================
+// Pick records
+// ============================================================================
+
+struct Pick_face_set {
+    int type = -1;      // relimitation type
+    int number = -1;    // relimitation number
+    int element = -1;   // INDEX address of the referenced element
+    int nfaces = 0;
+    int *faces = nullptr;   // face element numbers, owned
+};
+
+struct Feature_pick {
+    int kind = 0;   // 2 primary, 3 secondary, 4 until, 10 thickness
+    int ntrims = 0;
+    Pick_face_set face1, face2;
+    Pick_face_set *trims = nullptr;   // ntrims sets, owned
+};
+
+void free_pick_face_set(Pick_face_set *set);
+// Frees a pick with everything it owns; null is allowed.
+void free_feature_pick(Feature_pick *pick);
+// Frees n picks and the array.
+void free_feature_picks(Feature_pick **picks, int n);
+
+// Functional and trimming edges, then the pick-table picks of a fillet or
+// chamfer primitive (its element number); the array is malloc'ed.
+Feature_pick **read_feature_edge_picks(int primitive, int single_auto_pick, int *count, int *ier);
+// One functional or trimming edge at an INDEX address, or null (code 4: the
+// edge ends the scan of the links).
+Feature_pick *read_functional_edge(int single_auto_pick, int index_address, int *ier);
+// The face picks of a draft, shell, until or thickness primitive.
+Feature_pick **read_feature_face_picks(int primitive, int *count, int *ier);
+
+// ============================================================================
+// Feature edge curves
+// ============================================================================
+
+// The curve element as GCO curves, vertices and edges appended to the
+// feature's edge list, unless an edge of the list already is that curve.
+void store_feature_edge_curve(int model, int curve, GCO_block_struct *block, int feature, int *ier);
+// Joins edges that continue each other and puts one edge of each path first.
+void merge_feature_edges(GCO_block_struct *block, int feature, int *ier);
+// The feature record's info of the psol at a GCO id; null when none.
+Gco_feature_info *feature_info_of(Gco_data *gco_data, int feature);
+
+// ============================================================================
+// Fillet and chamfer values
+// ============================================================================
+
+struct fillet_chamfer_node {
+    int kind;        // 1 fillet, 2 chamfer
+    int feature_id;  // GCO id of the psol
+    int nvalues;
+    double *radii;
+    double *offsets1;
+    double *offsets2;
+    double *angles;
+    int nnumbers;
+    int *numbers;
+    int nedges;
+    int *edges;
+    fillet_chamfer_node *next;
+};
+extern fillet_chamfer_node *fillet_chamfer_list;
+
+// A zeroed node linked at the tail of the list; null without memory.
+fillet_chamfer_node *append_fillet_chamfer_node(int kind, int feature_id);
+// The first node of the feature; null after the error line.
+fillet_chamfer_node *find_fillet_chamfer_node(int feature_id);
+// free_fillet_chamfer_records (cat_solids.h) empties the list.
+
+// ============================================================================
+// Edge and face pick resolution
+// ============================================================================
+
+void resolve_feature_edge_picks(int model, int kind, int primitive, fillet_chamfer_node *node, int *gco_ids,
+                                GCO_block_struct *block, int feature, int *ier);
+int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids, GCO_block_struct *block,
+                     int *count, int *ier);
+int *find_gap_edges(int model, int kind, const Feature_pick *pick, int feature, int *gco_ids,
+                    GCO_block_struct *block, int *count, int *ier);
+int *get_operand_solid_faces(int kind, int *count);
+int *select_box_faces(int model, int nfaces, const int *faces, const Feature_pick *pick, const double box[6],
+                      int support1, int support2, int *gco_ids, GCO_block_struct *block, int *count, int *ier);
+Gco_face *read_pick_face_gco(int model, int element, GCO_block_struct *block, int *gco_ids, int *ngco,
+                             int *surface, int *ier);
+void get_face_box(int element, double box[6], int *ier);
+int edge_on_surface(int edge, int surface, double tol, Gco_data *gco_data);
+int check_edge_trims(int curve, int ntrims, const int *trims, double tol, Gco_data *gco_data);
+int curves_meet_tangentially(int curve_a, int curve_b, double tol, Gco_data *gco_data);
+int *find_pick_faces(int model, int kind, const Feature_pick *pick, int *gco_ids, GCO_block_struct *block,
+                     int *count, int *ier);

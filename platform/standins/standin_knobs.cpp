@@ -1,0 +1,65 @@
+// The stand-ins' shared knobs and files (see standin_knobs.h).
+#include "platform/standins/standin_knobs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+
+const char *standin_knob(const char *name, const std::string &input)
+{
+    const std::string variable = std::string("KS_STANDIN_") + name;
+    const char *value = plat_getenv(variable.c_str());
+    if (!value) return nullptr;
+    const char *only = plat_getenv((variable + "_IF").c_str());
+    if (only && *only && input.find(only) == std::string::npos) return nullptr;
+    return value;
+}
+
+void standin_sleep(const std::string &input)
+{
+    if (const char *seconds = standin_knob("SLEEP", input)) plat_sleep_ms(std::atoi(seconds) * 1000);
+}
+
+std::string standin_confirm_path(const std::string &number)
+{
+    const char *folder = plat_getenv("TEMP");
+    if (!folder || !*folder) folder = plat_system_temp_dir();
+    std::string path = folder;
+    if (!path.empty() && !plat_is_separator(path.back())) path += plat_path_separator();
+    return path + "ks_confirm" + number;
+}
+
+bool standin_write_confirm(const std::string &number, const std::string &line)
+{
+    FILE *file = std::fopen(standin_confirm_path(number).c_str(), "a");
+    if (!file) return false;
+    // An empty line stands for an empty file.
+    std::fputs(line.c_str(), file);
+    if (!line.empty() && line.back() != '\n') std::fputc('\n', file);
+    return std::fclose(file) == 0;
+}
+
+void standin_log(int argc, char **argv, bool start)
+{
+    const char *log = plat_getenv("KS_STANDIN_LOG");
+    if (!log || !*log) return;
+    std::string line = (start ? "start " : "end ") + std::to_string(plat_getpid());
+    for (int k = 0; start && k < argc; ++k) line += (k ? "|" : " ") + std::string(argv[k]);
+    line += '\n';
+    if (FILE *file = std::fopen(log, "a")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+int standin_run(const std::vector<std::string> &words)
+{
+    std::vector<const char *> argv;
+    for (const std::string &w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    int code = -1;
+    if (plat_run_process(argv.data(), nullptr, nullptr, &code) != 0) return -1;
+    return code;
+}

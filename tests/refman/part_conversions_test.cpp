@@ -1,0 +1,445 @@
+// tolbrek's per-part conversions run whole: RERERE part files made with the
+// database layer (one point each, whatever their extension), an
+// installation whose bin holds the built launcher stand-in (which runs the
+// project's pellory on each part), and the exit code, progress file, side
+// files and assembly viewer file they leave. The stand-in's knobs make a
+// run fail, hang, or write a given confirm line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gcofile/gcofile.h"
+#include "platform/platform.h"
+#include "refman/refman.h"
+#include "tests/rerere/read/db_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
+
+namespace {
+
+const char CONV_VARIANT[] = "Variant { VariantName { \"All\" } Visible { True True True } }\n";
+
+void conv_part(const std::string &path, double x)
+{
+    Rerere_db_builder b;
+    b.point(x, 2 * x, 3 * x, "pt");
+    ASSERT_TRUE(b.save(path));
+}
+
+void conv_install(const std::string &from, const std::string &to)
+{
+    write_file(to, read_file(from));
+    chmod(to.c_str(), 0755);
+}
+
+// A scratch folder with the parts wheel.icem, axle.icem and door.CATPart
+// in parts/, an installation with the launcher stand-in and the output
+// folder out/.
+struct Conv_setup {
+    Scratch_dir dir;
+    std::string parts, inst, out, rms, vwr, log;
+    Scoped_env prog{"KSC_PROG_FILE", nullptr}, release{"KS_CATIA5_VERSION", nullptr}, sleep{"KSC_ICEM_REFMAN_SLEEP", "0"};
+    Scoped_env standin_log{"KS_STANDIN_LOG", nullptr};
+    std::unique_ptr<Scoped_env> ks_inst, temp;
+
+    explicit Conv_setup(const std::string &name, const std::vector<std::string> &launchers = {"trelmo.cmd"})
+        : dir(name)
+    {
+        parts = dir.file("parts");
+        inst = dir.file("inst");
+        out = dir.file("out");
+        for (const std::string &d : {parts, inst, inst + "/bin", out, dir.file("tmp")}) mkdir(d.c_str(), 0755);
+        for (const std::string &l : launchers) conv_install(program_path("trelmo.cmd"), inst + "/bin/" + l);
+        conv_part(parts + "/wheel.icem", 1);
+        conv_part(parts + "/axle.icem", 2);
+        conv_part(parts + "/door.CATPart", 3);
+        rms = dir.file("assy.rms");
+        vwr = out + "/assy.vwr";
+        log = dir.file("standin.log");
+        write_file(rms, references({"wheel.icem", "axle.icem", "door.CATPart"}) + CONV_VARIANT);
+        ks_inst = std::make_unique<Scoped_env>("KS_INST", inst.c_str());
+        temp = std::make_unique<Scoped_env>("TEMP", dir.file("tmp").c_str());
+    }
+    std::string references(const std::vector<std::string> &names) const
+    {
+        std::string text;
+        for (const std::string &n : names) text += "Reference { FilePath { \"" + parts + "/" + n + "\" } }\n";
+        return text;
+    }
+    Program_run run(std::vector<std::string> options)
+    {
+        std::vector<std::string> words{rms, vwr};
+        words.insert(words.end(), options.begin(), options.end());
+        Scoped_env logging("KS_STANDIN_LOG", log.c_str());
+        return run_program("tolbrek", words, dir);
+    }
+    std::string progress() const { return read_file(vwr + ".progva.log"); }
+    // The launcher runs logged so far: each one's words, and the most alive
+    // at once.
+    std::vector<std::string> launches(int *most_alive = nullptr) const
+    {
+        std::istringstream in(read_file(log));
+        std::vector<std::string> words;
+        int alive = 0, most = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("start ", 0) == 0) {
+                most = std::max(most, ++alive);
+                words.push_back(line.substr(line.find(' ', 6) + 1));
+            } else if (line.rfind("end ", 0) == 0) {
+                --alive;
+            }
+        }
+        if (most_alive) *most_alive = most;
+        return words;
+    }
+};
+
+std::vector<std::string> conv_entries(const std::string &folder)
+{
+    std::vector<std::string> names;
+    plat_list_folder(
+        folder.c_str(),
+        [](const char *name, void *context) {
+            static_cast<std::vector<std::string> *>(context)->push_back(name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+int conv_count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct Conv_assembly {
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    int count;
+    explicit Conv_assembly(const std::string &path) { count = read_gco_file(path.c_str(), &block); }
+    ~Conv_assembly() { free_gco_block(&block); }
+    std::string text(int i, const char *name) const
+    {
+        char *t = refman::get_named_text_attribute(block.gco_data, i, name);
+        std::string s = t ? t : "<none>";
+        std::free(t);
+        return s;
+    }
+    // The part details in block order, by their MPARTNAME.
+    std::map<std::string, int> details() const
+    {
+        std::map<std::string, int> found;
+        for (int i = 0; i < count; ++i)
+            if (block.gco_data[i].header && block.gco_data[i].header->entity_type == GCO_DETAIL &&
+                text(i, "MPARTNAME") != "<none>")
+                found[text(i, "MPARTNAME")] = i;
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST(TolbrekConversions, PartsRunInParallelAndFreshViewerFilesAreReused)
+{
+    Conv_setup s("tolbrek_parallel");
+    // Each run lasts a second, so that three parts over two slots overlap.
+    Scoped_env slow("KS_STANDIN_SLEEP", "1");
+    Program_run run = s.run({"max_processes", "2"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << s.progress();
+    int most = 0;
+    std::vector<std::string> launched = s.launches(&most);
+    ASSERT_EQ(launched.size(), 3u) << read_file(s.log);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(most, 2);
+    const std::string progress = s.progress();
+    const std::map<std::string, std::string> systems{{"wheel.icem", "RereRE_Read"}, {"axle.icem", "RereRE_Read"},
+                                                    {"door.CATPart", "CATIA5ZZ_Read"}};
+    for (const auto &[leaf, system] : systems) {
+        const std::string part = s.parts + "/" + leaf, viewer = s.out + "/" + leaf + ".vwr";
+        const std::string expected = s.inst + "/bin/trelmo.cmd|" + system + "|-i|" + part + "|-o|" + viewer +
+                                     "|progress_file|" + viewer + ".log|read_materials|confirm|";
+        EXPECT_EQ(std::count_if(launched.begin(), launched.end(),
+                                [&](const std::string &w) { return w.rfind(expected, 0) == 0; }),
+                  1)
+            << expected << "\n" << read_file(s.log);
+        EXPECT_NE(progress.find("Converted: " + part + " to " + viewer), std::string::npos) << progress;
+        EXPECT_NE(read_file(viewer + "_screen.log").find("trelmo stand-in: pellory"), std::string::npos) << leaf;
+        EXPECT_NE(read_file(viewer + ".cmd").find(">" + viewer + "_screen.log"), std::string::npos) << leaf;
+    }
+    EXPECT_EQ(conv_count(progress, "Command: "), 3) << progress;
+    EXPECT_EQ(conv_count(progress, "completed condition   0 Successfull"), 3) << progress;
+    EXPECT_NE(progress.find("Info: All processes finished successfully"), std::string::npos);
+    EXPECT_EQ(read_file(s.out + "/assy.processed.csv").size() > 0, true);
+    {
+        Conv_assembly a(s.vwr);
+        const auto details = a.details();
+        ASSERT_EQ(details.size(), 3u);
+        for (const auto &[leaf, id] : details) {
+            EXPECT_EQ(a.text(id, "EXT_GCO_FILE"), s.out + "/" + leaf + ".vwr");
+            int when = 0;
+            char flag = 0;
+            EXPECT_EQ(refman::get_named_int_attribute(a.block.gco_data, id, "KS_ATTR_FILESAVETIME", &when, &flag), 1)
+                << leaf;
+        }
+    }
+    // The confirm files' folder is gone with the run.
+    EXPECT_TRUE(conv_entries(s.dir.file("tmp")).empty());
+
+    // Again: the viewer files are newer than the parts, nothing runs.
+    run = s.run({"max_processes", "2"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(s.launches().size(), 3u);
+    const std::string again = s.progress();
+    EXPECT_EQ(conv_count(again, "file exists and is newer than"), 3) << again;
+    EXPECT_NE(again.find("Info: All processes finished successfully"), std::string::npos);
+
+    // gco_files_rerun converts every part again.
+    run = s.run({"max_processes", "2", "gco_files_rerun"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(s.launches().size(), 6u);
+}
+
+TEST(TolbrekConversions, FailedAndHangingPartsAreReportedAndTheRestWritten)
+{
+    Conv_setup s("tolbrek_failures");
+    write_file(s.parts + "/door.CATPart", "not a database\n");
+    Program_run run = s.run({"max_processes", "2"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    std::string progress = s.progress();
+    const size_t warn = progress.find("Warn: Detail");
+    ASSERT_NE(warn, std::string::npos) << progress;
+    const std::string line = progress.substr(warn, progress.find('\n', warn) - warn);
+    EXPECT_NE(line.find("completed condition"), std::string::npos) << line;
+    EXPECT_EQ(line.find("completed condition   0"), std::string::npos) << line;
+    EXPECT_NE(progress.find("Warn: 1 processes reported issues"), std::string::npos) << progress;
+    {
+        Conv_assembly a(s.vwr);
+        EXPECT_EQ(a.details().size(), 3u);
+    }
+
+    // A run past the time limit is ended with what it started; the others
+    // are converted.
+    conv_part(s.parts + "/door.CATPart", 3);
+    // A limit that a loaded machine's ordinary run keeps well inside.
+    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "8");
+    Scoped_env slow("KS_STANDIN_SLEEP", "30");
+    Scoped_env only("KS_STANDIN_SLEEP_IF", "axle");
+    const auto start = std::chrono::steady_clock::now();
+    run = s.run({"max_processes", "2", "gco_files_rerun"});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_LT(seconds, 15);
+    progress = s.progress();
+    EXPECT_NE(progress.find("timed out"), std::string::npos) << progress;
+    EXPECT_NE(run.out.find("ERROR: Detail"), std::string::npos) << run.out;
+    EXPECT_TRUE(plat_path_exists((s.out + "/wheel.icem.vwr").c_str()));
+    EXPECT_TRUE(plat_path_exists((s.out + "/door.CATPart.vwr").c_str()));
+    EXPECT_FALSE(plat_path_exists((s.out + "/axle.icem.vwr").c_str()));
+    // No launcher run outlives tolbrek.
+    int most = 0;
+    s.launches(&most);
+    EXPECT_EQ(conv_count(read_file(s.log), "start "), conv_count(read_file(s.log), "end ") + 1);
+}
+
+TEST(TolbrekConversions, ConfirmLinesGiveTheRunsCondition)
+{
+    struct Case {
+        const char *line;
+        const char *shown;
+        int exit_code;
+    } cases[] = {
+        {"-998,x", "Warn: Detail", 2},
+        {"0,x", "Info: Detail", 0},
+        {"0", "Info: Detail", 0},
+        {"", "Warn: Detail", 2},
+    };
+    const char *conditions[] = {"completed condition  22 Startup Error", "completed condition   0 Successfull",
+                                "completed condition   0 Successfull", "completed condition  -1 Unknown"};
+    Conv_setup s("tolbrek_confirm");
+    write_file(s.rms, s.references({"wheel.icem"}) + "Variant { VariantName { \"V\" } Visible { True } }\n");
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        const Case &c = cases[k];
+        Scoped_env confirm("KS_STANDIN_CONFIRM", c.line);
+        Program_run run = s.run({"max_processes", "2", "gco_files_rerun"});
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.line << "\n" << run.out;
+        const std::string progress = s.progress();
+        const size_t at = progress.find(conditions[k]);
+        ASSERT_NE(at, std::string::npos) << c.line << "\n" << progress;
+        const size_t start = progress.rfind('\n', at) + 1;
+        EXPECT_EQ(progress.substr(start, 12), c.shown) << c.line;
+    }
+}
+
+TEST(TolbrekConversions, MergedPartsAndTheRunList)
+{
+    Conv_setup s("tolbrek_merge");
+    Program_run run = s.run({"gco_files_merge", "gco_files_delete"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << s.progress();
+    const std::string progress = s.progress();
+    EXPECT_EQ(conv_count(progress, "Command: "), 3);
+    for (size_t at = progress.find("Command: "); at != std::string::npos; at = progress.find("Command: ", at + 1))
+        EXPECT_EQ(progress.substr(at, progress.find('\n', at) - at).find('>'), std::string::npos);
+    {
+        Conv_assembly a(s.vwr);
+        const auto details = a.details();
+        ASSERT_EQ(details.size(), 3u);
+        const std::map<std::string, double> x{{"wheel.icem", 1}, {"axle.icem", 2}, {"door.CATPart", 3}};
+        for (const auto &[leaf, id] : details) {
+            const Gco_detail *d = static_cast<const Gco_detail *>(a.block.gco_data[id].entity);
+            ASSERT_EQ(d->num_ents, 1) << leaf;
+            const Gco_data &member = a.block.gco_data[d->gco_ids[0]];
+            ASSERT_EQ(member.header->entity_type, GCO_POINT) << leaf;
+            EXPECT_EQ(static_cast<const Gco_point *>(member.entity)->x, x.at(leaf)) << leaf;
+            EXPECT_EQ(member.header->usage, 'g');
+            EXPECT_FALSE(plat_path_exists((s.out + "/" + leaf + ".vwr").c_str())) << leaf;
+        }
+        // The skeleton's dittos still place the details.
+        int dittos = 0;
+        for (int i = 0; i < a.count; ++i)
+            if (a.block.gco_data[i].header && a.block.gco_data[i].header->entity_type == GCO_DITTO) ++dittos;
+        EXPECT_EQ(dittos, 3);
+    }
+
+    // gco_files_multi without a run-list launcher: the CATIA V5 part is
+    // listed and not converted.
+    Conv_setup m("tolbrek_multi");
+    run = m.run({"gco_files_multi"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string door_vwr = m.out + "/door.CATPart.vwr";
+    EXPECT_EQ(read_file(m.out + "/assy.v5_run_list.txt"),
+              m.parts + "/door.CATPart " + door_vwr + " progress_file " + door_vwr + ".log\n");
+    EXPECT_FALSE(plat_path_exists(door_vwr.c_str()));
+    EXPECT_TRUE(plat_path_exists((m.out + "/wheel.icem.vwr").c_str()));
+    EXPECT_EQ(m.launches().size(), 2u);
+
+    // With one, the list is converted by one run.
+    Conv_setup l("tolbrek_run_list", {"trelmo.cmd", "trelmo_c5r29_vwr.cmd"});
+    run = l.run({"gco_files_multi"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << l.progress();
+    EXPECT_TRUE(plat_path_exists((l.out + "/door.CATPart.vwr").c_str())) << l.progress();
+    const std::vector<std::string> launched = l.launches();
+    ASSERT_EQ(launched.size(), 3u);
+    EXPECT_EQ(launched[2].rfind(l.inst + "/bin/trelmo_c5r29_vwr.cmd|run_list|" + l.out + "/assy.v5_run_list.txt", 0), 0u)
+        << launched[2];
+}
+
+TEST(TolbrekConversions, PartRoutesFindTheirFiles)
+{
+    Conv_setup s("tolbrek_routes");
+    // An STL part with an ICEM twin, a part found only in the input
+    // folder's subfolder of its name's last folder, an IGES part through
+    // icutility, and a part that is nowhere.
+    conv_part(s.parts + "/body.stl", 4);
+    conv_part(s.parts + "/body.icem", 5);
+    mkdir(s.dir.file("sub").c_str(), 0755);
+    conv_part(s.dir.file("sub/hinge.icem"), 6);
+    conv_part(s.parts + "/panel.igs", 7);
+    const std::string surf = s.dir.file("surf");
+    for (const std::string &d : {surf, surf + "/code", surf + "/code/bin"}) mkdir(d.c_str(), 0755);
+    conv_install(program_path("icutility.exe"), surf + "/code/bin/icutility.exe");
+    Scoped_env surf_acn("SURF_ACN", surf.c_str());
+    write_file(s.rms, "Reference { FilePath { \"" + s.parts + "/body.stl\" } }\n"
+                      "Reference { FilePath { \"C:\\elsewhere\\sub\\hinge.icem\" } }\n"
+                      "Reference { FilePath { \"" + s.parts + "/panel.igs\" } }\n"
+                      "Reference { FilePath { \"/nowhere/lost.icem\" } }\n"
+                      "Reference { FilePath { \"" + s.parts + "/..\" } }\n"
+                      "Variant { VariantName { \"V\" } Visible { True True True True True } }\n");
+    Program_run run = s.run({"iges_icem", "use_cmd_files"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << s.progress();
+    const std::string progress = s.progress();
+    EXPECT_NE(progress.find("Info: STL type but using .icem version " + s.parts + "/body.icem"), std::string::npos)
+        << progress;
+    EXPECT_TRUE(plat_path_exists((s.out + "/body.icem.vwr").c_str()));
+    EXPECT_TRUE(plat_path_exists((s.out + "/hinge.icem.vwr").c_str())) << progress;
+    EXPECT_TRUE(plat_path_exists((s.out + "/panel.igs.icem").c_str())) << progress;
+    EXPECT_TRUE(plat_path_exists((s.out + "/panel.igs.vwr").c_str())) << progress;
+    const std::string missing = read_file(s.out + "/assy.missing_files.txt");
+    EXPECT_NE(missing.find(s.parts + "/body.stl - Used " + s.parts + "/body.icem\n"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("lost.icem"), std::string::npos) << missing;
+    EXPECT_NE(run.out.find("Missing Files"), std::string::npos);
+    // Nothing was written outside the output folder for the ".." part.
+    EXPECT_FALSE(plat_path_exists((s.parts + "/...vwr").c_str()));
+    EXPECT_FALSE(plat_path_exists((s.dir.path + "/.vwr").c_str()));
+
+    // use_cmd_files runs the kept command file as it stands.
+    const std::string wheel = s.out + "/hinge.icem.vwr";
+    plat_remove_file(wheel.c_str());
+    write_file(wheel + ".cmd", s.inst + "/bin/trelmo.cmd RereRE_Read -i \"" + s.dir.file("sub/hinge.icem") + "\" -o " + wheel +
+                                   " progress_file " + wheel + ".log extra_word confirm 7>" + wheel + "_screen.log\n");
+    // (One run at a time: the kept command's confirm number is not this run's.)
+    run = s.run({"iges_icem", "use_cmd_files", "max_processes", "1"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::vector<std::string> launched = s.launches();
+    EXPECT_NE(launched.back().find("|extra_word|confirm|7"), std::string::npos) << launched.back();
+    EXPECT_TRUE(plat_path_exists(wheel.c_str()));
+}
+
+TEST(TolbrekConversions, ReferenceOnlyGathersThePartFiles)
+{
+    Conv_setup s("tolbrek_reference_only");
+    write_file(s.rms, s.references({"door.CATPart", "wheel.icem"}) + "Variant { VariantName { \"V\" } Visible { True True } }\n");
+    Scoped_env no_surf("SURF_ACN", nullptr);
+    Program_run run = s.run({"reference_only"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    std::string progress = s.progress();
+    EXPECT_NE(progress.find("Info: Copying " + s.parts + "/door.CATPart\nInfo: File copy successful\n"), std::string::npos)
+        << progress;
+    EXPECT_NE(progress.find("Warn: SURF_ACN not set\nError: Could not access icutility.exe for EDF conversion\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(s.out + "/door.CATPart"), read_file(s.parts + "/door.CATPart"));
+    {
+        Conv_assembly a(s.vwr);
+        EXPECT_EQ(a.text(a.details().at("door.CATPart"), "EXT_REF_PART"), s.out + "/door.CATPart");
+    }
+    EXPECT_TRUE(s.launches().empty());
+
+    const std::string surf = s.dir.file("surf");
+    for (const std::string &d : {surf, surf + "/code", surf + "/code/bin"}) mkdir(d.c_str(), 0755);
+    conv_install(program_path("icutility.exe"), surf + "/code/bin/icutility.exe");
+    Scoped_env surf_acn("SURF_ACN", surf.c_str());
+    run = s.run({"reference_only"});
+    EXPECT_EQ(run.exit_code, 0) << run.out << s.progress();
+    progress = s.progress();
+    EXPECT_NE(progress.find("Info: Conversion successful"), std::string::npos) << progress;
+    {
+        Conv_assembly a(s.vwr);
+        EXPECT_EQ(a.text(a.details().at("wheel.icem"), "EXT_REF_PART"), s.out + "/wheel.edf");
+    }
+    EXPECT_TRUE(plat_path_exists((s.out + "/wheel.edf").c_str()));
+    EXPECT_FALSE(plat_path_exists((s.out + "/wheel_icutility.log").c_str()));
+}
+
+TEST(TolbrekConversions, AnInterruptEndsTheRunsAndLeavesNoViewerFile)
+{
+    Conv_setup s("tolbrek_interrupt");
+    Scoped_env slow("KS_STANDIN_SLEEP", "30");
+    Scoped_env logging("KS_STANDIN_LOG", s.log.c_str());
+    const int pid = start_program("tolbrek", {s.rms, s.vwr, "max_processes", "2"}, s.dir);
+    ASSERT_GT(pid, 0);
+    for (int k = 0; k < 3000 && conv_count(read_file(s.log), "start ") < 2; ++k) plat_sleep_ms(20);
+    ASSERT_EQ(conv_count(read_file(s.log), "start "), 2) << read_file(s.log);
+    plat_signal_process(pid, SIGTERM);
+    Program_run run = finish_program(pid, s.dir);
+    EXPECT_NE(run.exit_code, 0);
+    // Every launcher run it started is gone.
+    std::istringstream in(read_file(s.log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("start ", 0) != 0) continue;
+        const int launcher = std::atoi(line.c_str() + 6);
+        for (int k = 0; k < 100 && plat_signal_process(launcher, 0) == 0; ++k) plat_sleep_ms(20);
+        EXPECT_NE(plat_signal_process(launcher, 0), 0) << line;
+    }
+    for (const std::string &name : conv_entries(s.out)) EXPECT_EQ(name.rfind("assy.vwr", 0) == 0 && name != "assy.vwr.progva.log", false) << name;
+}
