@@ -259,7 +259,15 @@ struct Grid_intersection {
     double u, v;
     double to_next[2];
     double from_prev[2];
+    int sign;               // side the boundary crosses from: +1 / -1, 0 for a snapped point
 };
+
+// How the boundary meets the grid. The viewer's facetting widens its snap
+// and keeps diagonal crossings near a segment end that shares a grid line;
+// the facetted solids written for CATIA V4 keep the plain rules: each snap
+// step as fitted to the boundary, and no diagonal crossing within the snap
+// window of a segment end.
+enum class Grid_crossing_rules { viewer = 0, catia = 1 };
 
 // The corners and triangle planes of one grid cell (25 doubles).
 struct Grid_cell {
@@ -327,10 +335,11 @@ void form_grid_cells(Gco_data *gco_data, const Ogl_surface_block *block, const d
 // for capacity). 0, or -1 when they do not fit.
 int intersect_boundary_with_grid(const Ogl_surface_block *block, double *snapped, int n, const int *loop_starts,
                                  double su, double sv, int quad, Grid_intersection *records, int capacity,
-                                 int *nsnapped, int *nrecords);
+                                 int *nsnapped, int *nrecords,
+                                 Grid_crossing_rules rules = Grid_crossing_rules::viewer);
 int snap_boundary_points_to_grid(const Ogl_surface_block *block, double *snapped, int n, const int *loop_starts,
                                  double *su, double *sv, int quad, Grid_intersection *records, int capacity,
-                                 int *count);
+                                 int *count, Grid_crossing_rules rules = Grid_crossing_rules::viewer);
 void fit_grid_step_to_boundary(const double *snapped, const int *loop_starts, int n, double *su, double *sv);
 // seg: ua, va, ub, vb.
 void find_grid_intervals(const Ogl_surface_block *block, const double *seg, int *ulo, int *uhi, int *vlo,
@@ -348,6 +357,7 @@ struct Grid_segment_work {
     Grid_intersection *records;
     int capacity;
     int *count;
+    Grid_crossing_rules rules;
 };
 void mark_segment_end_lines(Grid_segment_work *w);
 int add_u_line_intersection(Grid_segment_work *w, int line, double p);
@@ -497,12 +507,14 @@ struct Facet_side {
 
 // Every grid facet cut to the face into facet records of set (orientation:
 // the sign of block->direction). Duplicate snapped records are resolved
-// first (the counts drop when one is removed; the node states follow).
+// first (the counts drop when one is removed; the node states follow),
+// except under the CATIA rules, which trace the records as they stand.
 // 0, or -1 when a grid facet's trace failed (the others are still traced,
 // their facets kept).
 int trace_grid_facets(const Ogl_surface_block *block, int n, const int *loop_starts, int *codes, int quad,
                       Grid_intersection *records, int *nrecords, int *nsnapped, Grid_node_state *states,
-                      const Grid_cell *cells, Facet_point_set *set);
+                      const Grid_cell *cells, Facet_point_set *set,
+                      Grid_crossing_rules rules = Grid_crossing_rules::viewer);
 // Two snapped records at one spot of one grid line (a boundary touching
 // itself) are ordered 1.5e-6 apart and share one facet point, or one is
 // removed; states (may be null) are renumbered when a record goes.

@@ -800,11 +800,11 @@ int fsol_trace_inbnd(Trace_state *state, double to, const int *loop_starts, cons
 
 int trace_grid_facets(const Ogl_surface_block *block, int n, const int *loop_starts, int *codes, int quad,
                       Grid_intersection *records, int *nrecords, int *nsnapped, Grid_node_state *states,
-                      const Grid_cell *cells, Facet_point_set *set)
+                      const Grid_cell *cells, Facet_point_set *set, Grid_crossing_rules rules)
 {
     const int nu = block->nu, nv = block->nv;
     if (nu < 2 || nv < 2 || n < 1) return 0;
-    resolve_duplicate_intersections(records, nsnapped, nrecords, cells, nv, states);
+    if (rules == Grid_crossing_rules::viewer) resolve_duplicate_intersections(records, nsnapped, nrecords, cells, nv, states);
     const int count = *nrecords;
 
     // The work of the block, sized once.

@@ -61,7 +61,13 @@ void fill_record(Grid_intersection *r, int line, int point, double s, double lp,
     r->to_next[1] = seg[3] - v;
     r->from_prev[0] = u - seg[0];
     r->from_prev[1] = v - seg[1];
+    r->sign = 0;
 }
+
+// The side a segment crosses a grid line from: the sign of the cross
+// product of the segment's direction and the line's (u lines run up in v,
+// v lines up in u, diagonals up in both).
+int crossing_sign(double cross) { return cross > 0.0 ? 1 : -1; }
 
 Grid_intersection *new_record(Grid_segment_work *w)
 {
@@ -209,16 +215,21 @@ void fit_grid_step_to_boundary(const double *P, const int *loop_starts, int n, d
 
 int snap_boundary_points_to_grid(const Ogl_surface_block *block, double *P, int n, const int *loop_starts,
                                  double *su, double *sv, int quad, Grid_intersection *records, int capacity,
-                                 int *count)
+                                 int *count, Grid_crossing_rules rules)
 {
     const double *U = block->u_values, *V = block->v_values;
     const int nu = block->nu, nv = block->nv;
+    const bool catia = rules == Grid_crossing_rules::catia;
     double su1 = *su, sv1 = *sv;
     fit_grid_step_to_boundary(P, loop_starts, n, &su1, &sv1);
     const double ru = *su > 0.0 ? su1 / *su : 1.0, rv = *sv > 0.0 ? sv1 / *sv : 1.0;
-    if (ru < 1.0 && ru <= rv) sv1 = *sv * ru;
-    else if (rv < 1.0 && rv <= ru) su1 = *su * rv;
-    const double wu = su1 > 0.01 * *su ? 2.0 * su1 : 0.02 * *su, wv = sv1 > 0.01 * *sv ? 2.0 * sv1 : 0.02 * *sv;
+    if (!catia && ru < 1.0 && ru <= rv) sv1 = *sv * ru;
+    else if (!catia && rv < 1.0 && rv <= ru) su1 = *su * rv;
+    const double wu = catia || su1 > 0.01 * *su ? 2.0 * su1 : 0.02 * *su,
+                 wv = catia || sv1 > 0.01 * *sv ? 2.0 * sv1 : 0.02 * *sv;
+    // A point is found on the line it snapped to by the snap's own
+    // tolerance, or by a hundredth of it in the viewer.
+    const double fu = catia ? su1 : 0.01 * su1, fv = catia ? sv1 : 0.01 * sv1;
 
     for (int k = 0; k < n; ++k) {
         double &u = P[2 * k], &v = P[2 * k + 1];
@@ -231,7 +242,7 @@ int snap_boundary_points_to_grid(const Ogl_surface_block *block, double *P, int 
     }
     for (int k = 0; k < n; ++k) {
         const double u = P[2 * k], v = P[2 * k + 1];
-        const int d = line_near(U, nu, u, 0.01 * su1, wu), e = line_near(V, nv, v, 0.01 * sv1, wv);
+        const int d = line_near(U, nu, u, fu, wu), e = line_near(V, nv, v, fv, wv);
         int line = 0;
         double lp = 0.0;
         if (d >= 0 && e >= 0) {
@@ -316,6 +327,7 @@ int add_u_line_intersection(Grid_segment_work *w, int a, double p)
             Grid_intersection *r = new_record(w);
             if (!r) return -1;
             fill_record(r, -(j + a * nv) * 3, w->point, p, 0.0, U[a], V[j], s);
+            r->sign = crossing_sign(s[2] - s[0]);
             w->umarks[a] = j;
             w->vmarks[j] = a;
             return 0;
@@ -325,6 +337,7 @@ int add_u_line_intersection(Grid_segment_work *w, int a, double p)
             Grid_intersection *r = new_record(w);
             if (!r) return -1;
             fill_record(r, (a * nv + i) * 3, w->point, p, (Vc - V[i]) / (V[i + 1] - V[i]), U[a], Vc, s);
+            r->sign = crossing_sign(s[2] - s[0]);
             w->umarks[a] = 0;
             return 0;
         }
@@ -344,6 +357,7 @@ int add_v_line_intersection(Grid_segment_work *w, int bl, double p)
             Grid_intersection *r = new_record(w);
             if (!r) return -1;
             fill_record(r, along ? -(i * nv + bl) * 3 - 1 : -(bl + i * nv) * 3, w->point, p, 0.0, U[i], V[bl], s);
+            r->sign = crossing_sign(s[1] - s[3]);
             w->umarks[i] = bl;
             w->vmarks[bl] = i;
             return 0;
@@ -352,6 +366,7 @@ int add_v_line_intersection(Grid_segment_work *w, int bl, double p)
             Grid_intersection *r = new_record(w);
             if (!r) return -1;
             fill_record(r, (i * nv + bl) * 3 + 1, w->point, p, (Uc - U[i]) / (U[i + 1] - U[i]), Uc, V[bl], s);
+            r->sign = crossing_sign(s[1] - s[3]);
             w->vmarks[bl] = 0;
             return 0;
         }
@@ -393,7 +408,7 @@ int add_diagonal_intersection(Grid_segment_work *w, int a, int bl)
                (std::fabs(Uc - B[0]) <= fu && std::fabs(Vc - B[1]) <= fv);
     };
     if (near_end(ut, vt)) {
-        if (near_end(0.1 * ut, 0.1 * vt)) return 0;
+        if (w->rules == Grid_crossing_rules::catia || near_end(0.1 * ut, 0.1 * vt)) return 0;
         const double e = 0.001 * vt;
         const bool shares_v = std::fabs(A[1] - C[1]) <= e || std::fabs(A[1] - D[1]) <= e ||
                               std::fabs(B[1] - C[1]) <= e || std::fabs(B[1] - D[1]) <= e;
@@ -404,6 +419,7 @@ int add_diagonal_intersection(Grid_segment_work *w, int a, int bl)
     Grid_intersection *r = new_record(w);
     if (!r) return -1;
     fill_record(r, (bl + a * b->nv) * 3 + 2, w->point, s, t, Uc, Vc, sg);
+    r->sign = crossing_sign(cr);
     return 0;
 }
 
@@ -434,13 +450,13 @@ void sort_segment_intersections(Grid_intersection *records, int first, int end)
 
 int intersect_boundary_with_grid(const Ogl_surface_block *block, double *P, int n, const int *loop_starts,
                                  double su, double sv, int quad, Grid_intersection *records, int capacity,
-                                 int *nsnapped, int *nrecords)
+                                 int *nsnapped, int *nrecords, Grid_crossing_rules rules)
 {
     *nsnapped = *nrecords = 0;
     const int nu = block->nu, nv = block->nv;
     if (nu < 2 || nv < 2 || !block->u_values || !block->v_values || n < 1) return 0;
     int count = 0;
-    if (snap_boundary_points_to_grid(block, P, n, loop_starts, &su, &sv, quad, records, capacity, &count) != 0) {
+    if (snap_boundary_points_to_grid(block, P, n, loop_starts, &su, &sv, quad, records, capacity, &count, rules) != 0) {
         print_progress_error("Error in boundary intersection - too many grid crossings\n");
         return -1;
     }
@@ -459,6 +475,7 @@ int intersect_boundary_with_grid(const Ogl_surface_block *block, double *P, int 
     w.records = records;
     w.capacity = capacity;
     w.count = &count;
+    w.rules = rules;
     const double *U = block->u_values, *V = block->v_values;
     for (int k = 0; k < n; ++k) {
         const int q = next_point(loop_starts, n, k);

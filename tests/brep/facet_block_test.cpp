@@ -986,22 +986,75 @@ TEST_F(BlockBoundary, GridNodesOfASurfaceThatCannotBeEvaluated)
 TEST(BlockGrid, CloseBoundaryPointsNarrowTheSnapTolerances)
 {
     // Points 0.01 apart in u (0.001 in v) under snap tolerances of 0.02:
-    // su drops to 0.45 x 0.01, and sv by the same factor.
-    std::vector<double> pts = {0, 0, 0.01, 0.001, 1, 1.5};
-    const int starts[3] = {-1, 1, 1};
-    Uv_block blk(0, GCO_PLANE, {0}, {0, 1, 2}, {0, 1, 2});
-    std::vector<Grid_intersection> recs(3);
-    double su = 0.02, sv = 0.02;
-    int count = 0;
-    ASSERT_EQ(snap_boundary_points_to_grid(&blk.b, pts.data(), 3, starts, &su, &sv, 0, recs.data(), 3, &count), 0);
-    EXPECT_NEAR(su, 0.0045, 1e-15);
-    EXPECT_NEAR(sv, 0.0045, 1e-15);
-    // The second point's v is within the new sv of the line v = 0.
-    EXPECT_EQ(pts[3], 0.0);
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(recs[0].line, 0);   // the node (0, 0)
-    EXPECT_EQ(recs[1].line, 1);   // the bottom of cell (0, 0)
-    EXPECT_DOUBLE_EQ(recs[1].line_param, 0.01);
+    // su drops to 0.45 x 0.01; the viewer narrows sv by the same factor,
+    // the CATIA rules leave it.
+    struct Case {
+        Grid_crossing_rules rules;
+        double su, sv;
+    } cases[] = {{Grid_crossing_rules::viewer, 0.0045, 0.0045}, {Grid_crossing_rules::catia, 0.0045, 0.02}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rules));
+        std::vector<double> pts = {0, 0, 0.01, 0.001, 1, 1.5};
+        const int starts[3] = {-1, 1, 1};
+        Uv_block blk(0, GCO_PLANE, {0}, {0, 1, 2}, {0, 1, 2});
+        std::vector<Grid_intersection> recs(3);
+        double su = 0.02, sv = 0.02;
+        int count = 0;
+        ASSERT_EQ(snap_boundary_points_to_grid(&blk.b, pts.data(), 3, starts, &su, &sv, 0, recs.data(), 3, &count,
+                                               c.rules),
+                  0);
+        EXPECT_NEAR(su, c.su, 1e-15);
+        EXPECT_NEAR(sv, c.sv, 1e-15);
+        // The second point's v is within the new sv of the line v = 0.
+        EXPECT_EQ(pts[3], 0.0);
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(recs[0].line, 0);   // the node (0, 0)
+        EXPECT_EQ(recs[1].line, 1);   // the bottom of cell (0, 0)
+        EXPECT_DOUBLE_EQ(recs[1].line_param, 0.01);
+        EXPECT_EQ(recs[1].sign, 0);
+        // The third point lies on the u line 1, half way up its cell row 1.
+        EXPECT_EQ(recs[2].line, (1 * 3 + 1) * 3);
+        EXPECT_DOUBLE_EQ(recs[2].line_param, 0.5);
+    }
+}
+
+TEST(BlockGrid, DiagonalCrossingsNearASegmentEndAndTheirSide)
+{
+    // The diagonal of the unit cell from (0, 0) to (1, 1), v step 0.02: the
+    // end windows are 0.01 both ways. A segment starting 0.005 above the
+    // diagonal and ending on the grid line v = 0 is kept by the viewer only.
+    struct Case {
+        double seg[4];
+        Grid_crossing_rules rules;
+        int count, sign;
+    } cases[] = {
+        {{0.6, 0.605, 0.6, 0.0}, Grid_crossing_rules::viewer, 1, 1},
+        {{0.6, 0.605, 0.6, 0.0}, Grid_crossing_rules::catia, 0, 0},
+        {{0.6, 0.9, 0.6, 0.0}, Grid_crossing_rules::catia, 1, 1},
+        {{0.6, 0.0, 0.6, 0.9}, Grid_crossing_rules::catia, 1, -1},
+        {{0.9, 0.2, 0.2, 0.9}, Grid_crossing_rules::catia, 1, -1},
+    };
+    Uv_block blk(0, GCO_PLANE, {0}, {0, 1}, {0, 1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seg[0] << " " << c.seg[1] << " " << static_cast<int>(c.rules));
+        Grid_intersection rec{};
+        int count = 0;
+        Grid_segment_work w{};
+        w.block = &blk.b;
+        std::memcpy(w.seg, c.seg, sizeof(w.seg));
+        w.point = 4;
+        w.su = w.sv = 0.02;
+        w.records = &rec;
+        w.capacity = 1;
+        w.count = &count;
+        w.rules = c.rules;
+        ASSERT_EQ(add_diagonal_intersection(&w, 0, 0), 0);
+        ASSERT_EQ(count, c.count);
+        if (count == 0) continue;
+        EXPECT_EQ(rec.line, 2);
+        EXPECT_EQ(rec.point, 4);
+        EXPECT_EQ(rec.sign, c.sign);
+    }
 }
 
 }  // namespace

@@ -307,7 +307,8 @@ int facet_grid_cells(const Ogl_surface_block *block, int L, const int *loop_star
 {
     const int nu = block->nu, nv = block->nv;
     if (reserve_facets(list, (2 * nu - 2) * (nv - 1)) != 0) return -1;
-    return trace_grid_facets(block, L, loop_starts, codes, quad, records, nrecords, nsnapped, states, cells, list);
+    return trace_grid_facets(block, L, loop_starts, codes, quad, records, nrecords, nsnapped, states, cells, list,
+                             Grid_crossing_rules::catia);
 }
 
 // ---- the face -------------------------------------------------------------------------------------------
@@ -438,7 +439,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
     std::vector<Grid_node_state> states(nodes);
     int nsnapped = 0, nrecords = 0;
     if (intersect_boundary_with_grid(&block, offset, L, bd.loop_starts, du, dv, quad, records,
-                                     static_cast<int>(bound), &nsnapped, &nrecords) != 0)
+                                     static_cast<int>(bound), &nsnapped, &nrecords, Grid_crossing_rules::catia) != 0)
         return -1;
 
     // 9 - 11. Node classes and the facet points.
