@@ -8,6 +8,7 @@
 // sub-record, link positions only within the primitive's link count, and a
 // pick whose relimited edge cannot be read ends the table with what was
 // made so far.
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/read/cat_features.h"
 
 #include <cstdlib>
@@ -28,15 +29,8 @@ constexpr int END_OF_EDGES = 251;
 constexpr int SUBTYPE_FILLET = 26, SUBTYPE_CHAMFER = 30, SUBTYPE_DRAFT = 28, SUBTYPE_SHELL = 32,
               SUBTYPE_UNTIL = 36, SUBTYPE_THICKNESS = 40;
 
-int be16(const unsigned char *p)
-{
-    return (p[0] << 8) | p[1];
-}
-
-int be16_signed(const unsigned char *p)
-{
-    return static_cast<short>(be16(p));
-}
+using cat_record::be16;
+using cat_record::be16_signed;
 
 int be32(const unsigned char *p)
 {

@@ -64,6 +64,10 @@ constexpr int GRAPHIC_COLOURED = 128;
 constexpr int SOLID_PASS_COLOUR = 125;      // colour byte of an element's solid-pass copy
 constexpr int GEOMETRY_SOLID_COLOUR = 127;  // colour byte of a geometry record's solid-pass copy
 
+// ---- reads of big-endian halfwords --------------------------------------------------------
+inline int be16(const unsigned char *p) { return (p[0] << 8) | p[1]; }
+inline int be16_signed(const unsigned char *p) { return static_cast<int16_t>(static_cast<uint16_t>(be16(p))); }
+
 // ---- stores into a record in memory -----------------------------------------------------
 inline void put_be16(uint8_t *r, int at, int v)
 {

@@ -6,6 +6,7 @@
 // Every position, count and face number is taken from the file: links are
 // read within the element's link count, groups, rows and picks within their
 // sub-record, and a selection outside the candidate faces gives no face.
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/read/cat_features.h"
 
 #include <algorithm>
@@ -54,10 +55,7 @@ int print_number(int index_address)
     return index_address / 8 + 1;
 }
 
-int be16(const unsigned char *p)
-{
-    return (p[0] << 8) | p[1];
-}
+using cat_record::be16;
 
 int be32(const unsigned char *p)
 {

@@ -7,6 +7,7 @@
 // The display sub-records are untrusted: entries are read only within the
 // sub-record, a curve's segments are checked against its knot vector, and a
 // mask too small for an entity is grown before its bit is touched.
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/read/cat_drawings.h"
 
 #include <cmath>
@@ -71,10 +72,7 @@ const std::vector<unsigned char> &display_entries(int element)
     return held_display.bytes;
 }
 
-int be16(const unsigned char *p)
-{
-    return static_cast<int16_t>((p[0] << 8) | p[1]);
-}
+using cat_record::be16_signed;
 
 double stored_real(const unsigned char *p)
 {
@@ -182,13 +180,13 @@ int add_curve_pieces(const Gco_data &record, int element, int type, const double
     int piece = 0;
     for (size_t e = 0; e < entries; ++e) {
         const unsigned char *p = d.data() + e * CURVE_ENTRY_BYTES;
-        if (be16(p) != plane) {
+        if (be16_signed(p) != plane) {
             if (matched) break;
             continue;
         }
         matched = true;
         ++piece;
-        int start_arc = be16(p + 8), end_arc = be16(p + 10);
+        int start_arc = be16_signed(p + 8), end_arc = be16_signed(p + 10);
         double t0 = stored_real(p + 16), t1 = stored_real(p + 24);
         if (type == 3 && get_curve_kind(get_elem_index_word(element)) == 103) {
             t0 *= 45.0 / std::atan(1.0);
@@ -224,7 +222,7 @@ int add_own_piece(int element, int plane, Gco_data *gco_data, int view_slot, int
     int isho = -1;
     for (int at = 0; at + OWN_ENTRY_BYTES <= length; at += OWN_ENTRY_BYTES) {
         if (read_data_bytes(address + at, OWN_ENTRY_BYTES, entry) != 0) return 0;
-        if (be16(entry) != plane) continue;
+        if (be16_signed(entry) != plane) continue;
         if (entry[2] != 0) isho = (entry[7] & 0x08) ? 0 : 1;
         break;
     }

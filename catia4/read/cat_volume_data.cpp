@@ -4,6 +4,7 @@
 // of an Skd element. The data come from the element's sub-records and its
 // boundary list; every count, sense byte and entry is checked against the
 // sub-record it is read from, and every walk is bounded.
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/read/cat_faces.h"
 
 #include <cstdlib>
@@ -31,10 +32,7 @@ struct Free_bytes {
 };
 using Bytes = std::unique_ptr<unsigned char, Free_bytes>;
 
-int be16(const unsigned char *p)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
-}
+using cat_record::be16_signed;
 
 int be32(const unsigned char *p)
 {
@@ -104,7 +102,7 @@ void read_volume_face_colours(int model, int volume, int *nfaces, int **colours,
             *ier = -3;
             return;
         }
-        const int n = be16(bytes + position + 2);
+        const int n = be16_signed(bytes + position + 2);
         if (n < 0 || position + colour_group_length(n) > length) {
             *ier = -3;
             return;
@@ -124,7 +122,7 @@ void read_volume_face_colours(int model, int volume, int *nfaces, int **colours,
     position = COLOUR_GROUPS_START;
     for (int g = 0; g < groups; ++g) {
         const unsigned char *group = bytes + position;
-        const int n = be16(group + 2);
+        const int n = be16_signed(group + 2);
         const int colour = group[4] == COLOUR_FLAG_SET ? group[5] + 1 : 0;
         for (int k = 0; k < n; ++k) {
             const int face = be32(group + COLOUR_GROUP_HEAD + 4 * k);
@@ -152,14 +150,14 @@ void get_volume_shells(int model, int volume, int *nshells, int *faces_per_shell
         return;
     }
     const unsigned char *bytes = copy.get();
-    const int n = be16(bytes);
+    const int n = be16_signed(bytes);
     if (n < 0 || 2LL * (n + 1) > length || n > capacity) {
         *ier = -2;
         return;
     }
     long long total = 0;
     for (int s = 0; s < n; ++s) {
-        const int count = be16(bytes + 2 * (s + 1));
+        const int count = be16_signed(bytes + 2 * (s + 1));
         if (count < 0) {
             *ier = -2;
             return;
@@ -204,7 +202,7 @@ void get_skin_faces(int model, int skin, int *face_stack, int *sign_stack, int *
         copy = element_subrecord(skin, SHELL_SUBRECORD, &length);
     }
     const unsigned char *bytes = copy.get();
-    const int scale = copy && length >= 2 ? be16(bytes) : 0;
+    const int scale = copy && length >= 2 ? be16_signed(bytes) : 0;
     long long entry = 8;
     int current = 0;
     for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
