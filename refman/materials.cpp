@@ -68,7 +68,14 @@ const Builtin_colour BUILTIN_TABLE[BUILTIN_COLOURS] = {
     {"gainsboro", 0xDCDCDC},
 };
 
-int colour_byte(double component) { return static_cast<int>(0.5 + 255.0 * component); }
+// Components come from the database: one outside 0..1 (or no number) must
+// not spill into its neighbour's byte.
+int colour_byte(double component)
+{
+    if (!(component > 0.0)) return 0;
+    if (component >= 1.0) return 255;
+    return static_cast<int>(0.5 + 255.0 * component);
+}
 
 }  // namespace
 

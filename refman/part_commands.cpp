@@ -16,6 +16,8 @@
 // has a time limit; a run past it is ended with everything it started.
 #include "refman/refman.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -199,8 +201,11 @@ int read_confirm_result(const char *path, int process_ended, int *result)
     line[std::strcspn(line, "\r\n")] = '\0';
     *result = -1;
     char *end = nullptr;
+    errno = 0;
     const long value = std::strtol(line, &end, 10);
     if (end == line) return 1;
+    // A code no int holds is no code: it must not wrap round to success.
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return 1;
     const char *comma = std::strchr(line, ',');
     // "code,text", or a bare code (with blanks after it at most).
     if (comma ? end == comma : end[std::strspn(end, " \t")] == '\0') *result = static_cast<int>(value);

@@ -184,8 +184,15 @@ const char *config_of(const Refman_settings *o, int slot)
 int poll_interval_ms(void)
 {
     const char *value = plat_getenv("KSC_ICEM_REFMAN_SLEEP");
-    const int seconds = value && *value ? std::atoi(value) : 5;
-    return seconds > 0 ? seconds * 1000 : 0;
+    long seconds = 5;
+    if (value && *value) {
+        char *end = nullptr;
+        seconds = std::strtol(value, &end, 10);
+        if (end == value) seconds = 0;
+    }
+    // An hour at the most: the interval is kept in milliseconds in an int.
+    if (seconds > 3600) seconds = 3600;
+    return seconds > 0 ? static_cast<int>(seconds) * 1000 : 0;
 }
 
 // The details that stand for parts: detail entities without members.

@@ -445,3 +445,19 @@ TEST(TolbrekConversions, AnInterruptEndsTheRunsAndLeavesNoViewerFile)
     }
     for (const std::string &name : conv_entries(s.out)) EXPECT_EQ(name.rfind("assy.vwr", 0) == 0 && name != "assy.vwr.progva.log", false) << name;
 }
+
+TEST(TolbrekConversions, ConfirmCodesNoIntHoldsAreNoCodes)
+{
+    Scratch_dir dir("tolbrek_confirm_range");
+    const std::string path = dir.file("c.confirm");
+    struct Case {
+        const char *line;
+        int result;
+    } cases[] = {{"0,ok\n", 0}, {"-998,x\n", -998}, {"4294967296,x\n", -1}, {"99999999999999999999\n", -1}};
+    for (const Case &c : cases) {
+        write_file(path, c.line);
+        int result = 7;
+        EXPECT_EQ(refman::read_confirm_result(path.c_str(), 1, &result), 1) << c.line;
+        EXPECT_EQ(result, c.result) << c.line;
+    }
+}

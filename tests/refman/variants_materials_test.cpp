@@ -3,6 +3,7 @@
 // run with struct_read (no part is converted), and the dittos, views,
 // snapshot file, variant list and materials file read back; databases with
 // materials made with the database layer.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -267,6 +268,9 @@ TEST(TolbrekMaterials, BuiltInColoursAndAttributeRules)
     ASSERT_EQ(refman::find_colour_by_index(&list, 1, &name, rgba), 1);
     EXPECT_STREQ(name, "Mine");
     EXPECT_EQ(refman::pack_colour(rgba), 64 * 65536 + 128 * 256 + 255);
+    // Components outside 0..1, or no number, stay within their own byte.
+    const double wild[3] = {1.5, -0.25, std::nan("")};
+    EXPECT_EQ(refman::pack_colour(wild), 255 * 65536);
 
     // A second attribute of a code is refused, a negative id passed over.
     Gco_data records[1] = {};
