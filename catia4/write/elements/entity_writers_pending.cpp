@@ -2,23 +2,8 @@
 // (element -1), which is no error.
 #include "catia4/write/elements/entity_writers.h"
 
-// PENDING: replaced by the conic writer with its arc, ellipse, parabola and
-// hyperbola elements.
-int wr_conic_entity(int, Gco_data, int *element)
-{
-    *element = -1;
-    return 0;
-}
-
 // PENDING: replaced by the text writer and its text elements.
 int wr_text_entity(int, Gco_data *, int, int *element)
-{
-    *element = -1;
-    return 0;
-}
-
-// PENDING: replaced by the curve writer (NURBS or polynomial curve element).
-int wr_curve_entity(int, Gco_data, int, int *element)
 {
     *element = -1;
     return 0;
