@@ -11,7 +11,9 @@
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model_records.h"
+#include "catia4/read/cat_model.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
@@ -139,6 +141,24 @@ int wr_string_entity(int model, Gco_data record, int *element)
     *element = pair[0];
     hide_if_invisible(model, record, *element, &status, "Warning failed to noshow string\n");
     return status;
+}
+
+int read_element_identifier(int, int element, char *ident, int size)
+{
+    if (size < 1) return -1;
+    ident[0] = '\0';
+    // At most 80 characters: the longest tag an identifier carries.
+    char text[80];
+    int length = 0, error = 0;
+    read_element_ident(element, &length, text, int(sizeof text), &error);
+    if (error != 0 || length < 1) return -1;
+    if (catia_writer.mvs) convert_ebcdic_ascii(text, length, 0);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0')) --length;
+    if (length < 1) return -1;
+    if (length > size - 1) length = size - 1;
+    memcpy(ident, text, size_t(length));
+    ident[length] = '\0';
+    return 0;
 }
 
 int wr_curve_entity(int model, Gco_data record, int nurbs, int *element)

@@ -8,11 +8,3 @@ int wr_text_entity(int, Gco_data *, int, int *element)
     *element = -1;
     return 0;
 }
-
-// PENDING: replaced by the identifier read of the element records; until
-// then report lines say "no ident".
-int read_element_identifier(int, int, char *ident, int size)
-{
-    if (size > 0) ident[0] = '\0';
-    return -1;
-}
