@@ -21,7 +21,7 @@ std::string sample_database(const Scratch_dir &dir)
 {
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
     const std::string database = dir.file("wire.sea");
-    write_file(dir.file("no_wire.mask"), "OFF ALL ENT\nON ARC\nON CON\nON AXI\n");
+    write_file(dir.file("no_wire.mask"), "OFF ALL ENT\nON ARC\nON CON\n");
     Program_run run = run_program(
         "morvelt", {"-i", sample, "-o", database, "-l", dir.file("m.log"), "mask", dir.file("no_wire.mask")}, dir);
     EXPECT_EQ(run.exit_code, 0);

@@ -326,6 +326,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
+        catia_writer.props_file = catia_writer.face_check_file = nullptr;
         if (feature_audit_file) fclose(feature_audit_file);
         feature_audit_file = nullptr;
         props = fcp = nullptr;
@@ -345,6 +346,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         if (o.gvp && (props = fopen((base + ".props").c_str(), "wb"))) fprintf(props, "%g Units\n", u);
         if (o.surf_check) fcp = fopen((base + ".fcp").c_str(), "wb");
     }
+    catia_writer.props_file = props;
+    catia_writer.face_check_file = fcp;
     if (check_output_name(name.data()) != 0) {
         close_side_files();
         return -1;
