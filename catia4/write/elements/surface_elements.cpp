@@ -234,7 +234,7 @@ int write_generator(int model, const Gco_generator *g, const char *kind, int *ge
         *status = write_string_elements(model, static_cast<const Gco_string *>(g->curve), pair);
         break;
     case 6:
-        *status = create_catia_curve(model, static_cast<Gco_pcurve *>(g->curve), pair);
+        *status = create_catia_curve(model, static_cast<Gco_pcurve *>(g->curve), 0, pair);
         break;
     default:
         print_screen_message("%s unsupported generator type %d\n", kind, type);
