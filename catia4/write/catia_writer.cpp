@@ -76,6 +76,10 @@ void free_model_writer(void)
     free(w.facet_colours);
     w.facet_colours = nullptr;
     w.facet_colour_count = w.facet_colour_capacity = 0;
+    free(w.face_senses);
+    free(w.face_colours);
+    w.face_senses = w.face_colours = nullptr;
+    w.face_list_count = 0;
 }
 
 void reset_catia_write_state(void)

@@ -58,14 +58,16 @@ int write_nurbs_curve(Gco_pcurve *c, int element[2])
     vn.push_back(c->knots[0]);
     vn.insert(vn.end(), c->knots, c->knots + npol + ndeg - 1);
     vn.push_back(c->knots[npol + ndeg - 2]);
-    std::vector<double> values;
+    // Per distinct value (knots within 1e-6 are one) the position of its
+    // last copy in vn.
     std::vector<int> mult;
-    for (double k : vn) {
-        if (values.empty() || std::fabs(k - values.back()) > DISTINCT_KNOT) {
-            values.push_back(k);
+    double last_value = 0.0;
+    for (size_t k = 0; k < vn.size(); ++k) {
+        if (mult.empty() || std::fabs(vn[k] - last_value) > DISTINCT_KNOT) {
+            last_value = vn[k];
             mult.push_back(0);
         }
-        ++mult.back();
+        mult.back() = int(k) + 1;
     }
     const double start = c->trim > 0 ? c->extents[0] : vn.front();
     const double end = c->trim > 0 ? c->extents[1] : vn.back();
@@ -78,19 +80,18 @@ int write_nurbs_curve(Gco_pcurve *c, int element[2])
         print_progress_debug("irat     %d\n", 1);
         for (int k = 0; k < npol; ++k) print_progress_debug("weight[%3d]  %12f\n", k, weights[size_t(k)]);
         print_progress_debug("ndeg     %d\n", ndeg);
-        print_progress_debug("nbvns    %d\n", int(values.size()));
+        print_progress_debug("nbvns    %d\n", int(mult.size()));
         print_progress_debug("iuni     %d\n", c->uniform);
         print_progress_debug("imod     %d\n", 1);
-        int last = 0;
-        for (size_t i = 0; i < mult.size(); ++i) print_progress_debug("mult[%3d]  %d\n", int(i), last += mult[i]);
+        for (size_t i = 0; i < mult.size(); ++i) print_progress_debug("mult[%3d]  %d\n", int(i), mult[i]);
         for (size_t i = 0; i < vn.size(); ++i) print_progress_debug("vn[%3d]  %12f\n", int(i), vn[i]);
         print_progress_debug("udeb     %12f\n", start);
         print_progress_debug("ufin     %12f\n", end);
     }
     catia_writer.current_curve = c;
     int result = 0;
-    write_nurbs_curve_element(npol, poles.data(), 1, weights.data(), ndeg, int(values.size()), c->uniform, 1,
-                              mult.data(), values.data(), start, end, element, &result);
+    write_nurbs_curve_element(npol, poles.data(), 1, weights.data(), ndeg, int(mult.size()), c->uniform, 1,
+                              mult.data(), vn.data(), start, end, element, &result);
     catia_writer.current_curve = nullptr;
     return result;
 }

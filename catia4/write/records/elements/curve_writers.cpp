@@ -321,31 +321,12 @@ void write_poly_curve_element(double *record, int slots[2], int *result)
 }
 
 void write_nurbs_curve_element(int npol, const double *poles, int irat, const double *weights, int ndeg, int nbvns,
-                               int, int, const int *mult, const double *values, double start, double end,
-                               int slots[2], int *result)
+                               int, int, const int *mult, const double *vn, double start, double end, int slots[2],
+                               int *result)
 {
-    // The record takes the full knot vector and, per distinct value, the
-    // position of its last copy in it.
-    std::vector<double> vn;
-    std::vector<int> last;
-    int total = 0;
-    for (int i = 0; i < nbvns; ++i) {
-        if (mult[i] < 1 || total + mult[i] > npol + ndeg + 1) {
-            *result = refuse_element("NURBS curve", "knot multiplicities do not fit the poles", mult[i]);
-            return;
-        }
-        vn.insert(vn.end(), size_t(mult[i]), values[i]);
-        total += mult[i];
-        last.push_back(total);
-    }
-    if (total != npol + ndeg + 1) {
-        *result = refuse_element("NURBS curve", "knot multiplicities do not fit the poles", total);
-        return;
-    }
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0, own = 0;
-    int s = make_nurbs_curve_data_record(npol, poles, irat, weights, ndeg, nbvns, last.data(), vn.data(), start, end,
-                                         &size, &data);
+    int s = make_nurbs_curve_data_record(npol, poles, irat, weights, ndeg, nbvns, mult, vn, start, end, &size, &data);
     if (s == 0) s = make_nurbs_curve_index_record(&index, size, &own, &slots[0]);
     if (s == 0) s = append_pair(data, size, index, 40);
     free(data);

@@ -77,9 +77,10 @@ void face_centre_point_in_box(Gco_data *gco, int face, int surface, const double
 // ---- skin records -----------------------------------------------------------------------------------
 
 // The skin's DATA record: "*SKI" and the skin counter, the senses (+1, -1)
-// of its F faces, the centre (identifier display point) and display
-// settings of skins, and the pending view block. 0, 1 or 1001.
-int make_skin_data_record(int F, const int *faces, const double centre[3], const int *senses, int *size,
+// of its F faces, the skin centre (catia_writer.skin_centre, the
+// identifier's display point) and display settings of skins, and the
+// pending view block. The third argument is not read. 0, 1 or 1001.
+int make_skin_data_record(int F, const int *faces, const double *unused, const int *senses, int *size,
                           uint8_t **record);
 // Links the F face elements (DATA positions) and raises each one's reference
 // count; data_position = the skin's. 0, 3, 951 (a face's DATA word), 952 /

@@ -38,11 +38,13 @@ double *pcurve_to_catia_curve_data(Gco_pcurve *curve);
 
 // The record is turned into file order in place (it is spent afterwards).
 void write_poly_curve_element(double *record, int slots[2], int *result);
-// mult: the multiplicity of each of the nbvns distinct knot values. The
-// curve being written must be registered as catia_writer.current_curve (its
-// boxes are evaluated on it). The uniform and mode flags are not used.
+// The knots as the record holds them: vn the full vector (npol + ndeg + 1
+// values) and mult, per distinct value, the 1-based position of its last
+// copy in vn. The curve being written must be registered as
+// catia_writer.current_curve (its boxes are evaluated on it). The uniform
+// and mode flags are not used.
 void write_nurbs_curve_element(int npol, const double *poles, int irat, const double *weights, int ndeg, int nbvns,
-                               int iuni, int imod, const int *mult, const double *values, double start, double end,
+                               int iuni, int imod, const int *mult, const double *vn, double start, double end,
                                int slots[2], int *result);
 
 // ---- conics -------------------------------------------------------------------------------------
@@ -75,6 +77,8 @@ double *bspline_to_catia_surface_data(Gco_psurface *surface);
 int psurface_to_catia_surface_data(Gco_psurface *surface, double **record);
 // The record is turned into file order in place.
 void write_poly_surface_element(double *record, int slots[2], int *result);
+// Knots per direction as for curves; catia_writer.current_surface the
+// psurface being written.
 void write_nurbs_surface_element(int npolu, int npolv, const double *poles, int irat, const double *weights,
                                  int ndegu, int ndegv, int nbvnsu, int iuniu, int imodu, const int *multu,
                                  const double *valuesu, double ustart, double uend, int nbvnsv, int iuniv,

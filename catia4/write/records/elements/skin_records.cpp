@@ -39,8 +39,7 @@ void put_group(uint8_t *at, int pick, int show, int type)
 
 }  // namespace
 
-int make_skin_data_record(int F, const int *, const double centre[3], const int *senses, int *size,
-                          uint8_t **record)
+int make_skin_data_record(int F, const int *, const double *, const int *senses, int *size, uint8_t **record)
 {
     *record = nullptr;
     *size = 0;
@@ -80,7 +79,7 @@ int make_skin_data_record(int F, const int *, const double centre[3], const int 
         put_be16(b, 2, 5);
         put_be16(b, 4, 0x6700);
         put_be16(b, 6, 528);
-        for (int a = 0; a < 3; ++a) put_model_double(centre[a], w.mvs, b + 8 + 8 * a);
+        for (int a = 0; a < 3; ++a) put_model_double(w.skin_centre[a], w.mvs, b + 8 + 8 * a);
         at += 48;
     }
     put_subrecord_head(r, at, ordinal++, SKIN_SENSES, sense_words);

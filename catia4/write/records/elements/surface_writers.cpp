@@ -79,22 +79,6 @@ int append_pair(const uint8_t *data, int data_size, const uint8_t *index, int in
     return s;
 }
 
-// Per distinct knot value its multiplicity, into the full vector and the
-// positions of each value's last copy in it, which the records carry. False
-// when the multiplicities do not add up to total.
-bool full_knot_vector(int nbvns, const int *mult, const double *values, int total, std::vector<double> *vn,
-                      std::vector<int> *last)
-{
-    int sum = 0;
-    for (int i = 0; i < nbvns; ++i) {
-        if (mult[i] < 1 || sum + mult[i] > total) return false;
-        vn->insert(vn->end(), size_t(mult[i]), values[i]);
-        sum += mult[i];
-        last->push_back(sum);
-    }
-    return sum == total;
-}
-
 }  // namespace
 
 int surface_record_words(const double *record)
@@ -206,22 +190,14 @@ void write_poly_surface_element(double *record, int slots[2], int *result)
 }
 
 void write_nurbs_surface_element(int npolu, int npolv, const double *poles, int irat, const double *weights,
-                                 int ndegu, int ndegv, int nbvnsu, int, int, const int *multu, const double *valuesu,
+                                 int ndegu, int ndegv, int nbvnsu, int, int, const int *multu, const double *vnu,
                                  double ustart, double uend, int nbvnsv, int, int, const int *multv,
-                                 const double *valuesv, double vstart, double vend, int slots[2], int *result)
+                                 const double *vnv, double vstart, double vend, int slots[2], int *result)
 {
-    std::vector<double> vnu, vnv;
-    std::vector<int> lastu, lastv;
-    if (!full_knot_vector(nbvnsu, multu, valuesu, npolu + ndegu + 1, &vnu, &lastu) ||
-        !full_knot_vector(nbvnsv, multv, valuesv, npolv + ndegv + 1, &vnv, &lastv)) {
-        *result = refuse_element("NURBS surface", "knot multiplicities do not fit the poles", nbvnsu);
-        return;
-    }
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    int s = make_nurbs_surface_data_record(npolu, npolv, poles, irat, weights, ndegu, ndegv, nbvnsu, lastu.data(),
-                                           vnu.data(), ustart, uend, nbvnsv, lastv.data(), vnv.data(), vstart, vend,
-                                           &size, &data);
+    int s = make_nurbs_surface_data_record(npolu, npolv, poles, irat, weights, ndegu, ndegv, nbvnsu, multu, vnu,
+                                           ustart, uend, nbvnsv, multv, vnv, vstart, vend, &size, &data);
     if (s == 0) s = make_nurbs_surface_index_record(&index, size, &slots[0]);
     if (s == 0) s = append_pair(data, size, index, 40);
     free(data);

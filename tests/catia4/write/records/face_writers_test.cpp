@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/records/elements/freeform_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
@@ -305,6 +306,22 @@ TEST_F(Skin_records, IdentifierFoundBehindOtherSubrecords)
     EXPECT_EQ(std::string(small, 4), "ABCD");
     read_element_ident(0, &length, ident, sizeof ident, &error);
     EXPECT_EQ(length, 0);
+}
+
+TEST_F(Skin_records, ReportIdentifierOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        fresh(mvs);
+        const int p = point();
+        char ident[88];
+        ASSERT_EQ(read_element_identifier(1, p, ident, sizeof ident), 0);
+        EXPECT_STREQ(ident, "*PT1");
+        char small[3];
+        ASSERT_EQ(read_element_identifier(1, p, small, sizeof small), 0);
+        EXPECT_STREQ(small, "*P");
+        EXPECT_EQ(read_element_identifier(1, 9999, ident, sizeof ident), -1);
+    }
 }
 
 // ---- face services ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "catia4/write/records/elements/conic_definition.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "catia4/write/elements/entity_writers.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "geometry/bspline.h"
@@ -554,6 +555,131 @@ TEST_F(Freeform_records, TabulatedCylinderWritesNothing)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(slot, 123);
     EXPECT_TRUE(stream_bytes(data_stream()).empty());
+}
+
+// ---- creators -------------------------------------------------------------------------------------
+
+TEST_F(Freeform_records, ArcAnglesLoseTheirWholeTurns)
+{
+    struct Case {
+        double start, end, v5, v6;
+    };
+    const double turn = 8 * std::atan(1.0);
+    const Case cases[] = {{7.0, 8.0, 7.0 - turn, 8.0 - turn}, {-1.0, 0.5, turn - 1.0, turn + 0.5}, {1.0, 2.0, 1.0, 2.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        fresh(0);
+        catia_writer.model_size = 1000.0;
+        Gco_conic a = arc(5, c.start, c.end);
+        int slots[2] = {0, 0};
+        ASSERT_EQ(create_catia_arc(1, &a, slots), 0);
+        const Appended r = appended_records();
+        const Bytes &g = r.data[2];
+        EXPECT_NEAR(read_be_double(&g[24 + 40]), c.v5, 1e-9);
+        EXPECT_NEAR(read_be_double(&g[24 + 48]), c.v6, 1e-9);
+    }
+}
+
+TEST_F(Freeform_records, EllipseTakesTheLargerHalfAxisFirst)
+{
+    Gco_conic e = arc(2, 0.0, 1.0);
+    e.type = 'e';
+    e.hminor = 5;
+    int slots[2] = {0, 0};
+    ASSERT_EQ(create_catia_ellipse(1, &e, slots), 0);
+    const Appended r = appended_records();
+    const Bytes &g = r.data[2];
+    const double pi = 4 * std::atan(1.0);
+    // Eccentricity of half-axes 5 and 2, major half-axis 5, both angles a
+    // quarter turn on.
+    EXPECT_NEAR(read_be_double(&g[24]), std::sqrt(1 - 4.0 / 25.0), 1e-12);
+    EXPECT_NEAR(read_be_double(&g[24 + 24]), 5.0, 1e-12);
+    EXPECT_NEAR(read_be_double(&g[24 + 40]), pi / 2, 1e-9);
+    EXPECT_NEAR(read_be_double(&g[24 + 48]), 1.0 + pi / 2, 1e-9);
+}
+
+TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
+{
+    const double knots[] = {0, 0, 0, 0.5, 1, 1, 1}, origin[] = {0, 0, 0}, range[] = {0, 1};
+    struct Case {
+        double weight;
+        const char *warning;
+        int index_type;
+    };
+    const Case cases[] = {
+        {2.0, nullptr, 46},
+        {1.00000001, "Warning: Created Bezier curve because all weights == 1.0", 3},
+        {-0.5, "Warning: Created Bezier curve because curve contains negative weights", 3},
+    };
+    gco_progress_globals.debug = 1;
+    translator_options.debug_level = 25;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weight);
+        fresh(0);
+        catia_writer.model_size = 1000.0;
+        std::vector<double> p = points4({0, 0, 0, 1, 2, 0, 3, 3, 1, 5, 1, 2, 7, 4, 0});
+        p[4 * 2 + 3] = c.weight;
+        Pcurve curve(create_pcurve(GCO_CREATE_PCURVE_N, 3, 5, p.data(), knots, origin, 0, range, 0, 1));
+        const size_t mark = progress_text().size();
+        int element[2] = {0, 0};
+        ASSERT_EQ(create_catia_curve(1, curve.get(), 1, element), 0);
+        const std::string text = progress_text().substr(mark);
+        if (c.warning) {
+            EXPECT_NE(text.find(c.warning), std::string::npos);
+        } else {
+            for (const char *line : {"nbvns    3", "mult[  0]  4", "mult[  1]  5", "mult[  2]  9", "vn[  4]      0.500000"})
+                EXPECT_NE(text.find(line), std::string::npos) << line;
+        }
+        EXPECT_EQ(appended_records().index[0][4], c.index_type);
+        EXPECT_EQ(catia_writer.current_curve, nullptr);
+    }
+    translator_options.debug_level = 0;
+    gco_progress_globals.debug = 0;
+    Pcurve other = cubic_bspline();
+    other->type = 'q';
+    int element[2] = {0, 0};
+    EXPECT_EQ(create_catia_curve(1, other.get(), 0, element), -1);
+}
+
+TEST_F(Freeform_records, ConicEntitiesTooShortOrOffTheModel)
+{
+    Gco_entity_header header{};
+    header.entity_type = 2;
+    header.layer_number = 3;
+    header.visible = 'y';
+    struct Case {
+        double radius, z;
+        int status, index_type;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1e-4, 0, 100, 0, "Warning - Arc length too small - "},
+        {5, 2000, 0, 247, "Warn: Found conic on invalid plane converting to pcurve"},
+        {5, 0, 0, 248, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status * 10 + c.z);
+        fresh(0);
+        catia_writer.model_size = 1000.0;
+        Gco_conic a = arc(c.radius, 0, 1.0, c.z);
+        Gco_data record{};
+        record.header = &header;
+        record.entity = &a;
+        const size_t mark = progress_text().size();
+        int element = -1;
+        EXPECT_EQ(wr_conic_entity(1, record, &element), c.status);
+        if (c.message) {
+            EXPECT_NE(progress_text().substr(mark).find(c.message), std::string::npos);
+        }
+        const Appended r = appended_records();
+        if (c.index_type == 0) {
+            EXPECT_TRUE(r.data.empty());
+            continue;
+        }
+        EXPECT_GT(element, 0);
+        EXPECT_EQ(r.index.back()[4], c.index_type);
+        EXPECT_EQ(r.index[0][10], 3);
+    }
 }
 
 }  // namespace freeform_writers_test
