@@ -72,6 +72,9 @@ int face_boundary_polygons(Gco_data *gco, int face, std::vector<double> *uv, std
 // outside the face box (xmin, ymin, zmin, xmax, ymax, zmax).
 void face_centre_point(Gco_data *gco, int face, int surface, double point[3]);
 void face_centre_point_in_box(Gco_data *gco, int face, int surface, const double face_box[6], double point[3]);
+// The point face_centre_point found last (the face element's identifier
+// display point).
+void last_face_centre(double point[3]);
 // place_hatch_lines and sort_crossings are declared in face_hatch.h.
 
 // ---- skin records -----------------------------------------------------------------------------------
