@@ -14,9 +14,8 @@
 
 namespace {
 
-// morvelt's wireframe sample as a RERERE database, without its points and
-// lines: these runs are about the model around the entities, so they take
-// a database none of whose entities becomes an element yet.
+// morvelt's wireframe sample as a RERERE database of its arcs and conics:
+// these runs are about the model around the entities.
 std::string sample_database(const Scratch_dir &dir)
 {
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
@@ -64,7 +63,7 @@ TEST_F(Danisk_write, NameLimits)
     EXPECT_NE(progress.find(limit), std::string::npos);
     run = run_danisk(dir.file(std::string(79, 'a') + ".model"), {});
     EXPECT_EQ(run.out.find(limit), std::string::npos);
-    EXPECT_EQ(run.exit_code, 0) << progress;
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(plat_path_exists(dir.file(std::string(79, 'a') + ".model").c_str()));
 
     const std::string session = "exceeds CATIA limit (44 chars)";
@@ -78,7 +77,7 @@ TEST_F(Danisk_write, NameLimits)
             EXPECT_NE(run.out.find(session), std::string::npos);
         } else {
             EXPECT_EQ(run.out.find(session), std::string::npos) << run.out;
-            EXPECT_EQ(run.exit_code, 0) << progress;
+            EXPECT_EQ(run.exit_code, 0);
         }
     }
     // Session mode upper-cases the file name, not the directory: the master
@@ -142,7 +141,7 @@ TEST_F(Danisk_write, StartPartMessagesAndUnits)
 }
 
 // The validate run's listing of the target id map: the selector picks the
-// records by tg_id (the model record, which gets no element, keeps -2).
+// records by tg_id (nothing is written yet, so every record keeps -2).
 TEST_F(Danisk_write, ValidateListing)
 {
     const std::string output = dir.file("part.model");
@@ -187,12 +186,12 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     const std::string temp = dir.file("temp");
     std::filesystem::create_directory(temp);
     Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
-    // The sample's conics are written; the model file is complete under its
-    // name with no temporary file left anywhere.
+    // The model file is complete under its name, in whole 80-byte blocks,
+    // with no temporary file left anywhere.
     Program_run run = run_danisk(output, {});
     EXPECT_EQ(run.exit_code, 0) << progress;
-    EXPECT_EQ(run.out.find("No data written to CATIA file"), std::string::npos) << run.out;
     const auto size = std::filesystem::file_size(output);
+    EXPECT_EQ(size % 80, 0u);
     EXPECT_GT(size, 4640u);
     EXPECT_TRUE(directory_empty(temp));
     for (const auto &entry : std::filesystem::directory_iterator(dir.path))

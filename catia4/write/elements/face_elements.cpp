@@ -383,13 +383,15 @@ int create_catia_face(int model, Gco_data *gco_data, int face, int subordinate, 
 
 // ---- skins -----------------------------------------------------------------------------------
 
-void create_catia_skin(int, int *count, const int *faces, const double *zeros, const int *orientations, int *skin,
+void create_catia_skin(int, int *count, const int *faces, const double *, const int *orientations, int *skin,
                        int *status)
 {
     *skin = 0;
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    int s = make_skin_data_record(*count, faces, zeros, orientations, &size, &data);
+    // The skin is shown at the centre of its faces, summed as they were
+    // written and divided by their count by the caller.
+    int s = make_skin_data_record(*count, faces, catia_writer.skin_centre, orientations, &size, &data);
     if (s == 0) s = make_skin_index_record(&index, size, faces, *count, skin);
     if (s == 0) s = write_data_record(data_stream(), data, size);
     if (s == 0) s = write_index_record(index_stream(), index, (index[0] << 8 | index[1]) * 8);

@@ -9,7 +9,7 @@
 
 #include "brep/primitives/primitives.h"
 #include "catia4/write/catia_writer.h"
-#include "catia4/write/driver/write_driver.h"
+#include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/elements/element_creators.h"
 #include "catia4/write/elements/entity_writers.h"
@@ -241,14 +241,16 @@ void wr_primitive_solid(int model, GCO_block_struct *block, int index, int *elem
             if (grow_gco_data(&temporary, 2 * n > 1000 ? 2 * n : 1000) != 0)
                 print_progress_error("Error in processing - insufficient memory\n");
         }
-        prep_faces_initial(&temporary);
-        if (prep_curves_and_tolerances(&temporary) == -1)
+        // What a step cannot prepare shows when the solid is written.
+        int failures = 0;
+        prep_faces_initial(&temporary, &failures);
+        if (prep_curves_and_tolerances(&temporary, &failures) == -1)
             print_progress_error("Error: Converting curves for routed geometry\n");
-        if (prep_faces_catia(&temporary) == -1) print_progress_error("Error: Converting face for routed geometry\n");
-        if (prep_planar_solids(&temporary) == -1)
+        if (prep_faces_catia(&temporary, &failures) == -1) print_progress_error("Error: Converting face for routed geometry\n");
+        if (prep_planar_solids(&temporary, &failures) == -1)
             print_progress_error("Error: Converting planar solid for routed geometry\n");
         fix_solide_catia(&temporary);
-        if (prep_convert_surfaces(&temporary) == -1)
+        if (prep_convert_surfaces(&temporary, &failures) == -1)
             print_progress_error("Error: Converting surface for routed geometry\n");
         const int status = WR_solide_CATIA(model, &temporary, 0, element);
         if (wo.debug_level == 4) print_progress_debug("DEBUG primsol %d %d\n", *element, status);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/elements/solid_writers.h"
@@ -23,11 +24,19 @@
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/surface_builders.h"
 
 namespace {
 
 using namespace record_test;
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 class Element_creators : public Element_records {
 protected:
@@ -36,12 +45,6 @@ protected:
         Element_records::SetUp();
         snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
         gco_progress_globals.debug = gco_progress_globals.write_ents = 1;
-    }
-    static size_t count_of(const std::string &text, const std::string &what)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
     }
 };
 
@@ -455,6 +458,81 @@ TEST_F(Element_creators, DispatchBooksAxisCstAndUnplacedDittos)
     EXPECT_NE(text.find("ent type axis"), std::string::npos) << text;
     EXPECT_NE(text.find("ent type cst"), std::string::npos);
     EXPECT_EQ(catia_writer.axis_name, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace record_test;
+
+// ---- whole models read back ----------------------------------------------------------------------
+
+class Creators_read_back : public Element_read_back {};
+
+// Details placed by dittos (one scaled, one mirrored) and by a group, two
+// axis systems of either hand and a cst, written through the detail
+// routine into a model file and read back by the reader and by morvelt.
+TEST_F(Creators_read_back, DittosAxisSystemsAndCst)
+{
+    Test_block b;
+    const int p1 = add_point(b, 1, 0, 0, 'g'), p2 = add_point(b, 0, 2, 0, 'g');
+    const int detail = add_detail(b, {p1, p2}, "BRACKET");
+    const double shift[3] = {10, 20, 30};
+    const int scaled = add_ditto(b, detail, 2.0, shift);
+    const double mirror[12] = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+    const int mirrored = b.add(GCO_DITTO, create_ditto(GCO_CREATE_DITTO, detail, 1.0, mirror));
+    const int q1 = add_point(b, 7, 7, 7, 'g'), q2 = add_point(b, 8, 8, 8, 'g');
+    const int ids[2] = {q1, q2};
+    const int group = b.add(GCO_GROUP, create_detail(2701, 2, ids));
+    const double direct[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1}, indirect[9] = {1, 0, 0, 0, 1, 0, 0, 0, -1};
+    const int right = b.add(GCO_ESPACE, create_espace(1800, "RIGHT", 1.0, 2.0, 3.0, 1.0, 1.0, 1.0, direct));
+    const int left = b.add(GCO_ESPACE, create_espace(1800, "LEFT", -1.0, 0.0, 4.0, 1.0, 1.0, 1.0, indirect));
+    const int pairs[4] = {0, 111, 0, 10};
+    const double values[16] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0.5, 4, 5, 6, 0, 0, 1};
+    const int cst = b.add(39, create_cst(2900, 2, 0, pairs, values));
+
+    const std::string path = scratch_file("placed.model");
+    ASSERT_TRUE(open_model(path, 0));
+    int written = 0, errors = 0;
+    EXPECT_EQ(write_model_details(0, 1, &b.block, &written, &errors), 0);
+    EXPECT_EQ(errors, 0) << progress_text();
+    const auto element = [&](int id) { return tgid_map_get_jele(b.data()[id].tg_id); };
+    const int scaled_element = element(scaled), mirrored_element = element(mirrored), group_element = element(group);
+    const int right_element = element(right), left_element = element(left), cst_element = element(cst);
+    for (int e : {scaled_element, mirrored_element, group_element, right_element, left_element, cst_element})
+        EXPECT_GT(e, 0);
+    ASSERT_TRUE(close_and_read(path));
+
+    Decoded d;
+    decode(cst_element, &d);
+    ASSERT_EQ(d.status, 0) << "type " << d.type << " stype " << d.stype << " element " << cst_element;
+    const Gco_cst *c = static_cast<const Gco_cst *>(d.slot.entity);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->num_points, 2);
+    EXPECT_EQ(c->cst_pt_blk[0].cst_pt[2], 3.0);
+    EXPECT_EQ(c->cst_pt_blk[1].cst_pt[0], 4.0);
+    EXPECT_EQ(c->cst_pt_blk[0].constraints, 111);
+    EXPECT_EQ(c->cst_pt_blk[1].constraints, 10);
+    ASSERT_NE(c->cst_pt_blk[1].cst_vec, nullptr);
+    EXPECT_EQ(c->cst_pt_blk[1].cst_vec[0].k, 1.0);
+    delete_gco_entity(&d.slot, 0);
+
+    // morvelt places the detail's two points by both dittos and the group's
+    // two once, and takes the left-handed axis system as mirrored.
+    const Program_run run = run_program(
+        "morvelt", {"-i", path, "-o", scratch_file("back.sea"), "-l", scratch_file("back.log"), "ditto_structure"},
+        Scratch_dir("creators_read_back"));
+    const std::string progress = read_file(scratch_file("back.log"));
+    const auto listed = [&](const std::string &label) {
+        const size_t at = progress.find("\n  " + label + " ");
+        return at == std::string::npos ? -1 : std::atoi(progress.c_str() + at + 4 + label.size());
+    };
+    EXPECT_EQ(listed("Points"), 6) << progress;
+    EXPECT_EQ(listed("CST"), 1);
+    EXPECT_EQ(listed("Axis systems"), 2);
+    EXPECT_EQ(count_of(progress, "ignored as it is mirrored"), 1u);
+    (void)run;
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ void write_face_element(int loops, const int *counts, const int *edge_elements, 
 
 // ---- skins -----------------------------------------------------------------------------------------------
 
-int make_skin_data_record(int faces, const int *positions, const double *unused, const int *orientations, int *size,
+// The skin's records from its F face elements (DATA positions) and their
+// senses; centre: the identifier display point.
+int make_skin_data_record(int F, const int *faces, const double centre[3], const int *senses, int *size,
                           uint8_t **record);
-int make_skin_index_record(uint8_t **record, int data_size, const int *positions, int faces, int *data_position);
+int make_skin_index_record(uint8_t **record, int data_size, const int *faces, int F, int *data_position);
