@@ -197,8 +197,7 @@ void write_face_element(int loops, const int *counts, const int *edge_elements, 
             s = make_face_index_record(size, edge_elements + (k == 0 ? 0 : edges), edges, pass, &index, &slots[k]);
             w.show = saved;
         }
-        if (s == 0) s = write_data_record(data_stream(), data, size);
-        if (s == 0) s = write_index_record(index_stream(), index, (index[0] << 8 | index[1]) * 8);
+        if (s == 0) s = append_element_records(data, size, index, (index[0] << 8 | index[1]) * 8);
         free(data);
         free(index);
     }
