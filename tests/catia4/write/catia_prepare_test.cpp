@@ -131,6 +131,30 @@ TEST_F(Prep, SurplusKnotsOfACubicPcurveGo)
     }
 }
 
+TEST_F(Prep, PcurvesBecomeArcsOnlyOfAWritableRadius)
+{
+    // A cubic Bezier through an arc of 20 units about the origin: radius
+    // 100 becomes a conic; 10 x D (1e5) and above stays a pcurve.
+    struct Case {
+        double radius;
+        int type;
+    } cases[] = {{100.0, GCO_CONIC}, {1e5, GCO_PCURVE}, {2e5, GCO_PCURVE}};
+    for (const Case &c : cases) {
+        Test_block b;
+        const double theta = 20.0 / c.radius, k = 4.0 / 3.0 * std::tan(theta / 4.0) * c.radius;
+        const double p0[2] = {c.radius, 0}, p3[2] = {c.radius * std::cos(theta), c.radius * std::sin(theta)};
+        const double t3[2] = {-std::sin(theta), std::cos(theta)};
+        const int id = add_pcurve(b, 3,
+                                  {p0[0], p0[1], 0, p0[0], p0[1] + k, 0, p3[0] - k * t3[0], p3[1] - k * t3[1], 0,
+                                   p3[0], p3[1], 0},
+                                  {0, 0, 0, 1, 1, 1});
+        b.data()[id].header->realm = 'm';
+        int failures = 0;
+        prep_curves_and_tolerances(&b.block, &failures);
+        EXPECT_EQ(b.data()[id].header->entity_type, c.type) << c.radius;
+    }
+}
+
 TEST_F(Prep, AVertexWithANegativeEdgeIdIsReported)
 {
     Test_block b;
