@@ -33,15 +33,18 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+double prep_unit_factor() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
 
-double unit() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
-
-double model_dimension()
+double prep_model_size()
 {
     if (catia_writer.model_size > 0.0) return catia_writer.model_size;
-    return 10000.0 / unit();
+    return 10000.0 / prep_unit_factor();
 }
+
+namespace {
+
+double unit() { return prep_unit_factor(); }
+double model_dimension() { return prep_model_size(); }
 double point_tol() { return 1e-7 * model_dimension(); }
 double edge_data_tol() { return 1e-8 * model_dimension(); }
 double length_tol() { return 0.001 / unit(); }

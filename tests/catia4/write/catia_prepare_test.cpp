@@ -650,43 +650,41 @@ TEST_F(Prep_solid, BoxKeepsItsPsurfacesWithoutPlaneCreation)
     for (int s : m.surfaces) EXPECT_EQ(b.data()[s].header->entity_type, GCO_PSURFACE);
 }
 
-TEST_F(Prep_solid, CylinderOverItsSeam)
+TEST_F(Prep_solid, CurvedSolidsAndAFaceOverManyPatches)
 {
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_cylinder_of_size(b, 5.0, 10.0);
-    prepare(b);
-    expect_catia_faces(b, m.solid, 3);
-}
-
-TEST_F(Prep_solid, SphereWithItsPoles)
-{
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_closed_sphere(b, 5.0);
-    // Each hemisphere on a sphere record of its own, as a read leg gives them.
-    const int second = add_sphere_surface(b, 5.0);
-    at<Gco_face>(b, m.faces[1])->surfid = second;
-    prepare(b);
-    expect_catia_faces(b, m.solid, 2);
-}
-
-TEST_F(Prep_solid, Torus)
-{
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_closed_torus(b, 3.0, 1.0);
-    prepare(b);
-    expect_catia_faces(b, m.solid, 1);
-}
-
-TEST_F(Prep_solid, FaceOverFourByFourPatches)
-{
-    Test_block b;
-    const Brep_model m = build_psurface_boundary_face(b, four_by_four_psurface());
-    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;  // a sheet of one face
-    prepare(b);
-    expect_catia_faces(b, m.solid, 1);
+    // A cylinder whose side runs over its seam, a sphere with its poles
+    // (each hemisphere on a sphere record of its own, as a read leg gives
+    // them), a torus over both seams, and a sheet face over 4 x 4 patches.
+    struct Case {
+        const char *name;
+        Brep_model (*build)(Test_block &);
+        size_t faces;
+    } cases[] = {
+        {"cylinder", [](Test_block &b) { return build_cylinder_of_size(b, 5.0, 10.0); }, 3},
+        {"sphere",
+         [](Test_block &b) {
+             Brep_model m = build_closed_sphere(b, 5.0);
+             at<Gco_face>(b, m.faces[1])->surfid = add_sphere_surface(b, 5.0);
+             return m;
+         },
+         2},
+        {"torus", [](Test_block &b) { return build_closed_torus(b, 3.0, 1.0); }, 1},
+        {"4 x 4 patches",
+         [](Test_block &b) {
+             Brep_model m = build_psurface_boundary_face(b, four_by_four_psurface());
+             b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;  // a sheet of one face
+             return m;
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        b.add_slot();
+        const Brep_model m = c.build(b);
+        prepare(b);
+        expect_catia_faces(b, m.solid, c.faces);
+    }
 }
 
 TEST_F(Prep_solid, CreasedFaceIsFittedToItsEdgeCurves)
