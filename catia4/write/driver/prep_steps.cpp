@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 double prep_unit_factor() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
@@ -166,6 +167,7 @@ int prep_sew_check(GCO_block_struct *block, int solid, double tol)
         free_gco_block(&copy);
         return -1;
     }
+    copy.read_leg_code = 10;
     if (explode_solid(&copy, 0) != 0) {
         free_gco_block(&copy);
         return -1;
@@ -262,9 +264,20 @@ void rebuild_rational_revolution(Gco_data *g, int face, int s, int *failures)
 
 int prep_faces_initial(GCO_block_struct *block, int *failures)
 {
-    static const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
+    const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
     const Catia_write_options &wo = catia_write_options;
     const double tp = point_tol();
+    // Faces per surface, for the trim of a surface that one face alone uses;
+    // without the list no surface counts as unshared.
+    std::vector<int> users;
+    try {
+        users.assign(static_cast<size_t>(block->num_ents), 0);
+        for (int face = 0; face < block->num_ents; ++face)
+            if (Gco_face *f = face_of(block->gco_data, face); f && f->surfid >= 0 && f->surfid < block->num_ents)
+                ++users[f->surfid];
+    } catch (const std::bad_alloc &) {
+        users.clear();
+    }
     // Pass A.
     for (int face = 0; face < block->num_ents; ++face) {
         Gco_data *g = block->gco_data;
@@ -309,10 +322,8 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
             close_face_uv_loops(g, face);
             report_face_step(fix_face_periodic_seam(g, face, tp), face, failures);
         }
-        bool shared = false;
-        for (int other = 0; other < block->num_ents && !shared; ++other)
-            if (other != face && face_of(g, other) && face_of(g, other)->surfid == s) shared = true;
-        if (!shared && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)
+        const bool alone = s >= 0 && size_t(s) < users.size() && users[s] == 1;
+        if (alone && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)
             print_progress_error("Error in trimming surface for face extents on face %s%d\n", source_id_label,
                                  g[face].he_id);
         if (type_of(g, s) == GCO_PSURFACE && static_cast<Gco_psurface *>(g[s].entity)->rational)
@@ -525,12 +536,14 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
         if (type_of(g, v) != GCO_VERTEX) continue;
         Gco_vertex *vx = static_cast<Gco_vertex *>(g[v].entity);
         if (vx->solid >= 0 && vx->solid < block->num_ents && g[vx->solid].he_id < 0) continue;
-        bool bad = false;
         for (int i = 0; i < vx->ncurves; ++i)
-            if (vx->edgelist[i] < 0) bad = true;
-        if (bad) print_progress_error("Error: Vertex gco id %d has invalid edge pointer\n", v);
+            if (vx->edgelist[i] < 0) print_progress_error("Error: Vertex gco id %d has invalid edge pointer\n", v);
         while (vx->ncurves > 0 && vx->edgelist[vx->ncurves - 1] < 0) --vx->ncurves;
-        if (!bad) improve_vertex_position(g, v, lt);
+        // A negative id left inside the list would be followed as an edge.
+        bool sound = true;
+        for (int i = 0; i < vx->ncurves; ++i)
+            if (vx->edgelist[i] < 0 || vx->edgelist[i] >= block->num_ents) sound = false;
+        if (sound) improve_vertex_position(g, v, lt);
     }
     for (int id = 0; id < block->num_ents; ++id)
         if (type_of(g, id) == GCO_PCURVE) prepare_pcurve(g, id, arcs);

@@ -362,6 +362,29 @@ TEST_F(Prep, PlanarSolidFixOnlyWithOn)
     EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_BSOLID);
 }
 
+TEST_F(Prep, StandaloneRevolutionPsurfacesAreSimplified)
+{
+    Test_block b;
+    const int revolution = b.add(GCO_PSURFACE, make_revolution_psurface(6, 6));
+    const int wavy = b.add(GCO_PSURFACE, make_reference_psurface(0));
+    EXPECT_EQ(prep_simplify_surfaces(b.data(), b.block.num_ents, 0.01), 0);
+    const int type = b.data()[revolution].header->entity_type;
+    EXPECT_TRUE(type == GCO_SREVOLUTION || (type >= GCO_CYLINDER && type <= GCO_TORUS)) << type;
+    EXPECT_EQ(b.data()[wavy].header->entity_type, GCO_PSURFACE);
+}
+
+TEST_F(Prep, ASoundBoxNeedsNoSewing)
+{
+    Test_block b;
+    b.add_slot();
+    const Brep_model m = build_box_of_size(b, 10.0);
+    const int before = b.block.num_ents;
+    EXPECT_EQ(sew_check_edges(&b.block, m.solid, 1e-3), 0);
+    EXPECT_EQ(prep_sew_check(&b.block, m.solid, 1e-3), 0);
+    EXPECT_EQ(b.block.num_ents, before);
+    EXPECT_EQ(sew_check_edges(&b.block, m.faces[0], 1e-3), -1);
+}
+
 // ---- uv edge curves ------------------------------------------------------------------------------------
 TEST_F(Prep, BreakTolerances)
 {
