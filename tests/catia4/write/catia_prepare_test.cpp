@@ -174,11 +174,12 @@ TEST_F(Prep, AVertexWithANegativeEdgeIdIsReported)
 
 // ---- surfaces --------------------------------------------------------------------------------------
 // A flat 3 x 3 degree-1 psurface in the xy plane over u in 0 .. range.
-Gco_psurface *flat_psurface(double urange, double first_row_length)
+Gco_psurface *flat_psurface(double urange, double first_row_length, double other_rows_length = 10.0)
 {
     std::vector<double> xyz;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) xyz.insert(xyz.end(), {c * (r == 0 ? first_row_length : 10.0) / 2, double(r), 0});
+        for (int c = 0; c < 3; ++c)
+            xyz.insert(xyz.end(), {c * (r == 0 ? first_row_length : other_rows_length) / 2, double(r), 0});
     Gco_psurface *s = make_polynomial_psurface(1, 1, 3, 3, xyz);
     for (int i = 0; i < 3; ++i) s->uknots[i] = s->uknots[i] / 2.0 * urange;
     return s;
@@ -186,13 +187,14 @@ Gco_psurface *flat_psurface(double urange, double first_row_length)
 
 TEST_F(Prep, NearlyFlatParameterRangesTakeTheirLength)
 {
+    // Rows without length keep their knots (all would become one value).
     struct Case {
-        double range;
+        double range, length;
         double last_knot;
-    } cases[] = {{0.005, 50.0}, {0.0, 0.0}, {0.01, 0.01}};
+    } cases[] = {{0.005, 50.0, 50.0}, {0.0, 50.0, 0.0}, {0.01, 50.0, 0.01}, {0.005, 0.0, 0.005}};
     for (const Case &c : cases) {
         Test_block b;
-        const int s = b.add(GCO_PSURFACE, flat_psurface(c.range, 50.0));
+        const int s = b.add(GCO_PSURFACE, flat_psurface(c.range, c.length, c.length > 0 ? 10.0 : 0.0));
         rescale_flat_psurface(b.data(), -1, s);
         EXPECT_NEAR(at<Gco_psurface>(b, s)->uknots[2], c.last_knot, 1e-9) << c.range;
     }
