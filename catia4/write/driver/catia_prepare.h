@@ -24,7 +24,8 @@ double prep_unit_factor();
 // ---- the preparation steps, in the order the entry runs them ----------------------------------------
 int prep_simplify_surfaces(Gco_data *gco_data, int num_ents, double tol);
 int prep_sew_check(GCO_block_struct *block, int solid, double tol);
-// 0, or non-zero only when the face list cannot be had.
+// 0, or 1 when the list of faces per surface cannot be had (the pass goes
+// on without it: no surface then counts as used by one face alone).
 int prep_faces_initial(GCO_block_struct *block, int *failures);
 int prep_curves_and_tolerances(GCO_block_struct *block, int *failures);
 int prep_solids_to_facets(GCO_block_struct *block, int *failures);

@@ -270,6 +270,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
     // Faces per surface, for the trim of a surface that one face alone uses;
     // without the list no surface counts as unshared.
     std::vector<int> users;
+    bool listed = true;
     try {
         users.assign(static_cast<size_t>(block->num_ents), 0);
         for (int face = 0; face < block->num_ents; ++face)
@@ -277,6 +278,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
                 ++users[f->surfid];
     } catch (const std::bad_alloc &) {
         users.clear();
+        listed = false;
     }
     // Pass A.
     for (int face = 0; face < block->num_ents; ++face) {
@@ -372,7 +374,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         block->num_ents = std::max(block->num_ents, next);
         if (r != 0) remove_face(block->gco_data, face, failures, "Error - face %d is not acceptably defined\n");
     }
-    return 0;
+    return listed ? 0 : 1;
 }
 
 // ---- step 4 ---------------------------------------------------------------------------------------
