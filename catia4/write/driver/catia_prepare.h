@@ -36,6 +36,10 @@ void fix_solide_catia(GCO_block_struct *block);
 int prep_convert_surfaces(GCO_block_struct *block, int *failures);
 int prep_layers(GCO_block_struct *block);
 
+// Every face's surface is converted and reparameterised for that face's uv
+// curves: each face after the first on a surface gets a copy of its own.
+void separate_shared_surfaces(GCO_block_struct *block);
+
 // ---- face and solid conversions ---------------------------------------------------------------------
 // 0 no problem, -2 the solid must be sewn again, -1 not a solid or a
 // neighbour edge not found.

@@ -252,6 +252,7 @@ int prep_faces_catia(GCO_block_struct *block, int *failures)
 {
     const Catia_write_options &wo = catia_write_options;
     const double D = size_d();
+    separate_shared_surfaces(block);
     for (int face = 0; face < block->num_ents; ++face) {
         Gco_data *g = block->gco_data;
         Gco_face *f = face_at(g, face);

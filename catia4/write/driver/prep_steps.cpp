@@ -106,6 +106,34 @@ void remove_face(Gco_data *g, int face, int *failures, const char *message)
     if (message) print_progress_error(message, face);
 }
 
+}  // namespace
+
+// Every face's surface is converted and reparameterised for that face's
+// uv curves: a surface that several faces use would be changed under the
+// uv curves of all but the first, so each further face gets its own copy.
+void separate_shared_surfaces(GCO_block_struct *block)
+{
+    const int n = block->num_ents;
+    std::vector<char> seen(static_cast<size_t>(n), 0);
+    for (int face = 0; face < n; ++face) {
+        Gco_face *f = face_of(block->gco_data, face);
+        if (!f || f->surfid < 0 || f->surfid >= n || !valid(block->gco_data, f->surfid)) continue;
+        if (!seen[f->surfid]) {
+            seen[f->surfid] = 1;
+            continue;
+        }
+        if (block->nalloc <= block->num_ents && grow_gco_data(block, std::max(16, block->num_ents / 4)) != 0) return;
+        const int copy = block->num_ents;
+        const int s = face_of(block->gco_data, face)->surfid;
+        if (copy_gco_data_entity(block->gco_data, s, block->gco_data, copy) != 0) return;
+        block->gco_data[copy].he_id = block->gco_data[s].he_id;
+        ++block->num_ents;
+        face_of(block->gco_data, face)->surfid = copy;
+    }
+}
+
+namespace {
+
 // ---- step 1 ---------------------------------------------------------------------------------------
 // Recognises the psurface at id as a surface of revolution or an analytic
 // surface and puts that in its record. 1 replaced (sense < 0 in *sense when
@@ -265,6 +293,7 @@ void rebuild_rational_revolution(Gco_data *g, int face, int s, int *failures)
 int prep_faces_initial(GCO_block_struct *block, int *failures)
 {
     const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
+    separate_shared_surfaces(block);
     const Catia_write_options &wo = catia_write_options;
     const double tp = point_tol();
     // Faces per surface, for the trim of a surface that one face alone uses;

@@ -678,21 +678,15 @@ TEST_F(Prep_solid, BoxKeepsItsPsurfacesWithoutPlaneCreation)
 TEST_F(Prep_solid, CurvedSolidsAndAFaceOverManyPatches)
 {
     // A cylinder whose side runs over its seam, a sphere with its poles
-    // (each hemisphere on a sphere record of its own, as a read leg gives
-    // them), a torus over both seams, and a sheet face over 4 x 4 patches.
+    // (both hemispheres on one sphere record), a torus over both seams, and
+    // a sheet face over 4 x 4 patches.
     struct Case {
         const char *name;
         Brep_model (*build)(Test_block &);
         size_t faces;
     } cases[] = {
         {"cylinder", [](Test_block &b) { return build_cylinder_of_size(b, 5.0, 10.0); }, 3},
-        {"sphere",
-         [](Test_block &b) {
-             Brep_model m = build_closed_sphere(b, 5.0);
-             at<Gco_face>(b, m.faces[1])->surfid = add_sphere_surface(b, 5.0);
-             return m;
-         },
-         2},
+        {"sphere", [](Test_block &b) { return build_closed_sphere(b, 5.0); }, 2},
         {"torus", [](Test_block &b) { return build_closed_torus(b, 3.0, 1.0); }, 1},
         {"4 x 4 patches",
          [](Test_block &b) {
