@@ -58,6 +58,9 @@ void free_model_writer(void)
     w.pending_curve_views_length = w.pending_surface_views_length = 0;
     w.current_curve = nullptr;
     w.current_surface = nullptr;
+    free(w.axis_name_copy);
+    w.axis_name_copy = nullptr;
+    w.axis_name = nullptr;
     for (Record_slot &slot : w.record_slots) {
         free(slot.bytes);
         slot = Record_slot{nullptr, 0};

@@ -135,11 +135,15 @@ struct Catia_writer {
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
     // The name of the axis system being written, or null for "*AXI" and
-    // its number.
+    // its number; cleared once the axis system is written. axis_name_copy
+    // holds the name that catia_axis_name set.
     const char *axis_name;
+    char *axis_name_copy;
     // The name of the ditto being written, or null (or empty) for "*DIT"
-    // and its number; cleared once the ditto is written.
+    // and its number; cleared once the ditto is written. ditto_name_text
+    // holds the name that catia_ditto_name set, cut to 70 characters.
     const char *ditto_name;
+    char ditto_name_text[71];
     // Record storage that the point and line builders lend out, grown on
     // demand and kept for the model, so that a point or line costs no
     // allocation of its own: one slot for the DATA record, one for the INDEX

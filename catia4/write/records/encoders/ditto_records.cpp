@@ -31,6 +31,35 @@ int write_reference_count(int index_position, uint32_t count)
     return write_file_word(index_stream(), nullptr, 2L * index_position + 7, stored) != 0 ? 953 : 0;
 }
 
+int link_counted_records(const int *ids, int n, uint8_t *links)
+{
+    FILE *data = data_stream();
+    for (int k = 0; k < n; ++k) {
+        unsigned char word[4];
+        if (ids[k] < 1 || read_file_word(data, nullptr, 2L * ids[k] - 1, word) != 0) return 951;
+        memcpy(links + 4 * k, word, 4);
+        uint32_t count = 0;
+        const int status = read_reference_count(int(read_be32u(word) & POINTER_MASK), &count);
+        if (status != 0) return status;
+    }
+    // The records are read again for their counts: an element may be
+    // linked twice (a seam edge), and each link counts.
+    for (int k = 0; k < n; ++k) {
+        const int position = int(read_be32u(links + 4 * k) & POINTER_MASK);
+        uint32_t count = 0;
+        int status = read_reference_count(position, &count);
+        if (status == 0) status = write_reference_count(position, count + 1);
+        if (status != 0) {
+            for (int j = k - 1; j >= 0; --j) {
+                const int back = int(read_be32u(links + 4 * j) & POINTER_MASK);
+                if (read_reference_count(back, &count) == 0) (void)write_reference_count(back, count - 1);
+            }
+            return status;
+        }
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr int DITTO_WORDS = 16;

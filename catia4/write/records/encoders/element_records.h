@@ -156,8 +156,11 @@ int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *e
 
 // ---- texts, dittos, volumes, csts, axis systems and faceted solids ---------------------------
 
-// Appends the text sub-record to a point DATA record of size bytes, which it
-// enlarges (realloc); size becomes the new size. 0 or 1.
+// Appends the text sub-record of a text line of count characters to a
+// point DATA record of size bytes, which it enlarges (realloc); size becomes
+// the new size. values: the line's position, its angle in degrees and six
+// display values (read only with KS_CATIAV4_USE_TEXT_ANGLE set);
+// size_value: the text's size code. 0, 1 or 1003.
 int add_text_subrecords(int count, char *characters, const double *values, int size_value, uint8_t **record,
                         int *size);
 // The identifier ("*DIT" + the ditto counter, or the current ditto name) and
@@ -167,14 +170,21 @@ int make_ditto_data_record(int width, const char *identifier, int words, const d
                            int *size);
 // Raises the placed detail's reference count; pointer list 1.
 int make_ditto_index_record(int data_size, int detail_position, uint8_t **record, int *element);
-int prepare_volume_element(int domains, const int *faces_per_domain, int *faces, uint16_t **table, int *words,
-                           int *width, char **identifier);
-int make_volume_data_record(int width, const char *identifier, int words, const uint16_t *table, uint8_t **record,
-                            int *size);
-int make_volume_index_record(int data_size, const int *face_positions, int faces, uint8_t **record, int *element);
-int make_volume_geometry_data_record(int domains, const int *faces_per_domain, int *faces, uint8_t **record,
+// Volumes: domains shells of faces_per_domain faces each (faces in all),
+// senses +1 or -1 per face in shell order, colours per face (0 none; a null
+// array for none at all), the solid's box (xmin, ymin, zmin, xmax, ymax,
+// zmax). The shell table is in file order, words 8-byte words long.
+int prepare_volume_element(int domains, const int *faces_per_domain, const int *senses, int *faces,
+                           uint16_t **table, int *words, int *width, char **identifier);
+int make_volume_data_record(int width, const char *identifier, int words, const uint16_t *table,
+                            const double box[6], uint8_t **record, int *size);
+// Links and counts the faces by their plain DATA positions; pointer list 1.
+int make_volume_index_record(int data_size, const int *face_ids, int faces, uint8_t **record, int *element);
+int make_volume_geometry_data_record(int domains, const int *faces_per_domain, const int *senses,
+                                     const int *colours, const double box[6], int *faces, uint8_t **record,
                                      int *size);
-int make_volume_geometry_index_record(int data_size, const int *face_positions, int faces, uint8_t **record,
+// Links and counts the faces by their solid-pass DATA positions.
+int make_volume_geometry_index_record(int data_size, const int *face_ids, int faces, uint8_t **record,
                                       int *element);
 // The points of a cst: per point x, y, z, its lock value, and the first
 // vector, second vector and curve value with their presence flags.
@@ -204,10 +214,15 @@ int make_axis_data_record(const double *origin, const double *x_axis, const doub
 int make_axis_index_record(int data_size, int line_code, uint8_t **record, int *element);
 // The faceted solid's identifier ("*SOL" + the solid counter).
 int prepare_solid_element(int *width, char **identifier);
+// The date block (3 words, 32 bytes held) of the facet buffer's solid,
+// stamped with the local time of the call.
 int make_solid_date_block(const uint8_t *buffer, uint8_t **block, int *words);
-// 32768 when the solid has more than 32767 edges.
+// The geometry block in host order; the buffer's loop entries become edge
+// numbers. 32768 when the solid has more than 32767 edges.
 int make_solid_geometry_block(uint8_t *buffer, double **block, int *words);
 void solid_block_to_big_endian(double *block, int words);
+// On MVS: the date text to EBCDIC, the box to IBM singles, the points and
+// face reals to IBM doubles (the block already in file order).
 void solid_blocks_to_ibm(uint8_t *date, double *block, int words);
 int make_solid_header_data_record(int width, const char *identifier, int date_words, const uint8_t *date,
                                   uint8_t **record, int *size);

@@ -44,6 +44,21 @@ int make_plain_index_record(int type, int line_byte, int list, int data_size, ui
 // included), 953 when it cannot be written back.
 int read_reference_count(int index_position, uint32_t *count);
 int write_reference_count(int index_position, uint32_t count);
+// The link words (tag 0) of n elements given by DATA position into links,
+// in file order: each element's INDEX position, read as word 0 of its DATA
+// record. Then every linked INDEX record's reference count goes up by one.
+// All records are read before any count is raised, and a failed write-back
+// lowers again the counts already raised, so that an element that is not
+// written counts nowhere. 0; 951 a DATA record unread, 952 an INDEX record
+// unread, 953 a count not written back.
+int link_counted_records(const int *ids, int n, uint8_t *links);
+
+// The graphic byte of the boundary (edge) and iso-line display groups of a
+// display setting.
+struct Display_setting;
+int boundary_graphic(const Display_setting &s);
+int edge_graphic(const Display_setting &s);
+int iso_graphic(const Display_setting &s);
 
 // The line thickness and curve line-type byte of the run.
 int element_thickness(void);

@@ -71,6 +71,19 @@ void put_index_fields(uint8_t *r, int size, int type, int subtype, int layer, in
     put_be32(r, IX_OWN_POSITION, uint32_t(catia_writer.index_words));
 }
 
+int boundary_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.boundary_pick ? 1 : 0) + GRAPHIC_SHOW * (s.boundary_visible ? 1 : 0);
+}
+int edge_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.edge_pick ? 1 : 0) + GRAPHIC_SHOW * (s.edge_visible ? 1 : 0);
+}
+int iso_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.isoparm_pick ? 1 : 0) + GRAPHIC_SHOW * (s.isoparms_visible ? 1 : 0);
+}
+
 int element_thickness(void) { return catia_write_options.thickness; }
 
 int curve_line_byte(void) { return 16 * display_settings[DISPLAY_WIREFRAME].isoparm_line_type; }

@@ -23,15 +23,6 @@ int patch_words(int c, int d) { return 3 * c * d + 5; }
 
 const Display_setting &surface_settings() { return display_settings[DISPLAY_SURFACE]; }
 
-int boundary_graphic(const Display_setting &s)
-{
-    return GRAPHIC_BASE + GRAPHIC_PICK * (s.boundary_pick ? 1 : 0) + GRAPHIC_SHOW * (s.boundary_visible ? 1 : 0);
-}
-int iso_graphic(const Display_setting &s)
-{
-    return GRAPHIC_BASE + GRAPHIC_PICK * (s.isoparm_pick ? 1 : 0) + GRAPHIC_SHOW * (s.isoparms_visible ? 1 : 0);
-}
-
 // One (direction, patch, parameter) entry of a boundary or iso-line block.
 void put_native_entry(double *word, int direction, int patch, double parameter)
 {
