@@ -58,6 +58,9 @@ void free_model_writer(void)
     w.pending_curve_views_length = w.pending_surface_views_length = 0;
     w.current_curve = nullptr;
     w.current_surface = nullptr;
+    free(w.face_iso_data);
+    w.face_iso_data = nullptr;
+    w.face_iso_words = 0;
     free(w.axis_name_copy);
     w.axis_name_copy = nullptr;
     w.axis_name = nullptr;

@@ -154,6 +154,40 @@ int make_plane_data_record(int a, const char *identifier, int n, const double *v
                            uint8_t **record, int *size);
 int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *element);
 
+// ---- faces and their iso lines ----------------------------------------------------------------
+
+// The "*FAC" identifier (the face counter advances) and the loop table in
+// file order: the number of loops, each loop's edge count, zeros to whole
+// words (words = its length); edges = the edge total. 0, 1001, 1002, 1003.
+int prepare_face_element(int loops, const int *edges_per_loop, int *edges, uint16_t **table, int *words,
+                         int *width, char **identifier);
+// Hands over the face's iso-line data (null and 0 when there is none);
+// the caller frees it.
+void get_face_iso_data(double **data, int *words);
+// The 5-word display-parameter block in file order (IBM on MVS); a face
+// written for a skin is never shown shaded. 0 or 1.
+int make_face_display_data(int skin_face, double **block, int *words);
+// On MVS: the fractions of the iso-line data (count words) to IBM singles.
+void convert_face_data_to_ibm(double *iso, int count, double *display);
+// The face DATA record of a pass. point: the identifier's display point
+// (read with STDFACE AUTOID in pass 0); box: the face's box (xmin, ymin,
+// zmin, xmax, ymax, zmax; read in the solid passes). 0, 1 or 1003.
+int make_face_data_record(int width, const char *identifier, int loop_words, const uint16_t *loop_table,
+                          int iso_words, const double *iso, int display_words, const double *display,
+                          const double point[3], const double box[6], uint8_t **record, int *size, int pass);
+// The face INDEX record linking the edge elements: edge_ids holds the
+// edges' plain DATA positions, then their solid-pass ones (2 x edges). 0,
+// 3, 951, 952, 953, or the pointer list's code.
+int make_face_index_record(int data_size, const int *edge_ids, int edges, int pass, uint8_t **record,
+                           int *element);
+// The iso-line words of a face from its boundary polygons (uv: u, v pairs,
+// points_per_loop per loop, each loop closed by a copy of its first point;
+// moved off the lines in place), plane 1 for a face on a plane, nu and nv
+// lines. No data (null, 0) when there are no lines and neither boundary nor
+// iso lines are shown. 0, 1 or 1003.
+int make_face_iso_lines(int loops, const int *points_per_loop, double *uv, int plane, int nu, int nv,
+                        double **data, int *words);
+
 // ---- texts, dittos, volumes, csts, axis systems and faceted solids ---------------------------
 
 // Appends the text sub-record of a text line of count characters to a
