@@ -22,6 +22,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+struct Gco_data;
+struct Gco_pcurve;
 
 constexpr int ENCODER_NO_DATA_MEMORY = 1;
 constexpr int ENCODER_NO_INDEX_MEMORY = 3;
@@ -153,6 +157,33 @@ int prepare_plane_element(int unnamed, const double origin[3], const double u[3]
 int make_plane_data_record(int a, const char *identifier, int n, const double *values, int unnamed,
                            uint8_t **record, int *size);
 int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *element);
+
+// ---- edges of faces -----------------------------------------------------------------------------
+
+// Checks that the edge's 3D curve (a conic, string or pcurve entity) can be
+// written as a curve, reversed for a negative direction, and leaves its
+// display total for the edge's segments. 0; -1 another entity type, -2 no
+// curve data or display, -3 a curve too short; each printed.
+int compute_edge_curve_display(const Gco_data *curve, int direction);
+// The (u, v) segment record of an edge's trimming curve on a surface of
+// u_patches x v_patches patches (host order, malloc'd); with repair,
+// segments shorter than repair_tolerance are dropped. A rational curve
+// that cannot be fitted within the surfopt tolerance gives an empty record
+// (all head fields 0). 0, 1 or 1003.
+int make_edge_uv_record(Gco_pcurve *uv, int u_patches, int v_patches, int repair, double repair_tolerance,
+                        double **record);
+// Writes the edge element's record pairs from a host-order segment record
+// (turned into file order in place): the plain pair unless the solid mode
+// is 3, the solid-pass pair in modes 2 and 3, each with its slot of the
+// surface and curve element pairs; slots: in the partner edges' DATA
+// positions, out the new ones. The edge counter advances on success.
+int write_edge_element(double *record, const int surface[2], const int curve[2], int slots[2]);
+// A debug listing of a file-order segment record on the info printer.
+void print_edge_uv_record(const double *record);
+// Word position (1-based, 32-bit) of an open record file into word,
+// leaving the file position as it was: 0 (also for a short read), -1 at
+// the end of the file, -2 no file position, -3 a read error.
+int read_file_word_lenient(FILE *file, const char *path, long position, void *word);
 
 // ---- faces and their iso lines ----------------------------------------------------------------
 

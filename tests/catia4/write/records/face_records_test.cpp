@@ -30,7 +30,7 @@ std::vector<int> stand_in_edges(int n)
 
 int reference_count(int element)
 {
-    const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+    const Bytes data = record_test::stream_bytes(data_stream()), index = record_test::stream_bytes(index_stream());
     return be16_at(index, 8 * size_t(be32_at(data, 8 * size_t(element - 1)) - 1) + 34);
 }
 
@@ -126,7 +126,7 @@ TEST_F(Element_records, FaceIndexRecordsLinkAndCountTheirEdges)
     const std::vector<int> both = {edges[0], edges[1], edges[2], edges[3], edges[3], edges[3]};
     catia_writer.current_colour = 3;
     catia_writer.current_layer = 9;
-    const Bytes data = stream_bytes(data_stream());
+    const Bytes data = record_test::stream_bytes(data_stream());
     const int index_at = catia_writer.index_words, data_at = catia_writer.data_words;
     uint8_t *r = nullptr;
     int element = 0;
@@ -154,11 +154,11 @@ TEST_F(Element_records, FaceIndexRecordsLinkAndCountTheirEdges)
     EXPECT_EQ(reference_count(edges[3]), 3);
 
     // An edge beyond the data stream: 951, and no count raised.
-    const Bytes index_before = stream_bytes(index_stream());
+    const Bytes index_before = record_test::stream_bytes(index_stream());
     const std::vector<int> broken = {edges[0], catia_writer.data_words + 40, edges[2]};
     EXPECT_EQ(make_face_index_record(200, broken.data(), 3, 0, &r, &element), 951);
     EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(stream_bytes(index_stream()), index_before);
+    EXPECT_EQ(record_test::stream_bytes(index_stream()), index_before);
 
     // Counts beyond their fields are refused.
     int n = 0, words = 0, width = 0;

@@ -44,8 +44,8 @@ TEST_F(Element_records, TextLinesCarryTheirSubrecord)
             write_text_element(&element, int(characters.size()), characters.data(), values, c.size_value, &result);
             ASSERT_EQ(result, 0);
             EXPECT_EQ(characters, c.text);
-            const Bytes data = stream_bytes(data_stream());
-            const Bytes index = stream_bytes(index_stream());
+            const Bytes data = record_test::stream_bytes(data_stream());
+            const Bytes index = record_test::stream_bytes(index_stream());
             // The point's record grew by the sub-record, and its INDEX
             // record carries the grown length.
             ASSERT_EQ(data.size() % 8, 0u);
@@ -78,7 +78,7 @@ TEST_F(Element_records, TextLinesCarryTheirSubrecord)
     int element = 0, result = -1;
     write_text_element(&element, 1, text, bad, 2, &result);
     EXPECT_NE(result, 0);
-    EXPECT_TRUE(stream_bytes(index_stream()).empty());
+    EXPECT_TRUE(record_test::stream_bytes(index_stream()).empty());
 }
 
 // ---- volumes ------------------------------------------------------------------------------------
@@ -100,7 +100,7 @@ std::vector<int> stand_in_faces(int n)
 // The reference count of the INDEX record linked by element id.
 int reference_count(int element)
 {
-    const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+    const Bytes data = record_test::stream_bytes(data_stream()), index = record_test::stream_bytes(index_stream());
     const uint32_t position = be32_at(data, 8 * size_t(element - 1));
     return be16_at(index, 8 * size_t(position - 1) + 34);
 }
@@ -115,8 +115,8 @@ TEST_F(Element_records, VolumeRecordsOnBothTargets)
         const Volume_faces volume{1, counts.data(), ids.data(), ids.data(), senses.data(), {0, 0, 0, 2, 4, 6},
                                   nullptr};
         const int data_at = catia_writer.data_words, index_at = catia_writer.index_words;
-        const size_t data_before = stream_bytes(data_stream()).size();
-        const size_t index_before = stream_bytes(index_stream()).size();
+        const size_t data_before = record_test::stream_bytes(data_stream()).size();
+        const size_t index_before = record_test::stream_bytes(index_stream()).size();
         catia_writer.sequence_number = 50;
         int slots[3], result = -1;
         write_volume_element(&volume, slots, &result);
@@ -134,12 +134,12 @@ TEST_F(Element_records, VolumeRecordsOnBothTargets)
         d.be16(2).be16(2).be32(3).be16(1).be16(6).be16(0).be16(0).bytes({1, 1, 1, 1, 1, 1, 0, 0});
         d.be16(3).be16(177).be32(5).be32(1).bytes({1, 0, 2, 0}).dbl(30).dbl(1000).be32(0).bytes({103, 0, 2, 0});
         d.be16(4).be16(173).be32(6).be32(1).be32(1).dbl(0.2).dbl(1e5).be16(-1).be16(-1).flt(0.7).be32(65).be32(0);
-        const Bytes data = stream_bytes(data_stream());
+        const Bytes data = record_test::stream_bytes(data_stream());
         EXPECT_EQ(Bytes(data.begin() + long(data_before), data.end()), d.b);
         Expect x;
         x.be16(8).be16(191).bytes({7, 0, 0, 0, 0, 0, 0, 0, 103, 0, 2, 0, 1, 0, 0, size / 8});
         x.be32(uint32_t(data_at)).zeros(8).be16(6).be16(0).be32(uint32_t(index_at));
-        const Bytes index = stream_bytes(index_stream());
+        const Bytes index = record_test::stream_bytes(index_stream());
         for (int k = 0; k < 6; ++k) x.be32(be32_at(data, 8 * size_t(ids[size_t(k)] - 1)));
         EXPECT_EQ(Bytes(index.begin() + long(index_before), index.end()), x.b);
         EXPECT_EQ(last_in_list(1), index_at);
@@ -159,14 +159,14 @@ TEST_F(Element_records, VolumeSolidPassesAndTheirLinks)
         const std::vector<int> counts = {4, 3}, senses = {1, -1, 1, 1, -1, 1, 1}, colours = {0, 5, 0, 0, 0, 0, 0};
         const Volume_faces volume{2, counts.data(), plain.data(), repeat.data(), senses.data(), {-1, -2, -3, 1, 2, 3},
                                   colours.data()};
-        const size_t data_before = stream_bytes(data_stream()).size();
-        const size_t index_before = stream_bytes(index_stream()).size();
+        const size_t data_before = record_test::stream_bytes(data_stream()).size();
+        const size_t index_before = record_test::stream_bytes(index_stream()).size();
         catia_writer.solide = c.mode;
         int slots[3], result = -1;
         write_volume_element(&volume, slots, &result);
         catia_writer.solide = 0;
         ASSERT_EQ(result, 0);
-        const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+        const Bytes data = record_test::stream_bytes(data_stream()), index = record_test::stream_bytes(index_stream());
         // Pairs in order: the plain pair (72-byte INDEX record: 7 links and
         // a zero word), then the geometry pairs (80 bytes: 9 links, a zero word).
         size_t at = index_before, data_at = data_before;
@@ -215,7 +215,7 @@ TEST_F(Element_records, VolumeThatCannotLinkItsFacesCountsNothing)
         SCOPED_TRACE(fault);
         std::vector<int> ids = ids0;
         if (fault == 951) ids[2] = catia_writer.data_words + 100;
-        const Bytes data_before = stream_bytes(data_stream());
+        const Bytes data_before = record_test::stream_bytes(data_stream());
         if (fault == 952) {
             // A record whose word 0 names an index position past the end.
             Expect bogus;
@@ -226,13 +226,13 @@ TEST_F(Element_records, VolumeThatCannotLinkItsFacesCountsNothing)
             ASSERT_EQ(write_data_record(data_stream(), r, 16), 0);
             free(r);
         }
-        const Bytes index_before = stream_bytes(index_stream());
+        const Bytes index_before = record_test::stream_bytes(index_stream());
         const std::vector<int> counts = {3}, senses = {1, 1, 1};
         const Volume_faces volume{1, counts.data(), ids.data(), ids.data(), senses.data(), {0, 0, 0, 1, 1, 1}, nullptr};
         int slots[3], result = -1;
         write_volume_element(&volume, slots, &result);
         EXPECT_EQ(result, fault);
-        EXPECT_EQ(stream_bytes(index_stream()), index_before);
+        EXPECT_EQ(record_test::stream_bytes(index_stream()), index_before);
         for (int k = 0; k < 2; ++k) EXPECT_EQ(reference_count(ids[size_t(k)]), 0);
     }
     // Counts beyond their fields are refused before anything is built.
@@ -313,14 +313,14 @@ TEST_F(Element_records, FacetedTetrahedronOnBothTargets)
         // Edges (first point, second point, shared), four halves a word.
         for (int v : {2, 1, 1, 1, 3, 1, 3, 2, 1, 4, 1, 1, 2, 4, 1, 3, 4, 1}) d.be16(v);
         d.zeros(4 + 16);
-        EXPECT_EQ(stream_bytes(data_stream()), d.b);
+        EXPECT_EQ(record_test::stream_bytes(data_stream()), d.b);
 
         Expect x;
         x.be16(6).be16(191).bytes({17, 0, 0, 0, 0, 0, 4, 0, 103, 0, 2, 0, 1, 0, 0, 8}).be32(21).zeros(8);
         x.be16(2).be16(0).be32(11).be32(0x7A000000 | 17).be32(0x7A000000 | 17);
         x.be16(6).be16(191).bytes({254, 0, 0, 0, 0, 0, 0, 0, 0x67, 0, 2, 0, 1, 0, 0, 49}).be32(29).zeros(8);
         x.be16(2).be16(0).be32(17).be32(0x7A000000 | 11).be32(0x7A000000 | 11);
-        EXPECT_EQ(stream_bytes(index_stream()), x.b);
+        EXPECT_EQ(record_test::stream_bytes(index_stream()), x.b);
         EXPECT_EQ(last_in_list(1), 17);
     }
 }
@@ -352,7 +352,7 @@ TEST_F(Element_records, FacetedSolidDomainsColoursAndLimits)
     fix_local_time(2026, 12, 15, 17, 4, 22);
     int element = 0;
     ASSERT_EQ(create_catia_fsol(1, &two.fsol, &element), 0);
-    const Bytes data = stream_bytes(data_stream());
+    const Bytes data = record_test::stream_bytes(data_stream());
     EXPECT_EQ(be16_at(data, 40), 2);
     const size_t block = size_t(8 * be32_at(data, 4)) + 24;
     EXPECT_EQ(be16_at(data, block + 2), 2);
@@ -386,14 +386,14 @@ TEST_F(Element_records, FacetedSolidDomainsColoursAndLimits)
     Fsol_fixture big(grid, triangles);
     EXPECT_EQ(create_catia_fsol(1, &big.fsol, &element), 32768);
     EXPECT_NE(progress_text().find("Error - limit on number of edges reached - model too big"), std::string::npos);
-    EXPECT_TRUE(stream_bytes(data_stream()).empty());
-    EXPECT_TRUE(stream_bytes(index_stream()).empty());
+    EXPECT_TRUE(record_test::stream_bytes(data_stream()).empty());
+    EXPECT_TRUE(record_test::stream_bytes(index_stream()).empty());
 
     // A loop naming a point the solid does not have is refused.
     Fsol_fixture bad = tetrahedron();
     bad.loops[2][2] = 4;
     EXPECT_EQ(create_catia_fsol(1, &bad.fsol, &element), ENCODER_REFUSED);
-    EXPECT_TRUE(stream_bytes(index_stream()).empty());
+    EXPECT_TRUE(record_test::stream_bytes(index_stream()).empty());
 }
 
 }  // namespace volume_solid_text_test
