@@ -100,6 +100,8 @@ void reset_catia_write_state(void)
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
     catia_writer.sequence_number = 4;
+    catia_writer.text_justification = 3;
+    catia_writer.text_font_kind = 1;
     tgid_map_free();
     reset_startpart_state();
 }

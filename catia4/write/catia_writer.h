@@ -134,6 +134,12 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // The draw text settings: the justification code of the next draw
+    // text (3 from the start), and the font kind and proportion of the
+    // font looked up last.
+    int text_justification;
+    int text_font_kind;
+    double text_font_proportion;
     // The iso-line data of the face being written (malloc'd, 8-byte words
     // in file order), left by the face's boundary step for its DATA record.
     double *face_iso_data;

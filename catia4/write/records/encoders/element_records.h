@@ -293,3 +293,48 @@ int make_solid_header_data_record(int width, const char *identifier, int date_wo
                                   uint8_t **record, int *size);
 int make_solid_header_index_record(int data_size, uint8_t **record, int *own_position, int *element);
 int make_solid_geometry_index_record(int data_size, int header_position, uint8_t **record);
+
+// ---- drawing texts, conics and curves ---------------------------------------------------------
+// Results: 0, or -1 when memory runs out (1003 for a refused element, the
+// pointer list's code from the INDEX records). Blocks and records are
+// malloc'd and belong to the caller.
+
+// The six blocks of a draw text: position (48 bytes), parameters (120
+// bytes, with the writer's justification and the draw_wr direction), two
+// fixed blocks (8 bytes), the string (n characters; font kind 2 adds the
+// proportion), the closing block (48 bytes).
+int make_text_position_block(double x, double y, uint8_t **block, int *size);
+int make_text_parameter_block(double angle_degrees, uint8_t **block, int *size);
+int make_text_type162_block(uint8_t **block, int *size);
+int make_text_type164_block(uint8_t **block, int *size);
+int make_text_string_block(int n, const char *text, int font_kind, double proportion, uint8_t **block, int *size);
+int make_text_type166_block(uint8_t **block, int *size);
+int make_draw_text_data_record(uint8_t *const blocks[6], const int sizes[6], uint8_t **record, int *size);
+// 48 bytes, element type 98, the view number at bytes 6 and 7; pointer
+// list 1.
+int make_draw_text_index_record(int data_size, int view_number, uint8_t **record, int *element);
+// Appends a dimension's text (its head, block table and six blocks) to the
+// dimension record of size bytes (a multiple of 8), which grows; position
+// x, y; size_factors: height and width factors. 0, 1994 a block not built,
+// -1 the record not grown (left as it was).
+int append_dimension_text(const double position[2], double angle, int n, const char *text,
+                          const double size_factors[2], int colour, const char *font_name, int font_id,
+                          uint8_t **record, int *size);
+// The 80-byte DATA records of draw conics; angles in radians. The
+// parabola's start and end are stored negated.
+int make_draw_ellipse_data_record(const double centre[2], double a, double b, double axis, double start, double end,
+                                  uint8_t **record, int *size);
+int make_draw_parabola_data_record(const double vertex[2], double focal, double axis, double start, double end,
+                                   uint8_t **record, int *size);
+int make_draw_hyperbola_data_record(const double centre[2], double a, double b, double axis, double start,
+                                    double end, uint8_t **record, int *size);
+// A draw curve record in file order of n + 4 words (range header of three
+// words, then the segments).
+int make_draw_curve_data_record(int n, const double *curve, uint8_t **record, int *size);
+// The 40-byte INDEX record of a draw element of type 86 (ellipse), 87
+// (parabola), 88 (hyperbola) or 89 (curve) in view view_number.
+int make_draw_element_index_record(int type, int data_size, int view_number, uint8_t **record, int *element);
+// The display count of a draw curve from its 2D sample points: as the
+// curves' count, capped at 500.
+void count_draw_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                                 double *length, int *count);
