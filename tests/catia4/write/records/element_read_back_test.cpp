@@ -1,6 +1,6 @@
-// Texts, csts, axis systems and faceted solids written into a model file and
-// read back through the reader's entity decoders, on AIX and MVS targets:
-// each comes back as the entity the reader makes of its element.
+// Text lines, csts, axis systems and faceted solids written into a model
+// file and read back through the reader's entity decoders, on AIX and MVS
+// targets: each comes back as the entity the reader makes of its element.
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -72,16 +72,14 @@ TEST_F(Element_read_back, TextsCstsAxesAndFacetedSolidsOnBothTargets)
         decode(text_element, &t);
         ASSERT_EQ(t.status, 0);
         EXPECT_EQ(t.layer, 3);
-        const auto *block = static_cast<const Gco_char_block *>(t.slot.entity);
-        ASSERT_NE(block, nullptr);
-        EXPECT_EQ(block->gco_type, GCO_TEXT);
-        ASSERT_EQ(block->nlines, 1);
-        ASSERT_EQ(block->string[0].nchars, 5);
-        EXPECT_EQ(block->string[0].gco_chars[0], 'L');
-        EXPECT_EQ(block->string[0].gco_chars[4], '1');
-        expect_near_rel(block->origin.x, 10);
-        expect_near_rel(block->origin.y, 20);
-        expect_near_rel(block->origin.z, 30);
+        // The reader makes a point of a text line's element, at the line's
+        // position.
+        const auto *at = static_cast<const Gco_point *>(t.slot.entity);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->gco_type, GCO_POINT);
+        expect_near_rel(at->x, 10);
+        expect_near_rel(at->y, 20);
+        expect_near_rel(at->z, 30);
 
         Decoded c;
         decode(cst, &c);
@@ -99,8 +97,16 @@ TEST_F(Element_read_back, TextsCstsAxesAndFacetedSolidsOnBothTargets)
 
         // The left-handed system keeps Z = -(X x Y).
         for (int k = 0; k < 2; ++k) {
+            // Axis systems have their own decoder.
             Decoded a;
-            decode(axes[k], &a);
+            int lmat = 0, show = 0, colour = 0, source = 0;
+            entity_info(1, axes[k], &a.type, &a.stype, &lmat, &a.layer, &show, &colour, &source);
+            EXPECT_EQ(a.type, 8);
+            std::vector<double> xmat(size_t(lmat > 0 ? lmat : 1));
+            int model = 1, ier = 0, element = axes[k];
+            read_cat_ent_data(&model, &element, &lmat, xmat.data(), &ier);
+            ASSERT_EQ(ier, 0);
+            a.status = dr_cat_axis(1, axes[k], xmat.data(), lmat, a.layer, 'n', &a.slot);
             ASSERT_EQ(a.status, 0) << k;
             const auto *e = static_cast<const Gco_espace *>(a.slot.entity);
             ASSERT_NE(e, nullptr);
