@@ -31,10 +31,7 @@ constexpr int DIMENSION_TEXT_HEAD = 72;
 
 double unit(void) { return catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0; }
 
-void put_draw_single(uint8_t *at, double v)
-{
-    put_model_single(float(std::fabs(v) < 1.1754943508222875e-38 ? 0.0 : v), catia_writer.mvs, at);
-}
+void put_draw_single(uint8_t *at, double v) { put_record_single(v, catia_writer.mvs, at); }
 
 void put_halves(uint8_t *at, std::initializer_list<int> values)
 {

@@ -59,6 +59,16 @@ struct Display_setting;
 int boundary_graphic(const Display_setting &s);
 int edge_graphic(const Display_setting &s);
 int iso_graphic(const Display_setting &s);
+// The body of an identifier-display sub-record: 1, 5, the display bytes
+// 0x67 0 2 mark and the point in the target's form (24 bytes of 40).
+void put_identifier_display(uint8_t *body, int mark, const double point[3]);
+// The body of a shading sub-record: the iso-line group, SAG and STEP in
+// the target's form, then the boundary group at byte 24, or with edges the
+// edge group at byte 28.
+void put_shading_body(uint8_t *body, const Display_setting &s, double sag, double step, bool edges);
+// A single in the target's form (mvs 1 IBM), a value below the smallest
+// normal single in magnitude stored as 0.
+void put_record_single(double value, int mvs, uint8_t *at);
 
 // The line thickness and curve line-type byte of the run.
 int element_thickness(void);

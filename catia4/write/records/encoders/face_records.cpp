@@ -138,32 +138,15 @@ int make_face_data_record(int width, const char *identifier, int loop_words, con
         const double m = 0.02 / u;
         for (int c = 0; c < 3; ++c) {
             const double lo = box[c] - m, hi = box[c + 3] + m;
-            put_model_single(float(std::fabs(lo) < 1.1754943508222875e-38 ? 0.0 : lo), 0, b + 8 + 8 * c);
-            put_model_single(float(std::fabs(hi) < 1.1754943508222875e-38 ? 0.0 : hi), 0, b + 12 + 8 * c);
+            put_record_single(lo, 0, b + 8 + 8 * c);
+            put_record_single(hi, 0, b + 12 + 8 * c);
         }
     }
     if (with_iso) memcpy(sub(32, iso_words), iso, size_t(iso_words) * 8);
-    if (autoid) {
-        uint8_t *b = sub(4, 5);
-        put_be16(b, 0, 1);
-        put_be16(b, 2, 5);
-        b[4] = 0x67;
-        b[6] = 2;
-        b[7] = 0x10;
-        for (int c = 0; c < 3; ++c) put_model_double(point[c], w.mvs, b + 8 + 8 * c);
-    }
+    if (autoid) put_identifier_display(sub(4, 5), 0x10, point);
     if (shading) {
         const double *standard = catia_standard_values[DISPLAY_FACE];
-        uint8_t *b = sub(177, 4);
-        put_be32(b, 0, 1);
-        b[4] = uint8_t(iso_graphic(s));
-        b[6] = 2;
-        b[7] = uint8_t(16 * s.isoparm_line_type);
-        put_model_double(standard[2], w.mvs, b + 8);
-        put_model_double(standard[3], w.mvs, b + 16);
-        b[24] = uint8_t(boundary_graphic(s));
-        b[26] = 2;
-        b[27] = uint8_t(16 * s.boundary_line_type);
+        put_shading_body(sub(177, 4), s, standard[2], standard[3], false);
     }
     if (!solid) memcpy(sub(173, display_words), display, size_t(display_words) * 8);
     // Copied, not taken: the entries stay pending for the face writer,

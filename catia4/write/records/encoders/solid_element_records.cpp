@@ -13,6 +13,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/element_writers.h"
+#include "catia4/write/records/elements/facet_buffer.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
@@ -29,17 +30,9 @@ constexpr int SOLID_GEOMETRY_GRAPHIC = 0x67;
 constexpr int EDGE_LIMIT = 32767;
 constexpr int EDGE_LIMIT_REACHED = 32768;
 constexpr int DATE_TEXT = 16;
-constexpr int FACE_HEAD_HALVES = 16;   // loop count, 1, 0, 0 and the three reals
 constexpr int DOMAIN_LOOK = 64;
 constexpr int DOMAIN_MARK = 0x8801;
 constexpr uint8_t NO_FACET_COLOUR_BYTE = 0x80;
-
-int16_t half_at(const uint8_t *buffer, long k)
-{
-    int16_t h;
-    memcpy(&h, buffer + 2 * k, 2);
-    return h;
-}
 
 // The colour word of face i: colour + 0x7FFF, a byte above 128 read as
 // 256 - byte; 0 without facet colours or without a colour of the face.
@@ -50,22 +43,6 @@ int face_colour_word(int i)
     const int byte = w.facet_colours[i];
     if (byte == NO_FACET_COLOUR_BYTE) return 0;
     return (byte > 128 ? 256 - byte : byte) + 0x7FFF;
-}
-
-// The face walk of a facet buffer as the solid writer packed it: the
-// half of each face's head, its loop count as stored, and the half past
-// its loops.
-template <typename F> void walk_faces(const uint8_t *buffer, F f)
-{
-    const int npts = uint16_t(half_at(buffer, 0)), nfac = uint16_t(half_at(buffer, 1));
-    long k = 12L * npts + 4;
-    for (int i = 0; i < nfac; ++i) {
-        const int count = half_at(buffer, k);
-        long at = k + FACE_HEAD_HALVES;
-        for (int l = 0; l < std::abs(count); ++l) at += 1 + uint16_t(half_at(buffer, at));
-        f(i, k, count, at);
-        k += (at - k + 3) / 4 * 4;
-    }
 }
 
 }  // namespace
@@ -102,13 +79,13 @@ int make_solid_geometry_block(uint8_t *buffer, double **block, int *words)
 {
     *block = nullptr;
     *words = 0;
-    const int npts = uint16_t(half_at(buffer, 0)), nfac = uint16_t(half_at(buffer, 1));
+    const int npts = uint16_t(facet_half(buffer, 0)), nfac = uint16_t(facet_half(buffer, 1));
     if (npts < 1 || nfac < 1) return refuse_element("faceted solid", "facet count", nfac);
     long loop_halves = 0;
     int domains = 0;
-    walk_faces(buffer, [&](int i, long head, int count, long end) {
+    walk_facets(buffer, [&](int i, long head, int count, long end) {
         if (i == 0 || count < 0) ++domains;
-        loop_halves += end - head - FACE_HEAD_HALVES;
+        loop_halves += end - head - FACET_HEAD_HALVES;
     });
     if (domains > RECORD_COUNT_LIMIT) return refuse_element("faceted solid", "domain count", domains);
     int edges = 0, *table = nullptr;
@@ -145,7 +122,7 @@ int make_solid_geometry_block(uint8_t *buffer, double **block, int *words)
         set_native_half(out + domain_head + 1, 1, 1);
         set_native_half(out + domain_head + 1, 3, DOMAIN_MARK);
     };
-    walk_faces(buffer, [&](int i, long head, int count, long end) {
+    walk_facets(buffer, [&](int i, long head, int count, long end) {
         if (i == 0 || count < 0) {
             close_domain();
             domain_head = at;
@@ -155,8 +132,8 @@ int make_solid_geometry_block(uint8_t *buffer, double **block, int *words)
         const long face = at;
         const int colour = face_colour_word(i);
         memcpy(out + face + 1, buffer + 2 * (head + 4), 24);
-        const long loops = end - head - FACE_HEAD_HALVES;
-        memcpy(out + face + 4, buffer + 2 * (head + FACE_HEAD_HALVES), size_t(2 * loops));
+        const long loops = end - head - FACET_HEAD_HALVES;
+        memcpy(out + face + 4, buffer + 2 * (head + FACET_HEAD_HALVES), size_t(2 * loops));
         at = face + 4 + (loops + 3) / 4;
         set_native_half(out + face, 0, int(at - face));
         set_native_half(out + face, 1, std::abs(count));

@@ -235,16 +235,7 @@ int make_surface_data_record(int w, const char *identifier, int D, const double 
     const double u = cw.unit_factor > 0 ? cw.unit_factor : 1.0;
     const double *standard = catia_standard_values[DISPLAY_SURFACE];
     if (display_block) {
-        uint8_t *b = sub(177, 4, nullptr, 0);
-        put_be32(b, 0, 1);
-        b[4] = uint8_t(iso_graphic(s));
-        b[6] = 2;
-        b[7] = uint8_t(16 * s.isoparm_line_type);
-        put_model_double(standard[2] / u, cw.mvs, b + 8);
-        put_model_double(standard[3] / u, cw.mvs, b + 16);
-        b[24] = uint8_t(boundary_graphic(s));
-        b[26] = 2;
-        b[27] = uint8_t(16 * s.boundary_line_type);
+        put_shading_body(sub(177, 4, nullptr, 0), s, standard[2] / u, standard[3] / u, false);
     }
     if (display_parameters) {
         uint8_t *b = sub(173, 5, nullptr, 0);

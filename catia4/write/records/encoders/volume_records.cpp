@@ -56,9 +56,8 @@ void put_shell_table(uint8_t *t, int domains, const int *faces_per_domain, const
 void put_box_singles(uint8_t *at, const double box[6])
 {
     for (int c = 0; c < 3; ++c) {
-        put_model_single(float(std::fabs(box[c]) < 1.1754943508222875e-38 ? 0.0 : box[c]), 0, at + 8 * c);
-        put_model_single(float(std::fabs(box[c + 3]) < 1.1754943508222875e-38 ? 0.0 : box[c + 3]), 0,
-                         at + 8 * c + 4);
+        put_record_single(box[c], 0, at + 8 * c);
+        put_record_single(box[c + 3], 0, at + 8 * c + 4);
     }
 }
 
@@ -140,26 +139,12 @@ int make_volume_data_record(int width, const char *identifier, int words, const 
     memcpy(sub(2, words), table, size_t(words) * 8);
     const double u = w.unit_factor > 0 ? w.unit_factor : 1.0;
     if (autoid) {
-        uint8_t *b = sub(4, 5);
-        put_be16(b, 0, 1);
-        put_be16(b, 2, 5);
-        b[4] = 0x67;
-        b[6] = 2;
-        b[7] = 0x30;
-        for (int c = 0; c < 3; ++c) put_model_double((box[c] + box[c + 3]) / 2, w.mvs, b + 8 + 8 * c);
+        const double centre[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+        put_identifier_display(sub(4, 5), 0x30, centre);
     }
     if (shading) {
         const double *standard = catia_standard_values[DISPLAY_VOLUME];
-        uint8_t *b = sub(177, 4);
-        put_be32(b, 0, 1);
-        b[4] = uint8_t(iso_graphic(s));
-        b[6] = 2;
-        b[7] = uint8_t(16 * s.isoparm_line_type);
-        put_model_double(standard[2], w.mvs, b + 8);
-        put_model_double(standard[3], w.mvs, b + 16);
-        b[28] = uint8_t(edge_graphic(s));
-        b[30] = 2;
-        b[31] = uint8_t(16 * s.edge_line_type);
+        put_shading_body(sub(177, 4), s, standard[2], standard[3], true);
     }
     if (parameters) {
         uint8_t *b = sub(173, 5);

@@ -14,26 +14,6 @@ namespace face_records_test {
 
 using namespace record_test;
 
-// Point elements written as stand-in edges; their DATA positions.
-std::vector<int> stand_in_edges(int n)
-{
-    std::vector<int> ids;
-    for (int k = 0; k < n; ++k) {
-        const double p[3] = {double(k), 1, 0};
-        int element = 0, status = -1;
-        write_point_element(1, p, &element, &status);
-        EXPECT_EQ(status, 0);
-        ids.push_back(element);
-    }
-    return ids;
-}
-
-int reference_count(int element)
-{
-    const Bytes data = record_test::stream_bytes(data_stream()), index = record_test::stream_bytes(index_stream());
-    return be16_at(index, 8 * size_t(be32_at(data, 8 * size_t(element - 1)) - 1) + 34);
-}
-
 void face_display(Display_setting &s)
 {
     s.ids_shown = 1;
@@ -121,7 +101,7 @@ TEST_F(Element_records, FaceRecordsOnBothTargets)
 
 TEST_F(Element_records, FaceIndexRecordsLinkAndCountTheirEdges)
 {
-    const std::vector<int> edges = stand_in_edges(4);
+    const std::vector<int> edges = stand_in_elements(4);
     const std::vector<int> plain = {edges[0], edges[1], edges[2]};
     const std::vector<int> both = {edges[0], edges[1], edges[2], edges[3], edges[3], edges[3]};
     catia_writer.current_colour = 3;

@@ -83,34 +83,12 @@ TEST_F(Element_records, TextLinesCarryTheirSubrecord)
 
 // ---- volumes ------------------------------------------------------------------------------------
 
-// Writes n point elements as stand-in faces; their DATA positions.
-std::vector<int> stand_in_faces(int n)
-{
-    std::vector<int> ids;
-    for (int k = 0; k < n; ++k) {
-        const double p[3] = {double(k), 0, 0};
-        int element = 0, status = -1;
-        write_point_element(1, p, &element, &status);
-        EXPECT_EQ(status, 0);
-        ids.push_back(element);
-    }
-    return ids;
-}
-
-// The reference count of the INDEX record linked by element id.
-int reference_count(int element)
-{
-    const Bytes data = record_test::stream_bytes(data_stream()), index = record_test::stream_bytes(index_stream());
-    const uint32_t position = be32_at(data, 8 * size_t(element - 1));
-    return be16_at(index, 8 * size_t(position - 1) + 34);
-}
-
 TEST_F(Element_records, VolumeRecordsOnBothTargets)
 {
     for (int mvs : {0, 1}) {
         SCOPED_TRACE(mvs ? "MVS" : "AIX");
         fresh(mvs);
-        const std::vector<int> ids = stand_in_faces(6);
+        const std::vector<int> ids = stand_in_elements(6);
         const std::vector<int> counts = {6}, senses = {1, 1, 1, 1, 1, 1};
         const Volume_faces volume{1, counts.data(), ids.data(), ids.data(), senses.data(), {0, 0, 0, 2, 4, 6},
                                   nullptr};
@@ -155,7 +133,7 @@ TEST_F(Element_records, VolumeSolidPassesAndTheirLinks)
     for (const Case &c : {Case{2, 1, 1}, Case{3, 0, 2}}) {
         SCOPED_TRACE(c.mode);
         fresh(0);
-        const std::vector<int> plain = stand_in_faces(7), repeat = stand_in_faces(7);
+        const std::vector<int> plain = stand_in_elements(7), repeat = stand_in_elements(7);
         const std::vector<int> counts = {4, 3}, senses = {1, -1, 1, 1, -1, 1, 1}, colours = {0, 5, 0, 0, 0, 0, 0};
         const Volume_faces volume{2, counts.data(), plain.data(), repeat.data(), senses.data(), {-1, -2, -3, 1, 2, 3},
                                   colours.data()};
@@ -208,7 +186,7 @@ TEST_F(Element_records, VolumeSolidPassesAndTheirLinks)
 
 TEST_F(Element_records, VolumeThatCannotLinkItsFacesCountsNothing)
 {
-    const std::vector<int> ids0 = stand_in_faces(3);
+    const std::vector<int> ids0 = stand_in_elements(3);
     // The third face's element lies beyond the data stream, then a face
     // whose INDEX position lies beyond the index stream.
     for (int fault : {951, 952}) {
