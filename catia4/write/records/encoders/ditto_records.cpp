@@ -60,6 +60,30 @@ int link_counted_records(const int *ids, int n, uint8_t *links)
     return 0;
 }
 
+int make_linked_index_record(int type, int subtype, int graphic, int colour, int references, int leads, int list,
+                             int data_size, const int *ids, int n, uint8_t **record, int *element)
+{
+    *record = nullptr;
+    *element = 0;
+    const int links = n + leads;
+    const int size = 40 + 4 * (links + links % 2);
+    uint8_t *r = new_record(size);
+    if (!r) return ENCODER_NO_INDEX_MEMORY;
+    put_index_fields(r, size, type, subtype, catia_writer.current_layer, graphic, colour, 2, 0, data_size, links);
+    put_be16(r, IX_REFERENCE_COUNT, references);
+    for (int k = 0; k < leads; ++k)
+        put_be32(r, IX_FIRST_LINK + 4 * k, link_word(LINK_PAIR, uint32_t(catia_writer.index_words)));
+    int status = link_counted_records(ids, n, r + IX_FIRST_LINK + 4 * leads);
+    if (status == 0) status = add_record_pointer(list, catia_writer.index_words);
+    if (status != 0) {
+        free(r);
+        return status;
+    }
+    *element = catia_writer.data_words;
+    *record = r;
+    return 0;
+}
+
 namespace {
 
 constexpr int DITTO_WORDS = 16;

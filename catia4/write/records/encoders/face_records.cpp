@@ -73,16 +73,9 @@ int make_face_display_data(int skin_face, double **block, int *words)
     *words = 0;
     auto *b = static_cast<uint8_t *>(calloc(DISPLAY_WORDS, 8));
     if (!b) return ENCODER_NO_DATA_MEMORY;
-    const int mvs = catia_writer.mvs;
     const double *standard = catia_standard_values[DISPLAY_FACE];
-    put_be32(b, 0, 1);
-    put_be32(b, 4, 1);
-    put_model_double(standard[0], mvs, b + 8);
-    put_model_double(standard[1], mvs, b + 16);
-    put_be32(b, 24, 0xFFFFFFFFu);
-    put_model_single(0.7f, mvs, b + 28);
     const bool shaded = display_settings[DISPLAY_FACE].shaded && !skin_face;
-    put_be32(b, 32, shaded ? SHADED_MARK : UNSHADED_MARK);
+    put_display_parameters(b, standard[0], standard[1], shaded ? SHADED_MARK : UNSHADED_MARK);
     *block = reinterpret_cast<double *>(b);
     *words = DISPLAY_WORDS;
     return 0;
@@ -166,23 +159,12 @@ int make_face_index_record(int data_size, const int *edge_ids, int edges, int pa
     if (edges < 0 || edges > RECORD_COUNT_LIMIT) return refuse_element("face", "edge count", edges);
     const Catia_writer &w = catia_writer;
     const bool solid = pass >= 2;
-    const int size = 40 + 4 * (edges + edges % 2);
-    uint8_t *r = new_record(size);
-    if (!r) return ENCODER_NO_INDEX_MEMORY;
     int graphic = GRAPHIC_BASE + GRAPHIC_PICK * (w.pick ? 1 : 0) + GRAPHIC_SHOW * (w.show ? 1 : 0);
     int colour = GEOMETRY_SOLID_COLOUR;
     if (!solid) {
         colour = w.current_colour > 0 ? w.current_colour - 1 : 0;
         if (w.current_colour > 0) graphic += GRAPHIC_COLOURED;
     }
-    put_index_fields(r, size, FACE_TYPE, solid ? 0 : 1, w.current_layer, graphic, colour, 2, 0, data_size, edges);
-    int status = link_counted_records(solid ? edge_ids + edges : edge_ids, edges, r + IX_FIRST_LINK);
-    if (status == 0) status = add_record_pointer(solid ? 4 : 1, w.index_words);
-    if (status != 0) {
-        free(r);
-        return status;
-    }
-    *element = w.data_words;
-    *record = r;
-    return 0;
+    return make_linked_index_record(FACE_TYPE, solid ? 0 : 1, graphic, colour, 0, 0, solid ? 4 : 1, data_size,
+                                    solid ? edge_ids + edges : edge_ids, edges, record, element);
 }

@@ -113,6 +113,17 @@ void put_record_single(double value, int mvs, uint8_t *at)
     put_model_single(float(std::fabs(value) < 1.1754943508222875e-38 ? 0.0 : value), mvs, at);
 }
 
+void put_display_parameters(uint8_t *body, double first, double second, int mark)
+{
+    put_be32(body, 0, 1);
+    put_be32(body, 4, 1);
+    put_model_double(first, catia_writer.mvs, body + 8);
+    put_model_double(second, catia_writer.mvs, body + 16);
+    put_be32(body, 24, 0xFFFFFFFFu);
+    put_model_single(0.7f, catia_writer.mvs, body + 28);
+    put_be32(body, 32, uint32_t(mark));
+}
+
 int element_thickness(void) { return catia_write_options.thickness; }
 
 int curve_line_byte(void) { return 16 * display_settings[DISPLAY_WIREFRAME].isoparm_line_type; }

@@ -238,15 +238,7 @@ int make_surface_data_record(int w, const char *identifier, int D, const double 
         put_shading_body(sub(177, 4, nullptr, 0), s, standard[2] / u, standard[3] / u, false);
     }
     if (display_parameters) {
-        uint8_t *b = sub(173, 5, nullptr, 0);
-        put_be32(b, 0, 1);
-        put_be32(b, 4, 1);
-        put_model_double(standard[0] / u, cw.mvs, b + 8);
-        put_model_double(standard[1] / u, cw.mvs, b + 16);
-        put_be16(b, 24, -1);
-        put_be16(b, 26, -1);
-        put_model_single(0.7f, cw.mvs, b + 28);
-        put_be32(b, 32, 65);
+        put_display_parameters(sub(173, 5, nullptr, 0), standard[0] / u, standard[1] / u, 65);
     }
     sub(45, display_words, display, size_t(display_words) * 8);
     if (view_bytes > 0) {

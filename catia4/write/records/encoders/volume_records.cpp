@@ -61,32 +61,6 @@ void put_box_singles(uint8_t *at, const double box[6])
     }
 }
 
-// An INDEX record of the volume's faces: the fixed fields, lead links
-// (tag 0x7A, own position) and one link per face, counted in the faces.
-int make_linked_volume_index(int type, int graphic, int colour, int references, int leads, int list, int data_size,
-                             const int *face_ids, int faces, uint8_t **record, int *element)
-{
-    *record = nullptr;
-    *element = 0;
-    const int links = faces + leads;
-    const int size = 40 + 4 * (links + links % 2);
-    uint8_t *r = new_record(size);
-    if (!r) return ENCODER_NO_INDEX_MEMORY;
-    put_index_fields(r, size, type, 0, catia_writer.current_layer, graphic, colour, 2, 0, data_size, links);
-    put_be16(r, IX_REFERENCE_COUNT, references);
-    for (int k = 0; k < leads; ++k)
-        put_be32(r, IX_FIRST_LINK + 4 * k, link_word(LINK_PAIR, uint32_t(catia_writer.index_words)));
-    int status = link_counted_records(face_ids, faces, r + IX_FIRST_LINK + 4 * leads);
-    if (status == 0) status = add_record_pointer(list, catia_writer.index_words);
-    if (status != 0) {
-        free(r);
-        return status;
-    }
-    *element = catia_writer.data_words;
-    *record = r;
-    return 0;
-}
-
 }  // namespace
 
 int prepare_volume_element(int domains, const int *faces_per_domain, const int *senses, int *faces,
@@ -147,15 +121,7 @@ int make_volume_data_record(int width, const char *identifier, int words, const 
         put_shading_body(sub(177, 4), s, standard[2], standard[3], true);
     }
     if (parameters) {
-        uint8_t *b = sub(173, 5);
-        put_be32(b, 0, 1);
-        put_be32(b, 4, 1);
-        put_model_double(0.2 / u, w.mvs, b + 8);
-        put_model_double(1e5 / u, w.mvs, b + 16);
-        put_be16(b, 24, -1);
-        put_be16(b, 26, -1);
-        put_model_single(0.7f, w.mvs, b + 28);
-        put_be32(b, 32, FACE_DISPLAY_MARK);
+        put_display_parameters(sub(173, 5), 0.2 / u, 1e5 / u, FACE_DISPLAY_MARK);
     }
     if (view_bytes > 0) append_surface_view_entries(r, at, ordinal++);
     put_data_head(r, w.index_words, bytes / 8, 0, 1, ordinal - 1, take_sequence_number());
@@ -168,7 +134,7 @@ int make_volume_index_record(int data_size, const int *face_ids, int faces, uint
 {
     int graphic = 0, colour = 0;
     element_graphic_bytes(0, &graphic, &colour);
-    return make_linked_volume_index(VOLUME_TYPE, graphic, colour, 0, 0, 1, data_size, face_ids, faces, record,
+    return make_linked_index_record(VOLUME_TYPE, 0, graphic, colour, 0, 0, 1, data_size, face_ids, faces, record,
                                     element);
 }
 
@@ -220,6 +186,6 @@ int make_volume_geometry_index_record(int data_size, const int *face_ids, int fa
 {
     const Catia_writer &w = catia_writer;
     const int graphic = GRAPHIC_BASE + GRAPHIC_PICK * (w.pick ? 1 : 0) + GRAPHIC_SHOW * (w.show ? 1 : 0);
-    return make_linked_volume_index(VOLUME_GEOMETRY_TYPE, graphic, GEOMETRY_SOLID_COLOUR, 1, 2, w.solide < 2 ? 1 : 4,
-                                    data_size, face_ids, faces, record, element);
+    return make_linked_index_record(VOLUME_GEOMETRY_TYPE, 0, graphic, GEOMETRY_SOLID_COLOUR, 1, 2,
+                                    w.solide < 2 ? 1 : 4, data_size, face_ids, faces, record, element);
 }
