@@ -112,6 +112,12 @@ struct Font_record {
 void get_graphism_font(int number, int length, char *text, int *kind, float *factor_1, float *factor_2,
                        float *factor_3);
 void load_font_table(void);
+// The number of the font named name (8 characters, blank padded): the last
+// entry of that name, or the first of that name whose id is font_id; 1
+// when no entry has the name. The factors are 1.0 unless a font matched;
+// kind is set only then.
+int get_font_info(const char *name, int font_id, int *kind, double *height_factor, double *width_factor,
+                  double *third_factor);
 // Empties the table and clears the reported flags of the built-in fonts.
 void reset_font_reports(void);
 int set_font_entry(int position, int number, const char *name, const char *code, int kind, float factor_1,

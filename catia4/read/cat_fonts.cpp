@@ -238,8 +238,55 @@ void free_font_table(void)
     font_table.shrink_to_fit();
 }
 
+namespace {
+
+// The font ids that get_font_info has seen in the run.
+std::vector<int> used_font_ids;
+
+// Font names compare on their first 8 characters, a shorter name as if
+// padded with blanks.
+bool same_font_name(const char *a, const char *b)
+{
+    for (int k = 0; k < 8; ++k) {
+        const char x = *a ? *a++ : ' ', y = *b ? *b++ : ' ';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int get_font_info(const char *name, int font_id, int *kind, double *height_factor, double *width_factor,
+                  double *third_factor)
+{
+    if (font_table.empty()) load_font_table();
+    *height_factor = *width_factor = *third_factor = 1.0;
+    bool seen = false;
+    for (int id : used_font_ids) seen = seen || id == font_id;
+    if (!seen) {
+        try {
+            used_font_ids.push_back(font_id);
+        } catch (...) {
+        }
+        if (translator_options.debug_level >= 20) print_progress_info("DEBUG: Used Font %d\n", font_id);
+    }
+    const Font_record *match = nullptr;
+    for (const Font_record *r : font_table) {
+        if (!r || !name || !same_font_name(r->name, name)) continue;
+        match = r;
+        if (r->id == font_id) break;
+    }
+    if (!match) return 1;
+    *kind = match->kind;
+    *height_factor = match->factor_1;
+    *width_factor = match->factor_2;
+    *third_factor = match->factor_3;
+    return match->number;
+}
+
 void reset_font_reports(void)
 {
     free_font_table();
     for (Font_record &r : builtin_records) r.reported = 0;
+    used_font_ids.clear();
 }

@@ -63,6 +63,9 @@ void free_model_writer(void)
     free(w.face_iso_data);
     w.face_iso_data = nullptr;
     w.face_iso_words = 0;
+    free(w.axis_name_copy);
+    w.axis_name_copy = nullptr;
+    w.axis_name = nullptr;
     for (Record_slot &slot : w.record_slots) {
         free(slot.bytes);
         slot = Record_slot{nullptr, 0};
@@ -103,6 +106,8 @@ void reset_catia_write_state(void)
     catia_writer.data_words = 1;
     catia_writer.index_words = 1;
     catia_writer.sequence_number = 4;
+    catia_writer.text_justification = 3;
+    catia_writer.text_font_kind = 1;
     tgid_map_free();
     reset_startpart_state();
 }

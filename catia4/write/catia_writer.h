@@ -134,16 +134,26 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // The draw text settings: the justification code of the next draw
+    // text (3 from the start), and the font kind and proportion of the
+    // font looked up last.
+    int text_justification;
+    int text_font_kind;
+    double text_font_proportion;
     // The iso-line data of the face being written (malloc'd, 8-byte words
     // in file order), left by the face's boundary step for its DATA record.
     double *face_iso_data;
     int face_iso_words;
     // The name of the axis system being written, or null for "*AXI" and
-    // its number.
+    // its number; cleared once the axis system is written. axis_name_copy
+    // holds the name that catia_axis_name set.
     const char *axis_name;
+    char *axis_name_copy;
     // The name of the ditto being written, or null (or empty) for "*DIT"
-    // and its number; cleared once the ditto is written.
+    // and its number; cleared once the ditto is written. ditto_name_text
+    // holds the name that catia_ditto_name set, cut to 70 characters.
     const char *ditto_name;
+    char ditto_name_text[71];
     // Record storage that the point and line builders lend out, grown on
     // demand and kept for the model, so that a point or line costs no
     // allocation of its own: one slot for the DATA record, one for the INDEX

@@ -13,12 +13,6 @@ constexpr double SMALLEST_SINGLE = 1.1754943508222875e-38;
 
 float as_single(double v) { return std::fabs(v) < SMALLEST_SINGLE ? 0.0f : float(v); }
 
-double distance(const double *a, const double *b)
-{
-    const double x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
-    return std::sqrt(x * x + y * y + z * z);
-}
-
 // Offsets of a power-basis patch: head and display words, three box words,
 // then the coefficient blocks.
 constexpr int PATCH_COEFFICIENTS = 5;
@@ -33,16 +27,21 @@ void patch_orders(const double *patch, int *c, int *d)
 
 }  // namespace
 
-void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
-                            double *length, int *count)
+void sum_display_spans(const double *points, int n, int dim, double chord_tolerance, double longest_step,
+                       double *length, double *sum)
 {
-    double total = 0.0, sum = 0.0;
+    auto distance = [dim](const double *a, const double *b) {
+        double d = 0.0;
+        for (int c = 0; c < dim; ++c) d += (b[c] - a[c]) * (b[c] - a[c]);
+        return std::sqrt(d);
+    };
+    double total = 0.0, pieces_sum = 0.0;
     for (int k = 0; k < n - 1; k += 2) {
-        const double *p0 = points + 3 * k;
-        const double *p1 = points + 3 * (k + 1);
+        const double *p0 = points + dim * k;
+        const double *p1 = points + dim * (k + 1);
         double span = 0.0, pieces = 0.0;
         if (k + 2 < n) {
-            const double *p2 = points + 3 * (k + 2);
+            const double *p2 = points + dim * (k + 2);
             const double d = distance(p0, p2), e = distance(p0, p1), f = distance(p1, p2);
             const double g = std::fabs(e + f - d);
             span = e + f + g / 3.0;
@@ -63,9 +62,17 @@ void count_display_segments(const double *points, int n, double chord_tolerance,
             pieces = span / longest_step;
         }
         total += span;
-        sum += pieces;
+        pieces_sum += pieces;
     }
     *length = total;
+    *sum = pieces_sum;
+}
+
+void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                            double *length, int *count)
+{
+    double sum = 0.0;
+    sum_display_spans(points, n, 3, chord_tolerance, longest_step, length, &sum);
     *count = sum < 1.0 ? 2 : int(sum) + 1;
 }
 

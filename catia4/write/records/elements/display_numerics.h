@@ -18,6 +18,10 @@
 // count = display pieces, at least 2.
 void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
                             double *length, int *count);
+// The span walk behind the display counts, over points of dim (2 or 3)
+// coordinates: the estimated length and the unrounded sum of pieces.
+void sum_display_spans(const double *points, int n, int dim, double chord_tolerance, double longest_step,
+                       double *length, double *sum);
 // box = the box of n (>= 1) points.
 void curve_points_float_box(const double *points, int n, float box[6]);
 // box = the box of the points first .. end - 1 (end > first).

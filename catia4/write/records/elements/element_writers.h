@@ -21,8 +21,8 @@ struct Gco_fsol;
 
 // The faces of a volume as the volume writer takes them: per shell its
 // face count, the DATA positions of the faces' elements (normal pass and
-// repeat pass) and their senses (+1, -1), and the solid's box (xmin, ymin,
-// zmin, xmax, ymax, zmax).
+// repeat pass), their senses (+1, -1), the solid's box (xmin, ymin, zmin,
+// xmax, ymax, zmax) and the faces' colours (0 none; null for no colours).
 struct Volume_faces {
     int shells;
     const int *faces_per_shell;
@@ -30,6 +30,7 @@ struct Volume_faces {
     const int *repeat_positions;
     const int *senses;
     double box[6];
+    const int *colours;
 };
 
 // Room for any element identifier (a tag is at most 80 characters, the
@@ -89,6 +90,11 @@ void write_ditto_element(const double transform[12], int detail_position, int *d
 // modes 2 and 3). Leaves the solide step values for create_catia_solid.
 void write_volume_element(const Volume_faces *volume, int slots[3], int *result);
 void write_cst_element(const Cst_points *points, int *data_position, int *result);
+// The name of the next ditto (cut to 70 characters) or axis system to be
+// written, cleared by its writer; null or empty for the counted name.
+// catia_axis_name: 0, or 1001 when the name cannot be kept.
+void catia_ditto_name(const char *name);
+int catia_axis_name(const char *name);
 // kind 2, 3, 6 or 7: the espace is left-handed (z against x cross y).
 void write_axis_element(const double origin[3], const double x_axis[3], const double y_axis[3], int kind,
                         int *data_position, int *result);

@@ -13,7 +13,6 @@
 #include "catia4/write/records/elements/freeform_writers.h"
 #include "catia4/write/records/elements/surface_face_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
-#include "catia4/write/records/encoders/face_edge_encoders.h"
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/entities.h"

@@ -11,6 +11,7 @@
 #include "catia4/read/cat_record_layout.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/element_writers.h"
+#include "catia4/write/records/elements/facet_buffer.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/model_records.h"
@@ -19,36 +20,12 @@
 
 namespace {
 
-constexpr int FACET_HEAD_HALVES = 16;   // loop count, 1, 0, 0 and the normal
 constexpr uint8_t NO_FACET_COLOUR_BYTE = 0x80;
-
-int16_t get_half(const uint8_t *buffer, long k)
-{
-    int16_t h;
-    memcpy(&h, buffer + 2 * k, 2);
-    return h;
-}
 
 void set_half(uint8_t *buffer, long k, int value)
 {
     const int16_t h = int16_t(value);
     memcpy(buffer + 2 * k, &h, 2);
-}
-
-// Walks the facets of a buffer: f(facet head's half index, loop count as
-// stored, first loop half, half past the facet's loops).
-template <typename F> void walk_facets(const uint8_t *buffer, F f)
-{
-    const int npts = uint16_t(get_half(buffer, 0)), nfac = uint16_t(get_half(buffer, 1));
-    long k = 12L * npts + 4;
-    for (int i = 0; i < nfac; ++i) {
-        const int count = get_half(buffer, k);
-        long at = k + FACET_HEAD_HALVES;
-        for (int l = 0; l < std::abs(count); ++l) at += 1 + uint16_t(get_half(buffer, at));
-        f(k, count, k + FACET_HEAD_HALVES, at);
-        const long used = at - k;
-        k += (used + 3) / 4 * 4;
-    }
 }
 
 // Open edges by point pair: the entries in the order of the open list
@@ -173,7 +150,7 @@ void pack_facet_buffer(const Gco_fsol *fsol, uint8_t *buffer)
 void count_solid_domains(const uint8_t *buffer, int *count)
 {
     int n = 0;
-    walk_facets(buffer, [&](long, int loops, long, long) { n += loops < 0 ? 1 : 0; });
+    walk_facets(buffer, [&](int, long, int loops, long) { n += loops < 0 ? 1 : 0; });
     *count = n > 0 ? n : 1;
 }
 
@@ -182,19 +159,20 @@ int number_facet_edges(uint8_t *buffer, int *edge_count, int **table)
     *edge_count = 0;
     *table = nullptr;
     long slots = 0;
-    walk_facets(buffer, [&](long, int, long first, long end) { slots += end - first; });
+    walk_facets(buffer, [&](int, long head, int, long end) { slots += end - head - FACET_HEAD_HALVES; });
     const long room = (3 * slots + 3) / 4 * 4;
     int *edges = static_cast<int *>(calloc(size_t(room > 0 ? room : 4), sizeof(int)));
     if (!edges) return ENCODER_NO_MEMORY;
     Open_edges open(slots);
     int n = 0, domain = 0;
-    walk_facets(buffer, [&](long, int loops, long first, long end) {
+    walk_facets(buffer, [&](int, long head, int loops, long end) {
+        const long first = head + FACET_HEAD_HALVES;
         if (loops < 0) ++domain;
         for (long at = first; at < end;) {
-            const int points = uint16_t(get_half(buffer, at));
-            int previous = uint16_t(get_half(buffer, at + points));
+            const int points = uint16_t(facet_half(buffer, at));
+            int previous = uint16_t(facet_half(buffer, at + points));
             for (long s = at + 1; s <= at + points; ++s) {
-                const int cur = uint16_t(get_half(buffer, s));
+                const int cur = uint16_t(facet_half(buffer, s));
                 const int found = open.find(Open_edges::key_of(cur, previous));
                 if (found >= 0) {
                     const Open_edges::Entry &e = open.entries[size_t(found)];
@@ -220,7 +198,7 @@ int number_facet_edges(uint8_t *buffer, int *edge_count, int **table)
 
 void faceted_solid_box(const uint8_t *buffer, float box[6])
 {
-    const int npts = uint16_t(get_half(buffer, 0));
+    const int npts = uint16_t(facet_half(buffer, 0));
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (int p = 0; p < npts; ++p) {
         double xyz[3];

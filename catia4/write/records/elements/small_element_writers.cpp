@@ -62,6 +62,30 @@ void write_text_element(int *element, int count, char *characters, const double 
     *result = s;
 }
 
+void catia_ditto_name(const char *name)
+{
+    Catia_writer &w = catia_writer;
+    w.ditto_name = nullptr;
+    if (!name || !*name) return;
+    const size_t n = strnlen(name, sizeof w.ditto_name_text - 1);
+    memcpy(w.ditto_name_text, name, n);
+    w.ditto_name_text[n] = '\0';
+    w.ditto_name = w.ditto_name_text;
+}
+
+int catia_axis_name(const char *name)
+{
+    Catia_writer &w = catia_writer;
+    free(w.axis_name_copy);
+    w.axis_name_copy = nullptr;
+    w.axis_name = nullptr;
+    if (!name || !*name) return 0;
+    w.axis_name_copy = strdup(name);
+    if (!w.axis_name_copy) return ENCODER_NO_MEMORY;
+    w.axis_name = w.axis_name_copy;
+    return 0;
+}
+
 void write_ditto_element(const double transform[12], int detail_position, int *data_position, int *result)
 {
     *data_position = 0;
@@ -90,11 +114,11 @@ void write_volume_element(const Volume_faces *volume, int slots[3], int *result)
     uint16_t *table = nullptr;
     char *identifier = nullptr;
     uint8_t *data = nullptr, *index = nullptr;
-    int s = prepare_volume_element(volume->shells, volume->faces_per_shell, &faces, &table, &table_words, &width,
-                                   &identifier);
+    int s = prepare_volume_element(volume->shells, volume->faces_per_shell, volume->senses, &faces, &table,
+                                   &table_words, &width, &identifier);
     if (s == 0) identifier_to_target(identifier, width);
     if (s == 0 && mode != 3) {
-        s = make_volume_data_record(width, identifier, table_words, table, &data, &size);
+        s = make_volume_data_record(width, identifier, table_words, table, volume->box, &data, &size);
         // Inside a solide the volume is shown through the solid.
         const int saved_show = w.show;
         if (mode > 0) w.show = 0;
@@ -106,7 +130,8 @@ void write_volume_element(const Volume_faces *volume, int slots[3], int *result)
         data = index = nullptr;
     }
     for (int pass = 1; s == 0 && mode > 0 && pass <= (mode == 3 ? 2 : 1); ++pass) {
-        s = make_volume_geometry_data_record(volume->shells, volume->faces_per_shell, &faces, &data, &size);
+        s = make_volume_geometry_data_record(volume->shells, volume->faces_per_shell, volume->senses,
+                                             volume->colours, volume->box, &faces, &data, &size);
         if (s == 0) s = keep_solide_step_values(volume);
         if (s == 0) s = make_volume_geometry_index_record(size, volume->repeat_positions, faces, &index, &slots[pass]);
         if (s == 0) s = append_pair(data, size, index);
@@ -163,5 +188,6 @@ void write_axis_element(const double origin[3], const double x_axis[3], const do
     if (s == 0) s = append_pair(data, size, index);
     free(data);
     free(index);
+    (void)catia_axis_name(nullptr);
     *result = s;
 }

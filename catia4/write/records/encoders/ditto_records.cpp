@@ -31,6 +31,59 @@ int write_reference_count(int index_position, uint32_t count)
     return write_file_word(index_stream(), nullptr, 2L * index_position + 7, stored) != 0 ? 953 : 0;
 }
 
+int link_counted_records(const int *ids, int n, uint8_t *links)
+{
+    FILE *data = data_stream();
+    for (int k = 0; k < n; ++k) {
+        unsigned char word[4];
+        if (ids[k] < 1 || read_file_word(data, nullptr, 2L * ids[k] - 1, word) != 0) return 951;
+        memcpy(links + 4 * k, word, 4);
+        uint32_t count = 0;
+        const int status = read_reference_count(int(read_be32u(word) & POINTER_MASK), &count);
+        if (status != 0) return status;
+    }
+    // The records are read again for their counts: an element may be
+    // linked twice (a seam edge), and each link counts.
+    for (int k = 0; k < n; ++k) {
+        const int position = int(read_be32u(links + 4 * k) & POINTER_MASK);
+        uint32_t count = 0;
+        int status = read_reference_count(position, &count);
+        if (status == 0) status = write_reference_count(position, count + 1);
+        if (status != 0) {
+            for (int j = k - 1; j >= 0; --j) {
+                const int back = int(read_be32u(links + 4 * j) & POINTER_MASK);
+                if (read_reference_count(back, &count) == 0) (void)write_reference_count(back, count - 1);
+            }
+            return status;
+        }
+    }
+    return 0;
+}
+
+int make_linked_index_record(int type, int subtype, int graphic, int colour, int references, int leads, int list,
+                             int data_size, const int *ids, int n, uint8_t **record, int *element)
+{
+    *record = nullptr;
+    *element = 0;
+    const int links = n + leads;
+    const int size = 40 + 4 * (links + links % 2);
+    uint8_t *r = new_record(size);
+    if (!r) return ENCODER_NO_INDEX_MEMORY;
+    put_index_fields(r, size, type, subtype, catia_writer.current_layer, graphic, colour, 2, 0, data_size, links);
+    put_be16(r, IX_REFERENCE_COUNT, references);
+    for (int k = 0; k < leads; ++k)
+        put_be32(r, IX_FIRST_LINK + 4 * k, link_word(LINK_PAIR, uint32_t(catia_writer.index_words)));
+    int status = link_counted_records(ids, n, r + IX_FIRST_LINK + 4 * leads);
+    if (status == 0) status = add_record_pointer(list, catia_writer.index_words);
+    if (status != 0) {
+        free(r);
+        return status;
+    }
+    *element = catia_writer.data_words;
+    *record = r;
+    return 0;
+}
+
 namespace {
 
 constexpr int DITTO_WORDS = 16;

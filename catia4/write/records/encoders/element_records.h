@@ -22,6 +22,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+struct Gco_data;
+struct Gco_pcurve;
 
 constexpr int ENCODER_NO_DATA_MEMORY = 1;
 constexpr int ENCODER_NO_INDEX_MEMORY = 3;
@@ -154,10 +158,74 @@ int make_plane_data_record(int a, const char *identifier, int n, const double *v
                            uint8_t **record, int *size);
 int make_plane_index_record(int data_size, int unnamed, uint8_t **record, int *element);
 
+// ---- edges of faces -----------------------------------------------------------------------------
+
+// Checks that the edge's 3D curve (a conic, string or pcurve entity) can be
+// written as a curve, reversed for a negative direction, and leaves its
+// display total for the edge's segments. 0; -1 another entity type, -2 no
+// curve data or display, -3 a curve too short; each printed.
+int compute_edge_curve_display(const Gco_data *curve, int direction);
+// The (u, v) segment record of an edge's trimming curve on a surface of
+// u_patches x v_patches patches (host order, malloc'd); with repair,
+// segments shorter than repair_tolerance are dropped. A rational curve
+// that cannot be fitted within the surfopt tolerance gives an empty record
+// (all head fields 0). 0, 1 or 1003.
+int make_edge_uv_record(Gco_pcurve *uv, int u_patches, int v_patches, int repair, double repair_tolerance,
+                        double **record);
+// Writes the edge element's record pairs from a host-order segment record
+// (turned into file order in place): the plain pair unless the solid mode
+// is 3, the solid-pass pair in modes 2 and 3, each with its slot of the
+// surface and curve element pairs; slots: in the partner edges' DATA
+// positions, out the new ones. The edge counter advances on success.
+int write_edge_element(double *record, const int surface[2], const int curve[2], int slots[2]);
+// A debug listing of a file-order segment record on the info printer.
+void print_edge_uv_record(const double *record);
+// Word position (1-based, 32-bit) of an open record file into word,
+// leaving the file position as it was: 0 (also for a short read), -1 at
+// the end of the file, -2 no file position, -3 a read error.
+int read_file_word_lenient(FILE *file, const char *path, long position, void *word);
+
+// ---- faces and their iso lines ----------------------------------------------------------------
+
+// The "*FAC" identifier (the face counter advances) and the loop table in
+// file order: the number of loops, each loop's edge count, zeros to whole
+// words (words = its length); edges = the edge total. 0, 1001, 1002, 1003.
+int prepare_face_element(int loops, const int *edges_per_loop, int *edges, uint16_t **table, int *words,
+                         int *width, char **identifier);
+// Hands over the face's iso-line data (null and 0 when there is none);
+// the caller frees it.
+void get_face_iso_data(double **data, int *words);
+// The 5-word display-parameter block in file order (IBM on MVS); a face
+// written for a skin is never shown shaded. 0 or 1.
+int make_face_display_data(int skin_face, double **block, int *words);
+// On MVS: the fractions of the iso-line data (count words) to IBM singles.
+void convert_face_data_to_ibm(double *iso, int count, double *display);
+// The face DATA record of a pass. point: the identifier's display point
+// (read with STDFACE AUTOID in pass 0); box: the face's box (xmin, ymin,
+// zmin, xmax, ymax, zmax; read in the solid passes). 0, 1 or 1003.
+int make_face_data_record(int width, const char *identifier, int loop_words, const uint16_t *loop_table,
+                          int iso_words, const double *iso, int display_words, const double *display,
+                          const double point[3], const double box[6], uint8_t **record, int *size, int pass);
+// The face INDEX record linking the edge elements: edge_ids holds the
+// edges' plain DATA positions, then their solid-pass ones (2 x edges). 0,
+// 3, 951, 952, 953, or the pointer list's code.
+int make_face_index_record(int data_size, const int *edge_ids, int edges, int pass, uint8_t **record,
+                           int *element);
+// The iso-line words of a face from its boundary polygons (uv: u, v pairs,
+// points_per_loop per loop, each loop closed by a copy of its first point;
+// moved off the lines in place), plane 1 for a face on a plane, nu and nv
+// lines. No data (null, 0) when there are no lines and neither boundary nor
+// iso lines are shown. 0, 1 or 1003.
+int make_face_iso_lines(int loops, const int *points_per_loop, double *uv, int plane, int nu, int nv,
+                        double **data, int *words);
+
 // ---- texts, dittos, volumes, csts, axis systems and faceted solids ---------------------------
 
-// Appends the text sub-record to a point DATA record of size bytes, which it
-// enlarges (realloc); size becomes the new size. 0 or 1.
+// Appends the text sub-record of a text line of count characters to a
+// point DATA record of size bytes, which it enlarges (realloc); size becomes
+// the new size. values: the line's position, its angle in degrees and six
+// display values (read only with KS_CATIAV4_USE_TEXT_ANGLE set);
+// size_value: the text's size code. 0, 1 or 1003.
 int add_text_subrecords(int count, char *characters, const double *values, int size_value, uint8_t **record,
                         int *size);
 // The identifier ("*DIT" + the ditto counter, or the current ditto name) and
@@ -167,14 +235,21 @@ int make_ditto_data_record(int width, const char *identifier, int words, const d
                            int *size);
 // Raises the placed detail's reference count; pointer list 1.
 int make_ditto_index_record(int data_size, int detail_position, uint8_t **record, int *element);
-int prepare_volume_element(int domains, const int *faces_per_domain, int *faces, uint16_t **table, int *words,
-                           int *width, char **identifier);
-int make_volume_data_record(int width, const char *identifier, int words, const uint16_t *table, uint8_t **record,
-                            int *size);
-int make_volume_index_record(int data_size, const int *face_positions, int faces, uint8_t **record, int *element);
-int make_volume_geometry_data_record(int domains, const int *faces_per_domain, int *faces, uint8_t **record,
+// Volumes: domains shells of faces_per_domain faces each (faces in all),
+// senses +1 or -1 per face in shell order, colours per face (0 none; a null
+// array for none at all), the solid's box (xmin, ymin, zmin, xmax, ymax,
+// zmax). The shell table is in file order, words 8-byte words long.
+int prepare_volume_element(int domains, const int *faces_per_domain, const int *senses, int *faces,
+                           uint16_t **table, int *words, int *width, char **identifier);
+int make_volume_data_record(int width, const char *identifier, int words, const uint16_t *table,
+                            const double box[6], uint8_t **record, int *size);
+// Links and counts the faces by their plain DATA positions; pointer list 1.
+int make_volume_index_record(int data_size, const int *face_ids, int faces, uint8_t **record, int *element);
+int make_volume_geometry_data_record(int domains, const int *faces_per_domain, const int *senses,
+                                     const int *colours, const double box[6], int *faces, uint8_t **record,
                                      int *size);
-int make_volume_geometry_index_record(int data_size, const int *face_positions, int faces, uint8_t **record,
+// Links and counts the faces by their solid-pass DATA positions.
+int make_volume_geometry_index_record(int data_size, const int *face_ids, int faces, uint8_t **record,
                                       int *element);
 // The points of a cst: per point x, y, z, its lock value, and the first
 // vector, second vector and curve value with their presence flags.
@@ -204,12 +279,62 @@ int make_axis_data_record(const double *origin, const double *x_axis, const doub
 int make_axis_index_record(int data_size, int line_code, uint8_t **record, int *element);
 // The faceted solid's identifier ("*SOL" + the solid counter).
 int prepare_solid_element(int *width, char **identifier);
+// The date block (3 words, 32 bytes held) of the facet buffer's solid,
+// stamped with the local time of the call.
 int make_solid_date_block(const uint8_t *buffer, uint8_t **block, int *words);
-// 32768 when the solid has more than 32767 edges.
+// The geometry block in host order; the buffer's loop entries become edge
+// numbers. 32768 when the solid has more than 32767 edges.
 int make_solid_geometry_block(uint8_t *buffer, double **block, int *words);
 void solid_block_to_big_endian(double *block, int words);
+// On MVS: the date text to EBCDIC, the box to IBM singles, the points and
+// face reals to IBM doubles (the block already in file order).
 void solid_blocks_to_ibm(uint8_t *date, double *block, int words);
 int make_solid_header_data_record(int width, const char *identifier, int date_words, const uint8_t *date,
                                   uint8_t **record, int *size);
 int make_solid_header_index_record(int data_size, uint8_t **record, int *own_position, int *element);
 int make_solid_geometry_index_record(int data_size, int header_position, uint8_t **record);
+
+// ---- drawing texts, conics and curves ---------------------------------------------------------
+// Results: 0, or -1 when memory runs out (1003 for a refused element, the
+// pointer list's code from the INDEX records). Blocks and records are
+// malloc'd and belong to the caller.
+
+// The six blocks of a draw text: position (48 bytes), parameters (120
+// bytes, with the writer's justification and the draw_wr direction), two
+// fixed blocks (8 bytes), the string (n characters; font kind 2 adds the
+// proportion), the closing block (48 bytes).
+int make_text_position_block(double x, double y, uint8_t **block, int *size);
+int make_text_parameter_block(double angle_degrees, uint8_t **block, int *size);
+int make_text_type162_block(uint8_t **block, int *size);
+int make_text_type164_block(uint8_t **block, int *size);
+int make_text_string_block(int n, const char *text, int font_kind, double proportion, uint8_t **block, int *size);
+int make_text_type166_block(uint8_t **block, int *size);
+int make_draw_text_data_record(uint8_t *const blocks[6], const int sizes[6], uint8_t **record, int *size);
+// 48 bytes, element type 98, the view number at bytes 6 and 7; pointer
+// list 1.
+int make_draw_text_index_record(int data_size, int view_number, uint8_t **record, int *element);
+// Appends a dimension's text (its head, block table and six blocks) to the
+// dimension record of size bytes (a multiple of 8), which grows; position
+// x, y; size_factors: height and width factors. 0, 1994 a block not built,
+// -1 the record not grown (left as it was).
+int append_dimension_text(const double position[2], double angle, int n, const char *text,
+                          const double size_factors[2], int colour, const char *font_name, int font_id,
+                          uint8_t **record, int *size);
+// The 80-byte DATA records of draw conics; angles in radians. The
+// parabola's start and end are stored negated.
+int make_draw_ellipse_data_record(const double centre[2], double a, double b, double axis, double start, double end,
+                                  uint8_t **record, int *size);
+int make_draw_parabola_data_record(const double vertex[2], double focal, double axis, double start, double end,
+                                   uint8_t **record, int *size);
+int make_draw_hyperbola_data_record(const double centre[2], double a, double b, double axis, double start,
+                                    double end, uint8_t **record, int *size);
+// A draw curve record in file order of n + 4 words (range header of three
+// words, then the segments).
+int make_draw_curve_data_record(int n, const double *curve, uint8_t **record, int *size);
+// The 40-byte INDEX record of a draw element of type 86 (ellipse), 87
+// (parabola), 88 (hyperbola) or 89 (curve) in view view_number.
+int make_draw_element_index_record(int type, int data_size, int view_number, uint8_t **record, int *element);
+// The display count of a draw curve from its 2D sample points: as the
+// curves' count, capped at 500.
+void count_draw_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                                 double *length, int *count);

@@ -44,6 +44,40 @@ int make_plain_index_record(int type, int line_byte, int list, int data_size, ui
 // included), 953 when it cannot be written back.
 int read_reference_count(int index_position, uint32_t *count);
 int write_reference_count(int index_position, uint32_t count);
+// The link words (tag 0) of n elements given by DATA position into links,
+// in file order: each element's INDEX position, read as word 0 of its DATA
+// record. Then every linked INDEX record's reference count goes up by one.
+// All records are read before any count is raised, and a failed write-back
+// lowers again the counts already raised, so that an element that is not
+// written counts nowhere. 0; 951 a DATA record unread, 952 an INDEX record
+// unread, 953 a count not written back.
+int link_counted_records(const int *ids, int n, uint8_t *links);
+// An INDEX record of the given fields whose links are leads link words
+// (tag 0x7A, its own position) and then the records of n elements linked
+// and counted by link_counted_records; registered in pointer list list.
+// element = the DATA position. 0, 3, 951 to 953 or the list's code.
+int make_linked_index_record(int type, int subtype, int graphic, int colour, int references, int leads, int list,
+                             int data_size, const int *ids, int n, uint8_t **record, int *element);
+
+// The graphic byte of the boundary (edge) and iso-line display groups of a
+// display setting.
+struct Display_setting;
+int boundary_graphic(const Display_setting &s);
+int edge_graphic(const Display_setting &s);
+int iso_graphic(const Display_setting &s);
+// The body of an identifier-display sub-record: 1, 5, the display bytes
+// 0x67 0 2 mark and the point in the target's form (24 bytes of 40).
+void put_identifier_display(uint8_t *body, int mark, const double point[3]);
+// The body of a shading sub-record: the iso-line group, SAG and STEP in
+// the target's form, then the boundary group at byte 24, or with edges the
+// edge group at byte 28.
+void put_shading_body(uint8_t *body, const Display_setting &s, double sag, double step, bool edges);
+// A single in the target's form (mvs 1 IBM), a value below the smallest
+// normal single in magnitude stored as 0.
+void put_record_single(double value, int mvs, uint8_t *at);
+// The 40-byte body of a display-parameter sub-record: 1, 1, the two reals
+// in the target's form, -1, the single 0.7, the shading mark, 0.
+void put_display_parameters(uint8_t *body, double first, double second, int mark);
 
 // The line thickness and curve line-type byte of the run.
 int element_thickness(void);

@@ -71,6 +71,59 @@ void put_index_fields(uint8_t *r, int size, int type, int subtype, int layer, in
     put_be32(r, IX_OWN_POSITION, uint32_t(catia_writer.index_words));
 }
 
+int boundary_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.boundary_pick ? 1 : 0) + GRAPHIC_SHOW * (s.boundary_visible ? 1 : 0);
+}
+int edge_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.edge_pick ? 1 : 0) + GRAPHIC_SHOW * (s.edge_visible ? 1 : 0);
+}
+int iso_graphic(const Display_setting &s)
+{
+    return GRAPHIC_BASE + GRAPHIC_PICK * (s.isoparm_pick ? 1 : 0) + GRAPHIC_SHOW * (s.isoparms_visible ? 1 : 0);
+}
+
+void put_identifier_display(uint8_t *body, int mark, const double point[3])
+{
+    put_be16(body, 0, 1);
+    put_be16(body, 2, 5);
+    body[4] = 0x67;
+    body[6] = 2;
+    body[7] = uint8_t(mark);
+    for (int c = 0; c < 3; ++c) put_model_double(point[c], catia_writer.mvs, body + 8 + 8 * c);
+}
+
+void put_shading_body(uint8_t *body, const Display_setting &s, double sag, double step, bool edges)
+{
+    put_be32(body, 0, 1);
+    body[4] = uint8_t(iso_graphic(s));
+    body[6] = 2;
+    body[7] = uint8_t(16 * s.isoparm_line_type);
+    put_model_double(sag, catia_writer.mvs, body + 8);
+    put_model_double(step, catia_writer.mvs, body + 16);
+    uint8_t *group = body + (edges ? 28 : 24);
+    group[0] = uint8_t(edges ? edge_graphic(s) : boundary_graphic(s));
+    group[2] = 2;
+    group[3] = uint8_t(16 * (edges ? s.edge_line_type : s.boundary_line_type));
+}
+
+void put_record_single(double value, int mvs, uint8_t *at)
+{
+    put_model_single(float(std::fabs(value) < 1.1754943508222875e-38 ? 0.0 : value), mvs, at);
+}
+
+void put_display_parameters(uint8_t *body, double first, double second, int mark)
+{
+    put_be32(body, 0, 1);
+    put_be32(body, 4, 1);
+    put_model_double(first, catia_writer.mvs, body + 8);
+    put_model_double(second, catia_writer.mvs, body + 16);
+    put_be32(body, 24, 0xFFFFFFFFu);
+    put_model_single(0.7f, catia_writer.mvs, body + 28);
+    put_be32(body, 32, uint32_t(mark));
+}
+
 int element_thickness(void) { return catia_write_options.thickness; }
 
 int curve_line_byte(void) { return 16 * display_settings[DISPLAY_WIREFRAME].isoparm_line_type; }

@@ -23,15 +23,6 @@ int patch_words(int c, int d) { return 3 * c * d + 5; }
 
 const Display_setting &surface_settings() { return display_settings[DISPLAY_SURFACE]; }
 
-int boundary_graphic(const Display_setting &s)
-{
-    return GRAPHIC_BASE + GRAPHIC_PICK * (s.boundary_pick ? 1 : 0) + GRAPHIC_SHOW * (s.boundary_visible ? 1 : 0);
-}
-int iso_graphic(const Display_setting &s)
-{
-    return GRAPHIC_BASE + GRAPHIC_PICK * (s.isoparm_pick ? 1 : 0) + GRAPHIC_SHOW * (s.isoparms_visible ? 1 : 0);
-}
-
 // One (direction, patch, parameter) entry of a boundary or iso-line block.
 void put_native_entry(double *word, int direction, int patch, double parameter)
 {
@@ -244,27 +235,10 @@ int make_surface_data_record(int w, const char *identifier, int D, const double 
     const double u = cw.unit_factor > 0 ? cw.unit_factor : 1.0;
     const double *standard = catia_standard_values[DISPLAY_SURFACE];
     if (display_block) {
-        uint8_t *b = sub(177, 4, nullptr, 0);
-        put_be32(b, 0, 1);
-        b[4] = uint8_t(iso_graphic(s));
-        b[6] = 2;
-        b[7] = uint8_t(16 * s.isoparm_line_type);
-        put_model_double(standard[2] / u, cw.mvs, b + 8);
-        put_model_double(standard[3] / u, cw.mvs, b + 16);
-        b[24] = uint8_t(boundary_graphic(s));
-        b[26] = 2;
-        b[27] = uint8_t(16 * s.boundary_line_type);
+        put_shading_body(sub(177, 4, nullptr, 0), s, standard[2] / u, standard[3] / u, false);
     }
     if (display_parameters) {
-        uint8_t *b = sub(173, 5, nullptr, 0);
-        put_be32(b, 0, 1);
-        put_be32(b, 4, 1);
-        put_model_double(standard[0] / u, cw.mvs, b + 8);
-        put_model_double(standard[1] / u, cw.mvs, b + 16);
-        put_be16(b, 24, -1);
-        put_be16(b, 26, -1);
-        put_model_single(0.7f, cw.mvs, b + 28);
-        put_be32(b, 32, 65);
+        put_display_parameters(sub(173, 5, nullptr, 0), standard[0] / u, standard[1] / u, 65);
     }
     sub(45, display_words, display, size_t(display_words) * 8);
     if (view_bytes > 0) {

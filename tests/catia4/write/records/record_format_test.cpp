@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace record_format_test {
 
 std::vector<unsigned char> bytes_of(const void *p, size_t n)
 {
@@ -303,4 +303,4 @@ TEST(CatiaRecordWalk, FindsSubrecordsInMemoryWithinBounds)
     EXPECT_EQ(find_record_subrecord(r.data(), 12, 5, 0), -1);
 }
 
-}  // namespace
+}  // namespace record_format_test

@@ -169,6 +169,29 @@ protected:
     }
 };
 
+// Point elements written as stand-ins for the elements that a record links
+// (faces of a volume, edges of a face); their DATA positions.
+inline std::vector<int> stand_in_elements(int n)
+{
+    std::vector<int> ids;
+    for (int k = 0; k < n; ++k) {
+        const double p[3] = {double(k), 1, 0};
+        int element = 0, status = -1;
+        write_point_element(1, p, &element, &status);
+        EXPECT_EQ(status, 0);
+        ids.push_back(element);
+    }
+    return ids;
+}
+
+// The reference count of the INDEX record of the element at DATA position
+// element, read from the streams.
+inline int reference_count(int element)
+{
+    const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+    return be16_at(index, 8 * size_t(be32_at(data, 8 * size_t(element - 1)) - 1) + 34);
+}
+
 // Writes a model of elements into a file and reads its elements back with
 // the reader's entity decoders.
 class Element_read_back : public Progress_fixture {

@@ -261,3 +261,64 @@ TEST_F(Startpart_copies, DraftsViewsAndPlanesWithAndWithoutDrafts)
 }
 
 }  // namespace startpart_copies_test
+
+namespace startpart_copies_test {
+
+// Views copied from a STARTPART's drafts: the current draft's views take new
+// sequence numbers and its current view turns into a plain view; the views
+// of another draft keep their sequence numbers and their subtype 128. Over
+// every view record of the new model (the initial ones included), number 1
+// is held once: by the model's own view without drafts, by the draft
+// written from the drawings with them.
+TEST_F(Startpart_copies, ViewSequenceNumbersAndSubtypesByDraft)
+{
+    for (int drafts : {0, 1}) {
+        SCOPED_TRACE(drafts);
+        Draft_part dp = drafts_part();
+        Cat_model_image &m = dp.p.m;
+        const int stamped[3][2] = {{dp.v1, 701}, {dp.v2, 702}, {dp.w1, 705}};
+        for (auto s : stamped) {
+            const uint32_t element = cat_get_index_word(m, s[0], 5);
+            cat_put_be32(m.data, 8 * (size_t(element) - 1) + 12, uint32_t(s[1]));
+        }
+        entmask[MASK_DRAFT] = drafts;
+        ASSERT_TRUE(open_over(dp.p, drafts ? "seq_with_drafts" : "seq_without_drafts"));
+        const Bytes index = record_test::stream_bytes(index_stream());
+        const Bytes data = record_test::stream_bytes(data_stream());
+        struct View {
+            int number, subtype;
+            uint32_t sequence;
+        };
+        std::vector<View> copied;
+        int numbered_one = 0;
+        const Record_pointer_list &l3 = catia_writer.lists[3];
+        for (int k = 0; k <= l3.last; ++k) {
+            const int at = std::abs(l3.values[k]);
+            if (at < 1) continue;
+            const Bytes r = index_at(index, at);
+            if (r[4] != 30) continue;
+            if (be16_at(r, 6) == 1) ++numbered_one;
+            if (at <= 44) continue;
+            const uint32_t d = be32_at(r, 20);
+            copied.push_back({be16_at(r, 6), r[5], be32_at(data, 8 * (size_t(d) - 1) + 12)});
+        }
+        EXPECT_LE(numbered_one, 1);
+        std::sort(copied.begin(), copied.end(), [](const View &a, const View &b) { return a.number < b.number; });
+        // Without drafts the current view (V1) is the model's own view.
+        ASSERT_EQ(copied.size(), size_t(drafts ? 3 : 2));
+        const View &w1 = copied.back();
+        EXPECT_EQ(w1.number, drafts ? 6 : 5);
+        EXPECT_EQ(w1.subtype, 128);
+        EXPECT_EQ(w1.sequence, 705u);
+        for (size_t k = 0; k + 1 < copied.size(); ++k) {
+            EXPECT_EQ(copied[k].subtype, 0) << k;
+            EXPECT_NE(copied[k].sequence, 701u) << k;
+            EXPECT_NE(copied[k].sequence, 702u) << k;
+        }
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+}  // namespace startpart_copies_test

@@ -4,7 +4,6 @@
 // and the element writers whose encoders are not there yet.
 #include "catia4/write/records/elements/element_writers.h"
 
-#include <functional>
 
 #include "catia4/write/elements/detail_dispatch.h"
 #include "gco/facetted.h"
@@ -175,7 +174,7 @@ protected:
             ASSERT_EQ(status, 0);
         }
         domains = faces;
-        Volume_faces v{int(faces.size()), domains.data(), nullptr, nullptr, nullptr, {-1, -2, -3, 4, 5, 6}};
+        Volume_faces v{int(faces.size()), domains.data(), nullptr, nullptr, nullptr, {-1, -2, -3, 4, 5, 6}, nullptr};
         ASSERT_EQ(keep_solide_step_values(&v), 0);
         catia_writer.solide_step.e0 = e[0];
         catia_writer.solide_step.e1 = e[1];
@@ -332,33 +331,6 @@ TEST_F(Element_records, CubeEdgesAndDomains)
     }
 }
 
-// ---- writers whose encoders are still to come -------------------------------------------------------
-
-TEST_F(Element_records, WritersStopAtTheirEncodersAndAppendNothing)
-{
-    const double values[10] = {1, 2, 3, 0, 0, 0, 0, 0, 0, 0};
-    const int faces[1] = {1}, positions[1] = {1}, senses[1] = {1};
-    const Volume_faces volume{1, faces, positions, positions, senses, {0, 0, 0, 1, 1, 1}};
-    Cube cube(false);
-    char text[] = "HELLO";
-    struct Case {
-        const char *writer;
-        int want;
-        std::function<int()> run;
-    };
-    const Case cases[] = {
-        {"text", 1, [&] { int e, r; write_text_element(&e, 5, text, values, 2, &r); return r; }},
-        {"volume", 1001, [&] { int s[3], r; write_volume_element(&volume, s, &r); return r; }},
-        {"faceted solid", 1001, [&] { int e; return create_catia_fsol(1, &cube.fsol, &e); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.writer);
-        EXPECT_EQ(c.run(), c.want);
-        EXPECT_TRUE(record_test::stream_bytes(data_stream()).empty());
-        EXPECT_TRUE(record_test::stream_bytes(index_stream()).empty());
-    }
-}
-
 }  // namespace workspace_solid_test
 
 namespace workspace_solid_test {
@@ -379,7 +351,7 @@ TEST_F(Element_read_back, SolideRecordsReadBackByTypeAndLayer)
     }
     catia_writer.solide = 3;
     const int faces[2] = {3, 2};
-    const Volume_faces v{2, faces, nullptr, nullptr, nullptr, {0, 0, 0, 1, 1, 1}};
+    const Volume_faces v{2, faces, nullptr, nullptr, nullptr, {0, 0, 0, 1, 1, 1}, nullptr};
     ASSERT_EQ(keep_solide_step_values(&v), 0);
     catia_writer.solide_step.e0 = e[0];
     catia_writer.solide_step.e1 = e[1];

@@ -1,0 +1,171 @@
+// The (u, v) segment records of face edges, their patch placement and file
+// forms, the edge DATA record, the check of an edge's 3D curve and the
+// lenient word read, against values worked out by hand.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catia4/write/records/elements/edge_geometry.h"
+#include "catia4/write/records/encoders/element_records.h"
+#include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/freeform.h"
+#include "tests/catia4/write/records/record_test_support.h"
+
+namespace edge_records_test {
+
+using namespace record_test;
+
+// A degree-1 NURBS (u, v) curve through the given points, knots 0, 1, ...
+struct Uv_line {
+    std::vector<double> points, knots;
+    Gco_pcurve curve{};
+    explicit Uv_line(const std::vector<std::array<double, 2>> &uv)
+    {
+        for (const auto &p : uv) points.insert(points.end(), {p[0], p[1], 0, 1});
+        for (size_t k = 0; k < uv.size(); ++k) knots.push_back(double(k));
+        curve.gco_type = 6;
+        curve.type = 'n';
+        curve.degree = 1;
+        curve.npoints = short(uv.size());
+        curve.points = points.data();
+        curve.knots = knots.data();
+    }
+};
+
+TEST_F(Element_records, EdgeSegmentRecordsAndTheirDataRecord)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        fresh(mvs);
+        Uv_line line({{0.25, 0.5}, {0.75, 0.5}});
+        line.curve.origin[0] = 1;
+        double *record = nullptr;
+        ASSERT_EQ(make_edge_uv_record(&line.curve, 3, 1, 0, 0, &record), 0);
+        int units = 0;
+        edge_geometry_length(record, &units);
+        EXPECT_EQ(units, 10);
+        edge_geometry_to_big_endian(record);
+        if (mvs) edge_geometry_to_ibm(record);
+        catia_writer.index_words = 7;
+        catia_writer.sequence_number = 12;
+        uint8_t *data = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_edge_data_record(units, record, &data, &size), 0);
+        // The segment starts at u = 1.25 on a surface of three u patches:
+        // patch 2, constant term 0.25 within it.
+        Expect x;
+        x.mvs = mvs;
+        x.be32(7).be32(14).bytes({0, 1}).be16(2).be32(12);
+        x.be16(1).be16(3).be32(4).be16(1).be16(1).be16(0).be16(0).dbl(0).dbl(1);
+        x.be16(2).be16(2).be32(8).be16(1).be16(0).be16(0).be16(0);
+        x.be16(6).be16(2).be16(20).be16(0).be16(2).be16(1).be16(0).be16(0).dbl(0.25).dbl(0.5).dbl(0.5).dbl(0);
+        EXPECT_EQ(bytes_of(data, size), x.b);
+        EXPECT_EQ(size, 112);
+        free(data);
+        free(record);
+    }
+}
+
+TEST_F(Element_records, EdgeSegmentRangesOfTrimmedCurves)
+{
+    struct Case {
+        double start, end;
+        int first, last;
+        double local_start, local_end;
+    };
+    // Breaks 0, 1, 2, 3.
+    const Case cases[] = {
+        {1.0, 1.5, 2, 2, 0.0, 0.5},
+        {0.5, 3.0, 1, 3, 0.5, 1.0},
+        {-1.0, 2.25, 1, 3, 0.0, 0.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        Uv_line line({{0, 0.5}, {1, 0.5}, {2, 0.5}, {3, 0.5}});
+        line.curve.trim = 1;
+        line.curve.extents[0] = c.start;
+        line.curve.extents[1] = c.end;
+        double *record = nullptr;
+        ASSERT_EQ(make_edge_uv_record(&line.curve, 1, 1, 0, 0, &record), 0);
+        EXPECT_EQ(native_half(record, 0), c.first);
+        EXPECT_EQ(native_half(record, 1), c.last);
+        EXPECT_DOUBLE_EQ(record[1], c.local_start);
+        EXPECT_DOUBLE_EQ(record[2], c.local_end);
+        EXPECT_EQ(native_half(record + 3, 0), 3);
+        free(record);
+    }
+    // Curves whose counts disagree are refused.
+    Uv_line bad({{0, 0}, {1, 0}});
+    bad.curve.degree = 3;
+    double *record = nullptr;
+    EXPECT_EQ(make_edge_uv_record(&bad.curve, 1, 1, 0, 0, &record), ENCODER_REFUSED);
+    EXPECT_EQ(record, nullptr);
+}
+
+TEST(Edge_geometry, PatchesAndDisplayPoints)
+{
+    struct Case {
+        std::vector<double> coefficients;  // a0, b0, a1, b1
+        int u_patch, v_patch;
+        double a0, b0;
+    };
+    // A start just below a border counts as on it in v (5e-5), not in u
+    // (5e-6); on a border the segment's direction picks the patch.
+    const Case cases[] = {
+        {{1.99996, 1.99996, 0.5, 0.5}, 2, 3, 0.99996, -0.00004},
+        {{1.99996, 1.99996, 0.5, -0.5}, 2, 2, 0.99996, 0.99996},
+        {{2.0, 0.0, -0.5, 0.25}, 2, 1, 1.0, 0.0},
+        {{5.0, 3.0, 0.5, 0.5}, 3, 3, 3.0, 1.0},
+    };
+    for (const Case &c : cases) {
+        double block[10] = {};
+        fill_edge_geometry(1, 1, 0, 1, 1, 1, c.coefficients.data(), 3, 3, block);
+        EXPECT_EQ(native_half(block + 5, 0), c.u_patch);
+        EXPECT_EQ(native_half(block + 5, 1), c.v_patch);
+        EXPECT_NEAR(block[6], c.a0, 1e-12);
+        EXPECT_NEAR(block[8], c.b0, 1e-12);
+    }
+    struct Count {
+        int total, segments, points;
+    };
+    for (const Count &c : {Count{30, 2, 16}, Count{5, 2, 4}, Count{0, 2, 20}, Count{1, 1, 20}, Count{1000, 1, 20},
+                           Count{500, 1, 500}}) {
+        catia_writer.last_curve_display_total = c.total;
+        std::vector<double> k(4 * size_t(c.segments), 0.0), block(4 + 6 * size_t(c.segments), 0.0);
+        fill_edge_geometry(1, c.segments, 0, 1, c.segments, 1, k.data(), 1, 1, block.data());
+        EXPECT_EQ(native_half(block.data() + 4, 2), c.points) << c.total << " over " << c.segments;
+    }
+    catia_writer.last_curve_display_total = 0;
+}
+
+TEST_F(Element_records, EdgeCurveCheckAndLenientWordRead)
+{
+    Gco_data point{};
+    int entity[4] = {GCO_POINT, 0, 0, 0};
+    point.entity = entity;
+    EXPECT_EQ(compute_edge_curve_display(&point, 1), -1);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("ERROR calculating edge curve - invalid geometric curve type"), std::string::npos) << text;
+
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_EQ(fwrite(bytes, 1, 10, f), 10u);
+    fseek(f, 3, SEEK_SET);
+    struct Case {
+        long position;
+        int status;
+        std::vector<uint8_t> word;
+    };
+    for (const Case &c : {Case{2, 0, {5, 6, 7, 8}}, Case{3, 0, {9, 10, 0, 0}}, Case{4, -1, {0, 0, 0, 0}}}) {
+        uint8_t word[4] = {0, 0, 0, 0};
+        EXPECT_EQ(read_file_word_lenient(f, "t", c.position, word), c.status) << c.position;
+        EXPECT_EQ(std::vector<uint8_t>(word, word + 4), c.word);
+        EXPECT_EQ(ftell(f), 3);
+    }
+    fclose(f);
+}
+
+}  // namespace edge_records_test
