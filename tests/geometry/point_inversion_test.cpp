@@ -138,8 +138,8 @@ TEST(PsurfaceProjection, EveryFootIsTheTrueOne)
 {
     // Points 0.01 off the reference bicubic and its rational twin along the
     // normal, at random (u, v) and, every second one, within 1e-3 of a knot
-    // in both directions; inverted cold and warm (from a start a few tenths
-    // of a span away).
+    // in both directions, every pair of knots in turn; inverted cold and
+    // warm (from a start a few tenths of a span away).
     for (int rational : {0, 1}) {
         Gco_psurface *ps = make_reference_psurface(rational);
         ASSERT_NE(ps, nullptr);
@@ -147,10 +147,13 @@ TEST(PsurfaceProjection, EveryFootIsTheTrueOne)
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> param(0.0, 47.0), near(-1e-3, 1e-3);
         int wrong = 0;
-        for (int k = 0; k < 4000; ++k) {
+        for (int k = 0; k < 10000; ++k) {
             double uv0[2] = {param(rng), param(rng)};
-            if (k % 2)
-                for (double &x : uv0) x = std::clamp(std::round(x) + near(rng), 0.0, 47.0);
+            if (k % 2) {
+                const int pair = (k / 2) % (48 * 48);
+                uv0[0] = std::clamp(pair % 48 + near(rng), 0.0, 47.0);
+                uv0[1] = std::clamp(pair / 48 + near(rng), 0.0, 47.0);
+            }
             double F[9], n[3];
             ASSERT_EQ(eval_psurface_derivs(ps, 1, uv0, F), 0);
             ASSERT_EQ(get_surface_normal(&r.data, 0, uv0, n), 0);
