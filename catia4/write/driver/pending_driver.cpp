@@ -1,6 +1,4 @@
-// Stand-ins for the write leg's routines of later steps. The preparation
-// steps answer 0 and change nothing, so that a block that needs no
-// preparation is written as it is.
+// Stand-ins for the write leg's routines of later steps.
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/write_driver.h"
 
@@ -16,23 +14,6 @@ int name_subpart_file(const char *, Gco_data *, int, int, double, char *file_nam
 
 // PENDING: replaced by the session procedure writer.
 int write_session_procedure(const char *, GCO_block_struct *, Subpart_node *, int, char *, int, int) { return 1; }
-
-// PENDING: replaced by the solid and face preparation steps.
-int prep_faces_initial(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_curves_and_tolerances(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_solids_to_facets(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_faces_catia(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_planar_solids(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int fix_solide_catia(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_convert_surfaces(GCO_block_struct *) { return 0; }
-// PENDING: replaced by the solid and face preparation steps.
-int prep_layers(GCO_block_struct *) { return 0; }
 
 // PENDING: replaced by the draft writer.
 int put_drafts(GCO_block_struct *, int *) { return 10001; }
