@@ -553,7 +553,7 @@ int create_catia_volume(int model, GCO_block_struct *block, int brep, int elemen
             for (int k = 0; k < written; ++k) line += std::to_string(list[k]) + ",";
             print_progress_debug("%s]\n", line.c_str());
         }
-        Volume_faces volume{b->nshells, per_shell, list, list + total, w.face_senses, {}};
+        Volume_faces volume{b->nshells, per_shell, list, list + total, w.face_senses, {}, nullptr};
         memcpy(volume.box, w.volume_box, sizeof volume.box);
         int status = 0;
         write_volume_element(&volume, element, &status);
