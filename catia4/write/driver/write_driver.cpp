@@ -205,7 +205,7 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     } else if (std::fabs(scale * mirror - 1.0) > 1e-7) {
         double m[4][3] = {};
         for (int k = 0; k < 3; ++k) m[k][k] = scale * mirror;
-        if (copy.num_ents > 0 && transform_entity_range(copy.gco_data, 0, copy.num_ents - 1, m) != 0) {
+        if (copy.num_ents > 0 && transform_entity_range(copy.gco_data, 0, copy.num_ents, m) != 0) {
             print_progress_error("Error scaling detail \n");
             result = -1;
         }
