@@ -3,7 +3,8 @@
 // rational. Points and first derivatives at random parameters one call
 // each, cold projections onto the curve (its cache made outside the
 // timing), and inversions onto the surface cold (no start) and warm (started
-// from the previous point's answer, points along iso lines). Each reports
+// from the previous point's answer, points along iso lines), and restarts
+// of a failed inversion from the grid of iso-curves. Each reports
 // nanoseconds per call through the items rate.
 #include "bench/bench_random.h"
 #include "gco/gco.h"
@@ -120,11 +121,35 @@ void BM_surface_inversion(benchmark::State &state)
     free_psurface(&ps);
 }
 
+// The restart of a failed inversion from the 3 x 3 grid of iso-curves, on
+// random points near the surface, one surface for all calls.
+void BM_surface_restart(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0;
+    Gco_psurface *ps = make_reference_psurface(rational);
+    const int n = CALLS / 100;
+    const std::vector<double> uv = bench_uniform(2 * n, 0.2, 46.8, 7), off = bench_uniform(3 * n, -0.1, 0.1, 8);
+    std::vector<double> points(3 * n);
+    for (int i = 0; i < n; ++i) {
+        eval_psurface_points(ps, 1, &uv[2 * i], &points[3 * i]);
+        for (int c = 0; c < 3; ++c) points[3 * i + c] += off[3 * i + c];
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            double at[2];
+            benchmark::DoNotOptimize(restart_psurface_uv_from_iso_curves(&points[3 * i], ps, at));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    free_psurface(&ps);
+}
+
 }  // namespace
 
 BENCHMARK(BM_curve_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_surface_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_curve_projection_cold)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_surface_inversion)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "warm"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_surface_restart)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -47,7 +47,12 @@ int move_plane_to_face(Gco_data *gco_data, int face_id)
     if (!face->edgecurve || !face->edgecurve[0]) {
         if (generate_face_edge_data(gco_data, face_id) != 0 || !face->edgecurve || !face->edgecurve[0]) return -1;
     }
-    const double uv0[2] = {face->edgecurve[0]->origin[0], face->edgecurve[0]->origin[1]};
+    // The first boundary point, not the curve's origin alone: a uv curve
+    // whose points carry their whole coordinates has its origin at 0, and
+    // the plane would not move at all.
+    const Gco_pcurve *first = face->edgecurve[0];
+    if (!first->points || first->npoints < 1) return -1;
+    const double uv0[2] = {first->origin[0] + first->points[0], first->origin[1] + first->points[1]};
     double org[3];
     if (eval_plane_points(plane, 1, uv0, org) != 0) return -1;
     std::memcpy(plane->org, org, sizeof org);

@@ -502,6 +502,31 @@ Cat_model_image smart_solids_model(int mvs)
     return m;
 }
 
+// Smart solids whose feature primitives carry their data: a fillet and a
+// thickness whose values differ per edge and face, so that the history is
+// divided (the feature-kinds seed holds every kind).
+Cat_model_image feature_values_model(int mvs)
+{
+    Cat_model_image m = cat_new_model("KS FUZZ FEATURES", mvs);
+    std::vector<int> faces;
+    for (const Cat_elem_ref &f : cat_add_divided_box(m, 1, {30, 0, 0}, {10, 10, 10}).faces) faces.push_back(f.index);
+    Cat_primitive_def box;
+    box.subtype = 3;
+    box.doubles = cat_cuboid_doubles({30, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10});
+    Cat_smart_feature fillet = cat_add_smart_base(m, faces, &box);
+    cat_add_smart_fillet(m, fillet, {{1, 2}, {1, 3}}, 2, 26,
+                         {cat_fillet_data({{{2, 0, 3.0}}, {{9, 0, 5.0, 1.0, 2.0, 4}}, {{1, 2}}}, mvs),
+                          cat_identity_placement(mvs)});
+    Cat_smart_feature thick = cat_add_smart_base(m, faces, &box);
+    cat_finish_smart_feature(m, thick, 40, {thick.relimited[2], thick.relimited[3]},
+                             cat_face_pick_table(2, {{10, 1, 1}, {10, 2, 2}}),
+                             {cat_thickness_data({1.0, 2.0}, mvs), cat_identity_placement(mvs)});
+    const std::vector<int> ring{fillet.solid.index, thick.solid.index};
+    for (int e : ring) cat_set_index_graphics(m, e, 0x84, 0x05);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -532,6 +557,12 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "turned_swept_mvs.model", cat_model_file_bytes({turned_swept_model(1)})) && ok;
     ok = write_seed(dir, "smart_solids_aix.model", cat_model_file_bytes({smart_solids_model(0)})) && ok;
     ok = write_seed(dir, "smart_solids_mvs.model", cat_model_file_bytes({smart_solids_model(1)})) && ok;
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        const std::string form = mvs ? "_mvs.model" : "_aix.model";
+        int solid = 0;
+        ok = write_seed(dir, "feature_kinds" + form, cat_model_file_bytes({cat_smart_features_model(mvs, &solid)})) && ok;
+        ok = write_seed(dir, "feature_values" + form, cat_model_file_bytes({feature_values_model(mvs)})) && ok;
+    }
     ok = write_seed(dir, "exact_solids_aix.model", cat_model_file_bytes({exact_solids_model(0)})) && ok;
     ok = write_seed(dir, "exact_solids_mvs.model", cat_model_file_bytes({exact_solids_model(1)})) && ok;
     ok = write_seed(dir, "exact_passes_aix.model", cat_model_file_bytes({exact_passes_model(0)})) && ok;

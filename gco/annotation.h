@@ -253,6 +253,8 @@ Gco_char_block2 *create_gco_char_block2(int mode);
 void free_gco_char_block2(Gco_char_block2 **block);
 // Mode 0: an empty sub-text with its empty string.
 Gco_dim2_subtext *create_dimension2_stxt(int mode);
+// Frees a sub-text with its string, frame and score; null is left alone.
+void free_dimension2_stxt(Gco_dim2_subtext **subtext);
 
 // The graphic element copy and release shared with the cross hatch. The copy
 // reports failures under routine's name and returns null.

@@ -58,7 +58,7 @@ void free_attribute(Gco_attribute *attribute)
         int first = (attribute->code == ATTR_VIEW_VISIBILITY) ? 1 : 0;
         for (int k = first; k < attribute->count; ++k) std::free(attribute->values[k].t);
     }
-    std::free(attribute->values);
+    gco_small_free(attribute->values);
     attribute->values = nullptr;
     attribute->count = 0;
 }
@@ -75,7 +75,7 @@ static int copy_attribute_record(Gco_attribute *dst, const Gco_attribute *src, c
     dst->value_type = src->value_type;
     int n = src->count > 0 ? src->count : 0;
     if (n == 0 || !src->values) return 0;
-    dst->values = static_cast<Gco_attr_value *>(gco_calloc(n, sizeof(Gco_attr_value)));
+    dst->values = static_cast<Gco_attr_value *>(gco_small_calloc(n, sizeof(Gco_attr_value)));
     if (!dst->values) {
         print_gco_error(GCO_ERR_MALLOC, routine);
         return -1;
@@ -222,7 +222,7 @@ Gco_attributes *create_attributes(int mode, ...)
         int slots = m > 0 ? (m > SHRT_MAX ? SHRT_MAX : m) : 0;
         const void *array = (mode == 1902 && is_value_type(a->value_type)) ? va_arg(ap, const void *) : nullptr;
         if (slots > 0) {
-            a->values = static_cast<Gco_attr_value *>(gco_calloc(slots, sizeof(Gco_attr_value)));
+            a->values = static_cast<Gco_attr_value *>(gco_small_calloc(slots, sizeof(Gco_attr_value)));
             if (!a->values) {
                 error = GCO_ERR_MALLOC;
                 break;
@@ -463,7 +463,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
     a->value_type = static_cast<char>(value_type);
     const int slots = m > 0 ? (m > SHRT_MAX ? SHRT_MAX : m) : 0;
     if (slots > 0) {
-        a->values = static_cast<Gco_attr_value *>(gco_calloc(slots, sizeof(Gco_attr_value)));
+        a->values = static_cast<Gco_attr_value *>(gco_small_calloc(slots, sizeof(Gco_attr_value)));
         if (!a->values) {
             print_gco_error(GCO_ERR_MALLOC, "add_entity_attribute");
             return -1;
@@ -556,7 +556,7 @@ int resize_attribute_values(Gco_data *gco_data, int index, int position, int n, 
     Gco_attribute *a = attribute_at(gco_data, index, position);
     if (!a || a->value_type != value_type || n < 0 || n > SHRT_MAX) return -1;
     if (a->count >= n) return 0;
-    Gco_attr_value *grown = static_cast<Gco_attr_value *>(gco_calloc(n, sizeof(Gco_attr_value)));
+    Gco_attr_value *grown = static_cast<Gco_attr_value *>(gco_small_calloc(n, sizeof(Gco_attr_value)));
     if (!grown) return -1;
     if (a->value_type == 't') {
         // The old texts go; the new slots are null until they are written.
@@ -565,7 +565,7 @@ int resize_attribute_values(Gco_data *gco_data, int index, int position, int n, 
     } else if (a->values && a->count > 0) {
         std::memcpy(grown, a->values, a->count * sizeof(Gco_attr_value));
     }
-    std::free(a->values);
+    gco_small_free(a->values);
     a->values = grown;
     return 0;
 }

@@ -186,6 +186,13 @@ Gco_dim2_subtext *create_dimension2_stxt(int mode)
     return s;
 }
 
+void free_dimension2_stxt(Gco_dim2_subtext **subtext)
+{
+    if (!subtext || !*subtext) return;
+    release_subtext(*subtext);
+    *subtext = nullptr;
+}
+
 // ---- copy parts ---------------------------------------------------------------------------------------------
 
 // A new record holding the source's fields (the pointers inside still the

@@ -58,6 +58,8 @@ void free_psurface_segment_data(Gco_psurface_segment_data **data)
     std::free(sd->u_iso_params);
     std::free(sd->v_iso_params);
     std::free(sd->weighted_poles);
+    for (Gco_pcurve *&c : sd->restart_curves)
+        if (c) free_pcurve(&c);
     std::free(sd);
     *data = nullptr;
 }

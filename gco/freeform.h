@@ -51,6 +51,12 @@ struct Gco_psurface_segment_data {
     // Rational surfaces: nrows x ncols x (x w, y w, z w, w), rows in order;
     // null otherwise.
     double *weighted_poles;
+    // The grid of iso-curves a failed inversion restarts from (constant u
+    // [0 .. 2], then constant v [3 .. 5]) with the parameters they were made
+    // at, kept with their own caches so that the next restart on the same
+    // surface projects at once; null until a restart needs them.
+    Gco_pcurve *restart_curves[6];
+    double restart_params[6];
 };
 
 struct Gco_srevolution_segment_data {

@@ -1,11 +1,30 @@
 // The entity library's error printer, its structure-kind and content tests,
-// and the allocation wrapper with its test-only failure switch.
+// the allocation wrapper with its test-only failure switch and the pool of
+// small value arrays.
 #include "gco/gco.h"
 #include "gco/block_internal.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Slots of the small-array pool that are not handed out are poisoned for
+// AddressSanitizer, so that a use after release is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KS_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KS_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KS_ASAN_POISON(p, n) ((void)(p), (void)(n))
+#define KS_ASAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 // ---- error printer ----------------------------------------------------------------------
 
@@ -161,4 +180,101 @@ char *gco_strdup(const char *text)
     char *copy = static_cast<char *>(gco_malloc(n));
     if (copy) std::memcpy(copy, text, n);
     return copy;
+}
+
+// ---- the small-array pool ----------------------------------------------------------------
+// Blocks of 2 MB on a 2 MB boundary, each cut into slots of one size; a
+// pointer's block is found by rounding it down, so that a release tells
+// pooled storage from the heap's without a header. Given-back slots are
+// kept on a list per size and taken again first. The blocks live as long as
+// the process: they hold no run's state, only room.
+
+namespace {
+
+constexpr size_t POOL_BLOCK = size_t{2} << 20;
+constexpr size_t POOL_SLOT_SIZES[] = {16, 32};
+constexpr int POOL_CLASSES = sizeof POOL_SLOT_SIZES / sizeof POOL_SLOT_SIZES[0];
+
+struct Pool_class {
+    void *free_list = nullptr;   // each free slot begins with the next one
+    char *next = nullptr;        // unused room of the newest block
+    char *end = nullptr;
+};
+
+struct Small_pool {
+    std::mutex lock;
+    Pool_class classes[POOL_CLASSES];
+    std::vector<std::pair<uintptr_t, int>> blocks;   // start, class; sorted by start
+};
+
+Small_pool &small_pool()
+{
+    static Small_pool *pool = new Small_pool;   // never destroyed: releases may come at exit
+    return *pool;
+}
+
+// The class of the pooled block holding p, or -1 for storage outside the pool.
+int pooled_class(const Small_pool &pool, const void *p)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(POOL_BLOCK - 1);
+    auto it = std::lower_bound(pool.blocks.begin(), pool.blocks.end(), std::make_pair(start, -1));
+    return it != pool.blocks.end() && it->first == start ? it->second : -1;
+}
+
+void *take_slot(Small_pool &pool, int c)
+{
+    Pool_class &k = pool.classes[c];
+    const size_t slot = POOL_SLOT_SIZES[c];
+    void *p = k.free_list;
+    if (p) {
+        KS_ASAN_UNPOISON(p, slot);
+        k.free_list = *static_cast<void **>(p);
+    } else {
+        if (k.next == k.end) {
+            char *block = static_cast<char *>(std::aligned_alloc(POOL_BLOCK, POOL_BLOCK));
+            if (!block) return nullptr;
+            plat_advise_bulk_memory(block, POOL_BLOCK);
+            KS_ASAN_POISON(block, POOL_BLOCK);
+            const auto entry = std::make_pair(reinterpret_cast<uintptr_t>(block), c);
+            pool.blocks.insert(std::upper_bound(pool.blocks.begin(), pool.blocks.end(), entry), entry);
+            k.next = block;
+            k.end = block + POOL_BLOCK;
+        }
+        p = k.next;
+        k.next += slot;
+        KS_ASAN_UNPOISON(p, slot);
+    }
+    std::memset(p, 0, slot);
+    return p;
+}
+
+}  // namespace
+
+void *gco_small_calloc(size_t count, size_t size)
+{
+    const size_t bytes = count * size;
+    if (count == 0 || size == 0 || bytes / size != count || bytes > POOL_SLOT_SIZES[POOL_CLASSES - 1])
+        return gco_calloc(count, size);
+    if (allocation_fails_now()) return nullptr;
+    int c = 0;
+    while (POOL_SLOT_SIZES[c] < bytes) ++c;
+    Small_pool &pool = small_pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return take_slot(pool, c);
+}
+
+void gco_small_free(void *pointer)
+{
+    if (!pointer) return;
+    Small_pool &pool = small_pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    const int c = pooled_class(pool, pointer);
+    if (c < 0) {
+        std::free(pointer);
+        return;
+    }
+    Pool_class &k = pool.classes[c];
+    *static_cast<void **>(pointer) = k.free_list;
+    k.free_list = pointer;
+    KS_ASAN_POISON(pointer, POOL_SLOT_SIZES[c]);
 }

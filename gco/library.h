@@ -78,6 +78,14 @@ void *gco_calloc(size_t count, size_t size);
 void *gco_realloc(void *pointer, size_t size);
 // A malloc'ed copy of text; null for a null text or when storage is exhausted.
 char *gco_strdup(const char *text);
+// The one exception to the C heap: the value arrays of attributes, made and
+// released by the attribute routines alone, a few per entity. Zeroed room
+// for count items of size bytes, small arrays taken from pooled blocks of
+// huge pages (no heap allocation and no fresh page of their own); null when
+// storage is exhausted. gco_small_free gives it back, and takes storage
+// from the C heap as well (free for anything outside the pool).
+void *gco_small_calloc(size_t count, size_t size);
+void gco_small_free(void *pointer);
 
 // A new zeroed structure with its type code set; null after GCO_ERR 6 in the
 // name of routine when storage is exhausted.

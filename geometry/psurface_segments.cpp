@@ -503,6 +503,30 @@ bool foot_on_iso_curve(Gco_psurface *ps, int direction, double param, const doub
     return ok;
 }
 
+// The same on curve i of the restart grid (i 0 .. 5, direction 1 for the
+// first three), taken from the surface's cache and left there: restarts
+// come in runs on a surface the iteration finds hard, and each would
+// otherwise remake six curves and their sample caches. A surface whose
+// cache cannot be made gets curves made for the call.
+bool foot_on_restart_curve(Gco_psurface *ps, int i, double param, const double *P, double *t, double *dist,
+                           bool *made)
+{
+    const int direction = i < 3 ? 1 : 2;
+    if (!ps->segment_data && make_psurface_segment_data(ps) != 0)
+        return foot_on_iso_curve(ps, direction, param, P, t, dist, made);
+    Gco_psurface_segment_data *sd = ps->segment_data;
+    Gco_pcurve *&curve = sd->restart_curves[i];
+    if (curve && sd->restart_params[i] != param) free_pcurve(&curve);
+    if (!curve) {
+        *made = get_psurface_iso_curve(ps, direction, param, 0, &curve) == 0;
+        if (!*made) return false;
+        sd->restart_params[i] = param;
+    }
+    *made = true;
+    double foot[3];
+    return project_point_to_pcurve_fixed_tol(curve, P, foot, t, dist) == 0;
+}
+
 }  // namespace
 
 int restart_psurface_uv_from_iso_curves(const double *P, Gco_psurface *ps, double *uv)
@@ -523,7 +547,7 @@ int restart_psurface_uv_from_iso_curves(const double *P, Gco_psurface *ps, doubl
         for (int i = 0; i < 3; ++i) {
             double t, dist;
             bool made;
-            if (foot_on_iso_curve(ps, k + 1, samples[k][i], P, &t, &dist, &made)) {
+            if (foot_on_restart_curve(ps, 3 * k + i, samples[k][i], P, &t, &dist, &made)) {
                 if (dist < found_d[k] && t >= d[o] && t <= d[o + 2]) {
                     found_d[k] = dist;
                     found_uv[k][k] = samples[k][i];

@@ -163,6 +163,12 @@ int plat_signal_process(int pid, int sig);
 // The largest resident set, in kilobytes, of the child processes waited for
 // so far (the benchmarks' measure of a whole run's memory); -1 unknown.
 long plat_children_peak_memory_kb(void);
+// Asks that the whole 2 MB pages inside start .. start + bytes be backed by
+// huge pages where the system offers them: an array that is filled densely
+// (the slots of a model, the records of a database) then costs one page
+// fault per 2 MB instead of one per 4 KB. Only advice: nothing changes
+// where it is not taken, and a smaller range is left alone.
+void plat_advise_bulk_memory(void *start, size_t bytes);
 
 // ---- system directories --------------------------------------------------------
 // The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or

@@ -442,9 +442,12 @@ int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context
             int status = 0;
             flatten_csg_solid(csol_id, gco_data, &status);
             int post = 0;
+            block->num_ents = *num_ents;
             if (status == 0) post_process_fillets_chamfers(block, csol_id, &post);
             free_fillet_chamfer_records();
             post_process_thickness(block, csol_id, &post);
+            // The divided operations' copies were appended to the block.
+            *num_ents = block->num_ents;
         }
     }
     if (csg_solid_depth > 1)

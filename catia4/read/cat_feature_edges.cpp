@@ -175,7 +175,10 @@ Gco_feature_info *feature_info_of(Gco_data *gco_data, int feature)
     if (!gco_data || feature < 0 || !gco_data[feature].header || gco_data[feature].header->entity_type != GCO_PSOL)
         return nullptr;
     const auto *psol = static_cast<const Gco_psol *>(gco_data[feature].entity);
-    if (!psol || psol->kind < PSOL_FILLET || psol->kind > PSOL_THICKNESS || !psol->data) return nullptr;
+    // Planes, volumes and isolated solids carry no feature record.
+    if (!psol || psol->kind < PSOL_SPHERE || psol->kind > PSOL_THICKNESS || psol->kind == PSOL_PLANE ||
+        psol->kind == PSOL_VOLUME || psol->kind == PSOL_ISOL || !psol->data)
+        return nullptr;
     // Every feature record begins with its feature information.
     return *static_cast<Gco_feature_info *const *>(psol->data);
 }

@@ -43,20 +43,6 @@ int print_number(int index_address)
     return index_address / 8 + 1;
 }
 
-struct Subrecord {
-    unsigned char *p = nullptr;
-    int length = 0;
-    Subrecord(int index_address, int kind)
-    {
-        int status = 0;
-        const int data = index_address > 0 ? get_index_data_addr(index_address) : -1;
-        if (data > 0) p = get_elem_subrecord(data, kind, 1, &length, &status);
-        if (!p) length = 0;
-    }
-    ~Subrecord() { std::free(p); }
-    Subrecord(const Subrecord &) = delete;
-    Subrecord &operator=(const Subrecord &) = delete;
-};
 
 int link_of(int index_address, int link)
 {
@@ -170,7 +156,7 @@ Feature_pick *read_functional_edge(int single_auto_pick, int index_address, int 
                              print_number(index_address), type, subtype);
         return nullptr;
     }
-    const Subrecord sub(index_address, RELIMITED_EDGE_KIND);
+    const Feature_subrecord sub(index_address, RELIMITED_EDGE_KIND);
     if (!sub.p || sub.length < 8) {
         *ier = 2;
         print_progress_error("Error: Failed to get subrecord for trimming relimited edge %6d\n",
@@ -262,7 +248,7 @@ Feature_pick **read_feature_edge_picks(int primitive, int single_auto_pick, int 
                              type, subtype);
         return nullptr;
     }
-    const Subrecord table(index, PICK_TABLE_KIND);
+    const Feature_subrecord table(index, PICK_TABLE_KIND);
     if (!table.p || table.length < 8) {
         *ier = 2;
         print_progress_error("ERROR  : Failed to get subrecord for primitive %6d\n", primitive);
@@ -337,7 +323,7 @@ Feature_pick **read_feature_face_picks(int primitive, int *count, int *ier)
         return nullptr;
     }
     const bool shell = subtype == SUBTYPE_SHELL;
-    const Subrecord table(index, shell ? SHELL_TABLE_KIND : PICK_TABLE_KIND);
+    const Feature_subrecord table(index, shell ? SHELL_TABLE_KIND : PICK_TABLE_KIND);
     if (!table.p || table.length < (shell ? 44 : 8)) {
         *ier = 2;
         print_progress_error("ERROR  : Failed to get subrecord for primitive %6d\n", primitive);

@@ -14,6 +14,8 @@
 
 #include "gco/gco.h"
 
+struct Gco_psol;
+
 // ============================================================================
 // Relimited edges and local solids
 // ============================================================================
@@ -143,3 +145,86 @@ int check_edge_trims(int curve, int ntrims, const int *trims, double tol, Gco_da
 int curves_meet_tangentially(int curve_a, int curve_b, double tol, Gco_data *gco_data);
 int *find_pick_faces(int model, int kind, const Feature_pick *pick, int *gco_ids, GCO_block_struct *block,
                      int *count, int *ier);
+
+// ============================================================================
+// Feature data sub-records
+// ============================================================================
+
+// A copy of the first sub-record of a kind of the element at an INDEX
+// address; p is null and length 0 when there is none. Every field is read
+// through the bounded accessors, so that a count from the file cannot lead
+// past the copy.
+struct Feature_subrecord {
+    unsigned char *p = nullptr;
+    int length = 0;
+    Feature_subrecord(int index_address, int kind);
+    ~Feature_subrecord();
+    Feature_subrecord(const Feature_subrecord &) = delete;
+    Feature_subrecord &operator=(const Feature_subrecord &) = delete;
+    // Big-endian fields and stored reals at a byte position; false, the
+    // value untouched, when the field does not lie wholly inside.
+    bool half(long long at, int *value) const;
+    bool word(long long at, int *value) const;
+    bool real(long long at, double *value) const;
+};
+
+// ============================================================================
+// Thickness and shell queries
+// ============================================================================
+
+// Constraint count of a thickness primitive (element number); ier 0, or 1
+// when its data sub-record is missing or too short for the count it gives.
+void girsec(const int *model, const int *element, int *count, int *ier);
+// Propagation, the c offsets and stack numbers (-1) of a thickness; ier 0,
+// or 1 without the sub-record or when its count is not c.
+void girseg(const int *model, const int *element, const int *c, int *propagation, double *offsets, int *stacks,
+            int *ier);
+// First and second offset and the further value of a shell; ier 0 or 1.
+void read_shell_offsets(const int *model, const int *element, double *offset1, double *offset2, int *value,
+                        int *ier);
+
+// ============================================================================
+// Feature readers
+// ============================================================================
+
+// Primitive kind codes of the face picks and of the edge-pick resolution.
+constexpr int FEAT_FILLET = 26, FEAT_DRAFT = 28, FEAT_CHAMFER = 30, FEAT_SHELL = 32, FEAT_UNTIL = 36,
+              FEAT_THICKNESS = 40;
+
+// The psol (its record already in it) into slot block->num_ents with its
+// header (usage as given), he_id as given; num_ents grows. The slot, or -1
+// with the psol freed when it cannot be stored (a null psol or record too).
+int store_feature_psol(GCO_block_struct *block, Gco_psol *psol, int he_id, int usage);
+// Appends a parent to the feature's info (second list entry 0); a
+// thickness record's offsets and texts grow in step, the new one taking
+// the first offset. false without memory.
+bool append_feature_parent(Gco_data *gco_data, int feature, int parent);
+// The faces picked for a draft (28), shell (32), until (36) or thickness
+// (40) read into the block and appended to the parents of the psol at
+// feature.
+void read_feature_faces(int model, int code, int primitive, int feature, int *gco_ids, GCO_block_struct *block,
+                        int *ier);
+// Fillet data as three result stacks (0: not made): radii, item counts per
+// group, kind words; ier 0, or 1 without its sub-record or when a count
+// leads past it.
+void read_fillet_stacks(int model, int fillet, int *radius_stack, int *number_stack, int *edge_stack, int *ier);
+// Neutral element, angle and pulling direction of a draft; ier 0, 1, or the
+// neutral element's resolution code.
+void read_draft_data(int model, int draft, int *neutral, double *angle, double direction[3], int *ier);
+// The feature's org from the plane the element names.
+void read_feature_position(int model, int element, GCO_block_struct *block, int feature, int *ier);
+void resolve_functional_surface(int model, int element, int *support, int *flag, int *kind, int *ier);
+// Chamfer constraints (types, first and second reals, malloc'ed for the
+// caller); ier 0, or 1 without its sub-record or when a count leads past it.
+void read_chamfer_data(int model, int chamfer, int *count, int **types, double **reals1, double **reals2, int *ier);
+// Kind, number and matrix (rows of the 3x3 part, then the translation) of
+// a transform; kind -1 unless the read sets it.
+void read_transform_data(int model, int solid, int transform, int *kind, int *number, double matrix[12], int *ier);
+
+// ============================================================================
+// History division
+// ============================================================================
+
+// The first candidate not yet taken that shares a vertex with the edge
+// (taken then), or -1.
+int next_tangent_edge(const GCO_block_struct *block, int edge, int count, const int *candidates, unsigned char *taken);

@@ -803,6 +803,8 @@ void call_primitive_reader(int model, int solid, int primitive, int type, int co
         }
         read_feat_until_parents(model, solid, primitive, limited_trasfc, limited_traspa, gco_ids, block, limited_id,
                                 ier);
+        // The limit faces were read into the block behind the count.
+        *num_ents = block->num_ents;
         *gco_id = 0;
         break;
     }

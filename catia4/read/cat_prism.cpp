@@ -777,24 +777,6 @@ bool stack_element(int *stack, int element)
     return cat_stack_push(4, stack, &element) == 0;
 }
 
-// The data array of a reference element; false after the message.
-bool sweep_element_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
-{
-    int size = 0, ier = 0;
-    cirsiz(&model, &element, &size, &ier);
-    if (ier != 0 || size < 1) {
-        print_progress_error("ERROR  : %d getting description block size for %s %d\n", ier, what, element);
-        return false;
-    }
-    xmat.assign(static_cast<size_t>(size), 0.0);
-    *lmat = size;
-    read_cat_ent_data(&model, &element, lmat, xmat.data(), &ier);
-    if (ier != 0) {
-        print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
-        return false;
-    }
-    return true;
-}
 
 // The ident, type and subtype of a reference element, traced as `what`
 // ("reference" or "axis").
@@ -882,6 +864,24 @@ bool read_sweep_curves(int model, int stack, int wanted, const char *what, const
 }
 
 }  // namespace
+
+bool read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
+{
+    int size = 0, ier = 0;
+    cirsiz(&model, &element, &size, &ier);
+    if (ier != 0 || size < 1) {
+        print_progress_error("ERROR  : %d getting description block size for %s %d\n", ier, what, element);
+        return false;
+    }
+    xmat.assign(static_cast<size_t>(size), 0.0);
+    *lmat = size;
+    read_cat_ent_data(&model, &element, lmat, xmat.data(), &ier);
+    if (ier != 0) {
+        print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
+        return false;
+    }
+    return true;
+}
 
 void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan, int *iclos, int *jref, int *jaxis,
                     int *ier)
@@ -975,7 +975,7 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Reference plane.
     int plane_id = 0;
     sweep_element_ident(model, jref, "ERROR  %d - getting reference plane %d ident\n", "reference");
-    if (!sweep_element_data(model, jref, "reference plane", xmat, &lmat)) {
+    if (!read_reference_data(model, jref, "reference plane", xmat, &lmat)) {
         drop_stacks();
         *ier = -1;
         return;
@@ -999,7 +999,7 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Axis system.
     int axis_id = 0;
     sweep_element_ident(model, jaxis, "ERROR  %d - getting sweep axis %d ident\n", "axis");
-    if (!sweep_element_data(model, jaxis, "axis", xmat, &lmat)) {
+    if (!read_reference_data(model, jaxis, "axis", xmat, &lmat)) {
         drop_stacks();
         *ier = -1;
         return;

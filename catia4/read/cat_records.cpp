@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 
 int cat_debug_level = 0;
@@ -164,6 +165,7 @@ int load_model_block(int kind, int record, int count)
             print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
         return CAT_ERR_NO_MEMORY;
     }
+    plat_advise_bulk_memory(data, static_cast<size_t>(size));
     if (cat_debug_level == 20) {
         print_progress_debug("Debug: %s block malloc'ed %dK ", block_name(kind), static_cast<int>(size / 1024));
         print_progress_continue(" read start %d, length %d\n", static_cast<int>(offset), static_cast<int>(size));

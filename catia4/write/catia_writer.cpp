@@ -7,6 +7,7 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model/startpart_copies.h"
 
 Catia_writer catia_writer;
@@ -42,6 +43,7 @@ void free_model_writer(void)
 {
     Catia_writer &w = catia_writer;
     free_record_pointer_lists();
+    reset_edge_curve_table();
     free(w.master_record);
     free(w.bpln_table);
     free(w.relocations);
@@ -74,6 +76,10 @@ void free_model_writer(void)
     free(w.facet_colours);
     w.facet_colours = nullptr;
     w.facet_colour_count = w.facet_colour_capacity = 0;
+    free(w.face_senses);
+    free(w.face_colours);
+    w.face_senses = w.face_colours = nullptr;
+    w.face_list_count = 0;
 }
 
 void reset_catia_write_state(void)

@@ -158,6 +158,26 @@ struct Catia_writer {
     uint8_t *facet_colours;
     int facet_colour_count;
     int facet_colour_capacity;
+    // What the face, skin and volume records read of the faces written: the
+    // centre sums of the faces since the last skin (divided by their count
+    // just before the skin is made), the box of the face being written and
+    // of the solid being written (xmin, ymin, zmin, xmax, ymax, zmax), the
+    // sense and colour of each face of the solid being written in the order
+    // of its face elements, and 1 while a standalone face is shaded.
+    double skin_centre[3];
+    double face_box[6];
+    double volume_box[6];
+    int *face_senses;
+    int *face_colours;
+    int face_list_count;
+    int face_shading;
+    // The run's validation properties (".props") and face check (".fcp")
+    // files, null when not asked for; owned by the write leg's entry.
+    FILE *props_file;
+    FILE *face_check_file;
+    // Records of the block being written, against which the ids that faces,
+    // edges and solids hold are checked before they are followed.
+    int entity_count;
 };
 extern Catia_writer catia_writer;
 

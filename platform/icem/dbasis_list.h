@@ -2,8 +2,8 @@
 // and the block store that holds the records. A list keeps up to N numbers
 // inside the record itself and moves to the heap only beyond that, so the
 // points, lines and small topology records that make up most databases
-// cost no allocation of their own; records come in blocks of a thousand
-// instead of one allocation each. Only the layer's own sources include this.
+// cost no allocation of their own; records come in large blocks instead
+// of one allocation each. Only the layer's own sources include this.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#include "platform/platform.h"
 
 // ---- a list with inline storage ----------------------------------------------------
 
@@ -194,13 +196,20 @@ private:
 
 // ---- records in blocks -------------------------------------------------------------
 
-// Records by position (entity number - 1), allocated a block at a time; a
-// record keeps its address for the life of the store. Shrinking resets the
-// records beyond the new end so that they are clean when used again.
+// Records by position (entity number - 1) in blocks of about 4 MB; a record
+// keeps its address for the life of the store. A block is taken from the
+// system untouched and its records are made as they are added, so that a
+// small database costs only the pages it fills and a large one fills whole
+// huge pages. Shrinking ends the records beyond the new end; records added
+// again are made clean.
 template <class R>
 class Dbasis_block_store {
 public:
-    static constexpr size_t BLOCK = 1024;
+    static constexpr size_t BLOCK_BYTES = size_t{4} << 20;
+    static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(R) > 0 ? BLOCK_BYTES / sizeof(R) : 1;
+    // Blocks start on a huge page boundary, so that all of a block can be
+    // backed by huge pages.
+    static constexpr std::align_val_t ALIGN{size_t{2} << 20};
 
     class iterator {
     public:
@@ -218,9 +227,18 @@ public:
         size_t i_;
     };
 
+    Dbasis_block_store() = default;
+    Dbasis_block_store(const Dbasis_block_store &) = delete;
+    Dbasis_block_store &operator=(const Dbasis_block_store &) = delete;
+    ~Dbasis_block_store()
+    {
+        resize(0);
+        for (R *b : blocks_) ::operator delete(static_cast<void *>(b), ALIGN);
+    }
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    R *operator[](size_t i) const { return &blocks_[i / BLOCK][i % BLOCK]; }
+    R *operator[](size_t i) const { return blocks_[i / BLOCK] + i % BLOCK; }
     R *back() const { return (*this)[size_ - 1]; }
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, size_); }
@@ -228,15 +246,22 @@ public:
     // A clean record at the end.
     R *emplace_back()
     {
-        if (size_ == blocks_.size() * BLOCK) blocks_.push_back(std::make_unique<R[]>(BLOCK));
-        return (*this)[size_++];
+        if (size_ == blocks_.size() * BLOCK) {
+            blocks_.reserve(blocks_.size() + 1);
+            void *raw = ::operator new(BLOCK * sizeof(R), ALIGN);
+            plat_advise_bulk_memory(raw, BLOCK * sizeof(R));
+            blocks_.push_back(static_cast<R *>(raw));
+        }
+        R *r = new ((*this)[size_]) R();
+        ++size_;
+        return r;
     }
     void resize(size_t n)
     {
-        while (size_ > n) *(*this)[--size_] = R();
+        while (size_ > n) (*this)[--size_]->~R();
     }
 
 private:
-    std::vector<std::unique_ptr<R[]>> blocks_;
+    std::vector<R *> blocks_;
     size_t size_ = 0;
 };

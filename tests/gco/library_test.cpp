@@ -1,10 +1,15 @@
-// The entity library's error printer and its structure-kind and content tests.
+// The entity library's error printer, its structure-kind and content tests
+// and its pool of small value arrays.
 #include "gco/gco.h"
 #include "tests/support/progress_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,3 +81,40 @@ TEST(GcoStructureTests, ContentTestByKind)
 }
 
 }  // namespace
+
+// The pool of small value arrays: zeroed room of the size asked, slots given
+// back and taken again, storage from the C heap released through the same
+// routine, larger arrays from the heap, and the allocation test switch.
+TEST(GcoSmallPool, SlotsAreZeroedReusedAndToldFromHeapStorage)
+{
+    struct Case {
+        size_t count, size;
+    };
+    const Case cases[] = {{1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {100, 8}, {1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        auto *bytes = static_cast<unsigned char *>(gco_small_calloc(c.count, c.size));
+        ASSERT_NE(bytes, nullptr);
+        for (size_t k = 0; k < c.count * c.size; ++k) ASSERT_EQ(bytes[k], 0);
+        std::memset(bytes, 0xAB, c.count * c.size);
+        gco_small_free(bytes);
+        // The room given back comes clean again.
+        bytes = static_cast<unsigned char *>(gco_small_calloc(c.count, c.size));
+        for (size_t k = 0; k < c.count * c.size; ++k) ASSERT_EQ(bytes[k], 0);
+        gco_small_free(bytes);
+    }
+    // Many live at once stay apart.
+    std::vector<int64_t *> live;
+    for (int k = 0; k < 5000; ++k) {
+        live.push_back(static_cast<int64_t *>(gco_small_calloc(2, 8)));
+        live.back()[0] = k;
+        live.back()[1] = -k;
+    }
+    for (int k = 0; k < 5000; ++k) EXPECT_TRUE(live[k][0] == k && live[k][1] == -k) << k;
+    for (int64_t *p : live) gco_small_free(p);
+    gco_small_free(nullptr);
+    gco_small_free(std::calloc(2, 8));   // heap storage goes back to the heap
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(gco_small_calloc(1, 8), nullptr);
+    EXPECT_EQ(gco_alloc_fail_countdown, 0);
+}

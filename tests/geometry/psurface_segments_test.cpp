@@ -119,6 +119,39 @@ TEST(PsurfaceStartValues, IsoCurveSearchRestartAndFallback)
     free_psurface(&cyl);
 }
 
+TEST(PsurfaceStartValues, RestartGridKeptWithTheSurface)
+{
+    // Restarts on one surface, one after another, give what each gives on a
+    // surface of its own, and the second finds the six grid curves the
+    // first made (the same records, their sample caches built).
+    for (int rational : {0, 1}) {
+        Gco_psurface *shared = make_reference_psurface(rational);
+        Gco_pcurve *kept[6] = {};
+        const double points[][2] = {{3.7, 40.2}, {23.5, 0.4}, {46.1, 12.9}, {12.0, 31.0}};
+        for (const auto &at : points) {
+            double f[9];
+            ASSERT_EQ(eval_psurface_derivs(shared, 1, at, f), 0);
+            const double P[3] = {f[0] + 0.02, f[1] - 0.01, f[2] + 0.05};
+            Gco_psurface *fresh = make_reference_psurface(rational);
+            double alone[2] = {0, 0}, after[2] = {0, 0};
+            ASSERT_EQ(restart_psurface_uv_from_iso_curves(P, fresh, alone), 0) << rational << " " << at[0];
+            ASSERT_EQ(restart_psurface_uv_from_iso_curves(P, shared, after), 0) << rational << " " << at[0];
+            EXPECT_EQ(after[0], alone[0]) << rational << " " << at[0];
+            EXPECT_EQ(after[1], alone[1]) << rational << " " << at[0];
+            free_psurface(&fresh);
+            ASSERT_NE(shared->segment_data, nullptr);
+            for (int i = 0; i < 6; ++i) {
+                Gco_pcurve *c = shared->segment_data->restart_curves[i];
+                ASSERT_NE(c, nullptr) << i;
+                EXPECT_NE(c->segment_data, nullptr) << i;
+                if (kept[i]) EXPECT_EQ(c, kept[i]) << i;
+                kept[i] = c;
+            }
+        }
+        free_psurface(&shared);
+    }
+}
+
 TEST(PsurfaceStartValues, ControlNetEstimate)
 {
     std::vector<double> flat = {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0};

@@ -445,17 +445,29 @@ TEST(IcemStorage, ListsMoveToTheHeapAndBackAndBlocksKeepAddresses)
     a.resize(4, 0.5);
     EXPECT_EQ(a[3], 0.5);
 
+    // Records that own heap storage, over more than two blocks: the ones a
+    // shrink drops release theirs (LeakSanitizer sees any that do not).
     struct Item {
         int value = 0;
+        std::string text;
     };
-    Dbasis_block_store<Item> store;
+    using Store = Dbasis_block_store<Item>;
+    const size_t n = 2 * Store::BLOCK + 7;
+    Store store;
     Item *first = store.emplace_back();
     first->value = 5;
-    for (int k = 1; k < 3000; ++k) store.emplace_back()->value = k;
+    for (size_t k = 1; k < n; ++k) {
+        Item *item = store.emplace_back();
+        item->value = static_cast<int>(k);
+        if (k % 997 == 0) item->text.assign(64, 'x');
+    }
     EXPECT_EQ(store[0], first);                      // blocks never move
-    EXPECT_EQ(store.size(), 3000u);
-    EXPECT_EQ(store[2999]->value, 2999);
+    EXPECT_EQ(store.size(), n);
+    EXPECT_EQ(store[n - 1]->value, static_cast<int>(n - 1));
+    EXPECT_EQ(store[Store::BLOCK]->value, static_cast<int>(Store::BLOCK));
     store.resize(10);
     EXPECT_EQ(store.size(), 10u);
-    EXPECT_EQ(store.emplace_back()->value, 0);       // a shrunk record comes back clean
+    Item *again = store.emplace_back();              // a shrunk record comes back clean
+    EXPECT_EQ(again->value, 0);
+    EXPECT_TRUE(again->text.empty());
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
 {
@@ -83,4 +84,21 @@ TEST(PlatformFolders, WildcardsKeepTheirCaseAndVersionsCompareByNumber)
     };
     EXPECT_EQ(plat_list_folder("/no/such/folder", count, &seen), -1);
     EXPECT_EQ(seen, 0);
+}
+
+// Huge-page advice is only advice: any range, aligned or not, large or
+// small, keeps its contents and stays usable.
+TEST(PlatformMemory, BulkAdviceKeepsContents)
+{
+    plat_advise_bulk_memory(nullptr, 1 << 22);
+    const size_t n = (size_t{5} << 20) + 123;
+    std::vector<unsigned char> bytes(n);
+    for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<unsigned char>(k * 7);
+    plat_advise_bulk_memory(bytes.data() + 1, n - 1);
+    plat_advise_bulk_memory(bytes.data(), 100);
+    size_t wrong = 0;
+    for (size_t k = 0; k < n; ++k) wrong += bytes[k] != static_cast<unsigned char>(k * 7);
+    EXPECT_EQ(wrong, 0u);
+    bytes.resize(2 * n, 1);
+    EXPECT_EQ(bytes[2 * n - 1], 1);
 }

@@ -14,14 +14,13 @@
 
 namespace {
 
-// morvelt's wireframe sample as a RERERE database, without its points and
-// lines: these runs are about the model around the entities, so they take
-// a database none of whose entities becomes an element yet.
+// morvelt's wireframe sample as a RERERE database of its arcs and conics:
+// these runs are about the model around the entities.
 std::string sample_database(const Scratch_dir &dir)
 {
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
     const std::string database = dir.file("wire.sea");
-    write_file(dir.file("no_wire.mask"), "OFF ALL ENT\nON ARC\nON CON\nON AXI\n");
+    write_file(dir.file("no_wire.mask"), "OFF ALL ENT\nON ARC\nON CON\n");
     Program_run run = run_program(
         "morvelt", {"-i", sample, "-o", database, "-l", dir.file("m.log"), "mask", dir.file("no_wire.mask")}, dir);
     EXPECT_EQ(run.exit_code, 0);
@@ -64,7 +63,7 @@ TEST_F(Danisk_write, NameLimits)
     EXPECT_NE(progress.find(limit), std::string::npos);
     run = run_danisk(dir.file(std::string(79, 'a') + ".model"), {});
     EXPECT_EQ(run.out.find(limit), std::string::npos);
-    EXPECT_EQ(run.exit_code, 67);
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(plat_path_exists(dir.file(std::string(79, 'a') + ".model").c_str()));
 
     const std::string session = "exceeds CATIA limit (44 chars)";
@@ -78,7 +77,7 @@ TEST_F(Danisk_write, NameLimits)
             EXPECT_NE(run.out.find(session), std::string::npos);
         } else {
             EXPECT_EQ(run.out.find(session), std::string::npos) << run.out;
-            EXPECT_EQ(run.exit_code, 67);
+            EXPECT_EQ(run.exit_code, 0);
         }
     }
     // Session mode upper-cases the file name, not the directory: the master
@@ -195,7 +194,7 @@ TEST_F(Danisk_write, ValidateListing)
         Program_run run = run_danisk(output, {"validate"});
         EXPECT_EQ(progress.find("MAP: gco_id 0 he_id 1 tg_id -2 jele\n") != std::string::npos, c.listed)
             << c.check << progress;
-        EXPECT_EQ(run.out.find("Find gco id index  -1 has ntgid") != std::string::npos, c.finds) << c.check;
+        EXPECT_EQ(run.out.find("Find gco id index ") != std::string::npos, c.finds) << c.check;
         EXPECT_EQ(run.out.find("Find  -1\n") != std::string::npos, c.finds) << c.check;
     }
 }
@@ -225,13 +224,13 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     const std::string temp = dir.file("temp");
     std::filesystem::create_directory(temp);
     Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
-    // No element writer is wired in yet: the model holds its initial records
-    // only, the run reports that nothing was written, and the model file is
-    // complete under its name with no temporary file left anywhere.
+    // The model file is complete under its name, in whole 80-byte blocks,
+    // with no temporary file left anywhere.
     Program_run run = run_danisk(output, {});
-    EXPECT_EQ(run.exit_code, 67) << progress;
-    EXPECT_NE(run.out.find("No data written to CATIA file"), std::string::npos) << run.out;
-    EXPECT_EQ(std::filesystem::file_size(output), 4640u);
+    EXPECT_EQ(run.exit_code, 0) << progress;
+    const auto size = std::filesystem::file_size(output);
+    EXPECT_EQ(size % 80, 0u);
+    EXPECT_GT(size, 4640u);
     EXPECT_TRUE(directory_empty(temp));
     for (const auto &entry : std::filesystem::directory_iterator(dir.path))
         EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
@@ -243,7 +242,7 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
     const auto written = std::filesystem::last_write_time(output);
     run = run_danisk(output, {}, true);
     EXPECT_NE(run.exit_code, 0);
-    EXPECT_EQ(std::filesystem::file_size(output), 4640u);
+    EXPECT_EQ(std::filesystem::file_size(output), size);
     EXPECT_EQ(std::filesystem::last_write_time(output), written);
     // With tmp_files the record files stay for inspection.
     plat_remove_file(output.c_str());

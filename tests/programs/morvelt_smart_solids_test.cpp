@@ -1,8 +1,9 @@
-// morvelt with the option smart on models whose smart CSG solids take their
-// geometry from an earlier step through the local-solid table: the import
-// primitive that reads the volume of a local solid.
+// morvelt with the option smart on models of smart CSG solids: the import
+// primitive that reads the volume of a local solid through the local-solid
+// table, and a solid of every feature kind read into one csol.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,21 @@ Cat_model_image import_model(int mvs, int *solid_element)
     const Cat_elem_ref local = cat_add_local_solid(m, {1}, {volume.index});
     const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
     cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
-    const Cat_elem_ref line = cat_add_line_element(m, {0, 0, 0}, {10, 0, 0});
-    for (const Cat_elem_ref &e : {line, solid}) {
-        cat_set_index_layer(m, e.index, 1);
-        cat_set_index_graphics(m, e.index, 0x84, 0x05);
-    }
     *solid_element = solid.element;
-    cat_set_master_workspace(m, cat_add_workspace(m, {{line.index, solid.index}}));
+    cat_show_in_master(m, {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}), solid});
     return m;
+}
+
+// The solid's audit record counts every one of its steps as read.
+void expect_every_step_read(const std::string &audit, const std::string &name, int solid, int steps)
+{
+    const std::string record = "#BODY_RECORD " + name + ".model," + std::to_string(solid) + ",";
+    const std::string text = read_file(audit);
+    const size_t at = text.find(record);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rest = text.substr(at + record.size(), text.find('#', at + 1) - at - record.size());
+    const std::string count = std::to_string(steps);
+    EXPECT_EQ(rest.substr(rest.find(',')), "," + count + "," + count + ",0,0,0") << text;
 }
 
 }  // namespace
@@ -62,12 +70,29 @@ TEST(MorveltSmartSolids, ImportPrimitiveReadsTheLocalSolidsVolume)
         EXPECT_FALSE(contains(progress, "CSG solid primitive not read")) << progress;
         // The csol's step is a Volume primitive over the imported body.
         EXPECT_TRUE(contains(progress, "        1       Primitives  -  Type 'Volume'")) << progress;
-        // One step, read, none not read or unsupported.
-        const std::string record = "#BODY_RECORD " + name + ".model," + std::to_string(solid) + ",";
-        const std::string text = read_file(audit);
-        const size_t at = text.find(record);
-        ASSERT_NE(at, std::string::npos) << text;
-        const std::string rest = text.substr(at + record.size(), text.find('#', at + 1) - at - record.size());
-        EXPECT_EQ(rest.substr(rest.find(',')), ",1,1,0,0,0") << text;
+        expect_every_step_read(audit, name, solid, 1);
+    }
+}
+
+TEST(MorveltSmartSolids, EveryFeatureKindIsReadIntoTheSolid)
+{
+    Scratch_dir dir("morvelt_smart_features");
+    const std::string audit = dir.file("audit.txt");
+    Scoped_env list("LIST_ENTITIES", "1");
+    Scoped_env named("KS_FEATURE_AUDIT_FILE", audit.c_str());
+    for (int mvs = 0; mvs <= 1; ++mvs) {
+        const std::string name = mvs ? "features_mvs" : "features_aix";
+        SCOPED_TRACE(name);
+        int solid = 0;
+        const std::string input = dir.file(name + ".model"), log = dir.file(name + ".log");
+        ASSERT_TRUE(cat_write_bytes(input, cat_model_file_bytes({cat_smart_features_model(mvs, &solid)})));
+        const Program_run run = run_program(
+            "morvelt", {"-i", input, "-o", dir.file(name + ".sea"), "-l", log, "smart", "ent_messages"}, dir);
+        const std::string progress = read_file(log);
+        EXPECT_EQ(run.exit_code, 0) << progress;
+        for (const char *kind : {"fillet", "chamfer", "draft", "shell", "thickness", "transform", "until"})
+            EXPECT_TRUE(contains(progress, std::string("- ") + kind + " primitive processed")) << kind << progress;
+        EXPECT_FALSE(contains(progress, "CSG solid primitive not read")) << progress;
+        expect_every_step_read(audit, name, solid, 8);
     }
 }

@@ -263,30 +263,33 @@ Cat_divided_box cat_add_divided_box(Cat_model_image &m, int strips, const std::a
     return out;
 }
 
-Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces)
+Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces, const Cat_primitive_def *base)
 {
     Cat_smart_feature s;
     std::vector<Cat_position_group> groups;
     for (size_t k = 0; k < faces.size(); ++k) groups.push_back({static_cast<int>(k), {static_cast<int>(k) + 1}});
     s.volume = cat_add_local_volume(m, faces, groups).index;
-    s.prim = cat_add_feature_primitive(m, 3, {}, {});
+    s.prim = base ? cat_add_primitive(m, *base) : cat_add_feature_primitive(m, 3, {}, {});
     for (size_t k = 0; k < faces.size(); ++k)
         s.relimited.push_back(cat_add_relimited_edge(m, 41, static_cast<int>(k) + 1, s.prim.index).index);
     return s;
 }
 
 void cat_finish_smart_feature(Cat_model_image &m, Cat_smart_feature &s, int subtype, const std::vector<int> &links,
-                              const Cat_subrecord &table)
+                              const Cat_subrecord &table, const std::vector<Cat_subrecord> &extra)
 {
-    s.feature = cat_add_feature_primitive(m, subtype, links, {table});
-    s.solid = cat_add_csg_solid(m, {cat_csg_op(subtype == 26 ? 11 : 12), 1, 2}, {s.prim.index, s.feature.index});
+    std::vector<Cat_subrecord> subrecords{table};
+    subrecords.insert(subrecords.end(), extra.begin(), extra.end());
+    s.feature = cat_add_feature_primitive(m, subtype, links, subrecords);
+    const int code = subtype == 26 ? 11 : subtype == 30 ? 13 : subtype == 32 ? 14 : subtype == 40 ? 28 : 12;
+    s.solid = cat_add_csg_solid(m, {cat_csg_op(code), 1, 2}, {s.prim.index, s.feature.index});
     const Cat_elem_ref local = cat_add_local_solid(m, {1}, {s.volume});
     const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
     cat_set_local_solid_ring(m, s.solid.index, {first.index, local.index});
 }
 
 void cat_add_smart_fillet(Cat_model_image &m, Cat_smart_feature &s, const std::vector<std::array<int, 2>> &pairs,
-                          int kind)
+                          int kind, int subtype, const std::vector<Cat_subrecord> &extra)
 {
     const Cat_elem_ref end = cat_add_relimited_edge(m, 0, 0, 0, false, 251);
     std::vector<int> links{end.index};
@@ -297,5 +300,136 @@ void cat_add_smart_fillet(Cat_model_image &m, Cat_smart_feature &s, const std::v
         links.push_back(s.relimited[static_cast<size_t>(pairs[p][1])]);
         picks.push_back({kind, n, 2 * n, kind, n, 2 * n + 1});
     }
-    cat_finish_smart_feature(m, s, 26, links, cat_edge_pick_table(static_cast<int>(pairs.size()), picks));
+    cat_finish_smart_feature(m, s, subtype, links, cat_edge_pick_table(static_cast<int>(pairs.size()), picks), extra);
+}
+
+Cat_subrecord cat_thickness_data(const std::vector<double> &offsets, int mvs, int count)
+{
+    Cat_subrecord s{14, Cat_bytes(32 + 24 * offsets.size(), 0)};
+    cat_put_be16(s.data, 18, static_cast<unsigned>(count >= 0 ? count : static_cast<int>(offsets.size())) & 0xFFFF);
+    for (size_t k = 0; k < offsets.size(); ++k) cat_put_real(s.data, 32 + 24 * k, offsets[k], mvs);
+    return s;
+}
+
+Cat_subrecord cat_shell_data(double offset1, double offset2, const std::vector<int> &links, int mvs)
+{
+    Cat_subrecord s = cat_shell_pick_table(links);
+    cat_put_real(s.data, 24, offset1, mvs);
+    cat_put_real(s.data, 32, offset2, mvs);
+    return s;
+}
+
+Cat_subrecord cat_fillet_data(const std::vector<std::vector<Cat_fillet_item>> &groups, int mvs, int groups_count)
+{
+    Cat_subrecord s{14, Cat_bytes(24, 0)};
+    cat_put_be32(s.data, 20, static_cast<uint32_t>(groups_count >= 0 ? groups_count : static_cast<int>(groups.size())));
+    size_t at = 24;
+    for (const std::vector<Cat_fillet_item> &g : groups) {
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(g.size()));
+        at += 8;
+        for (const Cat_fillet_item &item : g) {
+            cat_put_be16(s.data, at + 2, static_cast<unsigned>(item.kind) & 0xFFFF);
+            cat_put_be16(s.data, at + 4, static_cast<unsigned>(item.flag) & 0xFFFF);
+            if (item.kind == 1 && item.flag == 2) {
+                at += 4;
+                continue;
+            }
+            cat_put_real(s.data, at + 24, item.radius, mvs);
+            if (item.kind == 9) {
+                cat_put_real(s.data, at + 32, item.second, mvs);
+                cat_put_be32(s.data, at + 40, static_cast<uint32_t>(item.integer));
+                cat_put_real(s.data, at + 48, item.third, mvs);
+                at += 56;
+            } else {
+                at += 32;
+            }
+        }
+    }
+    if (s.data.size() < at) s.data.resize(at, 0);
+    return s;
+}
+
+Cat_subrecord cat_chamfer_data(const std::vector<std::vector<Cat_chamfer_constraint>> &groups, int mvs)
+{
+    Cat_subrecord s{14, Cat_bytes(24, 0)};
+    cat_put_be32(s.data, 20, static_cast<uint32_t>(groups.size()));
+    size_t at = 24;
+    for (const std::vector<Cat_chamfer_constraint> &g : groups) {
+        cat_put_be16(s.data, at + 2, static_cast<unsigned>(g.size()));
+        at += 8;
+        for (const Cat_chamfer_constraint &c : g) {
+            cat_put_be16(s.data, at + 16, static_cast<unsigned>(c.type) & 0xFFFF);
+            cat_put_real(s.data, at + 24, c.real1, mvs);
+            cat_put_real(s.data, at + 32, c.real2, mvs);
+            at += 40;
+        }
+    }
+    if (s.data.size() < at) s.data.resize(at, 0);
+    return s;
+}
+
+Cat_subrecord cat_draft_data(const std::array<double, 3> &direction, double angle, int mvs)
+{
+    Cat_subrecord s{14, Cat_bytes(88, 0)};
+    for (size_t k = 0; k < 3; ++k) cat_put_real(s.data, 40 + 8 * k, direction[k], mvs);
+    cat_put_real(s.data, 80, angle, mvs);
+    return s;
+}
+
+Cat_subrecord cat_transform_data(int number, int code, const std::array<std::array<double, 3>, 3> &columns,
+                                 const std::array<double, 3> &translation, int mvs)
+{
+    Cat_subrecord s{14, Cat_bytes(136, 0)};
+    cat_put_be16(s.data, 36, static_cast<unsigned>(number) & 0xFFFF);
+    cat_put_be16(s.data, 38, static_cast<unsigned>(code) & 0xFFFF);
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t r = 0; r < 3; ++r) cat_put_real(s.data, 40 + 8 * (3 * c + r), columns[c][r], mvs);
+    for (size_t k = 0; k < 3; ++k) cat_put_real(s.data, 112 + 8 * k, translation[k], mvs);
+    return s;
+}
+
+Cat_subrecord cat_identity_placement(int mvs)
+{
+    return cat_reals_subrecord(2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, mvs);
+}
+
+Cat_model_image cat_smart_features_model(int mvs, int *solid_element)
+{
+    Cat_model_image m = cat_new_model("SMART FEATURES", mvs);
+    const Cat_subrecord placement = cat_identity_placement(mvs);
+    const Cat_subrecord no_edges = cat_edge_pick_table(0, {}), no_faces = cat_face_pick_table(0, {});
+    Cat_primitive_def box;
+    box.subtype = 3;
+    box.doubles = cat_cuboid_doubles({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10});
+    const int plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}).index;
+    const std::array<std::array<double, 3>, 3> unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const std::vector<int> prims{
+        cat_add_primitive(m, box).index,
+        cat_add_feature_primitive(m, 26, {}, {placement, cat_fillet_data({{{2, 0, 2.0}}, {{2, 0, 3.0}}}, mvs), no_edges})
+            .index,
+        cat_add_feature_primitive(m, 30, {}, {placement, cat_chamfer_data({{{22, 1.0, 1.5}}}, mvs), no_edges}).index,
+        cat_add_feature_primitive(m, 28, {plane}, {placement, cat_draft_data({0, 0, 1}, 0.1, mvs), no_faces}).index,
+        cat_add_feature_primitive(m, 32, {}, {placement, cat_shell_data(1.0, 0.0, {}, mvs)}).index,
+        cat_add_feature_primitive(m, 40, {}, {placement, cat_thickness_data({1.0, 2.0, 1.0}, mvs), no_faces}).index,
+        cat_add_feature_primitive(m, 44, {}, {placement, cat_transform_data(2, 1, unit, {20, 0, 0}, mvs)}).index,
+        cat_add_primitive(m, box).index,
+        cat_add_feature_primitive(m, 36, {}, {placement, no_faces}).index,
+    };
+    const std::vector<int> items{cat_csg_op(1),  cat_csg_op(30), cat_csg_op(28), cat_csg_op(14), cat_csg_op(12),
+                                 cat_csg_op(13), cat_csg_op(11), 1, 2, 3, 4, 5, 6, 7, cat_csg_op(20), 8, 9};
+    const Cat_elem_ref solid = cat_add_csg_solid(m, items, prims, "FEATURES.1");
+    *solid_element = solid.element;
+    cat_show_in_master(m, {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}), solid});
+    return m;
+}
+
+void cat_show_in_master(Cat_model_image &m, const std::vector<Cat_elem_ref> &elements)
+{
+    std::vector<int> ring;
+    for (const Cat_elem_ref &e : elements) {
+        cat_set_index_layer(m, e.index, 1);
+        cat_set_index_graphics(m, e.index, 0x84, 0x05);
+        ring.push_back(e.index);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
 }

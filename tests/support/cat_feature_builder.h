@@ -100,10 +100,61 @@ struct Cat_smart_feature {
     std::vector<int> relimited;
     int volume = 0;
 };
-Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces);
+// With a base definition P is that primitive (read by the CSG reader),
+// otherwise a bare cuboid element that only the picks name.
+Cat_smart_feature cat_add_smart_base(Cat_model_image &m, const std::vector<int> &faces,
+                                     const Cat_primitive_def *base = nullptr);
+// The feature's history code follows its subtype (26 fillet 11, 30 chamfer
+// 13, 28 draft 12, 32 shell 14, 40 thickness 28); extra sub-records (its
+// data, its placement) follow the pick table.
 void cat_finish_smart_feature(Cat_model_image &m, Cat_smart_feature &s, int subtype, const std::vector<int> &links,
-                              const Cat_subrecord &table);
-// A fillet of one pick per pair of face places, all of the kind given,
-// behind the end mark of its functional edges.
+                              const Cat_subrecord &table, const std::vector<Cat_subrecord> &extra = {});
+// A fillet (or, subtype 30, a chamfer) of one pick per pair of face places,
+// all of the kind given, behind the end mark of its functional edges.
 void cat_add_smart_fillet(Cat_model_image &m, Cat_smart_feature &s, const std::vector<std::array<int, 2>> &pairs,
-                          int kind = 2);
+                          int kind = 2, int subtype = 26, const std::vector<Cat_subrecord> &extra = {});
+
+// ---- feature data sub-records -----------------------------------------------------------------
+// The data sub-record (14) of each feature primitive, reals in the part's
+// form. Thickness: the constraint count at 18 (count < 0 writes the size of
+// offsets), one 24-byte group per constraint whose offset is at 32 + 24k.
+Cat_subrecord cat_thickness_data(const std::vector<double> &offsets, int mvs, int count = -1);
+// Shell: the face pick links from byte 48 with their count at 42 (as
+// cat_shell_pick_table), the offsets at 24 and 32.
+Cat_subrecord cat_shell_data(double offset1, double offset2, const std::vector<int> &links, int mvs);
+// Fillet: groups of items; an item of kind 9 carries the further values,
+// kind 1 with flag 2 no radius (four bytes). G < 0 writes the group count.
+struct Cat_fillet_item {
+    int kind = 2;
+    int flag = 0;
+    double radius = 0;
+    double second = 0, third = 0;
+    int integer = 0;
+};
+Cat_subrecord cat_fillet_data(const std::vector<std::vector<Cat_fillet_item>> &groups, int mvs, int groups_count = -1);
+// Chamfer: groups of constraints (type, first real, second real).
+struct Cat_chamfer_constraint {
+    int type = 22;
+    double real1 = 0, real2 = 0;
+};
+Cat_subrecord cat_chamfer_data(const std::vector<std::vector<Cat_chamfer_constraint>> &groups, int mvs);
+// Draft: pulling direction at 40, angle at 80.
+Cat_subrecord cat_draft_data(const std::array<double, 3> &direction, double angle, int mvs);
+// Transform: number at 36, code at 38, the 3x3 part by columns from 40
+// (columns[c][r]), the translation at 112.
+Cat_subrecord cat_transform_data(int number, int code, const std::array<std::array<double, 3>, 3> &columns,
+                                 const std::array<double, 3> &translation, int mvs);
+// The identity placement (sub-record 2) that the primitive fetch needs.
+Cat_subrecord cat_identity_placement(int mvs);
+
+// The elements on layer 1, shown and pickable, as the one ring of the
+// master workspace.
+void cat_show_in_master(Cat_model_image &m, const std::vector<Cat_elem_ref> &elements);
+
+// ---- a model of every feature kind -----------------------------------------------------------------
+// A line and a smart solid FEATURES.1 holding every feature kind: a box
+// filleted (radii 2 and 3), chamfered, drafted against a plane, shelled,
+// thickened (offsets 1, 2, 1) and moved, united with a second box limited
+// by an until, eight steps in all. The features pick nothing, so that each
+// is read on its own data. The solid's element number out.
+Cat_model_image cat_smart_features_model(int mvs, int *solid_element);

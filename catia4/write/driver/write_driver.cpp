@@ -14,6 +14,8 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/assembly_outputs.h"
+#include "catia4/write/driver/catia_prepare.h"
+#include "brep/prepare/prepare.h"
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
@@ -358,6 +360,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         guard_pushed = false;
         if (props) fclose(props);
         if (fcp) fclose(fcp);
+        catia_writer.props_file = catia_writer.face_check_file = nullptr;
         if (feature_audit_file) fclose(feature_audit_file);
         feature_audit_file = nullptr;
         props = fcp = nullptr;
@@ -377,6 +380,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         if (o.gvp && (props = fopen((base + ".props").c_str(), "wb"))) fprintf(props, "%g Units\n", u);
         if (o.surf_check) fcp = fopen((base + ".fcp").c_str(), "wb");
     }
+    catia_writer.props_file = props;
+    catia_writer.face_check_file = fcp;
     if (check_output_name(name.data()) != 0) {
         close_side_files();
         return -1;
@@ -411,30 +416,67 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     catia_writer.model_size = model_dimension;
     clear_edge_work_fields(gco_block->gco_data, gco_block->num_ents);
 
-    if (prep_faces_initial(gco_block) != 0) {
+    if (wo.debug_level == 100)
+        for (int i = 0; i < gco_block->num_ents; ++i) {
+            print_progress_info("\nInfo: GCO_ID %d\n", i);
+            print_gco_data(&gco_block->gco_data[i]);
+        }
+    if (wo.simplify) {
+        const double tol = wo.simplify_tol > 0 ? wo.simplify_tol : 0.01 / u;
+        if (prep_simplify_surfaces(gco_block->gco_data, gco_block->num_ents, tol) != 0) {
+            print_progress_error("Error simplifying solid\n");
+        } else {
+            print_progress_info("Following simplification:-\n");
+            print_screen_message("  Following simplification:-\n");
+            list_gco_entities(gco_block->gco_data, &gco_block->num_ents);
+        }
+    }
+    if (gco_block->nalloc < 5 * gco_block->num_ents || gco_block->nalloc < 1000) {
+        if (grow_gco_data(gco_block, std::max(2 * gco_block->num_ents, 1000)) != 0) {
+            print_progress_error("Error in processing - insufficient memory\n");
+            close_side_files();
+            return -6;
+        }
+    }
+    if (wo.sew_check) {
+        const double tol = wo.sew_check == 2 && wo.sew_check_tol > 0 ? wo.sew_check_tol : 1e-5 * model_dimension;
+        for (int i = 0; i < gco_block->num_ents; ++i) {
+            const Gco_data &r = gco_block->gco_data[i];
+            if (r.he_id >= 0 && r.header && r.entity &&
+                (r.header->entity_type == GCO_BSOLID || r.header->entity_type == GCO_OPEN_SOLID))
+                prep_sew_check(gco_block, i, tol);
+        }
+    }
+    if (const char *env = getenv("KS_FIX_SMALL_FEATURES")) {
+        print_progress_info("Info: FIX_SMALL_FEATURES invoked by environment variable KS_FIX_SMALL_FEATURES = %s\n",
+                            env);
+        const double size = *env ? atof(env) : 0.01;
+        if (size > 0) fix_small_features(gco_block, size);
+    }
+    if (prep_faces_initial(gco_block, &errors) != 0) {
         print_progress_error("Error in initial data pre-processing\n");
         close_side_files();
         return -5;
     }
-    if (prep_curves_and_tolerances(gco_block) == -1) {
+    if (prep_curves_and_tolerances(gco_block, &errors) == -1) {
         close_side_files();
         return -3;
     }
     if (wo.debug_level == 4)
         print_progress_debug("DEBUG MASK_SOLID = %d , MASK_BREP = %d\n", entmask[MASK_SOLID], entmask[MASK_BREP]);
-    if (entmask[MASK_SOLID] == 1 && entmask[MASK_BREP] == 0 && prep_solids_to_facets(gco_block) == -1) {
+    if (entmask[MASK_SOLID] == 1 && entmask[MASK_BREP] == 0 && prep_solids_to_facets(gco_block, &errors) == -1) {
         close_side_files();
         return -3;
     }
-    if ((entmask[MASK_FACE] == 1 || entmask[MASK_BREP] == 1) && prep_faces_catia(gco_block) == -1) {
+    if ((entmask[MASK_FACE] == 1 || entmask[MASK_BREP] == 1) && prep_faces_catia(gco_block, &errors) == -1) {
         close_side_files();
         return -3;
     }
     if (entmask[MASK_BREP] == 1) {
-        if (prep_planar_solids(gco_block) == -1) print_progress_error("Error in planar solid conversion\n");
+        if (prep_planar_solids(gco_block, &errors) == -1) print_progress_error("Error in planar solid conversion\n");
         fix_solide_catia(gco_block);
     }
-    if (prep_convert_surfaces(gco_block) == -1) {
+    if (prep_convert_surfaces(gco_block, &errors) == -1) {
         close_side_files();
         return -4;
     }

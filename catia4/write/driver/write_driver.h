@@ -73,15 +73,6 @@ extern int ps_assembly_complete;
 // The warning that sub-parts were found already written, given once a run.
 extern int subparts_found_warned;
 
-// Preparation of the block, in the order the entry runs them.
-int prep_faces_initial(GCO_block_struct *block);
-int prep_curves_and_tolerances(GCO_block_struct *block);
-int prep_solids_to_facets(GCO_block_struct *block);
-int prep_faces_catia(GCO_block_struct *block);
-int prep_planar_solids(GCO_block_struct *block);
-int fix_solide_catia(GCO_block_struct *block);
-int prep_convert_surfaces(GCO_block_struct *block);
-int prep_layers(GCO_block_struct *block);
 int read_noshow_file(const char *path, GCO_block_struct *block);
 // The noshow file's switch of class index (1 to 14): 1 on, 0 off, -1 when
 // the file did not name it or switched no class.

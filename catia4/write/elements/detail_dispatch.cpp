@@ -9,7 +9,9 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/elements/element_creators.h"
 #include "catia4/write/elements/entity_writers.h"
+#include "catia4/write/elements/solid_writers.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/attributes.h"
@@ -98,6 +100,39 @@ void make_ditto_names_unique(Gco_data *gco_data, int num_ents)
 
 namespace {
 
+// The row of the detail table that holds a detail's gco id, or -1.
+int find_detail(int id, int n_details, const int *detail_ids)
+{
+    for (int k = 0; k < n_details && detail_ids; ++k)
+        if (detail_ids[k] == id) return k;
+    return -1;
+}
+
+// A CSG solid of plain nodes goes out as its primitives, each its own
+// element; the solid itself gets none.
+void write_csol_primitives(int model, GCO_block_struct *block, int index, int *written, int *errors)
+{
+    Gco_data *data = block->gco_data;
+    const Gco_csol *c = static_cast<const Gco_csol *>(data[index].entity);
+    if (!c || c->count < 1 || !c->nodes) return;
+    for (int s = 0; s < c->count; ++s)
+        if (c->nodes[3 * s] != 0) return;
+    for (int s = 0; s < c->count; ++s) {
+        const int p = c->nodes[3 * s + 1];
+        if (p < 0 || p >= block->num_ents) continue;
+        Gco_data &r = data[p];
+        if (r.he_id < 0 || !r.header || !r.entity || r.header->entity_type != 29) continue;
+        int element = 0;
+        wr_primitive_solid(model, block, p, &element);
+        report_entity_write(model, p, r.he_id, element, 0, "routed");
+        if (element > 0) {
+            r.tg_id = tgid_map_add(p, element);
+            if (attach_entity_colour(data, p, model, element) != 0) ++*errors;
+            ++*written;
+        }
+    }
+}
+
 // Per-loop settings read once, not per entity.
 struct Loop_options {
     int max_nerr;
@@ -113,12 +148,10 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
                           int set_address, int det_address, int axis_address, int n_details, int detail_switch,
                           const int *detail_ids, const int *det_addresses, int *written, int *errors)
 {
-    (void)det_addresses;
-    (void)detail_ids;
-    (void)n_details;
     *written = 0;
     *errors = 0;
     Gco_data *data = block->gco_data;
+    catia_writer.entity_count = block->num_ents;
     const Catia_write_options &wo = catia_write_options;
     const Loop_options opt{translator_options.max_nerr, wo.tag_names != 0, wo.raw_data_lines != 0, wo.nurbs != 0,
                            wo.ignore_model_text != 0};
@@ -193,26 +226,106 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
             result = wr_text_entity(model, data, i, &element);
             break;
         }
-        case GCO_DITTO:
-            if (!model_realm && r.header->realm == 'd' && translator_options.validate) r.tg_id = -3;
-            element = -1;
+        case 7:
+            if (!model_realm) break;
+            kind = "surface";
+            result = wr_surface_entity(model, r, opt.nurbs, &element);
             break;
+        case 8:
+            if (!model_realm) break;
+            kind = "tcyl";
+            result = wr_tcyl_entity(model, r, &element);
+            break;
+        case 9:
+            if (!model_realm) break;
+            kind = "srev";
+            result = wr_srev_entity(model, r, &element);
+            break;
+        case GCO_ESPACE:
+            if (!model_realm) break;
+            kind = "axis";
+            result = wr_axis_entity(model, r, &element);
+            break;
+        case 22:
+            if (!model_realm) break;
+            kind = "plane";
+            result = wr_plane_entity(model, r, &element);
+            break;
+        case 25: {
+            if (!model_realm) break;
+            kind = "face";
+            int pair[2] = {0, 0};
+            result = wr_face_entity(model, data, i, 0, pair);
+            element = pair[0];
+            break;
+        }
         case 26:
-            if (!model_realm) print_progress_warn("Warning - Solid id %d not model realm ignored\n", i);
-            element = -1;
+            if (!model_realm) {
+                print_progress_warn("Warning - Solid id %d not model realm ignored\n", i);
+                element = -1;
+                break;
+            }
+            if (entmask[MASK_BREP] != 1) break;
+            kind = "solide";
+            if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, element);
+            result = WR_solide_CATIA(model, block, i, &element);
+            if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, element);
+            if (result == 0 && element > 0) print_validation_properties(model, block, i, element);
+            break;
+        case 27:
+            if (!model_realm) break;
+            kind = "opensol";
+            result = wr_skin_entity(model, data, i, &element);
+            if (result == 0 && element > 0) {
+                print_validation_properties(model, block, i, element);
+                r.tg_id = tgid_map_add(i, element);
+            }
+            element = 0;
+            ++*written;
+            break;
+        case 28:
+            if (!model_realm) break;
+            kind = "fsolid";
+            result = wr_fsolid_entity(model, r, &element);
+            break;
+        case 29:
+            if (wo.routed == 0) break;
+            kind = "routed";
+            wr_primitive_solid(model, block, i, &element);
+            result = 0;
             break;
         case 30:
             if (wo.routed == 0) {
                 print_progress_error("ERROR : CSG write NOT available\n");
                 result = -1;
+                element = -1;
+            } else {
+                write_csol_primitives(model, block, i, written, errors);
             }
-            element = -1;
+            break;
+        case GCO_DITTO:
+            if (model_realm && detail_switch) {
+                kind = "ditto";
+                const Gco_ditto *d = static_cast<const Gco_ditto *>(r.entity);
+                const int k = find_detail(d->detail, n_details, detail_ids);
+                result = k < 0 ? -9 : wr_ditto_entity(model, data, i, det_addresses[k], &element);
+            } else if (r.header->realm == 'd' && translator_options.validate) {
+                r.tg_id = -3;
+            }
+            break;
+        case 39:
+            if (!model_realm) break;
+            kind = "cst";
+            result = wr_cst_entity(model, r, &element);
+            break;
+        case GCO_GROUP:
+            if (model_realm && detail_switch) {
+                kind = "group";
+                const int k = find_detail(i, n_details, detail_ids);
+                result = k < 0 ? -9 : wr_group_ditto(model, data, i, det_addresses[k], &element);
+            }
             break;
         default:
-            // PENDING: surfaces, tcylinders, srevolutions, axis systems,
-            // planes, faces, solids, fsols, csts, routed solids, dittos and
-            // groups go to their writers when those land; until then they
-            // are not translated (element -1).
             element = -1;
             break;
         }
@@ -220,23 +333,29 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
             report_entity_write(model, i, r.he_id, element, result, kind);
             if (result == 0 && element > 0) {
                 r.tg_id = tgid_map_add(i, element);
-                if (attach_entity_colour(data, i, model, element) != 0) ++*errors;
+                const bool facet_coloured = type == 28 && wo.facet_colour;
+                if (!facet_coloured && attach_entity_colour(data, i, model, element) != 0) ++*errors;
                 ++*written;
             } else if (result == ELEMENT_TOO_SMALL) {
                 r.tg_id = -4;
+            } else if (type == 26 && (result == VOLUME_FAILED || result == VOLUME_AS_SKIN)) {
+                // A solid whose volume failed, or that went out as a skin,
+                // counts as written and as one error here.
+                ++*written;
+                ++*errors;
+                result = 0;
             }
         }
         catia_writer.tag_length = 0;
     }
     if (opt.max_nerr != 0 && *errors >= opt.max_nerr) print_progress_error("Error Maximum number of errors exceeded\n");
     const int level = mode == 2 ? 2 : 1;
-    if (int code = write_solide_chain_header(level, det_address, 0))
+    if (int code = write_solide_chain_header(level, det_address, set_address))
         print_progress_error("Error %d writing solide chain header entity\n", code);
     if (mode == 2) {
         const int tg = data[detail_id].tg_id;
         if (int code = close_detail_write(tg > 0 ? tgid_map_get_jele(tg) : 0))
             print_progress_error("Close detail write error %d\n", code);
     }
-    (void)detail_switch;
     return result;
 }

@@ -64,6 +64,25 @@ void restart_list(Record_pointer_list &l, int last)
     l.ring_first = l.ring_last = -1;
 }
 
+// The first block from `from` on that holds the ring words of an entry
+// not yet linked in lists 0, 1 or 4; 0 when none does.
+long next_ring_block(long from)
+{
+    long best = 0;
+    for (int list : {0, 1, 4}) {
+        const Record_pointer_list &l = catia_writer.lists[list];
+        for (int i = l.cursor; l.values && i <= l.last; ++i) {
+            const long p = std::labs(long(l.values[i]));
+            if (p < 1) continue;
+            const long k = (2 * p + 5) / 20 + 1;
+            if (k < from) continue;
+            if (best == 0 || k < best) best = k;
+            break;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int open_detail_records(int, char *name, int *det_address, int *axis_address, int *set_address,
@@ -129,10 +148,11 @@ int close_detail_write(long patch_position)
     if (!index) return -4;
     for (int list : {0, 1, 4}) restart_list(w.lists[list], w.lists[list].last);
     const long bytes = (long(w.index_words) - 1) * 8;
-    // Nothing of the detail lies before its workspace record's ring words.
-    const long first_block = w.lists[0].last >= 0 ? (2L * std::abs(w.lists[0].values[0]) + 5) / 20 + 1 : 1;
+    // Only the blocks that hold ring words of the lists are read and
+    // written back: the others would come back as they were.
     uint32_t block[20];
-    for (long k = first_block, at = 80 * (first_block - 1); at < bytes; at += 80, ++k) {
+    for (long k = next_ring_block(1); k > 0 && 80 * (k - 1) < bytes; k = next_ring_block(k + 1)) {
+        const long at = 80 * (k - 1);
         const size_t n = size_t(bytes - at < 80 ? bytes - at : 80);
         memset(block, 0, sizeof block);
         if (fseek(index, at, SEEK_SET) != 0 || fread(block, 1, n, index) != n) return -10;

@@ -331,7 +331,7 @@ int write_string_elements(int model, const Gco_string *string, int element[2])
             for (int k = 0; k < sec.npoints; ++k) memcpy(&poles[size_t(k) * 4], sec.points + k * 3, 3 * sizeof(double));
             Gco_pcurve *curve = create_pcurve(GCO_CREATE_PCURVE_S, 1, sec.npoints, poles.data());
             if (!curve) return -1;
-            result = create_catia_curve(model, curve, element);
+            result = create_catia_curve(model, curve, 0, element);
             free_pcurve(&curve);
         }
         if (result != 0) return result;

@@ -5,13 +5,21 @@
 #include <cctype>
 #include <initializer_list>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/records/elements/face_writers.h"
+#include "catia4/write/records/model_records.h"
+#include "catia4/read/cat_model.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
+#include "gco/freeform.h"
+#include "geometry/curve_query.h"
+#include "geometry/curves.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -132,6 +140,88 @@ int wr_string_entity(int model, Gco_data record, int *element)
     status = write_string_elements(model, s, pair);
     *element = pair[0];
     hide_if_invisible(model, record, *element, &status, "Warning failed to noshow string\n");
+    return status;
+}
+
+int read_element_identifier(int, int element, char *ident, int size)
+{
+    if (size < 1) return -1;
+    ident[0] = '\0';
+    // At most 80 characters: the longest tag an identifier carries.
+    char text[80];
+    int length = 0, error = 0;
+    read_element_ident(element, &length, text, int(sizeof text), &error);
+    if (error != 0 || length < 1) return -1;
+    if (catia_writer.mvs) convert_ebcdic_ascii(text, length, 0);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0')) --length;
+    if (length < 1) return -1;
+    if (length > size - 1) length = size - 1;
+    memcpy(ident, text, size_t(length));
+    ident[length] = '\0';
+    return 0;
+}
+
+int wr_curve_entity(int model, Gco_data record, int nurbs, int *element)
+{
+    int status = 0;
+    *element = 0;
+    auto *c = static_cast<Gco_pcurve *>(record.entity);
+    if (!c || !record.header) return -1;
+    set_current_layer(model, record.header->layer_number, &status);
+    int pair[2] = {0, 0};
+    status = create_catia_curve(model, c, nurbs, pair);
+    *element = pair[0];
+    hide_if_invisible(model, record, *element, &status, "Warning failed to noshow curve\n");
+    return status;
+}
+
+int wr_conic_entity(int model, Gco_data record, int *element)
+{
+    int status = 0;
+    *element = 0;
+    auto *c = static_cast<Gco_conic *>(record.entity);
+    if (!c || !record.header) return -1;
+    const double limit = catia_writer.model_size;
+    const bool placed = std::fabs(c->vertex.x) <= limit && std::fabs(c->vertex.y) <= limit &&
+                        std::fabs(c->vertex.z) <= limit;
+    int pair[2] = {0, 0};
+    if (!placed) {
+        print_progress_warn("Warn: Found conic on invalid plane converting to pcurve\n");
+        Gco_pcurve *curve = nullptr;
+        if (conic_to_poly_pcurve_order(c, 11, &curve) != 0 || !curve) {
+            print_progress_error("Error failed to convert conic to pcurve\n");
+            return 1;
+        }
+        set_current_layer(model, record.header->layer_number, &status);
+        status = create_catia_curve(model, curve, 0, pair);
+        free_pcurve(&curve);
+        *element = pair[0];
+        hide_if_invisible(model, record, *element, &status, "Warning failed to noshow curve\n");
+        return status;
+    }
+    const char *kind = c->type == 'a' ? "Arc" : c->type == 'e' ? "Ellipse" : c->type == 'h' ? "Hyperbola"
+                     : c->type == 'p' ? "Parabola" : nullptr;
+    if (!kind) return 0;
+    double length = 0.0;
+    if (get_conic_length(c, &length) != 0 || length < 1e-5 * limit) {
+        print_progress_warn("Warning - %s length too small - %f\n", kind, length);
+        free(catia_writer.pending_curve_views);
+        catia_writer.pending_curve_views = nullptr;
+        catia_writer.pending_curve_views_length = 0;
+        return ELEMENT_TOO_SMALL;
+    }
+    set_current_layer(model, record.header->layer_number, &status);
+    switch (c->type) {
+    case 'a': status = create_catia_arc(model, c, pair); break;
+    case 'e': status = create_catia_ellipse(model, c, pair); break;
+    case 'h': status = create_catia_hyperbola(model, c, pair); break;
+    default: status = create_catia_parabola(model, c, pair); break;
+    }
+    *element = pair[0];
+    char warning[48];
+    snprintf(warning, sizeof warning, "Warning failed to noshow %s\n",
+             c->type == 'a' ? "arc" : c->type == 'e' ? "ellipse" : c->type == 'h' ? "hyperbola" : "parabola");
+    hide_if_invisible(model, record, *element, &status, warning);
     return status;
 }
 

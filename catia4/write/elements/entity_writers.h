@@ -15,6 +15,16 @@ int wr_string_lines(int model, Gco_data *gco_data, int index, int *element, int 
 int wr_conic_entity(int model, Gco_data record, int *element);
 int wr_text_entity(int model, Gco_data *gco_data, int index, int *element);
 int wr_curve_entity(int model, Gco_data record, int nurbs, int *element);
+int wr_surface_entity(int model, Gco_data record, int nurbs, int *element);
+int wr_tcyl_entity(int model, Gco_data record, int *element);
+int wr_srev_entity(int model, Gco_data record, int *element);
+int wr_plane_entity(int model, Gco_data record, int *element);
+// skin: 1 for a face of a skin or volume. element: the face element and its
+// repeat-pass companion.
+int wr_face_entity(int model, Gco_data *gco_data, int index, int skin, int element[2]);
+int wr_fsolid_entity(int model, Gco_data record, int *element);
+int wr_cst_entity(int model, Gco_data record, int *element);
+int wr_axis_entity(int model, Gco_data record, int *element);
 
 void report_entity_write(int model, int gco_id, int he_id, int element, int status, const char *type_word);
 int attach_entity_colour(Gco_data *gco_data, int index, int model, int element);

@@ -2,32 +2,9 @@
 // (element -1), which is no error.
 #include "catia4/write/elements/entity_writers.h"
 
-// PENDING: replaced by the conic writer with its arc, ellipse, parabola and
-// hyperbola elements.
-int wr_conic_entity(int, Gco_data, int *element)
-{
-    *element = -1;
-    return 0;
-}
-
 // PENDING: replaced by the text writer and its text elements.
 int wr_text_entity(int, Gco_data *, int, int *element)
 {
     *element = -1;
     return 0;
-}
-
-// PENDING: replaced by the curve writer (NURBS or polynomial curve element).
-int wr_curve_entity(int, Gco_data, int, int *element)
-{
-    *element = -1;
-    return 0;
-}
-
-// PENDING: replaced by the identifier read of the element records; until
-// then report lines say "no ident".
-int read_element_identifier(int, int, char *ident, int size)
-{
-    if (size > 0) ident[0] = '\0';
-    return -1;
 }

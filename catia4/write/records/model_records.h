@@ -15,5 +15,15 @@ int write_index_record(FILE *index, const uint8_t *record, int size);
 // entry; -2 to -6 on read or write failures.
 int update_list2_element_count(void);
 
-// A GCO pcurve as a CATIA V4 curve element; the element number in element[0].
-int create_catia_curve(int model, Gco_pcurve *curve, int element[2]);
+// A GCO pcurve as a CATIA V4 curve element, NURBS when nurbs is 1 and the
+// curve is truly rational; the element number in element[0] (element[1] the
+// repeat pass). 0, 100 (nothing left to draw), -1 (a pcurve type other
+// than 'z', 's', 'n') or the writer's code.
+int create_catia_curve(int model, Gco_pcurve *curve, int nurbs, int element[2]);
+// A GCO conic as a circle, ellipse, parabola or hyperbola element on its
+// definition plane; the layer and show state are the caller's.
+struct Gco_conic;
+int create_catia_arc(int model, Gco_conic *conic, int element[2]);
+int create_catia_ellipse(int model, Gco_conic *conic, int element[2]);
+int create_catia_parabola(int model, Gco_conic *conic, int element[2]);
+int create_catia_hyperbola(int model, Gco_conic *conic, int element[2]);

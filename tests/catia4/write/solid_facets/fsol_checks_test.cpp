@@ -6,6 +6,7 @@
 #include "runtime/options.h"
 #include "tests/support/gco_records.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,0 +1,312 @@
+// The readers behind dr_cat_dim_v4: the second-form annotation (element type
+// 98) is kept as parameters in its sub-records 160 to 167, and these
+// routines rebuild from them what CATIA V4 shows, in the manner of the CATIA
+// V4 annotation interface routines they stand in for.
+//
+// Conventions shared by every routine here:
+// - An element is named by its ident n; its DATA address is n x 8 - 8.
+// - Each reader fetches its sub-records afresh (get_elem_subrecord) and frees
+//   them before it returns.
+// - Routines that stand in for interface routines take every argument by
+//   address and set a status of 1994 on failure. Internal readers return 0,
+//   -2 for a missing sub-record, small negative codes of their own, or a
+//   failing callee's code lowered by a step offset (-10, -20, ...).
+// - The sub-records are untrusted: a field at an offset computed from a count
+//   in the file that lies beyond the sub-record reads as a missing
+//   sub-record, never outside the copy.
+//
+// Not for callers outside the annotation reader; the annotation pass calls
+// dr_cat_dim_v4 (cat_dim2.h) only.
+#pragma once
+
+#include "gco/gco.h"
+
+// ============================================================================
+// Element addresses and sub-records
+// ============================================================================
+
+constexpr int DIM2_ELEMENT_TYPE = 98;
+constexpr int DIM2_CHAIN_MEMBER_TYPE = -123;   // raw type 133
+constexpr int DIM2_CHAIN_LINK_KIND = 122;
+constexpr int DIM2_STATUS_FAILED = 1994;       // the interface routines' failure
+constexpr int DIM2_STATUS_NO_KIND = 1995;      // text of an annotation kind without texts
+constexpr int DIM2_TEXT_MAX = 132;             // characters of one text or sub-text string
+
+int dim2_address(int ident);
+
+// One sub-record copy of an annotation element, freed with the record. Every
+// read is checked against the copy's length; one beyond it gives 0 and sets
+// `overrun`, which the reader then reports as a missing sub-record.
+struct Dim2_subrecord {
+    unsigned char *data = nullptr;
+    int length = 0;
+    int status = 0;
+    mutable bool overrun = false;
+
+    Dim2_subrecord(int address, int type);
+    ~Dim2_subrecord();
+    Dim2_subrecord(const Dim2_subrecord &) = delete;
+    Dim2_subrecord &operator=(const Dim2_subrecord &) = delete;
+
+    bool missing() const { return data == nullptr; }
+    bool has(long long offset, long long size) const;
+    int word(long long k) const;        // signed 16-bit word k (bytes 2k, 2k + 1)
+    int uword(long long k) const;
+    int high(long long k) const { return byte(2 * k); }
+    int low(long long k) const { return byte(2 * k + 1); }
+    int byte(long long b) const;        // unsigned
+    int sbyte(long long b) const;
+    double real8(long long b) const;    // IBM under the mvs flag, else IEEE
+    double real4(long long b) const;
+    // n bytes from b into out (cut to capacity); false when beyond the copy.
+    bool bytes(long long b, int n, char *out) const;
+};
+
+// Offsets into the areas of sub-record 161, from its counts.
+struct Dim2_areas {
+    long long A;   // first four-byte real, in four-byte units
+    long long W;   // first word of the word area
+    long long B;   // first byte of the byte area
+};
+Dim2_areas dim2_areas(const Dim2_subrecord &s161);
+
+// ============================================================================
+// Annotation head and chain (sub-records 160, 163; INDEX links)
+// ============================================================================
+
+int util_dim_type(int address, int *kind, int *sub_kind);
+int util_dim_chain_flag(int address, int *flag);
+int util_dim_radius_form(int address, int *flag);
+int util_dim_one_ext_line(int address, int *flag);
+int util_dim_symbol_count(int address, int *count);
+void gyratp(const int *model, const int *ident, int *kind, int *sub_kind, int *status);
+void util_dim_chain_next(const int *model, const int *head, const int *previous, int *current, int *end,
+                         int *status);
+
+// ============================================================================
+// Drafting standard and named drafting parameters
+// ============================================================================
+
+constexpr int DIM2_PARAM_INT = 4;
+constexpr int DIM2_PARAM_REAL = 8;
+constexpr int DIM2_PARAM_TEXT8 = 18;
+constexpr int DIM2_PARAM_SLOT = 16;            // bytes of answer room per requested value
+
+// A new answer buffer of count x 16 bytes (the caller frees it), or null
+// with a non-zero status.
+unsigned char *util_dim_yrepn(int model, int ident, const char *name, int size, int count, const char *description,
+                              int *result, int *status);
+void util_dim_param_value(const int *model, const int *ident, const char *name, const int *size, const int *count,
+                          unsigned char *answer, int *result, int *status);
+// Value i of an answer buffer.
+int dim2_param_int(const unsigned char *answer, int i);
+double dim2_param_real(const unsigned char *answer, int i);
+// One integer or one real looked up; false when the lookup failed.
+bool dim2_lookup_int(int model, int ident, const char *name, const char *description, int *value);
+bool dim2_lookup_real(int model, int ident, const char *name, const char *description, double *value);
+
+int util_dim_standard(int address, int *standard);
+const char *dim2_standard_name(int standard);
+int util_dim_chamfer_type(int address, int *type);
+// reals: the text, frame and score line widths; ints: their colours.
+int util_dim_text_params(int address, int kind, double reals[3], int ints[3], int *justification, int *before,
+                         int *direction, int *orientation, int *writing);
+int util_dim_symbol_params(int address, int codes[3], int classes[3], int *further, int *further_copy, int *flag,
+                           double *real_v1, double *real_v, double *length, double *scale);
+
+// ============================================================================
+// Shared component decoders
+// ============================================================================
+
+constexpr int DIM2_TEXT_KIND_FLAGS = 12;
+constexpr int DIM2_VALUES_MAX = 4;
+
+int util_dim_line_comp_count(int address, int *count);
+int util_dim_frame_count(int address, int *count);
+int util_dim_geom_count(int address, int *count);
+int util_dim_note_text_count(int address, int *count);
+int util_dim_mask_count(int address, int *count);
+int util_dim_text_kinds(int address, int flags[DIM2_TEXT_KIND_FLAGS]);
+int util_dim_comp_layout(int address, int *leader, int *dual, int *score, int *frame, int *added_first,
+                         int *added_dual, int *length_arc, int *chain);
+
+// The group sizes that sub-record 166's word 3 gives the description items.
+struct Dim2_desc_groups {
+    int L, H, cL, cH, eL, eH, mL, mH, T, GL, GH;
+};
+Dim2_desc_groups dim2_desc_groups(int word3, int dual);
+int util_dim_desc_scan(int address, int kind, int sub_kind, int dual, int *score, int *score_position, int *frame,
+                       int *frame_kind);
+// Forgets the last scan; every annotation read starts with it.
+void reset_dim_desc_scan(void);
+
+struct Dim2_values {
+    int n = 0, m = 0;
+    double value[DIM2_VALUES_MAX] = {};
+    double tolerance_1[DIM2_VALUES_MAX] = {};
+    double tolerance_2[DIM2_VALUES_MAX] = {};
+    double precision[DIM2_VALUES_MAX] = {};
+    int format[DIM2_VALUES_MAX] = {};
+    int precision_type[DIM2_VALUES_MAX] = {};
+    double size_factor[DIM2_VALUES_MAX] = {};
+    int form = 0;
+    int separator_first = 0, separator_dual = 0;
+};
+int util_dim_values(int address, Dim2_values *values);
+bool dim2_format_angular(int format);
+int util_dim_dual_flag(int address, int *flag);
+int util_dim_unit_kinds(int address, int kind, int *separator_first, int *separator_dual);
+int util_dim_unit_class(int format_first, int format_dual, int *separator_first, int *separator_dual);
+int util_dim_chain_position(int address, int *position);
+int util_dim_line_codes(int address, int codes[4]);
+
+// ============================================================================
+// Text items (sub-record 165) and text order (sub-record 166)
+// ============================================================================
+
+// One text item as the item walk meets it.
+struct Dim2_text_item {
+    long long p;      // word index of its length word
+    int n;            // characters
+    int font;         // graphism id
+    int code;         // item code (the category's code)
+    int layout;       // layout flag
+};
+// Walks the items of sub-record 165, calling visit(item) for each until it
+// returns false. Returns 0 when the announced number of items was walked,
+// 1 when the data ended first, -2 for an item beyond the sub-record.
+template <class Visit>
+int dim2_walk_text_items(const Dim2_subrecord &s165, Visit visit);
+
+int dim2_category_code(int category);   // -1 outside 0-10
+int util_dim_text_entry_string(int address, int category, int n, int *count, char *characters);
+
+struct Dim2_entry_details {
+    int found = 0, marker = 0, font_id = 0;
+    char font_name[9] = {};
+    double height = 0;
+    int flag = 0, mark = 0, score_kind = 0;
+    double widths[3] = {};
+    int colours[3] = {};
+    double length = 0;
+    int anchor = 0, line_just = 0;
+};
+int util_dim_text_entry_details(int address, int category, int n, Dim2_entry_details *details);
+int util_dim_text_order(int address, int m, int *lines, int *counts, int *indices);
+int util_dim_note_text_angle(int address, double *angle);
+int util_dim_anchor_point(int address, double *x, double *y);
+
+// ============================================================================
+// Texts: line search, text information, placement and the texts step
+// ============================================================================
+
+// The text information of one text (the items util_dim_text_info returns).
+struct Dim2_text_info {
+    int kind = 0;
+    int n = 0;
+    char characters[DIM2_TEXT_MAX + 1] = {};
+    char font_name[9] = "       ";
+    int mode = 0;
+    double position[4] = {};
+    double size[5] = {};        // length, height, slant, spacing, angle (degrees)
+    int flags[5] = {};
+    double thickness = 0;
+    int colour = 0;
+    int texture = 0;
+};
+void util_dim_text_info(const int *model, const int *ident, const int *index, Dim2_text_info *info, int *status);
+int util_dim_note_text_info(int address, int i, Dim2_text_info *info);
+// The positioning point of text i of a text annotation of T texts: anchor
+// point, text length L and height H, anchor code g, line justification h;
+// for T > 1 the text order of util_dim_text_order.
+struct Dim2_note_place {
+    double px, py, angle, L, H;
+    int g, h, T;
+    const int *lines, *counts, *indices;
+    int i;
+};
+void dim2_note_position(const Dim2_note_place &place, double *x, double *y);
+void util_dim_text_justification(int model, int ident, Gco_char_block2 *block, const double size[5],
+                                 const int flags[5], int *horizontal, int *vertical);
+int dim2_text_category(int text_type);   // -1 for a type without one
+int util_dim_text_lines(int model, int ident, int text_type, const char *characters, Gco_dim2_subtext *subtext,
+                        int *line_count, int colour);
+void util_dim_text_line_count(const int *model, const int *ident, const int *spare, const int *category,
+                              int *count, int *status);
+void util_dim_line_subtext_count(const int *model, const int *ident, const int *spare, const int *category,
+                                 const int *line, int *count);
+void util_dim_subtext_exists(const int *model, const int *ident, const int descriptor[4], int *flag_1, int *flag_2,
+                             int *status);
+void util_dim_subtext_string(const int *model, const int *ident, const int descriptor[4], int *length,
+                             char *characters, int *status);
+void util_dim_subtext_details(const int *model, const int *ident, const int descriptor[4],
+                              Dim2_entry_details *details, int *status);
+int util_dim_simple_line_count(int address, int *count);
+void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dimension2 *d, Gco_data *gco_data,
+                         int colour);
+
+// ============================================================================
+// Driver
+// ============================================================================
+
+struct Dim2_classification {
+    const char *type_name = "";
+    const char *sub_name = "";
+};
+// Sets dim_type and sub_type from the kind and sub-kind; the names are those
+// of the debug lines.
+Dim2_classification dim2_classify(int model, int ident, int kind, int sub_kind, Gco_dimension2 *d);
+void dr_cat_dim_counts_v4(const int *model, const int *ident, int *texts, int *ext_lines, int *dim_lines,
+                          int *symbols, int *frames, int *geometric, int *masks, int *status);
+
+// ============================================================================
+// Steps and readers built on this reader later (placeholders until then)
+// ============================================================================
+
+void dr_cat_dim_values_v4(int model, int ident, Gco_dimension2 *d);
+void dr_cat_dim_lines_v4(int model, int ident, int dim_lines, int ext_lines, int symbols, int masks,
+                         Gco_dimension2 *d, int colour, int kind);
+int dr_cat_dim_symbols_v4(int model, int ident, int component_kind, int n, int component, int graphic,
+                          Gco_dimension2 *d, int colour);
+void dr_cat_dim_graphics_v4(int model, int ident, int n, Gco_dimension2 *d, int colour);
+int dr_cat_dim_par_v4(int model, int ident, int view, int count, Gco_data *gco_data, Gco_dimension2 *d);
+int util_dim_text_count(int address, int *count);
+int util_dim_ext_line_count(int address, int *count);
+int util_dim_dual_layout(int address, int *flag, double *thickness, int *colour, int *alignment);
+int util_dim_score_count(int address, int *count);
+int util_dim_arc_symbol_flag(int address, int *flag);
+int util_dim_fraction_bar_count(int address, int *count);
+int util_dim_build_text_layout(int address, int i, Dim2_text_info *info, int *dual_line);
+Gco_dim2_frame *util_dim_frame(int model, int ident, int nframes, int index, Gco_dimension2 *d, int colour);
+int util_dim_frame_attrs(int address, const int *kind_code, int *frame_code, int *line_code, int *chamfer_code,
+                         double *width, int *contour, int *interior);
+int util_dim_score_params(int address, int *position, int *first_form, int *dual_form, double *thickness,
+                          int *colour, double *before, double *after, double *offset);
+
+// ============================================================================
+// The item walk (template body)
+// ============================================================================
+
+template <class Visit>
+int dim2_walk_text_items(const Dim2_subrecord &s, Visit visit)
+{
+    const int count = s.uword(1);
+    if (s.overrun) return -2;
+    const long long end = s.length / 2;
+    long long p = 12;
+    int first_layout = -1;
+    for (int i = 0; i < count; ++i) {
+        if (p >= end) return 1;
+        Dim2_text_item item{p, s.uword(p), s.word(p + 1), s.byte(2 * p + 4), s.byte(2 * p + 7)};
+        if (s.overrun) return -2;
+        if (first_layout < 0) first_layout = item.layout;
+        if (!visit(item)) return 0;
+        long long next = p + 14 + 2 * ((item.n + 3) / 4);
+        if (next < end) {
+            const int n_next = s.uword(next);
+            if (item.layout != first_layout || n_next + 2 * next > s.length) next += 4;
+        }
+        p = next;
+    }
+    return 0;
+}

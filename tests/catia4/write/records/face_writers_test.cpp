@@ -1,0 +1,381 @@
+// Edge and skin elements on the writer's temporary streams, with line
+// elements as edge curves, a conic's definition plane as the support
+// surface and points as a skin's faces; the edge segment block's patch
+// indices and display counts; and the face services' numerics.
+#include "catia4/write/records/elements/face_writers.h"
+
+#include <vector>
+
+#include "catia4/write/elements/entity_writers.h"
+#include "catia4/write/records/elements/freeform_writers.h"
+#include "catia4/write/records/encoders/element_records.h"
+#include "catia4/write/records/encoders/encoder_support.h"
+#include "tests/catia4/write/records/record_test_support.h"
+
+namespace face_writers_test {
+
+using namespace record_test;
+
+// ---- edge segment blocks -------------------------------------------------------------------------
+
+TEST(Edge_geometry, PatchIndicesOnAndNearBorders)
+{
+    struct Case {
+        double u0, u1, v0, v1;
+        int nu, nv, pu, pv;
+        double stored_u0, stored_v0;
+    };
+    const Case cases[] = {
+        // v just below a border counts as on it and runs forward into patch 3;
+        // u is held closer and stays in patch 2.
+        {1.99996, 0.5, 1.99996, 0.5, 3, 3, 2, 3, 0.99996, -0.00004},
+        {1.99996, 0.5, 1.99996, -0.5, 3, 3, 2, 2, 0.99996, 0.99996},
+        // Exactly on a border running backwards: the lower patch.
+        {1.0, -0.5, 2.0, 0.0, 3, 3, 1, 3, 1.0, 0.0},
+        // One patch in a direction: index 1 whatever the coefficients.
+        {5.0, 1.0, 0.5, 0.1, 1, 2, 1, 1, 5.0, 0.5},
+        // Beyond the last patch: held to it.
+        {3.5, 0.1, -0.5, 0.1, 3, 3, 3, 1, 1.5, -0.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.u0 * 1000 + c.v0);
+        const double k[4] = {c.u0, c.v0, c.u1, c.v1};
+        int pu = 0, pv = 0;
+        segment_patch_indices(k, 2, c.nu, c.nv, &pu, &pv);
+        EXPECT_EQ(pu, c.pu);
+        EXPECT_EQ(pv, c.pv);
+        double block[4 + 6];
+        fill_edge_geometry(1, 1, 0.0, 1.0, 1, 1, k, c.nu, c.nv, block);
+        EXPECT_NEAR(block[4 + 2], c.stored_u0, 1e-12);
+        EXPECT_NEAR(block[4 + 4], c.stored_v0, 1e-12);
+        EXPECT_EQ(native_half(block + 4, 4), c.pu);
+        EXPECT_EQ(native_half(block + 4, 5), c.pv);
+    }
+}
+
+TEST(Edge_geometry, DisplayPointsShareTheCurvesTotal)
+{
+    struct Case {
+        int total, segments, expect;
+    };
+    const Case cases[] = {{30, 2, 16}, {5, 2, 4}, {0, 2, 20}, {1, 1, 20}, {1000, 1, 20}, {7, 1, 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.total);
+        catia_writer.last_curve_display_total = c.total;
+        const double k[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+        std::vector<double> block(size_t(4 + 6 * c.segments));
+        fill_edge_geometry(1, c.segments, 0.0, 1.0, c.segments, 1, k, 1, 1, block.data());
+        for (int s = 0; s < c.segments; ++s) EXPECT_EQ(native_half(block.data() + 4 + 6 * s, 2), c.expect);
+        int words = 0;
+        edge_geometry_length(block.data(), &words);
+        EXPECT_EQ(words, 4 + 6 * c.segments);
+    }
+    catia_writer.last_curve_display_total = 0;
+}
+
+// ---- edge records on the streams ------------------------------------------------------------------------
+
+class Edge_records : public Element_records {
+protected:
+    void SetUp() override
+    {
+        Element_records::SetUp();
+        catia_writer.model_size = 1000.0;
+    }
+    // A line element; its DATA position.
+    int line()
+    {
+        const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+        int element[2] = {0, 0}, status = -1;
+        write_line_element(1, a, 0, 0, b, element, &status);
+        EXPECT_EQ(status, 0);
+        return element[0];
+    }
+    // A definition plane (type 4, subtype 24) as the support surface.
+    int support()
+    {
+        double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+        int plane = 0;
+        EXPECT_EQ(write_conic_definition_block(frame, &plane), 0);
+        return plane;
+    }
+    // One edge element of a single straight segment; its status, the DATA
+    // position in slot.
+    int edge(int curve, int surface, int *slot, int pass = 0)
+    {
+        const double k[4] = {0.25, 0.5, 0.5, 0.0};
+        double block[10];
+        fill_edge_geometry(1, 1, 0.0, 1.0, 1, 1, k, 1, 1, block);
+        int L = 0;
+        edge_geometry_length(block, &L);
+        edge_geometry_to_big_endian(block);
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0;
+        int s = make_edge_data_record(L, block, &data, &size);
+        EXPECT_EQ(size, 8 * L + 32);
+        if (s == 0) s = make_edge_index_record(&index, size, curve, surface, slot, pass);
+        if (s == 0) {
+            append(data, size, index, 56);
+        } else {
+            free(data);
+        }
+        return s;
+    }
+    // Word k (from 0) of the INDEX record at position p.
+    static uint32_t index_word(int p, int k) { return be32_at(stream_bytes(index_stream()), size_t(8 * (p - 1) + 4 * k)); }
+    static int index_of(int data_position) { return int(be32_at(stream_bytes(data_stream()), size_t(8 * (data_position - 1)))); }
+};
+
+TEST_F(Edge_records, DataRecordCutsTheBlockInTwo)
+{
+    const int surface = support();
+    int slot = 0;
+    ASSERT_EQ(edge(0, surface, &slot), 0);
+    const Bytes d = stream_bytes(data_stream());
+    const size_t at = size_t(8 * (slot - 1));
+    // Block of 10 words: 112 bytes, sub-records 3 (4 words) and 2 (8 words).
+    EXPECT_EQ(be32_at(d, at + 4), 14u);
+    EXPECT_EQ(be16_at(d, at + 10), 2);
+    EXPECT_EQ(be16_at(d, at + 18), 3);
+    EXPECT_EQ(be32_at(d, at + 20), 4u);
+    EXPECT_EQ(be16_at(d, at + 24), 1);
+    EXPECT_EQ(be16_at(d, at + 26), 1);
+    EXPECT_EQ(read_be_double(&d[at + 40]), 1.0);
+    EXPECT_EQ(be16_at(d, at + 50), 2);
+    EXPECT_EQ(be32_at(d, at + 52), 8u);
+    EXPECT_EQ(be16_at(d, at + 56), 1);
+    EXPECT_EQ(be16_at(d, at + 64), 6);
+    EXPECT_EQ(read_be_double(&d[at + 80]), 0.25);
+}
+
+TEST_F(Edge_records, EdgesJoinTheirCurvesRing)
+{
+    const int curve = line();
+    const int surface = support();
+    const int S = index_of(surface);
+    // X: the line's geometry INDEX record, a ring of one to start with.
+    const int C = index_of(curve);
+    const int X = int(index_word(C, 11) & 0xFFFFFF);
+    EXPECT_EQ(index_word(X, 12) & 0xFFFFFF, uint32_t(X));
+
+    int first = 0, second = 0, third = 0;
+    ASSERT_EQ(edge(curve, surface, &first), 0);
+    const int E1 = index_of(first);
+    EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(X));
+    EXPECT_EQ(index_word(E1, 11), 0x7C000000u | uint32_t(X));
+    EXPECT_EQ(index_word(E1, 12), 0x18000000u | uint32_t(S));
+
+    ASSERT_EQ(edge(curve, surface, &second), 0);
+    const int E2 = index_of(second);
+    // X -> E2 -> E1 -> X.
+    EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E2));
+    EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(E2, 10), 0x7C000000u | uint32_t(X));
+    EXPECT_EQ(index_word(E2, 11), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(E2));
+    // The support counts both edges (and nothing else).
+    EXPECT_EQ(index_word(S, 8), 2u);
+
+    const Bytes before = stream_bytes(index_stream());
+    EXPECT_EQ(edge(curve, surface, &third), EDGE_RING_WORDS_DIFFER);
+    EXPECT_EQ(stream_bytes(index_stream()), before);
+}
+
+TEST_F(Edge_records, EdgesWithoutCurvePairWithTheirPartner)
+{
+    const int surface = support();
+    int first = 0;
+    ASSERT_EQ(edge(0, surface, &first), 0);
+    const int E1 = index_of(first);
+    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(E1, 11), 0x7C000000u | uint32_t(E1));
+    int second = first;
+    ASSERT_EQ(edge(0, surface, &second), 0);
+    const int E2 = index_of(second);
+    EXPECT_NE(E2, E1);
+    EXPECT_EQ(index_word(E2, 10), 0x7C000000u | uint32_t(E1));
+    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(E2));
+    EXPECT_EQ(index_word(E1, 11), 0x7C000000u | uint32_t(E2));
+    // A repeat pass goes to list 4 with the repeat bytes.
+    int third = 0;
+    ASSERT_EQ(edge(0, surface, &third, 2), 0);
+    const int E3 = index_of(third);
+    EXPECT_EQ(index_word(E3, 3) >> 16, 0x677Fu);
+    EXPECT_EQ(last_in_list(4), E3);
+}
+
+TEST_F(Edge_records, LinksBeyondTheStreamsPatchNothing)
+{
+    const int surface = support();
+    const Bytes before = stream_bytes(index_stream());
+    int slot = 9999;
+    EXPECT_EQ(edge(0, surface, &slot), EDGE_DATA_UNREAD);
+    slot = 0;
+    EXPECT_EQ(edge(0, 9999, &slot), EDGE_SURFACE_DATA_UNREAD);
+    EXPECT_EQ(edge(9999, surface, &slot), EDGE_DATA_UNREAD);
+    EXPECT_EQ(stream_bytes(index_stream()), before);
+}
+
+// ---- skins -------------------------------------------------------------------------------------------------
+
+class Skin_records : public Edge_records {
+protected:
+    int point()
+    {
+        const double p[3] = {1, 2, 3};
+        int element = 0, status = -1;
+        write_point_element(1, p, &element, &status);
+        EXPECT_EQ(status, 0);
+        return element;
+    }
+};
+
+TEST_F(Skin_records, SensesAndLinksOfOneAndTwoFaces)
+{
+    display_settings[DISPLAY_SKIN] = Display_setting{};
+    struct Case {
+        std::vector<int> senses;
+        Bytes sense_body;
+    };
+    const Case cases[] = {
+        {{1}, {0, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0x80, 0, 0, 0, 0, 0, 0}},
+        {{1, -1}, {0, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0x80, 0, 0, 0xBF, 0x80, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.senses.size());
+        fresh(0);
+        display_settings[DISPLAY_SKIN] = Display_setting{};
+        std::vector<int> faces;
+        for (size_t k = 0; k < c.senses.size(); ++k) faces.push_back(point());
+        const int F = int(faces.size());
+        const double centre[3] = {0, 0, 0};
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0, position = 0;
+        ASSERT_EQ(make_skin_data_record(F, faces.data(), centre, c.senses.data(), &size, &data), 0);
+        const Bytes d = bytes_of(data, size);
+        EXPECT_EQ(size, 56);
+        EXPECT_EQ(subrecords(d), (std::vector<std::pair<int, int>>{{1, 2}, {31, 3}}));
+        EXPECT_EQ(Bytes(d.begin() + 24, d.begin() + 32), Bytes({'*', 'S', 'K', 'I', '1', ' ', ' ', ' '}));
+        EXPECT_EQ(Bytes(d.begin() + 40, d.end()), c.sense_body);
+        ASSERT_EQ(make_skin_index_record(&index, size, faces.data(), F, &position), 0);
+        const Bytes x = bytes_of(index, 48);
+        EXPECT_EQ(be16_at(x, 0), 6);
+        EXPECT_EQ(x[4], 13);
+        EXPECT_EQ(be16_at(x, 32), F);
+        for (int f = 0; f < F; ++f) EXPECT_EQ(be32_at(x, size_t(40 + 4 * f)), uint32_t(index_of(faces[size_t(f)])));
+        if (F == 1) {
+            EXPECT_EQ(be32_at(x, 44), 0u);
+        }
+        append(data, size, index, 48);
+        for (int f : faces) EXPECT_EQ(index_word(index_of(f), 8), 1u);
+    }
+}
+
+TEST_F(Skin_records, AFaceBeyondTheStreamCountsNone)
+{
+    const std::vector<int> faces = {point(), 9999};
+    const std::vector<int> senses = {1, 1};
+    uint8_t *index = nullptr;
+    int position = 0;
+    const Bytes before = stream_bytes(index_stream());
+    EXPECT_EQ(make_skin_index_record(&index, 56, faces.data(), 2, &position), 951);
+    EXPECT_EQ(index, nullptr);
+    EXPECT_EQ(stream_bytes(index_stream()), before);
+}
+
+TEST_F(Skin_records, IdentifierFoundBehindOtherSubrecords)
+{
+    // A DATA record whose identifier is its second sub-record.
+    Expect r;
+    r.be32(1).be32(7).bytes({0, 1}).be16(2).be32(9);
+    r.be16(1).be16(2).be32(3).zeros(16);
+    r.be16(2).be16(1).be32(2).text("ABCDEFGH");
+    ASSERT_EQ(write_data_record(data_stream(), r.b.data(), int(r.b.size())), 0);
+    char ident[16] = {};
+    int length = -1, error = -1;
+    read_element_ident(1, &length, ident, sizeof ident, &error);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(length, 8);
+    EXPECT_EQ(std::string(ident, 8), "ABCDEFGH");
+    // A buffer shorter than the identifier gets what fits, no more.
+    char small[4] = {};
+    read_element_ident(1, &length, small, sizeof small, &error);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(std::string(small, 4), "ABCD");
+    read_element_ident(0, &length, ident, sizeof ident, &error);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(Skin_records, ReportIdentifierOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs);
+        fresh(mvs);
+        const int p = point();
+        char ident[88];
+        ASSERT_EQ(read_element_identifier(1, p, ident, sizeof ident), 0);
+        EXPECT_STREQ(ident, "*PT1");
+        char small[3];
+        ASSERT_EQ(read_element_identifier(1, p, small, sizeof small), 0);
+        EXPECT_STREQ(small, "*P");
+        EXPECT_EQ(read_element_identifier(1, 9999, ident, sizeof ident), -1);
+    }
+}
+
+// ---- face services ---------------------------------------------------------------------------------------------
+
+TEST(Face_services, HatchLinesThroughTheMiddleAndOffThePolygon)
+{
+    // A unit square whose left side lies on the u line at 0.5 of a box 0 .. 1
+    // once the square is moved: points (0.5, 0) .. (0.5, 1) run along it.
+    std::vector<double> uv = {0.5, 0, 1, 0, 1, 1, 0.5, 1, 0, 1, 0, 0, 0.5, 0};
+    const int per_loop[1] = {7};
+    double ul = 0, vl = 0;
+    place_hatch_lines(1, per_loop, uv.data(), 1, 1, 1e-4, &ul, &vl);
+    EXPECT_DOUBLE_EQ(ul, 0.5);
+    EXPECT_DOUBLE_EQ(vl, 0.5);
+    for (size_t k = 0; k < uv.size(); k += 2) {
+        EXPECT_GE(std::fabs(uv[k] - ul), 5e-5 - 1e-12) << k / 2;
+        EXPECT_GE(std::fabs(uv[k + 1] - vl), 5e-5 - 1e-12) << k / 2;
+    }
+    // The closing point is the first again.
+    EXPECT_EQ(uv[12], uv[0]);
+    EXPECT_EQ(uv[13], uv[1]);
+}
+
+TEST(Face_services, CrossingsSortWithTheirDirections)
+{
+    double params[] = {3.0, 1.0, 2.0, 0.5};
+    int dirs[] = {30, 10, 20, 5};
+    sort_crossings(params, dirs, 4);
+    EXPECT_EQ(std::vector<double>(params, params + 4), (std::vector<double>{0.5, 1.0, 2.0, 3.0}));
+    EXPECT_EQ(std::vector<int>(dirs, dirs + 4), (std::vector<int>{5, 10, 20, 30}));
+}
+
+TEST(Face_services, EdgeCurveTableFindsTheLastEntryOfACurve)
+{
+    reset_catia_write_state();
+    const int a[2] = {11, 0}, b[2] = {0, 22}, c[2] = {33, 44};
+    catia_writer.last_curve_display_total = 7;
+    ASSERT_EQ(add_edge_curve_element(5, a), 0);
+    catia_writer.last_curve_display_total = 9;
+    ASSERT_EQ(add_edge_curve_element(5, b), 0);
+    ASSERT_EQ(add_edge_curve_element(6, c), 0);
+    catia_writer.last_curve_display_total = 0;
+    int pair[2] = {-1, -1};
+    catia_writer.solide = 0;
+    EXPECT_EQ(find_edge_curve_element(5, pair), 0);
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[1], 22);
+    EXPECT_EQ(catia_writer.last_curve_display_total, 9);
+    catia_writer.solide = 3;
+    EXPECT_EQ(find_edge_curve_element(5, pair), 1);
+    EXPECT_EQ(find_edge_curve_element(7, pair), 0);
+    EXPECT_EQ(pair[0], 0);
+    reset_catia_write_state();
+    EXPECT_EQ(find_edge_curve_element(6, pair), 0);
+}
+
+}  // namespace face_writers_test
