@@ -60,6 +60,9 @@ void free_model_writer(void)
     w.pending_curve_views_length = w.pending_surface_views_length = 0;
     w.current_curve = nullptr;
     w.current_surface = nullptr;
+    free(w.face_iso_data);
+    w.face_iso_data = nullptr;
+    w.face_iso_words = 0;
     for (Record_slot &slot : w.record_slots) {
         free(slot.bytes);
         slot = Record_slot{nullptr, 0};

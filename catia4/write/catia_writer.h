@@ -134,6 +134,10 @@ struct Catia_writer {
     int pending_surface_views_length;
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
+    // The iso-line data of the face being written (malloc'd, 8-byte words
+    // in file order), left by the face's boundary step for its DATA record.
+    double *face_iso_data;
+    int face_iso_words;
     // The name of the axis system being written, or null for "*AXI" and
     // its number.
     const char *axis_name;

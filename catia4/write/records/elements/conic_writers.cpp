@@ -63,33 +63,16 @@ const Conic_kind PARABOLA = {parabola_values, make_conic_data_record, make_parab
 const Conic_kind HYPERBOLA = {hyperbola_values, make_conic_data_record, make_parabola_data_header,
                               make_hyperbola_header_record};
 
-int append_pair(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
-{
-    int s = write_data_record(data_stream(), data, data_size);
-    if (s == 0) s = write_index_record(index_stream(), index, index_size);
-    return s;
-}
-
 int write_conic_pass(const Conic_kind &kind, int width, const char *identifier, int count, const double *values,
                      int plane, int pass, int *slot)
 {
+    int own = 0;
+    int s = write_curve_identifier_pair(width, identifier, pass, kind.header, &own, slot);
     uint8_t *data = nullptr, *index = nullptr;
-    int size = 0, own = 0;
-    int s = make_ident_record(width, identifier, &data, &size, pass);
-    if (s == 0) {
-        // Inside a solide the shown copy is the solid's, not the conic's.
-        const int saved_show = catia_writer.show;
-        if (pass == 0 && catia_writer.solide > 0) catia_writer.show = 0;
-        s = kind.header(&index, size, &own, slot, pass);
-        catia_writer.show = saved_show;
-    }
-    if (s == 0) s = append_pair(data, size, index, 48);
-    free(data);
-    free(index);
-    data = index = nullptr;
+    int size = 0;
     if (s == 0) s = kind.data(count, values, &data, &size, pass);
     if (s == 0) s = kind.index(&index, size, own, plane, pass);
-    if (s == 0) s = append_pair(data, size, index, 64);
+    if (s == 0) s = append_element_records(data, size, index, 64);
     free(data);
     free(index);
     return s;

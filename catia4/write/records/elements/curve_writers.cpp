@@ -261,36 +261,45 @@ double *pcurve_to_catia_curve_data(Gco_pcurve *c)
 
 // ---- writers --------------------------------------------------------------------------------------
 
-namespace {
-
-int append_pair(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
+int append_element_records(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
 {
     int s = write_data_record(data_stream(), data, data_size);
     if (s == 0) s = write_index_record(index_stream(), index, index_size);
     return s;
 }
 
-// One pass of a polynomial curve: identifier pair, then geometry pair.
-int write_curve_pass(int width, const char *identifier, int D, const double *record, int E, const double *display,
-                     int pass, int *slot)
+int write_curve_identifier_pair(int width, const char *identifier, int pass, Curve_header_builder header, int *own,
+                                int *slot)
 {
     uint8_t *data = nullptr, *index = nullptr;
-    int size = 0, own = 0;
+    int size = 0;
     int s = make_ident_record(width, identifier, &data, &size, pass);
     if (s == 0) {
         // Inside a solide the shown copy is the solid's, not the curve's.
         const int saved_show = catia_writer.show;
         if (pass == 0 && catia_writer.solide > 0) catia_writer.show = 0;
-        s = make_curve_header_record(&index, size, &own, slot, pass);
+        s = header(&index, size, own, slot, pass);
         catia_writer.show = saved_show;
     }
-    if (s == 0) s = append_pair(data, size, index, 48);
+    if (s == 0) s = append_element_records(data, size, index, 48);
     free(data);
     free(index);
-    data = index = nullptr;
+    return s;
+}
+
+namespace {
+
+// One pass of a polynomial curve: identifier pair, then geometry pair.
+int write_curve_pass(int width, const char *identifier, int D, const double *record, int E, const double *display,
+                     int pass, int *slot)
+{
+    int own = 0;
+    int s = write_curve_identifier_pair(width, identifier, pass, make_curve_header_record, &own, slot);
+    uint8_t *data = nullptr, *index = nullptr;
+    int size = 0;
     if (s == 0) s = make_curve_data_record(D, record, E, display, &data, &size, pass);
     if (s == 0) s = make_curve_geometry_index_record(&index, size, own, pass);
-    if (s == 0) s = append_pair(data, size, index, 56);
+    if (s == 0) s = append_element_records(data, size, index, 56);
     free(data);
     free(index);
     return s;
@@ -328,7 +337,7 @@ void write_nurbs_curve_element(int npol, const double *poles, int irat, const do
     int size = 0, own = 0;
     int s = make_nurbs_curve_data_record(npol, poles, irat, weights, ndeg, nbvns, mult, vn, start, end, &size, &data);
     if (s == 0) s = make_nurbs_curve_index_record(&index, size, &own, &slots[0]);
-    if (s == 0) s = append_pair(data, size, index, 40);
+    if (s == 0) s = append_element_records(data, size, index, 40);
     free(data);
     free(index);
     *result = s;

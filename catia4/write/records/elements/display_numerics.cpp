@@ -75,6 +75,18 @@ void curve_points_float_box(const double *points, int n, float box[6])
     extend_float_box(points + 3, n - 1, box);
 }
 
+void point_range_float_box(int first, int end, const double *points, float box[6])
+{
+    curve_points_float_box(points + 3L * first, end - first, box);
+}
+
+void grid_float_box(int first_row, int end_row, int first_column, int end_column, const double *points, float box[6])
+{
+    // Rows hold end_column - first_column points each.
+    const long row = end_column - first_column;
+    curve_points_float_box(points + 3 * first_row * row, int((end_row - first_row) * row), box);
+}
+
 void extend_float_box(const double *points, int n, float box[6])
 {
     for (int k = 0; k < n; ++k) {

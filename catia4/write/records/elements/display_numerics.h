@@ -20,6 +20,11 @@ void count_display_segments(const double *points, int n, double chord_tolerance,
                             double *length, int *count);
 // box = the box of n (>= 1) points.
 void curve_points_float_box(const double *points, int n, float box[6]);
+// box = the box of the points first .. end - 1 (end > first).
+void point_range_float_box(int first, int end, const double *points, float box[6]);
+// box = the box of rows first_row .. end_row - 1 of a grid whose rows hold
+// end_column - first_column points.
+void grid_float_box(int first_row, int end_row, int first_column, int end_column, const double *points, float box[6]);
 // box extended by n points.
 void extend_float_box(const double *points, int n, float box[6]);
 // The surface box and every patch box of a native surface record set to

@@ -254,6 +254,17 @@ int face_boundary_polygons(Gco_data *gco, int face, std::vector<double> *uv, std
     return 0;
 }
 
+namespace {
+// The centre of the face being written: the identifier display point of
+// its face element.
+double face_centre[3];
+}  // namespace
+
+void last_face_centre(double point[3])
+{
+    for (int a = 0; a < 3; ++a) point[a] = face_centre[a];
+}
+
 void face_centre_point(Gco_data *gco, int face, int surface, double point[3])
 {
     double box[4];
@@ -263,6 +274,7 @@ void face_centre_point(Gco_data *gco, int face, int surface, double point[3])
         uv[1] = (box[1] + box[3]) / 2;
     }
     if (eval_surface_points(gco, surface, 1, uv, point) != 0) point[0] = point[1] = point[2] = 0.0;
+    for (int a = 0; a < 3; ++a) face_centre[a] = point[a];
 }
 
 void face_centre_point_in_box(Gco_data *gco, int face, int surface, const double face_box[6], double point[3])

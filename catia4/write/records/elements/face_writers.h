@@ -19,7 +19,8 @@
 #include "catia4/write/records/elements/edge_geometry.h"
 #include "catia4/write/records/elements/face_hatch.h"
 
-struct Gco_data;
+#include "gco/gco.h"
+
 struct Gco_pcurve;
 
 // ---- edge records -------------------------------------------------------------------------------------
@@ -72,7 +73,34 @@ int face_boundary_polygons(Gco_data *gco, int face, std::vector<double> *uv, std
 // outside the face box (xmin, ymin, zmin, xmax, ymax, zmax).
 void face_centre_point(Gco_data *gco, int face, int surface, double point[3]);
 void face_centre_point_in_box(Gco_data *gco, int face, int surface, const double face_box[6], double point[3]);
+// The point face_centre_point found last (the face element's identifier
+// display point).
+void last_face_centre(double point[3]);
 // place_hatch_lines and sort_crossings are declared in face_hatch.h.
+
+// ---- face and edge element writers ---------------------------------------------------------------
+
+// The support surface of a face by its type (psurface, tcylinder,
+// srevolution, plane); -1 for any other type. The patch counts are those
+// the edges are placed on (1 and 1 for a plane).
+int create_face_surface(int model, Gco_data surface, int nurbs, int slots[2], int *patches_u, int *patches_v);
+// The face's boundary block (its iso-line data) into the writer's slot for
+// its face element; 0 or -1.
+int build_face_boundary_polygons(Gco_data *gco_data, int face, int surface);
+// An edge's 3D curve: checked only (0, or -1 to -3 after the message), or
+// written as its curve element (the curve writer's result; -1 for an
+// entity other than a conic, string or pcurve).
+int check_edge_curve(Gco_data curve, int direction);
+int create_edge_curve(int model, Gco_data curve, int direction, int slots[2]);
+// first and second: on entry the partner edge elements (0 none), on return
+// this edge's elements. The uv curve is reversed and restored for an edge
+// used against its 3D curve.
+int wr_edg_catia(int model, const int surface[2], Gco_pcurve *uv, int direction, int *first, int *second,
+                 const int curve[2], int patches_u, int patches_v);
+// The face element from the loop table (edges with an edge entity per loop)
+// and the edge elements (normal passes, then repeat passes). 2000 for a
+// face without edges (nothing written).
+void write_face_element(int loops, const int *counts, const int *edge_elements, int slots[2], int *result);
 
 // ---- skin records -----------------------------------------------------------------------------------
 

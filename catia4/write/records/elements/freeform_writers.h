@@ -17,9 +17,15 @@
 // encoders' refusals); records already appended stay in the streams.
 #pragma once
 
+#include <cstdint>
+
 struct Gco_pcurve;
 struct Gco_psurface;
 struct Gco_conic;
+
+// Appends a built record pair, the DATA record first; 0 or the append's
+// code (4).
+int append_element_records(const uint8_t *data, int data_size, const uint8_t *index, int index_size);
 
 // ---- curves -------------------------------------------------------------------------------------
 
@@ -46,6 +52,14 @@ void write_poly_curve_element(double *record, int slots[2], int *result);
 void write_nurbs_curve_element(int npol, const double *poles, int irat, const double *weights, int ndeg, int nbvns,
                                int iuni, int imod, const int *mult, const double *vn, double start, double end,
                                int slots[2], int *result);
+
+// The identifier pair of one pass of a curve or conic element, its header
+// INDEX record made by header; own = the header's index position, slot its
+// DATA position (the element's).
+using Curve_header_builder = int (*)(uint8_t **record, int ident_size, int *own_position, int *data_position,
+                                     int pass);
+int write_curve_identifier_pair(int width, const char *identifier, int pass, Curve_header_builder header, int *own,
+                                int *slot);
 
 // ---- conics -------------------------------------------------------------------------------------
 

@@ -72,12 +72,6 @@ double *patches_to_record(const Gco_psurface *s, const Net &net, double *coefs, 
 // has no normal pass, only solides 2 and 3 repeat.
 bool pass_written(int k, int mode) { return k == 0 ? mode != 3 : mode > 1; }
 
-int append_pair(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
-{
-    int s = write_data_record(data_stream(), data, data_size);
-    if (s == 0) s = write_index_record(index_stream(), index, index_size);
-    return s;
-}
 
 }  // namespace
 
@@ -178,7 +172,7 @@ void write_poly_surface_element(double *record, int slots[2], int *result)
             s = make_surface_index_record(&index, size, &slots[pass == 0 ? 0 : 1], pass);
             catia_writer.show = saved_show;
         }
-        if (s == 0) s = append_pair(data, size, index, 40);
+        if (s == 0) s = append_element_records(data, size, index, 40);
         free(data);
         free(index);
     }
@@ -199,7 +193,7 @@ void write_nurbs_surface_element(int npolu, int npolv, const double *poles, int 
     int s = make_nurbs_surface_data_record(npolu, npolv, poles, irat, weights, ndegu, ndegv, nbvnsu, multu, vnu,
                                            ustart, uend, nbvnsv, multv, vnv, vstart, vend, &size, &data);
     if (s == 0) s = make_nurbs_surface_index_record(&index, size, &slots[0]);
-    if (s == 0) s = append_pair(data, size, index, 40);
+    if (s == 0) s = append_element_records(data, size, index, 40);
     free(data);
     free(index);
     *result = s;
@@ -231,7 +225,7 @@ void write_plane_element(int, const double origin[3], const double u[3], const d
         int size = 0;
         s = make_plane_data_record(width, identifier, count, values, flag, &data, &size);
         if (s == 0) s = make_plane_index_record(size, flag, &index, &slots[pass == 0 ? 0 : 1]);
-        if (s == 0) s = append_pair(data, size, index, 40);
+        if (s == 0) s = append_element_records(data, size, index, 40);
         free(data);
         free(index);
     }

@@ -4,12 +4,15 @@
 // indices and display counts; and the face services' numerics.
 #include "catia4/write/records/elements/face_writers.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/records/elements/freeform_writers.h"
+#include "catia4/write/records/elements/surface_face_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/topology.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
 namespace face_writers_test {
@@ -376,6 +379,118 @@ TEST(Face_services, EdgeCurveTableFindsTheLastEntryOfACurve)
     EXPECT_EQ(pair[0], 0);
     reset_catia_write_state();
     EXPECT_EQ(find_edge_curve_element(6, pair), 0);
+}
+
+// ---- loop continuity ---------------------------------------------------------------------------------
+
+// One face of a loop of four straight edges: uv corners and 3D corners
+// given per edge (start and end), gco ids: 1 the face, 2-5 edges, 6-9 3D
+// curves.
+struct Loop_fixture {
+    Gco_entity_header header{};
+    Gco_face face{};
+    Gco_edge edges[4]{};
+    std::vector<Gco_data> gco = std::vector<Gco_data>(10);
+    std::vector<Gco_pcurve *> owned;
+    int nedges = 4;
+    int edgeptr[4] = {2, 3, 4, 5};
+    int direction[4] = {1, 1, 1, 1};
+    Gco_pcurve *uv[4] = {};
+    Loop_fixture(const double uv_ends[4][4], const double xyz_ends[4][6])
+    {
+        header.entity_type = GCO_PCURVE;
+        header.visible = 'y';
+        for (int e = 0; e < 4; ++e) {
+            const double a[8] = {uv_ends[e][0], uv_ends[e][1], 0, 1, uv_ends[e][2], uv_ends[e][3], 0, 1};
+            uv[e] = create_pcurve(GCO_CREATE_PCURVE_S, 1, 2, a);
+            const double b[8] = {xyz_ends[e][0], xyz_ends[e][1], xyz_ends[e][2], 1,
+                                 xyz_ends[e][3], xyz_ends[e][4], xyz_ends[e][5], 1};
+            Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_S, 1, 2, b);
+            owned.push_back(uv[e]);
+            owned.push_back(c);
+            edges[e] = Gco_edge{24, 6 + e, 1, {1, -1}, {0, 0}, {0, 0, 0, 0}};
+            gco[size_t(2 + e)].he_id = 20 + e;
+            gco[size_t(2 + e)].entity = &edges[e];
+            gco[size_t(6 + e)].he_id = 60 + e;
+            gco[size_t(6 + e)].header = &header;
+            gco[size_t(6 + e)].entity = c;
+        }
+        face = Gco_face{25, 0, 0, 1, &nedges, edgeptr, direction, uv, 1};
+        gco[1].he_id = 11;
+        gco[1].entity = &face;
+    }
+    ~Loop_fixture()
+    {
+        for (Gco_pcurve *c : owned) free_pcurve(&c);
+    }
+};
+
+TEST_F(Edge_records, LoopContinuityInUvOrIn3d)
+{
+    snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
+    catia_writer.unit_factor = 1.0;
+    struct Case {
+        const char *name;
+        double gap_uv;       // the second edge starts this far from the first's end in u
+        double gap_xyz;      // and its 3D curve this far from the first's end
+        bool no_entities;    // the second and third positions have no edge entity
+        int status;
+        const char *message, *face_line;
+    };
+    const Case cases[] = {
+        {"closed", 0.0, 0.0, false, 0, nullptr, nullptr},
+        {"small uv gap", 0.05, 5.0, false, 0, nullptr, nullptr},
+        {"seam", 0.5, 0.05, false, 0, nullptr, nullptr},
+        {"open", 0.5, 1.0, false, -1, "Error in face edge continuity at 1.000000 0.000000 0.000000\n",
+         "  Face RERERE id 11, edge number 2, curve RERERE id 61\n"},
+        {"no edge entity", 0.5, 0.0, true, -1, "Error in face edge continuity\n",
+         "  Face RERERE id 11, edge number 2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double g = c.gap_uv, d = c.gap_xyz;
+        const double uv_ends[4][4] = {{0, 0, 1, 0}, {1 + g, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+        const double xyz_ends[4][6] = {{0, 0, 0, 1, 0, 0}, {1 + d, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0}};
+        Loop_fixture f(uv_ends, xyz_ends);
+        if (c.no_entities) f.edgeptr[1] = f.edgeptr[2] = 0;
+        const size_t mark = progress_text().size();
+        EXPECT_EQ(check_face_edge_continuity(f.gco.data(), 1), c.status);
+        const std::string messages = progress_text().substr(mark);
+        if (c.message) {
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+            EXPECT_NE(messages.find(c.face_line), std::string::npos) << messages;
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages;
+        }
+    }
+}
+
+TEST_F(Edge_records, FacesWithoutEdgesAndEdgeCurvesByType)
+{
+    const int none[1] = {0}, edges[2] = {0, 0};
+    for (int loops : {0, 1}) {
+        int slots[2] = {7, 7}, result = -1;
+        write_face_element(loops, none, edges, slots, &result);
+        EXPECT_EQ(result, 2000);
+    }
+    EXPECT_TRUE(stream_bytes(data_stream()).empty());
+
+    // A two-point string reversed for the face becomes one line element; a
+    // point is no curve.
+    Gco_entity_header header{};
+    header.entity_type = GCO_STRING;
+    double points[6] = {0, 0, 0, 10, 0, 0};
+    Gco_string_section section{2, points};
+    Gco_string string{3, 1, &section};
+    Gco_data record{};
+    record.header = &header;
+    record.entity = &string;
+    int slots[2] = {0, 0};
+    ASSERT_EQ(create_edge_curve(1, record, -1, slots), 0);
+    EXPECT_GT(slots[0], 0);
+    EXPECT_EQ(points[0], 0.0);
+    header.entity_type = GCO_POINT;
+    EXPECT_EQ(create_edge_curve(1, record, 1, slots), -1);
 }
 
 }  // namespace face_writers_test

@@ -682,4 +682,17 @@ TEST_F(Freeform_records, ConicEntitiesTooShortOrOffTheModel)
     }
 }
 
+TEST(Display_boxes, PointRangesAndGridRows)
+{
+    // A grid of 3 rows of 2 points: (row, column, row * column).
+    std::vector<double> grid;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) grid.insert(grid.end(), {double(r), double(c), double(r * c)});
+    float box[6];
+    grid_float_box(1, 3, 0, 2, grid.data(), box);
+    EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{1, 2, 0, 1, 0, 2}));
+    point_range_float_box(1, 3, grid.data(), box);
+    EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{0, 1, 0, 1, 0, 0}));
+}
+
 }  // namespace freeform_writers_test
