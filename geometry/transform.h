@@ -58,6 +58,12 @@ void derive_transform(const double m[][3], double n[][3], double *s, double *det
 // out applies b first, then a: 3 x 3 part b a, translation t_b a + t_a. out
 // may be b itself. 0.
 int compose_transforms(const double a[][3], const double b[][3], double out[][3]);
+// The angles ax, ay, az (radians) of a rotation m in the row-vector form
+// (x' = x m) taken as m = Rx(ax) Ry(ay) Rz(az): x is turned about the x
+// axis first, then about y, then about z, each axis fixed. When ay is a
+// right angle only ax + az (or ax - az) is known, and az is given as 0.
+// 0, or -1 (angles 0) when m is no rotation within 1e-6.
+int matrix_to_angles(const double m[][3], double angles[3]);
 
 // ---- rotate and translate steps ------------------------------------------------------------------
 // Each takes a matrix (its 3 x 3 part is applied) or a vector, and the

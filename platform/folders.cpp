@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fnmatch.h>
 
 int plat_list_folder(const char *folder, int (*visit)(const char *name, void *context), void *context)
@@ -33,4 +34,12 @@ int plat_version_compare(const char *a, const char *b)
 {
     if (!a || !b) return a ? 1 : (b ? -1 : 0);
     return strverscmp(a, b);
+}
+
+int plat_make_directory(const char *path)
+{
+    if (!path || !*path) return -1;
+    if (mkdir(path, 0777) == 0) return 0;
+    struct stat st {};
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
 }

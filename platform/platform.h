@@ -216,6 +216,9 @@ void plat_fix_local_time(long long seconds);
 // Makes a new folder <parent>/<prefix>XXXXXX (the X made unique) that only
 // its owner can enter, its path into out (size bytes). 0, or -1.
 int plat_make_private_dir(const char *parent, const char *prefix, char *out, size_t size);
+// Makes the folder path (its parent must exist), readable by all as the
+// system's defaults allow. 0, also when a folder is there already; -1.
+int plat_make_directory(const char *path);
 // Removes the folder and everything in it (a file: the file). 0, or -1.
 int plat_remove_tree(const char *path);
 // Copies the file over to (replacing it) through a temporary file beside

@@ -144,7 +144,9 @@ TEST(PsurfaceStartValues, RestartGridKeptWithTheSurface)
                 Gco_pcurve *c = shared->segment_data->restart_curves[i];
                 ASSERT_NE(c, nullptr) << i;
                 EXPECT_NE(c->segment_data, nullptr) << i;
-                if (kept[i]) EXPECT_EQ(c, kept[i]) << i;
+                if (kept[i]) {
+                    EXPECT_EQ(c, kept[i]) << i;
+                }
                 kept[i] = c;
             }
         }

@@ -95,9 +95,47 @@ TEST_F(Danisk_write, NameLimits)
         run = run_danisk(e + "/Part.model", {"ps_assy"});
         EXPECT_EQ(run.exit_code, 67);
         EXPECT_NE(run.out.find("CATIA _ps"), std::string::npos) << run.out;
-        EXPECT_TRUE(std::filesystem::is_empty(e));
+        EXPECT_TRUE(plat_path_exists((e + "/part.model/_ps").c_str()));
         std::filesystem::remove_all(e);
     }
+}
+
+// The session files and the structure file do not depend on the model's
+// records, so any database shows them.
+TEST_F(Danisk_write, SessionAndStructureFiles)
+{
+    // Session files take a directory of at most 44 characters; structure
+    // mode lower-cases the whole output path.
+    const std::string d = directory_of_length(30);
+    const auto at = [&](const std::string &name) { return d + "/" + name; };
+    run_danisk(at("eng.model"), {"session"});
+    EXPECT_EQ(read_file(at("KSCSAD.iuaproc")).substr(0, 29), "* RADD MODEL TO SESSION FILE\n");
+    EXPECT_EQ(read_file(at("KSCOUT.iuapanel")).substr(0, 6), ")ATTR\n");
+    EXPECT_EQ(read_file(at("SOLIDE.iuaproc")).substr(0, 31), "* CREATE SOLIDE's FROM VOLUMES\n");
+    const std::string eng = read_file(at("ENG.iuaproc"));
+    ASSERT_GT(eng.size(), 28u) << progress;
+    EXPECT_EQ(eng.substr(0, 28), "* SESSION CONSTRUCTION FILE\n");
+    EXPECT_NE(eng.find("\n LET TITLE = 'ENG'\n LET XMAT(1) = 1.0000000000000000000000000   \n"), std::string::npos);
+    EXPECT_EQ(eng.substr(eng.size() - 5), " END\n");
+    EXPECT_NE(progress.find("Created Session IUA : " + at("ENG.iuaproc")), std::string::npos);
+
+    // A session data set directory takes the files, the name cut to eight.
+    std::filesystem::create_directory(at("sess"));
+    std::filesystem::create_directory(at("out"));
+    run_danisk(at("out/enginehousing.model"), {"session", at("sess"), "solide"});
+    for (const char *name : {"ENGINEHO.iuaproc", "KSCSAD.iuaproc", "KSCOUT.iuapanel", "UPDATE.iuaproc"})
+        EXPECT_TRUE(plat_path_exists(at(std::string("sess/") + name).c_str())) << name;
+    EXPECT_FALSE(plat_path_exists(at("sess/SOLIDE.iuaproc").c_str()));
+
+    // Without dittos the structure holds the root and its geometry; nothing
+    // was written, so the run still fails.
+    Program_run run = run_danisk(at("asm.model"), {"ps_assy"});
+    EXPECT_EQ(run.exit_code, 67);
+    const std::string ps = read_file(at("asm.model/_ps"));
+    EXPECT_EQ(ps.substr(0, 106), "1 COMPONENT-NAME asm.model_1\n1 CLASS-NAME asm.model\n1 INSTANCE 1\n"
+                                 "1 PARENT-NAME NULL\n1 ITEM-NAME ASM@MODEL\n");
+    EXPECT_NE(progress.find("Root node output as asm.model_1"), std::string::npos);
+    std::filesystem::remove_all(d);
 }
 
 TEST_F(Danisk_write, MvsDraftingAndDebugLines)

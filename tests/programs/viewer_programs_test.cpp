@@ -455,7 +455,9 @@ TEST(ViewerPrograms, VwrPrepFacetsTheFacesOfAShellAndTheTrianglesOfAScan)
             EXPECT_EQ(np, 0);
             EXPECT_EQ(nf, 0);
         }
-        if (face) ASSERT_GT(nf, 0);
+        if (face) {
+            ASSERT_GT(nf, 0);
+        }
         // Every point of the box lies on it: in [0, 1] each way.
         for (int k = 0; k < np; ++k)
             for (int c = 0; c < 3; ++c) {

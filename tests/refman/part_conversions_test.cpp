@@ -232,17 +232,19 @@ TEST(TolbrekConversions, FailedAndHangingPartsAreReportedAndTheRestWritten)
     // A run past the time limit is ended with what it started; the others
     // are converted.
     conv_part(s.parts + "/door.CATPart", 3);
-    // A limit that a loaded machine's ordinary run keeps well inside.
-    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "8");
-    Scoped_env slow("KS_STANDIN_SLEEP", "30");
+    // A limit that a loaded machine's ordinary run (sanitizer build, many
+    // builds beside it) keeps well inside.
+    Scoped_env limit("KSC_ICEM_REFMAN_TIMEOUT", "25");
+    Scoped_env slow("KS_STANDIN_SLEEP", "120");
     Scoped_env only("KS_STANDIN_SLEEP_IF", "axle");
     const auto start = std::chrono::steady_clock::now();
     run = s.run({"max_processes", "2", "gco_files_rerun"});
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.exit_code, 2) << run.out;
-    // Well short of the sleeping run's 30 seconds: it was ended, not waited for
-    // (the other parts' conversions take their own time on a loaded machine).
-    EXPECT_LT(seconds, 27);
+    // Well short of the sleeping run's 120 seconds: it was ended, not waited
+    // for (the other parts' conversions take their own time on a loaded
+    // machine).
+    EXPECT_LT(seconds, 100);
     progress = s.progress();
     EXPECT_NE(progress.find("timed out"), std::string::npos) << progress;
     EXPECT_NE(run.out.find("ERROR: Detail"), std::string::npos) << run.out;

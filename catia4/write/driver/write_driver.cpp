@@ -3,6 +3,7 @@
 // writing of the model and the write report.
 #include "catia4/write/driver/write_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,8 +173,20 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     if (framed) push_signal_recovery(name.c_str());
     char file_name[SUBPART_FILE_NAME_SIZE + 8] = "";
     int result = 0;
-    if (name_subpart_file(name.c_str(), block->gco_data, detail, mirror, scale, file_name, subparts) == 0 ||
-        (wo.file_type == CATIA_FILE_PS_ASSY && translator_options.struct_read)) {
+    // A ditto of no detail places nothing; the walk goes on with the next.
+    const bool placed = detail >= 0 && detail < block->num_ents && block->gco_data[detail].he_id >= 0 &&
+                        block->gco_data[detail].header && block->gco_data[detail].entity &&
+                        block->gco_data[detail].header->entity_type == GCO_DETAIL;
+    if (!placed) {
+        print_progress_error("Error copying detail to gco block\n");
+        ++*errors;
+        if (framed) pop_signal_recovery();
+        return 0;
+    }
+    const int refused = subpart_names_refused;
+    const int named = name_subpart_file(name.c_str(), block->gco_data, detail, mirror, scale, file_name, subparts);
+    *errors += subpart_names_refused - refused;
+    if (named == 0 || (wo.file_type == CATIA_FILE_PS_ASSY && translator_options.struct_read)) {
         if (framed) pop_signal_recovery();
         return 0;
     }
@@ -194,7 +207,7 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     } else if (std::fabs(scale * mirror - 1.0) > 1e-7) {
         double m[4][3] = {};
         for (int k = 0; k < 3; ++k) m[k][k] = scale * mirror;
-        if (copy.num_ents > 0 && transform_entity_range(copy.gco_data, 0, copy.num_ents - 1, m) != 0) {
+        if (copy.num_ents > 0 && transform_entity_range(copy.gco_data, 0, copy.num_ents, m) != 0) {
             print_progress_error("Error scaling detail \n");
             result = -1;
         }
@@ -210,13 +223,16 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     return result;
 }
 
+int ps_assembly_complete = 0;
+
 int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
                       Subpart_node *subparts)
 {
     (void)switch_on;
     (void)title;
     (void)subpart_count;
-    (void)subparts;
+    ps_assembly_complete = 0;
+    reset_ps_names();
     int details = 0, standalone = 0;
     for (int i = 0; i < block->num_ents; ++i) {
         const Gco_data &r = block->gco_data[i];
@@ -229,13 +245,27 @@ int write_ps_assembly(int switch_on, const char *output, char *title, int subpar
     int count = 0;
     char root_model[24] = "";
     int code = 3;
-    if (build_detail_table(block, table.data(), &count) == 0)
+    int absent = 0;
+    if (build_detail_table(block, table.data(), &count) == 0) {
+        // Each placed detail's sub-part model, as the sub-part pass named it.
+        for (int k = 0; k < count; ++k) {
+            Ps_detail_entry &e = table[size_t(k)];
+            const Subpart_node *node = subparts;
+            while (node && strcmp(node->detail_name, e.tag_name) != 0) node = node->next;
+            if (node) e.file_name = strdup(node->file_name);
+            const std::string model = std::string(node ? node->file_name : e.tag_name) + ".model";
+            if (!translator_options.struct_read && (!node || !plat_path_exists(model.c_str()))) {
+                print_progress_warn("Warning - Cannot find %s\n", model.c_str());
+                e.absent = 1;
+                ++absent;
+            }
+        }
         code = write_assembly_structure(output, block, table.data(), count, standalone, root_model, -1) == 0 ? 1 : 3;
-    for (int k = 0; k < count && k < int(table.size()); ++k) {
-        free(table[size_t(k)].tag_name);
-        free(table[size_t(k)].class_name);
-        free(table[size_t(k)].component_name);
     }
+    // A structure whose every placed part is there (or that was asked for
+    // alone) is a finished output, also when no model was written now.
+    ps_assembly_complete = code == 1 && count > 0 && absent == 0;
+    free_detail_table(table.data(), std::min(count, int(table.size())));
     print_translator_footer("CATIA _ps", "", output, 0, code);
     return 0;
 }
@@ -320,6 +350,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     Translator_options &o = translator_options;
     open_feature_audit_file();
     subparts_found_warned = 0;
+    subpart_names_refused = 0;
+    ps_assembly_complete = 0;
     int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
     FILE *props = nullptr, *fcp = nullptr;
     bool guard_pushed = false;
@@ -483,6 +515,9 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         if (mode == CATIA_FILE_PS_ASSY) {
             write_ps_assembly(1, name.data(), title_buffer.data(), subparts, gco_block, subpart_list);
         } else {
+            // The master model takes the run's title; the buffer holds the
+            // last sub-part's.
+            snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
             write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block, &written, &errors,
                               &replaced);
             ++subparts;
@@ -512,7 +547,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             printf("Find  %d\n", tgid_map_get_gco_id(225));
         }
     }
-    if (written == 0) result = CATIA_WRITE_NOTHING_WRITTEN;
+    if (written == 0 && !(mode == CATIA_FILE_PS_ASSY && !o.off_ditto && ps_assembly_complete))
+        result = CATIA_WRITE_NOTHING_WRITTEN;
     close_side_files();
     return result;
 }

@@ -45,6 +45,21 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
 // made before in the run or none.
 int name_subpart_file(const char *model_name, Gco_data *gco_data, int detail, int mirror, double scale,
                       char *file_name, Subpart_node **subparts);
+// The naming rules behind name_subpart_file. make_unique_subpart_name fills
+// file_name (SUBPART_FILE_NAME_SIZE bytes, no extension); 1 when it made a
+// new name and recorded it in the list, else 0 (the name made before, or
+// none could be made). name_flag 0 for a detail with a name, -1 without.
+int make_unique_subpart_name(char *file_name, const char *part_name, const char *detail_name, int *number_used,
+                             const char *prefix, const char *model_name, int detail, int name_flag, double scale,
+                             int max_length, Subpart_node **list);
+// 0 for "" and for '#' followed by digits only, else 1.
+int is_usable_part_name(const char *text);
+// Trailing blanks off, then every character CATIA V4 does not take in a
+// name replaced (lower-case letters by their capitals).
+void map_catia_name_chars(char *text);
+// Sub-part names refused in this run because they did not fit; each one
+// counts as an error of the run.
+extern int subpart_names_refused;
 // The session construction procedure and its companion files; 0, 1 when a
 // file cannot be created, 2 when memory fails.
 int write_session_procedure(const char *output, GCO_block_struct *block, Subpart_node *subparts, int errors,
@@ -52,6 +67,9 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
 // The assembly text outputs of ps_assy mode; always 0.
 int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
                       Subpart_node *subparts);
+// 1 when the last write_ps_assembly wrote the structure of placed details
+// whose sub-part models are all there (or the structure alone was asked).
+extern int ps_assembly_complete;
 // The warning that sub-parts were found already written, given once a run.
 extern int subparts_found_warned;
 

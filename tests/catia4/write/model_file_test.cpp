@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"

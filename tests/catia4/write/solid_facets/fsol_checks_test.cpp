@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Checks = Solid_facet_test;

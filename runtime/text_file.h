@@ -1,0 +1,28 @@
+// Small text outputs (structure files, procedure files) that are written
+// line by line and must never be seen half-written: each is written under a
+// temporary name beside its target and moved over the target when it is
+// closed. An abandoned output leaves the target as it was.
+#pragma once
+
+#include <cstdio>
+
+// Opens path for writing through a temporary file beside it; with append
+// the existing file's text is carried over first and the new lines follow.
+// Quiet; 0, or -1 when the temporary file cannot be made.
+int start_text_output(const char *path, int append, FILE **file);
+// Closes the file and moves it over its target; 0, or -1 when a write or
+// the move failed (the target is then left as it was).
+int finish_text_output(FILE *file);
+// Closes the file and drops it; the target is left as it was.
+void abandon_text_output(FILE *file);
+
+// start_text_output, appending when KS_APPEND_TO_CONFIRM_FILE is set (any
+// value), else creating or replacing; failures reported to the progress
+// file. 0 or -1.
+int open_text_file(const char *path, FILE **file);
+// finish_text_output with its failure reported; 0 or -1.
+int close_text_file(FILE *file);
+// The text and a line end.
+void write_text_line(FILE *file, const char *text);
+// Moves the text from its first non-blank character to the front.
+void strip_leading_blanks(char *text);
