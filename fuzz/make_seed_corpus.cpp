@@ -12,6 +12,7 @@
 
 #include "fuzz/seed_files.h"
 #include "tests/support/cat_annotation_builder.h"
+#include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/cat_model_builder.h"
@@ -20,6 +21,30 @@
 #include "tests/support/cat_drawing_builder.h"
 
 namespace {
+
+// Second-form annotations of every kind (the dimension kinds read their
+// heads and counts, the texts are read whole), a text with leader, two
+// chains and the annotation kinds that are warned about.
+Cat_model_image dim2_kinds_model(int mvs)
+{
+    std::vector<Cat_dim2_def> annotations;
+    for (int kind : {1, 2, 3, 4, 5, 6, 7, 9, 11, 15}) {
+        Cat_dim2_def d;
+        d.kind = kind;
+        d.sub_kind = kind == 5 ? 6 : 2;
+        d.subtype = kind % 2 ? 2 : 1;
+        d.texts = {{"FIRST", 1}, {"SECOND", 1}, {"THIRD", 2}};
+        if (kind == 15) d.leaders = {{2, false}, {1, true}};
+        if (kind == 6) d.standard = 2;
+        d.score_code = kind == 9 ? 2 : 0;
+        annotations.push_back(d);
+    }
+    Cat_dim2_def a, b;
+    a.texts = {{"A"}};
+    b.texts = {{"B"}};
+    b.angle = 2.356194490192345;
+    return cat_dim2_model(mvs, annotations, {{a, b}, {b}});
+}
 
 // One model holding one of each structure, all in the master workspace.
 
@@ -573,5 +598,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "annotations_mvs.model", cat_model_file_bytes({cat_annotations_model(1)})) && ok;
     ok = write_seed(dir, "annotation_kinds_aix.model", cat_model_file_bytes({cat_annotation_kinds_model(0)})) && ok;
     ok = write_seed(dir, "annotation_kinds_mvs.model", cat_model_file_bytes({cat_annotation_kinds_model(1)})) && ok;
+    ok = write_seed(dir, "dim2_kinds_aix.model", cat_model_file_bytes({dim2_kinds_model(0)})) && ok;
+    ok = write_seed(dir, "dim2_kinds_mvs.model", cat_model_file_bytes({dim2_kinds_model(1)})) && ok;
     return ok ? 0 : 1;
 }

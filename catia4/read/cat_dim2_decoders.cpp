@@ -218,7 +218,8 @@ int desc_item_size(int E, int b, int X, int kind, int sub_kind, int dual, int st
         }
         return b + 12;
     case 7: {
-        const bool longer = kind == 3 || (kind == 4 && (sub_kind == 1 || sub_kind == 2)) || (kind == 5 && sub_kind == 1);
+        const bool longer =
+            kind == 3 || (kind == 4 && (sub_kind == 1 || sub_kind == 2)) || (kind == 5 && sub_kind == 1);
         return b + 8 + (longer ? 4 : 0);
     }
     case 8:

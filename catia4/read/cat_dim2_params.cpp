@@ -49,24 +49,30 @@ bool is_name(const char *name, const char *wanted)
 
 }  // namespace
 
-bool dim2_lookup_int(int model, int ident, const char *name, const char *description, int *value)
+namespace {
+
+template <class T>
+bool lookup_one(int model, int ident, const char *name, int size, const char *description, T *value,
+                T (*take)(const unsigned char *, int))
 {
     int result = 0, status = 0;
-    unsigned char *answer = util_dim_yrepn(model, ident, name, DIM2_PARAM_INT, 1, description, &result, &status);
+    unsigned char *answer = util_dim_yrepn(model, ident, name, size, 1, description, &result, &status);
     if (!answer) return false;
-    *value = dim2_param_int(answer, 0);
+    *value = take(answer, 0);
     std::free(answer);
     return true;
 }
 
+}  // namespace
+
+bool dim2_lookup_int(int model, int ident, const char *name, const char *description, int *value)
+{
+    return lookup_one(model, ident, name, DIM2_PARAM_INT, description, value, dim2_param_int);
+}
+
 bool dim2_lookup_real(int model, int ident, const char *name, const char *description, double *value)
 {
-    int result = 0, status = 0;
-    unsigned char *answer = util_dim_yrepn(model, ident, name, DIM2_PARAM_REAL, 1, description, &result, &status);
-    if (!answer) return false;
-    *value = dim2_param_real(answer, 0);
-    std::free(answer);
-    return true;
+    return lookup_one(model, ident, name, DIM2_PARAM_REAL, description, value, dim2_param_real);
 }
 
 // ---- the lookup -----------------------------------------------------------------------------------------

@@ -111,11 +111,13 @@ int util_dim_type(int address, int *kind, int *sub_kind)
     }
     // Written whatever the progress switches say: an unsupported annotation
     // must show in every progress file, once for each reader that asks.
-    if (progress_file) {
-        const char *name = k == 7 ? "slope" : k == 11 ? "GDT" : k == 12 ? "datum feature"
-                         : k == 13 ? "datum target" : k == 14 ? "balloon" : "";
-        std::fprintf(progress_file, "Warning: Annotation type %d - %s not currently supported\n", k, name);
-    }
+    const char *name = k == 7    ? "slope"
+                       : k == 11 ? "GDT"
+                       : k == 12 ? "datum feature"
+                       : k == 13 ? "datum target"
+                       : k == 14 ? "balloon"
+                                 : "";
+    cat_progress_direct("Warning: Annotation type %d - %s not currently supported\n", k, name);
     *kind = 0;
     return 0;
 }
@@ -148,6 +150,17 @@ int leader_shift(const Dim2_subrecord &s163, int kind)
     return kind != 6 && s163.high(2) == 2 ? 12 : 0;
 }
 
+// A radius given in the radius form moves the positions after it by 8 words;
+// false when sub-record 163 cannot tell.
+bool radius_shift(int address, int kind, long long *index)
+{
+    if (kind != 4) return true;
+    int form = 0;
+    if (util_dim_radius_form(address, &form) != 0) return false;
+    if (form) *index += 8;
+    return true;
+}
+
 }  // namespace
 
 int util_dim_one_ext_line(int address, int *flag)
@@ -158,11 +171,7 @@ int util_dim_one_ext_line(int address, int *flag)
     const int code = util_dim_type(address, &kind, &sub_kind);
     if (code != 0) return code - 10;
     long long index = 24 + (kind == 3 ? 8 : 0) + leader_shift(s, kind);
-    if (kind == 4) {
-        int form = 0;
-        if (util_dim_radius_form(address, &form) != 0) return -20;
-        if (form) index += 8;
-    }
+    if (!radius_shift(address, kind, &index)) return -20;
     const int value = s.word(index);
     if (s.overrun) return -2;
     *flag = value == 1 ? 1 : 0;
@@ -198,11 +207,7 @@ int util_dim_symbol_count(int address, int *count)
     long long index = (one ? 48 : 68) + (kind == 3 ? 8 : 0) + leader_shift(s, kind);
     if (kind == 2 && sub_kind == 2) index += 8;
     if ((kind == 4 || kind == 5) && sub_kind == 2) index += one ? 8 : 16;
-    if (kind == 4) {
-        int form = 0;
-        if (util_dim_radius_form(address, &form) != 0) return -20;
-        if (form) index += 8;
-    }
+    if (!radius_shift(address, kind, &index)) return -20;
     const int value = s.word(index);
     if (s.overrun) return -2;
     *count = value;

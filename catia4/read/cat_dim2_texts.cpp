@@ -8,7 +8,6 @@
 // The step's warnings and debug lines go straight into the progress file,
 // whatever the message switches, as the annotation reader always wrote them.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +22,6 @@
 namespace {
 
 constexpr double PI_EXACT = 3.141592653589793;
-
-void out(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void out(const char *format, ...)
-{
-    if (!progress_file) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(progress_file, format, args);
-    va_end(args);
-}
 
 }  // namespace
 
@@ -99,7 +88,7 @@ void util_dim_text_justification(int model, int ident, Gco_char_block2 *block, c
         static const char justs[3] = {'l', 'c', 'r'};
         static const char *const names[3] = {"left", "centre", "right"};
         block->params.horiz_just = justs[writing - 1];
-        if (cat_debug_level == 10) out("Debug: text writing justification %s\n", names[writing - 1]);
+        if (cat_debug_level == 10) cat_progress_direct("Debug: text writing justification %s\n", names[writing - 1]);
     }
     block->params.proportional = flags[0] == 2 ? 1 : 0;
     const bool h = flags[1] == 1, v = flags[2] == 1;
@@ -112,11 +101,12 @@ void util_dim_text_justification(int model, int ident, Gco_char_block2 *block, c
             if (a > 90 && a <= 180) a += 180;
             else if (a > 180 && a <= 270) a -= 180;
         } else if (rule == 3 && cat_debug_level == 10) {
-            out("WARNING text writing rule geometrical mode not handled\n");
+            cat_progress_direct("WARNING text writing rule geometrical mode not handled\n");
         }
         if (cat_debug_level == 10) {
             static const char *const rules[3] = {"0 - 360", "-90 - 90", "geometrical"};
-            out("Debug: text writing rule application %s\n", rule >= 1 && rule <= 3 ? rules[rule - 1] : "UNKNOWN");
+            cat_progress_direct("Debug: text writing rule application %s\n",
+                                rule >= 1 && rule <= 3 ? rules[rule - 1] : "UNKNOWN");
         }
     }
     block->params.base_angle = a * PI_EXACT / 180;
@@ -165,9 +155,12 @@ void set_orientation(int model, int ident, Gco_char_block2 *block)
     int reference = 0, mode = 0;
     block->orientation_relative_to = 1;
     if (dim2_lookup_int(model, ident, "SRFDI6  ", "dimension text directional reference", &reference)) {
-        const char *name = reference == 1 ? "screen" : reference == 3 ? "dim line" : reference == 4 ? "view" : "unknown";
+        const char *name = reference == 1   ? "screen"
+                           : reference == 3 ? "dim line"
+                           : reference == 4 ? "view"
+                                            : "unknown";
         block->orientation_relative_to = reference == 1 ? 2 : reference == 3 ? 3 : 1;
-        if (cat_debug_level == 10) out("Debug: dimension text direction reference wrt %s\n", name);
+        if (cat_debug_level == 10) cat_progress_direct("Debug: dimension text direction reference wrt %s\n", name);
     }
     block->text_orientation = 1;
     if (dim2_lookup_int(model, ident, "SMODO6  ", "dimension text orientation mode", &mode)) {
@@ -176,47 +169,52 @@ void set_orientation(int model, int ident, Gco_char_block2 *block)
         const bool known = mode >= 1 && mode <= 5;
         block->text_orientation = known ? codes[mode - 1] : 1;
         if (cat_debug_level == 10)
-            out("Debug: dimension text orientation reference wrt %s\n", known ? names[mode - 1] : "unknown");
+            cat_progress_direct("Debug: dimension text orientation reference wrt %s\n",
+                                known ? names[mode - 1] : "unknown");
     }
 }
 
 void debug_text(const Dim2_text_info &info, int n)
 {
-    out("Debug: text string has %d chars\n", n);
-    out("Debug: text string is: ");
+    cat_progress_direct("Debug: text string has %d chars\n", n);
+    cat_progress_direct("Debug: text string is: ");
     for (int k = 0; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(info.characters[k]);
-        if (c >= 32 && c < 127) out("%c", c);
+        if (c >= 32 && c < 127) cat_progress_direct("%c", c);
     }
-    out("\n");
+    cat_progress_direct("\n");
     for (int k = 0; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(info.characters[k]);
-        out("Debug: character %i - %c %i\n", k, c >= 32 && c < 127 ? c : ' ', c);
+        cat_progress_direct("Debug: character %i - %c %i\n", k, c >= 32 && c < 127 ? c : ' ', c);
     }
 }
 
 void debug_placement(const Dim2_text_info &info, const Gco_dim2_subtext *s, int horizontal, int vertical)
 {
-    out("Debug: positioning point x %8.4f y %8.4f\n", s->origin.x, s->origin.y);
-    out("Debug: text length is %8.4f\n", info.size[0]);
-    out("Debug: text height is %8.4f\n", info.size[1]);
-    out("Debug: text slant is %8.4f\n", info.size[2]);
-    out("Debug: character spacing %8.4f\n", info.size[3]);
-    out("Debug: text at an angle %8.4f\n", info.size[4]);
-    out("Debug: interline spacing %8.4f\n", s->params.line_spacing);
+    cat_progress_direct("Debug: positioning point x %8.4f y %8.4f\n", s->origin.x, s->origin.y);
+    cat_progress_direct("Debug: text length is %8.4f\n", info.size[0]);
+    cat_progress_direct("Debug: text height is %8.4f\n", info.size[1]);
+    cat_progress_direct("Debug: text slant is %8.4f\n", info.size[2]);
+    cat_progress_direct("Debug: character spacing %8.4f\n", info.size[3]);
+    cat_progress_direct("Debug: text at an angle %8.4f\n", info.size[4]);
+    cat_progress_direct("Debug: interline spacing %8.4f\n", s->params.line_spacing);
     static const char *const across[3] = {"left", "centre", "right"};
     static const char *const up[3] = {"bottom", "centre", "top"};
-    if (horizontal >= 0 && horizontal <= 2) out("Debug: horizontal just %s\n", across[horizontal]);
-    else if (horizontal == -2) out("Debug: horizontal just unknown\n");
-    if (vertical >= 0 && vertical <= 2) out("Debug: vertical just   %s\n", up[vertical]);
-    else if (vertical == -2) out("Debug: vertical just unknown\n");
-    out(info.flags[0] == 1 ? "Debug: font is fixed spacing\n" : "Debug: font is proportionally spaced\n");
-    out(info.flags[1] == 1 ? "Debug: no horizontal mirroring\n" : "Debug: text is mirrored horizontally\n");
-    out(info.flags[2] == 1 ? "Debug: no vertical mirroring\n" : "Debug: text is mirrored vertically\n");
-    out(info.flags[3] == 1 ? "Debug: text written left to right\n" : "Debug: text written right to left\n");
-    out("Debug: text thickness is %8.4f\n", info.thickness);
-    out("Debug: text colour code is %d\n", info.colour);
-    out("Debug: text texture code is %d\n", info.texture);
+    if (horizontal >= 0 && horizontal <= 2) cat_progress_direct("Debug: horizontal just %s\n", across[horizontal]);
+    else if (horizontal == -2) cat_progress_direct("Debug: horizontal just unknown\n");
+    if (vertical >= 0 && vertical <= 2) cat_progress_direct("Debug: vertical just   %s\n", up[vertical]);
+    else if (vertical == -2) cat_progress_direct("Debug: vertical just unknown\n");
+    cat_progress_direct("%s", info.flags[0] == 1 ? "Debug: font is fixed spacing\n"
+                                                : "Debug: font is proportionally spaced\n");
+    cat_progress_direct("%s", info.flags[1] == 1 ? "Debug: no horizontal mirroring\n"
+                                                : "Debug: text is mirrored horizontally\n");
+    cat_progress_direct("%s", info.flags[2] == 1 ? "Debug: no vertical mirroring\n"
+                                                : "Debug: text is mirrored vertically\n");
+    cat_progress_direct("%s", info.flags[3] == 1 ? "Debug: text written left to right\n"
+                                                : "Debug: text written right to left\n");
+    cat_progress_direct("Debug: text thickness is %8.4f\n", info.thickness);
+    cat_progress_direct("Debug: text colour code is %d\n", info.colour);
+    cat_progress_direct("Debug: text texture code is %d\n", info.texture);
 }
 
 // The characters of a text as GCO codes in the sub-text's string; false when
@@ -224,14 +222,14 @@ void debug_placement(const Dim2_text_info &info, const Gco_dim2_subtext *s, int 
 bool fill_string(Gco_dim2_subtext *s, Dim2_text_info &info, int n)
 {
     if (!s->string) {
-        out("Warning: string structure not allocated\n");
+        cat_progress_direct("Warning: string structure not allocated\n");
         return false;
     }
     s->string->nchars = n;
     s->string->gco_chars = n > 0 ? static_cast<int *>(gco_malloc(sizeof(int) * static_cast<size_t>(n))) : nullptr;
     if (n > 0 && !s->string->gco_chars) {
         s->string->nchars = 0;
-        out("Warning: allocating char structre\n");
+        cat_progress_direct("Warning: allocating char structre\n");
         return false;
     }
     if (cat_debug_level == 10) debug_text(info, n);
@@ -250,16 +248,16 @@ void fill_params(int model, int ident, Gco_dim2_subtext *s, const Dim2_text_info
 {
     s->params.font_id = -1;
     std::snprintf(s->params.font_name, sizeof s->params.font_name, "%s", info.font_name);
-    if (cat_debug_level == 10) out("Debug: font name is %s\n", s->params.font_name);
+    if (cat_debug_level == 10) cat_progress_direct("Debug: font name is %s\n", s->params.font_name);
     s->origin_in_use = 1;
     if (info.mode == 1) {
         s->origin.x = info.position[0];
         s->origin.y = info.position[1];
-        if (cat_debug_level == 10) out("Debug: writing is linear\n");
+        if (cat_debug_level == 10) cat_progress_direct("Debug: writing is linear\n");
     } else if (info.mode == 2) {
         s->origin.x = info.position[2];
         s->origin.y = info.position[3];
-        if (cat_debug_level == 10) out("Debug: writing is circular\n");
+        if (cat_debug_level == 10) cat_progress_direct("Debug: writing is circular\n");
     }
     s->params.height = info.size[1];
     s->params.slant = info.size[2];
@@ -300,7 +298,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
         int status = 0;
         util_dim_text_info(&model, &ident, &i, &info, &status);
         if (status != 0) {
-            out("Warning: reading annotation text %d information\n", i);
+            cat_progress_direct("Warning: reading annotation text %d information\n", i);
             continue;
         }
         int text_colour = info.colour;
@@ -312,7 +310,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
         const bool main_new = !main;
         if (main_new) {
             main = create_gco_char_block2(0);
-            if (!main) out("Warning: mallocing memory for text\n");
+            if (!main) cat_progress_direct("Warning: mallocing memory for text\n");
         }
         Gco_char_block2 *dual = nullptr;
         bool dual_new = false;
@@ -321,7 +319,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
             dual_new = !dual;
             if (dual_new) {
                 dual = create_gco_char_block2(0);
-                if (!dual) out("Warning: mallocing memory for dual text\n");
+                if (!dual) cat_progress_direct("Warning: mallocing memory for dual text\n");
             }
         }
         auto release_new = [&]() {
@@ -344,7 +342,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
         }
         Gco_dim2_subtext *s = create_dimension2_stxt(0);
         if (!s) {
-            out("Warning: allocating sub text structure\n");
+            cat_progress_direct("Warning: allocating sub text structure\n");
             release_new();
             continue;
         }
@@ -371,7 +369,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
         if (chosen == dual && main_new) free_gco_char_block2(&main);
 
         if (!append(&chosen->stxt, &chosen->nstxt, s)) {
-            out("Warning: allocating sub text pointers\n");
+            cat_progress_direct("Warning: allocating sub text pointers\n");
             free_dimension2_stxt(&s);
             if (chosen_new) free_gco_char_block2(&chosen);
             continue;
@@ -379,7 +377,7 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
         chosen->nlines = line_count;
         if (!chosen_new) continue;
         if (!append(&d->text, &d->ntext, chosen)) {
-            out("Warning: allocating text pointers\n");
+            cat_progress_direct("Warning: allocating text pointers\n");
             free_gco_char_block2(&chosen);
             continue;
         }

@@ -112,6 +112,9 @@ constexpr int CAT_ERR_BAD_SECTION_KIND = 41994;
 // The reader's debug level (option debug_level or GETCATDEBUG); this layer's
 // error lines are written at exactly 4, its traces at exactly 20.
 extern int cat_debug_level;
+// Writes straight into the progress file, whatever its switches say: for the
+// lines a reader must leave in every progress file.
+void cat_progress_direct(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 int open_model_file(const char *path);
 int read_model_bytes(long long offset, int length, void *buffer);

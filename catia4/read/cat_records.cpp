@@ -7,6 +7,7 @@
 #include "catia4/read/cat_model.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,15 @@
 #include "runtime/progress.h"
 
 int cat_debug_level = 0;
+
+void cat_progress_direct(const char *format, ...)
+{
+    if (!progress_file) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(progress_file, format, args);
+    va_end(args);
+}
 
 // ---- module state ------------------------------------------------------------
 

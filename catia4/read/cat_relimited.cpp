@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -37,18 +36,6 @@ constexpr int LINK_SELECT_SUBTYPE = 106;
 // comes back on itself must not recurse without end.
 constexpr int MAX_RELIMITATION_DEPTH = 32;
 int relimitation_depth = 0;
-
-// The messages of the resolution go into the progress file whatever the
-// progress switches say: a feature that loses its faces must be explained.
-void relim_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void relim_message(const char *format, ...)
-{
-    if (!progress_file) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(progress_file, format, args);
-    va_end(args);
-}
 
 int print_number(int index_address)
 {
@@ -213,7 +200,7 @@ int *resolve_transformed_face(int number, int referenced, int *nfaces, int *ier)
     const int local = find_local_solid_index(relim_elem_number(referenced), &partner, &result, &link_type);
     if (local <= 0) {
         *ier = 2;
-        relim_message("Error: Failed to find local solid for transformation\n");
+        cat_progress_direct("Error: Failed to find local solid for transformation\n");
         return nullptr;
     }
     int status = 0;
@@ -262,12 +249,12 @@ bool face_map_lookup(int referenced, int type, int *number, bool *present)
 
 void list_local_faces(int type, int number, const Face_list &list)
 {
-    relim_message("<DEBUG> : %d %d\n", type, number);
+    cat_progress_direct("<DEBUG> : %d %d\n", type, number);
     for (size_t k = 0; k < list.faces.size(); k += 5) {
-        relim_message("<DEBUG> : ");
+        cat_progress_direct("<DEBUG> : ");
         for (size_t j = k; j < k + 5 && j < list.faces.size(); ++j)
-            relim_message("%5d %5d ", static_cast<int>(j) + 1, list.codes[j]);
-        relim_message("\n");
+            cat_progress_direct("%5d %5d ", static_cast<int>(j) + 1, list.codes[j]);
+        cat_progress_direct("\n");
     }
 }
 
@@ -301,7 +288,7 @@ int *resolve_local_faces(int type, int number, int referenced, int *nfaces, int 
     const int local = find_local_solid_index(relim_elem_number(referenced), &partner, &result, &link_type);
     if (local <= 0) {
         *ier = 2;
-        relim_message("ERROR  : Failed to find local solid\n");
+        cat_progress_direct("ERROR  : Failed to find local solid\n");
         return nullptr;
     }
     if (type == 5 && partial_sweep(referenced)) number += 2;
@@ -315,12 +302,12 @@ int *resolve_local_faces(int type, int number, int referenced, int *nfaces, int 
     const int count = static_cast<int>(list.faces.size());
     if (count == 0) {
         *ier = 4;
-        relim_message("ERROR  : Failed to get faces for local solid %d\n", local);
+        cat_progress_direct("ERROR  : Failed to get faces for local solid %d\n", local);
         return nullptr;
     }
     if (count < number) {
         *ier = 5;
-        relim_message("ERROR  : Local solid %d has %d faces wanted face %d\n", local, count, number);
+        cat_progress_direct("ERROR  : Local solid %d has %d faces wanted face %d\n", local, count, number);
         return nullptr;
     }
     if (number < 1) return nullptr;
@@ -425,7 +412,7 @@ int *resolve_relimited_edge(int type, int number, int index_address, int *nfaces
     int n = number;
     if (type == 2 || type == 6 || type == 7) n += 2;
     const bool known = known_type(type);
-    if (!known) relim_message("Error: Unknown type %d for relimited edge %d\n", type, print_number(index_address));
+    if (!known) cat_progress_direct("Error: Unknown type %d for relimited edge %d\n", type, print_number(index_address));
     if (relim_elem_subtype(index_address) == LINK_SELECT_SUBTYPE)
         return single_face(relim_elem_number(link_target(link_target(index_address, 1), n)), nfaces);
     if (known) switch (type) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/rerere/read/db_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
@@ -242,5 +243,40 @@ TEST_F(Danisk_write, SignalDuringTheWrite)
     }
 }
 
+
+}  // namespace
+
+namespace {
+
+TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
+{
+    // A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
+    // seam: the preparation takes both without an error; the model itself
+    // waits for the face and volume element encoders.
+    Scratch_dir dir("danisk_prepare");
+    const std::string database = dir.file("solids.sea");
+    {
+        using B = Rerere_db_builder;
+        B b;
+        b.shell(B::grid_box_faces(2), 0.001, "box");
+        b.face(B::tube_face(), "tube");
+        ASSERT_TRUE(b.save(database));
+    }
+    for (const char *mode : {"", "solidm"}) {
+        std::vector<std::string> args = {"-i", database, "-o", dir.file("s.model"), "-t", "T", "-l", dir.file("d.log")};
+        if (*mode) args.push_back(mode);
+        plat_remove_file(dir.file("s.model").c_str());
+        Program_run run = run_program("danisk", args, dir);
+        const std::string log = read_file(dir.file("d.log"));
+        plat_remove_file(dir.file("d.log").c_str());
+        for (const char *fault : {"Error in initial data pre-processing", "is not fully defined",
+                                  "is not acceptably defined", "Error in Psurface conversion", "not supported",
+                                  "Error in solid facetting", "Segmentation", "Signal"})
+            EXPECT_EQ(log.find(fault), std::string::npos) << mode << ": " << fault << "\n" << log;
+        EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 67) << log;
+    }
+    GTEST_SKIP() << "reading the solids back waits for the volume and faceted solid element encoders "
+                    "(PENDING in catia4/write/records/encoders/solid_encoders_pending.cpp)";
+}
 
 }  // namespace

@@ -83,6 +83,9 @@ TEST(MorveltSmartSolids, EveryFeatureKindIsReadIntoTheSolid)
     for (int mvs = 0; mvs <= 1; ++mvs) {
         const std::string name = mvs ? "features_mvs" : "features_aix";
         SCOPED_TRACE(name);
+        // The variable-fillet reader finds no variable constraint and hands
+        // the fillet to the constant reader.
+        Scoped_env variable("KS_CATIA_VAR_FILL", mvs ? "1" : nullptr);
         int solid = 0;
         const std::string input = dir.file(name + ".model"), log = dir.file(name + ".log");
         ASSERT_TRUE(cat_write_bytes(input, cat_model_file_bytes({cat_smart_features_model(mvs, &solid)})));

@@ -14,11 +14,18 @@ struct Gco_data;
 struct Gco_pcurve;
 struct Gco_psurface;
 struct GCO_block_struct;
+struct Facet_point_set;
+
+// The run's model size (10000 / unit factor until the entry settles it)
+// and unit factor, of which the preparation's tolerances are multiples.
+double prep_model_size();
+double prep_unit_factor();
 
 // ---- the preparation steps, in the order the entry runs them ----------------------------------------
 int prep_simplify_surfaces(Gco_data *gco_data, int num_ents, double tol);
 int prep_sew_check(GCO_block_struct *block, int solid, double tol);
-// 0, or non-zero only when the face list cannot be had.
+// 0, or 1 when the list of faces per surface cannot be had (the pass goes
+// on without it: no surface then counts as used by one face alone).
 int prep_faces_initial(GCO_block_struct *block, int *failures);
 int prep_curves_and_tolerances(GCO_block_struct *block, int *failures);
 int prep_solids_to_facets(GCO_block_struct *block, int *failures);
@@ -28,6 +35,10 @@ int prep_planar_solids(GCO_block_struct *block, int *failures);
 void fix_solide_catia(GCO_block_struct *block);
 int prep_convert_surfaces(GCO_block_struct *block, int *failures);
 int prep_layers(GCO_block_struct *block);
+
+// Every face's surface is converted and reparameterised for that face's uv
+// curves: each face after the first on a surface gets a copy of its own.
+void separate_shared_surfaces(GCO_block_struct *block);
 
 // ---- face and solid conversions ---------------------------------------------------------------------
 // 0 no problem, -2 the solid must be sewn again, -1 not a solid or a
@@ -40,6 +51,23 @@ int split_rational_psurface(Gco_psurface **psurface);
 int convert_analytic_face(Gco_data *gco_data, int face);
 // 0 converted (the solid's record holds the facetted solid), -1 failure.
 int brep_to_fsol(Gco_data *gco_data, int solid, double tol, double max_tol);
+// What one facetting of a solid came to: the results of the face facetting,
+// the topology check and the creation, the size estimate, the facet list's
+// counts, and the factor for the tolerance of a next attempt (0 none).
+struct Facet_solid_run {
+    int faces = 0;
+    int topology = 0;
+    int created = -1;
+    int estimate_points = 0, estimate_facets = 0;
+    int npoints = 0, nfacets = 0;
+    double growth = 0.0;
+};
+// One facetting of the faces of the solid at tol (facet_tolerance is the
+// caller's); first_facet (room for nfaces, may be null) gets each face's
+// first facet; keep (may be null) takes over the facet list, which the
+// caller then frees. 0 when the solid's record became a facetted solid.
+int facet_brep_solid(Gco_data *gco_data, int solid, const int *faces, int nfaces, double tol, double max_tol,
+                     Facet_solid_run *run, int *first_facet, Facet_point_set *keep);
 // mode 1 leaves a type that is no convertible surface alone; mode 0 removes it.
 int surface_to_psurface(Gco_data *gco_data, int id, int mode);
 // face may be null (no uv curves to move).

@@ -35,14 +35,8 @@ namespace {
 constexpr int MAX_FIX_DEGREE = 31;  // the de Casteljau split's limit
 constexpr int MAX_ISO_DEPTH = 20;
 
-double model_size()
-{
-    if (catia_writer.model_size > 0.0) return catia_writer.model_size;
-    const double u = translator_options.units > 0.0 ? translator_options.units : 1.0;
-    return 10000.0 / u;
-}
-
-double unit_factor() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
+double model_size() { return prep_model_size(); }
+double unit_factor() { return prep_unit_factor(); }
 
 // KSC_CAT_PTOL caps the break tolerances only inside its sensible range.
 double break_tolerance_cap()

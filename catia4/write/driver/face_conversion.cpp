@@ -31,13 +31,6 @@
 
 namespace {
 
-double prep_model_size()
-{
-    if (catia_writer.model_size > 0.0) return catia_writer.model_size;
-    const double u = translator_options.units > 0.0 ? translator_options.units : 1.0;
-    return 10000.0 / u;
-}
-
 bool live(Gco_data *g, int id, int type)
 {
     return id >= 0 && g[id].he_id >= 0 && g[id].header && g[id].entity && g[id].header->entity_type == type;
@@ -557,21 +550,13 @@ int is_degenerate_edge(Gco_data *g, int edge, double tol)
 }
 
 // ---- facetted solids -------------------------------------------------------------------------------------
-namespace {
-
-struct Facet_attempt {
-    int points = 0, facets = 0;
-    double growth = 0.0;  // > 0: retry at a larger tolerance
-    int result = -1;
-};
-
-void facet_once(Gco_data *g, int solid, const std::vector<int> &faces, double tol, double max_tol, Facet_attempt &a)
+int facet_brep_solid(Gco_data *g, int solid, const int *faces, int nfaces, double tol, double max_tol,
+                     Facet_solid_run *a, int *first_facet, Facet_point_set *keep)
 {
     const int table_size = last_solid_entity_index(g, solid) + 1;
     std::vector<int> marks(static_cast<size_t>(std::max(table_size, 1)));
-    const int nfaces = static_cast<int>(faces.size());
     int nedges = 0, nvertices = 0;
-    mark_face_edges_vertices(g, table_size, faces.data(), nfaces, marks.data(), &nedges, &nvertices);
+    mark_face_edges_vertices(g, table_size, faces, nfaces, marks.data(), &nedges, &nvertices);
     auto *edges = static_cast<Ogl_edge_record *>(std::calloc(std::max(nedges, 1), sizeof(Ogl_edge_record)));
     auto *vertices = static_cast<Ogl_vertex_record *>(std::calloc(std::max(nvertices, 1), sizeof(Ogl_vertex_record)));
     auto *blocks = static_cast<Ogl_surface_block *>(std::calloc(std::max(nfaces, 1), sizeof(Ogl_surface_block)));
@@ -580,15 +565,15 @@ void facet_once(Gco_data *g, int solid, const std::vector<int> &faces, double to
     if (r == 0) r = build_facet_edge_records(g, table_size, marks.data(), edges);
     if (r == 0) r = build_facet_vertex_records(g, table_size, marks.data(), edges, vertices);
     if (r == 0) r = link_facet_vertex_edges(g, marks.data(), edges, vertices, nedges, nvertices);
-    if (r == 0) r = build_facet_face_records(g, faces.data(), nfaces, marks.data(), nedges, edges, blocks);
+    if (r == 0) r = build_facet_face_records(g, faces, nfaces, marks.data(), nedges, edges, blocks);
     int largest = 1, total = 0;
     if (r == 0) r = eval_edge_curve_nsegs(g, nedges, &largest, &total, edges);
     if (r == 0) {
-        a.points = total;
-        estimate_facetted_solid_size(g, nedges, nfaces, edges, blocks, tol, &a.points, &a.facets);
-        if (a.points > 200000 || a.facets > 100000) {
+        a->estimate_points = total;
+        estimate_facetted_solid_size(g, nedges, nfaces, edges, blocks, tol, &a->estimate_points, &a->estimate_facets);
+        if (a->estimate_points > 200000 || a->estimate_facets > 100000) {
             if (max_tol > 0.0 && tol > 0.99 * max_tol) print_progress_error("Error in facetted model size - model too big\n");
-            else a.growth = 5.0;
+            else a->growth = 5.0;
             r = -1;
         }
     }
@@ -604,36 +589,40 @@ void facet_once(Gco_data *g, int solid, const std::vector<int> &faces, double to
             if (!e.params || !e.point_ids || !e.uv) r = -1;
         }
     }
-    if (r == 0) r = alloc_facet_points(&list, std::max(a.points, 1), std::max(a.facets, 1), std::max(2 * nedges, 1));
+    if (r == 0)
+        r = alloc_facet_points(&list, std::max(a->estimate_points, 1), std::max(a->estimate_facets, 1),
+                               std::max(2 * nedges, 1));
     if (r == 0) r = create_edge_facet_points(g, largest, nedges, edges, nvertices, vertices, &list);
     std::vector<int> first(static_cast<size_t>(std::max(nfaces, 1)), -1);
-    if (r == 0) r = facet_solid_faces(g, blocks, nfaces, edges, &list, first.data());
-    if (r == 0 && g[solid].header->entity_type == GCO_BSOLID && check_facet_topology(&list) != 0) {
+    if (r == 0) r = a->faces = facet_solid_faces(g, blocks, nfaces, edges, &list, first.data());
+    if (first_facet) std::copy(first.begin(), first.begin() + nfaces, first_facet);
+    if (r == 0 && g[solid].header->entity_type == GCO_BSOLID && (a->topology = check_facet_topology(&list)) != 0) {
         r = -1;
         if (list.npoints > FSOL_MAX_POINTS || list.nfacets > FSOL_MAX_FACETS) {
             const double np = list.npoints / 32768.0, nf = list.nfacets / 32768.0;
-            a.growth = list.nfacets < list.npoints ? np * np : 1.1 * nf * nf;
+            a->growth = list.nfacets < list.npoints ? np * np : 1.1 * nf * nf;
             if (!(max_tol > 0.0)) print_progress_error("Error in solid facetting\n");
         } else {
             print_progress_error("Solid size  %d points,  %d facets\n", list.npoints, list.nfacets);
             print_progress_error("Error - Solid topology check failed\n");
         }
     }
-    if (r == 0 && create_fsol_from_facets(&list, &g[solid]) != 0) {
+    if (r == 0 && (a->created = create_fsol_from_facets(&list, &g[solid])) != 0) {
         print_progress_error("Failure to create gco solid\n");
         r = -1;
     }
-    a.result = r;
+    a->npoints = list.npoints;
+    a->nfacets = list.nfacets;
     for (int v = 0; v < nvertices && vertices; ++v) {
         std::free(vertices[v].edges);
         std::free(vertices[v].ends);
     }
     std::free(vertices);
     free_ogl_fsurf(&blocks, &edges, nfaces, nedges);
-    free_facet_point_set(&list);
+    if (keep) *keep = list;
+    else free_facet_point_set(&list);
+    return r;
 }
-
-}  // namespace
 
 int brep_to_fsol(Gco_data *g, int solid, double tol, double max_tol)
 {
@@ -648,9 +637,9 @@ int brep_to_fsol(Gco_data *g, int solid, double tol, double max_tol)
     int result = -1;
     for (int attempt = 0; attempt < 5; ++attempt) {
         facet_tolerance = tol;
-        Facet_attempt a;
-        facet_once(g, solid, faces, tol, max_tol, a);
-        result = a.result;
+        Facet_solid_run a;
+        result = facet_brep_solid(g, solid, faces.data(), static_cast<int>(faces.size()), tol, max_tol, &a, nullptr,
+                                  nullptr);
         if (result == 0 || !(a.growth > 0.0) || !(max_tol > 0.0)) break;
         if (!(tol < 0.95 * max_tol)) {
             print_progress_error("Error in solid facetting\n");

@@ -26,11 +26,9 @@
 
 namespace {
 
-double size_d()
-{
-    if (catia_writer.model_size > 0.0) return catia_writer.model_size;
-    return 10000.0 / (translator_options.units > 0.0 ? translator_options.units : 1.0);
-}
+double size_d() { return prep_model_size(); }
+// Patches smaller than this are removed.
+double small_patch_tol() { return std::min(1e-6 * size_d(), 0.002 / prep_unit_factor()); }
 
 bool is_live(Gco_data *g, int id) { return id >= 0 && g[id].he_id >= 0 && g[id].header && g[id].entity; }
 int kind(Gco_data *g, int id) { return is_live(g, id) ? g[id].header->entity_type : 0; }
@@ -205,7 +203,7 @@ int prepare_face_surface(Gco_data *g, int face, int old_type, Face_breaks &fb, i
             g[s].entity = ps = bezier;
         }
         const int cols = ps->ncols, rows = ps->nrows;
-        reduce_small_patches(ps, g, face, std::min(1e-6 * size_d(), 0.002 / (translator_options.units > 0 ? translator_options.units : 1.0)));
+        reduce_small_patches(ps, g, face, small_patch_tol());
         if (ps->ncols != cols || ps->nrows != rows) {
             print_progress_write("Surface %s %d has been ", source_id_label, g[s].he_id);
             print_progress_continue("modified to avoid small patches\n");
@@ -254,6 +252,7 @@ int prep_faces_catia(GCO_block_struct *block, int *failures)
 {
     const Catia_write_options &wo = catia_write_options;
     const double D = size_d();
+    separate_shared_surfaces(block);
     for (int face = 0; face < block->num_ents; ++face) {
         Gco_data *g = block->gco_data;
         Gco_face *f = face_at(g, face);
@@ -312,8 +311,7 @@ int prep_faces_catia(GCO_block_struct *block, int *failures)
                 if (f->edgeptr[k] != 0) empty = false;
             if (empty) print_progress_warn("Small edge deletion leads to removal of face %s %d\n", source_id_label, g[face].he_id);
             if (kind(g, s) == GCO_PSURFACE)
-                reduce_small_patches(static_cast<Gco_psurface *>(g[s].entity), g, face,
-                                     std::min(1e-6 * D, 0.002 / (translator_options.units > 0 ? translator_options.units : 1.0)));
+                reduce_small_patches(static_cast<Gco_psurface *>(g[s].entity), g, face, small_patch_tol());
             if (translator_options.order_domain && order_face_domains(g, face) != 0)
                 print_progress_error("Error in domain ordering process for face id %d\n", g[face].he_id);
         }

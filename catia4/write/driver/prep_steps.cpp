@@ -31,17 +31,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+double prep_unit_factor() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
+
+double prep_model_size()
+{
+    if (catia_writer.model_size > 0.0) return catia_writer.model_size;
+    return 10000.0 / prep_unit_factor();
+}
 
 namespace {
 
-double unit() { return translator_options.units > 0.0 ? translator_options.units : 1.0; }
-
-double model_dimension()
-{
-    if (catia_writer.model_size > 0.0) return catia_writer.model_size;
-    return 10000.0 / unit();
-}
+double unit() { return prep_unit_factor(); }
+double model_dimension() { return prep_model_size(); }
 double point_tol() { return 1e-7 * model_dimension(); }
 double edge_data_tol() { return 1e-8 * model_dimension(); }
 double length_tol() { return 0.001 / unit(); }
@@ -101,6 +105,34 @@ void remove_face(Gco_data *g, int face, int *failures, const char *message)
     ++*failures;
     if (message) print_progress_error(message, face);
 }
+
+}  // namespace
+
+// Every face's surface is converted and reparameterised for that face's
+// uv curves: a surface that several faces use would be changed under the
+// uv curves of all but the first, so each further face gets its own copy.
+void separate_shared_surfaces(GCO_block_struct *block)
+{
+    const int n = block->num_ents;
+    std::vector<char> seen(static_cast<size_t>(n), 0);
+    for (int face = 0; face < n; ++face) {
+        Gco_face *f = face_of(block->gco_data, face);
+        if (!f || f->surfid < 0 || f->surfid >= n || !valid(block->gco_data, f->surfid)) continue;
+        if (!seen[f->surfid]) {
+            seen[f->surfid] = 1;
+            continue;
+        }
+        if (block->nalloc <= block->num_ents && grow_gco_data(block, std::max(16, block->num_ents / 4)) != 0) return;
+        const int copy = block->num_ents;
+        const int s = face_of(block->gco_data, face)->surfid;
+        if (copy_gco_data_entity(block->gco_data, s, block->gco_data, copy) != 0) return;
+        block->gco_data[copy].he_id = block->gco_data[s].he_id;
+        ++block->num_ents;
+        face_of(block->gco_data, face)->surfid = copy;
+    }
+}
+
+namespace {
 
 // ---- step 1 ---------------------------------------------------------------------------------------
 // Recognises the psurface at id as a surface of revolution or an analytic
@@ -163,6 +195,7 @@ int prep_sew_check(GCO_block_struct *block, int solid, double tol)
         free_gco_block(&copy);
         return -1;
     }
+    copy.read_leg_code = 10;
     if (explode_solid(&copy, 0) != 0) {
         free_gco_block(&copy);
         return -1;
@@ -259,9 +292,23 @@ void rebuild_rational_revolution(Gco_data *g, int face, int s, int *failures)
 
 int prep_faces_initial(GCO_block_struct *block, int *failures)
 {
-    static const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
+    const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
+    separate_shared_surfaces(block);
     const Catia_write_options &wo = catia_write_options;
     const double tp = point_tol();
+    // Faces per surface, for the trim of a surface that one face alone uses;
+    // without the list no surface counts as unshared.
+    std::vector<int> users;
+    bool listed = true;
+    try {
+        users.assign(static_cast<size_t>(block->num_ents), 0);
+        for (int face = 0; face < block->num_ents; ++face)
+            if (Gco_face *f = face_of(block->gco_data, face); f && f->surfid >= 0 && f->surfid < block->num_ents)
+                ++users[f->surfid];
+    } catch (const std::bad_alloc &) {
+        users.clear();
+        listed = false;
+    }
     // Pass A.
     for (int face = 0; face < block->num_ents; ++face) {
         Gco_data *g = block->gco_data;
@@ -306,10 +353,8 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
             close_face_uv_loops(g, face);
             report_face_step(fix_face_periodic_seam(g, face, tp), face, failures);
         }
-        bool shared = false;
-        for (int other = 0; other < block->num_ents && !shared; ++other)
-            if (other != face && face_of(g, other) && face_of(g, other)->surfid == s) shared = true;
-        if (!shared && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)
+        const bool alone = s >= 0 && size_t(s) < users.size() && users[s] == 1;
+        if (alone && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)
             print_progress_error("Error in trimming surface for face extents on face %s%d\n", source_id_label,
                                  g[face].he_id);
         if (type_of(g, s) == GCO_PSURFACE && static_cast<Gco_psurface *>(g[s].entity)->rational)
@@ -358,7 +403,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         block->num_ents = std::max(block->num_ents, next);
         if (r != 0) remove_face(block->gco_data, face, failures, "Error - face %d is not acceptably defined\n");
     }
-    return 0;
+    return listed ? 0 : 1;
 }
 
 // ---- step 4 ---------------------------------------------------------------------------------------
@@ -522,12 +567,14 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
         if (type_of(g, v) != GCO_VERTEX) continue;
         Gco_vertex *vx = static_cast<Gco_vertex *>(g[v].entity);
         if (vx->solid >= 0 && vx->solid < block->num_ents && g[vx->solid].he_id < 0) continue;
-        bool bad = false;
         for (int i = 0; i < vx->ncurves; ++i)
-            if (vx->edgelist[i] < 0) bad = true;
-        if (bad) print_progress_error("Error: Vertex gco id %d has invalid edge pointer\n", v);
+            if (vx->edgelist[i] < 0) print_progress_error("Error: Vertex gco id %d has invalid edge pointer\n", v);
         while (vx->ncurves > 0 && vx->edgelist[vx->ncurves - 1] < 0) --vx->ncurves;
-        if (!bad) improve_vertex_position(g, v, lt);
+        // A negative id left inside the list would be followed as an edge.
+        bool sound = true;
+        for (int i = 0; i < vx->ncurves; ++i)
+            if (vx->edgelist[i] < 0 || vx->edgelist[i] >= block->num_ents) sound = false;
+        if (sound) improve_vertex_position(g, v, lt);
     }
     for (int id = 0; id < block->num_ents; ++id)
         if (type_of(g, id) == GCO_PCURVE) prepare_pcurve(g, id, arcs);

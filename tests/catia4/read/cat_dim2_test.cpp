@@ -46,6 +46,7 @@ protected:
         cat_debug_level = 0;
         cat_mvs_part = 0;
         translator_options.validate = 0;
+        translator_options.pt_assoc = 0;
         Cat_read_fixture::TearDown();
     }
     // Holds the sub-records given (types 160-166) in memory.
@@ -575,6 +576,21 @@ TEST_F(Dim2Model, TextsInBothPartKindsAndPreloaded)
         EXPECT_NEAR(s->params.height, 5, 1e-9);
         EXPECT_EQ(found[0]->text[0]->text_type, 0);
     }
+}
+
+TEST_F(Dim2Model, PointAssociativeBlocksTakeTheirFirstOrigin)
+{
+    translator_options.pt_assoc = 1;
+    Cat_dim2_def d;
+    d.anchor[0] = 10;
+    d.anchor[1] = 20;
+    d.anchor_code = 5;
+    ASSERT_EQ(read_dim2(cat_dim2_model(0, {d})), 0);
+    ASSERT_EQ(dims().size(), 1u);
+    const Gco_char_block2 *b = dims()[0]->text[0];
+    EXPECT_DOUBLE_EQ(b->origin.x, 10);
+    EXPECT_DOUBLE_EQ(b->origin.y, 20);
+    EXPECT_DOUBLE_EQ(b->origin.z, 0);
 }
 
 TEST_F(Dim2Model, PreloadedAnnotationGivesTheSameEntity)

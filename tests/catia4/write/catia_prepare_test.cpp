@@ -131,6 +131,30 @@ TEST_F(Prep, SurplusKnotsOfACubicPcurveGo)
     }
 }
 
+TEST_F(Prep, PcurvesBecomeArcsOnlyOfAWritableRadius)
+{
+    // A cubic Bezier through an arc of 20 units about the origin: radius
+    // 100 becomes a conic; 10 x D (1e5) and above stays a pcurve.
+    struct Case {
+        double radius;
+        int type;
+    } cases[] = {{100.0, GCO_CONIC}, {1e5, GCO_PCURVE}, {2e5, GCO_PCURVE}};
+    for (const Case &c : cases) {
+        Test_block b;
+        const double theta = 20.0 / c.radius, k = 4.0 / 3.0 * std::tan(theta / 4.0) * c.radius;
+        const double p0[2] = {c.radius, 0}, p3[2] = {c.radius * std::cos(theta), c.radius * std::sin(theta)};
+        const double t3[2] = {-std::sin(theta), std::cos(theta)};
+        const int id = add_pcurve(b, 3,
+                                  {p0[0], p0[1], 0, p0[0], p0[1] + k, 0, p3[0] - k * t3[0], p3[1] - k * t3[1], 0,
+                                   p3[0], p3[1], 0},
+                                  {0, 0, 0, 1, 1, 1});
+        b.data()[id].header->realm = 'm';
+        int failures = 0;
+        prep_curves_and_tolerances(&b.block, &failures);
+        EXPECT_EQ(b.data()[id].header->entity_type, c.type) << c.radius;
+    }
+}
+
 TEST_F(Prep, AVertexWithANegativeEdgeIdIsReported)
 {
     Test_block b;
@@ -150,11 +174,12 @@ TEST_F(Prep, AVertexWithANegativeEdgeIdIsReported)
 
 // ---- surfaces --------------------------------------------------------------------------------------
 // A flat 3 x 3 degree-1 psurface in the xy plane over u in 0 .. range.
-Gco_psurface *flat_psurface(double urange, double first_row_length)
+Gco_psurface *flat_psurface(double urange, double first_row_length, double other_rows_length = 10.0)
 {
     std::vector<double> xyz;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) xyz.insert(xyz.end(), {c * (r == 0 ? first_row_length : 10.0) / 2, double(r), 0});
+        for (int c = 0; c < 3; ++c)
+            xyz.insert(xyz.end(), {c * (r == 0 ? first_row_length : other_rows_length) / 2, double(r), 0});
     Gco_psurface *s = make_polynomial_psurface(1, 1, 3, 3, xyz);
     for (int i = 0; i < 3; ++i) s->uknots[i] = s->uknots[i] / 2.0 * urange;
     return s;
@@ -162,13 +187,14 @@ Gco_psurface *flat_psurface(double urange, double first_row_length)
 
 TEST_F(Prep, NearlyFlatParameterRangesTakeTheirLength)
 {
+    // Rows without length keep their knots (all would become one value).
     struct Case {
-        double range;
+        double range, length;
         double last_knot;
-    } cases[] = {{0.005, 50.0}, {0.0, 0.0}, {0.01, 0.01}};
+    } cases[] = {{0.005, 50.0, 50.0}, {0.0, 50.0, 0.0}, {0.01, 50.0, 0.01}, {0.005, 0.0, 0.005}};
     for (const Case &c : cases) {
         Test_block b;
-        const int s = b.add(GCO_PSURFACE, flat_psurface(c.range, 50.0));
+        const int s = b.add(GCO_PSURFACE, flat_psurface(c.range, c.length, c.length > 0 ? 10.0 : 0.0));
         rescale_flat_psurface(b.data(), -1, s);
         EXPECT_NEAR(at<Gco_psurface>(b, s)->uknots[2], c.last_knot, 1e-9) << c.range;
     }
@@ -336,6 +362,29 @@ TEST_F(Prep, PlanarSolidFixOnlyWithOn)
     int failures = 0;
     EXPECT_EQ(prep_planar_solids(&b.block, &failures), 0);
     EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_BSOLID);
+}
+
+TEST_F(Prep, StandaloneRevolutionPsurfacesAreSimplified)
+{
+    Test_block b;
+    const int revolution = b.add(GCO_PSURFACE, make_revolution_psurface(6, 6));
+    const int wavy = b.add(GCO_PSURFACE, make_reference_psurface(0));
+    EXPECT_EQ(prep_simplify_surfaces(b.data(), b.block.num_ents, 0.01), 0);
+    const int type = b.data()[revolution].header->entity_type;
+    EXPECT_TRUE(type == GCO_SREVOLUTION || (type >= GCO_CYLINDER && type <= GCO_TORUS)) << type;
+    EXPECT_EQ(b.data()[wavy].header->entity_type, GCO_PSURFACE);
+}
+
+TEST_F(Prep, ASoundBoxNeedsNoSewing)
+{
+    Test_block b;
+    b.add_slot();
+    const Brep_model m = build_box_of_size(b, 10.0);
+    const int before = b.block.num_ents;
+    EXPECT_EQ(sew_check_edges(&b.block, m.solid, 1e-3), 0);
+    EXPECT_EQ(prep_sew_check(&b.block, m.solid, 1e-3), 0);
+    EXPECT_EQ(b.block.num_ents, before);
+    EXPECT_EQ(sew_check_edges(&b.block, m.faces[0], 1e-3), -1);
 }
 
 // ---- uv edge curves ------------------------------------------------------------------------------------
@@ -626,43 +675,35 @@ TEST_F(Prep_solid, BoxKeepsItsPsurfacesWithoutPlaneCreation)
     for (int s : m.surfaces) EXPECT_EQ(b.data()[s].header->entity_type, GCO_PSURFACE);
 }
 
-TEST_F(Prep_solid, CylinderOverItsSeam)
+TEST_F(Prep_solid, CurvedSolidsAndAFaceOverManyPatches)
 {
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_cylinder_of_size(b, 5.0, 10.0);
-    prepare(b);
-    expect_catia_faces(b, m.solid, 3);
-}
-
-TEST_F(Prep_solid, SphereWithItsPoles)
-{
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_closed_sphere(b, 5.0);
-    // Each hemisphere on a sphere record of its own, as a read leg gives them.
-    const int second = add_sphere_surface(b, 5.0);
-    at<Gco_face>(b, m.faces[1])->surfid = second;
-    prepare(b);
-    expect_catia_faces(b, m.solid, 2);
-}
-
-TEST_F(Prep_solid, Torus)
-{
-    Test_block b;
-    b.add_slot();
-    const Brep_model m = build_closed_torus(b, 3.0, 1.0);
-    prepare(b);
-    expect_catia_faces(b, m.solid, 1);
-}
-
-TEST_F(Prep_solid, FaceOverFourByFourPatches)
-{
-    Test_block b;
-    const Brep_model m = build_psurface_boundary_face(b, four_by_four_psurface());
-    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;  // a sheet of one face
-    prepare(b);
-    expect_catia_faces(b, m.solid, 1);
+    // A cylinder whose side runs over its seam, a sphere with its poles
+    // (both hemispheres on one sphere record), a torus over both seams, and
+    // a sheet face over 4 x 4 patches.
+    struct Case {
+        const char *name;
+        Brep_model (*build)(Test_block &);
+        size_t faces;
+    } cases[] = {
+        {"cylinder", [](Test_block &b) { return build_cylinder_of_size(b, 5.0, 10.0); }, 3},
+        {"sphere", [](Test_block &b) { return build_closed_sphere(b, 5.0); }, 2},
+        {"torus", [](Test_block &b) { return build_closed_torus(b, 3.0, 1.0); }, 1},
+        {"4 x 4 patches",
+         [](Test_block &b) {
+             Brep_model m = build_psurface_boundary_face(b, four_by_four_psurface());
+             b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;  // a sheet of one face
+             return m;
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        b.add_slot();
+        const Brep_model m = c.build(b);
+        prepare(b);
+        expect_catia_faces(b, m.solid, c.faces);
+    }
 }
 
 TEST_F(Prep_solid, CreasedFaceIsFittedToItsEdgeCurves)

@@ -4,6 +4,7 @@
 #include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
 #include "brep/solid_checks.h"
+#include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/solid_facets/solid_facets.h"
 #include "tests/support/brep_builders.h"
 
@@ -51,55 +52,18 @@ int facet_solid_for_catia(GCO_block_struct *block, int solid, double tol, Solid_
     Gco_data *g = block->gco_data;
     const double saved_tol = facet_tolerance;
     facet_tolerance = tol;
-    const int table_size = last_solid_entity_index(g, solid) + 1;
-    std::vector<int> marks(static_cast<size_t>(std::max(table_size, 1)));
     const std::vector<int> faces = faces_of(g, solid);
     const int nfaces = static_cast<int>(faces.size());
-    int nedges = 0, nvertices = 0;
-    mark_face_edges_vertices(g, table_size, faces.data(), nfaces, marks.data(), &nedges, &nvertices);
-    auto *edges = static_cast<Ogl_edge_record *>(std::calloc(std::max(nedges, 1), sizeof(Ogl_edge_record)));
-    auto *vertices = static_cast<Ogl_vertex_record *>(std::calloc(std::max(nvertices, 1), sizeof(Ogl_vertex_record)));
-    auto *blocks = static_cast<Ogl_surface_block *>(std::calloc(std::max(nfaces, 1), sizeof(Ogl_surface_block)));
-    Facet_point_set list{};
-    int result = build_facet_edge_records(g, table_size, marks.data(), edges);
-    if (result == 0) result = build_facet_vertex_records(g, table_size, marks.data(), edges, vertices);
-    if (result == 0) result = link_facet_vertex_edges(g, marks.data(), edges, vertices, nedges, nvertices);
-    if (result == 0) result = build_facet_face_records(g, faces.data(), nfaces, marks.data(), nedges, edges, blocks);
-    int largest = 1, total = 0;
-    if (result == 0) result = eval_edge_curve_nsegs(g, nedges, &largest, &total, edges);
-    if (result == 0) {
-        run->estimate_points = total;
-        estimate_facetted_solid_size(g, nedges, nfaces, edges, blocks, tol, &run->estimate_points,
-                                     &run->estimate_facets);
-        largest = 1;
-        for (int r = 0; r < nedges; ++r)
-            largest = std::max(largest, (edges[r].requested > 0 ? edges[r].requested : edges[r].npoints) - 1);
-        for (int r = 0; r < nedges && result == 0; ++r) {
-            Ogl_edge_record &e = edges[r];
-            e.params = static_cast<double *>(std::calloc(largest + 1, sizeof(double)));
-            e.point_ids = static_cast<int *>(std::calloc(largest + 1, sizeof(int)));
-            e.uv = static_cast<double *>(std::calloc(4 * static_cast<size_t>(largest + 1), sizeof(double)));
-            if (!e.params || !e.point_ids || !e.uv) result = -1;
-        }
-    }
-    if (result == 0)
-        result = alloc_facet_points(&list, std::max(run->estimate_points, 1), std::max(run->estimate_facets, 1),
-                                    std::max(2 * nedges, 1));
-    if (result == 0) result = create_edge_facet_points(g, largest, nedges, edges, nvertices, vertices, &list);
     run->first_facet.assign(static_cast<size_t>(std::max(nfaces, 1)), -1);
-    if (result == 0) result = run->faces = facet_solid_faces(g, blocks, nfaces, edges, &list, run->first_facet.data());
-    if (result == 0) result = run->topology = check_facet_topology(&list);
-    if (result == 0) result = run->created = create_fsol_from_facets(&list, &g[solid]);
-    run->npoints = list.npoints;
-    run->nfacets = list.nfacets;
-    for (int v = 0; v < nvertices; ++v) {
-        std::free(vertices[v].edges);
-        std::free(vertices[v].ends);
-    }
-    std::free(vertices);
-    free_ogl_fsurf(&blocks, &edges, nfaces, nedges);
-    if (keep) *keep = list;
-    else free_facet_point_set(&list);
+    Facet_solid_run r;
+    const int result = facet_brep_solid(g, solid, faces.data(), nfaces, tol, -1.0, &r, run->first_facet.data(), keep);
+    run->faces = r.faces;
+    run->topology = r.topology;
+    run->created = r.created;
+    run->estimate_points = r.estimate_points;
+    run->estimate_facets = r.estimate_facets;
+    run->npoints = r.npoints;
+    run->nfacets = r.nfacets;
     facet_tolerance = saved_tol;
     return result;
 }
