@@ -110,6 +110,8 @@ void build_shell(Shell *s, int count)
     s->edgeptr.resize(size_t(4 * count));
     s->direction.assign(size_t(4 * count), 1);
     s->header.entity_type = 6;
+    // The faces point into uv: it must not move while it fills.
+    s->uv.reserve(size_t(4 * count));
     const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
     for (int f = 0; f < count; ++f) {
         for (int e = 0; e < 4; ++e) {
