@@ -289,8 +289,8 @@ namespace {
 TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
 {
     // A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
-    // seam: the preparation takes both without an error; the model itself
-    // waits for the face and volume element encoders.
+    // seam: the preparation takes both without an error, and the model reads
+    // back.
     Scratch_dir dir("danisk_prepare");
     const std::string database = dir.file("solids.sea");
     {
@@ -312,9 +312,18 @@ TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
                                   "Error in solid facetting", "Segmentation", "Signal"})
             EXPECT_EQ(log.find(fault), std::string::npos) << mode << ": " << fault << "\n" << log;
         EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 67) << log;
+        // The box's 24 grid faces and the tube's four come back through
+        // morvelt, as the faces of two skins.
+        const std::string back = dir.file(std::string("back") + mode + ".sea");
+        Program_run read = run_program("morvelt", {"-i", dir.file("s.model"), "-o", back, "-l", dir.file("m.log")}, dir);
+        const std::string read_log = read_file(dir.file("m.log"));
+        plat_remove_file(dir.file("m.log").c_str());
+        EXPECT_EQ(read.exit_code, 0) << mode << "\n" << read_log;
+        if (!*mode) {
+            EXPECT_NE(read_log.find("  Faces         28                   28"), std::string::npos) << read_log;
+            EXPECT_NE(read_log.find("  Open solids   2        2"), std::string::npos) << read_log;
+        }
     }
-    GTEST_SKIP() << "reading the solids back waits for the volume and faceted solid element encoders "
-                    "(PENDING in catia4/write/records/encoders/solid_encoders_pending.cpp)";
 }
 
 }  // namespace
