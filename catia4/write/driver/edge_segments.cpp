@@ -124,7 +124,7 @@ bool take_fix_work(Fix_work &w, long long cap, int degree, int Pu, int Pv)
     return true;
 }
 
-// Step 3 of the fixing: knot runs longer than the degree lose their surplus
+// The fixing's third stage: knot runs longer than the degree lose their surplus
 // knots together with control points.
 void clean_knots(double *p, double *w, double *k, int *n, int d)
 {
@@ -152,7 +152,7 @@ void clean_knots(double *p, double *w, double *k, int *n, int d)
     *n = np;
 }
 
-// Step 4: every inner distinct knot raised to multiplicity d. room: the
+// Its fourth stage: every inner distinct knot raised to multiplicity d. room: the
 // most points the arrays hold.
 bool to_bezier_form(double *p, double *w, double *k, int *n, int d, int rational, int room)
 {
@@ -407,7 +407,7 @@ void remove_thin_segments(Fit_curve &f, int a, int Pa, int Pb, const double *Ca,
 
 bool is_pair(int a, int b, int x, int y) { return a == x && b == y; }
 
-// Step 5 of the fitting. true when a junction was dropped.
+// The fitting's fifth stage. true when a junction was dropped.
 bool merge_short_segments(Fit_curve &f, const double *start, const double *end)
 {
     const double lambda = 5e-7 * model_size();
@@ -460,7 +460,7 @@ bool merge_short_segments(Fit_curve &f, const double *start, const double *end)
     return merged;
 }
 
-// Step 4 for one junction against the breaks of one direction (a: 0 u, 1
+// The fitting's fourth stage for one junction against the breaks of one direction (a: 0 u, 1
 // v). Returns true when the junction lay on a break of that direction.
 bool junction_on_breaks(const Fit_context &c, Fit_curve &f, int j, int a, int P, const double *C, const double *t,
                         bool keep_point, bool &crossing_found)
@@ -547,7 +547,7 @@ bool junction_on_breaks(const Fit_context &c, Fit_curve &f, int j, int a, int P,
     return placed;
 }
 
-// Step 6 of the fitting.
+// The fitting's sixth stage.
 void straighten_fixed_junctions(const Fit_context &c, Fit_curve &f)
 {
     const int d = f.d;
