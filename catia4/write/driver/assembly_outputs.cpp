@@ -51,9 +51,7 @@ char *owned_copy(const std::string &text) { return strdup(text.c_str()); }
 
 bool live(const GCO_block_struct *block, int id, int type)
 {
-    if (id < 0 || id >= block->num_ents) return false;
-    const Gco_data &r = block->gco_data[id];
-    return r.he_id >= 0 && r.header && r.header->entity_type == type && r.entity;
+    return live_record_of_type(block->gco_data, block->num_ents, id, type) != 0;
 }
 
 int is_mirrored(const Gco_ditto *ditto)

@@ -29,9 +29,15 @@ const char *file_part(const char *path) { return path + last_dir_separator(path)
 
 bool is_detail(Gco_data *gco_data, int num_ents, int id)
 {
-    if (id < 0 || id >= num_ents) return false;
-    const Gco_data &r = gco_data[id];
-    return r.he_id >= 0 && r.header && r.header->entity_type == GCO_DETAIL && r.entity;
+    return live_record_of_type(gco_data, num_ents, id, GCO_DETAIL) != 0;
+}
+
+// The ditto's placement as 12 doubles: the matrix row by row, then the
+// translation.
+void ditto_transform(const Gco_ditto *ditto, double out[12])
+{
+    for (int k = 0; k < 9; ++k) out[k] = ditto->matrix[k / 3][k % 3];
+    for (int k = 0; k < 3; ++k) out[9 + k] = ditto->translation[k];
 }
 
 // The determinant's sign of the transform's 3 x 3 part.
@@ -101,10 +107,8 @@ int detail_entries(FILE *file, const char *output, Gco_data *gco_data, int num_e
             continue;
         }
         print_progress_info("| %5d | %6d | %5g | ", id, ditto->detail, ditto->scale);
-        const double own[12] = {ditto->matrix[0][0], ditto->matrix[0][1], ditto->matrix[0][2],
-                                ditto->matrix[1][0], ditto->matrix[1][1], ditto->matrix[1][2],
-                                ditto->matrix[2][0], ditto->matrix[2][1], ditto->matrix[2][2],
-                                ditto->translation[0], ditto->translation[1], ditto->translation[2]};
+        double own[12];
+        ditto_transform(ditto, own);
         double placed[12];
         compose_ditto_transform(transform, own, placed);
         result = detail_entries(file, output, gco_data, num_ents, ditto->detail, placed, ditto->scale * scale,
@@ -282,10 +286,8 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
             const Gco_ditto *ditto = static_cast<const Gco_ditto *>(r.entity);
             print_progress_info("|-------+--------+-------+-----------------------------------------------------|\n");
             print_progress_info("| %5d | %6d | %5g | ", i, ditto->detail, ditto->scale);
-            const double placement[12] = {ditto->matrix[0][0], ditto->matrix[0][1], ditto->matrix[0][2],
-                                          ditto->matrix[1][0], ditto->matrix[1][1], ditto->matrix[1][2],
-                                          ditto->matrix[2][0], ditto->matrix[2][1], ditto->matrix[2][2],
-                                          ditto->translation[0], ditto->translation[1], ditto->translation[2]};
+            double placement[12];
+            ditto_transform(ditto, placement);
             const int code = write_session_detail_entries(f, output, block->gco_data, block->num_ents,
                                                           ditto->detail, placement, ditto->scale, list);
             if (code != 0) {

@@ -151,6 +151,13 @@ int print_validate_map_checks(GCO_block_struct *block)
 
 int subparts_found_warned = 0;
 
+int live_record_of_type(const Gco_data *gco_data, int num_ents, int id, int type)
+{
+    if (!gco_data || id < 0 || id >= num_ents) return 0;
+    const Gco_data &r = gco_data[id];
+    return r.he_id >= 0 && r.header && r.entity && r.header->entity_type == type;
+}
+
 void free_subpart_list(Subpart_node **head)
 {
     while (*head) {
@@ -174,10 +181,7 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     char file_name[SUBPART_FILE_NAME_SIZE + 8] = "";
     int result = 0;
     // A ditto of no detail places nothing; the walk goes on with the next.
-    const bool placed = detail >= 0 && detail < block->num_ents && block->gco_data[detail].he_id >= 0 &&
-                        block->gco_data[detail].header && block->gco_data[detail].entity &&
-                        block->gco_data[detail].header->entity_type == GCO_DETAIL;
-    if (!placed) {
+    if (!live_record_of_type(block->gco_data, block->num_ents, detail, GCO_DETAIL)) {
         print_progress_error("Error copying detail to gco block\n");
         ++*errors;
         if (framed) pop_signal_recovery();

@@ -45,6 +45,9 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
 // made before in the run or none.
 int name_subpart_file(const char *model_name, Gco_data *gco_data, int detail, int mirror, double scale,
                       char *file_name, Subpart_node **subparts);
+// 1 when id names a live record (not vacant or deleted) of the entity type
+// among the first num_ents records of gco_data.
+int live_record_of_type(const Gco_data *gco_data, int num_ents, int id, int type);
 // The naming rules behind name_subpart_file. make_unique_subpart_name fills
 // file_name (SUBPART_FILE_NAME_SIZE bytes, no extension); 1 when it made a
 // new name and recorded it in the list, else 0 (the name made before, or
