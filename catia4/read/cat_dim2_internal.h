@@ -282,6 +282,19 @@ int util_dim_frame_attrs(int address, const int *kind_code, int *frame_code, int
                          double *width, int *contour, int *interior);
 int util_dim_score_params(int address, int *position, int *first_form, int *dual_form, double *thickness,
                           int *colour, double *before, double *after, double *offset);
+// The component rebuilders and the mask box, shared by the lines, texts and
+// graphics steps.
+int util_dim_build_dim_comp(int address, int component, int component_class, int *kind, double *thickness,
+                            int *colour, int *texture, int *plot_type, double *coordinates);
+int util_dim_build_ext_comp(int address, int component, int *line_number, double *thickness, int *colour,
+                            int *texture, int *plot_type, double *coordinates);
+int util_dim_build_mask_box(int address, double *u, double *box);
+// The text placement readers.
+int util_dim_text_attributes(int address, int *colour, double *thickness, int *texture);
+int util_dim_text_distances(int address, float *distance, float *gap, float *offset, int *position);
+int util_dim_text_angle(int address, double *line_angle, double *text_angle);
+int util_dim_chain_text_pos(int address, int *position, double *offset, double *length2, double *angle);
+int util_dim_text_block_size(int address, double *width, double *height);
 
 // ============================================================================
 // The item walk (template body)
