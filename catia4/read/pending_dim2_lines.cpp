@@ -37,3 +37,21 @@ int util_dim_build_mask_box(int, double *, double *)
 {
     return -1;
 }
+
+// PENDING: the chain mode of an annotation; fails until built.
+int util_dim_chain_mode(int, int *)
+{
+    return -1;
+}
+
+// PENDING: the parameters of an extension or leader line; fail until built.
+int util_dim_ext_line_params(int, int, double *, double *, double *, double *, double *, int *, int *)
+{
+    return -1;
+}
+
+// PENDING: a box grown by a margin; left as it was until built.
+int util_dim_grow_box(double, const double *, int, double *)
+{
+    return 0;
+}
