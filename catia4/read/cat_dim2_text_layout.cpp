@@ -144,7 +144,7 @@ int frame_line(const Layout_inputs &in, int L, Line_frame *f)
         e = {m.y, -m.x};
         int mode = 1;
         if (c == 0) {
-            const int mc = dim2_chain_mode(address, &mode);
+            const int mc = util_dim_chain_mode(address, &mode);
             if (mc != 0) return mc - 80;
         }
         if (ansi(in) && mode > 0) {

@@ -59,20 +59,6 @@ double dim2_normalise_angle(double angle)
     return angle;
 }
 
-int dim2_chain_mode(int, int *)
-{
-    // PENDING: the chain mode of the chain's head record; fails until the
-    // extension line geometry reader provides it.
-    return -1;
-}
-
-int dim2_ext_line_overrun(int, int, double *)
-{
-    // PENDING: the second length of the extension line parameters; fails
-    // until the extension line geometry reader provides it.
-    return -1;
-}
-
 // ---- attributes ---------------------------------------------------------------------------------------
 
 int util_dim_text_attributes(int address, int *colour, double *thickness, int *texture)
@@ -335,8 +321,10 @@ int util_dim_chain_text_pos(int address, int *position, double *offset, double *
             if (ec != 0) {
                 status = ec - 40;
             } else {
-                double overrun = 0;
-                const int pc = dim2_ext_line_overrun(address, n, &overrun);
+                double ext_offset = 0, overrun = 0, gap = 0, ext_angle = 0, thickness = 0;
+                int colour = 0, texture = 0;
+                const int pc = util_dim_ext_line_params(address, n, &ext_offset, &overrun, &gap, &ext_angle,
+                                                        &thickness, &colour, &texture);
                 if (pc != 0) status = pc - 50;
                 else *offset -= overrun;
             }

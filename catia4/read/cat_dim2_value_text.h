@@ -37,14 +37,6 @@ void util_dim_reduce_fraction(double *numerator, double *denominator);
 bool dim2_is_mark(unsigned char c);
 
 // ============================================================================
-// Values step
-// ============================================================================
-
-// The count query of an annotation's values and parents: none, status 1.
-void util_dim_counts(const int *model, const int *ident, int *count_1, int *count_2, int *values, int *count_4,
-                     int *parents, int *status);
-
-// ============================================================================
 // Value text and text items
 // ============================================================================
 
@@ -101,9 +93,7 @@ int util_dim_text_orient(int address, int *mode, int *reference, double *angle);
 // [0, 2 pi) with values within 0.0001 of 0 taken as 0 (not finite: 0).
 double dim2_asin(double x);
 double dim2_normalise_angle(double angle);
-// The chain mode of a chain member, and the overrun of extension line n.
-int dim2_chain_mode(int address, int *mode);
-int dim2_ext_line_overrun(int address, int n, double *overrun);
+
 int util_dim_text_line(int address, int component_class, int *plot_type, double coordinates[6]);
 
 // ============================================================================

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catia4/read/cat_dim2_value_text.h"
+#include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_model.h"
 #include "gco/library.h"
 #include "runtime/options.h"
