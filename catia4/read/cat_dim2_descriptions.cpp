@@ -21,8 +21,8 @@ constexpr int DESC_SLOT = 17;
 struct Desc_echo {
     const Dim2_description &d;
 
-    bool has_i(int k) const { return k < static_cast<int>(d.tabi.size()); }
-    bool has_r(int k) const { return k < static_cast<int>(d.tabr.size()); }
+    bool has_i(int k) const { return k >= 0 && k < static_cast<int>(d.tabi.size()); }
+    bool has_r(int k) const { return k >= 0 && k < static_cast<int>(d.tabr.size()); }
     double r(int k) const { return has_r(k) ? d.tabr[k] : 0.0; }
 
     // A heading and the word of tabi[k] (codes first .. first + n - 1); a

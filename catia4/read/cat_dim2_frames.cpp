@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "catia4/read/cat_annotations.h"
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_drawings.h"

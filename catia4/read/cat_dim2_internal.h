@@ -321,6 +321,24 @@ int util_dim_build_score(int address, int position, int line, int value, int ext
                          double m, double *coordinates);
 
 // ============================================================================
+// Frames
+// ============================================================================
+
+// The emulated frame information of frame number `frame`: the shape code
+// (left as it was for a kind code outside the shapes), line width, CATIA
+// contour and interior colours, line type, segment count and the text index
+// it belongs to (-1, the whole text); status 0 or 1994.
+void util_dim_frame_info(const int *model, const int *ident, const int *frame, int *shape, double *width,
+                         int *contour, int *interior, int *texture, int *segments, int *text_index, int *status);
+// Segment `segment` of a frame: plot type 1 line or 2 arc, x1, y1, x2, y2,
+// xc, yc; status 0 or 1994.
+void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
+                                  int *plot, double *geometry, int *status);
+// The length and height of a frame from its description (code 1 a text
+// block's frame, 2 a sub-text's).
+void util_dim_frame_desc(int model, int ident, int code, Gco_dim2_frame *frame);
+
+// ============================================================================
 // Graphic components: separator, arc-length symbol, scores, fraction bars
 // ============================================================================
 

@@ -57,11 +57,11 @@ struct Datum_block {
         data.push_back(g);
         for (size_t k = 0; k < data.size(); ++k) data[k].header = &headers[k];
     }
-    void point(int he_id, double x, double y, char realm = 'd', int realm_id = 0)
+    void point(int he_id, double x, double y, char realm = 'm', int realm_id = 0)
     {
         add(he_id, 1, create_point(100, x, y, 0.0), realm, realm_id);
     }
-    void line(int he_id, double x1, double y1, double x2, double y2, char realm = 'd', int realm_id = 0)
+    void line(int he_id, double x1, double y1, double x2, double y2, char realm = 'm', int realm_id = 0)
     {
         const double ends[6] = {x1, y1, 0, x2, y2, 0};
         add(he_id, 3, create_line_string(ends), realm, realm_id);
@@ -157,9 +157,9 @@ TEST_F(Dim2_datums, DatumsThatCannotBeLocatedAnswerMinusOne)
     b.point(1, 50, 50);            // the same id later in the block is never looked at
     b.point(2, 0, 0, 'v', 1);      // in the dimension's own view
     b.point(3, 0, 0, 'v', 2);      // in another view
-    b.add(4, 2, nullptr, 'd', 0);  // a conic
+    b.add(4, 2, nullptr, 'm', 0);  // a conic
     const double empty[3] = {0, 0, 0};
-    b.add(5, 3, create_polyline_string(0, empty), 'd', 0);   // a string without points
+    b.add(5, 3, create_polyline_string(0, empty), 'm', 0);   // a string without points
     struct Case {
         int datum, plane, expected;
     } cases[] = {{1, 1, 0}, {2, 1, 0}, {3, 1, -1}, {4, 1, -1}, {5, 1, -1}, {99, 1, -1}};
@@ -195,6 +195,16 @@ TEST_F(Dim2_datums, DebugLinesOfTheCheckComeAtTheirOwnLevels)
     cat_debug_level = 10;
     check(b, 33);
     EXPECT_EQ(progress_text(), before);
+}
+
+TEST_F(Dim2_datums, TheParentsStepFindsNoParents)
+{
+    Datum_block b(1);
+    b.point(7, 0, 0);
+    EXPECT_EQ(dr_cat_dim_par_v4(0, 7, 1, b.count(), b.data.data(), d), 1);
+    EXPECT_EQ(d->ndatum, 0);
+    EXPECT_EQ(d->datum, nullptr);
+    EXPECT_EQ(d->associative, 'n');
 }
 
 // ---- descriptions -------------------------------------------------------------------------------------
