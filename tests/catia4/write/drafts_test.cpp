@@ -70,7 +70,7 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
     EXPECT_EQ(draft_data, Expect{}
                               .be32(uint32_t(index0)).be32(6).be16(1).be16(2).be32(40)
                               .be16(1).be16(1).be32(2).text("PLANS   ")
-                              .be16(2).be16(108).be32(2).zeros(8)
+                              .be16(2).be16(108).be32(2).be32(42).zeros(4)
                               .b);
     const Bytes draft_index(index.begin(), index.begin() + 40);
     EXPECT_EQ(draft_index, Expect{}
@@ -78,7 +78,8 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
                                .be32((1u << 24) | 6).be32(uint32_t(data0)).zeros(8).be16(0).be16(0)
                                .be32(uint32_t(index0))
                                .b);
-    // The draft starts a ring of pointer list 3.
+    // The draft's view count word holds the next sequence number after its
+    // first view; the draft starts a ring of pointer list 3.
     EXPECT_EQ(catia_writer.lists[3].values[catia_writer.lists[3].last - 1], -index0);
 
     // A view of the drawing with its plane: shown, named, turned about z.
@@ -93,7 +94,7 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
     const Bytes view_record(all.begin() + 8 * (view_data - 1), all.begin() + 8 * (view_data - 1) + 136);
     Expect ev;
     ev.be32(uint32_t(view_index)).be32(17).be16(1).be16(3).be32(42);
-    ev.be16(1).be16(1).be32(2).text("*VU 2   ");
+    ev.be16(1).be16(1).be32(2).text("*VU2    ");
     ev.be16(2).be16(6).be32(8).be16(256).be16(0);
     for (double f : {0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, -1e5, 1e5, -1e5, 1e5}) ev.flt(f);
     ev.be16(3).be16(21).be32(5);
