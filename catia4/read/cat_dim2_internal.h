@@ -334,6 +334,17 @@ void util_dim_frame_info(const int *model, const int *ident, const int *frame, i
 // xc, yc; status 0 or 1994.
 void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
                                   int *plot, double *geometry, int *status);
+// The codes one frame segment is built from: the frame kind code, the frame
+// number, the frame and line codes as read, the chamfer code and the frame
+// code after the chamfer's adjustment.
+struct Dim2_frame_codes {
+    int kind = 0, frame = 1, frame_read = 0, line_read = 0, chamfer = 0, frame_code = 0;
+};
+// Segment `segment` about the text box (corners upper-left, lower-left,
+// lower-right, upper-right; widened or pulled back in place), its centre
+// and the text direction: 0, or 1994 when the box cannot be widened.
+int dim2_frame_geometry(const Dim2_frame_codes &codes, int segment, double *box, const double *centre,
+                        const double *direction, int *plot, double *geometry);
 // The length and height of a frame from its description (code 1 a text
 // block's frame, 2 a sub-text's).
 void util_dim_frame_desc(int model, int ident, int code, Gco_dim2_frame *frame);
