@@ -13,6 +13,7 @@
 #include "fuzz/seed_files.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
+#include "tests/support/cat_dim2_builder_frames.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/cat_model_builder.h"
@@ -600,5 +601,11 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "annotation_kinds_mvs.model", cat_model_file_bytes({cat_annotation_kinds_model(1)})) && ok;
     ok = write_seed(dir, "dim2_kinds_aix.model", cat_model_file_bytes({dim2_kinds_model(0)})) && ok;
     ok = write_seed(dir, "dim2_kinds_mvs.model", cat_model_file_bytes({dim2_kinds_model(1)})) && ok;
+    ok = write_seed(dir, "dim2_frames_aix.model", cat_model_file_bytes({cat_dim2_frames_model(0)})) && ok;
+    ok = write_seed(dir, "dim2_frames_mvs.model", cat_model_file_bytes({cat_dim2_frames_model(1)})) && ok;
+    ok = write_seed(dir, "dim_datums_aix.model", cat_model_file_bytes({cat_datum_dimension_model(0, {0, 25.5, 5})})) &&
+         ok;
+    ok = write_seed(dir, "dim_datums_mvs.model", cat_model_file_bytes({cat_datum_dimension_model(1, {0, 25.5, 5})})) &&
+         ok;
     return ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/cat_annotation_builder.h"
+#include "tests/support/cat_dim2_builder_frames.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_values.h"
 
@@ -19,19 +19,7 @@ TEST_P(MorveltDatums, DistanceDimensionKeepsTheDatumsItsLinesReach)
     const int mvs = GetParam();
     Scratch_dir dir(std::string("morvelt_datums_") + (mvs ? "mvs" : "aix"));
     const std::string input = dir.file("datums.model"), output = dir.file("datums.sea"), log = dir.file("datums.log");
-    Cat_view_def view;
-    view.ident = "FRONT";
-    const Cat_model_image model =
-        cat_annotation_model(mvs, view, Cat_standard_def{}, [mvs](Cat_model_image &m, std::vector<int> &ring) {
-            Cat_dimension_def dimension = cat_linear_dimension();
-            for (double x : {0.0, 25.5, 5.0}) {
-                const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {x, -10, 0}, mvs)});
-                cat_set_index_graphics(m, point.index, 0x84, 0x05);
-                ring.push_back(point.index);
-                dimension.datums.push_back(point.index);
-            }
-            ring.push_back(cat_add_dimension(m, dimension).index);
-        });
+    const Cat_model_image model = cat_datum_dimension_model(mvs, {0.0, 25.5, 5.0});
     cat_write_bytes(input, cat_model_file_bytes({model}));
     const Program_run run = run_program(
         "morvelt", {"-i", input, "-o", output, "-l", log, "draft", "ent_messages", "debug_level", "4"}, dir);
@@ -44,5 +32,24 @@ TEST_P(MorveltDatums, DistanceDimensionKeepsTheDatumsItsLinesReach)
 }
 
 INSTANTIATE_TEST_SUITE_P(PartKinds, MorveltDatums, ::testing::Values(0, 1));
+
+class MorveltFrames : public ::testing::TestWithParam<int> {};
+
+// Frames, scores, separators and arc-length symbols of every dimension kind
+// and drafting standard are read without a fault; the drawing's line stays.
+TEST_P(MorveltFrames, FramedAndScoredAnnotationsReadSafely)
+{
+    const int mvs = GetParam();
+    Scratch_dir dir(std::string("morvelt_frames_") + (mvs ? "mvs" : "aix"));
+    const std::string input = dir.file("frames.model"), output = dir.file("frames.sea"), log = dir.file("frames.log");
+    cat_write_bytes(input, cat_model_file_bytes({cat_dim2_frames_model(mvs)}));
+    const Program_run run = run_program(
+        "morvelt", {"-i", input, "-o", output, "-l", log, "draft", "ent_messages", "debug_level", "10"}, dir);
+    const std::string progress = read_file(log);
+    ASSERT_EQ(run.exit_code, 0) << progress;
+    EXPECT_EQ(count_of(progress, " written as rerere id #"), 1) << progress;
+}
+
+INSTANTIATE_TEST_SUITE_P(PartKinds, MorveltFrames, ::testing::Values(0, 1));
 
 }  // namespace morvelt_dim2_frame_tests

@@ -2,6 +2,8 @@
 // layouts are listed in the header.
 #include "tests/support/cat_dim2_builder_frames.h"
 
+#include "tests/support/cat_annotation_builder.h"
+#include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_drawing_builder.h"
 
 namespace {
@@ -87,4 +89,57 @@ Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f)
     if (frame) cat_put_byte(b, 2 * 12 + 1, static_cast<unsigned>(f.frame_kind));
     while (b.size() % 8 != 0) b.push_back(0);
     return {166, b};
+}
+
+Cat_model_image cat_dim2_frames_model(int mvs)
+{
+    struct Variant {
+        int kind, sub_kind, standard, frame_kind, score_code;
+        bool dual, arc;
+    };
+    const Variant variants[] = {
+        {1, 0, 1, 11, 12, false, false}, {1, 0, 2, 2, 10, true, false}, {2, 2, 2, 16, 9, false, true},
+        {2, 2, 1, 20, 0, true, true},    {4, 1, 2, 3, 12, true, false}, {5, 6, 1, 21, 10, true, false},
+        {6, 0, 1, 12, 12, true, false},  {3, 1, 3, 4, 0, false, false}, {1, 0, 1, 5, 9, false, false},
+    };
+    std::vector<Cat_dim2_def> annotations;
+    for (const Variant &v : variants) {
+        Cat_dim2_frames f;
+        f.kind = v.kind;
+        f.sub_kind = v.sub_kind;
+        f.standard = v.standard;
+        f.frame_kind = v.frame_kind;
+        f.score_code = v.score_code;
+        f.dual = v.dual;
+        f.arc_symbol = v.arc;
+        f.line_code = v.dual ? 2 : 0;
+        f.chamfer_code = v.kind == 6 ? 1 : 0;
+        f.first_form = 3;
+        f.dual_form = 2;
+        Cat_dim2_def d;
+        d.kind = v.kind;
+        d.sub_kind = v.sub_kind;
+        d.standard = v.standard;
+        d.subtype = 2;
+        d.texts = {{"12.5", 1, 3.5, 1, 1}};
+        d.replace = {cat_dim2_frame_params(f, mvs), cat_dim2_frame_items(f)};
+        annotations.push_back(d);
+    }
+    return cat_dim2_model(mvs, annotations);
+}
+
+Cat_model_image cat_datum_dimension_model(int mvs, const std::vector<double> &xs)
+{
+    Cat_view_def view;
+    view.ident = "FRONT";
+    return cat_annotation_model(mvs, view, Cat_standard_def{}, [mvs, &xs](Cat_model_image &m, std::vector<int> &ring) {
+        Cat_dimension_def dimension = cat_linear_dimension();
+        for (double x : xs) {
+            const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {x, -10, 0}, mvs)});
+            cat_set_index_graphics(m, point.index, 0x84, 0x05);
+            ring.push_back(point.index);
+            dimension.datums.push_back(point.index);
+        }
+        ring.push_back(cat_add_dimension(m, dimension).index);
+    });
 }

@@ -26,6 +26,8 @@
 //   long and the frame kind code stands in the low byte of its word 7.
 #pragma once
 
+#include <vector>
+
 #include "tests/support/cat_model_builder.h"
 
 struct Cat_dim2_frames {
@@ -56,3 +58,12 @@ Cat_subrecord cat_dim2_frame_params(const Cat_dim2_frames &f, int mvs);
 void cat_dim2_put_frame_params(Cat_subrecord &s161, const Cat_dim2_frames &f, int mvs);
 // Sub-record 166 holding the frame and score item (none when neither).
 Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f);
+
+// Annotations of the dimension kinds with frames of several kind codes,
+// scores under, over and through their texts, dual values and an
+// arc-length symbol, on one drawing (the fuzz seeds' model).
+Cat_model_image cat_dim2_frames_model(int mvs);
+// A drawing holding the linear first-form dimension (line (0, 0)-(25.5, 0),
+// projection lines along y) with datum links to visible points of the part
+// at (x, -10, 0) for each x given.
+Cat_model_image cat_datum_dimension_model(int mvs, const std::vector<double> &xs);
