@@ -98,15 +98,12 @@ int util_dim_score_params(int address, int *position, int *first_form, int *dual
 int util_dim_score_count(int address, int *count)
 {
     *count = 0;
-    int kind = 0, sub_kind = 0, dual = 0;
-    if (util_dim_type(address, &kind, &sub_kind) != 0) return -2;
-    if (util_dim_dual_flag(address, &dual) != 0) return -3;
-    int score = 0, position = 0, frame = 0, frame_kind = 0;
-    const int scan = util_dim_desc_scan(address, kind, sub_kind, dual, &score, &position, &frame, &frame_kind);
-    // A scan that stopped at an unknown item still tells what it found.
-    if (scan != 0 && scan != -4) return -10;
-    if (!score) return 0;
-    int q = 0, r = 0, colour = 0;
+    Dim2_scan scan;
+    const int scanned = dim2_scan_items(address, &scan);
+    if (scanned != 0) return scanned;
+    if (!scan.score) return 0;
+    const int kind = scan.kind;
+    int position = 0, q = 0, r = 0, colour = 0;
     double thickness = 0, before = 0, after = 0, offset = 0;
     const int params =
         util_dim_score_params(address, &position, &q, &r, &thickness, &colour, &before, &after, &offset);

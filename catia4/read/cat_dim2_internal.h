@@ -143,6 +143,15 @@ int util_dim_desc_scan(int address, int kind, int sub_kind, int dual, int *score
 // Forgets the last scan; every annotation read starts with it.
 void reset_dim_desc_scan(void);
 
+// The kind, sub-kind and dual flag of an annotation and what its
+// description items announce (a score and its position code, a frame and
+// its kind code): 0, -2 kind, -3 dual flag or -10 scan not readable.
+struct Dim2_scan {
+    int kind = 0, sub_kind = 0, dual = 0;
+    int score = 0, position = 0, frame = 0, frame_kind = 0;
+};
+int dim2_scan_items(int address, Dim2_scan *scan);
+
 struct Dim2_values {
     int n = 0, m = 0;
     double value[DIM2_VALUES_MAX] = {};

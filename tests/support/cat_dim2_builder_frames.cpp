@@ -91,6 +91,19 @@ Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f)
     return {166, b};
 }
 
+Cat_bytes cat_dim2_preloaded_subrecords(const std::vector<Cat_subrecord> &subrecords)
+{
+    Cat_bytes bytes(64, 0);
+    for (const Cat_subrecord &s : subrecords) {
+        if (s.type < 160 || s.type > 166) continue;
+        Cat_bytes data = s.data;
+        while (data.size() % 8) data.push_back(0);
+        cat_put_be32(bytes, static_cast<size_t>(4 * (2 * (s.type - 160) + 1)), static_cast<uint32_t>(data.size() / 8));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    return bytes;
+}
+
 Cat_model_image cat_dim2_frames_model(int mvs)
 {
     struct Variant {

@@ -59,6 +59,9 @@ void cat_dim2_put_frame_params(Cat_subrecord &s161, const Cat_dim2_frames &f, in
 // Sub-record 166 holding the frame and score item (none when neither).
 Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f);
 
+// The preloaded form (as cat_dim2_preloaded) of the sub-records given.
+Cat_bytes cat_dim2_preloaded_subrecords(const std::vector<Cat_subrecord> &subrecords);
+
 // Annotations of the dimension kinds with frames of several kind codes,
 // scores under, over and through their texts, dual values and an
 // arc-length symbol, on one drawing (the fuzz seeds' model).

@@ -51,14 +51,7 @@ protected:
         cat_put_be16(s164, 2, static_cast<unsigned>(values ? values : f.dual ? 2 : 1));
         const std::vector<Cat_subrecord> subs = {cat_dim2_head(d, 0), cat_dim2_frame_params(f, 0), {163, s163},
                                                  {164, s164}, cat_dim2_items(d, 0), cat_dim2_frame_items(f)};
-        bytes.assign(64, 0);
-        for (const Cat_subrecord &s : subs) {
-            Cat_bytes data = s.data;
-            while (data.size() % 8) data.push_back(0);
-            cat_put_be32(bytes, static_cast<size_t>(4 * (2 * (s.type - 160) + 1)),
-                         static_cast<uint32_t>(data.size() / 8));
-            bytes.insert(bytes.end(), data.begin(), data.end());
-        }
+        bytes = cat_dim2_preloaded_subrecords(subs);
         reset_dim_desc_scan();
         set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
     }
