@@ -381,6 +381,16 @@ int util_dim_arc_symbol_params(int address, double *thickness, int *colour, doub
                                double *min_chord, double *max_chord);
 int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *plot, double *coordinates);
 int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *colour, double *coordinates);
+// The geometry the builders above lay out: the separator halfway between
+// the boxes of the first and the dual line (corners as util_dim_text_box
+// gives them); the arc-length symbol over its chord x1, y1, x2, y2 (0, or
+// -30 when there is no chord or no centre); the bar over a denominator of
+// kind 501-505 of the given centre, length, height and angle (degrees).
+void dim2_separator_geometry(const double *first, const double *dual, const double *u, double *coordinates);
+int dim2_arc_symbol_geometry(const double *chord, double height, double offset, double min_chord, double max_chord,
+                             double *coordinates);
+void dim2_fraction_bar_geometry(int kind, const double *centre, double length, double height, double angle,
+                                double *coordinates);
 
 // ============================================================================
 // Named drafting descriptions

@@ -220,6 +220,79 @@ TEST_F(Dim2_frames, ArcSymbolOnlyOverCurvilinearLengths)
     EXPECT_NEAR(offset, 0.5, 1e-6);
 }
 
+TEST_F(Dim2_frames, AComponentThatCannotBeReadAddsNoGraphic)
+{
+    Cat_dim2_frames f;
+    f.score_code = 12;
+    f.first_form = 4;   // no such score form
+    hold(f);
+    Gco_dimension2 *d = create_dimension2(-1);
+    cat_debug_level = 4;
+    dr_cat_dim_graphics_v4(0, IDENT, 2, d, 0xFFFFFF);
+    EXPECT_EQ(d->ngraphics, 0);
+    EXPECT_EQ(count_of(progress_text(), "Warning: reading graphics data information 1994\n"), 2) << progress_text();
+    free_dimension2(&d);
+}
+
+// ---- component geometry -------------------------------------------------------------------------------
+
+TEST(Dim2Components, ArcLengthSymbolChordsAreHeldBetweenTheirLimits)
+{
+    struct Case {
+        double length;   // of the value text under the symbol, centred at (10, 5)
+        double chord;
+    } cases[] = {{3, 6.096}, {10, 8.89}, {7, 7}};
+    for (const Case &c : cases) {
+        const double chord[4] = {10 - c.length / 2, 5, 10 + c.length / 2, 5};
+        double g[6] = {0, 0, 0, 0, 0, 0};
+        ASSERT_EQ(dim2_arc_symbol_geometry(chord, 1.5, 0.5, 6.096, 8.89, g), 0) << c.length;
+        // From the right end over the apex to the left end, raised by the offset.
+        EXPECT_NEAR(g[0], 10 + c.chord / 2, 1e-9) << c.length;
+        EXPECT_NEAR(g[2], 10 - c.chord / 2, 1e-9) << c.length;
+        EXPECT_NEAR(g[1], 5.5, 1e-9);
+        EXPECT_NEAR(g[3], 5.5, 1e-9);
+        const double apex[2] = {10, 7};
+        const double r = std::hypot(g[0] - g[4], g[1] - g[5]);
+        EXPECT_NEAR(std::hypot(g[2] - g[4], g[3] - g[5]), r, 1e-9) << c.length;
+        EXPECT_NEAR(std::hypot(apex[0] - g[4], apex[1] - g[5]), r, 1e-9) << c.length;
+    }
+    const double none[4] = {4, 4, 4, 4};
+    double g[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(dim2_arc_symbol_geometry(none, 1.5, 0.5, 6.096, 8.89, g), -30) << "a chord of no length";
+}
+
+TEST(Dim2Components, SeparatorRunsHalfwayBetweenTheLinesAndSpansBoth)
+{
+    const double u[2] = {1, 0};
+    const double wide[8] = {0, 10, 0, 6, 20, 6, 20, 10}, narrow[8] = {5, 4, 5, 0, 15, 0, 15, 4};
+    double g[4];
+    dim2_separator_geometry(wide, narrow, u, g);
+    EXPECT_NEAR(g[0], 0, 1e-9);
+    EXPECT_NEAR(g[1], 5, 1e-9);
+    EXPECT_NEAR(g[2], 20, 1e-9);
+    EXPECT_NEAR(g[3], 5, 1e-9);
+    const double first[8] = {8, 10, 8, 6, 12, 6, 12, 10};
+    dim2_separator_geometry(first, narrow, u, g);
+    EXPECT_NEAR(g[0], 5, 1e-9) << "a narrower first line keeps the dual line's ends";
+    EXPECT_NEAR(g[2], 15, 1e-9);
+}
+
+TEST(Dim2Components, FractionBarsStandOverTheirDenominators)
+{
+    struct Case {
+        int kind;
+        double angle;
+        double g[4];
+    } cases[] = {{501, 0, {8, 3.5, 12, 3.5}}, {502, 0, {8, 3.25, 12, 3.25}}, {505, 0, {8, 3.25, 12, 3.25}},
+                 {501, 90, {8.5, 0, 8.5, 4}}};
+    const double centre[2] = {10, 2};
+    for (const Case &c : cases) {
+        double g[4];
+        dim2_fraction_bar_geometry(c.kind, centre, 4, 2, c.angle, g);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(g[k], c.g[k], 1e-6) << c.kind << " " << c.angle << " " << k;
+    }
+}
+
 // ---- frame records ------------------------------------------------------------------------------------
 
 TEST_F(Dim2_frames, FramesBelongToTheWholeTextAndUnknownKindsDrawNothing)
