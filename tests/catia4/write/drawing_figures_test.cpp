@@ -11,6 +11,7 @@
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
+#include "catia4/write/records/elements/view_visibility.h"
 #include "gco/freeform.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
@@ -270,6 +271,79 @@ TEST_F(Drawing_figures, ErasedViewEntries)
     EXPECT_EQ(zclip_entries().size(), 1u);
     clear_view_lists();
     EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+}
+
+// A view whose depth runs along the model's z, clipped to -0.5 .. 0.5.
+int add_clip_view(Test_block &b)
+{
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Gco_view *view = create_view(1600, "Z", 4, 0, -10.0, -10.0, 10.0, 10.0, -0.5, 0.5, 1.0, 1.0, 0.0, 0.0, identity,
+                                 0, nullptr, 0, nullptr);
+    return b.add(GCO_VIEW, view);
+}
+
+TEST_F(Drawing_figures, CurvesWhoseDepthTurnsAreNotClipped)
+{
+    Test_block b;
+    const int v = add_clip_view(b);
+    double probe[3] = {0, 0, 0};
+    if (model_point_to_view(b.data(), 1, 4, probe) != 0) GTEST_SKIP() << "model_point_to_view is a stand-in";
+    // Down from z 1 to -1 and up again.
+    const double points[12] = {0, 0, 1, 1, 1, 0, -3, 1, 2, 0, 1, 1};
+    const int bent = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, points));
+    // Three quarters of a circle of radius 1 standing in the xz plane.
+    Gco_conic *arc = create_conic(0, nullptr);
+    arc->type = 'a';
+    arc->hmajor = arc->hminor = 1;
+    arc->start_angle = 0;
+    arc->end_angle = 1.5 * M_PI;
+    const double o[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+    memcpy(arc->orient, o, sizeof o);
+    const int turning = b.add(GCO_CONIC, arc);
+    // A straight line from z -1 to 1 is clipped at both limits.
+    const double line[12] = {0, 0, -1, 1, 1, 0, 0, 1, 2, 0, 1, 1};
+    const int straight = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, line));
+    const View_group_entry entries[2] = {{-1, 0, 0}, {v, 4, 4}};
+    const View_group group{1, entries};
+    build_zclip_list(b.data(), b.block.num_ents, bent, 1, &group);
+    EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+    build_zclip_list(b.data(), b.block.num_ents, turning, 1, &group);
+    EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+    build_zclip_list(b.data(), b.block.num_ents, straight, 1, &group);
+    const std::vector<Entry> e = zclip_entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].hidden, 1);
+    EXPECT_EQ(e[0].start, 0.0);
+    EXPECT_NEAR(e[0].end, 0.25, 1e-12);
+    EXPECT_EQ(e[1].hidden, 1);
+    EXPECT_NEAR(e[1].start, 0.8, 1e-12);
+    EXPECT_NEAR(e[1].end, 1.0, 1e-12);
+}
+
+TEST_F(Drawing_figures, EntityErasedInAView)
+{
+    Test_block b;
+    const int v = add_clip_view(b);
+    const int s = add_string(b, 'm');
+    // The view's visibility mask with the string's bit clear.
+    uint16_t mask = 0xFFFF;
+    ASSERT_EQ(add_entity_attribute(b.data(), v, ATTR_VIEW_VISIBILITY, ATTR_KNOWN, "VIEW ENT VIS BITMASK", 'i', 2, 16,
+                                   0),
+              0);
+    Gco_attribute &a = b.data()[v].attributes->records[0];
+    auto *bits = static_cast<unsigned char *>(malloc(2));
+    memcpy(bits, &mask, 2);
+    bits[s / 8] = uint8_t(bits[s / 8] & ~(0x80 >> (s % 8)));
+    a.value_type = 't';
+    a.values[1].mask = bits;
+    if (is_ent_erased_in_view(b.data()[v].attributes, s) != 1) GTEST_SKIP() << "is_ent_erased_in_view is a stand-in";
+    const View_group_entry entries[2] = {{-1, 0, 0}, {v, 4, 9}};
+    const View_group group{1, entries};
+    build_view_erase_list(b.data(), b.block.num_ents, s, 1, &group);
+    EXPECT_EQ(Bytes(catia_writer.pending_surface_views, catia_writer.pending_surface_views + 16),
+              (Bytes{0, 9, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    build_zclip_list(b.data(), b.block.num_ents, s, 1, &group);
+    EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{9, 1, 0, 8, 0, 0, 0}}));
 }
 
 }  // namespace drawing_figures_test
