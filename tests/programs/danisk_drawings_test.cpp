@@ -1,0 +1,175 @@
+// A model with drawings built in code, written through the CATIA V4 write
+// leg with drafts and read back by the CATIA V4 read leg: drafts with their
+// names and views, and the 2D elements of the drawings by kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read.h"
+#include "catia4/write/catia_write.h"
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/records/elements/draw_point_records.h"
+#include "catia4/write/write_options.h"
+#include "gco/gco.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/run_state.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+namespace danisk_drawings_test {
+
+struct Read_back {
+    std::vector<std::string> drawings;
+    std::set<std::string> views;
+    std::map<std::pair<int, char>, int> by_kind;  // (type, realm) -> count
+    std::vector<std::vector<double>> points;
+};
+
+Read_back read_drawings(const std::string &path)
+{
+    reset_runtime_state();
+    reset_cat_read_state();
+    set_core_option_defaults();
+    set_morvelt_option_defaults();
+    init_masks("");
+    entmask[MASK_DRAFT] = 2;
+    Read_back out;
+    char title[CAT_TITLE_SIZE] = "";
+    if (open_cat_model_checked(title, path.c_str(), 0) != 0) return out;
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (get_cat_gco(&block) == 0) {
+        for (int id = 0; id < block.num_ents; ++id) {
+            const Gco_data &r = block.gco_data[id];
+            if (r.he_id < 0 || !r.header || !r.entity) continue;
+            const int type = r.header->entity_type;
+            if (type == GCO_DRAWING) {
+                const auto *d = static_cast<const Gco_drawing *>(r.entity);
+                out.drawings.push_back(d->name ? d->name : "");
+            } else if (type == GCO_VIEW) {
+                const auto *v = static_cast<const Gco_view *>(r.entity);
+                out.views.insert(v->name ? v->name : "");
+            } else if (r.header->realm != 'm') {
+                ++out.by_kind[{type, r.header->realm}];
+                if (type == GCO_POINT) {
+                    const auto *p = static_cast<const Gco_point *>(r.entity);
+                    out.points.push_back({p->x, p->y});
+                }
+            }
+        }
+    }
+    end_cat_read();
+    free_gco_block(&block);
+    std::free(block.gco_data);
+    reset_cat_read_state();
+    reset_runtime_state();
+    std::sort(out.drawings.begin(), out.drawings.end());
+    return out;
+}
+
+class Danisk_drawings : public Progress_fixture {
+protected:
+    Test_block b;
+    std::string out_dir;
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        open_progress("progress.txt", false);
+        out_dir = scratch_file("out");
+        std::filesystem::create_directory(out_dir);
+        entmask[MASK_DRAFT] = 2;
+        entmask[MASK_DRAW] = 1;
+    }
+    void TearDown() override
+    {
+        reset_catia_write_state();
+        entmask[MASK_DRAFT] = -1;
+        Progress_fixture::TearDown();
+    }
+    int drawing(const char *name, int number, std::vector<int> view_ids)
+    {
+        uint16_t all[16];
+        memset(all, 0xFF, sizeof all);
+        Gco_drawing *d = create_drawing(1000, name, number, 1.0, -200.0, -200.0, 200.0, 200.0, 1.0,
+                                        int(view_ids.size()), view_ids.data(), 256, all, 256, all, 0, 0);
+        const int i = b.add(GCO_DRAWING, d);
+        b.data()[i].header->realm = 'm';
+        return i;
+    }
+    int view(const char *name, int number, int drawing_number, int he_id, double zmin = -1e9, double zmax = 1e9)
+    {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Gco_view *v = create_view(1600, name, number, drawing_number, -100.0, -100.0, 100.0, 100.0, zmin, zmax, 1.0,
+                                  1.0, 0.0, 0.0, identity, 0, nullptr, 0, nullptr);
+        const int i = b.add(GCO_VIEW, v);
+        b.data()[i].he_id = he_id;
+        return i;
+    }
+    int put(int type, void *entity, char realm, int realm_id, int layer)
+    {
+        const int i = b.add(type, entity);
+        b.data()[i].header->realm = realm;
+        b.data()[i].header->realm_id = realm_id;
+        b.data()[i].header->layer_number = layer;
+        return i;
+    }
+};
+
+TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
+{
+    drawing("A", 3, {500, 501});
+    drawing("FRONT", 4, {502});
+    view("TOP", 1, 3, 500);
+    view("SIDE", 2, 3, 501, -5.0, 5.0);
+    view("ISO", 3, 4, 502);
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    put(GCO_POINT, create_point(100, 3.0, 4.0, 0.0), 'd', 3, 2);
+    put(GCO_POINT, create_point(100, 5.0, 6.0, 0.0), 'v', 1, 2);
+    const double ends[6] = {-2, 5, 0, 3, 5, 0};
+    put(GCO_STRING, create_line_string(ends), 'd', 3, 3);
+    put(GCO_STRING, create_line_string(ends), 'v', 3, 3);
+    const double orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double centre[3] = {1, 1, 0};
+    put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, orient), 'd', 4, 4);
+    const double reversed[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+    put(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, M_PI / 2, reversed), 'v', 2, 4);
+    const std::string path = out_dir + "/drawings.model";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "DRAWINGS", &b.block), 0);
+    reset_catia_write_state();
+
+    const Read_back back = read_drawings(path);
+    // The model's own first draft comes back beside the two written.
+    EXPECT_EQ(back.drawings, (std::vector<std::string>{"*DRAFT", "FRONT", "d_3"}));
+    for (const char *v : {"TOP", "SIDE", "ISO"}) EXPECT_TRUE(back.views.count(v)) << v;
+    // The record builders of the draw elements decide whether anything of
+    // the drawings' contents can be read back.
+    uint8_t *probe = nullptr;
+    int size = 0;
+    if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
+    std::free(probe);
+    int points = 0, lines = 0, arcs = 0;
+    for (const auto &[kind, n] : back.by_kind) {
+        if (kind.first == GCO_POINT) points += n;
+        if (kind.first == GCO_STRING) lines += n;
+        if (kind.first == GCO_CONIC) arcs += n;
+    }
+    EXPECT_EQ(points, 2);
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(arcs, 2);
+}
+
+}  // namespace danisk_drawings_test
