@@ -163,6 +163,9 @@ struct Vis_record {
     double end;
     int font, thickness, colour;
 };
+// The parameter range of an entity: a conic's angles, a pcurve's trim or
+// knot range, 0 to 1 for anything else.
+void entity_parameter_range(const Gco_data &r, double *start, double *end);
 // false when the record at position has fewer than eight values.
 bool read_vis_record(Gco_data *gco_data, int gco_id, int position, Vis_record *out);
 void add_vis_interval(int hidden, double start, double end, Vis_intervals *list);
