@@ -91,6 +91,8 @@ protected:
         std::filesystem::create_directory(out_dir);
         entmask[MASK_DRAFT] = 2;
         entmask[MASK_DRAW] = 1;
+        entmask[MASK_LINE] = 1;
+        entmask[MASK_DIMENSION] = 1;
     }
     void TearDown() override
     {
@@ -135,20 +137,24 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     view("SIDE", 2, 3, 501, -5.0, 5.0);
     view("ISO", 3, 4, 502);
     put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
-    put(GCO_POINT, create_point(100, 3.0, 4.0, 0.0), 'd', 3, 2);
-    put(GCO_POINT, create_point(100, 5.0, 6.0, 0.0), 'v', 1, 2);
+    std::vector<int> drawn;
+    drawn.push_back(put(GCO_POINT, create_point(100, 3.0, 4.0, 0.0), 'd', 3, 2));
+    drawn.push_back(put(GCO_POINT, create_point(100, 5.0, 6.0, 0.0), 'v', 1, 2));
     const double ends[6] = {-2, 5, 0, 3, 5, 0};
-    put(GCO_STRING, create_line_string(ends), 'd', 3, 3);
-    put(GCO_STRING, create_line_string(ends), 'v', 3, 3);
+    drawn.push_back(put(GCO_STRING, create_line_string(ends), 'd', 3, 3));
+    drawn.push_back(put(GCO_STRING, create_line_string(ends), 'v', 3, 3));
     const double orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double centre[3] = {1, 1, 0};
-    put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, orient), 'd', 4, 4);
+    drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, orient), 'd', 4, 4));
     const double reversed[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
-    put(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, M_PI / 2, reversed), 'v', 2, 4);
+    drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, M_PI / 2, reversed), 'v', 2, 4));
     const std::string path = out_dir + "/drawings.model";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     ASSERT_EQ(put_catia_gco_block(name.data(), "DRAWINGS", &b.block), 0);
+    // Every 2D entity keeps the element that its own drawing booked for it,
+    // whichever drawing was written after.
+    for (int i : drawn) EXPECT_GT(b.data()[i].tg_id, 0) << i;
     reset_catia_write_state();
 
     const Read_back back = read_drawings(path);
@@ -170,6 +176,9 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     EXPECT_EQ(points, 2);
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(arcs, 2);
+    std::vector<std::vector<double>> points_back = back.points;
+    std::sort(points_back.begin(), points_back.end());
+    EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
 }
 
 }  // namespace danisk_drawings_test
