@@ -180,6 +180,29 @@ int thickness_width_code(int thickness);
 void write_arrow_element(int model, int first_point, int second_point, double size, int arrow_type,
                          const int *order, int *element, int *error);
 int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks, double scale);
+// One run of a sub-text's characters in one graphism: at most 132 CATIA
+// codes, the graphism name and the run's advance along the text direction.
+struct Text_run {
+    char chars[133];
+    int n;
+    char graphism[24];
+    double advance;
+};
+// The fonts of the graphism kind in table order.
+struct Text_fonts {
+    int count;
+    int *numbers;
+    char **names;
+};
+struct Gco_dim2_subtext;
+// The next run of the sub-text from character *at (advanced past it): the
+// first font that holds the run's first character takes the characters it
+// holds; the rest goes through DSUS when no font takes it.
+void next_text_run(const Text_fonts &fonts, const Gco_dim2_subtext *st, int *at, Text_run &run);
+// The score line of a run at (x, y) of advance length in the text
+// direction (cos, sin): width w, height h, spacings s and l, line advance d.
+void text_score_line(double x, double y, double cs, double sn, double w, double h, double s, double l,
+                     double length, double d, int type, double a[2], double e[2]);
 int map_line_density(int density, double *width);
 // The arrow type and size factor of a terminator symbol; arrow type 0 none.
 int terminator_arrow_type(int type, int sub_type, double *size_factor);

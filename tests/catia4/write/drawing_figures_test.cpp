@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "catia4/write/records/elements/view_visibility.h"
+#include "gco/annotation.h"
 #include "gco/freeform.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
@@ -344,6 +346,62 @@ TEST_F(Drawing_figures, EntityErasedInAView)
               (Bytes{0, 9, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
     build_zclip_list(b.data(), b.block.num_ents, s, 1, &group);
     EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{9, 1, 0, 8, 0, 0, 0}}));
+}
+
+// ---- text runs ----------------------------------------------------------------------------------
+
+Gco_dim2_subtext *subtext(const std::string &text, const char *font)
+{
+    Gco_dim2_subtext *t = create_dimension2_stxt(0);
+    t->string->nchars = int(text.size());
+    t->string->gco_chars = text.empty() ? nullptr : static_cast<int *>(malloc(sizeof(int) * text.size()));
+    for (size_t k = 0; k < text.size(); ++k) t->string->gco_chars[k] = text[k];
+    t->params.width = 2.0;
+    t->params.inter_char_spacing = 1.5;
+    snprintf(t->params.font_name, sizeof t->params.font_name, "%s", font);
+    return t;
+}
+
+TEST_F(Drawing_figures, TextRunsOfKanjiEmptyAndLongSubTexts)
+{
+    const Text_fonts none{0, nullptr, nullptr};
+    struct Case {
+        std::string text;
+        const char *font;
+        std::string run;
+        const char *graphism;
+        double advance;
+    };
+    const Case cases[] = {
+        {"AB", "KANJ", "AB  ", "CHR_KANJ", 6.0},
+        {"", "DSFT", " ", "CHR_DSFT", 0.0},
+        {std::string(140, 'Q'), "DSFT", std::string(132, 'Q'), "CHR_DSFT", 420.0},
+    };
+    for (const Case &c : cases) {
+        Gco_dim2_subtext *t = subtext(c.text, c.font);
+        int at = 0;
+        Text_run run{};
+        next_text_run(none, t, &at, run);
+        EXPECT_EQ(std::string(run.chars, size_t(run.n)), c.run) << c.font;
+        EXPECT_STREQ(run.graphism, c.graphism);
+        EXPECT_DOUBLE_EQ(run.advance, c.advance);
+        EXPECT_EQ(at, int(c.text.size()));
+        free_dimension2_stxt(&t);
+    }
+}
+
+TEST_F(Drawing_figures, ScoreLinesLieAcrossTheTextByTheirType)
+{
+    const double cs = std::cos(0.3), sn = std::sin(0.3), d = 4.0;
+    double a0[2], e0[2], a1[2], e1[2], a2[2], e2[2];
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 0, a0, e0);
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 1, a1, e1);
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 2, a2, e2);
+    EXPECT_NEAR(std::hypot(e0[0] - a0[0], e0[1] - a0[1]), 8.0, 1e-12);
+    EXPECT_NEAR(a1[0] - a0[0], -0.5 * d * sn, 1e-12);
+    EXPECT_NEAR(a1[1] - a0[1], 0.5 * d * cs, 1e-12);
+    EXPECT_NEAR(e2[0] - e0[0], -d * sn, 1e-12);
+    EXPECT_NEAR(e2[1] - e0[1], d * cs, 1e-12);
 }
 
 }  // namespace drawing_figures_test
