@@ -89,9 +89,11 @@ void file_single(uint8_t *p)
     put_model_single(v, catia_writer.mvs, p);
 }
 
+}  // namespace
+
 // A draw-curve block in file order, in place; false when its segment heads
 // do not fit its size.
-bool block_to_file_order(uint8_t *b, long size)
+bool draw_curve_block_to_file_order(uint8_t *b, long size)
 {
     if (size < 32) return false;
     const int segments = native16(b + 24);
@@ -112,8 +114,6 @@ bool block_to_file_order(uint8_t *b, long size)
     }
     return at == size;
 }
-
-}  // namespace
 
 void add_nfig_point(const double point[2], int point_type, int layer, int colour, int *length, uint8_t **figure,
                     int *error)
@@ -185,7 +185,7 @@ void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, 
     if (!data->block || data->size < 32 || data->size % 8 != 0) return;
     compute_draw_curve_boxes(data->block);
     std::vector<uint8_t> file(data->block, data->block + data->size);
-    if (!block_to_file_order(file.data(), data->size)) return;
+    if (!draw_curve_block_to_file_order(file.data(), data->size)) return;
     const int words = 1 + int(data->size / 8);
     uint8_t *r = open_subrecord(words, FIG_CURVE, layer, colour, width, line_type - 1, length, figure);
     if (!r) {

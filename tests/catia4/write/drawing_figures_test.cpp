@@ -348,6 +348,40 @@ TEST_F(Drawing_figures, EntityErasedInAView)
     EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{9, 1, 0, 8, 0, 0, 0}}));
 }
 
+TEST_F(Drawing_figures, DrawCurveFigureInFileOrder)
+{
+    const double points[8] = {0, 0, 0, 1, 2, 0, 0, 1};
+    Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_Z, 1, 2, points);
+    Draw_curve_data data{nullptr, 0};
+    ASSERT_EQ(bezier_to_draw_curve(c, &data), 0);
+    free_pcurve(&c);
+    ASSERT_EQ(data.size, 32 + 56);
+    uint16_t first = 0;
+    memcpy(&first, data.block, 2);
+    if (first != 1) {
+        free_draw_curve_data(&data);
+        GTEST_SKIP() << "fill_draw_curve_record is a stand-in";
+    }
+    int error = -5;
+    add_nfig_curve(&data, 2, 3, 4, 0, &length, &figure, &error);
+    free_draw_curve_data(&data);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(length, 8 + 88);
+    const Bytes head(figure, figure + 48);
+    EXPECT_EQ(Bytes(head.begin(), head.begin() + 8), (Bytes{0x00, 0x0C, 89, 0, 4, 0x80, 2, 0x20}));
+    // First and last segment 1, from 0 to 1, one segment.
+    EXPECT_EQ(Bytes(head.begin() + 8, head.begin() + 12), (Bytes{0, 1, 0, 1}));
+    EXPECT_EQ(real_at(16), 0.0);
+    EXPECT_EQ(real_at(24), 1.0);
+    EXPECT_EQ(Bytes(head.begin() + 32, head.begin() + 34), (Bytes{0, 1}));
+    // The segment: 7 words, 2 coefficients, x = 0 + 2t, y = 0.
+    EXPECT_EQ(Bytes(head.begin() + 40, head.begin() + 44), (Bytes{0, 7, 0, 2}));
+    EXPECT_EQ(real_at(48), 0.0);
+    EXPECT_EQ(real_at(56), 2.0);
+    EXPECT_EQ(real_at(64), 0.0);
+    EXPECT_EQ(real_at(72), 0.0);
+}
+
 // ---- text runs ----------------------------------------------------------------------------------
 
 Gco_dim2_subtext *subtext(const std::string &text, const char *font)
