@@ -34,6 +34,7 @@ struct Read_back {
     std::set<std::string> views;
     std::map<std::pair<int, char>, int> by_kind;  // (type, realm) -> count
     std::vector<std::vector<double>> points;
+    std::string conic_kinds;
 };
 
 Read_back read_drawings(const std::string &path)
@@ -61,6 +62,7 @@ Read_back read_drawings(const std::string &path)
                 out.views.insert(v->name ? v->name : "");
             } else if (r.header->realm != 'm') {
                 ++out.by_kind[{type, r.header->realm}];
+                if (type == GCO_CONIC) out.conic_kinds += static_cast<const Gco_conic *>(r.entity)->type;
                 if (type == GCO_POINT) {
                     const auto *p = static_cast<const Gco_point *>(r.entity);
                     out.points.push_back({p->x, p->y});
@@ -74,6 +76,7 @@ Read_back read_drawings(const std::string &path)
     reset_cat_read_state();
     reset_runtime_state();
     std::sort(out.drawings.begin(), out.drawings.end());
+    std::sort(out.conic_kinds.begin(), out.conic_kinds.end());
     return out;
 }
 
@@ -148,6 +151,11 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, orient), 'd', 4, 4));
     const double reversed[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
     drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, M_PI / 2, reversed), 'v', 2, 4));
+    drawn.push_back(put(GCO_CONIC, create_ellipse(centre, 0.0, 4.0, 2.0, 0.0, M_PI, orient), 'd', 3, 5));
+    drawn.push_back(put(GCO_CONIC, create_parabola(centre, 0.0, 1.0, -2.0, 2.0, orient), 'v', 1, 5));
+    drawn.push_back(put(GCO_CONIC, create_hyperbola(centre, 0.0, 2.0, 1.0, -0.5, 0.5, orient), 'd', 4, 5));
+    const double controls[12] = {0, 0, 0, 1, 4, 6, 0, 1, 8, 0, 0, 1};
+    drawn.push_back(put(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, controls), 'v', 3, 6));
     const std::string path = out_dir + "/drawings.model";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
@@ -167,15 +175,18 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     int size = 0;
     if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
     std::free(probe);
-    int points = 0, lines = 0, arcs = 0;
+    int points = 0, lines = 0, conics = 0, curves = 0;
     for (const auto &[kind, n] : back.by_kind) {
         if (kind.first == GCO_POINT) points += n;
         if (kind.first == GCO_STRING) lines += n;
-        if (kind.first == GCO_CONIC) arcs += n;
+        if (kind.first == GCO_CONIC) conics += n;
+        if (kind.first == GCO_PCURVE) curves += n;
     }
     EXPECT_EQ(points, 2);
     EXPECT_EQ(lines, 2);
-    EXPECT_EQ(arcs, 2);
+    EXPECT_EQ(conics, 5);
+    EXPECT_EQ(back.conic_kinds, "aaehp");
+    EXPECT_EQ(curves, 1);
     std::vector<std::vector<double>> points_back = back.points;
     std::sort(points_back.begin(), points_back.end());
     EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
