@@ -19,6 +19,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/write_options.h"
+#include "gco/annotation.h"
 #include "gco/gco.h"
 #include "platform/platform.h"
 #include "runtime/masks.h"
@@ -156,6 +157,39 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     drawn.push_back(put(GCO_CONIC, create_hyperbola(centre, 0.0, 2.0, 1.0, -0.5, 0.5, orient), 'd', 4, 5));
     const double controls[12] = {0, 0, 0, 1, 4, 6, 0, 1, 8, 0, 0, 1};
     drawn.push_back(put(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, controls), 'v', 3, 6));
+    // A dimension of the first drawing: a line and an arc, and four
+    // terminators that become arrows.
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->dim_type = 0;
+    dim->ngraphics = 2;
+    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 2; ++g) {
+        dim->graphics[g] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+        dim->graphics[g]->sub_type = g;
+        dim->graphics[g]->visible = 'y';
+        dim->graphics[g]->line_density = 1;
+    }
+    dim->graphics[0]->dim_graphics.dim_line.start = Gco_xy{0, 0};
+    dim->graphics[0]->dim_graphics.dim_line.end = Gco_xy{20, 0};
+    dim->graphics[1]->dim_graphics.dim_arc.origin = Gco_xy{10, 10};
+    dim->graphics[1]->dim_graphics.dim_arc.radius = 3;
+    dim->graphics[1]->dim_graphics.dim_arc.start_angle = 0;
+    dim->graphics[1]->dim_graphics.dim_arc.end_angle = M_PI;
+    const int kinds[4][2] = {{1, 3}, {3, 0}, {4, 2}, {2, 0}};
+    dim->nsymbols = 4;
+    dim->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(4, sizeof(Gco_dim2_symbol *)));
+    for (int t = 0; t < 4; ++t) {
+        Gco_dim2_symbol *sym = static_cast<Gco_dim2_symbol *>(calloc(1, sizeof(Gco_dim2_symbol)));
+        sym->type = kinds[t][0];
+        sym->sub_type = kinds[t][1];
+        sym->visible = 'y';
+        sym->length = 6;
+        sym->diam = 2;
+        sym->angle = 180.0 * (t % 2);
+        sym->position = Gco_xy{20.0 * (t % 2), 5.0 * t};
+        dim->term_symbols[t] = sym;
+    }
+    put(GCO_DIMENSION2, dim, 'd', 3, 7);
     const std::string path = out_dir + "/drawings.model";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
@@ -175,18 +209,22 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     int size = 0;
     if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
     std::free(probe);
-    int points = 0, lines = 0, conics = 0, curves = 0;
+    int points = 0, lines = 0, conics = 0, curves = 0, arrows = 0;
     for (const auto &[kind, n] : back.by_kind) {
         if (kind.first == GCO_POINT) points += n;
         if (kind.first == GCO_STRING) lines += n;
         if (kind.first == GCO_CONIC) conics += n;
         if (kind.first == GCO_PCURVE) curves += n;
+        if (kind.first == GCO_DIMENSION2) arrows += n;
     }
+    // The dimension adds its line, its arc and one arrow per terminator; the
+    // points the arrows stand on are not shown.
     EXPECT_EQ(points, 2);
-    EXPECT_EQ(lines, 2);
-    EXPECT_EQ(conics, 5);
-    EXPECT_EQ(back.conic_kinds, "aaehp");
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(conics, 6);
+    EXPECT_EQ(back.conic_kinds, "aaaehp");
     EXPECT_EQ(curves, 1);
+    EXPECT_EQ(arrows, 4);
     std::vector<std::vector<double>> points_back = back.points;
     std::sort(points_back.begin(), points_back.end());
     EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
