@@ -453,4 +453,37 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
     EXPECT_EQ(distance_, 1.0f);
 }
 
+TEST_F(Dim2Values, DualLineAlignmentAndSeparatorLine)
+{
+    const struct {
+        int standard, at, code, separator;
+        int want_flag, want_alignment;
+    } cases[] = {
+        {1, 11, 1, 2, 1, 3},   // aligned on the right, with a separator
+        {1, 11, 1, 1, 0, 3},   // no separator
+        {1, 11, 2, 0, 0, 2},
+        {2, 4, 1, 2, 1, 3},    // ANSI: seven bytes earlier
+        {1, 11, 5, 2, 0, 9},   // nothing found: the caller's alignment stays
+    };
+    for (const auto &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.standard = c.standard;
+        d.values.values.push_back({0.5, 0.01, 1, 3, 1, 0});
+        d.areas = {};
+        d.areas.byte[c.at] = c.code;
+        d.areas.byte[c.at + 1] = c.separator;
+        d.areas.byte[c.at + 2] = 3;
+        d.areas.real4[17] = 0.7;
+        d.areas.word[4] = 6;
+        hold(d);
+        int flag = -1, colour = -1, alignment = 9;
+        double thickness = -1;
+        ASSERT_EQ(util_dim_dual_layout(address, &flag, &thickness, &colour, &alignment), 0);
+        EXPECT_EQ(flag, c.want_flag) << c.at << " " << c.code;
+        EXPECT_EQ(alignment, c.want_alignment) << c.at << " " << c.code;
+        EXPECT_FLOAT_EQ(static_cast<float>(thickness), c.want_flag ? 0.7f : 0.0f);
+        EXPECT_EQ(colour, c.want_flag ? 6 : 0);
+    }
+}
+
 }  // namespace cat_dim2_values_tests
