@@ -73,7 +73,6 @@ inline Dim2_xy dim2_leader_point(const Dim2_subrecord &s163, const Dim2_leader_e
 // Chains of chained annotations (sub-record 167 of the head)
 // ============================================================================
 
-int util_dim_chain_mode(int address, int *mode);
 int util_dim_chain_member_pos(int address, int *position);
 // The DATA address of the head of the chain that the element is a member
 // of: 0 and *head set; 1 when the element is no chain member; -2 no INDEX
@@ -86,8 +85,6 @@ int dim2_chain_head(int address, int *head);
 // Extension and leader lines
 // ============================================================================
 
-int util_dim_ext_line_params(int address, int component, double *offset, double *overrun, double *gap,
-                             double *angle, double *thickness, int *colour, int *texture);
 int util_dim_build_ext_line(int address, int component, int *line_number, double offset, double overrun,
                             double gap, double *coordinates, double *thickness, int *colour);
 void util_dim_ext_line_comp(const int *model, const int *ident, const int *component, int *line_number,
@@ -134,7 +131,6 @@ struct Dim2_crossing {
 // The pieces of a straight component that two crossings leave outside the
 // mask (the whole component with fewer or more crossings); their number.
 int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int found, double pieces[2][6]);
-int util_dim_grow_box(double margin, const double *u, int order, double *box);
 
 // ============================================================================
 // Terminator symbols
