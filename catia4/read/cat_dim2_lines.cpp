@@ -211,7 +211,7 @@ void dr_cat_dim_store_lines_v4(int model, int ident, int graphic_type, int compo
     }
 }
 
-// ---- masks ----------------------------------------------------------------------------------------------
+// ---- masks ------------------------------------------------------------------------------------------------
 
 void cygami(const int *model, const int *ident, const int *mask, int *mask_type, int *edges, int *third, int *status)
 {
@@ -258,6 +258,59 @@ void cygamg(const int *model, const int *ident, const int *mask, const int *edge
     record[1] = box[2 * from + 1];
     record[2] = box[2 * to];
     record[3] = box[2 * to + 1];
+}
+
+int util_dim_build_mask_box(int address, double *u, double *box)
+{
+    Dim2_box_texts texts;
+    const int read = dim2_read_box_texts(address, &texts);
+    if (read != 0) return read;
+    Dim2_box line[2];
+    for (const Dim2_box_text &t : texts.texts)
+        dim2_box_add(&line[t.dual_line ? 1 : 0], t, texts.u, texts.v, texts.gap, false);
+    // Without a value on its first line the box has no place on the view.
+    if (!line[0].started) return DIM2_BOX_EMPTY;
+    for (Dim2_box &b : line) dim2_box_finish(&b, texts.u, texts.v);
+    const Dim2_xy U{texts.u[0], texts.u[1]};
+    const Dim2_xy A0{line[0].A[0], line[0].A[1]}, B0{line[0].B[0], line[0].B[1]};
+    Dim2_xy corners[4];
+    if (line[1].L > 0) {
+        // Both lines: the bottom edge along the dual line, the top edge
+        // along the first line, as wide as the wider of the two.
+        const Dim2_xy A1{line[1].A[0], line[1].A[1]}, B1{line[1].B[0], line[1].B[1]};
+        auto project = [&](Dim2_xy base, Dim2_xy p, double *t) {
+            const double a[3] = {base.x, base.y, 0}, b[3] = {base.x + U.x, base.y + U.y, 0}, q[3] = {p.x, p.y, 0};
+            double foot[3] = {0, 0, 0}, dist = 0;
+            project_point_to_line(a, b, q, 2, foot, t, &dist);
+            return Dim2_xy{foot[0], foot[1]};
+        };
+        const Dim2_xy points[3] = {A1, B0, A0};
+        Dim2_xy right = B1, left = B1;
+        double most = 0, least = 0;
+        for (const Dim2_xy &p : points) {
+            double t = 0;
+            const Dim2_xy foot = project(B1, p, &t);
+            if (t > most) most = t, right = foot;
+            if (t < least) least = t, left = foot;
+        }
+        double t = 0;
+        corners[2] = right;
+        corners[3] = left;
+        corners[0] = project(A0, left, &t);
+        corners[1] = project(A0, right, &t);
+    } else {
+        corners[1] = A0;
+        corners[3] = B0;
+        corners[0] = A0 - line[0].L * U;
+        corners[2] = B0 + line[0].L * U;
+    }
+    for (int k = 0; k < 4; ++k) {
+        box[2 * k] = corners[k].x;
+        box[2 * k + 1] = corners[k].y;
+    }
+    u[0] = U.x;
+    u[1] = U.y;
+    return 0;
 }
 
 int util_dim_grow_box(double m, const double *u, int order, double *box)

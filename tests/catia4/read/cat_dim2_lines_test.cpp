@@ -353,6 +353,24 @@ TEST_F(Dim2Lines, MaskPieces)
     EXPECT_EQ(pieces[0][2], 10);
 }
 
+TEST_F(Dim2Lines, BoxesGrowOnEverySide)
+{
+    // A box 4 long and 2 high along the direction (0, 1), in both corner
+    // orders, grown by 0.5.
+    const double u[2] = {0, 1};
+    struct Case {
+        int order;
+        double box[8], grown[8];
+    } cases[] = {
+        {2, {-1, 0, -1, 4, 1, 4, 1, 0}, {-1.5, -0.5, -1.5, 4.5, 1.5, 4.5, 1.5, -0.5}},
+        {1, {-1, 0, 1, 0, 1, 4, -1, 4}, {-1.5, -0.5, 1.5, -0.5, 1.5, 4.5, -1.5, 4.5}},
+    };
+    for (Case &c : cases) {
+        EXPECT_EQ(util_dim_grow_box(0.5, u, c.order, c.box), 0);
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(c.box[k], c.grown[k], 1e-12) << c.order << " " << k;
+    }
+}
+
 TEST_F(Dim2Lines, StoringWithoutMasksAndCurvilinearLines)
 {
     Cat_dim2_def d = dimension(1, 0, Cat_dim2_lines_def{}, cat_dim2_plain_areas(1, {}));
