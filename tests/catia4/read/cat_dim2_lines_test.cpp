@@ -60,6 +60,30 @@ protected:
         Cat_read_fixture::TearDown();
     }
     int address() const { return ident * 8 - 8; }
+    // Opens a model holding a chain of the members; ident names the head,
+    // members their DATA addresses in ring order.
+    std::vector<int> hold_chain(const std::vector<Cat_dim2_def> &members, bool close = true)
+    {
+        open.reset();
+        Cat_view_def view;
+        view.ident = "FRONT";
+        const Cat_model_image m =
+            cat_annotation_model(0, view, Cat_standard_def{}, [&](Cat_model_image &image, std::vector<int> &ring) {
+                const Cat_elem_ref e = cat_add_dim2_chain(image, members, close);
+                ring.push_back(e.index);
+                ident = e.element;
+            });
+        open = std::make_unique<Open_model_file>("dim2_chain", m);
+        EXPECT_EQ(open->select(1), 0);
+        std::vector<int> found;
+        int index = get_elem_index_addr(address());
+        for (size_t k = 0; k < members.size() && index >= 1; ++k) {
+            index = find_index_link_of_kind(index, DIM2_CHAIN_LINK_KIND, 2);
+            if (index < 1) break;
+            found.push_back(get_index_data_addr(index));
+        }
+        return found;
+    }
     // Opens a model holding the annotation; ident names it.
     void hold(const Cat_dim2_def &d, int mvs = 0)
     {
@@ -508,6 +532,62 @@ TEST_F(Dim2Lines, SymbolOfAnotherLineWarnsOnceAtDebugLevelFour)
     EXPECT_EQ(d->term_symbols[0]->assoc_graphics, 1);
     EXPECT_EQ(count_of(progress_text(), "Warning: in dr_cat_dim_symbols_v4 from cygayi -1\n"), 1) << progress_text();
     free_dimension2(&d);
+}
+
+// ---- chains -------------------------------------------------------------------------------------------
+
+TEST_F(Dim2Lines, ChainModeMemberPlaceAndChainSymbol)
+{
+    Cat_dim2_def first = arrows();
+    first.replace.push_back(cat_dim2_chain_data(3, 0, 2, 128));
+    const Cat_dim2_def member = arrows();
+    const std::vector<int> members = hold_chain({first, member, member});
+    ASSERT_EQ(members.size(), 3u);
+    for (size_t k = 0; k < members.size(); ++k) {
+        int mode = -1, position = -1, code = 0, count = 0;
+        double angle = 0;
+        EXPECT_EQ(util_dim_chain_mode(members[k], &mode), 0);
+        EXPECT_EQ(mode, 3);
+        EXPECT_EQ(util_dim_chain_member_pos(members[k], &position), 0);
+        EXPECT_EQ(position, static_cast<int>(k) + 1);
+        // Marker 2 with code 0 and flag 128: an open arrow.
+        EXPECT_EQ(util_dim_chain_symbol(members[k], &code, &count, &angle), 0);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(count, 2);
+        EXPECT_NEAR(angle, 0.5235988, 1e-7);
+    }
+    // The head itself is no member.
+    int mode = -1, position = -1, code = 0, count = 0;
+    double angle = 0;
+    EXPECT_EQ(util_dim_chain_mode(address(), &mode), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(util_dim_chain_member_pos(address(), &position), 0);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(util_dim_chain_symbol(address(), &code, &count, &angle), -7);
+
+    // A middle member's main component starts where the one before ends.
+    const Cat_dim2_def shorter = arrows({0, 0}, {10, 0});
+    const std::vector<int> aligned = hold_chain({shorter, member, member});
+    ASSERT_EQ(aligned.size(), 3u);
+    int kind = 0, colour = 0, texture = 0, plot = 0;
+    double thickness = 0, xy[6];
+    ASSERT_EQ(util_dim_build_dim_comp(aligned[1], 1, 1, &kind, &thickness, &colour, &texture, &plot, xy), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_DOUBLE_EQ(xy[0], 10);
+    EXPECT_DOUBLE_EQ(xy[2], 20);
+    // The first member is not moved.
+    ASSERT_EQ(util_dim_build_dim_comp(aligned[0], 1, 1, &kind, &thickness, &colour, &texture, &plot, xy), 0);
+    EXPECT_DOUBLE_EQ(xy[0], 0);
+    EXPECT_DOUBLE_EQ(xy[2], 10);
+
+    // A ring whose last member links to itself never reaches the head: the
+    // walks stop after as many links as the model has records.
+    const std::vector<int> open_ring = hold_chain({first, member}, false);
+    ASSERT_EQ(open_ring.size(), 2u);
+    EXPECT_EQ(util_dim_chain_mode(open_ring[0], &mode), -3);
+    EXPECT_EQ(util_dim_chain_symbol(open_ring[1], &code, &count, &angle), -3);
+    int lines = 0;
+    EXPECT_EQ(util_dim_ext_line_count(open_ring[0], &lines), -9);
 }
 
 }  // namespace cat_dim2_lines_tests
