@@ -61,6 +61,12 @@ Cat_model_image dim2_lines_model(int mvs)
         d.subtype = 2;
         d.texts = {};
         d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
+        if (kind == 6) {
+            // One chamfer value.
+            Cat_bytes values(40, 0);
+            cat_put_be16(values, 2, 1);
+            d.replace.push_back({164, values});
+        }
         return d;
     };
     Cat_dim2_plain_params p;

@@ -186,6 +186,20 @@ int util_dim_ext_line_count(int address, int *count)
     return 0;
 }
 
+// ---- layout -------------------------------------------------------------------------------------------
+
+int dim2_read_layout(int address, Dim2_layout *l)
+{
+    const int layout = util_dim_comp_layout(address, &l->leader, &l->dual, &l->score, &l->frame, &l->added_first,
+                                            &l->added_dual, &l->length_arc, &l->chain);
+    if (layout != 0) return layout - 10;
+    const int kind = util_dim_type(address, &l->kind, &l->sub_kind);
+    if (kind != 0) return kind - 20;
+    const int standard = util_dim_standard(address, &l->standard);
+    if (standard != 0) return standard - 30;
+    return 0;
+}
+
 // ---- parameters -----------------------------------------------------------------------------------------
 
 int util_dim_ext_line_params(int address, int component, double *offset, double *overrun, double *gap,
@@ -197,15 +211,11 @@ int util_dim_ext_line_params(int address, int component, double *offset, double 
     const int b = component < 0 ? -component : component;
     Dim2_subrecord s(address, 161);
     if (s.missing()) return -2;
-    int g = 0, d = 0, e1 = 0, e2 = 0, t1 = 0, t2 = 0, k = 0, c = 0;
-    const int layout = util_dim_comp_layout(address, &g, &d, &e1, &e2, &t1, &t2, &k, &c);
-    if (layout != 0) return layout - 10;
-    int kind = 0, sub_kind = 0;
-    const int kc = util_dim_type(address, &kind, &sub_kind);
-    if (kc != 0) return kc - 20;
-    int standard = 0;
-    const int sc = util_dim_standard(address, &standard);
-    if (sc != 0) return sc - 30;
+    Dim2_layout l;
+    const int lc = dim2_read_layout(address, &l);
+    if (lc != 0) return lc;
+    const int g = l.leader, d = l.dual, e1 = l.score, e2 = l.frame, t1 = l.added_first, t2 = l.added_dual;
+    const int k = l.length_arc, c = l.chain, kind = l.kind, sub_kind = l.sub_kind, standard = l.standard;
     const int w1 = s.word(1);
     const int gk = kind != 6 ? g : 0;
     const long long C = e2 + 4 * e1;

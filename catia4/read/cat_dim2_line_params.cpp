@@ -36,6 +36,19 @@ int read_angles(int address, double *phi, double *psi)
     return code != 0 ? code - 50 : 0;
 }
 
+// The span of a text block fitted to its line: 0, or the block size's
+// code - 40, the angles' code - 50.
+int fitted_span(int address, double *g)
+{
+    double w = 0, h = 0, phi = 0, psi = 0;
+    const int bc = read_block(address, &w, &h);
+    if (bc != 0) return bc;
+    const int ac = read_angles(address, &phi, &psi);
+    if (ac != 0) return ac;
+    *g = text_span(w, h, phi, psi);
+    return 0;
+}
+
 int b(bool c) { return c ? 1 : 0; }
 
 }  // namespace
@@ -50,13 +63,13 @@ int util_dim_line_comp_params(int address, int S, int Ld, int component_class, D
     Layout l{};
     l.K = s.word(1);
     if (s.overrun) return -2;
-    const int lc = util_dim_comp_layout(address, &l.L, &l.D, &l.Ja, &l.Jb, &l.Ka, &l.Kb, &l.G, &l.C);
-    if (lc != 0) return lc - 10;
-    p->chain = l.C;
-    const int tc = util_dim_type(address, &l.T, &l.U);
-    if (tc != 0) return tc - 20;
-    const int sc = util_dim_standard(address, &l.N);
-    if (sc != 0) return sc - 30;
+    Dim2_layout read;
+    const int lc = dim2_read_layout(address, &read);
+    p->chain = read.chain;
+    if (lc != 0) return lc;
+    l.L = read.leader, l.D = read.dual, l.Ja = read.score, l.Jb = read.frame, l.Ka = read.added_first;
+    l.Kb = read.added_dual, l.G = read.length_arc, l.C = read.chain;
+    l.T = read.kind, l.U = read.sub_kind, l.N = read.standard;
     const int mc = util_dim_line_comp_count(address, &l.M);
     if (mc != 0) return mc - 40;
     float dist = 0, gap = 0, along = 0;
@@ -158,11 +171,9 @@ int util_dim_line_comp_params(int address, int S, int Ld, int component_class, D
         } else if (m == 1) {
             p->e2 = short_real(q);
         } else {
-            double w = 0, h = 0, phi = 0, psi = 0;
-            const int bc = read_block(address, &w, &h);
-            if (bc != 0) return bc;
-            const int ac = read_angles(address, &phi, &psi);
-            if (ac != 0) return ac;
+            double g = 0;
+            const int fc = fitted_span(address, &g);
+            if (fc != 0) return fc;
             double added = std::fabs(real1);
             if (((T == 4 || T == 5) && U == 1) || (T == 5 && U == 6)) {
                 // A radius or diameter leaves room for the circle it measures.
@@ -172,7 +183,7 @@ int util_dim_line_comp_params(int address, int S, int Ld, int component_class, D
                 const double rho = T == 5 ? v.value[0] / 2 : v.value[0];
                 added = std::fabs(real1) - rho;
             }
-            p->e2 = text_span(w, h, phi, psi) + (T == 6 ? F : added);
+            p->e2 = g + (T == 6 ? F : added);
         }
         if (T == 6 && Ld == 1) p->e1 = p->e2;
         p->a1 = 0;
@@ -229,12 +240,8 @@ int util_dim_line_comp_params(int address, int S, int Ld, int component_class, D
         } else {
             double g = 0;
             if (m == 2) {
-                double w = 0, h = 0, phi = 0, psi = 0;
-                const int bc = read_block(address, &w, &h);
-                if (bc != 0) return bc;
-                const int ac = read_angles(address, &phi, &psi);
-                if (ac != 0) return ac;
-                g = text_span(w, h, phi, psi);
+                const int fc = fitted_span(address, &g);
+                if (fc != 0) return fc;
             }
             if (Ld == 1) {
                 p->e2 = m == 2 ? F + g : short_real(pr);
@@ -305,12 +312,10 @@ int util_dim_line_comp_params(int address, int S, int Ld, int component_class, D
                 if (m == 1) {
                     p->e1 = short_real(t);
                 } else {
-                    double w = 0, h = 0, phi = 0, psi = 0;
-                    const int bc = read_block(address, &w, &h);
-                    if (bc != 0) return bc;
-                    const int ac = read_angles(address, &phi, &psi);
-                    if (ac != 0) return ac;
-                    p->e1 = text_span(w, h, phi, psi) + real(1);
+                    double g = 0;
+                    const int fc = fitted_span(address, &g);
+                    if (fc != 0) return fc;
+                    p->e1 = g + real(1);
                 }
             }
         }

@@ -26,6 +26,19 @@ bool dim2_unit(Dim2_xy a, Dim2_xy *u);
 Dim2_xy dim2_turn(Dim2_xy a, double angle);
 
 // ============================================================================
+// What places the fields of sub-record 161
+// ============================================================================
+
+// The eight outputs of util_dim_comp_layout in its order, the kind, the
+// sub-kind and the drafting standard: 0, or the layout's code - 10, the
+// kind's code - 20, the standard's code - 30.
+struct Dim2_layout {
+    int leader = 0, dual = 0, score = 0, frame = 0, added_first = 0, added_dual = 0, length_arc = 0, chain = 0;
+    int kind = 0, sub_kind = 0, standard = 0;
+};
+int dim2_read_layout(int address, Dim2_layout *l);
+
+// ============================================================================
 // Sub-record 163: points and leader entries
 // ============================================================================
 
