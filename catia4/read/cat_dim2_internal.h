@@ -216,6 +216,9 @@ struct Dim2_text_info {
     double thickness = 0;
     int colour = 0;
     int texture = 0;
+    // The characters were made by the reader (formatted values, tolerances,
+    // marks, chamfer signs), not read from the model: never converted.
+    bool formatted = false;
 };
 void util_dim_text_info(const int *model, const int *ident, const int *index, Dim2_text_info *info, int *status);
 int util_dim_note_text_info(int address, int i, Dim2_text_info *info);
