@@ -34,7 +34,11 @@ Cat_dim2_def annotation(int texts)
     d.def.standard = 2;
     d.def.text_scale = 3.5;
     d.def.texts = {{"M", 1, 1, 1, 10, 0}, {"X", 1, 1, 1, 11, 0}};
-    d.components = 3;
+    d.lines.p2 = {20, 0};
+    d.lines.secondary = 3;
+    d.lines.origin1 = {0, -10};
+    d.lines.origin2 = {20, -10};
+    d.lines.symbols = {{257}, {258}};
     Cat_dim2_text_params p;
     p.standard = 2;
     if (texts == 5) {
