@@ -36,6 +36,7 @@ struct Drawn {
 
 struct Model_read {
     int drawings = 0, views = 0;
+    std::vector<std::pair<int, std::string>> view_names;  // number, name
     std::vector<Drawn> drawn;
 };
 
@@ -57,7 +58,11 @@ Model_read read_model(const std::string &path)
             if (r.he_id < 0 || !r.header || !r.entity) continue;
             const int type = r.header->entity_type;
             if (type == GCO_DRAWING) ++out.drawings;
-            if (type == GCO_VIEW) ++out.views;
+            if (type == GCO_VIEW) {
+                ++out.views;
+                const auto *v = static_cast<const Gco_view *>(r.entity);
+                out.view_names.push_back({v->number, v->name ? v->name : ""});
+            }
             if (r.header->realm == 'm' || (type != GCO_POINT && type != GCO_STRING && type != GCO_CONIC)) continue;
             Drawn d{type, r.header->layer_number, r.header->realm_id, -1, r.header->realm, {}};
             int first = 0, packed = 0;
@@ -94,11 +99,14 @@ protected:
         open_progress("progress.txt", false);
         entmask[MASK_DRAFT] = 2;
         entmask[MASK_DRAW] = 1;
+        saved_line = entmask[MASK_LINE];
+        entmask[MASK_LINE] = 1;
     }
     void TearDown() override
     {
         reset_catia_write_state();
         entmask[MASK_DRAFT] = -1;
+        entmask[MASK_LINE] = saved_line;
         Progress_fixture::TearDown();
     }
     int put(int type, void *entity, int layer, int colour)
@@ -111,6 +119,7 @@ protected:
         return i;
     }
     Test_block b;
+    int saved_line = 0;
 };
 
 TEST_F(Danisk_drawing_round_trip, PointLineAndArcComeBackInTheirView)
@@ -131,6 +140,10 @@ TEST_F(Danisk_drawing_round_trip, PointLineAndArcComeBackInTheirView)
     const double centre[3] = {1, 1, 0};
     put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, identity), 4, 7);
 
+    // A model point beside the drawing: 2D elements alone do not count as
+    // written data.
+    const int model_point = b.add(GCO_POINT, create_point(100, 7.0, 8.0, 9.0));
+    b.data()[model_point].header->realm = 'm';
     const std::string dir = scratch_file("out");
     std::filesystem::create_directory(dir);
     const std::string path = dir + "/sheet.model";
@@ -142,12 +155,17 @@ TEST_F(Danisk_drawing_round_trip, PointLineAndArcComeBackInTheirView)
     const Model_read back = read_model(path);
     // The model's own first draft comes back beside the drawing written.
     EXPECT_EQ(back.drawings, 2);
-    EXPECT_EQ(back.views, 2);
     ASSERT_EQ(back.drawn.size(), 3u);
+    // All three in one view, the one named as written.
+    const int view_number = back.drawn[0].realm_id;
+    int named = 0;
+    for (const auto &[number, name] : back.view_names) named += number == view_number && name == "FRONT";
+    EXPECT_EQ(named, 1);
     std::set<int> colours;
     for (const Drawn &d : back.drawn) {
         SCOPED_TRACE(testing::Message() << "type " << d.type);
         EXPECT_EQ(d.realm, 'v');
+        EXPECT_EQ(d.realm_id, view_number);
         EXPECT_NE(d.colour, -1);
         colours.insert(d.colour);
         if (d.type == GCO_POINT) {
