@@ -289,6 +289,12 @@ int util_dim_build_dim_comp(int address, int component, int component_class, int
 int util_dim_build_ext_comp(int address, int component, int *line_number, double *thickness, int *colour,
                             int *texture, int *plot_type, double *coordinates);
 int util_dim_build_mask_box(int address, double *u, double *box);
+int util_dim_grow_box(double margin, const double *u, int order, double *box);
+int util_dim_chain_mode(int address, int *mode);
+int util_dim_ext_line_params(int address, int component, double *offset, double *overrun, double *gap, double *angle,
+                             double *thickness, int *colour, int *texture);
+void util_dim_counts(const int *model, const int *ident, int *count_1, int *count_2, int *values, int *count_4,
+                     int *parents, int *status);
 // The text placement readers.
 int util_dim_text_attributes(int address, int *colour, double *thickness, int *texture);
 int util_dim_text_distances(int address, float *distance, float *gap, float *offset, int *position);

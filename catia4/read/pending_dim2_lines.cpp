@@ -32,8 +32,28 @@ int util_dim_build_ext_comp(int, int, int *, double *, int *, int *, int *, doub
     return -1;
 }
 
-// PENDING: the mask box of an annotation's texts; fails until built.
+// PENDING: the mask box of an annotation's texts; fails until built. The
+// per-line boxes are the box rule of the text boxes (dim2_read_box_texts,
+// Dim2_box, dim2_box_add, dim2_box_finish in cat_dim2_boxes.cpp): one rule.
 int util_dim_build_mask_box(int, double *, double *)
 {
     return -1;
+}
+
+// PENDING: the chain mode of an annotation; fails until built.
+int util_dim_chain_mode(int, int *)
+{
+    return -1;
+}
+
+// PENDING: the parameters of an extension or leader line; fail until built.
+int util_dim_ext_line_params(int, int, double *, double *, double *, double *, double *, int *, int *)
+{
+    return -1;
+}
+
+// PENDING: a box grown by a margin; left as it was until built.
+int util_dim_grow_box(double, const double *, int, double *)
+{
+    return 0;
 }

@@ -60,3 +60,11 @@ int util_dim_text_block_size(int, double *, double *)
 {
     return -1;
 }
+
+// PENDING: the count query of values and parents; reports none until built.
+void util_dim_counts(const int *, const int *, int *count_1, int *count_2, int *values, int *count_4, int *parents,
+                     int *status)
+{
+    *count_1 = *count_2 = *values = *count_4 = *parents = 0;
+    *status = 1;
+}
