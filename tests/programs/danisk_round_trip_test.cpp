@@ -1,7 +1,7 @@
 // A GCO model built in code goes out through the RERERE writer, danisk turns
 // the database into a CATIA V4 model (AIX and MVS), morvelt reads that back
-// into a database, and the read leg loads it: the same points, lines, conics
-// and curves come back.
+// into a database, and the read leg loads it: the same points, lines, conics,
+// curves and surfaces come back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,8 @@
 #include "geometry/bspline.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
+#include "geometry/surface_eval.h"
+#include "geometry/surface_query.h"
 #include "rerere/rerere.h"
 #include "tests/rerere/read/read_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
@@ -54,7 +56,7 @@ protected:
                                     {'a', 7.0, 0.0, 0.25, pi, 0.25, pi},
                                     {'e', 10.0, 5.0, 0.3, 2.0, 0.3, 2.0}};
     std::vector<std::vector<double>> lines = {{0, 0, 0, 10, 5, 0}, {1, 1, 1, -4, 2, 6}};
-    std::vector<int> curves;
+    std::vector<int> curves, surfaces;
 
     void build_model()
     {
@@ -81,6 +83,18 @@ protected:
         c->points[4 * 1 + 3] = 2.0;
         c->rational = 1;
         curves.push_back(rational);
+
+        // A bilinear patch and a bicubic of two spans in u with one weight
+        // off 1 (written with nurbs, so it keeps its NURBS form).
+        surfaces.push_back(add_unit_psurface(model, 20.0));
+        std::vector<double> net;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 5; ++i) net.insert(net.end(), {30.0 + i, double(j), 0.1 * i * j * (i - 2), 1.0});
+        net[4 * 6 + 3] = 1.5;
+        const double ku[7] = {0, 0, 0, 1, 2, 2, 2}, kv[6] = {0, 0, 0, 1, 1, 1}, origin[3] = {0, 0, 0};
+        Gco_psurface *bicubic =
+            create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, 5, 4, net.data(), 0.0, ku, kv, origin, 0, 0, 1);
+        surfaces.push_back(model.add(GCO_PSURFACE, bicubic));
     }
 
     // Runs danisk and morvelt on the written database; the read-back
@@ -108,7 +122,7 @@ protected:
     Scratch_dir work{"danisk_round_trip"};
 };
 
-TEST_F(Danisk_round_trip, PointsLinesConicsAndCurvesComeBack)
+TEST_F(Danisk_round_trip, WireframeAndSurfacesComeBack)
 {
     build_model();
     const std::string database = scratch_file("model.sea");
@@ -123,7 +137,7 @@ TEST_F(Danisk_round_trip, PointsLinesConicsAndCurvesComeBack)
 
         std::map<int, int> counts;
         std::map<std::string, int> by_tag;
-        std::vector<int> strings, conic_ids, curve_ids;
+        std::vector<int> strings, conic_ids, curve_ids, surface_ids;
         Gco_data *in = read.block.gco_data;
         for (int i = 0; i < read.block.num_ents; ++i) {
             if (!in[i].header) continue;
@@ -137,6 +151,7 @@ TEST_F(Danisk_round_trip, PointsLinesConicsAndCurvesComeBack)
             if (type == GCO_STRING) strings.push_back(i);
             if (type == GCO_CONIC) conic_ids.push_back(i);
             if (type == GCO_PCURVE) curve_ids.push_back(i);
+            if (type == GCO_PSURFACE) surface_ids.push_back(i);
         }
         EXPECT_EQ(counts[GCO_POINT], 5);
         EXPECT_EQ(counts[GCO_STRING], 2);
@@ -194,6 +209,28 @@ TEST_F(Danisk_round_trip, PointsLinesConicsAndCurvesComeBack)
                 ASSERT_EQ(project_point_to_pcurve(got, p, 1e-12, foot, &param, &distance), 0);
                 EXPECT_LE(distance, 1e-9 * 10000) << "curve " << k << " at " << t;
             }
+        }
+
+        // Each surface on a grid of 20 x 20 per patch lies on the surface
+        // that came back.
+        ASSERT_EQ(surface_ids.size(), surfaces.size());
+        for (size_t k = 0; k < surfaces.size(); ++k) {
+            auto *sent = static_cast<Gco_psurface *>(model.data()[surfaces[k]].entity);
+            auto *got = static_cast<Gco_psurface *>(in[surface_ids[k]].entity);
+            const double u0 = sent->uknots[sent->degree_u - 1], u1 = sent->uknots[sent->ncols - 1];
+            const double v0 = sent->vknots[sent->degree_v - 1], v1 = sent->vknots[sent->nrows - 1];
+            const int nu = 20 * (sent->ncols - sent->degree_u), nv = 20 * (sent->nrows - sent->degree_v);
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j) {
+                    const double uv[2] = {u0 + (u1 - u0) * i / nu, v0 + (v1 - v0) * j / nv};
+                    double p[3], frame[12], foot_uv[2] = {0, 0}, foot[3];
+                    ASSERT_EQ(eval_psurface_points(sent, 1, uv, p), 0);
+                    ASSERT_EQ(normal_project_psurface(p, got, 1e-12, 0, 0, frame, foot_uv), 0);
+                    ASSERT_EQ(eval_psurface_points(got, 1, foot_uv, foot), 0);
+                    const double d = std::sqrt((foot[0] - p[0]) * (foot[0] - p[0]) + (foot[1] - p[1]) * (foot[1] - p[1]) +
+                                               (foot[2] - p[2]) * (foot[2] - p[2]));
+                    EXPECT_LE(d, 1e-9 * 10000) << "surface " << k << " at " << uv[0] << " " << uv[1];
+                }
         }
     }
 }
