@@ -4,6 +4,7 @@
 // curves and surfaces come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
+#include "gco/topology.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
@@ -20,6 +22,7 @@
 #include "geometry/surface_query.h"
 #include "rerere/rerere.h"
 #include "tests/rerere/read/read_fixture.h"
+#include "tests/rerere/read/db_builder.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/program_runner.h"
 
@@ -232,6 +235,75 @@ TEST_F(Danisk_round_trip, WireframeAndSurfacesComeBack)
                     EXPECT_LE(d, 1e-9 * 10000) << "surface " << k << " at " << uv[0] << " " << uv[1];
                 }
         }
+    }
+}
+
+}  // namespace danisk_round_trip_test
+
+namespace danisk_round_trip_test {
+
+// Faces built straight into a database: a flat one on a bilinear surface
+// and a parallelogram, each of one loop of four edges, and the bicubic tube
+// whose loop runs up and down its seam. danisk writes them with their edges
+// (the tube as its four patches), and morvelt reads back each face on the
+// surface it was written on.
+TEST(Danisk_faces, FacesComeBackOnTheirSurfaces)
+{
+    Scratch_dir dir("danisk_faces");
+    const std::string database = dir.file("faces.sea");
+    using B = Rerere_db_builder;
+    const double corner[3] = {5, 0, 1}, u[3] = {2, 0, 0}, v[3] = {1, 3, 0};
+    const std::vector<B::Face_def> faces = {B::planar_face(0, 0, 2, 1, 0.5), B::parallelogram_face(corner, u, v),
+                                            B::tube_face()};
+    {
+        B b;
+        const char *names[3] = {"flat", "slanted", "tube"};
+        for (size_t k = 0; k < faces.size(); ++k) b.face(faces[k], names[k]);
+        ASSERT_TRUE(b.save(database));
+    }
+    for (bool mvs : {false, true}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        const std::string model = dir.file(mvs ? "mvs.model" : "aix.model");
+        const std::string back = dir.file(mvs ? "mvs.sea" : "aix.sea");
+        std::vector<std::string> args = {"-i", database, "-o", model, "-t", "F", "-l", dir.file("d.log")};
+        if (mvs) args.push_back("mvs");
+        Program_run run = run_program("danisk", args, dir);
+        ASSERT_EQ(run.exit_code, 0) << read_file(dir.file("d.log"));
+        run = run_program("morvelt", {"-i", model, "-o", back, "-l", dir.file("m.log")}, dir);
+        const std::string log = read_file(dir.file("m.log"));
+        ASSERT_EQ(run.exit_code, 0) << log;
+        // The tube goes out as its four patches, each a face of its own.
+        EXPECT_NE(log.find("  Faces         6 "), std::string::npos) << log;
+
+        Test_block read;
+        read.block.read_leg_code = 14;
+        ASSERT_EQ(read_rerere_gco(back.c_str(), &read.block), RERERE_READ_OK);
+        Gco_data *in = read.block.gco_data;
+        std::vector<int> edges_per_face;
+        for (int i = 0; i < read.block.num_ents; ++i) {
+            if (!in[i].header || in[i].header->entity_type != GCO_FACE) continue;
+            const auto *f = static_cast<const Gco_face *>(in[i].entity);
+            int total = 0;
+            for (int d = 0; d < f->ndom; ++d) total += f->nedges[d];
+            edges_per_face.push_back(total);
+            // Each face's corner (the surface at its first uv curve's start)
+            // lies on one of the faces sent.
+            ASSERT_GE(f->surfid, 0);
+            ASSERT_NE(f->edgecurve, nullptr);
+            ASSERT_NE(f->edgecurve[0], nullptr);
+            double uv[3];
+            Gco_pcurve *c = f->edgecurve[0];
+            const double t = c->knots[c->degree - 1];
+            ASSERT_EQ(eval_pcurve_points(c, 1, &t, 0, uv), 0);
+            double p[3];
+            ASSERT_EQ(eval_surface_points(in, f->surfid, 1, uv, p), 0);
+            const bool flat = std::fabs(p[2] - 0.5) < 1e-9 && p[0] > -1e-9 && p[0] < 2 + 1e-9;
+            const bool slanted = std::fabs(p[2] - 1.0) < 1e-9 && p[0] > 5 - 1e-9;
+            const bool tube = std::fabs(std::hypot(p[0], p[1]) - 1.0) < 1e-6;
+            EXPECT_TRUE(flat || slanted || tube) << p[0] << " " << p[1] << " " << p[2];
+        }
+        std::sort(edges_per_face.begin(), edges_per_face.end());
+        EXPECT_EQ(edges_per_face, std::vector<int>(6, 4));
     }
 }
 
