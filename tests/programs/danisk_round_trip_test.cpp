@@ -38,8 +38,8 @@ void expect_rel(double got, double want, double tol, const std::string &what)
 class Danisk_round_trip : public Rerere_write_read_fixture {
 protected:
     // The model's entities, and what each should come back as.
-    // A RERERE point carries no colour: the colours go out and are not
-    // looked at on the way back.
+    // A RERERE point carries no colour: these go out and are not looked at
+    // on the way back (the surfaces' colours are).
     struct Point_in {
         const char *tag;
         int layer, red, green, blue;
@@ -60,6 +60,7 @@ protected:
                                     {'e', 10.0, 5.0, 0.3, 2.0, 0.3, 2.0}};
     std::vector<std::vector<double>> lines = {{0, 0, 0, 10, 5, 0}, {1, 1, 1, -4, 2, 6}};
     std::vector<int> curves, surfaces;
+    const int surface_rgb[5] = {0x0000FF, 0xFFFF00, 0xFFFFFF, 0xFF0000, 0x00FF00};
 
     void build_model()
     {
@@ -98,6 +99,11 @@ protected:
         Gco_psurface *bicubic =
             create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, 5, 4, net.data(), 0.0, ku, kv, origin, 0, 0, 1);
         surfaces.push_back(model.add(GCO_PSURFACE, bicubic));
+        // Three more bilinear patches, so that each of the five fixed colours
+        // goes out on a surface, whose colour the database carries.
+        for (double x : {40.0, 42.0, 44.0}) surfaces.push_back(add_unit_psurface(model, x));
+        for (size_t k = 0; k < surfaces.size(); ++k)
+            set_colour(model, surfaces[k], surface_rgb[k] >> 16, (surface_rgb[k] >> 8) & 0xFF, surface_rgb[k] & 0xFF);
     }
 
     // Runs danisk and morvelt on the written database; the read-back
@@ -220,6 +226,9 @@ TEST_F(Danisk_round_trip, WireframeAndSurfacesComeBack)
         for (size_t k = 0; k < surfaces.size(); ++k) {
             auto *sent = static_cast<Gco_psurface *>(model.data()[surfaces[k]].entity);
             auto *got = static_cast<Gco_psurface *>(in[surface_ids[k]].entity);
+            int kind = 0, packed = -1;
+            EXPECT_EQ(get_colour_attribute(in, surface_ids[k], &kind, &packed), 0);
+            EXPECT_EQ(packed, surface_rgb[k]) << "surface " << k << " kind " << kind;
             const double u0 = sent->uknots[sent->degree_u - 1], u1 = sent->uknots[sent->ncols - 1];
             const double v0 = sent->vknots[sent->degree_v - 1], v1 = sent->vknots[sent->nrows - 1];
             const int nu = 20 * (sent->ncols - sent->degree_u), nv = 20 * (sent->nrows - sent->degree_v);
