@@ -35,15 +35,6 @@ protected:
         set_catia_write_option_defaults();
         Progress_fixture::TearDown();
     }
-    static Bytes built(int (*build)(uint8_t **, int *))
-    {
-        uint8_t *r = nullptr;
-        int size = 0;
-        EXPECT_EQ(build(&r, &size), 0);
-        Bytes b(r, r + size);
-        free(r);
-        return b;
-    }
     static Bytes master()
     {
         int size = 0;
@@ -107,7 +98,7 @@ TEST_F(Initial_model_records, BuiltInRecordsOneToThreeOnBothTargets)
         one.text(padded.substr(16));
         sub(one, 5, 200, 3);
         for (int v : {56, 4, 1, 6, 0, 3, 2, 0}) one.be16(v);
-        EXPECT_EQ(built(build_model_settings_record), one.b);
+        EXPECT_EQ(take_record(build_model_settings_record), one.b);
 
         Expect two = head(121, 1, 3, 1);
         two.mvs = mvs;
@@ -120,7 +111,7 @@ TEST_F(Initial_model_records, BuiltInRecordsOneToThreeOnBothTargets)
         two.be32(2).be32(0);
         sub(two, 3, 17, 65);
         for (int k = 0; k < 256; ++k) two.bytes({1, 1});
-        const Bytes parameters = built(build_model_parameters_record);
+        const Bytes parameters = take_record(build_model_parameters_record);
         EXPECT_EQ(parameters.size(), 968u);
         EXPECT_EQ(parameters, two.b);
 
@@ -192,8 +183,8 @@ TEST_F(Initial_model_records, StartPartRecordsRunningPastTheirEndAreNotUsed)
     const std::string bad = startpart_file(scratch_file("bad.model"), 3);
     snprintf(catia_write_options.startpart, sizeof catia_write_options.startpart, "%s", bad.c_str());
     ASSERT_EQ(stp_open(bad.c_str()), 0);
-    EXPECT_EQ(built(build_model_settings_record).size(), 184u);
-    EXPECT_EQ(built(build_model_parameters_record).size(), 968u);
+    EXPECT_EQ(take_record(build_model_settings_record).size(), 184u);
+    EXPECT_EQ(take_record(build_model_parameters_record).size(), 968u);
     EXPECT_EQ(master().size(), 208u);
     const std::string text = progress_text();
     for (int k = 1; k <= 3; ++k)
@@ -203,8 +194,8 @@ TEST_F(Initial_model_records, StartPartRecordsRunningPastTheirEndAreNotUsed)
             << text;
     stp_close();
     ASSERT_EQ(stp_open(good.c_str()), 0);
-    EXPECT_EQ(built(build_model_settings_record).size(), 32u);
-    EXPECT_EQ(built(build_model_parameters_record).size(), 32u);
+    EXPECT_EQ(take_record(build_model_settings_record).size(), 32u);
+    EXPECT_EQ(take_record(build_model_parameters_record).size(), 32u);
     EXPECT_EQ(progress_text(), text);
 }
 
