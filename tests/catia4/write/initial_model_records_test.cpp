@@ -3,6 +3,7 @@
 // whose sub-records run past their end.
 #include "catia4/write/elements/model_file_records.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,6 +157,22 @@ TEST_F(Initial_model_records, BuiltInColourTableRecord)
     ASSERT_EQ(build_colour_table_record(&record, &size), 0);
     EXPECT_EQ(Bytes(record, record + size), e.b);
     free(record);
+}
+
+TEST_F(Initial_model_records, RecordTwoThatCannotBeWrittenCarriesItsBase)
+{
+    // A data stream with room for record 1 (184 bytes) and no more.
+    char room[200];
+    FILE *data = fmemopen(room, sizeof room, "w");
+    ASSERT_NE(data, nullptr);
+    setvbuf(data, nullptr, _IONBF, 0);
+    FILE *index = tmpfile();
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(init_record_pointer_lists(), 0);
+    for (int &c : catia_writer.counters) c = 1;
+    EXPECT_EQ(write_initial_model_records(data, index), 4 + 420) << progress_text();
+    fclose(data);
+    fclose(index);
 }
 
 // A start part whose records 1 to 3 (4 words each) carry one sub-record of
