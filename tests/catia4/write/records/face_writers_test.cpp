@@ -327,7 +327,7 @@ TEST_F(Skin_records, IdentifierFoundBehindOtherSubrecords)
 
 class Edge_read_back : public Element_read_back {};
 
-TEST_F(Edge_read_back, EdgesNameTheirCurveOnBothTargets)
+TEST_F(Edge_read_back, EdgesSupportsAndSkinsOnBothTargets)
 {
     for (int mvs : {0, 1}) {
         SCOPED_TRACE(mvs ? "MVS" : "AIX");
@@ -338,6 +338,25 @@ TEST_F(Edge_read_back, EdgesNameTheirCurveOnBothTargets)
         ASSERT_EQ(edge(curve, surface, &first), 0);
         ASSERT_EQ(edge(curve, surface, &second), 0);
         ASSERT_EQ(edge(0, surface, &alone), 0);
+        // A skin of two point elements standing in for its faces.
+        std::vector<int> faces;
+        for (double x : {1.0, 2.0}) {
+            const double p[3] = {x, 0, 0};
+            int element = 0, status = -1;
+            write_point_element(1, p, &element, &status);
+            ASSERT_EQ(status, 0);
+            faces.push_back(element);
+        }
+        const double centre[3] = {0, 0, 0};
+        const int senses[2] = {1, -1};
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0, skin = 0;
+        ASSERT_EQ(make_skin_data_record(2, faces.data(), centre, senses, &size, &data), 0);
+        ASSERT_EQ(make_skin_index_record(&index, size, faces.data(), 2, &skin), 0);
+        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+        ASSERT_EQ(write_index_record(index_stream(), index, 48), 0);
+        free(data);
+        free(index);
         ASSERT_TRUE(close_and_read(path));
         int model = 1;
         // Both edges of the line's ring name it once; an edge without a
@@ -353,6 +372,10 @@ TEST_F(Edge_read_back, EdgesNameTheirCurveOnBothTargets)
         const int i = get_elem_index_word(surface);
         EXPECT_EQ(get_elem_type(i), 4);
         EXPECT_EQ(get_elem_subtype(i), 24);
+        // The skin, by its links to its faces.
+        const int k = get_elem_index_word(skin);
+        EXPECT_EQ(get_elem_type(k), 13);
+        for (int f = 0; f < 2; ++f) EXPECT_EQ(get_index_ptr(k, 10 + f), get_elem_index_word(faces[size_t(f)])) << f;
     }
 }
 
