@@ -108,6 +108,10 @@ void reset_catia_write_state(void)
     catia_writer.sequence_number = 4;
     catia_writer.text_justification = 3;
     catia_writer.text_font_kind = 1;
+    catia_writer.text_font_proportion = 1.0;
+    catia_writer.text_font_number = -1;
+    catia_writer.text_height_factor = 1.0;
+    catia_writer.text_width_factor = 1.0;
     tgid_map_free();
     reset_startpart_state();
 }
