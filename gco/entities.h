@@ -245,11 +245,6 @@ void free_text(Gco_char_block **text);
 // 0 when a font entry applied, -1 (codes equal to the bytes) otherwise.
 int map_font_chars(int system, const char *bytes, int count, int font_number,
                    const char *font_name, int *codes);
-// The reverse look-up of the writers: the source byte that stands for a
-// character code in a font of the map (by number when font_number is 1 or
-// more, else by name). 0 and the byte in position, or -1 and position 0.
-// A code found only at byte 0 is kept while a later byte may still match.
-int find_font_char_index(int system, int *position, int font_number, const char *font_name, int code);
 
 // ---- drawing, view, view_3d, espace ---------------------------------------------------------------
 struct Gco_drawing {

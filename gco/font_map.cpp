@@ -1,7 +1,6 @@
 // The font character map: for each source-system font (by system code and
-// font number or name) the GCO character code of every source byte value;
-// map_font_chars applies it to the bytes of a source text, and
-// find_font_char_index turns a code back into a byte for the writers.
+// font number or name) the GCO character code of every source byte value, and
+// map_font_chars, which applies it to the bytes of a source text.
 #include "gco/gco.h"
 
 #include <cstdlib>
@@ -190,25 +189,4 @@ int map_font_chars(int system, const char *bytes, int count, int font_number, co
         return 0;
     }
     return -1;
-}
-
-int find_font_char_index(int system, int *position, int font_number, const char *font_name, int code)
-{
-    *position = 0;
-    int result = -1;
-    const Font_entry *map = font_map();
-    for (int i = 0; map[i].font_number != -1; ++i) {
-        const Font_entry &e = map[i];
-        const bool takes_part = e.system == system &&
-                                (font_number >= 1 ? e.font_number == font_number
-                                                  : font_name && std::strcmp(e.name, font_name) == 0);
-        if (!takes_part) continue;
-        for (int j = 0; j < 256; ++j) {
-            if (e.codes[j] != code) continue;
-            *position = j;
-            result = 0;
-            if (j > 0) return 0;
-        }
-    }
-    return result;
 }

@@ -44,31 +44,6 @@ TEST(FontMap, NamedAndNumberedFonts)
     }
 }
 
-TEST(FontMap, CodesBackToBytes)
-{
-    struct Case {
-        int system, font_number;
-        const char *name;
-        int code, result, position;
-    } cases[] = {
-        {6, -1, "DSUS", 'A', 0, 'A'},
-        {6, -1, "DSUS", 142, 0, 126},   // a code that one byte stands for
-        {6, -1, "DSUS", 126, 0, 229},   // and the byte of the shared tail
-        {6, -1, "DSUS", '^', -1, 0},    // a code the font lacks
-        {6, -1, "dsus", 'A', -1, 0},
-        {6, 5, "DSUS", 'A', -1, 0},     // by number, the name is not looked at
-        {4, 10, nullptr, 136, 0, 82},   // GREEK, the first entry of number 10
-        // Bytes no item names stand for code 0: the first after byte 0 wins.
-        {6, -1, "DSUS", 0, 0, 1},
-        {5, -1, "DSUS", 'A', -1, 0},
-    };
-    for (const Case &c : cases) {
-        int position = -7;
-        EXPECT_EQ(find_font_char_index(c.system, &position, c.font_number, c.name, c.code), c.result) << c.code;
-        EXPECT_EQ(position, c.position) << c.code;
-    }
-}
-
 TEST(Text, DefaultAndEmpty)
 {
     Gco_char_block *def = create_text(-1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/records/draw/draw_texts.h"
 #include "catia4/write/records/elements/element_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/model_records.h"

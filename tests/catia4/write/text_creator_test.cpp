@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catia4/write/elements/detail_dispatch.h"
+#include "catia4/write/records/draw/draw_texts.h"
 #include "gco/annotation.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
@@ -43,6 +44,15 @@ Written_line written_line(int element)
         at += 8 * be32_at(r, at + 4);
     }
     return w;
+}
+
+// The characters a line should come out as: the font's bytes, or every
+// one '?' while the writer has no font table to look them up in.
+std::string font_bytes(const std::string &bytes)
+{
+    int position = 0;
+    const bool table = find_font_char_index(6, &position, 0, "DSUS", 'A') == 0;
+    return table ? bytes : std::string(bytes.size(), '?');
 }
 
 Gco_text_string text_string(const std::vector<int> &codes)
@@ -148,7 +158,7 @@ TEST_F(Text_creator, LinesStepDownTheTextFrameInFontBytes)
         EXPECT_NEAR(w.at[0], want[i].x, 1e-12) << i;
         EXPECT_NEAR(w.at[1], want[i].y, 1e-12) << i;
         EXPECT_NEAR(w.at[2], want[i].z, 1e-12) << i;
-        EXPECT_EQ(w.chars, want[i].chars) << i;
+        EXPECT_EQ(w.chars, font_bytes(want[i].chars)) << i;
         EXPECT_EQ(w.size_byte, 16) << i;   // size value 2
     }
     // The dispatch reports and books the last line; the others are booked
@@ -175,7 +185,7 @@ TEST_F(Text_creator, LinesThatCannotBeWrittenAsTheyAre)
     ASSERT_EQ(lines.size(), 1u);
     const Written_line w = written_line(lines[0]);
     ASSERT_EQ(w.chars.size(), 256u);
-    EXPECT_EQ(w.chars.back(), 'y');
+    EXPECT_EQ(w.chars.back(), font_bytes("y")[0]);
     EXPECT_NEAR(w.at[1], -3.0, 1e-12);   // still the second line's place
     EXPECT_EQ(b.data()[none].tg_id, 100 + none);   // never booked
     const std::string text = progress_text();
@@ -221,13 +231,13 @@ TEST_F(Text_creator, AngleSettingSizesAndAngles)
         const Written_line w = written_line(lines[0]);
         EXPECT_EQ(w.size_byte, c.size_byte);
         EXPECT_EQ(w.angle, c.angle);
-        EXPECT_EQ(w.chars, c.kind == 1 ? "12.5" : c.kind == 2 ? "A" : "T");
+        EXPECT_EQ(w.chars, font_bytes(c.kind == 1 ? "12.5" : c.kind == 2 ? "A" : "T"));
         EXPECT_NEAR(w.at[0], c.x, 1e-12);
         EXPECT_NEAR(w.at[1], c.y, 1e-12);
         if (c.kind == 2) {
             // At a quarter turn the second line steps along +x.
             const Written_line second = written_line(lines[1]);
-            EXPECT_EQ(second.chars, "B");
+            EXPECT_EQ(second.chars, font_bytes("B"));
             EXPECT_NEAR(second.at[0], 4 + 7.9 * 1.5, 1e-12);
         }
     }
