@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 
 // ---- counts -------------------------------------------------------------------------------------------
@@ -43,17 +44,26 @@ int util_dim_line_comp_count(int address, int *count)
     return status;
 }
 
+int dim2_scan_items(int address, Dim2_scan *scan)
+{
+    *scan = Dim2_scan{};
+    if (util_dim_type(address, &scan->kind, &scan->sub_kind) != 0) return -2;
+    if (util_dim_dual_flag(address, &scan->dual) != 0) return -3;
+    const int code = util_dim_desc_scan(address, scan->kind, scan->sub_kind, scan->dual, &scan->score,
+                                        &scan->position, &scan->frame, &scan->frame_kind);
+    // A scan that stopped at an unknown item still tells what it found.
+    return code != 0 && code != -4 ? -10 : 0;
+}
+
 int util_dim_frame_count(int address, int *count)
 {
     *count = 0;
-    int kind = 0, sub_kind = 0, dual = 0;
-    if (util_dim_type(address, &kind, &sub_kind) != 0) return -2;
-    if (util_dim_dual_flag(address, &dual) != 0) return -3;
-    int score = 0, position = 0, frame = 0, frame_kind = 0;
-    const int scan = util_dim_desc_scan(address, kind, sub_kind, dual, &score, &position, &frame, &frame_kind);
-    // A scan that stopped at an unknown item still tells what it found.
-    if (scan != 0 && scan != -4) return -10;
-    if (!frame) return 0;
+    Dim2_scan scan;
+    const int scanned = dim2_scan_items(address, &scan);
+    if (scanned != 0) return scanned;
+    if (!scan.frame) return 0;
+    const int kind = scan.kind;
+    int frame_kind = scan.frame_kind;
     int P = 0, Q = 0, C = 0, contour = 0, interior = 0;
     double width = 0;
     const int attrs = util_dim_frame_attrs(address, &frame_kind, &P, &Q, &C, &width, &contour, &interior);
@@ -422,16 +432,7 @@ int util_dim_chain_position(int address, int *position)
         return 0;
     }
     if (type != DIM2_CHAIN_MEMBER_TYPE) return -4;
-    const int next = find_index_link_of_kind(index, DIM2_CHAIN_LINK_KIND, 2);
-    if (next < 0) return -3;
-    if (get_elem_type_at(next) == DIM2_ELEMENT_TYPE) {
-        *position = 3;
-        return 0;
-    }
-    const int previous = find_index_link_of_kind(index, DIM2_CHAIN_LINK_KIND, 1);
-    if (previous < 0) return -3;
-    *position = get_elem_type_at(previous) == DIM2_ELEMENT_TYPE ? 1 : 2;
-    return 0;
+    return util_dim_chain_member_pos(address, position);
 }
 
 int util_dim_line_codes(int address, int codes[4])
