@@ -60,11 +60,7 @@ void build_parts(const std::string &path)
     b.face(holed_bicubic_face(), "holed", 4);
     b.shell({B::planar_face(0, 10, 1, 11, 5), B::planar_face(1, 10, 2, 11, 5)}, 0.001, "pair", 5);
     b.bicubic_patch(40.0, "bicubic");
-    std::vector<double> poles, weights(16, 1.0);
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) poles.insert(poles.end(), {50.0 + i, double(j), 0.1 * i * j});
-    weights[5] = 2.0;
-    b.spline_surface(3, 3, 4, 4, poles, {4, 4}, {0, 1}, {4, 4}, {0, 1}, weights, "rational");
+    b.rational_patch(50.0, "rational");
     b.scan(0, 3, {0, 0, 30, 1, 0, 30, 0, 1, 30, 0, 0, 31}, {}, {1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3});
     const double origin[3] = {0, 0, 5}, u[3] = {2, 0, 0}, v[3] = {1, 1, 0};
     b.work_plane(origin, u, v, "frame");
