@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,60 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
         const int colour = k == 1 ? 5 : k == 4 ? 125 : 0;
         EXPECT_EQ(data[entry + 4], colour ? 128 : 0) << k;
         EXPECT_EQ(data[entry + 5], colour ? colour - 1 : 0xFF) << k;
+    }
+}
+
+// Faces of a prepared box damaged one way each: the face is refused with
+// its message and nothing is read outside the block or the face's lists.
+TEST_F(Element_creators, DamagedFacesAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Test_block &, const Brep_model &)> damage;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"edge beyond the block",
+         [](Test_block &b, const Brep_model &m) {
+             static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->edgeptr[2] = 1 << 20;
+         },
+         "  Face creation - edge write error\n"},
+        {"edge that is a vertex",
+         [](Test_block &b, const Brep_model &m) {
+             static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->edgeptr[1] = m.vertices[1];
+         },
+         "  Face creation - edge write error\n"},
+        {"surface beyond the block",
+         [](Test_block &b, const Brep_model &m) { static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->surfid = -5; },
+         "has loops or a surface that cannot be read"},
+        {"no (u, v) curve for an edge",
+         [](Test_block &b, const Brep_model &m) {
+             Gco_face *f = static_cast<Gco_face *>(b.data()[m.faces[0]].entity);
+             free_pcurve(&f->edgecurve[3]);
+         },
+         "edge number 4 has null curvelist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh(0);
+        Test_block b;
+        const Brep_model m = build_box(b);
+        catia_writer.entity_count = b.block.num_ents;
+        catia_writer.model_size = 10000.0;
+        int failures = 0;
+        ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
+        ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
+        ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
+        catia_writer.entity_count = b.block.num_ents;
+        c.damage(b, m);
+        int element[2] = {-7, -7};
+        const size_t before = progress_text().size();
+        EXPECT_NE(create_catia_face(1, b.data(), m.faces[0], 0, element), 0);
+        EXPECT_EQ(element[0], 0);
+        EXPECT_NE(progress_text().find(c.message, before), std::string::npos) << progress_text().substr(before);
+        // A neighbour still writes.
+        EXPECT_EQ(create_catia_face(1, b.data(), m.faces[1], 0, element), 0) << progress_text().substr(before);
+        EXPECT_GT(element[0], 0);
     }
 }
 
