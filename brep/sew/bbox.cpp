@@ -169,13 +169,16 @@ void bbox_of_entities(Gco_data *gco_data, int count, char realm, int realm_id, d
     bbox_of_entity_range(gco_data, 0, count, realm, realm_id, 0, box);
 }
 
-void bbox_of_curve(Gco_data *curve, double *box)
+void bbox_of_curve(Gco_data *curve, double *box, Bbox_pcurve_member pcurve_member)
 {
     const int type = curve && curve->header ? curve->header->entity_type : 0;
     switch (type) {
     case 2: bbox_add_conic(curve, box); break;
     case 3: bbox_add_string(curve, box); break;
-    case 6: bbox_add_pcurve(curve, box); break;
+    case 6:
+        if (!pcurve_member) bbox_add_pcurve(curve, box);
+        else if (Gco_pcurve *pcurve = record_data<Gco_pcurve>(curve, 6)) pcurve_member(pcurve, box);
+        break;
     default: set_box(box, 1.0, -1.0); break;
     }
 }

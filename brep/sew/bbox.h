@@ -29,8 +29,10 @@ void bbox_of_entity_range(Gco_data *gco_data, int first, int end, char realm, in
                           double *box);
 void bbox_of_entities(Gco_data *gco_data, int count, char realm, int realm_id, double *box);
 // Extends the box by a conic, string or pcurve record; any other type sets
-// the box to {1, 1, 1, -1, -1, -1}, which holds nothing.
-void bbox_of_curve(Gco_data *curve, double *box);
+// the box to {1, 1, 1, -1, -1, -1}, which holds nothing. A pcurve is boxed
+// by pcurve_member: its control points unless the caller asks for another.
+using Bbox_pcurve_member = void (*)(Gco_pcurve *pcurve, double *box);
+void bbox_of_curve(Gco_data *curve, double *box, Bbox_pcurve_member pcurve_member = nullptr);
 
 // ---- members by entity type -----------------------------------------------------------------------
 void bbox_add_point_entity(Gco_data *record, double *box);

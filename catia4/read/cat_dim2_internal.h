@@ -19,6 +19,9 @@
 // dr_cat_dim_v4 (cat_dim2.h) only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "gco/gco.h"
 
 // ============================================================================
@@ -69,6 +72,10 @@ struct Dim2_areas {
     long long B;   // first byte of the byte area
 };
 Dim2_areas dim2_areas(const Dim2_subrecord &s161);
+// Sub-record copies made by the annotation readers since the run began (a
+// measure of the work an annotation costs).
+long long dim2_subrecord_fetches(void);
+void reset_dim2_subrecord_fetches(void);
 
 // ============================================================================
 // Annotation head and chain (sub-records 160, 163; INDEX links)
@@ -213,6 +220,9 @@ struct Dim2_text_info {
     double thickness = 0;
     int colour = 0;
     int texture = 0;
+    // The characters were made by the reader (formatted values, tolerances,
+    // marks, chamfer signs), not read from the model: never converted.
+    bool formatted = false;
 };
 void util_dim_text_info(const int *model, const int *ident, const int *index, Dim2_text_info *info, int *status);
 int util_dim_note_text_info(int address, int i, Dim2_text_info *info);
@@ -260,6 +270,125 @@ void dr_cat_dim_counts_v4(const int *model, const int *ident, int *texts, int *e
                           int *symbols, int *frames, int *geometric, int *masks, int *status);
 
 // ============================================================================
+// Boxes around texts and the scores along them
+// ============================================================================
+
+// A box that takes no text of the annotation: it has no place to be drawn.
+constexpr int DIM2_BOX_EMPTY = -8;
+
+// One laid-out text as the boxes see it.
+struct Dim2_box_text {
+    int kind;
+    int dual_line;         // 0 the first line, 1 the dual line
+    double length, height;
+    double centre[2];
+};
+// The texts of an annotation in list order, the text direction u of the
+// first, its normal v and the gap between a prefix or suffix and its
+// neighbour.
+struct Dim2_box_texts {
+    std::vector<Dim2_box_text> texts;
+    double u[2], v[2];
+    double gap;
+};
+// 0, -1 out of memory, the text count's code - 20, a text layout's code - 30,
+// -39 when the gap cannot be read.
+int dim2_read_box_texts(int address, Dim2_box_texts *texts);
+
+// A box grown text by text: A its upper-right and B its lower-left corner,
+// L its length along u and H its height; Q the largest height of the texts
+// in line; the tolerance rows and fraction columns wait for the finish.
+struct Dim2_box {
+    bool started = false;
+    double A[2] = {0, 0}, B[2] = {0, 0};
+    double L = 0, H = 0, Q = 0;
+    bool has_numerator = false;
+    Dim2_box_text numerator{};
+    double Tu = 0, Tl = 0, Hu = 0, Hl = 0;
+    double Fv = 0, Sv = 0, Ft = 0, St = 0;
+};
+// Adds the next text. A box starts on a value text (and, with
+// second_values_start, on the second values of a two-value annotation) or
+// on a fraction; texts before it are passed over.
+void dim2_box_add(Dim2_box *box, const Dim2_box_text &text, const double *u, const double *v, double gap,
+                  bool second_values_start);
+// Adds the tolerance rows and the fraction columns.
+void dim2_box_finish(Dim2_box *box, const double *u, const double *v);
+
+// The box of the texts that frame code 1-6 and line code select: corners
+// upper-left, lower-left, lower-right, upper-right (eight doubles), its
+// centre and the text direction. 0, or a failure code.
+int util_dim_text_box(int address, int frame_code, int line_code, double *box, double *centre, double *direction);
+// A score line (position 1 under, 2 over, 3 through) along the box of the
+// texts of text line `line` that the value (0 first, 1 second) and extent (3
+// the whole text) select, extended by e1 before and e2 after and offset by
+// m: x1, y1, x2, y2, 0, 0. 0, -2 for a text kind without a rule, or a
+// failure code.
+int util_dim_build_score(int address, int position, int line, int value, int extent, double e1, double e2,
+                         double m, double *coordinates);
+
+// ============================================================================
+// Frames
+// ============================================================================
+
+// The emulated frame information of frame number `frame`: the shape code
+// (left as it was for a kind code outside the shapes), line width, CATIA
+// contour and interior colours, line type, segment count and the text index
+// it belongs to (-1, the whole text); status 0 or 1994.
+void util_dim_frame_info(const int *model, const int *ident, const int *frame, int *shape, double *width,
+                         int *contour, int *interior, int *texture, int *segments, int *text_index, int *status);
+// Segment `segment` of a frame: plot type 1 line or 2 arc, x1, y1, x2, y2,
+// xc, yc; status 0 or 1994.
+void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
+                                  int *plot, double *geometry, int *status);
+// The length and height of a frame from its description (code 1 a text
+// block's frame, 2 a sub-text's).
+void util_dim_frame_desc(int model, int ident, int code, Gco_dim2_frame *frame);
+
+// ============================================================================
+// Graphic components: separator, arc-length symbol, scores, fraction bars
+// ============================================================================
+
+// One graphic component as the graphics step receives it: kind 4 separator
+// or fraction bar, 5 arc-length symbol, 1-3 a score's position code; a CATIA
+// colour index (0 none), a CATIA line type, plot type 1 line or 2 arc and
+// x1, y1, x2, y2, xc, yc; status 0 or 1994.
+struct Dim2_component {
+    int kind = 0;
+    double thickness = 0;
+    int colour = 0;
+    int texture = 1;
+    int plot = 1;
+    double coordinates[6] = {0, 0, 0, 0, 0, 0};
+    int status = 0;
+};
+void util_dim_graphic_component(const int *model, const int *ident, const int *number, Dim2_component *component);
+int util_dim_build_dual_separator(int address, double *coordinates);
+int util_dim_arc_symbol_params(int address, double *thickness, int *colour, double *height, double *offset,
+                               double *min_chord, double *max_chord);
+int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *plot, double *coordinates);
+int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *colour, double *coordinates);
+
+// ============================================================================
+// Named drafting descriptions
+// ============================================================================
+
+// The contents of one named description: reals, integers and character
+// values, their meaning by position fixed by the description type (1
+// framing, 2 character, 3 display format, 4 simple tolerance, 5 multiple
+// tolerance).
+struct Dim2_description {
+    std::vector<double> tabr;
+    std::vector<int> tabi;
+    std::vector<std::string> tabc;
+};
+// 0 with the lists, or a non-zero status with empty lists.
+int util_dim_description(int type, const char *name, Dim2_description *description);
+// The Debug echo of a description's values and of the positions its type
+// gives a meaning.
+void dim2_echo_description(int type, const Dim2_description &description);
+
+// ============================================================================
 // Steps and readers built on this reader later (placeholders until then)
 // ============================================================================
 
@@ -278,7 +407,7 @@ int util_dim_arc_symbol_flag(int address, int *flag);
 int util_dim_fraction_bar_count(int address, int *count);
 int util_dim_build_text_layout(int address, int i, Dim2_text_info *info, int *dual_line);
 Gco_dim2_frame *util_dim_frame(int model, int ident, int nframes, int index, Gco_dimension2 *d, int colour);
-int util_dim_frame_attrs(int address, const int *kind_code, int *frame_code, int *line_code, int *chamfer_code,
+int util_dim_frame_attrs(int address, int *kind_code, int *frame_code, int *line_code, int *chamfer_code,
                          double *width, int *contour, int *interior);
 int util_dim_score_params(int address, int *position, int *first_form, int *dual_form, double *thickness,
                           int *colour, double *before, double *after, double *offset);

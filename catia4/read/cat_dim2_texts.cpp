@@ -237,7 +237,7 @@ bool fill_string(Gco_dim2_subtext *s, Dim2_text_info &info, int n)
     for (int k = 7; k >= 0 && (info.font_name[k] == ' ' || info.font_name[k] == '\0'); --k) info.font_name[k] = '\0';
     if (std::strncmp(info.font_name, "KANK", 4) == 0 || std::strncmp(info.font_name, "KANJ", 4) == 0)
         convert_kanji_text(info.characters, n);
-    else if (cat_mvs_part)
+    else if (cat_mvs_part && !info.formatted)
         convert_ebcdic_ascii(info.characters, n, 0);
     map_font_chars(6, info.characters, n, -1, info.font_name, s->string->gco_chars);
     return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_dim2.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "catia4/read/cat_traverse.h"
@@ -790,4 +791,5 @@ void reset_cat_drawing_state(void)
     free_colour_cache();
     free_backplane_view_cache();
     decimal_separator_code = 0;
+    reset_dim2_run_state();
 }

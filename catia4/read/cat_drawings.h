@@ -118,6 +118,9 @@ void load_font_table(void);
 // kind is set only then.
 int get_font_info(const char *name, int font_id, int *kind, double *height_factor, double *width_factor,
                   double *third_factor);
+// The number of the last font named name (8 characters, blank padded); 1
+// when no entry has the name.
+int get_font_number(const char *name);
 // Empties the table and clears the reported flags of the built-in fonts.
 void reset_font_reports(void);
 int set_font_entry(int position, int number, const char *name, const char *code, int kind, float factor_1,

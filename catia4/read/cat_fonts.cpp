@@ -256,10 +256,32 @@ bool same_font_name(const char *a, const char *b)
 
 }  // namespace
 
+namespace {
+
+// The last entry named name, or the first of that name whose id is font_id.
+const Font_record *match_font(const char *name, int font_id, bool by_id)
+{
+    if (font_table.empty()) load_font_table();
+    const Font_record *match = nullptr;
+    for (const Font_record *r : font_table) {
+        if (!r || !name || !same_font_name(r->name, name)) continue;
+        match = r;
+        if (by_id && r->id == font_id) break;
+    }
+    return match;
+}
+
+}  // namespace
+
+int get_font_number(const char *name)
+{
+    const Font_record *match = match_font(name, 0, false);
+    return match ? match->number : 1;
+}
+
 int get_font_info(const char *name, int font_id, int *kind, double *height_factor, double *width_factor,
                   double *third_factor)
 {
-    if (font_table.empty()) load_font_table();
     *height_factor = *width_factor = *third_factor = 1.0;
     bool seen = false;
     for (int id : used_font_ids) seen = seen || id == font_id;
@@ -270,12 +292,7 @@ int get_font_info(const char *name, int font_id, int *kind, double *height_facto
         }
         if (translator_options.debug_level >= 20) print_progress_info("DEBUG: Used Font %d\n", font_id);
     }
-    const Font_record *match = nullptr;
-    for (const Font_record *r : font_table) {
-        if (!r || !name || !same_font_name(r->name, name)) continue;
-        match = r;
-        if (r->id == font_id) break;
-    }
+    const Font_record *match = match_font(name, font_id, true);
     if (!match) return 1;
     *kind = match->kind;
     *height_factor = match->factor_1;

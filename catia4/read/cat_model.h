@@ -366,6 +366,9 @@ void cat_noop_ier6(const void *a, const void *b, const void *c, const void *d, c
 void cat_noop_ier7(const void *a, const void *b, const void *c, const void *d, const void *e,
                    const void *f, int *ier);
 void cat_noop_file4(const char *file, const int *model, const char *text, const int *number);
+// An interface call that the reader does not provide: every output and
+// status keeps what the caller gave it.
+void cat_noop(const void *a, const void *b, const void *c, const void *d);
 void get_primitive_ident(const int *model, const int *primitive, const void *spare1,
                          int *length, const void *spare2, int *ier);
 void get_primitive_active(const int *model, const int *primitive, int *inactive, int *ier);

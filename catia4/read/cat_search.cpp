@@ -332,6 +332,7 @@ void cat_noop_ier7(const void *, const void *, const void *, const void *, const
     *ier = 0;
 }
 void cat_noop_file4(const char *, const int *, const char *, const int *) {}
+void cat_noop(const void *, const void *, const void *, const void *) {}
 
 void get_primitive_ident(const int *model, const int *primitive, const void *spare1, int *length,
                          const void *spare2, int *ier)

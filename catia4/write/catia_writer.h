@@ -135,11 +135,15 @@ struct Catia_writer {
     Gco_pcurve *current_curve;
     Gco_psurface *current_surface;
     // The draw text settings: the justification code of the next draw
-    // text (3 from the start), and the font kind and proportion of the
-    // font looked up last.
+    // text (3 from the start), and what the last font look-up gave: the
+    // font's kind (style), its third proportion value, its number
+    // (negative for none) and its height and width factors (1.0 for none).
     int text_justification;
     int text_font_kind;
     double text_font_proportion;
+    int text_font_number;
+    double text_height_factor;
+    double text_width_factor;
     // The iso-line data of the face being written (malloc'd, 8-byte words
     // in file order), left by the face's boundary step for its DATA record.
     double *face_iso_data;

@@ -12,6 +12,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/display_numerics.h"
+#include "catia4/write/records/elements/draw_record_support.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
@@ -146,7 +147,8 @@ namespace {
 
 constexpr int TEXT_BLOCK_TYPES[DRAW_TEXT_BLOCKS] = {160, 161, 162, 164, 165, 166};
 
-// The six blocks of a text; 0, or -1 with none of them left.
+}  // namespace
+
 int make_text_blocks(double x, double y, double angle, int n, const char *text, int font_kind, double proportion,
                      uint8_t *blocks[DRAW_TEXT_BLOCKS], int sizes[DRAW_TEXT_BLOCKS])
 {
@@ -167,8 +169,6 @@ int make_text_blocks(double x, double y, double angle, int n, const char *text, 
         }
     return s;
 }
-
-}  // namespace
 
 int make_draw_text_data_record(uint8_t *const blocks[6], const int sizes[6], uint8_t **record, int *size)
 {
@@ -269,17 +269,7 @@ namespace {
 // The 80-byte DATA record of a draw conic's seven values.
 int make_draw_conic_record(const double values[7], uint8_t **record, int *size)
 {
-    *record = nullptr;
-    *size = 0;
-    if (!all_finite(values, 7)) return refuse_element("draw conic", "value not finite", 0);
-    uint8_t *r = new_record(80);
-    if (!r) return DRAW_FAILED;
-    put_data_head(r, catia_writer.index_words, 10, 0, 1, 1, take_sequence_number());
-    put_subrecord_head(r, DA_FIRST_HEAD, 1, 2, 8);
-    for (int k = 0; k < 7; ++k) put_model_double(values[k], catia_writer.mvs, r + 24 + 8 * k);
-    *record = r;
-    *size = 80;
-    return 0;
+    return make_draw_values_record("draw conic", values, 7, record, size);
 }
 
 }  // namespace
@@ -326,23 +316,8 @@ int make_draw_curve_data_record(int n, const double *curve, uint8_t **record, in
 
 int make_draw_element_index_record(int type, int data_size, int view_number, uint8_t **record, int *element)
 {
-    *record = nullptr;
-    *element = 0;
-    uint8_t *r = new_record(40);
-    if (!r) return DRAW_FAILED;
-    int graphic = 0, colour = 0;
-    element_graphic_bytes(0, &graphic, &colour);
-    put_index_fields(r, 40, type, 0, catia_writer.current_layer, graphic, colour, catia_write_options.draw_thickness,
-                     16 * catia_write_options.draw_curve_type, data_size, 0);
-    put_be16(r, IX_NUMBER, view_number);
-    const int status = add_record_pointer(1, catia_writer.index_words);
-    if (status != 0) {
-        free(r);
-        return status;
-    }
-    *element = catia_writer.data_words;
-    *record = r;
-    return 0;
+    return make_draw_index_record(type, 0, view_number, 1, catia_write_options.draw_thickness,
+                                  16 * catia_write_options.draw_curve_type, 40, data_size, 0, 1, record, element);
 }
 
 void count_draw_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
