@@ -385,6 +385,19 @@ TEST_F(Element_creators, OpenSolidWithDeletedFaceMakesNoSkin)
     EXPECT_EQ(count_of(text, "INFO: Face id "), 2u);
 }
 
+// The face preparation of the write leg on a block, as the writers expect
+// their faces: (u, v) curves and surfaces made ready for CATIA.
+void prepare_for_writing(Test_block &b)
+{
+    catia_writer.entity_count = b.block.num_ents;
+    catia_writer.model_size = 10000.0;
+    int failures = 0;
+    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
+    ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
+    ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
+    catia_writer.entity_count = b.block.num_ents;
+}
+
 // A box prepared as the write leg prepares it and written as a solide of
 // the solidv kind: the VOLume's geometry record lists the six faces with
 // the colour each face element took.
@@ -394,13 +407,7 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
     const Brep_model m = build_box(b);
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[1], 1, 5), 0);
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[4], 1, 125), 0);
-    catia_writer.entity_count = b.block.num_ents;
-    catia_writer.model_size = 10000.0;
-    int failures = 0;
-    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
-    ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
-    ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
-    catia_writer.entity_count = b.block.num_ents;
+    prepare_for_writing(b);
     catia_write_options.solide = SOLIDV_ON;
     int element = 0;
     ASSERT_EQ(WR_solide_CATIA(1, &b.block, m.solid, &element), 0) << progress_text();
@@ -453,13 +460,7 @@ TEST_F(Element_creators, DamagedFacesAreRefused)
         fresh(0);
         Test_block b;
         const Brep_model m = build_box(b);
-        catia_writer.entity_count = b.block.num_ents;
-        catia_writer.model_size = 10000.0;
-        int failures = 0;
-        ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
-        ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
-        ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
-        catia_writer.entity_count = b.block.num_ents;
+        prepare_for_writing(b);
         c.damage(b, m);
         int element[2] = {-7, -7};
         const size_t before = progress_text().size();
