@@ -14,6 +14,7 @@
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_dim2_builder_values.h"
+#include "tests/support/cat_dim2_builder_lines.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/cat_model_builder.h"
@@ -83,6 +84,75 @@ Cat_model_image dim2_values_model(int mvs)
             annotations.push_back(cat_dim2_dimension_def(d, mvs));
         }
     return cat_dim2_model(mvs, annotations);
+// Second-form annotations with their lines and symbols: a distance with
+// extension lines and arrows, a radius with a secondary component, an angle
+// on a circular line, a chamfer with its leader segment, a distance with
+// two leader segments, a text with leader of two entries with their own
+// attributes, and a chain whose head keeps its mode and chain symbol.
+Cat_model_image dim2_lines_model(int mvs)
+{
+    auto dimension = [&](int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a) {
+        Cat_dim2_def d;
+        d.kind = kind;
+        d.sub_kind = sub_kind;
+        d.subtype = 2;
+        d.texts = {};
+        d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
+        if (kind == 6) {
+            // One chamfer value.
+            Cat_bytes values(40, 0);
+            cat_put_be16(values, 2, 1);
+            d.replace.push_back({164, values});
+        }
+        return d;
+    };
+    Cat_dim2_plain_params p;
+    p.gap = 1;
+    p.overrun = 2;
+    p.offset = 10;
+    Cat_dim2_lines_def plain;
+    plain.p1 = {0, 0};
+    plain.p2 = {20, 0};
+    plain.origin1 = {0, -10};
+    plain.origin2 = {20, -10};
+    plain.symbols = {{257}, {258, 8}, {1283, 780}};
+    Cat_dim2_lines_def radius = plain;
+    radius.secondary = 2;
+    Cat_dim2_param_areas radius_areas = cat_dim2_plain_areas(4, p);
+    radius_areas.reals4[12] = -3;
+    radius_areas.bytes[23] = 1;
+    Cat_dim2_lines_def arc = plain;
+    arc.plot = 2;
+    arc.p1 = {10, 0};
+    arc.p2 = {0, 10};
+    Cat_dim2_lines_def chamfer = plain;
+    chamfer.chamfer_code = 2;
+    Cat_dim2_lines_def leader = plain;
+    leader.leader_code = 2;
+    leader.leader_segments = 2;
+    Cat_dim2_plain_params lp = p;
+    lp.leader = 1;
+    Cat_dim2_param_areas leader_areas = cat_dim2_plain_areas(1, lp);
+    leader_areas.bytes[29] = 2;
+    leader_areas.bytes[31] = 3;
+    leader_areas.bytes[44] = 1;
+    leader_areas.reals4[27] = 6;
+    leader_areas.reals4[29] = 8;
+    Cat_dim2_def note;
+    note.kind = 15;
+    note.anchor[0] = 50;
+    note.anchor[1] = 20;
+    Cat_dim2_lines_def notes;
+    notes.leaders = {{{{30, 10}, {40, 20}}}, {{{60, 0}}, true, 0.5, 3}};
+    notes.symbol_attrs = {{2, 0.3, 4, 5}, {-1, -1, 6, -1}};
+    note.replace = {cat_dim2_line_geometry(note, notes, mvs)};
+    Cat_dim2_def chained = dimension(1, 0, plain, cat_dim2_plain_areas(1, p));
+    chained.replace.push_back(cat_dim2_chain_data(3, 0, 2, 128));
+    const std::vector<Cat_dim2_def> annotations{
+        dimension(1, 0, plain, cat_dim2_plain_areas(1, p)), dimension(4, 1, radius, radius_areas),
+        dimension(3, 1, arc, cat_dim2_plain_areas(3, p)),   dimension(6, 0, chamfer, cat_dim2_plain_areas(6, p)),
+        dimension(1, 0, leader, leader_areas),              note};
+    return cat_dim2_model(mvs, annotations, {{chained, chained, chained}});
 }
 
 // One model holding one of each structure, all in the master workspace.
@@ -647,5 +717,7 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "dim2_kinds_mvs.model", cat_model_file_bytes({dim2_kinds_model(1)})) && ok;
     ok = write_seed(dir, "dim2_values_aix.model", cat_model_file_bytes({dim2_values_model(0)})) && ok;
     ok = write_seed(dir, "dim2_values_mvs.model", cat_model_file_bytes({dim2_values_model(1)})) && ok;
+    ok = write_seed(dir, "dim2_lines_aix.model", cat_model_file_bytes({dim2_lines_model(0)})) && ok;
+    ok = write_seed(dir, "dim2_lines_mvs.model", cat_model_file_bytes({dim2_lines_model(1)})) && ok;
     return ok ? 0 : 1;
 }

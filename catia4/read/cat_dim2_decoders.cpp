@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 
 // ---- counts -------------------------------------------------------------------------------------------
@@ -431,16 +432,7 @@ int util_dim_chain_position(int address, int *position)
         return 0;
     }
     if (type != DIM2_CHAIN_MEMBER_TYPE) return -4;
-    const int next = find_index_link_of_kind(index, DIM2_CHAIN_LINK_KIND, 2);
-    if (next < 0) return -3;
-    if (get_elem_type_at(next) == DIM2_ELEMENT_TYPE) {
-        *position = 3;
-        return 0;
-    }
-    const int previous = find_index_link_of_kind(index, DIM2_CHAIN_LINK_KIND, 1);
-    if (previous < 0) return -3;
-    *position = get_elem_type_at(previous) == DIM2_ELEMENT_TYPE ? 1 : 2;
-    return 0;
+    return util_dim_chain_member_pos(address, position);
 }
 
 int util_dim_line_codes(int address, int codes[4])

@@ -8,6 +8,7 @@
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_dim2.h"
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_dim2_value_text.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
@@ -142,6 +143,7 @@ int dr_cat_dim_v4(int model, int ident, int subtype, int layer, char usage, int 
     // The description scan remembers its last element by address alone; a
     // draw symbol's members share one address, and a later model may reuse it.
     reset_dim_desc_scan();
+    reset_dim_symbols();
     reset_dim_text_list();
     int colour = get_visualisation_colour(model, ident, DIM2_ELEMENT_TYPE);
     if (colour != 0) cat_colour_to_rgb(model, &colour);

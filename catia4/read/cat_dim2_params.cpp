@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
 
@@ -324,15 +325,11 @@ int util_dim_symbol_params(int address, int codes[3], int classes[3], int *furth
 {
     Dim2_subrecord s(address, 161);
     if (s.missing()) return -2;
-    int L = 0, D = 0, S = 0, F = 0, P = 0, Q = 0, K = 0, C = 0;
-    const int layout = util_dim_comp_layout(address, &L, &D, &S, &F, &P, &Q, &K, &C);
-    if (layout != 0) return layout - 10;
-    int kind = 0, sub_kind = 0;
-    const int kc = util_dim_type(address, &kind, &sub_kind);
-    if (kc != 0) return kc - 20;
-    int standard = 0;
-    const int sc = util_dim_standard(address, &standard);
-    if (sc != 0) return sc - 30;
+    Dim2_layout l;
+    const int lc = dim2_read_layout(address, &l);
+    if (lc != 0) return lc;
+    const int L = l.leader, D = l.dual, S = l.score, F = l.frame, P = l.added_first, Q = l.added_dual;
+    const int K = l.length_arc, C = l.chain, kind = l.kind, sub_kind = l.sub_kind, standard = l.standard;
     const int w1 = s.word(1);
     const int N6 = kind != 6 ? 1 : 0, T = P > 0 || Q > 0 ? 1 : 0, Z = standard == 2 ? 1 : 0;
     const int E = S + T + 2 * F + 2 * D + L * N6;

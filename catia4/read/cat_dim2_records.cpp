@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
 
@@ -203,18 +204,8 @@ int util_dim_symbol_count(int address, int *count)
     const int code = util_dim_type(address, &kind, &sub_kind);
     if (code != 0) return code - 10;
     if (kind == 15) {
-        // Leader entries: a 16-byte head, 8 more head bytes unless byte 11
-        // is 8, then c items of 24 bytes.
-        const int entries = s.word(24);
-        long long at = 56;
         int total = 0;
-        for (int e = 0; e < entries && !s.overrun; ++e) {
-            const int c = s.sbyte(at + 8);
-            const int form = s.byte(at + 11);
-            at += 16 + (form != 8 ? 8 : 0) + (c > 0 ? 24LL * c : 0);
-            total += c;
-        }
-        if (s.overrun) return -2;
+        if (dim2_walk_leaders(s, [&](const Dim2_leader_entry &e) { total += e.items; }) < 0) return -2;
         *count = total;
         return 0;
     }

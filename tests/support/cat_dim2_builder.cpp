@@ -160,7 +160,11 @@ Cat_elem_ref cat_add_dim2(Cat_model_image &m, const Cat_dim2_def &d)
 Cat_elem_ref cat_add_dim2_chain(Cat_model_image &m, const std::vector<Cat_dim2_def> &members, bool close)
 {
     const Cat_dim2_def &first = members.front();
-    const Cat_elem_ref head = cat_add_element(m, 98, 3, 2, {cat_dim2_head(first, m.mvs, 2)});
+    // The chain data of sub-record 167 belong to the head.
+    std::vector<Cat_subrecord> head_subs{cat_dim2_head(first, m.mvs, 2)};
+    for (const Cat_subrecord &r : first.replace)
+        if (r.type == 167) head_subs.push_back(r);
+    const Cat_elem_ref head = cat_add_element(m, 98, 3, 2, head_subs);
     cat_set_index_number(m, head.index, first.plane);
     cat_set_index_layer(m, head.index, first.layer);
     cat_set_index_graphics(m, head.index, 0x86, static_cast<unsigned>(first.colour > 0 ? first.colour - 1 : 0));

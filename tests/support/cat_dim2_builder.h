@@ -90,7 +90,7 @@ Cat_subrecord cat_dim2_order(const Cat_dim2_def &d);
 // An annotation (raw type 98, the def's subtype) on its plane.
 Cat_elem_ref cat_add_dim2(Cat_model_image &m, const Cat_dim2_def &d);
 // A chained annotation: a head (raw type 98, subtype 3, sub-record 160 of
-// the first member) and members (raw type 133) in a ring of kind-122 links
+// the first member and its sub-record 167, if any) and members (raw type 133) in a ring of kind-122 links
 // (link 1 the previous element, link 2 the next). close = false leaves the
 // last member's next link pointing at itself.
 Cat_elem_ref cat_add_dim2_chain(Cat_model_image &m, const std::vector<Cat_dim2_def> &members, bool close = true);

@@ -1,0 +1,106 @@
+// morvelt reading the lines and terminator symbols of second-form
+// annotations end to end: a drawing holding a line, a text with leader, a
+// distance annotation with its extension lines and arrows, and a GDT
+// annotation (not supported), in both part kinds; the exit code, the READ
+// lines, the listing rows, and the debug lines and entity dump that show the
+// graphics and symbols stored.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/cat_dim2_builder_lines.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_values.h"
+
+namespace morvelt_dim2_lines_tests {
+
+int listing_row(const std::string &text, const std::string &label)
+{
+    const std::string head = "  " + label + " ";
+    const size_t at = text.find("\n" + head);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + 1 + head.size());
+}
+
+// A distance annotation from (0, 0) to (20, 0), extension lines from
+// (0, -10) and (20, -10) with gap 1, overrun 2 and offset 10, and filled
+// arrows of length 3.5 and vertex angle 30 degrees at both ends.
+Cat_dim2_def distance(int mvs)
+{
+    Cat_dim2_def d;
+    d.kind = 1;
+    d.subtype = 2;
+    d.texts = {};
+    Cat_dim2_lines_def l;
+    l.p1 = {0, 0};
+    l.p2 = {20, 0};
+    l.origin1 = {0, -10};
+    l.origin2 = {20, -10};
+    l.symbols = {{257}, {258}};
+    Cat_dim2_plain_params p;
+    p.gap = 1;
+    p.overrun = 2;
+    p.offset = 10;
+    d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(cat_dim2_plain_areas(1, p), mvs)};
+    return d;
+}
+
+Cat_dim2_def text_with_leader(int mvs)
+{
+    Cat_dim2_def d;
+    d.kind = 15;
+    d.anchor[0] = 50;
+    d.anchor[1] = 20;
+    Cat_dim2_lines_def l;
+    l.leaders = {{{{30, 10}, {40, 20}}}};
+    d.replace = {cat_dim2_line_geometry(d, l, mvs)};
+    return d;
+}
+
+class MorveltDim2Lines : public ::testing::TestWithParam<int> {};
+
+TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
+{
+    const int mvs = GetParam();
+    Scratch_dir dir(std::string("morvelt_dim2_lines_") + (mvs ? "mvs" : "aix"));
+    const std::string input = dir.file("lines.model"), output = dir.file("lines.sea"), log = dir.file("lines.log");
+    Cat_dim2_def gdt;
+    gdt.kind = 11;
+    gdt.omit = {161, 164, 165, 166};
+    cat_write_bytes(input, cat_model_file_bytes({cat_dim2_model(mvs, {text_with_leader(mvs), distance(mvs), gdt})}));
+    const Program_run run = run_program(
+        "morvelt", {"-i", input, "-o", output, "-l", log, "draft", "ent_messages", "debug_level", "10"}, dir);
+    const std::string progress = read_file(log);
+    ASSERT_EQ(run.exit_code, 0) << progress;
+    EXPECT_EQ(count_of(progress, "dimension2 catia id"), 2) << progress;
+    EXPECT_EQ(listing_row(progress, "Dimensions"), 1) << progress;
+    EXPECT_EQ(listing_row(progress, "Texts"), 1) << progress;
+    for (const char *line : {"Debug: number of symbols 2\n", "Debug: Dimension line 1 type is dimension main component\n",
+                             "Debug: Extension line component 2 line 2\n", "Debug: Symbol type arrow filled\n"})
+        EXPECT_TRUE(contains(progress, line)) << line;
+    // The graphics as stored: the dimension line, the two extension lines
+    // from their gap to their overrun, the two leader lines.
+    for (const char *line : {"Debug: point 1 coordinates are x   0.0000 y  -9.0000\n",
+                             "Debug: point 2 coordinates are x  20.0000 y   2.0000\n",
+                             "Debug: point 1 coordinates are x  40.0000 y  20.0000\n",
+                             "Debug: point 2 coordinates are x  30.0000 y  10.0000\n",
+                             "Debug: point 2 coordinates are x  50.0000 y  20.0000\n"})
+        EXPECT_TRUE(contains(progress, line)) << line;
+    EXPECT_TRUE(contains(progress, "rd->dim_angle = 180.000000")) << progress;
+    EXPECT_TRUE(contains(progress, "rd->proj_angle = 270.000000")) << progress;
+    EXPECT_TRUE(contains(progress, "rd->proj_angle = 45.000000")) << progress;
+    EXPECT_EQ(count_of(progress, "->length = 3.380740"), 2) << progress;
+    EXPECT_EQ(count_of(progress, "->diam = 1.750000"), 2) << progress;
+    EXPECT_TRUE(contains(progress, "rd->term_symbols[1]->angle = 180.000000")) << progress;
+    // The GDT annotation is refused, and so reported.
+    const size_t warned = progress.find("Warning: Annotation type 11 - GDT not currently supported\n");
+    const size_t counts = progress.find("Error: for annotation type", warned);
+    ASSERT_NE(warned, std::string::npos) << progress;
+    ASSERT_NE(counts, std::string::npos) << progress;
+    EXPECT_NE(progress.find("Error: for catia id", counts), std::string::npos) << progress;
+}
+
+INSTANTIATE_TEST_SUITE_P(PartKinds, MorveltDim2Lines, ::testing::Values(0, 1));
+
+}  // namespace morvelt_dim2_lines_tests
