@@ -40,7 +40,9 @@ TEST_P(MorveltDim2, SimpleTextBecomesADimension2)
     EXPECT_TRUE(contains(progress, "Debug: dimension type is simple text")) << progress;
     EXPECT_TRUE(contains(progress, "Debug: number of associated texts 1")) << progress;
     // The text is echoed as stored: EBCDIC in an MVS part, converted after.
-    if (!mvs) EXPECT_TRUE(contains(progress, "Debug: text string is: ABCD\n")) << progress;
+    if (!mvs) {
+        EXPECT_TRUE(contains(progress, "Debug: text string is: ABCD\n")) << progress;
+    }
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(contains(progress, "gco_chars[" + std::to_string(k) + "] = " + std::to_string(65 + k))) << k;
     EXPECT_TRUE(contains(progress, "Debug: positioning point x   8.7857 y  -2.5000\n")) << progress;

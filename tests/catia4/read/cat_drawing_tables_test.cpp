@@ -534,7 +534,8 @@ TEST_F(CatDrawingTables, DraftWithAnUnreadableViewLeavesNothing)
     EXPECT_EQ(count_type(14), 1);
     EXPECT_EQ(count_type(15), 1);
     for (int id = 0; id < block.num_ents; ++id)
-        if (block.gco_data[id].header && block.gco_data[id].header->entity_type == 14)
+        if (block.gco_data[id].header && block.gco_data[id].header->entity_type == 14) {
             EXPECT_STREQ(static_cast<const Gco_drawing *>(block.gco_data[id].entity)->name, "GOOD");
+        }
     EXPECT_EQ(count_type(3), 1);
 }
