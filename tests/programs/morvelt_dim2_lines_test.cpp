@@ -92,7 +92,12 @@ TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
     EXPECT_TRUE(contains(progress, "rd->proj_angle = 45.000000")) << progress;
     EXPECT_EQ(count_of(progress, "->length = 3.380740"), 2) << progress;
     EXPECT_EQ(count_of(progress, "->diam = 1.750000"), 2) << progress;
-    EXPECT_TRUE(contains(progress, "rd->term_symbols[1]->angle = 180.000000")) << progress;
+    // Both arrows are tied to the dimension line, the first graphic.
+    for (const char *line : {"rd->term_symbols[0]->assoc_graphics = 0\n", "rd->term_symbols[1]->assoc_graphics = 0\n",
+                             "rd->term_symbols[0]->location = 1 ", "rd->term_symbols[1]->location = 2 ",
+                             "rd->term_symbols[1]->type = 1 ", "rd->term_symbols[1]->sub_type = 3 ",
+                             "rd->term_symbols[0]->angle = 0.000000", "rd->term_symbols[1]->angle = 180.000000"})
+        EXPECT_TRUE(contains(progress, line)) << line;
     // The GDT annotation is refused, and so reported.
     const size_t warned = progress.find("Warning: Annotation type 11 - GDT not currently supported\n");
     const size_t counts = progress.find("Error: for annotation type", warned);
