@@ -55,19 +55,7 @@ Cat_model_image dim2_kinds_model(int mvs)
 Cat_model_image dim2_lines_model(int mvs)
 {
     auto dimension = [&](int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a) {
-        Cat_dim2_def d;
-        d.kind = kind;
-        d.sub_kind = sub_kind;
-        d.subtype = 2;
-        d.texts = {};
-        d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
-        if (kind == 6) {
-            // One chamfer value.
-            Cat_bytes values(40, 0);
-            cat_put_be16(values, 2, 1);
-            d.replace.push_back({164, values});
-        }
-        return d;
+        return cat_dim2_line_dimension(kind, sub_kind, l, a, mvs);
     };
     Cat_dim2_plain_params p;
     p.gap = 1;

@@ -6,7 +6,6 @@
 // graphics and symbols stored.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/cat_dim2_builder_lines.h"
@@ -14,37 +13,6 @@
 #include "tests/support/test_values.h"
 
 namespace morvelt_dim2_lines_tests {
-
-int listing_row(const std::string &text, const std::string &label)
-{
-    const std::string head = "  " + label + " ";
-    const size_t at = text.find("\n" + head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(text.c_str() + at + 1 + head.size());
-}
-
-// A distance annotation from (0, 0) to (20, 0), extension lines from
-// (0, -10) and (20, -10) with gap 1, overrun 2 and offset 10, and filled
-// arrows of length 3.5 and vertex angle 30 degrees at both ends.
-Cat_dim2_def distance(int mvs)
-{
-    Cat_dim2_def d;
-    d.kind = 1;
-    d.subtype = 2;
-    d.texts = {};
-    Cat_dim2_lines_def l;
-    l.p1 = {0, 0};
-    l.p2 = {20, 0};
-    l.origin1 = {0, -10};
-    l.origin2 = {20, -10};
-    l.symbols = {{257}, {258}};
-    Cat_dim2_plain_params p;
-    p.gap = 1;
-    p.overrun = 2;
-    p.offset = 10;
-    d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(cat_dim2_plain_areas(1, p), mvs)};
-    return d;
-}
 
 Cat_dim2_def text_with_leader(int mvs)
 {
@@ -68,7 +36,8 @@ TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
     Cat_dim2_def gdt;
     gdt.kind = 11;
     gdt.omit = {161, 164, 165, 166};
-    cat_write_bytes(input, cat_model_file_bytes({cat_dim2_model(mvs, {text_with_leader(mvs), distance(mvs), gdt})}));
+    const Cat_model_image model = cat_dim2_model(mvs, {text_with_leader(mvs), cat_dim2_arrowed_distance(mvs), gdt});
+    cat_write_bytes(input, cat_model_file_bytes({model}));
     const Program_run run = run_program(
         "morvelt", {"-i", input, "-o", output, "-l", log, "draft", "ent_messages", "debug_level", "10"}, dir);
     const std::string progress = read_file(log);
