@@ -241,6 +241,17 @@ struct Gco_char_block {
 Gco_char_block *create_text(int mode, ...);
 Gco_char_block *copy_text(Gco_char_block **text);
 void free_text(Gco_char_block **text);
+// One font of the font character map: its system (kind), its number (-1
+// ends the map), its name and the character code of each source byte.
+struct Font_entry {
+    int system;
+    int font_number;
+    char name[16];
+    int codes[256];
+};
+// The font character map, read by the texts of both legs; it ends with an
+// entry whose number is -1.
+const Font_entry *font_map_table(void);
 // Maps count source bytes to character codes through the font character map;
 // 0 when a font entry applied, -1 (codes equal to the bytes) otherwise.
 int map_font_chars(int system, const char *bytes, int count, int font_number,

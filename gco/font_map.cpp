@@ -101,13 +101,6 @@ const Font_entry_source font_sources[] = {
 
 constexpr int font_count = sizeof font_sources / sizeof font_sources[0];
 
-struct Font_entry {
-    int system;
-    int font_number;
-    char name[16];
-    int codes[256];
-};
-
 // Reads a number at *p (advancing it); -1 when there is none.
 int read_number(const char **p)
 {
@@ -171,6 +164,8 @@ const Font_entry *font_map()
 }
 
 }  // namespace
+
+const Font_entry *font_map_table(void) { return font_map(); }
 
 int map_font_chars(int system, const char *bytes, int count, int font_number, const char *font_name, int *codes)
 {

@@ -25,8 +25,25 @@ int dim2_address(int ident)
     return ident * 8 - 8;
 }
 
+namespace {
+
+long long subrecord_fetches = 0;
+
+}  // namespace
+
+long long dim2_subrecord_fetches(void)
+{
+    return subrecord_fetches;
+}
+
+void reset_dim2_subrecord_fetches(void)
+{
+    subrecord_fetches = 0;
+}
+
 Dim2_subrecord::Dim2_subrecord(int address, int type)
 {
+    ++subrecord_fetches;
     data = get_elem_subrecord(address, type, 1, &length, &status);
     if (!data) {
         length = 0;

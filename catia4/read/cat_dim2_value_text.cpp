@@ -28,6 +28,7 @@ void reset_dim2_run_state(void)
 {
     reset_dim_chain_reference();
     reset_dim_text_list();
+    reset_dim2_subrecord_fetches();
 }
 
 int util_dim_chain_direction(int address, int *direction)

@@ -7,6 +7,7 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model/startpart_copies.h"
 
@@ -44,6 +45,7 @@ void free_model_writer(void)
     Catia_writer &w = catia_writer;
     free_record_pointer_lists();
     reset_edge_curve_table();
+    reset_drawing_state();
     free(w.master_record);
     free(w.bpln_table);
     free(w.relocations);
@@ -114,4 +116,5 @@ void reset_catia_write_state(void)
     catia_writer.text_width_factor = 1.0;
     tgid_map_free();
     reset_startpart_state();
+    set_symbol_counter(0);
 }

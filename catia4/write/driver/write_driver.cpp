@@ -229,6 +229,19 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
 
 int ps_assembly_complete = 0;
 
+// The sub-part list keeps a detail's tag as the naming pass copied it: cut
+// to the list's field, trailing blanks and all. The structure table keeps the
+// whole tag without trailing blanks. Both are one detail's name when they
+// agree up to the field's length and their trailing blanks.
+static bool same_detail_name(const char *listed, const char *tag)
+{
+    size_t n = strlen(listed);
+    while (n > 0 && listed[n - 1] == ' ') --n;
+    size_t m = std::min(strlen(tag), sizeof(Subpart_node::detail_name) - 1);
+    while (m > 0 && tag[m - 1] == ' ') --m;
+    return n == m && memcmp(listed, tag, n) == 0;
+}
+
 int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
                       Subpart_node *subparts)
 {
@@ -255,7 +268,7 @@ int write_ps_assembly(int switch_on, const char *output, char *title, int subpar
         for (int k = 0; k < count; ++k) {
             Ps_detail_entry &e = table[size_t(k)];
             const Subpart_node *node = subparts;
-            while (node && strcmp(node->detail_name, e.tag_name) != 0) node = node->next;
+            while (node && !same_detail_name(node->detail_name, e.tag_name)) node = node->next;
             if (node) e.file_name = strdup(node->file_name);
             const std::string model = std::string(node ? node->file_name : e.tag_name) + ".model";
             if (!translator_options.struct_read && (!node || !plat_path_exists(model.c_str()))) {

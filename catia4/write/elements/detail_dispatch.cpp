@@ -8,6 +8,7 @@
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/elements/element_creators.h"
 #include "catia4/write/elements/entity_writers.h"
@@ -142,6 +143,21 @@ struct Loop_options {
     bool ignore_model_text;
 };
 
+// The rows of the dispatch whose entity is first projected into the
+// drafts' views.
+bool projected_row(const Gco_data &r, const Loop_options &opt)
+{
+    if (r.header->realm != 'm') return false;
+    switch (r.header->entity_type) {
+    case GCO_POINT: case GCO_CONIC: case GCO_PCURVE: case 7: case 8: case 9: case 22: case 27: return true;
+    case GCO_STRING: return !opt.lines;
+    case 26: return entmask[MASK_BREP] == 1;
+    case GCO_DIMENSION2:
+        return !opt.ignore_model_text && static_cast<const Gco_dimension2 *>(r.entity)->ntext == 1;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int mode, int usage_filter,
@@ -164,6 +180,10 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
         count = members ? d->num_ents : 0;
         if (begin_detail_pointer_lists(det_address, set_address, axis_address) != 0) return -101;
     }
+    // The draw projection gives standalone model entities their visibility
+    // in the drafts' views.
+    const bool project = wo.draw_lines != 0 && entmask[MASK_DRAW] == 1 && entmask[MASK_DRAFT] > 0 &&
+                         wo.catiav3 != CATIAV3_ON && usage_filter == 1;
     int result = 0;
     for (int k = 0; k < count; ++k) {
         if (result == 7 || result == 4 || result == -101) break;
@@ -185,6 +205,8 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
         const bool model_realm = r.header->realm == 'm';
         int element = 0;
         const char *kind = nullptr;
+        const bool projected = project && r.header->usage == 'n' && projected_row(r, opt);
+        if (projected) project_entity_into_views(data, block->num_ents, i);
         switch (type) {
         case GCO_POINT:
             if (!model_realm) break;
@@ -347,6 +369,7 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
             }
         }
         catia_writer.tag_length = 0;
+        if (projected) clear_view_lists();
     }
     if (opt.max_nerr != 0 && *errors >= opt.max_nerr) print_progress_error("Error Maximum number of errors exceeded\n");
     const int level = mode == 2 ? 2 : 1;

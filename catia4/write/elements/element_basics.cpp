@@ -200,7 +200,7 @@ void set_element_colour(int, int element, int colour, int *status)
 {
     *status = 0;
     if (element < 1) return;
-    if (colour < 0 || colour > 125) {
+    if (colour < 0 || colour > ELEMENT_MAX_COLOUR) {
         *status = ELEMENT_BAD_COLOUR;
         return;
     }

@@ -43,8 +43,9 @@ void set_current_layer(int model, int layer, int *error);
 void set_element_show(int model, int element, int show, int *error);
 void set_element_line_type(int model, int element, int line_type, int *error);
 void set_element_thickness(int model, int element, int thickness_class, int *error);
-// Colour 0 clears the element's colour, 1 to 125 set it (and become the
-// current colour); 452 outside, element numbers below 1 ignored.
+// Colour 0 clears the element's colour, 1 to ELEMENT_MAX_COLOUR set it (and
+// become the current colour); 452 outside, element numbers below 1 ignored.
+constexpr int ELEMENT_MAX_COLOUR = 125;
 void set_element_colour(int model, int element, int colour, int *status);
 int map_line_font(int font);
 // The colour table of the override_colour option: 128 words of two 16-bit

@@ -419,10 +419,14 @@ struct Face_display {
     }
 };
 
+// A face's colour index as its element takes it (see attach_entity_colour);
+// an index the colour table cannot hold counts as none, as it would be
+// refused on the face element itself.
 int colour_of(Gco_data *gco_data, int id)
 {
     int first = 0, packed = 0;
-    return get_colour_attribute(gco_data, id, &first, &packed) == 0 && first == 1 ? packed : 0;
+    if (get_colour_attribute(gco_data, id, &first, &packed) != 0 || first != 1) return 0;
+    return packed > 0 && packed <= ELEMENT_MAX_COLOUR ? packed : 0;
 }
 
 }  // namespace
@@ -553,7 +557,7 @@ int create_catia_volume(int model, GCO_block_struct *block, int brep, int elemen
             for (int k = 0; k < written; ++k) line += std::to_string(list[k]) + ",";
             print_progress_debug("%s]\n", line.c_str());
         }
-        Volume_faces volume{b->nshells, per_shell, list, list + total, w.face_senses, {}, nullptr};
+        Volume_faces volume{b->nshells, per_shell, list, list + total, w.face_senses, {}, w.face_colours};
         memcpy(volume.box, w.volume_box, sizeof volume.box);
         int status = 0;
         write_volume_element(&volume, element, &status);

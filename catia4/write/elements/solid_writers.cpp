@@ -232,10 +232,12 @@ void wr_primitive_solid(int model, GCO_block_struct *block, int index, int *elem
         for (int i = 0; i < temporary.num_ents; ++i) {
             Gco_data &r = temporary.gco_data[i];
             r.tg_id = -3;
-            free_attributes(&r.attributes);
-            free_relations(&r.relations);
+            // The builders leave most parts without lists; freeing a
+            // missing list is a fault of its own.
+            if (r.attributes) free_attributes(&r.attributes);
+            if (r.relations) free_relations(&r.relations);
         }
-        temporary.gco_data[0].attributes = copy_attributes(&record.attributes);
+        if (record.attributes) temporary.gco_data[0].attributes = copy_attributes(&record.attributes);
         const int n = temporary.num_ents;
         if (temporary.nalloc < 5 * n || temporary.nalloc < 1000) {
             if (grow_gco_data(&temporary, 2 * n > 1000 ? 2 * n : 1000) != 0)

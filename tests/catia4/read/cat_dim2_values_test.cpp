@@ -266,6 +266,41 @@ TEST_F(Dim2Values, ATextListBeyondItsRoomFailsItsTextsButKeepsTheCount)
     EXPECT_EQ(util_dim_build_text_layout(address, 1, &info, &dual_line), DIM2_TEXT_LIST_FULL - 10);
 }
 
+TEST_F(Dim2Values, TextItemsOfTheTwelveKindsWithTheirSizes)
+{
+    Cat_dim2_dimension d = distance(12.5);
+    d.def.texts = {{"OLD", 1, 1, 1, 2, 0}, {"AB", 1, 1, 4, 2, 0}, {"PRE", 1, 2, 5, 10, 0}, {"NOTE", 1, 1, 1, 9, 0},
+                   {"D", 1, 1, 1, 17, 0}};
+    hold(d);
+    Dim2_text_items items;
+    ASSERT_EQ(util_dim_text_items(address, &items), 0);
+    // Result places: 0 above (2), 9 dual insert (17), 10 prefix (10).
+    EXPECT_EQ(items.count[0], 2);
+    EXPECT_STREQ(items.text[0], "AB");
+    EXPECT_EQ(items.font[0], 4);
+    EXPECT_FLOAT_EQ(items.width[0], 2 * 1 * (0.7285714f * 3.5f) + 1 * (0.2f * 3.5f));
+    EXPECT_FLOAT_EQ(items.height[0], 3.5f);
+    EXPECT_EQ(items.count[10], 3);
+    EXPECT_FLOAT_EQ(items.width[10], 3 * 2 * (0.7285714f * 3.5f) + 2 * (0.2f * 3.5f));
+    EXPECT_FLOAT_EQ(items.height[10], 7.0f);
+    EXPECT_EQ(items.count[9], 1);
+    int present = 0;
+    for (int c : items.count) present += c > 0;
+    EXPECT_EQ(present, 3);
+    dim2_free_text_items(&items);
+
+    // An item whose characters run past the sub-record is damaged data.
+    Cat_dim2_def def = cat_dim2_dimension_def(d, 0);
+    Cat_subrecord items_record = cat_dim2_items(def, 0);
+    items_record.data.resize(40);
+    def.replace.push_back(items_record);
+    bytes = cat_dim2_preloaded(def, 0);
+    set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
+    Dim2_text_items damaged;
+    EXPECT_EQ(util_dim_text_items(address, &damaged), -2);
+    dim2_free_text_items(&damaged);
+}
+
 // ---- the values step ----------------------------------------------------------------------------------
 
 TEST_F(Dim2Values, ValuesStepFillsTheAppearanceFromTheDraftingParameters)

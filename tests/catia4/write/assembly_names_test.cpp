@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "catia4/write/catia_writer.h"
@@ -198,6 +199,27 @@ TEST_F(Assembly_names, StructureNames)
         EXPECT_NE(progress_text().find("          Truncated to \" ~ \"\n"), std::string::npos);
     }
     reset_ps_names();
+}
+
+// The structure check finds a placed detail's sub-part model by the detail's
+// tag, also when the tag ends in blanks or is longer than the list keeps.
+TEST_F(Assembly_names, StructureFindsSubpartModels)
+{
+    const std::string long_tag = std::string(90, 'L');
+    const char *tags[] = {"bolt m8  ", long_tag.c_str()};
+    const double at[3] = {0, 0, 0};
+    for (const char *tag : tags) {
+        const int d = detail(tag);
+        add_ditto(b, d, 1.0, at);
+        char file[SUBPART_FILE_NAME_SIZE + 8];
+        ASSERT_EQ(name_subpart_file(scratch_file("engine.model").c_str(), b.data(), d, 1, 1.0, file, &list), 1);
+        // The sub-part model is on disk, as the sub-part pass left it.
+        ASSERT_TRUE(std::ofstream(file).good()) << file;
+    }
+    char title[] = "T";
+    ASSERT_EQ(write_ps_assembly(1, scratch_file("asm.model").c_str(), title, 2, &b.block, list), 0);
+    EXPECT_EQ(progress_text().find("Cannot find"), std::string::npos) << progress_text();
+    EXPECT_EQ(ps_assembly_complete, 1);
 }
 
 }  // namespace

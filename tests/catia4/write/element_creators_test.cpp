@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/entity_writers.h"
@@ -378,6 +379,39 @@ TEST_F(Element_creators, OpenSolidWithDeletedFaceMakesNoSkin)
     const std::string text = progress_text();
     EXPECT_NE(text.find("Error: failed to generate skin invalid face found"), std::string::npos) << text;
     EXPECT_EQ(count_of(text, "INFO: Face id "), 2u);
+}
+
+// A box prepared as the write leg prepares it and written as a solide of
+// the solidv kind: the VOLume's geometry record lists the six faces with
+// the colour each face element took.
+TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
+{
+    Test_block b;
+    const Brep_model m = build_box(b);
+    ASSERT_EQ(add_colour_attribute(b.data(), m.faces[1], 1, 5), 0);
+    ASSERT_EQ(add_colour_attribute(b.data(), m.faces[4], 1, 125), 0);
+    catia_writer.entity_count = b.block.num_ents;
+    catia_writer.model_size = 10000.0;
+    int failures = 0;
+    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
+    ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
+    ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
+    catia_writer.entity_count = b.block.num_ents;
+    catia_write_options.solide = SOLIDV_ON;
+    int element = 0;
+    ASSERT_EQ(WR_solide_CATIA(1, &b.block, m.solid, &element), 0) << progress_text();
+    EXPECT_GT(element, 0);
+    const int geometry = catia_writer.solide_step.e1;
+    ASSERT_GT(geometry, 0);
+    const Bytes data = stream_bytes(data_stream());
+    const size_t record = 8 * size_t(geometry - 1);
+    ASSERT_EQ(be32_at(data, record + 24), 6u);  // faces
+    for (size_t k = 0; k < 6; ++k) {
+        const size_t entry = record + 24 + 40 + 24 * k;
+        const int colour = k == 1 ? 5 : k == 4 ? 125 : 0;
+        EXPECT_EQ(data[entry + 4], colour ? 128 : 0) << k;
+        EXPECT_EQ(data[entry + 5], colour ? colour - 1 : 0xFF) << k;
+    }
 }
 
 TEST_F(Element_creators, ValidationPropertiesOfAWrittenSolid)

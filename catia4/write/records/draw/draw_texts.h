@@ -30,6 +30,8 @@ int amend_text_height_and_font(int data_position, const char *graphism, double h
 void get_next_graphism(int position, int *index, int *last, int *result);
 void get_graphism_name(int index, char *name, int *result);
 
+struct Font_entry;
+
 // The CATIA code of GCO character code in the font of kind kind numbered
 // font_number (below 1: named name). 0 found, -1 not (position 0).
 int find_font_char_index(int kind, int *position, int font_number, const char *name, int code);
@@ -38,5 +40,9 @@ int find_font_char_index(int kind, int *position, int font_number, const char *n
 // with free_font_list.
 int list_fonts_of_kind(int kind, int **numbers, char ***names);
 void free_font_list(int count, int *numbers, char **names);
+// The same over a table of the font map's form (null or empty: no table).
+int find_font_char_index_in(const Font_entry *table, int kind, int *position, int font_number, const char *name,
+                            int code);
+int list_fonts_of_kind_in(const Font_entry *table, int kind, int **numbers, char ***names);
 // v times factor, in place.
 void vec3_scale(double v[3], double factor);

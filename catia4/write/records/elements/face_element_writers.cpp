@@ -193,7 +193,9 @@ void write_face_element(int loops, const int *counts, const int *edge_elements, 
             // A solide's faces are shown through their normal pass.
             const int saved = w.show;
             if (pass == 0 && mode > 0) w.show = 1;
-            s = make_face_index_record(size, edge_elements + (k == 0 ? 0 : edges), edges, pass, &index, &slots[k]);
+            // The encoder takes the whole list and finds the second-pass
+            // copies after the plain elements itself.
+            s = make_face_index_record(size, edge_elements, edges, pass, &index, &slots[k]);
             w.show = saved;
         }
         if (s == 0) s = append_element_records(data, size, index, (index[0] << 8 | index[1]) * 8);

@@ -147,7 +147,8 @@ namespace {
 
 constexpr int TEXT_BLOCK_TYPES[DRAW_TEXT_BLOCKS] = {160, 161, 162, 164, 165, 166};
 
-// The six blocks of a text; 0, or -1 with none of them left.
+}  // namespace
+
 int make_text_blocks(double x, double y, double angle, int n, const char *text, int font_kind, double proportion,
                      uint8_t *blocks[DRAW_TEXT_BLOCKS], int sizes[DRAW_TEXT_BLOCKS])
 {
@@ -168,8 +169,6 @@ int make_text_blocks(double x, double y, double angle, int n, const char *text, 
         }
     return s;
 }
-
-}  // namespace
 
 int make_draw_text_data_record(uint8_t *const blocks[6], const int sizes[6], uint8_t **record, int *size)
 {

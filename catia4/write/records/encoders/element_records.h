@@ -309,6 +309,10 @@ int make_text_type162_block(uint8_t **block, int *size);
 int make_text_type164_block(uint8_t **block, int *size);
 int make_text_string_block(int n, const char *text, int font_kind, double proportion, uint8_t **block, int *size);
 int make_text_type166_block(uint8_t **block, int *size);
+// The six blocks in order, from the position, angle, characters and font
+// values; 0, or the first failure with none of them left.
+int make_text_blocks(double x, double y, double angle, int n, const char *text, int font_kind, double proportion,
+                     uint8_t *blocks[6], int sizes[6]);
 int make_draw_text_data_record(uint8_t *const blocks[6], const int sizes[6], uint8_t **record, int *size);
 // 48 bytes, element type 98, the view number at bytes 6 and 7; pointer
 // list 1.

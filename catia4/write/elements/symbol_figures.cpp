@@ -1,0 +1,104 @@
+// Symbol figures: the sub-records of a symbol element's figure buffer, one
+// per point, line, circle, conic or draw curve, in the model file's byte
+// order (IBM reals on an MVS target).
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/elements/drawing_elements.h"
+#include "catia4/write/records/format/record_format.h"
+
+namespace {
+
+constexpr double DEGREE = 3.141592654 / 180.0;
+
+enum Figure_type { FIG_POINT = 80, FIG_LINE = 81, FIG_CIRCLE = 82, FIG_ELLIPSE = 86, FIG_PARABOLA = 87,
+                   FIG_HYPERBOLA = 88, FIG_CURVE = 89 };
+
+// Grows the figure by words 8-byte words and writes their header; the new
+// sub-record's start, or null (figure unchanged) when it cannot grow.
+uint8_t *open_subrecord(int words, int type, int layer, int colour, int width, int style, int *length,
+                        uint8_t **figure)
+{
+    const int size = 8 * words;
+    auto *grown = static_cast<uint8_t *>(realloc(*figure, size_t(*length) + size_t(size)));
+    if (!grown) return nullptr;
+    *figure = grown;
+    uint8_t *r = grown + *length;
+    *length += size;
+    memset(r, 0, size_t(size));
+    r[0] = uint8_t(words >> 8);
+    r[1] = uint8_t(words);
+    r[2] = uint8_t(type);
+    r[4] = uint8_t(layer);
+    // Colour 0 (none) shows as colour 1.
+    r[5] = uint8_t(127 + (colour < 1 ? 1 : colour));
+    r[6] = uint8_t(width);
+    r[7] = uint8_t(style * 16);
+    return r;
+}
+
+void put_reals(uint8_t *r, const double *values, int n)
+{
+    for (int k = 0; k < n; ++k) put_model_double(values[k], catia_writer.mvs, r + 8 + 8 * k);
+}
+
+void add_reals(int type, const double *values, int n, int width, int line_type, int layer, int colour, int *length,
+               uint8_t **figure, int *error)
+{
+    uint8_t *r = open_subrecord(1 + n, type, layer, colour, width, line_type - 1, length, figure);
+    if (!r) {
+        *error = -1;
+        return;
+    }
+    put_reals(r, values, n);
+    *error = 0;
+}
+
+}  // namespace
+
+void add_nfig_point(const double point[2], int point_type, int layer, int colour, int *length, uint8_t **figure,
+                    int *error)
+{
+    uint8_t *r = open_subrecord(3, FIG_POINT, layer, colour, 2, point_type, length, figure);
+    if (!r) {
+        *error = -1;
+        return;
+    }
+    put_reals(r, point, 2);
+    *error = 0;
+}
+
+void add_nfig_arc(const double centre[2], double radius, double start, double end, int width, int line_type,
+                  int layer, int colour, int *length, uint8_t **figure, int *error)
+{
+    const double v[5] = {centre[0], centre[1], radius, start * DEGREE, end * DEGREE};
+    add_reals(FIG_CIRCLE, v, 5, width, line_type, layer, colour, length, figure, error);
+}
+
+void add_nfig_ellipse(const double centre[2], double major, double minor, double rotation, double start,
+                      double end, int width, int line_type, int layer, int colour, int *length, uint8_t **figure,
+                      int *error)
+{
+    const double ratio = major != 0.0 ? minor / major : 0.0;
+    const double e = std::sqrt(std::fabs(1.0 - ratio * ratio));
+    const double v[7] = {e, centre[0], centre[1], major, rotation * DEGREE, start * DEGREE, end * DEGREE};
+    add_reals(FIG_ELLIPSE, v, 7, width, line_type, layer, colour, length, figure, error);
+}
+
+void add_nfig_parabola(const double centre[2], double focal, double rotation, double start, double end, int width,
+                       int line_type, int layer, int colour, int *length, uint8_t **figure, int *error)
+{
+    const double v[7] = {1.0, centre[0], centre[1], focal, rotation * DEGREE, start, end};
+    add_reals(FIG_PARABOLA, v, 7, width, line_type, layer, colour, length, figure, error);
+}
+
+void add_nfig_hyperbola(const double centre[2], double semi_axis, double asymptote, double rotation, double start,
+                        double end, int width, int line_type, int layer, int colour, int *length,
+                        uint8_t **figure, int *error)
+{
+    const double t = std::tan(asymptote * DEGREE);
+    const double v[7] = {std::sqrt(1.0 + t * t), centre[0], centre[1], semi_axis, rotation * DEGREE, start, end};
+    add_reals(FIG_HYPERBOLA, v, 7, width, line_type, layer, colour, length, figure, error);
+}

@@ -1,0 +1,275 @@
+// The drawing writer's own values and bytes: symbol figure sub-records, the
+// conic values of the 2D creators, arrow sizes and line densities, the
+// visibility intervals of a drawing entity and the view erase and z-clip
+// entries of a model entity.
+#include "catia4/write/elements/drawing_elements.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/write_options.h"
+#include "gco/freeform.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+namespace drawing_figures_test {
+
+using Bytes = std::vector<uint8_t>;
+
+class Drawing_figures : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        catia_writer.model_size = 10000.0;
+        catia_writer.unit_factor = 1.0;
+    }
+    void TearDown() override
+    {
+        free(figure);
+        reset_catia_write_state();
+        Progress_fixture::TearDown();
+    }
+    Bytes bytes() const { return Bytes(figure, figure + length); }
+    double real_at(int byte) const
+    {
+        uint8_t b[8];
+        for (int k = 0; k < 8; ++k) b[k] = figure[byte + 7 - k];
+        double v;
+        memcpy(&v, b, 8);
+        return v;
+    }
+    uint8_t *figure = nullptr;
+    int length = 0;
+};
+
+TEST_F(Drawing_figures, PointSubRecordIsLaidOutByteForByte)
+{
+    const double p[2] = {1, 2};
+    int error = -5;
+    add_nfig_point(p, 3, 7, 0, &length, &figure, &error);
+    ASSERT_EQ(error, 0);
+    const Bytes expected = {0x00, 0x03, 0x50, 0x00, 0x07, 0x80, 0x02, 0x30, 0x3F, 0xF0, 0x00, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(bytes(), expected);
+}
+
+TEST_F(Drawing_figures, MvsTargetStoresIbmReals)
+{
+    catia_writer.mvs = 1;
+    const double p[2] = {1, 2};
+    int error = -5;
+    add_nfig_point(p, 0, 0, 1, &length, &figure, &error);
+    ASSERT_EQ(error, 0);
+    const Bytes expected = {0x00, 0x03, 0x50, 0x00, 0x00, 0x80, 0x02, 0x00, 0x41, 0x10, 0x00, 0x00,
+                            0x00, 0x00, 0x00, 0x00, 0x41, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(bytes(), expected);
+}
+
+TEST_F(Drawing_figures, ConicSubRecordsHoldTheirValues)
+{
+    const double c[2] = {3, 4};
+    int error = 0;
+    add_nfig_arc(c, 5, 0, 90, 2, 1, 0, 5, &length, &figure, &error);
+    add_nfig_ellipse(c, 5, 3, 0, 0, 360, 2, 3, 1, 0, &length, &figure, &error);
+    add_nfig_hyperbola(c, 2, std::atan(1.0) * 180 / M_PI, 0, -1, 1, 2, 1, 1, 0, &length, &figure, &error);
+    add_nfig_parabola(c, 2, 0, -1, 1, 2, 1, 1, 0, &length, &figure, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(length, 48 + 64 + 64 + 64);
+    // Circle: 6 words, colour 5 gives 0x84, the end angle in radians.
+    EXPECT_EQ(figure[1], 6);
+    EXPECT_EQ(figure[2], 82);
+    EXPECT_EQ(figure[5], 0x84);
+    EXPECT_NEAR(real_at(8 + 32), 1.570796327, 1e-9);
+    // Ellipse: 8 words, line type 3 in the high half of byte 7.
+    EXPECT_EQ(figure[48 + 1], 8);
+    EXPECT_EQ(figure[48 + 2], 86);
+    EXPECT_EQ(figure[48 + 7], 0x20);
+    EXPECT_NEAR(real_at(48 + 8), 0.8, 1e-12);
+    EXPECT_NEAR(real_at(112 + 8), std::sqrt(2.0), 1e-9);
+    EXPECT_EQ(figure[112 + 2], 88);
+    EXPECT_EQ(real_at(176 + 8), 1.0);
+    EXPECT_EQ(figure[176 + 2], 87);
+}
+
+TEST_F(Drawing_figures, LineDensitiesAndArrowSizes)
+{
+    struct Case {
+        int density;
+        int code;
+        double width;
+    };
+    for (const Case &c : {Case{0, 3, 0.7}, Case{1, 2, 0.2}, Case{3, 1, 0.1}, Case{2, 3, 0.4}}) {
+        double width = 0.7;
+        EXPECT_EQ(map_line_density(c.density, &width), c.code) << c.density;
+        EXPECT_DOUBLE_EQ(width, c.width) << c.density;
+    }
+    double arrow = 0, dot = 0;
+    EXPECT_EQ(terminator_arrow_type(1, 1, &arrow), 5);
+    EXPECT_EQ(terminator_arrow_type(3, 0, &dot), 9);
+    EXPECT_DOUBLE_EQ(arrow * 1.0 * 6.0 / arrow_size_divisor(), 2.0);
+    EXPECT_DOUBLE_EQ(dot * 1.0 * 6.0 / arrow_size_divisor(), 0.5);
+    catia_write_options.hesk_options = 1;
+    catia_writer.unit_factor = 25.4;
+    EXPECT_NEAR(arrow * 6.0 / arrow_size_divisor(), 50.8, 1e-12);
+    EXPECT_EQ(terminator_arrow_type(0, 0, &arrow), 0);
+}
+
+Gco_conic arc_conic(double reversed_z, double start, double end)
+{
+    Gco_conic c{};
+    c.gco_type = GCO_CONIC;
+    c.type = 'a';
+    c.hmajor = 2;
+    c.hminor = 2;
+    c.start_angle = start;
+    c.end_angle = end;
+    const double o[3][3] = {{1, 0, 0}, {0, -reversed_z, 0}, {0, 0, reversed_z}};
+    memcpy(c.orient, o, sizeof o);
+    return c;
+}
+
+TEST_F(Drawing_figures, ReversedArcAndExchangedEllipseAxes)
+{
+    Draw_conic_values v;
+    Gco_conic reversed = arc_conic(-1, 0, M_PI / 2);
+    draw_arc_values(&reversed, &v);
+    EXPECT_NEAR(v.start, 270.0, 1e-9);
+    EXPECT_NEAR(v.end, 360.0, 1e-9);
+    Gco_conic plain = arc_conic(1, 0, M_PI / 2);
+    draw_arc_values(&plain, &v);
+    EXPECT_NEAR(v.start, 0.0, 1e-9);
+    EXPECT_NEAR(v.end, 90.0, 1e-9);
+
+    Gco_conic e = arc_conic(1, 0, M_PI / 2);
+    e.type = 'e';
+    e.hmajor = 2;
+    e.hminor = 3;
+    draw_ellipse_values(&e, &v);
+    EXPECT_EQ(v.a, 3);
+    EXPECT_EQ(v.b, 2);
+    EXPECT_NEAR(v.start, 90.0, 1e-9);
+    EXPECT_NEAR(v.end, 180.0, 1e-9);
+}
+
+// ---- visibility intervals and view lists ------------------------------------------------------
+
+int add_string(Test_block &b, char realm)
+{
+    const double pts[6] = {0, 0, 0, 10, 0, 0};
+    Gco_string *s = create_string(301, 2, pts, 304);
+    const int id = b.add(GCO_STRING, s);
+    b.data()[id].header->realm = realm;
+    return id;
+}
+
+void add_vis(Test_block &b, int id, int view, double start, double end, int font)
+{
+    ASSERT_EQ(add_entity_attribute(b.data(), id, ATTR_COLOUR_RECORD, ATTR_KNOWN, "ENT VIS ATTR", 'i', 8, view, 0, 0,
+                                   0, 0, font, 2, -1),
+              0);
+    Gco_attribute &a = b.data()[id].attributes->records[b.data()[id].attributes->count - 1];
+    a.values[2].d = start;
+    a.values[4].d = end;
+}
+
+std::vector<std::vector<double>> intervals_of(Test_block &b, int id, int view)
+{
+    Vis_intervals v{nullptr, nullptr};
+    get_view_vis_intervals(view, b.data(), id, &v);
+    std::vector<std::vector<double>> out;
+    for (int k = 0; v.flags && k < v.flags[0]; ++k)
+        out.push_back({double(v.flags[k + 1]), v.pairs[2 * k], v.pairs[2 * k + 1]});
+    free_vis_intervals(&v);
+    return out;
+}
+
+TEST_F(Drawing_figures, VisibilityIntervalsOfADrawingEntity)
+{
+    Test_block b;
+    const int none = add_string(b, 'v');
+    EXPECT_EQ(intervals_of(b, none, 3), (std::vector<std::vector<double>>{{0, 0, 1}}));
+    const int whole = add_string(b, 'v');
+    add_vis(b, whole, 3, 0, 1, 0);
+    EXPECT_EQ(intervals_of(b, whole, 3), (std::vector<std::vector<double>>{{1, 0, 1}}));
+    const int middle = add_string(b, 'v');
+    add_vis(b, middle, 3, 0.25, 0.5, 0);
+    add_vis(b, middle, 4, 0.0, 1.0, 0);  // another view's record
+    add_vis(b, middle, 3, 0.0, 1.0, 2);  // a style, not a hidden portion
+    EXPECT_EQ(intervals_of(b, middle, 3),
+              (std::vector<std::vector<double>>{{0, 0, 0.25}, {1, 0.25, 0.5}, {0, 0.5, 1}}));
+}
+
+struct Entry {
+    int view, hidden, range;
+    uint32_t flag_word;
+    int byte15;
+    double start, end;
+    bool operator==(const Entry &) const = default;
+};
+
+std::vector<Entry> zclip_entries()
+{
+    std::vector<Entry> out;
+    const Catia_writer &w = catia_writer;
+    for (int k = 0; k + 32 <= w.pending_curve_views_length; k += 32) {
+        const uint8_t *r = w.pending_curve_views + k;
+        Entry e{(r[0] << 8) | r[1], r[2], r[3], uint32_t(r[4] << 24 | r[5] << 16 | r[6] << 8 | r[7]), r[15], 0, 0};
+        memcpy(&e.start, r + 16, 8);
+        memcpy(&e.end, r + 24, 8);
+        out.push_back(e);
+    }
+    return out;
+}
+
+TEST_F(Drawing_figures, ZclipEntriesOfAStringInOneView)
+{
+    Test_block b;
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Gco_view *view = create_view(1600, "V", 3, 0, -10.0, -10.0, 10.0, 10.0, -1e9, 1e9, 1.0, 1.0, 0.0, 0.0,
+                                 identity, 0, nullptr, 0, nullptr);
+    ASSERT_NE(view, nullptr);
+    const int v = b.add(GCO_VIEW, view);
+    const int s = add_string(b, 'm');
+    add_vis(b, s, -1, 0.25, 0.5, 0);
+    const View_group_entry entries[2] = {{-1, 0, 0}, {v, 3, 7}};
+    const View_group group{1, entries};
+    build_zclip_list(b.data(), b.block.num_ents, s, 1, &group);
+    EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{7, 0, 1, 0, 0, 0, 0.25}, {7, 1, 1, 8, 0, 0.25, 0.5},
+                                                   {7, 0, 1, 0, 0, 0.5, 1.0}}));
+    // Bytes 9 and 11 mark a range of an entity other than a conic.
+    EXPECT_EQ(catia_writer.pending_curve_views[9], 1);
+    EXPECT_EQ(catia_writer.pending_curve_views[11], 1);
+
+    // A font of 4 for every view turns the visible ranges into font records.
+    add_vis(b, s, -1, 0, 0, 4);
+    build_zclip_list(b.data(), b.block.num_ents, s, 1, &group);
+    const std::vector<Entry> e = zclip_entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].byte15, 0x30);
+    EXPECT_EQ(e[0].flag_word, 1u);
+    EXPECT_EQ(e[1].byte15, 0);
+    EXPECT_EQ(e[2].byte15, 0x30);
+}
+
+TEST_F(Drawing_figures, ErasedViewEntries)
+{
+    add_view_erase_record(GCO_POINT, 5, 1);
+    ASSERT_EQ(catia_writer.pending_surface_views_length, 16);
+    const Bytes erase(catia_writer.pending_surface_views, catia_writer.pending_surface_views + 16);
+    EXPECT_EQ(erase, (Bytes{0, 5, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    add_zclip_hidden_view(GCO_STRING, 5, 1);
+    EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{5, 1, 0, 8, 0, 0, 0}}));
+    // A start above the end adds nothing.
+    add_zclip_segment(GCO_STRING, 5, 0, 0.6, 0.5);
+    EXPECT_EQ(zclip_entries().size(), 1u);
+    clear_view_lists();
+    EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+}
+
+}  // namespace drawing_figures_test
