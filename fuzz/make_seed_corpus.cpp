@@ -21,6 +21,8 @@
 #include "tests/support/cat_surface_prim_builder.h"
 // The drawing seeds.
 #include "tests/support/cat_drawing_builder.h"
+// The seeds of annotation frames and dimension datums.
+#include "tests/support/cat_dim2_builder_frames.h"
 
 namespace {
 
@@ -662,6 +664,12 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "structures_mvs.model", cat_model_file_bytes({structures_model(1)})) && ok;
     ok = write_seed(dir, "drawings_aix.model", cat_model_file_bytes({drawings_model(0)})) && ok;
     ok = write_seed(dir, "drawings_mvs.model", cat_model_file_bytes({drawings_model(1)})) && ok;
+    ok = write_seed(dir, "dim2_frames_aix.model", cat_model_file_bytes({cat_dim2_frames_model(0)})) && ok;
+    ok = write_seed(dir, "dim2_frames_mvs.model", cat_model_file_bytes({cat_dim2_frames_model(1)})) && ok;
+    ok = write_seed(dir, "dim_datums_aix.model", cat_model_file_bytes({cat_datum_dimension_model(0, {0, 25.5, 5})})) &&
+         ok;
+    ok = write_seed(dir, "dim_datums_mvs.model", cat_model_file_bytes({cat_datum_dimension_model(1, {0, 25.5, 5})})) &&
+         ok;
     ok = write_seed(dir, "details_aix.model", cat_model_file_bytes({cat_details_model(0)})) && ok;
     ok = write_seed(dir, "details_mvs.model", cat_model_file_bytes({cat_details_model(1)})) && ok;
     ok = write_seed(dir, "freeform_aix.model", cat_model_file_bytes({cat_freeform_model(0)})) && ok;

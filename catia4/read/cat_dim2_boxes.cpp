@@ -184,6 +184,27 @@ void dim2_box_finish(Dim2_box *b, const double *u, const double *v)
     }
 }
 
+namespace {
+
+// The box of the texts that take() chooses (1 taken, 0 passed over, -1 a
+// text the caller has no rule for, which fails with -2), in list order.
+template <class Take>
+int box_of_texts(int address, Take take, Dim2_box *b, Dim2_box_texts *texts)
+{
+    const int read = dim2_read_box_texts(address, texts);
+    if (read != 0) return read;
+    for (const Dim2_box_text &t : texts->texts) {
+        const int takes = take(t);
+        if (takes < 0) return -2;
+        if (takes) dim2_box_add(b, t, texts->u, texts->v, texts->gap, true);
+    }
+    if (!b->started) return DIM2_BOX_EMPTY;
+    dim2_box_finish(b, texts->u, texts->v);
+    return 0;
+}
+
+}  // namespace
+
 // ---- scores ----------------------------------------------------------------------------------------------
 
 namespace {
@@ -212,18 +233,13 @@ int util_dim_build_score(int address, int position, int line, int value, int ext
 {
     std::fill(coordinates, coordinates + 6, 0.0);
     Dim2_box_texts texts;
-    const int read = dim2_read_box_texts(address, &texts);
-    if (read != 0) return read;
-    const double *u = texts.u, *v = texts.v;
     Dim2_box b;
-    for (const Dim2_box_text &t : texts.texts) {
-        if (t.dual_line != line) continue;
-        const int takes = score_takes(t.kind, position, value, extent);
-        if (takes < 0) return -2;
-        if (takes) dim2_box_add(&b, t, u, v, texts.gap, true);
-    }
-    if (!b.started) return DIM2_BOX_EMPTY;
-    dim2_box_finish(&b, u, v);
+    const int boxed = box_of_texts(
+        address,
+        [&](const Dim2_box_text &t) { return t.dual_line != line ? 0 : score_takes(t.kind, position, value, extent); },
+        &b, &texts);
+    if (boxed != 0) return boxed;
+    const double *u = texts.u, *v = texts.v;
     double p[2], q[2];
     switch (position) {
     case 1:
@@ -308,16 +324,16 @@ int util_dim_text_box(int address, int frame_code, int line_code, double *box, d
         return 0;
     }
     Dim2_box_texts texts;
-    const int read = dim2_read_box_texts(address, &texts);
-    if (read != 0) return read;
-    const double *u = texts.u, *v = texts.v;
     Dim2_box b;
-    for (const Dim2_box_text &t : texts.texts) {
-        const bool on_line = z == 0 || (z == 3 && t.dual_line == 0) || (z == 4 && t.dual_line == 1);
-        if (on_line && !frame_leaves_out(t.kind, y)) dim2_box_add(&b, t, u, v, texts.gap, true);
-    }
-    if (!b.started) return DIM2_BOX_EMPTY;
-    dim2_box_finish(&b, u, v);
+    const int boxed = box_of_texts(
+        address,
+        [&](const Dim2_box_text &t) {
+            const bool on_line = z == 0 || (z == 3 && t.dual_line == 0) || (z == 4 && t.dual_line == 1);
+            return on_line && !frame_leaves_out(t.kind, y) ? 1 : 0;
+        },
+        &b, &texts);
+    if (boxed != 0) return boxed;
+    const double *u = texts.u;
     const double corners[8] = {b.A[0] - b.L * u[0], b.A[1] - b.L * u[1], b.B[0], b.B[1],
                                b.B[0] + b.L * u[0], b.B[1] + b.L * u[1], b.A[0], b.A[1]};
     std::copy(corners, corners + 8, box);

@@ -44,17 +44,26 @@ int util_dim_line_comp_count(int address, int *count)
     return status;
 }
 
+int dim2_scan_items(int address, Dim2_scan *scan)
+{
+    *scan = Dim2_scan{};
+    if (util_dim_type(address, &scan->kind, &scan->sub_kind) != 0) return -2;
+    if (util_dim_dual_flag(address, &scan->dual) != 0) return -3;
+    const int code = util_dim_desc_scan(address, scan->kind, scan->sub_kind, scan->dual, &scan->score,
+                                        &scan->position, &scan->frame, &scan->frame_kind);
+    // A scan that stopped at an unknown item still tells what it found.
+    return code != 0 && code != -4 ? -10 : 0;
+}
+
 int util_dim_frame_count(int address, int *count)
 {
     *count = 0;
-    int kind = 0, sub_kind = 0, dual = 0;
-    if (util_dim_type(address, &kind, &sub_kind) != 0) return -2;
-    if (util_dim_dual_flag(address, &dual) != 0) return -3;
-    int score = 0, position = 0, frame = 0, frame_kind = 0;
-    const int scan = util_dim_desc_scan(address, kind, sub_kind, dual, &score, &position, &frame, &frame_kind);
-    // A scan that stopped at an unknown item still tells what it found.
-    if (scan != 0 && scan != -4) return -10;
-    if (!frame) return 0;
+    Dim2_scan scan;
+    const int scanned = dim2_scan_items(address, &scan);
+    if (scanned != 0) return scanned;
+    if (!scan.frame) return 0;
+    const int kind = scan.kind;
+    int frame_kind = scan.frame_kind;
     int P = 0, Q = 0, C = 0, contour = 0, interior = 0;
     double width = 0;
     const int attrs = util_dim_frame_attrs(address, &frame_kind, &P, &Q, &C, &width, &contour, &interior);

@@ -200,34 +200,16 @@ void put_arc(double *g, int *plot, Xy a, Xy b, Xy centre)
 
 }  // namespace
 
-void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
-                                  int *plot, double *geometry, int *status)
+int dim2_frame_geometry(const Dim2_frame_codes &codes, int segment, double *box, const double *centre,
+                        const double *dir, int *plot, double *geometry)
 {
-    (void)model;
-    *status = 0;
-    *plot = 1;
-    for (int k = 0; k < 6; ++k) geometry[k] = 0;
-    const int address = dim2_address(*ident);
-    int K = 0, P0 = 0, Q0 = 0, C = 0, contour = 0, interior = 0;
-    double width = 0;
-    if (util_dim_frame_attrs(address, &K, &P0, &Q0, &C, &width, &contour, &interior) != 0) {
-        *status = DIM2_STATUS_FAILED;
-        return;
-    }
-    const int F = *frame, j = *segment;
-    int P = P0, Q = Q0;
-    adjust_codes(C, F, &P, &Q);
-    double box[8], centre[2], dir[2];
-    if (util_dim_text_box(address, P, Q, box, centre, dir) != 0) {
-        *status = DIM2_STATUS_FAILED;
-        return;
-    }
+    const int K = codes.kind, F = codes.frame, j = segment, P = codes.frame_code;
     const Xy u{dir[0], dir[1]}, n{-dir[1], dir[0]}, s{centre[0], centre[1]};
     double margin = K == 1 || K == 2 || K == 3 ? 2.0 : K == 4 ? 0.8 : K >= 11 && K <= 13 ? 1.0 : 0.0;
     if (P == 6) margin += 2.0;
     const bool widened = (K >= 1 && K <= 4) || (K >= 11 && K <= 13);
     const bool panel = K == 2 || K == 12, oblong = K == 3 || K == 13;
-    const bool pull = (panel || oblong) && C == 1 && pulled_back(P0, Q0, F);
+    const bool pull = (panel || oblong) && codes.chamfer == 1 && pulled_back(codes.frame_read, codes.line_read, F);
     auto pull_back = [&]() {
         for (int c = 4; c < 8; c += 2) {
             box[c] -= 5 * u.x;
@@ -235,10 +217,7 @@ void util_dim_build_frame_segment(const int *model, const int *ident, const int 
         }
     };
     if (pull && oblong) pull_back();
-    if (widened && util_dim_grow_box(margin, dir, 1, box) != 0) {
-        *status = DIM2_STATUS_FAILED;
-        return;
-    }
+    if (widened && util_dim_grow_box(margin, dir, 1, box) != 0) return DIM2_STATUS_FAILED;
     if (pull && panel) pull_back();
     const Xy c[4] = {{box[0], box[1]}, {box[2], box[3]}, {box[4], box[5]}, {box[6], box[7]}};
     double *g = geometry;
@@ -285,6 +264,35 @@ void util_dim_build_frame_segment(const int *model, const int *ident, const int 
     }
     default: break;
     }
+    return 0;
+}
+
+void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
+                                  int *plot, double *geometry, int *status)
+{
+    (void)model;
+    *status = 0;
+    *plot = 1;
+    for (int k = 0; k < 6; ++k) geometry[k] = 0;
+    const int address = dim2_address(*ident);
+    Dim2_frame_codes codes;
+    codes.frame = *frame;
+    int contour = 0, interior = 0;
+    double width = 0;
+    if (util_dim_frame_attrs(address, &codes.kind, &codes.frame_read, &codes.line_read, &codes.chamfer, &width,
+                             &contour, &interior) != 0) {
+        *status = DIM2_STATUS_FAILED;
+        return;
+    }
+    int P = codes.frame_read, Q = codes.line_read;
+    adjust_codes(codes.chamfer, codes.frame, &P, &Q);
+    codes.frame_code = P;
+    double box[8], centre[2], dir[2];
+    if (util_dim_text_box(address, P, Q, box, centre, dir) != 0) {
+        *status = DIM2_STATUS_FAILED;
+        return;
+    }
+    *status = dim2_frame_geometry(codes, *segment, box, centre, dir, plot, geometry);
 }
 
 void util_dim_frame_desc(int model, int ident, int code, Gco_dim2_frame *frame)

@@ -98,15 +98,12 @@ int util_dim_score_params(int address, int *position, int *first_form, int *dual
 int util_dim_score_count(int address, int *count)
 {
     *count = 0;
-    int kind = 0, sub_kind = 0, dual = 0;
-    if (util_dim_type(address, &kind, &sub_kind) != 0) return -2;
-    if (util_dim_dual_flag(address, &dual) != 0) return -3;
-    int score = 0, position = 0, frame = 0, frame_kind = 0;
-    const int scan = util_dim_desc_scan(address, kind, sub_kind, dual, &score, &position, &frame, &frame_kind);
-    // A scan that stopped at an unknown item still tells what it found.
-    if (scan != 0 && scan != -4) return -10;
-    if (!score) return 0;
-    int q = 0, r = 0, colour = 0;
+    Dim2_scan scan;
+    const int scanned = dim2_scan_items(address, &scan);
+    if (scanned != 0) return scanned;
+    if (!scan.score) return 0;
+    const int kind = scan.kind;
+    int position = 0, q = 0, r = 0, colour = 0;
     double thickness = 0, before = 0, after = 0, offset = 0;
     const int params =
         util_dim_score_params(address, &position, &q, &r, &thickness, &colour, &before, &after, &offset);
@@ -152,6 +149,20 @@ int util_dim_fraction_bar_count(int address, int *count)
     return 0;
 }
 
+void dim2_fraction_bar_geometry(int kind, const double *centre, double length, double height, double angle,
+                                double *coordinates)
+{
+    const double t = angle * 3.141592654 / 180.0;
+    const double u[2] = {std::cos(t), std::sin(t)}, v[2] = {-u[1], u[0]};
+    // A value's bar stands higher over its denominator than a tolerance's.
+    const double k = kind == 501 ? 0.75 : 0.625;
+    const double px = centre[0] + k * height * v[0], py = centre[1] + k * height * v[1];
+    coordinates[0] = px - length / 2 * u[0];
+    coordinates[1] = py - length / 2 * u[1];
+    coordinates[2] = px + length / 2 * u[0];
+    coordinates[3] = py + length / 2 * u[1];
+}
+
 int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *colour, double *coordinates)
 {
     for (int k = 0; k < 6; ++k) coordinates[k] = 0;
@@ -164,14 +175,7 @@ int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *co
         const int laid = util_dim_build_text_layout(address, i, &info, &dual_line);
         if (laid != 0) return laid - 20;
         if (!denominator(info.kind) || ++seen != bar) continue;
-        const double t = info.size[4] * 3.141592654 / 180.0;
-        const double u[2] = {std::cos(t), std::sin(t)}, v[2] = {-u[1], u[0]};
-        const double L = info.size[0], H = info.size[1], k = info.kind == 501 ? 0.75 : 0.625;
-        const double px = info.position[0] + k * H * v[0], py = info.position[1] + k * H * v[1];
-        coordinates[0] = px - L / 2 * u[0];
-        coordinates[1] = py - L / 2 * u[1];
-        coordinates[2] = px + L / 2 * u[0];
-        coordinates[3] = py + L / 2 * u[1];
+        dim2_fraction_bar_geometry(info.kind, info.position, info.size[0], info.size[1], info.size[4], coordinates);
         *thickness = info.thickness;
         *colour = info.colour;
         break;
@@ -181,11 +185,8 @@ int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *co
 
 // ---- separator --------------------------------------------------------------------------------------------
 
-int util_dim_build_dual_separator(int address, double *coordinates)
+void dim2_separator_geometry(const double *first, const double *dual, const double *u, double *coordinates)
 {
-    double first[8], dual[8], centre[2], u[2];
-    if (util_dim_text_box(address, 6, 3, first, centre, u) != 0) return DIM2_STATUS_FAILED;
-    if (util_dim_text_box(address, 6, 4, dual, centre, u) != 0) return DIM2_STATUS_FAILED;
     double q0[3] = {dual[0], dual[1], 0}, q1[3] = {dual[6], dual[7], 0};
     const double lower_left[3] = {first[2], first[3], 0}, lower_right[3] = {first[4], first[5], 0};
     const double line0[3] = {q0[0], q0[1], 0}, line1[3] = {q1[0], q1[1], 0};
@@ -200,6 +201,14 @@ int util_dim_build_dual_separator(int address, double *coordinates)
     coordinates[1] = q0[1] + d / 2 * v[1];
     coordinates[2] = q1[0] + d / 2 * v[0];
     coordinates[3] = q1[1] + d / 2 * v[1];
+}
+
+int util_dim_build_dual_separator(int address, double *coordinates)
+{
+    double first[8], dual[8], centre[2], u[2];
+    if (util_dim_text_box(address, 6, 3, first, centre, u) != 0) return DIM2_STATUS_FAILED;
+    if (util_dim_text_box(address, 6, 4, dual, centre, u) != 0) return DIM2_STATUS_FAILED;
+    dim2_separator_geometry(first, dual, u, coordinates);
     return 0;
 }
 
@@ -236,18 +245,9 @@ int util_dim_arc_symbol_params(int address, double *thickness, int *colour, doub
     return 0;
 }
 
-int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *plot, double *coordinates)
+int dim2_arc_symbol_geometry(const double *chord, double height, double offset, double min_chord, double max_chord,
+                             double *coordinates)
 {
-    *thickness = 0;
-    *colour = 0;
-    *plot = 0;
-    for (int k = 0; k < 6; ++k) coordinates[k] = 0;
-    double height = 0, offset = 0, min_chord = 0, max_chord = 0;
-    const int params = util_dim_arc_symbol_params(address, thickness, colour, &height, &offset, &min_chord, &max_chord);
-    if (params != 0) return params - 10;
-    double chord[6];
-    const int score = util_dim_build_score(address, 2, 0, 0, 2, 0, 0, 0, chord);
-    if (score != 0) return score - 20;
     double p1[2] = {chord[0], chord[1]}, p2[2] = {chord[2], chord[3]};
     const double c = std::hypot(p2[0] - p1[0], p2[1] - p1[1]);
     // Without a chord the symbol has no direction and no centre.
@@ -274,6 +274,23 @@ int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *
     coordinates[3] = p1[1];
     coordinates[4] = x[0];
     coordinates[5] = x[1];
+    return 0;
+}
+
+int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *plot, double *coordinates)
+{
+    *thickness = 0;
+    *colour = 0;
+    *plot = 0;
+    for (int k = 0; k < 6; ++k) coordinates[k] = 0;
+    double height = 0, offset = 0, min_chord = 0, max_chord = 0;
+    const int params = util_dim_arc_symbol_params(address, thickness, colour, &height, &offset, &min_chord, &max_chord);
+    if (params != 0) return params - 10;
+    double chord[6];
+    const int score = util_dim_build_score(address, 2, 0, 0, 2, 0, 0, 0, chord);
+    if (score != 0) return score - 20;
+    const int arc = dim2_arc_symbol_geometry(chord, height, offset, min_chord, max_chord, coordinates);
+    if (arc != 0) return arc;
     *plot = 2;
     return 0;
 }

@@ -147,6 +147,15 @@ int util_dim_desc_scan(int address, int kind, int sub_kind, int dual, int *score
 // Forgets the last scan; every annotation read starts with it.
 void reset_dim_desc_scan(void);
 
+// The kind, sub-kind and dual flag of an annotation and what its
+// description items announce (a score and its position code, a frame and
+// its kind code): 0, -2 kind, -3 dual flag or -10 scan not readable.
+struct Dim2_scan {
+    int kind = 0, sub_kind = 0, dual = 0;
+    int score = 0, position = 0, frame = 0, frame_kind = 0;
+};
+int dim2_scan_items(int address, Dim2_scan *scan);
+
 struct Dim2_values {
     int n = 0, m = 0;
     double value[DIM2_VALUES_MAX] = {};
@@ -341,6 +350,17 @@ void util_dim_frame_info(const int *model, const int *ident, const int *frame, i
 // xc, yc; status 0 or 1994.
 void util_dim_build_frame_segment(const int *model, const int *ident, const int *frame, const int *segment,
                                   int *plot, double *geometry, int *status);
+// The codes one frame segment is built from: the frame kind code, the frame
+// number, the frame and line codes as read, the chamfer code and the frame
+// code after the chamfer's adjustment.
+struct Dim2_frame_codes {
+    int kind = 0, frame = 1, frame_read = 0, line_read = 0, chamfer = 0, frame_code = 0;
+};
+// Segment `segment` about the text box (corners upper-left, lower-left,
+// lower-right, upper-right; widened or pulled back in place), its centre
+// and the text direction: 0, or 1994 when the box cannot be widened.
+int dim2_frame_geometry(const Dim2_frame_codes &codes, int segment, double *box, const double *centre,
+                        const double *direction, int *plot, double *geometry);
 // The length and height of a frame from its description (code 1 a text
 // block's frame, 2 a sub-text's).
 void util_dim_frame_desc(int model, int ident, int code, Gco_dim2_frame *frame);
@@ -368,6 +388,16 @@ int util_dim_arc_symbol_params(int address, double *thickness, int *colour, doub
                                double *min_chord, double *max_chord);
 int util_dim_build_arc_symbol(int address, double *thickness, int *colour, int *plot, double *coordinates);
 int util_dim_build_fraction_bar(int address, int bar, double *thickness, int *colour, double *coordinates);
+// The geometry the builders above lay out: the separator halfway between
+// the boxes of the first and the dual line (corners as util_dim_text_box
+// gives them); the arc-length symbol over its chord x1, y1, x2, y2 (0, or
+// -30 when there is no chord or no centre); the bar over a denominator of
+// kind 501-505 of the given centre, length, height and angle (degrees).
+void dim2_separator_geometry(const double *first, const double *dual, const double *u, double *coordinates);
+int dim2_arc_symbol_geometry(const double *chord, double height, double offset, double min_chord, double max_chord,
+                             double *coordinates);
+void dim2_fraction_bar_geometry(int kind, const double *centre, double length, double height, double angle,
+                                double *coordinates);
 
 // ============================================================================
 // Named drafting descriptions

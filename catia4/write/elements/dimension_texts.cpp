@@ -38,23 +38,12 @@ void graphism_of(const char *font, char *out, size_t size)
     snprintf(out, size, "%s%s", font[0] == 'D' || font[0] == 'K' ? "CHR_" : "NLS_", font);
 }
 
-// One run of characters in one graphism: its CATIA codes, count and
-// advance along the text direction.
-struct Text_run {
-    char chars[RUN_LIMIT + 1];
-    int n;
-    char graphism[24];
-    double advance;
-};
-
 // The fonts of the graphism kind, read once per dimension.
 struct Font_list {
-    int count = 0;
-    int *numbers = nullptr;
-    char **names = nullptr;
+    Text_fonts fonts{0, nullptr, nullptr};
     ~Font_list()
     {
-        if (count > 0) free_font_list(count, numbers, names);
+        if (fonts.count > 0) free_font_list(fonts.count, fonts.numbers, fonts.names);
     }
 };
 
@@ -64,12 +53,30 @@ void add_char(Text_run &run, int code, double step)
     run.advance += step;
 }
 
-// The next run of a sub-text's characters from position *at; the font of
-// the run is the first of the list that holds the first character.
-void next_run(const Font_list &fonts, const int *codes, int count, int *at, double step, Text_run &run)
+}  // namespace
+
+void next_text_run(const Text_fonts &fonts, const Gco_dim2_subtext *st, int *at, Text_run &run)
 {
     run.n = 0;
     run.advance = 0.0;
+    run.graphism[0] = '\0';
+    const Gco_dim2_subtext_params &p = st->params;
+    const double step = p.width * p.inter_char_spacing;
+    const int count = st->string && st->string->gco_chars ? std::max(0, st->string->nchars) : 0;
+    const int *codes = count > 0 ? st->string->gco_chars : nullptr;
+    if (strncmp(p.font_name, "KANJ", 4) == 0 && p.font_name[4] == '\0') {
+        snprintf(run.graphism, sizeof run.graphism, "CHR_KANJ");
+        for (; *at < count; ++*at) add_char(run, codes[*at], step);
+        add_char(run, ' ', 0.0);
+        add_char(run, ' ', 0.0);
+        return;
+    }
+    if (*at >= count) {
+        // An empty sub-text is written as one blank.
+        snprintf(run.graphism, sizeof run.graphism, "CHR_DSFT");
+        add_char(run, ' ', 0.0);
+        return;
+    }
     const int first = *at;
     for (int f = 0; f < fonts.count; ++f) {
         int position = 0;
@@ -96,6 +103,8 @@ void next_run(const Font_list &fonts, const int *codes, int count, int *at, doub
     }
 }
 
+namespace {
+
 void style_line(int model, int element, int density, double width, int font, int colour, const char *what)
 {
     double w = width;
@@ -117,6 +126,21 @@ void clear_mark(int *marks, int ngraphics, int index)
 }
 
 }  // namespace
+
+void text_score_line(double x, double y, double cs, double sn, double w, double h, double s, double l,
+                     double length, double d, int type, double a[2], double e[2])
+{
+    a[0] = x - (0.5 * w * (s - 1) * cs - 0.5 * h * (l - 1) * sn);
+    a[1] = y - (0.5 * w * (s - 1) * sn + 0.5 * h * (l - 1) * cs);
+    e[0] = a[0] + length * cs;
+    e[1] = a[1] + length * sn;
+    // Types 1 and 2 lie half and a whole line advance across the text.
+    const double f = type == 1 ? 0.5 : type == 2 ? 1.0 : 0.0;
+    a[0] -= f * d * sn;
+    a[1] += f * d * cs;
+    e[0] -= f * d * sn;
+    e[1] += f * d * cs;
+}
 
 int map_line_density(int density, double *width)
 {
@@ -198,8 +222,8 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
     set_current_layer(model, drawing_layer(r), &error);
     error = 0;
     Font_list fonts;
-    fonts.count = list_fonts_of_kind(FONT_KIND_GRAPHISM, &fonts.numbers, &fonts.names);
-    if (fonts.count < 0) fonts.count = 0;
+    fonts.fonts.count = list_fonts_of_kind(FONT_KIND_GRAPHISM, &fonts.fonts.numbers, &fonts.fonts.names);
+    if (fonts.fonts.count < 0) fonts.fonts.count = 0;
     const int saved_direction = catia_write_options.draw_wr;
     const bool debug = translator_options.debug_level == 20;
     int last_text = 0;
@@ -235,23 +259,10 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
             if (!st) continue;
             const Gco_dim2_subtext_params &p = st->params;
             const int count = st->string && st->string->gco_chars ? std::max(0, st->string->nchars) : 0;
-            const int *codes = count > 0 ? st->string->gco_chars : nullptr;
-            const bool kanji = strncmp(p.font_name, "KANJ", 4) == 0 && p.font_name[4] == '\0';
-            const double step = p.width * p.inter_char_spacing;
             int at = 0;
             do {
                 Text_run run{};
-                if (kanji) {
-                    snprintf(run.graphism, sizeof run.graphism, "CHR_KANJ");
-                    for (; at < count; ++at) add_char(run, codes[at], step);
-                    add_char(run, ' ', 0.0);
-                    add_char(run, ' ', 0.0);
-                } else if (count > 0) {
-                    next_run(fonts, codes, count, &at, step, run);
-                } else {
-                    snprintf(run.graphism, sizeof run.graphism, "CHR_DSFT");
-                }
-                if (run.n == 0) add_char(run, ' ', 0.0);
+                next_text_run(fonts.fonts, st, &at, run);
                 if (debug) print_progress_debug("Using graphism %s\n", run.graphism);
                 const bool framed = st->frame != nullptr;
                 double height = p.height * scale;
@@ -333,15 +344,7 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
                     score_kind = sc->type + 2;
                     if (sc->graphics < 0) {
                         double a[2], e[2];
-                        a[0] = px - (0.5 * w * (sp - 1) * cs - 0.5 * height * (ls - 1) * sn);
-                        a[1] = py - (0.5 * w * (sp - 1) * sn + 0.5 * height * (ls - 1) * cs);
-                        e[0] = a[0] + run.advance * cs;
-                        e[1] = a[1] + run.advance * sn;
-                        const double f = sc->type == 1 ? 0.5 : sc->type == 2 ? 1.0 : 0.0;
-                        a[0] -= f * d * sn;
-                        a[1] += f * d * cs;
-                        e[0] -= f * d * sn;
-                        e[1] += f * d * cs;
+                        text_score_line(px, py, cs, sn, w, height, sp, ls, run.advance, d, sc->type, a, e);
                         int line = 0, le = 0;
                         write_2d_line_element(model, a, 1, e, 1, &line, &le);
                         if (le == 0)

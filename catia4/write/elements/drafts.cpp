@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/model_file.h"
@@ -43,26 +44,9 @@ constexpr double SMALL = 1e-5;
 
 // ---- small record helpers -------------------------------------------------------------------
 
-void be16(uint8_t *r, int byte, int v)
-{
-    r[byte] = uint8_t(uint32_t(v) >> 8);
-    r[byte + 1] = uint8_t(v);
-}
-
-void be32(uint8_t *r, int byte, uint32_t v)
-{
-    r[byte] = uint8_t(v >> 24);
-    r[byte + 1] = uint8_t(v >> 16);
-    r[byte + 2] = uint8_t(v >> 8);
-    r[byte + 3] = uint8_t(v);
-}
-
-void sub_head(uint8_t *r, int byte, int ordinal, int type, int units)
-{
-    be16(r, byte, ordinal);
-    be16(r, byte + 2, type);
-    be32(r, byte + 4, uint32_t(units));
-}
+using cat_record::put_be16;
+using cat_record::put_be32;
+using cat_record::put_subrecord_head;
 
 // Singles too small for a normal float are stored as 0.
 void single(uint8_t *r, int byte, double v)
@@ -80,11 +64,11 @@ std::string next_view_name;
 std::vector<uint8_t> data_record(int units, int subrecords)
 {
     std::vector<uint8_t> r(size_t(units) * 8, 0);
-    be32(r.data(), 0, uint32_t(catia_writer.index_words));
-    be32(r.data(), 4, uint32_t(units));
-    be16(r.data(), 8, 1);
-    be16(r.data(), 10, subrecords);
-    be32(r.data(), 12, uint32_t(catia_writer.sequence_number++));
+    put_be32(r.data(), 0, uint32_t(catia_writer.index_words));
+    put_be32(r.data(), 4, uint32_t(units));
+    put_be16(r.data(), 8, 1);
+    put_be16(r.data(), 10, subrecords);
+    put_be32(r.data(), 12, uint32_t(catia_writer.sequence_number++));
     return r;
 }
 
@@ -94,16 +78,16 @@ std::vector<uint8_t> index_record(int extra_words, int subtype, int number, int 
 {
     std::vector<uint8_t> r(size_t(5 + extra_words) * 8, 0);
     uint8_t *p = r.data();
-    be16(p, 0, 5 + extra_words);
-    be16(p, 2, 191);
-    be16(p, 4, subtype);
-    be16(p, 6, number);
-    be16(p, 10, layer_word);
-    be16(p, 12, flags);
-    be16(p, 14, tail);
-    be32(p, 16, (1u << 24) | (uint32_t(data_units) & 0xFFFFFFu));
-    be32(p, 20, uint32_t(data_position));
-    be32(p, 36, uint32_t(catia_writer.index_words));
+    put_be16(p, 0, 5 + extra_words);
+    put_be16(p, 2, 191);
+    put_be16(p, 4, subtype);
+    put_be16(p, 6, number);
+    put_be16(p, 10, layer_word);
+    put_be16(p, 12, flags);
+    put_be16(p, 14, tail);
+    put_be32(p, 16, (1u << 24) | (uint32_t(data_units) & 0xFFFFFFu));
+    put_be32(p, 20, uint32_t(data_position));
+    put_be32(p, 36, uint32_t(catia_writer.index_words));
     return r;
 }
 
@@ -229,12 +213,12 @@ int put_view_placement(int view_number, const double origin[3], const double u[3
         const int from = at + 8 + 80 * slot;
         memmove(r + from + 80, r + from, size_t(w.master_size - from));
         w.master_size += 80;
-        be32(r, 4, read_be32u(r + 4) + 10);
-        be32(r, at + 4, uint32_t(units + 10));
+        put_be32(r, 4, read_be32u(r + 4) + 10);
+        put_be32(r, at + 4, uint32_t(units + 10));
     }
     uint8_t *e = r + at + 8 + 80 * slot;
     memset(e, 0, 80);
-    be16(e, 0, view_number);
+    put_be16(e, 0, view_number);
     for (int c = 0; c < 3; ++c) {
         put_model_double(origin[c], w.mvs, e + 8 + 24 * c);
         put_model_double(u[c], w.mvs, e + 16 + 24 * c);
@@ -312,22 +296,22 @@ void create_view_records(int model, const double origin[3], const double u[3], c
     const int name_units = int(text.size()) / 8;
     std::vector<uint8_t> data = data_record(16 + name_units, 3);
     uint8_t *p = data.data();
-    sub_head(p, 16, 1, 1, 1 + name_units);
+    put_subrecord_head(p, 16, 1, 1, 1 + name_units);
     memcpy(p + 24, text.data(), text.size());
     int at = 24 + 8 * name_units;
-    sub_head(p, at, 2, 6, 8);
-    be16(p, at + 8, show == 1 ? 256 : 0);
+    put_subrecord_head(p, at, 2, 6, 8);
+    put_be16(p, at + 8, show == 1 ? 256 : 0);
     const double d = 10.0 * w.model_size;
     const double values[13] = {0, 1, 0, 0, 1, 0, 0, 1, 0, -d, d, -d, d};
     for (int k = 0; k < 13; ++k) single(p, at + 12 + 4 * k, values[k]);
     at += 64;
-    sub_head(p, at, 3, 21, 5);
+    put_subrecord_head(p, at, 3, 21, 5);
     memset(p + at + 8, 0xFF, 32);
     std::vector<uint8_t> index = index_record(1, subtype, number, 256, 0x4500, 0x8220, int(data.size()) / 8,
                                               w.data_words);
-    be16(index.data(), 32, 1);
-    be16(index.data(), 40, 0x5000);
-    be16(index.data(), 42, 11);
+    put_be16(index.data(), 32, 1);
+    put_be16(index.data(), 40, 0x5000);
+    put_be16(index.data(), 42, 11);
     const int view_index = w.index_words;
     const int view_data = w.data_words;
     if (append_pair(data, index) != 0) return;
@@ -346,14 +330,14 @@ void create_view_records(int model, const double origin[3], const double u[3], c
     // Its background plane.
     std::vector<uint8_t> plane = data_record(11, 2);
     uint8_t *q = plane.data();
-    sub_head(q, 16, 1, 2, 7);
+    put_subrecord_head(q, 16, 1, 2, 7);
     for (int c = 0; c < 3; ++c) {
         put_model_double(axis[c], w.mvs, q + 24 + 16 * c);
         put_model_double(second[c], w.mvs, q + 32 + 16 * c);
     }
-    sub_head(q, 72, 2, 4, 2);
-    be16(q, 80, 14);
-    be16(q, 82, 28);
+    put_subrecord_head(q, 72, 2, 4, 2);
+    put_be16(q, 80, 14);
+    put_be16(q, 82, 28);
     std::vector<uint8_t> plane_index = index_record(0, 21377, number, 256, 0x6700, 512, 11, w.data_words);
     const int plane_index_at = w.index_words;
     const int plane_data = w.data_words;
@@ -400,9 +384,9 @@ void create_draft_records(int model, int name_length, const char *name, int *vie
     const int name_units = int(ident.size()) / 8;
     std::vector<uint8_t> data = data_record(5 + name_units, 2);
     uint8_t *p = data.data();
-    sub_head(p, 16, 1, 1, 1 + name_units);
+    put_subrecord_head(p, 16, 1, 1, 1 + name_units);
     memcpy(p + 24, ident.data(), ident.size());
-    sub_head(p, 24 + 8 * name_units, 2, 108, 2);
+    put_subrecord_head(p, 24 + 8 * name_units, 2, 108, 2);
     std::vector<uint8_t> index =
         index_record(0, stp_is_open() ? 33 : 161, 0, 0, 0x6700, 512, int(data.size()) / 8, w.data_words);
     const int draft_index = w.index_words;
@@ -414,20 +398,20 @@ void create_draft_records(int model, int name_length, const char *name, int *vie
     // The draft's first view, numbered as the model's first view.
     std::vector<uint8_t> view = data_record(17, 3);
     uint8_t *v = view.data();
-    sub_head(v, 16, 1, 1, 2);
+    put_subrecord_head(v, 16, 1, 1, 2);
     const std::vector<uint8_t> vu = padded_name("*VU 1   ", 8);
     memcpy(v + 24, vu.data(), 8);
-    sub_head(v, 32, 2, 6, 8);
+    put_subrecord_head(v, 32, 2, 6, 8);
     const double d = 10.0 * w.model_size;
     const double values[13] = {0, 1, 0, 0, 1, 0, 0, 1, 0, -d, d, -d, d};
     for (int k = 0; k < 13; ++k) single(v, 44 + 4 * k, values[k]);
-    sub_head(v, 96, 3, 21, 5);
+    put_subrecord_head(v, 96, 3, 21, 5);
     memset(v + 104, 0xFF, 32);
     const int first_number = w.bpln_count > 0 ? w.bpln_table[1] : 1;
     std::vector<uint8_t> view_index = index_record(1, SUBTYPE_VIEW, first_number, 256, 0x4500, 0x8220, 17, w.data_words);
-    be16(view_index.data(), 32, 1);
-    be16(view_index.data(), 40, 0x5000);
-    be16(view_index.data(), 42, 11);
+    put_be16(view_index.data(), 32, 1);
+    put_be16(view_index.data(), 40, 0x5000);
+    put_be16(view_index.data(), 42, 11);
     const int first_view_index = w.index_words;
     const int first_view = w.data_words;
     if (append_pair(view, view_index) != 0) return;

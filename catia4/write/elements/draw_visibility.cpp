@@ -35,11 +35,7 @@ bool read_vis_record(Gco_data *gco_data, int gco_id, int position, Vis_record *o
     return true;
 }
 
-namespace {
-
-// The parameter range of an entity: conic angles, a pcurve's trim or knot
-// range, otherwise 0..1.
-void entity_limits(const Gco_data &r, double *l0, double *l1)
+void entity_parameter_range(const Gco_data &r, double *l0, double *l1)
 {
     *l0 = 0.0;
     *l1 = 1.0;
@@ -59,8 +55,6 @@ void entity_limits(const Gco_data &r, double *l0, double *l1)
         }
     }
 }
-
-}  // namespace
 
 void add_vis_interval(int hidden, double start, double end, Vis_intervals *list)
 {
@@ -91,7 +85,7 @@ void get_view_vis_intervals(int view_realm, Gco_data *gco_data, int gco_id, Vis_
     const Gco_data &r = gco_data[gco_id];
     const int type = r.header ? r.header->entity_type : 0;
     double l0, l1;
-    entity_limits(r, &l0, &l1);
+    entity_parameter_range(r, &l0, &l1);
     const bool debug = translator_options.debug_level == 20;
     const Gco_pcurve *pc = type == GCO_PCURVE ? static_cast<const Gco_pcurve *>(r.entity) : nullptr;
     int spans = 1;

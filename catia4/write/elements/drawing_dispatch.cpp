@@ -21,6 +21,18 @@ namespace {
 
 bool debug20() { return translator_options.debug_level == 20; }
 
+// The 2D entities that a drawing of this model has taken: a later drawing
+// that does not hold them leaves their target ids as that drawing set them.
+std::vector<char> taken_2d;
+
+bool holds_2d(const Gco_data &r, const std::vector<Draw_view_entry> &views)
+{
+    if (r.header->realm == 'd') return r.header->realm_id == views[0].realm_id;
+    for (size_t k = 1; k < views.size(); ++k)
+        if (views[k].realm_id == r.header->realm_id) return true;
+    return false;
+}
+
 // Makes a view current; the status.
 int show_view(int model, int element)
 {
@@ -98,6 +110,12 @@ int write_drawing_entities(int model, int drawing, GCO_block_struct *block, int 
         case GCO_STRING:
         case GCO_PCURVE:
             if (realm == 'm' || entmask[MASK_LINE] != 1) break;
+            if (!holds_2d(r, views)) {
+                if (size_t(i) < taken_2d.size() && taken_2d[size_t(i)]) break;
+            } else {
+                if (taken_2d.size() < size_t(num_ents)) taken_2d.resize(size_t(num_ents), 0);
+                taken_2d[size_t(i)] = 1;
+            }
             (void)write_draw_2d_entity(model, g, num_ents, i, n, views.data());
             (void)show_view(model, draft_view);
             break;
@@ -198,6 +216,7 @@ int write_drawing_entities(int model, int drawing, GCO_block_struct *block, int 
 int put_draft_contents(GCO_block_struct *block, int *written)
 {
     int status = 0;
+    taken_2d.assign(size_t(block->num_ents), 0);
     for (int k = 0; k < draft_table_count(); ++k) {
         const Draft_table_entry *e = draft_table_entry(k);
         if (!e || !e->rows || e->gco_id < 0 || e->gco_id >= block->num_ents) continue;

@@ -163,6 +163,9 @@ struct Vis_record {
     double end;
     int font, thickness, colour;
 };
+// The parameter range of an entity: a conic's angles, a pcurve's trim or
+// knot range, 0 to 1 for anything else.
+void entity_parameter_range(const Gco_data &r, double *start, double *end);
 // false when the record at position has fewer than eight values.
 bool read_vis_record(Gco_data *gco_data, int gco_id, int position, Vis_record *out);
 void add_vis_interval(int hidden, double start, double end, Vis_intervals *list);
@@ -177,6 +180,29 @@ int thickness_width_code(int thickness);
 void write_arrow_element(int model, int first_point, int second_point, double size, int arrow_type,
                          const int *order, int *element, int *error);
 int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks, double scale);
+// One run of a sub-text's characters in one graphism: at most 132 CATIA
+// codes, the graphism name and the run's advance along the text direction.
+struct Text_run {
+    char chars[133];
+    int n;
+    char graphism[24];
+    double advance;
+};
+// The fonts of the graphism kind in table order.
+struct Text_fonts {
+    int count;
+    int *numbers;
+    char **names;
+};
+struct Gco_dim2_subtext;
+// The next run of the sub-text from character *at (advanced past it): the
+// first font that holds the run's first character takes the characters it
+// holds; the rest goes through DSUS when no font takes it.
+void next_text_run(const Text_fonts &fonts, const Gco_dim2_subtext *st, int *at, Text_run &run);
+// The score line of a run at (x, y) of advance length in the text
+// direction (cos, sin): width w, height h, spacings s and l, line advance d.
+void text_score_line(double x, double y, double cs, double sn, double w, double h, double s, double l,
+                     double length, double d, int type, double a[2], double e[2]);
 int map_line_density(int density, double *width);
 // The arrow type and size factor of a terminator symbol; arrow type 0 none.
 int terminator_arrow_type(int type, int sub_type, double *size_factor);
@@ -213,6 +239,10 @@ int bezier_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 int bspline_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 int nurbs_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 void free_draw_curve_data(Draw_curve_data *data);
+// A completed draw-curve block of size bytes turned into file order in
+// place (IBM reals on an MVS target); false when its segment heads do not
+// fit its size.
+bool draw_curve_block_to_file_order(uint8_t *block, long size);
 void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, int colour, int *length,
                     uint8_t **figure, int *error);
 int add_dimension_to_nfig(int model, Gco_data *gco_data, int gco_id, double scale, double *cx, double *cy,

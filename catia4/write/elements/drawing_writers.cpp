@@ -437,6 +437,8 @@ int write_draw_2d_entity(int model, Gco_data *gco_data, int num_ents, int gco_id
     const double a0 = conic ? conic->start_angle : 0.0, a1 = conic ? conic->end_angle : 0.0;
     const short trim0 = pcurve ? pcurve->trim : 0;
     const double e0 = pcurve ? pcurve->extents[0] : 0.0, e1 = pcurve ? pcurve->extents[1] : 0.0;
+    double lo = 0.0, hi = 1.0;
+    entity_parameter_range(r, &lo, &hi);
     for (int k = 0; k < n; ++k) {
         if (use_intervals && intervals.flags[k + 1] != 0) continue;
         const double s = intervals.pairs[2 * k], e = intervals.pairs[2 * k + 1];
@@ -444,9 +446,7 @@ int write_draw_2d_entity(int model, Gco_data *gco_data, int num_ents, int gco_id
             if (conic) {
                 conic->start_angle = angle + s;
                 conic->end_angle = angle + e;
-            } else if (pcurve && pcurve->knots) {
-                const double lo = trim0 == 1 ? e0 : pcurve->knots[0];
-                const double hi = trim0 == 1 ? e1 : pcurve->knots[pcurve->npoints + pcurve->degree - 2];
+            } else if (pcurve) {
                 if (s > lo && s < hi) {
                     pcurve->extents[0] = s;
                     if (trim0 != 1) pcurve->extents[1] = hi;

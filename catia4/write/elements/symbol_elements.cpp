@@ -25,86 +25,10 @@
 
 namespace {
 
-constexpr int FIG_LINE = 81;
-constexpr int FIG_CURVE = 89;
 constexpr double TO_DEGREES = 180.0 / 3.141592653589793;
 constexpr double FULL_CIRCLE = 6.283185;
 
 int symbols_asked = 0;
-
-uint8_t *grow_figure(int *length, uint8_t **figure, int size)
-{
-    auto *grown = static_cast<uint8_t *>(realloc(*figure, size_t(*length) + size_t(size)));
-    if (!grown) return nullptr;
-    *figure = grown;
-    uint8_t *r = grown + *length;
-    *length += size;
-    memset(r, 0, size_t(size));
-    return r;
-}
-
-void figure_head(uint8_t *r, int words, int type, int layer, int colour, int width, int line_type)
-{
-    r[0] = uint8_t(words >> 8);
-    r[1] = uint8_t(words);
-    r[2] = uint8_t(type);
-    r[4] = uint8_t(layer);
-    r[5] = uint8_t(127 + (colour < 1 ? 1 : colour));
-    r[6] = uint8_t(width);
-    r[7] = uint8_t((line_type - 1) * 16);
-}
-
-uint16_t native16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void file16(uint8_t *p)
-{
-    const uint16_t v = native16(p);
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void file_double(uint8_t *p)
-{
-    double v;
-    memcpy(&v, p, 8);
-    put_model_double(v, catia_writer.mvs, p);
-}
-
-void file_single(uint8_t *p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    put_model_single(v, catia_writer.mvs, p);
-}
-
-// A draw-curve block in file order, in place; false when its segment heads
-// do not fit its size.
-bool block_to_file_order(uint8_t *b, long size)
-{
-    if (size < 32) return false;
-    const int segments = native16(b + 24);
-    for (int k = 0; k < 4; ++k) file16(b + 2 * k);
-    file_double(b + 8);
-    file_double(b + 16);
-    for (int k = 0; k < 4; ++k) file16(b + 24 + 2 * k);
-    long at = 32;
-    for (int s = 0; s < segments; ++s) {
-        if (at + 8 > size) return false;
-        const int coefficients = native16(b + at + 2);
-        const long end = at + 8 + 16L * coefficients + 16;
-        if (coefficients < 1 || end > size) return false;
-        for (int k = 0; k < 4; ++k) file16(b + at + 2 * k);
-        for (int k = 0; k < 2 * coefficients; ++k) file_double(b + at + 8 + 8 * k);
-        for (int k = 0; k < 4; ++k) file_single(b + at + 8 + 16 * coefficients + 4 * k);
-        at = end;
-    }
-    return at == size;
-}
 
 int entity_colour(Gco_data *gco_data, int gco_id)
 {
@@ -229,44 +153,6 @@ int graphic_to_nfig(int gco_id, const Gco_dim_graphic *g, int layer, int colour,
 
 int symbol_counter(void) { return symbols_asked; }
 void set_symbol_counter(int value) { symbols_asked = value; }
-
-void add_nfig_line(const double first[2], int first_kind, const double second[2], int second_kind, int width,
-                   int line_type, int layer, int colour, int *length, uint8_t **figure, int *error)
-{
-    double plane[9], values[5];
-    if (get_bpln_matrix_catia(catia_writer.current_view_number, plane) != 0 ||
-        calc_draw_line_values(plane, first, first_kind, second, second_kind, values) != 0) {
-        *error = DRAW_RECORD_FAILED;
-        return;
-    }
-    uint8_t *r = grow_figure(length, figure, 48);
-    if (!r) {
-        *error = -1;
-        return;
-    }
-    figure_head(r, 6, FIG_LINE, layer, colour, width, line_type);
-    for (int k = 0; k < 5; ++k) put_model_double(values[k], catia_writer.mvs, r + 8 + 8 * k);
-    *error = 0;
-}
-
-void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, int colour, int *length,
-                    uint8_t **figure, int *error)
-{
-    *error = DRAW_RECORD_FAILED;
-    if (!data->block || data->size < 32 || data->size % 8 != 0) return;
-    compute_draw_curve_boxes(data->block);
-    std::vector<uint8_t> file(data->block, data->block + data->size);
-    if (!block_to_file_order(file.data(), data->size)) return;
-    const int words = 1 + int(data->size / 8);
-    uint8_t *r = grow_figure(length, figure, 8 * words);
-    if (!r) {
-        *error = -1;
-        return;
-    }
-    figure_head(r, words, FIG_CURVE, layer, colour, width, line_type);
-    memcpy(r + 8, file.data(), file.size());
-    *error = 0;
-}
 
 int add_dimension_to_nfig(int model, Gco_data *gco_data, int gco_id, double scale, double *cx, double *cy,
                           double *radius, int *length, uint8_t **figure)

@@ -1,12 +1,17 @@
 // Symbol figures: the sub-records of a symbol element's figure buffer, one
 // per point, line, circle, conic or draw curve, in the model file's byte
-// order (IBM reals on an MVS target).
+// order (IBM reals on an MVS target). A line takes its values on the
+// current background plane; a draw curve's block is completed by the
+// record layer before it is turned into file order.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
+#include "catia4/write/records/draw/draw_elements.h"
+#include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/records/format/record_format.h"
 
 namespace {
@@ -56,7 +61,59 @@ void add_reals(int type, const double *values, int n, int width, int line_type, 
     *error = 0;
 }
 
+uint16_t native16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+void file16(uint8_t *p)
+{
+    const uint16_t v = native16(p);
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void file_double(uint8_t *p)
+{
+    double v;
+    memcpy(&v, p, 8);
+    put_model_double(v, catia_writer.mvs, p);
+}
+
+void file_single(uint8_t *p)
+{
+    float v;
+    memcpy(&v, p, 4);
+    put_model_single(v, catia_writer.mvs, p);
+}
+
 }  // namespace
+
+// A draw-curve block in file order, in place; false when its segment heads
+// do not fit its size.
+bool draw_curve_block_to_file_order(uint8_t *b, long size)
+{
+    if (size < 32) return false;
+    const int segments = native16(b + 24);
+    for (int k = 0; k < 4; ++k) file16(b + 2 * k);
+    file_double(b + 8);
+    file_double(b + 16);
+    for (int k = 0; k < 4; ++k) file16(b + 24 + 2 * k);
+    long at = 32;
+    for (int s = 0; s < segments; ++s) {
+        if (at + 8 > size) return false;
+        const int coefficients = native16(b + at + 2);
+        const long end = at + 8 + 16L * coefficients + 16;
+        if (coefficients < 1 || end > size) return false;
+        for (int k = 0; k < 4; ++k) file16(b + at + 2 * k);
+        for (int k = 0; k < 2 * coefficients; ++k) file_double(b + at + 8 + 8 * k);
+        for (int k = 0; k < 4; ++k) file_single(b + at + 8 + 16 * coefficients + 4 * k);
+        at = end;
+    }
+    return at == size;
+}
 
 void add_nfig_point(const double point[2], int point_type, int layer, int colour, int *length, uint8_t **figure,
                     int *error)
@@ -101,4 +158,40 @@ void add_nfig_hyperbola(const double centre[2], double semi_axis, double asympto
     const double t = std::tan(asymptote * DEGREE);
     const double v[7] = {std::sqrt(1.0 + t * t), centre[0], centre[1], semi_axis, rotation * DEGREE, start, end};
     add_reals(FIG_HYPERBOLA, v, 7, width, line_type, layer, colour, length, figure, error);
+}
+
+void add_nfig_line(const double first[2], int first_kind, const double second[2], int second_kind, int width,
+                   int line_type, int layer, int colour, int *length, uint8_t **figure, int *error)
+{
+    double plane[9], values[5];
+    if (get_bpln_matrix_catia(catia_writer.current_view_number, plane) != 0 ||
+        calc_draw_line_values(plane, first, first_kind, second, second_kind, values) != 0) {
+        *error = DRAW_RECORD_FAILED;
+        return;
+    }
+    uint8_t *r = open_subrecord(6, FIG_LINE, layer, colour, width, line_type - 1, length, figure);
+    if (!r) {
+        *error = -1;
+        return;
+    }
+    for (int k = 0; k < 5; ++k) put_model_double(values[k], catia_writer.mvs, r + 8 + 8 * k);
+    *error = 0;
+}
+
+void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, int colour, int *length,
+                    uint8_t **figure, int *error)
+{
+    *error = DRAW_RECORD_FAILED;
+    if (!data->block || data->size < 32 || data->size % 8 != 0) return;
+    compute_draw_curve_boxes(data->block);
+    std::vector<uint8_t> file(data->block, data->block + data->size);
+    if (!draw_curve_block_to_file_order(file.data(), data->size)) return;
+    const int words = 1 + int(data->size / 8);
+    uint8_t *r = open_subrecord(words, FIG_CURVE, layer, colour, width, line_type - 1, length, figure);
+    if (!r) {
+        *error = -1;
+        return;
+    }
+    memcpy(r + 8, file.data(), file.size());
+    *error = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/element_basics.h"
@@ -56,43 +57,15 @@ uint8_t *grow_list(uint8_t **list, int *length, List_room &room, int entry)
     return r;
 }
 
-void put_be16(uint8_t *r, int v)
-{
-    r[0] = uint8_t(uint32_t(v) >> 8);
-    r[1] = uint8_t(v);
-}
-
-void put_be32(uint8_t *r, uint32_t v)
-{
-    r[0] = uint8_t(v >> 24);
-    r[1] = uint8_t(v >> 16);
-    r[2] = uint8_t(v >> 8);
-    r[3] = uint8_t(v);
-}
-
 int entry_view(const uint8_t *r) { return int16_t((r[0] << 8) | r[1]); }
 
 bool debug20() { return translator_options.debug_level == 20; }
 
-// The parameter range of a conic, string or pcurve.
+// The parameter range of a conic, string or pcurve, a start next to 0
+// taken as 0.
 void full_range(const Gco_data &r, double *s, double *e)
 {
-    *s = 0.0;
-    *e = 1.0;
-    if (r.header->entity_type == GCO_CONIC) {
-        const auto *c = static_cast<const Gco_conic *>(r.entity);
-        *s = c->start_angle;
-        *e = c->end_angle;
-    } else if (r.header->entity_type == GCO_PCURVE) {
-        const auto *p = static_cast<const Gco_pcurve *>(r.entity);
-        if (p->trim == 1) {
-            *s = p->extents[0];
-            *e = p->extents[1];
-        } else if (p->knots && p->npoints + p->degree - 1 > 0) {
-            *s = p->knots[0];
-            *e = p->knots[p->npoints + p->degree - 2];
-        }
-    }
+    entity_parameter_range(r, s, e);
     if (std::fabs(*s) < ZERO_RANGE) *s = 0.0;
 }
 
@@ -369,9 +342,9 @@ void add_view_erase_record(int type, int view_number, int hidden)
     Catia_writer &w = catia_writer;
     uint8_t *r = grow_list(&w.pending_surface_views, &w.pending_surface_views_length, erase_room, ERASE_ENTRY);
     if (!r) return;
-    put_be16(r, view_number);
+    cat_record::put_be16(r, 0, view_number);
     r[2] = uint8_t(hidden);
-    put_be32(r + 4, uint32_t(hidden * 8));
+    cat_record::put_be32(r, 4, uint32_t(hidden * 8));
     if (debug20())
         print_progress_debug("DEBUG %d %s\n", w.pending_surface_views_length / ZCLIP_ENTRY,
                              hidden ? "Hidden " : "Visible");
@@ -389,10 +362,10 @@ void add_zclip_segment(int type, int view_number, int hidden, double start, doub
     uint8_t *r = grow_list(&w.pending_curve_views, &w.pending_curve_views_length, zclip_room, ZCLIP_ENTRY);
     if (!r) return;
     const bool range = !(std::fabs(start) < ZERO_RANGE && std::fabs(end) < ZERO_RANGE);
-    put_be16(r, view_number);
+    cat_record::put_be16(r, 0, view_number);
     r[2] = uint8_t(hidden);
     r[3] = range ? 1 : 0;
-    put_be32(r + 4, uint32_t(hidden * 8));
+    cat_record::put_be32(r, 4, uint32_t(hidden * 8));
     if (range && type != GCO_CONIC) r[9] = r[11] = 1;
     memcpy(r + 16, &start, 8);
     memcpy(r + 24, &end, 8);
@@ -420,9 +393,9 @@ void add_zclip_font_change(int view_number, int font, double start, double end)
     if (any) return;
     uint8_t *r = grow_list(&w.pending_curve_views, &w.pending_curve_views_length, zclip_room, ZCLIP_ENTRY);
     if (!r) return;
-    put_be16(r, view_number);
+    cat_record::put_be16(r, 0, view_number);
     r[2] = 1;
-    put_be32(r + 4, 1);
+    cat_record::put_be32(r, 4, 1);
     r[15] = uint8_t((font - 1) * 16);
 }
 
@@ -443,9 +416,9 @@ void add_zclip_hidden_view(int type, int view_number, int hidden)
     if (marked) return;
     uint8_t *r = grow_list(&w.pending_curve_views, &w.pending_curve_views_length, zclip_room, ZCLIP_ENTRY);
     if (!r) return;
-    put_be16(r, view_number);
+    cat_record::put_be16(r, 0, view_number);
     r[2] = uint8_t(last_hidden);
-    put_be32(r + 4, uint32_t(last_hidden * 8));
+    cat_record::put_be32(r, 4, uint32_t(last_hidden * 8));
     if (debug20())
         print_progress_debug("DEBUG %d %s start %g end %g\n", w.pending_curve_views_length / ZCLIP_ENTRY,
                              last_hidden ? "Hidden " : "Visible", 0.0, 0.0);

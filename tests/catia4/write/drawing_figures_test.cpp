@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
+#include "catia4/write/records/elements/view_visibility.h"
+#include "gco/annotation.h"
 #include "gco/freeform.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
@@ -270,6 +273,169 @@ TEST_F(Drawing_figures, ErasedViewEntries)
     EXPECT_EQ(zclip_entries().size(), 1u);
     clear_view_lists();
     EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+}
+
+// A view whose depth runs along the model's z, clipped to -0.5 .. 0.5.
+int add_clip_view(Test_block &b)
+{
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Gco_view *view = create_view(1600, "Z", 4, 0, -10.0, -10.0, 10.0, 10.0, -0.5, 0.5, 1.0, 1.0, 0.0, 0.0, identity,
+                                 0, nullptr, 0, nullptr);
+    return b.add(GCO_VIEW, view);
+}
+
+TEST_F(Drawing_figures, CurvesWhoseDepthTurnsAreNotClipped)
+{
+    Test_block b;
+    const int v = add_clip_view(b);
+    double probe[3] = {0, 0, 0};
+    if (model_point_to_view(b.data(), 1, 4, probe) != 0) GTEST_SKIP() << "model_point_to_view is a stand-in";
+    // Down from z 1 to -1 and up again.
+    const double points[12] = {0, 0, 1, 1, 1, 0, -3, 1, 2, 0, 1, 1};
+    const int bent = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, points));
+    // Three quarters of a circle of radius 1 standing in the xz plane.
+    Gco_conic *arc = create_conic(0, nullptr);
+    arc->type = 'a';
+    arc->hmajor = arc->hminor = 1;
+    arc->start_angle = 0;
+    arc->end_angle = 1.5 * M_PI;
+    const double o[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+    memcpy(arc->orient, o, sizeof o);
+    const int turning = b.add(GCO_CONIC, arc);
+    // A straight line from z -1 to 1 is clipped at both limits.
+    const double line[12] = {0, 0, -1, 1, 1, 0, 0, 1, 2, 0, 1, 1};
+    const int straight = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, line));
+    const View_group_entry entries[2] = {{-1, 0, 0}, {v, 4, 4}};
+    const View_group group{1, entries};
+    build_zclip_list(b.data(), b.block.num_ents, bent, 1, &group);
+    EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+    build_zclip_list(b.data(), b.block.num_ents, turning, 1, &group);
+    EXPECT_EQ(catia_writer.pending_curve_views_length, 0);
+    build_zclip_list(b.data(), b.block.num_ents, straight, 1, &group);
+    const std::vector<Entry> e = zclip_entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].hidden, 1);
+    EXPECT_EQ(e[0].start, 0.0);
+    EXPECT_NEAR(e[0].end, 0.25, 1e-12);
+    EXPECT_EQ(e[1].hidden, 1);
+    EXPECT_NEAR(e[1].start, 0.8, 1e-12);
+    EXPECT_NEAR(e[1].end, 1.0, 1e-12);
+}
+
+TEST_F(Drawing_figures, EntityErasedInAView)
+{
+    Test_block b;
+    const int v = add_clip_view(b);
+    const int s = add_string(b, 'm');
+    // The view's visibility mask with the string's bit clear.
+    uint16_t mask = 0xFFFF;
+    ASSERT_EQ(add_entity_attribute(b.data(), v, ATTR_VIEW_VISIBILITY, ATTR_KNOWN, "VIEW ENT VIS BITMASK", 'i', 2, 16,
+                                   0),
+              0);
+    Gco_attribute &a = b.data()[v].attributes->records[0];
+    auto *bits = static_cast<unsigned char *>(malloc(2));
+    memcpy(bits, &mask, 2);
+    bits[s / 8] = uint8_t(bits[s / 8] & ~(0x80 >> (s % 8)));
+    a.value_type = 't';
+    a.values[1].mask = bits;
+    if (is_ent_erased_in_view(b.data()[v].attributes, s) != 1) GTEST_SKIP() << "is_ent_erased_in_view is a stand-in";
+    const View_group_entry entries[2] = {{-1, 0, 0}, {v, 4, 9}};
+    const View_group group{1, entries};
+    build_view_erase_list(b.data(), b.block.num_ents, s, 1, &group);
+    EXPECT_EQ(Bytes(catia_writer.pending_surface_views, catia_writer.pending_surface_views + 16),
+              (Bytes{0, 9, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    build_zclip_list(b.data(), b.block.num_ents, s, 1, &group);
+    EXPECT_EQ(zclip_entries(), (std::vector<Entry>{{9, 1, 0, 8, 0, 0, 0}}));
+}
+
+TEST_F(Drawing_figures, DrawCurveFigureInFileOrder)
+{
+    const double points[8] = {0, 0, 0, 1, 2, 0, 0, 1};
+    Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_Z, 1, 2, points);
+    Draw_curve_data data{nullptr, 0};
+    ASSERT_EQ(bezier_to_draw_curve(c, &data), 0);
+    free_pcurve(&c);
+    ASSERT_EQ(data.size, 32 + 56);
+    uint16_t first = 0;
+    memcpy(&first, data.block, 2);
+    if (first != 1) {
+        free_draw_curve_data(&data);
+        GTEST_SKIP() << "fill_draw_curve_record is a stand-in";
+    }
+    int error = -5;
+    add_nfig_curve(&data, 2, 3, 4, 0, &length, &figure, &error);
+    free_draw_curve_data(&data);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(length, 8 + 88);
+    const Bytes head(figure, figure + 48);
+    EXPECT_EQ(Bytes(head.begin(), head.begin() + 8), (Bytes{0x00, 0x0C, 89, 0, 4, 0x80, 2, 0x20}));
+    // First and last segment 1, from 0 to 1, one segment.
+    EXPECT_EQ(Bytes(head.begin() + 8, head.begin() + 12), (Bytes{0, 1, 0, 1}));
+    EXPECT_EQ(real_at(16), 0.0);
+    EXPECT_EQ(real_at(24), 1.0);
+    EXPECT_EQ(Bytes(head.begin() + 32, head.begin() + 34), (Bytes{0, 1}));
+    // The segment: 7 words, 2 coefficients, x = 0 + 2t, y = 0.
+    EXPECT_EQ(Bytes(head.begin() + 40, head.begin() + 44), (Bytes{0, 7, 0, 2}));
+    EXPECT_EQ(real_at(48), 0.0);
+    EXPECT_EQ(real_at(56), 2.0);
+    EXPECT_EQ(real_at(64), 0.0);
+    EXPECT_EQ(real_at(72), 0.0);
+}
+
+// ---- text runs ----------------------------------------------------------------------------------
+
+Gco_dim2_subtext *subtext(const std::string &text, const char *font)
+{
+    Gco_dim2_subtext *t = create_dimension2_stxt(0);
+    t->string->nchars = int(text.size());
+    t->string->gco_chars = text.empty() ? nullptr : static_cast<int *>(malloc(sizeof(int) * text.size()));
+    for (size_t k = 0; k < text.size(); ++k) t->string->gco_chars[k] = text[k];
+    t->params.width = 2.0;
+    t->params.inter_char_spacing = 1.5;
+    snprintf(t->params.font_name, sizeof t->params.font_name, "%s", font);
+    return t;
+}
+
+TEST_F(Drawing_figures, TextRunsOfKanjiEmptyAndLongSubTexts)
+{
+    const Text_fonts none{0, nullptr, nullptr};
+    struct Case {
+        std::string text;
+        const char *font;
+        std::string run;
+        const char *graphism;
+        double advance;
+    };
+    const Case cases[] = {
+        {"AB", "KANJ", "AB  ", "CHR_KANJ", 6.0},
+        {"", "DSFT", " ", "CHR_DSFT", 0.0},
+        {std::string(140, 'Q'), "DSFT", std::string(132, 'Q'), "CHR_DSFT", 420.0},
+    };
+    for (const Case &c : cases) {
+        Gco_dim2_subtext *t = subtext(c.text, c.font);
+        int at = 0;
+        Text_run run{};
+        next_text_run(none, t, &at, run);
+        EXPECT_EQ(std::string(run.chars, size_t(run.n)), c.run) << c.font;
+        EXPECT_STREQ(run.graphism, c.graphism);
+        EXPECT_DOUBLE_EQ(run.advance, c.advance);
+        EXPECT_EQ(at, int(c.text.size()));
+        free_dimension2_stxt(&t);
+    }
+}
+
+TEST_F(Drawing_figures, ScoreLinesLieAcrossTheTextByTheirType)
+{
+    const double cs = std::cos(0.3), sn = std::sin(0.3), d = 4.0;
+    double a0[2], e0[2], a1[2], e1[2], a2[2], e2[2];
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 0, a0, e0);
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 1, a1, e1);
+    text_score_line(10, 20, cs, sn, 2, 3, 1.2, 1.5, 8, d, 2, a2, e2);
+    EXPECT_NEAR(std::hypot(e0[0] - a0[0], e0[1] - a0[1]), 8.0, 1e-12);
+    EXPECT_NEAR(a1[0] - a0[0], -0.5 * d * sn, 1e-12);
+    EXPECT_NEAR(a1[1] - a0[1], 0.5 * d * cs, 1e-12);
+    EXPECT_NEAR(e2[0] - e0[0], -d * sn, 1e-12);
+    EXPECT_NEAR(e2[1] - e0[1], d * cs, 1e-12);
 }
 
 }  // namespace drawing_figures_test

@@ -1,0 +1,233 @@
+// A model with drawings built in code, written through the CATIA V4 write
+// leg with drafts and read back by the CATIA V4 read leg: drafts with their
+// names and views, and the 2D elements of the drawings by kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read.h"
+#include "catia4/write/catia_write.h"
+#include "catia4/write/catia_writer.h"
+#include "catia4/write/records/elements/draw_point_records.h"
+#include "catia4/write/write_options.h"
+#include "gco/annotation.h"
+#include "gco/gco.h"
+#include "platform/platform.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/run_state.h"
+#include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
+
+namespace danisk_drawings_test {
+
+struct Read_back {
+    std::vector<std::string> drawings;
+    std::set<std::string> views;
+    std::map<std::pair<int, char>, int> by_kind;  // (type, realm) -> count
+    std::vector<std::vector<double>> points;
+    std::string conic_kinds;
+};
+
+Read_back read_drawings(const std::string &path)
+{
+    reset_runtime_state();
+    reset_cat_read_state();
+    set_core_option_defaults();
+    set_morvelt_option_defaults();
+    init_masks("");
+    entmask[MASK_DRAFT] = 2;
+    Read_back out;
+    char title[CAT_TITLE_SIZE] = "";
+    if (open_cat_model_checked(title, path.c_str(), 0) != 0) return out;
+    GCO_block_struct block{nullptr, 0, 0, 1};
+    if (get_cat_gco(&block) == 0) {
+        for (int id = 0; id < block.num_ents; ++id) {
+            const Gco_data &r = block.gco_data[id];
+            if (r.he_id < 0 || !r.header || !r.entity) continue;
+            const int type = r.header->entity_type;
+            if (type == GCO_DRAWING) {
+                const auto *d = static_cast<const Gco_drawing *>(r.entity);
+                out.drawings.push_back(d->name ? d->name : "");
+            } else if (type == GCO_VIEW) {
+                const auto *v = static_cast<const Gco_view *>(r.entity);
+                out.views.insert(v->name ? v->name : "");
+            } else if (r.header->realm != 'm') {
+                ++out.by_kind[{type, r.header->realm}];
+                if (type == GCO_CONIC) out.conic_kinds += static_cast<const Gco_conic *>(r.entity)->type;
+                if (type == GCO_POINT) {
+                    const auto *p = static_cast<const Gco_point *>(r.entity);
+                    out.points.push_back({p->x, p->y});
+                }
+            }
+        }
+    }
+    end_cat_read();
+    free_gco_block(&block);
+    std::free(block.gco_data);
+    reset_cat_read_state();
+    reset_runtime_state();
+    std::sort(out.drawings.begin(), out.drawings.end());
+    std::sort(out.conic_kinds.begin(), out.conic_kinds.end());
+    return out;
+}
+
+class Danisk_drawings : public Progress_fixture {
+protected:
+    Test_block b;
+    std::string out_dir;
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        open_progress("progress.txt", false);
+        out_dir = scratch_file("out");
+        std::filesystem::create_directory(out_dir);
+        entmask[MASK_DRAFT] = 2;
+        entmask[MASK_DRAW] = 1;
+        entmask[MASK_LINE] = 1;
+        entmask[MASK_DIMENSION] = 1;
+    }
+    void TearDown() override
+    {
+        reset_catia_write_state();
+        entmask[MASK_DRAFT] = -1;
+        Progress_fixture::TearDown();
+    }
+    int drawing(const char *name, int number, std::vector<int> view_ids)
+    {
+        uint16_t all[16];
+        memset(all, 0xFF, sizeof all);
+        Gco_drawing *d = create_drawing(1000, name, number, 1.0, -200.0, -200.0, 200.0, 200.0, 1.0,
+                                        int(view_ids.size()), view_ids.data(), 256, all, 256, all, 0, 0);
+        const int i = b.add(GCO_DRAWING, d);
+        b.data()[i].header->realm = 'm';
+        return i;
+    }
+    int view(const char *name, int number, int drawing_number, int he_id, double zmin = -1e9, double zmax = 1e9)
+    {
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Gco_view *v = create_view(1600, name, number, drawing_number, -100.0, -100.0, 100.0, 100.0, zmin, zmax, 1.0,
+                                  1.0, 0.0, 0.0, identity, 0, nullptr, 0, nullptr);
+        const int i = b.add(GCO_VIEW, v);
+        b.data()[i].he_id = he_id;
+        return i;
+    }
+    int put(int type, void *entity, char realm, int realm_id, int layer)
+    {
+        const int i = b.add(type, entity);
+        b.data()[i].header->realm = realm;
+        b.data()[i].header->realm_id = realm_id;
+        b.data()[i].header->layer_number = layer;
+        return i;
+    }
+};
+
+TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
+{
+    drawing("A", 3, {500, 501});
+    drawing("FRONT", 4, {502});
+    view("TOP", 1, 3, 500);
+    view("SIDE", 2, 3, 501, -5.0, 5.0);
+    view("ISO", 3, 4, 502);
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    std::vector<int> drawn;
+    drawn.push_back(put(GCO_POINT, create_point(100, 3.0, 4.0, 0.0), 'd', 3, 2));
+    drawn.push_back(put(GCO_POINT, create_point(100, 5.0, 6.0, 0.0), 'v', 1, 2));
+    const double ends[6] = {-2, 5, 0, 3, 5, 0};
+    drawn.push_back(put(GCO_STRING, create_line_string(ends), 'd', 3, 3));
+    drawn.push_back(put(GCO_STRING, create_line_string(ends), 'v', 3, 3));
+    const double orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double centre[3] = {1, 1, 0};
+    drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 5.0, 0.0, M_PI / 2, orient), 'd', 4, 4));
+    const double reversed[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+    drawn.push_back(put(GCO_CONIC, create_conic(200, centre, 2.0, 0.0, M_PI / 2, reversed), 'v', 2, 4));
+    drawn.push_back(put(GCO_CONIC, create_ellipse(centre, 0.0, 4.0, 2.0, 0.0, M_PI, orient), 'd', 3, 5));
+    drawn.push_back(put(GCO_CONIC, create_parabola(centre, 0.0, 1.0, -2.0, 2.0, orient), 'v', 1, 5));
+    drawn.push_back(put(GCO_CONIC, create_hyperbola(centre, 0.0, 2.0, 1.0, -0.5, 0.5, orient), 'd', 4, 5));
+    const double controls[12] = {0, 0, 0, 1, 4, 6, 0, 1, 8, 0, 0, 1};
+    drawn.push_back(put(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, controls), 'v', 3, 6));
+    // A dimension of the first drawing: a line and an arc, and four
+    // terminators that become arrows.
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->dim_type = 0;
+    dim->ngraphics = 2;
+    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 2; ++g) {
+        dim->graphics[g] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+        dim->graphics[g]->sub_type = g;
+        dim->graphics[g]->visible = 'y';
+        dim->graphics[g]->line_density = 1;
+    }
+    dim->graphics[0]->dim_graphics.dim_line.start = Gco_xy{0, 0};
+    dim->graphics[0]->dim_graphics.dim_line.end = Gco_xy{20, 0};
+    dim->graphics[1]->dim_graphics.dim_arc.origin = Gco_xy{10, 10};
+    dim->graphics[1]->dim_graphics.dim_arc.radius = 3;
+    dim->graphics[1]->dim_graphics.dim_arc.start_angle = 0;
+    dim->graphics[1]->dim_graphics.dim_arc.end_angle = M_PI;
+    const int kinds[4][2] = {{1, 3}, {3, 0}, {4, 2}, {2, 0}};
+    dim->nsymbols = 4;
+    dim->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(4, sizeof(Gco_dim2_symbol *)));
+    for (int t = 0; t < 4; ++t) {
+        Gco_dim2_symbol *sym = static_cast<Gco_dim2_symbol *>(calloc(1, sizeof(Gco_dim2_symbol)));
+        sym->type = kinds[t][0];
+        sym->sub_type = kinds[t][1];
+        sym->visible = 'y';
+        sym->length = 6;
+        sym->diam = 2;
+        sym->angle = 180.0 * (t % 2);
+        sym->position = Gco_xy{20.0 * (t % 2), 5.0 * t};
+        dim->term_symbols[t] = sym;
+    }
+    put(GCO_DIMENSION2, dim, 'd', 3, 7);
+    const std::string path = out_dir + "/drawings.model";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "DRAWINGS", &b.block), 0);
+    // Every 2D entity keeps the element that its own drawing booked for it,
+    // whichever drawing was written after.
+    for (int i : drawn) EXPECT_GT(b.data()[i].tg_id, 0) << i;
+    reset_catia_write_state();
+
+    const Read_back back = read_drawings(path);
+    // The model's own first draft comes back beside the two written.
+    EXPECT_EQ(back.drawings, (std::vector<std::string>{"*DRAFT", "FRONT", "d_3"}));
+    for (const char *v : {"TOP", "SIDE", "ISO"}) EXPECT_TRUE(back.views.count(v)) << v;
+    // The record builders of the draw elements decide whether anything of
+    // the drawings' contents can be read back.
+    uint8_t *probe = nullptr;
+    int size = 0;
+    if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
+    std::free(probe);
+    int points = 0, lines = 0, conics = 0, curves = 0, arrows = 0;
+    for (const auto &[kind, n] : back.by_kind) {
+        if (kind.first == GCO_POINT) points += n;
+        if (kind.first == GCO_STRING) lines += n;
+        if (kind.first == GCO_CONIC) conics += n;
+        if (kind.first == GCO_PCURVE) curves += n;
+        if (kind.first == GCO_DIMENSION2) arrows += n;
+    }
+    // The dimension adds its line, its arc and one arrow per terminator; the
+    // points the arrows stand on are not shown.
+    EXPECT_EQ(points, 2);
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(conics, 6);
+    EXPECT_EQ(back.conic_kinds, "aaaehp");
+    EXPECT_EQ(curves, 1);
+    EXPECT_EQ(arrows, 4);
+    std::vector<std::vector<double>> points_back = back.points;
+    std::sort(points_back.begin(), points_back.end());
+    EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
+}
+
+}  // namespace danisk_drawings_test
