@@ -8,11 +8,8 @@
 #include <map>
 #include <string>
 
-#include "catia4/read/cat_read.h"
-#include "catia4/read/cat_traverse.h"
-#include "gco/block_ops.h"
+#include "bench/cat_bench_model.h"
 #include "platform/platform.h"
-#include "runtime/masks.h"
 #include "runtime/options.h"
 #include "tests/support/cat_annotation_builder.h"
 
@@ -42,19 +39,12 @@ void BM_annotation_pass(benchmark::State &state)
     set_morvelt_option_defaults();
     install_cat_mask_hooks();
     for (auto _ : state) {
-        reset_cat_read_state();
-        init_masks("");
-        entmask[MASK_DRAFT] = 2;
-        char title[81] = "";
-        if (open_cat_model_checked(title, path.c_str(), 0) != 0) {
+        const int entities = read_bench_drawing_model(path);
+        if (entities < 0) {
             state.SkipWithError("model not opened");
             break;
         }
-        GCO_block_struct block{nullptr, 0, 0, 1};
-        benchmark::DoNotOptimize(get_cat_gco(&block));
-        state.counters["entities"] = block.num_ents;
-        end_cat_read();
-        free_gco_block(&block);
+        state.counters["entities"] = entities;
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

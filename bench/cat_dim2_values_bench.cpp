@@ -11,13 +11,10 @@
 #include <map>
 #include <string>
 
+#include "bench/cat_bench_model.h"
 #include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_dim2_value_text.h"
-#include "catia4/read/cat_read.h"
-#include "catia4/read/cat_traverse.h"
-#include "gco/block_ops.h"
 #include "platform/platform.h"
-#include "runtime/masks.h"
 #include "runtime/options.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder_values.h"
@@ -37,7 +34,11 @@ Cat_dim2_def annotation(int texts)
     d.def.standard = 2;
     d.def.text_scale = 3.5;
     d.def.texts = {{"M", 1, 1, 1, 10, 0}, {"X", 1, 1, 1, 11, 0}};
-    d.components = 3;
+    d.lines.p2 = {20, 0};
+    d.lines.secondary = 3;
+    d.lines.origin1 = {0, -10};
+    d.lines.origin2 = {20, -10};
+    d.lines.symbols = {{257}, {258}};
     Cat_dim2_text_params p;
     p.standard = 2;
     if (texts == 5) {
@@ -80,21 +81,14 @@ void BM_dim2_annotations(benchmark::State &state)
     install_cat_mask_hooks();
     long long fetches = 0;
     for (auto _ : state) {
-        reset_cat_read_state();
-        init_masks("");
-        entmask[MASK_DRAFT] = 2;
-        char title[81] = "";
-        if (open_cat_model_checked(title, path.c_str(), 0) != 0) {
+        const long long before = dim2_subrecord_fetches();
+        const int entities = read_bench_drawing_model(path);
+        fetches = dim2_subrecord_fetches() - before;
+        if (entities < 0) {
             state.SkipWithError("model not opened");
             break;
         }
-        GCO_block_struct block{nullptr, 0, 0, 1};
-        const long long before = dim2_subrecord_fetches();
-        benchmark::DoNotOptimize(get_cat_gco(&block));
-        fetches = dim2_subrecord_fetches() - before;
-        state.counters["entities"] = block.num_ents;
-        end_cat_read();
-        free_gco_block(&block);
+        state.counters["entities"] = entities;
     }
     state.counters["fetches_per_annotation"] = static_cast<double>(fetches) / ANNOTATIONS;
     state.SetItemsProcessed(state.iterations() * ANNOTATIONS);

@@ -13,8 +13,8 @@
 #include "fuzz/seed_files.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
-#include "tests/support/cat_dim2_builder_lines.h"
 #include "tests/support/cat_dim2_builder_values.h"
+#include "tests/support/cat_dim2_builder_lines.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/cat_model_builder.h"
@@ -50,6 +50,40 @@ Cat_model_image dim2_kinds_model(int mvs)
     return cat_dim2_model(mvs, annotations, {{a, b}, {b}});
 }
 
+// Dimension annotations with their values: decimals, fractions and angles
+// with tolerances, dual values in both record forms, chamfers, text items
+// of every kind, under ISO and ANSI.
+Cat_model_image dim2_values_model(int mvs)
+{
+    std::vector<Cat_dim2_def> annotations;
+    const double degree = 3.141592654 / 180;
+    for (int kind = 1; kind <= 6; ++kind)
+        for (int standard : {1, 2}) {
+            Cat_dim2_dimension d;
+            d.def.kind = kind;
+            d.def.sub_kind = 1;
+            d.def.subtype = 2;
+            d.def.standard = standard;
+            d.def.text_scale = 3.5;
+            d.def.texts.clear();
+            for (int code : {2, 13, 3, 14, 4, 15, 5, 16, 6, 17, 10, 11})
+                if ((code + kind) % 3 == 0) d.def.texts.push_back({"T" + std::to_string(code), 1, 1, 1, code, 0});
+            const bool angular = kind == 3;
+            const Cat_dim2_value first{angular ? 45.25 * degree : 12.5, kind % 2 ? 0.01 : 16, 1,
+                                       angular ? 6 + standard : 1, kind % 2 ? 1 : 2, 0};
+            d.values.values = {first};
+            if (standard == 2 || kind == 6) d.values.values.push_back({angular ? 10.5 * degree : 0.4921, 0.1, 1, 3, 1, 0});
+            if (kind == 6 && standard == 2) d.values.values.push_back(first), d.values.values.push_back(first);
+            d.values.long_form = standard == 2;
+            d.values.tolerances = {{1, 1, 0.1}, {1, 2, -0.05}};
+            Cat_dim2_text_params p;
+            p.kind = kind;
+            p.standard = standard;
+            p.dual = d.values.values.size() == 2 && kind != 6;
+            cat_dim2_put_text_params(d.areas, p);
+            annotations.push_back(cat_dim2_dimension_def(d, mvs));
+        }
+    return cat_dim2_model(mvs, annotations);
 // Second-form annotations with their lines and symbols: a distance with
 // extension lines and arrows, a radius with a secondary component, an angle
 // on a circular line, a chamfer with its leader segment, a distance with
@@ -58,7 +92,19 @@ Cat_model_image dim2_kinds_model(int mvs)
 Cat_model_image dim2_lines_model(int mvs)
 {
     auto dimension = [&](int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a) {
-        return cat_dim2_line_dimension(kind, sub_kind, l, a, mvs);
+        Cat_dim2_def d;
+        d.kind = kind;
+        d.sub_kind = sub_kind;
+        d.subtype = 2;
+        d.texts = {};
+        d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
+        if (kind == 6) {
+            // One chamfer value.
+            Cat_bytes values(40, 0);
+            cat_put_be16(values, 2, 1);
+            d.replace.push_back({164, values});
+        }
+        return d;
     };
     Cat_dim2_plain_params p;
     p.gap = 1;
@@ -107,42 +153,6 @@ Cat_model_image dim2_lines_model(int mvs)
         dimension(3, 1, arc, cat_dim2_plain_areas(3, p)),   dimension(6, 0, chamfer, cat_dim2_plain_areas(6, p)),
         dimension(1, 0, leader, leader_areas),              note};
     return cat_dim2_model(mvs, annotations, {{chained, chained, chained}});
-}
-
-// Dimension annotations with their values: decimals, fractions and angles
-// with tolerances, dual values in both record forms, chamfers, text items
-// of every kind, under ISO and ANSI.
-Cat_model_image dim2_values_model(int mvs)
-{
-    std::vector<Cat_dim2_def> annotations;
-    const double degree = 3.141592654 / 180;
-    for (int kind = 1; kind <= 6; ++kind)
-        for (int standard : {1, 2}) {
-            Cat_dim2_dimension d;
-            d.def.kind = kind;
-            d.def.sub_kind = 1;
-            d.def.subtype = 2;
-            d.def.standard = standard;
-            d.def.text_scale = 3.5;
-            d.def.texts.clear();
-            for (int code : {2, 13, 3, 14, 4, 15, 5, 16, 6, 17, 10, 11})
-                if ((code + kind) % 3 == 0) d.def.texts.push_back({"T" + std::to_string(code), 1, 1, 1, code, 0});
-            const bool angular = kind == 3;
-            const Cat_dim2_value first{angular ? 45.25 * degree : 12.5, kind % 2 ? 0.01 : 16, 1,
-                                       angular ? 6 + standard : 1, kind % 2 ? 1 : 2, 0};
-            d.values.values = {first};
-            if (standard == 2 || kind == 6) d.values.values.push_back({angular ? 10.5 * degree : 0.4921, 0.1, 1, 3, 1, 0});
-            if (kind == 6 && standard == 2) d.values.values.push_back(first), d.values.values.push_back(first);
-            d.values.long_form = standard == 2;
-            d.values.tolerances = {{1, 1, 0.1}, {1, 2, -0.05}};
-            Cat_dim2_text_params p;
-            p.kind = kind;
-            p.standard = standard;
-            p.dual = d.values.values.size() == 2 && kind != 6;
-            cat_dim2_put_text_params(d.areas, p);
-            annotations.push_back(cat_dim2_dimension_def(d, mvs));
-        }
-    return cat_dim2_model(mvs, annotations);
 }
 
 // One model holding one of each structure, all in the master workspace.
@@ -705,9 +715,9 @@ int main(int argc, char **argv)
     ok = write_seed(dir, "annotation_kinds_mvs.model", cat_model_file_bytes({cat_annotation_kinds_model(1)})) && ok;
     ok = write_seed(dir, "dim2_kinds_aix.model", cat_model_file_bytes({dim2_kinds_model(0)})) && ok;
     ok = write_seed(dir, "dim2_kinds_mvs.model", cat_model_file_bytes({dim2_kinds_model(1)})) && ok;
-    ok = write_seed(dir, "dim2_lines_aix.model", cat_model_file_bytes({dim2_lines_model(0)})) && ok;
-    ok = write_seed(dir, "dim2_lines_mvs.model", cat_model_file_bytes({dim2_lines_model(1)})) && ok;
     ok = write_seed(dir, "dim2_values_aix.model", cat_model_file_bytes({dim2_values_model(0)})) && ok;
     ok = write_seed(dir, "dim2_values_mvs.model", cat_model_file_bytes({dim2_values_model(1)})) && ok;
+    ok = write_seed(dir, "dim2_lines_aix.model", cat_model_file_bytes({dim2_lines_model(0)})) && ok;
+    ok = write_seed(dir, "dim2_lines_mvs.model", cat_model_file_bytes({dim2_lines_model(1)})) && ok;
     return ok ? 0 : 1;
 }

@@ -34,53 +34,35 @@ Cat_subrecord cat_dim2_value_records(const Cat_dim2_values_def &v, int mvs)
     return {164, b};
 }
 
-Cat_subrecord cat_dim2_areas(const Cat_dim2_areas_def &a, int mvs)
-{
-    const int A = 2 * (a.reals8 + 2), W = 2 * (A + a.reals), B = 2 * (W + a.words);
-    Cat_bytes b(static_cast<size_t>(B + a.bytes), 0);
-    cat_put_be16(b, 0, static_cast<unsigned>(a.reals8));
-    cat_put_be16(b, 4, static_cast<unsigned>(a.reals));
-    cat_put_be16(b, 8, static_cast<unsigned>(a.words));
-    for (const auto &[n, v] : a.real8) cat_put_real(b, static_cast<size_t>(16 + 8 * n), v, mvs);
-    for (const auto &[n, v] : a.real4) cat_put_short_real(b, static_cast<size_t>(4 * (A + n)), v, mvs);
-    for (const auto &[n, v] : a.word) cat_put_be16(b, static_cast<size_t>(2 * (W + n)), static_cast<unsigned>(v) & 0xFFFF);
-    for (const auto &[n, v] : a.byte) cat_put_byte(b, static_cast<size_t>(B + n), static_cast<unsigned>(v));
-    return {161, b};
-}
-
-void cat_dim2_put_text_params(Cat_dim2_areas_def &a, const Cat_dim2_text_params &p)
+void cat_dim2_put_text_params(Cat_dim2_param_areas &a, const Cat_dim2_text_params &p)
 {
     const int d = p.dual ? 1 : 0, chamfer = p.kind == 6 ? 1 : 0, ansi = p.standard == 2 ? 1 : 0;
-    // Colour word and thickness real.
-    const int V = 2 * d, D = 5 * d + 2 * d * chamfer;
+    auto word = [&](int k) -> int & {
+        if (static_cast<size_t>(k) >= a.words.size()) a.words.resize(static_cast<size_t>(k) + 1, 0);
+        return a.words[static_cast<size_t>(k)];
+    };
+    auto real = [&](int k) -> double & {
+        if (static_cast<size_t>(k) >= a.reals4.size()) a.reals4.resize(static_cast<size_t>(k) + 1, 0.0);
+        return a.reals4[static_cast<size_t>(k)];
+    };
+    auto byte = [&](int k) -> int & {
+        if (static_cast<size_t>(k) >= a.bytes.size()) a.bytes.resize(static_cast<size_t>(k) + 1, 0);
+        return a.bytes[static_cast<size_t>(k)];
+    };
     static const int thickness_at[7] = {0, 12, 12, 11, 14, 15, 14};
-    a.word[V + 2] = p.colour;
-    a.real4[D + thickness_at[p.kind]] = p.thickness;
-    // Gap and line distance reals.
-    const int E = 5 * d + 2 * d * chamfer;
-    a.real4[p.kind == 4 || p.kind == 5 ? 9 : 7] = p.gap;
+    word(2 * d + 2) = p.colour;
+    real(5 * d + 2 * d * chamfer + thickness_at[p.kind]) = p.thickness;
+    real(p.kind == 4 || p.kind == 5 ? 9 : 7) = p.gap;
     static const int distance_at[7] = {0, 14, 14, 13, 16, 17, 0};
-    if (!ansi) a.real4[p.kind == 6 ? 16 : E + distance_at[p.kind]] = p.line_distance;
-    // Orientation mode and reference bytes, stored angle.
+    if (!ansi) real(p.kind == 6 ? 16 : 5 * d + distance_at[p.kind]) = p.line_distance;
     const int G = 6 * d + 2 * d * chamfer - (ansi && d ? 1 : 0);
     static const int mode_at[7] = {0, 14, 14, 14, 12, 16, 20};
     static const int mode_at_ansi[7] = {0, 8, 8, 8, 10, 10, 14};
     const int M = G + (ansi ? mode_at_ansi[p.kind] : mode_at[p.kind]);
-    a.byte[M] = p.orientation;
-    a.byte[M + 4] = p.reference;
-    a.real8[5] = p.angle;
-}
-
-Cat_subrecord cat_dim2_line_geometry(const double p1[2], const double p2[2], int components, int selector, int mvs)
-{
-    Cat_bytes b(200, 0);
-    cat_put_byte(b, 1, static_cast<unsigned>(selector));
-    cat_put_byte(b, 5, static_cast<unsigned>(components));
-    cat_put_real(b, 8, p1[0], mvs);
-    cat_put_real(b, 16, p1[1], mvs);
-    cat_put_real(b, 24, p2[0], mvs);
-    cat_put_real(b, 32, p2[1], mvs);
-    return {163, b};
+    byte(M) = p.orientation;
+    byte(M + 4) = p.reference;
+    if (a.reals8.size() < 6) a.reals8.resize(6, 0.0);
+    a.reals8[5] = p.angle;
 }
 
 Cat_dim2_def cat_dim2_dimension_def(const Cat_dim2_dimension &d, int mvs)
@@ -89,9 +71,8 @@ Cat_dim2_def cat_dim2_dimension_def(const Cat_dim2_dimension &d, int mvs)
     auto has = [&](int type) {
         return std::any_of(def.replace.begin(), def.replace.end(), [&](const Cat_subrecord &s) { return s.type == type; });
     };
-    const Cat_subrecord geometry = cat_dim2_line_geometry(d.p1, d.p2, d.components, 1, mvs);
-    if (!has(161)) def.replace.push_back(cat_dim2_areas(d.areas, mvs));
-    if (!has(163)) def.replace.push_back(geometry);
+    if (!has(161)) def.replace.push_back(cat_dim2_param_subrecord(d.areas, mvs));
+    if (!has(163)) def.replace.push_back(cat_dim2_line_geometry(d.def, d.lines, mvs));
     if (!has(164)) def.replace.push_back(cat_dim2_value_records(d.values, mvs));
     return def;
 }

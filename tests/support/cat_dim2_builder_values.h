@@ -1,9 +1,8 @@
 // Builds the value side of second-form dimension annotations for the
 // reader's tests, the benchmarks and the fuzz seeds: the value records of
-// sub-record 164 with their tolerance entries, sub-record 161 with its
-// parameter areas filled at chosen places, and a dimension (kind 1 to 6)
-// whose value, texts and text parameters are given. Knows nothing of the
-// reader's code.
+// sub-record 164 with their tolerance entries, the text parameters of
+// sub-record 161, and a dimension (kind 1 to 6) whose value, texts, text
+// parameters and lines are given. Knows nothing of the reader's code.
 //
 // Layouts written (offsets in the sub-record data, words big-endian):
 // - 164: word 1 the number of values n, word 2 the number of tolerance
@@ -14,19 +13,22 @@
 //   +24), angle sub-code (high byte of the word at +26); then the tolerance
 //   entries of 16 bytes: value number (word at +2), code (high byte of the
 //   word at +4), tolerance (8-byte real at +8).
-// - 161: words 0 to 4 the area counts w0 (8-byte reals after the head), w1
-//   (0), w2 (four-byte reals), w3 (0), w4 (words); 8-byte real n at byte
-//   16 + 8 n; the four-byte reals from A = 2 (w0 + w1 + 2) (in four-byte
-//   units), the words from W = 2 (A + w2), the bytes from B = 2 (W + w4).
-// - 163: the dimension line end points (8-byte reals at 8, 16, 24, 32),
-//   word 0 low byte the selector, word 2 low byte the number of dimension
-//   line components; 200 bytes.
+// - 161 (the areas of cat_dim2_builder_lines.h), for a dimension without
+//   score, frame, added texts or leader: the texts' colour (word 2, 4 with a
+//   dual value), thickness (four-byte real 12 for kinds 1 and 2, 11 for 3,
+//   14 for 4 and 6, 15 for 5; 5 more with a dual value, 7 for a chamfer),
+//   gap (four-byte real 7, 9 for kinds 4 and 5), line distance (four-byte
+//   real 14 for kinds 1 and 2, 13, 16, 17 for 3, 4, 5, 16 for 6; 5 more with
+//   a dual value; none under standard 2), orientation mode (byte 14 for
+//   kinds 1 to 3, 12, 16, 20 for 4, 5, 6; 8, 8, 8, 10, 10, 14 under standard
+//   2; 6 more with a dual value, one less under standard 2) with its
+//   direction reference 4 bytes further, and the stored angle (8-byte real 5).
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include "tests/support/cat_dim2_builder.h"
+#include "tests/support/cat_dim2_builder_lines.h"
 
 struct Cat_dim2_value {
     double value = 0;
@@ -52,25 +54,6 @@ struct Cat_dim2_values_def {
 
 Cat_subrecord cat_dim2_value_records(const Cat_dim2_values_def &v, int mvs);
 
-// Sub-record 161 with its areas and the fields given by number.
-struct Cat_dim2_areas_def {
-    int reals8 = 8;          // 8-byte reals after the head
-    int reals = 64;          // four-byte reals
-    int words = 48;
-    int bytes = 128;
-    std::map<int, double> real8;
-    std::map<int, double> real4;
-    std::map<int, int> word;
-    std::map<int, int> byte;
-};
-
-Cat_subrecord cat_dim2_areas(const Cat_dim2_areas_def &a, int mvs);
-
-// The text parameters of a dimension without score, frame, added texts or
-// leader (kinds 1 to 3 and 6; radius and diameter of the plain form):
-// colour, thickness, gap, line distance, orientation mode and reference,
-// stored angle. dual moves them as a shown dual value does; standard 2
-// has no line distance.
 struct Cat_dim2_text_params {
     int kind = 1;
     int standard = 1;
@@ -83,22 +66,16 @@ struct Cat_dim2_text_params {
     int reference = 3;       // 3 the dimension line
     double angle = 0;
 };
-void cat_dim2_put_text_params(Cat_dim2_areas_def &a, const Cat_dim2_text_params &p);
-
-// Sub-record 163 of a straight dimension line from p1 to p2 with n
-// components.
-Cat_subrecord cat_dim2_line_geometry(const double p1[2], const double p2[2], int components = 1, int selector = 1,
-                                     int mvs = 0);
+void cat_dim2_put_text_params(Cat_dim2_param_areas &a, const Cat_dim2_text_params &p);
 
 // A dimension annotation: the head of def (kind, standard, ...), its text
-// items, and the given values, parameters and line geometry.
+// items, and its values, parameter areas and lines.
 struct Cat_dim2_dimension {
     Cat_dim2_def def;
     Cat_dim2_values_def values;
-    Cat_dim2_areas_def areas;
-    double p1[2] = {0, 0}, p2[2] = {20, 0};
-    int components = 1;
+    Cat_dim2_param_areas areas;
+    Cat_dim2_lines_def lines;
 };
-// Fills def.replace with sub-records 161, 163 and 164 (unless def.replace
-// already holds that type) and returns the def.
+// def with sub-records 161, 163 and 164 made from the rest (unless
+// def.replace already holds that type).
 Cat_dim2_def cat_dim2_dimension_def(const Cat_dim2_dimension &d, int mvs);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/driver/tgid_map.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model_records.h"
@@ -269,6 +270,34 @@ int wr_string_lines(int model, Gco_data *gco_data, int index, int *element, int 
         }
         start = end;
     }
+    return status;
+}
+
+int wr_text_entity(int model, Gco_data *gco_data, int index, int *element)
+{
+    *element = -1;
+    Gco_data &record = gco_data[index];
+    if (!record.header || !record.entity) return -1;
+    int count = 0;
+    int *elements = nullptr;
+    int status = wr_txt_catia(model, record, &count, &elements);
+    if (count < 1 || status != 0) {
+        free(elements);
+        return status;
+    }
+    // Every written line takes the entity's colour and show state and is
+    // booked for it; the last one is left to the dispatch. A line left out
+    // with its warning has no element.
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        if (elements[i] <= 0) continue;
+        if (last > 0) record.tg_id = tgid_map_add(index, last);
+        status = attach_entity_colour(gco_data, index, model, elements[i]);
+        hide_if_invisible(model, record, elements[i], &status, "Warning failed to noshow text\n");
+        last = elements[i];
+    }
+    free(elements);
+    *element = last;
     return status;
 }
 

@@ -187,11 +187,41 @@ int view_index(int data_size, uint8_t **record, int *size)
     return status;
 }
 
+// Whether every counted sub-record lies inside the record: the builders
+// patch start part records in place by their sub-record heads.
+bool subrecords_within(const uint8_t *r, int size)
+{
+    const int count = int(read_be16u(r + 10));
+    long at = 16;
+    for (int k = 0; k < count; ++k) {
+        if (at + 8 > size) return false;
+        const long units = read_be32(r + at + 4);
+        if (units < 1 || at + 8 * units > size) return false;
+        at += 8 * units;
+    }
+    return true;
+}
+
+// The start part's record of a kind (0 to 2: records 1 to 3 of a new
+// model), or null when there is none or it cannot be used as it stands.
+uint8_t *startpart_initial_record(int kind, int *size)
+{
+    *size = 0;
+    if (!stp_is_open()) return nullptr;
+    uint8_t *r = stp_ira_data_record(kind, size);
+    if (!r || subrecords_within(r, *size)) return r;
+    print_progress_warn("Warning - STARTPART %s record %d runs past its end - built-in record used\n",
+                        catia_write_options.startpart, kind + 1);
+    free(r);
+    *size = 0;
+    return nullptr;
+}
+
 }  // namespace
 
 int build_model_settings_record(uint8_t **record, int *size)
 {
-    if (stp_is_open() && (*record = stp_ira_data_record(0, size))) {
+    if ((*record = startpart_initial_record(0, size))) {
         adopt_startpart_settings(*record, *size);
         return 0;
     }
@@ -226,7 +256,7 @@ int build_model_settings_record(uint8_t **record, int *size)
 
 int build_model_parameters_record(uint8_t **record, int *size)
 {
-    if (stp_is_open() && (*record = stp_ira_data_record(1, size))) {
+    if ((*record = startpart_initial_record(1, size))) {
         write_be32(*record, uint32_t(catia_writer.index_words));
         write_be32(*record + 12, 1);
         return 0;
@@ -265,7 +295,7 @@ int build_master_record(int *size)
     w.master_record = nullptr;
     w.master_draft_word = -1;
     int n = 0;
-    uint8_t *r = stp_is_open() ? stp_ira_data_record(2, &n) : nullptr;
+    uint8_t *r = startpart_initial_record(2, &n);
     if (r) {
         write_be32(r, uint32_t(w.index_words));
         write_be32(r + 12, 2);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gco/freeform.h"
+#include "gco/gco.h"
 
 // Append one record and advance the stream's word counter; 4 on failure.
 int write_data_record(FILE *data, const uint8_t *record, int size);
@@ -27,3 +28,8 @@ int create_catia_arc(int model, Gco_conic *conic, int element[2]);
 int create_catia_ellipse(int model, Gco_conic *conic, int element[2]);
 int create_catia_parabola(int model, Gco_conic *conic, int element[2]);
 int create_catia_hyperbola(int model, Gco_conic *conic, int element[2]);
+// One text element per line of a text (type 4) or of the one text block of
+// a dimension2 (type 37); the layer is set from the record. count: the line
+// count; elements: one slot per line (0 for a line left out), malloc'd,
+// the caller frees it. The status of the last element written.
+int wr_txt_catia(int model, Gco_data record, int *count, int **elements);

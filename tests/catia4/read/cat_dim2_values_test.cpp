@@ -165,6 +165,8 @@ Cat_dim2_dimension distance(double value, double precision = 0.01, int precision
     d.def.texts.clear();
     d.def.text_scale = 3.5;
     d.values.values = {{value, precision, 1, 1, precision_type, 0}};
+    d.lines.p1 = {0, 0};
+    d.lines.p2 = {20, 0};
     Cat_dim2_text_params p;
     cat_dim2_put_text_params(d.areas, p);
     return d;
@@ -429,10 +431,10 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
 {
     Cat_dim2_dimension d = distance(12.5);
     d.areas = {};
-    d.areas.word[2] = 5;
-    d.areas.real4[12] = 0.35;
-    d.areas.real4[7] = 1.5;
-    d.areas.real4[14] = 2.25;
+    d.areas.words[2] = 5;
+    d.areas.reals4[12] = 0.35;
+    d.areas.reals4[7] = 1.5;
+    d.areas.reals4[14] = 2.25;
     hold(d);
     int colour = 0, texture = 0, position = 0;
     double thickness = 0;
@@ -451,6 +453,144 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
     hold(d);
     ASSERT_EQ(util_dim_text_distances(address, &distance_, &gap, &offset, &position), 0);
     EXPECT_EQ(distance_, 1.0f);
+}
+
+TEST_F(Dim2Values, DualLineAlignmentAndSeparatorLine)
+{
+    const struct {
+        int standard, at, code, separator;
+        int want_flag, want_alignment;
+    } cases[] = {
+        {1, 11, 1, 2, 1, 3},   // aligned on the right, with a separator
+        {1, 11, 1, 1, 0, 3},   // no separator
+        {1, 11, 2, 0, 0, 2},
+        {2, 4, 1, 2, 1, 3},    // ANSI: seven bytes earlier
+        {1, 11, 5, 2, 0, 9},   // nothing found: the caller's alignment stays
+    };
+    for (const auto &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.standard = c.standard;
+        d.values.values.push_back({0.5, 0.01, 1, 3, 1, 0});
+        d.areas = {};
+        d.areas.bytes[c.at] = c.code;
+        d.areas.bytes[c.at + 1] = c.separator;
+        d.areas.bytes[c.at + 2] = 3;
+        d.areas.reals4[17] = 0.7;
+        d.areas.words[4] = 6;
+        hold(d);
+        int flag = -1, colour = -1, alignment = 9;
+        double thickness = -1;
+        ASSERT_EQ(util_dim_dual_layout(address, &flag, &thickness, &colour, &alignment), 0);
+        EXPECT_EQ(flag, c.want_flag) << c.at << " " << c.code;
+        EXPECT_EQ(alignment, c.want_alignment) << c.at << " " << c.code;
+        EXPECT_FLOAT_EQ(static_cast<float>(thickness), c.want_flag ? 0.7f : 0.0f);
+        EXPECT_EQ(colour, c.want_flag ? 6 : 0);
+    }
+}
+
+// ---- layout ----------------------------------------------------------------------------------------------
+
+struct Placed {
+    int kind = 0, dual_line = 0, colour = 0;
+    double x = 0, y = 0, width = 0, height = 0, angle = 0, thickness = 0;
+    std::string chars;
+};
+
+std::vector<Placed> layouts(int address)
+{
+    std::vector<Placed> out;
+    int count = 0;
+    if (util_dim_text_count(address, &count) != 0) return out;
+    for (int i = 1; i <= count; ++i) {
+        Dim2_text_info info;
+        Placed p;
+        if (util_dim_build_text_layout(address, i, &info, &p.dual_line) != 0) return {};
+        p.kind = info.kind;
+        p.x = info.position[0], p.y = info.position[1];
+        p.width = info.size[0], p.height = info.size[1], p.angle = info.size[4];
+        p.thickness = info.thickness, p.colour = info.colour;
+        p.chars.assign(info.characters, static_cast<size_t>(info.n));
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST_F(Dim2Values, ValueTextStandsOverTheMiddleOfItsLineWhicheverWayTheLineRuns)
+{
+    const struct {
+        const char *name;
+        double x0, x1;
+        int standard;
+        double y;
+    } cases[] = {
+        {"left to right", 0, 20, 1, 2.75},
+        {"right to left", 20, 0, 1, 2.75},
+        {"ANSI: on the line", 0, 20, 2, 0},
+    };
+    for (const auto &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.standard = c.standard;
+        d.lines.p1 = {c.x0, 0};
+        d.lines.p2 = {c.x1, 0};
+        d.areas = {};
+        Cat_dim2_text_params p;
+        p.standard = c.standard;
+        cat_dim2_put_text_params(d.areas, p);
+        hold(d);
+        const std::vector<Placed> texts = layouts(address);
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        EXPECT_EQ(texts[0].kind, 1);
+        EXPECT_EQ(texts[0].chars, "12.5");
+        EXPECT_NEAR(texts[0].x, 10, 1e-9) << c.name;
+        EXPECT_NEAR(texts[0].y, c.y, 1e-6) << c.name;
+        EXPECT_NEAR(texts[0].width, 12.3, 1e-5);
+        EXPECT_NEAR(texts[0].height, 3.5, 1e-6);
+        EXPECT_EQ(texts[0].angle, 0) << c.name;
+        EXPECT_EQ(texts[0].dual_line, 0);
+    }
+}
+
+TEST_F(Dim2Values, TextPointingDownIsTurnedToReadUpwards)
+{
+    Cat_dim2_dimension d = distance(12.5);
+    d.areas = {};
+    Cat_dim2_text_params p;
+    p.orientation = 5;
+    p.reference = 1;
+    p.angle = 3 * PI_V4 / 2;
+    cat_dim2_put_text_params(d.areas, p);
+    hold(d);
+    const std::vector<Placed> texts = layouts(address);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NEAR(texts[0].angle, 90, 1e-6);
+}
+
+TEST_F(Dim2Values, FractionTolerancesStackOverAndUnderTheLine)
+{
+    // 12 1/2 +1/2 -1/4: whole part, numerator and denominator of each.
+    Cat_dim2_dimension d = distance(12.5, 2, 2);
+    d.values.values[0].precision = 4;
+    d.values.tolerances = {{1, 1, 0.5}, {1, 2, -0.25}};
+    hold(d);
+    const std::vector<Placed> texts = layouts(address);
+    ASSERT_EQ(texts.size(), 9u);
+    std::vector<int> kinds;
+    for (const Placed &t : texts) kinds.push_back(t.kind);
+    EXPECT_EQ(kinds, std::vector<int>({1, 401, 501, 2, 402, 502, 3, 403, 503}));
+    const double base = texts[0].y, h = 0.7 * 3.5;
+    EXPECT_NEAR(texts[3].y - base, 1.375 * h, 1e-5);
+    EXPECT_NEAR(texts[4].y - base, 2.0 * h, 1e-5);
+    EXPECT_NEAR(texts[5].y - base, 0.75 * h, 1e-5);
+    EXPECT_NEAR(texts[6].y - base, -1.375 * h, 1e-5);
+    EXPECT_NEAR(texts[7].y - base, -0.75 * h, 1e-5);
+    EXPECT_NEAR(texts[8].y - base, -2.0 * h, 1e-5);
+    // A numerator is centred over its denominator.
+    EXPECT_NEAR(texts[4].x, texts[5].x, 1e-9);
+    EXPECT_NEAR(texts[1].x, texts[2].x, 1e-9);
+    // The tolerances start after the value.
+    EXPECT_GT(texts[3].x, texts[2].x);
+    EXPECT_EQ(texts[3].chars, "+");
+    EXPECT_EQ(texts[6].chars, "-");
 }
 
 }  // namespace cat_dim2_values_tests

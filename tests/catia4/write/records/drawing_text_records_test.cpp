@@ -11,7 +11,11 @@
 #include "catia4/write/records/draw/draw_texts.h"
 #include "catia4/write/records/draw/symbol_records.h"
 #include "catia4/write/records/elements/draw_point_records.h"
+#include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_elements.h"
 #include "gco/entities.h"
+#include "gco/freeform.h"
+#include "geometry/bspline.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
 namespace drawing_text_records_test {
@@ -289,6 +293,87 @@ TEST_F(Element_records, AnArrowFigureWithoutItsPlaneLeavesTheBodyAsItWas)
     EXPECT_EQ(length, 8);
     EXPECT_EQ(bytes_of(body, 8), Bytes(8, 0xAB));
     free(body);
+}
+
+
+// ---- read back through the reader -----------------------------------------------------------
+
+class Drawing_read_back : public Element_read_back {
+protected:
+    // The element's description as the reader reads it.
+    static std::vector<double> description(int element, int *type)
+    {
+        int stype = 0, lmat = 0, layer = 0, show = 0, colour = 0, source = 0;
+        entity_info(1, element, type, &stype, &lmat, &layer, &show, &colour, &source);
+        std::vector<double> xmat(size_t(lmat > 0 ? lmat : 1), 0.0);
+        int model = 1, ier = 0;
+        read_cat_ent_data(&model, &element, &lmat, xmat.data(), &ier);
+        EXPECT_EQ(ier, 0);
+        return xmat;
+    }
+};
+
+TEST_F(Drawing_read_back, DrawCurvesArrowsAndSymbolsComeBackThroughTheReader)
+{
+    const std::string path = scratch_file("symbols.model");
+    ASSERT_TRUE(open_model(path, 0));
+    catia_writer.current_view_number = 1;
+    // y = x^2 over 0 <= x <= 2 as one segment.
+    const double parabola[] = {0, 0, 0, 2, 0, 0, 0, 4, 0};
+    std::vector<uint8_t> block(size_t(draw_curve_block_size(1, 2)));
+    fill_draw_curve_record(1, 1, 0, 1, 1, 2, parabola, block.data());
+    int curve = 0, result = -1;
+    ASSERT_EQ(write_draw_curve_element(block.data(), &curve, &result), 0);
+
+    const double values[5] = {1, 2, 3 * PI / 2, 4, 0.5};
+    uint8_t *data = nullptr, *index = nullptr;
+    int size = 0, arrow = 0;
+    ASSERT_EQ(make_arrow_data_record(values, &data, &size), 0);
+    ASSERT_EQ(make_arrow_index_record(&index, size, 2, 1, &arrow), 0);
+    ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+    ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
+    free(data);
+    free(index);
+
+    uint8_t *body = nullptr;
+    int length = 0, own = 0, symbol = 0;
+    const double p[2] = {5, 5}, e[2] = {5, 8};
+    ASSERT_EQ(append_arrow_figure(p, e, 1.0, 1, 2, 1, 0, 0, &length, &body, &result), 0);
+    ASSERT_EQ(make_symbol_data_record(8, "SYM1    ", length, body, 5, 5, 3, &data, &size), 0);
+    ASSERT_EQ(make_symbol_index_record(&index, size, &own, &symbol), 0);
+    ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+    ASSERT_EQ(write_index_record(index_stream(), index, 40), 0);
+    free(data);
+    free(index);
+    free(body);
+    ASSERT_TRUE(close_and_read(path));
+
+    Decoded c;
+    decode(curve, &c);
+    free_entity_header(&c.slot.header);
+    ASSERT_EQ(c.status, 0);
+    Gco_pcurve *pcurve = static_cast<Gco_pcurve *>(c.slot.entity);
+    const double at[2] = {0.25, 0.75};
+    double xyz[6];
+    ASSERT_EQ(eval_pcurve_points(pcurve, 2, at, 1, xyz), 0);
+    EXPECT_NEAR(xyz[0], 0.5, 1e-9);
+    EXPECT_NEAR(xyz[1], 0.25, 1e-9);
+    EXPECT_NEAR(xyz[3], 1.5, 1e-9);
+    EXPECT_NEAR(xyz[4], 2.25, 1e-9);
+    free_pcurve(&pcurve);
+
+    int type = 0;
+    std::vector<double> x = description(arrow, &type);
+    EXPECT_EQ(type, 100);
+    for (int k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(xmat_real(x.data(), k), values[k]) << k;
+    // The symbol's figure: an arrow at E = (5, 8) pointing back down to P.
+    x = description(symbol, &type);
+    EXPECT_EQ(type, 94);
+    EXPECT_EQ(xmat_half(x.data(), 0), 6);
+    EXPECT_DOUBLE_EQ(xmat_real(x.data(), 1), 5);
+    EXPECT_DOUBLE_EQ(xmat_real(x.data(), 2), 8);
+    EXPECT_DOUBLE_EQ(xmat_real(x.data(), 3), 3 * PI / 2);
+    EXPECT_DOUBLE_EQ(xmat_real(x.data(), 4), 3);
 }
 
 }  // namespace drawing_text_records_test

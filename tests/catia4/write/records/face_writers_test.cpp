@@ -78,51 +78,57 @@ TEST(Edge_geometry, DisplayPointsShareTheCurvesTotal)
 
 // ---- edge records on the streams ------------------------------------------------------------------------
 
+// The stand-ins of an edge's neighbours and the edge itself, written on
+// whatever streams the writer has open (temporary or a model file's).
+
+// A line element; its DATA position.
+int line()
+{
+    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+    int element[2] = {0, 0}, status = -1;
+    write_line_element(1, a, 0, 0, b, element, &status);
+    EXPECT_EQ(status, 0);
+    return element[0];
+}
+
+// A definition plane (type 4, subtype 24) as the support surface.
+int support()
+{
+    double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
+    int plane = 0;
+    EXPECT_EQ(write_conic_definition_block(frame, &plane), 0);
+    return plane;
+}
+
+// One edge element of a single straight segment; its status, the DATA
+// position in slot.
+int edge(int curve, int surface, int *slot, int pass = 0)
+{
+    const double k[4] = {0.25, 0.5, 0.5, 0.0};
+    double block[10];
+    fill_edge_geometry(1, 1, 0.0, 1.0, 1, 1, k, 1, 1, block);
+    int L = 0;
+    edge_geometry_length(block, &L);
+    edge_geometry_to_big_endian(block);
+    if (catia_writer.mvs) edge_geometry_to_ibm(block);
+    uint8_t *data = nullptr, *index = nullptr;
+    int size = 0;
+    int s = make_edge_data_record(L, block, &data, &size);
+    EXPECT_EQ(size, 8 * L + 32);
+    if (s == 0) s = make_edge_index_record(&index, size, curve, surface, slot, pass);
+    if (s == 0) s = write_data_record(data_stream(), data, size);
+    if (s == 0) s = write_index_record(index_stream(), index, 56);
+    free(data);
+    free(index);
+    return s;
+}
+
 class Edge_records : public Element_records {
 protected:
     void SetUp() override
     {
         Element_records::SetUp();
         catia_writer.model_size = 1000.0;
-    }
-    // A line element; its DATA position.
-    int line()
-    {
-        const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
-        int element[2] = {0, 0}, status = -1;
-        write_line_element(1, a, 0, 0, b, element, &status);
-        EXPECT_EQ(status, 0);
-        return element[0];
-    }
-    // A definition plane (type 4, subtype 24) as the support surface.
-    int support()
-    {
-        double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};
-        int plane = 0;
-        EXPECT_EQ(write_conic_definition_block(frame, &plane), 0);
-        return plane;
-    }
-    // One edge element of a single straight segment; its status, the DATA
-    // position in slot.
-    int edge(int curve, int surface, int *slot, int pass = 0)
-    {
-        const double k[4] = {0.25, 0.5, 0.5, 0.0};
-        double block[10];
-        fill_edge_geometry(1, 1, 0.0, 1.0, 1, 1, k, 1, 1, block);
-        int L = 0;
-        edge_geometry_length(block, &L);
-        edge_geometry_to_big_endian(block);
-        uint8_t *data = nullptr, *index = nullptr;
-        int size = 0;
-        int s = make_edge_data_record(L, block, &data, &size);
-        EXPECT_EQ(size, 8 * L + 32);
-        if (s == 0) s = make_edge_index_record(&index, size, curve, surface, slot, pass);
-        if (s == 0) {
-            append(data, size, index, 56);
-        } else {
-            free(data);
-        }
-        return s;
     }
     // Word k (from 0) of the INDEX record at position p.
     static uint32_t index_word(int p, int k) { return be32_at(stream_bytes(index_stream()), size_t(8 * (p - 1) + 4 * k)); }
@@ -153,37 +159,43 @@ TEST_F(Edge_records, DataRecordCutsTheBlockInTwo)
 
 TEST_F(Edge_records, EdgesJoinTheirCurvesRing)
 {
-    const int curve = line();
-    const int surface = support();
-    const int S = index_of(surface);
-    // X: the line's geometry INDEX record, a ring of one to start with.
-    const int C = index_of(curve);
-    const int X = int(index_word(C, 11) & 0xFFFFFF);
-    EXPECT_EQ(index_word(X, 12) & 0xFFFFFF, uint32_t(X));
+    // The ring words are the same on both targets.
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        fresh(mvs);
+        catia_writer.model_size = 1000.0;
+        const int curve = line();
+        const int surface = support();
+        const int S = index_of(surface);
+        // X: the line's geometry INDEX record, a ring of one to start with.
+        const int C = index_of(curve);
+        const int X = int(index_word(C, 11) & 0xFFFFFF);
+        EXPECT_EQ(index_word(X, 12) & 0xFFFFFF, uint32_t(X));
 
-    int first = 0, second = 0, third = 0;
-    ASSERT_EQ(edge(curve, surface, &first), 0);
-    const int E1 = index_of(first);
-    EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
-    EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E1));
-    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(X));
-    EXPECT_EQ(index_word(E1, 11), 0x7C000000u | uint32_t(X));
-    EXPECT_EQ(index_word(E1, 12), 0x18000000u | uint32_t(S));
+        int first = 0, second = 0, third = 0;
+        ASSERT_EQ(edge(curve, surface, &first), 0);
+        const int E1 = index_of(first);
+        EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
+        EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E1));
+        EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(X));
+        EXPECT_EQ(index_word(E1, 11), 0x7C000000u | uint32_t(X));
+        EXPECT_EQ(index_word(E1, 12), 0x18000000u | uint32_t(S));
 
-    ASSERT_EQ(edge(curve, surface, &second), 0);
-    const int E2 = index_of(second);
-    // X -> E2 -> E1 -> X.
-    EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E2));
-    EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
-    EXPECT_EQ(index_word(E2, 10), 0x7C000000u | uint32_t(X));
-    EXPECT_EQ(index_word(E2, 11), 0x7C000000u | uint32_t(E1));
-    EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(E2));
-    // The support counts both edges (and nothing else).
-    EXPECT_EQ(index_word(S, 8), 2u);
+        ASSERT_EQ(edge(curve, surface, &second), 0);
+        const int E2 = index_of(second);
+        // X -> E2 -> E1 -> X.
+        EXPECT_EQ(index_word(X, 13), 0x7C000000u | uint32_t(E2));
+        EXPECT_EQ(index_word(X, 12), 0x7C000000u | uint32_t(E1));
+        EXPECT_EQ(index_word(E2, 10), 0x7C000000u | uint32_t(X));
+        EXPECT_EQ(index_word(E2, 11), 0x7C000000u | uint32_t(E1));
+        EXPECT_EQ(index_word(E1, 10), 0x7C000000u | uint32_t(E2));
+        // The support counts both edges (and nothing else).
+        EXPECT_EQ(index_word(S, 8), 2u);
 
-    const Bytes before = stream_bytes(index_stream());
-    EXPECT_EQ(edge(curve, surface, &third), EDGE_RING_WORDS_DIFFER);
-    EXPECT_EQ(stream_bytes(index_stream()), before);
+        const Bytes before = stream_bytes(index_stream());
+        EXPECT_EQ(edge(curve, surface, &third), EDGE_RING_WORDS_DIFFER);
+        EXPECT_EQ(stream_bytes(index_stream()), before);
+    }
 }
 
 TEST_F(Edge_records, EdgesWithoutCurvePairWithTheirPartner)
@@ -309,6 +321,62 @@ TEST_F(Skin_records, IdentifierFoundBehindOtherSubrecords)
     EXPECT_EQ(std::string(small, 4), "ABCD");
     read_element_ident(0, &length, ident, sizeof ident, &error);
     EXPECT_EQ(length, 0);
+}
+
+// ---- edges read back through the reader -----------------------------------------------------------------
+
+class Edge_read_back : public Element_read_back {};
+
+TEST_F(Edge_read_back, EdgesSupportsAndSkinsOnBothTargets)
+{
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        const std::string path = scratch_file(mvs ? "edges_mvs.model" : "edges_aix.model");
+        ASSERT_TRUE(open_model(path, mvs));
+        const int curve = line(), surface = support();
+        int first = 0, second = 0, alone = 0;
+        ASSERT_EQ(edge(curve, surface, &first), 0);
+        ASSERT_EQ(edge(curve, surface, &second), 0);
+        ASSERT_EQ(edge(0, surface, &alone), 0);
+        // A skin of two point elements standing in for its faces.
+        std::vector<int> faces;
+        for (double x : {1.0, 2.0}) {
+            const double p[3] = {x, 0, 0};
+            int element = 0, status = -1;
+            write_point_element(1, p, &element, &status);
+            ASSERT_EQ(status, 0);
+            faces.push_back(element);
+        }
+        const double centre[3] = {0, 0, 0};
+        const int senses[2] = {1, -1};
+        uint8_t *data = nullptr, *index = nullptr;
+        int size = 0, skin = 0;
+        ASSERT_EQ(make_skin_data_record(2, faces.data(), centre, senses, &size, &data), 0);
+        ASSERT_EQ(make_skin_index_record(&index, size, faces.data(), 2, &skin), 0);
+        ASSERT_EQ(write_data_record(data_stream(), data, size), 0);
+        ASSERT_EQ(write_index_record(index_stream(), index, 48), 0);
+        free(data);
+        free(index);
+        ASSERT_TRUE(close_and_read(path));
+        int model = 1;
+        // Both edges of the line's ring name it once; an edge without a
+        // curve names none.
+        for (int e : {first, second, alone}) {
+            int got = -1, count = -1, ier = -1;
+            cirmnp(&model, &e, &got, &count, &ier);
+            EXPECT_EQ(ier, 0) << e;
+            EXPECT_EQ(got, e == alone ? 0 : curve) << e;
+            EXPECT_EQ(count, e == alone ? 0 : 1) << e;
+        }
+        // The support, a definition block, by its type and subtype.
+        const int i = get_elem_index_word(surface);
+        EXPECT_EQ(get_elem_type(i), 4);
+        EXPECT_EQ(get_elem_subtype(i), 24);
+        // The skin, by its links to its faces.
+        const int k = get_elem_index_word(skin);
+        EXPECT_EQ(get_elem_type(k), 13);
+        for (int f = 0; f < 2; ++f) EXPECT_EQ(get_index_ptr(k, 10 + f), get_elem_index_word(faces[size_t(f)])) << f;
+    }
 }
 
 TEST_F(Skin_records, ReportIdentifierOnBothTargets)

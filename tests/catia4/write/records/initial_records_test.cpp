@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catia4/write/catia_writer.h"
+#include "tests/catia4/write/records/record_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes take_record(int (*build)(uint8_t **, int *))
-{
-    uint8_t *r = nullptr;
-    int size = 0;
-    EXPECT_EQ(build(&r, &size), 0);
-    Bytes b(r, r + size);
-    free(r);
-    return b;
-}
+using record_test::take_record;
 
 Bytes initial_index(int which, int data_size)
 {

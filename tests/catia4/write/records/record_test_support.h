@@ -85,6 +85,17 @@ struct Expect {
 
 inline Bytes bytes_of(const uint8_t *r, int size) { return Bytes(r, r + size); }
 
+// The record a builder makes (malloc'd, size in bytes), taken and freed.
+inline Bytes take_record(int (*build)(uint8_t **, int *))
+{
+    uint8_t *r = nullptr;
+    int size = 0;
+    EXPECT_EQ(build(&r, &size), 0);
+    Bytes b(r, r + size);
+    free(r);
+    return b;
+}
+
 inline Bytes stream_bytes(FILE *f)
 {
     const long here = ftell(f);
