@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "tests/support/cat_dim2_builder_values.h"
 #include "tests/support/cat_drawing_builder.h"
 
 namespace {
@@ -118,20 +117,21 @@ Cat_subrecord cat_dim2_line_geometry(const Cat_dim2_def &d, const Cat_dim2_lines
 
 Cat_subrecord cat_dim2_param_subrecord(const Cat_dim2_param_areas &a, int mvs)
 {
-    Cat_dim2_areas_def def;
-    def.reals8 = static_cast<int>(a.reals8.size());
-    def.reals = static_cast<int>(a.reals4.size());
-    def.words = static_cast<int>(a.words.size());
-    def.bytes = static_cast<int>(a.bytes.size());
-    for (size_t k = 0; k < a.reals8.size(); ++k) def.real8[static_cast<int>(k)] = a.reals8[k];
-    for (size_t k = 0; k < a.reals4.size(); ++k) def.real4[static_cast<int>(k)] = a.reals4[k];
-    for (size_t k = 0; k < a.words.size(); ++k) def.word[static_cast<int>(k)] = a.words[k];
-    for (size_t k = 0; k < a.bytes.size(); ++k) def.byte[static_cast<int>(k)] = a.bytes[k] & 0xFF;
-    Cat_subrecord s = cat_dim2_areas(def, mvs);
-    // Of the 8-byte reals, the last w1 count under word 1.
-    cat_put_be16(s.data, 0, static_cast<unsigned>(def.reals8 - a.w1));
-    cat_put_be16(s.data, 2, static_cast<unsigned>(a.w1));
-    return s;
+    const int n8 = static_cast<int>(a.reals8.size()), w2 = static_cast<int>(a.reals4.size());
+    const int w4 = static_cast<int>(a.words.size());
+    const int A = 2 * (n8 + 2), W = 2 * (A + w2), B = 2 * (W + w4);
+    Cat_bytes b(static_cast<size_t>(B) + a.bytes.size(), 0);
+    cat_put_be16(b, 0, static_cast<unsigned>(n8 - a.w1));
+    cat_put_be16(b, 2, static_cast<unsigned>(a.w1));
+    cat_put_be16(b, 4, static_cast<unsigned>(w2));
+    cat_put_be16(b, 8, static_cast<unsigned>(w4));
+    for (int j = 0; j < n8; ++j) cat_put_real(b, static_cast<size_t>(16 + 8 * j), a.reals8[static_cast<size_t>(j)], mvs);
+    for (int k = 0; k < w2; ++k)
+        cat_put_short_real(b, static_cast<size_t>(4 * (A + k)), a.reals4[static_cast<size_t>(k)], mvs);
+    for (int m = 0; m < w4; ++m)
+        cat_put_be16(b, static_cast<size_t>(2 * (W + m)), static_cast<unsigned>(a.words[static_cast<size_t>(m)]) & 0xFFFF);
+    for (size_t i = 0; i < a.bytes.size(); ++i) cat_put_byte(b, static_cast<size_t>(B) + i, static_cast<unsigned>(a.bytes[i]) & 0xFF);
+    return {161, b};
 }
 
 Cat_dim2_param_areas cat_dim2_plain_areas(int kind, const Cat_dim2_plain_params &p)
