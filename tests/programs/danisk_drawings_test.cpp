@@ -230,4 +230,71 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
 }
 
+Gco_dim2_subtext *subtext(const char *text, const char *font)
+{
+    Gco_dim2_subtext *t = create_dimension2_stxt(0);
+    const int n = int(strlen(text));
+    t->string->nchars = n;
+    t->string->gco_chars = static_cast<int *>(malloc(sizeof(int) * size_t(n > 0 ? n : 1)));
+    for (int k = 0; k < n; ++k) t->string->gco_chars[k] = text[k];
+    t->params.height = 3.5;
+    t->params.width = 2.5;
+    t->params.line_spacing = 1.0;
+    t->params.inter_char_spacing = 1.0;
+    t->params.colour = 1;
+    snprintf(t->params.font_name, sizeof t->params.font_name, "%s", font);
+    return t;
+}
+
+TEST_F(Danisk_drawings, TextsAndSymbolsReadBack)
+{
+    drawing("PARTS", 7, {});
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    // A text of two sub-texts in two fonts, the second framed and scored.
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->dim_type = 9;
+    Gco_char_block2 *block = create_gco_char_block2(0);
+    block->nlines = 1;
+    block->params.justification = 'l';
+    block->params.vjustification = 'b';
+    block->origin = Vector{10, 20, 0};
+    block->nstxt = 2;
+    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(2, sizeof(Gco_dim2_subtext *)));
+    block->stxt[0] = subtext("R12", "DSFT");
+    block->stxt[1] = subtext("AB", "DSIS");
+    block->stxt[1]->frame = static_cast<Gco_dim2_frame *>(calloc(1, sizeof(Gco_dim2_frame)));
+    block->stxt[1]->score = static_cast<Gco_dim2_score *>(calloc(1, sizeof(Gco_dim2_score)));
+    block->stxt[1]->score->type = 1;
+    block->stxt[1]->score->graphics = -1;
+    dim->ntext = 1;
+    dim->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
+    dim->text[0] = block;
+    const int text = put(GCO_DIMENSION2, dim, 'd', 7, 2);
+    // Two draw lines named as one symbol.
+    const double a[6] = {0, 0, 0, 10, 0, 0}, c[6] = {10, 0, 0, 10, 10, 0};
+    for (const double *ends : {a, c}) {
+        const int i = put(GCO_STRING, create_line_string(ends), 'd', 7, 3);
+        ASSERT_EQ(add_entity_attribute(b.data(), i, 11001, ATTR_KNOWN, "SYMBOL", 't', 1, "BRACKET"), 0);
+    }
+    catia_write_options.draw_nfigs = 1;
+    const std::string path = out_dir + "/texts.model";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "TEXTS", &b.block), 0);
+    EXPECT_GT(b.data()[text].tg_id, 0);
+    reset_catia_write_state();
+    const Read_back back = read_drawings(path);
+    // One text per run (two fonts), the framed run's four frame lines and
+    // its score line, and the symbol's two lines (its members are not
+    // written again on their own).
+    const auto count = [&](int type) {
+        int n = 0;
+        for (const auto &[kind, k] : back.by_kind)
+            if (kind.first == type) n += k;
+        return n;
+    };
+    EXPECT_EQ(count(GCO_DIMENSION2), 2);
+    EXPECT_EQ(count(GCO_STRING), 7);
+}
+
 }  // namespace danisk_drawings_test

@@ -550,6 +550,36 @@ TEST_F(Dim2Values, ValueTextStandsOverTheMiddleOfItsLineWhicheverWayTheLineRuns)
     }
 }
 
+TEST_F(Dim2Values, LineAndTextAnglesFollowTheCarryingLine)
+{
+    const struct {
+        double x0, y0, x1, y1;
+        int orientation, reference;
+        double line, text;
+    } cases[] = {
+        {10, 0, 0, 0, 1, 3, 0, 0},
+        {0, 10, 0, 0, 1, 3, PI_V4 / 2, PI_V4 / 2},
+        {0, 0, 1, -1, 1, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4},
+        {0, 0, 1, -1, 2, 1, 7 * PI_V4 / 4, PI_V4 / 2},   // perpendicular to the screen
+        {0, 0, 10, 0.00001, 1, 3, 0, 0},                 // within 0.0001 of 0
+    };
+    for (const auto &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.lines.p1 = {c.x0, c.y0};
+        d.lines.p2 = {c.x1, c.y1};
+        d.areas = {};
+        Cat_dim2_text_params p;
+        p.orientation = c.orientation;
+        p.reference = c.reference;
+        cat_dim2_put_text_params(d.areas, p);
+        hold(d);
+        double line = 0, text = 0;
+        ASSERT_EQ(util_dim_text_angle(address, &line, &text), 0);
+        EXPECT_NEAR(line, c.line, 1e-9) << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1;
+        EXPECT_NEAR(text, c.text, 1e-9) << c.orientation;
+    }
+}
+
 TEST_F(Dim2Values, TextPointingDownIsTurnedToReadUpwards)
 {
     Cat_dim2_dimension d = distance(12.5);
