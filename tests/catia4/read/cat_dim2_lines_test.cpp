@@ -422,6 +422,7 @@ TEST_F(Dim2Lines, ValueTextMasksTheDimensionLine)
     v.def.texts.clear();
     v.def.text_scale = 3.5;
     v.values.values = {{12.5, 0.01, 1, 1, 1, 0}};
+    v.lines.p2 = {20, 0};
     Cat_dim2_text_params p;
     p.standard = 2;
     cat_dim2_put_text_params(v.areas, p);
