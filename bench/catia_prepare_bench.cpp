@@ -144,32 +144,10 @@ BENCHMARK(BM_BrepToFsolTorus)->Unit(benchmark::kMillisecond);
 // ---- the steps on a box of 2,400 bicubic faces ---------------------------------------------------------
 // The box [0, 20]^3 with every side cut into 20 x 20 unit squares, each on
 // a flat bicubic psurface of its own.
-Brep_model build_grid_box(Test_block &b)
+Brep_model build_bicubic_grid_box(Test_block &b)
 {
-    const int N = 20;
-    std::vector<double> points;
-    std::vector<std::vector<std::vector<int>>> faces;
-    auto point = [&](double x, double y, double z) {
-        for (size_t i = 0; i < points.size(); i += 3)
-            if (points[i] == x && points[i + 1] == y && points[i + 2] == z) return int(i / 3);
-        points.insert(points.end(), {x, y, z});
-        return int(points.size() / 3 - 1);
-    };
-    // Each side: origin, two axes (right-handed about the outward normal).
-    const int sides[6][9] = {{0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, N, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1},
-                             {0, N, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 1, 0}, {N, 0, 0, 0, 1, 0, 0, 0, 1}};
-    for (const auto &s : sides)
-        for (int i = 0; i < N; ++i)
-            for (int j = 0; j < N; ++j) {
-                std::vector<int> loop;
-                const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-                for (const auto &c : corner)
-                    loop.push_back(point(s[0] + c[0] * s[3] + c[1] * s[6], s[1] + c[0] * s[4] + c[1] * s[7],
-                                         s[2] + c[0] * s[5] + c[1] * s[8]));
-                faces.push_back({loop});
-            }
     b.add_slot();
-    Brep_model m = build_polyhedron(b, points, faces);
+    Brep_model m = build_grid_box(b, 20);
     for (int f : m.faces) {
         const int s = static_cast<Gco_face *>(b.data()[f].entity)->surfid;
         const Gco_plane *pl = static_cast<const Gco_plane *>(b.data()[s].entity);
@@ -191,7 +169,7 @@ void BM_PrepareGridBox(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto *b = new Test_block;
-        const Brep_model m = build_grid_box(*b);
+        const Brep_model m = build_bicubic_grid_box(*b);
         state.ResumeTiming();
         int failures = 0;
         prep_faces_initial(&b->block, &failures);

@@ -30,11 +30,7 @@ TEST(DaniskSurfaces, PatchNurbsSurfaceAndPlaneComeBackThroughMorvelt)
     {
         Rerere_db_builder b;
         b.bicubic_patch(0.0, "bicubic");
-        std::vector<double> poles, weights(16, 1.0);
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) poles.insert(poles.end(), {10.0 + i, double(j), 0.1 * i * j});
-        weights[5] = 2.0;
-        b.spline_surface(3, 3, 4, 4, poles, {4, 4}, {0, 1}, {4, 4}, {0, 1}, weights, "rational");
+        b.rational_patch(10.0, "rational");
         const double origin[3] = {0, 0, 5}, u[3] = {2, 0, 0}, v[3] = {1, 1, 0};
         b.work_plane(origin, u, v, "plane");
         ASSERT_TRUE(b.save(database));

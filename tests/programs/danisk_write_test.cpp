@@ -313,16 +313,15 @@ TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
             EXPECT_EQ(log.find(fault), std::string::npos) << mode << ": " << fault << "\n" << log;
         EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 67) << log;
         // The box's 24 grid faces and the tube's four come back through
-        // morvelt, as the faces of two skins.
+        // morvelt, as the faces of two skins, once: with solidm as well,
+        // where only brep solids change their form.
         const std::string back = dir.file(std::string("back") + mode + ".sea");
         Program_run read = run_program("morvelt", {"-i", dir.file("s.model"), "-o", back, "-l", dir.file("m.log")}, dir);
         const std::string read_log = read_file(dir.file("m.log"));
         plat_remove_file(dir.file("m.log").c_str());
         EXPECT_EQ(read.exit_code, 0) << mode << "\n" << read_log;
-        if (!*mode) {
-            EXPECT_NE(read_log.find("  Faces         28                   28"), std::string::npos) << read_log;
-            EXPECT_NE(read_log.find("  Open solids   2        2"), std::string::npos) << read_log;
-        }
+        EXPECT_NE(read_log.find("  Faces         28                   28"), std::string::npos) << mode << read_log;
+        EXPECT_NE(read_log.find("  Open solids   2        2"), std::string::npos) << mode << read_log;
     }
 }
 

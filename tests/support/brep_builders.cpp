@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 
@@ -532,6 +534,32 @@ std::vector<double> box_corners()
 }
 
 }  // namespace
+
+Brep_model build_grid_box(Test_block &b, int n)
+{
+    std::vector<double> points;
+    std::map<std::array<int, 3>, int> numbers;
+    const auto point = [&](int x, int y, int z) {
+        const auto found = numbers.emplace(std::array<int, 3>{x, y, z}, int(points.size() / 3));
+        if (found.second) points.insert(points.end(), {double(x), double(y), double(z)});
+        return found.first->second;
+    };
+    // Each side: origin, two axes (right-handed about the outward normal).
+    const int sides[6][9] = {{0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, n, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {0, n, 0, 0, 0, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 1, 0}, {n, 0, 0, 0, 1, 0, 0, 0, 1}};
+    std::vector<std::vector<std::vector<int>>> faces;
+    for (const auto &s : sides)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                std::vector<int> loop;
+                const int corner[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                for (const auto &c : corner)
+                    loop.push_back(point(s[0] + c[0] * s[3] + c[1] * s[6], s[1] + c[0] * s[4] + c[1] * s[7],
+                                         s[2] + c[0] * s[5] + c[1] * s[8]));
+                faces.push_back({loop});
+            }
+    return build_polyhedron(b, points, faces);
+}
 
 Brep_model build_box_with_short_edge(Test_block &b)
 {

@@ -110,6 +110,9 @@ Brep_model build_psurface_face(Test_block &b, int spans);
 // along its first side. solid_type GCO_OPEN_SOLID for a sheet.
 Brep_model build_polyhedron(Test_block &b, const std::vector<double> &points,
                             const std::vector<std::vector<std::vector<int>>> &faces, int solid_type = 26);
+// The box [0, n]^3 whose six sides are cut into n x n unit squares, each a
+// planar face of its own (6 n^2 faces sharing their edges).
+Brep_model build_grid_box(Test_block &b, int n);
 // A box of side 10 whose edge from (0, 0, 0) to (10, 0, 0) has a vertex at
 // (9.999, 0, 0): a short edge of 0.001 beside a long one.
 Brep_model build_box_with_short_edge(Test_block &b);

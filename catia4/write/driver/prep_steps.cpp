@@ -379,7 +379,9 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
     for (int solid = 0; solid < block->num_ents; ++solid) {
         Gco_data *g = block->gco_data;
         if (!is_solid_type(type_of(g, solid))) continue;
-        if (entmask[MASK_BREP] == 1)
+        // An open solid goes out as a skin of its faces whatever the Brep
+        // setting: its faces are never written on their own as well.
+        if (entmask[MASK_BREP] == 1 || type_of(g, solid) == GCO_OPEN_SOLID)
             for (int face : solid_faces(g, solid))
                 if (face_of(g, face)) g[face].header->usage = 'g';
         if (!ensure_room(block, 20 * std::max(last_solid_entity_index(g, solid) - solid, 10) + 100)) continue;

@@ -98,10 +98,10 @@ TEST_F(Brep_volumes, BoxAndCylinderComeBackAsSolidsOfTheirFaces)
     // box's twelve edges and the cylinder's six are each one edge of two
     // faces, shared between the neighbours' face edges.
     struct Case {
-        int solide;
+        int solide, mvs;
         const char *name;
     };
-    for (const Case &c : {Case{0, "volumes"}, Case{SOLIDE_ON, "solides"}}) {
+    for (const Case &c : {Case{0, 0, "volumes"}, Case{SOLIDE_ON, 0, "solides"}, Case{0, 1, "mvs"}}) {
         SCOPED_TRACE(c.name);
         Test_block b;
         build_box(b);
@@ -110,6 +110,7 @@ TEST_F(Brep_volumes, BoxAndCylinderComeBackAsSolidsOfTheirFaces)
         reset_catia_write_state();
         set_catia_write_option_defaults();
         catia_write_options.solide = c.solide;
+        catia_write_options.mvs = c.mvs;
         translator_options.surf_check = 1;
         ASSERT_EQ(write(b, c.name), 0) << progress_text();
         const std::string back = read_back(c.name);

@@ -6,7 +6,10 @@
 // entities that cannot be written.
 #include "catia4/write/elements/element_creators.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "gco/freeform.h"
 #include "gco/misc_entities.h"
 #include "gco/topology.h"
+#include "rerere/read/rerere_read.h"
 #include "tests/catia4/write/records/record_test_support.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
@@ -381,6 +385,19 @@ TEST_F(Element_creators, OpenSolidWithDeletedFaceMakesNoSkin)
     EXPECT_EQ(count_of(text, "INFO: Face id "), 2u);
 }
 
+// The face preparation of the write leg on a block, as the writers expect
+// their faces: (u, v) curves and surfaces made ready for CATIA.
+void prepare_for_writing(Test_block &b)
+{
+    catia_writer.entity_count = b.block.num_ents;
+    catia_writer.model_size = 10000.0;
+    int failures = 0;
+    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
+    ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
+    ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
+    catia_writer.entity_count = b.block.num_ents;
+}
+
 // A box prepared as the write leg prepares it and written as a solide of
 // the solidv kind: the VOLume's geometry record lists the six faces with
 // the colour each face element took.
@@ -390,13 +407,7 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
     const Brep_model m = build_box(b);
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[1], 1, 5), 0);
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[4], 1, 125), 0);
-    catia_writer.entity_count = b.block.num_ents;
-    catia_writer.model_size = 10000.0;
-    int failures = 0;
-    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0);
-    ASSERT_NE(prep_curves_and_tolerances(&b.block, &failures), -1);
-    ASSERT_NE(prep_faces_catia(&b.block, &failures), -1);
-    catia_writer.entity_count = b.block.num_ents;
+    prepare_for_writing(b);
     catia_write_options.solide = SOLIDV_ON;
     int element = 0;
     ASSERT_EQ(WR_solide_CATIA(1, &b.block, m.solid, &element), 0) << progress_text();
@@ -411,6 +422,54 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
         const int colour = k == 1 ? 5 : k == 4 ? 125 : 0;
         EXPECT_EQ(data[entry + 4], colour ? 128 : 0) << k;
         EXPECT_EQ(data[entry + 5], colour ? colour - 1 : 0xFF) << k;
+    }
+}
+
+// Faces of a prepared box damaged one way each: the face is refused with
+// its message and nothing is read outside the block or the face's lists.
+TEST_F(Element_creators, DamagedFacesAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Test_block &, const Brep_model &)> damage;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"edge beyond the block",
+         [](Test_block &b, const Brep_model &m) {
+             static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->edgeptr[2] = 1 << 20;
+         },
+         "  Face creation - edge write error\n"},
+        {"edge that is a vertex",
+         [](Test_block &b, const Brep_model &m) {
+             static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->edgeptr[1] = m.vertices[1];
+         },
+         "  Face creation - edge write error\n"},
+        {"surface beyond the block",
+         [](Test_block &b, const Brep_model &m) { static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->surfid = -5; },
+         "has loops or a surface that cannot be read"},
+        {"no (u, v) curve for an edge",
+         [](Test_block &b, const Brep_model &m) {
+             Gco_face *f = static_cast<Gco_face *>(b.data()[m.faces[0]].entity);
+             free_pcurve(&f->edgecurve[3]);
+         },
+         "edge number 4 has null curvelist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh(0);
+        Test_block b;
+        const Brep_model m = build_box(b);
+        prepare_for_writing(b);
+        c.damage(b, m);
+        int element[2] = {-7, -7};
+        const size_t before = progress_text().size();
+        EXPECT_NE(create_catia_face(1, b.data(), m.faces[0], 0, element), 0);
+        EXPECT_EQ(element[0], 0);
+        EXPECT_NE(progress_text().find(c.message, before), std::string::npos) << progress_text().substr(before);
+        // A neighbour still writes.
+        EXPECT_EQ(create_catia_face(1, b.data(), m.faces[1], 0, element), 0) << progress_text().substr(before);
+        EXPECT_GT(element[0], 0);
     }
 }
 
@@ -526,47 +585,81 @@ TEST_F(Creators_read_back, DittosAxisSystemsAndCst)
     const double values[16] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0.5, 4, 5, 6, 0, 0, 1};
     const int cst = b.add(39, create_cst(2900, 2, 0, pairs, values));
 
-    const std::string path = scratch_file("placed.model");
-    ASSERT_TRUE(open_model(path, 0));
-    int written = 0, errors = 0;
-    EXPECT_EQ(write_model_details(0, 1, &b.block, &written, &errors), 0);
-    EXPECT_EQ(errors, 0) << progress_text();
-    const auto element = [&](int id) { return tgid_map_get_jele(b.data()[id].tg_id); };
-    const int scaled_element = element(scaled), mirrored_element = element(mirrored), group_element = element(group);
-    const int right_element = element(right), left_element = element(left), cst_element = element(cst);
-    for (int e : {scaled_element, mirrored_element, group_element, right_element, left_element, cst_element})
-        EXPECT_GT(e, 0);
-    ASSERT_TRUE(close_and_read(path));
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        if (mvs) {
+            // A second model of the same block, after the first is closed.
+            int status = 0;
+            close_cat_model(&status);
+            reset_cat_model_state();
+            reset_catia_write_state();
+            set_catia_write_option_defaults();
+        }
+        const std::string path = scratch_file(mvs ? "placed_mvs.model" : "placed.model");
+        ASSERT_TRUE(open_model(path, mvs));
+        int written = 0, errors = 0;
+        EXPECT_EQ(write_model_details(0, 1, &b.block, &written, &errors), 0);
+        EXPECT_EQ(errors, 0) << progress_text();
+        const auto element = [&](int id) { return tgid_map_get_jele(b.data()[id].tg_id); };
+        const int scaled_element = element(scaled), mirrored_element = element(mirrored), group_element = element(group);
+        const int right_element = element(right), left_element = element(left), cst_element = element(cst);
+        for (int e : {scaled_element, mirrored_element, group_element, right_element, left_element, cst_element})
+            EXPECT_GT(e, 0);
+        ASSERT_TRUE(close_and_read(path));
 
-    Decoded d;
-    decode(cst_element, &d);
-    ASSERT_EQ(d.status, 0) << "type " << d.type << " stype " << d.stype << " element " << cst_element;
-    const Gco_cst *c = static_cast<const Gco_cst *>(d.slot.entity);
-    ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->num_points, 2);
-    EXPECT_EQ(c->cst_pt_blk[0].cst_pt[2], 3.0);
-    EXPECT_EQ(c->cst_pt_blk[1].cst_pt[0], 4.0);
-    EXPECT_EQ(c->cst_pt_blk[0].constraints, 111);
-    EXPECT_EQ(c->cst_pt_blk[1].constraints, 10);
-    ASSERT_NE(c->cst_pt_blk[1].cst_vec, nullptr);
-    EXPECT_EQ(c->cst_pt_blk[1].cst_vec[0].k, 1.0);
-    delete_gco_entity(&d.slot, 0);
+        Decoded d;
+        decode(cst_element, &d);
+        ASSERT_EQ(d.status, 0) << "type " << d.type << " stype " << d.stype << " element " << cst_element;
+        const Gco_cst *c = static_cast<const Gco_cst *>(d.slot.entity);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->num_points, 2);
+        EXPECT_EQ(c->cst_pt_blk[0].cst_pt[2], 3.0);
+        EXPECT_EQ(c->cst_pt_blk[1].cst_pt[0], 4.0);
+        EXPECT_EQ(c->cst_pt_blk[0].constraints, 111);
+        EXPECT_EQ(c->cst_pt_blk[1].constraints, 10);
+        ASSERT_NE(c->cst_pt_blk[1].cst_vec, nullptr);
+        EXPECT_EQ(c->cst_pt_blk[1].cst_vec[0].k, 1.0);
+        delete_gco_entity(&d.slot, 0);
 
-    // morvelt places the detail's two points by both dittos and the group's
-    // two once, and takes the left-handed axis system as mirrored.
-    const Program_run run = run_program(
-        "morvelt", {"-i", path, "-o", scratch_file("back.sea"), "-l", scratch_file("back.log"), "ditto_structure"},
-        Scratch_dir("creators_read_back"));
-    const std::string progress = read_file(scratch_file("back.log"));
-    const auto listed = [&](const std::string &label) {
-        const size_t at = progress.find("\n  " + label + " ");
-        return at == std::string::npos ? -1 : std::atoi(progress.c_str() + at + 4 + label.size());
-    };
-    EXPECT_EQ(listed("Points"), 6) << progress;
-    EXPECT_EQ(listed("CST"), 1);
-    EXPECT_EQ(listed("Axis systems"), 2);
-    EXPECT_EQ(count_of(progress, "ignored as it is mirrored"), 1u);
-    (void)run;
+        // morvelt places the detail's two points by both dittos and the group's
+        // two once, and takes the left-handed axis system as mirrored.
+        const std::string back = scratch_file(mvs ? "back_mvs.sea" : "back.sea");
+        plat_remove_file(scratch_file("back.log").c_str());
+        const Program_run run = run_program(
+            "morvelt", {"-i", path, "-o", back, "-l", scratch_file("back.log"), "ditto_structure"},
+            Scratch_dir("creators_read_back"));
+        const std::string progress = read_file(scratch_file("back.log"));
+        const auto listed = [&](const std::string &label) {
+            const size_t at = progress.find("\n  " + label + " ");
+            return at == std::string::npos ? -1 : std::atoi(progress.c_str() + at + 4 + label.size());
+        };
+        EXPECT_EQ(listed("Points"), 6) << progress;
+        EXPECT_EQ(listed("CST"), 1);
+        EXPECT_EQ(listed("Axis systems"), 2);
+        EXPECT_EQ(count_of(progress, "ignored as it is mirrored"), 1u);
+        EXPECT_EQ(run.exit_code, 0);
+
+        // The detail's points where the scaled and the mirrored ditto put them,
+        // and the group's where they were.
+        Test_block returned;
+        set_rerere_read_option_defaults();
+        reset_rerere_read_state();
+        ASSERT_EQ(read_rerere_gco(back.c_str(), &returned.block), RERERE_READ_OK);
+        reset_rerere_read_state();
+        std::vector<std::array<double, 3>> placed;
+        for (int k = 0; k < returned.block.num_ents; ++k) {
+            const Gco_data &r = returned.data()[k];
+            if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_POINT || !r.entity) continue;
+            const Gco_point *q = static_cast<const Gco_point *>(r.entity);
+            placed.push_back({q->x, q->y, q->z});
+        }
+        std::sort(placed.begin(), placed.end());
+        const std::vector<std::array<double, 3>> expected = {{4, 0, 0}, {5, 2, 0},   {7, 7, 7},
+                                                             {8, 8, 8}, {10, 24, 30}, {12, 20, 30}};
+        ASSERT_EQ(placed.size(), expected.size());
+        for (size_t k = 0; k < placed.size(); ++k)
+            for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(placed[k][c], expected[k][c], 1e-9 * 30) << k;
+    }
 }
 
 }  // namespace

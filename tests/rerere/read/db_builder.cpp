@@ -107,16 +107,29 @@ DbasisRelPtr Rerere_db_builder::spline_surface(int degree_u, int degree_v, int n
     return DbasisM::create_splsrf(entry(name, 0, in), nullptr, d);
 }
 
-DbasisRelPtr Rerere_db_builder::bicubic_patch(double x0, const char *name, const DbasisRelPtr &in)
+namespace {
+
+// Poles of the bicubic patch over [x0, x0 + 3] x [0, 3], row by row.
+std::vector<double> patch_poles(double x0)
 {
     std::vector<double> poles;
     for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            poles.push_back(x0 + i);
-            poles.push_back(j);
-            poles.push_back(0.1 * i * j);
-        }
-    return spline_surface(3, 3, 4, 4, poles, {4, 4}, {0, 1}, {4, 4}, {0, 1}, {}, name, in);
+        for (int i = 0; i < 4; ++i) poles.insert(poles.end(), {x0 + i, double(j), 0.1 * i * j});
+    return poles;
+}
+
+}  // namespace
+
+DbasisRelPtr Rerere_db_builder::bicubic_patch(double x0, const char *name, const DbasisRelPtr &in)
+{
+    return spline_surface(3, 3, 4, 4, patch_poles(x0), {4, 4}, {0, 1}, {4, 4}, {0, 1}, {}, name, in);
+}
+
+DbasisRelPtr Rerere_db_builder::rational_patch(double x0, const char *name, const DbasisRelPtr &in)
+{
+    std::vector<double> weights(16, 1.0);
+    weights[5] = 2.0;
+    return spline_surface(3, 3, 4, 4, patch_poles(x0), {4, 4}, {0, 1}, {4, 4}, {0, 1}, weights, name, in);
 }
 
 DbasisRelPtr Rerere_db_builder::polygon(int n_points, const DbasisRelPtr &in)

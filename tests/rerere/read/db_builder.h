@@ -50,6 +50,8 @@ public:
                                 const DbasisRelPtr &in = DbasisRelPtr());
     // A bicubic single patch over [x0, x0 + 3] x [0, 3] on 0..1 in both directions.
     DbasisRelPtr bicubic_patch(double x0, const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
+    // The same patch made rational: the weight of its pole (1, 1) is 2.
+    DbasisRelPtr rational_patch(double x0, const char *name = "", const DbasisRelPtr &in = DbasisRelPtr());
     DbasisRelPtr polygon(int n_points, const DbasisRelPtr &in = DbasisRelPtr());
     // A polygon of the type (1 .. 5) whose point records hold the given
     // doubles, the record length following from the type.

@@ -232,14 +232,11 @@ int make_surface_data_record(int w, const char *identifier, int D, const double 
     sub(2, D, record, size_t(D) * 8);
     if (boundary_shown) sub(30, boundary_words, boundary, size_t(boundary_words) * 8);
     sub(29, iso_words, iso, size_t(iso_words) * 8);
-    const double u = cw.unit_factor > 0 ? cw.unit_factor : 1.0;
+    // The standard's values are in the model's units already: the write
+    // leg divides them by the unit factor once per run.
     const double *standard = catia_standard_values[DISPLAY_SURFACE];
-    if (display_block) {
-        put_shading_body(sub(177, 4, nullptr, 0), s, standard[2] / u, standard[3] / u, false);
-    }
-    if (display_parameters) {
-        put_display_parameters(sub(173, 5, nullptr, 0), standard[0] / u, standard[1] / u, 65);
-    }
+    if (display_block) put_shading_body(sub(177, 4, nullptr, 0), s, standard[2], standard[3], false);
+    if (display_parameters) put_display_parameters(sub(173, 5, nullptr, 0), standard[0], standard[1], 65);
     sub(45, display_words, display, size_t(display_words) * 8);
     if (view_bytes > 0) {
         sub(44, view_bytes / 8, cw.pending_surface_views, size_t(view_bytes));

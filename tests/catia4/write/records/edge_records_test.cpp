@@ -47,6 +47,16 @@ TEST_F(Element_records, EdgeSegmentRecordsAndTheirDataRecord)
         edge_geometry_length(record, &units);
         EXPECT_EQ(units, 10);
         edge_geometry_to_big_endian(record);
+        if (!mvs) {
+            // The debug listing reads the file-order record back: ranges,
+            // local parameters, counts, then the segment's halves and its u
+            // and v coefficients.
+            print_edge_uv_record(record);
+            EXPECT_NE(progress_text().find("1 1 0 0\n0.000000\n1.000000\n1 0 0 0\n6 2 20 0\n2 1 0 0\n"
+                                           "0.250000   0.500000   \n0.500000   0.000000   \n\n"),
+                      std::string::npos)
+                << progress_text();
+        }
         if (mvs) edge_geometry_to_ibm(record);
         catia_writer.index_words = 7;
         catia_writer.sequence_number = 12;

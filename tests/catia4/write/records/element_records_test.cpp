@@ -1100,6 +1100,23 @@ TEST_F(Element_records, SurfaceBlocksFollowTheDisplaySettings)
     EXPECT_FLOAT_EQ(read_be_float(&el[0].data[d173 + 28]), 0.7f);
     EXPECT_EQ(be32_at(el[0].data, d173 + 32), 65u);
     EXPECT_EQ(catia_writer.pending_surface_views, nullptr);
+    // The standard's values are in the model's units already (the write
+    // leg divides them once per run): an inch model takes them as they are.
+    double *standard = catia_standard_values[DISPLAY_SURFACE];
+    const double saved[2] = {standard[2], standard[3]};
+    standard[2] = 30;
+    standard[3] = 1000;
+    catia_writer.unit_factor = 25.4;
+    ASSERT_EQ(write_surface(flat_patch(10, 10), 1, passes, el), 0);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d173 + 8]), 0.2);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d173 + 16]), 100000);
+    const size_t d177 = iso + 24 + 8;
+    EXPECT_EQ(be16_at(el[0].data, d177 - 6), 177);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d177 + 8]), 30);
+    EXPECT_DOUBLE_EQ(read_be_double(&el[0].data[d177 + 16]), 1000);
+    catia_writer.unit_factor = 1.0;
+    standard[2] = saved[0];
+    standard[3] = saved[1];
     // Boundary and iso lines both hidden: no boundary block.
     s.isoparms_visible = 0;
     s.shaded = 0;
