@@ -14,6 +14,14 @@
 
 namespace morvelt_dim2_lines_tests {
 
+// The number the listing gives under label, -1 without such a row.
+int listing_of(const std::string &text, const std::string &label)
+{
+    const std::string head = "\n  " + label + " ";
+    const size_t at = text.find(head);
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + head.size()));
+}
+
 Cat_dim2_def text_with_leader(int mvs)
 {
     Cat_dim2_def d;
@@ -43,8 +51,8 @@ TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
     const std::string progress = read_file(log);
     ASSERT_EQ(run.exit_code, 0) << progress;
     EXPECT_EQ(count_of(progress, "dimension2 catia id"), 2) << progress;
-    EXPECT_EQ(listing_row(progress, "Dimensions"), 1) << progress;
-    EXPECT_EQ(listing_row(progress, "Texts"), 1) << progress;
+    EXPECT_EQ(listing_of(progress, "Dimensions"), 1) << progress;
+    EXPECT_EQ(listing_of(progress, "Texts"), 1) << progress;
     for (const char *line : {"Debug: number of symbols 2\n", "Debug: Dimension line 1 type is dimension main component\n",
                              "Debug: Extension line component 2 line 2\n", "Debug: Symbol type arrow filled\n"})
         EXPECT_TRUE(contains(progress, line)) << line;

@@ -19,12 +19,3 @@ inline int count_of(const std::string &text, const std::string &part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
-
-// The number a progress file's listing gives under label ("  Texts  1"),
-// -1 without such a row.
-inline int listing_row(const std::string &text, const std::string &label)
-{
-    const std::string head = "\n  " + label + " ";
-    const size_t at = text.find(head);
-    return at == std::string::npos ? -1 : std::stoi(text.substr(at + head.size()));
-}
