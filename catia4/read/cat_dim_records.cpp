@@ -85,7 +85,9 @@ int find_misc_subrecord(int kind, int *data_address)
     *data_address = 0;
     const int head = get_model_ira(0);
     if (head < 0) return -2;
-    const int start = 8 * head;
+    // The head comes from the file: an address it cannot have is a broken list.
+    const int start = pointer_address(static_cast<long long>(head) + 1);
+    if (start < 0) return -2;
     int record = start;
     const int bound = cat_model_state.max_index_records > 0 ? cat_model_state.max_index_records : 1;
     for (int step = 0; step < bound; ++step) {

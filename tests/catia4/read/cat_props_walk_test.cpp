@@ -159,6 +159,19 @@ TEST(CatProperties, CurveOfAnEdge)
     }
 }
 
+// The misc list's head is read from the file: one beyond any address ends
+// the search as a broken list.
+TEST(CatProperties, MiscListHeadBeyondAnyAddress)
+{
+    Cat_model_image m = cat_new_model("MISC");
+    cat_set_model_word(m, 584, 0x7fffffffu);
+    Open_model_file file("cat_props_misc_head", m);
+    ASSERT_EQ(file.select(1), 0);
+    int data = -1;
+    EXPECT_EQ(find_misc_subrecord(1, &data), -2);
+    EXPECT_EQ(data, 0);
+}
+
 TEST(CatProperties, LayerFilters)
 {
     Cat_model_image m = cat_new_model("FILTERS");
