@@ -21,21 +21,7 @@ void BM_dim2_lines(benchmark::State &state)
 {
     set_core_option_defaults();
     set_morvelt_option_defaults();
-    Cat_dim2_def d;
-    d.kind = 1;
-    d.subtype = 2;
-    d.texts = {};
-    Cat_dim2_lines_def l;
-    l.p1 = {0, 0};
-    l.p2 = {20, 0};
-    l.origin1 = {0, -10};
-    l.origin2 = {20, -10};
-    l.symbols = {{257}, {258}};
-    Cat_dim2_plain_params p;
-    p.gap = 1;
-    p.overrun = 2;
-    p.offset = 10;
-    d.replace = {cat_dim2_line_geometry(d, l, 0), cat_dim2_param_subrecord(cat_dim2_plain_areas(1, p), 0)};
+    const Cat_dim2_def d = cat_dim2_arrowed_distance(0);
     int ident = 0;
     Cat_view_def view;
     view.ident = "FRONT";

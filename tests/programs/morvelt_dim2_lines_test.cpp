@@ -6,7 +6,6 @@
 // graphics and symbols stored.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/cat_dim2_builder_lines.h"
@@ -15,35 +14,12 @@
 
 namespace morvelt_dim2_lines_tests {
 
-int listing_row(const std::string &text, const std::string &label)
+// The number the listing gives under label, -1 without such a row.
+int listing_of(const std::string &text, const std::string &label)
 {
-    const std::string head = "  " + label + " ";
-    const size_t at = text.find("\n" + head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(text.c_str() + at + 1 + head.size());
-}
-
-// A distance annotation from (0, 0) to (20, 0), extension lines from
-// (0, -10) and (20, -10) with gap 1, overrun 2 and offset 10, and filled
-// arrows of length 3.5 and vertex angle 30 degrees at both ends.
-Cat_dim2_def distance(int mvs)
-{
-    Cat_dim2_def d;
-    d.kind = 1;
-    d.subtype = 2;
-    d.texts = {};
-    Cat_dim2_lines_def l;
-    l.p1 = {0, 0};
-    l.p2 = {20, 0};
-    l.origin1 = {0, -10};
-    l.origin2 = {20, -10};
-    l.symbols = {{257}, {258}};
-    Cat_dim2_plain_params p;
-    p.gap = 1;
-    p.overrun = 2;
-    p.offset = 10;
-    d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(cat_dim2_plain_areas(1, p), mvs)};
-    return d;
+    const std::string head = "\n  " + label + " ";
+    const size_t at = text.find(head);
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + head.size()));
 }
 
 Cat_dim2_def text_with_leader(int mvs)
@@ -68,14 +44,15 @@ TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
     Cat_dim2_def gdt;
     gdt.kind = 11;
     gdt.omit = {161, 164, 165, 166};
-    cat_write_bytes(input, cat_model_file_bytes({cat_dim2_model(mvs, {text_with_leader(mvs), distance(mvs), gdt})}));
+    const Cat_model_image model = cat_dim2_model(mvs, {text_with_leader(mvs), cat_dim2_arrowed_distance(mvs), gdt});
+    cat_write_bytes(input, cat_model_file_bytes({model}));
     const Program_run run = run_program(
         "morvelt", {"-i", input, "-o", output, "-l", log, "draft", "ent_messages", "debug_level", "10"}, dir);
     const std::string progress = read_file(log);
     ASSERT_EQ(run.exit_code, 0) << progress;
     EXPECT_EQ(count_of(progress, "dimension2 catia id"), 2) << progress;
-    EXPECT_EQ(listing_row(progress, "Dimensions"), 1) << progress;
-    EXPECT_EQ(listing_row(progress, "Texts"), 1) << progress;
+    EXPECT_EQ(listing_of(progress, "Dimensions"), 1) << progress;
+    EXPECT_EQ(listing_of(progress, "Texts"), 1) << progress;
     for (const char *line : {"Debug: number of symbols 2\n", "Debug: Dimension line 1 type is dimension main component\n",
                              "Debug: Extension line component 2 line 2\n", "Debug: Symbol type arrow filled\n"})
         EXPECT_TRUE(contains(progress, line)) << line;
@@ -92,7 +69,12 @@ TEST_P(MorveltDim2Lines, LinesAndSymbolsOfAnnotations)
     EXPECT_TRUE(contains(progress, "rd->proj_angle = 45.000000")) << progress;
     EXPECT_EQ(count_of(progress, "->length = 3.380740"), 2) << progress;
     EXPECT_EQ(count_of(progress, "->diam = 1.750000"), 2) << progress;
-    EXPECT_TRUE(contains(progress, "rd->term_symbols[1]->angle = 180.000000")) << progress;
+    // Both arrows are tied to the dimension line, the first graphic.
+    for (const char *line : {"rd->term_symbols[0]->assoc_graphics = 0\n", "rd->term_symbols[1]->assoc_graphics = 0\n",
+                             "rd->term_symbols[0]->location = 1 ", "rd->term_symbols[1]->location = 2 ",
+                             "rd->term_symbols[1]->type = 1 ", "rd->term_symbols[1]->sub_type = 3 ",
+                             "rd->term_symbols[0]->angle = 0.000000", "rd->term_symbols[1]->angle = 180.000000"})
+        EXPECT_TRUE(contains(progress, line)) << line;
     // The GDT annotation is refused, and so reported.
     const size_t warned = progress.find("Warning: Annotation type 11 - GDT not currently supported\n");
     const size_t counts = progress.find("Error: for annotation type", warned);

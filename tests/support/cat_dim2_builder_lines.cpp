@@ -165,6 +165,38 @@ Cat_dim2_param_areas cat_dim2_plain_areas(int kind, const Cat_dim2_plain_params 
     return a;
 }
 
+Cat_dim2_def cat_dim2_line_dimension(int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a,
+                                     int mvs)
+{
+    Cat_dim2_def d;
+    d.kind = kind;
+    d.sub_kind = sub_kind;
+    d.subtype = 2;
+    d.texts = {};
+    d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
+    if (kind == 6) {
+        Cat_bytes values(40, 0);
+        cat_put_be16(values, 2, 1);
+        d.replace.push_back({164, values});
+    }
+    return d;
+}
+
+Cat_dim2_def cat_dim2_arrowed_distance(int mvs)
+{
+    Cat_dim2_lines_def l;
+    l.p1 = {0, 0};
+    l.p2 = {20, 0};
+    l.origin1 = {0, -10};
+    l.origin2 = {20, -10};
+    l.symbols = {{257}, {258}};
+    Cat_dim2_plain_params p;
+    p.gap = 1;
+    p.overrun = 2;
+    p.offset = 10;
+    return cat_dim2_line_dimension(1, 0, l, cat_dim2_plain_areas(1, p), mvs);
+}
+
 Cat_subrecord cat_dim2_chain_data(int mode, int symbol_code, int marker, int flag)
 {
     Cat_bytes b(40, 0);

@@ -110,5 +110,14 @@ struct Cat_dim2_plain_params {
 };
 Cat_dim2_param_areas cat_dim2_plain_areas(int kind, const Cat_dim2_plain_params &p);
 
+// A dimension annotation (subtype 2, no texts) with the line geometry and
+// parameter areas given; a chamfer gets one value.
+Cat_dim2_def cat_dim2_line_dimension(int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a,
+                                     int mvs);
+// A distance annotation of standard 1 from (0, 0) to (20, 0) with extension
+// lines from (0, -10) and (20, -10) (gap 1, overrun 2, offset 10) and filled
+// arrows of length 3.5 and vertex angle 30 degrees at both ends.
+Cat_dim2_def cat_dim2_arrowed_distance(int mvs);
+
 // Sub-record 167 of a chain's head.
 Cat_subrecord cat_dim2_chain_data(int mode, int symbol_code = 0, int marker = 0, int flag = 0);

@@ -16,27 +16,13 @@
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder_lines.h"
+#include "tests/support/cat_dim2_builder_values.h"
 
 namespace cat_dim2_lines_tests {
 
-// A dimension annotation of the kind with the line geometry and parameter
-// areas given; no texts.
-Cat_dim2_def dimension(int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a,
-                       int mvs = 0)
+Cat_dim2_def dimension(int kind, int sub_kind, const Cat_dim2_lines_def &l, const Cat_dim2_param_areas &a)
 {
-    Cat_dim2_def d;
-    d.kind = kind;
-    d.sub_kind = sub_kind;
-    d.subtype = 2;
-    d.texts = {};
-    d.replace = {cat_dim2_line_geometry(d, l, mvs), cat_dim2_param_subrecord(a, mvs)};
-    if (kind == 6) {
-        // One chamfer value: no dual display.
-        Cat_bytes values(40, 0);
-        cat_put_be16(values, 2, 1);
-        d.replace.push_back({164, values});
-    }
-    return d;
+    return cat_dim2_line_dimension(kind, sub_kind, l, a, 0);
 }
 
 class Dim2Lines : public Cat_read_fixture {
@@ -423,6 +409,37 @@ TEST_F(Dim2Lines, StoringWithoutMasksAndCurvilinearLines)
     EXPECT_EQ(dim->ngraphics, 3);
     EXPECT_TRUE(contains(progress_text(), "Debug: curvilinear lines not handled\n"));
     free_dimension2(&dim);
+}
+
+TEST_F(Dim2Lines, ValueTextMasksTheDimensionLine)
+{
+    // A distance of 12.5 under the masking standard: its value text stands
+    // on the dimension line, which stops 2 mm before the text on each side.
+    Cat_dim2_dimension v;
+    v.def.kind = 1;
+    v.def.subtype = 2;
+    v.def.standard = 2;
+    v.def.texts.clear();
+    v.def.text_scale = 3.5;
+    v.values.values = {{12.5, 0.01, 1, 1, 1, 0}};
+    v.lines.p2 = {20, 0};
+    Cat_dim2_text_params p;
+    p.standard = 2;
+    cat_dim2_put_text_params(v.areas, p);
+    hold(cat_dim2_dimension_def(v, 0));
+    double u[2] = {0, 0}, box[8];
+    ASSERT_EQ(util_dim_build_mask_box(address(), u, box), 0);
+    Gco_dimension2 *d = create_dimension2(-1);
+    double xy[6] = {0, 0, 20, 0, 0, 0};
+    dr_cat_dim_store_lines_v4(0, ident, 0, 1, 0.2, 0xFF, 1, 1, xy, 1, 0, false, d);
+    ASSERT_EQ(d->ngraphics, 2);
+    const auto &a = d->graphics[0]->dim_graphics.dim_line, &b = d->graphics[1]->dim_graphics.dim_line;
+    EXPECT_EQ(a.start.x, 0);
+    EXPECT_EQ(b.start.x, 20);
+    EXPECT_NEAR(a.end.x, std::min(box[0], box[2]) - 2, 1e-9) << box[0] << " " << box[2];
+    EXPECT_NEAR(b.end.x, std::max(box[0], box[2]) + 2, 1e-9);
+    EXPECT_LT(a.end.x, b.end.x);
+    free_dimension2(&d);
 }
 
 // ---- terminator symbols -------------------------------------------------------------------------------
