@@ -24,6 +24,9 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "rerere/read/rerere_read.h"
+#include "runtime/masks.h"
+#include "runtime/options.h"
+#include "runtime/run_state.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/program_runner.h"
@@ -71,6 +74,12 @@ void build_parts(const std::string &path)
 // The database read as danisk reads it (polygon curves as csts).
 void read_database(const std::string &path, Test_block *block)
 {
+    // The read runs in this process: options and masks left by other tests
+    // would change which entities it reads as standalone.
+    reset_runtime_state();
+    set_core_option_defaults();
+    set_morvelt_option_defaults();
+    init_masks("");
     set_rerere_read_option_defaults();
     reset_rerere_read_state();
     rerere_read_options.mc_to_cst = MC_TO_CST_ON;
