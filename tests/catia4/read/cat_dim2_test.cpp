@@ -678,6 +678,29 @@ TEST_F(Dim2Model, ChainsThatHoldNothingOrNeverClose)
     EXPECT_EQ(dims().size(), 0u);
 }
 
+TEST_F(Dim2Model, RingThatTurnsBackCostsNoMoreThanItsMembers)
+{
+    // Spare INDEX records widen the walk bound; the work a damaged ring
+    // costs must not grow with it.
+    auto chain_model = [](bool close) {
+        Cat_dim2_def a, b;
+        a.texts = {{"A"}};
+        b.texts = {{"B"}};
+        return cat_annotation_model(0, Cat_view_def{}, Cat_standard_def{},
+                                    [&](Cat_model_image &m, std::vector<int> &ring) {
+                                        ring.push_back(cat_add_dim2_chain(m, {a, b}, close).index);
+                                        for (int k = 0; k < 400; ++k) cat_add_index_record(m, 1, 0, 0);
+                                    });
+    };
+    ASSERT_EQ(read_dim2(chain_model(true)), 0);
+    ASSERT_EQ(dims().size(), 1u);
+    const long long closed = dim2_subrecord_fetches();
+    ASSERT_GT(closed, 0);
+    read_dim2(chain_model(false));
+    EXPECT_EQ(dims().size(), 0u);
+    EXPECT_LE(dim2_subrecord_fetches(), 2 * closed);
+}
+
 TEST_F(Dim2Model, DamagedSubRecordsEndTheAnnotationOnly)
 {
     struct Case {
