@@ -352,6 +352,25 @@ TEST_F(Dim2, DescriptionGroupsAndScanCache)
     EXPECT_EQ(position, 0);
 }
 
+TEST_F(Dim2, RunResetForgetsTheLastScan)
+{
+    // A scan kept from the last run must not answer for the element that
+    // holds the same address in the next one.
+    Cat_dim2_def scored;
+    scored.score_code = 1;
+    hold(scored);
+    int score = 0, position = 0, frame = 0, frame_kind = 0;
+    ASSERT_EQ(util_dim_desc_scan(address, 9, 0, 0, &score, &position, &frame, &frame_kind), 0);
+    ASSERT_EQ(score, 1);
+    reset_dim2_run_state();
+    Cat_dim2_def plain;
+    bytes = cat_dim2_preloaded(plain, 0);
+    set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
+    EXPECT_EQ(util_dim_desc_scan(address, 9, 0, 0, &score, &position, &frame, &frame_kind), 0);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(position, 0);
+}
+
 // ---- text items and order ---------------------------------------------------------------------------------
 
 TEST_F(Dim2, TextItemDetailsAndStrings)
