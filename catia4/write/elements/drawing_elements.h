@@ -172,8 +172,6 @@ void add_vis_interval(int hidden, double start, double end, Vis_intervals *list)
 void get_view_vis_intervals(int view_realm, Gco_data *gco_data, int gco_id, Vis_intervals *list);
 void free_vis_intervals(Vis_intervals *list);
 int apply_ent_vis_style(int model, int element, Gco_data *gco_data, int gco_id);
-// ENT_VIS_ATTR thickness value to CATIA width code.
-int thickness_width_code(int thickness);
 
 // ---- dimension arrows and texts -------------------------------------------------------------
 
