@@ -3,9 +3,11 @@
 // entry, and the drawings that are refused.
 #include "catia4/write/elements/drawing_elements.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "catia4/write/driver/write_driver.h"
 #include "catia4/write/records/model/startpart_copies.h"
 #include "gco/entities.h"
 #include "tests/catia4/write/records/record_test_support.h"
@@ -133,6 +135,48 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
     // The new view is the current one; the draft's first view was not.
     EXPECT_EQ(catia_writer.current_view_data, view);
     EXPECT_EQ(catia_writer.current_view_number, 2);
+}
+
+// The flag byte of a view's background plane: shown unless a noshow file
+// turned planes off; a file that does not name planes changes nothing.
+TEST_F(Drafts, NoshowFileDecidesTheBackgroundPlaneFlags)
+{
+    struct Case {
+        const char *file;  // null: no noshow file
+        int flags;
+    };
+    const Case cases[] = {{nullptr, 0x67}, {"OFF PLN\n", 0x23}, {"off *pln\n", 0x23},
+                          {"ON PLN\n", 0x67}, {"OFF POI\n", 0x67}, {"OFF PLN\nON PLN\n", 0x67}};
+    int n = 0;
+    for (const Case &c : cases) {
+        fresh(0);
+        catia_writer.model_size = 10000.0;
+        catia_writer.drafts_written = 1;
+        int size = 0;
+        ASSERT_EQ(build_master_record(&size), 0);
+        if (c.file) {
+            const std::string path = scratch_file("noshow" + std::to_string(n++));
+            FILE *f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs(c.file, f);
+            fclose(f);
+            Test_block b;
+            ASSERT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+        }
+        int first_view = 0, draft = 0, status = -1;
+        create_draft_records(1, 5, "PLANS", &first_view, &draft, &status);
+        ASSERT_EQ(status, 0);
+        const double origin[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+        const int plane_index = catia_writer.index_words + 6;
+        int number = 0, view = 0, plane = 0;
+        create_view_records(1, origin, u, v, 1, &number, &view, &plane, &status);
+        ASSERT_EQ(status, 0);
+        const Bytes ix = stream_bytes(index_stream());
+        const size_t at = 8 * size_t(plane_index - 1);
+        ASSERT_EQ(be16_at(ix, at + 4), 21377) << (c.file ? c.file : "none");
+        EXPECT_EQ(ix[at + 12], c.flags) << (c.file ? c.file : "none");
+        EXPECT_EQ(ix[at + 13], 0);
+    }
 }
 
 TEST_F(Drafts, DrawingsThatAreNotDrawingsAreRefused)
