@@ -403,6 +403,9 @@ void create_draft_records(int model, int name_length, const char *name, int *vie
     const int draft_data = w.data_words;
     if (append_pair(data, index) != 0) return;
     if (add_record_pointer(3, -draft_index) != 0) return;
+    // Without a start part the model's first draft is the one the header
+    // names as the model's draft.
+    if (!stp_is_open() && w.counters[MODEL_DRAFTS] <= 1) w.initial_positions[4] = draft_index;
     ++w.counters[MODEL_DRAFTS];
 
     // The draft's first view, numbered as the model's first view.

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"
+#include "catia4/write/records/format/header_records.h"
 #include "catia4/write/records/model/startpart_copies.h"
 #include "gco/entities.h"
 #include "tests/catia4/write/records/record_test_support.h"
+#include "tests/support/cat_model_builder.h"
 #include "tests/support/gco_records.h"
 
 namespace drafts_test {
@@ -177,6 +180,41 @@ TEST_F(Drafts, NoshowFileDecidesTheBackgroundPlaneFlags)
         EXPECT_EQ(ix[at + 12], c.flags) << (c.file ? c.file : "none");
         EXPECT_EQ(ix[at + 13], 0);
     }
+}
+
+// Without a start part the model's first draft is the draft that the header
+// names (header record 12 word 8, record 13 words 4 and 16); later drafts
+// and a start part's own draft leave it.
+TEST_F(Drafts, FirstDraftIsTheOneTheHeaderNames)
+{
+    catia_writer.initial_positions[4] = 17;
+    const int first = catia_writer.index_words;
+    EXPECT_EQ(draft_of("FRONT"), "FRONT");
+    EXPECT_EQ(draft_of("SIDE"), "SIDE");
+    EXPECT_EQ(catia_writer.initial_positions[4], first);
+    unsigned char r12[80], r13[80];
+    ASSERT_EQ(build_header_record(12, r12), 0);
+    ASSERT_EQ(build_header_record(13, r13), 0);
+    const Bytes h12(r12, r12 + 80), h13(r13, r13 + 80);
+    EXPECT_EQ(be32_at(h12, 32), uint32_t(first));
+    EXPECT_EQ(be32_at(h13, 16), uint32_t(first));
+    EXPECT_EQ(be32_at(h13, 64), uint32_t(first));
+    // The draft INDEX record it names is the first draft's.
+    const Bytes ix = stream_bytes(index_stream());
+    EXPECT_EQ(be16_at(ix, 8 * size_t(first - 1) + 4), 161);
+
+    const std::string path = scratch_file("start.model");
+    ASSERT_TRUE(cat_write_bytes(path, cat_model_block_bytes(cat_new_model("START PART", 0))));
+    fresh(0);
+    catia_writer.model_size = 10000.0;
+    catia_writer.drafts_written = 1;
+    int size = 0;
+    ASSERT_EQ(build_master_record(&size), 0);
+    catia_writer.initial_positions[4] = 17;
+    ASSERT_EQ(stp_open(path.c_str()), 0);
+    EXPECT_EQ(draft_of("FRONT"), "FRONT");
+    EXPECT_EQ(catia_writer.initial_positions[4], 17);
+    stp_close();
 }
 
 TEST_F(Drafts, DrawingsThatAreNotDrawingsAreRefused)
