@@ -335,4 +335,66 @@ TEST_F(Drawing_writers, CrossHatchBecomesTheFiguresOfOneSymbol)
     EXPECT_NE(progress_text().find("Warning dimension line length < 0.001000"), std::string::npos);
 }
 
+// A dimension, a cross hatch and a named group of two draw lines, each
+// written as one symbol: every entity ends with its symbol element as its
+// target, with the target id map on (the entry's slot) or off (the element
+// itself) alike.
+TEST_F(Drawing_writers, SymbolsGiveTheirEntitiesTheSymbolElement)
+{
+    for (int validate : {0, 1}) {
+        SCOPED_TRACE(validate);
+        fresh(0);
+        catia_writer.model_size = 10000.0;
+        catia_writer.drafts_written = 1;
+        int size = 0;
+        ASSERT_EQ(build_master_record(&size), 0);
+        translator_options.validate = validate;
+        // Each pass builds its entities in a block of its own.
+        Test_block symbols;
+        std::swap(b.block, symbols.block);
+        draft_only();
+        const int dim = add_symbol_dimension(b);
+        Gco_xhatch *x = create_xhatch(-1);
+        x->nlines = 1;
+        x->lines = static_cast<Gco_xhatch_line **>(calloc(1, sizeof(Gco_xhatch_line *)));
+        x->lines[0] = static_cast<Gco_xhatch_line *>(calloc(1, sizeof(Gco_xhatch_line)));
+        x->lines[0]->end = Gco_xy{4, 0};
+        const int hatch = add_2d(GCO_XHATCH, x, 'd', 3);
+        const double a[6] = {0, 0, 0, 10, 0, 0}, c[6] = {10, 0, 0, 10, 10, 0};
+        int lines[2];
+        for (int k = 0; k < 2; ++k) {
+            lines[k] = add_2d(GCO_STRING, create_line_string(k == 0 ? a : c), 'd', 3);
+            ASSERT_EQ(add_entity_attribute(b.data(), lines[k], 11001, ATTR_KNOWN, "SYMBOL", 't', 1, "BRACKET"), 0);
+        }
+        catia_write_options.draw_layer = 12;
+        catia_write_options.draw_nfigs = 1;
+        EXPECT_EQ(write_dimension_symbol(1, b.data(), dim, 1.0), 0);
+        EXPECT_EQ(catia_writer.current_layer, 12);
+        EXPECT_EQ(write_xhatch_symbol(1, b.data(), hatch, 1.0), 0);
+        int written = 0;
+        EXPECT_EQ(write_nfig_symbol(1, drawing, b.data(), lines[0], b.block.num_ents, "BRACKET", &written, 1.0), 0);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(symbol_counter(), 3);
+        const int dim_element = tgid_map_get_jele(b.data()[dim].tg_id);
+        const int hatch_element = tgid_map_get_jele(b.data()[hatch].tg_id);
+        const int group_element = tgid_map_get_jele(b.data()[lines[0]].tg_id);
+        EXPECT_GT(dim_element, 0);
+        EXPECT_GT(hatch_element, dim_element);
+        EXPECT_GT(group_element, hatch_element);
+        EXPECT_EQ(tgid_map_get_jele(b.data()[lines[1]].tg_id), group_element);
+        // The hatch's symbol definition: its one line figure (after the
+        // 8-byte name and the body's head) takes the drawing layer.
+        const Bytes data = stream_bytes(data_stream());
+        const size_t body = 8 * size_t(hatch_element - 1) + 40;
+        EXPECT_EQ(be16_at(data, body - 6), 49);
+        EXPECT_EQ(data[body + 2], 81);
+        EXPECT_EQ(data[body + 4], 12);
+        std::swap(b.block, symbols.block);
+    }
+    translator_options.validate = 0;
+    const std::string log = progress_text();
+    EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
+    EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
+}
+
 }  // namespace drawing_writers_test
