@@ -4,6 +4,7 @@
 // indices and display counts; and the face services' numerics.
 #include "catia4/write/records/elements/face_writers.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "catia4/write/records/elements/surface_face_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/freeform.h"
 #include "gco/topology.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
@@ -530,6 +532,101 @@ TEST_F(Edge_records, LoopContinuityInUvOrIn3d)
         } else {
             EXPECT_TRUE(messages.empty()) << messages;
         }
+    }
+}
+
+// A face of the bilinear patch through (0, 0, 0), (10, 0, 0), (0, 6, 0) and
+// (10, 6, 4) over its whole uv square, one loop of four straight edges,
+// written by the face writer on both targets and read back byte for byte.
+TEST_F(Edge_records, BilinearFaceRecordsOnBothTargets)
+{
+    const double uv_ends[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    const double xyz_ends[4][6] = {{0, 0, 0, 10, 0, 0}, {10, 0, 0, 10, 6, 4}, {10, 6, 4, 0, 6, 0}, {0, 6, 0, 0, 0, 0}};
+    const double corners[16] = {0, 0, 0, 1, 10, 0, 0, 1, 0, 6, 0, 1, 10, 6, 4, 1};
+    const double knots[2] = {0, 1}, origin[3] = {0, 0, 0};
+    for (int mvs : {0, 1}) {
+        SCOPED_TRACE(mvs ? "MVS" : "AIX");
+        fresh(mvs);
+        catia_writer.model_size = 1000.0;
+        catia_write_options.thickness = 3;
+        Display_setting &d = display_settings[DISPLAY_FACE];
+        d.ids_shown = d.shaded = 1;
+        d.boundary_pick = d.boundary_visible = d.boundary_line_type = 1;
+        d.isoparm_pick = 0;
+        d.isoparms_visible = 1;
+        d.isoparm_line_type = 2;
+        d.isoparms_u = d.isoparms_v = 1;
+        const double hsag = 0.25, hstep = 50, sag = 0.5, step = 7;
+        const double standard[4] = {hsag, hstep, sag, step};
+        for (int k = 0; k < 4; ++k) catia_standard_values[DISPLAY_FACE][k] = standard[k];
+        catia_writer.face_shading = 1;
+
+        Loop_fixture f(uv_ends, xyz_ends);
+        Gco_entity_header surface_header{};
+        surface_header.entity_type = GCO_PSURFACE;
+        struct Owned_patch {
+            Gco_psurface *p;
+            ~Owned_patch() { free_psurface(&p); }
+        } owned{create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, corners, 0.0, knots, knots, origin)};
+        Gco_psurface *patch = owned.p;
+        ASSERT_NE(patch, nullptr);
+        f.gco.push_back(Gco_data{});
+        const int surface = int(f.gco.size()) - 1;
+        f.gco.back().he_id = 99;
+        f.gco.back().header = &surface_header;
+        f.gco.back().entity = patch;
+        f.face.surfid = surface;
+        Gco_data *gco = f.gco.data();
+
+        const std::vector<int> edges = stand_in_elements(4);
+        const std::vector<int> list = {edges[0], edges[1], edges[2], edges[3], 0, 0, 0, 0};
+        const size_t mark = progress_text().size();
+        ASSERT_EQ(check_face_edge_continuity(gco, 1), 0);
+        ASSERT_EQ(build_face_boundary_polygons(gco, 1, surface), 0);
+        double centre[3];
+        face_centre_point(gco, 1, surface, centre);
+        const int counts[1] = {4};
+        const int data_at = catia_writer.data_words, index_at = catia_writer.index_words;
+        const int sequence = catia_writer.sequence_number;
+        const Bytes data_before = stream_bytes(data_stream()), index_before = stream_bytes(index_stream());
+        int slots[2] = {0, 0}, result = -1;
+        write_face_element(1, counts, list.data(), slots, &result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(slots[0], data_at);
+        EXPECT_EQ(slots[1], 0);
+        EXPECT_EQ(progress_text().substr(mark), "");
+
+        // DATA: identifier, loop table, iso lines (the constant-u line at
+        // 0.5 from v 0 to the end of span 0, then the constant-v line at
+        // 0.5 from u 0 to 1), the identifier at the patch's centre, the
+        // shading block and the display parameters of a shaded face:
+        // 8 x (1 + 1 + 10) + 8 x (7 + 1) + 48 + 40 = 248 bytes.
+        Expect x;
+        x.mvs = mvs;
+        x.be32(uint32_t(index_at)).be32(31).bytes({0, 1}).be16(6).be32(uint32_t(sequence));
+        x.be16(1).be16(1).be32(2).text("*FAC1   ");
+        x.be16(2).be16(2).be32(2).be16(1).be16(4).be16(0).be16(0);
+        x.be16(3).be16(32).be32(8).bytes({69, 0, 3, 32, 103, 0, 3, 16});
+        x.be16(0).be16(1).flt(0.5).be16(0).be16(1).flt(0).be16(0).be16(1).flt(1);
+        x.be16(1).be16(1).flt(0.5).be16(0).be16(1).flt(0).be16(0).be16(1).flt(1);
+        x.be16(4).be16(4).be32(6).be16(1).be16(5).bytes({0x67, 0, 2, 0x10}).dbl(5).dbl(3).dbl(1).zeros(8);
+        x.be16(5).be16(177).be32(5).be32(1).bytes({69, 0, 2, 32}).dbl(sag).dbl(step).bytes({103, 0, 2, 16}).zeros(4);
+        x.be16(6).be16(173).be32(6).be32(1).be32(1).dbl(hsag).dbl(hstep).be32(0xFFFFFFFF).flt(0.7).be32(65).be32(0);
+        const Bytes data = stream_bytes(data_stream());
+        ASSERT_EQ(data.size(), data_before.size() + x.b.size());
+        EXPECT_EQ(Bytes(data.begin() + std::ptrdiff_t(data_before.size()), data.end()), x.b);
+
+        // INDEX: 40 bytes and the four edges' index positions; every edge
+        // is named once more.
+        Expect y;
+        y.be16(7).be16(191).bytes({6, 1, 0, 0, 0, 0, 0, 0, 103, 0, 2, 0, 1, 0, 0, 31}).be32(uint32_t(data_at));
+        y.zeros(8).be16(4).be16(0).be32(uint32_t(index_at));
+        for (int id : edges) y.be32(be32_at(data, 8 * size_t(id - 1)));
+        const Bytes index = stream_bytes(index_stream());
+        ASSERT_EQ(index.size(), index_before.size() + y.b.size());
+        EXPECT_EQ(Bytes(index.begin() + std::ptrdiff_t(index_before.size()), index.end()), y.b);
+        for (int id : edges) EXPECT_EQ(reference_count(id), 1);
+        EXPECT_EQ(last_in_list(1), index_at);
     }
 }
 
