@@ -314,7 +314,13 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
 int symbol_target_id(int gco_id, int element)
 {
     const int replaced = tgid_map_replace_jele(gco_id, TGID_SYMBOL_MEMBER, element);
-    return replaced == TGID_SYMBOL_MEMBER ? element : replaced;
+    if (replaced == TGID_SYMBOL_MEMBER) return element;
+    // With nothing of the entity booked (an empty figure) the search stops
+    // at another entity's entry, whose slot is not this entity's target id.
+    const Tgid_map &m = catia_tgid_map;
+    if (replaced < 0 || replaced >= m.n_entries || !m.entries[replaced] || m.entries[replaced]->gco_id != gco_id)
+        return tgid_map_add(gco_id, element);
+    return replaced;
 }
 
 // A dimension2 or cross hatch as a symbol of its own.

@@ -382,6 +382,14 @@ TEST_F(Drawing_writers, SymbolsGiveTheirEntitiesTheSymbolElement)
         EXPECT_GT(hatch_element, dim_element);
         EXPECT_GT(group_element, hatch_element);
         EXPECT_EQ(tgid_map_get_jele(b.data()[lines[1]].tg_id), group_element);
+        // A dimension with nothing to draw still gets its (empty) symbol,
+        // booked under its own target id; the others keep theirs.
+        const int empty = add_2d(GCO_DIMENSION2, create_dimension2(0), 'd', 3);
+        EXPECT_EQ(write_dimension_symbol(1, b.data(), empty, 1.0), 0);
+        EXPECT_GT(tgid_map_get_jele(b.data()[empty].tg_id), group_element);
+        EXPECT_NE(b.data()[empty].tg_id, b.data()[lines[1]].tg_id);
+        EXPECT_EQ(tgid_map_get_jele(b.data()[lines[1]].tg_id), group_element);
+        EXPECT_EQ(tgid_map_get_jele(b.data()[hatch].tg_id), hatch_element);
         // The hatch's symbol definition: its one line figure (after the
         // 8-byte name and the body's head) takes the drawing layer.
         const Bytes data = stream_bytes(data_stream());
