@@ -1,9 +1,10 @@
 // A whole conversion as a user runs it: morvelt on a CATIA V4 model of
 // points and lines (half each) made by the tests' model builder, at 10,000
 // and 200,000 entities, against cat of the same file in the same run (page
-// cache warm). Reports microseconds per entity, the run's time as a
-// multiple of reading the file, and the peak memory of the run per byte of
-// input. The 10,000 case runs first: the peak is the largest of the runs so
+// cache warm). Reports microseconds per entity (elapsed, and processor
+// time, the firmer figure on a shared machine), the run's time as a
+// multiple of reading the file, page faults per entity, and the peak memory
+// of the run per byte of input. The 10,000 case runs first: the peak is the largest of the runs so
 // far.
 #include "platform/platform.h"
 #include "tests/support/cat_model_builder.h"
@@ -35,20 +36,28 @@ void BM_conversion(benchmark::State &state)
     const char *convert[] = {KS_MORVELT_PATH, "-i", model, "-o", output, "-l", progress, nullptr};
     const char *read[] = {"/bin/cat", model, nullptr};
     run_seconds(read);   // the page cache holds the file from here on
-    double convert_total = 0.0, read_total = 0.0;
+    double convert_total = 0.0, read_total = 0.0, cpu_total = 0.0;
+    long faults_total = 0;
     for (auto _ : state) {
         plat_remove_file(output);
-        const double r = run_seconds(read), c = run_seconds(convert);
+        const double r = run_seconds(read);
+        const double cpu_before = plat_children_cpu_seconds();
+        const long faults_before = plat_children_minor_faults();
+        const double c = run_seconds(convert);
         if (r < 0 || c < 0) {
             state.SkipWithError("a run failed");
             break;
         }
         read_total += r;
         convert_total += c;
+        cpu_total += plat_children_cpu_seconds() - cpu_before;
+        faults_total += plat_children_minor_faults() - faults_before;
         state.SetIterationTime(c);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["us_per_entity"] = 1e6 * convert_total / runs / count;
+    state.counters["cpu_us_per_entity"] = 1e6 * cpu_total / runs / count;
+    state.counters["faults_per_entity"] = static_cast<double>(faults_total) / runs / count;
     state.counters["times_read"] = read_total > 0 ? convert_total / read_total : 0.0;
     state.counters["read_ms"] = 1e3 * read_total / runs;
     state.counters["peak_bytes_per_input_byte"] =

@@ -163,6 +163,11 @@ int plat_signal_process(int pid, int sig);
 // The largest resident set, in kilobytes, of the child processes waited for
 // so far (the benchmarks' measure of a whole run's memory); -1 unknown.
 long plat_children_peak_memory_kb(void);
+// The minor page faults and the processor time (user and system, in
+// seconds) of the child processes waited for so far; -1 unknown. A run's
+// share is the difference across its wait.
+long plat_children_minor_faults(void);
+double plat_children_cpu_seconds(void);
 // Asks that the whole 2 MB pages inside start .. start + bytes be backed by
 // huge pages where the system offers them: an array that is filled densely
 // (the slots of a model, the records of a database) then costs one page

@@ -21,6 +21,23 @@ long plat_children_peak_memory_kb(void)
     return usage.ru_maxrss;   // kilobytes on Linux
 }
 
+long plat_children_minor_faults(void)
+{
+    struct rusage usage {};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return -1;
+    return usage.ru_minflt;
+}
+
+double plat_children_cpu_seconds(void)
+{
+    struct rusage usage {};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return -1.0;
+    const auto seconds = [](const timeval &t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void plat_advise_bulk_memory(void *start, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE

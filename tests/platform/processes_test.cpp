@@ -77,3 +77,22 @@ TEST(ProcessRunner, RunsPastTheirTimeEndWithWhatTheyStarted)
     for (int k = 0; k < 100 && plat_signal_process(grandchild, 0) == 0; ++k) plat_sleep_ms(20);
     EXPECT_NE(plat_signal_process(grandchild, 0), 0);
 }
+
+// The usage of waited-for children only grows, and a child that fills a few
+// megabytes of fresh memory shows in its page faults and processor time.
+TEST(ProcessUsage, ChildrenUsageGrowsByWhatAChildUsed)
+{
+    const long faults_before = plat_children_minor_faults();
+    const double cpu_before = plat_children_cpu_seconds();
+    const long peak_before = plat_children_peak_memory_kb();
+    ASSERT_GE(faults_before, 0);
+    ASSERT_GE(cpu_before, 0.0);
+    const char *argv[] = {"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=8M", "count=4", nullptr};
+    int exit_code = -1;
+    ASSERT_EQ(plat_run_process(argv, "/dev/null", "/dev/null", &exit_code), 0);
+    ASSERT_EQ(exit_code, 0);
+    EXPECT_GT(plat_children_minor_faults(), faults_before);
+    EXPECT_GE(plat_children_cpu_seconds(), cpu_before);
+    EXPECT_GE(plat_children_peak_memory_kb(), peak_before);
+    EXPECT_GE(plat_children_peak_memory_kb(), 8 * 1024);
+}
