@@ -55,14 +55,22 @@ int dim2_chain_head(int address, int *head)
     if (index < 1) return -2;
     if (get_elem_type_at(index) != DIM2_CHAIN_MEMBER_TYPE) return 1;
     // A ring that never reaches its head is damaged; no chain holds more
-    // members than the model has INDEX records.
+    // members than the model has INDEX records. A ring that turns back on
+    // its members is left as soon as a member comes round again: Brent's
+    // cycle search, the mark moved on after 1, 2, 4, ... steps.
     const int bound = cat_walk_bound() > 0 ? cat_walk_bound() : 1;
-    int at = index;
+    int at = index, mark = index, power = 1, since = 0;
     for (int step = 0;; ++step) {
         if (step >= bound) return -3;
         at = find_index_link_of_kind(at, DIM2_CHAIN_LINK_KIND, 2);
         if (at < 0) return -3;
         if (get_elem_type_at(at) != DIM2_CHAIN_MEMBER_TYPE) break;
+        if (at == mark) return -3;
+        if (++since == power) {
+            mark = at;
+            power *= 2;
+            since = 0;
+        }
     }
     if (get_elem_type_at(at) != DIM2_ELEMENT_TYPE) return -4;
     const int data = get_index_data_addr(at);

@@ -90,8 +90,8 @@ int util_dim_chain_member_pos(int address, int *position);
 // The DATA address of the head of the chain that the element is a member
 // of: 0 and *head set; 1 when the element is no chain member; -2 no INDEX
 // record, -3 a missing link (also after as many links as the model has
-// INDEX records), -4 a chain that does not end at an annotation element,
-// -5 a head without data.
+// INDEX records, or when a member comes round again), -4 a chain that does
+// not end at an annotation element, -5 a head without data.
 int dim2_chain_head(int address, int *head);
 
 // ============================================================================

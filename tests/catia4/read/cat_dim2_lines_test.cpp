@@ -4,6 +4,7 @@
 // models whose sub-records 161 and 163 are laid out byte by byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -329,6 +330,36 @@ TEST_F(Dim2Lines, LeaderLinesOfATextWithLeader)
     hold(note);
     EXPECT_EQ(util_dim_ext_line_count(address(), &count), -2);
     EXPECT_EQ(util_dim_symbol_count(address(), &symbols), -2);
+}
+
+TEST_F(Dim2Lines, RingThatTurnsBackIsLeftAtOnce)
+{
+    // A member's walk to its head must not go round a damaged ring for as
+    // many steps as the model has records: spare records widen that bound,
+    // and the walk must cost about the same with them as without.
+    Cat_dim2_def first, member;
+    auto walk_seconds = [&](int spare) {
+        open.reset();
+        const Cat_model_image m = cat_annotation_model(
+            0, Cat_view_def{}, Cat_standard_def{}, [&](Cat_model_image &image, std::vector<int> &ring) {
+                const Cat_elem_ref e = cat_add_dim2_chain(image, {first, member}, false);
+                ring.push_back(e.index);
+                ident = e.element;
+                for (int k = 0; k < spare; ++k) cat_add_index_record(image, 1, 0, 0);
+            });
+        open = std::make_unique<Open_model_file>("dim2_ring", m);
+        EXPECT_EQ(open->select(1), 0);
+        const int next = find_index_link_of_kind(get_elem_index_addr(address()), DIM2_CHAIN_LINK_KIND, 2);
+        const int member_address = next >= 0 ? get_index_data_addr(next) : -1;
+        int mode = 0, failed = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 1000; ++k) failed += util_dim_chain_mode(member_address, &mode) == -3 ? 1 : 0;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(failed, 1000);
+        return spent.count();
+    };
+    const double small = walk_seconds(0), large = walk_seconds(40000);
+    EXPECT_LT(large, 20 * small + 0.5) << small;
 }
 
 // ---- storing, masks -----------------------------------------------------------------------------------
