@@ -36,12 +36,17 @@ namespace {
 struct Cat_block {
     unsigned char *data;  // every byte of the block; null while it is read through windows
     int size;             // bytes
+    // Bytes hot_start .. hot_end - 1 of the block are at hot: the whole
+    // block when it is held whole, else the window it was read from last
+    // (none when hot_end is 0). Every item access tries this range first.
+    const unsigned char *hot;
+    size_t hot_start, hot_end;
     bool windowed;        // read through windows from fd, starting at offset
     bool keep_windows;    // a whole copy was wanted but could not be made
     int fd;
     long long offset;
     long long window_reads;  // bytes read into windows so far
-    long long served;        // bytes copied out of windows so far
+    long long served;        // bytes taken out of the block so far
 };
 
 // Sections above the store's bytes are read through its windows. A window
@@ -68,7 +73,6 @@ struct Cat_window {
 struct Cat_window_store {
     unsigned char *bytes;  // WINDOW_COUNT windows of WINDOW_BYTES
     Cat_window windows[WINDOW_COUNT];
-    int last[4];  // by kind: the window used last
     unsigned long long clock;
 };
 
@@ -120,6 +124,7 @@ void end_windows(int kind)
     plat_close_descriptor(block->fd);
     block->windowed = false;
     block->fd = -1;
+    block->hot_end = 0;
     drop_windows(kind);
     release_unused_window_store();
 }
@@ -129,7 +134,16 @@ void free_block(int kind)
     Cat_block *block = &cat_block_cache.blocks[kind];
     end_windows(kind);
     std::free(block->data);
-    *block = Cat_block{nullptr, 0, false, false, -1, 0, 0, 0};
+    *block = Cat_block{};
+    block->fd = -1;
+}
+
+void hold_whole(Cat_block *block, unsigned char *data)
+{
+    block->data = data;
+    block->hot = data;
+    block->hot_start = 0;
+    block->hot_end = static_cast<size_t>(block->size);
 }
 
 void report_access_error(void)
@@ -150,8 +164,17 @@ bool take_whole_block(int kind, Cat_block *block)
     }
     plat_advise_bulk_memory(data, static_cast<size_t>(block->size));
     end_windows(kind);
-    block->data = data;
+    hold_whole(block, data);
     return true;
+}
+
+void make_hot(Cat_block *block, int k)
+{
+    Cat_window &w = window_store.windows[k];
+    w.used = ++window_store.clock;
+    block->hot = window_store.bytes + static_cast<size_t>(k) * WINDOW_BYTES;
+    block->hot_start = static_cast<size_t>(w.number) * WINDOW_BYTES;
+    block->hot_end = block->hot_start + static_cast<size_t>(w.bytes);
 }
 
 // The store's window that holds window `number` of a windowed block, filled
@@ -161,17 +184,11 @@ bool take_whole_block(int kind, Cat_block *block)
 int window_holding(int kind, Cat_block *block, int number)
 {
     Cat_window_store &store = window_store;
-    const int last = store.last[kind];
-    if (store.windows[last].kind == kind && store.windows[last].number == number) {
-        store.windows[last].used = ++store.clock;
-        return last;
-    }
     int victim = 0;
     for (int k = 0; k < WINDOW_COUNT; ++k) {
         Cat_window &w = store.windows[k];
         if (w.kind == kind && w.number == number) {
-            w.used = ++store.clock;
-            store.last[kind] = k;
+            make_hot(block, k);
             return k;
         }
         if (w.used < store.windows[victim].used) victim = k;
@@ -185,6 +202,11 @@ int window_holding(int kind, Cat_block *block, int number)
     const long long rest = block->size - start;
     const int bytes = rest < WINDOW_BYTES ? static_cast<int>(rest) : WINDOW_BYTES;
     Cat_window &w = store.windows[victim];
+    // A block whose hot range lies in the window gives it up with it.
+    if (w.kind) {
+        Cat_block &owner = cat_block_cache.blocks[w.kind];
+        if (owner.hot == store.bytes + static_cast<size_t>(victim) * WINDOW_BYTES) owner.hot_end = 0;
+    }
     w = Cat_window{0, 0, 0, 0};
     block->window_reads += bytes;
     if (plat_read_at(block->fd, store.bytes + static_cast<size_t>(victim) * WINDOW_BYTES, static_cast<size_t>(bytes),
@@ -192,14 +214,16 @@ int window_holding(int kind, Cat_block *block, int number)
         report_access_error();
         return WINDOW_FAILED;
     }
-    w = Cat_window{kind, number, bytes, ++store.clock};
-    store.last[kind] = victim;
+    w = Cat_window{kind, number, bytes, 0};
+    make_hot(block, victim);
     return victim;
 }
 
-// Copies length bytes from byte start of a block whose bounds the caller
-// has checked; false when a windowed block's file no longer holds them.
-bool copy_block_bytes(int kind, Cat_block *block, size_t start, size_t length, void *destination)
+// Copies length bytes from byte start of a windowed block whose bounds the
+// caller has checked; false when the file no longer holds them. Kept out of
+// line: the items of blocks held whole are taken without it.
+__attribute__((noinline)) bool copy_window_bytes(int kind, Cat_block *block, size_t start, size_t length,
+                                                 void *destination)
 {
     unsigned char *out = static_cast<unsigned char *>(destination);
     while (length > 0) {
@@ -236,7 +260,12 @@ bool open_windowed_block(int kind, long long offset, long long size)
         release_unused_window_store();
         return false;
     }
-    cat_block_cache.blocks[kind] = Cat_block{nullptr, static_cast<int>(size), true, false, fd, offset, 0, 0};
+    Cat_block &block = cat_block_cache.blocks[kind];
+    block = Cat_block{};
+    block.size = static_cast<int>(size);
+    block.windowed = true;
+    block.fd = fd;
+    block.offset = offset;
     return true;
 }
 
@@ -361,8 +390,8 @@ int load_model_block(int kind, int record, int count)
         status = -1;
     }
     if (!windowed) {
-        cat_block_cache.blocks[kind].data = data;
         cat_block_cache.blocks[kind].size = static_cast<int>(size);
+        hold_whole(&cat_block_cache.blocks[kind], data);
     }
     return status;
 }
@@ -391,9 +420,14 @@ int get_block_items(int kind, int item_size, int index, int count, void *destina
         return 3;
     }
     if (static_cast<long long>(index) + count - 1 >= items) return 3;
-    if (count > 0 && !copy_block_bytes(kind, block, static_cast<size_t>(index) * item_size,
-                                       static_cast<size_t>(count) * item_size, destination))
+    if (count <= 0) return 0;
+    const size_t start = static_cast<size_t>(index) * item_size, length = static_cast<size_t>(count) * item_size;
+    if (start >= block->hot_start && start + length <= block->hot_end) {
+        std::memcpy(destination, block->hot + (start - block->hot_start), length);
+        block->served += static_cast<long long>(length);
+    } else if (!copy_window_bytes(kind, block, start, length, destination)) {
         return 3;
+    }
     return 0;
 }
 
@@ -410,9 +444,15 @@ int get_block_item(int kind, int item_size, int index)
         if (cat_debug_level == 4) print_progress_error("Error: Invalid index for %s block %d\n", block_name(kind), index);
         return -1;
     }
-    unsigned char p[4];
-    if (!copy_block_bytes(kind, block, static_cast<size_t>(index) * item_size, static_cast<size_t>(item_size), p))
+    const size_t start = static_cast<size_t>(index) * item_size;
+    unsigned char window_bytes[4];
+    const unsigned char *p = window_bytes;
+    if (start >= block->hot_start && start + item_size <= block->hot_end) {
+        p = block->hot + (start - block->hot_start);
+        block->served += item_size;
+    } else if (!copy_window_bytes(kind, block, start, static_cast<size_t>(item_size), window_bytes)) {
         return -1;
+    }
     if (item_size == 1) return *p;
     if (item_size == 2) {
         int16_t v;
@@ -458,8 +498,8 @@ int put_block_items(int kind, int item_size, int index, int count, const int *so
         // The gap between the old end and the written items reads as zeros,
         // never as left-over heap contents.
         std::memset(grown + block->size, 0, static_cast<size_t>(new_size - block->size));
-        block->data = grown;
         block->size = static_cast<int>(new_size);
+        hold_whole(block, grown);
         if (cat_debug_level == 20)
             print_progress_debug("Debug: %s block realloc'ed max index %d in %dK\n", block_name(kind),
                                  static_cast<int>(new_size / item_size), static_cast<int>(4 * (new_size / item_size)));
