@@ -83,6 +83,38 @@ void BM_element_queries(benchmark::State &state)
 }
 BENCHMARK(BM_element_queries);
 
+// A walk front to back over a Data block, element-sized reads and a word of
+// each, as the traversal takes elements out of it: a block held whole
+// (5,000 records) and one read through the file layer's windows (250,000
+// records, 20 MB).
+void BM_block_walk(benchmark::State &state)
+{
+    const int records = static_cast<int>(state.range(0));
+    char path[4096];
+    plat_path_join(path, sizeof path, plat_temp_dir(), "ks_bench_cat_block_walk.model");
+    std::string bytes(static_cast<size_t>(records) * 80, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 13);
+    Cat_bytes image(bytes.begin(), bytes.end());
+    cat_write_bytes(path, image);
+    open_model_file(path);
+    load_model_block(CAT_BLOCK_DATA, 0, records);
+    plat_remove_file(path);
+    constexpr int ELEMENT = 136;
+    const int size = get_block_size(CAT_BLOCK_DATA);
+    unsigned char element[ELEMENT];
+    for (auto _ : state) {
+        long sum = 0;
+        for (int at = 0; at + ELEMENT <= size; at += ELEMENT) {
+            get_block_items(CAT_BLOCK_DATA, 1, at, ELEMENT, element);
+            sum += element[7] + get_block_item(CAT_BLOCK_DATA, 4, at / 4 + 2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(size));
+    close_model_file();
+}
+BENCHMARK(BM_block_walk)->Arg(5000)->Arg(250000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -104,6 +104,13 @@ void plat_write_stdout_raw(const char *text);
 void plat_write_raw(int fd, const char *text);
 // The descriptor of an open stream, -1 for null.
 int plat_file_descriptor(FILE *file);
+// A descriptor of its own on the open stream's file (close-on-exec), -1 on
+// failure; close it with plat_close_descriptor.
+int plat_share_descriptor(FILE *file);
+// Up to length bytes from offset into buffer, without moving any stream's
+// position: the count read (less only where the file ends), -1 on an error.
+long long plat_read_at(int fd, void *buffer, size_t length, long long offset);
+void plat_close_descriptor(int fd);
 // Removes the file with the async-signal-safe unlink call.
 void plat_unlink_now(const char *path);
 

@@ -127,6 +127,13 @@ int read_block_bytes(int kind, int address, int length, void *destination);
 int read_data_bytes(int address, int length, void *destination);
 // Byte size of the cached block of a kind, 0 when there is none.
 int get_block_size(int kind);
+// A block of more bytes than this is not held whole: its items are read from
+// the file on demand through a few windows of this layer (a whole copy is
+// taken after all when the reads go all over it, or when items are put).
+// The file is read through a descriptor of its own, so a block stays readable
+// when the stream is reopened; bytes the file no longer holds (it was cut
+// after the open) fail their access with the out-of-bounds result.
+constexpr long long CAT_WINDOWED_BLOCK_ABOVE = 1024 * 1024;
 // A big-endian 32-bit word, a signed big-endian half word and an unsigned
 // byte at a byte address of a block; 0, or the read_block_bytes status.
 int read_block_word(int kind, int address, int *value);

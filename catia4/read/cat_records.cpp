@@ -1,9 +1,11 @@
 // The open model file and its three cached blocks. A model's Model, Data and
 // Index sections are each read with one seek and one read into one buffer;
 // after that every reader routine takes items out of the buffers by index,
-// and every access is checked against the bytes actually held. This file
-// knows records and blocks only; what the sections mean is the section and
-// record layers' business.
+// and every access is checked against the bytes actually held. A section
+// larger than the window store is not held whole: its bytes are read on
+// demand into a few fixed windows, so a large model does not cost its own
+// size in memory while it is read. This file knows records and blocks only;
+// what the sections mean is the section and record layers' business.
 #include "catia4/read/cat_model.h"
 
 #include <climits>
@@ -32,8 +34,46 @@ void cat_progress_direct(const char *format, ...)
 namespace {
 
 struct Cat_block {
-    unsigned char *data;
-    int size;  // bytes
+    unsigned char *data;  // every byte of the block; null while it is read through windows
+    int size;             // bytes
+    // Bytes hot_start .. hot_end - 1 of the block are at hot: the whole
+    // block when it is held whole, else the window it was read from last
+    // (none when hot_end is 0). Every item access tries this range first.
+    const unsigned char *hot;
+    size_t hot_start, hot_end;
+    bool windowed;        // read through windows from fd, starting at offset
+    bool keep_windows;    // a whole copy was wanted but could not be made
+    int fd;
+    long long offset;
+    long long window_reads;  // bytes read into windows so far
+    long long served;        // bytes taken out of the block so far
+};
+
+// Sections above the store's bytes are read through its windows. A window
+// is refilled only when a walk leaves it, so each pass front to back over a
+// model reads each byte once. Small reads all over a block (window reads
+// beyond twice its size and beyond WASTED_READS times the bytes taken out)
+// take the whole block into memory after all, so reading never costs much
+// more than the bytes its callers use.
+constexpr int WINDOW_BYTES = 64 * 1024;
+constexpr int WINDOW_COUNT = 16;
+constexpr long long WINDOWED_ABOVE = CAT_WINDOWED_BLOCK_ABOVE;
+static_assert(WINDOWED_ABOVE == static_cast<long long>(WINDOW_BYTES) * WINDOW_COUNT);
+constexpr long long WASTED_READS = 16;
+constexpr int WINDOW_FAILED = -1;
+constexpr int WINDOW_WHOLE = -2;
+
+struct Cat_window {
+    int kind;   // 0 while empty
+    int number;
+    int bytes;  // held; the last window of a block is short
+    unsigned long long used;
+};
+
+struct Cat_window_store {
+    unsigned char *bytes;  // WINDOW_COUNT windows of WINDOW_BYTES
+    Cat_window windows[WINDOW_COUNT];
+    unsigned long long clock;
 };
 
 struct Cat_block_cache {
@@ -43,6 +83,7 @@ struct Cat_block_cache {
 FILE *model_file = nullptr;
 long long model_file_size = 0;
 Cat_block_cache cat_block_cache = {};
+Cat_window_store window_store = {};
 
 const char *block_name(int kind)
 {
@@ -58,15 +99,174 @@ Cat_block *cached_block(int kind)
 {
     if (kind < CAT_BLOCK_MODEL || kind > CAT_BLOCK_INDEX) return nullptr;
     Cat_block *block = &cat_block_cache.blocks[kind];
-    return block->data ? block : nullptr;
+    return block->data || block->windowed ? block : nullptr;
+}
+
+void drop_windows(int kind)
+{
+    for (Cat_window &w : window_store.windows)
+        if (w.kind == kind) w = Cat_window{0, 0, 0, 0};
+}
+
+// The store goes with the last block that reads through it.
+void release_unused_window_store(void)
+{
+    for (int k = CAT_BLOCK_MODEL; k <= CAT_BLOCK_INDEX; ++k)
+        if (cat_block_cache.blocks[k].windowed) return;
+    std::free(window_store.bytes);
+    window_store = Cat_window_store{};
+}
+
+void end_windows(int kind)
+{
+    Cat_block *block = &cat_block_cache.blocks[kind];
+    if (!block->windowed) return;
+    plat_close_descriptor(block->fd);
+    block->windowed = false;
+    block->fd = -1;
+    block->hot_end = 0;
+    drop_windows(kind);
+    release_unused_window_store();
 }
 
 void free_block(int kind)
 {
     Cat_block *block = &cat_block_cache.blocks[kind];
+    end_windows(kind);
     std::free(block->data);
-    block->data = nullptr;
-    block->size = 0;
+    *block = Cat_block{};
+    block->fd = -1;
+}
+
+void hold_whole(Cat_block *block, unsigned char *data)
+{
+    block->data = data;
+    block->hot = data;
+    block->hot_start = 0;
+    block->hot_end = static_cast<size_t>(block->size);
+}
+
+void report_access_error(void)
+{
+    if (cat_debug_level == 4) print_progress_error("Error: catia model file access error occured\n");
+}
+
+// Reads the whole of a windowed block into memory; false (the block stays
+// windowed) when there is no memory for it or the file no longer holds it.
+bool take_whole_block(int kind, Cat_block *block)
+{
+    unsigned char *data = static_cast<unsigned char *>(std::malloc(block->size > 0 ? static_cast<size_t>(block->size) : 1));
+    if (!data) return false;
+    if (plat_read_at(block->fd, data, static_cast<size_t>(block->size), block->offset) != block->size) {
+        std::free(data);
+        report_access_error();
+        return false;
+    }
+    plat_advise_bulk_memory(data, static_cast<size_t>(block->size));
+    end_windows(kind);
+    hold_whole(block, data);
+    return true;
+}
+
+void make_hot(Cat_block *block, int k)
+{
+    Cat_window &w = window_store.windows[k];
+    w.used = ++window_store.clock;
+    block->hot = window_store.bytes + static_cast<size_t>(k) * WINDOW_BYTES;
+    block->hot_start = static_cast<size_t>(w.number) * WINDOW_BYTES;
+    block->hot_end = block->hot_start + static_cast<size_t>(w.bytes);
+}
+
+// The store's window that holds window `number` of a windowed block, filled
+// from the file when none does: its index, WINDOW_WHOLE when the block was
+// taken into memory instead, WINDOW_FAILED when the file no longer holds
+// the bytes (it was cut after the section was opened).
+int window_holding(int kind, Cat_block *block, int number)
+{
+    Cat_window_store &store = window_store;
+    int victim = 0;
+    for (int k = 0; k < WINDOW_COUNT; ++k) {
+        Cat_window &w = store.windows[k];
+        if (w.kind == kind && w.number == number) {
+            make_hot(block, k);
+            return k;
+        }
+        if (w.used < store.windows[victim].used) victim = k;
+    }
+    if (!block->keep_windows && block->window_reads > 2LL * block->size &&
+        block->window_reads > WASTED_READS * block->served) {
+        if (take_whole_block(kind, block)) return WINDOW_WHOLE;
+        block->keep_windows = true;
+    }
+    const long long start = static_cast<long long>(number) * WINDOW_BYTES;
+    const long long rest = block->size - start;
+    const int bytes = rest < WINDOW_BYTES ? static_cast<int>(rest) : WINDOW_BYTES;
+    Cat_window &w = store.windows[victim];
+    // A block whose hot range lies in the window gives it up with it.
+    if (w.kind) {
+        Cat_block &owner = cat_block_cache.blocks[w.kind];
+        if (owner.hot == store.bytes + static_cast<size_t>(victim) * WINDOW_BYTES) owner.hot_end = 0;
+    }
+    w = Cat_window{0, 0, 0, 0};
+    block->window_reads += bytes;
+    if (plat_read_at(block->fd, store.bytes + static_cast<size_t>(victim) * WINDOW_BYTES, static_cast<size_t>(bytes),
+                     block->offset + start) != bytes) {
+        report_access_error();
+        return WINDOW_FAILED;
+    }
+    w = Cat_window{kind, number, bytes, 0};
+    make_hot(block, victim);
+    return victim;
+}
+
+// Copies length bytes from byte start of a windowed block whose bounds the
+// caller has checked; false when the file no longer holds them. Kept out of
+// line: the items of blocks held whole are taken without it.
+__attribute__((noinline)) bool copy_window_bytes(int kind, Cat_block *block, size_t start, size_t length,
+                                                 void *destination)
+{
+    unsigned char *out = static_cast<unsigned char *>(destination);
+    while (length > 0) {
+        if (block->data) {
+            std::memcpy(out, block->data + start, length);
+            return true;
+        }
+        const int k = window_holding(kind, block, static_cast<int>(start / WINDOW_BYTES));
+        if (k == WINDOW_WHOLE) continue;
+        if (k == WINDOW_FAILED) return false;
+        const size_t at = start % WINDOW_BYTES;
+        size_t n = static_cast<size_t>(window_store.windows[k].bytes) - at;
+        if (n > length) n = length;
+        std::memcpy(out, window_store.bytes + static_cast<size_t>(k) * WINDOW_BYTES + at, n);
+        block->served += static_cast<long long>(n);
+        out += n;
+        start += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Opens a block of more than the window store's bytes for reading through
+// windows; false when it is small or no descriptor or store can be had.
+bool open_windowed_block(int kind, long long offset, long long size)
+{
+    if (size <= WINDOWED_ABOVE) return false;
+    if (!window_store.bytes) {
+        window_store.bytes = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(WINDOWED_ABOVE)));
+        if (!window_store.bytes) return false;
+    }
+    const int fd = plat_share_descriptor(model_file);
+    if (fd < 0) {
+        release_unused_window_store();
+        return false;
+    }
+    Cat_block &block = cat_block_cache.blocks[kind];
+    block = Cat_block{};
+    block.size = static_cast<int>(size);
+    block.windowed = true;
+    block.fd = fd;
+    block.offset = offset;
+    return true;
 }
 
 bool valid_item_size(int size)
@@ -146,7 +346,7 @@ int read_model_record(int n, void *record)
 int load_model_block(int kind, int record, int count)
 {
     if (kind < CAT_BLOCK_MODEL || kind > CAT_BLOCK_INDEX) return 4;
-    if (cat_block_cache.blocks[kind].data) {
+    if (cached_block(kind)) {
         free_block(kind);
         if (cat_debug_level == 20) print_progress_debug("Debug: %s block already exists\n", block_name(kind));
     }
@@ -169,24 +369,30 @@ int load_model_block(int kind, int record, int count)
             print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
         return CAT_ERR_NO_MEMORY;
     }
-    unsigned char *data = static_cast<unsigned char *>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
-    if (!data) {
-        if (cat_debug_level == 4)
-            print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
-        return CAT_ERR_NO_MEMORY;
+    const bool windowed = open_windowed_block(kind, offset, size);
+    unsigned char *data = nullptr;
+    if (!windowed) {
+        data = static_cast<unsigned char *>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+        if (!data) {
+            if (cat_debug_level == 4)
+                print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
+            return CAT_ERR_NO_MEMORY;
+        }
+        plat_advise_bulk_memory(data, static_cast<size_t>(size));
     }
-    plat_advise_bulk_memory(data, static_cast<size_t>(size));
     if (cat_debug_level == 20) {
         print_progress_debug("Debug: %s block malloc'ed %dK ", block_name(kind), static_cast<int>(size / 1024));
         print_progress_continue(" read start %d, length %d\n", static_cast<int>(offset), static_cast<int>(size));
     }
-    int status = read_model_bytes(offset, static_cast<int>(size), data);
+    int status = windowed ? 0 : read_model_bytes(offset, static_cast<int>(size), data);
     if (status == 0 && size < wanted) {
         if (cat_debug_level == 4) print_progress_error("Error: catia model end of file found\n");
         status = -1;
     }
-    cat_block_cache.blocks[kind].data = data;
-    cat_block_cache.blocks[kind].size = static_cast<int>(size);
+    if (!windowed) {
+        cat_block_cache.blocks[kind].size = static_cast<int>(size);
+        hold_whole(&cat_block_cache.blocks[kind], data);
+    }
     return status;
 }
 
@@ -200,7 +406,7 @@ int get_block_size(int kind)
 
 int get_block_items(int kind, int item_size, int index, int count, void *destination)
 {
-    const Cat_block *block = cached_block(kind);
+    Cat_block *block = cached_block(kind);
     if (!block) {
         report_missing_block(kind);
         return 4;
@@ -214,15 +420,20 @@ int get_block_items(int kind, int item_size, int index, int count, void *destina
         return 3;
     }
     if (static_cast<long long>(index) + count - 1 >= items) return 3;
-    if (count > 0)
-        std::memcpy(destination, block->data + static_cast<size_t>(index) * item_size,
-                    static_cast<size_t>(count) * item_size);
+    if (count <= 0) return 0;
+    const size_t start = static_cast<size_t>(index) * item_size, length = static_cast<size_t>(count) * item_size;
+    if (start >= block->hot_start && start + length <= block->hot_end) {
+        std::memcpy(destination, block->hot + (start - block->hot_start), length);
+        block->served += static_cast<long long>(length);
+    } else if (!copy_window_bytes(kind, block, start, length, destination)) {
+        return 3;
+    }
     return 0;
 }
 
 int get_block_item(int kind, int item_size, int index)
 {
-    const Cat_block *block = cached_block(kind);
+    Cat_block *block = cached_block(kind);
     if (!block) {
         report_missing_block(kind);
         return -1;
@@ -233,7 +444,15 @@ int get_block_item(int kind, int item_size, int index)
         if (cat_debug_level == 4) print_progress_error("Error: Invalid index for %s block %d\n", block_name(kind), index);
         return -1;
     }
-    const unsigned char *p = block->data + static_cast<size_t>(index) * item_size;
+    const size_t start = static_cast<size_t>(index) * item_size;
+    unsigned char window_bytes[4];
+    const unsigned char *p = window_bytes;
+    if (start >= block->hot_start && start + item_size <= block->hot_end) {
+        p = block->hot + (start - block->hot_start);
+        block->served += item_size;
+    } else if (!copy_window_bytes(kind, block, start, static_cast<size_t>(item_size), window_bytes)) {
+        return -1;
+    }
     if (item_size == 1) return *p;
     if (item_size == 2) {
         int16_t v;
@@ -253,6 +472,11 @@ int put_block_items(int kind, int item_size, int index, int count, const int *so
         return 4;
     }
     if (!valid_item_size(item_size) || count < 0) return 3;
+    // Items are written into a whole copy of the block, never into a window.
+    if (block->windowed && !take_whole_block(kind, block)) {
+        print_progress_error("Error: Failed to reallocate %s block to %d\n", block_name(kind), block->size);
+        return 4;
+    }
     const long long items = block->size / item_size;
     const long long step = 800 / item_size;
     const long long end = static_cast<long long>(index) + count;
@@ -274,8 +498,8 @@ int put_block_items(int kind, int item_size, int index, int count, const int *so
         // The gap between the old end and the written items reads as zeros,
         // never as left-over heap contents.
         std::memset(grown + block->size, 0, static_cast<size_t>(new_size - block->size));
-        block->data = grown;
         block->size = static_cast<int>(new_size);
+        hold_whole(block, grown);
         if (cat_debug_level == 20)
             print_progress_debug("Debug: %s block realloc'ed max index %d in %dK\n", block_name(kind),
                                  static_cast<int>(new_size / item_size), static_cast<int>(4 * (new_size / item_size)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -107,6 +108,48 @@ TEST(PlatformMemory, BulkAdviceKeepsContents)
     EXPECT_EQ(wrong, 0u);
     bytes.resize(2 * n, 1);
     EXPECT_EQ(bytes[2 * n - 1], 1);
+}
+
+// Reads at an offset through a descriptor of its own: the bytes asked for,
+// fewer where the file ends, nothing past it, an error for no descriptor;
+// the stream it was made from keeps its position and the descriptor
+// outlives the stream.
+TEST(PlatformFiles, ReadsAtAnOffsetThroughASharedDescriptor)
+{
+    char path[4096];
+    const std::string name = "ks_platform_read_at_" + std::to_string(plat_getpid()) + ".bin";
+    ASSERT_EQ(plat_path_join(path, sizeof path, plat_temp_dir(), name.c_str()), 0);
+    FILE *out = std::fopen(path, "wb");
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 1000; ++k) std::fputc(k & 0xFF, out);
+    std::fclose(out);
+
+    FILE *in = std::fopen(path, "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fseek(in, 10, SEEK_SET), 0);
+    const int fd = plat_share_descriptor(in);
+    ASSERT_GE(fd, 0);
+    unsigned char got[64] = {};
+    struct Case {
+        long long offset;
+        size_t length;
+        long long count;
+    } cases[] = {{0, 16, 16}, {500, 64, 64}, {990, 64, 10}, {1000, 8, 0}, {5000, 8, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offset);
+        ASSERT_EQ(plat_read_at(fd, got, c.length, c.offset), c.count);
+        for (long long k = 0; k < c.count; ++k) EXPECT_EQ(got[k], static_cast<unsigned char>((c.offset + k) & 0xFF));
+    }
+    EXPECT_EQ(std::ftell(in), 10);
+    EXPECT_EQ(std::fgetc(in), 10);
+    std::fclose(in);
+    EXPECT_EQ(plat_read_at(fd, got, 4, 200), 4);
+    EXPECT_EQ(got[0], 200);
+    plat_close_descriptor(fd);
+    EXPECT_EQ(plat_read_at(-1, got, 4, 0), -1);
+    EXPECT_EQ(plat_read_at(fd, got, 4, -1), -1);
+    EXPECT_EQ(plat_share_descriptor(nullptr), -1);
+    plat_remove_file(path);
 }
 
 // A prepared heap serves a run's small records from the room it made: ten

@@ -43,22 +43,34 @@ TEST(MorveltSample, ShippedSamplesAreTheBuildersAndConvertCleanly)
 }
 
 // The database written for a model of points and lines stays the same byte
-// for byte, its checksums included, whatever the database layer and the
-// entity library do to hold records and attributes: the size and the
-// 64-bit FNV-1a digest of the whole file as the converter writes it today.
+// for byte, its checksums included, whatever the database layer, the entity
+// library and the read leg do to hold records, attributes and the model's
+// sections: the size and the 64-bit FNV-1a digest of the whole file as the
+// converter writes it today. The larger model's Data section is read
+// through the file layer's windows rather than held whole (the model file
+// layer's tests hold that it is large enough).
 TEST(MorveltSample, PointsAndLinesDatabaseIsUnchanged)
 {
-    Scratch_dir dir("morvelt_points_lines");
-    const std::string input = dir.file("pl.model");
-    ASSERT_TRUE(cat_write_bytes(input, cat_model_file_bytes({cat_points_lines_model(600)})));
-    const std::string log = dir.file("p.log");
-    Program_run run = run_program("morvelt", {"-i", input, "-o", dir.file("pl.sea"), "-l", log}, dir);
-    ASSERT_EQ(run.exit_code, 0) << read_file(log);
-    const std::string written = read_file(dir.file("pl.sea"));
-    unsigned long long digest = 1469598103934665603ull;
-    for (unsigned char c : written) digest = (digest ^ c) * 1099511628211ull;
-    EXPECT_EQ(written.size(), 51867u);
-    EXPECT_EQ(digest, 0x09ab35a12abd7255ull);
+    struct Case {
+        int count;
+        size_t size;
+        unsigned long long digest;
+    } cases[] = {{600, 51867u, 0x09ab35a12abd7255ull}, {12000, 1047969u, 0x967e6070a2173049ull}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        Scratch_dir dir("morvelt_points_lines");
+        const std::string input = dir.file("pl.model");
+        const Cat_bytes bytes = cat_model_file_bytes({cat_points_lines_model(c.count)});
+        ASSERT_TRUE(cat_write_bytes(input, bytes));
+        const std::string log = dir.file("p.log");
+        Program_run run = run_program("morvelt", {"-i", input, "-o", dir.file("pl.sea"), "-l", log}, dir);
+        ASSERT_EQ(run.exit_code, 0) << read_file(log);
+        const std::string written = read_file(dir.file("pl.sea"));
+        unsigned long long digest = 1469598103934665603ull;
+        for (unsigned char ch : written) digest = (digest ^ ch) * 1099511628211ull;
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(digest, c.digest);
+    }
 }
 
 // The analyse and simplify options after the read leg: a model without solids

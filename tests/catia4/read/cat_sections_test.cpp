@@ -2,6 +2,11 @@
 // read back through the reader's file layer.
 #include "tests/catia4/read/cat_test_util.h"
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
 namespace {
 
 // A plain file of n numbered records: byte k of record r holds (r + k) & 0xFF.
@@ -99,6 +104,148 @@ TEST(CatRecords, BlockGrowthByOneStep)
     EXPECT_EQ(close_model_file(), 0);
     EXPECT_EQ(get_block_size(CAT_BLOCK_DATA), 0);
     EXPECT_EQ(close_model_file(), CAT_ERR_NOT_OPEN);
+}
+
+namespace {
+
+// Byte b of a file of numbered records.
+unsigned char numbered_byte(long long b)
+{
+    return static_cast<unsigned char>((b / 80 + 1 + b % 80) & 0xFF);
+}
+
+// The bytes of a block that starts at file record `first` (0-based) compare
+// with the numbered pattern over a byte range read one way or another.
+void expect_numbered(int first, int at, const unsigned char *got, int length)
+{
+    for (int k = 0; k < length; ++k)
+        if (got[k] != numbered_byte(80LL * first + at + k)) {
+            ADD_FAILURE() << "byte " << at + k << " of the block";
+            return;
+        }
+}
+
+int host_word(int first, int at)
+{
+    unsigned char b[4];
+    for (int k = 0; k < 4; ++k) b[k] = numbered_byte(80LL * first + at + k);
+    int32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+}
+
+int16_t host_half(int first, int at)
+{
+    unsigned char b[2] = {numbered_byte(80LL * first + at), numbered_byte(80LL * first + at + 1)};
+    int16_t v;
+    std::memcpy(&v, b, 2);
+    return v;
+}
+
+constexpr int LARGE_RECORDS = 19000;  // 1,520,000 bytes: above the windowed size
+constexpr int LARGE_FIRST = 10;
+
+}  // namespace
+
+// A block larger than the window store reads every byte as a whole copy
+// would: reads across window edges, reads spanning several windows, reads
+// that evict windows, large reads all over the block, and small reads all
+// over it (which end in a whole copy), also after the stream it came from
+// was reopened on another file.
+TEST(CatRecords, LargeBlockReadsThroughWindows)
+{
+    static_assert(80LL * LARGE_RECORDS > CAT_WINDOWED_BLOCK_ABOVE);
+    Open_model_file file("cat_records_windows", numbered_records(LARGE_FIRST + LARGE_RECORDS + 5));
+    ASSERT_EQ(load_model_block(CAT_BLOCK_DATA, LARGE_FIRST, LARGE_RECORDS), 0);
+    const int size = 80 * LARGE_RECORDS;
+    ASSERT_EQ(get_block_size(CAT_BLOCK_DATA), size);
+    std::vector<unsigned char> got(size);
+
+    struct Range {
+        int at, length;
+    } ranges[] = {{0, 80}, {65536 - 3, 8}, {65536, 1}, {size - 8, 8}, {100000, 300000}, {131071, 2}, {1, size - 1}};
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(r.at);
+        ASSERT_EQ(get_block_items(CAT_BLOCK_DATA, 1, r.at, r.length, got.data()), 0);
+        expect_numbered(LARGE_FIRST, r.at, got.data(), r.length);
+    }
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 1, size - 4, 5, got.data()), 3);
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 4, size / 4, 1, got.data()), 3);
+    EXPECT_EQ(get_block_item(CAT_BLOCK_DATA, 4, size / 4), -1);
+
+    // Backwards over every window, more windows than the store holds.
+    for (int w = size / 65536; w >= 0; --w) {
+        const int at = w * 65536 + 36;
+        EXPECT_EQ(get_block_item(CAT_BLOCK_DATA, 4, at / 4), host_word(LARGE_FIRST, at)) << at;
+        EXPECT_EQ(get_block_item(CAT_BLOCK_DATA, 1, at + 1), numbered_byte(80LL * LARGE_FIRST + at + 1));
+    }
+
+    // The stream moves to another file; the block still reads its own.
+    Scratch_dir other("cat_records_windows_other");
+    ASSERT_TRUE(cat_write_bytes(other.file("other.model"), numbered_records(3)));
+    ASSERT_EQ(open_model_file(other.file("other.model").c_str()), 0);
+
+    for (int pass = 0; pass < 6; ++pass)
+        for (int at = pass * 4; at < size - 4; at += 7 * 65536 + 4) {
+            const int length = 70000 < size - at ? 70000 : size - at;
+            ASSERT_EQ(get_block_items(CAT_BLOCK_DATA, 1, at, length, got.data()), 0);
+            expect_numbered(LARGE_FIRST, at, got.data(), length);
+        }
+    // Small reads cycling through more windows than the store holds: every
+    // one misses, until the block is taken whole (it then reads without the
+    // file).
+    for (int pass = 0; pass < 60; ++pass)
+        for (int w = 0; w <= size / 65536; ++w) {
+            const int at = w * 65536 + 2 * pass;
+            ASSERT_EQ(get_block_item(CAT_BLOCK_DATA, 2, at / 2), host_half(LARGE_FIRST, at)) << pass << " " << at;
+        }
+    std::filesystem::resize_file(file.path, 0);
+    ASSERT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 0, size, got.data()), 0);
+    expect_numbered(LARGE_FIRST, 0, got.data(), size);
+    EXPECT_EQ(close_model_file(), 0);
+    EXPECT_EQ(get_block_size(CAT_BLOCK_DATA), 0);
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 0, 1, got.data()), 4);
+}
+
+// The points-and-lines model of 12,000 entities that the converter's
+// byte-for-byte test writes has a Data section read through windows.
+TEST(CatRecords, PointsModelOfTwelveThousandHasAWindowedDataSection)
+{
+    Open_model_file file("cat_records_points_model", cat_points_lines_model(12000));
+    ASSERT_EQ(file.select(1), 0);
+    EXPECT_GT(get_block_size(CAT_BLOCK_DATA), CAT_WINDOWED_BLOCK_ABOVE);
+}
+
+// A large section that the file holds only in part, items put into a large
+// block, and a file cut after the section was opened.
+TEST(CatRecords, LargeBlockEdges)
+{
+    Open_model_file file("cat_records_window_edges", numbered_records(LARGE_FIRST + LARGE_RECORDS));
+    // Claims 5000 records more than the file holds: read as far as it goes.
+    EXPECT_EQ(load_model_block(CAT_BLOCK_INDEX, LARGE_FIRST, LARGE_RECORDS + 5000), -1);
+    EXPECT_EQ(get_block_size(CAT_BLOCK_INDEX), 80 * LARGE_RECORDS);
+    const int last = 80 * LARGE_RECORDS - 4;
+    EXPECT_EQ(get_block_item(CAT_BLOCK_INDEX, 4, last / 4), host_word(LARGE_FIRST, last));
+
+    // Items put into the block: a whole copy takes them, grown by one step.
+    int source[2] = {0x01020304, 0x05060708};
+    ASSERT_EQ(put_block_items(CAT_BLOCK_INDEX, 4, last / 4 + 1, 2, source), 0);
+    EXPECT_EQ(get_block_size(CAT_BLOCK_INDEX), 80 * LARGE_RECORDS + 800);
+    EXPECT_EQ(get_block_item(CAT_BLOCK_INDEX, 4, last / 4 + 2), 0x05060708);
+    EXPECT_EQ(get_block_item(CAT_BLOCK_INDEX, 4, 70000), host_word(LARGE_FIRST, 280000));
+
+    // Cut to 400,000 bytes after the open: what it still holds reads right,
+    // what it lost fails as out of bounds, without reading past the file.
+    ASSERT_EQ(load_model_block(CAT_BLOCK_DATA, LARGE_FIRST, LARGE_RECORDS), 0);
+    unsigned char got[16];
+    ASSERT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 1000, 16, got), 0);
+    std::filesystem::resize_file(file.path, 400000);
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 1000000, 16, got), 3);
+    EXPECT_EQ(get_block_item(CAT_BLOCK_DATA, 4, 250000), -1);
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 300000, 16, got), 0);
+    expect_numbered(LARGE_FIRST, 300000, got, 16);
+    EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, 1, 1000, 16, got), 0);
+    expect_numbered(LARGE_FIRST, 1000, got, 16);
 }
 
 TEST(CatSections, LengthRecords)
