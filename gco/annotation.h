@@ -248,6 +248,14 @@ struct Gco_dimension2 {
 Gco_dimension2 *create_dimension2(int mode);
 Gco_dimension2 *copy_dimension2(Gco_dimension2 **dimension2);
 void free_dimension2(Gco_dimension2 **dimension2);
+// The colours of a dimension2's parts, for the passes that recolour an
+// annotation as a whole: visit gets the address of every sub-text's colour,
+// of its frame's and score's, of every graphic element's and of every
+// terminator symbol's; with fills also of the frames' and symbols' fill
+// colours. Missing lists and records are passed over. The sum of visit's
+// results.
+int visit_dimension2_colours(Gco_dimension2 *dimension2, bool fills, int (*visit)(int *colour, void *context),
+                             void *context);
 // Mode 0: an empty text block (proportional 'y', mirror 'n').
 Gco_char_block2 *create_gco_char_block2(int mode);
 void free_gco_char_block2(Gco_char_block2 **block);

@@ -629,3 +629,30 @@ Gco_dimension *create_dimension(int mode, ...)
         return dimension_malloc_failed(d);
     return d;
 }
+
+int visit_dimension2_colours(Gco_dimension2 *d, bool fills, int (*visit)(int *colour, void *context), void *context)
+{
+    if (!d) return 0;
+    int sum = 0;
+    for (int t = 0; d->text && t < d->ntext; ++t) {
+        Gco_char_block2 *block = d->text[t];
+        for (int k = 0; block && block->stxt && k < block->nstxt; ++k) {
+            Gco_dim2_subtext *s = block->stxt[k];
+            if (!s) continue;
+            sum += visit(&s->params.colour, context);
+            if (s->frame) {
+                sum += visit(&s->frame->colour, context);
+                if (fills) sum += visit(&s->frame->int_colour, context);
+            }
+            if (s->score) sum += visit(&s->score->colour, context);
+        }
+    }
+    for (int g = 0; d->graphics && g < d->ngraphics; ++g)
+        if (d->graphics[g]) sum += visit(&d->graphics[g]->colour, context);
+    for (int k = 0; d->term_symbols && k < d->nsymbols; ++k)
+        if (Gco_dim2_symbol *s = d->term_symbols[k]) {
+            sum += visit(&s->colour, context);
+            if (fills) sum += visit(&s->int_colour, context);
+        }
+    return sum;
+}

@@ -26,27 +26,10 @@ constexpr double NO_DISTANCE = 1000000.0;
 
 int set_dimension2_colour(Gco_dimension2 *d, int packed)
 {
-    if (!d) return 0;
-    for (int t = 0; d->text && t < d->ntext; ++t) {
-        Gco_char_block2 *block = d->text[t];
-        for (int k = 0; block && block->stxt && k < block->nstxt; ++k) {
-            Gco_dim2_subtext *s = block->stxt[k];
-            if (!s) continue;
-            s->params.colour = packed;
-            if (s->frame) {
-                s->frame->colour = packed;
-                s->frame->int_colour = packed;
-            }
-            if (s->score) s->score->colour = packed;
-        }
-    }
-    for (int g = 0; d->graphics && g < d->ngraphics; ++g)
-        if (d->graphics[g]) d->graphics[g]->colour = packed;
-    for (int k = 0; d->term_symbols && k < d->nsymbols; ++k)
-        if (d->term_symbols[k]) {
-            d->term_symbols[k]->colour = packed;
-            d->term_symbols[k]->int_colour = packed;
-        }
+    visit_dimension2_colours(d, true, [](int *colour, void *value) {
+        *colour = *static_cast<const int *>(value);
+        return 0;
+    }, &packed);
     return 0;
 }
 

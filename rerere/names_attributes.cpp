@@ -125,8 +125,17 @@ bool holds_int(const Gco_attribute &a)
 void write_rerere_name(const DbasisEntity &entity, Gco_data *gco_data, int gco_id)
 {
     if (!translator_options.write_names) return;
-    char *tag = get_tag_attribute(gco_data, gco_id);
-    if (!tag) return;
+    // Almost every tag fits the buffer; only a longer one takes a copy of
+    // its own, so that writing a name costs no allocation per entity.
+    char buffer[128];
+    if (copy_tag_attribute(gco_data, gco_id, buffer, sizeof buffer) != 0) return;
+    char *long_tag = nullptr;
+    char *tag = buffer;
+    if (std::strlen(buffer) == sizeof buffer - 1) {
+        long_tag = get_tag_attribute(gco_data, gco_id);
+        if (!long_tag) return;
+        tag = long_tag;
+    }
     strip_trailing_blanks(tag);
     if (*tag) {
         DbasisErrorDescription err;
@@ -136,7 +145,7 @@ void write_rerere_name(const DbasisEntity &entity, Gco_data *gco_data, int gco_i
             rerere_warning_flag = 1;
         }
     }
-    std::free(tag);
+    std::free(long_tag);
 }
 
 // ---- gco attributes by name ------------------------------------------------------------------------------

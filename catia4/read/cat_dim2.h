@@ -13,5 +13,6 @@ int dr_cat_dim_v4(int model, int element, int subtype, int layer, char usage, in
 int check_datum_dim_catia(int model, int element, int count, Gco_data *gco_data, int datum, int plane,
                           Gco_dimension2 *dimension2);
 // Forgets what the annotation reader keeps between annotations (the chain
-// reference direction, the last text list); every run starts with it.
+// reference direction, the last description scan, text list and placed
+// symbols); every run starts with it.
 void reset_dim2_run_state(void);

@@ -4,6 +4,8 @@
 // annotation, counts its components and runs the steps that fill the
 // entity; the steps themselves live beside it.
 #include <cstdlib>
+#include <new>
+#include <unordered_set>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_dim2.h"
@@ -94,6 +96,16 @@ Dim2_classification dim2_classify(int model, int ident, int kind, int sub_kind, 
 
 namespace {
 
+// Notes a chain member; false when it was met before (or cannot be noted).
+bool first_visit(std::unordered_set<int> &members, int member)
+{
+    try {
+        return members.insert(member).second;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 void run_steps(int model, int ident, int subtype, int kind, int view, int count, Gco_data *gco_data,
                Gco_dimension2 *d, int colour, const int counts[7])
 {
@@ -153,6 +165,9 @@ int dr_cat_dim_v4(int model, int ident, int subtype, int layer, char usage, int 
     // A ring that does not close within the model's records is damaged: it is
     // treated as a missing link rather than walked for ever.
     const int bound = cat_walk_bound() > 0 ? cat_walk_bound() : 1;
+    // A member met again means the ring turns back before the head: every
+    // further step would only read the same members once more.
+    std::unordered_set<int> members;
     int status = 0, previous = 0, kind = 0, sub_kind = 0, steps = 0;
     bool end = false, once = false, stored = false;
     Gco_dimension2 *d = nullptr;
@@ -167,6 +182,7 @@ int dr_cat_dim_v4(int model, int ident, int subtype, int layer, char usage, int 
             int ended = 0;
             util_dim_chain_next(&model, &ident, &previous, &current, &ended, &status);
             end = ended != 0;
+            if (status == 0 && !end && !first_visit(members, current)) status = DIM2_STATUS_FAILED;
         } else {
             current = ident;
             end = true;

@@ -86,6 +86,11 @@ int util_dim_chain_flag(int address, int *flag);
 int util_dim_radius_form(int address, int *flag);
 int util_dim_one_ext_line(int address, int *flag);
 int util_dim_symbol_count(int address, int *count);
+// The word of sub-record 163 that holds the symbol count (the symbol items
+// follow it) for an annotation of this kind and sub-kind, with one
+// extension line or two: 0, or the radius form's code.
+int dim2_symbol_count_index(int address, const Dim2_subrecord &s163, int kind, int sub_kind, int one,
+                            long long *index);
 void gyratp(const int *model, const int *ident, int *kind, int *sub_kind, int *status);
 void util_dim_chain_next(const int *model, const int *head, const int *previous, int *current, int *end,
                          int *status);

@@ -196,6 +196,22 @@ int util_dim_one_ext_line(int address, int *flag)
     return 0;
 }
 
+int dim2_symbol_count_index(int address, const Dim2_subrecord &s163, int kind, int sub_kind, int one,
+                            long long *index)
+{
+    long long at = (one ? 48 : 68) + (kind == 3 ? 8 : 0) + leader_shift(s163, kind);
+    if (kind == 2 && sub_kind == 2) at += 8;
+    if ((kind == 4 || kind == 5) && sub_kind == 2) at += one ? 8 : 16;
+    if (kind == 4) {
+        int form = 0;
+        const int code = util_dim_radius_form(address, &form);
+        if (code != 0) return code;
+        if (form) at += 8;
+    }
+    *index = at;
+    return 0;
+}
+
 int util_dim_symbol_count(int address, int *count)
 {
     Dim2_subrecord s(address, 163);
@@ -212,10 +228,8 @@ int util_dim_symbol_count(int address, int *count)
     int one = 0;
     const int ext = util_dim_one_ext_line(address, &one);
     if (ext != 0) return ext - 20;
-    long long index = (one ? 48 : 68) + (kind == 3 ? 8 : 0) + leader_shift(s, kind);
-    if (kind == 2 && sub_kind == 2) index += 8;
-    if ((kind == 4 || kind == 5) && sub_kind == 2) index += one ? 8 : 16;
-    if (!radius_shift(address, kind, &index)) return -20;
+    long long index = 0;
+    if (dim2_symbol_count_index(address, s, kind, sub_kind, one, &index) != 0) return -20;
     const int value = s.word(index);
     if (s.overrun) return -2;
     *count = value;

@@ -260,17 +260,10 @@ int util_dim_symbol(int address, int b, Dim2_symbol_info *info)
         x = s164.real8(8);
         if (s164.overrun) return -2;
     }
-    // The symbol items follow the symbol count, at the place the count's
-    // reader finds it.
-    long long P = (one ? 48 : 68) + (kind == 3 ? 8 : 0) + (kind != 6 && s.high(2) == 2 ? 12 : 0);
-    if (kind == 2 && sub_kind == 2) P += 8;
-    if ((kind == 4 || kind == 5) && sub_kind == 2) P += one ? 8 : 16;
-    if (kind == 4) {
-        int form = 0;
-        const int fc = util_dim_radius_form(address, &form);
-        if (fc != 0) return fc - 30;
-        if (form) P += 8;
-    }
+    // The symbol items follow the symbol count.
+    long long P = 0;
+    const int fc = dim2_symbol_count_index(address, s, kind, sub_kind, one, &P);
+    if (fc != 0) return fc - 30;
     const int count = s.word(P);
     long long at = P + 4;
     int role = 0;

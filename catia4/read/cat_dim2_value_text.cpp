@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2.h"
+#include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_dim2_value_text.h"
 
 // ---- chain direction ----------------------------------------------------------------------------------
@@ -27,6 +28,8 @@ void reset_dim_chain_reference(void)
 void reset_dim2_run_state(void)
 {
     reset_dim_chain_reference();
+    reset_dim_desc_scan();
+    reset_dim_symbols();
     reset_dim_text_list();
     reset_dim2_subrecord_fetches();
 }

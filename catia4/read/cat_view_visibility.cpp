@@ -319,7 +319,10 @@ int set_entity_view_visibility(int model, Gco_data *gco_data, int count, int ind
     int show = 0, pick = 0, colour = 0, blank = 0, thickness = 0, line_type = 0, ier = 0;
     cirvis(&model, &element, &show, &pick, &colour, &blank, &thickness, &line_type, &ier);
     if (ier != 0) return ier;
-    std::vector<Subpart> parts;
+    // Scratch for every element in turn: its room is kept, so that elements
+    // after the first make no allocation of their own here.
+    static thread_local std::vector<Subpart> parts;
+    parts.clear();
     if (!append_subpart(parts,
                         Subpart{-1, -1, 0, 0.0, 0, 1.0, show, colour, thickness, map_catia_line_type(line_type)},
                         "Error: in malloc or realloc subpart_struct\n"))

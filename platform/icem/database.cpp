@@ -86,13 +86,6 @@ Dbasis_record *dbasis_new_record(DbasisDatabase &db, int type, int layer)
     return r;
 }
 
-void dbasis_log_change(DbasisDatabase &db, int id, std::function<void()> restore)
-{
-    // Entities made inside the open transaction vanish as a whole when it is
-    // taken back, so only older ones need their old state kept.
-    if (db.in_transaction && static_cast<size_t>(id) <= db.transaction_base) db.undo.push_back(std::move(restore));
-}
-
 void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group)
 {
     Dbasis_record *g = db.find(group > 0 ? group : db.top_group);

@@ -153,9 +153,16 @@ bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, 
 Dbasis_record *dbasis_new_record(DbasisDatabase &db, int type, int layer);
 // Makes the record a member of the group (0: the database's top-level group).
 void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group);
-// Runs fn now and, for an entity older than the open transaction, keeps
-// restore to take it back.
-void dbasis_log_change(DbasisDatabase &db, int id, std::function<void()> restore);
+// For an entity older than the open transaction, keeps restore to take the
+// change back. Outside a transaction, or for newer entities, restore is never
+// made into a kept function: most changes need no undo, and there is one per
+// entity written.
+template <class Restore>
+void dbasis_log_change(DbasisDatabase &db, int id, Restore &&restore)
+{
+    if (db.in_transaction && static_cast<size_t>(id) <= db.transaction_base)
+        db.undo.emplace_back(std::forward<Restore>(restore));
+}
 
 // ---- splines ----------------------------------------------------------------------
 

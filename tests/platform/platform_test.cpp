@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <unistd.h>
+#endif
 
 TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
 {
@@ -101,4 +107,33 @@ TEST(PlatformMemory, BulkAdviceKeepsContents)
     EXPECT_EQ(wrong, 0u);
     bytes.resize(2 * n, 1);
     EXPECT_EQ(bytes[2 * n - 1], 1);
+}
+
+// A prepared heap serves a run's small records from the room it made: ten
+// megabytes of them later take no further growth of the heap, and each
+// keeps its contents. Sizes outside the range leave the heap alone.
+TEST(PlatformMemory, PreparedHeapServesSmallRecordsFromItsRoom)
+{
+    EXPECT_EQ(plat_prepare_heap(0), 0);
+    EXPECT_EQ(plat_prepare_heap((size_t{4} << 20) - 1), 0);
+    EXPECT_EQ(plat_prepare_heap(size_t{2} << 30), 0);
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(plat_prepare_heap(size_t{16} << 20), 1);
+    constexpr int count = 100000;
+    std::vector<unsigned char *> records(count);
+    const void *end = sbrk(0);
+    for (int k = 0; k < count; ++k) {
+        records[k] = static_cast<unsigned char *>(std::malloc(100));
+        ASSERT_NE(records[k], nullptr);
+        std::memset(records[k], k & 0xff, 100);
+    }
+    EXPECT_EQ(sbrk(0), end);
+    int wrong = 0;
+    for (int k = 0; k < count; ++k) {
+        wrong += records[k][0] != (k & 0xff) || records[k][99] != (k & 0xff);
+        std::free(records[k]);
+    }
+    EXPECT_EQ(wrong, 0);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);   // the heap may shrink again, as for any other test
+#endif
 }

@@ -1,13 +1,15 @@
 // danisk and morvelt end to end on the B-rep part of a model: a database of
 // faces (a plate, a bicubic face with a hole, a shell of two faces), a
 // bicubic and a rational surface, a scan of triangles, a work plane and a
-// polygon curve taken as a cst is written as a CATIA V4 model (AIX and MVS
-// forms) and read back by morvelt; the database morvelt writes is read
-// again and held against the source, entity by entity.
+// polygon curve taken as a cst, the surfaces and the shell in colours, is
+// written as a CATIA V4 model (AIX and MVS forms) and read back by morvelt;
+// the database morvelt writes is read again and held against the source,
+// entity by entity.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -59,14 +61,28 @@ B::Face_def holed_bicubic_face()
     return f;
 }
 
+// A material of the diffuse colour; its number.
+int coloured_material(B &b, const char *name, double red, double green, double blue)
+{
+    DbasisDefDataMaterial m;
+    const double diffuse[4] = {red, green, blue, 1};
+    for (int k = 0; k < 4; ++k) m.diffuse[k] = diffuse[k];
+    return b.material(name, m);
+}
+
 void build_parts(const std::string &path)
 {
+    // The coloured entities take colours of the CATIA V4 colour table, so
+    // that each comes back as it went.
     B b;
+    const int red = coloured_material(b, "red", 1, 0, 0), blue = coloured_material(b, "blue", 0, 0, 1);
+    const int yellow = coloured_material(b, "yellow", 1, 1, 0);
     b.face(B::planar_face(0, 0, 4, 2, 1), "plate", 3);
     b.face(holed_bicubic_face(), "holed", 4);
-    b.shell({B::planar_face(0, 10, 1, 11, 5), B::planar_face(1, 10, 2, 11, 5)}, 0.001, "pair", 5);
-    b.bicubic_patch(40.0, "bicubic");
-    b.rational_patch(50.0, "rational");
+    b.shell_display(b.shell({B::planar_face(0, 10, 1, 11, 5), B::planar_face(1, 10, 2, 11, 5)}, 0.001, "pair", 5),
+                    yellow);
+    b.surface_display(b.bicubic_patch(40.0, "bicubic"), red);
+    b.surface_display(b.rational_patch(50.0, "rational"), blue);
     b.scan(0, 3, {0, 0, 30, 1, 0, 30, 0, 1, 30, 0, 0, 31}, {}, {1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3});
     const double origin[3] = {0, 0, 5}, u[3] = {2, 0, 0}, v[3] = {1, 1, 0};
     b.work_plane(origin, u, v, "frame");
@@ -263,6 +279,20 @@ TEST(DaniskBrepRoundTrip, FacesSurfacesFacetsFramesAndCstComeBackOnBothTargets)
             ASSERT_GE(id, 0) << name;
             EXPECT_EQ(returned.block.gco_data[id].header->entity_type, type) << name;
             EXPECT_EQ(returned.block.gco_data[id].header->layer_number, layer) << name;
+        }
+        // Colours by name: the source's and the returned entity's COLOUR.
+        for (const auto &[name, rgb] : std::vector<std::pair<std::string, int>>{
+                 {"pair", 0xffff00}, {"bicubic", 0xff0000}, {"rational", 0x0000ff}}) {
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+            const int from = named(source, name), to = named(returned, upper);
+            ASSERT_GE(from, 0) << name;
+            ASSERT_GE(to, 0) << name;
+            int kind = 0, colour = 0;
+            ASSERT_EQ(get_colour_attribute(source.block.gco_data, from, &kind, &colour), 0) << name;
+            EXPECT_EQ(colour, rgb) << name;
+            ASSERT_EQ(get_colour_attribute(returned.block.gco_data, to, &kind, &colour), 0) << name;
+            EXPECT_EQ(colour, rgb) << name;
         }
     }
 }

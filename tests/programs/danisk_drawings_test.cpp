@@ -13,12 +13,14 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
@@ -52,7 +54,41 @@ struct Read_back {
     std::vector<std::vector<double>> points;
     std::string conic_kinds;
     std::vector<Text_back> texts;
+    // The members of each symbol read back: (type, count) by symbol name.
+    std::map<std::string, std::map<int, int>> symbols;
+    // Their lines (ends rounded to 1e-6, in drawing order of the ends) and
+    // the characters of their texts.
+    std::map<std::string, std::set<std::vector<double>>> symbol_lines;
+    std::map<std::string, std::string> symbol_texts;
 };
+
+std::vector<double> line_ends(const Gco_string *s)
+{
+    std::vector<double> e;
+    if (!s || s->nsections < 1 || !s->sections || s->sections[0].npoints < 2) return e;
+    const Gco_string_section &c = s->sections[0];
+    const double *p = c.points, *q = c.points + 3 * (c.npoints - 1);
+    for (const double v : {p[0], p[1], q[0], q[1]}) e.push_back(std::round(v * 1e6) / 1e6 + 0.0);
+    if (std::make_pair(e[0], e[1]) > std::make_pair(e[2], e[3])) e = {e[2], e[3], e[0], e[1]};
+    return e;
+}
+
+std::string subtext_chars(const Gco_dim2_subtext *st)
+{
+    std::string out;
+    for (int c = 0; st && st->string && st->string->gco_chars && c < st->string->nchars; ++c)
+        out += char(st->string->gco_chars[c]);
+    return out;
+}
+
+std::string dimension_chars(const Gco_dimension2 *d)
+{
+    std::string out;
+    for (int t = 0; d && d->text && t < d->ntext; ++t)
+        for (int k = 0; d->text[t] && d->text[t]->stxt && k < d->text[t]->nstxt; ++k)
+            out += subtext_chars(d->text[t]->stxt[k]);
+    return out;
+}
 
 void add_texts(const Gco_dimension2 *d, std::vector<Text_back> *texts)
 {
@@ -63,12 +99,10 @@ void add_texts(const Gco_dimension2 *d, std::vector<Text_back> *texts)
             if (!t) continue;
             // An absolute origin of its own, or its block's.
             const bool own = t->origin_in_use == 1;
-            Text_back back{"", own ? t->origin.x : block->origin.x, own ? t->origin.y : block->origin.y,
-                           t->params.height,
-                           std::string(t->params.font_name, strnlen(t->params.font_name, sizeof t->params.font_name))};
-            for (int c = 0; t->string && t->string->gco_chars && c < t->string->nchars; ++c)
-                back.chars += char(t->string->gco_chars[c]);
-            texts->push_back(back);
+            texts->push_back(Text_back{
+                subtext_chars(t), own ? t->origin.x : block->origin.x, own ? t->origin.y : block->origin.y,
+                t->params.height,
+                std::string(t->params.font_name, strnlen(t->params.font_name, sizeof t->params.font_name))});
         }
     }
 }
@@ -98,6 +132,13 @@ Read_back read_drawings(const std::string &path)
                 out.views.insert(v->name ? v->name : "");
             } else if (r.header->realm != 'm') {
                 ++out.by_kind[{type, r.header->realm}];
+                if (const char *symbol = entity_symbol_name(block.gco_data, id)) {
+                    ++out.symbols[symbol][type];
+                    if (type == GCO_STRING)
+                        out.symbol_lines[symbol].insert(line_ends(static_cast<const Gco_string *>(r.entity)));
+                    if (type == GCO_DIMENSION2)
+                        out.symbol_texts[symbol] += dimension_chars(static_cast<const Gco_dimension2 *>(r.entity));
+                }
                 if (type == GCO_CONIC) out.conic_kinds += static_cast<const Gco_conic *>(r.entity)->type;
                 if (type == GCO_DIMENSION2) add_texts(static_cast<const Gco_dimension2 *>(r.entity), &out.texts);
                 if (type == GCO_POINT) {
@@ -115,6 +156,44 @@ Read_back read_drawings(const std::string &path)
     std::sort(out.drawings.begin(), out.drawings.end());
     std::sort(out.conic_kinds.begin(), out.conic_kinds.end());
     return out;
+}
+
+// A dimension of a line (0,0)-(20,0) and a half circle about (10,10) of
+// radius 3, with terminators of the given (type, sub-type) of length 6,
+// number t at (20 (t mod 2), 5 t) and turned by 180 degrees when t is odd.
+Gco_dimension2 *line_and_arc_dimension(const std::vector<std::pair<int, int>> &kinds)
+{
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->dim_type = 0;
+    dim->ngraphics = 2;
+    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 2; ++g) {
+        dim->graphics[g] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+        dim->graphics[g]->sub_type = g;
+        dim->graphics[g]->visible = 'y';
+        dim->graphics[g]->line_density = 1;
+    }
+    dim->graphics[0]->dim_graphics.dim_line.start = Gco_xy{0, 0};
+    dim->graphics[0]->dim_graphics.dim_line.end = Gco_xy{20, 0};
+    dim->graphics[1]->dim_graphics.dim_arc.origin = Gco_xy{10, 10};
+    dim->graphics[1]->dim_graphics.dim_arc.radius = 3;
+    dim->graphics[1]->dim_graphics.dim_arc.start_angle = 0;
+    dim->graphics[1]->dim_graphics.dim_arc.end_angle = M_PI;
+    const int n = int(kinds.size());
+    dim->nsymbols = n;
+    dim->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(size_t(n), sizeof(Gco_dim2_symbol *)));
+    for (int t = 0; t < n; ++t) {
+        Gco_dim2_symbol *sym = static_cast<Gco_dim2_symbol *>(calloc(1, sizeof(Gco_dim2_symbol)));
+        sym->type = kinds[size_t(t)].first;
+        sym->sub_type = kinds[size_t(t)].second;
+        sym->visible = 'y';
+        sym->length = 6;
+        sym->diam = 2;
+        sym->angle = 180.0 * (t % 2);
+        sym->position = Gco_xy{20.0 * (t % 2), 5.0 * t};
+        dim->term_symbols[t] = sym;
+    }
+    return dim;
 }
 
 class Danisk_drawings : public Progress_fixture {
@@ -197,36 +276,7 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     drawn.push_back(put(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, controls), 'v', 3, 6));
     // A dimension of the first drawing: a line and an arc, and four
     // terminators that become arrows.
-    Gco_dimension2 *dim = create_dimension2(0);
-    dim->dim_type = 0;
-    dim->ngraphics = 2;
-    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
-    for (int g = 0; g < 2; ++g) {
-        dim->graphics[g] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
-        dim->graphics[g]->sub_type = g;
-        dim->graphics[g]->visible = 'y';
-        dim->graphics[g]->line_density = 1;
-    }
-    dim->graphics[0]->dim_graphics.dim_line.start = Gco_xy{0, 0};
-    dim->graphics[0]->dim_graphics.dim_line.end = Gco_xy{20, 0};
-    dim->graphics[1]->dim_graphics.dim_arc.origin = Gco_xy{10, 10};
-    dim->graphics[1]->dim_graphics.dim_arc.radius = 3;
-    dim->graphics[1]->dim_graphics.dim_arc.start_angle = 0;
-    dim->graphics[1]->dim_graphics.dim_arc.end_angle = M_PI;
-    const int kinds[4][2] = {{1, 3}, {3, 0}, {4, 2}, {2, 0}};
-    dim->nsymbols = 4;
-    dim->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(4, sizeof(Gco_dim2_symbol *)));
-    for (int t = 0; t < 4; ++t) {
-        Gco_dim2_symbol *sym = static_cast<Gco_dim2_symbol *>(calloc(1, sizeof(Gco_dim2_symbol)));
-        sym->type = kinds[t][0];
-        sym->sub_type = kinds[t][1];
-        sym->visible = 'y';
-        sym->length = 6;
-        sym->diam = 2;
-        sym->angle = 180.0 * (t % 2);
-        sym->position = Gco_xy{20.0 * (t % 2), 5.0 * t};
-        dim->term_symbols[t] = sym;
-    }
+    Gco_dimension2 *dim = line_and_arc_dimension({{1, 3}, {3, 0}, {4, 2}, {2, 0}});
     put(GCO_DIMENSION2, dim, 'd', 3, 7);
     const std::string path = out_dir + "/drawings.model";
     std::vector<char> name(path.begin(), path.end());
@@ -284,6 +334,24 @@ Gco_dim2_subtext *subtext(const char *text, const char *font)
     return t;
 }
 
+// The dimension's one text block: one line at (x, y), justified left and
+// to the bottom, of the given sub-texts.
+Gco_char_block2 *add_text_block(Gco_dimension2 *dim, double x, double y, std::vector<Gco_dim2_subtext *> subtexts)
+{
+    Gco_char_block2 *block = create_gco_char_block2(0);
+    block->nlines = 1;
+    block->params.justification = 'l';
+    block->params.vjustification = 'b';
+    block->origin = Vector{x, y, 0};
+    block->nstxt = int(subtexts.size());
+    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(subtexts.size(), sizeof(Gco_dim2_subtext *)));
+    for (size_t k = 0; k < subtexts.size(); ++k) block->stxt[k] = subtexts[k];
+    dim->ntext = 1;
+    dim->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
+    dim->text[0] = block;
+    return block;
+}
+
 TEST_F(Danisk_drawings, TextsAndSymbolsReadBack)
 {
     drawing("PARTS", 7, {});
@@ -291,22 +359,11 @@ TEST_F(Danisk_drawings, TextsAndSymbolsReadBack)
     // A text of two sub-texts in two fonts, the second framed and scored.
     Gco_dimension2 *dim = create_dimension2(0);
     dim->dim_type = 9;
-    Gco_char_block2 *block = create_gco_char_block2(0);
-    block->nlines = 1;
-    block->params.justification = 'l';
-    block->params.vjustification = 'b';
-    block->origin = Vector{10, 20, 0};
-    block->nstxt = 2;
-    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(2, sizeof(Gco_dim2_subtext *)));
-    block->stxt[0] = subtext("R12", "DSFT");
-    block->stxt[1] = subtext("AB", "DSIS");
+    Gco_char_block2 *block = add_text_block(dim, 10, 20, {subtext("R12", "DSFT"), subtext("AB", "DSIS")});
     block->stxt[1]->frame = static_cast<Gco_dim2_frame *>(calloc(1, sizeof(Gco_dim2_frame)));
     block->stxt[1]->score = static_cast<Gco_dim2_score *>(calloc(1, sizeof(Gco_dim2_score)));
     block->stxt[1]->score->type = 1;
     block->stxt[1]->score->graphics = -1;
-    dim->ntext = 1;
-    dim->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
-    dim->text[0] = block;
     const int text = put(GCO_DIMENSION2, dim, 'd', 7, 2);
     // Two draw lines named as one symbol.
     const double a[6] = {0, 0, 0, 10, 0, 0}, c[6] = {10, 0, 0, 10, 10, 0};
@@ -335,29 +392,66 @@ TEST_F(Danisk_drawings, TextsAndSymbolsReadBack)
     EXPECT_EQ(count(GCO_STRING), 7);
 }
 
-
-// A text block of one line at the origin, of the sub-texts.
-Gco_char_block2 *text_block(double x, double y, std::vector<Gco_dim2_subtext *> parts)
+// A dimension and a cross hatch of a drawing, each written as a symbol of
+// its own with draw_symbol_texts, the dimension's text laid out inside its
+// symbol.
+TEST_F(Danisk_drawings, SymbolsOfOneDimensionAndOneCrossHatchReadBack)
 {
-    Gco_char_block2 *block = create_gco_char_block2(0);
-    block->nlines = 1;
-    block->params.justification = 'l';
-    block->params.vjustification = 'b';
-    block->origin = Vector{x, y, 0};
-    block->nstxt = int(parts.size());
-    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(parts.size(), sizeof(Gco_dim2_subtext *)));
-    for (size_t k = 0; k < parts.size(); ++k) block->stxt[k] = parts[k];
-    return block;
-}
+    drawing("SYMBOLS", 5, {});
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    // An Arrow at the line's start and a Cross at (20,5).
+    Gco_dimension2 *dim = line_and_arc_dimension({{1, 3}, {2, 0}});
+    // Its value "20" above the line.
+    add_text_block(dim, 8, 1, {subtext("20", "DSFT")});
+    const int dimension = put(GCO_DIMENSION2, dim, 'd', 5, 2);
+    // A square hatched by two lines.
+    Gco_xhatch *x = create_xhatch(-1);
+    const double square[4][4] = {{0, 30, 10, 30}, {10, 30, 10, 40}, {10, 40, 0, 40}, {0, 40, 0, 30}};
+    x->ngraphics = 4;
+    x->graphics = static_cast<Gco_dim_graphic **>(calloc(4, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 4; ++g) {
+        x->graphics[g] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+        x->graphics[g]->sub_type = 0;
+        x->graphics[g]->visible = 'y';
+        x->graphics[g]->line_density = 1;
+        x->graphics[g]->dim_graphics.dim_line.start = Gco_xy{square[g][0], square[g][1]};
+        x->graphics[g]->dim_graphics.dim_line.end = Gco_xy{square[g][2], square[g][3]};
+    }
+    x->nlines = 2;
+    x->lines = static_cast<Gco_xhatch_line **>(calloc(2, sizeof(Gco_xhatch_line *)));
+    for (int l = 0; l < 2; ++l) {
+        x->lines[l] = static_cast<Gco_xhatch_line *>(calloc(1, sizeof(Gco_xhatch_line)));
+        x->lines[l]->start = Gco_xy{0, 33.0 + 4 * l};
+        x->lines[l]->end = Gco_xy{10, 33.0 + 4 * l};
+    }
+    const int hatch = put(GCO_XHATCH, x, 'd', 5, 3);
+    catia_write_options.draw_symbols = 2;
+    const std::string path = out_dir + "/symbols.model";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "SYMBOLS", &b.block), 0);
+    EXPECT_GT(b.data()[dimension].tg_id, 0);
+    EXPECT_GT(b.data()[hatch].tg_id, 0);
+    const std::string log = progress_text();
+    EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
+    EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
+    reset_catia_write_state();
 
-Gco_dimension2 *text_dimension(int type, Gco_char_block2 *block)
-{
-    Gco_dimension2 *dim = create_dimension2(0);
-    dim->dim_type = type;
-    dim->ntext = 1;
-    dim->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
-    dim->text[0] = block;
-    return dim;
+    const Read_back back = read_drawings(path);
+    // The first symbol is the dimension's: its line, the two lines of the
+    // cross of half size 6 / 3 at (20,5), its half circle, the arrow and the
+    // text; the second the hatch's square and its two lines.
+    ASSERT_EQ(back.symbols.size(), 2u);
+    const std::string dim_symbol = back.symbols.begin()->first, hatch_symbol = back.symbols.rbegin()->first;
+    EXPECT_EQ(back.symbols.at(dim_symbol),
+              (std::map<int, int>{{GCO_CONIC, 1}, {GCO_STRING, 3}, {GCO_DIMENSION2, 2}}));
+    EXPECT_EQ(back.symbol_lines.at(dim_symbol),
+              (std::set<std::vector<double>>{{0, 0, 20, 0}, {18, 5, 22, 5}, {20, 3, 20, 7}}));
+    EXPECT_EQ(back.symbol_texts.at(dim_symbol), "20");
+    EXPECT_EQ(back.symbols.at(hatch_symbol), (std::map<int, int>{{GCO_STRING, 6}}));
+    EXPECT_EQ(back.symbol_lines.at(hatch_symbol),
+              (std::set<std::vector<double>>{{0, 30, 10, 30}, {0, 40, 10, 40}, {0, 30, 0, 40}, {10, 30, 10, 40},
+                                             {0, 33, 10, 33}, {0, 37, 10, 37}}));
 }
 
 // The 2D elements of the view, each on a layer of its own: a point, a
@@ -428,17 +522,13 @@ TEST_P(Danisk_drawings_program, MorveltReadsTheDrawingBackAsWritten)
     put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
     add_view_elements([&](int type, void *entity, int layer) { put(type, entity, 'v', 1, layer); });
     // A plain text, and a dimension whose text becomes a text figure of a
-    // symbol beside its line.
-    put(GCO_DIMENSION2, text_dimension(9, text_block(10, 20, {subtext("HELLO", "DSFT")})), 'v', 1, 10);
-    Gco_dimension2 *dim = text_dimension(0, text_block(30, 40, {subtext("R12", "DSFT")}));
-    dim->ngraphics = 1;
-    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(1, sizeof(Gco_dim_graphic *)));
-    dim->graphics[0] = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
-    dim->graphics[0]->sub_type = DIM_GRAPHIC_LINE;
-    dim->graphics[0]->visible = 'y';
-    dim->graphics[0]->line_density = 1;
-    dim->graphics[0]->dim_graphics.dim_line.start = Gco_xy{0, 30};
-    dim->graphics[0]->dim_graphics.dim_line.end = Gco_xy{20, 30};
+    // symbol beside its line and half circle.
+    Gco_dimension2 *text = create_dimension2(0);
+    text->dim_type = 9;
+    add_text_block(text, 10, 20, {subtext("HELLO", "DSFT")});
+    put(GCO_DIMENSION2, text, 'v', 1, 10);
+    Gco_dimension2 *dim = line_and_arc_dimension({});
+    add_text_block(dim, 30, 40, {subtext("R12", "DSFT")});
     put(GCO_DIMENSION2, dim, 'v', 1, 11);
     catia_write_options.mvs = mvs;
     catia_write_options.draw_symbols = 1;
@@ -454,15 +544,17 @@ TEST_P(Danisk_drawings_program, MorveltReadsTheDrawingBackAsWritten)
     const Program_run run = run_program("morvelt", {"-i", model, "-o", back, "-l", log, "draft", "ent_messages"}, dir);
     const std::string progress = read_file(log);
     ASSERT_EQ(run.exit_code, 0) << progress;
-    // One line per element read; the symbol adds its line.
+    // One line per element read; the symbol adds its line and half circle.
     const std::vector<std::pair<std::string, int>> read = {
-        {"point", 1}, {"line", 2}, {"ellipse", 1}, {"parabola", 1}, {"hyperbola", 1}, {"curve", 1}, {"symbol", 1}};
+        {"point", 1}, {"line", 2}, {"ellipse", 1}, {"parabola", 1}, {"hyperbola", 1}, {"curve", 1}, {"circle", 1},
+        {"symbol", 1}};
     for (const auto &[kind, n] : read)
         EXPECT_EQ(count_of(progress, "\ndraw " + kind + " "), n) << kind << progress;
     // The model's own first draft beside the one written; the two texts.
     EXPECT_EQ(listing_row(progress, "Drawings"), 2) << progress;
     EXPECT_EQ(listing_row(progress, "Texts"), 2) << progress;
     EXPECT_EQ(listing_row(progress, "Conics"), 3) << progress;
+    EXPECT_EQ(listing_row(progress, "Arcs"), 1) << progress;
     EXPECT_EQ(listing_row(progress, "Curves"), 1) << progress;
 
     // The geometry morvelt stored, against the elements as they were made:
@@ -492,14 +584,22 @@ TEST_P(Danisk_drawings_program, MorveltReadsTheDrawingBackAsWritten)
         const std::vector<double> a = curve_ends(expected, source), c = curve_ends(returned, back_id);
         for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(a[k], c[k], 1e-8) << k;
     }
-    // The symbol's line, placed where the dimension had it.
+    // The symbol's line and half circle, placed where the dimension had
+    // them.
     const int line = on_layer(returned, GCO_STRING, 11);
     ASSERT_GE(line, 0);
     const auto *s = static_cast<const Gco_string *>(returned.block.gco_data[line].entity);
     ASSERT_EQ(s->nsections, 1);
     ASSERT_EQ(s->sections[0].npoints, 2);
     const std::vector<double> ends(s->sections[0].points, s->sections[0].points + 6);
-    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(ends[k], (std::vector<double>{0, 30, 0, 20, 30, 0})[k], 1e-9) << k;
+    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(ends[k], (std::vector<double>{0, 0, 0, 20, 0, 0})[k], 1e-9) << k;
+    const int arc = on_layer(returned, GCO_CONIC, 11);
+    ASSERT_GE(arc, 0);
+    const auto *c = static_cast<const Gco_conic *>(returned.block.gco_data[arc].entity);
+    EXPECT_EQ(c->type, 'a');
+    const double half_circle[5] = {10, 10, 3, 0, M_PI};
+    const double got[5] = {c->vertex.x, c->vertex.y, c->hmajor, c->start_angle, c->end_angle};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(got[k], half_circle[k], 1e-9) << k;
 
     // Texts are not stored in a RERERE database: the model is read again
     // here, as morvelt reads it. Each text comes back centred on its box:

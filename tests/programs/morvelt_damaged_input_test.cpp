@@ -89,7 +89,7 @@ std::string entity_tables(const std::string &progress)
 // The table holds some hundreds of whole-program runs: it is dealt into
 // shards so that each stays well inside the per-test time limit on a small
 // machine and the shards can run side by side.
-constexpr int DAMAGE_SHARDS = 4;
+constexpr int DAMAGE_SHARDS = 16;
 
 class MorveltDamagedTable : public ::testing::TestWithParam<int> {};
 

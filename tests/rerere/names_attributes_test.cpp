@@ -144,6 +144,25 @@ TEST_F(Named_attributes, LongExportTextIsCutWithAWarning)
               std::u16string(127, u'x'));
 }
 
+// A tag of any length becomes the entity's whole name, its trailing blanks
+// stripped: short tags and those beyond a name buffer alike.
+TEST_F(Named_attributes, TagsOfEveryLengthNameTheirEntityWhole)
+{
+    for (size_t length : {size_t{1}, size_t{124}, size_t{125}, size_t{126}, size_t{300}}) {
+        const int p = model.add(GCO_POINT, create_point(GCO_CREATE_POINT, 0.0, 0.0, 0.0));
+        const std::string name = std::string(length - 1, 'A') + "Z";
+        ASSERT_EQ(add_tag_attribute(model.data(), p, (name + "  ").c_str()), 0);
+        int id = -1;
+        ASSERT_EQ(in_transaction([&] { return write_rerere_point(entry, p, model.data(), &id); }), 0);
+        in_transaction([&] {
+            write_rerere_name(DbasisEntity::cast(DbasisRelPtr(db, id)), model.data(), p);
+            return 0;
+        });
+        EXPECT_EQ(std::string(DbasisEntity::cast(DbasisRelPtr(db, id)).get_name()), name) << length;
+    }
+    EXPECT_EQ(rerere_warning_flag, 0);
+}
+
 TEST_F(Named_attributes, RefusedNameIsAWarning)
 {
     int p = model.add(GCO_POINT, create_point(GCO_CREATE_POINT, 0.0, 0.0, 0.0));

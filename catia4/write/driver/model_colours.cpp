@@ -5,7 +5,9 @@
 
 #include "catia4/write/elements/colour_mapping.h"
 #include "catia4/write/write_options.h"
+#include "gco/annotation.h"
 #include "gco/attributes.h"
+#include "gco/facetted.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -39,6 +41,37 @@ void hand_down(GCO_block_struct *block, int id, int kind, int colour, bool keep_
     }
 }
 
+// A facet colour at or above this value continues the face of the facet
+// before it; the colour proper is the value less the mark. The written
+// facet byte tells the two apart: an index below 128 starts a face, 256
+// less the index continues one.
+constexpr int FACET_CONTINUES = 0x02000000;
+constexpr int FACET_BYTE_SPAN = 256;
+
+int map_part_colour(int *colour, void *kind) { return map_colour_by_kind(*static_cast<const int *>(kind), colour); }
+
+// The facet colours of an fsol take the mapping of its own colour kind. A
+// facet whose colour has no index keeps its place in the faces: one that
+// starts a face starts it with index 0 (no colour), one that continues a
+// face carries no colour, as a continued index 0 has no byte.
+int map_facet_colours(Gco_fsol *fsol, int kind)
+{
+    int sum = 0;
+    for (int k = 0; fsol->facets && k < fsol->nfac; ++k) {
+        int &colour = fsol->facets[k].colour;
+        if (colour == FACET_NO_COLOUR || (colour > FACET_NO_COLOUR && colour < FACET_CONTINUES)) continue;
+        const bool continues = colour >= FACET_CONTINUES;
+        int value = continues ? colour - FACET_CONTINUES : colour;
+        const int mapped = map_colour_by_kind(kind, &value);
+        sum += mapped;
+        if (!continues)
+            colour = mapped == 0 ? value : 0;
+        else
+            colour = mapped == 0 && value > 0 ? FACET_BYTE_SPAN - value : FACET_NO_COLOUR;
+    }
+    return sum;
+}
+
 int entity_pass(GCO_block_struct *block)
 {
     const bool face_colours = catia_write_options.face_colours != 0;
@@ -63,10 +96,12 @@ int entity_pass(GCO_block_struct *block)
         const int mapped = map_colour_by_kind(kind, &value);
         sum += mapped;
         if (type == 36 && catia_write_options.default_colour == 2) value = 0;
-        // PENDING: the colours of a dimension2's parts and of an fsol's
-        // facets are mapped with the facet and dimension writers; until
-        // then only the entity's own colour is.
-        if (mapped == 0) sum += set_colour_attribute(data, i, 1, value);
+        if (mapped != 0) continue;
+        if (type == GCO_DIMENSION2 && r.entity)
+            sum += visit_dimension2_colours(static_cast<Gco_dimension2 *>(r.entity), false, map_part_colour, &kind);
+        else if (type == GCO_FSOL && r.entity)
+            sum += map_facet_colours(static_cast<Gco_fsol *>(r.entity), kind);
+        sum += set_colour_attribute(data, i, 1, value);
     }
     return sum;
 }
@@ -108,8 +143,9 @@ void solid_pass(GCO_block_struct *block)
 
 }  // namespace
 
-void prepare_model_colours(GCO_block_struct *block)
+int prepare_model_colours(GCO_block_struct *block)
 {
-    entity_pass(block);
+    const int sum = entity_pass(block);
     solid_pass(block);
+    return sum;
 }

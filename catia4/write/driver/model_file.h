@@ -29,7 +29,7 @@ int open_catia_model(const char *path, const char *title, double model_dimension
 
 // Steps of later parts of the writer.
 void fit_model_view(GCO_block_struct *block);
-void prepare_model_colours(GCO_block_struct *block);
+int prepare_model_colours(GCO_block_struct *block);
 int put_drafts(GCO_block_struct *block, int *written);
 int put_draft_contents(GCO_block_struct *block, int *written);
 int write_model_details(int kind, int detail_switch, GCO_block_struct *block, int *written, int *errors);

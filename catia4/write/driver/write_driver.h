@@ -80,6 +80,8 @@ int read_noshow_file(const char *path, GCO_block_struct *block);
 // The noshow file's switch of class index (1 to 14): 1 on, 0 off, -1 when
 // the file did not name it or switched no class.
 int noshow_class_state(int index);
+// The noshow class of planes.
+constexpr int NOSHOW_CLASS_PLANES = 6;
 
 // The model dimension and facet tolerance of step 11 for unit factor u.
 double settle_model_dimension(double u);

@@ -17,6 +17,7 @@
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/element_basics.h"
@@ -100,6 +101,14 @@ std::vector<uint8_t> padded_name(const char *name, int n)
     if (n > 0) memcpy(t.data(), name, size_t(n));
     if (catia_writer.mvs) convert_ebcdic_ascii(reinterpret_cast<char *>(t.data()), int(t.size()), 1);
     return t;
+}
+
+// The flag word of a background plane's INDEX record: shown (0x67) unless
+// a noshow file turned planes off (0x23). A file that does not name planes
+// leaves them as they are.
+int background_plane_flags(void)
+{
+    return noshow_class_state(NOSHOW_CLASS_PLANES) == 0 ? 0x2300 : 0x6700;
 }
 
 int append_pair(const std::vector<uint8_t> &data, const std::vector<uint8_t> &index)
@@ -338,7 +347,8 @@ void create_view_records(int model, const double origin[3], const double u[3], c
     put_subrecord_head(q, 72, 2, 4, 2);
     put_be16(q, 80, 14);
     put_be16(q, 82, 28);
-    std::vector<uint8_t> plane_index = index_record(0, 21377, number, 256, 0x6700, 512, 11, w.data_words);
+    std::vector<uint8_t> plane_index =
+        index_record(0, 21377, number, 256, background_plane_flags(), 512, 11, w.data_words);
     const int plane_index_at = w.index_words;
     const int plane_data = w.data_words;
     if (append_pair(plane, plane_index) != 0) return;
@@ -393,6 +403,9 @@ void create_draft_records(int model, int name_length, const char *name, int *vie
     const int draft_data = w.data_words;
     if (append_pair(data, index) != 0) return;
     if (add_record_pointer(3, -draft_index) != 0) return;
+    // Without a start part the model's first draft is the one the header
+    // names as the model's draft.
+    if (!stp_is_open() && w.counters[MODEL_DRAFTS] <= 1) w.initial_positions[4] = draft_index;
     ++w.counters[MODEL_DRAFTS];
 
     // The draft's first view, numbered as the model's first view.

@@ -156,16 +156,6 @@ void get_view_vis_intervals(int view_realm, Gco_data *gco_data, int gco_id, Vis_
     }
 }
 
-int thickness_width_code(int thickness)
-{
-    if (thickness == 1) return 1;
-    if (thickness <= 2) return 2;
-    if (thickness <= 4) return 3;
-    if (thickness <= 6) return 4;
-    if (thickness <= 8) return 5;
-    return 6;
-}
-
 int apply_ent_vis_style(int model, int element, Gco_data *gco_data, int gco_id)
 {
     int line_type = 1, thickness = 2, result = 0;

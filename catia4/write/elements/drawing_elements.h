@@ -172,8 +172,6 @@ void add_vis_interval(int hidden, double start, double end, Vis_intervals *list)
 void get_view_vis_intervals(int view_realm, Gco_data *gco_data, int gco_id, Vis_intervals *list);
 void free_vis_intervals(Vis_intervals *list);
 int apply_ent_vis_style(int model, int element, Gco_data *gco_data, int gco_id);
-// ENT_VIS_ATTR thickness value to CATIA width code.
-int thickness_width_code(int thickness);
 
 // ---- dimension arrows and texts -------------------------------------------------------------
 
@@ -239,10 +237,6 @@ int bezier_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 int bspline_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 int nurbs_to_draw_curve(Gco_pcurve *pcurve, Draw_curve_data *data);
 void free_draw_curve_data(Draw_curve_data *data);
-// A completed draw-curve block of size bytes turned into file order in
-// place (IBM reals on an MVS target); false when its segment heads do not
-// fit its size.
-bool draw_curve_block_to_file_order(uint8_t *block, long size);
 void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, int colour, int *length,
                     uint8_t **figure, int *error);
 int add_dimension_to_nfig(int model, Gco_data *gco_data, int gco_id, double scale, double *cx, double *cy,

@@ -307,6 +307,16 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
     return 0;
 }
 
+// The target id of an entity drawn into the symbol element: its figures
+// were booked under the placeholder, which gives way to the element. With
+// the map off nothing was booked and the placeholder would stay behind as
+// the target id of a written entity, so the element takes its place.
+int symbol_target_id(int gco_id, int element)
+{
+    const int replaced = tgid_map_replace_jele(gco_id, TGID_SYMBOL_MEMBER, element);
+    return replaced == TGID_SYMBOL_MEMBER ? element : replaced;
+}
+
 // A dimension2 or cross hatch as a symbol of its own.
 int write_single_symbol(int model, Gco_data *gco_data, int gco_id, double scale, bool dimension)
 {
@@ -322,7 +332,7 @@ int write_single_symbol(int model, Gco_data *gco_data, int gco_id, double scale,
     char *name = nullptr;
     write_symbol_element(cx, cy, radius, length, figure, colour, &element, &name, &error);
     free(figure);
-    if (error == 0) gco_data[gco_id].tg_id = tgid_map_replace_jele(gco_id, TGID_SYMBOL_MEMBER, element);
+    if (error == 0) gco_data[gco_id].tg_id = symbol_target_id(gco_id, element);
     const char *shown = name ? name : "";
     if (dimension) {
         report_entity_write(model, gco_id, gco_data[gco_id].he_id, -1, error, "dimension");
@@ -638,9 +648,10 @@ int write_nfig_symbol(int model, int drawing, Gco_data *gco_data, int first, int
     write_symbol_element(cx, cy, radius, length, figure, 1, &element, &element_name, &error);
     free(figure);
     for (int k = first; k < num_ents && error == 0; ++k) {
-        if (gco_data[k].he_id >= 0 || gco_data[k].tg_id < 0 || !is_symbol_member(gco_data, k, realm_id, name.c_str()))
-            continue;
-        (void)tgid_map_replace_jele(k, TGID_SYMBOL_MEMBER, element);
+        Gco_data &r = gco_data[k];
+        if (r.he_id >= 0 || !is_symbol_member(gco_data, k, realm_id, name.c_str())) continue;
+        if (r.tg_id == TGID_SYMBOL_MEMBER) r.tg_id = symbol_target_id(k, element);
+        else if (r.tg_id >= 0) (void)tgid_map_replace_jele(k, TGID_SYMBOL_MEMBER, element);
     }
     print_progress_info("Info: Added symdol %s as %s catia id %d\n", name.c_str(), element_name ? element_name : "",
                         element);

@@ -237,6 +237,16 @@ int map_line_font(int font)
     }
 }
 
+int thickness_width_code(int thickness)
+{
+    if (thickness == 1) return 1;
+    if (thickness <= 2) return 2;
+    if (thickness <= 4) return 3;
+    if (thickness <= 6) return 4;
+    if (thickness <= 8) return 5;
+    return 6;
+}
+
 namespace {
 
 // Values and identifier of an element in the target's form: big-endian

@@ -48,6 +48,8 @@ void set_element_thickness(int model, int element, int thickness_class, int *err
 constexpr int ELEMENT_MAX_COLOUR = 125;
 void set_element_colour(int model, int element, int colour, int *status);
 int map_line_font(int font);
+// An ENT_VIS_ATTR thickness value as a CATIA width code (1 to 6).
+int thickness_width_code(int thickness);
 // The colour table of the override_colour option: 128 words of two 16-bit
 // values (512 bytes, malloc'd); 0, or 1 when out of memory.
 int build_colour_table_record(uint8_t **record, int *size);

@@ -333,10 +333,8 @@ int apply_ent_vis_attr(int model, int element, Gco_data *gco_data, int index)
                 print_progress_error("ERROR failure to modify line style\n");
                 result = error;
             }
-            const int t = values[6];
-            const int thickness = t == 1 ? 1 : t <= 2 ? 2 : t <= 4 ? 3 : t <= 6 ? 4 : t <= 8 ? 5 : 6;
             error = 0;
-            set_element_thickness(model, element, thickness, &error);
+            set_element_thickness(model, element, thickness_width_code(values[6]), &error);
             if (error != 0) {
                 print_progress_error("ERROR failure to modify line thickness\n");
                 result = error;

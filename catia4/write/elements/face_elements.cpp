@@ -406,16 +406,19 @@ namespace {
 
 // The face display switches that a volume's faces are written without.
 struct Face_display {
-    int shaded, boundary;
-    Face_display() : shaded(display_settings[DISPLAY_FACE].shaded), boundary(display_settings[DISPLAY_FACE].boundary_visible)
+    Display_setting &face = display_settings[DISPLAY_FACE];
+    const int shaded = face.shaded, boundary = face.boundary_visible, isoparms = face.isoparms_visible;
+    Face_display()
     {
-        display_settings[DISPLAY_FACE].shaded = 0;
-        display_settings[DISPLAY_FACE].boundary_visible = 0;
+        face.shaded = 0;
+        face.boundary_visible = 0;
+        face.isoparms_visible = 0;
     }
     ~Face_display()
     {
-        display_settings[DISPLAY_FACE].shaded = shaded;
-        display_settings[DISPLAY_FACE].boundary_visible = boundary;
+        face.shaded = shaded;
+        face.boundary_visible = boundary;
+        face.isoparms_visible = isoparms;
     }
 };
 

@@ -78,9 +78,11 @@ int wr_skin_entity(int model, Gco_data *gco_data, int index, int *element)
             const int face = faces[k];
             if (!live_face(gco_data, face)) continue;
             const int shaded = face_display.shaded, boundary = face_display.boundary_visible;
+            const int isoparms = face_display.isoparms_visible;
             if (skin) {
                 face_display.shaded = 0;
                 face_display.boundary_visible = 1;
+                face_display.isoparms_visible = 1;
             }
             char *tag = nullptr;
             if (wo.tag_names) {
@@ -92,6 +94,7 @@ int wr_skin_entity(int model, Gco_data *gco_data, int index, int *element)
             if (wo.tag_names) restore_element_tag(tag);
             face_display.shaded = shaded;
             face_display.boundary_visible = boundary;
+            face_display.isoparms_visible = isoparms;
             const Gco_face *f = static_cast<const Gco_face *>(gco_data[face].entity);
             const int orientation = wo.debug_level == 101 ? 1 : f->dirn;
             print_progress_info("INFO: Face id %d gco %d orient %d\n", pair[0], face, orientation);

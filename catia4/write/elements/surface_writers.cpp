@@ -123,7 +123,7 @@ int wr_face_entity(int model, Gco_data *gco_data, int index, int skin, int eleme
     // The face's support surface is shaded only when face surfaces are not
     // masked; the face's own display is set by its creator.
     Display_setting &surface = display_settings[DISPLAY_SURFACE];
-    const int shaded = surface.shaded, boundary = surface.boundary_visible;
+    const int shaded = surface.shaded, boundary = surface.boundary_visible, isoparms = surface.isoparms_visible;
     surface.shaded = display_settings[DISPLAY_FACE].surfaces_masked ? 0 : 1;
     int status = 0;
     set_current_layer(model, record.header->layer_number, &status);
@@ -140,5 +140,6 @@ int wr_face_entity(int model, Gco_data *gco_data, int index, int skin, int eleme
     }
     surface.shaded = shaded;
     surface.boundary_visible = boundary;
+    surface.isoparms_visible = isoparms;
     return status;
 }

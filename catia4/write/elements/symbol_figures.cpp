@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/records/draw/draw_elements.h"
+#include "catia4/write/records/draw/symbol_records.h"
 #include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/records/format/record_format.h"
 
@@ -21,26 +21,14 @@ constexpr double DEGREE = 3.141592654 / 180.0;
 enum Figure_type { FIG_POINT = 80, FIG_LINE = 81, FIG_CIRCLE = 82, FIG_ELLIPSE = 86, FIG_PARABOLA = 87,
                    FIG_HYPERBOLA = 88, FIG_CURVE = 89 };
 
-// Grows the figure by words 8-byte words and writes their header; the new
-// sub-record's start, or null (figure unchanged) when it cannot grow.
+// Grows the figure by words 8-byte words and writes their header (style
+// in the high half of byte 7); the new sub-record's start, or null (figure
+// unchanged) when it cannot grow.
 uint8_t *open_subrecord(int words, int type, int layer, int colour, int width, int style, int *length,
                         uint8_t **figure)
 {
-    const int size = 8 * words;
-    auto *grown = static_cast<uint8_t *>(realloc(*figure, size_t(*length) + size_t(size)));
-    if (!grown) return nullptr;
-    *figure = grown;
-    uint8_t *r = grown + *length;
-    *length += size;
-    memset(r, 0, size_t(size));
-    r[0] = uint8_t(words >> 8);
-    r[1] = uint8_t(words);
-    r[2] = uint8_t(type);
-    r[4] = uint8_t(layer);
-    // Colour 0 (none) shows as colour 1.
-    r[5] = uint8_t(127 + (colour < 1 ? 1 : colour));
-    r[6] = uint8_t(width);
-    r[7] = uint8_t(style * 16);
+    uint8_t *r = grow_symbol_body(length, figure, 8 * words);
+    if (r) put_figure_head(r, words, type, 0, layer, colour, width, style + 1);
     return r;
 }
 
@@ -61,59 +49,7 @@ void add_reals(int type, const double *values, int n, int width, int line_type, 
     *error = 0;
 }
 
-uint16_t native16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void file16(uint8_t *p)
-{
-    const uint16_t v = native16(p);
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void file_double(uint8_t *p)
-{
-    double v;
-    memcpy(&v, p, 8);
-    put_model_double(v, catia_writer.mvs, p);
-}
-
-void file_single(uint8_t *p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    put_model_single(v, catia_writer.mvs, p);
-}
-
 }  // namespace
-
-// A draw-curve block in file order, in place; false when its segment heads
-// do not fit its size.
-bool draw_curve_block_to_file_order(uint8_t *b, long size)
-{
-    if (size < 32) return false;
-    const int segments = native16(b + 24);
-    for (int k = 0; k < 4; ++k) file16(b + 2 * k);
-    file_double(b + 8);
-    file_double(b + 16);
-    for (int k = 0; k < 4; ++k) file16(b + 24 + 2 * k);
-    long at = 32;
-    for (int s = 0; s < segments; ++s) {
-        if (at + 8 > size) return false;
-        const int coefficients = native16(b + at + 2);
-        const long end = at + 8 + 16L * coefficients + 16;
-        if (coefficients < 1 || end > size) return false;
-        for (int k = 0; k < 4; ++k) file16(b + at + 2 * k);
-        for (int k = 0; k < 2 * coefficients; ++k) file_double(b + at + 8 + 8 * k);
-        for (int k = 0; k < 4; ++k) file_single(b + at + 8 + 16 * coefficients + 4 * k);
-        at = end;
-    }
-    return at == size;
-}
 
 void add_nfig_point(const double point[2], int point_type, int layer, int colour, int *length, uint8_t **figure,
                     int *error)
@@ -184,14 +120,16 @@ void add_nfig_curve(Draw_curve_data *data, int width, int line_type, int layer, 
     *error = DRAW_RECORD_FAILED;
     if (!data->block || data->size < 32 || data->size % 8 != 0) return;
     compute_draw_curve_boxes(data->block);
-    std::vector<uint8_t> file(data->block, data->block + data->size);
-    if (!draw_curve_block_to_file_order(file.data(), data->size)) return;
-    const int words = 1 + int(data->size / 8);
-    uint8_t *r = open_subrecord(words, FIG_CURVE, layer, colour, width, line_type - 1, length, figure);
+    // Every segment must lie inside the block before any of it is copied.
+    const long words = draw_curve_segment_words(data->block, data->size);
+    if (32 + 8 * words != data->size) return;
+    uint8_t *r = open_subrecord(1 + int(data->size / 8), FIG_CURVE, layer, colour, width, line_type - 1, length,
+                                figure);
     if (!r) {
         *error = -1;
         return;
     }
-    memcpy(r + 8, file.data(), file.size());
+    memcpy(r + 8, data->block, size_t(data->size));
+    draw_curve_to_file_order(r + 8, words);
     *error = 0;
 }

@@ -352,6 +352,25 @@ TEST_F(Dim2, DescriptionGroupsAndScanCache)
     EXPECT_EQ(position, 0);
 }
 
+TEST_F(Dim2, RunResetForgetsTheLastScan)
+{
+    // A scan kept from the last run must not answer for the element that
+    // holds the same address in the next one.
+    Cat_dim2_def scored;
+    scored.score_code = 1;
+    hold(scored);
+    int score = 0, position = 0, frame = 0, frame_kind = 0;
+    ASSERT_EQ(util_dim_desc_scan(address, 9, 0, 0, &score, &position, &frame, &frame_kind), 0);
+    ASSERT_EQ(score, 1);
+    reset_dim2_run_state();
+    Cat_dim2_def plain;
+    bytes = cat_dim2_preloaded(plain, 0);
+    set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
+    EXPECT_EQ(util_dim_desc_scan(address, 9, 0, 0, &score, &position, &frame, &frame_kind), 0);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(position, 0);
+}
+
 // ---- text items and order ---------------------------------------------------------------------------------
 
 TEST_F(Dim2, TextItemDetailsAndStrings)
@@ -676,6 +695,29 @@ TEST_F(Dim2Model, ChainsThatHoldNothingOrNeverClose)
         });
     read_dim2(open_ring);
     EXPECT_EQ(dims().size(), 0u);
+}
+
+TEST_F(Dim2Model, RingThatTurnsBackCostsNoMoreThanItsMembers)
+{
+    // Spare INDEX records widen the walk bound; the work a damaged ring
+    // costs must not grow with it.
+    auto chain_model = [](bool close) {
+        Cat_dim2_def a, b;
+        a.texts = {{"A"}};
+        b.texts = {{"B"}};
+        return cat_annotation_model(0, Cat_view_def{}, Cat_standard_def{},
+                                    [&](Cat_model_image &m, std::vector<int> &ring) {
+                                        ring.push_back(cat_add_dim2_chain(m, {a, b}, close).index);
+                                        for (int k = 0; k < 400; ++k) cat_add_index_record(m, 1, 0, 0);
+                                    });
+    };
+    ASSERT_EQ(read_dim2(chain_model(true)), 0);
+    ASSERT_EQ(dims().size(), 1u);
+    const long long closed = dim2_subrecord_fetches();
+    ASSERT_GT(closed, 0);
+    read_dim2(chain_model(false));
+    EXPECT_EQ(dims().size(), 0u);
+    EXPECT_LE(dim2_subrecord_fetches(), 2 * closed);
 }
 
 TEST_F(Dim2Model, DamagedSubRecordsEndTheAnnotationOnly)

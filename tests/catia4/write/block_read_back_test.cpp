@@ -18,7 +18,9 @@
 #include "catia4/write/records/draw/draw_texts.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
+#include "gco/attributes.h"
 #include "gco/entities.h"
+#include "gco/facetted.h"
 #include "gco/freeform.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
@@ -200,6 +202,56 @@ TEST_F(Block_read_back, StringOfLinesComesBackAsLines)
         ASSERT_EQ(s->sections[0].npoints, 2);
         for (int j = 0; j < 6; ++j) EXPECT_NEAR(s->sections[0].points[j], points[3 * k + size_t(j)], 1e-12) << k;
     }
+}
+
+TEST_F(Block_read_back, FacetColoursComeBackFaceByFace)
+{
+    // A cube of six faces, each of two triangles: the first facet carries
+    // the face's colour, the second continues the face. Colours that map to
+    // one index come back as one face colour.
+    constexpr int CONTINUES = 0x02000000;
+    const int face_colours[6] = {0xff0000, 0x808080, 0x8000c8, 0xff0000, 0x0000ff, 0x00ff00};
+    const double corners[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                                  {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    Gco_fsol *cube = create_fsol(GCO_CREATE_FSOL, 8, 12);
+    ASSERT_NE(cube, nullptr);
+    for (int p = 0; p < 8; ++p)
+        for (int c = 0; c < 3; ++c) cube->points[p][c] = corners[p][c];
+    for (int f = 0; f < 6; ++f)
+        for (int t = 0; t < 2; ++t) {
+            Gco_fsol_facet &facet = cube->facets[2 * f + t];
+            for (int c = 0; c < 3; ++c) facet.normal[c] = normals[f][c];
+            facet.nloops = t == 0 ? -1 : 1;  // negated on the first facet of a face
+            facet.loops = static_cast<int *>(malloc(4 * sizeof(int)));
+            facet.loops[0] = 3;
+            for (int k = 0; k < 3; ++k) facet.loops[k + 1] = quads[f][t == 0 ? k : (k + 2) % 4];
+            facet.colour = t == 0 ? face_colours[f] : CONTINUES + face_colours[f];
+        }
+    Test_block b;
+    const int id = b.add(GCO_FSOL, cube);
+    ASSERT_EQ(add_colour_attribute(b.data(), id, 100, 0x00ff00), 0);
+    translator_options.facet_colour = 1;
+    write_and_read(b, "facets.model");
+    translator_options.facet_colour = 0;
+    const std::vector<int> solids = of_type(GCO_FSOL);
+    ASSERT_EQ(solids.size(), 1u) << progress_text();
+    const Gco_fsol *back = entity<Gco_fsol>(solids[0]);
+    ASSERT_EQ(back->nfac, 12);
+    std::vector<int> firsts;
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(f);
+        const int first = back->facets[2 * f].colour, second = back->facets[2 * f + 1].colour;
+        firsts.push_back(first);
+        EXPECT_LT(first, FACET_NO_COLOUR);
+        EXPECT_EQ(second, CONTINUES + first);
+    }
+    EXPECT_EQ(firsts[0], 0xff0000);
+    EXPECT_EQ(firsts[3], firsts[0]);
+    EXPECT_EQ(firsts[4], 0x0000ff);
+    EXPECT_EQ(firsts[5], 0x00ff00);
+    EXPECT_NE(firsts[1], firsts[2]);
 }
 
 }  // namespace block_read_back_test

@@ -17,6 +17,7 @@
 #include "gco/entities.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
+#include "tests/catia4/write/record_builder_stand_in.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/primitive_builders.h"
@@ -52,7 +53,8 @@ protected:
     {
         for (int i = 0; i < b.block.num_ents; ++i) {
             Gco_entity_header *h = b.data()[i].header;
-            if (h && h->entity_type != GCO_BSOLID && h->entity_type != GCO_PSOL && h->entity_type != GCO_FSOL)
+            if (h && h->entity_type != GCO_BSOLID && h->entity_type != GCO_OPEN_SOLID && h->entity_type != GCO_PSOL &&
+                h->entity_type != GCO_FSOL)
                 h->usage = 'g';
         }
     }
@@ -178,6 +180,40 @@ TEST_F(Brep_volumes, FacetedSolidOverTheEdgeLimitIsLeftOut)
     const std::string back = read_back("facets");
     EXPECT_EQ(listed(back, "Points").first, 1) << back;
     EXPECT_EQ(listed(back, "Fsolids").first, -1);
+}
+
+TEST_F(Brep_volumes, SkinFacesShowTheirLinesAndVolumeFacesNone)
+{
+    // The shading, boundary and iso-line switches the face encoders read
+    // while each face is written (seen through the recording stand-in): a
+    // skin's faces are unshaded with boundary and iso lines shown, a
+    // volume's faces show nothing; the run's own settings (shading on, and
+    // iso lines as a start part may set them) are back after each solid.
+    struct Case {
+        const char *name;
+        int solid_type, isoparms;
+        std::vector<int> switches;
+    };
+    for (const Case &c : {Case{"skin", GCO_OPEN_SOLID, 0, {0, 1, 1}}, Case{"volume", GCO_BSOLID, 1, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        Display_setting &face = display_settings[DISPLAY_FACE];
+        face.shaded = 1;
+        face.isoparms_visible = c.isoparms;
+        Test_block b;
+        const Brep_model box = build_box(b);
+        b.data()[box.solid].header->entity_type = c.solid_type;
+        subordinate_parts(b);
+        Recording_builders builders(false);
+        ASSERT_EQ(write(b, c.name), 0) << progress_text();
+        const std::vector<Builder_call> faces = builders.of("face switches");
+        EXPECT_EQ(faces.size(), 6u);
+        for (const Builder_call &call : faces) EXPECT_EQ(call.ints, c.switches);
+        EXPECT_EQ(face.shaded, 1);
+        EXPECT_EQ(face.boundary_visible, 1);
+        EXPECT_EQ(face.isoparms_visible, c.isoparms);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "catia4/write/elements/colour_mapping.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "catia4/write/catia_write.h"
@@ -10,7 +11,9 @@
 #include "catia4/write/driver/model_file.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/write_options.h"
+#include "gco/annotation.h"
 #include "gco/attributes.h"
+#include "gco/facetted.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
@@ -119,6 +122,114 @@ TEST_F(Colour_mapping_test, ColourPassSetsIndices)
     ASSERT_EQ(get_colour_attribute(b.data(), q, &kind, &value), 0);
     EXPECT_EQ(kind, 5);  // a failed mapping leaves the attribute
     EXPECT_NE(get_colour_attribute(b.data(), plain, &kind, &value), 0);
+}
+
+template <class T> T *zeroed_part()
+{
+    void *room = calloc(1, sizeof(T));
+    if (!room) throw std::bad_alloc();
+    return static_cast<T *>(room);
+}
+
+// A dimension2 of one sub-text with a frame and a score, two graphic
+// elements and a terminator symbol, each part in its own colour.
+Gco_dimension2 *coloured_dimension2(const int colours[6], int fill)
+{
+    Gco_dimension2 *d = create_dimension2(0);
+    Gco_char_block2 *block = create_gco_char_block2(0);
+    Gco_dim2_subtext *text = create_dimension2_stxt(0);
+    text->params.colour = colours[0];
+    text->frame = zeroed_part<Gco_dim2_frame>();
+    text->frame->colour = colours[1];
+    text->frame->int_colour = fill;
+    text->score = zeroed_part<Gco_dim2_score>();
+    text->score->colour = colours[2];
+    block->nstxt = 1;
+    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(1, sizeof(Gco_dim2_subtext *)));
+    block->stxt[0] = text;
+    d->ntext = 1;
+    d->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
+    d->text[0] = block;
+    d->ngraphics = 2;
+    d->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 2; ++g) {
+        d->graphics[g] = zeroed_part<Gco_dim_graphic>();
+        d->graphics[g]->colour = colours[3 + g];
+    }
+    d->nsymbols = 1;
+    d->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(1, sizeof(Gco_dim2_symbol *)));
+    d->term_symbols[0] = zeroed_part<Gco_dim2_symbol>();
+    d->term_symbols[0]->colour = colours[5];
+    d->term_symbols[0]->int_colour = fill;
+    return d;
+}
+
+std::vector<int> part_colours(const Gco_dimension2 *d)
+{
+    const Gco_dim2_subtext *t = d->text[0]->stxt[0];
+    return {t->params.colour,        t->frame->colour,           t->score->colour,           d->graphics[0]->colour,
+            d->graphics[1]->colour, d->term_symbols[0]->colour, t->frame->int_colour,      d->term_symbols[0]->int_colour};
+}
+
+TEST_F(Colour_mapping_test, DimensionPartsTakeTheMappingOfTheirEntity)
+{
+    // The parts map with the annotation's own kind; fill colours are not
+    // element colours and stay. An annotation whose own colour has no
+    // mapping leaves its parts alone too.
+    const int red = rgb(250, 5, 3), grey = rgb(128, 128, 128), violet = rgb(128, 0, 200), fill = rgb(9, 9, 9);
+    const int colours[6] = {red, grey, violet, red, grey, violet};
+    Test_block b;
+    const int mapped = b.add(GCO_DIMENSION2, coloured_dimension2(colours, fill));
+    const int unknown = b.add(GCO_DIMENSION2, coloured_dimension2(colours, fill));
+    const int bare = b.add(GCO_DIMENSION2, coloured_dimension2(colours, fill));
+    ASSERT_EQ(add_colour_attribute(b.data(), mapped, 100, red), 0);
+    ASSERT_EQ(add_colour_attribute(b.data(), unknown, 7, 3), 0);
+    EXPECT_EQ(prepare_model_colours(&b.block), -1);  // the one failed mapping
+    const auto parts = [&](int id) { return part_colours(static_cast<Gco_dimension2 *>(b.data()[id].entity)); };
+    EXPECT_EQ(parts(mapped), (std::vector<int>{2, 13, 90, 2, 13, 90, fill, fill}));
+    EXPECT_EQ(parts(unknown), (std::vector<int>{red, grey, violet, red, grey, violet, fill, fill}));
+    EXPECT_EQ(parts(bare), (std::vector<int>{red, grey, violet, red, grey, violet, fill, fill}));
+    int kind = 0, value = 0;
+    ASSERT_EQ(get_colour_attribute(b.data(), mapped, &kind, &value), 0);
+    EXPECT_EQ(std::make_pair(kind, value), std::make_pair(1, 2));
+}
+
+TEST_F(Colour_mapping_test, FacetColoursMapAndKeepTheirFaces)
+{
+    // A facet that starts a face is written as its index, one that
+    // continues a face as 256 less the index; a facet without an index
+    // keeps its place in the faces without a colour.
+    constexpr int CONTINUES = 0x02000000;
+    const int red = rgb(250, 5, 3), grey = rgb(128, 128, 128);
+    int black = 0;
+    ASSERT_EQ(map_colour_by_kind(100, &black), 0);
+    struct Case {
+        const char *what;
+        int kind, default_colour;
+        std::vector<int> before, after;
+    } cases[] = {
+        {"rgb", 100, 0,
+         {red, CONTINUES + grey, FACET_NO_COLOUR, CONTINUES + rgb(0, 0, 0), FACET_NO_COLOUR + 5},
+         {2, 256 - 13, FACET_NO_COLOUR, 256 - black, FACET_NO_COLOUR + 5}},
+        {"no index", 9, 0, {rgb(1, 2, 3), CONTINUES + rgb(1, 2, 3), CONTINUES + rgb(0, 0, 255)},
+         {0, FACET_NO_COLOUR, 256 - 4}},
+        {"default colours", 100, 1, {red, CONTINUES + red, FACET_NO_COLOUR}, {0, FACET_NO_COLOUR, FACET_NO_COLOUR}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        catia_write_options.default_colour = c.default_colour;
+        Test_block b;
+        const int n = int(c.before.size());
+        Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 3, n);
+        ASSERT_NE(fsol, nullptr);
+        for (int k = 0; k < n; ++k) fsol->facets[k].colour = c.before[size_t(k)];
+        const int id = b.add(GCO_FSOL, fsol);
+        ASSERT_EQ(add_colour_attribute(b.data(), id, c.kind, c.kind == 9 ? rgb(255, 0, 0) : red), 0);
+        prepare_model_colours(&b.block);
+        std::vector<int> after;
+        for (int k = 0; k < n; ++k) after.push_back(fsol->facets[k].colour);
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 // entry, and the drawings that are refused.
 #include "catia4/write/elements/drawing_elements.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "catia4/write/driver/startpart.h"
+#include "catia4/write/driver/write_driver.h"
+#include "catia4/write/records/format/header_records.h"
 #include "catia4/write/records/model/startpart_copies.h"
 #include "gco/entities.h"
 #include "tests/catia4/write/records/record_test_support.h"
+#include "tests/support/cat_model_builder.h"
 #include "tests/support/gco_records.h"
 
 namespace drafts_test {
@@ -133,6 +138,83 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
     // The new view is the current one; the draft's first view was not.
     EXPECT_EQ(catia_writer.current_view_data, view);
     EXPECT_EQ(catia_writer.current_view_number, 2);
+}
+
+// The flag byte of a view's background plane: shown unless a noshow file
+// turned planes off; a file that does not name planes changes nothing.
+TEST_F(Drafts, NoshowFileDecidesTheBackgroundPlaneFlags)
+{
+    struct Case {
+        const char *file;  // null: no noshow file
+        int flags;
+    };
+    const Case cases[] = {{nullptr, 0x67}, {"OFF PLN\n", 0x23}, {"off *pln\n", 0x23},
+                          {"ON PLN\n", 0x67}, {"OFF POI\n", 0x67}, {"OFF PLN\nON PLN\n", 0x67}};
+    int n = 0;
+    for (const Case &c : cases) {
+        fresh(0);
+        catia_writer.model_size = 10000.0;
+        catia_writer.drafts_written = 1;
+        int size = 0;
+        ASSERT_EQ(build_master_record(&size), 0);
+        if (c.file) {
+            const std::string path = scratch_file("noshow" + std::to_string(n++));
+            FILE *f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs(c.file, f);
+            fclose(f);
+            Test_block b;
+            ASSERT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+        }
+        int first_view = 0, draft = 0, status = -1;
+        create_draft_records(1, 5, "PLANS", &first_view, &draft, &status);
+        ASSERT_EQ(status, 0);
+        const double origin[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+        const int plane_index = catia_writer.index_words + 6;
+        int number = 0, view = 0, plane = 0;
+        create_view_records(1, origin, u, v, 1, &number, &view, &plane, &status);
+        ASSERT_EQ(status, 0);
+        const Bytes ix = stream_bytes(index_stream());
+        const size_t at = 8 * size_t(plane_index - 1);
+        ASSERT_EQ(be16_at(ix, at + 4), 21377) << (c.file ? c.file : "none");
+        EXPECT_EQ(ix[at + 12], c.flags) << (c.file ? c.file : "none");
+        EXPECT_EQ(ix[at + 13], 0);
+    }
+}
+
+// Without a start part the model's first draft is the draft that the header
+// names (header record 12 word 8, record 13 words 4 and 16); later drafts
+// and a start part's own draft leave it.
+TEST_F(Drafts, FirstDraftIsTheOneTheHeaderNames)
+{
+    catia_writer.initial_positions[4] = 17;
+    const int first = catia_writer.index_words;
+    EXPECT_EQ(draft_of("FRONT"), "FRONT");
+    EXPECT_EQ(draft_of("SIDE"), "SIDE");
+    EXPECT_EQ(catia_writer.initial_positions[4], first);
+    unsigned char r12[80], r13[80];
+    ASSERT_EQ(build_header_record(12, r12), 0);
+    ASSERT_EQ(build_header_record(13, r13), 0);
+    const Bytes h12(r12, r12 + 80), h13(r13, r13 + 80);
+    EXPECT_EQ(be32_at(h12, 32), uint32_t(first));
+    EXPECT_EQ(be32_at(h13, 16), uint32_t(first));
+    EXPECT_EQ(be32_at(h13, 64), uint32_t(first));
+    // The draft INDEX record it names is the first draft's.
+    const Bytes ix = stream_bytes(index_stream());
+    EXPECT_EQ(be16_at(ix, 8 * size_t(first - 1) + 4), 161);
+
+    const std::string path = scratch_file("start.model");
+    ASSERT_TRUE(cat_write_bytes(path, cat_model_block_bytes(cat_new_model("START PART", 0))));
+    fresh(0);
+    catia_writer.model_size = 10000.0;
+    catia_writer.drafts_written = 1;
+    int size = 0;
+    ASSERT_EQ(build_master_record(&size), 0);
+    catia_writer.initial_positions[4] = 17;
+    ASSERT_EQ(stp_open(path.c_str()), 0);
+    EXPECT_EQ(draft_of("FRONT"), "FRONT");
+    EXPECT_EQ(catia_writer.initial_positions[4], 17);
+    stp_close();
 }
 
 TEST_F(Drafts, DrawingsThatAreNotDrawingsAreRefused)

@@ -3,9 +3,11 @@
 // written count, symbol names and the centre of an empty dimension.
 #include "catia4/write/elements/drawing_elements.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catia4/write/driver/tgid_map.h"
 #include "gco/annotation.h"
@@ -55,6 +57,16 @@ protected:
         b.data()[i].header->realm = realm;
         b.data()[i].header->realm_id = realm_id;
         return i;
+    }
+    // The drawing's draft alone, its view current (the plane of the line
+    // figures).
+    void draft_only()
+    {
+        add_drawing(0);
+        int rows = 0;
+        Draft_row *table = nullptr;
+        ASSERT_EQ(create_draft(1, drawing, &b.block, b.block.num_ents, 0, &rows, &table), 0);
+        free(table);
     }
     int run(int *written)
     {
@@ -147,6 +159,242 @@ TEST_F(Drawing_writers, CoincidentBezierGivesNoDrawCurve)
     EXPECT_EQ(data.block, nullptr);
     EXPECT_EQ(data.size, 0);
     free_pcurve(&c);
+}
+
+// ---- symbols of one dimension or cross hatch ---------------------------------------------------
+
+Gco_dim_graphic *graphic_line(double x0, double y0, double x1, double y1, int density, int font, int colour)
+{
+    auto *g = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+    g->sub_type = DIM_GRAPHIC_LINE;
+    g->visible = 'y';
+    g->dim_graphics.dim_line.start = Gco_xy{x0, y0};
+    g->dim_graphics.dim_line.end = Gco_xy{x1, y1};
+    g->line_density = density;
+    g->line_font = font;
+    g->colour = colour;
+    return g;
+}
+
+// One figure sub-record: its header bytes and its reals.
+struct Figure {
+    std::vector<int> head;
+    std::vector<double> reals;
+};
+
+std::vector<Figure> figures_of(const uint8_t *figure, int length)
+{
+    std::vector<Figure> out;
+    for (int at = 0; at + 8 <= length;) {
+        const int words = (figure[at] << 8) | figure[at + 1];
+        if (words < 1 || at + 8 * words > length) break;
+        Figure f;
+        f.head.assign(figure + at, figure + at + 8);
+        for (int k = 1; k < words; ++k) f.reals.push_back(stored_double(figure + at + 8 * k, 0));
+        out.push_back(f);
+        at += 8 * words;
+    }
+    return out;
+}
+
+void expect_reals(const Figure &f, const std::vector<double> &values, const char *what)
+{
+    ASSERT_EQ(f.reals.size(), values.size()) << what;
+    for (size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(f.reals[k], values[k], 1e-9) << what << " " << k;
+}
+
+// A dimension of a line (0,0)-(20,0) and a half circle about (10,10) of
+// radius 3, an Arrow at (0,0) that stands for the line, and a Cross at
+// (20,0); colour 4, layer 9.
+int add_symbol_dimension(Test_block &b)
+{
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->ngraphics = 2;
+    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(2, sizeof(Gco_dim_graphic *)));
+    dim->graphics[0] = graphic_line(0, 0, 20, 0, 1, 0, 0);
+    auto *arc = static_cast<Gco_dim_graphic *>(calloc(1, sizeof(Gco_dim_graphic)));
+    arc->sub_type = DIM_GRAPHIC_ARC;
+    arc->visible = 'y';
+    arc->dim_graphics.dim_arc.origin = Gco_xy{10, 10};
+    arc->dim_graphics.dim_arc.radius = 3;
+    arc->dim_graphics.dim_arc.start_angle = 0;
+    arc->dim_graphics.dim_arc.end_angle = M_PI;
+    arc->line_density = 3;
+    dim->graphics[1] = arc;
+    const int kinds[2][2] = {{1, 3}, {2, 0}};
+    dim->nsymbols = 2;
+    dim->term_symbols = static_cast<Gco_dim2_symbol **>(calloc(2, sizeof(Gco_dim2_symbol *)));
+    for (int t = 0; t < 2; ++t) {
+        auto *sym = static_cast<Gco_dim2_symbol *>(calloc(1, sizeof(Gco_dim2_symbol)));
+        sym->type = kinds[t][0];
+        sym->sub_type = kinds[t][1];
+        sym->visible = 'y';
+        sym->length = 6;
+        sym->position = Gco_xy{20.0 * t, 0};
+        sym->line_density = 2;
+        sym->line_font = 2;
+        sym->colour = 7;
+        dim->term_symbols[t] = sym;
+    }
+    // The arrow stands for graphic 0; an index beyond the graphics is passed over.
+    dim->term_symbols[0]->ngraphics = 2;
+    dim->term_symbols[0]->graphics = static_cast<int *>(malloc(2 * sizeof(int)));
+    dim->term_symbols[0]->graphics[0] = 0;
+    dim->term_symbols[0]->graphics[1] = 7;
+    const int i = b.add(GCO_DIMENSION2, dim);
+    b.data()[i].header->realm = 'd';
+    b.data()[i].header->realm_id = 3;
+    b.data()[i].header->layer_number = 9;
+    EXPECT_EQ(add_entity_attribute(b.data(), i, 1002, ATTR_KNOWN, "COLOUR", 'i', 2, 1, 4), 0);
+    return i;
+}
+
+TEST_F(Drawing_writers, DimensionBecomesTheFiguresOfOneSymbol)
+{
+    draft_only();
+    const int dim = add_symbol_dimension(b);
+    double cx = 0, cy = 0, radius = 0;
+    uint8_t *figure = nullptr;
+    int length = 0;
+    EXPECT_EQ(add_dimension_to_nfig(1, b.data(), dim, 1.0, &cx, &cy, &radius, &length, &figure), 0);
+    const std::vector<Figure> f = figures_of(figure, length);
+    free(figure);
+    // The arrow, then the graphics the arrow does not stand for: the half
+    // circle and the two lines of the cross the Cross became.
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(length, 4 * 48);
+    // Arrow type 2 (a filled Arrow) in the subtype, colour 4, thickness code
+    // 3 and line type 3 from the symbol; at (6,0) pointing back along 6 with
+    // the size 1 x 6 / 3.
+    EXPECT_EQ(f[0].head, (std::vector<int>{0, 6, 100, 12, 9, 0x83, 3, 0x20}));
+    EXPECT_NEAR(f[0].reals[0], 6.0, 1e-12);
+    EXPECT_NEAR(f[0].reals[1], 0.0, 1e-12);
+    EXPECT_NEAR(f[0].reals[3], 6.0, 1e-12);
+    EXPECT_NEAR(f[0].reals[4], 2.0, 1e-12);
+    // The half circle: density 3 is thickness code 1; angles in radians.
+    EXPECT_EQ(f[1].head, (std::vector<int>{0, 6, 82, 0, 9, 0x83, 1, 0}));
+    expect_reals(f[1], {10, 10, 3, 0, 3.141592654}, "arc");
+    // The cross of half size 6 / 3: (18,0)-(22,0) and (20,-2)-(20,2) on the
+    // draft's plane (normal, distance from the origin, positions along).
+    EXPECT_EQ(f[2].head, (std::vector<int>{0, 6, 81, 0, 9, 0x83, 3, 0x20}));
+    expect_reals(f[2], {0, 1, 0, 18, 22}, "cross line 1");
+    EXPECT_EQ(f[3].head, f[2].head);
+    expect_reals(f[3], {-1, 0, -20, -2, 2}, "cross line 2");
+    // Centre: the mean of the line midpoints (10,0), (20,0), (20,0) and the
+    // arc centre (10,10); radius: the farthest line end, (0,0).
+    EXPECT_NEAR(cx, 15.0, 1e-12);
+    EXPECT_NEAR(cy, 2.5, 1e-12);
+    EXPECT_NEAR(radius, std::sqrt(231.25), 1e-12);
+    EXPECT_EQ(static_cast<Gco_dimension2 *>(b.data()[dim].entity)->ngraphics, 4);
+}
+
+TEST_F(Drawing_writers, CrossHatchBecomesTheFiguresOfOneSymbol)
+{
+    draft_only();
+    Gco_xhatch *x = create_xhatch(-1);
+    const double square[4][4] = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}};
+    x->ngraphics = 4;
+    x->graphics = static_cast<Gco_dim_graphic **>(calloc(4, sizeof(Gco_dim_graphic *)));
+    for (int g = 0; g < 4; ++g)
+        x->graphics[g] = graphic_line(square[g][0], square[g][1], square[g][2], square[g][3], 1, 0, 5 + g);
+    x->graphics[3]->line_density = 3;
+    x->nlines = 3;
+    x->lines = static_cast<Gco_xhatch_line **>(calloc(3, sizeof(Gco_xhatch_line *)));
+    const double hatch[3][4] = {{0, 2, 10, 2}, {0, 5, 10, 5}, {3, 8, 3, 8.0005}};
+    for (int l = 0; l < 3; ++l) {
+        x->lines[l] = static_cast<Gco_xhatch_line *>(calloc(1, sizeof(Gco_xhatch_line)));
+        x->lines[l]->start = Gco_xy{hatch[l][0], hatch[l][1]};
+        x->lines[l]->end = Gco_xy{hatch[l][2], hatch[l][3]};
+    }
+    const int id = b.add(GCO_XHATCH, x);
+    b.data()[id].header->realm = 'd';
+    b.data()[id].header->realm_id = 3;
+    b.data()[id].header->layer_number = 9;
+    double cx = 0, cy = 0, radius = 0;
+    uint8_t *figure = nullptr;
+    int length = 0;
+    // The last hatch line is too short: it is left out and reported.
+    EXPECT_EQ(add_xhatch_to_nfig(1, b.data(), id, 1.0, &cx, &cy, &radius, &length, &figure), DRAW_TOO_SMALL);
+    const std::vector<Figure> f = figures_of(figure, length);
+    free(figure);
+    ASSERT_EQ(f.size(), 6u);
+    // Boundary lines keep their own look (density 1 is code 2) and colour.
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(f[size_t(g)].head, (std::vector<int>{0, 6, 81, 0, 9, 127 + 5 + g, 2, 0}));
+    EXPECT_EQ(f[3].head, (std::vector<int>{0, 6, 81, 0, 9, 127 + 8, 1, 0}));
+    expect_reals(f[0], {0, 1, 0, 0, 10}, "boundary");
+    // Hatch lines: line type 1, the thickness and colour of the last
+    // boundary graphic when the hatch has no colour of its own.
+    for (int l = 4; l < 6; ++l) EXPECT_EQ(f[size_t(l)].head, (std::vector<int>{0, 6, 81, 0, 9, 127 + 8, 1, 0}));
+    expect_reals(f[4], {0, 1, 2, 0, 10}, "hatch 1");
+    expect_reals(f[5], {0, 1, 5, 0, 10}, "hatch 2");
+    // Centre: the mean of the boundary midpoints and the midpoints of all
+    // three hatch lines; radius: the farthest end, corner (10,0).
+    EXPECT_NEAR(cx, (5 + 10 + 5 + 0 + 5 + 5 + 3) / 7.0, 1e-12);
+    EXPECT_NEAR(cy, (0 + 5 + 10 + 5 + 2 + 5 + 8.00025) / 7.0, 1e-12);
+    EXPECT_NEAR(radius, std::hypot(10 - cx, cy), 1e-12);
+    EXPECT_NE(progress_text().find("Warning dimension line length < 0.001000"), std::string::npos);
+}
+
+// A dimension, a cross hatch and a named group of two draw lines, each
+// written as one symbol: every entity ends with its symbol element as its
+// target, with the target id map on (the entry's slot) or off (the element
+// itself) alike.
+TEST_F(Drawing_writers, SymbolsGiveTheirEntitiesTheSymbolElement)
+{
+    for (int validate : {0, 1}) {
+        SCOPED_TRACE(validate);
+        fresh(0);
+        catia_writer.model_size = 10000.0;
+        catia_writer.drafts_written = 1;
+        int size = 0;
+        ASSERT_EQ(build_master_record(&size), 0);
+        translator_options.validate = validate;
+        // Each pass builds its entities in a block of its own.
+        Test_block symbols;
+        std::swap(b.block, symbols.block);
+        draft_only();
+        const int dim = add_symbol_dimension(b);
+        Gco_xhatch *x = create_xhatch(-1);
+        x->nlines = 1;
+        x->lines = static_cast<Gco_xhatch_line **>(calloc(1, sizeof(Gco_xhatch_line *)));
+        x->lines[0] = static_cast<Gco_xhatch_line *>(calloc(1, sizeof(Gco_xhatch_line)));
+        x->lines[0]->end = Gco_xy{4, 0};
+        const int hatch = add_2d(GCO_XHATCH, x, 'd', 3);
+        const double a[6] = {0, 0, 0, 10, 0, 0}, c[6] = {10, 0, 0, 10, 10, 0};
+        int lines[2];
+        for (int k = 0; k < 2; ++k) {
+            lines[k] = add_2d(GCO_STRING, create_line_string(k == 0 ? a : c), 'd', 3);
+            ASSERT_EQ(add_entity_attribute(b.data(), lines[k], 11001, ATTR_KNOWN, "SYMBOL", 't', 1, "BRACKET"), 0);
+        }
+        catia_write_options.draw_layer = 12;
+        catia_write_options.draw_nfigs = 1;
+        EXPECT_EQ(write_dimension_symbol(1, b.data(), dim, 1.0), 0);
+        EXPECT_EQ(catia_writer.current_layer, 12);
+        EXPECT_EQ(write_xhatch_symbol(1, b.data(), hatch, 1.0), 0);
+        int written = 0;
+        EXPECT_EQ(write_nfig_symbol(1, drawing, b.data(), lines[0], b.block.num_ents, "BRACKET", &written, 1.0), 0);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(symbol_counter(), 3);
+        const int dim_element = tgid_map_get_jele(b.data()[dim].tg_id);
+        const int hatch_element = tgid_map_get_jele(b.data()[hatch].tg_id);
+        const int group_element = tgid_map_get_jele(b.data()[lines[0]].tg_id);
+        EXPECT_GT(dim_element, 0);
+        EXPECT_GT(hatch_element, dim_element);
+        EXPECT_GT(group_element, hatch_element);
+        EXPECT_EQ(tgid_map_get_jele(b.data()[lines[1]].tg_id), group_element);
+        // The hatch's symbol definition: its one line figure (after the
+        // 8-byte name and the body's head) takes the drawing layer.
+        const Bytes data = stream_bytes(data_stream());
+        const size_t body = 8 * size_t(hatch_element - 1) + 40;
+        EXPECT_EQ(be16_at(data, body - 6), 49);
+        EXPECT_EQ(data[body + 2], 81);
+        EXPECT_EQ(data[body + 4], 12);
+        std::swap(b.block, symbols.block);
+    }
+    translator_options.validate = 0;
+    const std::string log = progress_text();
+    EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
+    EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
 }
 
 }  // namespace drawing_writers_test

@@ -10,8 +10,12 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/write_driver.h"
+#include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
+#include "gco/entities.h"
 #include "platform/platform.h"
+#include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -140,6 +144,31 @@ TEST_F(Element_basics_test, ShowLineTypeAndThicknessWords)
     ASSERT_EQ(write_file_words(data_stream(), nullptr, 5, 1, be), 0);
     set_element_show(1, 3, 0, &error);
     EXPECT_EQ(error, 902);
+}
+
+// An ENT_VIS_ATTR record for every view sets the element's line type (byte
+// 15, font 2 is CATIA type 3) and its thickness (byte 14, twice the width
+// code less one; code 6 is 10): 1 gives code 1, 2 and anything below 1 code
+// 2, 3-4 code 3, 5-6 code 4, 7-8 code 5, more code 6.
+TEST_F(Element_basics_test, EntVisAttrSetsLineTypeAndThickness)
+{
+    const int cases[][2] = {{1, 0}, {2, 2}, {0, 2}, {-3, 2}, {3, 4}, {4, 4}, {5, 6},
+                            {6, 6}, {7, 8}, {8, 8}, {9, 10}, {40, 10}};
+    for (const auto &c : cases) {
+        reset_catia_write_state();
+        make_streams(0x66);
+        Test_block b;
+        const int id = b.add(GCO_POINT, create_point(100, 1.0, 2.0, 3.0));
+        // A record of one view only comes first and is passed over.
+        ASSERT_EQ(add_entity_attribute(b.data(), id, ATTR_COLOUR_RECORD, ATTR_KNOWN, "ENT VIS ATTR", 'i', 8, 4, 0, 0, 0,
+                                       0, 5, 9, -1),
+                  0);
+        ASSERT_EQ(add_entity_attribute(b.data(), id, ATTR_COLOUR_RECORD, ATTR_KNOWN, "ENT VIS ATTR", 'i', 8, -1, 0, 0,
+                                       0, 0, 2, c[0], -1),
+                  0);
+        EXPECT_EQ(apply_ent_vis_attr(1, 3, b.data(), id), 0) << c[0];
+        EXPECT_EQ(flags(), (std::vector<unsigned char>{0x66, 0, uint8_t(c[1]), 0x20})) << c[0];
+    }
 }
 
 TEST_F(Element_basics_test, WordAccessKeepsThePosition)

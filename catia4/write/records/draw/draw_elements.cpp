@@ -262,27 +262,33 @@ int compute_draw_curve_boxes(uint8_t *block)
     return 0;
 }
 
-int write_draw_curve_element(uint8_t *block, int *data_position, int *result)
+long draw_curve_segment_words(const uint8_t *block, long size)
 {
-    *data_position = 0;
+    if (size >= 0 && size < CURVE_HEAD_BYTES) return 0;
     const int segments = half_at(block + 24);
-    int words = 0;
-    uint8_t *seg = block + CURVE_HEAD_BYTES;
+    long words = 0;
+    const uint8_t *seg = block + CURVE_HEAD_BYTES;
     for (int j = 0; j < segments; ++j) {
-        const int units = native_half(seg, 0);
-        if (units != 2 * native_half(seg, 1) + 3) break;
+        if (size >= 0 && CURVE_HEAD_BYTES + 8 * words + 8 > size) break;
+        const int k = native_half(seg, 1), units = native_half(seg, 0);
+        if (k < 1 || units != 2 * k + 3) break;
+        if (size >= 0 && CURVE_HEAD_BYTES + 8 * (words + units) > size) break;
         words += units;
         seg += 8 * units;
     }
-    compute_draw_curve_boxes(block);
-    // File form: halves, reals and singles big-endian in place, IBM forms
-    // on MVS; each segment's order is read before it is turned.
+    return words;
+}
+
+void draw_curve_to_file_order(uint8_t *block, long words)
+{
+    // Halves, reals and singles big-endian in place, IBM forms on MVS; each
+    // segment's order is read before it is turned.
     const int mvs = catia_writer.mvs;
     swap_halves(block, 4);
     swap_halves(block + 24, 4);
     doubles_to_big_endian(block + 8, 2);
     if (mvs) doubles_to_ibm(block + 8, 2);
-    seg = block + CURVE_HEAD_BYTES;
+    uint8_t *seg = block + CURVE_HEAD_BYTES;
     for (uint8_t *end = seg + 8L * words; seg < end;) {
         const int k = native_half(seg, 1), units = native_half(seg, 0);
         swap_halves(seg, 4);
@@ -294,6 +300,14 @@ int write_draw_curve_element(uint8_t *block, int *data_position, int *result)
         }
         seg += 8 * units;
     }
+}
+
+int write_draw_curve_element(uint8_t *block, int *data_position, int *result)
+{
+    *data_position = 0;
+    const int words = int(draw_curve_segment_words(block, -1));
+    compute_draw_curve_boxes(block);
+    draw_curve_to_file_order(block, words);
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
     int status = make_draw_curve_data_record(words, reinterpret_cast<const double *>(block), &data, &size);

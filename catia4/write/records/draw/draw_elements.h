@@ -42,6 +42,13 @@ void fill_draw_curve_record(int first, int last, double start, double end, int s
                             const double *coefficients, uint8_t *block);
 // Sets each segment's display point count and box. 0.
 int compute_draw_curve_boxes(uint8_t *block);
+// The words of the block's segments after its 32-byte head: segments are
+// taken in order while each one's length agrees with its order and, for a
+// size of 0 or more, lies within size bytes.
+long draw_curve_segment_words(const uint8_t *block, long size);
+// The head and the first words words of segments of a completed block
+// turned in place to file form (big-endian; IBM reals on MVS).
+void draw_curve_to_file_order(uint8_t *block, long words);
 // Completes the block, converts it in place to file form and writes the
 // draw curve element (type 89).
 int write_draw_curve_element(uint8_t *block, int *data_position, int *result);
