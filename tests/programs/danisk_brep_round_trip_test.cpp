@@ -29,6 +29,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/run_state.h"
+#include "tests/programs/rerere_read_back.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/program_runner.h"
@@ -36,6 +37,8 @@
 namespace danisk_brep_round_trip_test {
 
 using B = Rerere_db_builder;
+using rerere_read_back::of_type;
+using rerere_read_back::read_database;
 using Point = std::array<double, 3>;
 
 // Every number is held to this share of the part's size (some 60 units);
@@ -85,37 +88,6 @@ void build_parts(const std::string &path)
     b.work_plane(origin, u, v, "frame");
     b.polygon_of_type(1, {0, 0, 60, 1, 0, 60, 1, 1, 60}, "path");
     ASSERT_TRUE(b.save(path));
-}
-
-// The database read as danisk reads it (polygon curves as csts).
-void read_database(const std::string &path, Test_block *block)
-{
-    // The read runs in this process: options and masks left by other tests
-    // would change which entities it reads as standalone.
-    reset_runtime_state();
-    set_core_option_defaults();
-    set_morvelt_option_defaults();
-    init_masks("");
-    set_rerere_read_option_defaults();
-    reset_rerere_read_state();
-    rerere_read_options.mc_to_cst = MC_TO_CST_ON;
-    ASSERT_EQ(read_rerere_gco(path.c_str(), &block->block), RERERE_READ_OK);
-    set_rerere_read_option_defaults();
-    reset_rerere_read_state();
-}
-
-// The live records of a type, in block order (standalone ones only when
-// standalone is set).
-std::vector<int> of_type(const Test_block &b, int type, bool standalone = false)
-{
-    std::vector<int> ids;
-    for (int i = 0; i < b.block.num_ents; ++i) {
-        const Gco_data &r = b.block.gco_data[i];
-        if (r.he_id >= 0 && r.header && r.entity && r.header->entity_type == type &&
-            (!standalone || r.header->usage == 'n'))
-            ids.push_back(i);
-    }
-    return ids;
 }
 
 void expect_near(const Point &a, const Point &b, const std::string &what, double tol = TOL)

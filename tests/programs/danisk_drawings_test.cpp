@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,14 +25,27 @@
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/gco.h"
+#include "geometry/curve_ops.h"
+#include "geometry/curve_query.h"
 #include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/run_state.h"
+#include "tests/programs/rerere_read_back.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace danisk_drawings_test {
+
+// One sub-text of a text read back: its characters, where its block
+// stands, its height and font.
+struct Text_back {
+    std::string chars;
+    double x, y, height;
+    std::string font;
+};
 
 struct Read_back {
     std::vector<std::string> drawings;
@@ -38,6 +53,7 @@ struct Read_back {
     std::map<std::pair<int, char>, int> by_kind;  // (type, realm) -> count
     std::vector<std::vector<double>> points;
     std::string conic_kinds;
+    std::vector<Text_back> texts;
     // The members of each symbol read back: (type, count) by symbol name.
     std::map<std::string, std::map<int, int>> symbols;
     // Their lines (ends rounded to 1e-6, in drawing order of the ends) and
@@ -57,16 +73,38 @@ std::vector<double> line_ends(const Gco_string *s)
     return e;
 }
 
+std::string subtext_chars(const Gco_dim2_subtext *st)
+{
+    std::string out;
+    for (int c = 0; st && st->string && st->string->gco_chars && c < st->string->nchars; ++c)
+        out += char(st->string->gco_chars[c]);
+    return out;
+}
+
 std::string dimension_chars(const Gco_dimension2 *d)
 {
     std::string out;
     for (int t = 0; d && d->text && t < d->ntext; ++t)
-        for (int k = 0; d->text[t] && d->text[t]->stxt && k < d->text[t]->nstxt; ++k) {
-            const Gco_dim2_subtext *st = d->text[t]->stxt[k];
-            for (int c = 0; st && st->string && st->string->gco_chars && c < st->string->nchars; ++c)
-                out += char(st->string->gco_chars[c]);
-        }
+        for (int k = 0; d->text[t] && d->text[t]->stxt && k < d->text[t]->nstxt; ++k)
+            out += subtext_chars(d->text[t]->stxt[k]);
     return out;
+}
+
+void add_texts(const Gco_dimension2 *d, std::vector<Text_back> *texts)
+{
+    for (int k = 0; d->text && k < d->ntext; ++k) {
+        const Gco_char_block2 *block = d->text[k];
+        for (int j = 0; block && block->stxt && j < block->nstxt; ++j) {
+            const Gco_dim2_subtext *t = block->stxt[j];
+            if (!t) continue;
+            // An absolute origin of its own, or its block's.
+            const bool own = t->origin_in_use == 1;
+            texts->push_back(Text_back{
+                subtext_chars(t), own ? t->origin.x : block->origin.x, own ? t->origin.y : block->origin.y,
+                t->params.height,
+                std::string(t->params.font_name, strnlen(t->params.font_name, sizeof t->params.font_name))});
+        }
+    }
 }
 
 Read_back read_drawings(const std::string &path)
@@ -102,6 +140,7 @@ Read_back read_drawings(const std::string &path)
                         out.symbol_texts[symbol] += dimension_chars(static_cast<const Gco_dimension2 *>(r.entity));
                 }
                 if (type == GCO_CONIC) out.conic_kinds += static_cast<const Gco_conic *>(r.entity)->type;
+                if (type == GCO_DIMENSION2) add_texts(static_cast<const Gco_dimension2 *>(r.entity), &out.texts);
                 if (type == GCO_POINT) {
                     const auto *p = static_cast<const Gco_point *>(r.entity);
                     out.points.push_back({p->x, p->y});
@@ -177,6 +216,8 @@ protected:
     void TearDown() override
     {
         reset_catia_write_state();
+        // Tests set the target and drawing options of the write.
+        set_catia_write_option_defaults();
         entmask[MASK_DRAFT] = -1;
         Progress_fixture::TearDown();
     }
@@ -412,5 +453,173 @@ TEST_F(Danisk_drawings, SymbolsOfOneDimensionAndOneCrossHatchReadBack)
               (std::set<std::vector<double>>{{0, 30, 10, 30}, {0, 40, 10, 40}, {0, 30, 0, 40}, {10, 30, 10, 40},
                                              {0, 33, 10, 33}, {0, 37, 10, 37}}));
 }
+
+// The 2D elements of the view, each on a layer of its own: a point, a
+// line, an ellipse, a parabola, a hyperbola and a draw curve. Called once
+// for the block written and once for the block the read-back is held
+// against (the write may change what it is given).
+void add_view_elements(const std::function<void(int type, void *entity, int layer)> &add)
+{
+    add(GCO_POINT, create_point(100, 3.0, 4.0, 0.0), 2);
+    const double ends[6] = {-2, 5, 0, 3, 5, 0};
+    add(GCO_STRING, create_line_string(ends), 3);
+    const double centre[3] = {1, 1, 0};
+    add(GCO_CONIC, create_ellipse(centre, 0.5, 4.0, 2.0, 0.25, M_PI, IDENTITY), 4);
+    add(GCO_CONIC, create_parabola(centre, 0.3, 1.0, -2.0, 1.5, IDENTITY), 5);
+    add(GCO_CONIC, create_hyperbola(centre, -0.2, 2.0, 1.0, -0.5, 0.75, IDENTITY), 6);
+    const double controls[12] = {0, 0, 0, 1, 4, 6, 0, 1, 8, 0, 0, 1};
+    add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, controls), 7);
+}
+
+// The standalone record of the type on the layer, -1 without one.
+int on_layer(const Test_block &b, int type, int layer)
+{
+    for (int id : rerere_read_back::of_type(b, type, true))
+        if (b.block.gco_data[id].header->layer_number == layer) return id;
+    return -1;
+}
+
+// A curve's start and end point, the lesser first: the same ends whichever
+// way the curve runs.
+std::vector<double> curve_ends(Test_block &b, int id)
+{
+    const double params[2] = {0, 1};
+    double points[6] = {};
+    EXPECT_EQ(eval_curve_points(b.data(), id, 2, params, 1, points), 0);
+    std::vector<double> a(points, points + 3), c(points + 3, points + 6);
+    if (c < a) std::swap(a, c);
+    a.insert(a.end(), c.begin(), c.end());
+    return a;
+}
+
+// The largest distance of a curve's points (at 17 even steps of its range)
+// from another curve.
+double furthest_from(Test_block &from, int from_id, Test_block &to, int to_id)
+{
+    double params[17], points[17 * 3];
+    for (int k = 0; k < 17; ++k) params[k] = k / 16.0;
+    EXPECT_EQ(eval_curve_points(from.data(), from_id, 17, params, 1, points), 0);
+    double furthest = 0;
+    for (int k = 0; k < 17; ++k) {
+        double foot[3], param = 0, distance = 1e300;
+        EXPECT_EQ(project_point_to_curve(to.data(), to_id, points + 3 * k, 1e-12, foot, &param, &distance), 0);
+        furthest = std::max(furthest, distance);
+    }
+    return furthest;
+}
+
+class Danisk_drawings_program : public Danisk_drawings, public testing::WithParamInterface<int> {};
+
+TEST_P(Danisk_drawings_program, MorveltReadsTheDrawingBackAsWritten)
+{
+    // The drawings cannot come to danisk through a RERERE database, which
+    // holds none; the write leg is driven from the block, and the model it
+    // writes goes through morvelt as a program. A drawing is written in AIX
+    // form on either target.
+    const int mvs = GetParam();
+    drawing("SHEET", 3, {500});
+    view("FRONT", 1, 3, 500);
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    add_view_elements([&](int type, void *entity, int layer) { put(type, entity, 'v', 1, layer); });
+    // A plain text, and a dimension whose text becomes a text figure of a
+    // symbol beside its line and half circle.
+    Gco_dimension2 *text = create_dimension2(0);
+    text->dim_type = 9;
+    add_text_block(text, 10, 20, {subtext("HELLO", "DSFT")});
+    put(GCO_DIMENSION2, text, 'v', 1, 10);
+    Gco_dimension2 *dim = line_and_arc_dimension({});
+    add_text_block(dim, 30, 40, {subtext("R12", "DSFT")});
+    put(GCO_DIMENSION2, dim, 'v', 1, 11);
+    catia_write_options.mvs = mvs;
+    catia_write_options.draw_symbols = 1;
+
+    Scratch_dir dir(std::string("danisk_drawing_program_") + (mvs ? "mvs" : "aix"));
+    const std::string model = dir.file("sheet.model"), back = dir.file("sheet.sea"), log = dir.file("sheet.log");
+    std::vector<char> name(model.begin(), model.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "SHEET", &b.block), 0) << progress_text();
+    EXPECT_EQ(contains(progress_text(), "Creation of MVS 2D is not allowed defaulting to AIX"), mvs == 1);
+    reset_catia_write_state();
+
+    const Program_run run = run_program("morvelt", {"-i", model, "-o", back, "-l", log, "draft", "ent_messages"}, dir);
+    const std::string progress = read_file(log);
+    ASSERT_EQ(run.exit_code, 0) << progress;
+    // One line per element read; the symbol adds its line and half circle.
+    const std::vector<std::pair<std::string, int>> read = {
+        {"point", 1}, {"line", 2}, {"ellipse", 1}, {"parabola", 1}, {"hyperbola", 1}, {"curve", 1}, {"circle", 1},
+        {"symbol", 1}};
+    for (const auto &[kind, n] : read)
+        EXPECT_EQ(count_of(progress, "\ndraw " + kind + " "), n) << kind << progress;
+    // The model's own first draft beside the one written; the two texts.
+    EXPECT_EQ(listing_row(progress, "Drawings"), 2) << progress;
+    EXPECT_EQ(listing_row(progress, "Texts"), 2) << progress;
+    EXPECT_EQ(listing_row(progress, "Conics"), 3) << progress;
+    EXPECT_EQ(listing_row(progress, "Arcs"), 1) << progress;
+    EXPECT_EQ(listing_row(progress, "Curves"), 1) << progress;
+
+    // The geometry morvelt stored, against the elements as they were made:
+    // each curve lies on the other along its whole range and they end
+    // alike, to 1e-9 of the drawing's size.
+    Test_block returned, expected;
+    rerere_read_back::read_database(back, &returned, false);
+    add_view_elements([&](int type, void *entity, int layer) {
+        const int id = expected.add(type, entity);
+        expected.data()[id].header->layer_number = layer;
+    });
+    const int p = on_layer(returned, GCO_POINT, 2);
+    ASSERT_GE(p, 0);
+    const auto *point = static_cast<const Gco_point *>(returned.block.gco_data[p].entity);
+    EXPECT_NEAR(point->x, 3, 1e-9);
+    EXPECT_NEAR(point->y, 4, 1e-9);
+    EXPECT_NEAR(point->z, 0, 1e-9);
+    for (int layer = 3; layer <= 7; ++layer) {
+        SCOPED_TRACE(testing::Message() << "layer " << layer);
+        const int source = layer - 2;
+        int back_id = -1;
+        for (int type : {GCO_STRING, GCO_CONIC, GCO_PCURVE})
+            if (back_id < 0) back_id = on_layer(returned, type, layer);
+        ASSERT_GE(back_id, 0);
+        EXPECT_LT(furthest_from(expected, source, returned, back_id), 1e-8);
+        EXPECT_LT(furthest_from(returned, back_id, expected, source), 1e-8);
+        const std::vector<double> a = curve_ends(expected, source), c = curve_ends(returned, back_id);
+        for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(a[k], c[k], 1e-8) << k;
+    }
+    // The symbol's line and half circle, placed where the dimension had
+    // them.
+    const int line = on_layer(returned, GCO_STRING, 11);
+    ASSERT_GE(line, 0);
+    const auto *s = static_cast<const Gco_string *>(returned.block.gco_data[line].entity);
+    ASSERT_EQ(s->nsections, 1);
+    ASSERT_EQ(s->sections[0].npoints, 2);
+    const std::vector<double> ends(s->sections[0].points, s->sections[0].points + 6);
+    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(ends[k], (std::vector<double>{0, 0, 0, 20, 0, 0})[k], 1e-9) << k;
+    const int arc = on_layer(returned, GCO_CONIC, 11);
+    ASSERT_GE(arc, 0);
+    const auto *c = static_cast<const Gco_conic *>(returned.block.gco_data[arc].entity);
+    EXPECT_EQ(c->type, 'a');
+    const double half_circle[5] = {10, 10, 3, 0, M_PI};
+    const double got[5] = {c->vertex.x, c->vertex.y, c->hmajor, c->start_angle, c->end_angle};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(got[k], half_circle[k], 1e-9) << k;
+
+    // Texts are not stored in a RERERE database: the model is read again
+    // here, as morvelt reads it. Each text comes back centred on its box:
+    // height as written, the middle of a one-line box half a height above
+    // the baseline, to the right of where the text starts.
+    const Read_back texts = read_drawings(model);
+    ASSERT_EQ(texts.texts.size(), 2u);
+    std::map<std::string, Text_back> by_chars;
+    for (const Text_back &t : texts.texts) by_chars[t.chars] = t;
+    for (const auto &[chars, x, y] : {std::tuple<std::string, double, double>{"HELLO", 10, 20}, {"R12", 30, 40}}) {
+        SCOPED_TRACE(chars);
+        ASSERT_EQ(by_chars.count(chars), 1u);
+        const Text_back &t = by_chars[chars];
+        EXPECT_NEAR(t.height, 3.5, 1e-9);
+        EXPECT_NEAR(t.y, y + 1.75, 1e-9);
+        EXPECT_GT(t.x, x);
+        EXPECT_LT(t.x, x + 3.5 * double(chars.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Danisk_drawings_program, testing::Values(0, 1));
 
 }  // namespace danisk_drawings_test

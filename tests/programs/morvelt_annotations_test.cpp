@@ -13,14 +13,6 @@
 
 namespace {
 
-int listing_row(const std::string &text, const std::string &label)
-{
-    const std::string head = "  " + label + " ";
-    const size_t at = text.find("\n" + head);
-    if (at == std::string::npos) return -1;
-    return std::atoi(text.c_str() + at + 1 + head.size());
-}
-
 class MorveltAnnotations : public ::testing::TestWithParam<int> {};
 
 TEST_P(MorveltAnnotations, DrawingAnnotationsAndPlacedMembers)
