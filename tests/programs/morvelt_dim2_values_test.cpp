@@ -14,29 +14,9 @@
 
 namespace morvelt_dim2_values_tests {
 
-// From (0, 0) to (20, 0), extension lines from (0, -10) and (20, -10),
-// arrows at both ends; the value 12.5 (precision 0.01) in characters of
-// height 3.5, one unit above the line, parallel to it.
 Cat_dim2_def distance(int mvs)
 {
-    Cat_dim2_dimension d;
-    d.def.kind = 1;
-    d.def.subtype = 2;
-    d.def.texts = {};
-    d.def.text_scale = 3.5;
-    d.lines.p1 = {0, 0};
-    d.lines.p2 = {20, 0};
-    d.lines.origin1 = {0, -10};
-    d.lines.origin2 = {20, -10};
-    d.lines.symbols = {{257}, {258}};
-    Cat_dim2_plain_params p;
-    p.gap = 1;
-    p.overrun = 2;
-    p.offset = 10;
-    d.areas = cat_dim2_plain_areas(1, p);
-    cat_dim2_put_text_params(d.areas, Cat_dim2_text_params{});
-    d.values.values = {{12.5, 0.01, 1, 1, 1, 0}};
-    return cat_dim2_dimension_def(d, mvs);
+    return cat_dim2_dimension_def(cat_dim2_valued_distance(), mvs);
 }
 
 struct Run_case {

@@ -2,6 +2,8 @@
 // layouts are listed in the header.
 #include "tests/support/cat_dim2_builder_frames.h"
 
+#include <cstddef>
+
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_drawing_builder.h"
@@ -75,6 +77,16 @@ Cat_subrecord cat_dim2_frame_params(const Cat_dim2_frames &f, int mvs)
     cat_put_be16(s.data, 8, words);
     cat_dim2_put_frame_params(s, f, mvs);
     return s;
+}
+
+void cat_dim2_open_frame_fields(Cat_dim2_param_areas &a, const Cat_dim2_frames &f)
+{
+    const size_t o = f.standard == 2 ? 3 : 5;
+    if (a.bytes.size() < o) a.bytes.resize(o, 0);
+    a.reals4.insert(a.reals4.begin(), f.frame_width);
+    a.words.insert(a.words.begin(), {f.contour, f.interior});
+    a.bytes.insert(a.bytes.begin() + static_cast<std::ptrdiff_t>(o),
+                   {f.frame_code, f.dual ? f.line_code : 0, f.kind == 6 ? f.chamfer_code : 0});
 }
 
 Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f)

@@ -28,6 +28,7 @@
 
 #include <vector>
 
+#include "tests/support/cat_dim2_builder_lines.h"
 #include "tests/support/cat_model_builder.h"
 
 struct Cat_dim2_frames {
@@ -56,6 +57,14 @@ Cat_subrecord cat_dim2_frame_params(const Cat_dim2_frames &f, int mvs);
 // Writes the fields into an existing sub-record 161, using its own counts;
 // the byte area grows at the end when it is too short.
 void cat_dim2_put_frame_params(Cat_subrecord &s161, const Cat_dim2_frames &f, int mvs);
+// The frame's fields opened in the areas of an annotation without a score
+// (f.score_code 0): the line width becomes four-byte real 0, the contour
+// and interior colours words 0 and 1, and the frame, line and chamfer codes
+// bytes o to o + 2 (o = 3 under standard 2, else 5; the line code only
+// with a dual value, the chamfer code only for kind 6, else 0). Every field
+// laid before for a frameless annotation moves on by one real, two words
+// or three bytes, as a frame moves the positions the reader takes.
+void cat_dim2_open_frame_fields(Cat_dim2_param_areas &a, const Cat_dim2_frames &f);
 // Sub-record 166 holding the frame and score item (none when neither).
 Cat_subrecord cat_dim2_frame_items(const Cat_dim2_frames &f);
 

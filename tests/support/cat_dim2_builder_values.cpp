@@ -76,3 +76,25 @@ Cat_dim2_def cat_dim2_dimension_def(const Cat_dim2_dimension &d, int mvs)
     if (!has(164)) def.replace.push_back(cat_dim2_value_records(d.values, mvs));
     return def;
 }
+
+Cat_dim2_dimension cat_dim2_valued_distance(void)
+{
+    Cat_dim2_dimension d;
+    d.def.kind = 1;
+    d.def.subtype = 2;
+    d.def.texts = {};
+    d.def.text_scale = 3.5;
+    d.lines.p1 = {0, 0};
+    d.lines.p2 = {20, 0};
+    d.lines.origin1 = {0, -10};
+    d.lines.origin2 = {20, -10};
+    d.lines.symbols = {{257}, {258}};
+    Cat_dim2_plain_params p;
+    p.gap = 1;
+    p.overrun = 2;
+    p.offset = 10;
+    d.areas = cat_dim2_plain_areas(1, p);
+    cat_dim2_put_text_params(d.areas, Cat_dim2_text_params{});
+    d.values.values = {{12.5, 0.01, 1, 1, 1, 0}};
+    return d;
+}

@@ -79,3 +79,9 @@ struct Cat_dim2_dimension {
 // def with sub-records 161, 163 and 164 made from the rest (unless
 // def.replace already holds that type).
 Cat_dim2_def cat_dim2_dimension_def(const Cat_dim2_dimension &d, int mvs);
+// A distance annotation of standard 1 from (0, 0) to (20, 0) with extension
+// lines from (0, -10) and (20, -10) (gap 1, overrun 2, offset 10), arrows
+// at both ends and the value 12.5 (precision 0.01) in characters of height
+// 3.5 (text scale), one unit above the line and parallel to it; in parts,
+// so that a caller can add to them before cat_dim2_dimension_def.
+Cat_dim2_dimension cat_dim2_valued_distance(void);

@@ -11,3 +11,10 @@ void place_hatch_lines(int loops, const int *points_per_loop, double *uv, int nu
                        double *u_lines, double *v_lines);
 // Sorts count crossing values ascending, their direction values with them.
 void sort_crossings(double *values, int *directions, int count);
+// Sorts the count crossings of one line and pairs them into the segments
+// that lie inside the face: values 2k and 2k + 1 for k below the count
+// returned. A last crossing left without a partner is dropped. *misrun is
+// set (never cleared) when one is dropped or a pair does not enter the
+// face (direction 1) before it leaves it (-1): the boundary runs the wrong
+// way or does not close.
+int pair_crossings(double *values, int *directions, int count, bool *misrun);

@@ -1,7 +1,7 @@
 // The hatch lines of a face's display: where its u and v lines lie in the
 // (u, v) box of the boundary polygons, with no polygon point left on a
 // line (a point on a line would make its crossings ambiguous), and the
-// ordering of the crossings found along a line.
+// ordering and pairing of the crossings found along a line.
 #include <cmath>
 
 #include "catia4/write/records/elements/face_hatch.h"
@@ -90,4 +90,15 @@ void sort_crossings(double *values, int *directions, int count)
         }
         if (!swapped) break;
     }
+}
+
+int pair_crossings(double *values, int *directions, int count, bool *misrun)
+{
+    if (count < 0) count = 0;
+    sort_crossings(values, directions, count);
+    if (count % 2) *misrun = true;
+    const int pairs = count / 2;
+    for (int k = 0; k < pairs; ++k)
+        if (directions[2 * k] != 1 || directions[2 * k + 1] != -1) *misrun = true;
+    return pairs;
 }

@@ -136,15 +136,11 @@ int make_face_iso_lines(int loops, const int *points_per_loop, double *uv, int p
         for (int m = 0; m < (c == 0 ? nu : nv); ++m) {
             const double value = c == 0 ? u_lines[m] : v_lines[m];
             const int n = line_crossings(loops, points_per_loop, uv, c, value, crossings, directions);
-            sort_crossings(crossings, directions, n);
-            // An unpaired last crossing has no segment; it shows a boundary
-            // that does not close as it should.
-            if (n % 2) misrun = true;
-            for (int k = 0; k + 1 < n; k += 2) {
-                if (directions[k] != 1 || directions[k + 1] != -1) misrun = true;
+            const int pairs = pair_crossings(crossings, directions, n, &misrun);
+            for (int k = 0; k < pairs; ++k) {
                 put_iso_word(w, c, value, LINE_VALUE, plane != 0);
-                put_iso_word(w + 8, 0, crossings[k], START_VALUE, plane != 0);
-                put_iso_word(w + 16, 0, crossings[k + 1], END_VALUE, plane != 0);
+                put_iso_word(w + 8, 0, crossings[2 * k], START_VALUE, plane != 0);
+                put_iso_word(w + 16, 0, crossings[2 * k + 1], END_VALUE, plane != 0);
                 w += 24;
             }
         }

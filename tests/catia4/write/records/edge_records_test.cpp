@@ -114,6 +114,84 @@ TEST_F(Element_records, EdgeSegmentRangesOfTrimmedCurves)
     EXPECT_EQ(record, nullptr);
 }
 
+// A rational Bezier (u, v) arc of the degree: p + 1 points on a quarter
+// turn, weights rising and falling, knots clamped at 0 and 1.
+struct Uv_rational_arc {
+    std::vector<double> points, knots;
+    Gco_pcurve curve{};
+    explicit Uv_rational_arc(int p)
+    {
+        for (int k = 0; k <= p; ++k) {
+            const double a = M_PI / 2 * k / p;
+            const double w = 1.0 + 0.5 * std::sin(2 * a);
+            points.insert(points.end(), {0.5 + 0.25 * std::cos(a), 0.5 + 0.25 * std::sin(a), 0, w});
+        }
+        knots.assign(size_t(p), 0.0);
+        knots.insert(knots.end(), size_t(p), 1.0);
+        curve.gco_type = 6;
+        curve.type = 'n';
+        curve.degree = short(p);
+        curve.npoints = short(p + 1);
+        curve.rational = 1;
+        curve.points = points.data();
+        curve.knots = knots.data();
+    }
+};
+
+TEST_F(Element_records, FailedRationalOptimisationLeavesAnEmptySegmentRecord)
+{
+    // With the optimisation on, a degree the fit cannot start from (15,
+    // as many as its samples) fails; the element is still written, with
+    // an empty record. Degree 2 fits, and degree 15 converts without the
+    // optimisation: only the optimisation's failure empties the record.
+    struct Case {
+        int degree, surfopt;
+        bool empty;
+    };
+    for (const Case &c : {Case{15, 1, true}, Case{2, 1, false}, Case{15, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "degree " << c.degree << " surfopt " << c.surfopt);
+        fresh(0);
+        catia_write_options.surfopt = c.surfopt;
+        catia_write_options.surfopt_tol = 1e-3;
+        Uv_rational_arc arc(c.degree);
+        const size_t before = progress_text().size();
+        double *record = nullptr;
+        ASSERT_EQ(make_edge_uv_record(&arc.curve, 1, 1, 0, 0, &record), 0);
+        ASSERT_NE(record, nullptr);
+        const bool said =
+            progress_text().find("Error in rational edge curve optimisation\n", before) != std::string::npos;
+        EXPECT_EQ(said, c.empty) << progress_text();
+        int units = 0;
+        edge_geometry_length(record, &units);
+        if (!c.empty) {
+            EXPECT_GE(native_half(record + 3, 0), 1);
+            EXPECT_GT(units, 4);
+            free(record);
+            continue;
+        }
+        // Head fields all 0: no segment range, no local parameters, no
+        // segment.
+        EXPECT_EQ(units, 4);
+        EXPECT_EQ(bytes_of(reinterpret_cast<const uint8_t *>(record), 32), Bytes(32, 0));
+        edge_geometry_to_big_endian(record);
+        catia_writer.index_words = 7;
+        catia_writer.sequence_number = 12;
+        uint8_t *data = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_edge_data_record(units, record, &data, &size), 0);
+        // The two sub-records: the range and parameters (type 3), the
+        // segment count alone (type 2).
+        const Bytes r = bytes_of(data, size);
+        EXPECT_EQ(size, 64);
+        EXPECT_EQ(subrecords(r), (std::vector<std::pair<int, int>>{{3, 4}, {2, 2}}));
+        EXPECT_EQ(Bytes(r.begin() + 16, r.end()),
+                  Expect().be16(1).be16(3).be32(4).zeros(24).be16(2).be16(2).be32(2).zeros(8).b);
+        free(data);
+        free(record);
+    }
+    catia_write_options.surfopt = 0;
+}
+
 TEST(Edge_geometry, PatchesAndDisplayPoints)
 {
     struct Case {

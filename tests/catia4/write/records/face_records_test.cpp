@@ -295,4 +295,42 @@ TEST(Face_hatch, LinesThroughTheMiddleAndPointsMovedOffThem)
     }
 }
 
+TEST(Face_hatch, CrossingsPairIntoSegmentsAndAnUnpairedLastOneIsDropped)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> values;
+        std::vector<int> directions;
+        int pairs;
+        std::vector<double> sorted;
+        std::vector<int> sorted_directions;
+        bool misrun;
+    };
+    const Case cases[] = {
+        {"two segments", {0.8, 0.1, 0.6, 0.3}, {-1, 1, 1, -1}, 2, {0.1, 0.3, 0.6, 0.8}, {1, -1, 1, -1}, false},
+        {"three crossings", {0.7, 0.2, 0.9}, {-1, 1, 1}, 1, {0.2, 0.7, 0.9}, {1, -1, 1}, true},
+        {"five crossings", {0.5, 0.95, 0.1, 0.3, 0.7}, {1, 1, 1, -1, -1}, 2, {0.1, 0.3, 0.5, 0.7, 0.95},
+         {1, -1, 1, -1, 1}, true},
+        {"one crossing", {0.4}, {1}, 0, {0.4}, {1}, true},
+        {"out before in", {0.4, 0.1}, {1, -1}, 1, {0.1, 0.4}, {-1, 1}, true},
+        {"none", {}, {}, 0, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> values;
+        std::vector<int> directions;
+        // The face may already be marked by an earlier line: a good line
+        // leaves the mark alone.
+        for (bool marked : {false, true}) {
+            values = c.values;
+            directions = c.directions;
+            bool misrun = marked;
+            EXPECT_EQ(pair_crossings(values.data(), directions.data(), int(values.size()), &misrun), c.pairs);
+            EXPECT_EQ(misrun, c.misrun || marked);
+            EXPECT_EQ(values, c.sorted);
+            EXPECT_EQ(directions, c.sorted_directions);
+        }
+    }
+}
+
 }  // namespace face_records_test

@@ -4,6 +4,7 @@
 // indices and display counts; and the face services' numerics.
 #include "catia4/write/records/elements/face_writers.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "catia4/write/records/elements/surface_face_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/freeform.h"
 #include "gco/topology.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
@@ -556,6 +558,149 @@ TEST_F(Edge_records, AVertexLoopIsCheckedWithinItsOwnLoop)
     EXPECT_NE(messages.find("Error in face edge continuity\n"), std::string::npos) << messages;
     EXPECT_NE(messages.find("  Face RERERE id 11, edge number 1, curve RERERE id 60\n"), std::string::npos)
         << messages;
+}
+
+// A face of the bilinear patch through (0, 0, 0), (10, 0, 0), (0, 6, 0) and
+// (10, 6, 4) over its whole uv square, one loop of four straight edges,
+// written by the face writer on both targets, plainly and as a solid's
+// face, and read back byte for byte.
+TEST_F(Edge_records, BilinearFaceRecordsOnBothTargets)
+{
+    const double uv_ends[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    const double xyz_ends[4][6] = {{0, 0, 0, 10, 0, 0}, {10, 0, 0, 10, 6, 4}, {10, 6, 4, 0, 6, 0}, {0, 6, 0, 0, 0, 0}};
+    const double corners[16] = {0, 0, 0, 1, 10, 0, 0, 1, 0, 6, 0, 1, 10, 6, 4, 1};
+    const double knots[2] = {0, 1}, origin[3] = {0, 0, 0};
+    const double hsag = 0.25, hstep = 50, sag = 0.5, step = 7;
+    struct Case {
+        int mvs, solide, show;
+    };
+    // Solide mode 2 writes the plain pass shown (whatever the show switch)
+    // and then the solid pass; mode 3 the solid pass alone.
+    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {0, 2, 0}, {1, 3, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.mvs ? "MVS" : "AIX") << " solide " << c.solide);
+        fresh(c.mvs);
+        catia_writer.model_size = 1000.0;
+        catia_write_options.thickness = 3;
+        Display_setting &d = display_settings[DISPLAY_FACE];
+        d.ids_shown = d.shaded = 1;
+        d.boundary_pick = d.boundary_visible = d.boundary_line_type = 1;
+        d.isoparm_pick = 0;
+        d.isoparms_visible = 1;
+        d.isoparm_line_type = 2;
+        d.isoparms_u = d.isoparms_v = 1;
+        const double standard[4] = {hsag, hstep, sag, step};
+        for (int k = 0; k < 4; ++k) catia_standard_values[DISPLAY_FACE][k] = standard[k];
+        catia_writer.face_shading = 1;
+
+        Loop_fixture f(uv_ends, xyz_ends);
+        Gco_entity_header surface_header{};
+        surface_header.entity_type = GCO_PSURFACE;
+        struct Owned_patch {
+            Gco_psurface *p;
+            ~Owned_patch() { free_psurface(&p); }
+        } owned{create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, corners, 0.0, knots, knots, origin)};
+        ASSERT_NE(owned.p, nullptr);
+        f.gco.push_back(Gco_data{});
+        const int surface = int(f.gco.size()) - 1;
+        f.gco.back().he_id = 99;
+        f.gco.back().header = &surface_header;
+        f.gco.back().entity = owned.p;
+        f.face.surfid = surface;
+        Gco_data *gco = f.gco.data();
+
+        // The plain edge elements, then their solid-pass copies.
+        const std::vector<int> list = stand_in_elements(8);
+        const size_t mark = progress_text().size();
+        ASSERT_EQ(check_face_edge_continuity(gco, 1), 0);
+        ASSERT_EQ(build_face_boundary_polygons(gco, 1, surface), 0);
+        double centre[3];
+        face_centre_point(gco, 1, surface, centre);
+        const double box[6] = {0, 0, 0, 10, 6, 4};
+        for (int k = 0; k < 6; ++k) catia_writer.face_box[k] = box[k];
+        catia_writer.solide = c.solide;
+        catia_writer.show = c.show;
+        const int counts[1] = {4};
+        int data_at = catia_writer.data_words, index_at = catia_writer.index_words;
+        int sequence = catia_writer.sequence_number;
+        const int first_index = index_at;
+        const Bytes data_before = stream_bytes(data_stream()), index_before = stream_bytes(index_stream());
+        int slots[2] = {0, 0}, result = -1;
+        write_face_element(1, counts, list.data(), slots, &result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(progress_text().substr(mark), "");
+        EXPECT_EQ(catia_writer.show, c.show);
+        const Bytes data = stream_bytes(data_stream());
+
+        // The iso lines: the constant-u line at 0.5 from v 0 to the end of
+        // span 0, then the constant-v line at 0.5 from u 0 to 1.
+        auto iso_lines = [&](Expect &x, int ordinal) {
+            x.be16(ordinal).be16(32).be32(8).bytes({69, 0, 3, 32, 103, 0, 3, 16});
+            x.be16(0).be16(1).flt(0.5).be16(0).be16(1).flt(0).be16(0).be16(1).flt(1);
+            x.be16(1).be16(1).flt(0.5).be16(0).be16(1).flt(0).be16(0).be16(1).flt(1);
+        };
+        // The INDEX record: the edges' index positions, the edge count even.
+        auto index_record = [&](Expect &y, int pass, int data_words, int graphic, size_t first_edge) {
+            y.be16(7).be16(191).bytes({6, pass ? 0 : 1, 0, 0, 0, 0, 0, 0, graphic, pass ? 127 : 0, 2, 0, 1, 0, 0});
+            y.bytes({data_words}).be32(uint32_t(data_at)).zeros(8).be16(4).be16(0).be32(uint32_t(index_at));
+            for (size_t k = first_edge; k < first_edge + 4; ++k) y.be32(be32_at(data, 8 * size_t(list[k] - 1)));
+        };
+        Expect x, y;
+        x.mvs = c.mvs;
+        if (c.solide != 3) {
+            // Identifier, loop table, iso lines, the identifier at the
+            // patch's centre, the shading block and the display parameters
+            // of a shaded face: 8 x (1 + 1 + 10) + 8 x (7 + 1) + 48 + 40 =
+            // 248 bytes.
+            x.be32(uint32_t(index_at)).be32(31).bytes({0, 1}).be16(6).be32(uint32_t(sequence));
+            x.be16(1).be16(1).be32(2).text("*FAC1   ");
+            x.be16(2).be16(2).be32(2).be16(1).be16(4).be16(0).be16(0);
+            iso_lines(x, 3);
+            x.be16(4).be16(4).be32(6).be16(1).be16(5).bytes({0x67, 0, 2, 0x10}).dbl(5).dbl(3).dbl(1).zeros(8);
+            x.be16(5).be16(177).be32(5).be32(1).bytes({69, 0, 2, 32}).dbl(sag).dbl(step);
+            x.bytes({103, 0, 2, 16}).zeros(4);
+            x.be16(6).be16(173).be32(6).be32(1).be32(1).dbl(hsag).dbl(hstep).be32(0xFFFFFFFF).flt(0.7);
+            x.be32(65).be32(0);
+            index_record(y, 0, 31, 103, 0);
+            EXPECT_EQ(slots[0], data_at);
+            data_at += 31;
+            index_at += 7;
+            ++sequence;
+        }
+        if (c.solide > 0) {
+            // Loop table, the face box widened by 0.02 in IEEE singles on
+            // every target, iso lines: 8 x (1 + 8) + 8 x 8 = 136 bytes.
+            x.be32(uint32_t(index_at)).be32(17).bytes({0, 1}).be16(3).be32(uint32_t(sequence));
+            x.be16(1).be16(2).be32(2).be16(1).be16(4).be16(0).be16(0);
+            x.be16(2).be16(180).be32(5).be32(1).be32(0);
+            x.mvs = 0;
+            for (double v : {-0.02, 10.02, -0.02, 6.02, -0.02, 4.02}) x.flt(v);
+            x.mvs = c.mvs;
+            iso_lines(x, 3);
+            index_record(y, c.solide, 17, 1 + 34 + 68 * c.show, 4);
+            EXPECT_EQ(slots[1], data_at);
+        }
+        ASSERT_EQ(data.size(), data_before.size() + x.b.size());
+        EXPECT_EQ(Bytes(data.begin() + std::ptrdiff_t(data_before.size()), data.end()), x.b);
+        const Bytes index = stream_bytes(index_stream());
+        ASSERT_EQ(index.size(), index_before.size() + y.b.size());
+        EXPECT_EQ(Bytes(index.begin() + std::ptrdiff_t(index_before.size()), index.end()), y.b);
+        // Each pass names its own edges once more.
+        for (size_t k = 0; k < 8; ++k) {
+            const bool named = k < 4 ? c.solide != 3 : c.solide > 0;
+            EXPECT_EQ(reference_count(list[k]), named ? 1 : 0) << k;
+        }
+        if (c.solide != 3) {
+            EXPECT_EQ(last_in_list(1), first_index);
+        } else {
+            EXPECT_EQ(slots[0], 0);
+        }
+        if (c.solide > 0) {
+            EXPECT_EQ(last_in_list(4), index_at);
+        } else {
+            EXPECT_EQ(slots[1], 0);
+        }
+    }
 }
 
 TEST_F(Edge_records, FacesWithoutEdgesAndEdgeCurvesByType)
