@@ -201,6 +201,10 @@ int build_detail_table(GCO_block_struct *block, Ps_detail_entry *table, int *cou
             char *dir = nullptr, *name = nullptr, *ext = nullptr;
             split_file_path(value, &dir, &name, &ext);
             part = name ? name : "";
+            // The name stands on an ITEM-NAME line: a line break or other
+            // control character from the model would start a line of its own.
+            for (char &c : part)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ps_replacement_char();
             kind = -1;
         }
         while (!tag_text.empty() && tag_text.back() == ' ') tag_text.pop_back();

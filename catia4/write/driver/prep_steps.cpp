@@ -659,9 +659,11 @@ void fix_solide_catia(GCO_block_struct *block)
                 const int face = b->faceid[at];
                 Gco_face *f = face_of(g, face);
                 if (f) g[face].header->usage = 'g';
+                // Ids are signed (a reversed edge, a vertex loop), so they
+                // are summed by size: ids that cancel still bound the face.
                 long sum = 0;
                 if (f)
-                    for (int k = 0, n = slot_total(f); k < n; ++k) sum += f->edgeptr[k];
+                    for (int k = 0, n = slot_total(f); k < n; ++k) sum += std::labs(long(f->edgeptr[k]));
                 if (f && sum == 0) {
                     if (debug) print_progress_debug("DEBUG in fix_solide_catia fixing gco face %d\n", face);
                     int total = 0;

@@ -14,6 +14,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/session_files.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
 #include "gco/entities.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
@@ -219,6 +220,26 @@ TEST_F(Assembly_files, PartStructure)
                              "7 ORIENTATION 0.00000000 0.50000000 0.00000000 0.0000000000 0.0000000000 1.5707963268"})
         EXPECT_TRUE(has_line(ps, line)) << line;
     EXPECT_EQ(ps.size(), 7u * 8u - 1u);  // the frame's node has no item name
+}
+
+TEST_F(Assembly_files, PartFileNamesKeepToTheirStructureLine)
+{
+    // A part-file name read from the model holds a line break: written as
+    // it stands it would add a node line of its own to the structure.
+    const int p = add_point(b, 0, 0, 0, 'g');
+    const int d = add_detail(b, {p}, "pin");
+    ASSERT_EQ(add_text_attribute_k_u(b.data(), d, 21001, "MPARTNAME", "/parts/pin\n9 PARENT-NAME NULL\r.model",
+                                     ATTR_UNKNOWN),
+              0);
+    const double t[3] = {0, 0, 0};
+    add_ditto(b, d, 1.0, t);
+    catia_write_options.file_type = CATIA_FILE_PS_ASSY;
+    translator_options.struct_read = 1;
+    EXPECT_EQ(run(out("asm.model")), 0);
+    const std::vector<std::string> ps = lines_of(out("asm.model/_ps"));
+    EXPECT_TRUE(has_line(ps, "2 ITEM-NAME pin+9 PARENT-NAME NULL+"));
+    EXPECT_FALSE(has_line(ps, "9 PARENT-NAME NULL"));
+    EXPECT_EQ(ps.size(), 2u * 8u);  // the root and the pin
 }
 
 TEST_F(Assembly_files, StructureAloneIsAResult)

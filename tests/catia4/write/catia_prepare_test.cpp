@@ -329,6 +329,31 @@ TEST_F(Prep, AFaceWithoutEdgesLeavesItsSolid)
     EXPECT_EQ(b.data()[m.faces[0]].header->usage, 'g');
 }
 
+TEST_F(Prep, AFaceWhoseSignedEdgeIdsCancelKeepsItsPlace)
+{
+    // A face bounded by two edges, with a second loop collapsed to a vertex
+    // (minus the vertex id) whose id is the sum of the two edge ids: its ids
+    // add up to 0, yet it has edges and stays in its solid.
+    Test_block b;
+    const double org[3] = {0, 0, 0}, uvec[3] = {1, 0, 0}, vvec[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, uvec, vvec);
+    const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+    const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1);
+    const int lower = add_string_curve(b, {0, 0, 0, 1, 0, 0});
+    const int upper = add_string_curve(b, {1, 0, 0, 0.5, 1, 0, 0, 0, 0});
+    const int e1 = add_edge(b, lower, v0, v1), e2 = add_edge(b, upper, v1, v0);
+    while (b.block.num_ents < e1 + e2) add_point(b, 0, 0, 0, 'g');
+    const double tip[3] = {0.5, 0.5, 0};
+    const int pole = add_vertex(b, tip);
+    ASSERT_EQ(pole, e1 + e2);
+    const int face = add_face(b, plane, {{{e1, 1}, {e2, 1}}, {{-pole, 1}}});
+    const int solid = add_solid(b, {face});
+    fix_solide_catia(&b.block);
+    const Gco_brep *s = at<Gco_brep>(b, solid);
+    ASSERT_EQ(s->nfaces[0], 1);
+    EXPECT_EQ(s->faceid[0], face);
+}
+
 TEST_F(Prep, SolidsAsFacettedSolids)
 {
     struct Case {

@@ -155,8 +155,10 @@ int check_face_edge_continuity(Gco_data *gco, int face)
         const int n = f->nedges[loop];
         if (n < 1) continue;
         if (n == 1 && f->edgeptr[j0] == 0) continue;
-        const int first_edge = has_edge(f, j0) ? j0 : j0 + 1;
-        const int last_edge = has_edge(f, j0 + n - 1) ? j0 + n - 1 : j0 + n - 2;
+        // The neighbours of a position without an edge entity stay inside
+        // the loop: a loop of one slot (a vertex loop) has none of its own.
+        const int first_edge = has_edge(f, j0) || n == 1 ? j0 : j0 + 1;
+        const int last_edge = has_edge(f, j0 + n - 1) || n == 1 ? j0 + n - 1 : j0 + n - 2;
         if (debug)
             for (int j = j0; j < j0 + n; ++j) {
                 double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};

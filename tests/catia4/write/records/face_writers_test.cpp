@@ -535,6 +535,31 @@ TEST_F(Edge_records, LoopContinuityInUvOrIn3d)
     }
 }
 
+TEST_F(Edge_records, AVertexLoopIsCheckedWithinItsOwnLoop)
+{
+    // The square of the fixture, then a last loop of one slot that names a
+    // vertex (a loop collapsed to a pole) and whose uv curve does not close.
+    // Its neighbours for the 3D test lie in no other loop: the arrays end
+    // with it.
+    snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
+    catia_writer.unit_factor = 1.0;
+    const double uv_ends[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    const double xyz_ends[4][6] = {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0}};
+    Loop_fixture f(uv_ends, xyz_ends);
+    const double pole[8] = {0.2, 0.5, 0, 1, 0.8, 0.5, 0, 1};
+    Gco_pcurve *pole_uv = create_pcurve(GCO_CREATE_PCURVE_S, 1, 2, pole);
+    f.owned.push_back(pole_uv);
+    std::vector<int> nedges = {4, 1}, edgeptr = {2, 3, 4, 5, -9}, direction = {1, 1, 1, 1, 1};
+    std::vector<Gco_pcurve *> uv = {f.uv[0], f.uv[1], f.uv[2], f.uv[3], pole_uv};
+    f.face = Gco_face{25, 0, 0, 2, nedges.data(), edgeptr.data(), direction.data(), uv.data(), 1};
+    const size_t mark = progress_text().size();
+    EXPECT_EQ(check_face_edge_continuity(f.gco.data(), 1), -1);
+    const std::string messages = progress_text().substr(mark);
+    EXPECT_NE(messages.find("Error in face edge continuity\n"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("  Face RERERE id 11, edge number 1, curve RERERE id 60\n"), std::string::npos)
+        << messages;
+}
+
 // A face of the bilinear patch through (0, 0, 0), (10, 0, 0), (0, 6, 0) and
 // (10, 6, 4) over its whole uv square, one loop of four straight edges,
 // written by the face writer on both targets, plainly and as a solid's
