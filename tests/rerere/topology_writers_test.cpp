@@ -522,6 +522,10 @@ TEST_F(Topology_writers, EdgeWithoutGeometryClosesOnTheNearestOrTheNamedVertex)
         Test_block block;
         Box box = build_box(block, 0.0, 10.0);
         add_degenerate_slot(block, box.faces[0], c.slot == 0 ? 0 : -box.vertices[-c.slot], c.bare);
+        // Each case's map is a new one, but the allocator may hand back the
+        // last case's address at the same size; the marks must forget that
+        // map, or its unmarked zeros would read as records already made.
+        reset_rerere_face_marks();
         std::vector<int> scratch(static_cast<size_t>(block.block.num_ents), 0);
         reset_face_scratch_map(scratch.data(), block.block.num_ents);
         DbasisDefDataShell shell;
