@@ -172,6 +172,9 @@ bool refit_slot(GCO_block_struct *block, int face, int k, int smooth, Face_break
         *stop = true;
         return false;
     }
+    // A split that went through before a failed merge can have grown the
+    // block, and moved its entity table.
+    g = block->gco_data;
     const Gco_edge *e = static_cast<const Gco_edge *>(g[edge].entity);
     if (is_live(g, curve)) print_progress_warn("Warning cannot remove small edge %d of face %s %d, curve %s %d\n", k + 1,
                                                source_id_label, g[face].he_id, source_id_label, g[curve].he_id);
