@@ -528,8 +528,32 @@ int put_block_items(int kind, int item_size, int index, int count, const int *so
     return 0;
 }
 
+namespace {
+
+// The n bytes at a byte address when they lie in a block's hot range, else
+// null. The hot range lies inside the block, so every byte found here would
+// pass the bounds checks of get_block_items; the element walks take most of
+// their words this way, without the checks and the copy.
+inline const unsigned char *hot_bytes(int kind, int address, size_t n)
+{
+    if (kind < CAT_BLOCK_MODEL || kind > CAT_BLOCK_INDEX || address < 0) return nullptr;
+    Cat_block &block = cat_block_cache.blocks[kind];
+    const size_t start = static_cast<size_t>(address);
+    if (start < block.hot_start || start + n > block.hot_end) return nullptr;
+    block.served += static_cast<long long>(n);
+    return block.hot + (start - block.hot_start);
+}
+
+}  // namespace
+
 int read_block_bytes(int kind, int address, int length, void *destination)
 {
+    if (length > 0) {
+        if (const unsigned char *hot = hot_bytes(kind, address, static_cast<size_t>(length))) {
+            std::memcpy(destination, hot, static_cast<size_t>(length));
+            return 0;
+        }
+    }
     const int status = get_block_items(kind, 1, address, length, destination);
     if (status == 3) return -2;
     if (status == 4) return -3;
@@ -538,28 +562,40 @@ int read_block_bytes(int kind, int address, int length, void *destination)
 
 int read_block_word(int kind, int address, int *value)
 {
-    unsigned char b[4];
-    const int status = read_block_bytes(kind, address, 4, b);
-    if (status != 0) return status;
+    unsigned char copy[4];
+    const unsigned char *b = hot_bytes(kind, address, 4);
+    if (!b) {
+        const int status = read_block_bytes(kind, address, 4, copy);
+        if (status != 0) return status;
+        b = copy;
+    }
     *value = static_cast<int>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
     return 0;
 }
 
 int read_block_half(int kind, int address, int *value)
 {
-    unsigned char b[2];
-    const int status = read_block_bytes(kind, address, 2, b);
-    if (status != 0) return status;
+    unsigned char copy[2];
+    const unsigned char *b = hot_bytes(kind, address, 2);
+    if (!b) {
+        const int status = read_block_bytes(kind, address, 2, copy);
+        if (status != 0) return status;
+        b = copy;
+    }
     *value = static_cast<int16_t>(static_cast<uint16_t>((b[0] << 8) | b[1]));
     return 0;
 }
 
 int read_block_byte(int kind, int address, int *value)
 {
-    unsigned char b;
-    const int status = read_block_bytes(kind, address, 1, &b);
-    if (status != 0) return status;
-    *value = b;
+    unsigned char copy;
+    const unsigned char *b = hot_bytes(kind, address, 1);
+    if (!b) {
+        const int status = read_block_bytes(kind, address, 1, &copy);
+        if (status != 0) return status;
+        b = &copy;
+    }
+    *value = *b;
     return 0;
 }
 

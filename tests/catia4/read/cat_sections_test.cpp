@@ -394,3 +394,53 @@ TEST(CatSections, ModelStateAccessorsKeepTheirRanges)
     EXPECT_EQ(std::string(title), std::string(80, 'x'));
     reset_cat_model_state();
 }
+
+// The big-endian word, half and byte readers give what the item reader
+// copies out at every address around window edges and the end of a block,
+// for a block read through windows and for one held whole, and fail where
+// it fails.
+TEST(CatRecords, WordHalfAndByteReadersAgreeWithTheItemReader)
+{
+    Open_model_file file("cat_records_word_readers", numbered_records(LARGE_FIRST + LARGE_RECORDS + 5));
+    const int size = 80 * LARGE_RECORDS;
+    ASSERT_EQ(load_model_block(CAT_BLOCK_DATA, LARGE_FIRST, LARGE_RECORDS), 0);
+    ASSERT_EQ(load_model_block(CAT_BLOCK_INDEX, 0, 20), 0);
+    struct Block {
+        int kind, first, size;
+    };
+    const Block blocks[] = {{CAT_BLOCK_DATA, LARGE_FIRST, size}, {CAT_BLOCK_INDEX, 0, 1600}};
+    for (const Block &b : blocks) {
+        std::vector<int> addresses = {-1, 0, 1, b.size - 5, b.size - 4, b.size - 3, b.size - 2, b.size - 1, b.size};
+        for (int edge = 65536; edge < b.size; edge += 3 * 65536)
+            for (int k = -5; k <= 1; ++k) addresses.push_back(edge + k);
+        for (int a : addresses) {
+            SCOPED_TRACE(testing::Message() << "kind " << b.kind << " address " << a);
+            unsigned char raw[4] = {};
+            for (int n : {4, 2, 1}) {
+                const bool inside = get_block_items(b.kind, 1, a, n, raw) == 0;
+                int value = 12345;
+                const int status = n == 4   ? read_block_word(b.kind, a, &value)
+                                   : n == 2 ? read_block_half(b.kind, a, &value)
+                                            : read_block_byte(b.kind, a, &value);
+                unsigned char bytes[4] = {};
+                EXPECT_EQ(read_block_bytes(b.kind, a, n, bytes) == 0, inside);
+                if (!inside) {
+                    EXPECT_EQ(status, -2);
+                    EXPECT_EQ(value, 12345);
+                    continue;
+                }
+                ASSERT_EQ(status, 0);
+                expect_numbered(b.first, a, raw, n);
+                EXPECT_EQ(std::memcmp(bytes, raw, static_cast<size_t>(n)), 0);
+                const int want = n == 4   ? static_cast<int>((uint32_t{raw[0]} << 24) | (uint32_t{raw[1]} << 16) |
+                                                             (uint32_t{raw[2]} << 8) | raw[3])
+                                 : n == 2 ? static_cast<int16_t>(static_cast<uint16_t>((raw[0] << 8) | raw[1]))
+                                          : raw[0];
+                EXPECT_EQ(value, want);
+            }
+        }
+    }
+    int value = 0;
+    EXPECT_EQ(read_block_word(CAT_BLOCK_MODEL, 0, &value), -3);
+    EXPECT_EQ(read_block_word(7, 0, &value), -3);
+}
