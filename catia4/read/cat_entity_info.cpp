@@ -47,28 +47,31 @@ int entity_info(int model, int element, int *ptype, int *stype, int *lmat, int *
                 int *colour_source)
 {
     int ier = 0, spare = 0;
-    cirtps(&model, &element, ptype, stype, &spare, &ier);
+    Cat_elem_lookup ref = cat_elem_lookup(element);
+    cirtps_of(&ref, ptype, stype, &spare, &ier);
     if (cat_debug_level == DEBUG_INFO) print_progress_debug("Debug: cirtps ptype %d stype %d ier %d\n", *ptype, *stype, ier);
 
     if (ier != 0 || has_no_data_array(*ptype, *stype)) {
         *lmat = 0;
     } else {
-        cirsiz(&model, &element, lmat, &ier);
+        cirsiz_of(&ref, lmat, &ier);
         if (cat_debug_level == DEBUG_INFO) print_progress_debug("Debug: in entity_info cirsiz lmat %d ier %d\n", *lmat, ier);
         // A drafting element is sized in its own background plane: make that
         // plane current and ask once more.
         int plane = 0;
-        if (ier == CAT_IER_OTHER_PLANE && entity_bpln(model, element, *ptype, *stype, &plane) == 0)
-            cirsiz(&model, &element, lmat, &ier);
+        if (ier == CAT_IER_OTHER_PLANE && entity_bpln(model, element, *ptype, *stype, &plane) == 0) {
+            ref = cat_elem_lookup(element);
+            cirsiz_of(&ref, lmat, &ier);
+        }
     }
     if (cat_debug_level == DEBUG_INFO) print_progress_debug("Debug: in entity_info lmat = %d ier = %d\n", *lmat, ier);
 
     if (ier == 0) {
-        cirlay(&model, &element, layer, &ier);
+        cirlay_of(ref, layer, &ier);
         if (cat_debug_level == DEBUG_INFO) print_progress_debug("Debug: cirlay lay %d ier %d\n", *layer, ier);
     }
     int pick = 0, blank = 0, thickness = 0, line_type = 0;
-    if (ier == 0) cirvis(&model, &element, show, &pick, colour, &blank, &thickness, &line_type, &ier);
+    if (ier == 0) cirvis_of(&ref, show, &pick, colour, &blank, &thickness, &line_type, &ier);
 
     // Runs after a failed query too: the colour the caller held is tested.
     *colour_source = 0;

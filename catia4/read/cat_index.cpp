@@ -131,6 +131,11 @@ int get_elem_index_word(int e)
     return index_addr_to_word(get_elem_index_addr(a));
 }
 
+Cat_elem_lookup cat_elem_lookup(int element)
+{
+    return Cat_elem_lookup{element, get_elem_index_word(element), CAT_TYPE_NONE, false};
+}
+
 // ---- byte-address accessors ----------------------------------------------------------
 
 int get_elem_index_addr(int data_address)

@@ -391,6 +391,24 @@ void cirsiz(const int *model, const int *element, int *size, int *ier);
 void cirvis(const int *model, const int *element, int *show, int *pick, int *colour, int *blank,
             int *thickness, int *line_type, int *ier);
 void cirlay(const int *model, const int *element, int *layer, int *ier);
+
+// An element with its INDEX record looked up once, for a run of property
+// queries on it (the element walks ask four for every element); the raw
+// type code is made on first use. The `_of` forms answer as the queries
+// of the same names.
+struct Cat_elem_lookup {
+    int element;
+    int i;       // word index of its INDEX record, -1 when none
+    int type;    // get_elem_type(i), once typed
+    bool typed;
+};
+Cat_elem_lookup cat_elem_lookup(int element);
+int cat_elem_lookup_type(Cat_elem_lookup *ref);
+void cirtps_of(Cat_elem_lookup *ref, int *type, int *subtype, int *spare, int *ier);
+void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier);
+void cirvis_of(Cat_elem_lookup *ref, int *show, int *pick, int *colour, int *blank, int *thickness, int *line_type,
+                int *ier);
+void cirlay_of(const Cat_elem_lookup &ref, int *layer, int *ier);
 void cirmnp(const int *model, const int *edge, int *curve, int *count, int *ier);
 void circfi(const int *model, const int *element, int *mode, unsigned char *flags, int *ier);
 void next_layer_filter(const int *model, int *element, int *filter, int *end, int *ier);

@@ -47,19 +47,25 @@ int elem_plane_number(int i)
 void cirsiz(const int *model, const int *element, int *size, int *ier)
 {
     (void)model;
+    Cat_elem_lookup ref = cat_elem_lookup(*element);
+    cirsiz_of(&ref, size, ier);
+}
+
+void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
+{
     *ier = 0;
     *size = 0;
-    const int i = get_elem_index_word(*element);
+    const int i = ref->i;
     if (i < 0) {
         *ier = CAT_IER_BAD_ELEMENT;
         return;
     }
-    const int t = get_elem_type(i);
+    const int t = cat_elem_lookup_type(ref);
     if (is_planar_draw_type(t) && elem_plane_number(i) != cat_model_state.current_plane) {
         *ier = CAT_IER_OTHER_PLANE;
         return;
     }
-    const int b = get_elem_data_addr(*element);
+    const int b = get_elem_data_addr(ref->element);
     const int w = b / 4;
     switch (t) {
     case 1: *size = 3; break;
@@ -123,14 +129,21 @@ void cirvis(const int *model, const int *element, int *show, int *pick, int *col
             int *line_type, int *ier)
 {
     (void)model;
+    Cat_elem_lookup ref = cat_elem_lookup(*element);
+    cirvis_of(&ref, show, pick, colour, blank, thickness, line_type, ier);
+}
+
+void cirvis_of(Cat_elem_lookup *ref, int *show, int *pick, int *colour, int *blank, int *thickness, int *line_type,
+                int *ier)
+{
     *ier = 0;
     unsigned char g[4];
-    const int i = *element > 0 ? get_elem_index_word(*element) : -1;
+    const int i = ref->i;
     if (i < 0 || read_block_bytes(CAT_BLOCK_INDEX, 4 * i + IX_GRAPHICS, 4, g) != 0) {
         *ier = CAT_IER_BAD_ELEMENT;
         return;
     }
-    const int type = get_elem_type(i);
+    const int type = cat_elem_lookup_type(ref);
     const int index = g[1] & 0x7F;
     *show = (type == 13 || type == 163) ? (g[0] >> 6) & 1 : (g[0] >> 2) & 1;
     *pick = (g[0] >> 1) & 1;
@@ -155,9 +168,14 @@ void cirvis(const int *model, const int *element, int *show, int *pick, int *col
 void cirlay(const int *model, const int *element, int *layer, int *ier)
 {
     (void)model;
+    cirlay_of(cat_elem_lookup(*element), layer, ier);
+}
+
+void cirlay_of(const Cat_elem_lookup &ref, int *layer, int *ier)
+{
     *ier = 0;
     *layer = 0;
-    const int i = get_elem_index_word(*element);
+    const int i = ref.i;
     if (i < 0 || read_block_byte(CAT_BLOCK_INDEX, 4 * i + IX_LAYER, layer) != 0) *ier = CAT_IER_BAD_ELEMENT;
 }
 

@@ -149,14 +149,30 @@ int get_curve_kind(int i)
     return head.type == 2 ? 103 : 3;
 }
 
+int cat_elem_lookup_type(Cat_elem_lookup *ref)
+{
+    if (!ref->typed) {
+        ref->type = ref->i < 0 ? CAT_TYPE_NONE : get_elem_type(ref->i);
+        ref->typed = true;
+    }
+    return ref->type;
+}
+
 void cirtps(const int *model, const int *element, int *type, int *subtype, int *spare, int *ier)
 {
     (void)model;
+    Cat_elem_lookup ref = cat_elem_lookup(*element);
+    cirtps_of(&ref, type, subtype, spare, ier);
+}
+
+void cirtps_of(Cat_elem_lookup *ref, int *type, int *subtype, int *spare, int *ier)
+{
     *ier = 0;
     *spare = 0;
     *subtype = 1;
-    const int i = get_elem_index_word(*element);
-    int code = i < 0 ? CAT_TYPE_NONE : get_elem_type(i);
+    const int i = ref->i;
+    const int *element = &ref->element;
+    int code = cat_elem_lookup_type(ref);
     if (code == 3 || code == 203) {
         const int kind = get_curve_kind(i);
         if (code == 3)
