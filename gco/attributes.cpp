@@ -24,10 +24,18 @@ const char *intern_attribute_name(const char *name)
     constexpr int RECENT = 4;
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
-    const std::string_view wanted = name ? std::string_view(name, strnlen(name, GCO_ATTR_NAME_SIZE - 1)) : "";
+    if (!name) name = "";
     std::lock_guard<std::mutex> hold(lock);
-    for (const std::string *r : recent)
-        if (r && *r == wanted) return r->c_str();
+    // Compared in place, character by character: the names are a few
+    // characters long and this runs for every attribute of a model.
+    for (const std::string *r : recent) {
+        if (!r) continue;
+        const size_t n = r->size();
+        size_t k = 0;
+        while (k < n && name[k] == (*r)[k]) ++k;   // a shorter name stops at its NUL
+        if (k == n && (n == GCO_ATTR_NAME_SIZE - 1 || name[n] == '\0')) return r->c_str();
+    }
+    const std::string_view wanted(name, strnlen(name, GCO_ATTR_NAME_SIZE - 1));
     const std::string *found = &*pool.emplace(wanted).first;
     recent[next_recent] = found;
     next_recent = (next_recent + 1) % RECENT;

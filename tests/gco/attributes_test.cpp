@@ -71,6 +71,24 @@ TEST(AttributeLists, NamesOutliveTheCallersBufferAndAreShared)
     free_attributes(&copy);
 }
 
+// Names that begin alike are told apart whichever of them was asked for
+// last; the names asked for most recently are found without the pool.
+TEST(AttributeLists, NamesThatBeginAlikeStayApart)
+{
+    const char *const names[] = {"COLOUR", "COLOURS", "COLOU", "", "TAG", "TA", "TAGS", "COLOUR", "TAG"};
+    for (const char *a : names) {
+        for (const char *b : names) {
+            const char *ia = intern_attribute_name(a);
+            const char *ib = intern_attribute_name(b);
+            EXPECT_STREQ(ia, a);
+            EXPECT_STREQ(ib, b);
+            EXPECT_EQ(ia == ib, std::strcmp(a, b) == 0) << a << " / " << b;
+        }
+    }
+    EXPECT_STREQ(intern_attribute_name(nullptr), "");
+    EXPECT_EQ(intern_attribute_name(nullptr), intern_attribute_name(""));
+}
+
 TEST(AttributeLists, BadModesAndNullOperands)
 {
     std::string out = capture_stdout([] { EXPECT_EQ(create_attributes(1903), nullptr); });
