@@ -625,11 +625,14 @@ std::unique_ptr<DbasisDatabase> parse_binary(const unsigned char *data, size_t s
 namespace {
 
 // CRC-32 carried over pieces: start with 0xffffffff, finish with ^ 0xffffffff.
-// Slicing by eight (Intel's table-driven form): eight bytes a step through
-// eight tables, the same value as the bytewise loop.
+// Slicing by sixteen: sixteen bytes a step through sixteen tables of the
+// table-driven form, the same value as the bytewise loop. The written
+// database passes through here whole, and sixteen lookups a step keep more
+// of them in flight than eight.
 unsigned crc32_update(unsigned crc, const unsigned char *data, size_t size)
 {
-    using Table = std::array<std::array<unsigned, 256>, 8>;
+    constexpr int SLICES = 16;
+    using Table = std::array<std::array<unsigned, 256>, SLICES>;
     static const Table table = [] {
         Table t{};
         for (unsigned i = 0; i < 256; i++) {
@@ -638,17 +641,21 @@ unsigned crc32_update(unsigned crc, const unsigned char *data, size_t size)
             t[0][i] = c;
         }
         for (unsigned i = 0; i < 256; i++)
-            for (int s = 1; s < 8; s++) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xff];
+            for (int s = 1; s < SLICES; s++) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xff];
         return t;
     }();
     auto le32 = [](const unsigned char *p) {
         return unsigned{p[0]} | (unsigned{p[1]} << 8) | (unsigned{p[2]} << 16) | (unsigned{p[3]} << 24);
     };
-    for (; size >= 8; data += 8, size -= 8) {
-        const unsigned one = le32(data) ^ crc, two = le32(data + 4);
-        crc = table[7][one & 0xff] ^ table[6][(one >> 8) & 0xff] ^ table[5][(one >> 16) & 0xff] ^
-              table[4][one >> 24] ^ table[3][two & 0xff] ^ table[2][(two >> 8) & 0xff] ^
-              table[1][(two >> 16) & 0xff] ^ table[0][two >> 24];
+    // Word w of a step holds its bytes 4w .. 4w + 3; byte b of the step goes
+    // through table 15 - b.
+    auto word = [](unsigned w, int first) {
+        return table[first][w & 0xff] ^ table[first - 1][(w >> 8) & 0xff] ^ table[first - 2][(w >> 16) & 0xff] ^
+               table[first - 3][w >> 24];
+    };
+    for (; size >= SLICES; data += SLICES, size -= SLICES) {
+        crc = word(le32(data) ^ crc, 15) ^ word(le32(data + 4), 11) ^ word(le32(data + 8), 7) ^
+              word(le32(data + 12), 3);
     }
     for (; size > 0; ++data, --size) crc = table[0][(crc ^ *data) & 0xff] ^ (crc >> 8);
     return crc;

@@ -142,6 +142,33 @@ TEST(IcemFile, LargeBinarySaveIsTheWholeImageByteForByte)
     EXPECT_TRUE(loads(file));
 }
 
+// The checksum against the bitwise form of the polynomial, for every length
+// around the sixteen-byte steps and every alignment of the start, and the
+// standard check value.
+TEST(IcemFile, ChecksumIsTheBitwiseCrcForEveryLengthAndAlignment)
+{
+    auto bitwise = [](const unsigned char *p, size_t n) {
+        unsigned c = 0xffffffffu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xffffffffu;
+    };
+    EXPECT_EQ(dbasis_crc32(reinterpret_cast<const unsigned char *>("123456789"), 9), 0xcbf43926u);
+    EXPECT_EQ(dbasis_crc32(nullptr, 0), 0u);
+    std::vector<unsigned char> bytes(4096 + 64);
+    unsigned seed = 12345;
+    for (unsigned char &b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    for (size_t offset = 0; offset < 16; ++offset)
+        for (size_t n = 0; n <= 70; ++n)
+            ASSERT_EQ(dbasis_crc32(bytes.data() + offset, n), bitwise(bytes.data() + offset, n)) << offset << " " << n;
+    EXPECT_EQ(dbasis_crc32(bytes.data() + 3, 4096), bitwise(bytes.data() + 3, 4096));
+}
+
 TEST(IcemFile, BothFormsAreRecognisedAsIcemSurfDatabases)
 {
     Scratch_dir dir("icem_sniff");
