@@ -686,11 +686,11 @@ bool DbasisM::change_name(DbasisErrorDescription *err, const DbasisRelPtr &entit
     Dbasis_record *r = target(err, entity);
     if (!r) return false;
     if (!name) return refused(err, "No name given");
-    DbasisDatabase *db = entity.get_db();
     if (!replace && r->name_index() != 0) return true;
+    DbasisDatabase *db = entity.get_db();
     int id = r->id;
-    std::string old = dbasis_name_of(*db, *r);
-    dbasis_log_change(*db, id, [db, id, old]() { dbasis_set_name(*db, *db->find(id), old); });
+    uint32_t old = r->name_index();
+    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->set_name_index(old); });
     dbasis_set_name(*db, *r, name);
     return true;
 }

@@ -97,23 +97,16 @@ void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group)
     dbasis_log_change(db, gid, [pdb, gid]() { pdb->find(gid)->refs().pop_back(); });
 }
 
-const std::string &dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r)
+std::string_view dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r)
 {
-    const uint32_t i = r.name_index();
-    return i < db.names.size() ? db.names[i] : db.names[0];
+    return db.names.at(r.name_index());
 }
 
-void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, const std::string &name)
+void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, std::string_view name)
 {
-    if (name.empty()) {
-        r.set_name_index(0);
-        return;
-    }
     // A new entry every time: a record copied for undo may still hold the
     // old index. Renaming is rare, so the old entries cost little.
-    if (db.names.size() > Dbasis_record::MAX_NAME_INDEX) throw std::bad_alloc();
-    db.names.push_back(name);
-    r.set_name_index(static_cast<uint32_t>(db.names.size() - 1));
+    r.set_name_index(db.names.add(name.data(), name.size()));
 }
 
 void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n)
@@ -246,7 +239,7 @@ int DbasisEntity::get_id() const { return rec(record()).id; }
 const char *DbasisEntity::get_name() const
 {
     const Dbasis_record *r = record();
-    return r ? dbasis_name_of(*db_, *r).c_str() : "";
+    return r ? dbasis_name_of(*db_, *r).data() : "";
 }
 int DbasisEntity::get_entity_type() const { return rec(record()).type; }
 int DbasisEntity::get_version() const { return record() ? 1 : 0; }
@@ -289,14 +282,14 @@ void DbasisEntity::get_entity_name(IcString &name, bool full, char separator) co
         name = IcString("");
         return;
     }
-    std::string text = dbasis_name_of(*db_, *r);
+    std::string text(dbasis_name_of(*db_, *r));
     if (full) {
         // The loader refuses group cycles; the bound guards a database
         // changed since.
         const Dbasis_record *g = db_->find(r->parent);
         for (int steps = 0; g && g->type == DBASIS_GROUP && g->id != db_->top_group && steps < db_->entity_count();
              steps++) {
-            text = dbasis_name_of(*db_, *g) + separator + text;
+            text = std::string(dbasis_name_of(*db_, *g)) + separator + text;
             g = db_->find(g->parent);
         }
     }

@@ -501,10 +501,9 @@ public:
     int active_material_table = 0;
     int active_color_table = 0;
     Dbasis_block_store<Dbasis_record> records;
-    // Room for the numbers of small records, and the names of named
-    // entities (entry 0 is the empty name of every other entity).
+    // Room for the numbers of small records, and the names of entities.
     Dbasis_number_arena numbers;
-    std::vector<std::string> names{std::string()};
+    Dbasis_name_table names;
     // Transaction state: entities above base were made inside the open
     // transaction; undo holds what restores the older ones.
     bool in_transaction = false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -301,15 +303,17 @@ private:
 
 // ---- numbers in blocks -------------------------------------------------------------
 
-// Room for the numbers of small records, handed out in order from blocks of
-// 2 MB (aligned so that a block can be backed by one huge page) and given
-// back only with the arena, so a record's numbers keep their address and
-// cost no allocation of their own. Room that records no longer use is not
-// reused: lists leave it only when they outgrow it or their record ends.
+// Room for the numbers of small records, handed out in order from blocks and
+// given back only with the arena, so a record's numbers keep their address
+// and cost no allocation of their own. Blocks start small, so that a small
+// database costs little, and double up to 2 MB, aligned so that a block of
+// a large database can be backed by one huge page. Room that records no
+// longer use is not reused: lists leave it only when they outgrow it or
+// their record ends.
 class Dbasis_number_arena {
 public:
+    static constexpr size_t FIRST_BLOCK_BYTES = size_t{16} << 10;
     static constexpr size_t BLOCK_BYTES = size_t{2} << 20;
-    static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(double);
     // Larger requests are left to the heap, which can give them back.
     static constexpr size_t MAX_TAKE = 64;
     static constexpr std::align_val_t ALIGN{BLOCK_BYTES};
@@ -319,9 +323,11 @@ public:
     Dbasis_number_arena &operator=(const Dbasis_number_arena &) = delete;
     ~Dbasis_number_arena()
     {
-        for (double *b : blocks_) {
-            DBASIS_ASAN_UNPOISON(b, BLOCK_BYTES);
-            ::operator delete(static_cast<void *>(b), ALIGN);
+        for (size_t i = 0; i < blocks_.size(); i++) {
+            const size_t bytes = block_bytes(i);
+            DBASIS_ASAN_UNPOISON(blocks_[i], bytes);
+            if (bytes == BLOCK_BYTES) ::operator delete(static_cast<void *>(blocks_[i]), ALIGN);
+            else ::operator delete(static_cast<void *>(blocks_[i]));
         }
     }
 
@@ -329,11 +335,17 @@ public:
     double *take(size_t n)
     {
         if (n == 0 || n > MAX_TAKE) return nullptr;
-        if (blocks_.empty() || BLOCK - used_ < n) {
+        if (blocks_.empty() || block_bytes(blocks_.size() - 1) / sizeof(double) - used_ < n) {
             blocks_.reserve(blocks_.size() + 1);
-            void *raw = ::operator new(BLOCK_BYTES, ALIGN);
-            plat_advise_bulk_memory(raw, BLOCK_BYTES);
-            DBASIS_ASAN_POISON(raw, BLOCK_BYTES);
+            const size_t bytes = block_bytes(blocks_.size());
+            void *raw;
+            if (bytes == BLOCK_BYTES) {
+                raw = ::operator new(bytes, ALIGN);
+                plat_advise_bulk_memory(raw, bytes);
+            } else {
+                raw = ::operator new(bytes);
+            }
+            DBASIS_ASAN_POISON(raw, bytes);
             blocks_.push_back(static_cast<double *>(raw));
             used_ = 0;
         }
@@ -343,8 +355,82 @@ public:
         return room;
     }
     size_t blocks() const { return blocks_.size(); }
+    // The bytes of the block at the position: doubling from the first size.
+    static size_t block_bytes(size_t position)
+    {
+        constexpr size_t doublings = std::bit_width(BLOCK_BYTES / FIRST_BLOCK_BYTES) - 1;
+        return position >= doublings ? BLOCK_BYTES : FIRST_BLOCK_BYTES << position;
+    }
 
 private:
     std::vector<double *> blocks_;
     size_t used_ = 0;
+};
+
+// ---- names in blocks -----------------------------------------------------------------
+
+// The names of a database's entities, each kept once with its length and a
+// terminating zero in blocks that never move, so that a name keeps its
+// address while others are added. An index fits in 30 bits: 0 is the empty
+// name, short names are found by their place in the blocks, and a name too
+// long for a block has a block of its own in a second list.
+class Dbasis_name_table {
+public:
+    static constexpr size_t BLOCK = size_t{64} << 10;
+    static constexpr uint32_t LONG = uint32_t{1} << 29;
+    static constexpr size_t MAX_BLOCKS = LONG / BLOCK;
+
+    // The index of a new copy of name (0 for the empty name); throws
+    // std::bad_alloc when the table is full.
+    uint32_t add(const char *name, size_t size)
+    {
+        if (size == 0) return 0;
+        if (size > UINT32_MAX - HEAD - 1) throw std::bad_alloc();
+        const size_t need = HEAD + size + 1;
+        if (need > BLOCK) {
+            if (long_.size() >= LONG - 1) throw std::bad_alloc();
+            long_.emplace_back(new char[need]);
+            fill(long_.back().get(), name, size);
+            return LONG | static_cast<uint32_t>(long_.size() - 1);
+        }
+        if (blocks_.empty() || BLOCK - used_ < need) {
+            if (blocks_.size() >= MAX_BLOCKS) throw std::bad_alloc();
+            blocks_.emplace_back(new char[BLOCK]);
+            used_ = blocks_.size() == 1 ? 1 : 0;   // place 0 stays the empty name
+        }
+        const size_t at = (blocks_.size() - 1) * BLOCK + used_;
+        fill(blocks_.back().get() + used_, name, size);
+        used_ += need;
+        return static_cast<uint32_t>(at);
+    }
+    // The name at the index, zero-terminated; empty for 0 or an index that
+    // names nothing.
+    std::string_view at(uint32_t index) const
+    {
+        const char *p = nullptr;
+        if (index & LONG) {
+            const size_t k = index & ~LONG;
+            if (k < long_.size()) p = long_[k].get();
+        } else if (index != 0 && index / BLOCK < blocks_.size()) {
+            p = blocks_[index / BLOCK].get() + index % BLOCK;
+        }
+        if (!p) return std::string_view("", 0);
+        uint32_t size;
+        std::memcpy(&size, p, HEAD);
+        return std::string_view(p + HEAD, size);
+    }
+
+private:
+    static constexpr size_t HEAD = sizeof(uint32_t);
+    static void fill(char *p, const char *name, size_t size)
+    {
+        const uint32_t n = static_cast<uint32_t>(size);
+        std::memcpy(p, &n, HEAD);
+        std::memcpy(p + HEAD, name, size);
+        p[HEAD + size] = '\0';
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> long_;
 };

@@ -167,10 +167,12 @@ private:
 
 static_assert(sizeof(void *) != 8 || sizeof(Dbasis_record) == 48, "a record is six words");
 
-// The entity's name; "" when unnamed.
-const std::string &dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r);
-// Names the entity ("" unnames it).
-void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, const std::string &name);
+// The entity's name, zero-terminated; "" when unnamed. It keeps its address
+// for the life of the database.
+std::string_view dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r);
+// Names the entity ("" unnames it). The old name stays in the table, so an
+// undo may give the record its old index back.
+void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, std::string_view name);
 // Gives the record's numbers room for n of them, from the database's arena
 // when they are few, so that a small record costs no allocation of its own.
 void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n);

@@ -48,7 +48,7 @@ public:
     virtual void integer(long long v) = 0;
     virtual void count(size_t n) = 0;
     virtual void real(double v) = 0;
-    virtual void text(const std::string &s) = 0;
+    virtual void text(std::string_view s) = 0;
     virtual void newline() = 0;
     // Called after each whole entity; a writer that streams drains here.
     virtual void end_entity() {}
@@ -67,7 +67,7 @@ public:
         std::snprintf(buf, sizeof buf, "%.17g", v);
         word_(buf);
     }
-    void text(const std::string &s) override
+    void text(std::string_view s) override
     {
         std::string q = "\"";
         for (unsigned char c : s) {
@@ -113,7 +113,7 @@ public:
         std::memcpy(&bits, &v, 8);
         le_(bits, 8);
     }
-    void text(const std::string &s) final
+    void text(std::string_view s) final
     {
         count(s.size());
         bytes += s;
@@ -138,7 +138,7 @@ public:
     void integer(long long) override { size += 4; }
     void count(size_t) override { size += 4; }
     void real(double) override { size += 8; }
-    void text(const std::string &s) override { size += 4 + s.size(); }
+    void text(std::string_view s) override { size += 4 + s.size(); }
     void newline() override {}
     size_t size = 0;
 };
