@@ -245,7 +245,7 @@ int build_vertex(Build &b, const DbasisDefDataVertex *v, int parent)
     Dbasis_record *r = dbasis_new_record(b.db, DBASIS_VERTEX, b.layer);
     r->parent = parent;
     r->ints() = {v->flag_a ? 1 : 0, v->flag_b ? 1 : 0};
-    r->reals = {v->tolerance};
+    dbasis_set_reals(b.db, *r, {v->tolerance});
     Dbasis_record *p = new_reals(b.db, DBASIS_POINT, b.layer, {v->point}, {3});
     p->parent = r->id;
     r->refs() = {p->id};
@@ -260,7 +260,7 @@ int build_edge(Build &b, DbasisDefDataEdge *e, int parent)
     Dbasis_record *r = dbasis_new_record(b.db, DBASIS_EDGE, b.layer);
     int id = r->id;
     r->parent = parent;
-    r->reals = {e->range[0], e->range[1], e->tolerance};
+    dbasis_set_reals(b.db, *r, {e->range[0], e->range[1], e->tolerance});
     b.edges[e] = id;
     b.edge_order.push_back(e);
     int curve = 0;
@@ -299,7 +299,7 @@ int build_diredge(Build &b, DbasisDefDataDirEdge *d, int loop, int shell)
     r = b.db.find(id);
     r->refs() = {c2, edge, c3};
     r->ints() = {d->reversed_2d ? 1 : 0, d->sense_3d ? 1 : 0, d->reversed_alone ? 1 : 0};
-    r->reals = {t0, t1, d->range_3d[0], d->range_3d[1]};
+    dbasis_set_reals(b.db, *r, {t0, t1, d->range_3d[0], d->range_3d[1]});
     return id;
 }
 
@@ -397,7 +397,7 @@ int dbasis_build_shell_into(DbasisDatabase &db, const DbasisDefDataShell &shell,
     Build b{db, layer, msg, {}, {}, {}, {}};
     Dbasis_record *r = dbasis_new_record(db, DBASIS_SHELL, layer);
     int id = r->id;
-    r->reals = {shell.tolerance_a, shell.tolerance_b};
+    dbasis_set_reals(db, *r, {shell.tolerance_a, shell.tolerance_b});
     std::vector<int> faces;
     bool ok = shell.faces.get_size() > 0 || fail_build(b, "shell without faces");
     for (int i = 0; ok && i < shell.faces.get_size(); i++) {

@@ -116,6 +116,12 @@ void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n)
     else r.reals.reserve(n);
 }
 
+void dbasis_set_reals(DbasisDatabase &db, Dbasis_record &r, std::initializer_list<double> values)
+{
+    dbasis_reserve_reals(db, r, values.size());
+    r.reals.assign(values.begin(), values.end());
+}
+
 // ---- the database's own queries --------------------------------------------------------
 
 DbasisRelPtr DbasisDatabase::get_top_level_group() { return DbasisRelPtr(this, top_group); }

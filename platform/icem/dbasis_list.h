@@ -82,6 +82,7 @@ public:
     T *data() { return outside() ? heap_ : inline_; }
     const T *data() const { return outside() ? heap_ : inline_; }
     size_t capacity() const { return cap_ & ~BORROWED; }
+    bool borrowed() const { return (cap_ & BORROWED) != 0; }
     T *begin() { return data(); }
     T *end() { return data() + size_; }
     const T *begin() const { return data(); }

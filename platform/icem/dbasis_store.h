@@ -176,6 +176,8 @@ void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, std::string_view name
 // Gives the record's numbers room for n of them, from the database's arena
 // when they are few, so that a small record costs no allocation of its own.
 void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n);
+// The record's numbers become values, in room made as above.
+void dbasis_set_reals(DbasisDatabase &db, Dbasis_record &r, std::initializer_list<double> values);
 
 // ---- entity classes ----------------------------------------------------------------
 

@@ -511,6 +511,7 @@ TEST(IcemStorage, ArenaRoomKeepsItsNumbersAndListsLeaveItWhenTheyGrow)
     double *room = arena.take(4);
     list.adopt(room, 4);
     EXPECT_EQ(list.data(), room);
+    EXPECT_TRUE(list.borrowed());
     EXPECT_EQ(list.capacity(), 4u);
     const double more[3] = {2.5, 3.5, 4.5};
     list.insert(list.end(), more, more + 3);
@@ -519,6 +520,7 @@ TEST(IcemStorage, ArenaRoomKeepsItsNumbersAndListsLeaveItWhenTheyGrow)
     EXPECT_NE(copy.data(), room);
     list.push_back(5.5);
     EXPECT_NE(list.data(), room);
+    EXPECT_FALSE(list.borrowed());
     EXPECT_EQ(std::vector<double>(list.begin(), list.end()), (std::vector<double>{1.5, 2.5, 3.5, 4.5, 5.5}));
     EXPECT_EQ(std::vector<double>(copy.begin(), copy.end()), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
     // Room too small for what the list holds, or no larger than inline, is refused.
@@ -576,6 +578,7 @@ TEST(IcemStorage, PointsAndLinesBorrowTheirNumbersAndKeepNamesAndFlagsApart)
     const Dbasis_record *first = f.db->find(made[0].get_raw_id());
     for (size_t i = 0; i < made.size(); ++i) {
         const Dbasis_record *r = f.db->find(made[i].get_raw_id());
+        EXPECT_TRUE(r->reals.borrowed());
         EXPECT_EQ(r->reals.capacity(), i % 2 ? 6u : 3u);   // exactly their room
         EXPECT_STREQ(DbasisEntity::cast(made[i]).get_name(), ("E" + std::to_string(i)).c_str());
     }
@@ -600,4 +603,17 @@ TEST(IcemStorage, PointsAndLinesBorrowTheirNumbersAndKeepNamesAndFlagsApart)
     const DbasisRelPtr fresh = DbasisM::create_point(f.entry, nullptr, a);
     DbasisM::change_name(nullptr, fresh, "other", false);
     EXPECT_STREQ(DbasisEntity::cast(fresh).get_name(), "other");
+
+    // Topology records borrow their few numbers as well.
+    Fixture g;
+    build_sample_database(g.db);
+    int borrowed = 0;
+    for (const Dbasis_record *r : g.db->records) {
+        if (r->type == DBASIS_EDGE || r->type == DBASIS_DIREDGE || r->type == DBASIS_SHELL) {
+            EXPECT_TRUE(r->reals.borrowed()) << r->id;
+            EXPECT_EQ(r->reals.capacity(), r->reals.size()) << r->id;
+            ++borrowed;
+        }
+    }
+    EXPECT_GT(borrowed, 3);
 }
