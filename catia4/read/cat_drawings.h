@@ -142,3 +142,5 @@ void find_backplane_view(int model, int element, int *set, int *view, int *ier);
 void free_backplane_views(void);
 // The run's mode back to "not known yet" (program start).
 void reset_visualisation_mode(void);
+// The colour visualisation mode taken so far (0 before the first element without a colour).
+int current_visualisation_mode(void);

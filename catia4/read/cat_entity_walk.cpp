@@ -7,13 +7,20 @@
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "gco/dumps.h"
+#include "platform/platform.h"
 #include "geometry/transform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -100,6 +107,204 @@ int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat)
     return util_dr_data(model, element, lmat, &xmat->data, &xmat->capacity);
 }
 
+// ---- the walk log ------------------------------------------------------------------------------
+// The read leg walks the same workspace several times (the solid, volume,
+// skin and face passes, then the element pass), each step asking gisetl
+// for the next element and entity_info for its properties. What a step
+// answers follows from the model's blocks and a few switches alone, so the
+// steps of a walk are kept in walk order with everything they answered, and
+// a later walk under the same blocks and switches takes them from here.
+// A step whose element gave an error, or during which a switch moved, is
+// kept as a mark only: a later walk asks it again, with every message it
+// gives, and goes on from the log after it.
+
+namespace {
+
+// Everything a walk step reads besides the blocks' bytes.
+struct Walk_stamp {
+    unsigned long long blocks;
+    int model, workspace, plane, visualisation, csg_mode, skin_mode, csg_entity, cvm, drawing, max_index, data_end;
+    unsigned environment;
+    bool operator==(const Walk_stamp &) const = default;
+};
+
+struct Walk_step {
+    int element;  // the element found; -1 where the walk ended
+    int lmat;
+    int colour;
+    int16_t type;
+    int16_t layer;
+    int8_t subtype;
+    uint8_t flags;  // STEP_SHOWN, STEP_COLOUR_DEFAULT, STEP_SETS_RING, STEP_ASK_AGAIN
+};
+constexpr uint8_t STEP_SHOWN = 1, STEP_COLOUR_DEFAULT = 2, STEP_SETS_RING = 4, STEP_ASK_AGAIN = 8;
+constexpr size_t NO_STEP = SIZE_MAX;
+
+struct Walk_log {
+    Walk_stamp stamp{};
+    std::vector<Walk_step> steps;
+    std::vector<std::pair<size_t, int>> ring_starts;  // step, the workspace start it left behind
+    size_t cursor = NO_STEP;                          // the step that answered last
+    bool open = false;                                // steps may still be added at the end
+};
+
+Walk_log walk_log;
+unsigned walk_environment_bits = 0;
+
+// The environment switches the type, size and colour queries look at, one
+// bit each. Looked up when a walk starts (from element 0): a lookup for
+// every step would cost more than the step.
+unsigned walk_environment(int previous)
+{
+    unsigned &bits = walk_environment_bits;
+    if (previous == 0) {
+        const char *const names[] = {"KS_ALLOW_CATIA_POL_ENT", "KS_CATIA4_CATIA5_FACES", "KS_CATIA5_CATIA4",
+                                     "KS_QRN_FULL_DRA"};
+        bits = 0;
+        for (unsigned k = 0; k < sizeof names / sizeof names[0]; ++k)
+            if (plat_getenv(names[k])) bits |= 1u << k;
+    }
+    return bits;
+}
+
+Walk_stamp walk_stamp(int model, int drawing, unsigned environment)
+{
+    const Translator_options &o = translator_options;
+    const Cat_model_state &m = cat_model_state;
+    return Walk_stamp{cat_block_generation(),
+                      model,
+                      m.current_workspace,
+                      m.current_plane,
+                      current_visualisation_mode(),
+                      cat_csg_read_mode,
+                      cat_skin_read_mode,
+                      o.csg_entity,
+                      o.cvm,
+                      drawing,
+                      m.max_index_records,
+                      m.data_end,
+                      environment};
+}
+
+// Steps that print or that follow links of one element only are never kept.
+bool walk_log_usable(int model)
+{
+    Cat_preloaded_elem preloaded{};
+    get_preloaded_elem(&preloaded);
+    return cat_debug_level == 0 && cat_single_entity <= 0 && preloaded.type == 0 &&
+           model == cat_model_state.current_model_num;
+}
+
+// The answers of a walk step from previous, taken from the log: true when
+// it holds them. *at is where the step stands in the log (NO_STEP when
+// the log does not go on from previous).
+bool replay_walk_step(const Walk_stamp &stamp, size_t *at, int *jent, int *type, int *subtype, int *lmat, int *layer,
+                      int *sho, int *colour, int *colour_default)
+{
+    Walk_log &log = walk_log;
+    *at = NO_STEP;
+    if (log.steps.empty() || !(stamp == log.stamp)) return false;
+    if (*jent == 0) {
+        *at = 0;
+    } else if (log.cursor < log.steps.size() && log.steps[log.cursor].element == *jent) {
+        *at = log.cursor + 1;
+    } else {
+        return false;
+    }
+    if (*at >= log.steps.size()) return false;
+    const Walk_step &s = log.steps[*at];
+    if (s.flags & STEP_ASK_AGAIN) return false;
+    if (s.flags & STEP_SETS_RING) {
+        const auto r = std::lower_bound(log.ring_starts.begin(), log.ring_starts.end(), std::make_pair(*at, INT_MIN));
+        if (r == log.ring_starts.end() || r->first != *at) return false;
+        set_workspace_start(&r->second);
+    }
+    log.cursor = *at;
+    *jent = s.element;
+    if (s.element < 0) return true;
+    *type = s.type;
+    *subtype = s.subtype;
+    *lmat = s.lmat;
+    *layer = s.layer;
+    *sho = (s.flags & STEP_SHOWN) ? 1 : 0;
+    *colour = s.colour;
+    *colour_default = (s.flags & STEP_COLOUR_DEFAULT) ? 1 : 0;
+    return true;
+}
+
+bool fits_int16(int v)
+{
+    return v >= INT16_MIN && v <= INT16_MAX;
+}
+
+// The answers of a walk step from previous that was asked of gisetl and
+// entity_info: the element found (-1 at the end), whether the answers hold
+// for a later walk (complete is false after an error or when a switch
+// moved during the step) and whether the step moved the walk to another
+// ring. at is where replay_walk_step placed the step.
+struct Walk_step_answers {
+    int element;
+    bool complete, moved_ring;
+    int type, subtype, lmat, layer, sho, colour, colour_default;
+};
+
+void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk_step_answers &a)
+{
+    Walk_log &log = walk_log;
+    if (previous == 0 && (log.steps.empty() || !(stamp == log.stamp))) {
+        log.steps.clear();
+        log.ring_starts.clear();
+        log.stamp = stamp;
+        log.open = true;
+        at = 0;
+    }
+    if (at == NO_STEP) return;
+    if (at < log.steps.size()) {
+        // A step kept as a mark, asked again: the walk goes on from it.
+        if (log.steps[at].element == a.element) {
+            log.cursor = at;
+        } else {
+            log.steps.resize(at);
+            log.open = false;
+        }
+        return;
+    }
+    if (!log.open || at != log.steps.size()) return;
+    const bool kept = a.complete && (a.element < 0 || (fits_int16(a.type) && fits_int16(a.layer) &&
+                                                        a.subtype >= INT8_MIN && a.subtype <= INT8_MAX &&
+                                                        (a.sho == 0 || a.sho == 1) &&
+                                                        (a.colour_default == 0 || a.colour_default == 1)));
+    Walk_step s{a.element, 0, 0, 0, 0, 0, STEP_ASK_AGAIN};
+    if (kept && a.element >= 0) {
+        s = Walk_step{a.element,
+                      a.lmat,
+                      a.colour,
+                      static_cast<int16_t>(a.type),
+                      static_cast<int16_t>(a.layer),
+                      static_cast<int8_t>(a.subtype),
+                      static_cast<uint8_t>((a.sho ? STEP_SHOWN : 0) | (a.colour_default ? STEP_COLOUR_DEFAULT : 0))};
+    } else if (kept) {
+        s.flags = 0;
+    }
+    if (kept && a.moved_ring) s.flags |= STEP_SETS_RING;
+    try {
+        if (kept && a.moved_ring) log.ring_starts.emplace_back(at, cat_model_state.workspace_start);
+        log.steps.push_back(s);
+    } catch (const std::bad_alloc &) {
+        reset_cat_walk_log();
+        return;
+    }
+    log.cursor = at;
+}
+
+}  // namespace
+
+void reset_cat_walk_log(void)
+{
+    walk_log = Walk_log{};
+    walk_environment_bits = 0;
+}
+
 // ---- the walk step -----------------------------------------------------------------------------
 
 int next_entity(int model, int *jent, int *type, int *subtype, int *lmat, int *layer, int *sho, int *colour,
@@ -114,9 +319,19 @@ int next_entity(int model, int *jent, int *type, int *subtype, int *lmat, int *l
     static const Wanted_types wanted[2] = {
         [] { Wanted_types w{}; w.ntyp = build_wanted_types(0, w.types, w.counts); return w; }(),
         [] { Wanted_types w{}; w.ntyp = build_wanted_types(1, w.types, w.counts); return w; }()};
-    const Wanted_types &w = wanted[entmask[MASK_DRAFT] > 0 ? 1 : 0];
+    const int drawing = entmask[MASK_DRAFT] > 0 ? 1 : 0;
+    const bool logged = walk_log_usable(model);
+    const unsigned environment = walk_environment(*jent);
+    const Walk_stamp stamp = walk_stamp(model, drawing, environment);
+    size_t at = NO_STEP;
+    if (logged && replay_walk_step(stamp, &at, jent, type, subtype, lmat, layer, sho, colour, colour_default))
+        return 0;
+
+    const Wanted_types &w = wanted[drawing];
     const int ntyp = w.ntyp;
     const int *types = w.types, *counts = w.counts;
+    const int previous = *jent;
+    const unsigned ring_sets = cat_model_state.workspace_start_sets;
     int found = 0, end = 0, ier = 0;
     gisetl(&model, &ntyp, types, counts, jent, &found, &end, &ier);
     if (cat_debug_level == 25)
@@ -127,9 +342,21 @@ int next_entity(int model, int *jent, int *type, int *subtype, int *lmat, int *l
     }
     if (end) {
         *jent = -1;
+        if (logged) {
+            const bool still = walk_stamp(model, drawing, environment) == stamp;
+            note_walk_step(stamp, at, previous,
+                           Walk_step_answers{-1, still, cat_model_state.workspace_start_sets != ring_sets, 0, 0, 0, 0,
+                                             0, 0, 0});
+        }
         return 0;
     }
     int code = entity_info(model, found, type, subtype, lmat, layer, sho, colour, colour_default);
+    if (logged) {
+        const bool complete = code == 0 && walk_stamp(model, drawing, environment) == stamp;
+        note_walk_step(stamp, at, previous,
+                       Walk_step_answers{found, complete, cat_model_state.workspace_start_sets != ring_sets, *type,
+                                         *subtype, *lmat, *layer, *sho, *colour, *colour_default});
+    }
     if (code == CAT_IER_NO_MEMORY && *type == 163 && *subtype == 1) code = 0;
     if (cat_single_entity > 0) *sho = 1;
     *jent = found;

@@ -141,6 +141,9 @@ int read_block_half(int kind, int address, int *value);
 int read_block_byte(int kind, int address, int *value);
 int close_model_file(void);
 void close_cat_model(int *status);
+// Moves on whenever a block is loaded, released or written into: what was
+// learnt from the blocks' bytes under one value holds while it stays.
+unsigned long long cat_block_generation(void);
 
 // ============================================================================
 // Model sections, header words and model selection
@@ -170,6 +173,7 @@ struct Cat_model_state {
     double model_dimension;
     int plane_pointer;          // the header's plane pointer as read
     bool plane_pointer_ok;      // it named a word of the Index block
+    unsigned workspace_start_sets;  // times set_workspace_start ran: a walk step tells whether it moved rings
 };
 extern Cat_model_state cat_model_state;
 
@@ -321,6 +325,10 @@ constexpr int CAT_WANTED_TYPES_MAX = 59;
 // element's links from the cursor on instead of searching the workspace.
 extern int cat_single_entity;
 extern int cat_single_link_cursor;
+
+// Forgets the walk steps next_entity keeps for the next walk of the same
+// workspace (and their memory).
+void reset_cat_walk_log(void);
 
 // The drafts of the model, built once by the drawing reader: entries of
 // (draft element, workspace INDEX pointer, n, 2n further ints).

@@ -84,6 +84,7 @@ FILE *model_file = nullptr;
 long long model_file_size = 0;
 Cat_block_cache cat_block_cache = {};
 Cat_window_store window_store = {};
+unsigned long long block_generation = 0;
 
 const char *block_name(int kind)
 {
@@ -131,6 +132,7 @@ void end_windows(int kind)
 
 void free_block(int kind)
 {
+    ++block_generation;
     Cat_block *block = &cat_block_cache.blocks[kind];
     end_windows(kind);
     std::free(block->data);
@@ -346,6 +348,7 @@ int read_model_record(int n, void *record)
 int load_model_block(int kind, int record, int count)
 {
     if (kind < CAT_BLOCK_MODEL || kind > CAT_BLOCK_INDEX) return 4;
+    ++block_generation;
     if (cached_block(kind)) {
         free_block(kind);
         if (cat_debug_level == 20) print_progress_debug("Debug: %s block already exists\n", block_name(kind));
@@ -394,6 +397,11 @@ int load_model_block(int kind, int record, int count)
         hold_whole(&cat_block_cache.blocks[kind], data);
     }
     return status;
+}
+
+unsigned long long cat_block_generation(void)
+{
+    return block_generation;
 }
 
 int get_block_size(int kind)
@@ -472,6 +480,7 @@ int put_block_items(int kind, int item_size, int index, int count, const int *so
         return 4;
     }
     if (!valid_item_size(item_size) || count < 0) return 3;
+    ++block_generation;
     // Items are written into a whole copy of the block, never into a window.
     if (block->windowed && !take_whole_block(kind, block)) {
         print_progress_error("Error: Failed to reallocate %s block to %d\n", block_name(kind), block->size);
@@ -621,6 +630,7 @@ int close_model_file(void)
 
 void close_cat_model(int *status)
 {
+    reset_cat_walk_log();
     free_misc1_table();
     free_colour_table();
     free_font_table();

@@ -13,7 +13,7 @@
 
 namespace {
 const Cat_model_state CAT_MODEL_START = {
-    0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0, 0, false,
+    0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0, 0, false, 0,
 };
 }  // namespace
 
@@ -195,7 +195,11 @@ void set_current_plane(const int *value) { cat_model_state.current_plane = *valu
 void get_current_layer(int *value) { *value = cat_model_state.current_layer; }
 void set_current_layer(const int *value) { cat_model_state.current_layer = *value; }
 void get_workspace_start(int *value) { *value = cat_model_state.workspace_start; }
-void set_workspace_start(const int *value) { cat_model_state.workspace_start = *value; }
+void set_workspace_start(const int *value)
+{
+    cat_model_state.workspace_start = *value;
+    ++cat_model_state.workspace_start_sets;
+}
 void get_current_model_num(int *value) { *value = cat_model_state.current_model_num; }
 void set_current_model_num(const int *value) { cat_model_state.current_model_num = *value; }
 void get_file_record_pos(int *value) { *value = cat_model_state.file_record_pos; }

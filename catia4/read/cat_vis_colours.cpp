@@ -125,6 +125,11 @@ void reset_visualisation_mode(void)
     visualisation_mode = 0;
 }
 
+int current_visualisation_mode(void)
+{
+    return visualisation_mode;
+}
+
 int get_visualisation_colour(int model, int element, int type)
 {
     if (visualisation_mode == 0) {
