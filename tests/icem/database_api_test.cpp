@@ -76,6 +76,15 @@ double reader_parameter(double theta, double a, double b)
     return 2 * kPi + std::asin(s);
 }
 
+// The prefix followed by the number, built by appending (GCC 12 warns
+// falsely on a literal added to a temporary string).
+std::string icem_numbered_name(const char *prefix, size_t number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 }  // namespace
 
 // ---- transactions ------------------------------------------------------------------
@@ -548,7 +557,7 @@ TEST(IcemStorage, NamesKeepTheirBytesAndAddresses)
     const char *where = names.at(first).data();
     std::vector<uint32_t> index;
     for (int i = 0; i < 20000; ++i) {   // several blocks
-        const std::string n = "POINT." + std::to_string(i);
+        const std::string n = icem_numbered_name("POINT.", static_cast<size_t>(i));
         index.push_back(names.add(n.data(), n.size()));
     }
     const std::string huge(Dbasis_name_table::BLOCK + 10, 'x');
@@ -559,7 +568,7 @@ TEST(IcemStorage, NamesKeepTheirBytesAndAddresses)
     EXPECT_EQ(names.at(first), odd);
     EXPECT_EQ(names.at(first).data(), where);
     EXPECT_EQ(where[odd.size()], '\0');
-    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(names.at(index[static_cast<size_t>(i)]), "POINT." + std::to_string(i));
+    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(names.at(index[static_cast<size_t>(i)]), icem_numbered_name("POINT.", static_cast<size_t>(i)));
     EXPECT_LE(index.back(), Dbasis_record::MAX_NAME_INDEX);
     EXPECT_EQ(names.at(Dbasis_name_table::LONG | 5u), "");   // no such long name
 }
@@ -572,7 +581,7 @@ TEST(IcemStorage, PointsAndLinesBorrowTheirNumbersAndKeepNamesAndFlagsApart)
     for (int i = 0; i < 3000; ++i) {
         made.push_back(i % 2 ? DbasisM::create_lincrv(f.entry, nullptr, a, v) : DbasisM::create_point(f.entry, nullptr, a));
         ASSERT_FALSE(made.back().is_null());
-        DbasisM::change_name(nullptr, made.back(), ("E" + std::to_string(i)).c_str(), true);
+        DbasisM::change_name(nullptr, made.back(), icem_numbered_name("E", static_cast<size_t>(i)).c_str(), true);
     }
     EXPECT_GE(f.db->numbers.blocks(), 1u);
     const Dbasis_record *first = f.db->find(made[0].get_raw_id());
@@ -580,7 +589,7 @@ TEST(IcemStorage, PointsAndLinesBorrowTheirNumbersAndKeepNamesAndFlagsApart)
         const Dbasis_record *r = f.db->find(made[i].get_raw_id());
         EXPECT_TRUE(r->reals.borrowed());
         EXPECT_EQ(r->reals.capacity(), i % 2 ? 6u : 3u);   // exactly their room
-        EXPECT_STREQ(DbasisEntity::cast(made[i]).get_name(), ("E" + std::to_string(i)).c_str());
+        EXPECT_STREQ(DbasisEntity::cast(made[i]).get_name(), icem_numbered_name("E", i).c_str());
     }
     EXPECT_EQ(f.db->find(made[0].get_raw_id()), first);   // records never move
     EXPECT_EQ(DbasisLine::cast(made[1]).get_vector_ptr()[2], 6);
