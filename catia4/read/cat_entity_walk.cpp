@@ -128,15 +128,17 @@ struct Walk_stamp {
     bool operator==(const Walk_stamp &) const = default;
 };
 
+// Sixteen bytes a step: a large model's walk keeps one for each element.
 struct Walk_step {
     int element;  // the element found; -1 where the walk ended
     int lmat;
-    int colour;
+    int16_t colour;
     int16_t type;
-    int16_t layer;
+    uint8_t layer;
     int8_t subtype;
     uint8_t flags;  // STEP_SHOWN, STEP_COLOUR_DEFAULT, STEP_SETS_RING, STEP_ASK_AGAIN
 };
+static_assert(sizeof(Walk_step) == 16);
 constexpr uint8_t STEP_SHOWN = 1, STEP_COLOUR_DEFAULT = 2, STEP_SETS_RING = 4, STEP_ASK_AGAIN = 8;
 constexpr size_t NO_STEP = SIZE_MAX;
 
@@ -257,6 +259,17 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
         log.stamp = stamp;
         log.open = true;
         at = 0;
+        // Room for a step per INDEX record (five double words at least) at
+        // once, in large pages: no copies and few faults as the walk grows.
+        const size_t records = static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 40 + 2;
+        if (log.steps.capacity() < records) {
+            try {
+                log.steps.reserve(records);
+                plat_advise_bulk_memory(log.steps.data(), log.steps.capacity() * sizeof(Walk_step));
+            } catch (const std::bad_alloc &) {
+                // The steps are then kept as room allows.
+            }
+        }
     }
     if (at == NO_STEP) return;
     if (at < log.steps.size()) {
@@ -270,7 +283,8 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
         return;
     }
     if (!log.open || at != log.steps.size()) return;
-    const bool kept = a.complete && (a.element < 0 || (fits_int16(a.type) && fits_int16(a.layer) &&
+    const bool kept = a.complete && (a.element < 0 || (fits_int16(a.type) && a.layer >= 0 && a.layer <= UINT8_MAX &&
+                                                        fits_int16(a.colour) &&
                                                         a.subtype >= INT8_MIN && a.subtype <= INT8_MAX &&
                                                         (a.sho == 0 || a.sho == 1) &&
                                                         (a.colour_default == 0 || a.colour_default == 1)));
@@ -278,9 +292,9 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
     if (kept && a.element >= 0) {
         s = Walk_step{a.element,
                       a.lmat,
-                      a.colour,
+                      static_cast<int16_t>(a.colour),
                       static_cast<int16_t>(a.type),
-                      static_cast<int16_t>(a.layer),
+                      static_cast<uint8_t>(a.layer),
                       static_cast<int8_t>(a.subtype),
                       static_cast<uint8_t>((a.sho ? STEP_SHOWN : 0) | (a.colour_default ? STEP_COLOUR_DEFAULT : 0))};
     } else if (kept) {
