@@ -75,9 +75,15 @@ bool use_ident_tags(void)
 void add_ident_tag(int element, Gco_data *gco_data, int slot)
 {
     char ident[CAT_TITLE_SIZE];
+    add_ident_tag_read(element, gco_data, slot, ident);
+}
+
+int add_ident_tag_read(int element, Gco_data *gco_data, int slot, char *ident)
+{
     int length = 0, ier = 0;
     get_ent_ident(&element, &length, ident, &ier);
     if (length > 0) add_tag_attribute(gco_data, slot, ident);
+    return length;
 }
 
 int colour_as_rgb(int model, int colour)
@@ -542,7 +548,10 @@ int read_general_element(int model, const Cat_element_props &e, const General_pa
 
     gco_data[slot].he_id = e.jent;
     gco_data[slot].tg_id = 0;
-    if (use_ident_tags()) add_ident_tag(e.jent, gco_data, slot);
+    // The ident is read once for the tag and the progress line.
+    char ident[CAT_TITLE_SIZE] = {};
+    int ident_length = -1;
+    if (use_ident_tags()) ident_length = add_ident_tag_read(e.jent, gco_data, slot, ident);
     add_colour_attribute(gco_data, slot, 100, colour_as_rgb(model, e.colour));
     if (mode.visibility == 1) {
         if (cat_debug_level == 4) {
@@ -560,7 +569,10 @@ int read_general_element(int model, const Cat_element_props &e, const General_pa
         print_progress_error("Error: reading entity visibility\n");
     }
     if (mode.record_gco_id) set_gco_id(gco_ids, e.jent, slot);
-    print_cat_ent_processed(model, e.jent, e.layer, label ? label : "", slot);
+    if (ident_length >= 0)
+        print_cat_ent_processed_as(e.jent, ident, ident_length, e.layer, label ? label : "", slot);
+    else
+        print_cat_ent_processed(model, e.jent, e.layer, label ? label : "", slot);
     block->num_ents = slot + 1;
     *slot_out = slot;
     if (!drawing) read_element_texts(model, e.jent, e.layer, e.colour, e.type, block, nviews, views);
