@@ -301,6 +301,14 @@ void print_cat_ent_processed(int model, int element, int layer, const char *labe
     char ident[IDENT_SIZE] = {};
     int length = 0, ier = 0;
     get_ent_ident(&element, &length, ident, &ier);
+    print_cat_ent_processed_as(element, ident, length, layer, label, gco_id);
+}
+
+void print_cat_ent_processed_as(int element, const char *ident_read, int length, int layer, const char *label,
+                                int gco_id)
+{
+    char ident[IDENT_SIZE] = {};
+    if (length > 0) std::memcpy(ident, ident_read, static_cast<size_t>(length < IDENT_SIZE ? length : IDENT_SIZE - 1));
     if (length <= 0) {
         print_progress_read("%s catia id %d layer %d processed", label, element, layer);
     } else {

@@ -47,6 +47,9 @@ int dr_cat_ent(int model, int element, double *xmat, int lmat, int type, int sty
 void report_cat_ent_error(int model, int element, int type);
 // The READ line of an element read; gco_id below 0 ends it without an id.
 void print_cat_ent_processed(int model, int element, int layer, const char *label, int gco_id);
+// The same line for an element whose ident get_ent_ident has given already
+// (length characters, none when not positive).
+void print_cat_ent_processed_as(int element, const char *ident, int length, int layer, const char *label, int gco_id);
 
 // A CATIA colour index into a packed 0xRRGGBB value, in place.
 void cat_colour_to_rgb(int model, int *colour);

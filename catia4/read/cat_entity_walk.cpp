@@ -75,9 +75,15 @@ bool use_ident_tags(void)
 void add_ident_tag(int element, Gco_data *gco_data, int slot)
 {
     char ident[CAT_TITLE_SIZE];
+    add_ident_tag_read(element, gco_data, slot, ident);
+}
+
+int add_ident_tag_read(int element, Gco_data *gco_data, int slot, char *ident)
+{
     int length = 0, ier = 0;
     get_ent_ident(&element, &length, ident, &ier);
     if (length > 0) add_tag_attribute(gco_data, slot, ident);
+    return length;
 }
 
 int colour_as_rgb(int model, int colour)
@@ -128,15 +134,17 @@ struct Walk_stamp {
     bool operator==(const Walk_stamp &) const = default;
 };
 
+// Sixteen bytes a step: a large model's walk keeps one for each element.
 struct Walk_step {
     int element;  // the element found; -1 where the walk ended
     int lmat;
-    int colour;
+    int16_t colour;
     int16_t type;
-    int16_t layer;
+    uint8_t layer;
     int8_t subtype;
     uint8_t flags;  // STEP_SHOWN, STEP_COLOUR_DEFAULT, STEP_SETS_RING, STEP_ASK_AGAIN
 };
+static_assert(sizeof(Walk_step) == 16);
 constexpr uint8_t STEP_SHOWN = 1, STEP_COLOUR_DEFAULT = 2, STEP_SETS_RING = 4, STEP_ASK_AGAIN = 8;
 constexpr size_t NO_STEP = SIZE_MAX;
 
@@ -257,6 +265,17 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
         log.stamp = stamp;
         log.open = true;
         at = 0;
+        // Room for a step per INDEX record (five double words at least) at
+        // once, in large pages: no copies and few faults as the walk grows.
+        const size_t records = static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 40 + 2;
+        if (log.steps.capacity() < records) {
+            try {
+                log.steps.reserve(records);
+                plat_advise_bulk_memory(log.steps.data(), log.steps.capacity() * sizeof(Walk_step));
+            } catch (const std::bad_alloc &) {
+                // The steps are then kept as room allows.
+            }
+        }
     }
     if (at == NO_STEP) return;
     if (at < log.steps.size()) {
@@ -270,7 +289,8 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
         return;
     }
     if (!log.open || at != log.steps.size()) return;
-    const bool kept = a.complete && (a.element < 0 || (fits_int16(a.type) && fits_int16(a.layer) &&
+    const bool kept = a.complete && (a.element < 0 || (fits_int16(a.type) && a.layer >= 0 && a.layer <= UINT8_MAX &&
+                                                        fits_int16(a.colour) &&
                                                         a.subtype >= INT8_MIN && a.subtype <= INT8_MAX &&
                                                         (a.sho == 0 || a.sho == 1) &&
                                                         (a.colour_default == 0 || a.colour_default == 1)));
@@ -278,9 +298,9 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
     if (kept && a.element >= 0) {
         s = Walk_step{a.element,
                       a.lmat,
-                      a.colour,
+                      static_cast<int16_t>(a.colour),
                       static_cast<int16_t>(a.type),
-                      static_cast<int16_t>(a.layer),
+                      static_cast<uint8_t>(a.layer),
                       static_cast<int8_t>(a.subtype),
                       static_cast<uint8_t>((a.sho ? STEP_SHOWN : 0) | (a.colour_default ? STEP_COLOUR_DEFAULT : 0))};
     } else if (kept) {
@@ -528,7 +548,10 @@ int read_general_element(int model, const Cat_element_props &e, const General_pa
 
     gco_data[slot].he_id = e.jent;
     gco_data[slot].tg_id = 0;
-    if (use_ident_tags()) add_ident_tag(e.jent, gco_data, slot);
+    // The ident is read once for the tag and the progress line.
+    char ident[CAT_TITLE_SIZE] = {};
+    int ident_length = -1;
+    if (use_ident_tags()) ident_length = add_ident_tag_read(e.jent, gco_data, slot, ident);
     add_colour_attribute(gco_data, slot, 100, colour_as_rgb(model, e.colour));
     if (mode.visibility == 1) {
         if (cat_debug_level == 4) {
@@ -546,7 +569,10 @@ int read_general_element(int model, const Cat_element_props &e, const General_pa
         print_progress_error("Error: reading entity visibility\n");
     }
     if (mode.record_gco_id) set_gco_id(gco_ids, e.jent, slot);
-    print_cat_ent_processed(model, e.jent, e.layer, label ? label : "", slot);
+    if (ident_length >= 0)
+        print_cat_ent_processed_as(e.jent, ident, ident_length, e.layer, label ? label : "", slot);
+    else
+        print_cat_ent_processed(model, e.jent, e.layer, label ? label : "", slot);
     block->num_ents = slot + 1;
     *slot_out = slot;
     if (!drawing) read_element_texts(model, e.jent, e.layer, e.colour, e.type, block, nviews, views);

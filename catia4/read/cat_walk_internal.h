@@ -51,6 +51,8 @@ int report_block_full(int element);
 // cnode or ppoint: every entity read from an element carries its ident.
 bool use_ident_tags(void);
 void add_ident_tag(int element, Gco_data *gco_data, int slot);
+// The same, keeping the ident read in ident (CAT_TITLE_SIZE bytes): its length.
+int add_ident_tag_read(int element, Gco_data *gco_data, int slot, char *ident);
 int colour_as_rgb(int model, int colour);
 // The element's raw data into the buffer (grown to lmat); the reader's ier.
 int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat);

@@ -199,3 +199,45 @@ TEST_F(Read_driver_test, DittoAndSolidCounts)
         end_cat_read();
     }
 }
+
+// A point read from the main workspace with ident tags on and without: the
+// tag and the progress line carry the element's ident (its blanks beyond
+// the sixth character gone in the line), an element without one has
+// neither.
+TEST_F(Read_driver_test, GeneralElementTagAndProgressLineShareTheIdent)
+{
+    struct Case {
+        int node_value;
+        bool tagged;
+    };
+    for (const Case c : {Case{CNODE_ON, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.node_value);
+        open_progress("ident_lines.log", false);
+        gco_progress_globals.read_ents = 1;
+        translator_options.node_value = c.node_value;
+        Cat_model_image m = cat_new_model("IDENTS");
+        const Cat_elem_ref named = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "PT.7      "), point_data(m, 1, 2, 3)});
+        const Cat_elem_ref anonymous = cat_add_element(m, 1, 0, 0, {point_data(m, 4, 5, 6)});
+        for (const Cat_elem_ref &e : {named, anonymous}) {
+            cat_set_index_layer(m, e.index, 1);
+            cat_set_index_graphics(m, e.index, 0x84, 0x05);
+        }
+        cat_set_master_workspace(m, cat_add_workspace(m, {{named.index, anonymous.index}}));
+        ASSERT_EQ(read_model(write_model("idents.model", m)), 0);
+        ASSERT_EQ(block.num_ents, 3);
+        char tag[CAT_TITLE_SIZE] = "";
+        EXPECT_EQ(copy_tag_attribute(block.gco_data, 1, tag, sizeof tag) == 0, c.tagged);
+        if (c.tagged) {
+            EXPECT_STREQ(tag, "PT.7      ");
+        }
+        EXPECT_NE(copy_tag_attribute(block.gco_data, 2, tag, sizeof tag), 0);
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, "point catia id " + std::to_string(named.element) +
+                                       " ident PT.7   layer 1 processed - gco id 1\n"))
+            << text;
+        EXPECT_TRUE(contains(text, "point catia id " + std::to_string(anonymous.element) +
+                                       " layer 1 processed - gco id 2\n"))
+            << text;
+        free_block();
+    }
+}
