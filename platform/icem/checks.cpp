@@ -99,7 +99,7 @@ int fields_of(int type)
 
 bool check_sizes(const Dbasis_record &r, size_t refs, size_t ints, size_t reals, std::string &msg)
 {
-    if ((refs != SIZE_MAX && r.refs.size() != refs) || (ints != SIZE_MAX && r.ints.size() != ints) ||
+    if ((refs != SIZE_MAX && r.refs().size() != refs) || (ints != SIZE_MAX && r.ints().size() != ints) ||
         (reals != SIZE_MAX && r.reals.size() != reals))
         return fail(msg, dbasis_format("wrong field counts for an entity of type %d", r.type));
     return true;
@@ -122,7 +122,7 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
 {
     if (!dbasis_known_type(r.type)) return fail(msg, dbasis_format("unknown entity type %d", r.type));
     int f = fields_of(r.type);
-    if ((!(f & F_REFS) && !r.refs.empty()) || (!(f & F_INTS) && !r.ints.empty()) ||
+    if ((!(f & F_REFS) && !r.refs().empty()) || (!(f & F_INTS) && !r.ints().empty()) ||
         (!(f & F_REALS) && !r.reals.empty()) || (!(f & F_SPL_U) && (!r.mults_u().empty() || !r.knots_u().empty())) ||
         (!(f & F_SPL_V) && (!r.mults_v().empty() || !r.knots_v().empty())) ||
         (!(f & F_POLES) && (!r.poles().empty() || !r.weights().empty())) ||
@@ -148,30 +148,30 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
     case DBASIS_SPLINE_CURVE:
     case DBASIS_SURFACE_CURVE: {
         if (!check_sizes(r, 0, 5, 0, msg)) return false;
-        int dim = r.ints[0];
+        int dim = r.ints()[0];
         if (dim != (r.type == DBASIS_SPLINE_CURVE ? 3 : 2)) return fail(msg, "wrong spline curve dimension");
-        if (!flags_01(r.ints, 3, 5)) return fail(msg, "invalid spline flags");
-        return check_knots(r.ints[1], r.ints[2], r.mults_u(), r.knots_u(), msg) &&
-               check_poles(r, r.ints[2], dim, r.ints[3] != 0, msg);
+        if (!flags_01(r.ints(), 3, 5)) return fail(msg, "invalid spline flags");
+        return check_knots(r.ints()[1], r.ints()[2], r.mults_u(), r.knots_u(), msg) &&
+               check_poles(r, r.ints()[2], dim, r.ints()[3] != 0, msg);
     }
     case DBASIS_SPLINE_SURFACE: {
         if (!check_sizes(r, 0, 6, 0, msg)) return false;
-        if (!flags_01(r.ints, 4, 6)) return fail(msg, "invalid spline flags");
-        return check_knots(r.ints[0], r.ints[2], r.mults_u(), r.knots_u(), msg) &&
-               check_knots(r.ints[1], r.ints[3], r.mults_v(), r.knots_v(), msg) &&
-               check_poles(r, static_cast<long long>(r.ints[2]) * r.ints[3], 3, r.ints[4] != 0, msg);
+        if (!flags_01(r.ints(), 4, 6)) return fail(msg, "invalid spline flags");
+        return check_knots(r.ints()[0], r.ints()[2], r.mults_u(), r.knots_u(), msg) &&
+               check_knots(r.ints()[1], r.ints()[3], r.mults_v(), r.knots_v(), msg) &&
+               check_poles(r, static_cast<long long>(r.ints()[2]) * r.ints()[3], 3, r.ints()[4] != 0, msg);
     }
     case DBASIS_POLYGON: {
         if (!check_sizes(r, 0, 2, SIZE_MAX, msg)) return false;
-        int stride = dbasis_polygon_stride(r.ints[0]);
-        if (stride == 0) return fail(msg, dbasis_format("unknown polygon type %d", r.ints[0]));
-        if (r.ints[1] < 0 || r.reals.size() != static_cast<size_t>(r.ints[1]) * static_cast<size_t>(stride))
+        int stride = dbasis_polygon_stride(r.ints()[0]);
+        if (stride == 0) return fail(msg, dbasis_format("unknown polygon type %d", r.ints()[0]));
+        if (r.ints()[1] < 0 || r.reals.size() != static_cast<size_t>(r.ints()[1]) * static_cast<size_t>(stride))
             return fail(msg, "wrong number of polygon values");
         return true;
     }
     case DBASIS_SCAN: {
         if (!check_sizes(r, 0, 3, SIZE_MAX, msg)) return false;
-        int has = r.ints[0], face_type = r.ints[1], dim = r.ints[2];
+        int has = r.ints()[0], face_type = r.ints()[1], dim = r.ints()[2];
         if (has == 0) {
             if (face_type != 0 || dim != 0 || !r.reals.empty() || !r.edges().empty() || !r.face3s().empty())
                 return fail(msg, "scan data without an implementation");
@@ -191,25 +191,25 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
     }
     case DBASIS_SHELL: return check_sizes(r, SIZE_MAX, 0, 2, msg);
     case DBASIS_FACE:
-        if (r.refs.size() < 2) return fail(msg, "face without surface or loops");
+        if (r.refs().size() < 2) return fail(msg, "face without surface or loops");
         return true;
     case DBASIS_LOOP:
         if (!check_sizes(r, SIZE_MAX, 1, 0, msg)) return false;
-        if (r.refs.empty() || (r.ints[0] != 1 && r.ints[0] != 2)) return fail(msg, "invalid loop");
+        if (r.refs().empty() || (r.ints()[0] != 1 && r.ints()[0] != 2)) return fail(msg, "invalid loop");
         return true;
     case DBASIS_DIREDGE:
         if (!check_sizes(r, 3, 3, 4, msg)) return false;
-        if (!flags_01(r.ints, 0, 3)) return fail(msg, "invalid directed edge flags");
+        if (!flags_01(r.ints(), 0, 3)) return fail(msg, "invalid directed edge flags");
         return true;
     case DBASIS_EDGE:
-        if (r.refs.size() < 4 || r.ints.size() != r.refs.size() - 2 || r.reals.size() != 3)
+        if (r.refs().size() < 4 || r.ints().size() != r.refs().size() - 2 || r.reals.size() != 3)
             return fail(msg, "wrong field counts for an edge");
-        if ((r.ints[0] != 1 && r.ints[0] != 2) || !flags_01(r.ints, 1, r.ints.size()))
+        if ((r.ints()[0] != 1 && r.ints()[0] != 2) || !flags_01(r.ints(), 1, r.ints().size()))
             return fail(msg, "invalid edge flags");
         return true;
     case DBASIS_VERTEX:
         if (!check_sizes(r, 1, 2, 1, msg)) return false;
-        if (!flags_01(r.ints, 0, 2)) return fail(msg, "invalid vertex flags");
+        if (!flags_01(r.ints(), 0, 2)) return fail(msg, "invalid vertex flags");
         return true;
     case DBASIS_MATERIAL:
         if (!check_sizes(r, 0, 2, 22, msg)) return false;
@@ -283,7 +283,7 @@ int display_type_for(int type)
 
 bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, std::string &msg)
 {
-    const auto &f = r.refs;
+    const auto &f = r.refs();
     bool ok = true;
     switch (r.type) {
     case DBASIS_GROUP: case DBASIS_ENTITY_SET: ok = all_refs(db, f, 0, f.size(), is_any); break;
@@ -310,7 +310,7 @@ bool dbasis_check_record_refs(const DbasisDatabase &db, const Dbasis_record &r, 
     if (!ok) return fail(msg, dbasis_format("entity #%d refers to a missing or wrong entity", r.id));
 
     if (r.parent != 0 && !db.find(r.parent)) return fail(msg, dbasis_format("entity #%d has a missing owner", r.id));
-    for (int a : r.attribs) {
+    for (int a : r.attribs()) {
         const Dbasis_record *ar = db.find(a);
         if (!ar || !is_attrib(ar->type) || ar->parent != r.id)
             return fail(msg, dbasis_format("entity #%d lists a wrong attribute", r.id));

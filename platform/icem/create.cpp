@@ -65,7 +65,7 @@ DbasisRelPtr finish(const DbasisEntry &entry, DbasisErrorDescription *err, Dbasi
     if (db.records.size() <= base) return refuse(err, "Nothing was created");
     if (!check_new(db, base, msg)) return refuse(err, msg);
     Dbasis_record &main = *db.records[base];
-    main.name = entry.get_name();
+    dbasis_set_name(db, main, entry.get_name());
     if (grouped) dbasis_add_to_group(db, main, entry_group(entry, db));
     return DbasisRelPtr(&db, main.id);
 }
@@ -74,6 +74,9 @@ Dbasis_record *new_reals(DbasisDatabase &db, int type, int layer, std::initializ
                          std::initializer_list<size_t> counts)
 {
     Dbasis_record *r = dbasis_new_record(db, type, layer);
+    size_t n = 0;
+    for (size_t c : counts) n += c;
+    dbasis_reserve_reals(db, *r, n);
     auto c = counts.begin();
     for (const double *p : parts) {
         if (p) r->reals.insert(r->reals.end(), p, p + *c);
@@ -147,7 +150,7 @@ bool spline_curve_record(const DbasisDefDataSplCurve &d, Dbasis_record &r, std::
     if (!dbasis_clamp_spline(d.degree, r.mults_u(), r.knots_u(), h, rational ? dim + 1 : dim, msg)) return false;
     cartesian(h, rational, dim, r.poles(), r.weights());
     int n = static_cast<int>(r.poles().size() / static_cast<size_t>(dim));
-    r.ints = {dim, d.degree, n, rational ? 1 : 0, d.bezier ? 1 : 0};
+    r.ints() = {dim, d.degree, n, rational ? 1 : 0, d.bezier ? 1 : 0};
     return dbasis_check_record_data(r, msg);
 }
 
@@ -194,7 +197,7 @@ bool spline_surface_record(const DbasisDefDataSplSurface &d, Dbasis_record &r, s
         !clamp_surface_direction(true, d.degree_u, r.mults_u(), r.knots_u(), h, nu, nv, vd, msg))
         return false;
     cartesian(h, rational, 3, r.poles(), r.weights());
-    r.ints = {d.degree_u, d.degree_v, nu, nv, rational ? 1 : 0, d.bezier ? 1 : 0};
+    r.ints() = {d.degree_u, d.degree_v, nu, nv, rational ? 1 : 0, d.bezier ? 1 : 0};
     return dbasis_check_record_data(r, msg);
 }
 
@@ -241,11 +244,11 @@ int build_vertex(Build &b, const DbasisDefDataVertex *v, int parent)
     if (it != b.vertices.end()) return it->second;
     Dbasis_record *r = dbasis_new_record(b.db, DBASIS_VERTEX, b.layer);
     r->parent = parent;
-    r->ints = {v->flag_a ? 1 : 0, v->flag_b ? 1 : 0};
-    r->reals = {v->tolerance};
+    r->ints() = {v->flag_a ? 1 : 0, v->flag_b ? 1 : 0};
+    dbasis_set_reals(b.db, *r, {v->tolerance});
     Dbasis_record *p = new_reals(b.db, DBASIS_POINT, b.layer, {v->point}, {3});
     p->parent = r->id;
-    r->refs = {p->id};
+    r->refs() = {p->id};
     b.vertices[v] = r->id;
     return r->id;
 }
@@ -257,7 +260,7 @@ int build_edge(Build &b, DbasisDefDataEdge *e, int parent)
     Dbasis_record *r = dbasis_new_record(b.db, DBASIS_EDGE, b.layer);
     int id = r->id;
     r->parent = parent;
-    r->reals = {e->range[0], e->range[1], e->tolerance};
+    dbasis_set_reals(b.db, *r, {e->range[0], e->range[1], e->tolerance});
     b.edges[e] = id;
     b.edge_order.push_back(e);
     int curve = 0;
@@ -266,8 +269,8 @@ int build_edge(Build &b, DbasisDefDataEdge *e, int parent)
     int v1 = v0 ? build_vertex(b, e->end_vertex, parent) : 0;
     if (!v1) return 0;
     r = b.db.find(id);
-    r->refs = {curve, v0, v1};
-    r->ints = {e->ynu};
+    r->refs() = {curve, v0, v1};
+    r->ints() = {e->ynu};
     return id;
 }
 
@@ -294,9 +297,9 @@ int build_diredge(Build &b, DbasisDefDataDirEdge *d, int loop, int shell)
     int edge = 0;
     if (d->edge && !(edge = build_edge(b, d->edge, shell))) return 0;
     r = b.db.find(id);
-    r->refs = {c2, edge, c3};
-    r->ints = {d->reversed_2d ? 1 : 0, d->sense_3d ? 1 : 0, d->reversed_alone ? 1 : 0};
-    r->reals = {t0, t1, d->range_3d[0], d->range_3d[1]};
+    r->refs() = {c2, edge, c3};
+    r->ints() = {d->reversed_2d ? 1 : 0, d->sense_3d ? 1 : 0, d->reversed_alone ? 1 : 0};
+    dbasis_set_reals(b.db, *r, {t0, t1, d->range_3d[0], d->range_3d[1]});
     return id;
 }
 
@@ -313,8 +316,8 @@ int build_loop(Build &b, const DbasisDefDataLoop *l, int loop_type, int face, in
         ds.push_back(d);
     }
     r = b.db.find(id);
-    r->refs = std::move(ds);
-    r->ints = {loop_type};
+    r->refs() = std::move(ds);
+    r->ints() = {loop_type};
     return id;
 }
 
@@ -337,7 +340,7 @@ int build_face(Build &b, const DbasisDefDataFace *f, int parent, int shell)
             refs.push_back(l);
         }
     }
-    b.db.find(id)->refs = std::move(refs);
+    b.db.find(id)->refs() = std::move(refs);
     return id;
 }
 
@@ -349,13 +352,13 @@ bool link_edge_uses(Build &b)
         Dbasis_record *r = b.db.find(b.edges[e]);
         auto maker = b.diredges.find(e->maker);
         if (!e->maker || maker == b.diredges.end()) return fail_build(b, "edge made by a directed edge outside the shell");
-        r->refs.push_back(maker->second);
-        r->ints.push_back(e->sense ? 1 : 0);
+        r->refs().push_back(maker->second);
+        r->ints().push_back(e->sense ? 1 : 0);
         for (int i = 0; i < e->uses.get_size(); i++) {
             auto u = b.diredges.find(e->uses[i].diredge);
             if (u == b.diredges.end()) return fail_build(b, "edge used by a directed edge outside the shell");
-            r->refs.push_back(u->second);
-            r->ints.push_back(e->uses[i].sense ? 1 : 0);
+            r->refs().push_back(u->second);
+            r->ints().push_back(e->uses[i].sense ? 1 : 0);
         }
     }
     return true;
@@ -394,7 +397,7 @@ int dbasis_build_shell_into(DbasisDatabase &db, const DbasisDefDataShell &shell,
     Build b{db, layer, msg, {}, {}, {}, {}};
     Dbasis_record *r = dbasis_new_record(db, DBASIS_SHELL, layer);
     int id = r->id;
-    r->reals = {shell.tolerance_a, shell.tolerance_b};
+    dbasis_set_reals(db, *r, {shell.tolerance_a, shell.tolerance_b});
     std::vector<int> faces;
     bool ok = shell.faces.get_size() > 0 || fail_build(b, "shell without faces");
     for (int i = 0; ok && i < shell.faces.get_size(); i++) {
@@ -403,7 +406,7 @@ int dbasis_build_shell_into(DbasisDatabase &db, const DbasisDefDataShell &shell,
         faces.push_back(f);
     }
     ok = ok && link_edge_uses(b);
-    if (ok) db.find(id)->refs = std::move(faces);
+    if (ok) db.find(id)->refs() = std::move(faces);
     if (!ok || !check_new(db, base, msg)) {
         if (msg.empty()) msg = "invalid shell definition";
         db.records.resize(base);
@@ -481,7 +484,7 @@ DbasisRelPtr DbasisM::create_polygoncrv(const DbasisEntry &entry, DbasisErrorDes
     size_t base = db->records.size();
     Dbasis_record *r = new_reals(*db, DBASIS_POLYGON, entry.get_layer_number(), {points},
                                  {static_cast<size_t>(n_points) * static_cast<size_t>(stride)});
-    r->ints = {polygon_type, n_points};
+    r->ints() = {polygon_type, n_points};
     return finish(entry, err, *db, base, true);
 }
 
@@ -531,7 +534,7 @@ DbasisRelPtr DbasisM::create_scan(const DbasisEntry &entry, DbasisErrorDescripti
     DbasisDatabase *db = entry_db(entry, err);
     if (!db) return DbasisRelPtr();
     size_t base = db->records.size();
-    dbasis_new_record(*db, DBASIS_SCAN, entry.get_layer_number())->ints = {0, 0, 0};
+    dbasis_new_record(*db, DBASIS_SCAN, entry.get_layer_number())->ints() = {0, 0, 0};
     return finish(entry, err, *db, base, true);
 }
 
@@ -571,7 +574,7 @@ DbasisRelPtr DbasisM::create_curve_composite(const DbasisEntry &entry, DbasisErr
         ids.push_back(m->id);
     }
     size_t base = db->records.size();
-    dbasis_new_record(*db, DBASIS_CURVE_COMPOSITE, entry.get_layer_number())->refs = std::move(ids);
+    dbasis_new_record(*db, DBASIS_CURVE_COMPOSITE, entry.get_layer_number())->refs() = std::move(ids);
     return finish(entry, err, *db, base, true);
 }
 
@@ -584,7 +587,7 @@ DbasisRelPtr DbasisM::create_material(const DbasisEntry &entry, DbasisErrorDescr
     double scalars[6] = {d.shininess, d.transparency, d.bump_intensity, d.bump_softness, d.reflection, d.refraction};
     Dbasis_record *r = new_reals(*db, DBASIS_MATERIAL, entry.get_layer_number(),
                                  {d.diffuse, d.ambient, d.specular, d.emissive, scalars}, {4, 4, 4, 4, 6});
-    r->ints = {d.backface, d.texture_mode};
+    r->ints() = {d.backface, d.texture_mode};
     r->texts() = {t.color_texture_file_name.str(), t.bumpmap_texture_file_name.str(), t.reflmap_texture_file_name.str(),
                 t.material_type_name.str(), t.material_group_name.str()};
     return finish(entry, err, *db, base, false);
@@ -603,7 +606,7 @@ DbasisRelPtr DbasisM::create_material_table(const DbasisEntry &entry, DbasisErro
         ids.push_back(m->id);
     }
     size_t base = db->records.size();
-    dbasis_new_record(*db, DBASIS_MATERIAL_TABLE, entry.get_layer_number())->refs = std::move(ids);
+    dbasis_new_record(*db, DBASIS_MATERIAL_TABLE, entry.get_layer_number())->refs() = std::move(ids);
     return finish(entry, err, *db, base, false);
 }
 
@@ -633,7 +636,7 @@ DbasisRelPtr DbasisM::create_color_table(const DbasisEntry &entry, DbasisErrorDe
         ids.push_back(c->id);
     }
     size_t base = db->records.size();
-    dbasis_new_record(*db, DBASIS_COLOR_TABLE, entry.get_layer_number())->refs = std::move(ids);
+    dbasis_new_record(*db, DBASIS_COLOR_TABLE, entry.get_layer_number())->refs() = std::move(ids);
     return finish(entry, err, *db, base, false);
 }
 
@@ -683,12 +686,12 @@ bool DbasisM::change_name(DbasisErrorDescription *err, const DbasisRelPtr &entit
     Dbasis_record *r = target(err, entity);
     if (!r) return false;
     if (!name) return refused(err, "No name given");
-    if (!replace && !r->name.empty()) return true;
+    if (!replace && r->name_index() != 0) return true;
     DbasisDatabase *db = entity.get_db();
     int id = r->id;
-    std::string old = r->name;
-    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->name = old; });
-    r->name = name;
+    uint32_t old = r->name_index();
+    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->set_name_index(old); });
+    dbasis_set_name(*db, *r, name);
     return true;
 }
 
@@ -709,9 +712,9 @@ bool DbasisM::set_entity_dormant(DbasisErrorDescription *err, const DbasisRelPtr
     if (!r) return false;
     DbasisDatabase *db = entity.get_db();
     int id = r->id;
-    bool old = r->dormant;
-    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->dormant = old; });
-    r->dormant = dormant;
+    bool old = r->dormant();
+    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->set_dormant(old); });
+    r->set_dormant(dormant);
     return true;
 }
 
@@ -721,9 +724,9 @@ bool DbasisM::move_to_final_list(DbasisErrorDescription *err, const DbasisRelPtr
     if (!r) return false;
     DbasisDatabase *db = entity.get_db();
     int id = r->id;
-    bool old = r->final_list;
-    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->final_list = old; });
-    r->final_list = true;
+    bool old = r->final_list();
+    dbasis_log_change(*db, id, [db, id, old]() { db->find(id)->set_final_list(old); });
+    r->set_final_list(true);
     return true;
 }
 
@@ -752,8 +755,8 @@ DbasisRelPtr make_owned(DbasisErrorDescription *err, const DbasisRelPtr &owner, 
         o->display = id;
         dbasis_log_change(db, oid, [pdb, oid]() { pdb->find(oid)->display = 0; });
     } else {
-        o->attribs.push_back(id);
-        dbasis_log_change(db, oid, [pdb, oid]() { pdb->find(oid)->attribs.pop_back(); });
+        o->attribs().push_back(id);
+        dbasis_log_change(db, oid, [pdb, oid]() { pdb->find(oid)->attribs().pop_back(); });
     }
     return DbasisRelPtr(&db, id);
 }
@@ -767,7 +770,7 @@ DbasisRelPtr make_display(DbasisErrorDescription *err, const DbasisRelPtr &entit
         return refuse(err, "Display parameters of this kind do not fit the entity");
     Dbasis_record proto;
     proto.type = display_type;
-    proto.ints = {data.material};
+    proto.ints() = {data.material};
     return make_owned(err, entity, std::move(proto), true);
 }
 
@@ -793,7 +796,7 @@ DbasisRelPtr DbasisMAttrib::create_double_attrib(const DbasisAttribEntry &entry,
     if (err) err->clear();
     Dbasis_record proto;
     proto.type = DBASIS_DOUBLE_ATTRIB;
-    proto.ints = {type_identifier};
+    proto.ints() = {type_identifier};
     proto.reals = {value};
     return make_owned(err, entry.get_entity(), std::move(proto), false);
 }

@@ -91,10 +91,35 @@ void dbasis_add_to_group(DbasisDatabase &db, Dbasis_record &r, int group)
     Dbasis_record *g = db.find(group > 0 ? group : db.top_group);
     if (!g || g->type != DBASIS_GROUP) return;
     r.parent = g->id;
-    g->refs.push_back(r.id);
+    g->refs().push_back(r.id);
     DbasisDatabase *pdb = &db;
     int gid = g->id;
-    dbasis_log_change(db, gid, [pdb, gid]() { pdb->find(gid)->refs.pop_back(); });
+    dbasis_log_change(db, gid, [pdb, gid]() { pdb->find(gid)->refs().pop_back(); });
+}
+
+std::string_view dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r)
+{
+    return db.names.at(r.name_index());
+}
+
+void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, std::string_view name)
+{
+    // A new entry every time: a record copied for undo may still hold the
+    // old index. Renaming is rare, so the old entries cost little.
+    r.set_name_index(db.names.add(name.data(), name.size()));
+}
+
+void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n)
+{
+    if (n <= r.reals.capacity()) return;
+    if (double *room = db.numbers.take(n)) r.reals.adopt(room, n);
+    else r.reals.reserve(n);
+}
+
+void dbasis_set_reals(DbasisDatabase &db, Dbasis_record &r, std::initializer_list<double> values)
+{
+    dbasis_reserve_reals(db, r, values.size());
+    r.reals.assign(values.begin(), values.end());
 }
 
 // ---- the database's own queries --------------------------------------------------------
@@ -186,7 +211,7 @@ const Dbasis_record kEmpty{};
 const Dbasis_record &rec(const Dbasis_record *r) { return r ? *r : kEmpty; }
 
 int int_at(std::span<const int> v, size_t i) { return i < v.size() ? v[i] : 0; }
-int ref_at(const Dbasis_record *r, size_t i) { return r ? int_at(r->refs, i) : 0; }
+int ref_at(const Dbasis_record *r, size_t i) { return r ? int_at(r->refs(), i) : 0; }
 const double *reals_from(const Dbasis_record *r, size_t i)
 {
     static const double zeros[12] = {0};
@@ -217,12 +242,16 @@ double length3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v
 // ---- common queries ---------------------------------------------------------------------
 
 int DbasisEntity::get_id() const { return rec(record()).id; }
-const char *DbasisEntity::get_name() const { return rec(record()).name.c_str(); }
+const char *DbasisEntity::get_name() const
+{
+    const Dbasis_record *r = record();
+    return r ? dbasis_name_of(*db_, *r).data() : "";
+}
 int DbasisEntity::get_entity_type() const { return rec(record()).type; }
 int DbasisEntity::get_version() const { return record() ? 1 : 0; }
 int DbasisEntity::get_layer_number() const { return rec(record()).layer; }
-bool DbasisEntity::is_dormant() const { return rec(record()).dormant; }
-bool DbasisEntity::is_in_final_list() const { return rec(record()).final_list; }
+bool DbasisEntity::is_dormant() const { return rec(record()).dormant(); }
+bool DbasisEntity::is_in_final_list() const { return rec(record()).final_list(); }
 
 bool DbasisEntity::is_a(int kind) const
 {
@@ -242,7 +271,7 @@ int DbasisEntity::get_attribs(IcArray<DbasisRelPtr> &list, int attrib_type) cons
     const Dbasis_record *r = record();
     if (!r) return 0;
     int n = 0;
-    for (int a : r->attribs) {
+    for (int a : r->attribs()) {
         const Dbasis_record *ar = db_->find(a);
         if (ar && ar->type == attrib_type) {
             list.append(DbasisRelPtr(db_, a));
@@ -259,14 +288,14 @@ void DbasisEntity::get_entity_name(IcString &name, bool full, char separator) co
         name = IcString("");
         return;
     }
-    std::string text = r->name;
+    std::string text(dbasis_name_of(*db_, *r));
     if (full) {
         // The loader refuses group cycles; the bound guards a database
         // changed since.
         const Dbasis_record *g = db_->find(r->parent);
         for (int steps = 0; g && g->type == DBASIS_GROUP && g->id != db_->top_group && steps < db_->entity_count();
              steps++) {
-            text = g->name + separator + text;
+            text = std::string(dbasis_name_of(*db_, *g)) + separator + text;
             g = db_->find(g->parent);
         }
     }
@@ -276,7 +305,7 @@ void DbasisEntity::get_entity_name(IcString &name, bool full, char separator) co
 int dbasis_display_material(const DbasisRelPtr &display)
 {
     const Dbasis_record *r = display.get_db() ? display.get_db()->find(display.get_raw_id()) : nullptr;
-    return r ? int_at(r->ints, 0) : -1;
+    return r ? int_at(r->ints(), 0) : -1;
 }
 
 // ---- typed queries ----------------------------------------------------------------------
@@ -285,7 +314,7 @@ int DbasisGroup::get_members(int show, IcArray<DbasisRelPtr> &list, bool recursi
 {
     (void)show;
     (void)recursive;
-    return append_refs(db_, rec(record()).refs, 0, list);
+    return append_refs(db_, rec(record()).refs(), 0, list);
 }
 
 const double *DbasisPoint::get_position_ptr() const { return reals_from(record(), 0); }
@@ -317,11 +346,11 @@ void DbasisEllipse::get_parameter_range(double range[2]) const
     range[1] = polar_angle(t[1], a, b);
 }
 
-int DbasisSplCrv::get_dimension() const { return int_at(rec(record()).ints, 0); }
-int DbasisSplCrv::get_degree() const { return int_at(rec(record()).ints, 1); }
-int DbasisSplCrv::get_n_control_points() const { return int_at(rec(record()).ints, 2); }
-bool DbasisSplCrv::is_rational() const { return int_at(rec(record()).ints, 3) != 0; }
-bool DbasisSplCrv::is_bezier() const { return int_at(rec(record()).ints, 4) != 0; }
+int DbasisSplCrv::get_dimension() const { return int_at(rec(record()).ints(), 0); }
+int DbasisSplCrv::get_degree() const { return int_at(rec(record()).ints(), 1); }
+int DbasisSplCrv::get_n_control_points() const { return int_at(rec(record()).ints(), 2); }
+bool DbasisSplCrv::is_rational() const { return int_at(rec(record()).ints(), 3) != 0; }
+bool DbasisSplCrv::is_bezier() const { return int_at(rec(record()).ints(), 4) != 0; }
 const double *DbasisSplCrv::get_weights_ptr() const
 {
     const Dbasis_record &r = rec(record());
@@ -338,12 +367,12 @@ void DbasisSplCrv::get_parameter_range(double range[2]) const
     range[1] = r.knots_u().empty() ? 0.0 : r.knots_u().back();
 }
 
-int DbasisSplSrf::get_degree_u() const { return int_at(rec(record()).ints, 0); }
-int DbasisSplSrf::get_degree_v() const { return int_at(rec(record()).ints, 1); }
-int DbasisSplSrf::get_n_control_points_u() const { return int_at(rec(record()).ints, 2); }
-int DbasisSplSrf::get_n_control_points_v() const { return int_at(rec(record()).ints, 3); }
-bool DbasisSplSrf::is_rational() const { return int_at(rec(record()).ints, 4) != 0; }
-bool DbasisSplSrf::is_bezier() const { return int_at(rec(record()).ints, 5) != 0; }
+int DbasisSplSrf::get_degree_u() const { return int_at(rec(record()).ints(), 0); }
+int DbasisSplSrf::get_degree_v() const { return int_at(rec(record()).ints(), 1); }
+int DbasisSplSrf::get_n_control_points_u() const { return int_at(rec(record()).ints(), 2); }
+int DbasisSplSrf::get_n_control_points_v() const { return int_at(rec(record()).ints(), 3); }
+bool DbasisSplSrf::is_rational() const { return int_at(rec(record()).ints(), 4) != 0; }
+bool DbasisSplSrf::is_bezier() const { return int_at(rec(record()).ints(), 5) != 0; }
 const double *DbasisSplSrf::get_weights_ptr() const
 {
     const Dbasis_record &r = rec(record());
@@ -357,13 +386,13 @@ const int *DbasisSplSrf::get_bp_mult_v_ptr() const { return rec(record()).mults_
 const double *DbasisSplSrf::get_bp_val_u_ptr() const { return rec(record()).knots_u().data(); }
 const double *DbasisSplSrf::get_bp_val_v_ptr() const { return rec(record()).knots_v().data(); }
 
-int DbasisPolygon::get_type() const { return int_at(rec(record()).ints, 0); }
-int DbasisPolygon::get_n_points() const { return int_at(rec(record()).ints, 1); }
+int DbasisPolygon::get_type() const { return int_at(rec(record()).ints(), 0); }
+int DbasisPolygon::get_n_points() const { return int_at(rec(record()).ints(), 1); }
 const double *DbasisPolygon::get_points_ptr() const { return rec(record()).reals.data(); }
 
 int DbasisComposite::get_all_entities(IcArray<DbasisRelPtr> &list) const
 {
-    return append_refs(db_, rec(record()).refs, 0, list);
+    return append_refs(db_, rec(record()).refs(), 0, list);
 }
 
 DbasisRelPtr DbasisVertex::get_point() const { return DbasisRelPtr(db_, ref_at(record(), 0)); }
@@ -382,12 +411,12 @@ DbasisRelPtr DbasisDirEdge::get_surface_curve(double range[2]) const
     }
     return DbasisRelPtr(db_, ref_at(record(), 0));
 }
-bool DbasisDirEdge::is_reversed_from_loop() const { return int_at(rec(record()).ints, 0) != 0; }
+bool DbasisDirEdge::is_reversed_from_loop() const { return int_at(rec(record()).ints(), 0) != 0; }
 
-int DbasisLoop::get_loop_type() const { return int_at(rec(record()).ints, 0); }
+int DbasisLoop::get_loop_type() const { return int_at(rec(record()).ints(), 0); }
 int DbasisLoop::get_diredges(IcArray<DbasisRelPtr> &list) const
 {
-    return append_refs(db_, rec(record()).refs, 0, list);
+    return append_refs(db_, rec(record()).refs(), 0, list);
 }
 
 DbasisRelPtr DbasisFace::get_surface() const { return DbasisRelPtr(db_, ref_at(record(), 0)); }
@@ -396,9 +425,9 @@ int DbasisFace::get_loops(int loop_type, IcArray<DbasisRelPtr> &list) const
     const Dbasis_record *r = record();
     if (!r) return 0;
     int n = 0;
-    for (size_t i = 1; i < r->refs.size(); i++) {
-        const Dbasis_record *l = db_->find(r->refs[i]);
-        if (l && int_at(l->ints, 0) == loop_type) {
+    for (size_t i = 1; i < r->refs().size(); i++) {
+        const Dbasis_record *l = db_->find(r->refs()[i]);
+        if (l && int_at(l->ints(), 0) == loop_type) {
             list.append(DbasisRelPtr(db_, l->id));
             n++;
         }
@@ -406,7 +435,7 @@ int DbasisFace::get_loops(int loop_type, IcArray<DbasisRelPtr> &list) const
     return n;
 }
 
-int DbasisShell::get_faces(IcArray<DbasisRelPtr> &list) const { return append_refs(db_, rec(record()).refs, 0, list); }
+int DbasisShell::get_faces(IcArray<DbasisRelPtr> &list) const { return append_refs(db_, rec(record()).refs(), 0, list); }
 double DbasisShell::get_edge_tolerance() const { return reals_from(record(), 0)[0]; }
 
 void DbasisWPlane::get_definition_data(DbasisDefDataWPlane &data) const
@@ -430,7 +459,7 @@ void DbasisWVector::get_components(double components[6]) const
 void DbasisMaterial::get_material_data(DbasisDefDataMaterial &data, DbasisDefDataMaterialTextures &textures) const
 {
     const Dbasis_record *r = record();
-    if (!r || r->reals.size() < 22 || r->ints.size() < 2 || r->texts().size() < 5) return;
+    if (!r || r->reals.size() < 22 || r->ints().size() < 2 || r->texts().size() < 5) return;
     const double *p = r->reals.data();
     for (int i = 0; i < 4; i++) {
         data.diffuse[i] = p[i];
@@ -444,8 +473,8 @@ void DbasisMaterial::get_material_data(DbasisDefDataMaterial &data, DbasisDefDat
     data.bump_softness = p[19];
     data.reflection = p[20];
     data.refraction = p[21];
-    data.backface = r->ints[0];
-    data.texture_mode = r->ints[1];
+    data.backface = r->ints()[0];
+    data.texture_mode = r->ints()[1];
     textures.color_texture_file_name = IcString(r->texts()[0]);
     textures.bumpmap_texture_file_name = IcString(r->texts()[1]);
     textures.reflmap_texture_file_name = IcString(r->texts()[2]);
@@ -456,10 +485,10 @@ void DbasisMaterial::get_material_data(DbasisDefDataMaterial &data, DbasisDefDat
 DbasisRelPtr DbasisMaterialTable::get_material(int number) const
 {
     const Dbasis_record &r = rec(record());
-    if (number < 1 || static_cast<size_t>(number) > r.refs.size()) return DbasisRelPtr();
-    return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
+    if (number < 1 || static_cast<size_t>(number) > r.refs().size()) return DbasisRelPtr();
+    return DbasisRelPtr(db_, r.refs()[static_cast<size_t>(number - 1)]);
 }
-int DbasisMaterialTable::get_n_materials() const { return static_cast<int>(rec(record()).refs.size()); }
+int DbasisMaterialTable::get_n_materials() const { return static_cast<int>(rec(record()).refs().size()); }
 
 IcGcRGBAColor DbasisColor::get_rgba() const
 {
@@ -468,18 +497,18 @@ IcGcRGBAColor DbasisColor::get_rgba() const
     return IcGcRGBAColor(r->reals[0], r->reals[1], r->reals[2], r->reals[3]);
 }
 
-int DbasisColorTable::get_size(bool) const { return static_cast<int>(rec(record()).refs.size()); }
+int DbasisColorTable::get_size(bool) const { return static_cast<int>(rec(record()).refs().size()); }
 
 DbasisRelPtr DbasisColorTable::get_color(int number) const
 {
     const Dbasis_record &r = rec(record());
-    if (number < 1 || static_cast<size_t>(number) > r.refs.size()) return DbasisRelPtr();
-    return DbasisRelPtr(db_, r.refs[static_cast<size_t>(number - 1)]);
+    if (number < 1 || static_cast<size_t>(number) > r.refs().size()) return DbasisRelPtr();
+    return DbasisRelPtr(db_, r.refs()[static_cast<size_t>(number - 1)]);
 }
 
 int DbasisEntitySet::get_all_entities(IcArray<DbasisRelPtr> &list) const
 {
-    return append_refs(db_, rec(record()).refs, 0, list);
+    return append_refs(db_, rec(record()).refs(), 0, list);
 }
 
 const char16_t *DbasisExportAttrib::get_export_wchar_name() const
@@ -489,24 +518,24 @@ const char16_t *DbasisExportAttrib::get_export_wchar_name() const
     return r.wtext().empty() ? empty : r.wtext().data();
 }
 
-int DbasisDoubleAttrib::get_type_identifier() const { return int_at(rec(record()).ints, 0); }
+int DbasisDoubleAttrib::get_type_identifier() const { return int_at(rec(record()).ints(), 0); }
 double DbasisDoubleAttrib::get_value() const { return reals_from(record(), 0)[0]; }
 
 // ---- scans ---------------------------------------------------------------------------------
 
-bool DbasisScan::has_scan1_implementation() const { return int_at(rec(record()).ints, 0) != 0; }
+bool DbasisScan::has_scan1_implementation() const { return int_at(rec(record()).ints(), 0) != 0; }
 bool DbasisScan::has_scan2_implementation() const { return false; }
 
 bool DbasisScan::setup_scan1_implementation(int face_type, int vertex_dimension, bool replace)
 {
     Dbasis_record *r = record();
     if (!r || face_type < 0 || face_type > 2 || vertex_dimension < 3 || vertex_dimension > 16) return false;
-    if (r->ints[0] && !replace) return false;
+    if (r->ints()[0] && !replace) return false;
     Dbasis_record old = *r;
     int id = r->id;
     DbasisDatabase *db = db_;
     dbasis_log_change(*db_, id, [db, id, old]() { *db->find(id) = old; });
-    r->ints = {1, face_type, vertex_dimension};
+    r->ints() = {1, face_type, vertex_dimension};
     r->reals.clear();
     r->edges().clear();
     r->face3s().clear();
@@ -525,8 +554,8 @@ const Dbasis_record *scan_record(const DbasisRelPtr &scan)
 }
 }  // namespace
 
-int DbasisDataScan1::get_face_type() const { return int_at(rec(scan_record(scan_)).ints, 1); }
-int DbasisDataScan1::get_vertex_dimension() const { return int_at(rec(scan_record(scan_)).ints, 2); }
+int DbasisDataScan1::get_face_type() const { return int_at(rec(scan_record(scan_)).ints(), 1); }
+int DbasisDataScan1::get_vertex_dimension() const { return int_at(rec(scan_record(scan_)).ints(), 2); }
 int DbasisDataScan1::get_n_vertices() const
 {
     int dim = get_vertex_dimension();

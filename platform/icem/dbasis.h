@@ -500,6 +500,10 @@ public:
     int top_group = 0;
     int active_material_table = 0;
     int active_color_table = 0;
+    // Room for the numbers of small records, and the names of entities;
+    // made before the records, so that they outlive them.
+    Dbasis_number_arena numbers;
+    Dbasis_name_table names;
     Dbasis_block_store<Dbasis_record> records;
     // Transaction state: entities above base were made inside the open
     // transaction; undo holds what restores the older ones.

@@ -1,12 +1,15 @@
-// Inside the ICEM Surf database layer: the number lists of an entity record
-// and the block store that holds the records. A list keeps up to N numbers
-// inside the record itself and moves to the heap only beyond that, so the
-// points, lines and small topology records that make up most databases
-// cost no allocation of their own; records come in large blocks instead
-// of one allocation each. Only the layer's own sources include this.
+// Inside the ICEM Surf database layer: the number lists of an entity record,
+// the block store that holds the records and the arena that holds the
+// numbers of small records. A list keeps up to N numbers inside the record
+// itself, or borrows room from the arena, and moves to the heap only beyond
+// that, so the points, lines and small topology records that make up most
+// databases cost no allocation of their own; records and their numbers come
+// in large blocks instead of one allocation each. Only the layer's own
+// sources include this.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,14 +17,28 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "platform/platform.h"
 
+// Room that is not handed out is poisoned for AddressSanitizer, so that a
+// list reaching past its own numbers is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define DBASIS_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define DBASIS_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define DBASIS_ASAN_POISON(p, n) ((void)(p), (void)(n))
+#define DBASIS_ASAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 // ---- a list with inline storage ----------------------------------------------------
 
 // The subset of std::vector that the layer uses, for trivially copyable T.
+// Room borrowed from an arena (adopt) is never freed by the list: the arena
+// outlives it, and a list that outgrows it moves to the heap.
 template <class T, unsigned N>
 class Dbasis_list {
     static_assert(std::is_trivially_copyable_v<T> && N > 0, "numbers only");
@@ -62,8 +79,10 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T *data() { return cap_ > N ? heap_ : inline_; }
-    const T *data() const { return cap_ > N ? heap_ : inline_; }
+    T *data() { return outside() ? heap_ : inline_; }
+    const T *data() const { return outside() ? heap_ : inline_; }
+    size_t capacity() const { return cap_ & ~BORROWED; }
+    bool borrowed() const { return (cap_ & BORROWED) != 0; }
     T *begin() { return data(); }
     T *end() { return data() + size_; }
     const T *begin() const { return data(); }
@@ -77,8 +96,8 @@ public:
 
     void reserve(size_t n)
     {
-        if (n <= cap_) return;
-        if (n > UINT32_MAX) throw std::bad_alloc();
+        if (n <= capacity()) return;
+        if (n > MAX_SIZE) throw std::bad_alloc();
         T *fresh = static_cast<T *>(std::malloc(n * sizeof(T)));
         if (!fresh) throw std::bad_alloc();
         if (size_) std::memcpy(static_cast<void *>(fresh), data(), size_ * sizeof(T));
@@ -89,7 +108,7 @@ public:
     void clear() { size_ = 0; }
     void push_back(const T &value)
     {
-        if (size_ == cap_) {
+        if (size_ == capacity()) {
             const T copy = value;   // value may lie in the storage that moves
             grow(size_ + 1);
             data()[size_++] = copy;
@@ -113,7 +132,7 @@ public:
         const size_t n = static_cast<size_t>(std::distance(first, last));
         // A source inside this list survives the copy through a temporary.
         std::vector<T> hold;
-        if (n > cap_ && size_ && overlaps(&*first)) {
+        if (n > capacity() && size_ && overlaps(&*first)) {
             hold.assign(first, last);
             size_ = 0;
             reserve(n);
@@ -159,23 +178,40 @@ public:
     }
     bool operator==(const Dbasis_list &other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
 
+    // Takes room for n numbers (more than fit inline) that someone else owns
+    // and that stays valid as long as the list uses it; the numbers held so
+    // far move there.
+    void adopt(T *room, size_t n)
+    {
+        if (n <= N || n > MAX_SIZE || n < size_) return;
+        if (size_) std::memcpy(static_cast<void *>(room), data(), size_ * sizeof(T));
+        release();
+        heap_ = room;
+        cap_ = static_cast<uint32_t>(n) | BORROWED;
+    }
+
 private:
+    static constexpr uint32_t BORROWED = uint32_t{1} << 31;
+    static constexpr size_t MAX_SIZE = BORROWED - 1;
+
+    bool outside() const { return capacity() > N; }
     // Amortised growth: at least doubling once the numbers leave the record.
     void grow(size_t n)
     {
-        if (n <= cap_) return;
-        reserve(std::max<size_t>(n, 2 * static_cast<size_t>(cap_)));
+        if (n <= capacity()) return;
+        reserve(std::max<size_t>(n, 2 * capacity()));
     }
     bool overlaps(const T *p) const { return p >= begin() && p < end(); }
     void release()
     {
-        if (cap_ > N) std::free(heap_);
+        if (cap_ & BORROWED) DBASIS_ASAN_POISON(heap_, capacity() * sizeof(T));
+        else if (outside()) std::free(heap_);
         cap_ = N;
     }
     void take(Dbasis_list &other)
     {
         size_ = other.size_;
-        if (other.cap_ > N) {
+        if (other.outside()) {
             heap_ = other.heap_;
             cap_ = other.cap_;
             other.cap_ = N;
@@ -264,4 +300,138 @@ public:
 private:
     std::vector<R *> blocks_;
     size_t size_ = 0;
+};
+
+// ---- numbers in blocks -------------------------------------------------------------
+
+// Room for the numbers of small records, handed out in order from blocks and
+// given back only with the arena, so a record's numbers keep their address
+// and cost no allocation of their own. Blocks start small, so that a small
+// database costs little, and double up to 2 MB, aligned so that a block of
+// a large database can be backed by one huge page. Room that records no
+// longer use is not reused: lists leave it only when they outgrow it or
+// their record ends.
+class Dbasis_number_arena {
+public:
+    static constexpr size_t FIRST_BLOCK_BYTES = size_t{16} << 10;
+    static constexpr size_t BLOCK_BYTES = size_t{2} << 20;
+    // Larger requests are left to the heap, which can give them back.
+    static constexpr size_t MAX_TAKE = 64;
+    static constexpr std::align_val_t ALIGN{BLOCK_BYTES};
+
+    Dbasis_number_arena() = default;
+    Dbasis_number_arena(const Dbasis_number_arena &) = delete;
+    Dbasis_number_arena &operator=(const Dbasis_number_arena &) = delete;
+    ~Dbasis_number_arena()
+    {
+        for (size_t i = 0; i < blocks_.size(); i++) {
+            const size_t bytes = block_bytes(i);
+            DBASIS_ASAN_UNPOISON(blocks_[i], bytes);
+            if (bytes == BLOCK_BYTES) ::operator delete(static_cast<void *>(blocks_[i]), ALIGN);
+            else ::operator delete(static_cast<void *>(blocks_[i]));
+        }
+    }
+
+    // Room for n numbers (1 .. MAX_TAKE), or null when n is out of range.
+    double *take(size_t n)
+    {
+        if (n == 0 || n > MAX_TAKE) return nullptr;
+        if (blocks_.empty() || block_bytes(blocks_.size() - 1) / sizeof(double) - used_ < n) {
+            blocks_.reserve(blocks_.size() + 1);
+            const size_t bytes = block_bytes(blocks_.size());
+            void *raw;
+            if (bytes == BLOCK_BYTES) {
+                raw = ::operator new(bytes, ALIGN);
+                plat_advise_bulk_memory(raw, bytes);
+            } else {
+                raw = ::operator new(bytes);
+            }
+            DBASIS_ASAN_POISON(raw, bytes);
+            blocks_.push_back(static_cast<double *>(raw));
+            used_ = 0;
+        }
+        double *room = blocks_.back() + used_;
+        used_ += n;
+        DBASIS_ASAN_UNPOISON(room, n * sizeof(double));
+        return room;
+    }
+    size_t blocks() const { return blocks_.size(); }
+    // The bytes of the block at the position: doubling from the first size.
+    static size_t block_bytes(size_t position)
+    {
+        constexpr size_t doublings = std::bit_width(BLOCK_BYTES / FIRST_BLOCK_BYTES) - 1;
+        return position >= doublings ? BLOCK_BYTES : FIRST_BLOCK_BYTES << position;
+    }
+
+private:
+    std::vector<double *> blocks_;
+    size_t used_ = 0;
+};
+
+// ---- names in blocks -----------------------------------------------------------------
+
+// The names of a database's entities, each kept once with its length and a
+// terminating zero in blocks that never move, so that a name keeps its
+// address while others are added. An index fits in 30 bits: 0 is the empty
+// name, short names are found by their place in the blocks, and a name too
+// long for a block has a block of its own in a second list.
+class Dbasis_name_table {
+public:
+    static constexpr size_t BLOCK = size_t{64} << 10;
+    static constexpr uint32_t LONG = uint32_t{1} << 29;
+    static constexpr size_t MAX_BLOCKS = LONG / BLOCK;
+
+    // The index of a new copy of name (0 for the empty name); throws
+    // std::bad_alloc when the table is full.
+    uint32_t add(const char *name, size_t size)
+    {
+        if (size == 0) return 0;
+        if (size > UINT32_MAX - HEAD - 1) throw std::bad_alloc();
+        const size_t need = HEAD + size + 1;
+        if (need > BLOCK) {
+            if (long_.size() >= LONG - 1) throw std::bad_alloc();
+            long_.emplace_back(new char[need]);
+            fill(long_.back().get(), name, size);
+            return LONG | static_cast<uint32_t>(long_.size() - 1);
+        }
+        if (blocks_.empty() || BLOCK - used_ < need) {
+            if (blocks_.size() >= MAX_BLOCKS) throw std::bad_alloc();
+            blocks_.emplace_back(new char[BLOCK]);
+            used_ = blocks_.size() == 1 ? 1 : 0;   // place 0 stays the empty name
+        }
+        const size_t at = (blocks_.size() - 1) * BLOCK + used_;
+        fill(blocks_.back().get() + used_, name, size);
+        used_ += need;
+        return static_cast<uint32_t>(at);
+    }
+    // The name at the index, zero-terminated; empty for 0 or an index that
+    // names nothing.
+    std::string_view at(uint32_t index) const
+    {
+        const char *p = nullptr;
+        if (index & LONG) {
+            const size_t k = index & ~LONG;
+            if (k < long_.size()) p = long_[k].get();
+        } else if (index != 0 && index / BLOCK < blocks_.size()) {
+            p = blocks_[index / BLOCK].get() + index % BLOCK;
+        }
+        if (!p) return std::string_view("", 0);
+        uint32_t size;
+        std::memcpy(&size, p, HEAD);
+        return std::string_view(p + HEAD, size);
+    }
+
+private:
+    static constexpr size_t HEAD = sizeof(uint32_t);
+    static void fill(char *p, const char *name, size_t size)
+    {
+        const uint32_t n = static_cast<uint32_t>(size);
+        std::memcpy(p, &n, HEAD);
+        std::memcpy(p + HEAD, name, size);
+        p[HEAD + size] = '\0';
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> long_;
 };

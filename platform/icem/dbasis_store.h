@@ -41,8 +41,7 @@
 //   109 export attribute: wtext
 //   110 double attribute: ints = type identifier; reals = value
 //   120..124 display parameters: ints = material
-// The lists that only splines, scans, materials and export attributes use,
-// kept apart so that the common record stays small.
+// The lists that only splines, scans, materials and export attributes use.
 struct Dbasis_record_extra {
     std::vector<int> mults_u, mults_v;
     std::vector<double> knots_u, knots_v, poles, weights;
@@ -51,19 +50,37 @@ struct Dbasis_record_extra {
     std::vector<char16_t> wtext;  // zero-terminated when not empty
 };
 
+// The reference and integer lists, which points and lines do not have, and
+// the rarer lists, kept apart so that the common record stays small.
+struct Dbasis_record_more {
+    Dbasis_list<int, 2> attribs;
+    Dbasis_list<int, 2> refs;
+    Dbasis_list<int, 2> ints;
+    std::unique_ptr<Dbasis_record_extra> extra;
+
+    Dbasis_record_more() = default;
+    Dbasis_record_more(const Dbasis_record_more &o)
+        : attribs(o.attribs), refs(o.refs), ints(o.ints),
+          extra(o.extra ? new Dbasis_record_extra(*o.extra) : nullptr)
+    {
+    }
+    Dbasis_record_more &operator=(const Dbasis_record_more &) = delete;
+};
+
+// The name is an index into the database's name table (dbasis_name_of,
+// dbasis_set_name); 0 for an unnamed entity, which most are.
 struct Dbasis_record {
     int id = 0;
     int type = 0;
     int layer = 0;
     int parent = 0;  // the group holding it, or the entity it belongs to; 0 none
     int display = 0;
-    bool dormant = false;
-    bool final_list = false;
-    std::string name;
-    Dbasis_list<int, 2> attribs;
-    Dbasis_list<int, 2> refs;
-    Dbasis_list<int, 2> ints;
-    Dbasis_list<double, 6> reals;   // a point's or a line's numbers stay inline
+
+private:
+    uint32_t bits_ = 0;   // name index, dormant, final list; here to leave no gap
+
+public:
+    Dbasis_list<double, 1> reals;   // a point's or a line's numbers borrow arena room
 
     Dbasis_record() = default;
     Dbasis_record(const Dbasis_record &o) { *this = o; }
@@ -76,53 +93,91 @@ struct Dbasis_record {
         layer = o.layer;
         parent = o.parent;
         display = o.display;
-        dormant = o.dormant;
-        final_list = o.final_list;
-        name = o.name;
-        attribs = o.attribs;
-        refs = o.refs;
-        ints = o.ints;
+        bits_ = o.bits_;
         reals = o.reals;
-        extra_.reset(o.extra_ ? new Dbasis_record_extra(*o.extra_) : nullptr);
+        more_.reset(o.more_ ? new Dbasis_record_more(*o.more_) : nullptr);
         return *this;
     }
     Dbasis_record &operator=(Dbasis_record &&) noexcept = default;
 
-    // The rarer lists; reading through a const record never allocates.
-    std::vector<int> &mults_u() { return more().mults_u; }
-    std::vector<int> &mults_v() { return more().mults_v; }
-    std::vector<double> &knots_u() { return more().knots_u; }
-    std::vector<double> &knots_v() { return more().knots_v; }
-    std::vector<double> &poles() { return more().poles; }
-    std::vector<double> &weights() { return more().weights; }
-    std::vector<int> &edges() { return more().edges; }
-    std::vector<int> &face3s() { return more().face3s; }
-    std::vector<std::string> &texts() { return more().texts; }
-    std::vector<char16_t> &wtext() { return more().wtext; }
-    const std::vector<int> &mults_u() const { return less().mults_u; }
-    const std::vector<int> &mults_v() const { return less().mults_v; }
-    const std::vector<double> &knots_u() const { return less().knots_u; }
-    const std::vector<double> &knots_v() const { return less().knots_v; }
-    const std::vector<double> &poles() const { return less().poles; }
-    const std::vector<double> &weights() const { return less().weights; }
-    const std::vector<int> &edges() const { return less().edges; }
-    const std::vector<int> &face3s() const { return less().face3s; }
-    const std::vector<std::string> &texts() const { return less().texts; }
-    const std::vector<char16_t> &wtext() const { return less().wtext; }
+    static constexpr uint32_t MAX_NAME_INDEX = (uint32_t{1} << 30) - 1;
+    uint32_t name_index() const { return bits_ & MAX_NAME_INDEX; }
+    void set_name_index(uint32_t index) { bits_ = (bits_ & ~MAX_NAME_INDEX) | (index & MAX_NAME_INDEX); }
+    bool dormant() const { return (bits_ & DORMANT) != 0; }
+    void set_dormant(bool on) { bits_ = on ? bits_ | DORMANT : bits_ & ~DORMANT; }
+    bool final_list() const { return (bits_ & FINAL_LIST) != 0; }
+    void set_final_list(bool on) { bits_ = on ? bits_ | FINAL_LIST : bits_ & ~FINAL_LIST; }
+
+    // The lists kept apart; reading through a const record never allocates.
+    Dbasis_list<int, 2> &attribs() { return more().attribs; }
+    Dbasis_list<int, 2> &refs() { return more().refs; }
+    Dbasis_list<int, 2> &ints() { return more().ints; }
+    const Dbasis_list<int, 2> &attribs() const { return less().attribs; }
+    const Dbasis_list<int, 2> &refs() const { return less().refs; }
+    const Dbasis_list<int, 2> &ints() const { return less().ints; }
+    std::vector<int> &mults_u() { return extra().mults_u; }
+    std::vector<int> &mults_v() { return extra().mults_v; }
+    std::vector<double> &knots_u() { return extra().knots_u; }
+    std::vector<double> &knots_v() { return extra().knots_v; }
+    std::vector<double> &poles() { return extra().poles; }
+    std::vector<double> &weights() { return extra().weights; }
+    std::vector<int> &edges() { return extra().edges; }
+    std::vector<int> &face3s() { return extra().face3s; }
+    std::vector<std::string> &texts() { return extra().texts; }
+    std::vector<char16_t> &wtext() { return extra().wtext; }
+    const std::vector<int> &mults_u() const { return rare().mults_u; }
+    const std::vector<int> &mults_v() const { return rare().mults_v; }
+    const std::vector<double> &knots_u() const { return rare().knots_u; }
+    const std::vector<double> &knots_v() const { return rare().knots_v; }
+    const std::vector<double> &poles() const { return rare().poles; }
+    const std::vector<double> &weights() const { return rare().weights; }
+    const std::vector<int> &edges() const { return rare().edges; }
+    const std::vector<int> &face3s() const { return rare().face3s; }
+    const std::vector<std::string> &texts() const { return rare().texts; }
+    const std::vector<char16_t> &wtext() const { return rare().wtext; }
 
 private:
-    Dbasis_record_extra &more()
+    static constexpr uint32_t DORMANT = uint32_t{1} << 30;
+    static constexpr uint32_t FINAL_LIST = uint32_t{1} << 31;
+
+    Dbasis_record_more &more()
     {
-        if (!extra_) extra_ = std::make_unique<Dbasis_record_extra>();
-        return *extra_;
+        if (!more_) more_ = std::make_unique<Dbasis_record_more>();
+        return *more_;
     }
-    const Dbasis_record_extra &less() const
+    const Dbasis_record_more &less() const
+    {
+        static const Dbasis_record_more none{};
+        return more_ ? *more_ : none;
+    }
+    Dbasis_record_extra &extra()
+    {
+        Dbasis_record_more &m = more();
+        if (!m.extra) m.extra = std::make_unique<Dbasis_record_extra>();
+        return *m.extra;
+    }
+    const Dbasis_record_extra &rare() const
     {
         static const Dbasis_record_extra none;
-        return extra_ ? *extra_ : none;
+        return more_ && more_->extra ? *more_->extra : none;
     }
-    std::unique_ptr<Dbasis_record_extra> extra_;
+
+    std::unique_ptr<Dbasis_record_more> more_;
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(Dbasis_record) == 48, "a record is six words");
+
+// The entity's name, zero-terminated; "" when unnamed. It keeps its address
+// for the life of the database.
+std::string_view dbasis_name_of(const DbasisDatabase &db, const Dbasis_record &r);
+// Names the entity ("" unnames it). The old name stays in the table, so an
+// undo may give the record its old index back.
+void dbasis_set_name(DbasisDatabase &db, Dbasis_record &r, std::string_view name);
+// Gives the record's numbers room for n of them, from the database's arena
+// when they are few, so that a small record costs no allocation of its own.
+void dbasis_reserve_reals(DbasisDatabase &db, Dbasis_record &r, size_t n);
+// The record's numbers become values, in room made as above.
+void dbasis_set_reals(DbasisDatabase &db, Dbasis_record &r, std::initializer_list<double> values);
 
 // ---- entity classes ----------------------------------------------------------------
 

@@ -48,7 +48,7 @@ public:
     virtual void integer(long long v) = 0;
     virtual void count(size_t n) = 0;
     virtual void real(double v) = 0;
-    virtual void text(const std::string &s) = 0;
+    virtual void text(std::string_view s) = 0;
     virtual void newline() = 0;
     // Called after each whole entity; a writer that streams drains here.
     virtual void end_entity() {}
@@ -67,7 +67,7 @@ public:
         std::snprintf(buf, sizeof buf, "%.17g", v);
         word_(buf);
     }
-    void text(const std::string &s) override
+    void text(std::string_view s) override
     {
         std::string q = "\"";
         for (unsigned char c : s) {
@@ -113,7 +113,7 @@ public:
         std::memcpy(&bits, &v, 8);
         le_(bits, 8);
     }
-    void text(const std::string &s) final
+    void text(std::string_view s) final
     {
         count(s.size());
         bytes += s;
@@ -138,7 +138,7 @@ public:
     void integer(long long) override { size += 4; }
     void count(size_t) override { size += 4; }
     void real(double) override { size += 8; }
-    void text(const std::string &s) override { size += 4 + s.size(); }
+    void text(std::string_view s) override { size += 4 + s.size(); }
     void newline() override {}
     size_t size = 0;
 };
@@ -358,11 +358,14 @@ void put_list(O &o, int t, const List &v)
     o.newline();
 }
 
-template <class List>
-void get_list(In &in, List &v)
+// Room for the list's n values is made by make_room(n) first; the count is
+// checked against the bytes left, so the room is bounded by the file.
+template <class List, class Room>
+void get_list(In &in, List &v, Room &&make_room)
 {
     using T = typename List::value_type;
     size_t n = in.count(sizeof(T));
+    if (in.ok()) make_room(n);
     for (size_t i = 0; i < n && in.ok(); i++) {
         T x;
         get_value(in, x);
@@ -370,8 +373,14 @@ void get_list(In &in, List &v)
     }
 }
 
+template <class List>
+void get_list(In &in, List &v)
+{
+    get_list(in, v, [](size_t) {});
+}
+
 template <class O>
-void put_record(O &o, const Dbasis_record &r)
+void put_record(O &o, const DbasisDatabase &db, const Dbasis_record &r)
 {
     o.key("entity");
     o.integer(r.id);
@@ -381,16 +390,16 @@ void put_record(O &o, const Dbasis_record &r)
     o.key("owner");
     o.integer(r.parent);
     o.key("flags");
-    o.integer(r.dormant);
-    o.integer(r.final_list);
+    o.integer(r.dormant());
+    o.integer(r.final_list());
     o.key("display");
     o.integer(r.display);
     o.key("name");
-    o.text(r.name);
+    o.text(dbasis_name_of(db, r));
     o.newline();
-    put_list(o, T_ATTRIBS, r.attribs);
-    put_list(o, T_REFS, r.refs);
-    put_list(o, T_INTS, r.ints);
+    put_list(o, T_ATTRIBS, r.attribs());
+    put_list(o, T_REFS, r.refs());
+    put_list(o, T_INTS, r.ints());
     put_list(o, T_REALS, r.reals);
     put_list(o, T_MULTS_U, r.mults_u());
     put_list(o, T_KNOTS_U, r.knots_u());
@@ -416,7 +425,7 @@ void put_record(O &o, const Dbasis_record &r)
     o.newline();
 }
 
-bool get_record(In &in, Dbasis_record &r, int max_id)
+bool get_record(In &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
 {
     in.key("entity");
     r.id = static_cast<int>(in.integer(1, max_id));
@@ -426,12 +435,12 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
     in.key("owner");
     r.parent = static_cast<int>(in.integer(0, max_id));
     in.key("flags");
-    r.dormant = in.integer(0, 1) != 0;
-    r.final_list = in.integer(0, 1) != 0;
+    r.set_dormant(in.integer(0, 1) != 0);
+    r.set_final_list(in.integer(0, 1) != 0);
     in.key("display");
     r.display = static_cast<int>(in.integer(0, max_id));
     in.key("name");
-    r.name = in.text();
+    dbasis_set_name(db, r, in.text());
     int last = 0;
     while (in.ok()) {
         int t = in.tag();
@@ -443,10 +452,10 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
         }
         last = t;
         switch (t) {
-        case T_ATTRIBS: get_list(in, r.attribs); break;
-        case T_REFS: get_list(in, r.refs); break;
-        case T_INTS: get_list(in, r.ints); break;
-        case T_REALS: get_list(in, r.reals); break;
+        case T_ATTRIBS: get_list(in, r.attribs()); break;
+        case T_REFS: get_list(in, r.refs()); break;
+        case T_INTS: get_list(in, r.ints()); break;
+        case T_REALS: get_list(in, r.reals, [&](size_t n) { dbasis_reserve_reals(db, r, n); }); break;
         case T_MULTS_U: get_list(in, r.mults_u()); break;
         case T_KNOTS_U: get_list(in, r.knots_u()); break;
         case T_MULTS_V: get_list(in, r.mults_v()); break;
@@ -469,12 +478,14 @@ bool get_record(In &in, Dbasis_record &r, int max_id)
         }
         // A list that is present is never empty in a file this layer wrote,
         // so an empty one marks a different writer or damage.
+        // Read through a const record, which makes none of the kept-apart lists.
+        const Dbasis_record &c = r;
         if (in.ok() && t != T_TEXTS && t != T_WTEXT) {
-            const size_t sizes[] = {0, r.attribs.size(), r.refs.size(), r.ints.size(), r.reals.size(),
-                                    r.mults_u().size(), r.knots_u().size(), r.mults_v().size(), r.knots_v().size(),
-                                    r.poles().size(), r.weights().size(), r.edges().size(), r.face3s().size()};
+            const size_t sizes[] = {0, c.attribs().size(), c.refs().size(), c.ints().size(), c.reals.size(),
+                                    c.mults_u().size(), c.knots_u().size(), c.mults_v().size(), c.knots_v().size(),
+                                    c.poles().size(), c.weights().size(), c.edges().size(), c.face3s().size()};
             if (sizes[t] == 0) in.fail("empty field");
-        } else if (in.ok() && (t == T_TEXTS ? r.texts().empty() : r.wtext().empty())) {
+        } else if (in.ok() && (t == T_TEXTS ? c.texts().empty() : c.wtext().empty())) {
             in.fail("empty field");
         }
     }
@@ -499,7 +510,7 @@ void put_database(O &o, const DbasisDatabase &db)
     o.integer(db.active_color_table);
     o.newline();
     for (const auto &r : db.records) {
-        put_record(o, *r);
+        put_record(o, db, *r);
         o.end_entity();
     }
 }
@@ -524,7 +535,7 @@ std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg, long long
     }
     for (int i = 0; i < n && in.ok(); i++) {
         Dbasis_record *r = db->records.emplace_back();
-        if (!get_record(in, *r, n)) break;
+        if (!get_record(in, *db, *r, n)) break;
         if (r->id != i + 1) in.fail(dbasis_format("entity #%d out of sequence", r->id));
     }
     if (!in.ok()) {
@@ -821,9 +832,9 @@ bool dbasis_check_database(const DbasisDatabase &db, std::string &msg)
         }
         // Group members, attributes and display parameters each belong to
         // exactly one owner, which lists them once.
-        std::vector<int> owned(r.attribs.begin(), r.attribs.end());
+        std::vector<int> owned(r.attribs().begin(), r.attribs().end());
         if (r.display) owned.push_back(r.display);
-        if (r.type == DBASIS_GROUP) owned.insert(owned.end(), r.refs.begin(), r.refs.end());
+        if (r.type == DBASIS_GROUP) owned.insert(owned.end(), r.refs().begin(), r.refs().end());
         for (int m : owned) {
             if (db.find(m)->parent != i || listed[static_cast<size_t>(m)]) {
                 msg = dbasis_format("entity #%d is listed by entity #%d that does not own it", m, i);

@@ -11,7 +11,12 @@
 #include "platform/icem/dbasis.h"
 #include "platform/icem/dbasis_file.h"
 #include "platform/icem/dbasis_list.h"
+#include "platform/icem/dbasis_store.h"
 #include "tests/icem/icem_model.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -470,4 +475,145 @@ TEST(IcemStorage, ListsMoveToTheHeapAndBackAndBlocksKeepAddresses)
     Item *again = store.emplace_back();              // a shrunk record comes back clean
     EXPECT_EQ(again->value, 0);
     EXPECT_TRUE(again->text.empty());
+}
+
+TEST(IcemStorage, ArenaRoomKeepsItsNumbersAndListsLeaveItWhenTheyGrow)
+{
+    Dbasis_number_arena arena;
+    EXPECT_EQ(arena.take(0), nullptr);
+    EXPECT_EQ(arena.take(Dbasis_number_arena::MAX_TAKE + 1), nullptr);
+    EXPECT_EQ(arena.blocks(), 0u);
+
+    // Enough rooms of 3 and 6 to fill blocks of every size up to the largest.
+    std::vector<double *> rooms;
+    size_t numbers = 0;
+    for (int k = 0; numbers * sizeof(double) < 2 * Dbasis_number_arena::BLOCK_BYTES + 4 * (16 << 10); ++k) {
+        const size_t n = k % 2 ? 6 : 3;
+        double *room = arena.take(n);
+        ASSERT_NE(room, nullptr);
+        for (size_t i = 0; i < n; ++i) room[i] = k * 10.0 + static_cast<double>(i);
+        rooms.push_back(room);
+        numbers += n;
+    }
+    EXPECT_GE(arena.blocks(), 8u);
+    EXPECT_EQ(Dbasis_number_arena::block_bytes(0), size_t{16} << 10);
+    EXPECT_EQ(Dbasis_number_arena::block_bytes(1), size_t{32} << 10);
+    EXPECT_EQ(Dbasis_number_arena::block_bytes(7), Dbasis_number_arena::BLOCK_BYTES);
+    EXPECT_EQ(Dbasis_number_arena::block_bytes(50), Dbasis_number_arena::BLOCK_BYTES);
+    for (size_t k = 0; k < rooms.size(); ++k) {   // no room overlaps another
+        const size_t n = k % 2 ? 6 : 3;
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(rooms[k][i], static_cast<double>(k) * 10.0 + static_cast<double>(i)) << k;
+    }
+
+    // A list takes the room with what it held, grows into it, then leaves it
+    // for the heap with its numbers; a copy owns its own storage.
+    Dbasis_list<double, 1> list = {1.5};
+    double *room = arena.take(4);
+    list.adopt(room, 4);
+    EXPECT_EQ(list.data(), room);
+    EXPECT_TRUE(list.borrowed());
+    EXPECT_EQ(list.capacity(), 4u);
+    const double more[3] = {2.5, 3.5, 4.5};
+    list.insert(list.end(), more, more + 3);
+    EXPECT_EQ(list.data(), room);
+    Dbasis_list<double, 1> copy = list;
+    EXPECT_NE(copy.data(), room);
+    list.push_back(5.5);
+    EXPECT_NE(list.data(), room);
+    EXPECT_FALSE(list.borrowed());
+    EXPECT_EQ(std::vector<double>(list.begin(), list.end()), (std::vector<double>{1.5, 2.5, 3.5, 4.5, 5.5}));
+    EXPECT_EQ(std::vector<double>(copy.begin(), copy.end()), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
+    // Room too small for what the list holds, or no larger than inline, is refused.
+    copy.adopt(arena.take(2), 2);
+    EXPECT_EQ(copy.size(), 4u);
+    Dbasis_list<double, 1> moved = std::move(list);
+    EXPECT_EQ(moved.size(), 5u);
+#if defined(__SANITIZE_ADDRESS__)
+    // Room that was left, and room not yet handed out, stay closed.
+    EXPECT_TRUE(__asan_address_is_poisoned(room));
+    double *one = arena.take(1);
+    EXPECT_FALSE(__asan_address_is_poisoned(one));
+    EXPECT_TRUE(__asan_address_is_poisoned(one + 1));
+#endif
+}
+
+TEST(IcemStorage, NamesKeepTheirBytesAndAddresses)
+{
+    Dbasis_name_table names;
+    EXPECT_EQ(names.add("", 0), 0u);
+    EXPECT_EQ(names.at(0), "");
+    const std::string odd("a\0b\"\xff", 5);   // a name from a file may hold any byte
+    const uint32_t first = names.add(odd.data(), odd.size());
+    EXPECT_NE(first, 0u);
+    const char *where = names.at(first).data();
+    std::vector<uint32_t> index;
+    for (int i = 0; i < 20000; ++i) {   // several blocks
+        const std::string n = "POINT." + std::to_string(i);
+        index.push_back(names.add(n.data(), n.size()));
+    }
+    const std::string huge(Dbasis_name_table::BLOCK + 10, 'x');
+    const uint32_t long_one = names.add(huge.data(), huge.size());
+    EXPECT_NE(long_one & Dbasis_name_table::LONG, 0u);
+    EXPECT_LE(long_one, Dbasis_record::MAX_NAME_INDEX);
+    EXPECT_EQ(names.at(long_one), huge);
+    EXPECT_EQ(names.at(first), odd);
+    EXPECT_EQ(names.at(first).data(), where);
+    EXPECT_EQ(where[odd.size()], '\0');
+    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(names.at(index[static_cast<size_t>(i)]), "POINT." + std::to_string(i));
+    EXPECT_LE(index.back(), Dbasis_record::MAX_NAME_INDEX);
+    EXPECT_EQ(names.at(Dbasis_name_table::LONG | 5u), "");   // no such long name
+}
+
+TEST(IcemStorage, PointsAndLinesBorrowTheirNumbersAndKeepNamesAndFlagsApart)
+{
+    Fixture f;
+    const double a[3] = {1, 2, 3}, v[3] = {4, 5, 6};
+    std::vector<DbasisRelPtr> made;
+    for (int i = 0; i < 3000; ++i) {
+        made.push_back(i % 2 ? DbasisM::create_lincrv(f.entry, nullptr, a, v) : DbasisM::create_point(f.entry, nullptr, a));
+        ASSERT_FALSE(made.back().is_null());
+        DbasisM::change_name(nullptr, made.back(), ("E" + std::to_string(i)).c_str(), true);
+    }
+    EXPECT_GE(f.db->numbers.blocks(), 1u);
+    const Dbasis_record *first = f.db->find(made[0].get_raw_id());
+    for (size_t i = 0; i < made.size(); ++i) {
+        const Dbasis_record *r = f.db->find(made[i].get_raw_id());
+        EXPECT_TRUE(r->reals.borrowed());
+        EXPECT_EQ(r->reals.capacity(), i % 2 ? 6u : 3u);   // exactly their room
+        EXPECT_STREQ(DbasisEntity::cast(made[i]).get_name(), ("E" + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(f.db->find(made[0].get_raw_id()), first);   // records never move
+    EXPECT_EQ(DbasisLine::cast(made[1]).get_vector_ptr()[2], 6);
+
+    // Flags and the name share one word without disturbing each other.
+    DbasisM::set_entity_dormant(nullptr, made[2], true);
+    DbasisM::move_to_final_list(nullptr, made[2]);
+    DbasisM::change_name(nullptr, made[2], "renamed", true);
+    DbasisEntity e = DbasisEntity::cast(made[2]);
+    EXPECT_TRUE(e.is_dormant());
+    EXPECT_TRUE(e.is_in_final_list());
+    EXPECT_STREQ(e.get_name(), "renamed");
+    DbasisM::set_entity_dormant(nullptr, made[2], false);
+    EXPECT_FALSE(e.is_dormant());
+    EXPECT_TRUE(e.is_in_final_list());
+    EXPECT_STREQ(e.get_name(), "renamed");
+    // Without replace an existing name stays; an unnamed entity takes one.
+    DbasisM::change_name(nullptr, made[2], "other", false);
+    EXPECT_STREQ(e.get_name(), "renamed");
+    const DbasisRelPtr fresh = DbasisM::create_point(f.entry, nullptr, a);
+    DbasisM::change_name(nullptr, fresh, "other", false);
+    EXPECT_STREQ(DbasisEntity::cast(fresh).get_name(), "other");
+
+    // Topology records borrow their few numbers as well.
+    Fixture g;
+    build_sample_database(g.db);
+    int borrowed = 0;
+    for (const Dbasis_record *r : g.db->records) {
+        if (r->type == DBASIS_EDGE || r->type == DBASIS_DIREDGE || r->type == DBASIS_SHELL) {
+            EXPECT_TRUE(r->reals.borrowed()) << r->id;
+            EXPECT_EQ(r->reals.capacity(), r->reals.size()) << r->id;
+            ++borrowed;
+        }
+    }
+    EXPECT_GT(borrowed, 3);
 }

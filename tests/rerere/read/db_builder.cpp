@@ -163,9 +163,9 @@ DbasisRelPtr Rerere_db_builder::composite_curve(const std::vector<DbasisRelPtr> 
         Dbasis_record *g = r ? db_->find(r->parent) : nullptr;
         if (!g) continue;
         std::vector<int> kept;
-        for (size_t i = 0; i < g->refs.size(); ++i)
-            if (g->refs.data()[i] != r->id) kept.push_back(g->refs.data()[i]);
-        g->refs.assign(kept.begin(), kept.end());
+        for (size_t i = 0; i < g->refs().size(); ++i)
+            if (g->refs().data()[i] != r->id) kept.push_back(g->refs().data()[i]);
+        g->refs().assign(kept.begin(), kept.end());
         r->parent = comp.get_raw_id();
     }
     return comp;
@@ -418,7 +418,7 @@ DbasisRelPtr Rerere_db_builder::scan(int face_type, int vertex_dimension, const 
 {
     DbasisRelPtr s = foreign_member(20, in);
     Dbasis_record *r = record_of(s);
-    r->ints = {1, face_type, vertex_dimension};
+    r->ints() = {1, face_type, vertex_dimension};
     r->reals = vertices;
     r->edges() = edges;
     r->face3s() = face3s;
@@ -428,8 +428,8 @@ DbasisRelPtr Rerere_db_builder::scan(int face_type, int vertex_dimension, const 
 DbasisRelPtr Rerere_db_builder::entity_set(const char *name, const std::vector<DbasisRelPtr> &members)
 {
     Dbasis_record *r = dbasis_new_record(*db_, DBASIS_ENTITY_SET, 0);
-    r->name = name;
-    for (const DbasisRelPtr &m : members) r->refs.push_back(m.get_raw_id());
+    dbasis_set_name(*db_, *r, name);
+    for (const DbasisRelPtr &m : members) r->refs().push_back(m.get_raw_id());
     return DbasisRelPtr(db_, r->id);
 }
 

@@ -131,7 +131,7 @@ TEST_F(Raw_readers, PolygonRecordsAreReadWithTheStrideOfTheirType)
     // An unknown type is refused with its message.
     Dbasis_record *r = builder.db()->find(bad.get_raw_id());
     ASSERT_NE(r, nullptr);
-    r->ints[0] = 9;
+    r->ints()[0] = 9;
     Gco_data records[2] = {};
     int next = 1;
     EXPECT_EQ(read_rerere_polygon_curve(DbasisPolygon::cast(bad), records, &next), -1);
