@@ -200,11 +200,13 @@ void set_xmat_half(double *xmat, int h, int value)
 
 void read_cat_ent_data(const int *model, const int *element, int *lmat, double *xmat, int *ier)
 {
+    (void)model;
     *ier = 0;
-    const int i = get_elem_index_word(*element);
-    const int type = i < 0 ? CAT_TYPE_NONE : get_elem_type(i);
+    Cat_elem_lookup lookup = cat_elem_lookup(*element);
+    const int i = lookup.i;
+    const int type = cat_elem_lookup_type(&lookup);
     const int announced = *lmat;
-    cirsiz(model, element, lmat, ier);
+    cirsiz_of(&lookup, lmat, ier);
     if (*ier == 0 && announced > 0 && announced < *lmat) *ier = CAT_IER_ARRAY_TOO_SMALL;
     if (*ier != 0) return;
     std::memset(xmat, 0, 8 * static_cast<size_t>(*lmat));

@@ -148,9 +148,36 @@ static_assert(sizeof(Walk_step) == 16);
 constexpr uint8_t STEP_SHOWN = 1, STEP_COLOUR_DEFAULT = 2, STEP_SETS_RING = 4, STEP_ASK_AGAIN = 8;
 constexpr size_t NO_STEP = SIZE_MAX;
 
+// The steps of a large model's walk fill megabytes: taken in whole large
+// pages, they cost a page fault per two megabytes, not one per four
+// kilobytes.
+template <class T> struct Large_page_allocator {
+    using value_type = T;
+    static constexpr size_t LARGE = size_t{2} << 20;
+    Large_page_allocator() = default;
+    template <class U> Large_page_allocator(const Large_page_allocator<U> &) {}
+    T *allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T) - LARGE) throw std::bad_alloc();
+        const size_t bytes = n * sizeof(T);
+        if (bytes < LARGE) return static_cast<T *>(::operator new(bytes));
+        const size_t rounded = (bytes + LARGE - 1) & ~(LARGE - 1);
+        void *p = std::aligned_alloc(LARGE, rounded);
+        if (!p) throw std::bad_alloc();
+        plat_advise_bulk_memory(p, rounded);
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < LARGE) ::operator delete(p);
+        else std::free(p);
+    }
+    template <class U> bool operator==(const Large_page_allocator<U> &) const { return true; }
+};
+
 struct Walk_log {
     Walk_stamp stamp{};
-    std::vector<Walk_step> steps;
+    std::vector<Walk_step, Large_page_allocator<Walk_step>> steps;
     std::vector<std::pair<size_t, int>> ring_starts;  // step, the workspace start it left behind
     size_t cursor = NO_STEP;                          // the step that answered last
     bool open = false;                                // steps may still be added at the end
@@ -266,12 +293,11 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
         log.open = true;
         at = 0;
         // Room for a step per INDEX record (five double words at least) at
-        // once, in large pages: no copies and few faults as the walk grows.
+        // once: no copies as the walk grows.
         const size_t records = static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 40 + 2;
         if (log.steps.capacity() < records) {
             try {
                 log.steps.reserve(records);
-                plat_advise_bulk_memory(log.steps.data(), log.steps.capacity() * sizeof(Walk_step));
             } catch (const std::bad_alloc &) {
                 // The steps are then kept as room allows.
             }
