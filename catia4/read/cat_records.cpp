@@ -569,15 +569,26 @@ int read_block_bytes(int kind, int address, int length, void *destination)
     return status;
 }
 
+namespace {
+
+// The n bytes at a byte address: in place when they lie in the hot range,
+// else copied into copy; null with the read_block_bytes status when they
+// cannot be read.
+inline const unsigned char *block_bytes_at(int kind, int address, int n, unsigned char *copy, int *status)
+{
+    if (const unsigned char *hot = hot_bytes(kind, address, static_cast<size_t>(n))) return hot;
+    *status = read_block_bytes(kind, address, n, copy);
+    return *status == 0 ? copy : nullptr;
+}
+
+}  // namespace
+
 int read_block_word(int kind, int address, int *value)
 {
     unsigned char copy[4];
-    const unsigned char *b = hot_bytes(kind, address, 4);
-    if (!b) {
-        const int status = read_block_bytes(kind, address, 4, copy);
-        if (status != 0) return status;
-        b = copy;
-    }
+    int status = 0;
+    const unsigned char *b = block_bytes_at(kind, address, 4, copy, &status);
+    if (!b) return status;
     *value = static_cast<int>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
     return 0;
 }
@@ -585,12 +596,9 @@ int read_block_word(int kind, int address, int *value)
 int read_block_half(int kind, int address, int *value)
 {
     unsigned char copy[2];
-    const unsigned char *b = hot_bytes(kind, address, 2);
-    if (!b) {
-        const int status = read_block_bytes(kind, address, 2, copy);
-        if (status != 0) return status;
-        b = copy;
-    }
+    int status = 0;
+    const unsigned char *b = block_bytes_at(kind, address, 2, copy, &status);
+    if (!b) return status;
     *value = static_cast<int16_t>(static_cast<uint16_t>((b[0] << 8) | b[1]));
     return 0;
 }
@@ -598,12 +606,9 @@ int read_block_half(int kind, int address, int *value)
 int read_block_byte(int kind, int address, int *value)
 {
     unsigned char copy;
-    const unsigned char *b = hot_bytes(kind, address, 1);
-    if (!b) {
-        const int status = read_block_bytes(kind, address, 1, &copy);
-        if (status != 0) return status;
-        b = &copy;
-    }
+    int status = 0;
+    const unsigned char *b = block_bytes_at(kind, address, 1, &copy, &status);
+    if (!b) return status;
     *value = *b;
     return 0;
 }
