@@ -84,6 +84,8 @@ Cat_model_image dim2_values_model(int mvs)
             annotations.push_back(cat_dim2_dimension_def(d, mvs));
         }
     return cat_dim2_model(mvs, annotations);
+}
+
 // Second-form annotations with their lines and symbols: a distance with
 // extension lines and arrows, a radius with a secondary component, an angle
 // on a circular line, a chamfer with its leader segment, a distance with
