@@ -170,6 +170,11 @@ int plat_signal_process(int pid, int sig);
 // The largest resident set, in kilobytes, of the child processes waited for
 // so far (the benchmarks' measure of a whole run's memory); -1 unknown.
 long plat_children_peak_memory_kb(void);
+// The largest resident set, in kilobytes, of the last child process waited
+// for, -1 before any. A child started from a large process counts that
+// process's peak as its own, so a benchmark that wants one run's memory
+// keeps itself small and reads this after that run's wait.
+long plat_last_child_peak_memory_kb(void);
 // The minor page faults and the processor time (user and system, in
 // seconds) of the child processes waited for so far; -1 unknown. A run's
 // share is the difference across its wait.

@@ -18,12 +18,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace {
+
+long last_child_peak_kb = -1;
 
 // Process ids of the runs in groups of their own not yet reaped; 0 a free
 // entry. Written outside signal handlers only with the handler's signals
@@ -145,8 +148,9 @@ int plat_wait_process_for(int pid, int timeout_ms, int *exit_code)
 {
     if (pid <= 0) return -1;
     int status = 0;
+    struct rusage usage {};
     for (int waited = 0;; waited += 10) {
-        const pid_t r = waitpid(static_cast<pid_t>(pid), &status, timeout_ms < 0 ? 0 : WNOHANG);
+        const pid_t r = wait4(static_cast<pid_t>(pid), &status, timeout_ms < 0 ? 0 : WNOHANG, &usage);
         if (r == pid) break;
         if (r < 0 && errno != EINTR) return -1;
         if (r == 0) {
@@ -155,9 +159,12 @@ int plat_wait_process_for(int pid, int timeout_ms, int *exit_code)
         }
     }
     track(pid, false);
+    last_child_peak_kb = usage.ru_maxrss;   // kilobytes on Linux
     if (exit_code) *exit_code = exit_code_of(status);
     return 0;
 }
+
+long plat_last_child_peak_memory_kb(void) { return last_child_peak_kb; }
 
 void plat_end_process_group(int pid, int grace_ms)
 {

@@ -96,3 +96,18 @@ TEST(ProcessUsage, ChildrenUsageGrowsByWhatAChildUsed)
     EXPECT_GE(plat_children_peak_memory_kb(), peak_before);
     EXPECT_GE(plat_children_peak_memory_kb(), 8 * 1024);
 }
+
+// One run's own peak, apart from the larger runs before it.
+TEST(ProcessUsage, LastChildPeakIsThatChildsOwn)
+{
+    const char *large[] = {"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=256M", "count=1", nullptr};
+    const char *small[] = {"/bin/true", nullptr};
+    int exit_code = -1;
+    ASSERT_EQ(plat_run_process(large, "/dev/null", "/dev/null", &exit_code), 0);
+    ASSERT_EQ(exit_code, 0);
+    EXPECT_GE(plat_last_child_peak_memory_kb(), 256 * 1024);
+    ASSERT_EQ(plat_run_process(small, "/dev/null", "/dev/null", &exit_code), 0);
+    EXPECT_GT(plat_last_child_peak_memory_kb(), 0);
+    EXPECT_LT(plat_last_child_peak_memory_kb(), 256 * 1024);
+    EXPECT_GE(plat_children_peak_memory_kb(), 256 * 1024);
+}
