@@ -147,7 +147,10 @@ int add_edge_curve_element(int curve, const int pair[2])
 int check_face_edge_continuity(Gco_data *gco, int face)
 {
     const Gco_face *f = face_of(gco, face);
-    if (!f || f->ndom < 0 || (f->ndom > 0 && (!f->nedges || !f->edgeptr || !f->direction || !f->edgecurve))) return -1;
+    if (!f || f->ndom < 0 || (f->ndom > 0 && (!f->nedges || !f->edgeptr || !f->direction || !f->edgecurve))) {
+        print_progress_error("  Face %s %d has loops that cannot be read\n", source_id_label, gco[face].he_id);
+        return -1;
+    }
     const double tol = 0.1 / (catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0);
     const bool debug = translator_options.debug_level == CONTINUITY_DEBUG_LEVEL;
     int j0 = 0;
