@@ -9,6 +9,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/driver/startpart.h"
+#include "catia4/write/records/model/standard_records.h"
 #include "tests/catia4/write/records/record_test_support.h"
 #include "tests/support/cat_model_builder.h"
 
@@ -33,9 +34,14 @@ int record(Cat_model_image &m, int type, int subtype, int links, std::vector<Cat
     return e.index;
 }
 
+// A ring through the members in order: next in word 7, previous in word 6.
 void ring(Cat_model_image &m, const std::vector<int> &members)
 {
-    for (size_t k = 0; k < members.size(); ++k) cat_set_ring_next(m, members[k], members[(k + 1) % members.size()]);
+    const size_t n = members.size();
+    for (size_t k = 0; k < n; ++k) {
+        cat_set_ring_next(m, members[k], members[(k + 1) % n]);
+        cat_set_index_word(m, members[(k + 1) % n], 6, uint32_t(members[k]));
+    }
 }
 
 // The STARTPART of the standards case: standards A and B on the set's
@@ -154,6 +160,11 @@ protected:
     {
         const size_t at = 8 * size_t(position - 1);
         return Bytes(stream.begin() + long(at), stream.begin() + long(at + 8 * size_t(be16_at(stream, at))));
+    }
+    static int last_of_list2()
+    {
+        const Record_pointer_list &l = catia_writer.lists[2];
+        return l.last < 0 ? 0 : l.values[l.last];
     }
     static uint32_t link(const Bytes &stream, int position, int k)
     {
@@ -441,6 +452,69 @@ TEST_F(Startpart_copies, StandardChainFailures)
     ASSERT_NE(read_only, nullptr);
     EXPECT_EQ(copy_standard_chain(data_stream(), read_only, no_map, p.a), 953);
     fclose(read_only);
+}
+
+}  // namespace startpart_copies_test
+
+namespace startpart_copies_test {
+
+// The dimension standard of the trailer: copied from the STARTPART's model
+// ring, re-addressed and numbered 1 without taking a sequence number; the
+// built-in one when the environment says so (no warning) or when the ring
+// holds none (with the warning).
+TEST_F(Startpart_copies, DimensionStandardFromTheStartpart)
+{
+    gco_progress_globals.warnings = 1;
+    struct Case {
+        const char *name;
+        bool on_ring, dont_copy;
+    };
+    const Case cases[] = {{"copied", true, false}, {"not copied", true, true}, {"none on the ring", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scoped_env dont("KS_DONT_COPY_DIM_STD", c.dont_copy ? "" : nullptr);
+        Part p = standards_part();
+        if (c.on_ring) {
+            const int standard = record(p.m, 202, 2, 0, {cat_ident_subrecord(p.m, "DIMSTD  "),
+                                                          cat_halves_subrecord(168, {7, 8, 9, 10})});
+            ring(p.m, {p.model, standard});
+        }
+        ASSERT_TRUE(open_over(p, c.dont_copy ? "dimstd_kept" : c.on_ring ? "dimstd" : "dimstd_none"));
+        const size_t mark = progress_text().size();
+        const int sequence = catia_writer.sequence_number;
+        uint8_t *r = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_dim_std_data_record(&r, &size), 0);
+        const Bytes record(r, r + size);
+        free(r);
+        const bool copied = c.on_ring && !c.dont_copy;
+        EXPECT_EQ(be32_at(record, 0), uint32_t(catia_writer.index_words));
+        if (copied) {
+            ASSERT_EQ(size, 48);
+            EXPECT_EQ(be32_at(record, 12), 1u);
+            EXPECT_EQ(std::string(record.begin() + 24, record.begin() + 32), "DIMSTD  ");
+            EXPECT_EQ(be16_at(record, 34), 168);
+            EXPECT_EQ(catia_writer.sequence_number, sequence);
+        } else {
+            ASSERT_EQ(size, 9512);
+            EXPECT_EQ(be32_at(record, 12), uint32_t(sequence));
+            EXPECT_EQ(catia_writer.sequence_number, sequence + 1);
+        }
+        const bool warned = progress_text().find("Warn: Failed to locate DIM STD record\n", mark) != std::string::npos;
+        EXPECT_EQ(warned, !c.on_ring);
+        // The index record joins list 2 with the copied record's length.
+        uint8_t *ir = nullptr;
+        ASSERT_EQ(make_dim_std_index_record(&ir, size), 0);
+        const Bytes index(ir, ir + STANDARD_INDEX_BYTES);
+        free(ir);
+        EXPECT_EQ(be32_at(index, 16), 0x01000000u + uint32_t(size / 8));
+        EXPECT_EQ(index[4], 202);
+        EXPECT_EQ(index[5], 2);
+        EXPECT_EQ(last_of_list2(), catia_writer.index_words);
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
 }
 
 }  // namespace startpart_copies_test
