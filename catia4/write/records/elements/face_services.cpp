@@ -169,6 +169,11 @@ int check_face_edge_continuity(Gco_data *gco, int face)
                 edge_point_3d(gco, f, j, true, b);
                 print_progress_debug("Edge %d %d %g %g %g - ", j - j0 + 1, f->direction[j], a[0], a[1], a[2]);
                 print_progress_debug("%g %g %g\n", b[0], b[1], b[2]);
+                const double t[2] = {0.0, 1.0};
+                double uv_ends[6] = {0, 0, 0, 0, 0, 0};
+                if (f->edgecurve[j]) (void)eval_nurbs_pcurve_points(f->edgecurve[j], 2, t, 1, uv_ends);
+                print_progress_debug("Edge %d %g %g %g - %g %g %g\n", j - j0 + 1, uv_ends[0], uv_ends[1], uv_ends[2],
+                                     uv_ends[3], uv_ends[4], uv_ends[5]);
             }
         double loop_start[2] = {0, 0}, prev_end[2] = {0, 0};
         for (int j = j0; j < j0 + n; ++j) {
