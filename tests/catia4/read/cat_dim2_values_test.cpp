@@ -19,6 +19,7 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_dim2_builder_values.h"
+#include "tests/support/cat_dim2_fixture.h"
 
 namespace cat_dim2_values_tests {
 
@@ -119,42 +120,11 @@ TEST(Dim2Format, FractionsReduceByTheirGreatestCommonDivisor)
 
 // ---- annotations held in memory --------------------------------------------------------------------------------
 
-class Dim2Values : public Cat_read_fixture {
+class Dim2Values : public Dim2_held_fixture {
 protected:
-    Cat_bytes bytes;
-    static constexpr int IDENT = 7;
-    const int address = (IDENT - 1) * 8;
-
-    void SetUp() override
-    {
-        Cat_read_fixture::SetUp();
-        gco_progress_globals.debug = 1;
-        gco_progress_globals.warnings = 1;
-        reset_dim2_run_state();
-        reset_dim_desc_scan();
-    }
-    void TearDown() override
-    {
-        clear_preloaded_elem();
-        reset_dim2_run_state();
-        reset_dim_desc_scan();
-        cat_debug_level = 0;
-        cat_mvs_part = 0;
-        translator_options.pt_assoc = 0;
-        translator_options.units = 1;
-        unsetenv("KS_CATIA4_DIM_STD");
-        Cat_read_fixture::TearDown();
-    }
-    void hold(const Cat_dim2_dimension &d, int mvs = 0)
-    {
-        cat_mvs_part = mvs;
-        bytes = cat_dim2_preloaded(cat_dim2_dimension_def(d, mvs), mvs);
-        reset_dim_desc_scan();
-        reset_dim2_run_state();
-        set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
-    }
+    using Dim2_held_fixture::hold;
+    void hold(const Cat_dim2_dimension &d, int mvs = 0) { hold(cat_dim2_dimension_def(d, mvs), mvs); }
 };
-
 
 // A distance dimension of one value (ISO, base height 3.5, no items).
 Cat_dim2_dimension distance(double value, double precision = 0.01, int precision_type = 1)
