@@ -425,6 +425,104 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
     EXPECT_EQ(distance_, 1.0f);
 }
 
+// Sub-record 161 whose every place tells its own number: four-byte real k
+// holds 100 + k, word k 300 + k and byte k 10 + k, so that each result
+// names the place it was read from. The stored angles (8-byte reals 5 and
+// 6) are 0.5 and 0.75.
+Cat_dim2_param_areas numbered_areas(int w1)
+{
+    Cat_dim2_param_areas a;
+    a.w1 = w1;
+    a.reals8[5] = 0.5;
+    a.reals8[6] = 0.75;
+    a.reals4.resize(80);
+    a.words.resize(40);
+    a.bytes.resize(100);
+    for (size_t k = 0; k < a.reals4.size(); ++k) a.reals4[k] = 100.0 + static_cast<double>(k);
+    for (size_t k = 0; k < a.words.size(); ++k) a.words[k] = 300 + static_cast<int>(k);
+    for (size_t k = 0; k < a.bytes.size(); ++k) a.bytes[k] = 10 + static_cast<int>(k);
+    return a;
+}
+
+TEST_F(Dim2Values, PlacementRowsByKindStandardAndLayout)
+{
+    // Places worked out by hand from the layout of each annotation: the
+    // texts' colour word X and thickness real Y; the gap real R and line
+    // distance real L; the offset real O + j with its position code byte;
+    // the orientation mode byte M (its reference 4 bytes on) and the stored
+    // angle. distance -1 stands for 0 (not stored under ANSI), -2 for the 1
+    // of a shown dual value; offset -1 for none (position left alone).
+    struct Case {
+        const char *what;
+        int kind, sub_kind, standard;
+        bool dual, leader, radius_form;
+        int w1, components;
+        std::vector<std::pair<int, int>> codes;   // bytes of the area set
+        int X, Y, R, L, O, position, M;
+        double angle;
+    } cases[] = {
+        {"angular", 3, 1, 1, false, false, false, 0, 1, {}, 2, 11, 7, 13, -1, -1, 14, 0.5},
+        {"radius with the extra fields and the radius form", 4, 1, 1, false, false, true, 2, 1, {},
+         5, 23, 20, 25, -1, -1, 15, 0.5},
+        {"radius, ANSI", 4, 1, 2, false, false, false, 0, 1, {}, 2, 14, 9, -1, -1, -1, 10, 0.5},
+        {"dual diameter on a cone", 5, 6, 1, true, false, false, 0, 1, {}, 5, 25, 15, -2, -1, -1, 23, 0.75},
+        {"dual diameter with the extra fields, ANSI", 5, 1, 2, true, false, false, 2, 1, {},
+         5, 23, 20, -2, -1, -1, 16, 0.5},
+        {"chamfer of one component, ANSI: its code a byte early", 6, 0, 2, false, false, false, 0, 1, {{23, 2}},
+         2, 14, 7, -1, 20, 2, 14, 0.5},
+        {"chamfer of two components", 6, 0, 1, false, false, false, 0, 2, {}, 2, 14, 7, 16, 24, 41, 20, 0.5},
+        {"dual distance with a leader, ANSI, two components", 1, 0, 2, true, true, false, 0, 2, {{42, 2}},
+         5, 18, 7, -2, 26, 2, 13, 0.5},
+        {"distance with a leader, two components", 1, 0, 1, false, true, false, 0, 2, {}, 3, 13, 7, 15, 23, 54, 14,
+         0.5},
+        {"length along a curve with a leader, one component", 2, 2, 1, false, true, false, 0, 1, {{46, 2}},
+         3, 21, 15, 23, 28, 2, 16, 0.5},
+    };
+    for (const Case &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.kind = c.kind;
+        d.def.sub_kind = c.sub_kind;
+        d.def.standard = c.standard;
+        if (c.dual) d.values.values.push_back({0.5, 0.01, 1, 3, 1, 0});
+        d.lines.leader_code = c.leader ? 2 : 0;
+        d.lines.leader_segments = c.components - 1;
+        d.lines.radius_form = c.radius_form ? 1 : 0;
+        d.lines.secondary = c.components;
+        d.lines.chamfer_code = c.kind == 6 && c.components > 1 ? 2 : 0;
+        d.areas = numbered_areas(c.w1);
+        for (const auto &[at, code] : c.codes) d.areas.bytes[static_cast<size_t>(at)] = code;
+        hold(d);
+        int colour = 0, texture = 0, position = -1, mode = 0, reference = 0;
+        double thickness = 0, angle = 0;
+        float line = 0, gap = 0, offset = -1;
+        ASSERT_EQ(util_dim_text_attributes(address, &colour, &thickness, &texture), 0) << c.what;
+        EXPECT_EQ(colour, 300 + c.X) << c.what;
+        EXPECT_FLOAT_EQ(static_cast<float>(thickness), 100.0f + static_cast<float>(c.Y)) << c.what;
+        ASSERT_EQ(util_dim_text_distances(address, &line, &gap, &offset, &position), 0) << c.what;
+        EXPECT_FLOAT_EQ(gap, 100.0f + static_cast<float>(c.R)) << c.what;
+        EXPECT_FLOAT_EQ(line, c.L == -1 ? 0.0f : c.L == -2 ? 1.0f : 100.0f + static_cast<float>(c.L)) << c.what;
+        EXPECT_FLOAT_EQ(offset, c.O < 0 ? 0.0f : 100.0f + static_cast<float>(c.O)) << c.what;
+        EXPECT_EQ(position, c.position) << c.what;
+        ASSERT_EQ(util_dim_text_orient(address, &mode, &reference, &angle), 0) << c.what;
+        EXPECT_EQ(mode, 10 + c.M) << c.what;
+        EXPECT_EQ(reference, 10 + c.M + 4) << c.what;
+        EXPECT_DOUBLE_EQ(angle, c.angle) << c.what;
+    }
+    // Texts with leader and unsupported kinds (read as kind 0) have no rows.
+    for (int kind : {15, 8}) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.kind = kind;
+        d.areas = numbered_areas(0);
+        hold(d);
+        int colour = 0, texture = 0, position = 0, mode = 0, reference = 0;
+        double thickness = 0, angle = 0;
+        float line = 0, gap = 0, offset = 0;
+        EXPECT_EQ(util_dim_text_attributes(address, &colour, &thickness, &texture), -4) << kind;
+        EXPECT_EQ(util_dim_text_distances(address, &line, &gap, &offset, &position), -4) << kind;
+        EXPECT_EQ(util_dim_text_orient(address, &mode, &reference, &angle), -4) << kind;
+    }
+}
+
 TEST_F(Dim2Values, DualLineAlignmentAndSeparatorLine)
 {
     const struct {
@@ -526,21 +624,31 @@ TEST_F(Dim2Values, LineAndTextAnglesFollowTheCarryingLine)
         double x0, y0, x1, y1;
         int orientation, reference;
         double line, text;
+        int plot = 1;
+        double cx = 0, cy = 0;
     } cases[] = {
         {10, 0, 0, 0, 1, 3, 0, 0},
         {0, 10, 0, 0, 1, 3, PI_V4 / 2, PI_V4 / 2},
         {0, 0, 1, -1, 1, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4},
         {0, 0, 1, -1, 2, 1, 7 * PI_V4 / 4, PI_V4 / 2},   // perpendicular to the screen
         {0, 0, 10, 0.00001, 1, 3, 0, 0},                 // within 0.0001 of 0
+        // An arc about the origin: the tangent at the middle of the chord's
+        // quarter turn from the start, (1, -1), where the chord runs along
+        // (1, 1); the stored angle adds to it.
+        {10, 0, 0, -10, 1, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4, 2},
+        {10, 0, 0, -10, 5, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4 + 0.25, 2},
     };
     for (const auto &c : cases) {
         Cat_dim2_dimension d = distance(12.5);
         d.lines.p1 = {c.x0, c.y0};
         d.lines.p2 = {c.x1, c.y1};
+        d.lines.plot = c.plot;
+        d.lines.centre = {c.cx, c.cy};
         d.areas = {};
         Cat_dim2_text_params p;
         p.orientation = c.orientation;
         p.reference = c.reference;
+        p.angle = 0.25;
         cat_dim2_put_text_params(d.areas, p);
         hold(d);
         double line = 0, text = 0;
