@@ -425,25 +425,6 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
     EXPECT_EQ(distance_, 1.0f);
 }
 
-// Sub-record 161 whose every place tells its own number: four-byte real k
-// holds 100 + k, word k 300 + k and byte k 10 + k, so that each result
-// names the place it was read from. The stored angles (8-byte reals 5 and
-// 6) are 0.5 and 0.75.
-Cat_dim2_param_areas numbered_areas(int w1)
-{
-    Cat_dim2_param_areas a;
-    a.w1 = w1;
-    a.reals8[5] = 0.5;
-    a.reals8[6] = 0.75;
-    a.reals4.resize(80);
-    a.words.resize(40);
-    a.bytes.resize(100);
-    for (size_t k = 0; k < a.reals4.size(); ++k) a.reals4[k] = 100.0 + static_cast<double>(k);
-    for (size_t k = 0; k < a.words.size(); ++k) a.words[k] = 300 + static_cast<int>(k);
-    for (size_t k = 0; k < a.bytes.size(); ++k) a.bytes[k] = 10 + static_cast<int>(k);
-    return a;
-}
-
 TEST_F(Dim2Values, PlacementRowsByKindStandardAndLayout)
 {
     // Places worked out by hand from the layout of each annotation: the
@@ -489,7 +470,7 @@ TEST_F(Dim2Values, PlacementRowsByKindStandardAndLayout)
         d.lines.radius_form = c.radius_form ? 1 : 0;
         d.lines.secondary = c.components;
         d.lines.chamfer_code = c.kind == 6 && c.components > 1 ? 2 : 0;
-        d.areas = numbered_areas(c.w1);
+        d.areas = cat_dim2_numbered_areas(c.w1);
         for (const auto &[at, code] : c.codes) d.areas.bytes[static_cast<size_t>(at)] = code;
         hold(d);
         int colour = 0, texture = 0, position = -1, mode = 0, reference = 0;
@@ -512,7 +493,7 @@ TEST_F(Dim2Values, PlacementRowsByKindStandardAndLayout)
     for (int kind : {15, 8}) {
         Cat_dim2_dimension d = distance(12.5);
         d.def.kind = kind;
-        d.areas = numbered_areas(0);
+        d.areas = cat_dim2_numbered_areas(0);
         hold(d);
         int colour = 0, texture = 0, position = 0, mode = 0, reference = 0;
         double thickness = 0, angle = 0;
