@@ -190,6 +190,84 @@ TEST_F(Dim2Lines, ComponentsThatCannotBeBuilt)
     for (double v : r.xy) EXPECT_EQ(v, -1);
 }
 
+TEST_F(Dim2Lines, SecondaryAndLeaderComponents)
+{
+    // A distance from (0, 0) to (20, 0), or an arc from (10, 0) to (0, 10)
+    // about the origin. Secondary component (two of them in byte 5): its
+    // length is real 16, its angle the 8-byte real 3, byte 16 = 3 puts it
+    // along the line (else horizontal). Leader (two segments): the first
+    // segment's length real 29, the second's real 27, their angles the
+    // 8-byte reals 6 and 7; bytes 29 and 31 the codes k1 and k2.
+    const double PI_V4 = 3.141592654, c25 = std::cos(0.25), s25 = std::sin(0.25), r45 = 1 / std::sqrt(2.0);
+    struct Case {
+        const char *what;
+        bool leader;
+        int plot, end_code, n, along, k1, k2;
+        double a1, a2;
+        int kind, plot_out;
+        double expect[4];
+    } cases[] = {
+        {"secondary, horizontal: leftwards from the first point", false, 1, 1, 2, 0, 0, 0, 0, 0, 2, 1,
+         {0, 0, -5, 0}},
+        {"secondary along the line, turned back by its angle", false, 1, 1, 2, 3, 0, 0, 0, 0.5, 2, 1,
+         {0, 0, -5 * std::cos(0.5), 5 * std::sin(0.5)}},
+        {"secondary, end code 2: rightwards from the second point", false, 1, 2, 2, 0, 0, 0, 0, 0, 2, 1,
+         {20, 0, 25, 0}},
+        {"secondary beside an arc, horizontal: rightwards", false, 2, 1, 2, 0, 0, 0, 0, 0, 2, 1, {10, 0, 15, 0}},
+        {"secondary beside an arc along it: clockwise tangent", false, 2, 1, 2, 3, 0, 0, 0, 0, 2, 1,
+         {10, 0, 10, -5}},
+        {"first leader segment, end code 1: its angle from the far side", true, 1, 1, 2, 0, 2, 3, 0.25, 0, 3, 1,
+         {10, 0, 10 - 8 * c25, 8 * s25}},
+        {"first leader segment, end code 2", true, 1, 2, 2, 0, 2, 3, 0.25, 0, 3, 1, {10, 0, 10 + 8 * c25, 8 * s25}},
+        {"second leader segment along the first, a right angle", true, 1, 1, 3, 0, 2, 3, 0.25, 1, 4, 1,
+         {10 - 8 * c25, 8 * s25, 10 - 8 * c25, 8 * s25 + 6}},
+        {"second leader segment, code 3: horizontal back", true, 1, 1, 3, 0, 3, 0, 0.25, 1, 4, 1,
+         {10 - 8 * c25, 8 * s25, 4 - 8 * c25, 8 * s25}},
+        {"first leader segment of an arc: radially out of its middle", true, 2, 1, 2, 0, 2, 3, PI_V4 / 2, 0, 3, 1,
+         {10 * r45, 10 * r45, 18 * r45, 18 * r45}},
+        {"second leader segment of an arc, horizontal", true, 2, 1, 3, 0, 3, 0, PI_V4 / 2, 0, 4, 1,
+         {18 * r45, 18 * r45, 18 * r45 + 6, 18 * r45}},
+    };
+    for (const Case &c : cases) {
+        Cat_dim2_lines_def l;
+        l.plot = c.plot;
+        l.end_code = c.end_code;
+        if (c.plot == 2) {
+            l.p1 = {10, 0};
+            l.p2 = {0, 10};
+        } else {
+            l.p2 = {20, 0};
+        }
+        Cat_dim2_param_areas a;
+        if (c.leader) {
+            l.secondary = 1;
+            l.leader_code = 2;
+            l.leader_segments = 2;
+            a.reals4[29] = 8;
+            a.reals4[27] = 6;
+            a.bytes[44] = 1;
+            a.bytes[29] = c.k1;
+            a.bytes[31] = c.k2;
+            a.reals8[6] = c.a1;
+            a.reals8[7] = c.a2;
+        } else {
+            l.secondary = 2;
+            a.reals4[16] = 5;
+            a.bytes[25] = 1;
+            a.bytes[16] = c.along;
+            a.reals8[3] = c.a2;
+        }
+        hold(dimension(1, 0, l, a));
+        const Component_result r = component(address(), c.n);
+        ASSERT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_EQ(r.plot, c.plot_out) << c.what;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.xy[k], c.expect[k], 1e-6) << c.what << " " << k;
+        EXPECT_EQ(r.xy[4], 0) << c.what;
+        EXPECT_EQ(r.xy[5], 0) << c.what;
+    }
+}
+
 // ---- component parameters -----------------------------------------------------------------------------
 
 TEST_F(Dim2Lines, ComponentParameters)
