@@ -721,22 +721,6 @@ TEST_F(Dim2Lines, ChainModeMemberPlaceAndChainSymbol)
 
 constexpr double PI_V4 = 3.141592654;
 
-// A distance or angular annotation whose head says it is chained, standing
-// as an annotation element of its own (chain position 4, chain mode 0),
-// with extension lines from (0, -10) and (20, -10) to its line from (0, 0)
-// to (20, 0).
-Cat_dim2_def chained(int kind, int standard, Cat_dim2_lines_def l, const Cat_dim2_param_areas &a)
-{
-    l.p1 = {0, 0};
-    l.p2 = {20, 0};
-    l.origin1 = {0, -10};
-    l.origin2 = {20, -10};
-    Cat_dim2_def d = dimension(kind, 0, l, a);
-    d.standard = standard;
-    d.replace.push_back(cat_dim2_head(d, 0, 2));
-    return d;
-}
-
 // The values 12.5 (and 0.5 when dual) in characters of height 3.5.
 void with_values(Cat_dim2_def &d, bool dual = false)
 {
@@ -745,6 +729,25 @@ void with_values(Cat_dim2_def &d, bool dual = false)
     if (dual) v.values.push_back({0.5, 0.01, 1, 3});
     d.replace.push_back(cat_dim2_value_records(v, 0));
     d.text_scale = 3.5;
+}
+
+// A distance or angular annotation whose head says it is chained, standing
+// as an annotation element of its own (chain position 4, chain mode 0),
+// with extension lines from (0, -10) and (20, -10) to its line from (0, 0)
+// to (20, 0), a leader layout when asked, and its values.
+Cat_dim2_def chained(int kind, int standard, bool leader, const Cat_dim2_param_areas &a, bool dual = false)
+{
+    Cat_dim2_lines_def l;
+    l.leader_code = leader ? 2 : 0;
+    l.p1 = {0, 0};
+    l.p2 = {20, 0};
+    l.origin1 = {0, -10};
+    l.origin2 = {20, -10};
+    Cat_dim2_def d = dimension(kind, 0, l, a);
+    d.standard = standard;
+    d.replace.push_back(cat_dim2_head(d, 0, 2));
+    with_values(d, dual);
+    return d;
 }
 
 TEST_F(Dim2Lines, ChainedTextPositionRows)
@@ -774,11 +777,7 @@ TEST_F(Dim2Lines, ChainedTextPositionRows)
         a.reals4[0] = 1;
         a.reals4[1] = 2.5;
         for (const auto &[at, code] : c.codes) a.bytes[static_cast<size_t>(at)] = code;
-        Cat_dim2_lines_def l;
-        l.leader_code = c.leader ? 2 : 0;
-        Cat_dim2_def d = chained(c.kind, c.standard, l, a);
-        with_values(d, c.dual);
-        hold(d);
+        hold(chained(c.kind, c.standard, c.leader, a, c.dual));
         int position = 0;
         double offset = 0, length2 = -1, angle = -1;
         ASSERT_EQ(util_dim_chain_text_pos(address(), &position, &offset, &length2, &angle), 0) << c.what;
@@ -916,11 +915,7 @@ TEST_F(Dim2Lines, ChainedExtensionOverrunMakesRoomForTheText)
         a.bytes[static_cast<size_t>(X + 2)] = c.m2;
         a.bytes[static_cast<size_t>(X - 1)] = c.m3;
         a.bytes[static_cast<size_t>(c.leader ? 54 : 43)] = c.second_code;
-        Cat_dim2_lines_def l;
-        l.leader_code = c.leader ? 2 : 0;
-        Cat_dim2_def d = chained(1, c.standard, l, a);
-        with_values(d);
-        hold(d);
+        hold(chained(1, c.standard, c.leader, a));
         double offset = 0, overrun = 0, gap = 0, angle = 0, thickness = 0, w = 0, h = 0;
         int colour = 0, texture = 0;
         ASSERT_EQ(util_dim_ext_line_params(address(), c.component, &offset, &overrun, &gap, &angle, &thickness,
@@ -977,11 +972,7 @@ TEST_F(Dim2Lines, ChainedFirstExtensionOfTheDimensionLine)
         a.bytes[static_cast<size_t>(r)] = c.code;
         a.bytes[static_cast<size_t>(r + 1)] = c.text_code;
         a.bytes[static_cast<size_t>(s)] = c.mode;
-        Cat_dim2_lines_def l;
-        l.leader_code = c.leader ? 2 : 0;
-        Cat_dim2_def d = chained(c.kind, c.standard, l, a);
-        with_values(d);
-        hold(d);
+        hold(chained(c.kind, c.standard, c.leader, a));
         Dim2_line_params lp;
         double thickness = 0, w = 0, h = 0;
         int colour = 0, texture = 0;
