@@ -717,6 +717,36 @@ TEST_F(Dim2Lines, ChainModeMemberPlaceAndChainSymbol)
     EXPECT_EQ(util_dim_ext_line_count(open_ring[0], &lines), -9);
 }
 
+TEST_F(Dim2Lines, TypeTestOfTheAnnotationElement)
+{
+    // The same sub-records under an element of another type are no
+    // annotation; a chain member (raw type 133) is one.
+    const Cat_dim2_def d = arrows();
+    int other = 0;
+    open.reset();
+    const Cat_model_image m =
+        cat_annotation_model(0, Cat_view_def{}, Cat_standard_def{}, [&](Cat_model_image &image, std::vector<int> &ring) {
+            const Cat_elem_ref e = cat_add_dim2(image, d);
+            ring.push_back(e.index);
+            ident = e.element;
+            other = cat_add_element(image, 4, 0, 0, cat_dim2_subrecords(d, 0)).element;
+        });
+    open = std::make_unique<Open_model_file>("dim2_types", m);
+    ASSERT_EQ(open->select(1), 0);
+    const int model = 1;
+    int kind = -1, sub_kind = -1, status = -1;
+    gyratp(&model, &ident, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kind, 1);
+    gyratp(&model, &other, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, DIM2_STATUS_FAILED);
+    const std::vector<int> members = hold_chain({d, d});
+    ASSERT_EQ(members.size(), 2u);
+    const int member = members[1] / 8 + 1;
+    gyratp(&model, &member, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, 0);
+}
+
 // ---- chained annotations: text position, sign, extension overrun, first extension ----------------------------
 
 constexpr double PI_V4 = 3.141592654;
