@@ -729,6 +729,7 @@ int set_material_parameter(Gco_data *gco_data, int index, int a, double v, int k
         status = add_double_arr_attribute_k_u(gco_data, index, code, k.name, 2, values, ATTR_KNOWN);
     }
     if (status != 0) {
+        // A parameter that could not be added is not answered as added.
         print_progress_error("Failed to add attribute to GCO Entity\n");
         return -1;
     }
@@ -742,7 +743,8 @@ int transform_dditto(Gco_data *gco_data, int first, int last, const double m[][3
     if (!gco_data) return 0;
     double n[4][3], scale, det;
     derive_transform(m, n, &scale, &det);
-    const double rotation = drawing_rotation_angle(n);
+    double rotation;
+    matrix_plane_angle(n, &rotation);
     int sum = 0;
     for (int i = first < 0 ? 0 : first; i < last; ++i) {
         Gco_data *record = &gco_data[i];
