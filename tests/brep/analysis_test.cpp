@@ -181,6 +181,23 @@ TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
     for (int e : m.edges) EXPECT_EQ(attribute_count(b.data(), e, EDGE_TOL), 0);
 }
 
+TEST_F(Analysis, SolidWithoutFacesIsClearedBeforeItsSummary)
+{
+    // Two shells and no face: an empty record, gone before its summary, so
+    // there are no shells left to report.
+    Model_block b;
+    const int nfaces[2] = {0, 0};
+    const int id = b.add(GCO_BSOLID, create_bsolid(2400, 0, 2, nfaces, nullptr));
+    EXPECT_EQ(analyse_solids(&b.block, 0.001), 0);
+    const std::string s = std::to_string(id);
+    EXPECT_EQ(amsg_lines(progress_text()),
+              (std::vector<std::string>{"#AMSG99 Part units are in mms",
+                                        "#AMSG10 Solid id " + s + " : No entity size exceptions",
+                                        "#AMSG12 Solid id " + s + " : No body tolerance (gap) size exceptions"}))
+        << progress_text();
+    EXPECT_LT(b.data()[id].he_id, 0);
+}
+
 TEST_F(Analysis, HookedPcurveEndsAreReported)
 {
     Test_block b;
