@@ -614,7 +614,115 @@ TEST(EdgeUvProjection, MiddleOutMarchKeepsFeetOnTheSurfaceInListOrder)
         EXPECT_NEAR(surf[9 * i], std::cos(a), 1e-9) << i;
         EXPECT_NEAR(surf[9 * i + 1], std::sin(a), 1e-9) << i;
         EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+        // The angle stays on one side of the seam: one period for all.
+        EXPECT_NEAR(std::remainder(uv[2 * i + 1] - a, 2 * PI), 0.0, 1e-9) << i;
     }
+    // Points along the seam line itself: every foot on the same side of it.
+    std::vector<double> seam;
+    for (int i = 0; i < 9; ++i) seam.insert(seam.end(), {1.1, 0.0, 0.1 * i});
+    ASSERT_EQ(project_points_to_surface_uv(seam.data(), 9, b.data(), cyl, 1e-8, surf.data(), uv.data()), 0);
+    EXPECT_NEAR(std::remainder(uv[1], 2 * PI), 0.0, 1e-9);
+    for (int i = 1; i < 9; ++i) {
+        EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+        EXPECT_EQ(uv[2 * i + 1], uv[1]) << i;
+    }
+}
+
+namespace {
+
+// Points of the creased patch S(u, v) = (u, v, h(u) + k(v)) at the given uv.
+std::vector<double> creased_patch_points(const std::vector<double> &uv)
+{
+    std::vector<double> p;
+    for (size_t i = 0; i + 1 < uv.size(); i += 2)
+        p.insert(p.end(), {uv[i], uv[i + 1], creased_psurface_height(uv[i], uv[i + 1])});
+    return p;
+}
+
+// A thin fold: degree 1 in u along y (0 .. 10), a cubic hairpin in v in the
+// xz plane: the lower sheet for v below 0.5 runs out along x to the tip at
+// x = 1.5, the upper sheet comes back 0.1 above it, its normal the other
+// way.
+int add_folded_psurface(Test_block &b)
+{
+    const double xz[4][2] = {{0, 0}, {2, 0}, {2, 0.1}, {0, 0.1}};
+    std::vector<double> net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 2; ++i) net.insert(net.end(), {xz[j][0], 10.0 * i, xz[j][1], 1.0});
+    const double uknots[2] = {0, 1}, vknots[6] = {0, 0, 0, 1, 1, 1};
+    return b.add(GCO_PSURFACE, create_psurface(GCO_CREATE_PSURFACE_N, 1, 3, 2, 4, net.data(), 0.0, uknots, vknots, O));
+}
+
+// Folded surface points 0.002 above the upper sheet, at the given uv.
+std::vector<double> above_fold(Test_block &b, int surface, const std::vector<double> &uv)
+{
+    std::vector<double> p(3 * (uv.size() / 2));
+    EXPECT_EQ(eval_surface_points(b.data(), surface, static_cast<int>(uv.size() / 2), uv.data(), p.data()), 0);
+    for (size_t i = 2; i < p.size(); i += 3) p[i] += 0.002;
+    return p;
+}
+
+}  // namespace
+
+TEST(EdgeUvProjection, OpenPatchMarchesFromTheEndThatMoves)
+{
+    // The march on an open NURBS patch starts at the first point, or at the
+    // last when the first two coincide, wherever that end inverts directly
+    // (a corner of the patch); otherwise the list is left to the
+    // middle-out march.
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    const struct Case {
+        std::vector<double> uv;
+        int open_patch;
+    } cases[] = {
+        {{0.0, 0.0, 0.5, 0.3, 0.9, 0.4, 1.4, 0.6, 1.8, 0.9}, 0},
+        {{0.2, 0.1, 0.2, 0.1, 0.9, 0.4, 1.4, 0.6, 2.0, 1.0}, 0},
+        {{0.0, 0.0, 0.0, 0.0, 0.9, 0.4, 2.0, 1.0, 2.0, 1.0}, -1},
+        {{0.2, 0.1, 0.5, 0.3, 0.9, 0.4, 1.4, 0.6, 1.8, 0.9}, -1},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> pts = creased_patch_points(c.uv);
+        const std::vector<double> before = pts;
+        const int n = static_cast<int>(pts.size() / 3);
+        std::vector<double> surf(9 * n), uv(2 * n);
+        EXPECT_EQ(project_points_on_open_nurbs_patch(pts.data(), n, b.data(), patch, 1e-8, surf.data(), uv.data()),
+                  c.open_patch);
+        EXPECT_EQ(pts, before);
+        ASSERT_EQ(project_points_to_surface_uv(pts.data(), n, b.data(), patch, 1e-8, surf.data(), uv.data()), 0);
+        EXPECT_EQ(pts, before);
+        for (int i = 0; i < 2 * n; ++i) EXPECT_NEAR(uv[i], c.uv[i], 1e-6) << c.open_patch << " " << i;
+    }
+}
+
+TEST(EdgeUvProjection, FootOnTheFarSideOfAFoldIsSearchedAgain)
+{
+    Test_block b;
+    const int fold = add_folded_psurface(b);
+    // The trap: from a start on the lower sheet the projection of a point
+    // above the upper sheet stays on the lower one.
+    std::vector<double> pts = above_fold(b, fold, {0.1, 0.75, 0.2, 0.64, 0.4, 0.64});
+    double frame[9], trap[2] = {0.39, 0.43};
+    ASSERT_EQ(project_point_to_surface(&pts[6], b.data(), fold, 1e-8, 1, 1, frame, trap), 0);
+    ASSERT_LT(trap[1], 0.5);
+
+    // The march: its start for the third point is extrapolated onto the
+    // lower sheet (the second point's step runs on down in v), the foot's
+    // normal flips against the second point's, and the fresh search finds
+    // the nearer foot above.
+    std::vector<double> surf(27), uv(6);
+    ASSERT_EQ(march_points_onto_surface_uv(pts.data(), 3, b.data(), fold, 1e-8, surf.data(), uv.data()), 0);
+    const double expect[6] = {0.1, 0.75, 0.2, 0.64, 0.4, 0.64};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(uv[i], expect[i], 1e-3) << i;
+
+    // A march from a given start on the lower sheet: the first foot's normal
+    // points against the reference, and the nearer foot above replaces it.
+    std::vector<double> far = above_fold(b, fold, {0.1, 0.8, 0.3, 0.8});
+    double start_uv[4] = {0.1, 0.2, 0.0, 0.0};
+    const double up[3] = {0.0, 0.0, 1.0};
+    ASSERT_EQ(march_points_from_start_uv(far.data(), 2, b.data(), fold, 1e-8, up, surf.data(), start_uv), 0);
+    EXPECT_NEAR(start_uv[1], 0.8, 1e-3);
+    EXPECT_NEAR(start_uv[3], 0.8, 1e-3);
 }
 
 TEST(EdgeUvProjection, FailedMarchLeavesThePointListInItsOrder)
