@@ -41,10 +41,6 @@ constexpr int MAX_CROSSING_DEPTH = 48;
 
 double side_of(double value, double line) { return value > line ? 1.0 : value < line ? -1.0 : 0.0; }
 
-// A view of the block for the face-splitting services, whose records in use
-// all lie below next_id.
-GCO_block_struct block_view(Gco_data *gco_data, int next_id) { return GCO_block_struct{gco_data, next_id, next_id, 1}; }
-
 }  // namespace
 
 // ---- small curve operations ------------------------------------------------------------------------------
@@ -499,8 +495,7 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face_id, int *next_id
                 if (!found) print_progress_error("Shared edge curve sorting problem\n");
                 return -1;
             }
-            GCO_block_struct view = block_view(gco_data, std::max(*next_id + 3, n + 3));
-            if (shift_split_curves_into_period(&view, other_id, other_slot) != 0) return -1;
+            if (shift_seam_edge_uv_curve_into_period(gco_data, other_id, other_slot) != 0) return -1;
         }
         create_split_edge_and_vertex(gco_data, e, n + 2, foot, n, n + 1);
         *next_id += 3;

@@ -931,7 +931,9 @@ TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
         }
         // The crossing sample lies on the knot line; the unflagged span's
         // samples come back as they were.
-        if (c.breaks.size() == 4) EXPECT_NEAR(uv[2 * 5], 1.0, 1e-6);
+        if (c.breaks.size() == 4) {
+            EXPECT_NEAR(uv[2 * 5], 1.0, 1e-6);
+        }
         for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(surf[9 * (n - 5) + k], kept[k]) << k;
     }
     free_surface_knot_lines(&lines);
