@@ -1,6 +1,7 @@
 // The top-level pieces of a curve's segment tree, by curve type, and the
 // recording of the crossings and narrow places that the face
 // self-intersection test finds between two edges.
+#include "brep/analysis.h"
 #include "brep/edge_uv_internal.h"
 #include "brep/face_segments.h"
 #include "brep/segment_tree.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int FACE_SELF_INTERSECT = 5030;
-constexpr int FACE_MIN_WIDTH = 5035;
 // Piece counts derived from angles and lengths stay below this.
 constexpr double MAX_PIECES = 100000.0;
 

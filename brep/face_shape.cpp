@@ -1,5 +1,6 @@
 // Face shape checks: the width of sliver faces near their sharpest corner
 // and the width of spikes where two edges of a face run along each other.
+#include "brep/analysis.h"
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
@@ -468,12 +469,6 @@ void release_split_domain_work(void *work, Gco_face *face, int generated)
 }
 
 namespace {
-
-constexpr int EDGE_CURVE_LENGTH = 5010;
-constexpr int FACE_SLIVER_WIDTH = 5025;
-constexpr int FACE_EDGE_EDGE_WIDTH = 5026;
-constexpr int FACE_SELF_INTERSECT = 5030;
-constexpr int FACE_MIN_WIDTH = 5035;
 
 // All double values of the first attribute of code on the record; false
 // when it has none.

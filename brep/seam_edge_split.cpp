@@ -41,10 +41,6 @@ constexpr int MAX_CROSSING_DEPTH = 48;
 
 double side_of(double value, double line) { return value > line ? 1.0 : value < line ? -1.0 : 0.0; }
 
-// A view of the block for the face-splitting services, whose records in use
-// all lie below next_id.
-GCO_block_struct block_view(Gco_data *gco_data, int next_id) { return GCO_block_struct{gco_data, next_id, next_id, 1}; }
-
 }  // namespace
 
 // ---- small curve operations ------------------------------------------------------------------------------
@@ -410,6 +406,8 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face_id, int *next_id
     const int total = *count;
     for (int i = total - 1; i >= 0; --i) {
         f = face_record(gco_data, face_id);
+        if (!f || slot >= total_slots(f) || !f->edgecurve[slot])
+            return fail("Failure to identify edgelist edge in split process\n");
         Gco_pcurve *W = f->edgecurve[slot];
         double t = params[i], pd[6];
         if (eval_pcurve_derivs(W, 1, &t, 0, pd) != 0) return fail("Error in evaluation of edge curve split point\n");
@@ -499,8 +497,10 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face_id, int *next_id
                 if (!found) print_progress_error("Shared edge curve sorting problem\n");
                 return -1;
             }
-            GCO_block_struct view = block_view(gco_data, std::max(*next_id + 3, n + 3));
-            if (shift_split_curves_into_period(&view, other_id, other_slot) != 0) return -1;
+            if (shift_seam_edge_uv_curve_into_period(gco_data, other_id, other_slot) != 0) return -1;
+            // The other use of a seam edge lay before this slot: its split
+            // put a slot in front, and the part still to be cut moved on.
+            if (other_id == face_id && other_slot < slot) ++slot;
         }
         create_split_edge_and_vertex(gco_data, e, n + 2, foot, n, n + 1);
         *next_id += 3;
