@@ -4,7 +4,7 @@
 // the layer's queries that no program run makes, and through the program
 // that reads such files, whose exit code must be the one the table gives.
 // A sanitizer report ends the test binary, so it fails the suite; a replay
-// must also end within a few seconds.
+// must also end in a time that only an intact input of its size would take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +73,9 @@ const Regression_input REGRESSION_INPUTS[] = {
 // The input's path in test names and messages.
 void PrintTo(const Regression_input &r, std::ostream *os) { *os << r.folder << "/" << r.name; }
 
-constexpr double REPLAY_SECONDS = 10.0;
+// A replay takes a few seconds under the sanitizers; the bound catches a
+// walk that goes round a damaged list (minutes) with room for a busy machine.
+constexpr double REPLAY_SECONDS = 30.0;
 
 std::string regressions_root() { return std::string(KS_SOURCE_DIR) + "/fuzz/regressions"; }
 
