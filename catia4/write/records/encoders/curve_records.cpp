@@ -173,8 +173,8 @@ int compute_curve_display_data(double *record, double **display, int *count)
             if (count_display_segments(points, 11, chord, step, &length, &pieces) != 0) pieces = -1;
         }
         // A damaged segment (a coefficient of 1e20, NaN) asks for more pieces
-        // than its 16-bit field holds, or for none.
-        if (pieces < 0 || pieces > RECORD_COUNT_LIMIT) {
+        // than any count holds, or for none.
+        if (pieces < 0) {
             free(out);
             return refuse_element("curve", "display count out of range", j + 1);
         }

@@ -67,10 +67,10 @@ Turn compare_boundaries(const Boundary &a, const Boundary &b)
 }
 
 // The display count and length of one sampled line; false when its points
-// (of a damaged surface) give no count that the 16-bit field holds.
+// (of a damaged surface: a coefficient of 1e20, NaN) give no count at all.
 bool count_line(const double *points, double chord, double step, double *length, int *n)
 {
-    return count_display_segments(points, SAMPLES, chord, step, length, n) == 0 && *n <= RECORD_COUNT_LIMIT;
+    return count_display_segments(points, SAMPLES, chord, step, length, n) == 0;
 }
 
 struct Grid {
