@@ -2,6 +2,7 @@
 // fits on hand-made samples, then whole edges through the public
 // generators on the B-rep fixtures, each uv curve mapped back through its
 // surface and measured against its 3D edge curve.
+#include "brep/brep.h"
 #include "brep/edge_uv.h"
 
 #include "geometry/bspline.h"
@@ -66,6 +67,13 @@ void curve_ends(Gco_data *d, int curve, double *ends)
     const double t[2] = {0.0, 1.0};
     ASSERT_EQ(eval_curve_points(d, curve, 2, t, 1, ends), 0);
 }
+
+// The dump switch is read once per run: a test that changes it starts and
+// ends a run of its own.
+struct Dump_switch_read_afresh {
+    Dump_switch_read_afresh() { reset_brep_switches(); }
+    ~Dump_switch_read_afresh() { reset_brep_switches(); }
+};
 
 class Forcing_guard {
 public:
@@ -371,15 +379,18 @@ TEST_F(EdgeUvMessages, DebugDumpOnlyUnlessExactlyOff)
     const double pts[6] = {1, 0, 0, 1, 0, 1}, uv[4] = {0, 0, 1, 0};
     {
         Scoped_env env("DEBUG_FIX_SOLID", "OFF");
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     {
         Scoped_env env("DEBUG_FIX_SOLID", nullptr);
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     EXPECT_EQ(progress_text().find("UV"), std::string::npos);
     {
         Scoped_env env("DEBUG_FIX_SOLID", "off");
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     const std::string text = progress_text();
@@ -822,6 +833,7 @@ TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
     const int cyl = add_cylinder_surface(b, 1.0);
     const int parabola = add_pcurve_curve(b, 2, {0.75, 0, -1, -1.25, 0, 0, 0.75, 0, 1}, {0, 0, 1, 1});
     Scoped_env env("DEBUG_FIX_SOLID", "ON");
+    Dump_switch_read_afresh fresh;
     Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10), *slot = keep;
     double ends[6];
     EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, parabola, 1, ends, &slot), -1);
