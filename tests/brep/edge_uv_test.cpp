@@ -857,14 +857,32 @@ TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
 
 // ---- knot-line crossings ------------------------------------------------------------------------------
 
+namespace {
+
+// The creased patch, a pcurve of parameters 0 .. 8 across its crease u = 1
+// at t = 4, and the patch's knot lines.
+struct Crease_crossing {
+    Test_block b;
+    int patch = 0, pc = 0;
+    Surface_knot_lines lines{};
+    Crease_crossing()
+    {
+        patch = add_creased_psurface(b);
+        const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
+        pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
+        collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    }
+    ~Crease_crossing() { free_surface_knot_lines(&lines); }
+};
+
+}  // namespace
+
 TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
 {
-    Test_block b;
-    const int patch = add_creased_psurface(b);
-    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
-    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
-    Surface_knot_lines lines;
-    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    Crease_crossing x;
+    Test_block &b = x.b;
+    const int patch = x.patch, pc = x.pc;
+    Surface_knot_lines &lines = x.lines;
     // Samples at t = 3 and t = 5 lie either side of u = 1 (t = 4 on the path).
     const double t12[2] = {3.0, 5.0};
     double pts[12], uv12[4], frame[9];
@@ -880,19 +898,16 @@ TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
     // Both samples on one side: no crossing.
     const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
     EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
-    free_surface_knot_lines(&lines);
 }
 
 TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
 {
     // A pcurve across the crease of the patch at t = 4; breakpoints 0, 6, 8
     // (two spans of four samples), the first span failed.
-    Test_block b;
-    const int patch = add_creased_psurface(b);
-    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
-    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
-    Surface_knot_lines lines;
-    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    Crease_crossing x;
+    Test_block &b = x.b;
+    const int patch = x.patch, pc = x.pc;
+    const Surface_knot_lines &lines = x.lines;
     const int flags[2] = {-1, 0};
     const struct Case {
         int attempt, factor;
@@ -948,7 +963,6 @@ TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
         }
         for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(surf[9 * (n - 5) + k], kept[k]) << k;
     }
-    free_surface_knot_lines(&lines);
 }
 
 // ---- conditioning --------------------------------------------------------------------------------------
