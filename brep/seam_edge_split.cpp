@@ -22,6 +22,7 @@
 #include "geometry/curve_query.h"
 #include "geometry/surface_eval.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -532,8 +533,13 @@ int split_face_edges_at_seam_lines(Gco_data *gco_data, int face_id, int *next_id
             Gco_pcurve *next = f->edgecurve[first + (pos + 1) % n];
             double cb[4];
             if (get_pcurve_uv_box(C, cb) != 0) continue;
-            for (long kk = static_cast<long>(std::trunc((cb[k] - lo - 0.6 * P) / P));
-                 kk < static_cast<long>(std::trunc((cb[k + 2] - lo + 1.1 * P) / P)); ++kk)
+            // Periods as ints: a curve of damaged uv values (NaN, 1e30) is
+            // left as it is.
+            int snap_from = 0, snap_to = 0;
+            if (double_to_int(std::trunc((cb[k] - lo - 0.6 * P) / P), &snap_from) != 0 ||
+                double_to_int(std::trunc((cb[k + 2] - lo + 1.1 * P) / P), &snap_to) != 0)
+                continue;
+            for (long kk = snap_from; kk < snap_to; ++kk)
                 for (double base : {lo, mid, hi}) snap_uv_curve_to_iso_line(C, base + kk * P, 4.0 * w, direction);
             shift_uv_curve_into_period(C, lo, hi, w, direction);
             int reaches = 0;
@@ -552,8 +558,13 @@ int split_face_edges_at_seam_lines(Gco_data *gco_data, int face_id, int *next_id
                 std::free(seg), std::free(bp);
                 continue;
             }
-            const long k0 = static_cast<long>(std::trunc((cb[k] - lo - 0.5001 * P) / P));
-            const long k1 = static_cast<long>(std::trunc((cb[k + 2] - lo + 1.001 * P) / P));
+            int period_from = 0, period_to = 0;
+            if (double_to_int(std::trunc((cb[k] - lo - 0.5001 * P) / P), &period_from) != 0 ||
+                double_to_int(std::trunc((cb[k + 2] - lo + 1.001 * P) / P), &period_to) != 0) {
+                std::free(seg), std::free(bp);
+                continue;
+            }
+            const long k0 = period_from, k1 = period_to;
             params.clear();
             int lines_with_params = 0;
             const int stride = 3 * (g + 1);
