@@ -200,7 +200,12 @@ int split_uv_edges_at_kinks(std::vector<Gco_pcurve *> &edges, std::vector<int> &
                 discard();
                 return memory_error();
             }
-            for (double cut : cuts) {
+            // trim_pcurve starts every cut piece at 0, so each later cut value
+            // is reduced by the one just used.
+            double used = 0.0;
+            for (double value : cuts) {
+                const double cut = value - used;
+                used = value;
                 Gco_pcurve *rest = copy_pcurve(&piece);
                 if (!rest) {
                     free_pcurve(&piece);
@@ -493,9 +498,6 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
             add_publish_attribute(d, solid, src);
         else
             add_named_text_attribute(d, solid, "ICEM_SRC", std::strcmp(src, "NX") == 0 ? "NX" : "RERERE");
-        if (translator_options.groups && rerere_read_state.current_group_id >= 0 &&
-            !rerere_read_state.reading_shell_faces)
-            add_group_member(d, rerere_read_state.current_group_id, solid);
     }
 
     Gco_face *gface = create_face(2100, solid, surface, nloops, n, 1);
@@ -672,5 +674,10 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
         for (int e = 0; e < total; ++e)
             if (f->edgeptr[e] == -1) f->edgeptr[e] = 0;
     }
+    // The solid joins the group only once its face is read: a face given up
+    // or failed must not leave the group naming a deleted or free record.
+    if (solid >= 0 && translator_options.groups && rerere_read_state.current_group_id >= 0 &&
+        !rerere_read_state.reading_shell_faces)
+        add_group_member(gco_block->gco_data, rerere_read_state.current_group_id, solid);
     return result;
 }
