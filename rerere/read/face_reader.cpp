@@ -494,7 +494,8 @@ void report_face_without_edges(Face_read &f)
     double pts[27];
     if (eval_surface_points(d, f.surface, 9, uvs, pts) != 0) return;
     print_progress_error("       Points from Face surface instead:\n");
-    for (int p = 0; p < 9; ++p) print_progress_error("          %f %f %f\n", pts[3 * p], pts[3 * p + 1], pts[3 * p + 2]);
+    for (int p = 0; p < 9; ++p)
+        print_progress_error("          %f %f %f\n", pts[3 * p], pts[3 * p + 1], pts[3 * p + 2]);
 }
 
 // A loop none of whose 2D edges has a 3D edge has no vertex to start its
