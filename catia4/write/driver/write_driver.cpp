@@ -542,6 +542,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
                                                    subparts, written);
         }
     }
+    print_solid_processing_summary();
     free_subpart_list(&subpart_list);
     // A failed close (a full disk among others) is no success: its status
     // reaches the report and the write result.

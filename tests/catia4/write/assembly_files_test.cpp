@@ -256,3 +256,39 @@ TEST_F(Assembly_files, StructureAloneIsAResult)
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The target id map only changes what tg_id holds: a model with details
+// comes out byte for byte the same with it, the first detail (slot 0 of the
+// map) closed like the others.
+TEST_F(Assembly_files, DetailsAreClosedAlikeWithTheTargetIdMap)
+{
+    fix_local_time(2026, 3, 4, 5, 6, 7);
+    build_assembly();
+    std::string models[2];
+    for (int validate = 0; validate <= 1; ++validate) {
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        translator_options.validate = validate;
+        const std::string path = out("plain" + std::to_string(validate) + ".model");
+        EXPECT_EQ(run(path), 0);
+        models[validate] = file_bytes(path);
+        if (validate) {
+            EXPECT_EQ(b.data()[bolt].tg_id, 0);
+        }
+    }
+    plat_fix_local_time(-1);
+    ASSERT_GT(models[0].size(), 0u);
+    EXPECT_TRUE(models[0] == models[1]);
+}
+
+}  // namespace

@@ -14,7 +14,9 @@
 #include "gco/annotation.h"
 #include "gco/attributes.h"
 #include "gco/facetted.h"
+#include "gco/topology.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
@@ -229,6 +231,43 @@ TEST_F(Colour_mapping_test, FacetColoursMapAndKeepTheirFaces)
         std::vector<int> after;
         for (int k = 0; k < n; ++k) after.push_back(fsol->facets[k].colour);
         EXPECT_EQ(after, c.after);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A coloured solid hands its colour down to faces, surfaces and edge
+// curves; with face_colours a face keeps its own colour (its surface and
+// curves still take the solid's) and the solid's own colour is emptied.
+TEST_F(Colour_mapping_test, SolidColourGoesDownToItsFaces)
+{
+    const int red = rgb(250, 5, 3), grey = rgb(128, 128, 128);
+    for (int face_colours = 0; face_colours <= 1; ++face_colours) {
+        SCOPED_TRACE(face_colours);
+        catia_write_options.face_colours = face_colours;
+        Test_block b;
+        const Brep_model box = build_box(b);
+        ASSERT_EQ(add_colour_attribute(b.data(), box.solid, 100, red), 0);
+        const int own = box.faces[0];
+        ASSERT_EQ(add_colour_attribute(b.data(), own, 100, grey), 0);
+        const Gco_face *face = static_cast<const Gco_face *>(b.data()[own].entity);
+        const int edge = face->edgeptr[0];
+        const int curve = static_cast<const Gco_edge *>(b.data()[edge].entity)->curvid;
+        ASSERT_EQ(add_colour_attribute(b.data(), curve, 100, grey), 0);
+        EXPECT_EQ(prepare_model_colours(&b.block), 0);
+        const auto colour = [&](int id) {
+            int kind = -1, value = -1;
+            EXPECT_EQ(get_colour_attribute(b.data(), id, &kind, &value), 0) << id;
+            return std::make_pair(kind, value);
+        };
+        const std::pair<int, int> solid_colour{1, 2}, grey_index{1, 13};
+        EXPECT_EQ(colour(own), face_colours ? grey_index : solid_colour);
+        EXPECT_EQ(colour(box.faces[1]), solid_colour);
+        EXPECT_EQ(colour(face->surfid), solid_colour);
+        EXPECT_EQ(colour(curve), solid_colour);
+        EXPECT_EQ(colour(box.solid), face_colours ? std::make_pair(1, 0) : solid_colour);
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
     ASSERT_EQ(plat_create_file_exclusive(catia_writer.temp_paths[3]), 0);
     EXPECT_EQ(open_model_temp_files(), 314);
     plat_remove_file(catia_writer.temp_paths[3]);
-    EXPECT_EQ(remove_temp_record_files(), 0);
+    // The fourth and fifth are not there to remove.
+    EXPECT_EQ(remove_temp_record_files(), 98);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(plat_path_exists(catia_writer.temp_paths[i]));
 
     char name[64] = "abc";
@@ -120,6 +121,45 @@ TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
     ASSERT_EQ(plat_make_unique_name(b.data()), 0);
     EXPECT_STRNE(a.data(), b.data());
     EXPECT_EQ(plat_fopen_exclusive_rw(a.data()), nullptr);
+}
+
+// The CATIA V4 interface calls that this writer answers itself, and the
+// tolerance line of a new model at debug level 21.
+TEST_F(Model_file_test, InterfaceCallsAnsweredByTheWriter)
+{
+    int status = 0;
+    dataset_allocate_stub(&status);
+    EXPECT_EQ(status, -1);
+    status = 0;
+    replace_model_stub(&status);
+    EXPECT_EQ(status, -1);
+    status = 0;
+    end_model_session(&status);
+    EXPECT_EQ(status, -1);
+    double tol[5] = {1, 1, 1, 1, 1};
+    status = 1;
+    get_model_tolerances(&tol[0], &tol[1], &tol[2], &tol[3], &tol[4], &status);
+    EXPECT_EQ(status, 0);
+    for (double t : tol) EXPECT_EQ(t, 0.0);
+
+    FILE *slot = nullptr;
+    EXPECT_EQ(open_binary_output(scratch_file("nosuch/m.model").c_str(), &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    ASSERT_EQ(open_binary_output(scratch_file("m.model").c_str(), &slot), 0);
+    ASSERT_NE(slot, nullptr);
+    fclose(slot);
+    EXPECT_TRUE(plat_path_exists(scratch_file("m.model").c_str()));
+
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    catia_write_options.debug_level = 21;
+    gco_progress_globals.debug = 1;
+    int replaced = 1;
+    ASSERT_EQ(open_catia_model(scratch_file("d.model").c_str(), "t", 10000.0, 1.0, &replaced), 0);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_NE(progress_text().find("tolcv 0.000000 tolpt 0.000000 tolin 0.000000 sag 0.000000 dist 0.000000\n"),
+              std::string::npos)
+        << progress_text();
+    remove_temp_record_files();
 }
 
 TEST_F(Model_file_test, ModelDimensionByUnits)
