@@ -3,6 +3,7 @@
 // their placements, and the part-structure file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -155,7 +156,14 @@ TEST_F(Assembly_files, SessionVariants)
     catia_write_options.solide = SOLIDE_ON;
     catia_write_options.tidy = 1;
     EXPECT_EQ(run(out("eng.model")), 0);
-    EXPECT_EQ(lines_of(out("UPDATE.iuaproc")).at(0), "* UPDATE SOLIDE's     ");
+    const std::vector<std::string> update = lines_of(out("UPDATE.iuaproc"));
+    ASSERT_FALSE(update.empty());
+    EXPECT_EQ(update.at(0), "* UPDATE SOLIDE's     ");
+    // The first loop's message goes on a continuation line.
+    const auto mess = std::find(update.begin(), update.end(), "         LET MESS(1:46) = ");
+    ASSERT_NE(mess, update.end());
+    ASSERT_NE(mess + 1, update.end());
+    EXPECT_EQ(*(mess + 1), "%         'UPDATED SOLIDE        SUCCESSFUL        FAILED'");
     EXPECT_FALSE(plat_path_exists(out("SOLIDE.iuaproc").c_str()));
     const std::vector<std::string> eng = lines_of(out("ENG.iuaproc"));
     for (const char *line : {"* o   Select if you wish to update the created soliides",
