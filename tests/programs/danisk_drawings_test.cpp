@@ -292,12 +292,6 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     // The model's own first draft comes back beside the two written.
     EXPECT_EQ(back.drawings, (std::vector<std::string>{"*DRAFT", "FRONT", "d_3"}));
     for (const char *v : {"TOP", "SIDE", "ISO"}) EXPECT_TRUE(back.views.count(v)) << v;
-    // The record builders of the draw elements decide whether anything of
-    // the drawings' contents can be read back.
-    uint8_t *probe = nullptr;
-    int size = 0;
-    if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
-    std::free(probe);
     int points = 0, lines = 0, conics = 0, curves = 0, arrows = 0;
     for (const auto &[kind, n] : back.by_kind) {
         if (kind.first == GCO_POINT) points += n;

@@ -15,6 +15,7 @@
 
 #include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/entity_writers.h"
@@ -602,6 +603,35 @@ TEST_F(Element_creators, DispatchBooksAxisCstAndUnplacedDittos)
     EXPECT_NE(text.find("ent type axis"), std::string::npos) << text;
     EXPECT_NE(text.find("ent type cst"), std::string::npos);
     EXPECT_EQ(catia_writer.axis_name, nullptr);
+}
+
+// The noshow file's hidden classes reach the elements: a point of a class
+// switched off is written in no-show state, a line beside it is shown.
+TEST_F(Element_creators, NoshowClassesAreWrittenHidden)
+{
+    Test_block b;
+    const int point = add_point(b, 1, 2, 3);
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    const int line = b.add(GCO_STRING, create_line_string(ends));
+    const std::string path = scratch_file("noshow.txt");
+    FILE *f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("OFF POI\n", f);
+    fclose(f);
+    ASSERT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+    int written = -1, errors = -1;
+    EXPECT_EQ(write_detail_entities(1, &b.block, 0, 1, 1, 0, 0, 0, 0, 1, nullptr, nullptr, &written, &errors), 0);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(errors, 0);
+    const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+    const auto shown = [&](int element) {
+        const size_t at = 8 * size_t(be32_at(data, 8 * size_t(element - 1)) - 1) + 12;
+        return (index.at(at) & 0x44) != 0;
+    };
+    ASSERT_GT(b.data()[point].tg_id, 0);
+    ASSERT_GT(b.data()[line].tg_id, 0);
+    EXPECT_FALSE(shown(b.data()[point].tg_id));
+    EXPECT_TRUE(shown(b.data()[line].tg_id));
 }
 
 }  // namespace
