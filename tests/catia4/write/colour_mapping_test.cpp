@@ -3,12 +3,15 @@
 #include "catia4/write/elements/colour_mapping.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/model_file.h"
+#include "catia4/write/driver/startpart.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
@@ -269,6 +272,42 @@ TEST_F(Colour_mapping_test, SolidColourGoesDownToItsFaces)
         EXPECT_EQ(colour(curve), solid_colour);
         EXPECT_EQ(colour(box.solid), face_colours ? std::make_pair(1, 0) : solid_colour);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A model written with override_colour keeps its colour table; opened as
+// the start part of the next model, that table is the one the colours of
+// the new model are mapped to.
+TEST_F(Colour_mapping_test, StartPartGivesItsColourTable)
+{
+    const std::string temp = scratch_file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_dir("KSC_TEMP_DIR", temp.c_str());
+    const std::string path = scratch_file("coloured.model");
+    {
+        Test_block b;
+        const int p = add_point(b, 1, 2, 3);
+        ASSERT_EQ(add_colour_attribute(b.data(), p, 100, rgb(128, 0, 200)), 0);
+        catia_write_options.colour_table = 1;
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        ASSERT_EQ(put_catia_gco_block(name.data(), "COLOURS", &b.block), 0) << progress_text();
+    }
+    reset_catia_write_state();
+    set_catia_write_option_defaults();
+    ASSERT_EQ(stp_open(path.c_str()), 0);
+    int index = 6, status = -1;
+    double red = -1, green = -1, blue = -1;
+    get_colour_table_entry(&index, &red, &green, &blue, &status);
+    stp_close();
+    EXPECT_EQ(status, 0);
+    // The record keeps fifteenths: 7 / 15 red, 11 / 15 blue.
+    EXPECT_DOUBLE_EQ(red, 7.0 / 15.0);
+    EXPECT_DOUBLE_EQ(green, 0.0);
+    EXPECT_DOUBLE_EQ(blue, 11.0 / 15.0);
 }
 
 }  // namespace
