@@ -368,7 +368,10 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
     }
     if (kind == 1) {
         entmask[MASK_DRAFT] = saved_draft;
-        if (*written > 0 || closed != 0) print_model_write_report(title, *written, closed, 0, *errors, *replaced);
+        // A sub-part whose close failed is removed: its box reports a file
+        // that could not be written, not an incomplete one.
+        if (*written > 0 || closed != 0)
+            print_model_write_report(title, *written, closed, closed, *errors, *replaced);
     }
     last_model_status = closed;
     return 0;

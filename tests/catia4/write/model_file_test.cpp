@@ -3,7 +3,10 @@
 // creation.
 #include "catia4/write/driver/model_file.h"
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
 #include <ctime>
 #include <string>
 
@@ -14,7 +17,9 @@
 #include "catia4/write/write_options.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
+#include "tests/support/block_builder.h"
 #include "tests/support/cat_model_builder.h"
+#include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -217,6 +222,50 @@ TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
         EXPECT_EQ(used.reserved[k], 0);
         EXPECT_EQ(vacant.reserved[k], k + 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-part model whose file cannot be put together (here: the file size
+// limit of the process lets every record stream through but not the whole
+// model) is removed, and its result box says that nothing was stored.
+TEST_F(Model_file_test, SubpartWhoseCloseFailsIsReportedAsNotWritten)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    Test_block b;
+    for (int k = 0; k < 300; ++k) add_point(b, k, 2 * k, 0);
+    const auto write = [&](const std::string &path, int *written) {
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        char title[96] = "SUB";
+        int errors = 0, replaced = 0;
+        *written = 0;
+        return write_catia_model(name.data(), title, 10000.0, 1, 0, &b.block, written, &errors, &replaced);
+    };
+    int written = 0;
+    const std::string whole = scratch_file("whole.model");
+    ASSERT_EQ(write(whole, &written), 0);
+    ASSERT_EQ(written, 300);
+    const long size = long(std::filesystem::file_size(whole));
+    ASSERT_GT(size, 4000);
+    const std::string cut = scratch_file("cut.model");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = rlim_t(size - 2000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const size_t from = progress_text().size();
+    const std::string screen = capture_stdout([&] { write(cut, &written); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+    EXPECT_NE(last_model_status, 0);
+    EXPECT_FALSE(plat_path_exists(cut.c_str()));
+    const std::string said = progress_text().substr(from);
+    EXPECT_EQ(said.find("Incomplete CATIA"), std::string::npos) << said;
+    EXPECT_NE(said.find("Failure to write file data to CATIA"), std::string::npos) << said;
 }
 
 }  // namespace
