@@ -193,6 +193,9 @@ void write_arrow_element(int model, int first_point, int second_point, double si
     (void)model;
     *error = DRAW_RECORD_FAILED;
     double a[2], b[2];
+    // With the order given the arrow stands at the second point and points
+    // back to the first: a reader puts the terminator at the far end of the
+    // arrow, half a turn round, so it comes back where it was.
     const int from = order ? second_point : first_point, to = order ? first_point : second_point;
     if (read_draw_point_coords(from, &a[0], &a[1]) != 0 || read_draw_point_coords(to, &b[0], &b[1]) != 0) return;
     double plane[9], values[5];
