@@ -21,6 +21,7 @@
 #include "runtime/run_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 int confirm_code(void)
 {
@@ -95,6 +96,9 @@ void reset_viewer_run_state(void)
 void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
 {
     reset_viewer_run_state();
+    // An interrupt from here on ends the run through the traps, before any
+    // input is opened.
+    install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", version);
     std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
     program_name = name;
@@ -240,9 +244,10 @@ int run_command_and_wait(const char *const *words, int timeout_seconds)
         line += blank ? "\" " : " ";
     }
     if (progress_file) print_progress_debug("Command: %s", line.c_str());
-    // A run with a limit gets a group of its own, so that it can be ended
-    // whole; one without stays in the caller's (an interrupt reaches both).
-    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, timeout_seconds > 0 ? 1 : 0};
+    // A group of its own, so that the run can be ended whole: when it passes
+    // its limit, and when an interrupt ends the caller, whose trap ends
+    // every such run (a signal sent to the caller alone reaches no child).
+    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, 1};
     const int pid = plat_spawn(&spec, nullptr);
     if (pid <= 0) {
         const int error = plat_last_error();

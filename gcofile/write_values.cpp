@@ -181,13 +181,16 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
     static const char suffix[] = ".XXXXXX";
     w->path = copy_text(path);
     w->temp_path = static_cast<char *>(std::malloc(std::strlen(path) + sizeof suffix));
+    // An interrupted run leaves no part of the file behind: the file is
+    // made and named to the trap in one step.
+    plat_hold_interrupts(1);
     if (w->path && w->temp_path) {
         std::strcpy(w->temp_path, path);
         std::strcat(w->temp_path, suffix);
         if (plat_make_unique_name(w->temp_path) == 0) w->file = plat_fopen_exclusive_rw(w->temp_path);
     }
-    // An interrupted run leaves no part of the file behind.
     if (w->file) set_signal_output_path(w->temp_path);
+    plat_hold_interrupts(0);
     if (!w->file) {
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);

@@ -13,6 +13,7 @@
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 namespace pellory {
 
@@ -64,6 +65,8 @@ int run(int argc, char **argv)
 
     int options_result = init_options(argc, argv);
     int progress_result = open_progress_file();
+    // The interrupt lines go into the progress file from here on.
+    if (progress_result == 0) refresh_signal_report();
     Translator_options &o = translator_options;
     int code = EXIT_OK;
     if (options_result != 0 || progress_result != 0) {
