@@ -518,10 +518,15 @@ TEST_F(Danisk_drawings, SymbolsOfOneDimensionAndOneCrossHatchReadBack)
     const std::string path = out_dir + "/symbols.model";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
+    // At debug level 20 the drawing's dimensions are counted: the cross
+    // hatch is one of them.
+    translator_options.debug_level = 20;
+    gco_progress_globals.debug = 1;
     ASSERT_EQ(put_catia_gco_block(name.data(), "SYMBOLS", &b.block), 0);
     EXPECT_GT(b.data()[dimension].tg_id, 0);
     EXPECT_GT(b.data()[hatch].tg_id, 0);
     const std::string log = progress_text();
+    EXPECT_NE(log.find("DEBUG Number of dimensions was 2\n"), std::string::npos);
     EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
     EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
     reset_catia_write_state();
