@@ -175,7 +175,7 @@ int prep_simplify_surfaces(Gco_data *g, int num_ents, double tol)
             if (sense < 0) reverse_face(&f);
             free_face_uv_curves(f);
             if (generate_face_edge_data(g, face) != 0)
-                print_progress_error("Failure to create uv edges for simplified face %d \n", face);
+                print_progress_error("ERROR : Failure to create uv edges for simplified face %d \n", face);
         }
     }
     for (int id = 0; id < num_ents; ++id) {
