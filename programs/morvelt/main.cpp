@@ -64,7 +64,8 @@ void check_input_output(char **argv, const Argument_positions *positions)
     const char *input = argv[positions->input];
     const char *output = argv[positions->output];
     // Assembly and session files carry their own signatures (codes 22 and
-    // 23); morvelt reads them as well as models, so they pass here too.
+    // 23); morvelt reads them as well as models, so they pass here too:
+    // refusing them would report a readable input as an input error.
     int code = get_cad_file_type(input);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
         code != CAD_FILE_CATIA_V4_SESSION)
