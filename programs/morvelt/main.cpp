@@ -119,6 +119,8 @@ int main(int argc, char **argv)
     const char *input_path = argv[positions.input];
     const char *input_name = input_path;
     int kind = get_cat_input_kind(input_path, 1);
+    // An input that cannot be read or opened translated nothing: it ends as
+    // an input error, not as a clean run.
     if (kind == CAT_INPUT_UNREADABLE) exit_translation(EXIT_INPUT_ERROR);
     if (kind == CAT_INPUT_MODEL) {
         char title[81] = "";
