@@ -202,12 +202,7 @@ TEST_F(Explode, DetailThatPlacesItselfIsReportedAndNotExpandedWithoutEnd)
 TEST_F(Explode, DittoWhoseDetailCannotBeCopiedIsKept)
 {
     Test_block b;
-    int hatch = b.add(GCO_XHATCH, create_xhatch(0));
-    set_usage(b, hatch, 'g');
-    int detail = add_detail(b, {hatch}, "HATCHED");
-    const double zero[3] = {0, 0, 0};
-    add_ditto(b, detail, 1.0, zero);
-    add_ditto(b, detail, 1.0, zero);
+    add_hatched_detail_placed_twice(b);
     EXPECT_EQ(explode_dittos(&b.block), -1);
     EXPECT_NE(log().find("Error in processing copy of detail - gco id 1\n"), std::string::npos);
     EXPECT_EQ(count_of_type(b, GCO_DITTO), 2);

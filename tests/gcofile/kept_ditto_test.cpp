@@ -22,12 +22,7 @@ TEST_F(Gcofile_test, DittoKeptByTheExplosionIsWrittenWithItsDetail)
 {
     Test_block model;
     add_point(model, 1, 2, 3);
-    int hatch = model.add(GCO_XHATCH, create_xhatch(0));
-    set_usage(model, hatch, 'g');
-    int detail = add_detail(model, {hatch}, "HATCHED");
-    const double zero[3] = {0, 0, 0};
-    add_ditto(model, detail, 1.0, zero);
-    add_ditto(model, detail, 1.0, zero);
+    add_hatched_detail_placed_twice(model);
     ASSERT_EQ(explode_dittos(&model.block), -1);
     const int n = model.block.num_ents;
     ASSERT_EQ(n, 5);

@@ -24,6 +24,17 @@
 namespace {
 
 
+// A bicubic of 8 x 8 poles on the unit grid (domain 0 .. 5 in u and v)
+// with heights a sin(fu i) cos(fv j).
+Gco_psurface *make_wavy_bicubic(double a, double fu, double fv)
+{
+    const int n = 8;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, a * std::sin(fu * i) * std::cos(fv * j)});
+    return make_polynomial_psurface(3, 3, n, n, net);
+}
+
 double distance(const double *a, const double *b)
 {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -84,11 +95,7 @@ TEST(PsurfaceProjection, FailedIterationEndsInTheIsoCurveFallbackWhateverTheStar
     // from the caller's (u, v); without one it seeks its own start. Its
     // answer comes from the iso curves' polynomial continuation and may lie
     // outside the domain; the answers are kept as they are.
-    const int n = 8;
-    std::vector<double> net;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, 1.5 * std::sin(1.7 * i) * std::cos(1.3 * j)});
-    Gco_psurface *ps = make_polynomial_psurface(3, 3, n, n, net);
+    Gco_psurface *ps = make_wavy_bicubic(1.5, 1.7, 1.3);
     Surface_record r{GCO_PSURFACE, ps};
     struct Case {
         double P[3];
@@ -154,11 +161,7 @@ TEST(PsurfaceProjection, WavyBicubicRoundTrip)
 {
     // Points on a smooth bicubic patch (and off it along the normal) come
     // back to their parameters from the middle of the domain.
-    const int n = 8;
-    std::vector<double> net;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, 0.3 * std::sin(0.8 * i) * std::cos(0.6 * j)});
-    Gco_psurface *ps = make_polynomial_psurface(3, 3, n, n, net);
+    Gco_psurface *ps = make_wavy_bicubic(0.3, 0.8, 0.6);
     Surface_record r{GCO_PSURFACE, ps};
     for (double u : {0.4, 1.7, 3.3, 4.9}) {
         for (double v : {0.6, 2.2, 4.1}) {

@@ -12,12 +12,7 @@ using Kept_ditto_write = Rerere_fixture;
 TEST_F(Kept_ditto_write, ModelAroundAKeptDittoIsWritten)
 {
     const int point = add_point(model, 1, 2, 3);
-    int hatch = model.add(GCO_XHATCH, create_xhatch(0));
-    set_usage(model, hatch, 'g');
-    int detail = add_detail(model, {hatch}, "HATCHED");
-    const double zero[3] = {0, 0, 0};
-    add_ditto(model, detail, 1.0, zero);
-    add_ditto(model, detail, 1.0, zero);
+    add_hatched_detail_placed_twice(model);
     ASSERT_EQ(explode_dittos(&model.block), -1);
     ASSERT_EQ(model.block.num_ents, 5);
     EXPECT_EQ(write(), RERERE_WRITTEN) << progress();
