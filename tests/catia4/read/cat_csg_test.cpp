@@ -931,6 +931,49 @@ TEST_F(Csg_test, BadPrismsFailAlone)
     }
 }
 
+namespace {
+
+// Adds a CSG solid PYRAMID.1 of one pyramid over the contour curves (INDEX
+// pointers) with its apex at (2, 2, 5), placed by trasfc (1, 2, 3), and a
+// point, all in the master workspace. extra curves are counted beyond those
+// linked; keep cuts the definition to that many bytes.
+Cat_elem_ref add_pyramid_solid(Cat_model_image &m, const std::vector<int> &curves, int extra = 0, size_t keep = 0)
+{
+    Cat_primitive_def d;
+    d.subtype = 6;
+    d.definition_bytes =
+        cat_pyramid_definition({0, 0, 1, 0}, static_cast<int>(curves.size()) + extra, {2, 2, 5}, m.mvs);
+    if (keep > 0) d.definition_bytes.resize(keep);
+    d.contour_curves = curves;
+    d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+    const Cat_elem_ref pyramid = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, m.mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pyramid.index}, "PYRAMID.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return solid;
+}
+
+// A closed loop of the pyramid's record: counter-clockwise in the placed
+// plane z = 3, each curve ending where the next begins.
+void expect_pyramid_loop(GCO_block_struct &b, const Gco_prmd *p)
+{
+    const double apex[3] = {3, 4, 8};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->apex[k], apex[k], 1e-12);
+    std::vector<int> ids(p->ids, p->ids + p->nids);
+    EXPECT_GT(loop_area(b, ids), 0);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto e = ends_of(b, ids[k]), next = ends_of(b, ids[(k + 1) % ids.size()]);
+        EXPECT_NEAR(e[2], 3, 1e-12);
+        EXPECT_NEAR(e[5], 3, 1e-12);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[3 + i], next[i], 1e-9) << k;
+        EXPECT_EQ(b.gco_data[ids[k]].header->usage, 'g');
+    }
+}
+
+}  // namespace
+
 TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
 {
     for (int mvs = 0; mvs <= 1; ++mvs) {
@@ -946,34 +989,77 @@ TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
         const Cat_segment_chain chain =
             cat_whole_chain({straight({0, 0, 0}, {0, 10, 0}), straight({0, 10, 0}, {10, 0, 0}),
                              straight({10, 0, 0}, {0, 0, 0})});
-        const Cat_elem_ref curve = cat_add_curve_element(m, chain);
-        Cat_primitive_def d;
-        d.subtype = 6;
-        d.definition_bytes = cat_pyramid_definition({0, 0, 1, 0}, 1, {2, 2, 5}, mvs);
-        d.contour_curves = {curve.index};
-        d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
-        const Cat_elem_ref pyramid = cat_add_primitive(m, d);
-        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
-        show(m, point.index);
-        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pyramid.index}, "PYRAMID.1");
-        show(m, solid.index);
-        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        const Cat_elem_ref solid = add_pyramid_solid(m, {cat_add_curve_element(m, chain).index});
         ASSERT_EQ(read_model(write_model("pyramid.model", m)), 0) << progress_text();
         const int id = first_of_type(block, 29);
         ASSERT_GE(id, 0) << progress_text();
         ASSERT_EQ(psol_at(block, id)->kind, PSOL_PYRAMID);
+        EXPECT_EQ(block.gco_data[id].he_id, solid.element);
         const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
-        const double apex[3] = {3, 4, 8};
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->apex[k], apex[k], 1e-12);
         ASSERT_EQ(p->nids, 3);
-        std::vector<int> ids(p->ids, p->ids + p->nids);
-        EXPECT_GT(loop_area(block, ids), 0);
-        // The loop lies in the placed plane z = 3.
-        for (int gid : ids) {
-            const auto e = ends_of(block, gid);
-            EXPECT_NEAR(e[2], 3, 1e-12);
-            EXPECT_NEAR(e[5], 3, 1e-12);
-        }
+        expect_pyramid_loop(block, p);
+    }
+}
+
+TEST_F(Csg_test, PyramidOverOneClosedCurveSplitsIt)
+{
+    // A lone full circle cannot chain with itself: it goes in as two halves.
+    Cat_model_image m = cat_new_model("PYRAMID CIRCLE", 0);
+    add_pyramid_solid(m, {cat_add_circle_element(m, 5, 5, 2).index});
+    ASSERT_EQ(read_model(write_model("pyramid_circle.model", m)), 0) << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
+    ASSERT_EQ(p->nids, 2);
+    EXPECT_NE(p->ids[0], p->ids[1]);
+    expect_pyramid_loop(block, p);
+}
+
+TEST_F(Csg_test, NestedCompositeContourCurvesStandForTheOuterCurve)
+{
+    // The triangle as one composite curve of a line and a composite curve
+    // of the two other lines.
+    Cat_model_image m = cat_new_model("PYRAMID CCV", 0);
+    const Cat_elem_ref inner = cat_add_ccv(m, {cat_add_line_member(m, {10, 0, 0}, {-1, 1, 0}, 0, 10),
+                                               cat_add_line_member(m, {0, 10, 0}, {0, -1, 0}, 0, 10)});
+    const Cat_elem_ref outer = cat_add_ccv(m, {cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10), inner.index});
+    add_pyramid_solid(m, {outer.index});
+    ASSERT_EQ(read_model(write_model("pyramid_ccv.model", m)), 0) << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
+    ASSERT_EQ(p->nids, 3);
+    expect_pyramid_loop(block, p);
+    for (int k = 0; k < p->nids; ++k) EXPECT_EQ(block.gco_data[p->ids[k]].he_id, outer.element) << k;
+}
+
+TEST_F(Csg_test, BadPyramidsFailAlone)
+{
+    struct Case {
+        int extra;
+        size_t keep;
+        const char *message;
+    };
+    // A curve counted but not linked; a definition too short for its counts.
+    const Case cases[] = {{1, 0, "Error: reading pyramid data - solid %d\n"},
+                          {0, 40, "Error: reading pyramid contour data - solid %d\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        free_block();
+        Cat_model_image m = cat_new_model("BAD PYRAMID", 0);
+        const Cat_elem_ref solid = add_pyramid_solid(
+            m, {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_line_element(m, {10, 0, 0}, {0, 10, 0}).index,
+                cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index},
+            c.extra, c.keep);
+        ASSERT_EQ(read_model(write_model("bad_pyramid.model", m)), 0) << progress_text();
+        char line[96];
+        std::snprintf(line, sizeof line, c.message, solid.element);
+        EXPECT_NE(progress_text().find(line), std::string::npos) << progress_text();
+        EXPECT_NE(progress_text().find("ERROR  : Error reading primitive type 25 pyramid\n"), std::string::npos);
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(first_of_type(block, GCO_CSOL), -1);
+        EXPECT_EQ(count_type(1), 1);
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 

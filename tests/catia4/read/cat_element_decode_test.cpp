@@ -159,6 +159,33 @@ TEST(DecodeDispatch, FailuresLeaveTheSlotEmptyWithTheKindsMessage)
               "Error: in reading plane data\n");
 }
 
+TEST(DecodeDispatch, ShortDrawArraysNameTheirKind)
+{
+    struct Case {
+        int type;
+        const char *message;
+    };
+    const Case cases[] = {
+        {80, "Error: in reading draw point data\n"},     {81, "Error: in reading draw line data\n"},
+        {82, "Error: in reading draw circle data\n"},    {182, "Error: in reading draw circle data\n"},
+        {86, "Error: in reading draw ellipse data\n"},   {186, "Error: in reading draw ellipse data\n"},
+        {87, "Error: in reading parabola data\n"},       {187, "Error: in reading parabola data\n"},
+        {88, "Error: in reading hyperbola data\n"},      {188, "Error: in reading hyperbola data\n"},
+        {89, "Error: in reading draw curve data\n"},
+    };
+    Part_kind aix(0);
+    std::vector<double> one = stored_array({0.0}, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        Progress_capture progress("short_draw_arrays");
+        Test_block block;
+        const int s = block.add_slot();
+        EXPECT_EQ(dr_cat_ent(1, 0, one.data(), 1, c.type, 1, 0, 'n', &block.data()[s]), -1);
+        EXPECT_EQ(block.data()[s].entity, nullptr);
+        EXPECT_EQ(progress.text(), c.message);
+    }
+}
+
 TEST(DecodeDispatch, DrawTypesOfBothCodesDecodeAlikeWithTheCallersUsage)
 {
     Part_kind aix(0);

@@ -762,6 +762,84 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
 }
 
+namespace {
+
+// A SOLIDE that is a CSG solid as well: its history one cuboid, its body
+// list the volume of a unit box whose lines, planes and faces lie in the
+// master workspace beside it.
+Cat_model_image csg_solide_model(Cat_box_refs *box, Cat_elem_ref *solide)
+{
+    Cat_model_image m = cat_new_model("KS CSG SOLIDE", 0);
+    *box = cat_add_box(m, {});
+    std::vector<int> ring = box->ring;
+    const Cat_elem_ref volume = cat_add_box_volume(m, *box);
+    const Cat_elem_ref prim = cat_add_primitive(m, cuboid_at(0));
+    *solide = cat_add_csg_solid(m, {1}, {prim.index}, "BOTH");
+    const Cat_elem_ref list = cat_add_element(m, 254, 1, 1);
+    cat_set_link(m, list.index, 1, volume.index);
+    cat_set_link(m, solide->index, 1, list.index);
+    cat_show_element(m, solide->index, 5);
+    ring.push_back(solide->index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, UnreadSolideConsumesItsFacesSupportsAndEdgeCurves)
+{
+    Cat_box_refs box;
+    Cat_elem_ref solide{};
+    Open_model_file file("nosolide", csg_solide_model(&box, &solide));
+    ASSERT_EQ(file.select(1), 0);
+    // The body list is found whatever the option csg_entity makes of its
+    // body records.
+    for (int csg_entity : {0, 1}) {
+        translator_options.csg_entity = csg_entity;
+        int count = -1;
+        count_solid_bodies(solide.element, &count);
+        EXPECT_EQ(count, 1) << csg_entity;
+    }
+    translator_options.csg_entity = 0;
+    std::vector<int> gco_ids(100001, -1);
+    gco_ids[0] = -100000;
+    EXPECT_EQ(set_nosolide_gco(1, solide.element, gco_ids.data()), 0);
+    for (const auto *refs : {&box.faces, &box.planes, &box.lines})
+        for (const Cat_elem_ref &e : *refs) EXPECT_EQ(gco_ids[static_cast<size_t>(e.element)], 0) << e.element;
+    EXPECT_EQ(gco_ids[static_cast<size_t>(solide.element)], -1);
+    int marked = 0;
+    for (size_t k = 1; k < gco_ids.size(); ++k) marked += gco_ids[k] == 0;
+    EXPECT_EQ(marked, 6 + 6 + 12);
+}
+
+TEST_F(Exact_read, CsgSolideIsReadAsBrepOnlyWithCsgBrep)
+{
+    translator_options.smart = 1;
+    for (int csg_brep : {0, 1}) {
+        SCOPED_TRACE(csg_brep);
+        free_block();
+        translator_options.csg_brep = csg_brep;
+        Cat_box_refs box;
+        Cat_elem_ref solide{};
+        ASSERT_EQ(read_model(write_model("csg_solide.model", csg_solide_model(&box, &solide))), 0) << progress_text();
+        std::vector<int> csols, breps;
+        ASSERT_EQ(of_type(GCO_CSOL, &csols), 1) << progress_text();
+        const auto *csol = static_cast<const Gco_csol *>(block.gco_data[csols[0]].entity);
+        // Without csg_brep the box is consumed by the CSG solid alone: none
+        // of its faces, planes or lines stands on its own.
+        EXPECT_EQ(of_type(GCO_BSOLID, &breps), csg_brep) << progress_text();
+        EXPECT_EQ(of_type(GCO_FACE), 6 * csg_brep);
+        EXPECT_EQ(of_type(GCO_STRING) > 0, csg_brep == 1);
+        EXPECT_EQ(of_type(GCO_PLANE) > 0, csg_brep == 1);
+        if (csg_brep) {
+            EXPECT_EQ(block.gco_data[breps[0]].he_id, solide.element);
+            EXPECT_EQ(block.gco_data[breps[0]].header->usage, 'g');
+            ASSERT_EQ(csol->nvals, 1);
+            EXPECT_EQ(csol->vals[0], breps[0]);
+        }
+    }
+}
+
 TEST_F(Exact_read, ImportPrimitiveWithoutALocalSolidIsNotRead)
 {
     // Feature mode reads import primitives; no local solid holds this one,

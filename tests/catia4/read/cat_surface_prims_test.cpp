@@ -198,6 +198,26 @@ TEST_F(Surface_prim_test, SurfaceBodyFourSidesMakeFourteenRecords)
     EXPECT_EQ(face->surfid, 0);
     EXPECT_EQ(face->solid, 13);
     EXPECT_EQ(std::vector<int>(face->edgeptr, face->edgeptr + 4), (std::vector<int>{5, 6, 7, 8}));
+    // The (u, v) box of the knots: each side a line from its corner.
+    const double *uk = s.ps()->uknots, *vk = s.ps()->vknots;
+    const double umin = uk[0], umax = uk[s.ps()->ncols + 1], vmin = vk[0], vmax = vk[s.ps()->nrows + 1];
+    const double box[4][4] = {{umin, vmin, umax - umin, 0},
+                              {umax, vmin, 0, vmax - vmin},
+                              {umax, vmax, umin - umax, 0},
+                              {umin, vmax, 0, vmin - vmax}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Gco_pcurve *uv = face->edgecurve[k];
+        ASSERT_NE(uv, nullptr);
+        EXPECT_EQ(face->direction[k], 1);
+        EXPECT_EQ(uv->degree, 1);
+        EXPECT_EQ(uv->npoints, 2);
+        EXPECT_EQ(uv->iges_type, 1);
+        EXPECT_DOUBLE_EQ(uv->origin[0], box[k][0]);
+        EXPECT_DOUBLE_EQ(uv->origin[1], box[k][1]);
+        EXPECT_DOUBLE_EQ(uv->points[4], box[k][2]);
+        EXPECT_DOUBLE_EQ(uv->points[5], box[k][3]);
+    }
     EXPECT_EQ(s.data()[13].header->usage, 'n');
     EXPECT_EQ(s.data()[14].header->layer_number, 0);
     EXPECT_EQ(s.data()[1].header->layer_number, 4);
