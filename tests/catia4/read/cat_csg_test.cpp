@@ -390,6 +390,50 @@ TEST_F(Csg_test, FailingStepsDropTheSolid)
     }
 }
 
+TEST_F(Csg_test, ShortAnalyticDefinitionsNameTheirKindAndSolid)
+{
+    struct Case {
+        Cat_primitive_def prim;
+        const char *kind;
+        const char *dispatch;
+    };
+    const Case cases[] = {
+        {cuboid(), "cuboid", "ERROR  : Error reading primitive type 9 parallelepiped\n"},
+        {sphere(), "sphere", "ERROR  : Error reading primitive type"},
+        {cylinder(), "cylinder", "ERROR  : Error reading primitive type"},
+        {cone(5, 10), "cone", "ERROR  : Error reading primitive type"},
+        {torus(), "torus", "ERROR  : Error reading primitive type"},
+        {split_plane(), "split plane", "ERROR  : Error reading primitive type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        free_block();
+        open_progress(std::string("short_") + c.kind + ".log", false);
+        translator_options.read_errors = 0;
+        Cat_primitive_def prim = c.prim;
+        prim.doubles.resize(2);   // the stored definition ends early
+        Cat_model_image m = cat_new_model("SHORT", 0);
+        const bool split = prim.subtype == 99;
+        std::vector<int> refs;
+        if (split) refs.push_back(cat_add_primitive(m, cuboid()).index);
+        refs.push_back(cat_add_primitive(m, prim).index);
+        const Cat_elem_ref solid =
+            cat_add_csg_solid(m, split ? std::vector<int>{cat_csg_op(SPLIT_PLUS), 1, 2} : std::vector<int>{1}, refs,
+                              "SHORT.1");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(read_model(write_model("short.model", m)), 0) << progress_text();
+        char line[96];
+        std::snprintf(line, sizeof line, "Error: reading %s data - solid %d\n", c.kind, solid.element);
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, line)) << text;
+        EXPECT_TRUE(contains(text, c.dispatch)) << text;
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(first_of_type(block, GCO_CSOL), -1);
+        EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
 TEST_F(Csg_test, FeatureModeReadsSecondFormsAndBoundsTheRing)
 {
     translator_options.smart = 1;
