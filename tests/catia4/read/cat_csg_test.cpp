@@ -170,6 +170,35 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
     }
 }
 
+TEST_F(Csg_test, UnreadableIsolatedSolidsMakeNothing)
+{
+    struct Case {
+        const char *name;
+        std::vector<Cat_subrecord> bodies;
+        const char *message;
+    };
+    // A lone invalid body is read through the element's data array.
+    const Case cases[] = {
+        {"one body of three points", {body(3)}, "Error: isolated solid data is invalid\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cat_model_image m = cat_new_model("ISOL BAD");
+        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+        show(m, point.index);
+        const Cat_elem_ref solid = cat_add_isol_solid(m, c.bodies, "BLOCK.1");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        free_block();
+        translator_options.read_errors = 0;
+        ASSERT_EQ(read_model(write_model("isol_bad.model", m)), 0) << progress_text();
+        EXPECT_EQ(count_type(28), 0);
+        EXPECT_EQ(count_type(1), 1);
+        EXPECT_TRUE(contains(progress_text(), c.message)) << progress_text();
+        EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
 TEST_F(Csg_test, BodySizesFollowTheirCounts)
 {
     // A cube body: 8 points, 6 faces of one four-edge facet (8 double words
