@@ -709,6 +709,44 @@ Cat_model_image macro_model(int count, int mvs)
 
 }  // namespace
 
+TEST_F(Exact_read, TextsOfASolideFollowEachOfItsSolids)
+{
+    // The texts of a SOLIDE are read after each solid made of its bodies.
+    for (int nbodies : {1, 2}) {
+        SCOPED_TRACE(nbodies);
+        free_block();
+        Cat_model_image m = cat_new_model("KS SOLIDE TEXT", 0);
+        std::vector<int> ring, bodies;
+        for (int k = 0; k < nbodies; ++k) {
+            const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+            ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+            bodies.push_back(cat_add_box_volume(m, box).index);
+        }
+        Cat_text_def label;
+        label.position = {1, 2, 3};
+        label.chars = "LABEL";
+        const Cat_elem_ref solide = cat_add_solide(m, bodies, "T", 5, {cat_text_subrecord({label}, m.mvs)});
+        ring.push_back(solide.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        ASSERT_EQ(read_model(write_model("solide_text.model", m)), 0) << progress_text();
+        std::vector<int> solids, texts;
+        ASSERT_EQ(of_type(GCO_BSOLID, &solids), nbodies) << progress_text();
+        ASSERT_EQ(of_type(37, &texts), nbodies) << progress_text();
+        for (int k = 0; k < nbodies; ++k) {
+            const int text = texts[static_cast<size_t>(k)];
+            EXPECT_GT(text, solids[static_cast<size_t>(k)]);
+            if (k + 1 < nbodies) {
+                EXPECT_LT(text, solids[static_cast<size_t>(k) + 1]);
+            }
+            EXPECT_EQ(block.gco_data[text].he_id, solide.element);
+            const auto *dim = static_cast<const Gco_dimension2 *>(block.gco_data[text].entity);
+            ASSERT_NE(dim, nullptr);
+            ASSERT_EQ(dim->text[0]->stxt[0]->string->nchars, 5);
+            EXPECT_EQ(dim->text[0]->stxt[0]->string->gco_chars[0], 'L');
+        }
+    }
+}
+
 TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
 {
     ASSERT_EQ(read_model(write_model("macro3.model", macro_model(3, 0))), 0) << progress_text();
