@@ -242,6 +242,45 @@ TEST_F(Csg_test, BodySizesFollowTheirCounts)
 
 // ---- analytic primitives -------------------------------------------------------------------------
 
+TEST_F(Csg_test, PlaneFramesAreRightHandedBeforeAndAfterPlacing)
+{
+    // Origin (1, 2, 3), U = (2, 0, 0), V = (1, 1, 0), interleaved by
+    // coordinate: v is n x u, not the stored V.
+    const double reals[9] = {1, 2, 1, 2, 0, 1, 3, 0, 0};
+    double frame[12];
+    ASSERT_EQ(make_plane_frame(reals, frame), 0);
+    const double expected[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(frame[k], expected[k]) << k;
+
+    // A mirroring placement: z -> -z, moved up by 5. The normal is made
+    // again from u' and v', so the placed frame stays right-handed.
+    const double mirror[12] = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 5};
+    double placed[12];
+    ASSERT_EQ(transform_plane_frame(mirror, frame, placed), 0);
+    const double moved[12] = {1, 2, 2, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(placed[k], moved[k]) << k;
+
+    struct Case {
+        const char *name;
+        double reals[9];
+    };
+    // A first direction too short; a second direction along the first.
+    const Case degenerate[] = {{"short U", {0, 0.001, 1, 0, 0, 1, 0, 0, 0}},
+                               {"V along U", {0, 1, 3, 0, 0, 0, 0, 0, 0}}};
+    for (const Case &c : degenerate) {
+        SCOPED_TRACE(c.name);
+        const size_t before = progress_text().size();
+        EXPECT_EQ(make_plane_frame(c.reals, frame), -1);
+        EXPECT_EQ(progress_text().substr(before), "Degenerate plane defined\n");
+    }
+    // A placement that folds y onto x leaves no normal.
+    const double fold[12] = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+    const double flat[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const size_t before = progress_text().size();
+    EXPECT_EQ(transform_plane_frame(fold, flat, placed), -1);
+    EXPECT_EQ(progress_text().substr(before), "Error: in evaluation of transformed plane normal vector\n");
+}
+
 TEST_F(Csg_test, AnalyticPrimitivesArePlaced)
 {
     Cat_primitive_def box = cuboid();
