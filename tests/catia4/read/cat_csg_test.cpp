@@ -123,6 +123,19 @@ Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
     return s;
 }
 
+// A point and an isolated solid BLOCK.1 of these bodies in the master
+// workspace.
+Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid)
+{
+    Cat_model_image m = cat_new_model("ISOL");
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    show(m, point.index);
+    *solid = cat_add_isol_solid(m, bodies, "BLOCK.1");
+    show(m, solid->index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid->index}}));
+    return m;
+}
+
 }  // namespace
 
 // ---- isolated solids -------------------------------------------------------------------------
@@ -147,12 +160,8 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_model_image m = cat_new_model("ISOL");
-        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
-        show(m, point.index);
-        const Cat_elem_ref solid = cat_add_isol_solid(m, c.bodies, "BLOCK.1");
-        show(m, solid.index);
-        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(c.bodies, &solid);
         free_block();
         ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
         if (c.types)
@@ -183,12 +192,8 @@ TEST_F(Csg_test, UnreadableIsolatedSolidsMakeNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_model_image m = cat_new_model("ISOL BAD");
-        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
-        show(m, point.index);
-        const Cat_elem_ref solid = cat_add_isol_solid(m, c.bodies, "BLOCK.1");
-        show(m, solid.index);
-        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(c.bodies, &solid);
         free_block();
         translator_options.read_errors = 0;
         ASSERT_EQ(read_model(write_model("isol_bad.model", m)), 0) << progress_text();
