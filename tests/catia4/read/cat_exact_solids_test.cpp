@@ -159,6 +159,24 @@ TEST_P(CatExactSolids, BoxVolumeBecomesOneClosedShell)
     }
 }
 
+TEST_P(CatExactSolids, EmptyShellOfTheTableIsDroppedWithAWarning)
+{
+    Box_model b = box_model(GetParam(), {}, {0, 6});
+    Open_model_file file("empty_shell", b.m);
+    ASSERT_EQ(file.select(1), 0);
+    Exact_block r(400);
+    int n = 1;
+    ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
+    r.n() = n;
+    ASSERT_EQ(r.type(1), GCO_BSOLID);
+    ASSERT_EQ(r.brep(1)->nshells, 1);
+    EXPECT_EQ(r.brep(1)->nfaces[0], 6);
+    EXPECT_NE(progress.text().find("Warn: volume " + std::to_string(b.volume.element) +
+                                   " shell 0 has 0 faces removing shell\n"),
+              std::string::npos)
+        << progress.text();
+}
+
 TEST_P(CatExactSolids, CylinderVolumeOfASideClosedInUAndTwoCaps)
 {
     Cat_model_image m = cat_new_model("KS CYLINDER", GetParam());
