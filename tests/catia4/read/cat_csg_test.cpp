@@ -1168,11 +1168,14 @@ TEST_F(Csg_test, BadPyramidsFailAlone)
             m, {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_line_element(m, {10, 0, 0}, {0, 10, 0}).index,
                 cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index},
             c.extra, c.keep);
+        translator_options.read_errors = 0;
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("bad_pyramid.model", m)), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
         char line[96];
         std::snprintf(line, sizeof line, c.message, solid.element);
-        EXPECT_NE(progress_text().find(line), std::string::npos) << progress_text();
-        EXPECT_NE(progress_text().find("ERROR  : Error reading primitive type 25 pyramid\n"), std::string::npos);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(text.find("ERROR  : Error reading primitive type 25 pyramid\n"), std::string::npos) << text;
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(first_of_type(block, GCO_CSOL), -1);
         EXPECT_EQ(count_type(1), 1);
@@ -1381,6 +1384,8 @@ struct Vase_spec {
     std::array<double, 3> point{0, 0, 0}, direction{0, 1, 0};
     bool mirror = false;
     bool open = false;   // the side on the x axis left out: both ends at y = 0
+    int extra = 0;       // curves counted beyond those linked
+    size_t keep = 0;     // the definition cut to this many bytes when not 0
 };
 
 // A CSG solid of one vase turning the rectangle x0..3 by 0..5 in the plane
@@ -1396,8 +1401,10 @@ Cat_model_image vase_model(const Vase_spec &spec, int mvs)
     if (spec.open) curves.erase(curves.begin());
     Cat_primitive_def d;
     d.subtype = 10;
-    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1, static_cast<int>(curves.size()),
-                                             spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
+    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1,
+                                             static_cast<int>(curves.size()) + spec.extra, spec.point, spec.direction,
+                                             0, std::atan(1.0) * 2, mvs);
+    if (spec.keep > 0) d.definition_bytes.resize(spec.keep);
     d.contour_curves = curves;
     if (spec.mirror) d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
     const Cat_elem_ref vase = cat_add_primitive(m, d);
@@ -1473,24 +1480,33 @@ TEST_F(Csg_test, BadVasesFailAlone)
 {
     struct Case {
         Vase_spec spec;
-        const char *message;
+        const char *message = nullptr;
+        bool invalid = false;   // "Invalid rotational solid" follows the message
     };
-    Case cases[3];
+    Case cases[5];
     cases[0].spec.direction = {0, 1, 0.1};
     cases[0].message = "Error: in contour plane - axis is not parallel to plane";
+    cases[0].invalid = true;
     cases[1].spec.direction = {0, 0, 0};
     cases[1].message = nullptr;
     // An open profile whose ends lie off the axis at one height: the two
     // closing lines to the axis would meet it at one point.
     cases[2].spec.open = true;
     cases[2].message = "Error: in open contour closure - end points coincident";
+    cases[2].invalid = true;
+    cases[3].spec.extra = 1;
+    cases[3].message = "Error: reading vase data - solid ";
+    cases[4].spec.keep = 40;
+    cases[4].message = "Error: reading vase contour data - solid ";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message ? c.message : "zero axis");
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("vase.model", vase_model(c.spec, 0))), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
         if (c.message) {
-            EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
-            EXPECT_NE(progress_text().find("Invalid rotational solid"), std::string::npos);
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_EQ(text.find("Invalid rotational solid") != std::string::npos, c.invalid) << text;
         }
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(count_type(1), 1);
