@@ -947,6 +947,7 @@ struct Prism_spec {
     std::array<double, 3> sweep{0, 0, 1};
     std::array<double, 4> limit1{0, 0, 1, 0}, limit2{0, 0, 1, -10};
     int extra_count = 0;   // curves counted beyond the ones linked
+    size_t keep = 0;       // the definition cut to this many bytes when not 0
     bool composite = false;   // the square as one composite curve
 };
 
@@ -971,6 +972,7 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
     Cat_primitive_def d;
     d.subtype = 4;
     d.definition_bytes = cat_prism_definition({0, 0, 1, 0}, counts, spec.sweep, spec.limit1, spec.limit2, mvs);
+    if (spec.keep > 0) d.definition_bytes.resize(spec.keep);
     d.contour_curves = curves;
     const Cat_elem_ref prism = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -1029,7 +1031,9 @@ TEST_F(Csg_test, BadPrismsFailAlone)
         Prism_spec spec;
         const char *message;
     };
-    Case cases[4];
+    Case cases[5];
+    cases[4].spec.keep = 40;
+    cases[4].message = "Error: reading prism contour data - solid";
     cases[0].spec.sweep = {0, 0, 0};
     cases[0].message = "Invalid sweep vector";
     cases[1].spec.sweep = {1, 0, 0};
@@ -1041,8 +1045,10 @@ TEST_F(Csg_test, BadPrismsFailAlone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("prism.model", prism_model(c.spec, 0))), 0) << progress_text();
-        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+        const std::string text = progress_text().substr(before);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(count_type(1), 1);
     }
