@@ -541,8 +541,9 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
         SCOPED_TRACE(c.name);
         free_block();
         const std::string path = write_model("bad.model", prim_model(c.def, c.base, 0));
+        const size_t before = progress_text().size();
         read_model(path);
-        const std::string text = progress_text();
+        const std::string text = progress_text().substr(before);
         for (const std::string &line : c.lines) EXPECT_TRUE(contains(text, line)) << line << text;
         // The solid is dropped; the point is read.
         EXPECT_EQ(only_csol(block), nullptr);
