@@ -163,12 +163,14 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
         Cat_elem_ref solid{};
         const Cat_model_image m = isol_model(c.bodies, &solid);
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
         if (c.types)
             EXPECT_EQ(entity_types(), c.types);
         else
             EXPECT_EQ(count_type(28), static_cast<int>(c.bodies.size()));
-        EXPECT_TRUE(contains(progress_text(), c.label)) << progress_text();
+        EXPECT_TRUE(contains(text, c.label)) << text;
         for (int k = 1; k + 1 < block.num_ents; ++k) {
             EXPECT_EQ(tag_of(block, k), "BLOCK.1");
             int first = 0, packed = 0;

@@ -282,11 +282,13 @@ TEST_P(CatExactSolids, DamagedVolumesFailAloneWithTheirMessages)
         ASSERT_EQ(file.select(1), 0);
         Exact_block r(400);
         int n = 1;
+        const size_t before = progress.text().size();
         EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), c.result);
         EXPECT_EQ(n, 1);
         EXPECT_EQ(r.used(1), 0);
         for (const Cat_elem_ref &f : b.box.faces) EXPECT_EQ(r.gco_ids[f.element], -1);
-        EXPECT_NE(progress.text().find(c.message), std::string::npos) << progress.text();
+        const std::string text = progress.text().substr(before);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
 }
 
