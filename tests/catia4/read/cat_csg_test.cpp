@@ -1521,6 +1521,62 @@ TEST_F(Csg_test, BadVasesFailAlone)
     }
 }
 
+TEST_F(Csg_test, FittedContourCurvesLieInThePlaneBetweenTheirJoinedEnds)
+{
+    const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};   // z = 0
+    const double joined[6] = {0, 0, 0, 10, 0, 0};
+    struct Case {
+        double middle_z;
+        const char *warning;   // or empty
+    };
+    // Only a deviation above 0.1 is worth a warning; it keeps its sign.
+    const Case cases[] = {{0.05, ""}, {-0.5, "Warning: contour curve not in defined plane- error -0.500000\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.middle_z);
+        const double points[9] = {0, 0, 0.02, 5, 1, c.middle_z, 10, 0, -0.02};
+        Gco_data r{};
+        r.entity = create_polyline_string(3, points);
+        const size_t before = progress_text().size();
+        ASSERT_EQ(fit_string_to_contour(&r, joined, plane), 0);
+        EXPECT_EQ(progress_text().substr(before), c.warning);
+        const auto *string = static_cast<Gco_string *>(r.entity);
+        const double fitted[9] = {0, 0, 0, 5, 1, 0, 10, 0, 0};
+        for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(string->sections[0].points[k], fitted[k]) << k;
+        auto *owned = static_cast<Gco_string *>(r.entity);
+        free_string(&owned);
+    }
+    // A string of two sections is left as it is.
+    const double ends[6] = {0, 0, 1, 10, 0, 1};
+    Gco_string *two = create_line_string(ends);
+    ASSERT_NE(modify_string(&two, 1, 2, ends), nullptr);
+    ASSERT_EQ(two->nsections, 2);
+    Gco_data two_sections{};
+    two_sections.entity = two;
+    EXPECT_EQ(fit_string_to_contour(&two_sections, joined, plane), -1);
+    EXPECT_DOUBLE_EQ(two->sections[0].points[2], 1);
+    free_string(&two);
+
+    // A pcurve: origin (1, 1, 1), absolute poles (1, 1, 1), (5, 1, 2),
+    // (10, 1, 1). Its new origin is the joined start on the plane; the
+    // last pole is the joined end; every pole is projected.
+    const double poles[12] = {0, 0, 0, 1, 4, 0, 1, 1, 9, 0, 0, 1};
+    const double knots[4] = {0, 0, 1, 1};
+    const double origin[3] = {1, 1, 1};
+    Gco_data pc{};
+    const double extents[2] = {0, 1};
+    pc.entity = create_pcurve(702, 2, 3, poles, knots, origin, 0, extents);
+    ASSERT_NE(pc.entity, nullptr);
+    const double pc_joined[6] = {1, 1, 0.2, 10, 1, 0.3};
+    ASSERT_EQ(fit_pcurve_to_contour(&pc, pc_joined, plane), 0);
+    const auto *fitted = static_cast<Gco_pcurve *>(pc.entity);
+    const double new_origin[3] = {1, 1, 0};
+    const double new_poles[12] = {0, 0, 0, 1, 4, 0, 0, 1, 9, 0, 0, 1};
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(fitted->origin[k], new_origin[k]) << k;
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(fitted->points[k], new_poles[k]) << k;
+    auto *owned_pcurve = static_cast<Gco_pcurve *>(pc.entity);
+    free_pcurve(&owned_pcurve);
+}
+
 TEST(ContourCurves, TangentPiecesMergeAndCornersStayApart)
 {
     // Three cubic Bezier pieces, tangent at both joins (the second twice as
