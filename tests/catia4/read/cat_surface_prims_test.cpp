@@ -553,19 +553,34 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
 
 TEST_F(Surface_prim_test, ShortDefinitionIsReported)
 {
-    // Sub-record 14 of three double words holds neither spans nor offsets.
-    Cat_model_image m = prim_model(offset(1, 2), Base::patch, 0);
-    Cat_primitive_def p;
-    p.subtype = 12;
-    p.definition_bytes = Cat_bytes(16, 0);
-    const Cat_elem_ref bad = cat_add_primitive(m, p);
-    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {bad.index}, "BAD.1");
-    cat_set_index_layer(m, solid.index, 3);
-    cat_set_index_graphics(m, solid.index, 0x84, 0x05);
-    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
-    read_model(write_model("short.model", m));
-    EXPECT_TRUE(contains(progress_text(), "Error: reading offset data - solid " + std::to_string(solid.element)))
-        << progress_text();
+    struct Case {
+        int kind;
+        const char *message;
+    };
+    // Sub-record 14 of two double words holds none of the primitive's data.
+    const Case cases[] = {{49, "Error: reading split surface data - solid "},
+                          {50, "Error: reading plane approximation data - solid "},
+                          {51, "Error: reading offset data - solid "},
+                          {52, "Error: reading project data - solid "},
+                          {53, "ERROR  : reading close data - solid "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        free_block();
+        Cat_model_image m = prim_model(offset(1, 2), Base::patch, 0);
+        Cat_primitive_def p;
+        p.subtype = cat_surface_prim_subtype(c.kind);
+        p.definition_bytes = Cat_bytes(16, 0);
+        const Cat_elem_ref bad = cat_add_primitive(m, p);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {bad.index}, "BAD.1");
+        cat_set_index_layer(m, solid.index, 3);
+        cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        const size_t before = progress_text().size();
+        read_model(write_model("short.model", m));
+        const std::string text = progress_text().substr(before);
+        EXPECT_TRUE(contains(text, c.message + std::to_string(solid.element) + "\n")) << text;
+        EXPECT_EQ(only_csol(block), nullptr);
+    }
 }
 
 TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)
