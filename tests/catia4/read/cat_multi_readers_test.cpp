@@ -79,7 +79,11 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
     // The stored Z opposes X x Y: the third row follows it.
     expect_vec(l->mapping[2], {0, 0, 1}, "left n");
     const std::string progress = progress_text();
-    EXPECT_TRUE(contains(progress, "Error: Axis data invalid vector definition"));
+    EXPECT_TRUE(contains(progress, "Error: Axis data invalid vector definition\n"
+                                   "Error: Axis origin  0.000000 0.000000 0.000000\n"
+                                   "Error: Axis vectors 1.000000 0.000000 0.000000\n"
+                                   "Error: 0.000000 0.001000 0.000000\n"))
+        << progress;
     EXPECT_FALSE(contains(progress, "*AXS1 A"));
     EXPECT_EQ(translator_options.read_errors, 1);
 }
