@@ -130,51 +130,44 @@ protected:
 
 TEST_P(CatExactSolids, BoxVolumeBecomesOneClosedShell)
 {
-    Box_model b = box_model(GetParam(), {}, {}, {}, {cat_transparency_subrecord(true)});
-    Open_model_file file("box_volume", b.m);
-    ASSERT_EQ(file.select(1), 0);
-    Exact_block r(400);
-    int n = 1;
-    ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
-    r.n() = n;
-    ASSERT_EQ(r.type(1), GCO_BSOLID);
-    EXPECT_EQ(r.data()[1].he_id, b.volume.element);
-    EXPECT_EQ(r.gco_ids[b.volume.element], 1);
-    ASSERT_EQ(r.brep(1)->nshells, 1);
-    EXPECT_EQ(r.brep(1)->nfaces[0], 6);
-    int edges = 0;
-    for (int id = 2; id < n; ++id) {
-        if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
-            ++edges;
-            EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2);
+    // The shell table as stored, and with an empty shell before the box's
+    // own, which is dropped with a warning.
+    for (const std::vector<int> &shells : {std::vector<int>{}, std::vector<int>{0, 6}}) {
+        SCOPED_TRACE(shells.size());
+        Box_model b = box_model(GetParam(), {}, shells, {}, {cat_transparency_subrecord(true)});
+        Open_model_file file("box_volume", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        const size_t before = progress.text().size();
+        ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
+        const std::string text = progress.text().substr(before);
+        EXPECT_EQ(text.find("Warn: volume " + std::to_string(b.volume.element) +
+                            " shell 0 has 0 faces removing shell\n") != std::string::npos,
+                  !shells.empty())
+            << text;
+        r.n() = n;
+        ASSERT_EQ(r.type(1), GCO_BSOLID);
+        EXPECT_EQ(r.data()[1].he_id, b.volume.element);
+        EXPECT_EQ(r.gco_ids[b.volume.element], 1);
+        ASSERT_EQ(r.brep(1)->nshells, 1);
+        EXPECT_EQ(r.brep(1)->nfaces[0], 6);
+        int edges = 0;
+        for (int id = 2; id < n; ++id) {
+            if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
+                ++edges;
+                EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2);
+            }
+        }
+        EXPECT_EQ(edges, 12);
+        // Every face of a transparent volume is transparent: 100 of 255.
+        for (int k = 0; k < 6; ++k) {
+            const int f = r.brep(1)->faceid[k];
+            EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
+            EXPECT_EQ(attribute_value(r.data(), f, 99991006, 0), 100.0);
+            EXPECT_EQ(attribute_value(r.data(), f, 99991006, 1), 0.39215686274509803);
         }
     }
-    EXPECT_EQ(edges, 12);
-    // Every face of a transparent volume is transparent: 100 of 255.
-    for (int k = 0; k < 6; ++k) {
-        const int f = r.brep(1)->faceid[k];
-        EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
-        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 0), 100.0);
-        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 1), 0.39215686274509803);
-    }
-}
-
-TEST_P(CatExactSolids, EmptyShellOfTheTableIsDroppedWithAWarning)
-{
-    Box_model b = box_model(GetParam(), {}, {0, 6});
-    Open_model_file file("empty_shell", b.m);
-    ASSERT_EQ(file.select(1), 0);
-    Exact_block r(400);
-    int n = 1;
-    ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
-    r.n() = n;
-    ASSERT_EQ(r.type(1), GCO_BSOLID);
-    ASSERT_EQ(r.brep(1)->nshells, 1);
-    EXPECT_EQ(r.brep(1)->nfaces[0], 6);
-    EXPECT_NE(progress.text().find("Warn: volume " + std::to_string(b.volume.element) +
-                                   " shell 0 has 0 faces removing shell\n"),
-              std::string::npos)
-        << progress.text();
 }
 
 TEST_P(CatExactSolids, CylinderVolumeOfASideClosedInUAndTwoCaps)
