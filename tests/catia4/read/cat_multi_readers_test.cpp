@@ -474,10 +474,10 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     const Gco_dim2_subtext *k = static_cast<const Gco_dimension2 *>(block.gco_data[4].entity)->text[0]->stxt[0];
     ASSERT_EQ(k->string->nchars, 5);
     EXPECT_STREQ(k->params.font_name, "KANJ");
-    // The characters are shown as stored.
-    if (mvs() == 0) {
-        EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: ABCDEFGHI"));
-    }
+    // The characters are shown as stored: EBCDIC in an MVS model.
+    const std::string stored = mvs() ? "\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9" : "ABCDEFGHI";
+    EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
+        << progress_text();
 }
 
 TEST_P(Multi_reader_test, TextsReadOneByOne)
