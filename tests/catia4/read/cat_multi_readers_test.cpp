@@ -475,7 +475,8 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     ASSERT_EQ(k->string->nchars, 5);
     EXPECT_STREQ(k->params.font_name, "KANJ");
     // The characters are shown as stored: EBCDIC in an MVS model.
-    const std::string stored = mvs() ? "\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9" : "ABCDEFGHI";
+    const Cat_bytes stored_bytes = cat_text_bytes("ABCDEFGHI", mvs());
+    const std::string stored(stored_bytes.begin(), stored_bytes.end());
     EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
         << progress_text();
 }
@@ -530,9 +531,9 @@ TEST_P(Multi_reader_test, TextsReadOneByOne)
         const Want &w = want[j - 1];
         ASSERT_EQ(ier, 0);
         ASSERT_EQ(n, static_cast<int>(w.chars.size()));
-        if (mvs() == 0) {
-            EXPECT_STREQ(characters.data(), w.chars.c_str());   // stored as read, EBCDIC in MVS parts
-        }
+        // Stored as read, EBCDIC in MVS parts.
+        const Cat_bytes stored = cat_text_bytes(w.chars, mvs());
+        EXPECT_EQ(std::string(characters.data(), static_cast<size_t>(n)), std::string(stored.begin(), stored.end()));
         EXPECT_STREQ(font, w.font.c_str());
         expect_vec(position, w.position, "position");
         expect_vec(base, w.base, "base");
