@@ -936,6 +936,9 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
     Cat_nurbs_surface bad_v = cat_bilinear_nurbs_surface();
     bad_v.vmults = {2, 1};
     const Cat_elem_ref v_knots = cat_add_nurbs_surface_element(m, bad_v);
+    Cat_nurbs_surface bad_u = cat_bilinear_nurbs_surface();
+    bad_u.umults = {2, 1};
+    const Cat_elem_ref u_knots = cat_add_nurbs_surface_element(m, bad_u);
     Cat_nurbs_curve cut = cubic_nurbs({4, 4});
     cut.weights.pop_back();   // the sub-record ends before the last weight
     const Cat_elem_ref short_record = cat_add_nurbs_curve_element(m, cut);
@@ -964,6 +967,7 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
         {"no degree", no_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"no degree along v", one_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"v multiplicities short", v_knots.element, true, -1, "Error: Non standard knot sequence found for V NURB\n"},
+        {"u multiplicities short", u_knots.element, true, -1, "Error: Non standard knot sequence found for U NURB\n"},
         {"sub-record too short", short_record.element, false, -1, nullptr},
     };
     int n = 0;
