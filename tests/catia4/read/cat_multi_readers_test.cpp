@@ -88,6 +88,22 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
     EXPECT_EQ(translator_options.read_errors, 1);
 }
 
+TEST_P(Multi_reader_test, AxisArrayOfElevenWordsIsTooShort)
+{
+    Cat_model_image m = cat_new_model("AXIS SHORT", mvs());
+    const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, "FRAME");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{axis.index}}));
+    ASSERT_EQ(open_model(write_model("axis_short.model", m)), 0);
+    std::vector<double> xmat(12, 0.0);
+    Gco_data slot{};
+    const size_t before = progress_text().size();
+    EXPECT_EQ(dr_cat_axis(1, axis.element, xmat.data(), 11, 0, 'n', &slot), -1);
+    EXPECT_EQ(progress_text().substr(before), "Error: Insufficient data for axis 88\n");
+    EXPECT_EQ(slot.entity, nullptr);
+    EXPECT_EQ(slot.header, nullptr);
+    end_cat_read();
+}
+
 TEST_P(Multi_reader_test, AxisNameFromItsText)
 {
     translator_options.use_axs_txt_name = 1;
