@@ -1268,7 +1268,7 @@ namespace {
 // than the definition counts. `elements` takes the element numbers of the
 // plane, the axis system, the spine's line and arc and the profile's circle.
 Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr,
-                            const char *axis_ident = "AXIS.1")
+                            const char *axis_ident = "AXIS.1", size_t keep = 0)
 {
     Cat_model_image m = cat_new_model("SWEEP", mvs);
     const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
@@ -1283,6 +1283,7 @@ Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = n
     Cat_primitive_def d;
     d.subtype = 24;
     d.definition_bytes = cat_sweep_definition(1, 0, 2, 1, mvs);
+    if (keep > 0) d.definition_bytes.resize(keep);
     d.contour_curves = links;
     const Cat_elem_ref sweep = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -1315,6 +1316,13 @@ TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
     free_block();
     ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+    // A definition too short for its contour counts.
+    free_block();
+    const size_t before = progress_text().size();
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 0, nullptr, "AXIS.1", 32))), 0) << progress_text();
+    EXPECT_NE(progress_text().substr(before).find("ERROR  : reading sweep contour data - solid "), std::string::npos)
+        << progress_text().substr(before);
     EXPECT_EQ(first_of_type(block, 29), -1);
     // The model's default axis system makes no espace; the sweep goes on without it.
     free_block();
