@@ -318,6 +318,9 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
     const Cat_elem_ref looping = cat_add_skin_element(m, {five[0], five[1], five[0]});
     const Cat_elem_ref with_line = cat_add_skin_element(m, {five[0], open_box.lines[0].index});
+    const Cat_elem_ref faceless = cat_add_skin_element(m, {});
+    const Cat_elem_ref empty_skd = cat_add_skd_element(m, {});
+    const Cat_elem_ref hidden_skd = cat_add_skd_element(m, {looping.index});
     std::vector<int> ring = open_box.ring;
     ring.insert(ring.end(), single.ring.begin(), single.ring.end());
     ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
@@ -387,6 +390,36 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         EXPECT_EQ(n, 1);
         EXPECT_EQ(r.used(1), 0);
         EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+    {
+        // A skin without faces and Skd elements with nothing to read are
+        // warned about and make nothing.
+        struct Empty {
+            const char *name;
+            int skin, skd;   // the element read: a skin, or else an Skd
+            int result;
+            std::string warning;
+        };
+        const Empty cases[] = {
+            {"skin without faces", faceless.element, 0, 0,
+             "\nWarning: SKD " + std::to_string(faceless.element) + " sub-entity found with no faces\n\n"},
+            {"Skd without elements", 0, empty_skd.element, 4351, "Warning: SKD found with no history\n"},
+            {"Skd of hidden skins", 0, hidden_skd.element, 4352,
+             "Warning: SKD found with all subordinate entities in NOSHOW\n"},
+        };
+        for (const Empty &c : cases) {
+            SCOPED_TRACE(c.name);
+            Exact_block r(400);
+            int n = 1;
+            const size_t before = progress.text().size();
+            const int result = c.skin ? RD_skin_CATIA(1, c.skin, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr)
+                                      : RD_skd_CATIA(1, c.skd, 4, 0, r.gco_ids.data(), r.data(), &n, nullptr);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(r.used(1), 0);
+            const std::string text = progress.text().substr(before);
+            EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+        }
     }
     // Damaged face lists fail the skin alone: nothing is left, its faces
     // stay unread and the skin itself counts as consumed.
