@@ -183,14 +183,22 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
 
 TEST_F(Csg_test, UnreadableIsolatedSolidsMakeNothing)
 {
+    // A cube whose first face entry holds no facet: counted as a body, but
+    // not readable.
+    Cat_subrecord no_facets = body();
+    const size_t first_face = 4 * (6 * 8 + 12 - 2);   // after the head words and the points
+    cat_put_be16(no_facets.data, first_face + 2, 0);
     struct Case {
         const char *name;
         std::vector<Cat_subrecord> bodies;
         const char *message;
+        int fsols;   // made before the failure, and kept
     };
     // A lone invalid body is read through the element's data array.
     const Case cases[] = {
-        {"one body of three points", {body(3)}, "Error: isolated solid data is invalid\n"},
+        {"one body of three points", {body(3)}, "Error: isolated solid data is invalid\n", 0},
+        {"second of two bodies without facets", {body(), no_facets},
+         "Error: multi-body isolated solid data is invalid\n", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,10 +206,12 @@ TEST_F(Csg_test, UnreadableIsolatedSolidsMakeNothing)
         const Cat_model_image m = isol_model(c.bodies, &solid);
         free_block();
         translator_options.read_errors = 0;
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("isol_bad.model", m)), 0) << progress_text();
-        EXPECT_EQ(count_type(28), 0);
+        EXPECT_EQ(count_type(28), c.fsols);
         EXPECT_EQ(count_type(1), 1);
-        EXPECT_TRUE(contains(progress_text(), c.message)) << progress_text();
+        const std::string text = progress_text().substr(before);
+        EXPECT_TRUE(contains(text, c.message)) << text;
         EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
