@@ -578,7 +578,10 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
     const Cat_elem_ref solid =
         cat_add_csg_solid(m, {1}, {prim.index}, "BOX.1", {cat_mass_props_subrecord(6000, 2200, {1, 2, 3}, 0)});
     show(m, solid.index);
-    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    // A second solid without stored mass properties.
+    const Cat_elem_ref bare = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, cuboid()).index}, "BARE.1");
+    show(m, bare.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index, bare.index}}));
     ASSERT_EQ(read_model(write_model("mprops.model", m)), 0);
     const int k = first_of_type(block, 30);
     ASSERT_GE(k, 0) << progress_text();
@@ -586,10 +589,22 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
     int first = 0, packed = 0;
     EXPECT_EQ(get_colour_attribute(block.gco_data, k, &first, &packed), 0);
     EXPECT_EQ(first, 100);
+    int position = 0;
+    EXPECT_EQ(find_attribute(block.gco_data, k, 80001, &position), 0);
     const std::string text = progress_text();
     EXPECT_TRUE(contains(text, "Mass props for solid BOX.1 catia id")) << text;
     EXPECT_TRUE(contains(text, "    Surface Area 2200\n")) << text;
     EXPECT_TRUE(contains(text, "    Y c.o.g.     2\n")) << text;
+    EXPECT_TRUE(contains(text, "Warning: No mass props available for solid BARE.1 catia id " +
+                                   std::to_string(bare.element) + "\n"))
+        << text;
+    int csols = 0;
+    for (int id = 0; id < block.num_ents; ++id) {
+        if (!block.gco_data[id].header || block.gco_data[id].header->entity_type != 30) continue;
+        ++csols;
+        EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, id == k) << id;
+    }
+    EXPECT_EQ(csols, 2);
 }
 
 TEST_F(Csg_test, FlatteningSplicesNestedCsols)
