@@ -982,6 +982,23 @@ TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
         }
         free_block();
     }
+    // A volume primitive that names no volume.
+    Cat_model_image m = cat_new_model("KS VOLUME PRIMITIVE", 0);
+    Cat_primitive_def def;
+    def.subtype = 16;
+    def.doubles = {0.0};
+    const Cat_elem_ref prim = cat_add_primitive(m, def);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "VOL.2");
+    cat_show_element(m, solid.index, 5);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    const size_t before = progress_text().size();
+    ASSERT_EQ(read_model(write_model("volume_primitive.model", m)), 0) << progress_text();
+    const std::string text = progress_text().substr(before);
+    EXPECT_NE(text.find("Error: reading volume data - solid " + std::to_string(solid.element) + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(of_type(GCO_PSOL), 0);
+    EXPECT_EQ(of_type(GCO_CSOL), 0);
 }
 
 TEST_F(Exact_read, DamagedBodyListFailsItsSolideAloneAndDetailFacesBecomeBodies)
