@@ -519,7 +519,12 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
     no_direction.direction = {0, 0, 0};
     Cat_surface_prim_def close;
     close.kind = 53;
+    Cat_surface_prim_def planar;
+    planar.kind = 50;
     const Case cases[] = {
+        // The fetch takes only a plane or a face.
+        {"planar face on a point", planar, Base::point,
+         {"Error: reading plane approximation data - solid ", "ERROR  : Error reading primitive type 50 planar face\n"}},
         {"offset of a point", offset(1, 2), Base::point,
          {"Offset of CATIA entity type 1 not supported\n", "Contact Korvale Solutions for information\n",
           "ERROR  : Unsupported primitive type 51 offset\n"}},
