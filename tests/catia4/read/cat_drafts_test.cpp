@@ -3,6 +3,7 @@
 // records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,56 @@ TEST_F(CatDrafts, ViewAnglesFollowTheSineAndCosine)
         EXPECT_EQ(ityp, 1);
         EXPECT_GT(jsht, 0);
         end_cat_read();
+    }
+}
+
+// The view's layer mask from its layer filter: a filter with the current
+// layer (0) on clears the layers it switches off, but never layer 255; a
+// filter with the current layer off, or none at all, leaves every layer on.
+// A view without a filter is still made and is no read error.
+TEST_F(CatDrafts, ViewLayerMaskFollowsItsFilter)
+{
+    struct Case {
+        bool with_filter;
+        std::vector<int> off;
+        std::vector<int> cleared;
+        bool error;
+    };
+    const Case cases[] = {
+        {true, {3, 255}, {3}, false},
+        {true, {}, {}, false},
+        {true, {0, 3}, {}, false},
+        {false, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.off) + (c.with_filter ? "" : " without filter"));
+        free_block();
+        reset_cat_read_state();
+        translator_options.read_errors = 0;
+        const size_t from = progress_text().size();
+        Cat_model_image m = cat_new_model("FILTERS");
+        const int plane = cat_add_background_plane(m, 1);
+        const int ws = cat_add_workspace(m, {{plane}});
+        cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+        Cat_view_def view;
+        view.with_filter = c.with_filter;
+        view.layers_off = c.off;
+        cat_add_draft(m, "S", ws, {view});
+        cat_set_master_workspace(m, ws);
+        ASSERT_EQ(read_model(write_model("filters.model", m)), 0);
+        const int v = find_type(15);
+        ASSERT_GE(v, 0);
+        const Gco_view *gv = static_cast<const Gco_view *>(block.gco_data[v].entity);
+        ASSERT_EQ(gv->layer_mask_count, 256);
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(gv->layer_mask);
+        for (int layer = 0; layer < 256; ++layer) {
+            const bool on = (bytes[layer / 8] & (0x80 >> (layer % 8))) != 0;
+            const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), layer) != c.cleared.end();
+            EXPECT_EQ(on, !cleared) << layer;
+        }
+        const std::string out = progress_text().substr(from);
+        EXPECT_EQ(out.find("Error: returned by circfi in RD_draft_CATIA\n") != std::string::npos, c.error) << out;
+        EXPECT_EQ(translator_options.read_errors, 0);
     }
 }
 

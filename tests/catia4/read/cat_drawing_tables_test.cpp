@@ -17,6 +17,7 @@
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/attributes.h"
+#include "gco/library.h"
 #include "geometry/curve_ops.h"
 #include "platform/platform.h"
 #include "tests/catia4/read/cat_read_fixture.h"
@@ -69,6 +70,9 @@ TEST_F(CatDrawingTables, DimensionValueTexts)
     const Case cases[] = {
         {1, 25.5, 2, 0, "25.5"}, {1, 25.0, 3, 0, "25"},   {1, -25.5, 2, 0, "25.5"},
         {1, 2.5, 0, 0, "2"},     {1, 1.25, 2, 2, "1,25"}, {4, 10.0 + 5.0 / 60.0, -2, 0, ten_five},
+        {4, 10.0 + 5.0 / 60.0 + 30.0 / 3600.0, -3, 0, ten_five + "30\""},
+        {4, 12.5, 1, 0, "12.5" + std::string(1, static_cast<char>(239))},
+        {4, 0.0 + 0.5 / 60.0, -2, 0, "0" + std::string(1, static_cast<char>(239)) + "0'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -83,6 +87,12 @@ TEST_F(CatDrawingTables, DimensionValueTexts)
         std::free(text);
     }
     decimal_separator_code = 0;
+    char *text = nullptr;
+    int length = 0;
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(format_dim_value(1, 25.5, 2, 1, 1, &length, &text), -1);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_EQ(text, nullptr);
 }
 
 TEST_F(CatDrawingTables, LineTypesBecomeLineFonts)
@@ -333,6 +343,56 @@ TEST_F(CatDrawingTables, FontTableFromBuiltInsAndAFile)
     reset_font_reports();
 }
 
+// Storage that cannot be had is reported, the line in question dropped and
+// the table kept usable: the allocations are, in turn, the table of the
+// built-ins, the record replacing font 1 and the growth for font 60.
+TEST_F(CatDrawingTables, FontTableReportsStorageItCannotHave)
+{
+    const std::string path = std::string(KS_SOURCE_DIR) + "/tests/catia4/read/data/ks_fonts.txt";
+    translator_options.catia_fonts = strdup(path.c_str());
+    struct Case {
+        long countdown;
+        const char *message;
+        const char *font_1, *font_60;
+    };
+    const Case cases[] = {
+        {1, "Error: no memory for the font table\n", "", "MYFONT01"},
+        {2, "Warning: Failed to replace default font\n", "CHR_DSUS", "MYFONT01"},
+        {5, "Warning: Failed to add user fonts\n", "MYFIRST ", "MYFIRST "},
+        {6, "Warning: Failed to add user font\n", "MYFIRST ", "MYFIRST "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.countdown);
+        reset_font_reports();
+        const size_t from = progress_text().size();
+        char text[9] = {};
+        int kind = 0;
+        float f1 = 0, f2 = 0, f3 = 0;
+        gco_alloc_fail_countdown = c.countdown;
+        get_graphism_font(1, 8, text, &kind, &f1, &f2, &f3);
+        EXPECT_EQ(gco_alloc_fail_countdown, 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_STREQ(text, c.font_1);
+        get_graphism_font(60, 8, text, &kind, &f1, &f2, &f3);
+        EXPECT_STREQ(text, c.font_60);
+        const std::string out = progress_text().substr(from);
+        EXPECT_TRUE(contains(out, c.message)) << out;
+    }
+    std::free(translator_options.catia_fonts);
+    translator_options.catia_fonts = nullptr;
+
+    // The record of the fonts used is all that a failure there costs.
+    reset_font_reports();
+    int kind = 0;
+    double height = 0, width = 0, third = 0;
+    EXPECT_EQ(get_font_info("CHR_DSIT", 1, &kind, &height, &width, &third), 5);
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_font_info("CHR_DSFC", 7, &kind, &height, &width, &third), 3);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory to record the use of font 7\n")) << progress_text();
+    reset_font_reports();
+}
+
 TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
 {
     Cat_model_image m = cat_new_model("COLOURS");
@@ -357,6 +417,15 @@ TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
     translator_options.cvm = 3;
     EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
     EXPECT_EQ(get_visualisation_colour(1, point.element, 200), 0);
+
+    // A cache that cannot grow costs a message, not the colour.
+    free_colour_cache();
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
+    EXPECT_EQ(gco_alloc_fail_countdown, 0);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory for the colour cache\n")) << progress_text();
+    EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
     translator_options.cvm = 0;
     reset_visualisation_mode();
     free_colour_cache();
@@ -439,6 +508,13 @@ TEST_F(CatDrawingTables, DimensionTextItemsAndTheirOrder)
         Dim_text_items only;
         ASSERT_EQ(dim_record_texts(1, 0, 0, 0, bytes, &only), 0);
         EXPECT_EQ(only.lengths, items.lengths);
+        // A value text that cannot be allocated fails the whole list.
+        gco_alloc_fail_countdown = 1;
+        EXPECT_EQ(dim_record_texts(1, 0, 0, 1, bytes, &only), -1);
+        EXPECT_EQ(gco_alloc_fail_countdown, 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_TRUE(only.lengths.empty());
+        EXPECT_TRUE(only.chars.empty());
     }
     // A radius text followed by its mark is put behind it.
     Dim_text_items radius;
@@ -461,6 +537,7 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
     const Case cases[] = {
         {16, 0, 201, 1, 2, 1, 0}, {16, 0, 0, 1, 4, 1, 0}, {65, 0, 0, 4, 4, 0, 0},
         {82, 1, 0, 5, 2, 2, 0},   {86, 0, 0, 5, 1, 2, 0}, {33, 0, 0, 2, -1, -1, -2},
+        {50, 0, 0, 3, -1, -1, -2}, {112, 0, 0, 7, -1, -1, -2}, {20, 0, 0, 0, -1, -1, -3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.subtype) + " " + std::to_string(c.byte6));
@@ -487,6 +564,7 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
             EXPECT_EQ(counts.nbldl, c.nbldl);
             EXPECT_EQ(counts.symbol_kind, 1);
         }
+        EXPECT_EQ(contains(progress_text(), "Error: Dimension has unknown secondary type of 20\n"), c.subtype == 20);
         end_cat_read();
     }
 }
