@@ -166,6 +166,57 @@ TEST_F(CatDrafts, ViewLayerMaskFollowsItsFilter)
     }
 }
 
+// The plane of a drafting element is found by trying the planes of the
+// workspace in ring order (the last one tried stays, with 14, when none
+// holds it); elements of other types have plane 0. A plane belongs to the
+// drawing when it is 0, the first drawing's number or a view's plane; only a
+// drawing's number is a drawing's own plane.
+TEST_F(CatDrafts, PlanesOfDraftingElements)
+{
+    Cat_model_image m = cat_new_model("PLANES");
+    const int one = cat_add_background_plane(m, 1), two = cat_add_background_plane(m, 2);
+    const Cat_elem_ref on_two = cat_add_draw_line(m, 2, 0, 1, 0, 0, 1);
+    const Cat_elem_ref nowhere = cat_add_draw_line(m, 7, 0, 1, 0, 0, 1);
+    const Cat_elem_ref grid = cat_add_grid(m, 85, Cat_grid_def{});
+    const int ws = cat_add_workspace(m, {{one, two, on_two.index, nowhere.index, grid.index}});
+    Cat_plane_def moved;
+    moved.origin[0] = 5;
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({moved, Cat_plane_def{}}));
+    cat_add_draft(m, "S", ws, {Cat_view_def{}});
+    cat_set_master_workspace(m, ws);
+    const std::string path = write_model("planes.model", m);
+    ASSERT_EQ(read_model(path), 0);
+    const int d = find_type(14);
+    ASSERT_GE(d, 0);
+    const int number = static_cast<const Gco_drawing *>(block.gco_data[d].entity)->number;
+    struct In {
+        int plane, in_drawing, own;
+    };
+    for (const In &c : {In{0, 1, 0}, In{1, 1, 0}, In{2, 0, 0}, In{number, 1, 1}}) {
+        SCOPED_TRACE(c.plane);
+        EXPECT_EQ(bpln_in_drawing(c.plane, block.gco_data, block.num_ents), c.in_drawing);
+        EXPECT_EQ(is_draw_bpln(block.gco_data, block.num_ents, c.plane), c.own);
+    }
+    EXPECT_EQ(bpln_in_drawing(1, block.gco_data, d), 0);   // no drawing record below d
+
+    ASSERT_EQ(open_model(path), 0);
+    struct Found {
+        int element, type, status, plane;
+    };
+    for (const Found &c : {Found{on_two.element, 81, 0, 2}, Found{nowhere.element, 81, 14, 2},
+                           Found{grid.element, 85, 0, 0}}) {
+        SCOPED_TRACE(c.element);
+        int plane = -1;
+        EXPECT_EQ(entity_bpln(0, c.element, c.type, 0, &plane), c.status);
+        EXPECT_EQ(plane, c.plane);
+    }
+    double t[4][3];
+    EXPECT_EQ(get_bpln_transform(0, 1, t), 0);
+    EXPECT_EQ(t[3][0], 5.0);
+    EXPECT_EQ(t[2][2], 1.0);
+    end_cat_read();
+}
+
 TEST_F(CatDrafts, DraftMaskAndEmptyDraftsMakeNoDrawing)
 {
     // A draft without views belongs to no workspace: only SHEET1 is read.

@@ -433,6 +433,92 @@ TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
     end_cat_read();
 }
 
+// Set mode takes byte 13 of the owning set's INDEX record. View mode takes
+// that of the view linked to a drafting element's set, or, for any other
+// element and when no view is linked (as here), of the first INDEX record;
+// a backplane cache that cannot grow costs a message, not the colour.
+TEST_F(CatDrawingTables, ColourVisualisationBySetAndView)
+{
+    Cat_model_image m = cat_new_model("SETS");
+    const int plane = cat_add_background_plane(m, 1);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    const Cat_elem_ref line = cat_add_draw_line(m, 1, 0, 1, 0, 0, 1);
+    const int ws = cat_add_workspace(m, {{plane, line.index}, {point.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+    cat_add_draft(m, "S", ws, {Cat_view_def{}});
+    const std::vector<int> rings = cat_ring_starts(m, ws);
+    ASSERT_EQ(rings.size(), 2u);
+    cat_add_data_record(m, rings[1], {cat_ident_subrecord(m, "SET1")});
+    cat_set_index_graphics(m, rings[1], 0x86, 9);
+    cat_set_master_workspace(m, ws);
+    ASSERT_EQ(open_model(write_model("sets.model", m)), 0);
+    int first = 0;
+    ASSERT_EQ(read_block_byte(CAT_BLOCK_INDEX, 13, &first), 0);
+    struct Case {
+        int cvm, element, type, colour;
+    };
+    const Case cases[] = {
+        {1, point.element, 1, 9},
+        {4, line.element, 81, first},
+        {4, point.element, 1, first},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cvm) + " " + std::to_string(c.type));
+        reset_visualisation_mode();
+        free_colour_cache();
+        free_backplane_views();
+        translator_options.cvm = c.cvm;
+        EXPECT_EQ(get_visualisation_colour(1, c.element, c.type), c.colour);
+    }
+    free_colour_cache();
+    free_backplane_views();
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_visualisation_colour(1, line.element, 81), first);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory for the backplane view cache\n")) << progress_text();
+    translator_options.cvm = 0;
+    reset_visualisation_mode();
+    free_colour_cache();
+    free_backplane_views();
+    end_cat_read();
+}
+
+// The set pass names the entities of every named set's members; the
+// master set and sets without a name give no name, and an element outside
+// the sets keeps none.
+TEST_F(CatDrawingTables, MembersOfNamedSetsCarryTheSetName)
+{
+    Cat_model_image m = cat_new_model("SETS");
+    Cat_elem_ref points[4];
+    for (int k = 0; k < 4; ++k) {
+        points[k] = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1.0 * k, 2, 3}, 0)});
+        cat_set_index_graphics(m, points[k].index, 0x86, 0);
+    }
+    const int ws = cat_add_workspace(m, {{points[0].index}, {points[1].index, points[2].index}, {points[3].index}, {}});
+    const std::vector<int> rings = cat_ring_starts(m, ws);
+    ASSERT_EQ(rings.size(), 4u);
+    cat_add_data_record(m, rings[1], {cat_ident_subrecord(m, "BOLTS")});
+    cat_add_data_record(m, rings[2], {cat_ident_subrecord(m, "*MASTER")});
+    cat_set_master_workspace(m, ws);
+    translator_options.set_read = 1;
+    ASSERT_EQ(read_model(write_model("sets.model", m)), 0);
+    translator_options.set_read = 0;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        int id = -1;
+        for (int i = 0; i < block.num_ents; ++i)
+            if (block.gco_data[i].he_id == points[k].element) id = i;
+        ASSERT_GE(id, 0);
+        const Gco_attribute *set = attribute_of(id, 11001);
+        if (k == 1 || k == 2) {
+            ASSERT_NE(set, nullptr);
+            EXPECT_STREQ(set->values[0].t, "BOLTS");
+        } else {
+            EXPECT_EQ(set, nullptr);
+        }
+    }
+}
+
 TEST_F(CatDrawingTables, AnEntityKeepsItsFirstSetName)
 {
     realloc_gco_data(&block, 2, 0, nullptr);
