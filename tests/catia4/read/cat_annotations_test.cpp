@@ -288,6 +288,40 @@ TEST_F(CatAnnotations, DrawRealmCarriesTheDimensionOutOfItsView)
     EXPECT_EQ(dim->text[0]->orientation_relative_to, 2);
 }
 
+// A record on the drawing's own plane is left as it is; one whose view is
+// not among the records before it, or that is no dimension2, is refused
+// and left untransformed.
+TEST_F(CatAnnotations, DrawRealmMoveLeavesWhatItCannotPlace)
+{
+    translator_options.dim_realm = DIM_VIEW_REALM;
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [](Cat_model_image &m, std::vector<int> &ring) {
+                            ring.push_back(cat_add_dimension(m, cat_linear_dimension()).index);
+                        }),
+              0);
+    const int id = find_type(37), drawing = find_type(14);
+    ASSERT_GE(id, 0) << progress_text();
+    ASSERT_GE(drawing, 0);
+    Gco_dimension2 *d = static_cast<Gco_dimension2 *>(block.gco_data[id].entity);
+    const double x = d->term_symbols[1]->position.x;
+    const int own = static_cast<const Gco_drawing *>(block.gco_data[drawing].entity)->number;
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, own), 0);
+    d->picture_number = 99;
+    size_t from = progress_text().size();
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, 99), -1);
+    EXPECT_TRUE(contains(progress_text().substr(from), "Error: locating dimension view \n")) << progress_text();
+    const int type = block.gco_data[id].header->entity_type;
+    block.gco_data[id].header->entity_type = 38;
+    d->picture_number = 1;
+    from = progress_text().size();
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, 1), -1);
+    EXPECT_TRUE(contains(progress_text().substr(from), "Error: locating dimension view \n")) << progress_text();
+    block.gco_data[id].header->entity_type = type;
+    EXPECT_EQ(block.gco_data[id].header->realm, 'v');
+    EXPECT_EQ(block.gco_data[id].header->realm_id, 1);
+    EXPECT_EQ(d->term_symbols[1]->position.x, x);
+}
+
 TEST_F(CatAnnotations, AnglesFoldIntoTheDrawing)
 {
     struct Case {
