@@ -267,4 +267,64 @@ TEST_F(CatDrafts, TwoDraftsNumberDownwardsAndKeepTheirViews)
     EXPECT_EQ(static_cast<const Gco_drawing *>(block.gco_data[find_type(14)].entity)->number, -4);
 }
 
+// On request the view that holds all others, is not shown and has scale 1
+// stands for the drawing itself: the drawing takes its plane, the other
+// views its translation, and the view leaves the drawing's list. A largest
+// view that is shown is no such view.
+TEST_F(CatDrafts, EquivalentViewMergesIntoItsDrawingOnRequest)
+{
+    Scoped_env dev("KSC_DEV", "1");
+    for (const int big_shown : {0, 1}) {
+        SCOPED_TRACE(big_shown);
+        free_block();
+        reset_cat_read_state();
+        init_masks("");
+        entmask[MASK_DRAFT] = 2;
+        const size_t from = progress_text().size();
+        Cat_model_image m = cat_new_model("EQUIV");
+        const int one = cat_add_background_plane(m, 1), two = cat_add_background_plane(m, 2);
+        const int ws = cat_add_workspace(m, {{one, two}});
+        cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}, Cat_plane_def{}}));
+        Cat_view_def big, small;
+        big.ident = "SHEET";
+        big.plane = 2;
+        big.ishow = big_shown;
+        big.tr[0] = 10;
+        big.tr[1] = 5;
+        big.clip[0] = -50;
+        big.clip[1] = 300;
+        big.clip[2] = -50;
+        big.clip[3] = 300;
+        small.ident = "FRONT";
+        cat_add_draft(m, "S", ws, {small, big});
+        cat_set_master_workspace(m, ws);
+        ASSERT_EQ(read_model(write_model("equiv.model", m)), 0);
+        const std::string out = progress_text().substr(from);
+        EXPECT_TRUE(contains(out, "Info: Drawing equivalent view check requested\n")) << out;
+        const int d = find_type(14), front = find_type(15), sheet = find_type(15, 1);
+        ASSERT_GE(d, 0);
+        ASSERT_EQ(front, d + 1);
+        ASSERT_EQ(sheet, d + 2);
+        const Gco_drawing *drawing = static_cast<const Gco_drawing *>(block.gco_data[d].entity);
+        const Gco_view *v = static_cast<const Gco_view *>(block.gco_data[front].entity);
+        if (big_shown) {
+            EXPECT_TRUE(contains(out, "Warning: A drawing equivalent view could not be identified\n")) << out;
+            EXPECT_EQ(drawing->number, -2);
+            EXPECT_EQ(drawing->view_count, 2);
+            EXPECT_NEAR(v->extents.min_extent.x, 0.0, 1e-6);
+            EXPECT_GT(block.gco_data[sheet].he_id, 0);
+        } else {
+            EXPECT_EQ(drawing->number, 2);
+            ASSERT_EQ(drawing->view_count, 1);
+            EXPECT_EQ(drawing->view_ids[0], block.gco_data[front].he_id);
+            EXPECT_EQ(block.gco_data[sheet].he_id, -1);
+            EXPECT_NEAR(v->extents.min_extent.x, -10.0, 1e-6);
+            EXPECT_NEAR(v->extents.max_extent.x, 90.0, 1e-6);
+            EXPECT_NEAR(v->extents.min_extent.y, -5.0, 1e-6);
+            EXPECT_NEAR(v->model_origin.x, -10.0, 1e-6);
+            EXPECT_NEAR(v->model_origin.y, -5.0, 1e-6);
+        }
+    }
+}
+
 }  // namespace
