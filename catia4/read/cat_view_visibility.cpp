@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
@@ -65,7 +66,9 @@ const std::vector<unsigned char> &display_entries(int element)
         return held_display.bytes;
     try {
         held_display.bytes.resize(static_cast<size_t>(length));
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // The curve is then drawn as if no view cut it: say so.
+        print_progress_error("Error: no memory for the view display data of element %d\n", element);
         held_display.bytes.clear();
         return held_display.bytes;
     }

@@ -267,6 +267,66 @@ TEST_F(CatDrafts, TwoDraftsNumberDownwardsAndKeepTheirViews)
     EXPECT_EQ(static_cast<const Gco_drawing *>(block.gco_data[find_type(14)].entity)->number, -4);
 }
 
+// A point hidden in a view by its display entry clears its bit in that
+// view's mask and carries a hidden piece; a point drawn with line type 4
+// and thickness 2 carries its own record with font 7; a plain visible
+// point carries nothing.
+TEST_F(CatDrafts, EntityVisibilityInViews)
+{
+    Cat_model_image m = cat_new_model("VIS");
+    const int plane = cat_add_background_plane(m, 1);
+    const Cat_elem_ref hidden =
+        cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0), cat_display_subrecord({{1, true}})});
+    const Cat_elem_ref dashed = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {4, 5, 6}, 0)});
+    cat_set_index_graphics(m, dashed.index, 0x86, 0, 2, 0x30);
+    const Cat_elem_ref plain =
+        cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, 0), cat_display_subrecord({{1, false}})});
+    cat_set_index_graphics(m, plain.index, 0x86, 0);
+    cat_set_index_graphics(m, hidden.index, 0x86, 0);
+    const int ws = cat_add_workspace(m, {{plane, hidden.index, dashed.index, plain.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+    cat_add_draft(m, "S", ws, {Cat_view_def{}});
+    cat_set_master_workspace(m, ws);
+    ASSERT_EQ(read_model(write_model("vis.model", m)), 0) << progress_text();
+    const int v = find_type(15);
+    ASSERT_GE(v, 0);
+    const Gco_attribute *mask = mask_of(v);
+    ASSERT_NE(mask, nullptr);
+    auto slot_of = [&](int element) {
+        for (int id = 0; id < block.num_ents; ++id)
+            if (block.gco_data[id].he_id == element) return id;
+        return -1;
+    };
+    auto vis_attrs = [&](int slot) {
+        std::vector<const Gco_attribute *> found;
+        const Gco_attributes *list = block.gco_data[slot].attributes;
+        for (int k = 0; list && k < list->count; ++k)
+            if (list->records[k].code == 2) found.push_back(&list->records[k]);
+        return found;
+    };
+    auto bit = [&](int slot) { return (mask->values[1].mask[slot / 8] & (0x80 >> (slot % 8))) != 0; };
+    const int h = slot_of(hidden.element), d = slot_of(dashed.element), p = slot_of(plain.element);
+    ASSERT_GE(h, 0);
+    ASSERT_GE(d, 0);
+    ASSERT_GE(p, 0);
+    EXPECT_FALSE(bit(h));
+    EXPECT_TRUE(bit(d));
+    EXPECT_TRUE(bit(p));
+    const auto on_hidden = vis_attrs(h);
+    ASSERT_EQ(on_hidden.size(), 1u);
+    EXPECT_STREQ(on_hidden[0]->name, "ENT VIS ATTR");
+    EXPECT_EQ(on_hidden[0]->values[0].i, 1);   // the view's plane
+    EXPECT_EQ(on_hidden[0]->values[5].i, 0);   // hidden: font 0
+    const auto on_dashed = vis_attrs(d);
+    ASSERT_EQ(on_dashed.size(), 1u);
+    EXPECT_EQ(on_dashed[0]->values[0].i, -1);   // its own record
+    EXPECT_EQ(on_dashed[0]->values[4].d, 1.0);
+    EXPECT_EQ(on_dashed[0]->values[5].i, 7);
+    EXPECT_EQ(on_dashed[0]->values[6].i, 2);
+    EXPECT_EQ(on_dashed[0]->values[7].i, -1);
+    EXPECT_TRUE(vis_attrs(p).empty());
+}
+
 // On request the view that holds all others, is not shown and has scale 1
 // stands for the drawing itself: the drawing takes its plane, the other
 // views its translation, and the view leaves the drawing's list. A largest
