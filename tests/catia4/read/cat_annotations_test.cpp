@@ -182,6 +182,40 @@ TEST_F(CatAnnotations, LinearDimensionBecomesDimension2InTheViewRealm)
     }
 }
 
+// The pass takes the decimal separator from the model's drafting standard
+// (byte 42 + 1; 2 is a comma) and the dimension's value text is written
+// with it.
+TEST_F(CatAnnotations, DecimalSeparatorOfTheStandardReachesTheValueText)
+{
+    struct Case {
+        int byte, code;
+        const char *text;
+    };
+    for (const Case &c : {Case{1, 2, "25,5"}, Case{0, 1, "25.5"}}) {
+        SCOPED_TRACE(c.code);
+        Cat_standard_def standard;
+        standard.decimal_code = c.byte;
+        decimal_separator_code = 0;
+        ASSERT_EQ(read_with(0, plain_view(),
+                            [](Cat_model_image &m, std::vector<int> &ring) {
+                                ring.push_back(cat_add_dimension(m, cat_linear_dimension()).index);
+                            },
+                            standard),
+                  0);
+        EXPECT_EQ(decimal_separator_code, c.code);
+        const Gco_dimension2 *d = dimension2();
+        ASSERT_NE(d, nullptr) << progress_text();
+        std::string all;
+        for (int j = 0; j < d->ntext; ++j)
+            for (int k = 0; d->text[j] && k < d->text[j]->nstxt; ++k) {
+                const Gco_text_string *t = d->text[j]->stxt[k]->string;
+                for (int i = 0; t && i < t->nchars; ++i) all += static_cast<char>(t->gco_chars[i]);
+            }
+        EXPECT_TRUE(contains(all, c.text)) << all;
+    }
+    decimal_separator_code = 0;
+}
+
 TEST_F(CatAnnotations, PrecisionFollowsTheDecimals)
 {
     const int want[] = {1, 2, 2, 3};
