@@ -433,6 +433,41 @@ TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
     end_cat_read();
 }
 
+// Through a whole read: an element without a colour of its own is given
+// the colour of its layer in Layer mode, the same colour as an element that
+// names that colour index itself.
+TEST_F(CatDrawingTables, ElementWithoutColourTakesItsLayerColourWhenRead)
+{
+    Cat_model_image m = cat_new_model("COLOURS");
+    Cat_elem_ref points[3];
+    for (int k = 0; k < 3; ++k) points[k] = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1.0 * k, 2, 3}, 0)});
+    cat_set_index_graphics(m, points[0].index, 0x06, 0);      // no colour, layer 12
+    cat_set_index_layer(m, points[0].index, 12);
+    cat_set_index_graphics(m, points[1].index, 0x86, 4);      // colour index 4 given
+    cat_set_index_graphics(m, points[2].index, 0x06, 0);      // no colour, layer 0
+    cat_add_misc1(m, {cat_misc1_colour_subrecord({{12, 4}})});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{points[0].index, points[1].index, points[2].index}}));
+    translator_options.cvm = 2;
+    reset_visualisation_mode();
+    ASSERT_EQ(read_model(write_model("colours.model", m)), 0);
+    int rgb[3];
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        int id = -1;
+        for (int i = 0; i < block.num_ents; ++i)
+            if (block.gco_data[i].he_id == points[k].element) id = i;
+        ASSERT_GE(id, 0);
+        const Gco_attribute *colour = attribute_of(id, 1002);
+        ASSERT_NE(colour, nullptr);
+        rgb[k] = colour->values[1].i;
+    }
+    EXPECT_EQ(rgb[0], rgb[1]);
+    EXPECT_NE(rgb[2], rgb[1]);
+    EXPECT_TRUE(contains(progress_text(), "Info: Layer  12 has colour index   5\n")) << progress_text();
+    translator_options.cvm = 0;
+    reset_visualisation_mode();
+}
+
 // Set mode takes byte 13 of the owning set's INDEX record. View mode takes
 // that of the view linked to a drafting element's set, or, for any other
 // element and when no view is linked (as here), of the first INDEX record;
