@@ -16,6 +16,7 @@
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -205,6 +206,54 @@ TEST_F(CatLoopChecks, DegenerateSurfaceBandsAreTrimmedOrMarked)
     EXPECT_NE(progress_text().find("Surface partial degeneracy located"), std::string::npos);
     translator_options.read_errors = flag;
     free_psurface(&corner);
+}
+
+// A face's B-spline surface with a collapsed row band loses the band; one
+// that is degenerate in one corner only is marked for the repair of partial
+// degeneracy (PDEGEN 6, once), with its own code cleared again.
+TEST_F(CatLoopChecks, FaceSurfaceDegeneracyIsRemovedOrMarkedForRepair)
+{
+    auto surface = [](bool whole_band) {
+        std::vector<double> pts;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const double y = r == 0 ? 1.0 : r;
+                const double x = (r == 0 && !whole_band && c > 0) ? c + 0.5 : c;
+                pts.insert(pts.end(), {x, y, 0.0, 1.0});
+            }
+        const double uk[3] = {0, 1, 2}, vk[3] = {0, 1, 2}, origin[3] = {0, 0, 0};
+        return create_psurface(802, 1, 1, 3, 3, pts.data(), 0.0, uk, vk, origin);
+    };
+    const int flag = translator_options.read_errors;
+    for (const bool whole_band : {true, false}) {
+        SCOPED_TRACE(whole_band);
+        const size_t from = progress_text().size();
+        const int s = b.add(GCO_PSURFACE, surface(whole_band));
+        const int f = b.add(GCO_FACE, create_face(2100, 0, s, 1, 1, 1));
+        fix_face_surface_degeneracy(b.data(), f, 1e-4);
+        fix_face_surface_degeneracy(b.data(), f, 1e-4);
+        const Gco_psurface *ps = static_cast<const Gco_psurface *>(b.data()[s].entity);
+        EXPECT_EQ(ps->pdegen, 0);
+        const std::string out = progress_text().substr(from);
+        int attributes = 0;
+        for (int k = 0; b.data()[s].attributes && k < b.data()[s].attributes->count; ++k) {
+            const Gco_attribute &a = b.data()[s].attributes->records[k];
+            if (a.code != 200108) continue;
+            ++attributes;
+            EXPECT_STREQ(a.name, "PDEGEN");
+            EXPECT_EQ(a.values[0].i, 6);
+        }
+        if (whole_band) {
+            EXPECT_EQ(ps->nrows, 2);
+            EXPECT_EQ(attributes, 0);
+            EXPECT_TRUE(contains(out, "Surface degenerate rows have been removed\n")) << out;
+        } else {
+            EXPECT_EQ(ps->nrows, 3);
+            EXPECT_EQ(attributes, 1);
+            EXPECT_FALSE(contains(out, "have been removed")) << out;
+        }
+    }
+    translator_options.read_errors = flag;
 }
 
 TEST_F(CatLoopChecks, FacetSamplesSpreadOverTheFacetList)
