@@ -327,6 +327,92 @@ TEST_F(CatDrafts, EntityVisibilityInViews)
     EXPECT_TRUE(vis_attrs(p).empty());
 }
 
+// The display entries of a curve (32 bytes each, in the sub-record of the
+// element its first link names): plane, valid, flags, segments, line type
+// and the two limits as reals.
+struct Drafts_curve_piece {
+    int plane;
+    bool hidden;
+    int line_type;   // 0: not stated
+    double t0, t1;
+};
+
+Cat_subrecord drafts_curve_display(const std::vector<Drafts_curve_piece> &pieces, int mvs)
+{
+    Cat_subrecord r{44, Cat_bytes(32 * pieces.size(), 0)};
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Drafts_curve_piece &p = pieces[k];
+        const size_t at = 32 * k;
+        cat_put_be16(r.data, at, static_cast<unsigned>(p.plane));
+        cat_put_byte(r.data, at + 2, 1);
+        cat_put_byte(r.data, at + 7, (p.hidden ? 0x08u : 0u) | (p.line_type > 0 ? 0x01u : 0u));
+        cat_put_byte(r.data, at + 15, p.line_type > 0 ? static_cast<unsigned>(p.line_type + 1) << 4 : 0u);
+        cat_put_real(r.data, at + 16, p.t0, mvs);
+        cat_put_real(r.data, at + 24, p.t1, mvs);
+    }
+    return r;
+}
+
+// A line from parameter 0 to 10 is hidden in the view on plane 1 and cut
+// in the view on plane 2 into a piece drawn with line type 4 over 2.5 to
+// 7.5 and a plain piece: its bit is cleared in the first view only, and it
+// carries one record for the hidden piece and one for the drawn-otherwise
+// piece, with the limits as fractions of the line.
+TEST_F(CatDrafts, CurvePiecesInViews)
+{
+    for (const int mvs : {0, 1}) {
+    SCOPED_TRACE(mvs);
+    free_block();
+    reset_cat_read_state();
+    init_masks("");
+    entmask[MASK_DRAFT] = 2;
+    Cat_model_image m = cat_new_model("PIECES", mvs);
+    const int one = cat_add_background_plane(m, 1), two = cat_add_background_plane(m, 2);
+    const Cat_elem_ref holder = cat_add_element(
+        m, 1, 0, 0,
+        {cat_reals_subrecord(2, {0, 0, 0}, mvs),
+         drafts_curve_display({{1, true, 0, 0, 0}, {2, false, 4, 2.5, 7.5}, {2, false, 0, 7.5, 10}}, mvs)});
+    const Cat_elem_ref line = cat_add_element(
+        m, 2, 0, 1,
+        {cat_ident_subrecord(m, ""), cat_reals_subrecord(3, {0, 10}, mvs),
+         cat_reals_subrecord(2, {1, 0, 0, 0, 0, 0}, mvs)});
+    cat_set_index_graphics(m, line.index, 0x86, 0);
+    cat_set_link(m, line.index, 1, holder.index);
+    const int ws = cat_add_workspace(m, {{one, two, line.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}, Cat_plane_def{}}));
+    Cat_view_def first, second;
+    second.plane = 2;
+    cat_add_draft(m, "S", ws, {first, second});
+    cat_set_master_workspace(m, ws);
+    ASSERT_EQ(read_model(write_model("pieces.model", m)), 0) << progress_text();
+    int slot = -1;
+    for (int id = 0; id < block.num_ents; ++id)
+        if (block.gco_data[id].he_id == line.element) slot = id;
+    ASSERT_GE(slot, 0);
+    const int v1 = find_type(15), v2 = find_type(15, 1);
+    ASSERT_GE(v2, 0);
+    auto bit = [&](int view) {
+        const Gco_attribute *mask = mask_of(view);
+        return (mask->values[1].mask[slot / 8] & (0x80 >> (slot % 8))) != 0;
+    };
+    EXPECT_FALSE(bit(v1));
+    EXPECT_TRUE(bit(v2));
+    std::vector<const Gco_attribute *> vis;
+    const Gco_attributes *list = block.gco_data[slot].attributes;
+    for (int k = 0; list && k < list->count; ++k)
+        if (list->records[k].code == 2) vis.push_back(&list->records[k]);
+    ASSERT_EQ(vis.size(), 2u);
+    EXPECT_EQ(vis[0]->values[0].i, 1);
+    EXPECT_EQ(vis[0]->values[5].i, 0);   // hidden
+    EXPECT_EQ(vis[0]->values[2].d, 0.0);
+    EXPECT_EQ(vis[0]->values[4].d, 1.0);
+    EXPECT_EQ(vis[1]->values[0].i, 2);
+    EXPECT_EQ(vis[1]->values[5].i, 4);   // a piece's line type is not mapped
+    EXPECT_NEAR(vis[1]->values[2].d, 0.25, 1e-12);
+    EXPECT_NEAR(vis[1]->values[4].d, 0.75, 1e-12);
+    }
+}
+
 // On request the view that holds all others, is not shown and has scale 1
 // stands for the drawing itself: the drawing takes its plane, the other
 // views its translation, and the view leaves the drawing's list. A largest
