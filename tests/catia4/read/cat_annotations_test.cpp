@@ -565,6 +565,26 @@ TEST_F(CatAnnotations, DrawDittoPlacesItsDetail)
     }
 }
 
+// A text of a detail lies on a plane of the detail, not on the ditto's:
+// it is read on its own plane and still placed by the ditto.
+TEST_F(CatAnnotations, TextOfADittosDetailIsReadOnItsOwnPlane)
+{
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [](Cat_model_image &m, std::vector<int> &ring) {
+                            Cat_text2d_def t;
+                            t.plane = 3;
+                            const Cat_elem_ref text = cat_add_text2d(m, t);
+                            const int detail = cat_add_detail(m, {cat_add_background_plane(m, 3), text.index});
+                            ring.push_back(cat_add_draw_ditto(m, 1, detail, 1.0, 0.0, 5.0, 0.0).index);
+                        }),
+              0);
+    const Gco_dimension2 *d = dimension2();
+    ASSERT_NE(d, nullptr) << progress_text();
+    ASSERT_EQ(d->ntext, 1);
+    EXPECT_NEAR(d->text[0]->origin.x, 5, 1e-9);
+    EXPECT_FALSE(contains(progress_text(), "Error: for catia id")) << progress_text();
+}
+
 TEST_F(CatAnnotations, DrawSymbolSkipsItsHiddenMembers)
 {
     Cat_symbol_def symbol;
