@@ -22,7 +22,6 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
-#include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/gco.h"
@@ -292,12 +291,6 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     // The model's own first draft comes back beside the two written.
     EXPECT_EQ(back.drawings, (std::vector<std::string>{"*DRAFT", "FRONT", "d_3"}));
     for (const char *v : {"TOP", "SIDE", "ISO"}) EXPECT_TRUE(back.views.count(v)) << v;
-    // The record builders of the draw elements decide whether anything of
-    // the drawings' contents can be read back.
-    uint8_t *probe = nullptr;
-    int size = 0;
-    if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
-    std::free(probe);
     int points = 0, lines = 0, conics = 0, curves = 0, arrows = 0;
     for (const auto &[kind, n] : back.by_kind) {
         if (kind.first == GCO_POINT) points += n;
