@@ -114,6 +114,49 @@ TEST_F(Element_records, EdgeSegmentRangesOfTrimmedCurves)
     EXPECT_EQ(record, nullptr);
 }
 
+TEST_F(Element_records, RepairDropsShortUvSegmentsTowardsTheirPatch)
+{
+    // Degree-1 (u, v) polylines; a segment shorter than the repair tolerance
+    // (0.01) goes by the (u, v) rule: a short last segment is dropped and its
+    // neighbour kept as it was; a short first segment that starts in
+    // another patch than the rest is dropped, so the edge starts in the
+    // next patch; a curve of short segments only keeps none. Without repair
+    // every segment stays.
+    struct Case {
+        const char *name;
+        std::vector<std::array<double, 2>> uv;
+        int repair, segments;
+        int u_patch;
+        double u0, u1, v0, v1;  // the first segment's patch-relative coefficients
+    };
+    const Case cases[] = {
+        {"short last", {{0.2, 0.2}, {0.6, 0.4}, {0.605, 0.4}}, 1, 1, 1, 0.2, 0.4, 0.2, 0.2},
+        {"short first across a patch border", {{0.998, 0.5}, {1.002, 0.5}, {1.5, 0.5}}, 1, 1, 2, 0.002, 0.498,
+         0.5, 0},
+        {"short only", {{0.5, 0.5}, {0.505, 0.5}}, 1, 0, 0, 0, 0, 0, 0},
+        {"repair off", {{0.998, 0.5}, {1.002, 0.5}, {1.5, 0.5}}, 0, 2, 1, 0.998, 0.004, 0.5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(0);
+        Uv_line line(c.uv);
+        double *record = nullptr;
+        ASSERT_EQ(make_edge_uv_record(&line.curve, 2, 1, c.repair, 0.01, &record), 0);
+        int units = 0;
+        edge_geometry_length(record, &units);
+        EXPECT_EQ(native_half(record + 3, 0), c.segments);
+        EXPECT_EQ(units, 4 + 6 * c.segments);
+        if (c.segments > 0) {
+            EXPECT_EQ(native_half(record + 5, 0), c.u_patch);
+            EXPECT_NEAR(record[6], c.u0, 1e-12);
+            EXPECT_NEAR(record[7], c.u1, 1e-12);
+            EXPECT_NEAR(record[8], c.v0, 1e-12);
+            EXPECT_NEAR(record[9], c.v1, 1e-12);
+        }
+        free(record);
+    }
+}
+
 // A rational Bezier (u, v) arc of the degree: p + 1 points on a quarter
 // turn, weights rising and falling, knots clamped at 0 and 1.
 struct Uv_rational_arc {
