@@ -204,29 +204,27 @@ bool is_empty_detail(GCO_block_struct *block, int i)
 }
 
 // The missing-files summary goes to the progress file as well as to the
-// screen, so that both list the same parts.
+// screen, so that both list the same parts (in one piece, one element of
+// an XML progress file).
 void show_missing_files(const std::string &name)
 {
     FILE *file = std::fopen(name.c_str(), "r");
     if (!file) return;
-    print_screen_message("\n  Missing Files    : ");
-    progress_always("\n  Missing Files    : ");
+    std::string summary = "\n  Missing Files    : ";
     std::string line;
     for (int c = std::fgetc(file);; c = std::fgetc(file)) {
         if (c != EOF && c != '\n') {
             line += static_cast<char>(c);
             continue;
         }
-        if (!line.empty()) {
-            print_screen_message("%s                       ", line.c_str());
-            progress_always("%s                       ", line.c_str());
-        }
+        if (!line.empty()) summary += line + "                       ";
         line.clear();
         if (c == EOF) break;
     }
-    print_screen_message("\n");
-    progress_always("\n");
     std::fclose(file);
+    summary += "\n";
+    print_screen_message("%s", summary.c_str());
+    progress_always("%s", summary.c_str());
 }
 
 }  // namespace
