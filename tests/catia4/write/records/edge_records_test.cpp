@@ -10,6 +10,7 @@
 #include "catia4/write/records/elements/edge_geometry.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/entities.h"
 #include "gco/freeform.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
@@ -269,6 +270,26 @@ TEST(Edge_geometry, PatchesAndDisplayPoints)
         EXPECT_EQ(native_half(block.data() + 4, 2), c.points) << c.total << " over " << c.segments;
     }
     catia_writer.last_curve_display_total = 0;
+}
+
+TEST_F(Element_records, EdgeCurveDisplayTotalReachesTheEdgeRecord)
+{
+    // The edge's 3D curve, a straight string of 40 mm, sets the display
+    // total (1 + 40 / 15 = 3) that the edge's (u, v) segment then takes.
+    fresh(0);
+    const double points[6] = {1, 2, 3, 41, 2, 3};
+    Gco_data curve{};
+    curve.entity = create_string(GCO_STRING_ARRAY, 2, points, GCO_STRING_END);
+    ASSERT_NE(curve.entity, nullptr);
+    EXPECT_EQ(compute_edge_curve_display(&curve, -1), 0);
+    Gco_string *string = static_cast<Gco_string *>(curve.entity);
+    free_string(&string);
+    EXPECT_EQ(catia_writer.last_curve_display_total, 3);
+    Uv_line line({{0.25, 0.5}, {0.75, 0.5}});
+    double *record = nullptr;
+    ASSERT_EQ(make_edge_uv_record(&line.curve, 1, 1, 0, 0, &record), 0);
+    EXPECT_EQ(native_half(record + 4, 2), 3);
+    free(record);
 }
 
 TEST_F(Element_records, EdgeCurveCheckAndLenientWordRead)
