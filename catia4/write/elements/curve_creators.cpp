@@ -176,7 +176,10 @@ int write_gco_circle(Gco_conic *conic, int element[2])
     reduced_degrees(conic, &v.start, &v.end);
     int result = 0;
     write_circle_element(0, frame, &v, element, &result);
-    if (result != 0) printf("circle error %d\n", result);
+    if (result != 0) {
+        std::printf("circle error %d\n", result);
+        std::fflush(stdout);
+    }
     return result;
 }
 
