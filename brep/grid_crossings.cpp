@@ -448,6 +448,15 @@ void sort_segment_intersections(Grid_intersection *records, int first, int end)
     }
 }
 
+// The snapping step under the CATIA V4 write leg's rules (its own name
+// there).
+static int snap_boundary_to_grid(const Ogl_surface_block *block, double *P, int n, const int *loop_starts, double *su,
+                                 double *sv, int quad, Grid_intersection *records, int capacity, int *count)
+{
+    return snap_boundary_points_to_grid(block, P, n, loop_starts, su, sv, quad, records, capacity, count,
+                                        Grid_crossing_rules::catia);
+}
+
 int intersect_boundary_with_grid(const Ogl_surface_block *block, double *P, int n, const int *loop_starts,
                                  double su, double sv, int quad, Grid_intersection *records, int capacity,
                                  int *nsnapped, int *nrecords, Grid_crossing_rules rules)
@@ -456,7 +465,11 @@ int intersect_boundary_with_grid(const Ogl_surface_block *block, double *P, int 
     const int nu = block->nu, nv = block->nv;
     if (nu < 2 || nv < 2 || !block->u_values || !block->v_values || n < 1) return 0;
     int count = 0;
-    if (snap_boundary_points_to_grid(block, P, n, loop_starts, &su, &sv, quad, records, capacity, &count, rules) != 0) {
+    const int snapped = rules == Grid_crossing_rules::catia
+                            ? snap_boundary_to_grid(block, P, n, loop_starts, &su, &sv, quad, records, capacity, &count)
+                            : snap_boundary_points_to_grid(block, P, n, loop_starts, &su, &sv, quad, records, capacity,
+                                                           &count, rules);
+    if (snapped != 0) {
         print_progress_error("Error in boundary intersection - too many grid crossings\n");
         return -1;
     }

@@ -25,7 +25,8 @@ static char system_char_of(int code)
 {
     if (code < 10) return static_cast<char>('0' + code);
     if (code < 36) return static_cast<char>('a' + code - 10);
-    return static_cast<char>(code + 29);
+    // The code comes from the file: widened, so that no value can overflow.
+    return static_cast<char>(static_cast<long long>(code) + 29);
 }
 
 void cad_system_name(char system, char *name, size_t size)

@@ -159,7 +159,7 @@ TEST_F(Gcofile_test, FirstDesignSetsTheReadLegCodeAndCadSource)
     const Case cases[] = {
         {{}, "gco", 10},         {{34}, "CatiaV5", 34}, {{1, 34}, "CatiaV5", 34}, {{5}, "NX", 5},
         {{6}, "ps", 6},          {{22}, "Creo", 22},    {{14}, "undefined", 14},  {{1}, "catia", 1},
-        {{-3}, "gco", -3},
+        {{-3}, "gco", -3},       {{INT_MAX}, "undefined", INT_MAX},
     };
     for (bool ascii : {true, false}) {
         for (const Case &c : cases) {

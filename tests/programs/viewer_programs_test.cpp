@@ -631,6 +631,8 @@ TEST(ViewerPrograms, SecondRoundTripThroughABinaryViewerFileGivesTheSameBytes)
     for (int trip = 1; trip <= 3; ++trip) {
         Read_model model(dir.file("trip" + std::to_string(trip) + "/model.gco"));
         ASSERT_EQ(model.block.num_ents, 2);
+        // The ICEM Surf source's code, from pellory's block to the reader's.
+        EXPECT_EQ(model.block.read_leg_code, 14);
         ASSERT_EQ(model.block.gco_data[1].header->entity_type, GCO_CONIC);
         auto c = static_cast<const Gco_conic *>(model.block.gco_data[1].entity);
         double centre[3];
@@ -642,4 +644,26 @@ TEST(ViewerPrograms, SecondRoundTripThroughABinaryViewerFileGivesTheSameBytes)
     EXPECT_NEAR(centres[0][2], 12.7, 1e-12);
     EXPECT_EQ(centres[1], centres[0]);
     EXPECT_EQ(centres[2], centres[1]);
+}
+
+TEST(ViewerPrograms, PelloryViewerFileThatCannotBeWrittenConfirmsTwo)
+{
+    Scratch_dir dir("viewer_write_failure");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    const std::string db = dir.file("one.sea");
+    {
+        Rerere_db_builder builder;
+        builder.point(1, 2, 3, "p");
+        ASSERT_TRUE(builder.save(db));
+    }
+    // The writer's failure reaches the confirm line as 2 and, since no
+    // viewer file is there, the exit code as 1.
+    const std::string out = dir.file("no_such_folder/model.gco");
+    Program_run run =
+        run_program("pellory", {db, out, "confirm", "3", "progress_file", dir.file("p.log")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(read_file(dir.file("ks_confirm3")), "2," + out + "\n");
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_NE(log.find("Error - failure to open binary file for write access"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Incomplete VWR"), std::string::npos);
 }

@@ -411,6 +411,7 @@ int facet_base_surface(Gco_data *gco_data, Ogl_surface_block block, int index, O
         for (int k = 0; k < L; ++k)
             print_progress_info("%2d u %8.5f, v %8.5f, off u %8.5f, v %8.5f\n", bd.loop_starts[k], bd.points[2 * k],
                                 bd.points[2 * k + 1], offset[2 * k], offset[2 * k + 1]);
+        for (int k = 0; k < L; ++k) print_progress_info("X %8.5f Y %8.5f,\n", offset[2 * k], offset[2 * k + 1]);
     }
 
     // 8. Crossings of the offset boundary with the grid. The room covers
