@@ -22,7 +22,6 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
-#include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/gco.h"
