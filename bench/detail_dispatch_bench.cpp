@@ -52,7 +52,8 @@ void BM_colour_pass_and_view(benchmark::State &state)
         reset_catia_write_state();
         set_catia_write_option_defaults();
         prepare_model_colours(&block);
-        fit_model_view(&block);
+        double box[6];
+        fit_model_view(block.gco_data, block.num_ents, box);
         benchmark::DoNotOptimize(catia_writer.view_scale);
     }
     state.SetItemsProcessed(state.iterations() * block.num_ents);

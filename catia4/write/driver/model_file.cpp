@@ -318,7 +318,8 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
         memcpy(title, file_name, n);
         title[n] = '\0';
     }
-    fit_model_view(block);
+    double model_box[6];
+    fit_model_view(block->gco_data, block->num_ents, model_box);
     const double u = translator_options.units > 0 ? translator_options.units : 1.0;
     int status = open_catia_model(path, title, model_dimension, u, replaced);
     if (status != 0) {

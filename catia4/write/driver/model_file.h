@@ -39,7 +39,7 @@ int open_catia_model(const char *path, const char *title, double model_dimension
                      int *replaced);
 
 // Steps of later parts of the writer.
-void fit_model_view(GCO_block_struct *block);
+void fit_model_view(Gco_data *gco_data, int num_ents, double box[6]);
 int prepare_model_colours(GCO_block_struct *block);
 int put_drafts(GCO_block_struct *block, int *written);
 int put_draft_contents(GCO_block_struct *block, int *written);

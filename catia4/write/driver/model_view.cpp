@@ -69,17 +69,16 @@ double units_factor() { return translator_options.units > 0 ? translator_options
 
 }  // namespace
 
-void fit_model_view(GCO_block_struct *block)
+void fit_model_view(Gco_data *gco_data, int num_ents, double box[6])
 {
-    double box[6], view[4];
+    double view[4];
     start_box(box);
     int drawings = 0;
-    Gco_data *data = block->gco_data;
-    for (int i = 0; i < block->num_ents; ++i) {
-        Gco_data &r = data[i];
+    for (int i = 0; i < num_ents; ++i) {
+        Gco_data &r = gco_data[i];
         if (r.he_id < 0 || !r.header || r.header->usage != 'n') continue;
         if (r.header->entity_type == 14) ++drawings;
-        else if (r.entity) add_entity_box(data, i, true, box);
+        else if (r.entity) add_entity_box(gco_data, i, true, box);
     }
     if (entmask[MASK_DRAFT] > 0 && drawings == 0) entmask[MASK_DRAFT] = 0;
     bool unusable = box[0] > box[3];

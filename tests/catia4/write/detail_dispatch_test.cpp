@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
@@ -151,21 +152,29 @@ namespace {
 
 TEST_F(Detail_dispatch_test, ViewsFittedToModelAndDetail)
 {
+    // The box the view is fitted to: nothing gives -1000..1000, a point
+    // near the origin is widened to it, geometry past 100000 is no box.
+    const auto model_box = [](Test_block &t) {
+        double box[6];
+        fit_model_view(t.data(), t.block.num_ents, box);
+        return std::vector<double>(box, box + 6);
+    };
+    const std::vector<double> fallback{-1000, -1000, -1000, 1000, 1000, 1000};
     Test_block empty;
-    fit_model_view(&empty.block);
+    EXPECT_EQ(model_box(empty), fallback);
     EXPECT_DOUBLE_EQ(catia_writer.view_scale, 0.0625);
     for (double c : catia_writer.view_centre) EXPECT_DOUBLE_EQ(c, 0.0);
 
     Test_block one;
     add_point(one, 5, 5, 5);
     add_point(one, 9, 9, 9, 'g');  // subordinate: not in the model's view
-    fit_model_view(&one.block);
+    EXPECT_EQ(model_box(one), (std::vector<double>{0, 0, 0, 5, 5, 5}));
     EXPECT_DOUBLE_EQ(catia_writer.view_scale, 25.0);
     for (double c : catia_writer.view_centre) EXPECT_DOUBLE_EQ(c, 2.5);
 
     Test_block far;
     add_point(far, 200000, 0, 0);
-    fit_model_view(&far.block);
+    EXPECT_EQ(model_box(far), fallback);
     EXPECT_DOUBLE_EQ(catia_writer.view_scale, 0.0625);
 
     Test_block d;
