@@ -210,6 +210,18 @@ TEST_F(Explode, DittoWhoseDetailCannotBeCopiedIsKept)
     EXPECT_EQ(count_of_type(b, GCO_XHATCH), 1);
 }
 
+TEST_F(Explode, DittoOfARecordThatIsNoDetailIsReportedAndKept)
+{
+    Test_block b;
+    int p = add_point(b, 1, 2, 3);
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, p, 1.0, zero);
+    EXPECT_EQ(explode_dittos(&b.block), -1);
+    EXPECT_NE(log().find("Error in explosion of detail id 0\n"), std::string::npos) << log();
+    EXPECT_EQ(count_of_type(b, GCO_DITTO), 1);
+    EXPECT_EQ(point_at(b.data(), p)->x, 1.0);
+}
+
 TEST_F(Explode, BlockWithoutStandaloneDittosIsLeftAlone)
 {
     Test_block b;

@@ -10,6 +10,7 @@
 #include "geometry/surface_query.h"
 #include "tests/support/curve_builders.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/progress_fixture.h"
 #include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
@@ -78,7 +79,16 @@ TEST(AnalyticProjection, SeamsAxesAndCentres)
     }
 }
 
-TEST(SurfaceProjection, OtherRecordsAreRefusedWithoutFallback)
+class Unsupported_surface : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("progress.log", false);
+    }
+};
+
+TEST_F(Unsupported_surface, OtherRecordsAreRefusedWithoutFallback)
 {
     Gco_point point{};
     Surface_record r{GCO_POINT, &point};
@@ -86,6 +96,8 @@ TEST(SurfaceProjection, OtherRecordsAreRefusedWithoutFallback)
     double out[9], uv[2] = {0.25, 0.5};
     EXPECT_EQ(project_point_to_surface(P, &r.data, 0, 1e-6, 1, 0, out, uv), -1);
     EXPECT_EQ(uv[0], 0.25);
+    EXPECT_NE(progress_text().find("Unsupported surface for normal evaluation type 1\n"), std::string::npos)
+        << progress_text();
 }
 
 TEST(PsurfaceProjection, FailedIterationEndsInTheIsoCurveFallbackWhateverTheStartFlag)

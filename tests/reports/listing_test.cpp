@@ -50,6 +50,39 @@ TEST(ListingLevel, FromTheEnvironment)
     }
 }
 
+TEST_F(Listing, ReadErrorOrWarningNoteComesBeforeTheTableOnTheScreenOnly)
+{
+    struct Case {
+        int errors, warnings;
+        const char *note;   // null: none
+    } cases[] = {
+        {0, 0, nullptr},
+        {1, 1, "  Read errors found - see progress file\n \n"},
+        {0, 1, "  Read Warnings found - see progress file\n \n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.errors << " " << c.warnings);
+        translator_options.read_errors = c.errors;
+        read_warnings_found = c.warnings;
+        Test_block b;
+        add_point(b, 0, 0, 0);
+        int count = 0;
+        const std::string screen = list(b, &count);
+        const size_t table = screen.find("  List of gco entities :-\n");
+        ASSERT_NE(table, std::string::npos) << screen;
+        EXPECT_EQ(screen.find("  Read errors found") != std::string::npos, c.errors != 0) << screen;
+        EXPECT_EQ(screen.find("  Read Warnings found") != std::string::npos, c.errors == 0 && c.warnings != 0)
+            << screen;
+        if (c.note) {
+            EXPECT_LT(screen.find(c.note), table) << screen;
+        }
+        EXPECT_EQ(progress_text().find("Read errors found"), std::string::npos);
+        EXPECT_EQ(progress_text().find("Read Warnings found"), std::string::npos);
+    }
+    translator_options.read_errors = 0;
+    read_warnings_found = 0;
+}
+
 TEST_F(Listing, RowsShowStandaloneAndSubordinateColumns)
 {
     Scoped_env level("LIST_ENTITIES", nullptr);
