@@ -1223,7 +1223,7 @@ namespace {
 // A CSG solid of one pipe of radius 2 along an arc (centre 15, 5, radius 5,
 // from 15, 0 to 20, 5) and a line from 0, 0 to 10, 0, listed in that order:
 // the line's end lies 5 short of the arc's start.
-Cat_model_image pipe_model(int n, int mvs)
+Cat_model_image pipe_model(int n, int mvs, size_t keep = 0)
 {
     Cat_model_image m = cat_new_model("PIPE", mvs);
     Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
@@ -1233,6 +1233,7 @@ Cat_model_image pipe_model(int n, int mvs)
     Cat_primitive_def d;
     d.subtype = 8;
     d.definition_bytes = cat_pipe_definition(0, 2, 2.0, n, mvs);
+    if (keep > 0) d.definition_bytes.resize(keep);
     d.contour_curves = curves;
     const Cat_elem_ref pipe = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -1280,6 +1281,14 @@ TEST_F(Csg_test, PipeAlongLineAndArcJoinsItsEnds)
     free_block();
     ASSERT_EQ(read_model(write_model("pipe.model", pipe_model(0, 0))), 0) << progress_text();
     EXPECT_NE(progress_text().find("Error: reading pipe data - solid"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+    EXPECT_EQ(count_type(1), 1);
+    // A definition too short for its closure and curve count.
+    free_block();
+    const size_t before = progress_text().size();
+    ASSERT_EQ(read_model(write_model("pipe.model", pipe_model(2, 0, 16))), 0) << progress_text();
+    const std::string text = progress_text().substr(before);
+    EXPECT_NE(text.find("Error: reading pipe contour data - solid "), std::string::npos) << text;
     EXPECT_EQ(first_of_type(block, 29), -1);
     EXPECT_EQ(count_type(1), 1);
 }
