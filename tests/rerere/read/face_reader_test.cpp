@@ -6,6 +6,7 @@
 // or cut at kinks, and faces that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -232,6 +233,57 @@ TEST_F(Built_face_reader, KnotLineSplitOfASolidKeepsEachCheckPointOnItsPiece)
     EXPECT_EQ(held, 4);
 }
 
+// A flat face over u 0 .. 3 on a surface of degree d in u: with the reader's
+// allowance 2 an interior u knot is a cut when its multiplicity is at least
+// d - 1; a knot value beyond the face's trim cuts nothing.
+TEST_F(Built_face_reader, KnotLineSplitCutsWhereTheMultiplicityAllows)
+{
+    struct Case {
+        const char *name;
+        int degree;
+        std::vector<int> mults;
+        double u_end;   // the loop's extent in u
+        int added;
+    };
+    const Case cases[] = {
+        {"cubic, single knots", 3, {4, 1, 1, 4}, 3, 0},
+        {"cubic, a double and a single knot", 3, {4, 2, 1, 4}, 3, 1},
+        {"cubic, triple knots", 3, {4, 3, 3, 4}, 3, 2},
+        {"quadratic, single knots", 2, {3, 1, 1, 3}, 3, 2},
+        {"quadratic, trimmed short of both knots", 2, {3, 1, 1, 3}, 0.5, 0},
+    };
+    rerere_read_options.split_face = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rerere_db_builder::Face_def f;
+        f.degree_u = c.degree;
+        f.degree_v = 1;
+        int n = -c.degree - 1;
+        for (int m : c.mults) n += m;
+        f.n_u = n;
+        f.n_v = 2;
+        f.mults_u = c.mults;
+        f.knots_u = {0, 1, 2, 3};
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < n; ++i) f.poles.insert(f.poles.end(), {3.0 * i / (n - 1), double(j), 0.0});
+        using B = Rerere_db_builder;
+        f.loops = {{B::uv_line(0, 0, c.u_end, 0), B::uv_line(c.u_end, 0, c.u_end, 1), B::uv_line(c.u_end, 1, 0, 1),
+                    B::uv_line(0, 1, 0, 0)}};
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        fresh.face(f);
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const std::vector<int> faces = ids_of(GCO_FACE);
+        ASSERT_EQ(faces.size(), 1u);
+        int added = -1, *ids = nullptr;
+        ASSERT_EQ(split_face_surface(&out.block, faces[0], 2, &added, &ids), 0);
+        std::free(ids);
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(ids_of(GCO_FACE).size(), static_cast<size_t>(1 + c.added));
+    }
+}
+
 TEST_F(Built_face_reader, SeamFaceWithMergedEdgesUsesOneSeamEdgeBothWays)
 {
     rerere_read_options.split_face = 2;
@@ -284,6 +336,31 @@ TEST_F(Built_face_reader, MergedFaceOfTwoMatchingEdgesIsGivenUpWithoutLeftovers)
     EXPECT_EQ(rerere_read_options.sew_shells, 0);
 }
 
+// With the group hierarchy a face's open solid joins the walk's group only
+// once the face is read: a face given up leaves no member behind.
+TEST_F(Built_face_reader, GivenUpFaceLeavesNoGroupMember)
+{
+    translator_options.groups = 1;
+    Face_def lost = Rerere_db_builder::planar_face(0, 0, 4, 2);
+    lost.loops = {{Rerere_db_builder::uv_line(0, 0, 1, 0), Rerere_db_builder::uv_line(1, 0, 0, 0)}};
+    rerere_read_options.split_face = 2;
+    builder.face(lost);
+    builder.face(Rerere_db_builder::planar_face(0, 0, 4, 2));
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> groups = ids_of(GCO_GROUP), solids = ids_of(GCO_OPEN_SOLID);
+    ASSERT_EQ(solids.size(), 1u);
+    int members = 0;
+    for (int g : groups) {
+        const Gco_detail *group = data_at<Gco_detail>(g, GCO_GROUP);
+        for (int m = 0; m < group->num_ents; ++m) {
+            ++members;
+            ASSERT_LT(group->gco_ids[m], out.block.num_ents);
+            EXPECT_EQ(group->gco_ids[m], solids[0]);
+        }
+    }
+    EXPECT_EQ(members, 1);
+}
+
 TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
 {
     using B = Rerere_db_builder;
@@ -315,11 +392,23 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         c.knots = {0, 0.5, 1};
         kink.loops[0][0] = c;
     }
+    // A cubic of three spans turning at (1, 0) and (1, 1) replaces three sides:
+    // cut twice, it gives back the square's four edges.
+    Face_def kinks = B::planar_face(0, 0, 4, 2);
+    {
+        Uv_curve c;
+        c.degree = 3;
+        c.poles = {0, 0, 1.0 / 3, 0, 2.0 / 3, 0, 1, 0, 1, 1.0 / 3, 1, 2.0 / 3, 1, 1, 2.0 / 3, 1, 1.0 / 3, 1, 0, 1};
+        c.mults = {4, 3, 3, 4};
+        c.knots = {0, 1, 2, 3};
+        kinks.loops = {{c, B::uv_line(0, 1, 0, 0)}};
+    }
     Case cases[] = {
         {"trimmed to nothing", trimmed, 4, 4, "Warning: Surface Curve for Directed Edge #"},
         {"short edge", short_edge, 4, 4, "Warning: Short 2D edge [1], length 0.0000000000000, of Face #"},
         {"degenerate side", apex, 3, 4, nullptr},
         {"kink", kink, 5, 5, nullptr},
+        {"two kinks", kinks, 4, 4, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +417,10 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         Rerere_db_builder fresh;
         fresh.face(c.face);
         const int before = c.message ? count_in_progress(c.message) : 0;
+        translator_options.read_errors = 0;
         ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        // Dropped, degenerate and cut edges are no read errors.
+        EXPECT_EQ(translator_options.read_errors, 0);
         const std::vector<int> faces = ids_of(GCO_FACE);
         ASSERT_EQ(faces.size(), 1u);
         const Gco_face *f = face_at(faces[0]);
@@ -344,6 +436,14 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         EXPECT_EQ(zero, c.nedges - c.result_edges);
         if (c.message) {
             EXPECT_EQ(count_in_progress(c.message), before + 1);
+        }
+        if (std::string(c.name) == "two kinks") {
+            // The cut pieces meet at the corners of the square.
+            for (int v : ids_of(GCO_VERTEX)) {
+                const double *o = data_at<Gco_vertex>(v, GCO_VERTEX)->org;
+                EXPECT_TRUE((std::abs(o[0]) < 1e-9 || std::abs(o[0] - 4.0) < 1e-9) && (std::abs(o[1]) < 1e-9 || std::abs(o[1] - 2.0) < 1e-9))
+                    << o[0] << " " << o[1];
+            }
         }
     }
 }
