@@ -421,6 +421,27 @@ TEST(TolbrekConversions, PartRoutesFindTheirFiles)
     EXPECT_TRUE(plat_path_exists(wheel.c_str()));
 }
 
+TEST(TolbrekConversions, TypesSwitchedOffAreSkippedOrUnrecognised)
+{
+    // With every route off nothing runs: CATIA V5, ICEM and IGES parts are
+    // passed over without a word, while EDF and STL parts are reported as
+    // unrecognised types and listed with the missing files; the run still
+    // ends 0.
+    Conv_setup s("tolbrek_routes_off");
+    for (const char *name : {"panel.igs", "skin.edf", "body.stl"}) write_file(s.parts + "/" + name, "part\n");
+    write_file(s.rms, s.references({"door.CATPart", "wheel.icem", "panel.igs", "skin.edf", "body.stl"}) +
+                          "Variant { VariantName { \"V\" } Visible { True True True True True } }\n");
+    Program_run run = s.run({"no_v5", "no_icem", "no_iges", "no_edf", "no_stl"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(s.launches().empty());
+    const std::string progress = s.progress();
+    for (const char *type : {".edf", ".stl"})
+        EXPECT_NE(progress.find(std::string("Error unrecognised type ") + type + "\n"), std::string::npos) << progress;
+    for (const char *type : {".CATPart", ".icem", ".igs"})
+        EXPECT_EQ(progress.find(std::string("Error unrecognised type ") + type), std::string::npos) << progress;
+    EXPECT_EQ(read_file(s.out + "/assy.missing_files.txt"), s.parts + "/skin.edf\n" + s.parts + "/body.stl\n");
+}
+
 TEST(TolbrekConversions, ReferenceOnlyGathersThePartFiles)
 {
     Conv_setup s("tolbrek_reference_only");
