@@ -233,8 +233,9 @@ int report_gco_write(const char *path, int status, int reached, int omitted)
         }
         std::fflush(stderr);
     }
+    // A failed write leaves no file, however far it got.
     int code = GCO_WRITE_COMPLETE;
-    if (status != 0) code = reached > 1 ? GCO_WRITE_INCOMPLETE : GCO_WRITE_NOTHING;
+    if (status != 0) code = GCO_WRITE_NOTHING;
     else if (omitted > 0) code = GCO_WRITE_INCOMPLETE;
     if (!translator_options.viewer && !translator_options.quiet) print_translator_footer("VWR", "", path, 1, code);
     return code;

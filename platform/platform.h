@@ -53,6 +53,21 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
 // 1 when the two paths name one file: the same path, the same device and
 // inode, or - when neither exists - the same name in the same directory.
 int plat_same_file(const char *a, const char *b);
+// The streams of plat_fopen_log and plat_fopen_write_nofollow keep the
+// system's code of their first failed write: 0 when none failed.
+int plat_stream_write_error(FILE *file);
+// Flushes and closes a stream: 0, or the system's code of why not all of
+// its text reached the file (the first failed write, else the failed flush
+// or close).
+int plat_close_stream(FILE *file);
+// The system's text for such a code ("No space left on device").
+const char *plat_error_text(int code);
+// The descriptor under any stream, those above included; -1 for null.
+int plat_stream_descriptor(FILE *file);
+// Such a stream on the open descriptor fd with the fopen mode ("w", "a",
+// "w+b" ...); the stream owns fd from then on. Null on failure (fd left
+// open).
+FILE *plat_open_kept_stream(int fd, const char *mode);
 // Cuts the open stream's file to length bytes (after flushing it); 0 on
 // success. The stream's position is left where it was.
 int plat_truncate_file(FILE *file, long long length);
@@ -220,7 +235,8 @@ int get_file_owner(const char *name, char *out, size_t size, const char *system)
 // emptied) when there are no X characters or no free name was found.
 int plat_make_unique_name(char *name);
 // Creates path exclusively for reading and writing, owner-only, never
-// through a link or over an existing file; null when it cannot.
+// through a link or over an existing file; null when it cannot. The stream
+// keeps the reason of a failed write (plat_stream_write_error).
 FILE *plat_fopen_exclusive_rw(const char *path);
 // Creates an empty file under a short unique name of its own in the
 // directory of target and puts its path into out (size bytes). 0, or -1
@@ -250,6 +266,12 @@ int plat_remove_tree(const char *path);
 // Copies the file over to (replacing it) through a temporary file beside
 // it, so that to never holds part of a copy. 0, or -1.
 int plat_copy_file(const char *from, const char *to);
+
+// ---- test knobs --------------------------------------------------------------------
+// When the environment variable KS_PLAT_NO_SPACE_IF holds text that the
+// path holds, every later write through fd fails as on a full file system
+// (ENOSPC). Called on every file the platform layer opens for writing.
+void plat_apply_write_knobs(int fd, const char *path);
 
 // ---- folder listings -------------------------------------------------------------
 // Calls visit(name, context) for every entry of the folder in the order the

@@ -257,6 +257,8 @@ void refresh_signal_report(void)
     take_fault_report();
 }
 
+void forget_signal_progress_file(void) { fault_report.progress_fd = -1; }
+
 void set_signal_output_path(const char *path)
 {
     output_path_set = 0;

@@ -11,6 +11,7 @@
 #include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/writer.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -30,6 +31,7 @@ void set_identity(void)
 {
     start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
     reset_rerere_state();
+    set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
 const char *file_extension(const char *path)
@@ -63,7 +65,7 @@ int run(int argc, char **argv)
     set_identity();
 
     int options_result = init_options(argc, argv);
-    int progress_result = open_progress_file();
+    int progress_result = open_viewer_progress_file(argc, argv);
     Translator_options &o = translator_options;
     int code = EXIT_OK;
     if (options_result != 0 || progress_result != 0) {

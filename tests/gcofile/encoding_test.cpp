@@ -222,7 +222,7 @@ TEST_F(Gcofile_test, BodyWithoutDataFailsTheWriteAndLeavesNoFile)
         const char *message;
     };
     const Case cases[] = {
-        {2, false, GCO_WRITE_INCOMPLETE, nullptr},
+        {2, false, GCO_WRITE_NOTHING, nullptr},
         {2, true, -1, "  VWR write failure during part output\n"},
         {0, false, GCO_WRITE_NOTHING, nullptr},
         {0, true, -1, "  Failure to write entities to VWR file\n"},

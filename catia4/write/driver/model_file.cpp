@@ -28,6 +28,7 @@
 #include "runtime/traps.h"
 
 int last_model_status = 0;
+int model_output_taken = 0;
 
 namespace {
 
@@ -110,12 +111,18 @@ int publish_model_output(void)
 {
     Catia_writer &w = catia_writer;
     if (!w.model_file) return -1;
-    int failed = plat_sync_file(w.model_file) != 0;
-    failed |= fclose(w.model_file) != 0;
+    int error = plat_sync_file(w.model_file) != 0 ? plat_last_error() : 0;
+    // The first failed write is the reason, before the sync's echo of it.
+    const int closed = plat_close_stream(w.model_file);
+    if (closed != 0) error = closed;
     w.model_file = nullptr;
-    int published = failed ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
-    if (published == 1)
+    if (error != 0)
+        print_progress_error("Error writing CATIA file %s: %s\n", w.model_final_path, plat_error_text(error));
+    int published = error != 0 ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
+    if (published == 1) {
+        model_output_taken = 1;
         print_progress_error("Error: %s exists already, the new model is not stored\n", w.model_final_path);
+    }
     if (published != 0) {
         discard_model_output();
         return -1;
