@@ -15,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gco/gco.h"
@@ -277,28 +276,13 @@ TEST(FileRulesOfOneProgram, DaniskOutputTakenDuringTheRunIsLeftAsItWas)
     const std::string in = dir.file("in.sea");
     write_rules_database(in, 3000);
     const std::string out = dir.file("x.model"), log = dir.file("p.log");
-    // The other file must arrive while the model is being written; a run
-    // that finished before it could is tried again.
     bool raced = false;
-    for (int attempt = 0; attempt < 8 && !raced; ++attempt) {
-        std::filesystem::remove(out);
-        const int pid = start_program("danisk", {"-i", in, "-o", out, "-t", "T", "-l", log}, dir);
-        for (int k = 0; k < 60000 && !raced; ++k) {
-            if (!rules_temporaries(dir.path).empty()) {
-                raced = plat_create_file_exclusive(out.c_str()) == 0;
-                break;
-            }
-            if (plat_path_exists(out.c_str())) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (raced) write_file(out, "someone else's file");
-        Program_run run = finish_program(pid, dir);
-        if (!raced) continue;
-        EXPECT_EQ(run.exit_code, 24) << run.out;
-        EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
-        EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
-    }
+    Program_run run =
+        run_with_output_taken("danisk", {"-i", in, "-o", out, "-t", "T", "-l", log}, dir, out, &raced);
     ASSERT_TRUE(raced);
+    EXPECT_EQ(run.exit_code, 24) << run.out;
+    EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
+    EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
     EXPECT_EQ(read_file(out), "someone else's file");
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
 }

@@ -179,21 +179,12 @@ TEST(MorveltRunFiles, OutputTakenDuringTheRunIsLeftAsItWas)
     const std::string model = write_points_model(dir, "in.model", 50000);
     const std::string output = dir.file("x.sea");
     const std::string log = dir.file("p.log");
-    // The other file must arrive while the run works; a run that finished
-    // before it could is tried again.
     bool raced = false;
-    for (int attempt = 0; attempt < 8 && !raced; ++attempt) {
-        std::filesystem::remove(output);
-        const int pid = start_program("morvelt", {"-i", model, "-o", output, "-l", log}, dir);
-        raced = wait_for_save(dir, output) && plat_create_file_exclusive(output.c_str()) == 0;
-        if (raced) write_file(output, "someone else's file");
-        Program_run run = finish_program(pid, dir);
-        if (!raced) continue;
-        EXPECT_EQ(run.exit_code, 24) << run.out;
-        EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
-        EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
-    }
+    Program_run run = run_with_output_taken("morvelt", {"-i", model, "-o", output, "-l", log}, dir, output, &raced);
     ASSERT_TRUE(raced);
+    EXPECT_EQ(run.exit_code, 24) << run.out;
+    EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
+    EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
     EXPECT_EQ(read_file(output), "someone else's file");
     EXPECT_TRUE(temporary_files(dir).empty());
 }
