@@ -83,16 +83,6 @@ Kept_stream *find_kept_stream(FILE *file)
     return nullptr;
 }
 
-ssize_t kept_stream_read(void *cookie, char *data, size_t size)
-{
-    Kept_stream *k = static_cast<Kept_stream *>(cookie);
-    for (;;) {
-        const ssize_t n = read(k->fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        return n;
-    }
-}
-
 ssize_t kept_stream_write(void *cookie, const char *data, size_t size)
 {
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
@@ -131,21 +121,23 @@ int kept_stream_close(void *cookie)
     return closed;
 }
 
-}  // namespace
-
-FILE *plat_open_kept_stream(int fd, const char *mode)
+// A write stream on the open descriptor fd ("w" or "a"), one that keeps
+// its failure where an entry is free, else the library's own; it owns fd.
+// Null on failure (fd left open).
+FILE *open_kept_stream(int fd, const char *mode)
 {
-    if (fd < 0 || !mode) return nullptr;
     for (Kept_stream &k : kept_streams) {
         if (k.in_use) continue;
         k = Kept_stream{nullptr, fd, 0, true};
-        const cookie_io_functions_t io{kept_stream_read, kept_stream_write, kept_stream_seek, kept_stream_close};
+        const cookie_io_functions_t io{nullptr, kept_stream_write, kept_stream_seek, kept_stream_close};
         k.stream = fopencookie(&k, mode, io);
         if (!k.stream) k = Kept_stream{nullptr, -1, 0, false};
         return k.stream;
     }
     return fdopen(fd, mode);
 }
+
+}  // namespace
 
 int plat_stream_descriptor(FILE *file)
 {
@@ -183,7 +175,8 @@ void plat_apply_write_knobs(int fd, const char *path)
     const char *text = plat_getenv("KS_PLAT_NO_SPACE_IF");
     if (fd < 0 || !path || !text || !*text || !std::strstr(path, text)) return;
     // Every write through the descriptor now fails as on a full file system.
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    // Opened for reading too, so that a read-write stream still takes it.
+    const int full = open("/dev/full", O_RDWR | O_CLOEXEC);
     if (full < 0) return;
     dup3(full, fd, O_CLOEXEC);
     close(full);
@@ -229,7 +222,7 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
         return nullptr;
     }
     plat_apply_write_knobs(fd, path);
-    FILE *f = plat_open_kept_stream(fd, append ? "a" : "w");
+    FILE *f = open_kept_stream(fd, append ? "a" : "w");
     if (!f) {
         close(fd);
         return nullptr;

@@ -64,10 +64,6 @@ int plat_close_stream(FILE *file);
 const char *plat_error_text(int code);
 // The descriptor under any stream, those above included; -1 for null.
 int plat_stream_descriptor(FILE *file);
-// Such a stream on the open descriptor fd with the fopen mode ("w", "a",
-// "w+b" ...); the stream owns fd from then on. Null on failure (fd left
-// open).
-FILE *plat_open_kept_stream(int fd, const char *mode);
 // Cuts the open stream's file to length bytes (after flushing it); 0 on
 // success. The stream's position is left where it was.
 int plat_truncate_file(FILE *file, long long length);
@@ -235,8 +231,7 @@ int get_file_owner(const char *name, char *out, size_t size, const char *system)
 // emptied) when there are no X characters or no free name was found.
 int plat_make_unique_name(char *name);
 // Creates path exclusively for reading and writing, owner-only, never
-// through a link or over an existing file; null when it cannot. The stream
-// keeps the reason of a failed write (plat_stream_write_error).
+// through a link or over an existing file; null when it cannot.
 FILE *plat_fopen_exclusive_rw(const char *path);
 // Creates an empty file under a short unique name of its own in the
 // directory of target and puts its path into out (size bytes). 0, or -1

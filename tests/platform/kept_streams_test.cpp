@@ -9,31 +9,12 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-std::string kept_stream_path(const char *name)
-{
-    char path[4096];
-    const std::string leaf = std::string("ks_kept_") + name + "_" + std::to_string(plat_getpid());
-    EXPECT_EQ(plat_path_join(path, sizeof path, plat_temp_dir(), leaf.c_str()), 0);
-    return path;
-}
-
-std::string kept_stream_text(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-        std::fclose(f);
-    }
-    return text;
-}
-
-}  // namespace
+#include "tests/support/program_runner.h"
 
 TEST(PlatformKeptStreams, WrittenWholeTheyCloseWithoutAReason)
 {
-    const std::string path = kept_stream_path("whole");
+    Scratch_dir dir("kept_whole");
+    const std::string path = dir.file("log");
     for (const char *mode : {"w", "a"}) {
         FILE *f = plat_fopen_write_nofollow(path.c_str(), mode);
         ASSERT_NE(f, nullptr) << mode;
@@ -44,25 +25,24 @@ TEST(PlatformKeptStreams, WrittenWholeTheyCloseWithoutAReason)
         EXPECT_EQ(plat_stream_write_error(f), 0);
         EXPECT_EQ(plat_close_stream(f), 0);
     }
-    EXPECT_EQ(kept_stream_text(path), "wa");
+    EXPECT_EQ(read_file(path), "wa");
 
-    // Read back through the exclusive read-write form, position moves included.
-    plat_remove_file(path.c_str());
-    FILE *rw = plat_fopen_exclusive_rw(path.c_str());
-    ASSERT_NE(rw, nullptr);
-    std::fputs("abcdef", rw);
-    ASSERT_EQ(std::fseek(rw, 2, SEEK_SET), 0);
-    EXPECT_EQ(std::fgetc(rw), 'c');
-    EXPECT_EQ(plat_truncate_file(rw, 4), 0);
-    EXPECT_EQ(plat_close_stream(rw), 0);
-    EXPECT_EQ(kept_stream_text(path), "abcd");
-    plat_remove_file(path.c_str());
+    // A writer that rewinds over text it no longer wants.
+    FILE *f = plat_fopen_write_nofollow(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("abcdef", f);
+    EXPECT_EQ(std::ftell(f), 6);
+    ASSERT_EQ(std::fseek(f, 4, SEEK_SET), 0);
+    EXPECT_EQ(plat_truncate_file(f, 4), 0);
+    std::fputs("xy", f);
+    EXPECT_EQ(plat_close_stream(f), 0);
+    EXPECT_EQ(read_file(path), "abcdxy");
 }
 
 TEST(PlatformKeptStreams, AFullFileSystemIsTheReasonAtTheClose)
 {
-    const std::string path = kept_stream_path("full");
-    const std::string other = kept_stream_path("room");
+    Scratch_dir dir("kept_full");
+    const std::string path = dir.file("full"), other = dir.file("room");
     ASSERT_EQ(plat_setenv("KS_PLAT_NO_SPACE_IF", path.c_str()), 0);
     FILE *full = plat_fopen_write_nofollow(path.c_str(), "w");
     FILE *room = plat_fopen_write_nofollow(other.c_str(), "w");
@@ -88,9 +68,6 @@ TEST(PlatformKeptStreams, AFullFileSystemIsTheReasonAtTheClose)
     // Only the named file is full.
     std::fputs("kept", room);
     EXPECT_EQ(plat_close_stream(room), 0);
-    EXPECT_EQ(kept_stream_text(other), "kept");
+    EXPECT_EQ(read_file(other), "kept");
     EXPECT_EQ(plat_close_stream(nullptr), 0);
-    plat_remove_file(path.c_str());
-    plat_remove_file((path + ".rw").c_str());
-    plat_remove_file(other.c_str());
 }
