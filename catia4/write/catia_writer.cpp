@@ -40,20 +40,28 @@ void free_record_pointer_lists(void)
     }
 }
 
-void free_model_writer(void)
+int free_model_lists(void)
 {
     Catia_writer &w = catia_writer;
     free_record_pointer_lists();
+    free(w.bpln_table);
+    w.bpln_table = nullptr;
+    w.bpln_count = w.bpln_capacity = 0;
+    reset_startpart_copy_lists();
+    return 0;
+}
+
+void free_model_writer(void)
+{
+    Catia_writer &w = catia_writer;
+    (void)free_model_lists();
     reset_edge_curve_table();
     reset_drawing_state();
     free(w.master_record);
-    free(w.bpln_table);
     free(w.relocations);
     w.master_record = nullptr;
     w.master_size = 0;
     w.master_draft_word = -1;
-    w.bpln_table = nullptr;
-    w.bpln_count = w.bpln_capacity = 0;
     w.relocations = nullptr;
     w.relocation_count = w.relocation_capacity = 0;
     free(w.pending_curve_views);
@@ -78,7 +86,6 @@ void free_model_writer(void)
     }
     w.master_lists_saved = 0;
     w.current_standard = 0;
-    reset_startpart_copy_lists();
     free(w.solide_step.domain_faces);
     w.solide_step = Solide_step_values{};
     free(w.facet_colours);

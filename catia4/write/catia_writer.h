@@ -108,7 +108,6 @@ struct Catia_writer {
     uint8_t *master_record;     // kept in memory until the close
     int master_size;            // bytes held (its length word may say less)
     int master_draft_word;      // 0-based word of its draft table's head, -1 none
-    int symbols_from_startpart; // symbol records copied from a start part
     // Background planes: (data position, view number) per view, the last
     // made current; grown on demand.
     int32_t *bpln_table;
@@ -208,8 +207,12 @@ inline FILE *index_stream(void) { return catia_writer.files[4]; }
 int init_record_pointer_lists(void);
 void free_record_pointer_lists(void);
 
-// Releases the writer's per-model buffers (pointer lists, master record,
-// background plane table, relocation list); the model's counters stay.
+// Releases the lists of one model: the eight pointer lists, the background
+// plane table, the STARTPART's draft names and the symbol relocation map,
+// left empty for the next model. Always 0.
+int free_model_lists(void);
+// Releases the writer's per-model buffers (the model's lists above, master
+// record, relocation list and the writers' scratch); the counters stay.
 void free_model_writer(void);
 
 // Writer state, target id map and the other run-wide objects of the write

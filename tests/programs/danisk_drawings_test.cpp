@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "catia4/write/catia_write.h"
@@ -390,6 +391,81 @@ TEST_F(Danisk_drawings, TextsAndSymbolsReadBack)
     };
     EXPECT_EQ(count(GCO_DIMENSION2), 2);
     EXPECT_EQ(count(GCO_STRING), 7);
+}
+
+// The draw text elements of the data section of a model file: the body of
+// each one's text parameter sub-record (type 165).
+std::vector<std::vector<uint8_t>> draw_text_parameters(const std::string &path)
+{
+    std::vector<std::vector<uint8_t>> out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(f);
+    auto be32 = [&](size_t at) {
+        return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
+               bytes[at + 3];
+    };
+    const size_t section = 25 * 80, length = be32(24 * 80);
+    for (size_t at = section; at + 16 <= section + length && at + 16 <= bytes.size();) {
+        const size_t units = be32(at + 4);
+        if (units < 2 || at + 8 * units > bytes.size()) break;
+        const int count = (bytes[at + 10] << 8) | bytes[at + 11];
+        size_t sub = at + 16;
+        for (int k = 0; k < count && sub + 8 <= at + 8 * units; ++k) {
+            const size_t sub_units = be32(sub + 4);
+            if (sub_units < 1) break;
+            if (((bytes[sub + 2] << 8) | bytes[sub + 3]) == 165)
+                out.emplace_back(bytes.begin() + long(sub + 8), bytes.begin() + long(sub + 8 * sub_units));
+            sub += 8 * sub_units;
+        }
+        at += 8 * units;
+    }
+    return out;
+}
+
+// The font that the font table gives a dimension text's graphism (DSUS,
+// the first graphism that holds its characters) reaches its draw text
+// element: the width ratio is taken against the font's width
+// factor and the font's number is the element's.
+TEST_F(Danisk_drawings, DimensionTextTakesItsFontsValues)
+{
+    const std::string fonts = scratch_file("fonts.txt");
+    {
+        FILE *f = fopen(fonts.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(" 9 CHR_DSUS DSUS 3 2.0 4.0 0.5 0\n", f);
+        fclose(f);
+    }
+    Scoped_env file_only("KS_QRN_FONTS", "1");
+    translator_options.catia_fonts = strdup(fonts.c_str());
+    reset_font_reports();
+    drawing("FONTS", 3, {});
+    put(GCO_POINT, create_point(100, 7.0, 8.0, 9.0), 'm', 0, 1);
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->dim_type = 9;
+    add_text_block(dim, 10, 20, {subtext("R12", "DSFT")});
+    put(GCO_DIMENSION2, dim, 'd', 3, 2);
+    const std::string path = out_dir + "/fonts.model";
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const int written = put_catia_gco_block(name.data(), "FONTS", &b.block);
+    reset_font_reports();
+    std::free(translator_options.catia_fonts);
+    translator_options.catia_fonts = nullptr;
+    ASSERT_EQ(written, 0);
+    const auto texts = draw_text_parameters(path);
+    ASSERT_EQ(texts.size(), 1u);
+    const std::vector<uint8_t> &body = texts[0];
+    ASSERT_GE(body.size(), 28u);
+    // Width 2.5 mm against the font's width factor 4: 2.5 / (2.375 x 4).
+    float ratio = 0;
+    const uint32_t bits = (uint32_t(body[20]) << 24) | (uint32_t(body[21]) << 16) | (uint32_t(body[22]) << 8) | body[23];
+    std::memcpy(&ratio, &bits, 4);
+    EXPECT_FLOAT_EQ(ratio, float(2.5 / (2.375 * 4.0)));
+    EXPECT_EQ(body[27], 9);
 }
 
 // A dimension and a cross hatch of a drawing, each written as a symbol of

@@ -227,7 +227,6 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.override_colour = wo.colour_table ? 1 : 0;
     w.graphic_table_data = 0;
     w.last_chain_element = -1;
-    w.symbols_from_startpart = 0;
     w.current_view_number = w.current_view_data = 0;
     // Without a view fitted to the model, the view of an empty box.
     if (w.view_scale <= 0) w.view_scale = 250.0 / (10.0 * unit_factor);

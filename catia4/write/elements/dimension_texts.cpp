@@ -288,9 +288,11 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
                 }
                 first_run = false;
                 previous_line = st->nline;
-                int style = 0;
-                double hf = 1, wf = 1, third = 1;
-                (void)get_font_info(run.graphism, p.font_id, &style, &hf, &wf, &third);
+                // The run's font values are what its text element and the
+                // amendments of that element read.
+                Catia_writer &cw = catia_writer;
+                cw.text_font_number = get_font_info(run.graphism, p.font_id, &cw.text_font_kind, &cw.text_height_factor,
+                                                    &cw.text_width_factor, &cw.text_font_proportion);
                 int text = 0, result = 0;
                 write_draw_text_element(angle * 180.0 / PI, px, py, run.n, run.chars, &text, &result);
                 if (result != 0) {
@@ -304,7 +306,8 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
                     x = px + run.advance * cs;
                     y = py + run.advance * sn;
                 }
-                amend_text_font_ratios(text, height, p.width * scale, p.slant, p.inter_char_spacing, &result);
+                Draw_text_params params{};
+                reset_text_params(text, &params, &result);
                 if (result != 0) print_progress_error("Error text height mod failed\n");
                 if (debug) print_progress_debug("DEBUG Colour = %i\n", p.colour);
                 int colour_error = 0;
@@ -354,16 +357,19 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
                         clear_mark(marks, dim->ngraphics, sc->graphics);
                     }
                 }
-                Draw_text_params params{};
-                reset_text_params(text, &params, &result);
                 snprintf(params.graphism, sizeof params.graphism, "%.15s", run.graphism);
                 params.frame = frame_kind;
                 params.score = score_kind;
                 params.colour = p.colour;
                 params.line_width = line_width;
                 params.height = height;
-                amend_text_height_and_font(text, run.graphism, height, &result);
+                params.width = w;
+                params.slant = p.slant;
+                params.spacing = sp;
+                amend_text_font_ratios(text, params.height, params.width, params.slant, params.spacing, &result);
                 if (result != 0) print_progress_error("Error Dependant graphism text amend failed\n");
+                amend_text_height_and_font(text, run.graphism, params.height, &result);
+                if (result != 0) print_progress_error("Error text amend failed\n");
             } while (at < count && error == 0);
         }
         if (last_text > 0 && r.header && r.header->visible == 'n') {

@@ -284,6 +284,9 @@ int create_catia_face(int model, Gco_data *gco_data, int face, int subordinate, 
             const int curve = edge->curvid;
             const int sides = edge->nface < 0 ? 0 : edge->nface > 2 ? 2 : edge->nface;
             if (plane) simplify_plane_uv_curve(&f->edgecurve[i]);
+            // Conic and string curves set no display count of their own:
+            // the edge must not take the one of the curve written before it.
+            w.last_curve_display_total = 0;
             int curve_pair[2] = {0, 0};
             const Gco_data *curve_record = record_at(gco_data, curve);
             if (!edge_curves) {

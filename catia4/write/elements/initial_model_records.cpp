@@ -380,7 +380,9 @@ int write_initial_model_records(FILE *data, FILE *index)
         status = built_pair(data, index, pairs[k].data, pairs[k].index, k + 3, pairs[k].base);
     if (status == 0 && startpart_open) status = copy_startpart_records(data, index);
     free_startpart_relocations();
-    if (status == 0 && catia_write_options.draw_symbols != 0 && w.symbols_from_startpart == 0)
+    // A symbol ring copied from the start part already heads list 5; a
+    // second head would split the ring.
+    if (status == 0 && catia_write_options.hesk_options != 0 && startpart_symbol_relocation_count() == 0)
         status = built_pair(data, index, build_symbd_record, build_symbd_index_record, -1, 500);
     return status;
 }

@@ -29,13 +29,12 @@ constexpr int BLOCK = 80;
 bool env_set(const char *name) { return getenv(name) != nullptr; }
 
 // A record pair of the trailer: its failure does not stop the close.
-void trailer_pair(FILE *data, FILE *index, int (*build)(uint8_t **, int *), int (*build_index)(int, uint8_t **, int *))
+void trailer_pair(FILE *data, FILE *index, int (*build)(uint8_t **, int *), int (*build_index)(uint8_t **, int))
 {
     uint8_t *record = nullptr, *ir = nullptr;
-    int size = 0, isize = 0;
-    if (build(&record, &size) == 0 && build_index(size, &ir, &isize) == 0 &&
-        write_data_record(data, record, size) == 0)
-        (void)write_index_record(index, ir, isize);
+    int size = 0;
+    if (build(&record, &size) == 0 && build_index(&ir, size) == 0 && write_data_record(data, record, size) == 0)
+        (void)write_index_record(index, ir, STANDARD_INDEX_BYTES);
     free(record);
     free(ir);
 }
@@ -178,8 +177,8 @@ int finish_model_sections(FILE *data_control, FILE *data, FILE *index_control, F
     const bool include_2dp = wo.hesk_options ? env_set("KS_INCLUDE_2DP") : !env_set("KS_DONT_INCLUDE_2DP");
     if (w.drafts_written) {
         if (wo.draw_symbols != 0 || wo.draw_nfigs) (void)stamp_symbol_ring_sequence();
-        trailer_pair(data, index, build_dim_std_record, build_dim_std_index_record);
-        if (include_2dp) trailer_pair(data, index, build_2dp_record, build_2dp_index_record);
+        trailer_pair(data, index, make_dim_std_data_record, make_dim_std_index_record);
+        if (include_2dp) trailer_pair(data, index, make_2dp_data_record, make_2dp_index_record);
     }
     int status = write_master_record(data, index);
     if (status != 0) return status;

@@ -18,6 +18,7 @@
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/elements/solid_writers.h"
+#include "catia4/write/records/elements/face_writers.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/features.h"
@@ -422,6 +423,53 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
         const int colour = k == 1 ? 5 : k == 4 ? 125 : 0;
         EXPECT_EQ(data[entry + 4], colour ? 128 : 0) << k;
         EXPECT_EQ(data[entry + 5], colour ? colour - 1 : 0xFF) << k;
+    }
+}
+
+// A face of a prepared box written with its edge curves, plainly and in
+// solide mode 3. Its edge curves are strings, which set no display count:
+// each edge takes none from the curve written before it (here a stale 77),
+// and the edge-curve table keeps none for them. Mode 3 writes the face,
+// its edges and their curves in the repeat pass only.
+TEST_F(Element_creators, FaceEdgesByModeStartWithoutADisplayCount)
+{
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        fresh(0);
+        Test_block b;
+        const Brep_model m = build_box(b);
+        prepare_for_writing(b);
+        catia_write_options.create_edge_curves = 1;
+        catia_writer.solide = mode;
+        catia_writer.last_curve_display_total = 77;
+        const int face = m.faces[0];
+        const int repeat_before = catia_writer.lists[4].last;
+        int element[2] = {-7, -7};
+        ASSERT_EQ(create_catia_face(1, b.data(), face, 0, element), 0) << progress_text();
+        const Gco_face *f = static_cast<const Gco_face *>(b.data()[face].entity);
+        ASSERT_EQ(f->ndom, 1);
+        for (int e = 0; e < f->nedges[0]; ++e) {
+            const Gco_edge *edge = static_cast<const Gco_edge *>(b.data()[f->edgeptr[e]].entity);
+            ASSERT_EQ(b.data()[edge->curvid].header->entity_type, GCO_STRING) << e;
+            int pair[2] = {0, 0};
+            catia_writer.last_curve_display_total = 77;
+            EXPECT_EQ(find_edge_curve_element(edge->curvid, pair), 1) << e;
+            EXPECT_EQ(catia_writer.last_curve_display_total, 0) << e;
+            EXPECT_EQ(pair[0] > 0, mode != 3) << e;
+            EXPECT_EQ(pair[1] > 0, mode == 3) << e;
+        }
+        if (mode == 3) {
+            EXPECT_EQ(element[0], 0);
+            EXPECT_GT(element[1], 0);
+            // The face and its four edges joined list 4.
+            EXPECT_GE(catia_writer.lists[4].last - repeat_before, 5);
+        } else {
+            EXPECT_GT(element[0], 0);
+            EXPECT_EQ(element[1], 0);
+            EXPECT_EQ(catia_writer.lists[4].last, repeat_before);
+        }
+        catia_writer.solide = 0;
+        catia_write_options.create_edge_curves = 0;
     }
 }
 

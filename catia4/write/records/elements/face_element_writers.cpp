@@ -9,12 +9,14 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/elements/element_creators.h"
+#include "catia4/write/records/elements/edge_geometry.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/elements/freeform_writers.h"
 #include "catia4/write/records/elements/surface_face_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
+#include "gco/dumps.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "gco/library.h"
@@ -55,6 +57,18 @@ int conic_edge_as_curve(int model, Gco_conic *c, int slots[2])
     const int result = create_catia_curve(model, curve, 0, slots);
     free_pcurve(&curve);
     return result;
+}
+
+// The listing of a host-order edge geometry block, through a file-order
+// copy, since the listing reads the file's form.
+void print_edge_geometry(const double *block)
+{
+    int units = 0;
+    edge_geometry_length(block, &units);
+    if (units < 1) return;
+    std::vector<double> copy(block, block + units);
+    edge_geometry_to_big_endian(copy.data());
+    print_edge_uv_record(copy.data());
 }
 
 }  // namespace
@@ -131,7 +145,13 @@ int wr_edg_catia(int model, const int surface[2], Gco_pcurve *uv, int direction,
     int s = make_edge_uv_record(uv, patches_u, patches_v, 0, 0.0, &record);
     if (direction < 0) reverse_pcurve(&uv);
     const bool debug = translator_options.debug_level == EDGE_DEBUG_LEVEL;
-    if (debug) print_progress_debug("mnum %d jsrf %d jcrv %d ier %d\n", model, surface[0], curve[0], 0);
+    if (debug) {
+        print_progress_debug("DEBUG wr_edg_catia pcurve:\n");
+        print_gco_pcurve(uv);
+        print_progress_debug("DEBUG wr_edg_catia xmat:\n");
+        if (s == 0 && record) print_edge_geometry(record);
+        print_progress_debug("mnum %d jsrf %d jcrv %d ier %d\n", model, surface[0], curve[0], 0);
+    }
     if (s == 0 && record) s = write_edge_element(record, surface, curve, slots);
     if (debug) print_progress_debug("DEBUG wr_edg_catia ccwedg ier = %d\n", s);
     free(record);
@@ -146,7 +166,7 @@ int build_face_boundary_polygons(Gco_data *gco, int face, int surface)
     std::vector<int> per_loop;
     if (face_boundary_polygons(gco, face, &uv, &per_loop) != 0) return -1;
     const Display_setting &st = display_settings[DISPLAY_FACE];
-    const int nu = st.isoparms_u > 0 ? st.isoparms_u : 1, nv = st.isoparms_v > 0 ? st.isoparms_v : 1;
+    const int nu = st.isoparms_u < 0 ? 0 : st.isoparms_u, nv = st.isoparms_v < 0 ? 0 : st.isoparms_v;
     const int plane = gco[surface].header && gco[surface].header->entity_type == GCO_PLANE ? 1 : 0;
     Catia_writer &w = catia_writer;
     free(w.face_iso_data);

@@ -147,7 +147,10 @@ int add_edge_curve_element(int curve, const int pair[2])
 int check_face_edge_continuity(Gco_data *gco, int face)
 {
     const Gco_face *f = face_of(gco, face);
-    if (!f || f->ndom < 0 || (f->ndom > 0 && (!f->nedges || !f->edgeptr || !f->direction || !f->edgecurve))) return -1;
+    if (!f || f->ndom < 0 || (f->ndom > 0 && (!f->nedges || !f->edgeptr || !f->direction || !f->edgecurve))) {
+        print_progress_error("  Face %s %d has loops that cannot be read\n", source_id_label, gco[face].he_id);
+        return -1;
+    }
     const double tol = 0.1 / (catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0);
     const bool debug = translator_options.debug_level == CONTINUITY_DEBUG_LEVEL;
     int j0 = 0;
@@ -166,6 +169,11 @@ int check_face_edge_continuity(Gco_data *gco, int face)
                 edge_point_3d(gco, f, j, true, b);
                 print_progress_debug("Edge %d %d %g %g %g - ", j - j0 + 1, f->direction[j], a[0], a[1], a[2]);
                 print_progress_debug("%g %g %g\n", b[0], b[1], b[2]);
+                const double t[2] = {0.0, 1.0};
+                double uv_ends[6] = {0, 0, 0, 0, 0, 0};
+                if (f->edgecurve[j]) (void)eval_nurbs_pcurve_points(f->edgecurve[j], 2, t, 1, uv_ends);
+                print_progress_debug("Edge %d %g %g %g - %g %g %g\n", j - j0 + 1, uv_ends[0], uv_ends[1], uv_ends[2],
+                                     uv_ends[3], uv_ends[4], uv_ends[5]);
             }
         double loop_start[2] = {0, 0}, prev_end[2] = {0, 0};
         for (int j = j0; j < j0 + n; ++j) {

@@ -92,18 +92,18 @@ uint8_t *startpart_record(int slot, int sequence, int *size)
     return r;
 }
 
-// The view number a start part's slot record carries (bytes 6-7 of its
-// index record), and that record's own position; 0 for none.
-int startpart_number(int slot, int *own_position)
+// The number a start part's slot record carries (bytes 6-7 of its index
+// record) and that record's own position; false when it has none.
+bool startpart_number(int slot, int *number, int *own_position)
 {
-    *own_position = 0;
-    if (!stp_is_open()) return 0;
+    *number = *own_position = 0;
+    if (!stp_is_open()) return false;
     unsigned char *index = stp_read_index_record(startpart.ira[slot]);
-    if (!index) return 0;
-    const int number = (index[6] << 8) | index[7];
+    if (!index) return false;
+    *number = (index[6] << 8) | index[7];
     *own_position = startpart.ira[slot];
     free(index);
-    return number;
+    return true;
 }
 
 int drafts_written() { return catia_writer.drafts_written; }
@@ -339,12 +339,12 @@ int build_draft_index_record(int data_size, uint8_t **record, int *size)
 int build_view_index_record(int data_size, uint8_t **record, int *size, int *startpart_position)
 {
     *startpart_position = 0;
-    int own = 0;
-    const int number = drafts_written() ? 0 : startpart_number(4, &own);
+    int own = 0, number = 0;
+    const bool taken = !drafts_written() && startpart_number(4, &number, &own);
     int status = joined(4, 3, data_size, record, size);
     if (status != 0) return status;
-    const int view = number > 0 ? number : 1;
-    if (number > 0) {
+    const int view = taken ? number : 1;
+    if (taken) {
         put_number(*record, number);
         *startpart_position = own;
     }
@@ -372,11 +372,11 @@ int build_axis_index_record(int data_size, uint8_t **record, int *size)
 
 int build_plane_index_record(int data_size, uint8_t **record, int *size)
 {
-    int own = 0;
-    const int number = drafts_written() ? 0 : startpart_number(7, &own);
+    int own = 0, number = 0;
+    const bool taken = !drafts_written() && startpart_number(7, &number, &own);
     int status = initial_index(7, data_size, record, size);
     if (status != 0) return status;
-    if (number > 0) put_number(*record, number);
+    if (taken) put_number(*record, number);
     // The plane's place in its ring is not essential to the model.
     (void)add_record_pointer(0, catia_writer.index_words);
     return 0;

@@ -411,7 +411,7 @@ void fill_2dp(const Fields &f)
 
 }  // namespace
 
-int build_dim_std_record(uint8_t **record, int *size)
+int make_dim_std_data_record(uint8_t **record, int *size)
 {
     if ((*record = startpart_dim_std(size))) return 0;
     uint8_t *r = standard_frame(1189, 3);
@@ -422,12 +422,13 @@ int build_dim_std_record(uint8_t **record, int *size)
     return 0;
 }
 
-int build_dim_std_index_record(int data_size, uint8_t **record, int *size)
+int make_dim_std_index_record(uint8_t **record, int data_size)
 {
-    return build_listed_index_record(202, 2, 2, 44, 6, data_size, record, size);
+    int size = 0;
+    return build_listed_index_record(202, 2, 2, 44, 6, data_size, record, &size);
 }
 
-int build_2dp_record(uint8_t **record, int *size)
+int make_2dp_data_record(uint8_t **record, int *size)
 {
     uint8_t *r = standard_frame(67, 1);
     *record = r;
@@ -437,7 +438,8 @@ int build_2dp_record(uint8_t **record, int *size)
     return 0;
 }
 
-int build_2dp_index_record(int data_size, uint8_t **record, int *size)
+int make_2dp_index_record(uint8_t **record, int data_size)
 {
-    return build_listed_index_record(202, 1, 2, 44, 6, data_size, record, size);
+    int size = 0;
+    return build_listed_index_record(202, 1, 2, 44, 6, data_size, record, &size);
 }

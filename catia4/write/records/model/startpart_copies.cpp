@@ -44,9 +44,9 @@ void free_startpart_relocations(void)
 int copy_startpart_records(FILE *data, FILE *index)
 {
     Catia_writer &w = catia_writer;
-    // A failing step's code carries its own base and those of every step
-    // after it, so the code tells where the sequence stopped.
-    static const int bases[6] = {16000, 15000, 13000, 10000, 4000, 5000};
+    // Each step adds its own base to its failure, so the code names the
+    // step that stopped the sequence.
+    static const int bases[6] = {1000, 2000, 3000, 6000, 4000, 5000};
     for (int step = 0; step < 6; ++step) {
         int status = 0;
         switch (step) {
@@ -57,10 +57,7 @@ int copy_startpart_records(FILE *data, FILE *index)
         case 4: status = copy_type45_ring(data, index); break;
         default: status = copy_set_ring(data, index, w.relocation_capacity, &w.relocation_count, w.relocations); break;
         }
-        if (status != 0) {
-            for (int k = step; k < 6; ++k) status += bases[k];
-            return status;
-        }
+        if (status != 0) return status + bases[step];
     }
     return 0;
 }

@@ -100,6 +100,8 @@ int apply_visu_options(const uint8_t *record, long size)
     const long word_table = real_table + 8 * reals;
     long entry = word_table + 4 * words;
     const bool debug = catia_write_options.debug_level == VISU_DEBUG_LEVEL;
+    // Keys are stored without a terminator: the messages print exactly
+    // their eight characters.
     // An entry that would reach past the sub-record ends the options; the
     // entries before it stay applied.
     for (long o = 0; o < options && entry + OPTION_ENTRY <= sub_bytes; ++o) {

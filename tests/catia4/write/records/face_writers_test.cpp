@@ -535,6 +535,57 @@ TEST_F(Edge_records, LoopContinuityInUvOrIn3d)
     }
 }
 
+TEST_F(Edge_records, UnreadableLoopsAreReported)
+{
+    snprintf(source_id_label, sizeof source_id_label, "%s", "RERERE id");
+    const double uv_ends[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    const double xyz_ends[4][6] = {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0}};
+    Loop_fixture f(uv_ends, xyz_ends);
+    f.face.edgecurve = nullptr;
+    EXPECT_EQ(check_face_edge_continuity(f.gco.data(), 1), -1);
+    EXPECT_NE(progress_text().find("  Face RERERE id 11 has loops that cannot be read\n"), std::string::npos)
+        << progress_text();
+}
+
+// The face's iso-line counts reach its DATA record as they are set: none
+// in u and v and neither boundary nor iso lines shown leaves out the
+// iso-line sub-record; a shown boundary keeps its one word; each line
+// across the square adds one segment of three words.
+TEST_F(Edge_records, IsoLineCountsReachTheFaceRecord)
+{
+    struct Case {
+        int nu, nv, boundary_shown, iso_words;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {0, 0, 1, 1}, {1, 0, 0, 4}, {0, 2, 0, 7}};
+    const double uv_ends[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    const double xyz_ends[4][6] = {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nu << " x " << c.nv << " boundary " << c.boundary_shown);
+        fresh(0);
+        Display_setting &d = display_settings[DISPLAY_FACE];
+        d.isoparms_u = c.nu;
+        d.isoparms_v = c.nv;
+        d.boundary_visible = c.boundary_shown;
+        d.isoparms_visible = 0;
+        Loop_fixture f(uv_ends, xyz_ends);
+        const std::vector<int> list = stand_in_elements(4);
+        ASSERT_EQ(build_face_boundary_polygons(f.gco.data(), 1, 0), 0);
+        EXPECT_EQ(catia_writer.face_iso_words, c.iso_words);
+        const int counts[1] = {4};
+        const int at = catia_writer.data_words;
+        int slots[2] = {0, 0}, result = -1;
+        write_face_element(1, counts, list.data(), slots, &result);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(slots[0], at);
+        const Bytes data = stream_bytes(data_stream());
+        const Bytes record(data.begin() + 8 * std::ptrdiff_t(at - 1), data.end());
+        int iso_units = 0;
+        for (const auto &sub : subrecords(record))
+            if (sub.first == 32) iso_units = sub.second;
+        EXPECT_EQ(iso_units, c.iso_words ? c.iso_words + 1 : 0);
+    }
+}
+
 TEST_F(Edge_records, AVertexLoopIsCheckedWithinItsOwnLoop)
 {
     // The square of the fixture, then a last loop of one slot that names a

@@ -427,6 +427,9 @@ TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
         {0, nullptr, nullptr, true}, {0, nullptr, "", false}, {0, "1", nullptr, true},
         {1, nullptr, nullptr, false}, {1, "", nullptr, true}, {1, nullptr, "1", false},
     };
+    // hesk_options also brings the CH-SYMBD pair, which takes one more
+    // physical record only beside the 2DP record.
+    const unsigned records[2][2] = {{178, 185}, {178, 186}};
     int n = 0;
     for (const Case &c : cases) {
         Scoped_env include("KS_INCLUDE_2DP", c.include);
@@ -435,7 +438,7 @@ TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
         catia_write_options.hesk_options = c.hesk;
         const std::string path = scratch_file("rule" + std::to_string(n++) + ".model");
         ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
-        EXPECT_EQ(read_bytes(path).size(), (c.written ? 185u : 178u) * 80) << n;
+        EXPECT_EQ(read_bytes(path).size(), records[c.hesk][c.written ? 1 : 0] * 80) << n;
     }
     catia_write_options.hesk_options = 0;
     reset_catia_write_state();
@@ -445,14 +448,25 @@ TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
     EXPECT_EQ(slice(f, rec(26) + 8 * 1407 + 100, 4), (Bytes{0x3D, 0xF1, 0xE3, 0xC8}));
 }
 
-// With symbols drawn the CH-SYMBD pair follows the initial records, heads
-// list 5 and, with drafts, gets the model's next sequence number at the close.
+// With hesk_options the CH-SYMBD pair follows the initial records, heads
+// list 5 and, with drafts and symbols drawn, gets the model's next sequence
+// number at the close. Symbols drawn without hesk_options write no pair.
 TEST_F(Model_assembly, SymbolPairAfterTheInitialRecords)
 {
     catia_write_options.draw_symbols = 1;
+    entmask[MASK_DRAFT] = 0;
+    const std::string plain = scratch_file("symbols_only.model");
+    ASSERT_EQ(write_empty(plain, "t", 0, 1.0, 10000), 0);
+    {
+        Read_back back(plain);
+        ASSERT_EQ(back.selected, 0);
+        EXPECT_EQ(cat_model_state.index_end, 49);
+    }
     for (int drafts : {0, 2}) {
         entmask[MASK_DRAFT] = drafts;
         reset_catia_write_state();
+        // What the hesk_options switch sets besides itself.
+        catia_write_options.hesk_options = 1;
         catia_write_options.draw_symbols = 1;
         const std::string path = scratch_file("symbols" + std::to_string(drafts) + ".model");
         ASSERT_EQ(write_empty(path, "t", 0, 1.0, 10000), 0);
@@ -473,9 +487,11 @@ TEST_F(Model_assembly, SymbolPairAfterTheInitialRecords)
         EXPECT_EQ(type, 0);
         EXPECT_EQ(subtype, 38);
         EXPECT_EQ(get_index_data_addr(8 * 48), 8 * 218);
-        EXPECT_EQ(cat_model_state.index_end, drafts ? 64 : 54);
+        // With hesk_options the trailer's 2DP record is left out.
+        EXPECT_EQ(cat_model_state.index_end, drafts ? 59 : 54);
     }
     catia_write_options.draw_symbols = 0;
+    catia_write_options.hesk_options = 0;
 }
 
 

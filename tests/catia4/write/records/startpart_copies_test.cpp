@@ -9,6 +9,7 @@
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/driver/startpart.h"
+#include "catia4/write/records/model/standard_records.h"
 #include "tests/catia4/write/records/record_test_support.h"
 #include "tests/support/cat_model_builder.h"
 
@@ -21,7 +22,7 @@ int header_byte(int n, int b) { return 80 * (n - 5) + b; }
 
 struct Part {
     Cat_model_image m = cat_new_model("START PART", 0);
-    int set = 0, master = 0, a = 0, b = 0, r96 = 0, r95 = 0, r98 = 0, stray = 0, h38 = 0, h45 = 0;
+    int model = 0, set = 0, master = 0, a = 0, b = 0, r96 = 0, r95 = 0, r98 = 0, stray = 0, h38 = 0, h45 = 0;
 };
 
 // One record with a data record, alone in its ring unless linked later.
@@ -33,20 +34,26 @@ int record(Cat_model_image &m, int type, int subtype, int links, std::vector<Cat
     return e.index;
 }
 
+// A ring through the members in order: next in word 7, previous in word 6.
 void ring(Cat_model_image &m, const std::vector<int> &members)
 {
-    for (size_t k = 0; k < members.size(); ++k) cat_set_ring_next(m, members[k], members[(k + 1) % members.size()]);
+    const size_t n = members.size();
+    for (size_t k = 0; k < n; ++k) {
+        cat_set_ring_next(m, members[k], members[(k + 1) % n]);
+        cat_set_index_word(m, members[(k + 1) % n], 6, uint32_t(members[k]));
+    }
 }
 
 // The STARTPART of the standards case: standards A and B on the set's
 // chain, each with one member carrying options; a set ring of a 96/0 record
 // that links to a record not copied, a 98/1 and a 95/0 record; a subtype-38
 // ring of three and a subtype-45 record alone.
-Part standards_part(bool damaged_ring = false)
+// With stray_member, A's member links to a record that no copy moves.
+Part standards_part(bool damaged_ring = false, bool stray_member = false)
 {
     Part p;
     Cat_model_image &m = p.m;
-    const int model = record(m, 0, 0, 0);
+    const int model = p.model = record(m, 0, 0, 0);
     const int graphic = record(m, 0, 0, 0);
     p.master = record(m, 0, 0, 2);
     const int draft = record(m, 0, 161, 0);
@@ -63,7 +70,7 @@ Part standards_part(bool damaged_ring = false)
 
     p.a = record(m, 0, 30, 2);
     p.b = record(m, 0, 158, 2);
-    const int a1 = record(m, 0, 0, 0, {cat_ident_subrecord(m, "A1      "),
+    const int a1 = record(m, 0, 0, stray_member ? 1 : 0, {cat_ident_subrecord(m, "A1      "),
                                        {10384, visu_options_body({{"STDFACE ", {{"HSAG    ", 1}}}}, {}, {0.5}, {})}});
     const int b1 = record(m, 0, 0, 0,
                           {cat_ident_subrecord(m, "B1      "),
@@ -81,6 +88,7 @@ Part standards_part(bool damaged_ring = false)
     cat_set_link(m, p.set, 1, p.master);
 
     p.stray = record(m, 0, 0, 0);
+    if (stray_member) cat_set_link(m, a1, 1, p.stray);
     p.r96 = record(m, 96, 0, 1);
     cat_set_link(m, p.r96, 1, p.stray);
     p.r98 = record(m, 98, 1, 0);
@@ -152,6 +160,11 @@ protected:
     {
         const size_t at = 8 * size_t(position - 1);
         return Bytes(stream.begin() + long(at), stream.begin() + long(at + 8 * size_t(be16_at(stream, at))));
+    }
+    static int last_of_list2()
+    {
+        const Record_pointer_list &l = catia_writer.lists[2];
+        return l.last < 0 ? 0 : l.values[l.last];
     }
     static uint32_t link(const Bytes &stream, int position, int k)
     {
@@ -315,6 +328,189 @@ TEST_F(Startpart_copies, ViewSequenceNumbersAndSubtypesByDraft)
             EXPECT_NE(copied[k].sequence, 701u) << k;
             EXPECT_NE(copied[k].sequence, 702u) << k;
         }
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+}  // namespace startpart_copies_test
+
+namespace startpart_copies_test {
+
+// The identifier of the element whose index record is at position.
+std::string startpart_copy_ident(const Bytes &index, const Bytes &data, int position)
+{
+    const uint32_t d = be32_at(index, 8 * size_t(position - 1) + 20);
+    const size_t at = 8 * (size_t(d) - 1) + 24;
+    return std::string(data.begin() + long(at), data.begin() + long(at + 8));
+}
+
+// With hesk_options the CH-SYMBD pair heads list 5 only when no member of
+// the STARTPART's subtype-38 ring was copied: a ring of three takes its
+// place, a lone subtype-38 record copies nothing and leaves it written.
+TEST_F(Startpart_copies, SymbolRingFromStartpartReplacesTheSymbolPair)
+{
+    for (bool lone : {false, true}) {
+        SCOPED_TRACE(lone);
+        Part p = standards_part();
+        if (lone) cat_set_ring_next(p.m, p.h38, p.h38);
+        catia_write_options.hesk_options = 1;
+        ASSERT_TRUE(open_over(p, lone ? "lone38" : "ring38"));
+        const Bytes index = record_test::stream_bytes(index_stream());
+        const Bytes data = record_test::stream_bytes(data_stream());
+        const Record_pointer_list &l5 = catia_writer.lists[5];
+        std::vector<std::string> idents;
+        for (int k = 0; k <= l5.last; ++k) {
+            ASSERT_GT(l5.values[k], 48);
+            idents.push_back(startpart_copy_ident(index, data, l5.values[k]));
+        }
+        if (lone) {
+            EXPECT_EQ(idents, (std::vector<std::string>{"CH-SYMBD"}));
+            EXPECT_EQ(startpart_symbol_relocation_count(), 0);
+        } else {
+            EXPECT_EQ(idents, (std::vector<std::string>(3, "REC     ")));
+            EXPECT_EQ(startpart_symbol_relocation_count(), 2);
+            // What the copies leave lives until the model's lists are freed.
+            ASSERT_GT(startpart_draft_name_count(), 0);
+            ASSERT_GT(catia_writer.bpln_count, 0);
+            EXPECT_EQ(free_model_lists(), 0);
+            EXPECT_EQ(startpart_symbol_relocation_count(), 0);
+            EXPECT_EQ(startpart_draft_name_count(), 0);
+            EXPECT_EQ(catia_writer.bpln_count, 0);
+            EXPECT_EQ(catia_writer.bpln_table, nullptr);
+            for (const Record_pointer_list &l : catia_writer.lists) EXPECT_EQ(l.values, nullptr);
+        }
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+// A failing append ends the copies with the code plus the base of the step
+// that failed; a failure inside the drafts' step is not passed on, so the
+// drafts part fails at its master workspace ring.
+TEST_F(Startpart_copies, FailedAppendCarriesItsStepsBase)
+{
+    struct Case {
+        const char *name;
+        int expected;
+    };
+    const Case cases[] = {{"model_ring", 1004}, {"drafts", 3004}, {"workspace_ring", 3004},
+                          {"symbol_ring", 6004}, {"type45_ring", 4004}, {"set_ring", 5004}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        Part p = name == "drafts" ? drafts_part().p : standards_part();
+        Cat_model_image &m = p.m;
+        if (name == "model_ring") {
+            ring(m, {p.model, record(m, 201, 1, 0)});
+        } else if (name == "workspace_ring") {
+            ring(m, {p.master, record(m, 143, 0, 0)});
+        } else if (name == "type45_ring" || name == "set_ring") {
+            cat_set_ring_next(m, p.h38, p.h38);
+            if (name == "type45_ring") ring(m, {p.h45, record(m, 0, 0, 0)});
+        }
+        ASSERT_TRUE(open_over(p, name));
+        // Every append to a stream opened for reading fails.
+        const std::string read_only = scratch_file(name + ".stp");
+        FILE *data = fopen(read_only.c_str(), "rb");
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(copy_startpart_records(data, index_stream()), c.expected);
+        fclose(data);
+        stp_close();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+    }
+}
+
+// The chain of standards patches two link words of the index stream before
+// it appends a standard: an unreadable word gives 952, an unwritable one
+// 953. A member linking a record that no copy moved gives -2 with its
+// message; the model is still written, with the chain cut at that member.
+TEST_F(Startpart_copies, StandardChainFailures)
+{
+    gco_progress_globals.errors = 1;
+    const Part p = standards_part(false, true);
+    ASSERT_TRUE(open_over(p, "chain"));
+    EXPECT_NE(progress_text().find("Error found unknown extra pointer on standard chain"), std::string::npos);
+    const Bytes index = record_test::stream_bytes(index_stream());
+    const int a = catia_writer.current_standard;
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(link(index, 28, 2), uint32_t(a));
+    // B was never reached: A is the last standard in the stream.
+    EXPECT_EQ(link(index, 11, 1), uint32_t(a));
+
+    const std::vector<int32_t> no_map;
+    EXPECT_EQ(copy_standard_chain(data_stream(), index_stream(), no_map, p.a), -2);
+    FILE *empty = tmpfile();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(copy_standard_chain(data_stream(), empty, no_map, p.a), 952);
+    fclose(empty);
+    const std::string stp = scratch_file("chain.stp");
+    FILE *read_only = fopen(stp.c_str(), "rb");
+    ASSERT_NE(read_only, nullptr);
+    EXPECT_EQ(copy_standard_chain(data_stream(), read_only, no_map, p.a), 953);
+    fclose(read_only);
+}
+
+}  // namespace startpart_copies_test
+
+namespace startpart_copies_test {
+
+// The dimension standard of the trailer: copied from the STARTPART's model
+// ring, re-addressed and numbered 1 without taking a sequence number; the
+// built-in one when the environment says so (no warning) or when the ring
+// holds none (with the warning).
+TEST_F(Startpart_copies, DimensionStandardFromTheStartpart)
+{
+    gco_progress_globals.warnings = 1;
+    struct Case {
+        const char *name;
+        bool on_ring, dont_copy;
+    };
+    const Case cases[] = {{"copied", true, false}, {"not copied", true, true}, {"none on the ring", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scoped_env dont("KS_DONT_COPY_DIM_STD", c.dont_copy ? "" : nullptr);
+        Part p = standards_part();
+        if (c.on_ring) {
+            const int standard = record(p.m, 202, 2, 0, {cat_ident_subrecord(p.m, "DIMSTD  "),
+                                                          cat_halves_subrecord(168, {7, 8, 9, 10})});
+            ring(p.m, {p.model, standard});
+        }
+        ASSERT_TRUE(open_over(p, c.dont_copy ? "dimstd_kept" : c.on_ring ? "dimstd" : "dimstd_none"));
+        const size_t mark = progress_text().size();
+        const int sequence = catia_writer.sequence_number;
+        uint8_t *r = nullptr;
+        int size = 0;
+        ASSERT_EQ(make_dim_std_data_record(&r, &size), 0);
+        const Bytes record(r, r + size);
+        free(r);
+        const bool copied = c.on_ring && !c.dont_copy;
+        EXPECT_EQ(be32_at(record, 0), uint32_t(catia_writer.index_words));
+        if (copied) {
+            ASSERT_EQ(size, 48);
+            EXPECT_EQ(be32_at(record, 12), 1u);
+            EXPECT_EQ(std::string(record.begin() + 24, record.begin() + 32), "DIMSTD  ");
+            EXPECT_EQ(be16_at(record, 34), 168);
+            EXPECT_EQ(catia_writer.sequence_number, sequence);
+        } else {
+            ASSERT_EQ(size, 9512);
+            EXPECT_EQ(be32_at(record, 12), uint32_t(sequence));
+            EXPECT_EQ(catia_writer.sequence_number, sequence + 1);
+        }
+        const bool warned = progress_text().find("Warn: Failed to locate DIM STD record\n", mark) != std::string::npos;
+        EXPECT_EQ(warned, !c.on_ring);
+        // The index record joins list 2 with the copied record's length.
+        uint8_t *ir = nullptr;
+        ASSERT_EQ(make_dim_std_index_record(&ir, size), 0);
+        const Bytes index(ir, ir + STANDARD_INDEX_BYTES);
+        free(ir);
+        EXPECT_EQ(be32_at(index, 16), 0x01000000u + uint32_t(size / 8));
+        EXPECT_EQ(index[4], 202);
+        EXPECT_EQ(index[5], 2);
+        EXPECT_EQ(last_of_list2(), catia_writer.index_words);
         stp_close();
         reset_catia_write_state();
         set_catia_write_option_defaults();
