@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ const Rules_program rules_programs[] = {
     {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255},
     {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67},
 };
+
+// The name stands for the row in the test names and messages.
+void PrintTo(const Rules_program &p, std::ostream *os) { *os << p.name; }
 
 // A viewer file image of one point (1, 2, 3) on layer 5.
 std::string rules_point_image(void)
