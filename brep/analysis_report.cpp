@@ -170,6 +170,7 @@ void check_edge_gaps(Gco_data *gco_data, int face_id, const Gco_face *face, doub
         }
         for (int j = 0; j < 2; ++j) {
             const int vid = e->vertid[j];
+            // A closed edge names its one vertex twice; it is one vertex gap.
             if (j == 1 && vid == e->vertid[0]) break;
             const Gco_vertex *v = entity_of<Gco_vertex>(gco_data, vid, GCO_VERTEX);
             if (!v || v->ncurves < 1 || !v->edgelist || v->edgelist[0] != id) continue;
@@ -452,7 +453,8 @@ void print_solid_summary(Gco_data *gco_data, int solid_id, double tol, const Sol
         print_progress_info("#AMSG13 *******************************************************************\n");
         part.wrongly_oriented += c.wrongly_oriented;
     }
-    const Gco_brep *b = entity_of<Gco_brep>(gco_data, solid_id, gco_data[solid_id].header->entity_type);
+    const Gco_entity_header *h = gco_data[solid_id].header;
+    const Gco_brep *b = h ? entity_of<Gco_brep>(gco_data, solid_id, h->entity_type) : nullptr;
     if (b && b->nshells > 1) {
         print_progress_info("#AMSG14\n");
         print_progress_info("#AMSG14 Solid id %d : This solid has multiple shells or voids\n", solid_id);
@@ -809,9 +811,10 @@ int analyse_solids(GCO_block_struct *block, double tol)
                 check_face_shapes(block, face_id, tol, counts);
             }
         }
-        print_solid_summary(block->gco_data, i, tol, counts, part);
-        // A sound solid without faces is only an empty shell record.
+        // A sound solid without faces is only an empty shell record: it goes
+        // before its summary, which then has no shells to report.
         if (topology == 0 && faces.empty()) clear_entity(block->gco_data, i);
+        print_solid_summary(block->gco_data, i, tol, counts, part);
     }
     print_part_summary(tol, part);
     check_pcurve_hooks(block);

@@ -9,6 +9,7 @@
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
+#include "runtime/utils.h"
 
 #include <cmath>
 
@@ -82,7 +83,9 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     }
     if (closed) made->end_angle = made->start_angle + TWO_PI;
 
-    const int quarters = 1 + static_cast<int>((made->end_angle - made->start_angle) / 1.58);
+    // Held in range before the cast: more quarters than samples make no
+    // difference to the count below.
+    const int quarters = 1 + clamped_int((made->end_angle - made->start_angle) / 1.58, -1, MAX_ARC_SAMPLES);
     int count = 10 * quarters - 1;
     if (count > MAX_ARC_SAMPLES) count = MAX_ARC_SAMPLES;
     if (count < 1) count = 1;

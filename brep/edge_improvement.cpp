@@ -123,6 +123,7 @@ int fit_plane_section(Gco_data *gco_data, const Gco_edge *edge, Gco_conic *conic
     const double j0 = c * h * lambda + sc.r0;
     const double g0 = (j0 * lambda + c * h) * s;
     const double j1 = j0 * j0 - s * s * h * h + g0 * g0 / big_i;
+    // A negative J1 leaves no real section: no semi-axes to take roots of.
     if (j1 < 0.0) return -1;
     const double a1 = std::sqrt(j1 / big_i), a2 = std::sqrt(j1);
     double centre[3];

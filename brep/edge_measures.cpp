@@ -12,8 +12,10 @@
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -107,7 +109,7 @@ void get_conic_range_length(const Gco_conic *conic, const double *range, double 
     }
     if (conic->type != 'e' && conic->type != 'h' && conic->type != 'p') return;
     const double count = 10.0 * (end - start) + 2.0;
-    if (!(count < MAX_LENGTH_SAMPLES)) return;
+    if (!(count > -1.0 && count < MAX_LENGTH_SAMPLES)) return;
     const int m = static_cast<int>(count);
     std::vector<double> params(m), samples(6 * m);
     for (int i = 0; i < m; ++i) params[i] = i == m - 1 ? end : start + i * (end - start) / (m - 1);
@@ -174,12 +176,12 @@ int get_pcurve_range_length(Gco_pcurve *pcurve, double *range, double *length)
             const double w = span_width(a);
             const double count = w > 0.0 ? (b - a) * m / w + 1.0 : 1.0;
             if (!(count < MAX_LENGTH_SAMPLES)) return -1;
-            steps[i] = static_cast<int>(count);
+            steps[i] = clamped_int(count, INT_MIN, INT_MAX);
         }
         total += steps[i];
         if (!(total < MAX_LENGTH_SAMPLES)) return -1;
     }
-    const int n = static_cast<int>(total);
+    const int n = clamped_int(total, INT_MIN, INT_MAX);
     std::vector<double> params(n), samples(6 * n);
     int k = 0;
     params[k++] = start;
@@ -258,8 +260,7 @@ void print_curve_points(Gco_data *gco_data, int curve_id, const double *range, i
             n = 1;
         } else {
             // s < (n - 1) spacing keeps the new count below the old one.
-            n = static_cast<int>(std::floor((s - 0.001 * spacing) / spacing + 1.0));
-            n = std::clamp(n, 1, 20);
+            n = clamped_int(std::floor((s - 0.001 * spacing) / spacing + 1.0), 1, 20);
             if (!sample(n)) return;
         }
     }

@@ -71,7 +71,8 @@ bool curve_breaks(Gco_data *gco_data, int curve_id, std::vector<double> &breaks,
         if (get_curve_extents(gco_data, curve_id, &b0, &b1) != 0) return false;
         if (type == GCO_STRING) {
             // A string is evaluated by leg index: its samples cover every leg
-            // of the first section, as the edge ranges do.
+            // of the first section, as the edge ranges do, where its extents
+            // (0 .. 1) would reach the end of the first leg only.
             const Gco_string *s = static_cast<const Gco_string *>(gco_data[curve_id].entity);
             if (s->nsections < 1 || !s->sections || s->sections[0].npoints < 2) return false;
             b1 = s->sections[0].npoints - 1;

@@ -18,7 +18,9 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -434,7 +436,7 @@ double knot_position(double x, const double *knots, int count, double c)
 int crossed_line(double x1, double x2, const double *knots, int count, double c)
 {
     const double p1 = knot_position(x1, knots, count, c), p2 = knot_position(x2, knots, count, c);
-    const int up = static_cast<int>(std::ceil(p1 + 0.1)), down = static_cast<int>(std::floor(p1 - 0.1));
+    const int up = clamped_int(std::ceil(p1 + 0.1), INT_MIN, INT_MAX), down = clamped_int(std::floor(p1 - 0.1), INT_MIN, INT_MAX);
     if (p2 > up && up > 0 && up < count) return up;
     if (p2 < down && down > 0 && down < count) return down;
     return -1;

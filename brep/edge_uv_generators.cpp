@@ -15,8 +15,10 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -540,7 +542,7 @@ int edge_uv_curve_by_sampling(Gco_data *gco_data, int surface_id, int curve_id, 
         if (get_curve_extents(gco_data, curve_id, &s, &e) != 0) return -1;
         const double span = 0.99999 + e - s;
         if (!std::isfinite(span) || span > MAX_SPANS) return -1;
-        const int k = std::max(1, static_cast<int>(std::trunc(span)));
+        const int k = clamped_int(std::trunc(span), 1, INT_MAX);
         nb = k + 1;
         breaks = static_cast<double *>(std::malloc(sizeof(double) * nb));
         if (!breaks) {

@@ -39,6 +39,10 @@ int trim_psurface_v(Gco_psurface *psurface, double a, double b);
 // The same without clamping to collapsed sides, the direction then starting at 0.
 int trim_psurface_u_rebased(Gco_psurface *psurface, double a, double b);
 int trim_psurface_v_rebased(Gco_psurface *psurface, double a, double b);
+// The cut of a face's psurface to the part the face uses: the re-basing
+// trims under the names the surface trimming of faces knows them by.
+int cut_psurface_u(Gco_psurface *psurface, double a, double b);
+int cut_psurface_v(Gco_psurface *psurface, double a, double b);
 // Working net: 3 doubles per point, row after row (ncols per row), one weight
 // per point. keep 1 keeps the part before t, 2 the part after. 0, or -1.
 int cut_psurface_net_u(double *net, int *ncols, int nrows, int degree, double *knots, int rational,

@@ -1,6 +1,7 @@
 // The top-level pieces of a curve's segment tree, by curve type, and the
 // recording of the crossings and narrow places that the face
 // self-intersection test finds between two edges.
+#include "brep/analysis.h"
 #include "brep/edge_uv_internal.h"
 #include "brep/face_segments.h"
 #include "brep/segment_tree.h"
@@ -13,16 +14,16 @@
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "runtime/options.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-constexpr int FACE_SELF_INTERSECT = 5030;
-constexpr int FACE_MIN_WIDTH = 5035;
 // Piece counts derived from angles and lengths stay below this.
 constexpr double MAX_PIECES = 100000.0;
 
@@ -106,7 +107,8 @@ void record_intersection(Segment_intersection *hit, const int *shared, const dou
             double v[9];
             int n = 9;
             if (get_double_attribute_values(gco_data, face_id, position, &n, v) != 0 || n != 9) continue;
-            const int a = static_cast<int>(v[0]), b = static_cast<int>(v[1]);
+            int a = 0, b = 0;
+            if (double_to_int(v[0], &a) != 0 || double_to_int(v[1], &b) != 0) continue;
             if (!((a == curve_a && b == curve_b) || (a == curve_b && b == curve_a))) continue;
             if (v[2] > hit->distance) {
                 v[2] = hit->distance;
@@ -130,7 +132,7 @@ int build_conic_segments(Gco_conic *conic, Curve_segment_tree *tree)
     const double a = conic->start_angle, b = conic->end_angle;
     const double pieces = 1.0 + b - a;
     if (!(pieces < MAX_PIECES) || !std::isfinite(a)) return -1;
-    const int count = std::max(1, static_cast<int>(pieces));
+    const int count = clamped_int(pieces, 1, INT_MAX);
     const double h = (b - a) / count;
     std::vector<double> params(count + 1), samples(6 * static_cast<size_t>(count + 1));
     for (int i = 0; i <= count; ++i) params[i] = i == count ? b : a + i * h;
@@ -172,7 +174,7 @@ int coarse_pieces(Curve_segment_tree *tree, const double *params, const double *
     if (!std::isfinite(wanted)) return -1;
     // More pieces than breaks cannot be made; the bound keeps the
     // conversion in range.
-    const int b = std::max(1, static_cast<int>(std::min(wanted, double(nbreaks))));
+    const int b = clamped_int(std::min(wanted, double(nbreaks)), 1, INT_MAX);
     const int stride = std::max(2, (nbreaks - 1) / b);
     std::vector<int> starts;
     for (int s = 0; s < nbreaks - 1; s += stride) starts.push_back(s);

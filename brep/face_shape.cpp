@@ -1,5 +1,6 @@
 // Face shape checks: the width of sliver faces near their sharpest corner
 // and the width of spikes where two edges of a face run along each other.
+#include "brep/analysis.h"
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
 #include "brep/output_prep.h"
@@ -13,8 +14,10 @@
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -57,7 +60,7 @@ bool sample_slot_edge(Gco_data *gco_data, int edge_id, int direction, bool slive
     default: break;
     }
     if (!(m < MAX_SHAPE_SAMPLES)) return false;
-    const int n = std::max(2, static_cast<int>(m));
+    const int n = clamped_int(m, 2, INT_MAX);
     std::vector<double> params(n);
     const double delta = 0.001 * span;
     for (int k = 0; k < n; ++k) params[k] = r[0] + delta + k * (span - 2.0 * delta) / (n - 1);
@@ -469,12 +472,6 @@ void release_split_domain_work(void *work, Gco_face *face, int generated)
 
 namespace {
 
-constexpr int EDGE_CURVE_LENGTH = 5010;
-constexpr int FACE_SLIVER_WIDTH = 5025;
-constexpr int FACE_EDGE_EDGE_WIDTH = 5026;
-constexpr int FACE_SELF_INTERSECT = 5030;
-constexpr int FACE_MIN_WIDTH = 5035;
-
 // All double values of the first attribute of code on the record; false
 // when it has none.
 bool read_doubles(Gco_data *gco_data, int id, int code, std::vector<double> &values)
@@ -499,7 +496,8 @@ bool delete_first_naming(Gco_data *gco_data, int face_id, int code, const std::v
 {
     std::vector<double> v;
     if (!read_doubles(gco_data, face_id, code, v) || v.size() < 2) return false;
-    const int a = static_cast<int>(v[0]), b = static_cast<int>(v[1]);
+    int a = 0, b = 0;
+    if (double_to_int(v[0], &a) != 0 || double_to_int(v[1], &b) != 0) return false;
     if (std::find(curves.begin(), curves.end(), a) == curves.end() &&
         std::find(curves.begin(), curves.end(), b) == curves.end())
         return false;

@@ -66,7 +66,9 @@ int is_uv_curve_part_degenerate(GCO_block_struct *block, int surface_id, Gco_pcu
 int set_uv_curve_end(Gco_pcurve *uv_curve, int end, const double *point);
 // Moves the uv curves of slot and slot + 1 by a period into the domain of a
 // closed surface when none of their points lies inside it. 0, or -1 when the
-// closure of the surface cannot be had.
+// closure of the surface cannot be had. The seam split calls it with the
+// entity records, the iso-line split with the block.
+int shift_seam_edge_uv_curve_into_period(Gco_data *gco_data, int face_id, int slot);
 int shift_split_curves_into_period(GCO_block_struct *block, int face_id, int slot);
 
 // ---- vertex-loop and seam domains ---------------------------------------------------------------------

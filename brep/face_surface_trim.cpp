@@ -59,7 +59,7 @@ void shift_face_uv_curves(Gco_face *f, int k, double shift)
 // The psurface cut in one direction with its parameter values kept.
 int trim_psurface_keeping_values(Gco_psurface *ps, int k, double lo, double hi)
 {
-    const int r = k == 0 ? trim_psurface_u_rebased(ps, lo, hi) : trim_psurface_v_rebased(ps, lo, hi);
+    const int r = k == 0 ? cut_psurface_u(ps, lo, hi) : cut_psurface_v(ps, lo, hi);
     if (r != 0) return -1;
     double *knots = k == 0 ? ps->uknots : ps->vknots;
     if (!knots) return -1;
@@ -100,7 +100,9 @@ int trim_face_direction(Gco_data *gco_data, Gco_face *f, int k, bool closed, con
     const double lo = fmin - smin > SEAM_SHARE * w ? fmin - margin * w : smin;
     const double hi = smax - fmax > SEAM_SHARE * w ? fmax + margin * w : smax;
     if (lo == smin && hi == smax) return 0;
-    // The uv curves follow the extents into the range the cut keeps.
+    // The uv curves follow the extents into the range the cut keeps: left a
+    // period away they would lie off the cut surface, which is no longer
+    // closed in that direction.
     if (shift != 0.0) shift_face_uv_curves(f, k, shift);
     if (type == GCO_PSURFACE)
         return trim_psurface_keeping_values(static_cast<Gco_psurface *>(gco_data[surface].entity), k, lo, hi);

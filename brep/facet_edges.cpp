@@ -13,8 +13,10 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -92,7 +94,7 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
 
     double prev[3], prev_uv[2][2] = {{0, 0}, {0, 0}};
     if (!point_at(t0, prev, prev_uv)) return -1;
-    int N = static_cast<int>(std::ceil(counts[n] - 0.01));
+    int N = clamped_int(std::ceil(counts[n] - 0.01), INT_MIN, INT_MAX);
     for (int i = 1; i <= N; ++i) {
         const double t = param_at_count(n, params, counts, i);
         double here[3], here_uv[2][2] = {{0, 0}, {0, 0}};
@@ -117,7 +119,7 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
                 if (eval_surface_points(gco_data, faces[k]->surfid, 1, mid, S3) != 0) continue;
                 project_point_to_line(prev, here, S3, 3, foot, &s, &dist);
                 if (dist <= tol) continue;
-                const int g = std::min(static_cast<int>(std::sqrt(dist / tol)), static_cast<int>(0.1 * chord / tol));
+                const int g = std::min(clamped_int(std::sqrt(dist / tol), INT_MIN, INT_MAX), clamped_int(0.1 * chord / tol, INT_MIN, INT_MAX));
                 G = std::max(G, g);
             }
         }

@@ -13,8 +13,10 @@
 #include "geometry/surface_query.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +161,7 @@ void srev_facet_angle_count(double r2, double tol, double start_angle, double en
     double t = MAX_GRID_ANGLE;
     if (tol * tol <= r2) t = std::min(MAX_GRID_ANGLE, 2.0 * std::acos(1.0 - tol / std::sqrt(r2)));
     *theta = t;
-    *nv = static_cast<int>(std::ceil(std::fabs((end_angle - start_angle) / t))) + 1;
+    *nv = clamped_int(std::ceil(std::fabs((end_angle - start_angle) / t)), INT_MIN, INT_MAX - 1) + 1;
 }
 
 int get_srev_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *blocks, double tol)
@@ -335,8 +337,8 @@ int eval_edge_pcurve_nsegs(Gco_data *gco_data, Ogl_edge_record *edge, double tol
 
     Pcurve_distribution d;
     if (make_pcurve_distribution(static_cast<Gco_pcurve *>(curve), &d) != 0) return 0;
-    int count = static_cast<int>(std::ceil(d.counts[d.n] - 0.01));
+    int count = clamped_int(std::ceil(d.counts[d.n] - 0.01), INT_MIN, INT_MAX);
     if (refine_edge_nsegs_on_surface(gco_data, edge, tol, d.n, d.params.data(), d.counts.data()) == 0)
-        count = static_cast<int>(std::ceil(d.counts[d.n] - 0.01));
+        count = clamped_int(std::ceil(d.counts[d.n] - 0.01), INT_MIN, INT_MAX);
     return count;
 }

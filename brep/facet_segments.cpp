@@ -14,6 +14,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -514,7 +515,7 @@ namespace {
 int split_factor(double dev, double target)
 {
     if (!(dev > target)) return 1;
-    return std::min(static_cast<int>(std::ceil(std::sqrt(dev / target))), 16);
+    return clamped_int(std::ceil(std::sqrt(dev / target)), 1, 16);
 }
 
 // The values of one direction with interval k split into factors[k] equal parts.

@@ -19,8 +19,10 @@
 
 #include "gco/gco.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,8 +121,8 @@ bool side_range(const Trace_state *state, double a, double b, double end_below, 
                 double *end_fraction)
 {
     if (b - a < 1e-6) return false;
-    *first = static_cast<int>(std::floor(a));
-    *last = static_cast<int>(std::floor(b));
+    *first = clamped_int(std::floor(a), INT_MIN, INT_MAX);
+    *last = clamped_int(std::floor(b), INT_MIN, INT_MAX);
     const double fb = b - *last;
     if (fb < end_below) {
         --*last;

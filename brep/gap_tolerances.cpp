@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -345,7 +344,6 @@ int clear_solid_tolerance_attributes(Gco_data *gco_data, int solid_id)
 {
     std::vector<int> faces;
     if (!solid_faces(gco_data, solid_id, faces)) return 0;
-    std::unordered_set<int> edges, vertices;
     for (int f : faces) {
         Gco_face *face = face_of(gco_data, f);
         if (!face) continue;
@@ -359,16 +357,17 @@ int clear_solid_tolerance_attributes(Gco_data *gco_data, int solid_id)
         for (int s = 0; s < total; ++s) {
             const int id = face->edgeptr[s];
             Gco_edge *e = edge_of(gco_data, id);
-            // An edge met from both faces, or a vertex from several edges,
-            // loses only its own first attribute of each code.
-            if (!e || !edges.insert(id).second) continue;
+            // Each use of an edge, and of its vertices, takes one more of
+            // their attributes: a stale copy left beside an earlier one goes
+            // too, instead of being read back as the first.
+            if (!e) continue;
             delete_first_attribute(gco_data, id, EDGE_TOL);
             delete_first_attribute(gco_data, id, FACE_EDGE_TOL);
             delete_first_attribute(gco_data, id, EDGE_CURVE_LENGTH);
             delete_first_attribute(gco_data, id, EDGE_TYPE_AND_FORM);
             for (int j = 0; j < 2; ++j) {
                 const int vid = e->vertid[j];
-                if (!vertex_of(gco_data, vid) || !vertices.insert(vid).second) continue;
+                if (!vertex_of(gco_data, vid)) continue;
                 delete_first_attribute(gco_data, vid, VERTEX_TOL);
                 delete_first_attribute(gco_data, vid, VERTEX_CURVE_TOL);
             }

@@ -257,6 +257,10 @@ int trim_psurface_v_rebased(Gco_psurface *psurface, double a, double b)
     return trim_psurface_dir(psurface, CUT_V, a, b, true);
 }
 
+int cut_psurface_u(Gco_psurface *psurface, double a, double b) { return trim_psurface_u_rebased(psurface, a, b); }
+
+int cut_psurface_v(Gco_psurface *psurface, double a, double b) { return trim_psurface_v_rebased(psurface, a, b); }
+
 // ---- trims by surface type -------------------------------------------------------------------------------
 
 int trim_surface_u(Gco_data *gco_data, int id, double a, double b)

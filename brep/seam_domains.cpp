@@ -45,14 +45,13 @@ void bring_into_period(Gco_pcurve *c, int k, double lo, double hi)
 
 }  // namespace
 
-int shift_split_curves_into_period(GCO_block_struct *block, int face_id, int slot)
+int shift_seam_edge_uv_curve_into_period(Gco_data *gco_data, int face_id, int slot)
 {
-    if (!block) return -1;
-    Gco_face *f = face_record(block->gco_data, face_id);
+    Gco_face *f = face_record(gco_data, face_id);
     if (!f || !f->nedges) return -1;
     int uclosed = 0, vclosed = 0;
     double d[4];
-    if (check_surface_closed(block->gco_data, f->surfid, &uclosed, &vclosed, d) != 0) {
+    if (check_surface_closed(gco_data, f->surfid, &uclosed, &vclosed, d) != 0) {
         print_progress_error("Error in check for closed surface for edge split\n");
         return -1;
     }
@@ -63,6 +62,11 @@ int shift_split_curves_into_period(GCO_block_struct *block, int face_id, int slo
         if (vclosed == 1) bring_into_period(f->edgecurve[s], 1, d[1], d[3]);
     }
     return 0;
+}
+
+int shift_split_curves_into_period(GCO_block_struct *block, int face_id, int slot)
+{
+    return block ? shift_seam_edge_uv_curve_into_period(block->gco_data, face_id, slot) : -1;
 }
 
 // ---- signed areas -----------------------------------------------------------------------------------------

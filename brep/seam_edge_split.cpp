@@ -22,6 +22,7 @@
 #include "geometry/curve_query.h"
 #include "geometry/surface_eval.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +41,6 @@ constexpr int MAX_SEGMENT_DEGREE = 31;
 constexpr int MAX_CROSSING_DEPTH = 48;
 
 double side_of(double value, double line) { return value > line ? 1.0 : value < line ? -1.0 : 0.0; }
-
-// A view of the block for the face-splitting services, whose records in use
-// all lie below next_id.
-GCO_block_struct block_view(Gco_data *gco_data, int next_id) { return GCO_block_struct{gco_data, next_id, next_id, 1}; }
 
 }  // namespace
 
@@ -410,6 +407,8 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face_id, int *next_id
     const int total = *count;
     for (int i = total - 1; i >= 0; --i) {
         f = face_record(gco_data, face_id);
+        if (!f || slot >= total_slots(f) || !f->edgecurve[slot])
+            return fail("Failure to identify edgelist edge in split process\n");
         Gco_pcurve *W = f->edgecurve[slot];
         double t = params[i], pd[6];
         if (eval_pcurve_derivs(W, 1, &t, 0, pd) != 0) return fail("Error in evaluation of edge curve split point\n");
@@ -499,8 +498,10 @@ int split_face_edge_at_seam_params(Gco_data *gco_data, int face_id, int *next_id
                 if (!found) print_progress_error("Shared edge curve sorting problem\n");
                 return -1;
             }
-            GCO_block_struct view = block_view(gco_data, std::max(*next_id + 3, n + 3));
-            if (shift_split_curves_into_period(&view, other_id, other_slot) != 0) return -1;
+            if (shift_seam_edge_uv_curve_into_period(gco_data, other_id, other_slot) != 0) return -1;
+            // The other use of a seam edge lay before this slot: its split
+            // put a slot in front, and the part still to be cut moved on.
+            if (other_id == face_id && other_slot < slot) ++slot;
         }
         create_split_edge_and_vertex(gco_data, e, n + 2, foot, n, n + 1);
         *next_id += 3;
@@ -532,8 +533,13 @@ int split_face_edges_at_seam_lines(Gco_data *gco_data, int face_id, int *next_id
             Gco_pcurve *next = f->edgecurve[first + (pos + 1) % n];
             double cb[4];
             if (get_pcurve_uv_box(C, cb) != 0) continue;
-            for (long kk = static_cast<long>(std::trunc((cb[k] - lo - 0.6 * P) / P));
-                 kk < static_cast<long>(std::trunc((cb[k + 2] - lo + 1.1 * P) / P)); ++kk)
+            // Periods as ints: a curve of damaged uv values (NaN, 1e30) is
+            // left as it is.
+            int snap_from = 0, snap_to = 0;
+            if (double_to_int(std::trunc((cb[k] - lo - 0.6 * P) / P), &snap_from) != 0 ||
+                double_to_int(std::trunc((cb[k + 2] - lo + 1.1 * P) / P), &snap_to) != 0)
+                continue;
+            for (long kk = snap_from; kk < snap_to; ++kk)
                 for (double base : {lo, mid, hi}) snap_uv_curve_to_iso_line(C, base + kk * P, 4.0 * w, direction);
             shift_uv_curve_into_period(C, lo, hi, w, direction);
             int reaches = 0;
@@ -552,8 +558,13 @@ int split_face_edges_at_seam_lines(Gco_data *gco_data, int face_id, int *next_id
                 std::free(seg), std::free(bp);
                 continue;
             }
-            const long k0 = static_cast<long>(std::trunc((cb[k] - lo - 0.5001 * P) / P));
-            const long k1 = static_cast<long>(std::trunc((cb[k + 2] - lo + 1.001 * P) / P));
+            int period_from = 0, period_to = 0;
+            if (double_to_int(std::trunc((cb[k] - lo - 0.5001 * P) / P), &period_from) != 0 ||
+                double_to_int(std::trunc((cb[k + 2] - lo + 1.001 * P) / P), &period_to) != 0) {
+                std::free(seg), std::free(bp);
+                continue;
+            }
+            const long k0 = period_from, k1 = period_to;
             params.clear();
             int lines_with_params = 0;
             const int stride = 3 * (g + 1);

@@ -16,8 +16,10 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +81,7 @@ void face_seam_growth(Gco_data *gco_data, int face_id, int *d_out, int *e_out)
         if (f->edgeptr[s] <= 0 || !f->edgecurve[s]) continue;
         double box[4];
         if (get_pcurve_uv_box(f->edgecurve[s], box) != 0) continue;
-        d = static_cast<int>(2.0 * (box[2] - box[0]) / pu + 2.0 * (box[3] - box[1]) / pv + d);
+        d = clamped_int(2.0 * (box[2] - box[0]) / pu + 2.0 * (box[3] - box[1]) / pv + d, INT_MIN, INT_MAX);
         run[0] = std::min(run[0], box[0]);
         run[1] = std::min(run[1], box[1]);
         run[2] = std::max(run[2], box[2]);
@@ -87,8 +89,8 @@ void face_seam_growth(Gco_data *gco_data, int face_id, int *d_out, int *e_out)
     }
     int e = 0;
     const double width = run[2] - run[0], height = run[3] - run[1];
-    if (width > 0.5 * pu) e = static_cast<int>(2.0 * width / pu);
-    if (height > 0.5 * pv) e = static_cast<int>(2.0 * height / pv + e);
+    if (width > 0.5 * pu) e = clamped_int(2.0 * width / pu, INT_MIN, INT_MAX);
+    if (height > 0.5 * pv) e = clamped_int(2.0 * height / pv + e, INT_MIN, INT_MAX);
     *d_out = d;
     *e_out = e;
 }

@@ -48,6 +48,8 @@ bool at_pole(const double *uv, double tol, int ucode, int vcode, const double *d
 
 int fix_string_uv_pole_ends(int n, double tol, double *uv, int ucode, int vcode, const double *domain)
 {
+    // Two samples are the coinciding ends of a closed string: their line is
+    // never accepted, and there is no third sample to extrapolate from.
     if (n < 3 || (ucode == 0 && vcode == 0)) return 0;
     // The parameter along the pole line is lost at the pole; the chord of
     // the next samples gives it back.
@@ -65,6 +67,8 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
     if (n < 2 || piece_length < 4) return -1;
     if (make_uv_line_if_straight(uv, n, uv_curve) == 0) return 0;
     const int a = piece_length;
+    // Pieces of a + 1 samples sharing their ends: (n - 1) / a of them fit in
+    // the n samples, which is n / a for every count the string method uses.
     const int pieces = (n - 1) / a;
     if (pieces < 1) return -1;
     const int m = a > 11 ? 10 : a - 2;
@@ -88,7 +92,7 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
         }
         int nb = 0;
         find_cubic_split_params(bezier.data(), m, 1e-4, 2, &nb, breaks);
-        if (nb - 1 > a - 3) return -1;
+        if (nb > a - 3) return -1;
         adjust_knots_to_data_params(&nb, breaks, np, params.data());
         int nk = 0;
         double *kraw = nullptr;
@@ -126,9 +130,9 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
             for (int i = 3; i < nk; ++i) knots.push_back(base + scale * k[i]);
             cps.insert(cps.end(), control.begin() + 2, control.begin() + 2 * mc);
         }
-        // The stored last span: what the next piece's first span is matched to.
-        const size_t K = knots.size();
-        prev_span = knots[K - 1] - knots[K - 4];
+        // The piece's own last span, at its own scale L: what the next
+        // piece's first span is matched to.
+        prev_span = (k[nk - 1] - k[nk - 4]) * L;
         const size_t C = cps.size();
         prev_leg = std::hypot(cps[C - 2] - cps[C - 4], cps[C - 1] - cps[C - 3]);
     }

@@ -14,6 +14,7 @@
 // neither recurse without end nor move a record twice through a cycle.
 #include "brep/brep_transform.h"
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -713,7 +715,7 @@ int set_material_parameter(Gco_data *gco_data, int index, int a, double v, int k
         }
         if (k.value_type == 'i') {
             attr.values[0].i = a;
-            attr.values[1].i = static_cast<int>(v);
+            attr.values[1].i = clamped_int(v, INT_MIN, INT_MAX);
         } else {
             attr.values[0].d = a;
             attr.values[1].d = v;
@@ -722,13 +724,14 @@ int set_material_parameter(Gco_data *gco_data, int index, int a, double v, int k
     }
     int status;
     if (k.value_type == 'i') {
-        const int values[2] = {a, static_cast<int>(v)};
+        const int values[2] = {a, clamped_int(v, INT_MIN, INT_MAX)};
         status = add_int_arr_attribute_k_u(gco_data, index, code, k.name, 2, values, ATTR_KNOWN);
     } else {
         const double values[2] = {static_cast<double>(a), v};
         status = add_double_arr_attribute_k_u(gco_data, index, code, k.name, 2, values, ATTR_KNOWN);
     }
     if (status != 0) {
+        // A parameter that could not be added is not answered as added.
         print_progress_error("Failed to add attribute to GCO Entity\n");
         return -1;
     }
@@ -742,7 +745,8 @@ int transform_dditto(Gco_data *gco_data, int first, int last, const double m[][3
     if (!gco_data) return 0;
     double n[4][3], scale, det;
     derive_transform(m, n, &scale, &det);
-    const double rotation = drawing_rotation_angle(n);
+    double rotation;
+    matrix_plane_angle(n, &rotation);
     int sum = 0;
     for (int i = first < 0 ? 0 : first; i < last; ++i) {
         Gco_data *record = &gco_data[i];

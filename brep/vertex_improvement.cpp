@@ -1,5 +1,6 @@
 // Moving a vertex to the best common point of the curves of its edges, and
 // cutting those curves so that they end at the vertex.
+#include "brep/analysis.h"
 #include "brep/face_edge_internal.h"
 #include "brep/segment_tree.h"
 #include "brep/solid_checks.h"
@@ -19,8 +20,6 @@ namespace {
 using edge_uv::record_type;
 using face_edge::edge_record;
 using face_edge::vertex_record;
-
-constexpr int VERTEX_TOL_CODE = 5002;
 
 struct Vertex_edge {
     int edge_id;
@@ -152,8 +151,8 @@ bool none_above(const Candidate &c, double limit)
 void raise_vertex_tol(Gco_data *gco_data, int vertex_id, double gap)
 {
     int position = -1;
-    for (int found = find_attribute(gco_data, vertex_id, VERTEX_TOL_CODE, &position); found == 0;
-         found = find_next_attribute(gco_data, vertex_id, VERTEX_TOL_CODE, &position)) {
+    for (int found = find_attribute(gco_data, vertex_id, VERTEX_TOL, &position); found == 0;
+         found = find_next_attribute(gco_data, vertex_id, VERTEX_TOL, &position)) {
         int code = 0, type = 0, count = 0;
         if (get_attribute_info(gco_data, vertex_id, position, &code, &type, &count) != 0 || type != 'd' || count < 1)
             continue;

@@ -14,6 +14,7 @@
 #include "runtime/program_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 namespace {
 
@@ -201,6 +202,8 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
         std::fflush(stdout);
         return 65;
     }
+    // The interrupt lines go into the progress file from here on.
+    refresh_signal_report();
     return 0;
 }
 
@@ -209,6 +212,9 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 void start_catia5_run(const char *name)
 {
     reset_viewer_run_state();
+    // An interrupt from here on ends the run the program started and
+    // removes the intermediate files, before any input is opened.
+    install_signal_traps();
     reset_catia5_standin();
     install_catia5_document_hooks();
     // A progress file that is the input or the output, or that cannot be

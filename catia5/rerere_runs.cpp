@@ -164,6 +164,9 @@ int run_rerere_writer_program(FILE *progress, const char *output_name, const cha
                               int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block)
 {
     const std::string viewer = writer_viewer_file_name(output_name);
+    // The viewer file and the program's log are the run's own files: an
+    // interrupt removes what the run wrote there.
+    plat_add_scratch_path(viewer.c_str(), PLAT_SCRATCH_PENDING);
     Gco_progress_globals &g = gco_progress_globals;
     const int write_ents = g.write_ents;
     g.write_ents = 0;
@@ -189,6 +192,7 @@ int run_rerere_writer_program(FILE *progress, const char *output_name, const cha
                          nullptr);
     line += " viewer";
     if (list_bit) show_command(line);
+    plat_add_scratch_path(log.c_str(), PLAT_SCRATCH_PENDING);
 
     int s = KSC_create_subprocess(line.c_str(), log.c_str(), list_bit, 0, 0, nullptr);
     if (FILE *file = std::fopen(log.c_str(), "r")) {
@@ -207,6 +211,10 @@ int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const cha
 {
     const std::string viewer = std::string(part_name ? part_name : "") + ".gco";
     const std::string log = std::string(progress_path ? progress_path : "") + ".va";
+    // The program's viewer file and log are the run's own files: an
+    // interrupt removes what was written there.
+    plat_add_scratch_path(viewer.c_str(), PLAT_SCRATCH_PENDING);
+    plat_add_scratch_path(log.c_str(), PLAT_SCRATCH_PENDING);
     Config_words config;
     config.read(nullptr, "vy");
 

@@ -12,6 +12,7 @@
 #include "gco/block_internal.h"
 #include "gco/gco.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 constexpr int ATTR_REFERENCED_ENTITY = 60010;
 constexpr int ATTR_DIMENSION_ENTITY = 30301;
@@ -84,8 +85,11 @@ static void visit_attribute_ids(Reach_walk *walk, int id, int code, bool every)
     for (int j = 0; j < list->count; ++j) {
         const Gco_attribute *a = &list->records[j];
         if (a->code != code) continue;
-        if (a->values && a->count > 0 && (a->value_type == 'i' || a->value_type == 'd'))
-            walk->visit(walk, a->value_type == 'i' ? a->values[0].i : static_cast<int>(a->values[0].d));
+        if (a->values && a->count > 0 && (a->value_type == 'i' || a->value_type == 'd')) {
+            // A double beyond every int names no entity.
+            int id = a->value_type == 'i' ? a->values[0].i : 0;
+            if (a->value_type == 'i' || double_to_int(a->values[0].d, &id) == 0) walk->visit(walk, id);
+        }
         if (!every) return;
     }
 }

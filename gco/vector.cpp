@@ -12,6 +12,13 @@ void vec3_dot(const double *a, const double *b, double *out)
     *out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+void vec3_copy(const double *from, double *to)
+{
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
 void vec3_sub(const double *a, const double *b, double *out)
 {
     out[0] = a[0] - b[0];
@@ -23,6 +30,8 @@ double vec3_length(const double *v)
 {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
+
+void vec3_length_out(const double *v, double *out) { *out = vec3_length(v); }
 
 void vec3_distance(const double *a, const double *b, double *out)
 {

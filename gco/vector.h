@@ -12,8 +12,11 @@ struct Vector {
 
 // ---- 3-vectors ---------------------------------------------------------------------
 void vec3_dot(const double *a, const double *b, double *out);
+void vec3_copy(const double *from, double *to);
 void vec3_sub(const double *a, const double *b, double *out);
 double vec3_length(const double *v);
+// As vec3_length, the length written to out.
+void vec3_length_out(const double *v, double *out);
 void vec3_distance(const double *a, const double *b, double *out);
 // As vec3_distance; returns out so that the call can stand in an expression.
 double *point_distance(const double *a, const double *b, double *out);

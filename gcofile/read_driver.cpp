@@ -18,6 +18,13 @@ int get_entity_ids(Gco_file_reader *r, Gco_data *record)
 {
     int he_id, tg_id;
     if (read_gco_int(r, &he_id) != 0 || read_gco_int(r, &tg_id) != 0) return -1;
+    // An id is 0 or more, or one of the slot states down to the deleted
+    // mark; a value below it is damage, and taken as a state it would drop
+    // the entity from the model without a word.
+    if (he_id < GCO_ID_DELETED) {
+        print_progress_error("Error - entity id %d out of range\n", he_id);
+        return -1;
+    }
     record->he_id = he_id;
     record->tg_id = tg_id;
     return 0;

@@ -196,7 +196,16 @@ int read_gco_int(Gco_file_reader *r, int *value)
 
 int read_gco_char(Gco_file_reader *r, int *value)
 {
-    if (r->ascii) return parse_ascii_int(r, value);
+    if (r->ascii) {
+        if (parse_ascii_int(r, value) != 0) return -1;
+        // A character is written as its byte, signed or not; anything wider
+        // is damage that keeping the low byte would hide.
+        if (*value < -128 || *value > 255) {
+            print_progress_error("Error - character value %d out of range\n", *value);
+            return -1;
+        }
+        return 0;
+    }
     uint64_t bits;
     if (take_binary_bits(r, &bits, 1) != 0) return -1;
     *value = static_cast<int>(bits);

@@ -22,6 +22,7 @@
 #include "runtime/run_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 int confirm_code(void)
 {
@@ -96,6 +97,9 @@ void reset_viewer_run_state(void)
 void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
 {
     reset_viewer_run_state();
+    // An interrupt from here on ends the run through the traps, before any
+    // input is opened.
+    install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", version);
     std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, code_suffix);
     program_name = name;
@@ -111,7 +115,10 @@ int open_viewer_progress_file(int argc, char **argv)
     const char *input = argc > 1 && argv ? argv[1] : nullptr;
     const char *output = argc > 2 && argv ? argv[2] : nullptr;
     if (progress_path_conflicts(progress_file_path, input, output)) return -1;
-    return open_progress_file();
+    const int result = open_progress_file();
+    // The interrupt lines go into the progress file from here on.
+    if (result == 0) refresh_signal_report();
+    return result;
 }
 
 int end_viewer_program(const char *legs, int code)
@@ -250,9 +257,10 @@ int run_command_and_wait(const char *const *words, int timeout_seconds)
         line += blank ? "\" " : " ";
     }
     if (progress_file) print_progress_debug("Command: %s", line.c_str());
-    // A run with a limit gets a group of its own, so that it can be ended
-    // whole; one without stays in the caller's (an interrupt reaches both).
-    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, timeout_seconds > 0 ? 1 : 0};
+    // A group of its own, so that the run can be ended whole: when it passes
+    // its limit, and when an interrupt ends the caller, whose trap ends
+    // every such run (a signal sent to the caller alone reaches no child).
+    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, 1};
     const int pid = plat_spawn(&spec, nullptr);
     if (pid <= 0) {
         const int error = plat_last_error();

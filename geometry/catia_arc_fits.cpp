@@ -12,6 +12,7 @@
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "runtime/options.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ int arc_column(double angle)
 {
     const double c = std::floor((angle - 1e-6) / (PI / 12.0));
     if (!(c >= 0.0)) return 0;
-    return c > 11.0 ? 11 : static_cast<int>(c);
+    return clamped_int(c, 0, 11);
 }
 
 // ---- segment fits and assembly ----------------------------------------------------------------------
@@ -214,8 +215,7 @@ int arc_poly_degree_and_segments(double radius, double sweep, double tol, int *d
                 first_zero = i;
                 break;
             }
-        segs = static_cast<int>(std::floor(sweep / (first_zero * PI / 12.0) + 1.0));
-        segs = std::clamp(segs, 1, 24);
+        segs = clamped_int(std::floor(sweep / (first_zero * PI / 12.0) + 1.0), 1, 24);
         d = ARC_DEGREE[row][arc_column(PI / segs)];
         if (d == 0) d = 11;
     }

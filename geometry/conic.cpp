@@ -17,12 +17,12 @@ const double TWO_PI = 8.0 * std::atan(1.0);
 
 // ---- local kernels -----------------------------------------------------------------------
 // Offset (x, y) from the vertex in the conic's plane and its derivative with
-// respect to t; deriv may be null. (c, s) = (cos theta, sin theta), taken
-// once per call of the evaluator.
+// respect to t; deriv may be null. a, b are hmajor and hminor; (c, s) =
+// (cos theta, sin theta), taken once per call of the evaluator.
 
-void arc_local(const Gco_conic *k, double, double, double t, double *offset, double *deriv)
+void arc_local(double a, double, double, double, double t, double *offset, double *deriv)
 {
-    const double a = k->hmajor, ct = std::cos(t), st = std::sin(t);
+    const double ct = std::cos(t), st = std::sin(t);
     offset[0] = a * ct;
     offset[1] = a * st;
     if (deriv) {
@@ -31,9 +31,8 @@ void arc_local(const Gco_conic *k, double, double, double t, double *offset, dou
     }
 }
 
-void ellipse_local(const Gco_conic *k, double c, double s, double t, double *offset, double *deriv)
+void ellipse_local(double a, double b, double c, double s, double t, double *offset, double *deriv)
 {
-    const double a = k->hmajor, b = k->hminor;
     const double ct = std::cos(t), st = std::sin(t);
     offset[0] = a * ct * c - b * st * s;
     offset[1] = a * ct * s + b * st * c;
@@ -43,9 +42,8 @@ void ellipse_local(const Gco_conic *k, double c, double s, double t, double *off
     }
 }
 
-void hyperbola_local(const Gco_conic *k, double c, double s, double t, double *offset, double *deriv)
+void hyperbola_local(double a, double b, double c, double s, double t, double *offset, double *deriv)
 {
-    const double a = k->hmajor, b = k->hminor;
     const double ct = std::cos(t), st = std::sin(t);
     const double x = a / ct, y = b * std::tan(t);
     offset[0] = x * c - y * s;
@@ -57,9 +55,8 @@ void hyperbola_local(const Gco_conic *k, double c, double s, double t, double *o
     }
 }
 
-void parabola_local(const Gco_conic *k, double c, double s, double t, double *offset, double *deriv)
+void parabola_local(double a, double, double c, double s, double t, double *offset, double *deriv)
 {
-    const double a = k->hmajor;
     const double x = t * t / a;
     offset[0] = x * c - t * s;
     offset[1] = x * s + t * c;
@@ -70,7 +67,7 @@ void parabola_local(const Gco_conic *k, double c, double s, double t, double *of
     }
 }
 
-using Local_kernel = void (*)(const Gco_conic *, double, double, double, double *, double *);
+using Local_kernel = void (*)(double, double, double, double, double, double *, double *);
 
 Local_kernel kernel_of(char type)
 {
@@ -83,25 +80,57 @@ Local_kernel kernel_of(char type)
     }
 }
 
+// Points centre + offset in the conic's plane, point i at out[stride * i];
+// the centre's third coordinate only when the stride has room for it.
+void eval_plane_with_kernel(Local_kernel kernel, const double *centre, double a, double b, double start,
+                            double end, double theta, int n, const double *params, int stride,
+                            int normalise, double *out)
+{
+    const double c = std::cos(theta), s = std::sin(theta);
+    for (int i = 0; i < n; ++i) {
+        const double u = params[i];
+        const double t = normalise != 0 ? start * (1.0 - u) + end * u : u;
+        double offset[2];
+        kernel(a, b, c, s, t, offset, nullptr);
+        double *o = out + stride * i;
+        o[0] = centre[0] + offset[0];
+        o[1] = centre[1] + offset[1];
+        if (stride >= 3) o[2] = centre[2];
+    }
+}
+
+// Model points: the in-plane points at stride 3, each mapped by orient.
+// The model-space evaluators normalise on a flag of exactly 1, as their
+// derivative twins do; the in-plane ones on any non-zero flag.
+void eval_points_with_kernel(const Gco_conic *k, Local_kernel kernel, int n, const double *params,
+                             int normalise, double *out)
+{
+    const double centre[3] = {k->vertex.x, k->vertex.y, k->vertex.z};
+    eval_plane_with_kernel(kernel, centre, k->hmajor, k->hminor, k->start_angle, k->end_angle,
+                           k->theta, n, params, 3, normalise == 1 ? 1 : 0, out);
+    for (int i = 0; i < n; ++i) mat3_mul_vec3(k->orient, out + 3 * i, out + 3 * i);
+}
+
 // The local point vertex + (x, y, 0) and the local derivative (x', y', 0)
 // mapped by orient into model space, 3 or 6 doubles per parameter.
 void eval_with_kernel(const Gco_conic *k, Local_kernel kernel, int n, const double *params, int normalise,
                       bool derivs, double *out)
 {
-    const int stride = derivs ? 6 : 3;
+    if (!derivs) {
+        eval_points_with_kernel(k, kernel, n, params, normalise, out);
+        return;
+    }
     const double c = std::cos(k->theta), s = std::sin(k->theta);
     for (int i = 0; i < n; ++i) {
         const double u = params[i];
         const double t = normalise == 1 ? k->start_angle * (1.0 - u) + k->end_angle * u : u;
         double offset[2], deriv[2];
-        kernel(k, c, s, t, offset, derivs ? deriv : nullptr);
+        kernel(k->hmajor, k->hminor, c, s, t, offset, deriv);
         const double local[3] = {k->vertex.x + offset[0], k->vertex.y + offset[1], k->vertex.z};
-        double *o = out + i * stride;
+        double *o = out + i * 6;
         mat3_mul_vec3(k->orient, local, o);
-        if (derivs) {
-            const double tangent[3] = {deriv[0], deriv[1], 0.0};
-            mat3_mul_vec3(k->orient, tangent, o + 3);
-        }
+        const double tangent[3] = {deriv[0], deriv[1], 0.0};
+        mat3_mul_vec3(k->orient, tangent, o + 3);
     }
 }
 
@@ -191,6 +220,36 @@ int eval_hyperbola_derivs(Gco_conic *conic, int n, const double *params, int nor
 int eval_parabola_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
     return eval_one_kind(conic, parabola_local, n, params, normalise, true, out);
+}
+
+// ---- in-plane points --------------------------------------------------------------------
+
+void eval_arc_plane_points(const double *centre, double radius, double start, double end, int n,
+                           const double *params, int stride, int normalise, double *out)
+{
+    eval_plane_with_kernel(arc_local, centre, radius, 0.0, start, end, 0.0, n, params, stride, normalise, out);
+}
+
+void eval_ellipse_plane_points(const double *centre, double a, double b, double start, double end,
+                               double theta, int n, const double *params, int stride, int normalise,
+                               double *out)
+{
+    eval_plane_with_kernel(ellipse_local, centre, a, b, start, end, theta, n, params, stride, normalise, out);
+}
+
+void eval_parabola_plane_points(const double *centre, double a, double start, double end, double theta,
+                                int n, const double *params, int stride, int normalise, double *out)
+{
+    eval_plane_with_kernel(parabola_local, centre, a, 0.0, start, end, theta, n, params, stride, normalise,
+                           out);
+}
+
+void eval_hyperbola_plane_points(const double *centre, double a, double b, double start, double end,
+                                 double theta, int n, const double *params, int stride, int normalise,
+                                 double *out)
+{
+    eval_plane_with_kernel(hyperbola_local, centre, a, b, start, end, theta, n, params, stride, normalise,
+                           out);
 }
 
 // ---- frames ------------------------------------------------------------------------------------

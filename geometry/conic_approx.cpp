@@ -10,7 +10,9 @@
 #include "gco/gco.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query_internal.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -36,7 +38,7 @@ int segment_count(const Gco_conic *c, double span)
     switch (c->type) {
     case 'a':
     case 'e':
-    case 'h': return static_cast<int>((e - s) / span + 1.0);
+    case 'h': return clamped_int((e - s) / span + 1.0, INT_MIN, INT_MAX);
     case 'p': return (s * e < 0.0 ? 2 : 1) + (s < -2.0 * c->hmajor ? 1 : 0) + (e > 2.0 * c->hmajor ? 1 : 0);
     default: return 0;
     }

@@ -16,7 +16,9 @@
 #include "gco/vector.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -482,7 +484,7 @@ void adjust_knots_to_data_params(int *nbreaks, double *breaks, int n, const doub
         }
         const double vj = j <= n - 2 ? v[j] : v[n - 1];
         hit = j <= n - 2 ? j : n - 2;
-        const int b = static_cast<int>(100.0 * vj + 1.0);
+        const int b = clamped_int(100.0 * vj + 1.0, INT_MIN, INT_MAX);
         if (b >= 100) {
             q[i] = 1.0;
             e = i + 1;

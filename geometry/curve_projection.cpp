@@ -180,7 +180,7 @@ int project_point_to_curve_data(void *curve, int type, const double *point, doub
     if (!curve) return -1;
     switch (type) {
     case GCO_CONIC:
-        return project_point_to_conic(static_cast<Gco_conic *>(curve), point, tol, foot, param, distance);
+        return project_point_to_conic_tol(static_cast<Gco_conic *>(curve), point, tol, foot, param, distance);
     case GCO_STRING:
         return project_point_to_string(static_cast<Gco_string *>(curve), point, foot, param, distance);
     case GCO_PCURVE:
@@ -248,7 +248,7 @@ void free_curve_data(void **curve, int type)
 
 // ---- conics -----------------------------------------------------------------------------------------------
 
-int project_point_to_conic(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
+int project_point_to_conic_tol(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
                            double *distance)
 {
     if (!conic || !finite3(point)) return -1;
@@ -271,13 +271,13 @@ int project_point_to_conic(Gco_conic *conic, const double *point, double tol, do
 int project_point_to_conic_fixed_tol(Gco_conic *conic, const double *point, double *foot, double *param,
                                      double *distance)
 {
-    return project_point_to_conic(conic, point, 1e-6, foot, param, distance);
+    return project_point_to_conic_tol(conic, point, 1e-6, foot, param, distance);
 }
 
 int project_point_to_conic_sampled(Gco_conic *conic, const double *point, double *foot, double *param,
                                    double *distance)
 {
-    return project_point_to_conic(conic, point, 1e-6, foot, param, distance);
+    return project_point_to_conic_tol(conic, point, 1e-6, foot, param, distance);
 }
 
 int project_point_to_arc(Gco_conic *conic, const double *point, double *foot, double *param, double *distance)

@@ -35,6 +35,20 @@ int eval_ellipse_derivs(Gco_conic *conic, int n, const double *params, int norma
 int eval_hyperbola_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out);
 int eval_parabola_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out);
 
+// In-plane points of one kind: centre plus the turned offset, point i at
+// out[stride * i] (the centre's third coordinate only when stride >= 3);
+// any non-zero normalise maps u onto start .. end. Arcs take no theta.
+void eval_arc_plane_points(const double *centre, double radius, double start, double end, int n,
+                           const double *params, int stride, int normalise, double *out);
+void eval_ellipse_plane_points(const double *centre, double a, double b, double start, double end,
+                               double theta, int n, const double *params, int stride, int normalise,
+                               double *out);
+void eval_parabola_plane_points(const double *centre, double a, double start, double end, double theta,
+                                int n, const double *params, int stride, int normalise, double *out);
+void eval_hyperbola_plane_points(const double *centre, double a, double b, double start, double end,
+                                 double theta, int n, const double *params, int stride, int normalise,
+                                 double *out);
+
 // ---- conic frames and construction ----------------------------------------------------
 // centre = orient . vertex; the axes are the columns of orient.
 void get_conic_axes(const double *vertex, const double orient[3][3], double *centre, double *x_axis,

@@ -16,7 +16,9 @@
 #include "geometry/surface_query_internal.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -188,7 +190,7 @@ int make_srevolution_segment_data(Gco_srevolution *sr)
     switch (g->gen_type) {
     case GCO_CONIC: {
         const Gco_conic *c = static_cast<const Gco_conic *>(g->curve);
-        n = static_cast<int>(1.0 + c->end_angle - c->start_angle);
+        n = clamped_int(1.0 + c->end_angle - c->start_angle, INT_MIN, INT_MAX);
         lower = 0.999 * c->start_angle + 0.001 * c->end_angle;
         upper = 0.001 * c->start_angle + 0.999 * c->end_angle;
         break;
@@ -700,7 +702,7 @@ int make_tcylinder_segment_data(Gco_tcylinder *tc)
     switch (g->gen_type) {
     case GCO_CONIC: {
         const Gco_conic *c = static_cast<const Gco_conic *>(g->curve);
-        n = static_cast<int>(1.0 + c->end_angle - c->start_angle);
+        n = clamped_int(1.0 + c->end_angle - c->start_angle, INT_MIN, INT_MAX);
         start = c->start_angle;
         end = c->end_angle;
         break;

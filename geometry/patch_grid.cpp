@@ -9,8 +9,10 @@
 #include "geometry/bspline.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -220,14 +222,14 @@ void eval_poly_patches_on_grid(int npu, int npv, int du1, int dv1, const double 
         vp = heap_pow.data() + du1;
     }
     for (int b = 0; b < nv; ++b) {
-        int j = static_cast<int>(std::floor(v_params[b]));
+        int j = clamped_int(std::floor(v_params[b]), INT_MIN, INT_MAX);
         if (j > npv - 1) j = npv - 1;
         if (j < 0) j = 0;
         const double v = v_params[b] - j;
         vp[0] = 1.0;
         for (int m = 1; m < dv1; ++m) vp[m] = vp[m - 1] * v;
         for (int a = 0; a < nu; ++a) {
-            int i = static_cast<int>(std::floor(u_params[a]));
+            int i = clamped_int(std::floor(u_params[a]), INT_MIN, INT_MAX);
             if (i > npu - 1) i = npu - 1;
             if (i < 0) i = 0;
             const double u = u_params[a] - i;

@@ -101,25 +101,6 @@ bool uniform_breaks(const Gco_pcurve *pc, Break_list *out)
     return k >= 2;
 }
 
-// A rational span whose weights differ by more than this factor is
-// subdivided whatever its end samples say: there the weights can bend the
-// curve between the samples more than its tangents show. Below it the
-// span is judged as a polynomial one.
-constexpr double RATIONAL_WEIGHT_FACTOR = 2.0;
-
-bool weights_vary(const Gco_pcurve *pc, int span)
-{
-    double lo = 0.0, hi = 0.0;
-    for (int j = 0; j <= pc->degree; ++j) {
-        const int i = span + j;
-        if (i < 0 || i >= pc->npoints) return true;
-        const double w = pc->points[4 * i + 3];
-        if (j == 0 || w < lo) lo = w;
-        if (j == 0 || w > hi) hi = w;
-    }
-    return !(lo > 0.0) || hi > RATIONAL_WEIGHT_FACTOR * lo;
-}
-
 // Whether the segment between breaks c - 1 and c is subdivided, from the
 // samples at its ends.
 bool needs_subdivision(const Gco_pcurve *pc, const Break_list &b, const double *ptd, int c)
@@ -130,7 +111,7 @@ bool needs_subdivision(const Gco_pcurve *pc, const Break_list &b, const double *
     const double s = (T0[0] * T0[0] + T0[1] * T0[1] + T0[2] * T0[2]) * h;
     const double q = (P1[0] - P0[0]) * T0[0] + (P1[1] - P0[1]) * T0[1] + (P1[2] - P0[2]) * T0[2];
     return d < 0.0 || q < 1e-6 || std::fabs(d + s) > std::fabs(pc->degree * q) || b.params.size() == 2 ||
-           (pc->rational == 1 && weights_vary(pc, b.spans[c - 1])) || b.kinds[c - 1] == BREAK_AFTER ||
+           pc->rational == 1 || b.kinds[c - 1] == BREAK_AFTER ||
            b.kinds[c] == BREAK_BEFORE;
 }
 

@@ -24,19 +24,21 @@ int compute_surface_newton_step(const double *P, const double *frame, double *du
     const double *S = frame, *Su = frame + 3, *Sv = frame + 6;
     double d[3];
     sub3(P, S, d);
-    const double lu = std::sqrt(dot3(Su, Su)), lv = std::sqrt(dot3(Sv, Sv));
+    double lu, lv;
+    vec3_length_out(Su, &lu);
+    vec3_length_out(Sv, &lv);
     *flag = 0;
     if (lu < 1e-7 && lv < 1e-7) return -1;
     if (lu < 1e-7) {
         *du = 0.0;
         *dv = dot3(d, Sv) / (lv * lv);
-        *s = std::sqrt(dot3(d, d));
+        vec3_length_out(d, s);
         return 0;
     }
     if (lv < 1e-7) {
         *dv = 0.0;
         *du = dot3(d, Su) / (lu * lu);
-        *s = std::sqrt(dot3(d, d));
+        vec3_length_out(d, s);
         return 0;
     }
     const double uh[3] = {Su[0] / lu, Su[1] / lu, Su[2] / lu}, vh[3] = {Sv[0] / lv, Sv[1] / lv, Sv[2] / lv};

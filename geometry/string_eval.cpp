@@ -75,11 +75,13 @@ int get_string_length(const Gco_string *string, double *length)
     *length = 0.0;
     const Gco_string_section *sec = first_section(string);
     if (!sec) return 0;
-    double sum = 0.0;
+    double sum = 0.0, prev[3];
+    vec3_copy(sec->points, prev);
     for (int i = 1; i < sec->npoints; ++i) {
         double d;
-        vec3_distance(sec->points + 3 * (i - 1), sec->points + 3 * i, &d);
+        vec3_distance(prev, sec->points + 3 * i, &d);
         sum += d;
+        vec3_copy(sec->points + 3 * i, prev);
     }
     *length = sum;
     return 0;

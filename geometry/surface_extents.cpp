@@ -98,11 +98,11 @@ void check_srevolution_degenerate(Gco_srevolution *sr, double tol, int *ucode, i
     get_srevolution_extents(sr, domain);
     const double *A0, *A1;
     if (!string_two_points(sr->axis, &A0, &A1)) return;
-    // The surface points at both ends of the generator's range keep the
-    // generator's distance from the axis whatever the angle.
-    const double uv[4] = {domain[0], domain[1], domain[2], domain[1]};
+    // The generator's ends in its own parameter; their distance from the
+    // axis line is that of the whole boundary circle.
+    const double ends[2] = {domain[0], domain[2]};
     double pts[6];
-    if (eval_srevolution_points(sr, 2, uv, pts) != 0) return;
+    if (eval_generator_points(sr->generator, 2, ends, 0, pts) != 0) return;
     for (int end = 0; end < 2; ++end) {
         double foot[3], t, dist;
         project_point_to_line(A0, A1, pts + 3 * end, 3, foot, &t, &dist);
@@ -242,7 +242,9 @@ void surface_extents(Gco_data *gco_data, int id, double tol, int *ucode, int *vc
             get_rsurface_extents_fixed_tol(static_cast<Gco_rsurface *>(e), ucode, vcode, domain);
         } else {
             // The generator lengths speak of the boundaries v = 0 and v = 1,
-            // the rulings of u = 0 and u = 1.
+            // the rulings of u = 0 and u = 1: each goes to the code of the
+            // direction whose boundary it names, as every caller reads the
+            // codes (a u code for the generators would name the wrong sides).
             check_rsurface_degenerate(static_cast<Gco_rsurface *>(e), tol, vcode, ucode, domain);
         }
         break;

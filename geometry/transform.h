@@ -199,8 +199,9 @@ void transform_2d_point_angle(const double m[][3], double r, double *xy, double 
 void transform_angle_deg(const double m[][3], double *angle);
 // angle + rotation (degrees), folded to a direction without sense.
 void fold_dim_angle(double *angle, double rotation);
-// The counter-clockwise turn (radians) that N gives the drawing plane's x axis.
-double drawing_rotation_angle(const double n[][3]);
+// The counter-clockwise turn (radians) that N gives the drawing plane's x
+// axis, in angle. 0.
+int matrix_plane_angle(const double n[][3], double *angle);
 // Text frame (origin in the frame, orient by rows) placed so that its model
 // position moves with m; the scaled form keeps orient orthonormal.
 void transform_text_frame(const double m[][3], double *origin, double orient[3][3]);

@@ -40,15 +40,17 @@ Drawing_move drawing_move(const double m[][3])
     Drawing_move d{};
     d.m = m;
     derive_transform(m, d.n, &d.s, &d.det);
-    d.rotation = drawing_rotation_angle(d.n);
+    matrix_plane_angle(d.n, &d.rotation);
     return d;
 }
 
 double degrees(double radians) { return radians * 180.0 / PI; }
 
-void dim_arc(const Drawing_move &d, Gco_xy *origin, double *start, double *end, double *radius)
+// An arc of a dimension or hatch: its centre moved, its angles turned by
+// the drawing's rotation, its radius scaled.
+void transform_dim_arc(const Drawing_move &d, double *centre, double *start, double *end, double *radius)
 {
-    transform_2d_point(d.m, &origin->x);
+    transform_2d_point(d.m, centre);
     *start += d.rotation;
     *end += d.rotation;
     *radius *= d.s;
@@ -76,6 +78,10 @@ void move_text_block(const Drawing_move &d, const Gco_dimension2 *dim2, Gco_char
         }
     }
 }
+
+// A hatch angle (degrees) turned with the drawing and folded as dimension
+// angles are.
+void fold_xhatch_angle(const Drawing_move &d, double *angle) { fold_dim_angle(angle, degrees(d.rotation)); }
 
 void move_term_symbols(const Drawing_move &d, Gco_dimension2 *dim2)
 {
@@ -108,7 +114,7 @@ void move_drawing_graphics(const Drawing_move &d, Gco_dim_graphic **graphics, in
         if (g->sub_type == DIM_GRAPHIC_LINE)
             transform_2d_line(d.m, &gr.dim_line.start.x, &gr.dim_line.end.x);
         else if (g->sub_type == DIM_GRAPHIC_ARC)
-            dim_arc(d, &gr.dim_arc.origin, &gr.dim_arc.start_angle, &gr.dim_arc.end_angle, &gr.dim_arc.radius);
+            transform_dim_arc(d, &gr.dim_arc.origin.x, &gr.dim_arc.start_angle, &gr.dim_arc.end_angle, &gr.dim_arc.radius);
         else
             warn_not_moved(g->sub_type);
     }
@@ -148,8 +154,28 @@ void map_point(const Text_frame_map &f, double *x, double *y)
     *y = out[1];
 }
 
-void dim2_fsol(const Text_frame_map &f, Gco_fsol *fsol)
+// Graphics of a dimension2 that live in the frame of its first text block.
+void transform_dim2_line(const Drawing_move &d, const Gco_char_block2 *first, Gco_dim_graphic *g)
 {
+    const Text_frame_map f = text_frame_map(d.m, d.s, first);
+    auto &line = g->dim_graphics.dim_line;
+    map_point(f, &line.start.x, &line.start.y);
+    map_point(f, &line.end.x, &line.end.y);
+}
+
+void transform_dim2_arc(const Drawing_move &d, const Gco_char_block2 *first, Gco_dim_graphic *g)
+{
+    const Text_frame_map f = text_frame_map(d.m, d.s, first);
+    auto &arc = g->dim_graphics.dim_arc;
+    map_point(f, &arc.origin.x, &arc.origin.y);
+    arc.start_angle += d.rotation;
+    arc.end_angle += d.rotation;
+    arc.radius *= d.s;
+}
+
+void transform_dim2_fsol(const Drawing_move &d, const Gco_char_block2 *first, Gco_fsol *fsol)
+{
+    const Text_frame_map f = text_frame_map(d.m, d.s, first);
     for (int i = 0; fsol->points && i < fsol->npts; ++i) {
         double *p = fsol->points[i];
         if (i < 3) print_progress_debug("Fsol pt[%d] = (%f %f %f [%f])\n", i, p[0], p[1], p[2], f.z0);
@@ -159,9 +185,13 @@ void dim2_fsol(const Text_frame_map &f, Gco_fsol *fsol)
     }
 }
 
-// The referenced conic turned as transform_conic turns a frame; its vertex stays.
-void dim2_conic(const double m[][3], Gco_conic *conic)
+// The referenced conic's frame turned; its vertex stays. The frame's axes
+// are its columns, so they turn as transform_conic turns them (the 3 x 3
+// part transposed times orient): orient times that part would turn a
+// frame the wrong way whenever the part is not symmetric.
+void transform_dim2_conic(const Drawing_move &d, Gco_conic *conic)
 {
+    const double(*m)[3] = d.m;
     double r[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -208,24 +238,14 @@ int dimension2_moved(const double m[][3], Gco_data *gco_data, int count, int id,
             auto &gr = g->dim_graphics;
             switch (g->sub_type) {
             case DIM_GRAPHIC_LINE:
-                if (first) {
-                    const Text_frame_map f = text_frame_map(m, d.s, first);
-                    map_point(f, &gr.dim_line.start.x, &gr.dim_line.start.y);
-                    map_point(f, &gr.dim_line.end.x, &gr.dim_line.end.y);
-                }
+                if (first) transform_dim2_line(d, first, g);
                 break;
             case DIM_GRAPHIC_ARC:
-                if (first) {
-                    const Text_frame_map f = text_frame_map(m, d.s, first);
-                    map_point(f, &gr.dim_arc.origin.x, &gr.dim_arc.origin.y);
-                    gr.dim_arc.start_angle += d.rotation;
-                    gr.dim_arc.end_angle += d.rotation;
-                    gr.dim_arc.radius *= d.s;
-                }
+                if (first) transform_dim2_arc(d, first, g);
                 break;
             case DIM_GRAPHIC_CONIC:
                 if (Gco_data *c = record_of_type(gco_data, count, gr.dim_conic, GCO_CONIC))
-                    dim2_conic(m, static_cast<Gco_conic *>(c->entity));
+                    transform_dim2_conic(d, static_cast<Gco_conic *>(c->entity));
                 break;
             case DIM_GRAPHIC_PCURVE:
                 if (Gco_data *c = record_of_type(gco_data, count, gr.dim_pcurve, GCO_PCURVE))
@@ -234,7 +254,7 @@ int dimension2_moved(const double m[][3], Gco_data *gco_data, int count, int id,
             case DIM_GRAPHIC_FSOL:
                 if (first)
                     if (Gco_data *c = record_of_type(gco_data, count, gr.dim_fsol, GCO_FSOL))
-                        dim2_fsol(text_frame_map(m, d.s, first), static_cast<Gco_fsol *>(c->entity));
+                        transform_dim2_fsol(d, first, static_cast<Gco_fsol *>(c->entity));
                 break;
             default: break;
             }
@@ -315,9 +335,13 @@ void fold_dim_angle(double *angle, double rotation)
     *angle = a;
 }
 
-double drawing_rotation_angle(const double n[][3])
+int matrix_plane_angle(const double n[][3], double *angle)
 {
-    return std::atan2(n[0][1], n[0][0]);
+    // The counter-clockwise turn of the drawing plane's x axis, the sense in
+    // which base angles are measured: an angle from the arcsine of -n[0][1]
+    // would turn every text against the geometry it belongs to.
+    *angle = std::atan2(n[0][1], n[0][0]);
+    return 0;
 }
 
 void transform_text_frame_scaled(const double m[][3], double *origin, double orient[3][3], double s)
@@ -406,7 +430,7 @@ int transform_dimension(const double m[][3], Gco_data *record)
             if (dim->extline[i]) transform_2d_line(m, &dim->extline[i]->start.x, &dim->extline[i]->end.x);
         for (int i = 0; dim->dimarc && i < dim->ndimarc; ++i) {
             Gco_dim_arc *a = dim->dimarc[i];
-            if (a) dim_arc(d, &a->origin, &a->start_angle, &a->end_angle, &a->radius);
+            if (a) transform_dim_arc(d, &a->origin.x, &a->start_angle, &a->end_angle, &a->radius);
         }
         if (translator_options.debug_level > 20) print_gco_dimension(dim);
         return 0;
@@ -435,7 +459,7 @@ int transform_xhatch(const double m[][3], Gco_data *record)
     if (!record || !record->entity) return 0;
     const Drawing_move d = drawing_move(m);
     Gco_xhatch *x = static_cast<Gco_xhatch *>(record->entity);
-    fold_dim_angle(&x->angle, degrees(d.rotation));
+    fold_xhatch_angle(d, &x->angle);
     move_drawing_graphics(d, x->graphics, x->ngraphics);
     for (int i = 0; x->lines && i < x->nlines; ++i)
         if (x->lines[i]) transform_2d_line(m, &x->lines[i]->start.x, &x->lines[i]->end.x);

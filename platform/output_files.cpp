@@ -249,7 +249,11 @@ int plat_create_temp_beside(const char *target, char *out, size_t size)
     // system has a temporary name that fits too.
     char name[4352];
     if (plat_path_join(name, sizeof name, dir, ".ks_XXXXXX") != 0) return -1;
+    // Made and listed in one step: an interrupt in between would leave it.
+    plat_hold_interrupts(1);
     const int fd = mkstemp(name);
+    if (fd >= 0) plat_add_scratch_path(name, PLAT_SCRATCH_FILE);
+    plat_hold_interrupts(0);
     if (fd < 0) return -1;
     // mkstemp makes the file readable by its owner only; the published
     // output gets the mode any new file of the user would get.
@@ -258,7 +262,7 @@ int plat_create_temp_beside(const char *target, char *out, size_t size)
     fchmod(fd, 0666 & ~mask);
     close(fd);
     if (std::strlen(name) >= size) {
-        unlink(name);
+        plat_remove_file(name);
         return -1;
     }
     std::memcpy(out, name, std::strlen(name) + 1);
@@ -274,12 +278,15 @@ int plat_sync_file(FILE *file)
 int plat_publish_file(const char *from, const char *to)
 {
     if (!from || !to || !*from || !*to) return -1;
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        plat_drop_scratch_path(from);
+        return 0;
+    }
     if (errno == EEXIST) return 1;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
     // A file system without the exclusive rename: a hard link is made only
     // where no name exists, and the temporary name then goes.
     if (link(from, to) != 0) return errno == EEXIST ? 1 : -1;
-    unlink(from);
+    plat_remove_file(from);
     return 0;
 }

@@ -65,12 +65,17 @@ int plat_create_file_exclusive(const char *path)
 
 int plat_remove_file(const char *path)
 {
-    return (path && unlink(path) == 0) ? 0 : -1;
+    if (!path) return -1;
+    const int removed = unlink(path) == 0 ? 0 : -1;
+    plat_drop_scratch_path(path);
+    return removed;
 }
 
 int plat_rename_file(const char *from, const char *to)
 {
-    return (from && to && rename(from, to) == 0) ? 0 : -1;
+    if (!from || !to || rename(from, to) != 0) return -1;
+    plat_drop_scratch_path(from);
+    return 0;
 }
 
 int plat_getcwd(char *buf, size_t size)
@@ -171,6 +176,14 @@ int plat_install_signal(int sig, void (*handler)(int))
 
 void plat_hold_interrupts(int hold)
 {
+    // Holds nest: a step that holds inside another's hold must not let the
+    // signals through before the outer step is done.
+    static int depth = 0;
+    if (hold) {
+        if (depth++ > 0) return;
+    } else {
+        if (depth == 0 || --depth > 0) return;
+    }
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -108,6 +108,7 @@ int plat_install_signal(int sig, void (*handler)(int));
 // While hold is 1, SIGINT, SIGTERM and SIGHUP wait; 0 lets them through
 // (those that came meanwhile are handled then). For a step that must not
 // be cut in two, such as making a file and telling the handler its name.
+// Holds nest: the signals come through at the 0 that matches the first 1.
 void plat_hold_interrupts(int hold);
 // Writes text with the async-signal-safe write call to standard output.
 void plat_write_stdout_raw(const char *text);
@@ -234,7 +235,8 @@ int plat_make_unique_name(char *name);
 // through a link or over an existing file; null when it cannot.
 FILE *plat_fopen_exclusive_rw(const char *path);
 // Creates an empty file under a short unique name of its own in the
-// directory of target and puts its path into out (size bytes). 0, or -1
+// directory of target and puts its path into out (size bytes); the file is
+// on the scratch list until it is published, renamed or removed. 0, or -1
 // when the directory takes no file or the path does not fit.
 int plat_create_temp_beside(const char *target, char *out, size_t size);
 // Moves the finished file from to the name to, only while nothing exists
@@ -249,6 +251,29 @@ int plat_sync_file(FILE *file);
 void plat_local_time_fields(struct tm *fields);
 void plat_fix_local_time(long long seconds);
 
+// ---- scratch files ------------------------------------------------------------------
+// Files and folders that a run makes beside its work and that must not
+// outlive a run a signal ends: the handler removes everything listed with
+// plat_remove_scratch_paths_now. plat_create_temp_beside lists the file it
+// makes; plat_publish_file and plat_rename_file drop the name they move
+// away, plat_remove_file and plat_remove_tree the name they remove.
+enum Plat_scratch_kind : int {
+    PLAT_SCRATCH_FILE = 0,   // a file the run made: removed
+    PLAT_SCRATCH_FOLDER,     // a folder the run made: removed with what it holds
+    PLAT_SCRATCH_PENDING,    // a name the run is about to write: the file that stands there
+                             // when it is listed stays while it is unchanged; anything else
+                             // found there is the run's and is removed
+};
+// Lists the path (again, with the new kind, when it is listed already);
+// 0, or -1 when the path is too long or the list full (the path is then not
+// removed by an interrupt). List a file once it exists, with the
+// interrupts held from its making to here.
+int plat_add_scratch_path(const char *path, int kind);
+// Takes the path off the list; nothing when it is not on it.
+void plat_drop_scratch_path(const char *path);
+// Removes every listed path. Only async-signal-safe calls: for a handler.
+void plat_remove_scratch_paths_now(void);
+
 // ---- private folders and copies ---------------------------------------------------
 // Makes a new folder <parent>/<prefix>XXXXXX (the X made unique) that only
 // its owner can enter, its path into out (size bytes). 0, or -1.
@@ -256,7 +281,9 @@ int plat_make_private_dir(const char *parent, const char *prefix, char *out, siz
 // Makes the folder path (its parent must exist), readable by all as the
 // system's defaults allow. 0, also when a folder is there already; -1.
 int plat_make_directory(const char *path);
-// Removes the folder and everything in it (a file: the file). 0, or -1.
+// Removes the folder and everything in it, 16 folders deep at most (a
+// file or a link: itself); it leaves the scratch list. 0, also when nothing
+// is there; -1.
 int plat_remove_tree(const char *path);
 // Copies the file over to (replacing it) through a temporary file beside
 // it, so that to never holds part of a copy. 0, or -1.

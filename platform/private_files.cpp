@@ -1,14 +1,12 @@
 // Files a run keeps to itself and copies of files: a folder only its owner
-// can enter, its removal with what it holds, and a copy that replaces its
-// target only once it is whole.
+// can enter (its removal with what it holds is in scratch_paths.cpp) and a
+// copy that replaces its target only once it is whole.
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -24,14 +22,6 @@ int plat_make_private_dir(const char *parent, const char *prefix, char *out, siz
     std::memcpy(out, path.c_str(), path.size() + 1);
     // mkdtemp makes the folder with mode 0700.
     return mkdtemp(out) ? 0 : -1;
-}
-
-int plat_remove_tree(const char *path)
-{
-    if (!path || !*path) return -1;
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    return error ? -1 : 0;
 }
 
 int plat_copy_file(const char *from, const char *to)

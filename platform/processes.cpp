@@ -72,19 +72,24 @@ void sleep_ms(int milliseconds)
     }
 }
 
-// Ends the group: SIGTERM, up to grace_ms for the leader to go, then
-// SIGKILL to whatever is left; the leader is reaped. Only calls that are
-// safe inside a signal handler.
+// Ends the group: SIGTERM, up to grace_ms for the whole group to go, then
+// SIGKILL to whatever is left; the leader is reaped. What the leader
+// started (a launcher's converter) removes its own temporary files on the
+// SIGTERM, so the grace lasts until the last of the group is gone, not
+// only the leader. Only calls that are safe inside a signal handler.
 void end_group(pid_t pid, int grace_ms)
 {
     kill(-pid, SIGTERM);
     kill(pid, SIGTERM);
     int status = 0;
-    bool reaped = false;
-    for (int waited = 0; waited <= grace_ms && !reaped; waited += 10) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        reaped = r == pid || (r < 0 && errno == ECHILD);
-        if (!reaped) sleep_ms(10);
+    bool reaped = false, gone = false;
+    for (int waited = 0; waited <= grace_ms && !gone; waited += 10) {
+        if (!reaped) {
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            reaped = r == pid || (r < 0 && errno == ECHILD);
+        }
+        gone = reaped && kill(-pid, 0) != 0;
+        if (!gone) sleep_ms(10);
     }
     // What the run started may outlive it; the group goes whole.
     kill(-pid, SIGKILL);

@@ -84,7 +84,12 @@ int begin_part_runs(void)
     const char *temp = plat_getenv("TEMP");
     if (!temp || !*temp) temp = plat_system_temp_dir();
     char dir[4096];
-    if (plat_make_private_dir(temp, "tolbrek_confirm_", dir, sizeof dir) != 0) {
+    // Made and listed in one step: an interrupt in between would leave it.
+    plat_hold_interrupts(1);
+    const int made = plat_make_private_dir(temp, "tolbrek_confirm_", dir, sizeof dir);
+    if (made == 0) plat_add_scratch_path(dir, PLAT_SCRATCH_FOLDER);
+    plat_hold_interrupts(0);
+    if (made != 0) {
         print_progress_error("Error: Failed to make a folder for the confirm files in %s\n", temp);
         return -1;
     }
@@ -103,8 +108,6 @@ void end_part_runs(void)
     if (!runs.confirm_dir.empty()) plat_remove_tree(runs.confirm_dir.c_str());
     runs = Part_runs();
 }
-
-void end_part_runs_now(void) { plat_end_started_processes(END_GRACE_MS); }
 
 const char *part_runs_temp_dir(void) { return runs.confirm_dir.c_str(); }
 

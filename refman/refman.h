@@ -331,10 +331,10 @@ Part_command split_part_command(const std::string &line);
 // The run-wide side of the runs: a private folder for the confirm files
 // (handed to every run as its TEMP) and the time limit. begin: 0, or -1
 // when the folder cannot be made; end: every run still going is ended and
-// the folder removed. end_part_runs_now is the signal-safe half of end.
+// the folder removed. The folder is on the scratch list meanwhile, so that
+// the trap of an interrupt removes it after ending the runs.
 int begin_part_runs(void);
 void end_part_runs(void);
-void end_part_runs_now(void);
 const char *part_runs_temp_dir(void);
 // The time limit of a run in seconds (KSC_ICEM_REFMAN_TIMEOUT; 0 none).
 int part_run_timeout(void);

@@ -187,10 +187,9 @@ int tolbrek_main(int argc, char **argv)
         progress_name = gco_strdup(progress_file_path);
         parse_tolbrek_options(argc, argv, translator_options.mask, &progress_name, &settings);
 
-        // An interrupt ends the part runs this run started before the run
-        // ends, and the trap removes a viewer file still being written.
-        install_signal_traps();
-        set_signal_cleanup(end_part_runs_now);
+        // The traps (installed at the start) end the part runs this run
+        // started before the run ends, and remove the confirm folder and a
+        // viewer file still being written.
         if (progress_path_conflicts(progress_file_path, argv[1], argc > 2 ? argv[2] : nullptr)) {
             code = TOLBREK_EXIT_USAGE;
         } else if (open_progress_file() != 0) {

@@ -15,6 +15,7 @@
 // the state.
 #include "refman/refman.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace refman {
 
@@ -472,8 +474,8 @@ void add_text(GCO_block_struct *block, int id, const char *name, const std::stri
 
 void debug_colour(const char *label, const double c[4])
 {
-    print_progress_debug("%s %f %f %f %d %d %d\n", label, c[0], c[1], c[2], static_cast<int>(0.5 + 255 * c[0]),
-                         static_cast<int>(0.5 + 255 * c[1]), static_cast<int>(0.5 + 255 * c[2]));
+    print_progress_debug("%s %f %f %f %d %d %d\n", label, c[0], c[1], c[2], clamped_int(0.5 + 255 * c[0], INT_MIN, INT_MAX),
+                         clamped_int(0.5 + 255 * c[1], INT_MIN, INT_MAX), clamped_int(0.5 + 255 * c[2], INT_MIN, INT_MAX));
 }
 
 void apply_material(GCO_block_struct *block, int id, const Material_entry &m, int with_textures)

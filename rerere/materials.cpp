@@ -7,12 +7,14 @@
 // material of the database entity. Nothing here fails the write.
 #include "rerere/writer.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -206,7 +208,7 @@ bool parameter_colour(Gco_data *gco_data, int gco_id, int colour_id, int alpha_i
     double packed = 0.0;
     if (!parameter(gco_data, gco_id, colour_id, &packed)) return false;
     int rgb[3];
-    unpack_rgb(static_cast<int>(packed), rgb);
+    unpack_rgb(clamped_int(packed, INT_MIN, INT_MAX), rgb);
     double alpha = 1.0;
     parameter(gco_data, gco_id, alpha_id, &alpha);
     *colour = colour_of(rgb, alpha);
@@ -221,7 +223,7 @@ DbasisRelPtr create_entity_material(DbasisEntry &entry, Gco_data *gco_data, int 
     IcGcRGBAMaterial material;
     int diffuse_rgb[3] = {rgb[0], rgb[1], rgb[2]};
     double value = 0.0;
-    if (parameter(gco_data, gco_id, DIFFUSE_COLOUR, &value)) unpack_rgb(static_cast<int>(value), diffuse_rgb);
+    if (parameter(gco_data, gco_id, DIFFUSE_COLOUR, &value)) unpack_rgb(clamped_int(value, INT_MIN, INT_MAX), diffuse_rgb);
     double alpha = 1.0;
     parameter(gco_data, gco_id, DIFFUSE_ALPHA, &alpha);
     material.set_diffuse_color(colour_of(diffuse_rgb, alpha));

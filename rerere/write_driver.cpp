@@ -15,7 +15,6 @@
 #include "rerere/writer.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 #include "platform/platform.h"
 
 namespace {
@@ -170,17 +169,14 @@ int report_write_end(int written)
 }  // namespace
 
 // The temporary file the database is written into: made before the write
-// starts, so that the signal handler can remove it, and removed on every way
-// out unless it was published under the output's name.
+// starts, on the scratch list that the signal handler removes, and removed
+// on every way out unless it was published under the output's name.
 struct Temporary_output {
     char path[4352] = "";
     bool published = false;
     ~Temporary_output()
     {
-        // Removed before the handler forgets it, so that no moment leaves it
-        // unknown and in place.
         if (path[0] && !published) plat_remove_file(path);
-        set_signal_output_path(nullptr);
     }
 };
 
@@ -197,13 +193,8 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     auto application = std::make_unique<DbasisMApplication>(nullptr, scheme, o.app_name ? o.app_name : "",
                                                             o.app_vendor ? o.app_vendor : "",
                                                             o.app_version ? o.app_version : "", nullptr, nullptr);
-    // An interrupt between the making of the file and the handler's knowing
-    // of it would leave the file behind.
     Temporary_output temporary;
-    plat_hold_interrupts(1);
     const int made = plat_create_temp_beside(output_path, temporary.path, sizeof temporary.path);
-    if (made == 0) set_signal_output_path(temporary.path);
-    plat_hold_interrupts(0);
     if (made != 0) {
         print_progress_error("Error whilst saving file: no temporary file can be made beside %s\n", output_path);
         rerere_error_flag = 1;

@@ -1,7 +1,8 @@
 // The signal traps: the guards of guarded work and the handler that ends
 // the run. Everything the handler writes is made before the work starts
 // (push_signal_guard, set_signal_output_path); inside the signal there are
-// only raw writes, one unlink and the immediate end of the process.
+// only raw writes, the end of the runs the program started, the removal
+// of the scratch files and the immediate end of the process.
 #include "runtime/traps.h"
 
 #include "platform/platform.h"
@@ -22,7 +23,7 @@ const int trapped_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM,
 // How the fault lines of guarded work reach the progress file: the form
 // and switches when the innermost guard was pushed.
 struct Fault_report {
-    int progress_fd;     // -1: no progress file
+    int progress_fd;     // -1: no progress file; else a descriptor of the traps' own
     int errors;          // the error switch: the starred lines and the signal line
     int screen;          // the screen switch
     int xml;             // lines as <ks_error> elements
@@ -33,10 +34,13 @@ struct Fault_report {
 volatile sig_atomic_t traps_installed = 0;
 volatile sig_atomic_t guard_depth = 0;
 Fault_report fault_report = {-1, 0, 0, 0, 0, 0};
-// Room for any path the frame accepts; the handler reads it only when set.
+// The temporary output named last, so that the next name (or none) takes
+// it off the scratch list.
 constexpr size_t OUTPUT_PATH_SIZE = 4096;
 char output_path[OUTPUT_PATH_SIZE];
-volatile sig_atomic_t output_path_set = 0;
+// How long the runs the program started get to end (and remove their own
+// temporary files) before they are killed.
+constexpr int STARTED_RUNS_GRACE_MS = 2000;
 // The innermost recovery frame's label; depth 0 when no frame is open.
 constexpr size_t RECOVERY_LABEL_SIZE = 128;
 constexpr int RECOVERY_DEPTH_MAX = 8;
@@ -187,12 +191,19 @@ void write_termination_line(int sig)
     if (fault_report.progress_fd >= 0) plat_write_raw(fault_report.progress_fd, line);
 }
 
-// The form of the progress file now, for a handler that may run later.
+// The form of the progress file now, for a handler that may run later. The
+// handler writes through a descriptor of its own: the stream's descriptor
+// is closed with the stream, and its number may then name another file.
 void take_fault_report(void)
 {
     const Gco_progress_globals &g = gco_progress_globals;
     if (progress_file) std::fflush(progress_file);
-    fault_report.progress_fd = progress_file ? plat_file_descriptor(progress_file) : -1;
+    const int shared = progress_file ? plat_share_descriptor(progress_file) : -1;
+    plat_hold_interrupts(1);
+    const int old = fault_report.progress_fd;
+    fault_report.progress_fd = shared;
+    plat_hold_interrupts(0);
+    if (old >= 0) plat_close_descriptor(old);
     fault_report.errors = g.errors;
     fault_report.screen = g.screen_print;
     fault_report.xml = g.progress_xml;
@@ -257,25 +268,36 @@ void refresh_signal_report(void)
     take_fault_report();
 }
 
-void forget_signal_progress_file(void) { fault_report.progress_fd = -1; }
+void forget_signal_progress_file(void)
+{
+    plat_hold_interrupts(1);
+    const int old = fault_report.progress_fd;
+    fault_report.progress_fd = -1;
+    plat_hold_interrupts(0);
+    if (old >= 0) plat_close_descriptor(old);
+}
 
 void set_signal_output_path(const char *path)
 {
-    output_path_set = 0;
+    if (output_path[0]) plat_drop_scratch_path(output_path);
+    output_path[0] = '\0';
     if (!path || std::strlen(path) >= OUTPUT_PATH_SIZE) return;
     std::memcpy(output_path, path, std::strlen(path) + 1);
     take_fault_report();
-    output_path_set = 1;
+    plat_add_scratch_path(output_path, PLAT_SCRATCH_FILE);
 }
 
 void reset_signal_traps(void)
 {
     guard_depth = 0;
-    output_path_set = 0;
-    output_path[0] = '\0';
+    set_signal_output_path(nullptr);
     recovery_depth = 0;
     signal_cleanup = nullptr;
+    plat_hold_interrupts(1);
+    const int old = fault_report.progress_fd;
     fault_report = Fault_report{-1, 0, 0, 0, 0, 0};
+    plat_hold_interrupts(0);
+    if (old >= 0) plat_close_descriptor(old);
 }
 
 // ---- the handler -------------------------------------------------------------------------
@@ -286,9 +308,12 @@ void signal_trap_handler(int sig)
     if (recovery_depth > 0) write_recovery_lines(sig);
     else if (guard_depth > 0 && !request) write_fault_lines(sig);
     // A half-made output file must not be taken for a result, nor its
-    // scratch files left behind.
+    // scratch files left behind, nor a run the program started left
+    // running on its own; the runs go first, so that none of them writes
+    // a file again once the files are removed.
     if (signal_cleanup) signal_cleanup();
-    if (output_path_set) plat_unlink_now(output_path);
+    plat_end_started_processes(STARTED_RUNS_GRACE_MS);
+    plat_remove_scratch_paths_now();
     write_termination_line(sig);
     write_translation_end_raw(SIGNAL_TRAP_EXIT_CODE);
     plat_exit_now(SIGNAL_TRAP_EXIT_CODE);

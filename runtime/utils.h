@@ -1,8 +1,9 @@
 // Small routines on C strings and files that the read legs, the writers and
 // the reporting share: ASCII case conversion, splitting a path into its
 // directory, name and extension, copying one word of a pre-split line,
-// turning a list of numbers and ranges into flags, two file tests, and the
-// big-endian words of the file formats. None of them allocates memory.
+// turning a list of numbers and ranges into flags, two file tests, the
+// checked conversion of a double to an int, and the big-endian words of the
+// file formats. None of them allocates memory.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,25 @@ int file_exists(const char *path);
 // The file's size in bytes from its status; 0 when path is null or the
 // status cannot be read. Sizes beyond the int range give INT_MAX.
 int file_size(const char *path);
+
+// ---- doubles to integers ----------------------------------------------------------
+// A double as an int, truncated toward zero: 0 with *out set when the value
+// is finite and its truncation lies in the int range, else -1 with *out
+// untouched. Counts, indices and ids computed from a damaged file (NaN,
+// 1e20) go through here, since the plain cast of such a value is undefined.
+inline int double_to_int(double value, int *out)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return -1;
+    *out = static_cast<int>(value);
+    return 0;
+}
+// A double held to low .. high, then truncated toward zero; NaN gives low.
+// For a routine that has no failure result and clamps its value anyway.
+inline int clamped_int(double value, int low, int high)
+{
+    if (!(value > low)) return low;
+    return value >= high ? high : static_cast<int>(value);
+}
 
 // ---- big-endian words ----------------------------------------------------------------
 // The files the legs read and write store their words most significant byte

@@ -19,6 +19,9 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --output-junit "$res
 # Each test binary once more, shuffled and repeated: run-wide state that
 # leaks from one test into the next fails the run.
 bash tools/shuffled_tests.sh "$build" || status=1
+# The fuzz harnesses, built with clang in a directory of their own and run
+# over their regression inputs; the script says when it skips them.
+bash tools/fuzz_check.sh || status=1
 # The last line: how many tests passed, failed and were skipped.
 python3 tools/test_summary.py "$results" || status=1
 exit "$status"

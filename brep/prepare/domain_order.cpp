@@ -11,8 +11,10 @@
 #include "gco/topology.h"
 #include "geometry/bspline.h"
 #include "geometry/surface_query.h"
+#include "runtime/utils.h"
 
 #include <cfloat>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -83,8 +85,8 @@ int order_band(Gco_face *f, int fwd, int bwd, int o, double period, std::vector<
         double *L = &boxes[6 * l];
         if (L[lo] > F[hi] && R[lo] > L[hi]) continue;
         double d = 0.0;
-        if (L[lo] < F[lo]) d = static_cast<int>(1 + (F[lo] - L[lo]) / period) * period;
-        else if (L[hi] > R[hi]) d = -static_cast<int>(1 + (L[hi] - R[hi]) / period) * period;
+        if (L[lo] < F[lo]) d = clamped_int(1 + (F[lo] - L[lo]) / period, INT_MIN, INT_MAX) * period;
+        else if (L[hi] > R[hi]) d = -double(clamped_int(1 + (L[hi] - R[hi]) / period, INT_MIN, INT_MAX)) * period;
         if (d != 0.0 && L[lo] + d > F[hi] && R[lo] > L[hi] + d) {
             shift_loop(f, l, o, d);
             L[lo] += d;
@@ -216,8 +218,8 @@ int order_face_domains(Gco_data *gco_data, int face)
             if (!closes[k]) continue;
             const double p = period[k], lo = b0[k], hi = b0[k + 2];
             double d = 0.0;
-            if (bi[k] > hi) d = -(static_cast<int>((bi[k] - hi) / p) + 1) * p;
-            else if (lo > bi[k + 2]) d = (static_cast<int>((lo - bi[k + 2]) / p) + 1) * p;
+            if (bi[k] > hi) d = -(double(clamped_int((bi[k] - hi) / p, INT_MIN, INT_MAX)) + 1) * p;
+            else if (lo > bi[k + 2]) d = (double(clamped_int((lo - bi[k + 2]) / p, INT_MIN, INT_MAX)) + 1) * p;
             if (d == 0.0) continue;
             const double a = bi[k] + d, b = bi[k + 2] + d;
             if (a > lo && a < hi && b > lo && b < hi) {

@@ -25,6 +25,7 @@
 #include "geometry/curve_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,7 +337,9 @@ void treat_face_measurements(GCO_block_struct *block, int solid, int face, doubl
             if (get_double_attribute_values(d, face, at, &n, values) != 0 || n < kind.point_at + 3) continue;
             double *point = values + kind.point_at;
             print_progress_info(made_here ? kind.found_new : kind.found, face, point[0], point[1], point[2]);
-            const int entity1 = static_cast<int>(values[0]), entity2 = static_cast<int>(values[1]);
+            // Entity ids held as doubles: a damaged value names no entity.
+            int entity1 = 0, entity2 = 0;
+            if (double_to_int(values[0], &entity1) != 0 || double_to_int(values[1], &entity2) != 0) continue;
             refine_pinch_point(block, entity1, entity2, point);
             if (fix_face_pinch_at_point(block, face, entity1, entity2, point, tol) != 0) {
                 print_progress_info("#AMSG00 Solid %d %s %d fix failed at %f, %f, %f\n", solid, who, face, point[0],

@@ -18,8 +18,10 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -127,7 +129,7 @@ int sample_slot_edge(Gco_data *gco_data, int face, int slot, double conic_steps,
     const Gco_data &r = gco_data[e->curvid];
     const int type = r.header && r.entity ? r.header->entity_type : 0;
     int n = 10;
-    if (type == GCO_CONIC) n = static_cast<int>((t1 - t0) * out->direction * conic_steps + 2.0);
+    if (type == GCO_CONIC) n = clamped_int((t1 - t0) * out->direction * conic_steps + 2.0, INT_MIN, INT_MAX);
     else if (type == GCO_STRING) n = 5;
     else if (type == GCO_PCURVE) n = static_cast<const Gco_pcurve *>(r.entity)->npoints + 3;
     n = std::max(n, least);

@@ -14,7 +14,9 @@
 #include "geometry/convert.h"
 #include "geometry/patches.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -104,7 +106,7 @@ int count_pipe_steps(const Gco_pcurve *pc, double r, Step_counts &steps)
 int distribute_pipe_positions(const Gco_pcurve *pc, const Step_counts &steps, std::vector<double> &positions)
 {
     const double total = steps.counts.back();
-    const int b = static_cast<int>(std::ceil(total - 0.01));
+    const int b = clamped_int(std::ceil(total - 0.01), INT_MIN, INT_MAX);
     positions.clear();
     if (b > 2) {
         positions.push_back(steps.params.front());

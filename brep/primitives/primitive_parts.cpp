@@ -10,7 +10,9 @@
 #include "geometry/surface_query.h"
 #include "geometry/bspline.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -114,7 +116,7 @@ int arc_span_count(double a, double b)
 {
     // Spans of at most about 60 degrees; an arc shorter than 0.1 rad still
     // gets one span of its whole angle.
-    const int m = 1 + static_cast<int>(std::floor((b - a - 0.1) / (PI / 3.0)));
+    const int m = 1 + clamped_int(std::floor((b - a - 0.1) / (PI / 3.0)), INT_MIN, INT_MAX - 1);
     return m < 1 ? 1 : m;
 }
 

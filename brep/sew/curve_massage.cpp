@@ -18,8 +18,10 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/surface_query.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -168,7 +170,7 @@ int run_level(const Settings &settings, const Target &target, double tol, int np
         int n = nadd[D];
         if (n <= 0) continue;
         const double span_length = u[D] - u[D - 1];
-        if (settings.spacing_limit && span_length / (n + 1) < L) n = span_length > L ? static_cast<int>(span_length / L) : 0;
+        if (settings.spacing_limit && span_length / (n + 1) < L) n = span_length > L ? clamped_int(span_length / L, 0, INT_MAX) : 0;
         for (int i = 1; i <= n; ++i) out.new_knots.push_back(u[D - 1] + i * span_length / (n + 1));
     }
     return 0;

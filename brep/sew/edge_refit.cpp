@@ -16,7 +16,9 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
+#include "runtime/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -92,7 +94,7 @@ bool fit_samples(Gco_data *g, int curve, int p, std::vector<double> &s)
         int n;
         if (c->type == 'a' || c->type == 'e' || c->type == 'h') {
             const double f = p <= 4 ? 0.5 : p <= 8 ? 0.25 : 1.0 / (4.0 * std::atan(1.0));
-            n = static_cast<int>(sweep * f) + 1;
+            n = clamped_int(sweep * f, INT_MIN, INT_MAX - 1) + 1;
         } else {
             n = 1;
             if (c->start_angle * c->end_angle < 0.0) ++n;
@@ -164,7 +166,7 @@ std::vector<double> choose_breaks(const std::vector<double> &s, const double *d,
                 }
             }
         } else if (a > v) {
-            const int k = static_cast<int>(a / v);
+            const int k = clamped_int(a / v, INT_MIN, INT_MAX);
             const double from = B.back(), step = (s[i] - from) * v / a;
             for (int j = 1; j <= k; ++j) B.push_back(from + j * step);
             a -= k * v;

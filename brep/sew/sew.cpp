@@ -11,8 +11,10 @@
 #include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -172,7 +174,7 @@ void sew::match_vertices(Gco_data *gco_data, const std::vector<int> &verts, doub
             const double *p = vertex(gco_data, verts[i])->org;
             int from[3], to[3], own[3];
             for (int k = 0; k < 3; ++k) {
-                const int c = static_cast<int>((p[k] - origin[k]) / cell[k]);
+                const int c = clamped_int((p[k] - origin[k]) / cell[k], INT_MIN, INT_MAX);
                 const double r = (p[k] - origin[k]) - c * cell[k];
                 own[k] = c;
                 if (std::fabs(r) < 2.0 * tol && c > 0) {

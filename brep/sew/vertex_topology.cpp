@@ -13,6 +13,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ struct Vertex_index {
         const double cell = std::max(maxext / std::max(1.0, std::cbrt(static_cast<double>(n))), maxext * 1e-6);
         long long total = 1;
         for (int k = 0; k < 3; ++k) {
-            dim[k] = std::clamp(static_cast<int>(ext[k] / cell) + 1, 1, 1024);
+            dim[k] = clamped_int(ext[k] / cell, 0, 1023) + 1;
             size[k] = ext[k] > 0.0 ? ext[k] / dim[k] : 1.0;
             total *= dim[k];
         }

@@ -570,12 +570,17 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
     // component it held.
     std::vector<bool> landed(static_cast<size_t>(buffer.records_end > first ? buffer.records_end - first : 0));
     bool failed = false;
+    // Every placement's transformation relationship belongs to one placement
+    // record: more of them than placements met means a placement whose type
+    // name was damaged, which the walk passed over as an unknown record.
+    long long placements = 0, relationships = 0;
     for (long long p = first; p < buffer.records_end;) {
         landed[static_cast<size_t>(p - first)] = true;
         const long long length = token_length(buffer, p);
         const bool entity = buffer.bytes[p] == TOKEN_ENTITY && !(p > 0 && buffer.bytes[p - 1] == TOKEN_PARAMETER);
         if (entity) {
             if (record_is(buffer, p, "context_dependent_shape_representation")) {
+                ++placements;
                 Assembly_component c;
                 status = read_context_component(buffer, origin, index, p, &c);
                 if (status == 0) components->push_back(c);
@@ -586,6 +591,8 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
                 if (product_end < 0) product_end = name_end(buffer, p);
             } else if (record_is(buffer, p, "shape_part")) {
                 break;
+            } else if (record_is(buffer, p, "representation_relationship_with_transformation")) {
+                ++relationships;
             }
         }
         p += length;
@@ -596,7 +603,7 @@ int read_assembly_components(const Assembly_buffer &buffer, long long origin, co
         if (status == 0) components->push_back(c);
     }
     if (damaged) {
-        *damaged = failed;
+        *damaged = failed || relationships > placements;
         for (const Assembly_index_entry &e : index) {
             const long long target = origin + e.offset;
             if (target >= first && target < buffer.records_end &&

@@ -9,6 +9,7 @@
 
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ void default_rgb(int i, double rgb[3])
 // byte above 15) is held at 255 so that the packed value stays 0xRRGGBB.
 int colour_byte(double component)
 {
-    const int value = static_cast<int>(255.0 * component);
-    return value < 0 ? 0 : value > 255 ? 255 : value;
+    return clamped_int(255.0 * component, 0, 255);
 }
 
 void debug_line(const char *text)

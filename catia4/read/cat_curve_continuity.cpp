@@ -11,6 +11,7 @@
 
 #include "geometry/patches.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ void eval_poly_segs(int count, const double *params, int nseg, int k, const doub
 {
     for (int p = 0; p < count; ++p) {
         const double v = params[p];
-        int s = static_cast<int>(std::floor(v));
-        if (s > nseg - 1) s = nseg - 1;
+        // Held in range before the cast: a damaged parameter (NaN, 1e30)
+        // never becomes an int.
+        int s = clamped_int(std::floor(v), 0, nseg - 1);
         if (s < 0) s = 0;
         const double u = v - s;
         const size_t base = static_cast<size_t>(s) * k;

@@ -16,11 +16,17 @@ namespace {
 constexpr double PI = 3.141592654;
 constexpr double SMALL = 0.0001f;   // held in single precision by the system
 
-// The stored geometry of one annotation that the builders share.
+// The stored geometry of one annotation that the builders read from
+// sub-record 163.
 struct Stored_line {
     Dim2_xy p1, p2, c;
     int end_code;
 };
+
+Stored_line stored_line(const Dim2_subrecord &s163)
+{
+    return {dim2_point_1(s163), dim2_point_2(s163), dim2_centre(s163), s163.low(0)};
+}
 
 void put(double *coordinates, Dim2_xy a, Dim2_xy b, Dim2_xy c = {})
 {
@@ -53,8 +59,12 @@ Dim2_xy about(Dim2_xy p, Dim2_xy centre, double angle)
     return centre + dim2_turn(p - centre, angle);
 }
 
-int build_main_line(const Stored_line &g, double x1, double x2, int T, int U, int N, int S, double *coordinates)
+// ---- the builders ---------------------------------------------------------------------------------------
+
+int util_dim_build_main_line(double x1, double x2, const Dim2_subrecord &s163, int T, int U, int N, int S,
+                             double *coordinates)
 {
+    const Stored_line g = stored_line(s163);
     Dim2_xy P1 = g.p1, P2 = g.p2, u;
     if (!dim2_unit(P2 - P1, &u)) return DIM2_DEGENERATE_LINE;
     const double e = dim2_length(P2 - P1);
@@ -110,11 +120,12 @@ int build_main_line(const Stored_line &g, double x1, double x2, int T, int U, in
     return 0;
 }
 
-int build_main_arc(const Stored_line &g, double x1, double x2, double *coordinates)
+int util_dim_build_main_arc(double x1, double x2, const Dim2_subrecord &s163, double *coordinates)
 {
+    const Stored_line g = stored_line(s163);
     Dim2_xy start = g.p1, end = g.p2;
     const Dim2_xy C = g.c;
-    const double r = dim2_length(start - C);
+    double r = dim2_length(start - C);
     if (!(r > 1e-12) || dim2_length(end - start) <= 1e-12) return DIM2_DEGENERATE_LINE;
     if (x1 < 0) {
         // Keep only the last |x1| of the arc's length before its end.
@@ -122,6 +133,9 @@ int build_main_arc(const Stored_line &g, double x1, double x2, double *coordinat
         x1 = 0;
     }
     if (x1 != 0 || x2 != 0) {
+        // The turns go by the radius of the start as it now stands.
+        r = dim2_length(start - C);
+        if (!(r > 1e-12)) return DIM2_DEGENERATE_LINE;
         const double t1 = x1 / r, t2 = x2 / r;
         if (g.end_code == 1 && x1 != 0) {
             start = about(start, C, -t1);
@@ -138,10 +152,11 @@ int build_main_arc(const Stored_line &g, double x1, double x2, double *coordinat
     return 0;
 }
 
-int build_second_line(const Stored_line &g, double x1, double l, double a, int o, double x2, int T, int U, int N,
-                      int S, double *coordinates)
+int util_dim_build_second_line(double x1, double l, double a, int o, double x2, const Dim2_subrecord &s163, int T,
+                               int U, int N, int S, double *coordinates)
 {
-    const int main = build_main_line(g, x1, x2, T, U, N, S, coordinates);
+    const Stored_line g = stored_line(s163);
+    const int main = util_dim_build_main_line(x1, x2, s163, T, U, N, S, coordinates);
     if (main != 0) return main;
     const Dim2_xy Q1 = first_point(coordinates), Q2 = second_point(coordinates);
     Dim2_xy v;
@@ -164,9 +179,11 @@ int build_second_line(const Stored_line &g, double x1, double l, double a, int o
     return 0;
 }
 
-int build_second_arc(const Stored_line &g, double x1, double l, double a, int o, double x2, double *coordinates)
+int util_dim_build_second_arc(double x1, double l, double a, int o, double x2, const Dim2_subrecord &s163,
+                              double *coordinates)
 {
-    const int main = build_main_arc(g, x1, x2, coordinates);
+    const Stored_line g = stored_line(s163);
+    const int main = util_dim_build_main_arc(x1, x2, s163, coordinates);
     if (main != 0) return main;
     const Dim2_xy Q1 = first_point(coordinates), Q2 = second_point(coordinates), C = g.c;
     Dim2_xy start, direction;
@@ -205,9 +222,10 @@ int leader_base(int address, const Stored_line &g, int component_class, bool *ch
     return 0;
 }
 
-int build_leader_line(int address, const Stored_line &g, double l, double a, int T, int component_class,
-                      double *coordinates)
+int util_dim_build_leader_line(int address, double l, double a, int T, int component_class,
+                               const Dim2_subrecord &s163, double *coordinates)
 {
+    const Stored_line g = stored_line(s163);
     bool chained = false;
     Dim2_xy A, B;
     const int bc = leader_base(address, g, component_class, &chained, &A, &B);
@@ -225,9 +243,10 @@ int build_leader_line(int address, const Stored_line &g, double l, double a, int
     return 0;
 }
 
-int build_leader_arc(int address, const Stored_line &g, double l, double a, double measured, int component_class,
-                     double *coordinates)
+int util_dim_build_leader_arc(int address, double l, double a, double measured, int component_class,
+                              const Dim2_subrecord &s163, double *coordinates)
 {
+    const Stored_line g = stored_line(s163);
     bool chained = false;
     Dim2_xy A, B;
     const int bc = leader_base(address, g, component_class, &chained, &A, &B);
@@ -247,10 +266,11 @@ int build_leader_arc(int address, const Stored_line &g, double l, double a, doub
     return 0;
 }
 
-int build_leader2_line(int address, const Stored_line &g, double l1, double l2, double a1, double a2, int o, int T,
-                       int component_class, double *coordinates)
+int util_dim_build_leader2_line(int address, double l1, double l2, double a1, double a2, int o, int T,
+                                int component_class, const Dim2_subrecord &s163, double *coordinates)
 {
-    const int first = build_leader_line(address, g, l1, a1, T, component_class, coordinates);
+    const int end_code = s163.low(0);
+    const int first = util_dim_build_leader_line(address, l1, a1, T, component_class, s163, coordinates);
     if (first != 0) return first;
     const Dim2_xy S1 = first_point(coordinates), E1 = second_point(coordinates);
     const double sign = a1 < 0 && a2 != 0 ? -1 : 1;
@@ -259,10 +279,10 @@ int build_leader2_line(int address, const Stored_line &g, double l1, double l2, 
         Dim2_xy v;
         if (!dim2_unit(E1 - S1, &v)) return DIM2_DEGENERATE_LINE;
         if (a1 < 0 && a2 > 0) a2 = PI - a2;
-        if (g.end_code == 1) a2 = -a2;
+        if (end_code == 1) a2 = -a2;
         else a1 = -a1;
         d = dim2_turn(v, a1);
-    } else if (T != 6 && g.end_code == 1 && a2 == 0) {
+    } else if (T != 6 && end_code == 1 && a2 == 0) {
         a2 = PI;
     }
     d = sign * d;
@@ -270,13 +290,14 @@ int build_leader2_line(int address, const Stored_line &g, double l1, double l2, 
     return 0;
 }
 
-int build_leader2_arc(int address, const Stored_line &g, double l1, double l2, double a1, double a2, int o,
-                      double x2, double measured, int component_class, double *coordinates)
+int util_dim_build_leader2_arc(int address, double l1, double l2, double a1, double a2, int o, double x2,
+                               double measured, int component_class, const Dim2_subrecord &s163,
+                               double *coordinates)
 {
-    const int main = build_main_arc(g, 0, x2, coordinates);
+    const int main = util_dim_build_main_arc(0, x2, s163, coordinates);
     if (main != 0) return main;
     const Dim2_xy C{coordinates[4], coordinates[5]};
-    const int first = build_leader_arc(address, g, l1, a1, measured, component_class, coordinates);
+    const int first = util_dim_build_leader_arc(address, l1, a1, measured, component_class, s163, coordinates);
     if (first != 0) return first;
     const Dim2_xy S1 = first_point(coordinates), E1 = second_point(coordinates);
     Dim2_xy d{measured > PI ? -1.0 : 1.0, 0};
@@ -330,8 +351,9 @@ int util_dim_line_component(int address, int n, int component_class, int *kind, 
     }
     if (T == 15) return 0;
     int plot = s.high(1);
+    if (s.overrun) return -4;
     if (plot == 4) plot = 1;
-    const Stored_line g{dim2_point_1(s), dim2_point_2(s), dim2_centre(s), s.low(0)};
+    *plot_type = plot;
     int S = 0, Ld = 0;
     if (T == 6) {
         if (s.low(34) == 2) {
@@ -350,7 +372,6 @@ int util_dim_line_component(int address, int n, int component_class, int *kind, 
         }
     }
     if (s.overrun) return -4;
-    *plot_type = plot;
     Dim2_line_params p;
     const int pc = util_dim_line_comp_params(address, S, Ld, component_class, &p, thickness, colour, texture);
     if (pc != 0) return pc - 10;
@@ -371,10 +392,10 @@ int util_dim_line_component(int address, int n, int component_class, int *kind, 
             }
         }
         if (plot == 2) {
-            code = build_main_arc(g, x1, p.x2, coordinates);
+            code = util_dim_build_main_arc(x1, p.x2, s, coordinates);
             if (code != 0) return code - 30;
         } else {
-            code = build_main_line(g, x1, p.x2, T, U, N, S, coordinates);
+            code = util_dim_build_main_line(x1, p.x2, s, T, U, N, S, coordinates);
             if (code != 0) return code - 20;
         }
         *kind = 1;
@@ -384,22 +405,22 @@ int util_dim_line_component(int address, int n, int component_class, int *kind, 
         if (S == 0) {
             const double l = T == 6 ? p.e1 : p.e2;
             if (plot == 2) {
-                code = build_leader_arc(address, g, l, p.a1, measured, component_class, coordinates);
+                code = util_dim_build_leader_arc(address, l, p.a1, measured, component_class, s, coordinates);
                 if (code != 0) return code - 70;
                 *plot_type = 1;
             } else {
-                code = build_leader_line(address, g, l, p.a1, T, component_class, coordinates);
+                code = util_dim_build_leader_line(address, l, p.a1, T, component_class, s, coordinates);
                 if (code != 0) return code - 60;
             }
             *kind = T == 6 ? 1 : 3;
             return 0;
         }
         if (plot == 2) {
-            code = build_second_arc(g, p.e1, p.e2, p.a2, p.o, p.x2, coordinates);
+            code = util_dim_build_second_arc(p.e1, p.e2, p.a2, p.o, p.x2, s, coordinates);
             if (code != 0) return code - 50;
             *plot_type = 1;
         } else {
-            code = build_second_line(g, p.e1, p.e2, p.a2, p.o, p.x2, T, U, N, S, coordinates);
+            code = util_dim_build_second_line(p.e1, p.e2, p.a2, p.o, p.x2, s, T, U, N, S, coordinates);
             if (code != 0) return code - 40;
         }
         *kind = 2;
@@ -408,12 +429,12 @@ int util_dim_line_component(int address, int n, int component_class, int *kind, 
         const double l1 = T == 6 ? p.e1 : p.e2, l2 = T == 6 ? p.e2 : p.e3;
         *kind = T == 6 ? 2 : 4;
         if (plot == 2) {
-            code = build_leader2_arc(address, g, l1, l2, p.a1, p.a2, p.o, p.x2, measured, component_class,
-                                     coordinates);
+            code = util_dim_build_leader2_arc(address, l1, l2, p.a1, p.a2, p.o, p.x2, measured, component_class, s,
+                                              coordinates);
             if (code != 0) return code - 90;
             *plot_type = 1;
         } else {
-            code = build_leader2_line(address, g, l1, l2, p.a1, p.a2, p.o, T, component_class, coordinates);
+            code = util_dim_build_leader2_line(address, l1, l2, p.a1, p.a2, p.o, T, component_class, s, coordinates);
             if (code != 0) return code - 80;
         }
         return 0;

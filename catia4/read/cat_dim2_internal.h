@@ -424,7 +424,7 @@ int util_dim_description(int type, const char *name, Dim2_description *descripti
 void dim2_echo_description(int type, const Dim2_description &description);
 
 // ============================================================================
-// Steps and readers built on this reader later (placeholders until then)
+// The steps the driver calls, and the readers they share
 // ============================================================================
 
 void dr_cat_dim_values_v4(int model, int ident, Gco_dimension2 *d);

@@ -94,6 +94,8 @@ void dr_cat_dim_values_v4(int model, int ident, Gco_dimension2 *d)
     } else if (dual == 2) {
         a->dual_mode_display = 1;
         debug("Debug: dual value\n", "");
+        // The later members of a chain find the record the first one made:
+        // making another would lose it.
         if (!a->dual_value) a->dual_value = new_dual_value();
         if (a->dual_value) {
             resize(&d->dual_upper_tol_value, n);

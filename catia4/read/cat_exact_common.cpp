@@ -27,8 +27,11 @@ int exact_read_room(const Gco_data *gco_data)
 int boundary_walk_bound(int element)
 {
     const int i = get_elem_index_word(element);
-    const int links = i < 0 ? 0 : get_index_link_count(4 * i);
-    return links < 0 ? 0 : std::min(links, cat_exact::BOUNDARY_WALK_LIMIT);
+    if (i < 0) return 0;
+    // A damaged count can claim more links than the record holds behind
+    // its 40-byte head.
+    const int links = std::min(get_index_link_count(4 * i), 2 * get_index_record_length(i) - 10);
+    return std::clamp(links, 0, cat_exact::BOUNDARY_WALK_LIMIT);
 }
 
 int count_face_edges(int model, int face)

@@ -19,6 +19,7 @@
 
 #include "brep/face_geometry.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces_internal.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
@@ -30,6 +31,7 @@
 #include "reports/reports.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 using cat_faces::mm;
 using cat_faces::slot_as;
@@ -58,7 +60,6 @@ void clear_face_geom_lays(void)
 namespace {
 
 constexpr int WORK_REALS = 5000;
-constexpr int BOUNDARY_WALK_LIMIT = 50000;
 constexpr int PARTNER_TRIES = 10;
 constexpr int IDENT_SIZE = 81;
 constexpr int CREATED_CODE = 12407;
@@ -411,30 +412,42 @@ int util_create_face_crv(int surface_id, int edge_record, double tol, Gco_data *
     return 0;
 }
 
-void remap_edge_uv_to_knots(Gco_data *gco_data, int surface_id, int edge_record)
+int remap_edge_uv_to_knots(Gco_data *gco_data, int surface_id, int edge_record)
 {
     Gco_psurface *ps = slot_as<Gco_psurface>(gco_data, surface_id, GCO_PSURFACE);
     auto *uv = static_cast<Gco_pcurve *>(gco_data[edge_record].entity);
-    if (!ps || !uv || !ps->uknots || !ps->vknots || data_type(gco_data[edge_record]) != GCO_PCURVE) return;
-    int nu = 0, nv = 0;
+    if (!ps || !uv || !ps->uknots || !ps->vknots || data_type(gco_data[edge_record]) != GCO_PCURVE) return 0;
+    int nu = 0, nv = 0, status = 0;
     double *U = nullptr, *V = nullptr;
     if (get_knot_breakpoints(ps->uknots, ps->ncols + ps->degree_u - 1, ps->degree_u, &nu, &U) == 0 &&
         get_knot_breakpoints(ps->vknots, ps->nrows + ps->degree_v - 1, ps->degree_v, &nv, &V) == 0 && nu >= 2 &&
         nv >= 2) {
-        auto remap = [](double x, const double *B, int n) {
-            int i = static_cast<int>(std::floor(x));
-            i = std::clamp(i, 0, n - 2);
-            return B[i] + (x - i) * (B[i + 1] - B[i]);
+        // The span of a parameter is its whole part: a value of a damaged
+        // file (NaN, 1e23) has none and fails the edge, every pole untouched.
+        auto span = [](double x, int n, int *i) {
+            if (double_to_int(std::floor(x), i) != 0) return -1;
+            *i = std::clamp(*i, 0, n - 2);
+            return 0;
         };
-        for (int k = 0; k < uv->npoints; ++k) {
-            double *p = uv->points + 4 * k;
-            p[0] = remap(p[0] + uv->origin[0], U, nu);
-            p[1] = remap(p[1] + uv->origin[1], V, nv);
+        for (int k = 0; k < uv->npoints && status == 0; ++k) {
+            const double *p = uv->points + 4 * k;
+            int i = 0;
+            if (span(p[0] + uv->origin[0], nu, &i) != 0 || span(p[1] + uv->origin[1], nv, &i) != 0) status = -1;
         }
-        uv->origin[0] = uv->origin[1] = 0.0;
+        for (int k = 0; k < uv->npoints && status == 0; ++k) {
+            double *p = uv->points + 4 * k;
+            const double u = p[0] + uv->origin[0], v = p[1] + uv->origin[1];
+            int i = 0, j = 0;
+            span(u, nu, &i);
+            span(v, nv, &j);
+            p[0] = U[i] + (u - i) * (U[i + 1] - U[i]);
+            p[1] = V[j] + (v - j) * (V[j + 1] - V[j]);
+        }
+        if (status == 0) uv->origin[0] = uv->origin[1] = 0.0;
     }
     std::free(U);
     std::free(V);
+    return status;
 }
 
 // ---- the face reader ------------------------------------------------------------------------------
@@ -535,7 +548,10 @@ int read_face_edge(Face_read &r, int k, double tol)
     if (status < 0) return status;
     const int record = r.ng - 1;
     r.records[k] = record;
-    if (translator_options.cont) remap_edge_uv_to_knots(r.gco_data, r.surface, record);
+    if (translator_options.cont && remap_edge_uv_to_knots(r.gco_data, r.surface, record) != 0) {
+        print_progress_error("Error: edge %d uv curve lies beyond the range of its surface\n", edge);
+        return -1;
+    }
     if (inum != 0) return 0;
     int found = 0;
     const int partner = partner_curve(r, edge, prevread, record, &found);
@@ -642,7 +658,8 @@ int RD_face_CATIA(int model, int face, int lmat, int layer, int solid, int *gco_
     if (outcome == 0) {
         // First pass: the edges of the boundary list, checked.
         int current = 0;
-        for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+        const int bound = boundary_walk_bound(face) + 1;
+        for (int step = 0; step < bound; ++step) {
             int next = 0, end = 0, status = 0;
             next_boundary_entity(&model, &face, &current, &next, &end, &status);
             if (end != 0 || status != 0) break;
@@ -719,6 +736,13 @@ int RD_face_CATIA(int model, int face, int lmat, int layer, int solid, int *gco_
     }
     if (outcome == FACE_READ_DROPPED) {
         empty_edge_records(gco_data, r.records, r.ng);
+        // A geometric curve of a damaged model may itself be a face edge: its
+        // slot holds a uv pcurve under an edge header, which only this face
+        // knows to free.
+        std::vector<int> own_curves;
+        for (int slot : r.last_slot)
+            if (slot >= r.first) own_curves.push_back(slot);
+        empty_edge_records(gco_data, own_curves, r.ng);
         if (gco_data[r.surface].header) gco_data[r.surface].header->usage = 'n';
         for (int slot : r.last_slot) {
             if (slot <= 0 || slot >= r.ng) continue;

@@ -68,8 +68,9 @@ int util_create_face_crv(int surface_id, int edge_record, double tol, Gco_data *
 // computation): the walk from previous (or from the edge when 0).
 void cisedg(int edge, int previous, int *nextaddr, int *is_edge, int *icend, int *ier);
 // With the cont option: the edge record's uv poles mapped from patch indices
-// onto the knot values of its psurface base.
-void remap_edge_uv_to_knots(Gco_data *gco_data, int surface_id, int edge_record);
+// onto the knot values of its psurface base. 0, or -1 with every pole
+// untouched when a pole's parameter is not finite or beyond the int range.
+int remap_edge_uv_to_knots(Gco_data *gco_data, int surface_id, int edge_record);
 // The two ids a uv pcurve carries: its face's base surface and its edge's 3D
 // curve (0: none). which: 1 surface, 2 curve.
 void get_edge_uv_ids(const Gco_pcurve *pcurve, int *surface_id, int *curve_id);

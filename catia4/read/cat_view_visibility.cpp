@@ -20,6 +20,7 @@
 #include "catia4/read/cat_traverse.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -134,7 +135,9 @@ void convert_parameter(const Gco_data &record, int type, const double *xmat, int
             }
         }
     }
-    *arc = static_cast<int>(std::floor(result));
+    // A limit of damaged knots (NaN, 1e30) has no arc number: it stays on
+    // the first arc.
+    if (double_to_int(std::floor(result), arc) != 0) *arc = 0;
     *value = result - *arc;
 }
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_model.h"
 
 namespace {
 
-constexpr int BOUNDARY_WALK_LIMIT = 50000;
 constexpr int VOLUME_TYPE = -2;
 constexpr int SKIN_TYPE = 13;
 constexpr int COLOUR_SUBRECORD = 2;
@@ -205,7 +205,10 @@ void get_skin_faces(int model, int skin, int *face_stack, int *sign_stack, int *
     const int scale = copy && length >= 2 ? be16_signed(bytes) : 0;
     long long entry = 8;
     int current = 0;
-    for (int step = 0; step < BOUNDARY_WALK_LIMIT; ++step) {
+    // A damaged list can lead back to an earlier member: the walk takes
+    // no more steps than the list has links, and one that sees its end.
+    const int bound = boundary_walk_bound(skin) + 1;
+    for (int step = 0; step < bound; ++step) {
         int next = 0, end = 0, status = 0;
         next_boundary_entity(&model, &skin, &current, &next, &end, &status);
         if (status != 0 || end != 0) break;
@@ -250,7 +253,8 @@ int get_skd_skins(int model, int mode, int all, int *element_stack, int *ier)
     *element_stack = 0;
     *ier = 0;
     int current = 0, steps = 0, taken = 0;
-    for (; steps < BOUNDARY_WALK_LIMIT; ++steps) {
+    const int bound = boundary_walk_bound(skd) + 1;
+    for (; steps < bound; ++steps) {
         int next = 0, end = 0;
         next_boundary_entity(&model, &skd, &current, &next, &end, ier);
         if (*ier != 0 || end != 0) break;

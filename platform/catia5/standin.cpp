@@ -435,7 +435,11 @@ int KSC_get_CATIA5_gco_block(FILE *, const char *input, catia5_read_args *, int 
         std::fclose(file);
         return CATIA5_READ_BODY_REFUSED;
     }
+    // Made and listed in one step: an interrupt in between would leave it.
+    plat_hold_interrupts(1);
     FILE *out = plat_fopen_exclusive_rw(body);
+    if (out) plat_add_scratch_path(body, PLAT_SCRATCH_FILE);
+    plat_hold_interrupts(0);
     int copied = out ? copy_stream_to(file, out) : -1;
     std::fclose(file);
     if (out && std::fclose(out) != 0) copied = -1;
@@ -553,7 +557,10 @@ int KSC_create_subprocess(const char *command, const char *, int, int, int, void
     std::vector<const char *> argv;
     for (const std::string &w : words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    int pid = plat_start_process(argv.data(), nullptr, nullptr);
+    // A group of its own: an interrupted caller ends it with everything it
+    // started.
+    const Plat_run_spec spec{argv.data(), nullptr, nullptr, nullptr, 1};
+    int pid = plat_spawn(&spec, nullptr);
     int code = -1;
     if (pid <= 0 || plat_wait_process(pid, &code) != 0) {
         std::printf(" Error %d starting %s\n", plat_last_error(), words[0].c_str());

@@ -13,6 +13,8 @@
 
 int main(int argc, char **argv)
 {
+    // Ended by tolbrek, the copy leaves no temporary file beside its output.
+    standin_trap_interrupts();
     std::string source, output, log;
     for (int k = 1; k + 1 < argc; ++k) {
         if (std::strcmp(argv[k], "-i") == 0) source = argv[++k];

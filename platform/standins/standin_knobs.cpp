@@ -54,6 +54,21 @@ void standin_log(int argc, char **argv, bool start)
     }
 }
 
+namespace {
+
+void end_on_interrupt(int sig)
+{
+    plat_remove_scratch_paths_now();
+    plat_exit_now(128 + sig);
+}
+
+}  // namespace
+
+void standin_trap_interrupts(void)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) plat_install_signal(sig, end_on_interrupt);
+}
+
 int standin_run(const std::vector<std::string> &words)
 {
     std::vector<const char *> argv;

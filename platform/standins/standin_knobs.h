@@ -30,3 +30,6 @@ bool standin_write_confirm(const std::string &number, const std::string &line);
 void standin_log(int argc, char **argv, bool start);
 // Runs the program and returns its exit code (-1 when it cannot run).
 int standin_run(const std::vector<std::string> &words);
+// SIGINT, SIGTERM and SIGHUP end the stand-in without its temporary files
+// (the platform's scratch list), with the status 128 + the signal.
+void standin_trap_interrupts(void);

@@ -16,6 +16,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
+#include "runtime/traps.h"
 
 int main(int argc, char **argv)
 {
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     reset_brep_state();
     reset_rerere_state();
     reset_catia_write_state();
+    // An interrupt or a fault anywhere in the run, the database read
+    // included, ends it through the trap.
+    install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
 
@@ -43,6 +47,8 @@ int main(int argc, char **argv)
                         positions.output ? argv[positions.output] : nullptr);
     int progress_result = open_progress_file();
     danisk::check_input_output(argv, &positions);
+    // The interrupt lines go into the progress file from here on.
+    refresh_signal_report();
 
     if (!positions.input || !positions.output || !positions.title) {
         danisk::print_usage();

@@ -17,6 +17,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 
 namespace haldrin {
 
@@ -27,6 +28,23 @@ const char *const progress_markers[] = {".sea", nullptr};
 void print_usage(const char *path, const char *library_version)
 {
     KSC_usage(path, "Catia5 ", "RERERE", "-i Catia5_Part_Name", "-o rerere_IpartA_file", library_version, "", "");
+}
+
+// Why the library could not read the document, on the screen and in the
+// progress file: the exit code alone does not tell a user which file to
+// look at or what is wrong with it.
+void report_read_failure(const char *input, int r)
+{
+    std::string text;
+    if (r == CATIA5_READ_NOT_A_DOCUMENT)
+        text = format_progress_text("Error: %s is no CATIA V5 document or cannot be read\n", input);
+    else if (r == CATIA5_READ_BODY_REFUSED)
+        text = format_progress_text("Error: the geometry of CATIA V5 document %s cannot be read\n", input);
+    else
+        text = format_progress_text("Error: CATIA V5 document %s cannot be read, library result %d\n", input, r);
+    std::printf("%s", text.c_str());
+    std::fflush(stdout);
+    print_progress_error("%s", text.c_str());
 }
 
 // The read, the listing and the RERERE stage on an open progress file;
@@ -66,6 +84,7 @@ int convert(const char *input, const char *output, const char *command, const Ca
     const int r = KSC_get_CATIA5_gco_block(progress_file, input, &args, entmask, laymask, mask_flag2, 0, "", 0,
                                            progress_file_path, 0, &block, &document_value, &translator_options.units,
                                            0, 0, 0, &error_flag, 1, nullptr);
+    if (r != 0) report_read_failure(input, r);
     if (progress_file) std::fflush(progress_file);
     int code = r != 0 ? EXIT_EMPTY_BLOCK + r : EXIT_OK;
     if (r != 0 || error_flag) translator_options.read_errors = 1;

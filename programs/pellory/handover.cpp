@@ -115,6 +115,8 @@ int hand_over_reference_file(int argc, char **argv)
     }
     words.push_back("quiet");
     words.push_back("noheader");
+    // The script's log is the run's own file: an interrupt removes it.
+    if (!log_path.empty()) plat_add_scratch_path(log_path.c_str(), PLAT_SCRATCH_PENDING);
     std::vector<const char *> list;
     for (const std::string &w : words) list.push_back(w.c_str());
     list.push_back(nullptr);

@@ -14,6 +14,7 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 namespace pellory {
 

@@ -116,11 +116,13 @@ int read_face_member(const DbasisFace &face, GCO_block_struct *block, int *next_
 }
 
 // One member through the dispatch table; *label and *read_line say how the
-// walk reports it. The reader's result, -1 for a type that is not read.
+// walk reports it, *type_read whether a reader of its type ran. The
+// reader's result, -1 for a type that is not read.
 int dispatch_member(const DbasisEntity &member, int type, GCO_block_struct *block, int *next_id, const char **label,
-                    bool *read_line)
+                    bool *read_line, bool *type_read)
 {
     *read_line = true;
+    *type_read = true;
     switch (type) {
     case DBASIS_GROUP: {
         *label = "Group";
@@ -160,6 +162,7 @@ int dispatch_member(const DbasisEntity &member, int type, GCO_block_struct *bloc
     case COMPOSITE_SURFACE:
         *label = "Composite Surface";
         print_progress_info("COMPOSITE SURFACE not yet supported\n");
+        *type_read = false;
         return -1;
     case DBASIS_SHELL:
         *label = "Shell";
@@ -177,9 +180,11 @@ int dispatch_member(const DbasisEntity &member, int type, GCO_block_struct *bloc
         return read_rerere_work_vector(DbasisWVector::cast(member), block->gco_data, next_id);
     case UNKNOWN_ATOM:
         *label = "Unknown Atom";
+        *type_read = false;
         return -1;
     default:
         *label = "not recognised";
+        *type_read = false;
         return -1;
     }
 }
@@ -276,13 +281,17 @@ int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int
             return -1;
         }
         const char *label = "not recognised";
-        bool read_line = true;
+        bool read_line = true, type_read = true;
         const int sub = *next_id;
-        const int result = dispatch_member(member, type, gco_block, next_id, &label, &read_line);
+        const int result = dispatch_member(member, type, gco_block, next_id, &label, &read_line, &type_read);
         const int id = member.get_id();
         if (result != 0) {
             count_rerere_read(type, RERERE_FAILED);
             print_progress_error("Error reading Rerere id #%d, type %s\n", id, label);
+            // A member its reader failed on is lost data, and the run must
+            // not pass for a clean one; a type that is not read stays a
+            // counted omission.
+            if (type_read) translator_options.read_errors = 1;
         } else {
             count_rerere_read(type, hierarchy() ? RERERE_SUBORDINATE : RERERE_STANDALONE);
             if (translator_options.ent_messages && read_line) {

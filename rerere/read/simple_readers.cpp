@@ -221,7 +221,12 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
             v[i] = a2[i];
         }
     }
-    if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b)) return memory_error();
+    // Damaged lengths or axes are named here: the conic library would only
+    // refuse them, and its refusal reads as a memory failure.
+    if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b)) {
+        print_progress_error("Error: Ellipse axis lengths %g and %g out of range\n", l1, l2);
+        return -1;
+    }
 
     ts = ellipse_parameter(ts, a, b);
     te = ellipse_parameter(te, a, b);
@@ -236,6 +241,12 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
     vec3_normalise(v);
     double n[3];
     vec3_cross(u, v, n);
+    // The conic's frame needs two axes at an angle (the library's own bound).
+    if (!(vec3_length(n) >= 1e-9)) {
+        print_progress_error("Error: Ellipse axes (%g, %g, %g) and (%g, %g, %g) are parallel or of no length\n", a1[0],
+                             a1[1], a1[2], a2[0], a2[1], a2[2]);
+        return -1;
+    }
     double vertex[3];
     vec3_dot(u, centre, &vertex[0]);
     vec3_dot(v, centre, &vertex[1]);

@@ -164,6 +164,25 @@ TEST_F(Analysis, SoundBoxHasNoExceptionsAndCarriesItsTolerances)
     }
 }
 
+TEST_F(Analysis, StaleToleranceCopiesAreReplacedByOneMeasuredValue)
+{
+    // Copies left on an edge and a vertex by earlier writers: each use of
+    // the edge from a face takes one, so the measured value is the only one.
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    const int edge = m.edges[0];
+    const int vertex = static_cast<Gco_edge *>(b.data()[edge].entity)->vertid[0];
+    for (int k = 0; k < 2; ++k) {
+        add_double_attribute(b.data(), edge, EDGE_TOL, "EDGE_TOL", 7.0);
+        add_double_attribute(b.data(), vertex, VERTEX_TOL, "VERTEX_TOL", 7.0);
+    }
+    ASSERT_EQ(check_viewer_tols(b.data(), m.solid, 0.001, 0.001, 0.001), 0);
+    EXPECT_EQ(attribute_count(b.data(), edge, EDGE_TOL), 1);
+    EXPECT_LT(doubles_of(b.data(), edge, EDGE_TOL)[0], 1e-9);
+    EXPECT_EQ(attribute_count(b.data(), vertex, VERTEX_TOL), 1);
+    EXPECT_LT(doubles_of(b.data(), vertex, VERTEX_TOL)[0], 1e-9);
+}
+
 TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
 {
     Model_block b;
@@ -179,6 +198,23 @@ TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
                                "reconstructable from its faces\n"))
         << text;
     for (int e : m.edges) EXPECT_EQ(attribute_count(b.data(), e, EDGE_TOL), 0);
+}
+
+TEST_F(Analysis, SolidWithoutFacesIsClearedBeforeItsSummary)
+{
+    // Two shells and no face: an empty record, gone before its summary, so
+    // there are no shells left to report.
+    Model_block b;
+    const int nfaces[2] = {0, 0};
+    const int id = b.add(GCO_BSOLID, create_bsolid(2400, 0, 2, nfaces, nullptr));
+    EXPECT_EQ(analyse_solids(&b.block, 0.001), 0);
+    const std::string s = std::to_string(id);
+    EXPECT_EQ(amsg_lines(progress_text()),
+              (std::vector<std::string>{"#AMSG99 Part units are in mms",
+                                        "#AMSG10 Solid id " + s + " : No entity size exceptions",
+                                        "#AMSG12 Solid id " + s + " : No body tolerance (gap) size exceptions"}))
+        << progress_text();
+    EXPECT_LT(b.data()[id].he_id, 0);
 }
 
 TEST_F(Analysis, HookedPcurveEndsAreReported)

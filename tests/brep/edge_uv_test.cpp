@@ -28,7 +28,10 @@ const double Y[3] = {0.0, 1.0, 0.0};
 
 struct Uv_owner {
     Gco_pcurve *p = nullptr;
-    ~Uv_owner() { free_pcurve(&p); }
+    ~Uv_owner()
+    {
+        if (p) free_pcurve(&p);
+    }
 };
 
 // Largest distance between the 3D edge curve and the surface points of the
@@ -239,6 +242,75 @@ TEST(EdgeUvFit, FailedSpanIsFlaggedUnlessTheFitIsForced)
                                     0, &c.p, flags),
               0);
     EXPECT_NE(c.p, nullptr);
+}
+
+namespace {
+
+// Thirteen samples (three spans of four) on the xy plane along an L: along
+// u to the corner at sample 4 (t = 1/3), then up in v. corner is the uv
+// tangent given to the corner sample.
+struct Corner_samples {
+    std::vector<double> t, uv, T, surf, curve;
+    Corner_samples(double cu, double cv)
+    {
+        for (int i = 0; i <= 12; ++i) {
+            const double x = i / 12.0, c = 1.0 / 3.0;
+            const double u = std::min(x, c), v = std::max(x - c, 0.0);
+            t.push_back(x);
+            uv.insert(uv.end(), {u, v});
+            if (i < 4) T.insert(T.end(), {1.0, 0.0});
+            else if (i == 4) T.insert(T.end(), {cu, cv});
+            else T.insert(T.end(), {0.0, 1.0});
+            surf.insert(surf.end(), {u, v, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+            curve.insert(curve.end(), {u, v, 0.0, 0.0, 0.0, 0.0});
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EdgeUvFit, TangentJumpAtASpanEnd)
+{
+    // Both spans at the corner see its tangent jump and extrapolate theirs
+    // from the next two samples. A turn of 90 degrees makes a triple knot
+    // with the corner point stored. In the first two attempts a jumping
+    // tangent of half the size of that two samples on fails its span and
+    // the neighbour beyond the corner; later attempts take the turn.
+    const struct Case {
+        double cu, cv;
+        int attempt, result;
+        int flags[3];
+    } cases[] = {
+        {0.5, 0.5, 0, 0, {0, 0, 0}},
+        {0.2, 0.2, 0, -1, {-1, -1, 0}},
+        {0.2, 0.2, 1, -1, {-1, -1, 0}},
+        {0.2, 0.2, 2, 0, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attempt);
+        Corner_samples s(c.cu, c.cv);
+        Uv_owner fit;
+        int flags[3] = {7, 7, 7};
+        ASSERT_EQ(fit_uv_cubic_segments(s.uv.data(), s.T.data(), s.surf.data(), s.curve.data(), s.t.data(), 13, 4,
+                                        1e-6, 0, c.attempt, &fit.p, flags),
+                  c.result);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(flags[k], c.flags[k]) << k;
+        if (c.result != 0) {
+            EXPECT_EQ(fit.p, nullptr);
+            continue;
+        }
+        ASSERT_EQ(fit.p->npoints, 9);
+        const double third = s.t[4], two_thirds = s.t[8];
+        const double knots[11] = {0, 0, 0, third, third, third, two_thirds, two_thirds, 1, 1, 1};
+        for (int i = 0; i < 11; ++i) EXPECT_DOUBLE_EQ(fit.p->knots[i], knots[i]) << i;
+        // The corner itself is a control point, and the curve runs through it.
+        EXPECT_NEAR(fit.p->points[4 * 3], 1.0 / 3.0, 1e-12);
+        EXPECT_NEAR(fit.p->points[4 * 3 + 1], 0.0, 1e-12);
+        double w[2];
+        uv_at(fit.p, third, w);
+        EXPECT_NEAR(w[0], 1.0 / 3.0, 1e-12);
+        EXPECT_NEAR(w[1], 0.0, 1e-12);
+    }
 }
 
 // ---- plane ------------------------------------------------------------------------------------------
@@ -614,7 +686,115 @@ TEST(EdgeUvProjection, MiddleOutMarchKeepsFeetOnTheSurfaceInListOrder)
         EXPECT_NEAR(surf[9 * i], std::cos(a), 1e-9) << i;
         EXPECT_NEAR(surf[9 * i + 1], std::sin(a), 1e-9) << i;
         EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+        // The angle stays on one side of the seam: one period for all.
+        EXPECT_NEAR(std::remainder(uv[2 * i + 1] - a, 2 * PI), 0.0, 1e-9) << i;
     }
+    // Points along the seam line itself: every foot on the same side of it.
+    std::vector<double> seam;
+    for (int i = 0; i < 9; ++i) seam.insert(seam.end(), {1.1, 0.0, 0.1 * i});
+    ASSERT_EQ(project_points_to_surface_uv(seam.data(), 9, b.data(), cyl, 1e-8, surf.data(), uv.data()), 0);
+    EXPECT_NEAR(std::remainder(uv[1], 2 * PI), 0.0, 1e-9);
+    for (int i = 1; i < 9; ++i) {
+        EXPECT_NEAR(uv[2 * i], 0.1 * i, 1e-9) << i;
+        EXPECT_EQ(uv[2 * i + 1], uv[1]) << i;
+    }
+}
+
+namespace {
+
+// Points of the creased patch S(u, v) = (u, v, h(u) + k(v)) at the given uv.
+std::vector<double> creased_patch_points(const std::vector<double> &uv)
+{
+    std::vector<double> p;
+    for (size_t i = 0; i + 1 < uv.size(); i += 2)
+        p.insert(p.end(), {uv[i], uv[i + 1], creased_psurface_height(uv[i], uv[i + 1])});
+    return p;
+}
+
+// A thin fold: degree 1 in u along y (0 .. 10), a cubic hairpin in v in the
+// xz plane: the lower sheet for v below 0.5 runs out along x to the tip at
+// x = 1.5, the upper sheet comes back 0.1 above it, its normal the other
+// way.
+int add_folded_psurface(Test_block &b)
+{
+    const double xz[4][2] = {{0, 0}, {2, 0}, {2, 0.1}, {0, 0.1}};
+    std::vector<double> net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 2; ++i) net.insert(net.end(), {xz[j][0], 10.0 * i, xz[j][1], 1.0});
+    const double uknots[2] = {0, 1}, vknots[6] = {0, 0, 0, 1, 1, 1};
+    return b.add(GCO_PSURFACE, create_psurface(GCO_CREATE_PSURFACE_N, 1, 3, 2, 4, net.data(), 0.0, uknots, vknots, O));
+}
+
+// Folded surface points 0.002 above the upper sheet, at the given uv.
+std::vector<double> above_fold(Test_block &b, int surface, const std::vector<double> &uv)
+{
+    std::vector<double> p(3 * (uv.size() / 2));
+    EXPECT_EQ(eval_surface_points(b.data(), surface, static_cast<int>(uv.size() / 2), uv.data(), p.data()), 0);
+    for (size_t i = 2; i < p.size(); i += 3) p[i] += 0.002;
+    return p;
+}
+
+}  // namespace
+
+TEST(EdgeUvProjection, OpenPatchMarchesFromTheEndThatMoves)
+{
+    // The march on an open NURBS patch starts at the first point, or at the
+    // last when the first two coincide, wherever that end inverts directly
+    // (a corner of the patch); otherwise the list is left to the
+    // middle-out march.
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    const struct Case {
+        std::vector<double> uv;
+        int open_patch;
+    } cases[] = {
+        {{0.0, 0.0, 0.5, 0.3, 0.9, 0.4, 1.4, 0.6, 1.8, 0.9}, 0},
+        {{0.2, 0.1, 0.2, 0.1, 0.9, 0.4, 1.4, 0.6, 2.0, 1.0}, 0},
+        {{0.0, 0.0, 0.0, 0.0, 0.9, 0.4, 2.0, 1.0, 2.0, 1.0}, -1},
+        {{0.2, 0.1, 0.5, 0.3, 0.9, 0.4, 1.4, 0.6, 1.8, 0.9}, -1},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> pts = creased_patch_points(c.uv);
+        const std::vector<double> before = pts;
+        const int n = static_cast<int>(pts.size() / 3);
+        std::vector<double> surf(9 * n), uv(2 * n);
+        EXPECT_EQ(project_points_on_open_nurbs_patch(pts.data(), n, b.data(), patch, 1e-8, surf.data(), uv.data()),
+                  c.open_patch);
+        EXPECT_EQ(pts, before);
+        ASSERT_EQ(project_points_to_surface_uv(pts.data(), n, b.data(), patch, 1e-8, surf.data(), uv.data()), 0);
+        EXPECT_EQ(pts, before);
+        for (int i = 0; i < 2 * n; ++i) EXPECT_NEAR(uv[i], c.uv[i], 1e-6) << c.open_patch << " " << i;
+    }
+}
+
+TEST(EdgeUvProjection, FootOnTheFarSideOfAFoldIsSearchedAgain)
+{
+    Test_block b;
+    const int fold = add_folded_psurface(b);
+    // The trap: from a start on the lower sheet the projection of a point
+    // above the upper sheet stays on the lower one.
+    std::vector<double> pts = above_fold(b, fold, {0.1, 0.75, 0.2, 0.64, 0.4, 0.64});
+    double frame[9], trap[2] = {0.39, 0.43};
+    ASSERT_EQ(project_point_to_surface(&pts[6], b.data(), fold, 1e-8, 1, 1, frame, trap), 0);
+    ASSERT_LT(trap[1], 0.5);
+
+    // The march: its start for the third point is extrapolated onto the
+    // lower sheet (the second point's step runs on down in v), the foot's
+    // normal flips against the second point's, and the fresh search finds
+    // the nearer foot above.
+    std::vector<double> surf(27), uv(6);
+    ASSERT_EQ(march_points_onto_surface_uv(pts.data(), 3, b.data(), fold, 1e-8, surf.data(), uv.data()), 0);
+    const double expect[6] = {0.1, 0.75, 0.2, 0.64, 0.4, 0.64};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(uv[i], expect[i], 1e-3) << i;
+
+    // A march from a given start on the lower sheet: the first foot's normal
+    // points against the reference, and the nearer foot above replaces it.
+    std::vector<double> far = above_fold(b, fold, {0.1, 0.8, 0.3, 0.8});
+    double start_uv[4] = {0.1, 0.2, 0.0, 0.0};
+    const double up[3] = {0.0, 0.0, 1.0};
+    ASSERT_EQ(march_points_from_start_uv(far.data(), 2, b.data(), fold, 1e-8, up, surf.data(), start_uv), 0);
+    EXPECT_NEAR(start_uv[1], 0.8, 1e-3);
+    EXPECT_NEAR(start_uv[3], 0.8, 1e-3);
 }
 
 TEST(EdgeUvProjection, FailedMarchLeavesThePointListInItsOrder)
@@ -688,6 +868,74 @@ TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
     // Both samples on one side: no crossing.
     const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
     EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
+    free_surface_knot_lines(&lines);
+}
+
+TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
+{
+    // A pcurve across the crease of the patch at t = 4; breakpoints 0, 6, 8
+    // (two spans of four samples), the first span failed.
+    Test_block b;
+    const int patch = add_creased_psurface(b);
+    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
+    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
+    Surface_knot_lines lines;
+    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    const int flags[2] = {-1, 0};
+    const struct Case {
+        int attempt, factor;
+        std::vector<double> breaks, params;
+    } cases[] = {
+        // Early attempts with room: every interval of the span is a span.
+        {0, 4, {0, 1.5, 3, 4.5, 6, 8},
+         {0, 0.375, 0.75, 1.125, 1.5, 1.875, 2.25, 2.625, 3, 3.375, 3.75, 4.125, 4.5, 4.875, 5.25, 5.625, 6, 6.5, 7,
+          7.5, 8}},
+        // Halved: one new sample per interval, at its middle, or on the
+        // knot line the interval crosses.
+        {3, 4, {0, 3, 6, 8}, {0, 0.75, 1.5, 2.25, 3, 4, 4.5, 5.25, 6, 6.5, 7, 7.5, 8}},
+        {0, 1, {0, 3, 6, 8}, {0, 0.75, 1.5, 2.25, 3, 4, 4.5, 5.25, 6, 6.5, 7, 7.5, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attempt * 10 + c.factor);
+        const int room = 32;
+        std::vector<double> breaks(room), t(room), curve(6 * room), surf(9 * room), uv(2 * room);
+        std::vector<double> wb(room), wt(room), wc(6 * room), ws(9 * room), wuv(2 * room);
+        const double first[3] = {0, 6, 8};
+        std::copy(first, first + 3, breaks.begin());
+        for (int i = 0; i < 9; ++i) t[i] = i < 4 ? 1.5 * i : 6.0 + 0.5 * (i - 4);
+        t[4] = 6.0;
+        ASSERT_EQ(eval_curve_derivs(b.data(), pc, 9, t.data(), 0, curve.data()), 0);
+        for (int i = 0; i < 9; ++i) {
+            uv[2 * i] = uv[2 * i + 1] = 0.5;
+            ASSERT_EQ(project_point_to_surface(&curve[6 * i], b.data(), patch, 1e-9, 0, 1, &surf[9 * i], &uv[2 * i]),
+                      0);
+        }
+        const std::vector<double> kept(surf.begin() + 9 * 4, surf.begin() + 9 * 9);
+        int nb = 3;
+        ASSERT_EQ(refine_edge_uv_samples(b.data(), patch, pc, c.attempt, c.factor, &nb, 4, flags, breaks.data(),
+                                         t.data(), curve.data(), surf.data(), uv.data(), &lines, wb.data(), wt.data(),
+                                         wc.data(), ws.data(), wuv.data()),
+                  0);
+        ASSERT_EQ(nb, static_cast<int>(c.breaks.size()));
+        for (int i = 0; i < nb; ++i) EXPECT_DOUBLE_EQ(breaks[i], c.breaks[i]) << i;
+        const int n = 4 * (nb - 1) + 1;
+        ASSERT_EQ(n, static_cast<int>(c.params.size()));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(t[i], c.params[i], 1e-3) << i;
+            // Every sample is a point of the edge with its foot on the patch.
+            double p[6];
+            ASSERT_EQ(eval_curve_derivs(b.data(), pc, 1, &t[i], 0, p), 0);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(curve[6 * i + k], p[k], 1e-9) << i;
+            EXPECT_NEAR(surf[9 * i], uv[2 * i], 1e-6) << i;
+            EXPECT_NEAR(surf[9 * i + 1], uv[2 * i + 1], 1e-6) << i;
+        }
+        // The crossing sample lies on the knot line; the unflagged span's
+        // samples come back as they were.
+        if (c.breaks.size() == 4) {
+            EXPECT_NEAR(uv[2 * 5], 1.0, 1e-6);
+        }
+        for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(surf[9 * (n - 5) + k], kept[k]) << k;
+    }
     free_surface_knot_lines(&lines);
 }
 

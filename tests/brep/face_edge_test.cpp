@@ -11,6 +11,7 @@
 #include "gco/freeform.h"
 #include "gco/misc_entities.h"
 #include "gco/topology.h"
+#include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
@@ -750,6 +751,115 @@ TEST_F(FaceEdgeData, StringEdgeUvCurves)
     EXPECT_EQ(fix_string_uv_pole_ends(4, 1e-5, s.data(), 1, 0, domain), 0);
     EXPECT_NEAR(s[1], 0.5, 1e-12);
     EXPECT_EQ(s[7], 2.0);
+}
+
+namespace {
+
+// One piece of a string fit as the join receives it: the piece fitted on
+// its own, knots at the piece's own scale, control points as (u, v).
+struct String_fit_piece {
+    std::vector<double> knots, points;
+};
+
+String_fit_piece fit_string_piece_alone(const double *uv, int a)
+{
+    String_fit_piece piece;
+    Gco_pcurve *c = nullptr;
+    EXPECT_EQ(fit_string_uv_curve(uv, a + 1, a, &c), 0);
+    if (!c) return piece;
+    piece.knots.assign(c->knots, c->knots + c->npoints + c->degree - 1);
+    for (int i = 0; i < c->npoints; ++i) piece.points.insert(piece.points.end(), {c->points[4 * i], c->points[4 * i + 1]});
+    free_pcurve(&c);
+    return piece;
+}
+
+}  // namespace
+
+TEST(StringUvFit, CurvedPiecesJoinOnTheirOwnSpans)
+{
+    // 51 samples on an elliptic arc: five pieces of ten intervals, each
+    // fitted on its own and joined smoothly.
+    std::vector<double> uv;
+    for (int i = 0; i <= 50; ++i) {
+        const double a = 1.3 * PI * i / 50.0;
+        uv.insert(uv.end(), {std::cos(a), 0.5 * std::sin(a)});
+    }
+    // The join by hand: a smooth joint drops the stored last point and
+    // knot; the next piece's knots after its first three follow the last
+    // stored knot scaled by c s / (e d), s being the previous piece's own
+    // last span and d the new piece's first span.
+    std::vector<double> knots, points;
+    double s = 0.0, e = 0.0;
+    int dropped = 0;
+    for (int p = 0; p < 5; ++p) {
+        const String_fit_piece piece = fit_string_piece_alone(uv.data() + 20 * p, 10);
+        const std::vector<double> &K = piece.knots, &P = piece.points;
+        ASSERT_GE(K.size(), 6u);
+        if (p == 0) {
+            knots = K;
+            points = P;
+        } else {
+            const double *Q = &points[points.size() - 4];
+            const double c = std::hypot(P[2] - P[0], P[3] - P[1]), d = K[3] - K[0], f = e / (c + e);
+            if (std::hypot(P[0] - (Q[0] + f * (P[2] - Q[0])), P[1] - (Q[1] + f * (P[3] - Q[1]))) < 1e-4) {
+                points.resize(points.size() - 2);
+                knots.pop_back();
+                ++dropped;
+            }
+            const double base = knots.back();
+            for (size_t i = 3; i < K.size(); ++i) knots.push_back(base + c * s / (e * d) * K[i]);
+            points.insert(points.end(), P.begin() + 2, P.end());
+        }
+        s = K[K.size() - 1] - K[K.size() - 4];
+        const size_t n = points.size();
+        e = std::hypot(points[n - 2] - points[n - 4], points[n - 1] - points[n - 3]);
+    }
+    EXPECT_EQ(dropped, 4);
+
+    Gco_pcurve *whole = nullptr;
+    ASSERT_EQ(fit_string_uv_curve(uv.data(), 51, 10, &whole), 0);
+    ASSERT_EQ(whole->npoints, static_cast<int>(points.size() / 2));
+    ASSERT_EQ(whole->degree, 3);
+    for (size_t i = 0; i < knots.size(); ++i) EXPECT_NEAR(whole->knots[i], knots[i], 1e-12) << "knot " << i;
+    for (int i = 0; i < whole->npoints; ++i) {
+        EXPECT_NEAR(whole->points[4 * i], points[2 * i], 1e-12) << "point " << i;
+        EXPECT_NEAR(whole->points[4 * i + 1], points[2 * i + 1], 1e-12) << "point " << i;
+    }
+    EXPECT_EQ(whole->extents[0], 0.0);
+    EXPECT_EQ(whole->extents[1], knots.back());
+    // The curve runs through the samples.
+    std::vector<double> t(20001), dense(3 * t.size());
+    for (size_t j = 0; j < t.size(); ++j) t[j] = knots.back() * j / (t.size() - 1);
+    ASSERT_EQ(eval_pcurve_points(whole, static_cast<int>(t.size()), t.data(), 0, dense.data()), 0);
+    for (int i = 0; i <= 50; ++i) {
+        double best = 1e9;
+        for (size_t j = 0; j < t.size(); ++j)
+            best = std::min(best, std::hypot(dense[3 * j] - uv[2 * i], dense[3 * j + 1] - uv[2 * i + 1]));
+        EXPECT_LT(best, 2e-4) << "sample " << i;
+    }
+    free_pcurve(&whole);
+}
+
+TEST(StringUvFit, PieceNeedingMoreCubicBreaksThanItsSamplesAllowIsRefused)
+{
+    // v = h x^3 (1 - x) on eleven samples, one piece of ten intervals: the
+    // flatter bend needs seven cubic breaks, the steeper one eight, one more
+    // than a piece of ten intervals may have.
+    const struct Case {
+        double h;
+        int result;
+    } cases[] = {{0.05, 0}, {0.15, -1}};
+    for (const Case &c : cases) {
+        std::vector<double> uv;
+        for (int i = 0; i <= 10; ++i) {
+            const double x = i / 10.0;
+            uv.insert(uv.end(), {x, c.h * x * x * x * (1.0 - x)});
+        }
+        Gco_pcurve *curve = nullptr;
+        EXPECT_EQ(fit_string_uv_curve(uv.data(), 11, 10, &curve), c.result) << c.h;
+        EXPECT_EQ(curve != nullptr, c.result == 0) << c.h;
+        free_pcurve(&curve);
+    }
 }
 
 TEST_F(FaceEdgeData, CylinderLoopIsRealignedAcrossPeriods)

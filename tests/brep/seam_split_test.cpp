@@ -13,7 +13,6 @@
 #include "gco/block_ops.h"
 #include "gco/freeform.h"
 #include "gco/topology.h"
-#include "geometry/bezier_split.h"
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
@@ -479,10 +478,6 @@ TEST(SeamCurves, SnapPutsNearPointsExactlyOnTheLine)
 
 TEST(SeamCurves, BezierCrossingsOfOneSegment)
 {
-    const double probe[6] = {0, 0, 0, 1, 0, 0};
-    double l[6], r[6], lw[2], rw[2];
-    if (split_bezier_at_param(probe, nullptr, 1, 3, 0, 0.5, l, r, lw, rw) != 0)
-        GTEST_SKIP() << "needs the Bezier split of the face splitting";
     // A cubic from u = 0.1 to 6.0 crosses the middle line u = pi once.
     const double seg[12] = {0.1, 0, 0, 2.0, 1, 0, 4.0, 1, 0, 6.0, 0, 0};
     double params[6];
@@ -627,17 +622,6 @@ TEST_F(SeamSplit, LoopsAreJoinedAcrossThePeriod)
 
 TEST_F(SeamSplit, CurveAcrossTheMiddleLineIsCutThere)
 {
-    double *pts = nullptr, *breaks = nullptr;
-    int nseg = 0, degree = 0;
-    const double line[6] = {0, 0, 0, 1, 0, 0}, knots[2] = {0, 1};
-    const double w[2] = {1, 1};
-    const int r = bspline_to_bezier_segments(line, 2, 1, knots, 0, w, 1e-5, &pts, &breaks, &nseg, &degree);
-    std::free(pts);
-    std::free(breaks);
-    const double probe[6] = {0, 0, 0, 1, 0, 0};
-    double l[6], rr[6], lw[2], rw[2];
-    if (r != 0 || split_bezier_at_param(probe, nullptr, 1, 3, 0, 0.5, l, rr, lw, rw) != 0)
-        GTEST_SKIP() << "needs the Bezier pieces of the face splitting";
     // The second time the curves' knots start at 5: the split parameters
     // are the curves' own, so nothing is taken off them.
     for (double first_knot : {0.0, 5.0}) {
@@ -666,6 +650,58 @@ TEST_F(SeamSplit, CurveAcrossTheMiddleLineIsCutThere)
     }
     EXPECT_NEAR(last_coord(f->edgecurve[0], 0), M_PI, 1e-6);
     EXPECT_NEAR(last_coord(f->edgecurve[2], 0), M_PI, 1e-6);
+    }
+}
+
+TEST_F(SeamSplit, SeamEdgeUsedTwiceIsSplitInBothUsesAtEveryParameter)
+{
+    // The side of a cylinder 4 high: seam up, top circle, seam down, bottom
+    // circle back. The seam's second use is cut where it crosses u = 3 and
+    // u = 1 (lines of a period of 2); each cut splits its first use too,
+    // which lies before it in the loop and so moves it on by one slot.
+    Model_block b;
+    const Brep_model m = build_cylinder_of_size(b, 1.0, 4.0);
+    const int face = m.faces[0], seam = m.edges[0];
+    ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+    int next = b.block.num_ents;
+    for (int k = 0; k < 6; ++k) b.add_slot();
+    Gco_face *f = entity_of<Gco_face>(b, face);
+    ASSERT_EQ(f->edgeptr[2], seam);
+    double ends[6];
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[2], ends), 0);
+    ASSERT_NEAR(ends[0], 4.0, 1e-9);
+    ASSERT_NEAR(ends[3], 0.0, 1e-9);
+    double s0 = 0.0, s1 = 0.0;
+    ASSERT_EQ(get_pcurve_extents(f->edgecurve[2], &s0, &s1), 0);
+    double params[2] = {s0 + 0.25 * (s1 - s0), s0 + 0.75 * (s1 - s0)};
+    int count = 2;
+    const double box[6] = {0.0, 0.0, 1.0, M_PI, 2.0, TWO_PI};
+    ASSERT_EQ(split_face_edge_at_seam_params(b.data(), face, &next, box, &count, params, 0, 2, 1, 5e-6 * 2.0), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(next, b.block.num_ents);
+    f = entity_of<Gco_face>(b, face);
+    ASSERT_EQ(f->nedges[0], 8);
+    // The circles are untouched; each part of the seam is used twice.
+    auto uses = [&](int edge) {
+        int n = 0;
+        for (int s = 0; s < 8; ++s) n += f->edgeptr[s] == edge;
+        return n;
+    };
+    EXPECT_EQ(uses(m.edges[1]), 1);
+    EXPECT_EQ(uses(m.edges[2]), 1);
+    EXPECT_EQ(uses(seam), 2);
+    EXPECT_EQ(uses(next - 6), 2);
+    EXPECT_EQ(uses(next - 3), 2);
+    // New vertices at the cuts, and the loop still runs from each slot's
+    // end vertex to the next slot's start vertex.
+    EXPECT_NEAR(entity_of<Gco_vertex>(b, next - 5)->org[2], 1.0, 1e-9);
+    EXPECT_NEAR(entity_of<Gco_vertex>(b, next - 2)->org[2], 3.0, 1e-9);
+    for (int s = 0; s < 8; ++s) {
+        const int t = (s + 1) % 8;
+        const Gco_edge *a = entity_of<Gco_edge>(b, f->edgeptr[s]), *c = entity_of<Gco_edge>(b, f->edgeptr[t]);
+        const int a_end = f->direction[s] > 0 ? a->vertid[1] : a->vertid[0];
+        const int c_start = f->direction[t] > 0 ? c->vertid[0] : c->vertid[1];
+        EXPECT_EQ(a_end, c_start) << s;
     }
 }
 

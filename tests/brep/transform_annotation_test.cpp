@@ -5,6 +5,7 @@
 // alone, and linked annotations moved once however their links run.
 #include "gco/gco.h"
 #include "brep/brep_transform.h"
+#include "geometry/curves.h"
 #include "geometry/transform.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -174,7 +175,9 @@ TEST(DrawingAngles, FoldAndTurn)
         transform_angle_deg(t.m, &a);
         EXPECT_NEAR(a, t.expected, 1e-9) << t.angle;
     }
-    EXPECT_NEAR(drawing_rotation_angle(rot90), PI / 2, 1e-15);
+    double plane = -1;
+    EXPECT_EQ(matrix_plane_angle(rot90, &plane), 0);
+    EXPECT_NEAR(plane, PI / 2, 1e-15);
 }
 
 TEST(DrawingLines, IntersectionsAndDirections)
@@ -360,6 +363,57 @@ TEST_F(Transform_annotation, ModelAnnotationAtUnitScaleMovesOnlyItsFirstText)
     EXPECT_EQ(d->dim_angle, 270.0);
     EXPECT_NEAR(d->text[0]->orient[1][0], 1.0, 1e-12);
     EXPECT_EQ(dim2_at(b, linked)->text[0]->orient[1][0], 0.0);  // the link is not followed
+}
+
+TEST_F(Transform_annotation, ReferencedGraphicsMoveThroughTheirEntities)
+{
+    // A turn by 90 degrees and a shift by (10, 5): the conic and pcurve
+    // graphics move through their own entities, the fsol fill into the
+    // frame of the first text block (identity at the origin).
+    const Matrix turn_and_shift = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {10, 5, 0}};
+    Test_block b;
+    const double centre[3] = {0, 0, 0}, frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int conic = b.add(GCO_CONIC, create_arc(centre, 1.0, 0.0, PI, frame));
+    const double poles[8] = {1, 0, 0, 1, 2, 0, 0, 1}, knots[2] = {0, 1}, origin[3] = {0, 0, 0};
+    const int pcurve = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, poles, knots, origin, 0, knots));
+    Gco_fsol *fill = create_fsol(2851, 1, 0);
+    fill->points[0][0] = 1;
+    fill->points[0][1] = 0;
+    fill->points[0][2] = 7;
+    const int fsol = b.add(GCO_FSOL, fill);
+    const int i = add_dimension2(b, 'd');
+    Gco_dimension2 *d = dim2_at(b, i);
+    d->text[0]->origin = {0, 0, 0};
+    const int refs[3][2] = {{DIM_GRAPHIC_CONIC, conic}, {DIM_GRAPHIC_PCURVE, pcurve}, {DIM_GRAPHIC_FSOL, fsol}};
+    for (int k = 0; k < 2; ++k) std::free(d->graphics[k]);
+    std::free(d->graphics);
+    d->ngraphics = 3;
+    d->graphics = static_cast<Gco_dim_graphic **>(std::calloc(3, sizeof(Gco_dim_graphic *)));
+    for (int k = 0; k < 3; ++k) {
+        d->graphics[k] = static_cast<Gco_dim_graphic *>(std::calloc(1, sizeof(Gco_dim_graphic)));
+        d->graphics[k]->sub_type = refs[k][0];
+    }
+    d->graphics[0]->dim_graphics.dim_conic = conic;
+    d->graphics[1]->dim_graphics.dim_pcurve = pcurve;
+    d->graphics[2]->dim_graphics.dim_fsol = fsol;
+    EXPECT_EQ(transform_dimension2(turn_and_shift, b.data(), b.block.num_ents, i), 0);
+
+    // The arc's frame turns with its axes (the start point (1, 0, 0) goes to
+    // (0, 1, 0)); its vertex does not take the shift.
+    double start[3];
+    const double zero = 0.0;
+    ASSERT_EQ(eval_conic_points(static_cast<Gco_conic *>(b.data()[conic].entity), 1, &zero, 0, start), 0);
+    EXPECT_NEAR(start[0], 0.0, 1e-12);
+    EXPECT_NEAR(start[1], 1.0, 1e-12);
+    // The pcurve goes all the way: (1, 0, 0) to (0, 1, 0) + (10, 5, 0).
+    const Gco_pcurve *moved = static_cast<const Gco_pcurve *>(b.data()[pcurve].entity);
+    EXPECT_NEAR(moved->points[0], 10.0, 1e-12);
+    EXPECT_NEAR(moved->points[1], 6.0, 1e-12);
+    // The fill point, in the text block's turned frame: O'^T ((1, 0, 0) M + t)
+    // = (6, -10), its third value cleared.
+    EXPECT_NEAR(fill->points[0][0], 6.0, 1e-12);
+    EXPECT_NEAR(fill->points[0][1], -10.0, 1e-12);
+    EXPECT_EQ(fill->points[0][2], 0.0);
 }
 
 TEST_F(Transform_annotation, LinkedAnnotationsMoveOnceWhateverTheLinks)

@@ -72,6 +72,33 @@ TEST(ConicEvaluation, PointsAndTangentsAtHandValues)
         expect_near(pd, point, 1e-12, what + " point");
         expect_near(pd + 3, tangent, 1e-12, what + " tangent");
         expect_near(p, point, 1e-12, what + " point only");
+
+        // The in-plane evaluator of the kind: centre plus the turned offset,
+        // two coordinates at stride 2, the third at stride 3; any non-zero
+        // flag normalises over start .. end (here -1 .. 1).
+        const double u = (c.t + 1.0) / 2.0;
+        double flat[4] = {9, 9, 9, 9}, full[3];
+        switch (c.kind) {
+        case 'a':
+            eval_arc_plane_points(v, c.a, -1.0, 1.0, 1, &u, 2, 2, flat);
+            eval_arc_plane_points(v, c.a, -1.0, 1.0, 1, &c.t, 3, 0, full);
+            break;
+        case 'e':
+            eval_ellipse_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_ellipse_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            break;
+        case 'h':
+            eval_hyperbola_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_hyperbola_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            break;
+        default:
+            eval_parabola_plane_points(v, c.a, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_parabola_plane_points(v, c.a, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            break;
+        }
+        const std::vector<double> in_plane = {v[0] + c.offset[0], v[1] + c.offset[1], v[2]};
+        expect_near(flat, {in_plane[0], in_plane[1], 9, 9}, 1e-12, what + " in plane, stride 2");
+        expect_near(full, in_plane, 1e-12, what + " in plane, stride 3");
     }
 }
 

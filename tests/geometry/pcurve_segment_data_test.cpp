@@ -84,21 +84,15 @@ TEST(PcurveSegmentData, FullMultiplicityKnotIsSampledEitherSide)
 
 TEST(PcurveSegmentData, RationalSpansAreSubdivided)
 {
-    // Weights that differ by more than a factor 2: every span in 4 (degree
-    // 3, no sharp turn).
-    Pcurve_owner pc(segment_nurbs(3, arc_points(6, 3.0), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
-    ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
-    EXPECT_EQ(pc.p->rational, 1);
-    EXPECT_EQ(pc.p->segment_data->nsamples, 13);
-    expect_samples_on_curve(pc.p);
-
-    // Weights within the factor: the spans are judged by their end samples
-    // as the polynomial curve's are: one of the three spans is split here.
-    Pcurve_owner mild(segment_nurbs(3, arc_points(6, 1.5), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
-    ASSERT_EQ(make_pcurve_segment_data(mild.p), 0);
-    EXPECT_EQ(mild.p->rational, 1);
-    EXPECT_EQ(mild.p->segment_data->nsamples, 4 + 3);
-    expect_samples_on_curve(mild.p);
+    // Unequal weights: every span in 4 (degree 3, no sharp turn), whether
+    // the weights differ much or little.
+    for (double weight : {3.0, 1.5}) {
+        Pcurve_owner pc(segment_nurbs(3, arc_points(6, weight), {0, 0, 0, 1, 2, 3, 3, 3}, 1));
+        ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
+        EXPECT_EQ(pc.p->rational, 1);
+        EXPECT_EQ(pc.p->segment_data->nsamples, 13) << weight;
+        expect_samples_on_curve(pc.p);
+    }
 
     // Equal weights lose the rational flag and a gentle curve with enough
     // spans is left as its breakpoints.

@@ -381,7 +381,7 @@ TEST(NonFiniteQueryPoint, EveryProjectionFails)
         EXPECT_EQ(project_point_to_pcurve(pcurve.p, P, 1e-6, foot, &t, &d), -1) << "pcurve";
         EXPECT_EQ(project_point_to_pcurve(rpcurve.p, P, 1e-6, foot, &t, &d), -1) << "rational pcurve";
         for (Gco_conic *c : {arc.c, ellipse.c, hyperbola.c, parabola.c}) {
-            EXPECT_EQ(project_point_to_conic(c, P, 1e-6, foot, &t, &d), -1) << "conic";
+            EXPECT_EQ(project_point_to_conic_tol(c, P, 1e-6, foot, &t, &d), -1) << "conic";
             EXPECT_EQ(project_point_to_conic_sampled(c, P, foot, &t, &d), -1) << "conic sampled";
         }
         EXPECT_EQ(project_point_to_string(string.s, P, foot, &t, &d), -1) << "string";

@@ -111,3 +111,22 @@ TEST(ProcessUsage, LastChildPeakIsThatChildsOwn)
     EXPECT_LT(plat_last_child_peak_memory_kb(), 256 * 1024);
     EXPECT_GE(plat_children_peak_memory_kb(), 256 * 1024);
 }
+
+// A run's own children may need a moment to clean up on the SIGTERM: the
+// group is killed only once its grace has passed, not as soon as the
+// leader is gone.
+TEST(ProcessRunner, AnEndedGroupKeepsItsGraceUntilTheLastOfItIsDone)
+{
+    Scratch_dir dir("runner_grace");
+    const std::string ready = dir.file("ready"), done = dir.file("done");
+    const std::string script = "( trap 'sleep 0.3; echo done > " + done + "; exit 0' TERM; echo ready > " + ready +
+                               "; while :; do sleep 0.05; done ) & wait";
+    const char *argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
+    const int pid = plat_spawn(&spec, nullptr);
+    ASSERT_GT(pid, 0);
+    for (int k = 0; k < 500 && read_file(ready).empty(); ++k) plat_sleep_ms(10);
+    ASSERT_EQ(read_file(ready), "ready\n");
+    plat_end_process_group(pid, 5000);
+    EXPECT_EQ(read_file(done), "done\n");
+}

@@ -232,15 +232,19 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
         int code;
         bool program_runs;
         const char *confirm;
+        std::string why;     // on the screen and in the progress file; "" none
     };
     Gco_file_image empty(false);
     empty.file_header(0);
     const Case cases[] = {
-        {"read result 2", c5_document(c5_point_image()), "KS_CATIA5_READ_RESULT", "2", 69, false, "1\n"},
-        {"not a stand-in document", "CATIA V5 document bytes", nullptr, nullptr, 68, false, "1\n"},
-        {"body refused", c5_document("ksc gco \x01\x02"), nullptr, nullptr, 70, false, "1\n"},
-        {"empty document", c5_document(empty.bytes()), nullptr, nullptr, 67, false, "0\n"},
-        {"error flag", c5_document(c5_point_image()), "KS_CATIA5_READ_ERROR_FLAG", "1", 0, true, "1\n"},
+        {"read result 2", c5_document(c5_point_image()), "KS_CATIA5_READ_RESULT", "2", 69, false, "1\n",
+         "Error: CATIA V5 document " + document + " cannot be read, library result 2\n"},
+        {"not a stand-in document", "CATIA V5 document bytes", nullptr, nullptr, 68, false, "1\n",
+         "Error: " + document + " is no CATIA V5 document or cannot be read\n"},
+        {"body refused", c5_document("ksc gco \x01\x02"), nullptr, nullptr, 70, false, "1\n",
+         "Error: the geometry of CATIA V5 document " + document + " cannot be read\n"},
+        {"empty document", c5_document(empty.bytes()), nullptr, nullptr, 67, false, "0\n", ""},
+        {"error flag", c5_document(c5_point_image()), "KS_CATIA5_READ_ERROR_FLAG", "1", 0, true, "1\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +255,15 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
         Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
         Program_run run = run_program(
             "haldrin", {"-i", document, "-o", dir.file("out.sea"), "-l", dir.file("p.log"), "confirm", "2"}, dir);
-        EXPECT_EQ(run.exit_code, c.code) << read_file(dir.file("p.log"));
+        const std::string progress = read_file(dir.file("p.log"));
+        EXPECT_EQ(run.exit_code, c.code) << progress;
         EXPECT_EQ(plat_path_exists(dir.file("words.txt").c_str()) != 0, c.program_runs);
         EXPECT_EQ(read_file(dir.file("ks_confirm2")), c.confirm);
+        EXPECT_EQ(c5_has(run.out, "cannot be read"), !c.why.empty()) << run.out;
+        if (!c.why.empty()) {
+            EXPECT_TRUE(c5_has(run.out, c.why)) << run.out;
+            EXPECT_TRUE(c5_has(progress, c.why)) << progress;
+        }
     }
 
     // The RERERE program's codes 1 and 3 become 64 and 65, any other passes.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/icem/dbasis.h"
 #include "tests/rerere/read/db_builder.h"
@@ -168,5 +169,44 @@ TEST(DaniskRead, DatabasesThatEndTheReadEarly)
         const std::string progress = read_file(log);
         EXPECT_EQ(run.exit_code, c.exit_code) << progress;
         EXPECT_NE(progress.find(c.message + dir.file(c.file)), std::string::npos) << progress;
+    }
+}
+
+TEST(DaniskRead, MemberTheReaderFailsOnEndsTheRunWithItsReadErrorCode)
+{
+    // A text-form database whose ellipse has an axis component of 1e20
+    // between good members: the members around it are converted, the
+    // ellipse is named, and neither program ends as a success.
+    Scratch_dir dir("rerere_member_read_error");
+    const std::string database = dir.file("damaged.sea");
+    {
+        Rerere_db_builder b;
+        const double c[3] = {0, 0, 0}, a1[3] = {5, 1e20, 0}, a2[3] = {0, 3, 0}, x[3] = {1, 0, 0};
+        b.point(1, 2, 3);
+        b.ellipse(c, a1, a2, 0.0, 1.0);
+        b.line(c, x);
+        ASSERT_TRUE(b.save(database, true));
+    }
+    struct Case {
+        const char *program;
+        std::vector<std::string> args;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"danisk", {"-i", database, "-o", dir.file("d.model"), "-t", "T", "-l", dir.file("danisk.log")}, 66},
+        {"pellory", {database, dir.file("p.gco"), "progress_file", dir.file("pellory.log")}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        Program_run run = run_program(c.program, c.args, dir);
+        const std::string log = read_file(dir.file(std::string(c.program) + ".log"));
+        EXPECT_EQ(run.exit_code, c.exit_code) << log;
+        EXPECT_NE(log.find("Error: Ellipse axes (5, 1e+20, 0) and (0, 3, 0) are parallel or of no length\n"
+                           "Error reading Rerere id #"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Memory allocation error"), std::string::npos) << log;
+        EXPECT_EQ(standalone_of(log, "  List of RERERE entities read:-\n", "Points"), 1) << log;
+        EXPECT_EQ(standalone_of(log, "  List of RERERE entities read:-\n", "Lines"), 1) << log;
     }
 }

@@ -99,20 +99,30 @@ TEST(MorveltAssembly, FaultInTheSecondComponentEndsTheRunWithoutOutput)
 
 TEST(MorveltAssembly, ComponentLostToADamagedRecordIsNoCleanRun)
 {
-    // The high byte of a placement's 16-bit name length (0x0026 -> 0x0826):
-    // the two placements must not silently become one.
+    // A placement record damaged in its name length or in a letter of its
+    // type name: the two placements must not silently become one.
     Scratch_dir dir("morvelt_assembly_damaged");
     cat_write_bytes(dir.file("sample.model"), cat_model_file_bytes({cat_sample_model()}));
     const Cat_asm_file good =
         cat_assembly_file(TOP_CODE, {cat_asm_component("SAMPLE", "first", "sample.model"),
                                      cat_asm_component("SAMPLE", "second", "sample.model", "", 50, 0, 0)});
-    Cat_bytes bytes = good.bytes;
-    bytes[good.find("context_dependent_shape_representation", 0)->offset + 3] = 0x08;
-    cat_write_bytes(dir.file("top.asm"), bytes);
-    const Morvelt_run r = run_morvelt(dir, dir.file("top.asm"), {"search_path", dir.path});
-    EXPECT_EQ(r.run.exit_code, 0) << r.progress;
-    EXPECT_TRUE(contains(r.progress, "Error damaged assembly file " + dir.file("top.asm") + "\n")) << r.progress;
-    EXPECT_TRUE(contains(r.progress, "read errors in translation")) << r.progress;
+    struct Damage {
+        const char *name;
+        size_t at;            // from the placement record's start
+        unsigned char value;
+    };
+    const Damage damages[] = {{"name length 0x0826", 3, 0x08}, {"type name letter", 5 + 8, 'D'}};
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.name);
+        Cat_bytes bytes = good.bytes;
+        bytes[good.find("context_dependent_shape_representation", 0)->offset + d.at] = d.value;
+        cat_write_bytes(dir.file("top.asm"), bytes);
+        plat_remove_file(dir.file("out.sea").c_str());
+        const Morvelt_run r = run_morvelt(dir, dir.file("top.asm"), {"search_path", dir.path});
+        EXPECT_EQ(r.run.exit_code, 0) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "Error damaged assembly file " + dir.file("top.asm") + "\n")) << r.progress;
+        EXPECT_TRUE(contains(r.progress, "read errors in translation")) << r.progress;
+    }
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ TEST(MorveltDamagedInput, DamagedCircleIsReportedAndTheRestConverted)
         {"data record link", 5, 0, "Error: for catia index record ", true, true},
         {"data record", -1, 0, "Error: for catia id ", false, true},
         {"type word", 1, 0x3C000000, "Warning: 1 element of unknown type not read, catia ids ", false, false},
+        // 0x03 -> 0x0B: a type code that no reader or pass takes either.
+        {"type byte 11", 1, 0x0B000000, "Warning: 1 element of unknown type not read, catia ids ", false, false},
     };
     for (const Case &c : cases) {
         Small_model s = small_model();

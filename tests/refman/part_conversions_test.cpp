@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -425,6 +427,32 @@ TEST(TolbrekConversions, ReferenceOnlyGathersThePartFiles)
     EXPECT_FALSE(plat_path_exists((s.out + "/wheel_icutility.log").c_str()));
 }
 
+// What an interrupted tolbrek must leave: its terminating line and code,
+// none of the launcher runs it started, no viewer file of its own, no
+// temporary file of a part's run in the output folder (the part viewer
+// files, logs and command files of the runs aside) and no confirm folder in
+// TEMP.
+void conv_expect_interrupted(const Conv_setup &s, const Program_run &run)
+{
+    EXPECT_EQ(run.exit_code, 25) << run.out;
+    EXPECT_TRUE(contains(s.progress(), "Program terminating  due to unknown error (signal 15)\n")) << s.progress();
+    std::istringstream in(read_file(s.log));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("start ", 0) != 0) continue;
+        const int launcher = std::atoi(line.c_str() + 6);
+        for (int k = 0; k < 100 && plat_signal_process(launcher, 0) == 0; ++k) plat_sleep_ms(20);
+        EXPECT_NE(plat_signal_process(launcher, 0), 0) << line;
+    }
+    for (const std::string &name : conv_entries(s.out)) {
+        if (name == "assy.vwr.progva.log") continue;
+        EXPECT_NE(name.rfind("assy.vwr", 0), 0u) << name;
+        const bool part_file = std::regex_match(name, std::regex(".*\\.vwr(\\.log|_screen\\.log|\\.cmd)?")) ||
+                               name.rfind("assy.", 0) == 0;
+        EXPECT_TRUE(part_file) << "left " << name;
+    }
+    EXPECT_TRUE(conv_entries(s.dir.file("tmp")).empty()) << conv_entries(s.dir.file("tmp")).front();
+}
+
 TEST(TolbrekConversions, AnInterruptEndsTheRunsAndLeavesNoViewerFile)
 {
     Conv_setup s("tolbrek_interrupt");
@@ -435,17 +463,42 @@ TEST(TolbrekConversions, AnInterruptEndsTheRunsAndLeavesNoViewerFile)
     for (int k = 0; k < 3000 && conv_count(read_file(s.log), "start ") < 2; ++k) plat_sleep_ms(20);
     ASSERT_EQ(conv_count(read_file(s.log), "start "), 2) << read_file(s.log);
     plat_signal_process(pid, SIGTERM);
-    Program_run run = finish_program(pid, s.dir);
-    EXPECT_NE(run.exit_code, 0);
-    // Every launcher run it started is gone.
-    std::istringstream in(read_file(s.log));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("start ", 0) != 0) continue;
-        const int launcher = std::atoi(line.c_str() + 6);
-        for (int k = 0; k < 100 && plat_signal_process(launcher, 0) == 0; ++k) plat_sleep_ms(20);
-        EXPECT_NE(plat_signal_process(launcher, 0), 0) << line;
+    conv_expect_interrupted(s, finish_program(pid, s.dir));
+}
+
+// The parts' runs are ended while pellory writes a part's viewer file: it
+// removes its temporary file before it goes.
+TEST(TolbrekConversions, AnInterruptWhileAPartIsWrittenLeavesNoTemporaryFile)
+{
+    Conv_setup s("tolbrek_interrupt_write");
+    {
+        Rerere_db_builder b;
+        for (int k = 0; k < 5000; ++k) b.point(k, k % 100, 1.0);
+        ASSERT_TRUE(b.save(s.parts + "/wheel.icem"));
     }
-    for (const std::string &name : conv_entries(s.out)) EXPECT_EQ(name.rfind("assy.vwr", 0) == 0 && name != "assy.vwr.progva.log", false) << name;
+    Scoped_env logging("KS_STANDIN_LOG", s.log.c_str());
+    bool writing = false;
+    // Under load the part can be written before it is seen; such a run is
+    // tried again.
+    for (int attempt = 0; attempt < 5 && !writing; ++attempt) {
+        for (const std::string &name : conv_entries(s.out)) std::remove((s.out + "/" + name).c_str());
+        std::remove(s.log.c_str());
+        const int pid = start_program("tolbrek", {s.rms, s.vwr}, s.dir);
+        ASSERT_GT(pid, 0);
+        for (int k = 0; k < 20000 && !writing; ++k) {
+            int code = 0;
+            if (plat_wait_process_for(pid, 0, &code) == 0) break;
+            for (const std::string &name : conv_entries(s.out))
+                writing = writing || (name.rfind("wheel", 0) == 0 && !contains(name, ".log") && !contains(name, ".cmd") &&
+                                      name != "wheel.icem.vwr") ||
+                          name.rfind(".ks_", 0) == 0;
+            if (!writing) plat_sleep_ms(1);
+        }
+        if (writing) plat_signal_process(pid, SIGTERM);
+        Program_run run = finish_program(pid, s.dir);
+        if (writing) conv_expect_interrupted(s, run);
+    }
+    EXPECT_TRUE(writing) << "no part was seen being written";
 }
 
 TEST(TolbrekConversions, ConfirmCodesNoIntHoldsAreNoCodes)

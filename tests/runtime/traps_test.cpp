@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -129,6 +131,63 @@ TEST_F(Signal_traps, TheRunsOutputIsRemoved)
     EXPECT_EXIT(raise_with_stdout_to(scratch_file("screen"), SIGSEGV, false), ::testing::ExitedWithCode(TRAP_STATUS),
                 "");
     EXPECT_TRUE(plat_path_exists(kept.c_str()));
+}
+
+// The handler ends every run the program started in a group of its own
+// (and reaps it) and removes the scratch files, a run's temporary output
+// and the files the run listed.
+TEST_F(Signal_traps, AnInterruptEndsTheStartedRunsAndRemovesTheScratchFiles)
+{
+    const std::string pid_file = scratch_file("run.pid");
+    const std::string temp_made = scratch_file("made.txt");
+    const std::string intermediate = scratch_file("model.sea.gco");
+    auto start_and_interrupt = [&]() {
+        const char *argv[] = {"/bin/sleep", "30", nullptr};
+        const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
+        const int pid = plat_spawn(&spec, nullptr);
+        write_file(pid_file, std::to_string(pid));
+        char temp[4096];
+        if (plat_create_temp_beside(scratch_file("out.sea").c_str(), temp, sizeof temp) != 0) std::_Exit(3);
+        write_file(temp_made, temp);
+        plat_add_scratch_path(intermediate.c_str(), PLAT_SCRATCH_PENDING);
+        write_file(intermediate, "half a viewer file");
+        raise_with_stdout_to(scratch_file("screen"), SIGTERM, false);
+    };
+    EXPECT_EXIT(start_and_interrupt(), ::testing::ExitedWithCode(TRAP_STATUS), "");
+    const int pid = std::atoi(read_file(pid_file).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(plat_signal_process(pid, 0), 0) << "the started run outlived the program";
+    const std::string temp = read_file(temp_made);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_FALSE(plat_path_exists(temp.c_str()));
+    EXPECT_FALSE(plat_path_exists(intermediate.c_str()));
+}
+
+// Once the progress file is closed its descriptor's number may name another
+// file; the handler's lines never go there.
+TEST_F(Signal_traps, TheLinesNeverReachAFileOpenedUnderTheClosedProgressFilesNumber)
+{
+    const std::string other = scratch_file("confirm.txt");
+    auto close_open_other_and_interrupt = [&]() {
+        if (!std::freopen(scratch_file("screen").c_str(), "w", stdout)) std::_Exit(3);
+        open_progress("closed.log", false);
+        print_progress_error("earlier\n");
+        refresh_signal_report();
+        std::fclose(progress_file);
+        progress_file = nullptr;
+        FILE *file = std::fopen(other.c_str(), "w");
+        if (!file) std::_Exit(3);
+        std::fputs("0,x\n", file);
+        std::fflush(file);
+        std::raise(SIGTERM);
+    };
+    EXPECT_EXIT(close_open_other_and_interrupt(), ::testing::ExitedWithCode(TRAP_STATUS), "");
+    EXPECT_EQ(read_file(other), "0,x\n");
+    // The run was ended after its log was closed, and the log says so.
+    const std::string line = "Program terminating  due to unknown error (signal 15)\n\n";
+    const std::string log = read_file(scratch_file("closed.log"));
+    ASSERT_GE(log.size(), line.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - line.size()), line) << log;
 }
 
 TEST_F(Signal_traps, GuardsNestAndAPopWithoutPushIsHarmless)

@@ -1,5 +1,6 @@
 // String, path and file utilities: path splitting, number ranges, word
-// copies and the two file tests.
+// copies, the two file tests and the checked conversion of a double to an
+// int.
 #include "runtime/utils.h"
 
 #include "tests/support/program_runner.h"
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,4 +123,36 @@ TEST(FileTests, ExistsOnlyForReadableFilesAndSizeFromStatus)
     // the answer must be the one the system itself gives.
     std::ifstream probe(locked);
     EXPECT_EQ(file_exists(locked.c_str()), probe.is_open() ? 1 : 0);
+}
+
+// Damaged values of a file (NaN, 1e20) reach these before any cast: every
+// value beyond the int range fails or is held, the limits themselves pass.
+TEST(DoubleToInt, ChecksTheRangeBeforeTheCast)
+{
+    const double nan = std::nan("");
+    struct Case {
+        double value;
+        int status, converted;   // converted: the int when status is 0
+        int clamped;             // clamped_int(value, -5, 7)
+    } cases[] = {
+        {3.9, 0, 3, 3},
+        {-3.9, 0, -3, -3},
+        {2147483647.0, 0, 2147483647, 7},
+        {2147483647.9, 0, 2147483647, 7},
+        {-2147483648.0, 0, -2147483647 - 1, -5},
+        {-2147483648.9, 0, -2147483647 - 1, -5},
+        {2147483648.0, -1, 0, 7},
+        {-2147483649.0, -1, 0, -5},
+        {1e20, -1, 0, 7},
+        {-1e300, -1, 0, -5},
+        {nan, -1, 0, -5},
+        {std::numeric_limits<double>::infinity(), -1, 0, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        int out = 0;
+        EXPECT_EQ(double_to_int(c.value, &out), c.status);
+        EXPECT_EQ(out, c.converted);
+        EXPECT_EQ(clamped_int(c.value, -5, 7), c.clamped);
+    }
 }

@@ -134,6 +134,21 @@ Cat_subrecord cat_dim2_param_subrecord(const Cat_dim2_param_areas &a, int mvs)
     return {161, b};
 }
 
+Cat_dim2_param_areas cat_dim2_numbered_areas(int w1)
+{
+    Cat_dim2_param_areas a;
+    a.w1 = w1;
+    a.reals8[5] = 0.5;
+    a.reals8[6] = 0.75;
+    a.reals4.resize(80);
+    a.words.resize(40);
+    a.bytes.resize(100);
+    for (size_t k = 0; k < a.reals4.size(); ++k) a.reals4[k] = 100.0 + static_cast<double>(k);
+    for (size_t k = 0; k < a.words.size(); ++k) a.words[k] = 300 + static_cast<int>(k);
+    for (size_t k = 0; k < a.bytes.size(); ++k) a.bytes[k] = 10 + static_cast<int>(k);
+    return a;
+}
+
 Cat_dim2_param_areas cat_dim2_plain_areas(int kind, const Cat_dim2_plain_params &p)
 {
     Cat_dim2_param_areas a;

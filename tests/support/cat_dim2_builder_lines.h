@@ -91,6 +91,11 @@ struct Cat_dim2_param_areas {
     std::vector<int> bytes = std::vector<int>(64, 0);
 };
 Cat_subrecord cat_dim2_param_subrecord(const Cat_dim2_param_areas &a, int mvs);
+// Areas whose every place tells its own number, so that a value read names
+// the place it came from: four-byte real k holds 100 + k (80 of them), word
+// k 300 + k (40), byte k 10 + k (100); 8-byte reals 5 and 6 (the stored
+// angles) hold 0.5 and 0.75, the others 0.
+Cat_dim2_param_areas cat_dim2_numbered_areas(int w1);
 
 // The line and symbol parameters of a plain dimension (no score, frame,
 // dual value, added texts or chain) of drafting standard 1 in the places

@@ -209,5 +209,14 @@ std::vector<Damaged_viewer_image> damaged_viewer_images(bool ascii)
         f.file_header(1).frame(0, 0, 0, 3).no_lists();
         f.ints({1, 2, 1}).doubles({0, 0, 0}).ints({1}).doubles({1, 1, 1}).end_line();
     });
+    // Taken as a slot state, such an id would drop the point from the model.
+    add("id below the deleted mark", "Error - entity id -2147483648 out of range",
+        [](Gco_file_image &f) { f.file_header(1).frame(0, INT32_MIN, 0, 1).no_lists().point_body(1, 2, 3); });
+    // Only the text form can hold a character wider than a byte.
+    if (ascii)
+        add("usage wider than a byte", "Error - character value -2147483648 out of range", [](Gco_file_image &f) {
+            f.file_header(1).id(0).ints({0, 0, 2}).c(1).i(0).c('m').i(0).c('y').c('y').i(INT32_MIN);
+            f.no_lists().point_body(1, 2, 3);
+        });
     return out;
 }

@@ -57,7 +57,9 @@ private:
 // Damaged viewer files that every reader of the family must end with the
 // message (to which the reader adds the file's path where the message ends
 // with "file "): a count of 2 with one frame, a marker out of step, a wrong
-// magic, an entity type without body layout and a string of two sections.
+// magic, an entity type without body layout, a string of two sections, an
+// entity id below every slot state and (text form) a usage wider than a
+// byte.
 struct Damaged_viewer_image {
     const char *name;
     std::string bytes;

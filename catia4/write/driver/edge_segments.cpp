@@ -24,8 +24,10 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -354,7 +356,7 @@ void drop_before(Fit_curve &f, int junction_gone, int keep)
     for (int m = 1; m <= std::min(d - 1, 2) && junction_gone - m >= 0; ++m) f.shift(junction_gone - m, du, dv);
 }
 
-int cell(double x) { return static_cast<int>(std::floor(x)); }
+int cell(double x) { return clamped_int(std::floor(x), INT_MIN, INT_MAX); }
 
 struct Fit_context {
     Gco_data *g;

@@ -25,7 +25,6 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 
 int last_model_status = 0;
 int model_output_taken = 0;
@@ -102,8 +101,8 @@ int open_model_output(const char *path)
         w.model_temp_path[0] = '\0';
         return -1;
     }
-    // A signal that ends the run removes the unfinished model.
-    set_signal_output_path(w.model_temp_path);
+    // A signal that ends the run removes the unfinished model: the
+    // temporary file is on the platform's scratch list until published.
     return 0;
 }
 
@@ -128,7 +127,6 @@ int publish_model_output(void)
         return -1;
     }
     w.model_temp_path[0] = '\0';
-    set_signal_output_path(nullptr);
     return 0;
 }
 
@@ -137,10 +135,7 @@ void discard_model_output(void)
     Catia_writer &w = catia_writer;
     if (w.model_file) fclose(w.model_file);
     w.model_file = nullptr;
-    if (w.model_temp_path[0]) {
-        plat_remove_file(w.model_temp_path);
-        set_signal_output_path(nullptr);
-    }
+    if (w.model_temp_path[0]) plat_remove_file(w.model_temp_path);
     w.model_temp_path[0] = '\0';
 }
 

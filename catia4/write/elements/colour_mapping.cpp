@@ -12,6 +12,7 @@
 #include "gco/attributes.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -186,7 +187,9 @@ int map_rgb_colour(int *value)
     bool close = false;
     for (int i = 1; i <= last; ++i) {
         const double *e = catia_writer.colour_rgb[i];
-        const int a = int(255 * e[0]), b = int(255 * e[1]), c = int(255 * e[2]);
+        // A damaged table value (NaN, 1e30) is held in range before the cast.
+        const int a = clamped_int(255 * e[0], -65535, 65535), b = clamped_int(255 * e[1], -65535, 65535),
+                  c = clamped_int(255 * e[2], -65535, 65535);
         if (abs(rgb[0] - a) <= 8 && abs(rgb[1] - b) <= 8 && abs(rgb[2] - c) <= 8) {
             chosen = i;
             close = true;
@@ -281,7 +284,8 @@ int build_colour_table_record(uint8_t **record, int *size)
             second = first_eight[k];
         } else {
             const double *e = catia_writer.colour_rgb[k - 2];
-            second = uint16_t(int(15 * e[2]) << 8 | (int(15 * e[1]) * 16 + int(15 * e[0])));
+            second = uint16_t(clamped_int(15 * e[2], 0, 15) << 8 |
+                              (clamped_int(15 * e[1], 0, 15) * 16 + clamped_int(15 * e[0], 0, 15)));
         }
         r[4 * k] = uint8_t(word >> 8);
         r[4 * k + 1] = uint8_t(word);

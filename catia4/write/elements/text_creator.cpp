@@ -14,6 +14,7 @@
 #include "gco/entities.h"
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int wr_txt_catia(int model, Gco_data record, int *count, int **elements)
     // the angle setting; a single line of a dimension2 then keeps its own
     // height and unmapped origin.
     const bool own_size = use_angle && t.block && t.nlines == 1;
-    const int size_value = !own_size ? PLAIN_SIZE_VALUE : t.height < 256 ? int(t.height) : LARGE_SIZE_VALUE;
+    const int size_value = !own_size ? PLAIN_SIZE_VALUE : t.height < 256 ? clamped_int(t.height, -32768, 255) : LARGE_SIZE_VALUE;
     double values[10];
     values[3] = t.angle * 180.0 / pi();
     // The first six entries of the text's own matrix, as it is stored.

@@ -247,7 +247,7 @@ TEST_F(Assembly, DamagedFilesAndRecords)
     }
 }
 
-TEST_F(Assembly, ComponentJumpedOverByADamagedLengthIsReported)
+TEST_F(Assembly, ComponentLostToADamagedRecordIsReported)
 {
     model_file("a.model", "A");
     model_file("b.model", "B");
@@ -255,20 +255,35 @@ TEST_F(Assembly, ComponentJumpedOverByADamagedLengthIsReported)
     const Cat_asm_file good = cat_assembly_file("", {cat_asm_component("PA", "ia", "a.model", "", 0, 0, 0),
                                                      cat_asm_component("PB", "ib", "b.model", "", 10, 0, 0),
                                                      cat_asm_component("PC", "ic", "c.model", "", 20, 0, 0)});
-    for (size_t nth = 0; nth < 3; ++nth) {
-        const Cat_asm_record *placement = good.find("context_dependent_shape_representation", nth);
-        ASSERT_TRUE(placement);
+    struct Damage {
+        const char *name;
+        size_t at;            // from the placement record's start
+        unsigned char value;
+    };
+    const Damage damages[] = {
         // The high byte of the record's 16-bit name length: 0x0026 -> 0x0826.
-        Cat_bytes bytes = good.bytes;
-        bytes[placement->offset + 3] = 0x08;
-        const std::string top = bytes_file("jumped.asm", bytes);
-        GCO_block_struct b{nullptr, 0, 0, 1};
-        translator_options.read_errors = 0;
-        read_catasm_gco(top.c_str(), &b);
-        EXPECT_LT(entities_of_type(b, GCO_POINT).size(), 3u) << nth;
-        free_gco_block(&b);
-        EXPECT_TRUE(said("Error damaged assembly file " + top + "\n")) << nth;
-        EXPECT_EQ(translator_options.read_errors, 1) << nth;
+        {"name length", 3, 0x08},
+        // One letter of the type name: the record reads as an unknown one.
+        {"first letter", 5, 'x'},
+        {"inner letter", 5 + 20, 'q'},
+    };
+    for (const Damage &d : damages) {
+        for (size_t nth = 0; nth < 3; ++nth) {
+            SCOPED_TRACE(std::string(d.name) + " of placement " + std::to_string(nth));
+            const Cat_asm_record *placement = good.find("context_dependent_shape_representation", nth);
+            ASSERT_TRUE(placement);
+            Cat_bytes bytes = good.bytes;
+            bytes[placement->offset + d.at] = d.value;
+            const std::string top = bytes_file("jumped.asm", bytes);
+            GCO_block_struct b{nullptr, 0, 0, 1};
+            open_progress("jumped.log", false);
+            translator_options.read_errors = 0;
+            read_catasm_gco(top.c_str(), &b);
+            EXPECT_LT(entities_of_type(b, GCO_POINT).size(), 3u);
+            free_gco_block(&b);
+            EXPECT_TRUE(said("Error damaged assembly file " + top + "\n"));
+            EXPECT_EQ(translator_options.read_errors, 1);
+        }
     }
     // The whole file: nothing said, no flag.
     GCO_block_struct b{nullptr, 0, 0, 1};

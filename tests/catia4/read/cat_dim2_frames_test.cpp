@@ -14,31 +14,15 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_dim2_builder_frames.h"
+#include "tests/support/cat_dim2_fixture.h"
 
 namespace cat_dim2_frame_tests {
 
-class Dim2_frames : public Cat_read_fixture {
+// An annotation of the frames' kind and standard held in memory, with the
+// frame and score items and their parameters.
+class Dim2_frames : public Dim2_held_fixture {
 protected:
-    Cat_bytes bytes;
-    static constexpr int IDENT = 7;
-    const int address = (IDENT - 1) * 8;
-
-    void SetUp() override
-    {
-        Cat_read_fixture::SetUp();
-        gco_progress_globals.debug = 1;
-        gco_progress_globals.warnings = 1;
-        reset_dim_desc_scan();
-    }
-    void TearDown() override
-    {
-        clear_preloaded_elem();
-        reset_dim_desc_scan();
-        cat_debug_level = 0;
-        Cat_read_fixture::TearDown();
-    }
-    // Holds an annotation of the frames' kind and standard in memory, with
-    // the frame and score items and their parameters.
+    using Dim2_held_fixture::hold;
     void hold(const Cat_dim2_frames &f, int values = 0)
     {
         Cat_dim2_def d;
@@ -49,11 +33,8 @@ protected:
         if (f.radius_form) cat_put_byte(s163, 2, 4);
         Cat_bytes s164(80, 0);
         cat_put_be16(s164, 2, static_cast<unsigned>(values ? values : f.dual ? 2 : 1));
-        const std::vector<Cat_subrecord> subs = {cat_dim2_head(d, 0), cat_dim2_frame_params(f, 0), {163, s163},
-                                                 {164, s164}, cat_dim2_items(d, 0), cat_dim2_frame_items(f)};
-        bytes = cat_dim2_preloaded_subrecords(subs);
-        reset_dim_desc_scan();
-        set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
+        hold(std::vector<Cat_subrecord>{cat_dim2_head(d, 0), cat_dim2_frame_params(f, 0), {163, s163}, {164, s164},
+                                        cat_dim2_items(d, 0), cat_dim2_frame_items(f)});
     }
 };
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "catia4/read/cat_annotations.h"
+#include "catia4/read/cat_dim2.h"
 #include "catia4/read/cat_dim2_lines.h"
+#include "catia4/read/cat_dim2_value_text.h"
 #include "catia4/read/cat_model.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
@@ -41,8 +43,7 @@ protected:
     void TearDown() override
     {
         open.reset();
-        reset_dim_desc_scan();
-        reset_dim_symbols();
+        reset_dim2_run_state();
         cat_debug_level = 0;
         Cat_read_fixture::TearDown();
     }
@@ -187,6 +188,84 @@ TEST_F(Dim2Lines, ComponentsThatCannotBeBuilt)
     EXPECT_EQ(r.plot, -1);
     EXPECT_EQ(r.colour, -1);
     for (double v : r.xy) EXPECT_EQ(v, -1);
+}
+
+TEST_F(Dim2Lines, SecondaryAndLeaderComponents)
+{
+    // A distance from (0, 0) to (20, 0), or an arc from (10, 0) to (0, 10)
+    // about the origin. Secondary component (two of them in byte 5): its
+    // length is real 16, its angle the 8-byte real 3, byte 16 = 3 puts it
+    // along the line (else horizontal). Leader (two segments): the first
+    // segment's length real 29, the second's real 27, their angles the
+    // 8-byte reals 6 and 7; bytes 29 and 31 the codes k1 and k2.
+    const double PI_V4 = 3.141592654, c25 = std::cos(0.25), s25 = std::sin(0.25), r45 = 1 / std::sqrt(2.0);
+    struct Case {
+        const char *what;
+        bool leader;
+        int plot, end_code, n, along, k1, k2;
+        double a1, a2;
+        int kind, plot_out;
+        double expect[4];
+    } cases[] = {
+        {"secondary, horizontal: leftwards from the first point", false, 1, 1, 2, 0, 0, 0, 0, 0, 2, 1,
+         {0, 0, -5, 0}},
+        {"secondary along the line, turned back by its angle", false, 1, 1, 2, 3, 0, 0, 0, 0.5, 2, 1,
+         {0, 0, -5 * std::cos(0.5), 5 * std::sin(0.5)}},
+        {"secondary, end code 2: rightwards from the second point", false, 1, 2, 2, 0, 0, 0, 0, 0, 2, 1,
+         {20, 0, 25, 0}},
+        {"secondary beside an arc, horizontal: rightwards", false, 2, 1, 2, 0, 0, 0, 0, 0, 2, 1, {10, 0, 15, 0}},
+        {"secondary beside an arc along it: clockwise tangent", false, 2, 1, 2, 3, 0, 0, 0, 0, 2, 1,
+         {10, 0, 10, -5}},
+        {"first leader segment, end code 1: its angle from the far side", true, 1, 1, 2, 0, 2, 3, 0.25, 0, 3, 1,
+         {10, 0, 10 - 8 * c25, 8 * s25}},
+        {"first leader segment, end code 2", true, 1, 2, 2, 0, 2, 3, 0.25, 0, 3, 1, {10, 0, 10 + 8 * c25, 8 * s25}},
+        {"second leader segment along the first, a right angle", true, 1, 1, 3, 0, 2, 3, 0.25, 1, 4, 1,
+         {10 - 8 * c25, 8 * s25, 10 - 8 * c25, 8 * s25 + 6}},
+        {"second leader segment, code 3: horizontal back", true, 1, 1, 3, 0, 3, 0, 0.25, 1, 4, 1,
+         {10 - 8 * c25, 8 * s25, 4 - 8 * c25, 8 * s25}},
+        {"first leader segment of an arc: radially out of its middle", true, 2, 1, 2, 0, 2, 3, PI_V4 / 2, 0, 3, 1,
+         {10 * r45, 10 * r45, 18 * r45, 18 * r45}},
+        {"second leader segment of an arc, horizontal", true, 2, 1, 3, 0, 3, 0, PI_V4 / 2, 0, 4, 1,
+         {18 * r45, 18 * r45, 18 * r45 + 6, 18 * r45}},
+    };
+    for (const Case &c : cases) {
+        Cat_dim2_lines_def l;
+        l.plot = c.plot;
+        l.end_code = c.end_code;
+        if (c.plot == 2) {
+            l.p1 = {10, 0};
+            l.p2 = {0, 10};
+        } else {
+            l.p2 = {20, 0};
+        }
+        Cat_dim2_param_areas a;
+        if (c.leader) {
+            l.secondary = 1;
+            l.leader_code = 2;
+            l.leader_segments = 2;
+            a.reals4[29] = 8;
+            a.reals4[27] = 6;
+            a.bytes[44] = 1;
+            a.bytes[29] = c.k1;
+            a.bytes[31] = c.k2;
+            a.reals8[6] = c.a1;
+            a.reals8[7] = c.a2;
+        } else {
+            l.secondary = 2;
+            a.reals4[16] = 5;
+            a.bytes[25] = 1;
+            a.bytes[16] = c.along;
+            a.reals8[3] = c.a2;
+        }
+        hold(dimension(1, 0, l, a));
+        const Component_result r = component(address(), c.n);
+        ASSERT_EQ(r.code, 0) << c.what;
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_EQ(r.plot, c.plot_out) << c.what;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.xy[k], c.expect[k], 1e-6) << c.what << " " << k;
+        EXPECT_EQ(r.xy[4], 0) << c.what;
+        EXPECT_EQ(r.xy[5], 0) << c.what;
+    }
 }
 
 // ---- component parameters -----------------------------------------------------------------------------
@@ -636,6 +715,307 @@ TEST_F(Dim2Lines, ChainModeMemberPlaceAndChainSymbol)
     EXPECT_EQ(util_dim_chain_symbol(open_ring[1], &code, &count, &angle), -3);
     int lines = 0;
     EXPECT_EQ(util_dim_ext_line_count(open_ring[0], &lines), -9);
+}
+
+TEST_F(Dim2Lines, TypeTestOfTheAnnotationElement)
+{
+    // The same sub-records under an element of another type are no
+    // annotation; a chain member (raw type 133) is one.
+    const Cat_dim2_def d = arrows();
+    int other = 0;
+    open.reset();
+    const Cat_model_image m =
+        cat_annotation_model(0, Cat_view_def{}, Cat_standard_def{}, [&](Cat_model_image &image, std::vector<int> &ring) {
+            const Cat_elem_ref e = cat_add_dim2(image, d);
+            ring.push_back(e.index);
+            ident = e.element;
+            other = cat_add_element(image, 4, 0, 0, cat_dim2_subrecords(d, 0)).element;
+        });
+    open = std::make_unique<Open_model_file>("dim2_types", m);
+    ASSERT_EQ(open->select(1), 0);
+    const int model = 1;
+    int kind = -1, sub_kind = -1, status = -1;
+    gyratp(&model, &ident, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kind, 1);
+    gyratp(&model, &other, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, DIM2_STATUS_FAILED);
+    const std::vector<int> members = hold_chain({d, d});
+    ASSERT_EQ(members.size(), 2u);
+    const int member = members[1] / 8 + 1;
+    gyratp(&model, &member, &kind, &sub_kind, &status);
+    EXPECT_EQ(status, 0);
+}
+
+// ---- chained annotations: text position, sign, extension overrun, first extension ----------------------------
+
+constexpr double PI_V4 = 3.141592654;
+
+// The values 12.5 (and 0.5 when dual) in characters of height 3.5.
+void with_values(Cat_dim2_def &d, bool dual = false)
+{
+    Cat_dim2_values_def v;
+    v.values = {{12.5}};
+    if (dual) v.values.push_back({0.5, 0.01, 1, 3});
+    d.replace.push_back(cat_dim2_value_records(v, 0));
+    d.text_scale = 3.5;
+}
+
+// A distance or angular annotation whose head says it is chained, standing
+// as an annotation element of its own (chain position 4, chain mode 0),
+// with extension lines from (0, -10) and (20, -10) to its line from (0, 0)
+// to (20, 0), a leader layout when asked, and its values.
+Cat_dim2_def chained(int kind, int standard, bool leader, const Cat_dim2_param_areas &a, bool dual = false)
+{
+    Cat_dim2_lines_def l;
+    l.leader_code = leader ? 2 : 0;
+    l.p1 = {0, 0};
+    l.p2 = {20, 0};
+    l.origin1 = {0, -10};
+    l.origin2 = {20, -10};
+    Cat_dim2_def d = dimension(kind, 0, l, a);
+    d.standard = standard;
+    d.replace.push_back(cat_dim2_head(d, 0, 2));
+    with_values(d, dual);
+    return d;
+}
+
+TEST_F(Dim2Lines, ChainedTextPositionRows)
+{
+    // Numbered areas (cat_dim2_numbered_areas) but for the extension lines'
+    // gap 1 and overrun 2.5; the places of the codes and reals worked out by
+    // hand for each layout.
+    struct Case {
+        const char *what;
+        int kind, standard;
+        bool dual, leader;
+        std::vector<std::pair<int, int>> codes;
+        int position;
+        double offset, length2, angle;
+    } cases[] = {
+        {"beside the extension, fixed form: its overrun taken off", 1, 1, false, false, {{45, 2}, {49, 3}}, 1,
+         125 - 2.5, 135, 0},
+        {"beside the extension", 1, 1, false, false, {{45, 2}, {49, 1}, {46, 2}}, 2, 126, 135, PI_V4 / 2},
+        {"on the line, fixed form", 1, 1, false, false, {{45, 1}, {48, 3}, {46, 3}}, 3, 123, 138, 0.75},
+        {"on the line", 1, 1, false, false, {{45, 1}, {48, 1}}, 4, 124, 138, 0},
+        {"ANSI beside the extension: no second length", 1, 2, false, false, {{38, 2}, {42, 1}, {39, 2}}, 2, 125, 0,
+         PI_V4 / 2},
+        {"dual angular with a leader, ANSI, on the line", 3, 2, true, true, {{54, 1}, {57, 3}}, 5, 131, 148, 0},
+    };
+    for (const Case &c : cases) {
+        Cat_dim2_param_areas a = cat_dim2_numbered_areas(0);
+        a.reals4[0] = 1;
+        a.reals4[1] = 2.5;
+        for (const auto &[at, code] : c.codes) a.bytes[static_cast<size_t>(at)] = code;
+        hold(chained(c.kind, c.standard, c.leader, a, c.dual));
+        int position = 0;
+        double offset = 0, length2 = -1, angle = -1;
+        ASSERT_EQ(util_dim_chain_text_pos(address(), &position, &offset, &length2, &angle), 0) << c.what;
+        EXPECT_EQ(position, c.position) << c.what;
+        EXPECT_FLOAT_EQ(static_cast<float>(offset), static_cast<float>(c.offset)) << c.what;
+        EXPECT_FLOAT_EQ(static_cast<float>(length2), static_cast<float>(c.length2)) << c.what;
+        EXPECT_DOUBLE_EQ(angle, c.angle) << c.what;
+    }
+    // Only a chained distance or angle has a chained text position.
+    for (int kind : {1, 4}) {
+        Cat_dim2_def d = dimension(kind, 1, Cat_dim2_lines_def{}, cat_dim2_numbered_areas(0));
+        with_values(d);
+        hold(d);
+        int position = 0;
+        double offset = 0, length2 = 0, angle = 0;
+        EXPECT_EQ(util_dim_chain_text_pos(address(), &position, &offset, &length2, &angle), -3) << kind;
+    }
+}
+
+// The value text of a chained member as displayed, its sign included; the
+// first piece must count the sign too.
+std::string chained_value(int address)
+{
+    Dim2_value_text v;
+    if (util_dim_value_text(address, &v) != 0 || v.value_pieces[0] < 1) {
+        dim2_free_value_text(&v);
+        return "(failed)";
+    }
+    int n = 0;
+    for (int k = 0; k < v.value_pieces[0]; ++k) n += v.value_length[k];
+    std::string text(v.value_text, static_cast<size_t>(n));
+    if (v.value_length[0] != n) text += " (pieces disagree)";
+    dim2_free_value_text(&v);
+    return text;
+}
+
+TEST_F(Dim2Lines, ChainSignFollowsTheReferenceDirection)
+{
+    // The first member, from (0, 0) to (20, 0) with end code 1, sets the
+    // chain's reference direction (1, 0); the second is compared with it.
+    // The sign mode is the fourth line code (byte 42 of a plain layout).
+    struct Case {
+        const char *what;
+        int mode;
+        Cat_dim2_point p1, p2;
+        const char *first, *second;
+    } cases[] = {
+        {"mode 3, the same way", 3, {20, 0}, {40, 0}, "+12.5", "+12.5"},
+        {"mode 3, the other way", 3, {40, 0}, {20, 0}, "+12.5", "-12.5"},
+        {"mode 2, the same way", 2, {20, 0}, {40, 0}, "12.5", "12.5"},
+        {"mode 2, the other way", 2, {40, 0}, {20, 0}, "12.5", "-12.5"},
+        {"mode 1 shows no sign", 1, {40, 0}, {20, 0}, "12.5", "12.5"},
+        {"neither way", 3, {20, 0}, {20, 20}, "+12.5", "12.5"},
+    };
+    auto member = [](int mode, Cat_dim2_point p1, Cat_dim2_point p2) {
+        Cat_dim2_lines_def l;
+        l.p1 = p1;
+        l.p2 = p2;
+        Cat_dim2_param_areas a = cat_dim2_plain_areas(1, {});
+        a.bytes[42] = mode;
+        Cat_dim2_def d = dimension(1, 0, l, a);
+        with_values(d);
+        return d;
+    };
+    for (const Case &c : cases) {
+        const std::vector<int> members = hold_chain({member(c.mode, {0, 0}, {20, 0}), member(c.mode, c.p1, c.p2)});
+        ASSERT_EQ(members.size(), 2u) << c.what;
+        reset_dim2_run_state();
+        EXPECT_EQ(chained_value(members[0]), c.first) << c.what;
+        EXPECT_EQ(chained_value(members[1]), c.second) << c.what;
+    }
+
+    // An angular member's direction is its end code, 0 naming none.
+    for (int end_code : {1, 2, 0}) {
+        Cat_dim2_lines_def l;
+        l.end_code = end_code;
+        l.p1 = {10, 0};
+        l.p2 = {0, 10};
+        const Cat_dim2_def angular = dimension(3, 1, l, cat_dim2_plain_areas(3, {}));
+        const std::vector<int> members = hold_chain({angular, angular});
+        ASSERT_EQ(members.size(), 2u);
+        int direction = -1;
+        EXPECT_EQ(util_dim_chain_direction(members[1], &direction), end_code == 0 ? -3 : 0) << end_code;
+        if (end_code != 0) {
+            EXPECT_EQ(direction, end_code);
+        }
+    }
+    // Not in a chain (or the chain's own element): the same way.
+    hold(arrows());
+    int direction = -1;
+    EXPECT_EQ(util_dim_chain_direction(address(), &direction), 0);
+    EXPECT_EQ(direction, 2);
+}
+
+TEST_F(Dim2Lines, ChainedExtensionOverrunMakesRoomForTheText)
+{
+    // A chained distance whose extension lines have the gap 1 and the
+    // overrun 2. The places by layout: without a leader the text codes m1,
+    // m2, m3 are bytes 47, 49, 46, the text gap, stored overrun and height
+    // reals 25, 31, 36; with one bytes 58, 60, 57 and reals 30, 37, 44;
+    // under ANSI bytes 40, 42, 39 and reals 24, 30, 35. A negative
+    // component number turns the text's own gap off (5.6 instead).
+    enum Want { KEEP, STORED, FITTED, MINUS_ONE, ZERO };
+    struct Case {
+        const char *what;
+        int component, standard;
+        bool leader;
+        int m1, m2, m3, second_code;
+        Want want;
+    } cases[] = {
+        {"stored overrun past the text", 2, 1, false, 2, 1, 0, 0, STORED},
+        {"no text beside the line", 2, 1, false, 0, 1, 0, 0, KEEP},
+        {"leader: code 1 reads the stored overrun", 2, 1, true, 1, 1, 0, 0, STORED},
+        {"leader: a fitted text keeps the line's own", 2, 1, true, 2, 3, 1, 0, KEEP},
+        {"fitted to a level text", 2, 1, false, 2, 3, 1, 0, FITTED},
+        {"fitted to an upright text without the text's gap", -2, 1, true, 2, 3, 2, 0, FITTED},
+        {"stored overrun without the text's gap: none", -2, 1, false, 2, 1, 0, 0, ZERO},
+        {"the same with a leader", -2, 1, true, 2, 1, 0, 0, MINUS_ONE},
+        {"first line of the chain's own element", 1, 1, false, 2, 1, 0, 0, KEEP},
+        {"first line whose second line code is 1", 1, 1, false, 2, 1, 0, 1, STORED},
+        {"ANSI", 2, 2, false, 2, 1, 0, 0, STORED},
+    };
+    for (const Case &c : cases) {
+        const int X = c.standard == 2 ? 40 : c.leader ? 58 : 47;
+        const int G = c.standard == 2 ? 24 : c.leader ? 30 : 25;
+        const int O = c.standard == 2 ? 30 : c.leader ? 37 : 31;
+        const int H = c.standard == 2 ? 35 : c.leader ? 44 : 36;
+        Cat_dim2_param_areas a;
+        a.reals4[0] = 1;
+        a.reals4[1] = 2;
+        a.reals4[static_cast<size_t>(G)] = 0.5;
+        a.reals4[static_cast<size_t>(O)] = 5;
+        a.reals4[static_cast<size_t>(H)] = 0.25;
+        a.bytes[static_cast<size_t>(X)] = c.m1;
+        a.bytes[static_cast<size_t>(X + 2)] = c.m2;
+        a.bytes[static_cast<size_t>(X - 1)] = c.m3;
+        a.bytes[static_cast<size_t>(c.leader ? 54 : 43)] = c.second_code;
+        hold(chained(1, c.standard, c.leader, a));
+        double offset = 0, overrun = 0, gap = 0, angle = 0, thickness = 0, w = 0, h = 0;
+        int colour = 0, texture = 0;
+        ASSERT_EQ(util_dim_ext_line_params(address(), c.component, &offset, &overrun, &gap, &angle, &thickness,
+                                           &colour, &texture),
+                  0)
+            << c.what;
+        EXPECT_FLOAT_EQ(static_cast<float>(gap), 1.0f) << c.what;
+        ASSERT_EQ(util_dim_text_block_size(address(), &w, &h), 0);
+        ASSERT_GT(w, 1.0);
+        // Level text: its width along the line; upright: its height.
+        const double text = c.m3 == 2 ? h : w;
+        const double fitted = text + (c.component < 0 ? 5.6 : 0.5) + 0.25;
+        const double want = c.want == KEEP ? 2 : c.want == STORED ? 5 : c.want == FITTED ? fitted
+                          : c.want == MINUS_ONE ? -1 : 0;
+        EXPECT_NEAR(overrun, want, 1e-5) << c.what;
+    }
+}
+
+TEST_F(Dim2Lines, ChainedFirstExtensionOfTheDimensionLine)
+{
+    // Block 1 of the line parameters. Without a leader under ISO the code
+    // byte r is 45, the mode byte s 48 (50 after code 2), the stored length
+    // p real 30 (29 for an angle), q real 33; with a leader r 56, s 59, p 36;
+    // under ANSI r 38, s 41, p 29. The first extension is the stored length
+    // or the span of the text along the line, negated.
+    enum Want { P, Q, NONE, WIDTH, HEIGHT, TURNED };
+    struct Case {
+        const char *what;
+        int kind, standard;
+        bool leader;
+        int code, mode, text_code, component_class;
+        Want want;
+    } cases[] = {
+        {"mode 1: the stored length", 1, 1, false, 0, 1, 0, 1, P},
+        {"mode 4 reads as 1", 1, 1, false, 0, 4, 0, 1, P},
+        {"code 2: mode two bytes on, length q", 1, 1, false, 2, 4, 0, 1, Q},
+        {"mode 2: none", 1, 1, false, 0, 2, 0, 1, NONE},
+        {"mode 3: fitted to the text along the line", 1, 1, false, 0, 3, 1, 1, WIDTH},
+        {"mode 3: fitted to the text across it", 1, 1, false, 0, 3, 2, 1, HEIGHT},
+        {"mode 3: fitted to the text by the stored angle", 1, 1, false, 0, 3, 0, 1, TURNED},
+        {"leader, code 1: mode 3 reads as 1", 1, 1, true, 1, 3, 0, 1, P},
+        {"ANSI", 1, 2, false, 0, 1, 0, 1, P},
+        {"angular", 3, 1, false, 0, 1, 0, 1, P},
+        {"class 0 never reads it", 1, 1, false, 0, 1, 0, 0, NONE},
+    };
+    for (const Case &c : cases) {
+        const int r = c.standard == 2 ? 38 : c.leader ? 56 : 45;
+        const int s = r + 3 + (c.code == 2 ? 2 : 0);
+        const int p = c.standard == 2 || c.kind == 3 ? 29 : c.leader ? 36 : 30;
+        Cat_dim2_param_areas a;
+        a.reals4[static_cast<size_t>(p)] = 4;
+        a.reals4[33] = 6;
+        a.reals8[6] = 0.5;
+        a.bytes[static_cast<size_t>(r)] = c.code;
+        a.bytes[static_cast<size_t>(r + 1)] = c.text_code;
+        a.bytes[static_cast<size_t>(s)] = c.mode;
+        hold(chained(c.kind, c.standard, c.leader, a));
+        Dim2_line_params lp;
+        double thickness = 0, w = 0, h = 0;
+        int colour = 0, texture = 0;
+        ASSERT_EQ(util_dim_line_comp_params(address(), 0, 0, c.component_class, &lp, &thickness, &colour, &texture),
+                  0)
+            << c.what;
+        EXPECT_EQ(lp.chain, 1);
+        ASSERT_EQ(util_dim_text_block_size(address(), &w, &h), 0);
+        ASSERT_GT(w, h);
+        const double want = c.want == P ? 4 : c.want == Q ? 6 : c.want == NONE ? 0 : c.want == WIDTH ? w
+                          : c.want == HEIGHT ? h : w * std::cos(0.5) + h * std::sin(0.5);
+        EXPECT_NEAR(lp.e1, -want, 1e-6) << c.what;
+    }
 }
 
 }  // namespace cat_dim2_lines_tests

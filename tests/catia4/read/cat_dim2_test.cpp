@@ -19,64 +19,15 @@
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
+#include "tests/support/cat_dim2_fixture.h"
 
 namespace cat_dim2_tests {
 
 constexpr double PI = 3.141592653589793;
 
-// A fixture whose annotation is held in memory, as the drawing reader hands
-// a draw symbol's members over: every sub-record read comes from `bytes`.
-class Dim2 : public Cat_read_fixture {
-protected:
-    Cat_bytes bytes;
-    static constexpr int IDENT = 7;
-    const int address = (IDENT - 1) * 8;
-
-    void SetUp() override
-    {
-        Cat_read_fixture::SetUp();
-        gco_progress_globals.debug = 1;
-        gco_progress_globals.warnings = 1;
-        gco_progress_globals.errors = 1;
-        reset_dim_desc_scan();
-    }
-    void TearDown() override
-    {
-        clear_preloaded_elem();
-        reset_dim_desc_scan();
-        cat_debug_level = 0;
-        cat_mvs_part = 0;
-        translator_options.validate = 0;
-        translator_options.pt_assoc = 0;
-        Cat_read_fixture::TearDown();
-    }
-    // Holds the sub-records given (types 160-166) in memory.
-    void hold(const std::vector<Cat_subrecord> &subs)
-    {
-        bytes.assign(64, 0);
-        for (int type = 160; type <= 166; ++type)
-            for (const Cat_subrecord &s : subs)
-                if (s.type == type) {
-                    Cat_bytes data = s.data;
-                    while (data.size() % 8) data.push_back(0);
-                    cat_put_be32(bytes, static_cast<size_t>(4 * (2 * (type - 160) + 1)),
-                                 static_cast<uint32_t>(data.size() / 8));
-                    bytes.insert(bytes.end(), data.begin(), data.end());
-                }
-        hold_bytes();
-    }
-    void hold(const Cat_dim2_def &d, int mvs = 0)
-    {
-        cat_mvs_part = mvs;
-        bytes = cat_dim2_preloaded(d, mvs);
-        hold_bytes();
-    }
-    void hold_bytes()
-    {
-        reset_dim_desc_scan();
-        set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
-    }
-};
+// The annotation is held in memory, as the drawing reader hands a draw
+// symbol's members over.
+using Dim2 = Dim2_held_fixture;
 
 Cat_subrecord head_subrecord(int kind, int sub_kind, int standard = 1)
 {

@@ -19,6 +19,7 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_dim2_builder.h"
 #include "tests/support/cat_dim2_builder_values.h"
+#include "tests/support/cat_dim2_fixture.h"
 
 namespace cat_dim2_values_tests {
 
@@ -119,42 +120,11 @@ TEST(Dim2Format, FractionsReduceByTheirGreatestCommonDivisor)
 
 // ---- annotations held in memory --------------------------------------------------------------------------------
 
-class Dim2Values : public Cat_read_fixture {
+class Dim2Values : public Dim2_held_fixture {
 protected:
-    Cat_bytes bytes;
-    static constexpr int IDENT = 7;
-    const int address = (IDENT - 1) * 8;
-
-    void SetUp() override
-    {
-        Cat_read_fixture::SetUp();
-        gco_progress_globals.debug = 1;
-        gco_progress_globals.warnings = 1;
-        reset_dim2_run_state();
-        reset_dim_desc_scan();
-    }
-    void TearDown() override
-    {
-        clear_preloaded_elem();
-        reset_dim2_run_state();
-        reset_dim_desc_scan();
-        cat_debug_level = 0;
-        cat_mvs_part = 0;
-        translator_options.pt_assoc = 0;
-        translator_options.units = 1;
-        unsetenv("KS_CATIA4_DIM_STD");
-        Cat_read_fixture::TearDown();
-    }
-    void hold(const Cat_dim2_dimension &d, int mvs = 0)
-    {
-        cat_mvs_part = mvs;
-        bytes = cat_dim2_preloaded(cat_dim2_dimension_def(d, mvs), mvs);
-        reset_dim_desc_scan();
-        reset_dim2_run_state();
-        set_preloaded_elem(98, IDENT, static_cast<int>(bytes.size() / 8), bytes.data());
-    }
+    using Dim2_held_fixture::hold;
+    void hold(const Cat_dim2_dimension &d, int mvs = 0) { hold(cat_dim2_dimension_def(d, mvs), mvs); }
 };
-
 
 // A distance dimension of one value (ISO, base height 3.5, no items).
 Cat_dim2_dimension distance(double value, double precision = 0.01, int precision_type = 1)
@@ -455,6 +425,85 @@ TEST_F(Dim2Values, PlacementParametersOfAPlainDistanceComeFromTheirPlaces)
     EXPECT_EQ(distance_, 1.0f);
 }
 
+TEST_F(Dim2Values, PlacementRowsByKindStandardAndLayout)
+{
+    // Places worked out by hand from the layout of each annotation: the
+    // texts' colour word X and thickness real Y; the gap real R and line
+    // distance real L; the offset real O + j with its position code byte;
+    // the orientation mode byte M (its reference 4 bytes on) and the stored
+    // angle. distance -1 stands for 0 (not stored under ANSI), -2 for the 1
+    // of a shown dual value; offset -1 for none (position left alone).
+    struct Case {
+        const char *what;
+        int kind, sub_kind, standard;
+        bool dual, leader, radius_form;
+        int w1, components;
+        std::vector<std::pair<int, int>> codes;   // bytes of the area set
+        int X, Y, R, L, O, position, M;
+        double angle;
+    } cases[] = {
+        {"angular", 3, 1, 1, false, false, false, 0, 1, {}, 2, 11, 7, 13, -1, -1, 14, 0.5},
+        {"radius with the extra fields and the radius form", 4, 1, 1, false, false, true, 2, 1, {},
+         5, 23, 20, 25, -1, -1, 15, 0.5},
+        {"radius, ANSI", 4, 1, 2, false, false, false, 0, 1, {}, 2, 14, 9, -1, -1, -1, 10, 0.5},
+        {"dual diameter on a cone", 5, 6, 1, true, false, false, 0, 1, {}, 5, 25, 15, -2, -1, -1, 23, 0.75},
+        {"dual diameter with the extra fields, ANSI", 5, 1, 2, true, false, false, 2, 1, {},
+         5, 23, 20, -2, -1, -1, 16, 0.5},
+        {"chamfer of one component, ANSI: its code a byte early", 6, 0, 2, false, false, false, 0, 1, {{23, 2}},
+         2, 14, 7, -1, 20, 2, 14, 0.5},
+        {"chamfer of two components", 6, 0, 1, false, false, false, 0, 2, {}, 2, 14, 7, 16, 24, 41, 20, 0.5},
+        {"dual distance with a leader, ANSI, two components", 1, 0, 2, true, true, false, 0, 2, {{42, 2}},
+         5, 18, 7, -2, 26, 2, 13, 0.5},
+        {"distance with a leader, two components", 1, 0, 1, false, true, false, 0, 2, {}, 3, 13, 7, 15, 23, 54, 14,
+         0.5},
+        {"length along a curve with a leader, one component", 2, 2, 1, false, true, false, 0, 1, {{46, 2}},
+         3, 21, 15, 23, 28, 2, 16, 0.5},
+    };
+    for (const Case &c : cases) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.kind = c.kind;
+        d.def.sub_kind = c.sub_kind;
+        d.def.standard = c.standard;
+        if (c.dual) d.values.values.push_back({0.5, 0.01, 1, 3, 1, 0});
+        d.lines.leader_code = c.leader ? 2 : 0;
+        d.lines.leader_segments = c.components - 1;
+        d.lines.radius_form = c.radius_form ? 1 : 0;
+        d.lines.secondary = c.components;
+        d.lines.chamfer_code = c.kind == 6 && c.components > 1 ? 2 : 0;
+        d.areas = cat_dim2_numbered_areas(c.w1);
+        for (const auto &[at, code] : c.codes) d.areas.bytes[static_cast<size_t>(at)] = code;
+        hold(d);
+        int colour = 0, texture = 0, position = -1, mode = 0, reference = 0;
+        double thickness = 0, angle = 0;
+        float line = 0, gap = 0, offset = -1;
+        ASSERT_EQ(util_dim_text_attributes(address, &colour, &thickness, &texture), 0) << c.what;
+        EXPECT_EQ(colour, 300 + c.X) << c.what;
+        EXPECT_FLOAT_EQ(static_cast<float>(thickness), 100.0f + static_cast<float>(c.Y)) << c.what;
+        ASSERT_EQ(util_dim_text_distances(address, &line, &gap, &offset, &position), 0) << c.what;
+        EXPECT_FLOAT_EQ(gap, 100.0f + static_cast<float>(c.R)) << c.what;
+        EXPECT_FLOAT_EQ(line, c.L == -1 ? 0.0f : c.L == -2 ? 1.0f : 100.0f + static_cast<float>(c.L)) << c.what;
+        EXPECT_FLOAT_EQ(offset, c.O < 0 ? 0.0f : 100.0f + static_cast<float>(c.O)) << c.what;
+        EXPECT_EQ(position, c.position) << c.what;
+        ASSERT_EQ(util_dim_text_orient(address, &mode, &reference, &angle), 0) << c.what;
+        EXPECT_EQ(mode, 10 + c.M) << c.what;
+        EXPECT_EQ(reference, 10 + c.M + 4) << c.what;
+        EXPECT_DOUBLE_EQ(angle, c.angle) << c.what;
+    }
+    // Texts with leader and unsupported kinds (read as kind 0) have no rows.
+    for (int kind : {15, 8}) {
+        Cat_dim2_dimension d = distance(12.5);
+        d.def.kind = kind;
+        d.areas = cat_dim2_numbered_areas(0);
+        hold(d);
+        int colour = 0, texture = 0, position = 0, mode = 0, reference = 0;
+        double thickness = 0, angle = 0;
+        float line = 0, gap = 0, offset = 0;
+        EXPECT_EQ(util_dim_text_attributes(address, &colour, &thickness, &texture), -4) << kind;
+        EXPECT_EQ(util_dim_text_distances(address, &line, &gap, &offset, &position), -4) << kind;
+        EXPECT_EQ(util_dim_text_orient(address, &mode, &reference, &angle), -4) << kind;
+    }
+}
+
 TEST_F(Dim2Values, DualLineAlignmentAndSeparatorLine)
 {
     const struct {
@@ -556,21 +605,31 @@ TEST_F(Dim2Values, LineAndTextAnglesFollowTheCarryingLine)
         double x0, y0, x1, y1;
         int orientation, reference;
         double line, text;
+        int plot = 1;
+        double cx = 0, cy = 0;
     } cases[] = {
         {10, 0, 0, 0, 1, 3, 0, 0},
         {0, 10, 0, 0, 1, 3, PI_V4 / 2, PI_V4 / 2},
         {0, 0, 1, -1, 1, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4},
         {0, 0, 1, -1, 2, 1, 7 * PI_V4 / 4, PI_V4 / 2},   // perpendicular to the screen
         {0, 0, 10, 0.00001, 1, 3, 0, 0},                 // within 0.0001 of 0
+        // An arc about the origin: the tangent at the middle of the chord's
+        // quarter turn from the start, (1, -1), where the chord runs along
+        // (1, 1); the stored angle adds to it.
+        {10, 0, 0, -10, 1, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4, 2},
+        {10, 0, 0, -10, 5, 3, 7 * PI_V4 / 4, 7 * PI_V4 / 4 + 0.25, 2},
     };
     for (const auto &c : cases) {
         Cat_dim2_dimension d = distance(12.5);
         d.lines.p1 = {c.x0, c.y0};
         d.lines.p2 = {c.x1, c.y1};
+        d.lines.plot = c.plot;
+        d.lines.centre = {c.cx, c.cy};
         d.areas = {};
         Cat_dim2_text_params p;
         p.orientation = c.orientation;
         p.reference = c.reference;
+        p.angle = 0.25;
         cat_dim2_put_text_params(d.areas, p);
         hold(d);
         double line = 0, text = 0;

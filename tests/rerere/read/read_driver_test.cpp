@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "rerere/read/rerere_read.h"
 #include "runtime/options.h"
@@ -324,4 +325,37 @@ TEST_F(Read_driver, DisplayListsAreListedAndAddNothing)
     EXPECT_EQ(count_in_progress("--i: DisplayList \"body/a\"\n"), 1);
     EXPECT_EQ(count_in_progress("--i: DisplayList \"b\"\n"), 1);
     EXPECT_EQ(out.block.num_ents, 3);
+}
+
+TEST_F(Read_driver, MemberItsReaderFailsOnIsAReadErrorNamedByItsDamage)
+{
+    // Ellipses whose axes cannot make a conic's frame, between two good
+    // members: each is named with its damage and the run is no clean one.
+    const double c[3] = {0, 0, 0};
+    struct Case {
+        double axis1[3], axis2[3];
+        const char *damage;
+    };
+    const Case cases[] = {
+        {{5, 1e20, 0}, {0, 3, 0}, "Error: Ellipse axes (5, 1e+20, 0) and (0, 3, 0) are parallel or of no length\n"},
+        {{4, 0, 0}, {8, 0, 0}, "Error: Ellipse axes (4, 0, 0) and (8, 0, 0) are parallel or of no length\n"},
+        {{1e-7, 0, 0}, {0, 3e-7, 0}, "Error: Ellipse axes (1e-07, 0, 0) and (0, 3e-07, 0) are parallel or of no length\n"},
+    };
+    builder.point(1, 0, 0);
+    std::vector<int> ids;
+    for (const Case &k : cases) ids.push_back(builder.ellipse(c, k.axis1, k.axis2, 0.0, 1.0).get_raw_id());
+    builder.point(2, 0, 0);
+    translator_options.read_errors = 0;
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+
+    const std::string p = progress();
+    for (size_t k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::string failed = "Error reading Rerere id #" + std::to_string(ids[k]) + ", type Ellipse\n";
+        EXPECT_NE(p.find(cases[k].damage + failed), std::string::npos) << p;
+    }
+    EXPECT_EQ(p.find("Memory allocation error"), std::string::npos) << p;
+    EXPECT_EQ(count_in_progress(table_row("Ellipses", 3, 0, 0, 3)), 1) << p;
+    EXPECT_EQ(translator_options.read_errors, 1);
+    EXPECT_EQ(out.block.num_ents, 3);  // the header and both points
 }

@@ -3,6 +3,7 @@
 // applied; the records of conics and curves come from their encoders.
 #include "catia4/write/records/draw/draw_elements.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/vector.h"
+#include "runtime/utils.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ int box_segment(uint8_t *seg, int k)
         xs[3] = xs[1] + b1;
         samples = 2;
         const double length = std::hypot(a1, b1);
-        count = length < 1.0 ? 2 : int(1 + length / (15 / u));
+        count = length < 1.0 ? 2 : clamped_int(1 + length / (15 / u), 1, INT_MAX);
     } else {
         double t = 0.0;
         for (int i = 0; i < CURVE_SAMPLES; ++i, t += 0.1) {

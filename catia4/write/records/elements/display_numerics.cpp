@@ -2,8 +2,11 @@
 // CATIA V4 curve and surface element records.
 #include "catia4/write/records/elements/display_numerics.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+#include "runtime/utils.h"
 
 namespace {
 
@@ -68,12 +71,20 @@ void sum_display_spans(const double *points, int n, int dim, double chord_tolera
     *sum = pieces_sum;
 }
 
-void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
-                            double *length, int *count)
+int count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                           double *length, int *count)
 {
     double sum = 0.0;
     sum_display_spans(points, n, 3, chord_tolerance, longest_step, length, &sum);
-    *count = sum < 1.0 ? 2 : int(sum) + 1;
+    // Points of a damaged curve or surface (a coefficient of 1e20, NaN)
+    // ask for more pieces than any count holds, or for none at all.
+    int whole = 0;
+    if (double_to_int(sum, &whole) != 0 || whole == INT_MAX) {
+        *count = 2;
+        return -1;
+    }
+    *count = sum < 1.0 ? 2 : whole + 1;
+    return 0;
 }
 
 void curve_points_float_box(const double *points, int n, float box[6])

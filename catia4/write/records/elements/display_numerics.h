@@ -2,7 +2,8 @@
 // straight pieces draw a curve piece and how long it is, single-precision
 // boxes of points, patches and surfaces, points and tangents of power-basis
 // patches and the angle between two vectors. Pure computations on caller
-// memory: nothing is allocated, no file is touched, nothing fails.
+// memory: nothing is allocated, no file is touched, and only a display count
+// of points that give none fails.
 //
 // Boxes are six floats xmin, xmax, ymin, ymax, zmin, zmax; a value below the
 // smallest normal single in magnitude is stored as 0. A power-basis patch is
@@ -15,9 +16,10 @@
 // Points are xyz triples. Spans of three points (0-1-2, 2-3-4, ...) are
 // measured by their legs and chord; an even number of points ends with a
 // straight span of the last two. length = the estimated curve length,
-// count = display pieces, at least 2.
-void count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
-                            double *length, int *count);
+// count = display pieces, at least 2. 0, or -1 (count 2) when the pieces
+// are not finite or beyond the int range.
+int count_display_segments(const double *points, int n, double chord_tolerance, double longest_step,
+                           double *length, int *count);
 // The span walk behind the display counts, over points of dim (2 or 3)
 // coordinates: the estimated length and the unrounded sum of pieces.
 void sum_display_spans(const double *points, int n, int dim, double chord_tolerance, double longest_step,

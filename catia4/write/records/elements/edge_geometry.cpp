@@ -10,6 +10,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
+#include "runtime/utils.h"
 
 using namespace cat_record;
 
@@ -24,7 +25,8 @@ int start_patch(const double *coefficients, int order, int c, int patches, doubl
 {
     if (patches < 2) return 0;
     const double a0 = coefficients[c];
-    int k = int(std::trunc(a0 + lift));
+    // Held in range before the cast; the end clamps it to the patches.
+    int k = clamped_int(std::trunc(a0 + lift), -1, patches);
     if (a0 - k < 1e-5 && k > 0) {
         // The m-th derivative at 0 over n!/(n - m)!: m! a_m (n - m)! / n!.
         const int n = order - 1;

@@ -1,6 +1,7 @@
 // The polynomial curve element: its native segment record, identifier,
 // display data (display counts, boxes, lengths and joint angles), the
 // conversions into file order and the geometry DATA and INDEX records.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -145,7 +146,12 @@ int compute_curve_display_data(double *record, double **display, int *count)
                 points[3 + a] = a0[a] + a1[a];
             }
             length = std::sqrt(dot3(a1, a1));
-            pieces = length < 1.0 ? 2 : 1 + int(length / step);
+            if (length < 1.0)
+                pieces = 2;
+            else if (double_to_int(length / step, &pieces) == 0 && pieces < INT_MAX)
+                ++pieces;
+            else
+                pieces = -1;
             for (int a = 0; a < 3; ++a) end_tangent[a] = a1[a];
         } else {
             double t = 0.0;
@@ -164,7 +170,13 @@ int compute_curve_display_data(double *record, double **display, int *count)
                 for (int k = 1; k < m; ++k) d += k * coef[a][k];
                 end_tangent[a] = d;
             }
-            count_display_segments(points, 11, chord, step, &length, &pieces);
+            if (count_display_segments(points, 11, chord, step, &length, &pieces) != 0) pieces = -1;
+        }
+        // A damaged segment (a coefficient of 1e20, NaN) asks for more pieces
+        // than any count holds, or for none.
+        if (pieces < 0) {
+            free(out);
+            return refuse_element("curve", "display count out of range", j + 1);
         }
         segment_point(x, y, z, m, 1.0, end_point);
         float box[6];

@@ -325,5 +325,6 @@ void count_draw_display_segments(const double *points, int n, double chord_toler
 {
     double sum = 0.0;
     sum_display_spans(points, n, 2, chord_tolerance, longest_step, length, &sum);
-    *count = sum < 1.0 ? 2 : sum > DRAW_DISPLAY_CAP ? DRAW_DISPLAY_CAP : int(sum) + 1;
+    // A sum that is not a number (a damaged curve) takes the cap as well.
+    *count = sum < 1.0 ? 2 : !(sum <= DRAW_DISPLAY_CAP) ? DRAW_DISPLAY_CAP : int(sum) + 1;
 }

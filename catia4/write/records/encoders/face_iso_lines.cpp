@@ -15,6 +15,7 @@
 #include "catia4/write/records/format/record_format.h"
 #include "catia4/write/write_options.h"
 #include "runtime/progress.h"
+#include "runtime/utils.h"
 
 using namespace cat_record;
 
@@ -47,7 +48,7 @@ void put_iso_word(uint8_t *w, int direction, double t, Iso_value kind, bool plan
     else if (kind == START_VALUE && f < SMALLEST_START)
         f = SMALLEST_START;
     put_be16(w, 0, direction);
-    put_be16(w, 2, int(s) + 1);
+    put_be16(w, 2, clamped_int(s, -32768, 32766) + 1);
     put_model_single(float(f), 0, w + 4);
 }
 

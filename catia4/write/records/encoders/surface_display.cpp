@@ -66,6 +66,13 @@ Turn compare_boundaries(const Boundary &a, const Boundary &b)
     return t;
 }
 
+// The display count and length of one sampled line; false when its points
+// (of a damaged surface: a coefficient of 1e20, NaN) give no count at all.
+bool count_line(const double *points, double chord, double step, double *length, int *n)
+{
+    return count_display_segments(points, SAMPLES, chord, step, length, n) == 0;
+}
+
 struct Grid {
     double *record;
     int nu, nv, patch_length;
@@ -89,19 +96,20 @@ struct Grid {
         if (c > count(i, l, along_u)) set_count(i, l, along_u, c);
     }
     // A count set for the first time: on small grids the patch's middle
-    // line may ask for more.
-    void first_count(int i, int l, bool along_u, int c) const
+    // line may ask for more. False when that line gives no count.
+    bool first_count(int i, int l, bool along_u, int c) const
     {
         set_count(i, l, along_u, c);
-        if (!small) return;
+        if (!small) return true;
         const double *p = patch(i, l);
         for (int k = 0; k < SAMPLES; ++k)
             eval_patch_point(p, along_u ? k * 0.05 : 0.5, along_u ? 0.5 : k * 0.05, mid + 3 * k);
         double length = 0;
         int n = 0;
-        count_display_segments(mid, SAMPLES, chord, step, &length, &n);
+        if (!count_line(mid, chord, step, &length, &n)) return false;
         raise_count(i, l, along_u, n);
         extend_float_box(mid, SAMPLES, box(i, l));
+        return true;
     }
     void store_turn(int i, int l, int word, const Turn &t) const
     {
@@ -114,7 +122,8 @@ struct Grid {
 
 // One direction of the walk: boundaries along u (at v = 0, 1) when along_u,
 // else along v. first holds per row the samples of its first boundary.
-void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
+// False when a boundary gives no display count.
+bool walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
 {
     // Rows across the boundaries and positions along the walk.
     const int rows = along_u ? g.nu : g.nv, steps = along_u ? g.nv : g.nu;
@@ -133,9 +142,9 @@ void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
                    first + 9L * SAMPLES * row + 2 * SAMPLE_DOUBLES};
         at(row, 0, &i, &l);
         sample_boundary(g.patch(i, l), along_u, 0.0, 0.01, b);
-        count_display_segments(b.points, SAMPLES, g.chord, g.step, &length, &n);
+        if (!count_line(b.points, g.chord, g.step, &length, &n)) return false;
         g.entry(i, l)[length0] = length;
-        g.first_count(i, l, along_u, n);
+        if (!g.first_count(i, l, along_u, n)) return false;
         extend_float_box(b.points, SAMPLES, g.box(i, l));
     }
     for (int s = 0; s + 1 < steps; ++s) {
@@ -146,11 +155,11 @@ void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
             sample_boundary(g.patch(i, l), along_u, 1.0, 0.99, other);
             sample_boundary(g.patch(i1, l1), along_u, 0.0, 0.01, near);
             const Turn t = compare_boundaries(other, near);
-            count_display_segments(near.points, SAMPLES, g.chord, g.step, &length, &n);
+            if (!count_line(near.points, g.chord, g.step, &length, &n)) return false;
             g.entry(i, l)[length1] = length;
             g.entry(i1, l1)[length0] = length;
             g.raise_count(i, l, along_u, n);
-            g.first_count(i1, l1, along_u, n);
+            if (!g.first_count(i1, l1, along_u, n)) return false;
             extend_float_box(near.points, SAMPLES, g.box(i, l));
             extend_float_box(near.points, SAMPLES, g.box(i1, l1));
             g.store_turn(i, l, turn, t);
@@ -164,7 +173,7 @@ void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
         at(row, steps - 1, &i, &l);
         sample_boundary(g.patch(i, l), along_u, 1.0, 0.99, other);
         const Turn t = compare_boundaries(other, b);
-        count_display_segments(other.points, SAMPLES, g.chord, g.step, &length, &n);
+        if (!count_line(other.points, g.chord, g.step, &length, &n)) return false;
         g.entry(i, l)[length1] = length;
         g.raise_count(i, l, along_u, n);
         extend_float_box(other.points, SAMPLES, g.box(i, l));
@@ -172,6 +181,7 @@ void walk_direction(const Grid &g, bool along_u, double *first, double *scratch)
         set_native_single(g.entry(i, l) + gap, t.gap);
         set_native_single(reinterpret_cast<uint8_t *>(g.entry(i, l) + gap) + 4, t.gap);
     }
+    return true;
 }
 
 }  // namespace
@@ -206,8 +216,11 @@ int compute_surface_display_data(double *record, double **display, int *words)
     const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
     Grid g{record, nu, nv, 3 * c * d + 5, out, 0.2 / u, 15.0 / u, nu < 4 || nv < 4, scratch + 9L * SAMPLES * (nu + nv)};
     double *pair = g.mid + SAMPLE_DOUBLES;
-    walk_direction(g, true, scratch, pair);
-    walk_direction(g, false, scratch + 9L * SAMPLES * nu, pair);
+    if (!walk_direction(g, true, scratch, pair) || !walk_direction(g, false, scratch + 9L * SAMPLES * nu, pair)) {
+        free(out);
+        free(scratch);
+        return refuse_element("surface", "display count out of range", patches);
+    }
     // Interior samples, then the margins of patch and surface boxes.
     const double margin = 0.2 / u;
     auto *surface_box = reinterpret_cast<float *>(record + 1);

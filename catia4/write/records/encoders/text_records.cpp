@@ -12,6 +12,7 @@
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
 #include "platform/platform.h"
+#include "runtime/utils.h"
 
 using namespace cat_record;
 
@@ -55,7 +56,7 @@ int add_text_subrecords(int count, char *characters, const double *values, int s
     s[15] = uint8_t((size_value * 8) % 256);
     for (int k = 0; k < 3; ++k) put_model_double(values[k], catia_writer.mvs, s + 16 + 8 * k);
     put_be32(s, 40, uint32_t(count));
-    if (angle) put_be16(s, 46, int(values[3]));
+    if (angle) put_be16(s, 46, clamped_int(values[3], -32768, 32767));
     char *text = reinterpret_cast<char *>(s + 48);
     memcpy(text, characters, size_t(count));
     if (catia_writer.mvs) convert_ebcdic_ascii(text, count, 1);

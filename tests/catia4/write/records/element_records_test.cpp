@@ -871,9 +871,18 @@ TEST(DisplayNumerics, SegmentCountsBoxesAndAngles)
         }
         double length = -1;
         int count = 0;
-        count_display_segments(p.data(), c.n, 0.1, 15, &length, &count);
+        EXPECT_EQ(count_display_segments(p.data(), c.n, 0.1, 15, &length, &count), 0) << c.what;
         EXPECT_NEAR(length, c.want_length, 1e-3) << c.what;
         EXPECT_EQ(count, c.want_count) << c.what;
+    }
+    // Points of a damaged element: 1e20 mm asks for more pieces than an
+    // int holds, NaN for none; the count is refused, never cast.
+    for (const double far : {1e20, std::nan("")}) {
+        const double line[9] = {0, 0, 0, far, 0, 0, 2 * far, 0, 0};
+        double length = 0;
+        int count = 0;
+        EXPECT_EQ(count_display_segments(line, 3, 0.1, 15, &length, &count), -1) << far;
+        EXPECT_EQ(count, 2) << far;
     }
     const double points[6] = {1e-40, -2, 3, 5, 7, -1e-39};
     float box[6];

@@ -1,0 +1,167 @@
+// Every program ended by SIGTERM in mid-run, as a batch system or a user
+// ends it: the terminating line on the screen and in the progress file,
+// the termination code -999 (status 25), no temporary or intermediate file
+// and no output that was not complete, and no run the program started
+// still going. pellory, vinscar, sorbeth and haldrin are ended while a
+// viewer file or a database is being written, danisk while it reads its
+// database.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gco/gco.h"
+#include "platform/catia5/catia5.h"
+#include "platform/platform.h"
+#include "tests/rerere/read/db_builder.h"
+#include "tests/support/gco_file_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
+
+namespace {
+
+// Large enough that each program is still reading or writing when the
+// signal comes, small enough for a quick run under the sanitizers.
+constexpr int SIGNAL_ENTITIES = 5000;
+constexpr char SIGTERM_LINE[] = "Program terminating  due to unknown error (signal 15)\n";
+
+std::string signal_points_database(const Scratch_dir &dir, const std::string &name)
+{
+    Rerere_db_builder b;
+    for (int k = 0; k < SIGNAL_ENTITIES; ++k) b.point(k, k % 100, 1.0);
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(b.save(path));
+    return path;
+}
+
+std::string signal_points_viewer_image(void)
+{
+    Gco_file_image f(false);
+    f.file_header(SIGNAL_ENTITIES);
+    for (int k = 0; k < SIGNAL_ENTITIES; ++k) f.frame(k, k + 1, 0, GCO_POINT).no_lists().point_body(k, k % 100, 1.0);
+    return f.bytes();
+}
+
+std::set<std::string> signal_entries(const Scratch_dir &dir)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename());
+    return names;
+}
+
+// The processes that pid started and that still run.
+std::vector<int> signal_children_of(int pid)
+{
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    std::istringstream in(read_file(task));
+    std::vector<int> children;
+    for (int child = 0; in >> child;) children.push_back(child);
+    return children;
+}
+
+struct Signal_case {
+    const char *program;
+    std::vector<std::string> words;   // "@" stands for the scratch folder
+    // Where the signal must find the run: a text in a log (in the folder),
+    // a file beside the inputs that the write makes.
+    std::string wait_log;
+    std::string wait_text;
+    bool wait_new_file;
+    bool has_child;                   // the program's own run of another program must be going
+    bool xml;                         // an XML progress file
+    const char *not_yet;              // a text the progress file must not hold yet
+};
+
+const Signal_case signal_cases[] = {
+    {"pellory", {"@/points.sea", "@/out.gco", "progress_file", "@/p.log"}, "", "", true, false, false, ""},
+    {"vinscar", {"@/points.gco", "@/out.sea", "progress_file", "@/p.log"}, "", "", true, false, false, ""},
+    // The read leg opens in the progress file just before the database is
+    // read; the listing after the read must not be there yet.
+    {"danisk", {"-i", "@/points.sea", "-o", "@/out.model", "-t", "T", "-l", "@/p.log"}, "p.log", "<ks_read_leg",
+     false, false, true, "List of gco entities"},
+    // vinscar lists what it read before it writes.
+    {"haldrin", {"-i", "@/points.CATPart", "-o", "@/out.sea", "-l", "@/p.log"}, "p.log.av", "List of gco entities",
+     false, true, false, ""},
+    {"sorbeth", {"-i", "@/points.sea", "-o", "@/out.CATPart", "-l", "@/p.log"}, "", "", true, true, false, ""},
+};
+
+// A file the run made beside the inputs: a temporary file or a viewer file
+// (logs aside).
+bool signal_run_made_file(const Scratch_dir &dir, const std::set<std::string> &inputs)
+{
+    for (const std::string &name : signal_entries(dir)) {
+        if (inputs.count(name) || name == ".stdout" || name == ".stderr") continue;
+        if (name.find(".log") == std::string::npos) return true;
+    }
+    return false;
+}
+
+class ProgramSignals : public ::testing::TestWithParam<Signal_case> {};
+
+}  // namespace
+
+TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
+{
+    const Signal_case &c = GetParam();
+    Scratch_dir dir(std::string("signals_") + c.program);
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    Scoped_env prog_ext("KSC_PROG_EXT", nullptr);
+    Scoped_env xml("KS_PROGRESS_XML", c.xml ? "ON" : nullptr);
+    const std::string input = c.words[c.words[0] == "-i" ? 1 : 0];
+    if (contains(input, ".sea")) signal_points_database(dir, "points.sea");
+    else if (contains(input, ".gco")) write_file(dir.file("points.gco"), signal_points_viewer_image());
+    else write_file(dir.file("points.CATPart"), std::string(CATIA5_STANDIN_MAGIC) + signal_points_viewer_image());
+    const std::set<std::string> inputs = signal_entries(dir);
+    std::vector<std::string> words;
+    for (const std::string &w : c.words) words.push_back(w[0] == '@' ? dir.path + w.substr(1) : w);
+
+    bool landed = false;
+    // Under load a run can finish before the signal finds it where it
+    // must; such a run says nothing and is tried again.
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        for (const std::string &name : signal_entries(dir))
+            if (!inputs.count(name)) std::filesystem::remove_all(dir.file(name));
+        const int pid = start_program(c.program, words, dir);
+        ASSERT_GT(pid, 0);
+        bool found = false;
+        std::vector<int> children;
+        for (int k = 0; k < 20000 && !found; ++k) {
+            int code = 0;
+            if (plat_wait_process_for(pid, 0, &code) == 0) break;   // ended first
+            found = c.wait_new_file ? signal_run_made_file(dir, inputs)
+                                    : contains(read_file(dir.file(c.wait_log)), c.wait_text);
+            if (found && c.has_child) {
+                children = signal_children_of(pid);
+                found = !children.empty();
+            }
+            if (!found) plat_sleep_ms(1);
+        }
+        const bool sent = found && plat_signal_process(pid, SIGTERM) == 0;
+        Program_run run = finish_program(pid, dir);
+        const std::string log = read_file(dir.file("p.log"));
+        if (!sent || run.exit_code == 0 || (*c.not_yet && contains(log, c.not_yet))) continue;
+        landed = true;
+        EXPECT_EQ(run.exit_code, 25) << run.out << log;
+        EXPECT_TRUE(contains(log, SIGTERM_LINE)) << log;
+        EXPECT_TRUE(contains(run.out, SIGTERM_LINE)) << run.out;
+        // Only the inputs and the program's own progress file are left.
+        for (const std::string &name : signal_entries(dir))
+            if (!inputs.count(name) && name != "p.log" && name != ".stdout" && name != ".stderr")
+                ADD_FAILURE() << "left " << name;
+        for (int child : children) {
+            for (int k = 0; k < 100 && plat_signal_process(child, 0) == 0; ++k) plat_sleep_ms(20);
+            EXPECT_NE(plat_signal_process(child, 0), 0) << "child " << child << " still runs";
+        }
+    }
+    EXPECT_TRUE(landed) << "the signal never found the run in mid-run";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramSignals, ::testing::ValuesIn(signal_cases),
+                         [](const ::testing::TestParamInfo<Signal_case> &info) { return std::string(info.param.program); });
