@@ -89,10 +89,13 @@ int open_model_output(const char *path)
         w.model_temp_path[0] = '\0';
         return -1;
     }
-    // A name that is taken already is no place for a new model.
+    // A name that is taken already is no place for a new model: another
+    // file took it since the run's start, as at the publishing.
     if (plat_path_exists(path)) {
         plat_remove_file(w.model_temp_path);
         w.model_temp_path[0] = '\0';
+        model_output_taken = 1;
+        print_progress_error("Error: %s exists already, the new model is not stored\n", path);
         return -1;
     }
     w.model_file = plat_fopen_write_nofollow(w.model_temp_path, "w");
@@ -150,6 +153,7 @@ int allocate_model_file(const char *kind, const char *path, char *file_name, siz
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     snprintf(file_name, size, "%s", base.c_str());
     if (open_model_output(path) != 0) {
+        if (model_output_taken) return -1;
         screen_and_error("Failure to allocate model file %s\n", path);
         screen_and_error("%s", "Check file and directory access permissions\n");
         return -1;
