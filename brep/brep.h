@@ -7,8 +7,16 @@
 #include "gco/gco.h"
 
 // Every run-wide value of the B-rep layer (repair status, facetting
-// settings) to its start value.
+// settings, environment switches) to its start value.
 void reset_brep_state(void);
+
+// The environment switches, read once per run at their first use:
+// KSC_VALIDATE exactly "OFF" switches the solid validation off;
+// DEBUG_FIX_SOLID set and not exactly "OFF" asks for the dump of the samples
+// of an edge whose uv curve could not be fitted.
+bool solid_validation_switched_off(void);
+bool edge_uv_debug_dump_wanted(void);
+void reset_brep_switches(void);
 
 struct Gco_data;
 // Rebuilds the face's (u,v) edge curves, vertex-loop and degenerate-edge data

@@ -4,6 +4,7 @@
 // undefined at a pole, the end test of the retry logic and the debug dump of
 // an edge that could not be fitted. The fitting itself is in
 // brep/edge_uv_fitting.cpp, the generators in brep/edge_uv_generators.cpp.
+#include "brep/brep.h"
 #include "brep/edge_uv.h"
 #include "brep/edge_uv_internal.h"
 
@@ -11,12 +12,10 @@
 #include "geometry/bspline.h"
 #include "geometry/surface_query.h"
 #include "gco/vector.h"
-#include "platform/platform.h"
 #include "runtime/progress.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 using namespace edge_uv;
 
@@ -408,8 +407,7 @@ int check_uv_ends_on_degenerate_bounds(const double *uv, int n, int required, co
 void debug_dump_edge_uv_data(Gco_data *gco_data, int surface_id, int curve_id, const double *curve_points,
                              const double *foot_points, const double *uv, int n)
 {
-    const char *flag = plat_getenv("DEBUG_FIX_SOLID");
-    if (!flag || std::strcmp(flag, "OFF") == 0) return;
+    if (!edge_uv_debug_dump_wanted()) return;
     print_progress_info("UV\n");
     for (int i = 0; i < n; ++i) print_progress_info("X %f Y %f,\n", uv[2 * i], uv[2 * i + 1]);
     double origin[3] = {0.0, 0.0, 0.0};

@@ -17,6 +17,7 @@ void reset_brep_state(void)
     facet_debug_switch = 0;
     facet_span_switch = 0;
     reset_facet_init_state();
+    reset_brep_switches();
     repair_status = 0;
     degenerate_split_active = 0;
 }

@@ -4,6 +4,7 @@
 // and the solid's faces, vertices, curves and surfaces are stamped as its
 // own. The cut itself lives in the seam split files; this file holds the
 // bookkeeping of the solid around it.
+#include "brep/brep.h"
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
 
@@ -13,7 +14,6 @@
 #include "gco/gco.h"
 #include "gco/topology.h"
 #include "geometry/surface_query.h"
-#include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
@@ -22,7 +22,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 using edge_uv::record_type;
@@ -280,8 +279,7 @@ int remove_face_double_edges(Gco_data *gco_data, int face_id)
 
 int validate_gco_solid(GCO_block_struct *block, int solid_id)
 {
-    const char *mode = plat_getenv("KSC_VALIDATE");
-    if (mode && std::strcmp(mode, "OFF") == 0) return 0;
+    if (solid_validation_switched_off()) return 0;
     if (!block || !solid_record(block->gco_data, solid_id)) return -1;
 
     if (const int stray = first_id_outside_block(block->gco_data, block->num_ents, solid_record(block->gco_data, solid_id))) {

@@ -52,7 +52,8 @@ int trim_curve_entity(Gco_data *gco_data, int id, double lo, double hi, bool exp
 
 // The first section of a string cut to lo .. hi (fractions of it): the
 // points there and the points strictly between them, in the order from lo
-// to hi.
+// to hi. Putting the two new ends over the first two points alone would
+// leave the rest of a longer polyline hanging off the cut piece.
 int trim_string_to_range(Gco_string *string, double lo, double hi)
 {
     if (!string || string->nsections < 1 || !string->sections) return -1;

@@ -98,6 +98,8 @@ void orient_linear_sweep(double *bottom, double *top, int n, Gco_plswp *plswp)
     plswp->sweep_flag = 0;
 }
 
+// What the builders of one solution share: the record, the segments with
+// their loop order, the bottom and top points, and the records made.
 struct Sweep_build {
     Gco_plswp *sweep;
     Gco_pcurve **segs;
@@ -112,122 +114,150 @@ struct Sweep_build {
     int side_edge(int l) const { return 4 * n + 5 + l; }
     int bottom_vertex(int l) const { return 8 * n + 5 + l; }
     int top_vertex(int l) const { return 9 * n + 5 + l; }
-    bool offsets() const { return sweep->sweep_flag == 1; }
-
-    bool cap(const double *axes, int sense, int surface_id, int first_edge)
-    {
-        const Sweep_plane plane(axes);
-        double normal[3], d;
-        vec3_cross(plane.u, plane.v, normal);
-        vec3_dot(normal, plane.o, &d);
-        if (!out.put(surface_id, GCO_PLANE,
-                     create_plane(2500, normal[0], normal[1], normal[2], -d, plane.o, plane.u, plane.v)))
-            return false;
-        const int ndom = static_cast<int>(loop_sizes.size());
-        Gco_face *face = create_face(GCO_CREATE_FACE, 0, surface_id, ndom, n, sense);
-        if (!out.put(surface_id + 1, GCO_FACE, face)) return false;
-        for (int d_ = 0; d_ < ndom; ++d_) face->nedges[d_] = loop_sizes[d_];
-        for (int l = 0; l < n; ++l) {
-            face->edgeptr[l] = first_edge + l;
-            face->direction[l] = 1;
-            face->edgecurve[l] = make_cap_uv_pcurve(segs[l], sweep->direction, plane);
-            if (!face->edgecurve[l]) return false;
-        }
-        return true;
-    }
-
-    bool lateral_surface(int l)
-    {
-        Gco_pcurve *seg = segs[l];
-        if (offsets()) {
-            const double s = sweep->param1.value, e = sweep->param2.value;
-            const double ends[6] = {s * sweep->direction[0], s * sweep->direction[1], s * sweep->direction[2],
-                                    e * sweep->direction[0], e * sweep->direction[1], e * sweep->direction[2]};
-            Gco_string *line = create_line_string(ends);
-            Gco_tcylinder *surface =
-                line ? create_tcylinder(GCO_CREATE_TCYLINDER, s, e, GCO_STRING, &line, GCO_PCURVE, &seg) : nullptr;
-            free_if_made(&line, free_string);
-            return out.put(2 * l + 5, GCO_TCYLINDER, surface);
-        }
-        const int np = seg->npoints;
-        std::vector<double> rows[2] = {model_points(seg), model_points(seg)};
-        const double *axes[2] = {sweep->axes1, sweep->axes2};
-        std::vector<double> points(static_cast<size_t>(np) * 8);
-        for (int r = 0; r < 2; ++r) {
-            const Sweep_plane plane(axes[r]);
-            if (project_points_to_plane(rows[r].data(), np, sweep->direction, plane.o, plane.u, plane.v) != 0)
-                return false;
-            for (int i = 0; i < np; ++i) {
-                double *p = &points[(static_cast<size_t>(r) * np + i) * 4];
-                for (int k = 0; k < 3; ++k) p[k] = rows[r][3 * i + k];
-                p[3] = seg->points[4 * i + 3];
-            }
-        }
-        const double vknots[2] = {0.0, 1.0}, origin[3] = {0.0, 0.0, 0.0};
-        return out.put(2 * l + 5, GCO_PSURFACE,
-                       create_psurface(GCO_CREATE_PSURFACE_N, seg->degree, 1, np, 2, points.data(), 0.0, seg->knots,
-                                       vknots, origin, 0, 0, seg->rational, 0, 0, 0, 0));
-    }
-
-    bool lateral_face(int l)
-    {
-        if (!lateral_surface(l)) return false;
-        const Gco_pcurve *seg = segs[l];
-        double rect[4];
-        if (offsets()) {
-            rect[0] = seg->extents[0];
-            rect[2] = seg->extents[1];
-            rect[1] = sweep->param1.value;
-            rect[3] = sweep->param2.value;
-        } else {
-            rect[0] = seg->knots[0];
-            rect[2] = seg->knots[seg->npoints + seg->degree - 2];
-            rect[1] = 0.0;
-            rect[3] = 1.0;
-        }
-        const int edges[4] = {bottom_edge(l), side_edge(order.next(l)), top_edge(l), side_edge(l)};
-        Gco_face *face = nullptr;
-        if (make_rectangle_face(rect, 0, 2 * l + 5, edges, 1, &face) != 0) return false;
-        return out.put(2 * l + 6, GCO_FACE, face);
-    }
-
-    bool edges()
-    {
-        for (int l = 0; l < n; ++l) {
-            const int lateral = 2 * l + 6, nx = order.next(l);
-            const int ends[3][2] = {{bottom_vertex(l), bottom_vertex(nx)},
-                                    {top_vertex(l), top_vertex(nx)},
-                                    {bottom_vertex(l), top_vertex(l)}};
-            const int faces[3][2] = {{2, lateral}, {4, lateral}, {lateral, 2 * order.prev(l) + 6}};
-            const int ids[3] = {bottom_edge(l), top_edge(l), side_edge(l)};
-            for (int k = 0; k < 3; ++k)
-                if (!out.put(ids[k], GCO_EDGE, create_edge(GCO_CREATE_EDGE, ids[k] + 3 * n, 2, faces[k], ends[k])))
-                    return false;
-            if (!out.put(5 * n + 5 + l, GCO_PCURVE,
-                         project_pcurve_to_plane(segs[l], sweep->direction, Sweep_plane(sweep->axes1))) ||
-                !out.put(6 * n + 5 + l, GCO_PCURVE,
-                         project_pcurve_to_plane(segs[l], sweep->direction, Sweep_plane(sweep->axes2))))
-                return false;
-            const double line[6] = {bottom[3 * l], bottom[3 * l + 1], bottom[3 * l + 2],
-                                    top[3 * l],    top[3 * l + 1],    top[3 * l + 2]};
-            if (!out.put(7 * n + 5 + l, GCO_STRING, create_line_string(line))) return false;
-        }
-        return true;
-    }
-
-    bool vertices()
-    {
-        for (int l = 0; l < n; ++l) {
-            const int pv = order.prev(l);
-            const int below[3] = {bottom_edge(pv), bottom_edge(l), side_edge(l)};
-            const int above[3] = {top_edge(pv), top_edge(l), side_edge(l)};
-            if (!out.put(bottom_vertex(l), GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, bottom + 3 * l, 0, 3, below)) ||
-                !out.put(top_vertex(l), GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, top + 3 * l, 0, 3, above)))
-                return false;
-        }
-        return true;
-    }
 };
+
+// ---- faces ------------------------------------------------------------------------------------------
+
+// A cap on a limit plane: the plane u x v through its origin, one loop per
+// contour domain of the edges from first_edge on, each edge's uv curve its
+// segment projected into the plane. 0; -1.
+int make_sweep_cap_face(Sweep_build &b, const double *axes, int sense, int surface_id, int first_edge)
+{
+    const Sweep_plane plane(axes);
+    double normal[3], d;
+    vec3_cross(plane.u, plane.v, normal);
+    vec3_dot(normal, plane.o, &d);
+    Gco_plane *cap = create_plane(2500, normal[0], normal[1], normal[2], -d, plane.o, plane.u, plane.v);
+    if (!b.out.put(surface_id, GCO_PLANE, cap)) return -1;
+    const int ndom = static_cast<int>(b.loop_sizes.size());
+    Gco_face *face = create_face(GCO_CREATE_FACE, 0, surface_id, ndom, b.n, sense);
+    if (!b.out.put(surface_id + 1, GCO_FACE, face)) return -1;
+    for (int d_ = 0; d_ < ndom; ++d_) face->nedges[d_] = b.loop_sizes[d_];
+    for (int l = 0; l < b.n; ++l) {
+        face->edgeptr[l] = first_edge + l;
+        face->direction[l] = 1;
+        face->edgecurve[l] = make_cap_uv_pcurve(b.segs[l], b.sweep->direction, plane);
+        if (!face->edgecurve[l]) return -1;
+    }
+    return 0;
+}
+
+// The lateral face of segment l on its surface: the rectangle rect of the
+// surface's (u,v) round bottom edge, next side edge, top edge and own side
+// edge. 0; -1.
+int put_sweep_lateral_face(Sweep_build &b, int l, const double rect[4])
+{
+    const int edges[4] = {b.bottom_edge(l), b.side_edge(b.order.next(l)), b.top_edge(l), b.side_edge(l)};
+    Gco_face *face = nullptr;
+    if (make_rectangle_face(rect, 0, 2 * l + 5, edges, 1, &face) != 0) return -1;
+    return b.out.put(2 * l + 6, GCO_FACE, face) ? 0 : -1;
+}
+
+// Offset mode: the segment swept between the two offsets as a tabulated
+// cylinder, its face over the segment's extents and the offsets. 0; -1.
+int make_sweep_tcylinder_face(Sweep_build &b, int l)
+{
+    Gco_pcurve *seg = b.segs[l];
+    const Gco_plswp *sweep = b.sweep;
+    const double s = sweep->param1.value, e = sweep->param2.value;
+    const double ends[6] = {s * sweep->direction[0], s * sweep->direction[1], s * sweep->direction[2],
+                            e * sweep->direction[0], e * sweep->direction[1], e * sweep->direction[2]};
+    Gco_string *line = create_line_string(ends);
+    Gco_tcylinder *surface =
+        line ? create_tcylinder(GCO_CREATE_TCYLINDER, s, e, GCO_STRING, &line, GCO_PCURVE, &seg) : nullptr;
+    free_if_made(&line, free_string);
+    if (!b.out.put(2 * l + 5, GCO_TCYLINDER, surface)) return -1;
+    const double rect[4] = {seg->extents[0], s, seg->extents[1], e};
+    return put_sweep_lateral_face(b, l, rect);
+}
+
+// Plane mode: the ruled psurface between the segment projected onto the
+// two limit planes along the direction, its face over the segment's knots
+// and 0 to 1. 0; -1 (also when a projection fails).
+int make_sweep_ruled_face(Sweep_build &b, int l)
+{
+    const Gco_pcurve *seg = b.segs[l];
+    const Gco_plswp *sweep = b.sweep;
+    const int np = seg->npoints;
+    std::vector<double> rows[2] = {model_points(seg), model_points(seg)};
+    const double *axes[2] = {sweep->axes1, sweep->axes2};
+    std::vector<double> points(static_cast<size_t>(np) * 8);
+    for (int r = 0; r < 2; ++r) {
+        const Sweep_plane plane(axes[r]);
+        if (project_points_to_plane(rows[r].data(), np, sweep->direction, plane.o, plane.u, plane.v) != 0) return -1;
+        for (int i = 0; i < np; ++i) {
+            double *p = &points[(static_cast<size_t>(r) * np + i) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = rows[r][3 * i + k];
+            p[3] = seg->points[4 * i + 3];
+        }
+    }
+    const double vknots[2] = {0.0, 1.0}, origin[3] = {0.0, 0.0, 0.0};
+    if (!b.out.put(2 * l + 5, GCO_PSURFACE,
+                   create_psurface(GCO_CREATE_PSURFACE_N, seg->degree, 1, np, 2, points.data(), 0.0, seg->knots, vknots,
+                                   origin, 0, 0, seg->rational, 0, 0, 0, 0)))
+        return -1;
+    const double rect[4] = {seg->knots[0], 0.0, seg->knots[seg->npoints + seg->degree - 2], 1.0};
+    return put_sweep_lateral_face(b, l, rect);
+}
+
+// The bottom cap (surface 1, face 2, sense -1), the top cap (surface 3,
+// face 4, sense +1), then one lateral face per segment. 0; -1.
+int make_sweep_faces(Sweep_build &b)
+{
+    if (make_sweep_cap_face(b, b.sweep->axes1, -1, 1, b.bottom_edge(0)) != 0 ||
+        make_sweep_cap_face(b, b.sweep->axes2, 1, 3, b.top_edge(0)) != 0)
+        return -1;
+    const bool offsets = b.sweep->sweep_flag == 1;
+    for (int l = 0; l < b.n; ++l)
+        if ((offsets ? make_sweep_tcylinder_face(b, l) : make_sweep_ruled_face(b, l)) != 0) return -1;
+    return 0;
+}
+
+// ---- edges and vertices -----------------------------------------------------------------------------
+
+// Per segment its bottom, top and side edge with their curves: the segment
+// projected onto each limit plane and the line from its bottom to its top
+// point. 0; -1.
+int make_sweep_edges(Sweep_build &b)
+{
+    const int n = b.n;
+    for (int l = 0; l < n; ++l) {
+        const int lateral = 2 * l + 6, nx = b.order.next(l);
+        const int ends[3][2] = {{b.bottom_vertex(l), b.bottom_vertex(nx)},
+                                {b.top_vertex(l), b.top_vertex(nx)},
+                                {b.bottom_vertex(l), b.top_vertex(l)}};
+        const int faces[3][2] = {{2, lateral}, {4, lateral}, {lateral, 2 * b.order.prev(l) + 6}};
+        const int ids[3] = {b.bottom_edge(l), b.top_edge(l), b.side_edge(l)};
+        for (int k = 0; k < 3; ++k)
+            if (!b.out.put(ids[k], GCO_EDGE, create_edge(GCO_CREATE_EDGE, ids[k] + 3 * n, 2, faces[k], ends[k])))
+                return -1;
+        if (!b.out.put(5 * n + 5 + l, GCO_PCURVE,
+                       project_pcurve_to_plane(b.segs[l], b.sweep->direction, Sweep_plane(b.sweep->axes1))) ||
+            !b.out.put(6 * n + 5 + l, GCO_PCURVE,
+                       project_pcurve_to_plane(b.segs[l], b.sweep->direction, Sweep_plane(b.sweep->axes2))))
+            return -1;
+        const double line[6] = {b.bottom[3 * l], b.bottom[3 * l + 1], b.bottom[3 * l + 2],
+                                b.top[3 * l],    b.top[3 * l + 1],    b.top[3 * l + 2]};
+        if (!b.out.put(7 * n + 5 + l, GCO_STRING, create_line_string(line))) return -1;
+    }
+    return 0;
+}
+
+// Per segment its bottom and top vertex, each listing the edge before it in
+// its loop, its own edge and its side edge. 0; -1.
+int make_sweep_vertices(Sweep_build &b)
+{
+    for (int l = 0; l < b.n; ++l) {
+        const int pv = b.order.prev(l);
+        const int below[3] = {b.bottom_edge(pv), b.bottom_edge(l), b.side_edge(l)};
+        const int above[3] = {b.top_edge(pv), b.top_edge(l), b.side_edge(l)};
+        Gco_vertex *lower = create_vertex(GCO_CREATE_VERTEX, b.bottom + 3 * l, 0, 3, below);
+        if (!b.out.put(b.bottom_vertex(l), GCO_VERTEX, lower)) return -1;
+        Gco_vertex *upper = create_vertex(GCO_CREATE_VERTEX, b.top + 3 * l, 0, 3, above);
+        if (!b.out.put(b.top_vertex(l), GCO_VERTEX, upper)) return -1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -300,11 +330,7 @@ int plswp_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, 
     const int nfaces = n + 2;
     if (!out.put(0, GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 1, &nfaces, faces.data()))) return -1;
     Sweep_build build{sweep, segs.list, n, order, loop_sizes, bottom.data(), top.data(), out};
-    if (!build.cap(sweep->axes1, -1, 1, build.bottom_edge(0)) || !build.cap(sweep->axes2, 1, 3, build.top_edge(0)))
-        return -1;
-    for (int l = 0; l < n; ++l)
-        if (!build.lateral_face(l)) return -1;
-    if (!build.edges() || !build.vertices()) return -1;
+    if (make_sweep_faces(build) != 0 || make_sweep_edges(build) != 0 || make_sweep_vertices(build) != 0) return -1;
     out.hand_out(out_entities, out_count);
     return 0;
 }

@@ -208,6 +208,27 @@ int make_analytic_pipe_surfaces(double r, int c, const int *curve_ids, Gco_data 
     return 0;
 }
 
+// The caps, then per radius and curve the two lateral faces on copies of
+// the surfaces of revolution; a face turned about an arc's axis runs its
+// loop from the start half and has the opposite sense. 0, or -1.
+int make_analytic_pipe_faces(Primitive_records &out, const Pipe_layout &L, Pipe_radius *geo, const double *radii,
+                             const std::vector<int> &arc_segments)
+{
+    if (make_pipe_cap_faces(out, L, geo, radii) != 0) return -1;
+    for (int i = 0; i < L.R; ++i)
+        for (int j = 0; j < L.c; ++j)
+            for (int h = 0; h < 2; ++h)
+                if (make_pipe_lateral_face(out, L, geo[i], i, j, h, arc_segments[j] != 0) != 0) return -1;
+    return 0;
+}
+
+// The edges as for a fitted pipe; the conics and strings are copied as they
+// stand, their origin kept. 0, or -1.
+int make_analytic_pipe_edges(Primitive_records &out, const Pipe_layout &L, Pipe_radius *geo)
+{
+    return make_pipe_edges(out, L, geo, false);
+}
+
 // Drops the caps and joins the last section to the first, then compacts
 // the array so that the unused records go.
 void close_pipe_ring(const Pipe_layout &L, Primitive_records &out)
@@ -264,7 +285,9 @@ int ppipe_to_brep_analytic(Gco_data record, Gco_data *gco_data, Gco_data **out_e
     const Pipe_layout layout{c, R};
     Primitive_records out;
     if (out.allocate(record, layout.total(), record.he_id) != 0) return -1;
-    if (assemble_pipe_records(out, layout, geo, radii, arc_segments, false) != 0) return -1;
+    if (make_pipe_solid(out, layout) != 0 || make_analytic_pipe_faces(out, layout, geo, radii, arc_segments) != 0 ||
+        make_analytic_pipe_edges(out, layout, geo) != 0 || make_pipe_vertices(out, layout, geo) != 0)
+        return -1;
     if (c > 1 && arc_segments[0] && arc_segments[1]) {
         const Gco_conic *first = static_cast<const Gco_conic *>(gco_data[pipe->ids[0]].entity);
         const Gco_conic *second = static_cast<const Gco_conic *>(gco_data[pipe->ids[1]].entity);

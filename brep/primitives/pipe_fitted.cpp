@@ -412,7 +412,9 @@ int ppipe_to_brep(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, 
     const Pipe_layout layout{c, R};
     Primitive_records out;
     if (out.allocate(record, layout.total(), record.he_id) != 0) return -1;
-    if (assemble_pipe_records(out, layout, geo, radii, std::vector<int>(c, 0), true) != 0) return -1;
+    if (make_pipe_solid(out, layout) != 0 || make_pipe_faces(out, layout, geo, radii) != 0 ||
+        make_pipe_edges(out, layout, geo, true) != 0 || make_pipe_vertices(out, layout, geo) != 0)
+        return -1;
     out.hand_out(out_entities, out_count);
     return 0;
 }

@@ -331,8 +331,9 @@ void lateral_loop(const Pipe_layout &L, int i, int j, int h, bool arc, int *edge
     }
 }
 
-int make_pipe_faces(Primitive_records &out, const Pipe_layout &L, Pipe_radius *radii, const double *radius_values,
-                    const std::vector<int> &arc_segments)
+}  // namespace
+
+int make_pipe_cap_faces(Primitive_records &out, const Pipe_layout &L, Pipe_radius *radii, const double *radius_values)
 {
     const int c = L.c, R = L.R;
     std::vector<int> start_edges(2 * R), end_edges(2 * R);
@@ -353,27 +354,33 @@ int make_pipe_faces(Primitive_records &out, const Pipe_layout &L, Pipe_radius *r
         return -1;
     out.put(end_face - 1, GCO_PLANE, plane);
     out.put(end_face, GCO_FACE, face);
+    return 0;
+}
 
-    for (int i = 0; i < R; ++i) {
-        Pipe_radius &geo = radii[i];
-        for (int j = 0; j < c; ++j)
-            for (int h = 0; h < 2; ++h) {
-                const int face_id = L.lateral_face(i, j, h);
-                const bool arc = arc_segments[j] != 0;
-                int edges[4];
-                lateral_loop(L, i, j, h, arc, edges);
-                double rect[4];
-                void *surface = geo.surfaces[2 * j + h];
-                if (geo.surface_type == GCO_PSURFACE) get_psurface_extents(static_cast<Gco_psurface *>(surface), rect);
-                else get_srevolution_extents(static_cast<Gco_srevolution *>(surface), rect);
-                const int inner_sense = (i == 0) ? -1 : 1;
-                if (!out.put(face_id - 1, geo.surface_type, copy_surface_data(geo.surface_type, surface)))
-                    return -1;
-                if (make_rectangle_face(rect, 0, face_id - 1, edges, arc ? -inner_sense : inner_sense, &face) != 0)
-                    return -1;
-                out.put(face_id, GCO_FACE, face);
-            }
-    }
+int make_pipe_lateral_face(Primitive_records &out, const Pipe_layout &L, Pipe_radius &geo, int i, int j, int h,
+                           bool arc)
+{
+    const int face_id = L.lateral_face(i, j, h);
+    int edges[4];
+    lateral_loop(L, i, j, h, arc, edges);
+    double rect[4];
+    void *surface = geo.surfaces[2 * j + h];
+    if (geo.surface_type == GCO_PSURFACE) get_psurface_extents(static_cast<Gco_psurface *>(surface), rect);
+    else get_srevolution_extents(static_cast<Gco_srevolution *>(surface), rect);
+    const int inner_sense = (i == 0) ? -1 : 1;
+    if (!out.put(face_id - 1, geo.surface_type, copy_surface_data(geo.surface_type, surface))) return -1;
+    Gco_face *face = nullptr;
+    if (make_rectangle_face(rect, 0, face_id - 1, edges, arc ? -inner_sense : inner_sense, &face) != 0) return -1;
+    return out.put(face_id, GCO_FACE, face) ? 0 : -1;
+}
+
+int make_pipe_faces(Primitive_records &out, const Pipe_layout &L, Pipe_radius *radii, const double *radius_values)
+{
+    if (make_pipe_cap_faces(out, L, radii, radius_values) != 0) return -1;
+    for (int i = 0; i < L.R; ++i)
+        for (int j = 0; j < L.c; ++j)
+            for (int h = 0; h < 2; ++h)
+                if (make_pipe_lateral_face(out, L, radii[i], i, j, h, false) != 0) return -1;
     return 0;
 }
 
@@ -422,8 +429,6 @@ int make_pipe_edges(Primitive_records &out, const Pipe_layout &L, Pipe_radius *r
     return 0;
 }
 
-}  // namespace
-
 int make_pipe_vertices(Primitive_records &out, const Pipe_layout &L, Pipe_radius *radii)
 {
     const int c = L.c;
@@ -442,14 +447,10 @@ int make_pipe_vertices(Primitive_records &out, const Pipe_layout &L, Pipe_radius
     return 0;
 }
 
-int assemble_pipe_records(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii,
-                          const double *radius_values, const std::vector<int> &arc_segments, bool rebase)
+int make_pipe_solid(Primitive_records &out, const Pipe_layout &layout)
 {
     const int nfaces = 2 * layout.c * layout.R + 2;
     std::vector<int> faces(nfaces);
     for (int k = 0; k < nfaces; ++k) faces[k] = 2 * (k + 1);
-    if (!out.put(0, GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 1, &nfaces, faces.data()))) return -1;
-    if (make_pipe_faces(out, layout, radii, radius_values, arc_segments) != 0) return -1;
-    if (make_pipe_edges(out, layout, radii, rebase) != 0) return -1;
-    return make_pipe_vertices(out, layout, radii);
+    return out.put(0, GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 1, &nfaces, faces.data())) ? 0 : -1;
 }

@@ -85,12 +85,28 @@ void free_curve_data(int type, void **curve);
 // A deep copy of curve data of type 2, 3 or 6, or null.
 void *copy_curve_data(int type, void *curve);
 
-// Fills the records of the pipe solid from the per-radius geometry: solid,
-// caps, lateral faces (arc_segments[j] selects the loop of a segment turned
-// about an arc's axis), edges with copies of the curves (pcurves rebased on
-// their first point when rebase is set), vertices. 0, or -1.
-int assemble_pipe_records(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii,
-                          const double *radius_values, const std::vector<int> &arc_segments, bool rebase);
+// The pipe's solid record: one shell of the two caps and every lateral face.
+// 0, or -1.
+int make_pipe_solid(Primitive_records &out, const Pipe_layout &layout);
+
+// The start and end caps, each with the start (or end) halves of every radius
+// as its loops. 0, or -1.
+int make_pipe_cap_faces(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii,
+                        const double *radius_values);
+
+// Lateral face h of segment j of radius i with a copy of its surface and the
+// rectangle of the surface's parameter range; arc selects the loop of a
+// segment turned about an arc's axis, whose sense is also reversed. 0, or -1.
+int make_pipe_lateral_face(Primitive_records &out, const Pipe_layout &layout, Pipe_radius &geo, int i, int j, int h,
+                           bool arc);
+
+// The caps and the lateral faces of fitted segments. 0, or -1.
+int make_pipe_faces(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii,
+                    const double *radius_values);
+
+// Every edge of every radius with a copy of its curve; pcurves rebased on
+// their first point when rebase is set. 0, or -1.
+int make_pipe_edges(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii, bool rebase);
 
 // The vertices of every section of every radius with their edges. 0, or -1.
 int make_pipe_vertices(Primitive_records &out, const Pipe_layout &layout, Pipe_radius *radii);

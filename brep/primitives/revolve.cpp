@@ -89,6 +89,63 @@ void snap_profile_end_to_axis(Gco_data *gco_data, int id, int which, const doubl
     }
 }
 
+// k0 and k1 of an open profile: 1 for an end (P0, Pa) off the axis, 0 for
+// one within 0.25 mm of it, which is snapped onto its foot in the model's
+// curve and in the profile points. The feet F0 and Fa are set either way.
+void check_profile_ends_on_axis(const Gco_prswp *p, Gco_data *gco_data, const int *ids, int a, const double *r,
+                                double *P, int *k0, int *k1, double *F0, double *Fa)
+{
+    const double *C = p->axis_point;
+    const double tol = edge_uv::model_tol(0.25);
+    int *flags[2] = {k0, k1};
+    for (int e = 0; e < 2; ++e) {
+        const int j = e == 0 ? 0 : a;
+        double d[3], off;
+        vec3_sub(&P[3 * j], C, d);
+        vec3_dot(d, r, &off);
+        *flags[e] = std::fabs(off) < tol ? 0 : 1;
+        double *foot = e == 0 ? F0 : Fa;
+        axis_foot(p, &P[3 * j], foot);
+        if (!*flags[e]) {
+            snap_profile_end_to_axis(gco_data, ids[e == 0 ? 0 : a - 1], e, foot);
+            for (int k = 0; k < 3; ++k) P[3 * j + k] = foot[k];
+        }
+    }
+}
+
+// The revolve frame from the reference point Q: the side sign s (-1 when Q
+// lies on the +r side of the axis), x = -s r toward the profile, y = z x,
+// z = A.
+void make_revolve_frame(const double *C, const double *A, const double *r, const double *Q, double *x, double *y,
+                        double *z, int *s)
+{
+    double d[3], side;
+    vec3_sub(Q, C, d);
+    vec3_dot(d, r, &side);
+    *s = side > 0.0 ? -1 : 1;
+    for (int k = 0; k < 3; ++k) {
+        x[k] = -*s * r[k];
+        z[k] = A[k];
+    }
+    vec3_cross(z, x, y);
+}
+
+// The np profile points of a sweep split in its middle, turned to theta_s
+// (by R(theta_s)) and from there twice by R(h): to theta_s + h and theta_e.
+void place_points_start_mid_end(const double *C, const double *A, double ts, double h, const double *P, int np,
+                                std::vector<double> *placed)
+{
+    double start[4][3], half[4][3];
+    make_axis_rotation(C, A, ts, start);
+    make_axis_rotation(C, A, h, half);
+    for (int t = 0; t < 3; ++t) placed[t].assign(static_cast<size_t>(np) * 3, 0.0);
+    for (int j = 0; j < np; ++j) {
+        turn_point(start, &P[3 * j], &placed[0][3 * j]);
+        turn_point(half, &placed[0][3 * j], &placed[1][3 * j]);
+        turn_point(half, &placed[1][3 * j], &placed[2][3 * j]);
+    }
+}
+
 // ---- the engine ---------------------------------------------------------------------------------
 
 struct Revolve {
@@ -100,7 +157,7 @@ struct Revolve {
     bool closed;
     Sweep_kind kind;
     // Frame and profile.
-    double n[3] = {}, r[3] = {}, x[3] = {}, y[3] = {};
+    double n[3] = {}, r[3] = {}, x[3] = {}, y[3] = {}, z[3] = {};
     int s = 1;
     int k0 = 1, k1 = 1;
     std::vector<double> P = {};     // profile points, 3 each
@@ -110,6 +167,7 @@ struct Revolve {
     double station_angle[3] = {};
     double span_from[2] = {}, span_to[2] = {};
     double turn[3][4][3] = {};      // R at each station
+    std::vector<double> placed[3] = {};   // the profile points at each station
     // Layout.
     int npoints = 0, noff = 0, G = 0, E0 = 0, NE = 0, V0 = 0, NV = 0, N = 0;
     std::vector<int> off_index = {};   // per profile point, its index among the off-axis points, -1 for a pole
@@ -156,23 +214,7 @@ bool Revolve::prepare()
         if (eval_curve_points(gco_data, ids[j < a ? j : a - 1], 1, &t, 1, &P[3 * j]) != 0) return false;
     }
     const double *C = p->axis_point, *A = p->axis_direction;
-    if (!closed) {
-        const double tol = edge_uv::model_tol(0.25);
-        int *flags[2] = {&k0, &k1};
-        for (int e = 0; e < 2; ++e) {
-            const int j = e == 0 ? 0 : a;
-            double d[3], off;
-            vec3_sub(&P[3 * j], C, d);
-            vec3_dot(d, r, &off);
-            *flags[e] = std::fabs(off) < tol ? 0 : 1;
-            double *foot = e == 0 ? F0 : Fa;
-            axis_foot(p, &P[3 * j], foot);
-            if (!*flags[e]) {
-                snap_profile_end_to_axis(gco_data, ids[e == 0 ? 0 : a - 1], e, foot);
-                for (int k = 0; k < 3; ++k) P[3 * j + k] = foot[k];
-            }
-        }
-    }
+    if (!closed) check_profile_ends_on_axis(p, gco_data, ids, a, r, P.data(), &k0, &k1, F0, Fa);
     double Q[3];
     if (closed) {
         for (int k = 0; k < 3; ++k) Q[k] = P[k];
@@ -182,12 +224,7 @@ bool Revolve::prepare()
     } else {
         for (int k = 0; k < 3; ++k) Q[k] = 0.5 * (P[k] + P[3 + k]);
     }
-    double d[3], side;
-    vec3_sub(Q, C, d);
-    vec3_dot(d, r, &side);
-    s = side > 0.0 ? -1 : 1;
-    for (int k = 0; k < 3; ++k) x[k] = -s * r[k];
-    vec3_cross(A, x, y);
+    make_revolve_frame(C, A, r, Q, x, y, z, &s);
 
     const double ts = p->param1.value, te = p->param2.value;
     if (kind == SWEEP_FULL) {
@@ -221,6 +258,23 @@ bool Revolve::prepare()
         span_to[0] = te;
     }
     for (int t = 0; t < S; ++t) make_axis_rotation(C, A, station_angle[t], turn[t]);
+    if (kind == SWEEP_MAJOR) {
+        place_points_start_mid_end(C, A, ts, (te - ts) / 2.0, P.data(), np, placed);
+    } else {
+        // A full turn keeps the profile's own points at 0; a minor sweep turns
+        // them to theta_s and on by the sweep.
+        double step[4][3];
+        make_axis_rotation(C, A, station_angle[1] - station_angle[0], step);
+        for (int t = 0; t < 2; ++t) placed[t].assign(P.size(), 0.0);
+        for (int j = 0; j < np; ++j) {
+            if (kind == SWEEP_FULL) {
+                for (int k = 0; k < 3; ++k) placed[0][3 * j + k] = P[3 * j + k];
+            } else {
+                turn_point(turn[0], &P[3 * j], &placed[0][3 * j]);
+            }
+            turn_point(step, &placed[0][3 * j], &placed[1][3 * j]);
+        }
+    }
     return true;
 }
 
@@ -419,7 +473,7 @@ int Revolve::edges(Primitive_records &out)
                 double line[6];
                 const double *foot = e == 0 ? F0 : Fa;
                 for (int k = 0; k < 3; ++k) line[k] = foot[k];
-                turn_point(turn[t], &P[3 * j], line + 3);
+                for (int k = 0; k < 3; ++k) line[3 + k] = placed[t][3 * j + k];
                 if (!out.put(id, GCO_EDGE, create_edge(GCO_CREATE_EDGE, id + NE, 2, faces, verts)) ||
                     !out.put(id + NE, GCO_STRING, create_line_string(line)))
                     return -1;
@@ -483,11 +537,7 @@ int Revolve::vertices(Primitive_records &out)
                 if (!partial() || t < spans) edges.push_back(arc_edge(j, t));
             }
             double point[3];
-            if (kind == SWEEP_FULL && t == 0) {
-                for (int k = 0; k < 3; ++k) point[k] = P[3 * j + k];
-            } else {
-                turn_point(turn[t], &P[3 * j], point);
-            }
+            for (int k = 0; k < 3; ++k) point[k] = placed[t][3 * j + k];
             if (on_axis(j))
                 for (int k = 0; k < 3; ++k) point[k] = P[3 * j + k];
             const int id = vertex(j, t);

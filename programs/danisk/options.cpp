@@ -382,12 +382,17 @@ void parse_simplify(Word_list &s, const Option_row &)
     take_positive(s, &wo.simplify_tol, nullptr, nullptr, screen_message);
 }
 
+// The session word's directory test: the write leg's own, so that the
+// option and the writer agree on what names a session directory (an
+// existing directory, or a name not yet used in one).
+int check_dir_path(const char *path) { return path_dir_exists(path); }
+
 void parse_session(Word_list &s, const Option_row &)
 {
     wo.session_dsname = nullptr;
     wo.mvs = 0;
     const char *v = option_value_word(s);
-    if (v && path_dir_exists(v)) {
+    if (v && check_dir_path(v)) {
         wo.session_dsname = v;
         consume_option_value(s);
     }

@@ -200,7 +200,12 @@ int split_uv_edges_at_kinks(std::vector<Gco_pcurve *> &edges, std::vector<int> &
                 discard();
                 return memory_error();
             }
-            for (double cut : cuts) {
+            // trim_pcurve starts every cut piece at 0, so each later cut value
+            // is reduced by the one just used.
+            double used = 0.0;
+            for (double value : cuts) {
+                const double cut = value - used;
+                used = value;
                 Gco_pcurve *rest = copy_pcurve(&piece);
                 if (!rest) {
                     free_pcurve(&piece);
@@ -240,39 +245,76 @@ int add_publish_attribute(Gco_data *gco_data, int id, const char *text)
     return add_text_attribute_k_u(gco_data, id, 21104, "PUBLISH", text, 'u') == 0 ? 0 : -1;
 }
 
-int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
-                     int *face_id, double tolerance, const char *source_name)
-{
-    const int E = face.get_id();
-    const char *name = face.get_name() ? face.get_name() : "";
-    const DbasisRelPtr surface_ptr = face.get_surface();
-    const DbasisEntity surface_entity = DbasisEntity::cast(surface_ptr);
-    const int surface_type = surface_ptr.is_null() ? -1 : surface_entity.get_entity_type();
-    if (surface_type != DBASIS_SPLINE_SURFACE) {
-        count_rerere_read(surface_type, RERERE_FAILED);
-        print_progress_error("Error: Unsupported surface type, rerere id #%d\n",
-                             surface_ptr.is_null() ? -1 : surface_entity.get_id());
-        print_progress_error("       Base surface of Face %s\n", name);
-        translator_options.read_errors = 1;
-        return -1;
-    }
+// ---- the steps of one face ----------------------------------------------------------------------
 
-    // Loops: outer ones first.
-    IcArray<DbasisRelPtr> loops;
-    face.get_loops(1, loops);
-    face.get_loops(2, loops);
-    const int nloops = loops.get_size();
+namespace {
+
+// What the steps of one face read hand on to each other.
+struct Face_read {
+    const DbasisFace &face;
+    GCO_block_struct *block;
+    int *next_id;
+    double tolerance;
+    int E = 0;                  // the face's database id
+    const char *name = "";
+    DbasisRelPtr surface_ptr;
+    DbasisEntity surface_entity;
+    int nloops = 0;
     Face_lists w;
+    int n = 0;                  // 2D edges kept
+    int surface = -1;           // the base surface's gco id
+    double domain[4] = {0, 0, 1, 1};
+    bool degenerate = false;    // the surface has a degenerate side
+    std::vector<double> starts, samples;
+    std::vector<int> same, curve_ids;
+    bool identical = false;
+    int layer = 0;
+    int solid = -1;
+    int fid = -1;
+    Gco_face *gface = nullptr;
+    std::vector<int> edge_ids;
+
+    Face_read(const DbasisFace &f, GCO_block_struct *b, int *next, double tol)
+        : face(f), block(b), next_id(next), tolerance(tol)
+    {
+    }
+};
+
+// Only a spline surface can carry a face. 0; -1 after the error.
+int check_face_surface(Face_read &f)
+{
+    f.E = f.face.get_id();
+    f.name = f.face.get_name() ? f.face.get_name() : "";
+    f.surface_ptr = f.face.get_surface();
+    f.surface_entity = DbasisEntity::cast(f.surface_ptr);
+    const int surface_type = f.surface_ptr.is_null() ? -1 : f.surface_entity.get_entity_type();
+    if (surface_type == DBASIS_SPLINE_SURFACE) return 0;
+    count_rerere_read(surface_type, RERERE_FAILED);
+    print_progress_error("Error: Unsupported surface type, rerere id #%d\n",
+                         f.surface_ptr.is_null() ? -1 : f.surface_entity.get_id());
+    print_progress_error("       Base surface of Face %s\n", f.name);
+    translator_options.read_errors = 1;
+    return -1;
+}
+
+// The 2D edges of every loop, outer loops first, in loop order; edges
+// trimmed to nothing are dropped with a warning. 0; -1 after the error.
+int read_face_uv_edges(Face_read &f)
+{
+    IcArray<DbasisRelPtr> loops;
+    f.face.get_loops(1, loops);
+    f.face.get_loops(2, loops);
+    f.nloops = loops.get_size();
     IcArray<DbasisRelPtr> diredges;
     std::vector<int> raw_sizes;
-    for (int l = 0; l < nloops; ++l) {
+    for (int l = 0; l < f.nloops; ++l) {
         const int before = diredges.get_size();
         DbasisLoop::cast(loops[l]).get_diredges(diredges);
         raw_sizes.push_back(diredges.get_size() - before);
     }
-    w.loop_sizes = raw_sizes;
+    f.w.loop_sizes = raw_sizes;
     int k = 0;
-    for (int l = 0; l < nloops; ++l) {
+    for (int l = 0; l < f.nloops; ++l) {
         for (int j = 0; j < raw_sizes[l]; ++j, ++k) {
             const DbasisDirEdge de = DbasisDirEdge::cast(diredges[k]);
             Gco_pcurve *pc = nullptr;
@@ -281,7 +323,7 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
                 count_rerere_read(DBASIS_DIREDGE, RERERE_FAILED);
                 count_rerere_read(DBASIS_SURFACE_CURVE, RERERE_FAILED);
                 print_progress_error("Error: Unable to read Surface Curve for Directed Edge #%d\n", de.get_id());
-                print_progress_error("       Surface Curve of Face %s\n", name);
+                print_progress_error("       Surface Curve of Face %s\n", f.name);
                 translator_options.read_errors = 1;
                 return -1;
             }
@@ -290,245 +332,289 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
                 count_rerere_read(DBASIS_SURFACE_CURVE, RERERE_FAILED);
                 print_progress_error("Warning: Surface Curve for Directed Edge #%d ignored. Trimmed too short.\n",
                                      de.get_id());
-                print_progress_error("         Surface Curve of Face %s\n", name);
-                --w.loop_sizes[l];
+                print_progress_error("         Surface Curve of Face %s\n", f.name);
+                --f.w.loop_sizes[l];
                 continue;
             }
             count_rerere_read(DBASIS_DIREDGE, RERERE_SUBORDINATE);
             count_rerere_read(DBASIS_SURFACE_CURVE, RERERE_SUBORDINATE);
-            w.uv.push_back(pc);
+            f.w.uv.push_back(pc);
         }
     }
-    int n = static_cast<int>(w.uv.size());
+    f.n = static_cast<int>(f.w.uv.size());
+    return 0;
+}
 
-    // The base surface.
-    if (gco_block->nalloc - *next_id < 10 && grow_gco_data(gco_block, 40) != 0) return -1;
+// The base surface as the next record (usage 'g'), then its (u,v) domain and
+// whether a side of it is degenerate. 0; -1 after the error.
+int read_face_base_surface(Face_read &f)
+{
+    GCO_block_struct *block = f.block;
+    if (block->nalloc - *f.next_id < 10 && grow_gco_data(block, 40) != 0) return -1;
     rerere_read_state.reading_face_surface = 1;
-    const int sr = read_rerere_spline_surface(DbasisSplSrf::cast(surface_ptr), gco_block->gco_data, next_id);
+    const int sr = read_rerere_spline_surface(DbasisSplSrf::cast(f.surface_ptr), block->gco_data, f.next_id);
     rerere_read_state.reading_face_surface = 0;
     if (sr != 0) {
         count_rerere_read(DBASIS_SPLINE_SURFACE, RERERE_FAILED);
-        print_progress_error("Error reading Spline Surface #%d\n", surface_entity.get_id());
-        print_progress_error("      Spline Surface of Face %s\n", name);
+        print_progress_error("Error reading Spline Surface #%d\n", f.surface_entity.get_id());
+        print_progress_error("      Spline Surface of Face %s\n", f.name);
         translator_options.read_errors = 1;
         return -1;
     }
-    const int surface = *next_id - 1;
+    f.surface = *f.next_id - 1;
     count_rerere_read(DBASIS_SPLINE_SURFACE, RERERE_SUBORDINATE);
     if (translator_options.ent_messages)
-        print_progress_read("  base surface rerere id #%d read - gco id %d\n", surface_entity.get_id(), surface);
+        print_progress_read("  base surface rerere id #%d read - gco id %d\n", f.surface_entity.get_id(), f.surface);
 
     int ucode = 0, vcode = 0;
-    double domain[4] = {0, 0, 1, 1};
-    get_surface_extents(gco_block->gco_data, surface, tolerance, &ucode, &vcode, domain);
-    const bool degenerate = ucode + vcode > 0;
+    get_surface_extents(block->gco_data, f.surface, f.tolerance, &ucode, &vcode, f.domain);
+    f.degenerate = ucode + vcode > 0;
+    return 0;
+}
 
-    // A surface with a degenerate side: the outer loop must close.
-    if (degenerate && nloops > 0) {
-        const int m = w.loop_sizes[0];
-        bool fault = m < 1;
-        double limit = -1000000.0;
-        for (int e = 0; e < m - 1 && !fault; ++e) {
-            const double c = uv_chord(w.uv[e]);
-            if (w.uv[e]->degree == 1 && c < 1e-6) {
-                fault = true;
-                break;
+// On a surface with a degenerate side the outer loop must close: each 2D
+// edge ends within half the chord of the one before of the next one's start.
+// 0; -1 after the error.
+int check_outer_loop(Face_read &f)
+{
+    if (!f.degenerate || f.nloops == 0) return 0;
+    const std::vector<Gco_pcurve *> &uv = f.w.uv;
+    const int m = f.w.loop_sizes[0];
+    bool fault = m < 1;
+    double limit = -1000000.0;
+    for (int e = 0; e < m - 1 && !fault; ++e) {
+        const double c = uv_chord(uv[e]);
+        if (uv[e]->degree == 1 && c < 1e-6) {
+            fault = true;
+            break;
+        }
+        limit = c / 2;
+        double s0[2], e0[2], s1[2], e1[2];
+        uv_ends(uv[e], s0, e0);
+        uv_ends(uv[e + 1], s1, e1);
+        if (std::fabs(e0[0] - s1[0]) > limit || std::fabs(e0[1] - s1[1]) > limit) fault = true;
+    }
+    if (!fault && m >= 1) {
+        double s0[2], e0[2], s1[2], e1[2];
+        uv_ends(uv[m - 1], s1, e1);
+        uv_ends(uv[0], s0, e0);
+        if (std::fabs(e1[0] - s0[0]) > limit || std::fabs(e1[1] - s0[1]) > limit) fault = true;
+    }
+    if (!fault) return 0;
+    count_rerere_read(DBASIS_DIREDGE, RERERE_FAILED);
+    count_rerere_read(DBASIS_SURFACE_CURVE, RERERE_FAILED);
+    print_progress_error("Error: Invalid outer loop for Face with base surface #%d\n", f.surface_entity.get_id());
+    translator_options.read_errors = 1;
+    return -1;
+}
+
+// The kink step: a failed cut leaves the face with its edges as they were.
+// 0; -1 after the error.
+int cut_face_edges_at_kinks(Face_read &f)
+{
+    const int r = split_uv_edges_at_kinks(f.w.uv, f.w.loop_sizes, f.nloops, &f.n);
+    if (r == 0) return 0;
+    print_progress_error("Error whilst splitting 2D edges of Face rerere id #%d\n", f.E);
+    translator_options.read_errors = 1;
+    if (r == 10) {
+        print_progress_error("... continuing with original edges for this Face\n");
+        return 0;
+    }
+    print_progress_error("      2D edges of Face %s\n", f.name);
+    return -1;
+}
+
+// The 3D curve of every 2D edge with its start point and three samples; a
+// 2D edge whose image is a point is dropped on a surface without a
+// degenerate side and kept as a degenerate edge on one with. 0; -1 after
+// the error.
+int make_face_edge_curves(Face_read &f)
+{
+    Gco_data *d = f.block->gco_data;
+    Face_lists &w = f.w;
+    w.curves.reserve(static_cast<size_t>(f.n));
+    f.starts.reserve(3 * static_cast<size_t>(f.n));
+    f.samples.reserve(9 * static_cast<size_t>(f.n));
+    std::vector<Gco_pcurve *> kept;
+    kept.reserve(static_cast<size_t>(f.n));
+    int looked = 0, e = 0;
+    for (int l = 0; l < f.nloops; ++l) {
+        const int size = w.loop_sizes[l];
+        for (int j = 0; j < size; ++j, ++e, ++looked) {
+            Gco_pcurve *curve = nullptr;
+            double start[3];
+            if (make_edge_curve_3d(d, f.surface, w.uv[e], &curve, start, f.tolerance) != 0) {
+                print_progress_error("Error whilst creating 3D edges of Face rerere id #%d\n", f.E);
+                print_progress_error("      Face name %s\n", f.name);
+                if (!f.starts.empty()) {
+                    print_progress_error("      3D edge vertices obtained so far:\n");
+                    for (size_t s = 0; s < f.starts.size(); s += 3)
+                        print_progress_error("        %f %f %f\n", f.starts[s], f.starts[s + 1], f.starts[s + 2]);
+                }
+                translator_options.read_errors = 1;
+                for (size_t r = static_cast<size_t>(e); r < w.uv.size(); ++r) kept.push_back(w.uv[r]);
+                w.uv = kept;
+                return -1;
             }
-            limit = c / 2;
-            double s0[2], e0[2], s1[2], e1[2];
-            uv_ends(w.uv[e], s0, e0);
-            uv_ends(w.uv[e + 1], s1, e1);
-            if (std::fabs(e0[0] - s1[0]) > limit || std::fabs(e0[1] - s1[1]) > limit) fault = true;
+            if (!curve && !f.degenerate) {
+                print_progress_warn("Warning: Short 2D edge [%d], length %.13f, of Face #%d removed\n", looked,
+                                    uv_chord(w.uv[e]), f.E);
+                free_pcurve(&w.uv[e]);
+                --w.loop_sizes[l];
+                continue;
+            }
+            double s[9] = {kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint};
+            if (curve) {
+                const double params[3] = {0.0, 0.5, 1.0};
+                eval_pcurve_points(curve, 3, params, 1, s);
+            }
+            kept.push_back(w.uv[e]);
+            w.curves.push_back(curve);
+            f.starts.insert(f.starts.end(), start, start + 3);
+            f.samples.insert(f.samples.end(), s, s + 9);
         }
-        if (!fault && m >= 1) {
-            double s0[2], e0[2], s1[2], e1[2];
-            uv_ends(w.uv[m - 1], s1, e1);
-            uv_ends(w.uv[0], s0, e0);
-            if (std::fabs(e1[0] - s0[0]) > limit || std::fabs(e1[1] - s0[1]) > limit) fault = true;
-        }
-        if (fault) {
-            count_rerere_read(DBASIS_DIREDGE, RERERE_FAILED);
-            count_rerere_read(DBASIS_SURFACE_CURVE, RERERE_FAILED);
-            print_progress_error("Error: Invalid outer loop for Face with base surface #%d\n", surface_entity.get_id());
+    }
+    w.uv = kept;
+    f.n = static_cast<int>(kept.size());
+    return 0;
+}
+
+// A face left without 2D edges: the error, and where its surface lies.
+void report_face_without_edges(Face_read &f)
+{
+    print_progress_error("Error: Cannot read Face #%d, name %s - No valid edges\n", f.E, f.name);
+    translator_options.read_errors = 1;
+    Gco_data *d = f.block->gco_data;
+    if (!d[f.surface].header) return;
+    const double *domain = f.domain;
+    const double um = 0.5 * (domain[0] + domain[2]), vm = 0.5 * (domain[1] + domain[3]);
+    const double uvs[18] = {domain[0], domain[1], um, domain[1], domain[2], domain[1],
+                            domain[0], vm,        um, vm,        domain[2], vm,
+                            domain[0], domain[3], um, domain[3], domain[2], domain[3]};
+    double pts[27];
+    if (eval_surface_points(d, f.surface, 9, uvs, pts) != 0) return;
+    print_progress_error("       Points from Face surface instead:\n");
+    for (int p = 0; p < 9; ++p)
+        print_progress_error("          %f %f %f\n", pts[3 * p], pts[3 * p + 1], pts[3 * p + 2]);
+}
+
+// A loop none of whose 2D edges has a 3D edge has no vertex to start its
+// numbering from: such a face is not read. 0; -1 after the error.
+int check_loops_have_edges(Face_read &f)
+{
+    int e = 0;
+    for (int l = 0; l < f.nloops; ++l) {
+        bool any = false;
+        for (int j = 0; j < f.w.loop_sizes[l]; ++j, ++e) any = any || f.w.curves[e] != nullptr;
+        if (f.w.loop_sizes[l] > 0 && !any) {
+            print_progress_error("Error: Cannot read Face #%d, name %s - loop %d has no 3D edge\n", f.E, f.name, l + 1);
             translator_options.read_errors = 1;
             return -1;
         }
     }
+    return 0;
+}
 
-    // Cut at kinks.
-    {
-        const int r = split_uv_edges_at_kinks(w.uv, w.loop_sizes, nloops, &n);
-        if (r != 0) {
-            print_progress_error("Error whilst splitting 2D edges of Face rerere id #%d\n", E);
-            translator_options.read_errors = 1;
-            if (r == 10) {
-                print_progress_error("... continuing with original edges for this Face\n");
-            } else {
-                print_progress_error("      2D edges of Face %s\n", name);
-                return -1;
-            }
-        }
+// The first earlier 3D curve identical to curve e by its three samples
+// (midpoints together, the ends together in the same or in the opposite
+// sense); -1 when there is none.
+int find_identical_edge(const Face_read &f, int e)
+{
+    const double *a = &f.samples[9 * static_cast<size_t>(e)];
+    for (int j = 0; j < e; ++j) {
+        if (f.curve_ids[j] < 0) continue;  // no 3D curve
+        const double *b = &f.samples[9 * static_cast<size_t>(j)];
+        if (dist3(a + 3, b + 3) > kSameTol) continue;
+        const bool ss = dist3(a, b) <= kSameTol, ee = dist3(a + 6, b + 6) <= kSameTol;
+        const bool se = dist3(a, b + 6) <= kSameTol, es = dist3(a + 6, b) <= kSameTol;
+        if ((ss && ee && !se && !es) || (!ss && !ee && se && es)) return j;
     }
+    return -1;
+}
 
-    if (gco_block->nalloc - *next_id < 3 * n + 3 && grow_gco_data(gco_block, 4 * n + 4) != 0) return -1;
-    Gco_data *d = gco_block->gco_data;
-
-    // 3D curves, dropping 2D edges whose image is a point on a surface
-    // without a degenerate side.
-    std::vector<double> starts, samples;
-    w.curves.reserve(static_cast<size_t>(n));
-    starts.reserve(3 * static_cast<size_t>(n));
-    samples.reserve(9 * static_cast<size_t>(n));
-    {
-        std::vector<Gco_pcurve *> kept;
-        kept.reserve(static_cast<size_t>(n));
-        int looked = 0, e = 0;
-        for (int l = 0; l < nloops; ++l) {
-            const int size = w.loop_sizes[l];
-            for (int j = 0; j < size; ++j, ++e, ++looked) {
-                Gco_pcurve *curve = nullptr;
-                double start[3];
-                if (make_edge_curve_3d(d, surface, w.uv[e], &curve, start, tolerance) != 0) {
-                    print_progress_error("Error whilst creating 3D edges of Face rerere id #%d\n", E);
-                    print_progress_error("      Face name %s\n", name);
-                    if (!starts.empty()) {
-                        print_progress_error("      3D edge vertices obtained so far:\n");
-                        for (size_t s = 0; s < starts.size(); s += 3)
-                            print_progress_error("        %f %f %f\n", starts[s], starts[s + 1], starts[s + 2]);
-                    }
-                    translator_options.read_errors = 1;
-                    for (size_t r = static_cast<size_t>(e); r < w.uv.size(); ++r) kept.push_back(w.uv[r]);
-                    w.uv = kept;
-                    return -1;
-                }
-                if (!curve && !degenerate) {
-                    print_progress_warn("Warning: Short 2D edge [%d], length %.13f, of Face #%d removed\n", looked,
-                                        uv_chord(w.uv[e]), E);
-                    free_pcurve(&w.uv[e]);
-                    --w.loop_sizes[l];
-                    continue;
-                }
-                double s[9] = {kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint, kNoPoint};
-                if (curve) {
-                    const double params[3] = {0.0, 0.5, 1.0};
-                    eval_pcurve_points(curve, 3, params, 1, s);
-                }
-                kept.push_back(w.uv[e]);
-                w.curves.push_back(curve);
-                starts.insert(starts.end(), start, start + 3);
-                samples.insert(samples.end(), s, s + 9);
-            }
-        }
-        w.uv = kept;
-        n = static_cast<int>(kept.size());
+// The 3D curves as pcurve records, each linked to the first earlier
+// identical one. 0; -1 after the error.
+int place_edge_curves(Face_read &f)
+{
+    Gco_data *d = f.block->gco_data;
+    f.layer = rerere_read_layer(f.face.get_layer_number());
+    f.same.assign(static_cast<size_t>(f.n), -1);
+    f.curve_ids.assign(static_cast<size_t>(f.n), -1);
+    for (int e = 0; e < f.n; ++e) {
+        if (!f.w.curves[e]) continue;
+        f.same[e] = find_identical_edge(f, e);
+        if (f.same[e] >= 0) f.identical = true;
+        if (!place(d, *f.next_id, GCO_PCURVE, f.w.curves[e], f.layer, f.E, 'g')) return memory_error();
+        f.w.curves[e] = nullptr;
+        f.curve_ids[e] = (*f.next_id)++;
     }
+    return 0;
+}
 
-    if (n == 0) {
-        print_progress_error("Error: Cannot read Face #%d, name %s - No valid edges\n", E, name);
-        translator_options.read_errors = 1;
-        if (d[surface].header) {
-            const double um = 0.5 * (domain[0] + domain[2]), vm = 0.5 * (domain[1] + domain[3]);
-            const double uvs[18] = {domain[0], domain[1], um, domain[1], domain[2], domain[1],
-                                    domain[0], vm,        um, vm,        domain[2], vm,
-                                    domain[0], domain[3], um, domain[3], domain[2], domain[3]};
-            double pts[27];
-            if (eval_surface_points(d, surface, 9, uvs, pts) == 0) {
-                print_progress_error("       Points from Face surface instead:\n");
-                for (int p = 0; p < 9; ++p)
-                    print_progress_error("          %f %f %f\n", pts[3 * p], pts[3 * p + 1], pts[3 * p + 2]);
-            }
-        }
-        return -1;
-    }
-    // A loop none of whose 2D edges has a 3D edge has no vertex to start its
-    // numbering from: such a face is not read.
-    {
-        int e = 0;
-        for (int l = 0; l < nloops; ++l) {
-            bool any = false;
-            for (int j = 0; j < w.loop_sizes[l]; ++j, ++e) any = any || w.curves[e] != nullptr;
-            if (w.loop_sizes[l] > 0 && !any) {
-                print_progress_error("Error: Cannot read Face #%d, name %s - loop %d has no 3D edge\n", E, name, l + 1);
-                translator_options.read_errors = 1;
-                return -1;
-            }
-        }
-    }
-
-    // Identical 3D curves and the curve entities.
-    const int layer = rerere_read_layer(face.get_layer_number());
-    std::vector<int> same(static_cast<size_t>(n), -1), curve_ids(static_cast<size_t>(n), -1);
-    bool identical = false;
-    for (int e = 0; e < n; ++e) {
-        if (!w.curves[e]) continue;
-        const double *a = &samples[9 * static_cast<size_t>(e)];
-        for (int j = 0; j < e; ++j) {
-            if (curve_ids[j] < 0) continue;  // curves already placed belong to the block
-            const double *b = &samples[9 * static_cast<size_t>(j)];
-            if (dist3(a + 3, b + 3) > kSameTol) continue;
-            const bool ss = dist3(a, b) <= kSameTol, ee = dist3(a + 6, b + 6) <= kSameTol;
-            const bool se = dist3(a, b + 6) <= kSameTol, es = dist3(a + 6, b) <= kSameTol;
-            if ((ss && ee && !se && !es) || (!ss && !ee && se && es)) {
-                same[e] = j;
-                identical = true;
-                break;
-            }
-        }
-        if (!place(d, *next_id, GCO_PCURVE, w.curves[e], layer, E, 'g')) return memory_error();
-        w.curves[e] = nullptr;
-        curve_ids[e] = (*next_id)++;
-    }
-
-    int solid = -1;
-    if (standalone) {
-        const int nf[1] = {1}, fid[1] = {*next_id + 1};
-        Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nf, fid);
-        if (!brep || !place(d, *next_id, GCO_OPEN_SOLID, brep, layer, E, 'n')) {
-            free_bsolid(&brep);
-            return memory_error();
-        }
-        solid = (*next_id)++;
-        const char *src = source_name ? source_name : "";
-        if (*src && std::strcmp(src, "RERERE") != 0 && std::strcmp(src, "NX") != 0)
-            add_publish_attribute(d, solid, src);
-        else
-            add_named_text_attribute(d, solid, "ICEM_SRC", std::strcmp(src, "NX") == 0 ? "NX" : "RERERE");
-        if (translator_options.groups && rerere_read_state.current_group_id >= 0 &&
-            !rerere_read_state.reading_shell_faces)
-            add_group_member(d, rerere_read_state.current_group_id, solid);
-    }
-
-    Gco_face *gface = create_face(2100, solid, surface, nloops, n, 1);
-    if (!gface || !place(d, *next_id, GCO_FACE, gface, layer, E, 'g')) {
-        free_face(&gface);
-        if (solid >= 0) d[solid].he_id = -1;
+// A standalone face's open solid, holding the face that comes next, with
+// the attribute of the face's source. 0; -1 after the error.
+int make_face_open_solid(Face_read &f, const char *source_name)
+{
+    Gco_data *d = f.block->gco_data;
+    const int nf[1] = {1}, fid[1] = {*f.next_id + 1};
+    Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nf, fid);
+    if (!brep || !place(d, *f.next_id, GCO_OPEN_SOLID, brep, f.layer, f.E, 'n')) {
+        free_bsolid(&brep);
         return memory_error();
     }
-    const int fid = (*next_id)++;
-    *face_id = fid;
-    if (rerere_read_options.read_names && *name) add_tag_attribute(d, fid, name);
-    if (translator_options.ent_messages) print_progress_read("Rerere id #%d type face read - gco id %d\n", E, fid);
-    if (rerere_read_options.read_material && !rerere_read_state.active_material_table.is_null()) {
-        const int material = rerere_face_material(face);
-        if (material >= 0) add_rerere_material_attributes(d, fid, material);
-    }
+    f.solid = (*f.next_id)++;
+    const char *src = source_name ? source_name : "";
+    if (*src && std::strcmp(src, "RERERE") != 0 && std::strcmp(src, "NX") != 0)
+        add_publish_attribute(d, f.solid, src);
+    else
+        add_named_text_attribute(d, f.solid, "ICEM_SRC", std::strcmp(src, "NX") == 0 ? "NX" : "RERERE");
+    return 0;
+}
 
-    // Topology: edges follow the face, vertices follow the edges.
+// The face record with its name and material. 0; -1 after the error.
+int make_face_record(Face_read &f)
+{
+    Gco_data *d = f.block->gco_data;
+    f.gface = create_face(2100, f.solid, f.surface, f.nloops, f.n, 1);
+    if (!f.gface || !place(d, *f.next_id, GCO_FACE, f.gface, f.layer, f.E, 'g')) {
+        free_face(&f.gface);
+        if (f.solid >= 0) d[f.solid].he_id = -1;
+        return memory_error();
+    }
+    f.fid = (*f.next_id)++;
+    if (rerere_read_options.read_names && *f.name) add_tag_attribute(d, f.fid, f.name);
+    if (translator_options.ent_messages) print_progress_read("Rerere id #%d type face read - gco id %d\n", f.E, f.fid);
+    if (rerere_read_options.read_material && !rerere_read_state.active_material_table.is_null()) {
+        const int material = rerere_face_material(f.face);
+        if (material >= 0) add_rerere_material_attributes(d, f.fid, material);
+    }
+    return 0;
+}
+
+// Edges follow the face and vertices follow the edges: each 3D edge starts
+// at the next vertex id, ends at the next one's start, and the loop closes
+// on its first vertex. The face takes its 2D edges. 0; -1 after the error.
+int make_face_topology(Face_read &f)
+{
+    Gco_data *d = f.block->gco_data;
+    Gco_face *gface = f.gface;
+    const int n = f.n;
+    const std::vector<int> &sizes = f.w.loop_sizes;
     int nedge3 = 0;
-    for (int e = 0; e < n; ++e) nedge3 += curve_ids[e] >= 0;
-    for (int l = 0; l < nloops; ++l) gface->nedges[l] = w.loop_sizes[l];
-    const int first_edge = *next_id, first_vertex = first_edge + nedge3;
-    std::vector<int> edge_ids(static_cast<size_t>(n), -1), start_vertex(static_cast<size_t>(n), -1),
-        end_vertex(static_cast<size_t>(n), -1);
+    for (int e = 0; e < n; ++e) nedge3 += f.curve_ids[e] >= 0;
+    for (int l = 0; l < f.nloops; ++l) gface->nedges[l] = sizes[l];
+    const int first_edge = *f.next_id, first_vertex = first_edge + nedge3;
+    f.edge_ids.assign(static_cast<size_t>(n), -1);
+    std::vector<int> start_vertex(static_cast<size_t>(n), -1), end_vertex(static_cast<size_t>(n), -1);
     {
         int e = 0, vid = first_vertex, eid = first_edge;
-        for (int l = 0; l < nloops; ++l) {
+        for (int l = 0; l < f.nloops; ++l) {
             const int loop_first_vertex = vid;
             int prev = -1;
-            for (int j = 0; j < w.loop_sizes[l]; ++j, ++e) {
-                if (curve_ids[e] < 0) continue;
+            for (int j = 0; j < sizes[l]; ++j, ++e) {
+                if (f.curve_ids[e] < 0) continue;
                 start_vertex[e] = vid++;
-                edge_ids[e] = eid++;
+                f.edge_ids[e] = eid++;
                 if (prev >= 0) end_vertex[prev] = start_vertex[e];
                 prev = e;
             }
@@ -537,140 +623,195 @@ int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *n
     }
     for (int e = 0; e < n; ++e) {
         gface->direction[e] = 1;
-        gface->edgeptr[e] = edge_ids[e] >= 0 ? edge_ids[e] : -1;
-        if (curve_ids[e] < 0) continue;
-        const int faces[2] = {fid, -1}, verts[2] = {start_vertex[e], end_vertex[e]};
-        Gco_edge *edge = create_edge(2200, curve_ids[e], 1, faces, verts);
-        if (!edge || !place(d, edge_ids[e], GCO_EDGE, edge, layer, E, 'g')) {
+        gface->edgeptr[e] = f.edge_ids[e] >= 0 ? f.edge_ids[e] : -1;
+        if (f.curve_ids[e] < 0) continue;
+        const int faces[2] = {f.fid, -1}, verts[2] = {start_vertex[e], end_vertex[e]};
+        Gco_edge *edge = create_edge(2200, f.curve_ids[e], 1, faces, verts);
+        if (!edge || !place(d, f.edge_ids[e], GCO_EDGE, edge, f.layer, f.E, 'g')) {
             free_edge(&edge);
             return memory_error();
         }
-        *next_id = edge_ids[e] + 1;
+        *f.next_id = f.edge_ids[e] + 1;
     }
     {
         int e = 0;
         std::vector<int> loop_edges;
         loop_edges.reserve(static_cast<size_t>(n));
-        for (int l = 0; l < nloops; ++l) {
+        for (int l = 0; l < f.nloops; ++l) {
             loop_edges.clear();
-            for (int j = 0; j < w.loop_sizes[l]; ++j, ++e)
-                if (edge_ids[e] >= 0) loop_edges.push_back(e);
+            for (int j = 0; j < sizes[l]; ++j, ++e)
+                if (f.edge_ids[e] >= 0) loop_edges.push_back(e);
             for (size_t i = 0; i < loop_edges.size(); ++i) {
                 const int own = loop_edges[i];
                 const int prev = loop_edges[(i + loop_edges.size() - 1) % loop_edges.size()];
-                const int list[2] = {edge_ids[prev], edge_ids[own]};
-                Gco_vertex *v = create_vertex(2300, &starts[3 * static_cast<size_t>(own)], solid, 2, list);
-                if (!v || !place(d, start_vertex[own], GCO_VERTEX, v, layer, E, 'g')) {
+                const int list[2] = {f.edge_ids[prev], f.edge_ids[own]};
+                Gco_vertex *v = create_vertex(2300, &f.starts[3 * static_cast<size_t>(own)], f.solid, 2, list);
+                if (!v || !place(d, start_vertex[own], GCO_VERTEX, v, f.layer, f.E, 'g')) {
                     free_vertex(&v);
                     return memory_error();
                 }
-                *next_id = start_vertex[own] + 1;
+                *f.next_id = start_vertex[own] + 1;
             }
         }
     }
     for (int e = 0; e < n; ++e) {
-        gface->edgecurve[e] = w.uv[e];
-        w.uv[e] = nullptr;
+        gface->edgecurve[e] = f.w.uv[e];
+        f.w.uv[e] = nullptr;
     }
-    gco_block->num_ents = *next_id;
-    for (int l = 0; l < nloops; ++l) count_rerere_read(DBASIS_LOOP, RERERE_SUBORDINATE);
+    f.block->num_ents = *f.next_id;
+    for (int l = 0; l < f.nloops; ++l) count_rerere_read(DBASIS_LOOP, RERERE_SUBORDINATE);
+    return 0;
+}
 
-    int result = 0;
-    if (identical && rerere_read_options.split_face == 1) {
-        int r;
-        if (standalone)
-            r = split_solid_face_surfaces(gco_block, solid, 2);
-        else
-            r = split_face_surface(gco_block, fid, 2, nullptr, nullptr);
-        if (r == 0) *next_id = gco_block->num_ents;
-        d = gco_block->gco_data;
-    } else if (identical && rerere_read_options.split_face == 2) {
-        bool matched = false;
-        for (int e = 0; e < n; ++e) {
-            const int j = same[e];
-            if (j < 0 || edge_ids[e] < 0 || edge_ids[j] < 0) continue;
-            const int G = edge_ids[e], H = edge_ids[j];
-            Gco_edge *g = static_cast<Gco_edge *>(d[G].entity);
-            Gco_edge *h = static_cast<Gco_edge *>(d[H].entity);
-            gface->edgeptr[e] = H;
-            if (h->nface == 1) {
-                h->nface = 2;
-                h->faceid[1] = h->faceid[0];
-            }
-            int o[2] = {g->vertid[1], g->vertid[0]};
-            if (gface->direction[e] != 1) {
-                o[0] = g->vertid[0];
-                o[1] = g->vertid[1];
-            }
-            const bool first = o[0] == h->vertid[0], second = o[1] == h->vertid[1];
-            auto org = [&](int v) { return static_cast<Gco_vertex *>(d[v].entity)->org; };
-            if (first && second) {
-                print_progress_error("Face error - gco id %d Found identical edge but vertices already match\n", fid);
-                print_progress_error("Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g\n", o[0], org(o[0])[0],
-                                     org(o[0])[1], org(o[0])[2], o[1], org(o[1])[0], org(o[1])[1], org(o[1])[2]);
-                matched = true;
+// A seam face cut along its surface's knot lines: the pieces follow it in
+// the block.
+void split_seam_face(Face_read &f, int standalone)
+{
+    GCO_block_struct *block = f.block;
+    const int r = standalone ? split_solid_face_surfaces(block, f.solid, 2)
+                             : split_face_surface(block, f.fid, 2, nullptr, nullptr);
+    if (r == 0) *f.next_id = block->num_ents;
+}
+
+// Both uses of a seam become one shared edge: the second use names the
+// first use's edge, against it, and the duplicate's vertices hand their
+// other edges over. 0; 1 when a face of one loop of two edges whose
+// vertices already match is given up (sewing is then switched off for the
+// run); -1 after the error.
+int merge_common_edges(Face_read &f)
+{
+    Gco_data *d = f.block->gco_data;
+    Gco_face *gface = f.gface;
+    const int fid = f.fid;
+    bool matched = false;
+    for (int e = 0; e < f.n; ++e) {
+        const int j = f.same[e];
+        if (j < 0 || f.edge_ids[e] < 0 || f.edge_ids[j] < 0) continue;
+        const int G = f.edge_ids[e], H = f.edge_ids[j];
+        Gco_edge *g = static_cast<Gco_edge *>(d[G].entity);
+        Gco_edge *h = static_cast<Gco_edge *>(d[H].entity);
+        gface->edgeptr[e] = H;
+        if (h->nface == 1) {
+            h->nface = 2;
+            h->faceid[1] = h->faceid[0];
+        }
+        int o[2] = {g->vertid[1], g->vertid[0]};
+        if (gface->direction[e] != 1) {
+            o[0] = g->vertid[0];
+            o[1] = g->vertid[1];
+        }
+        const bool first = o[0] == h->vertid[0], second = o[1] == h->vertid[1];
+        auto org = [&](int v) { return static_cast<Gco_vertex *>(d[v].entity)->org; };
+        if (first && second) {
+            print_progress_error("Face error - gco id %d Found identical edge but vertices already match\n", fid);
+            print_progress_error("Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g\n", o[0], org(o[0])[0],
+                                 org(o[0])[1], org(o[0])[2], o[1], org(o[1])[0], org(o[1])[1], org(o[1])[2]);
+            matched = true;
+            continue;
+        }
+        if (first || second) {
+            print_progress_error("Face error - gco id %d Found identical edge for %s but vertices already match\n",
+                                 fid, first ? "1st" : "2nd");
+            const int a = h->vertid[0], b = o[1], c = h->vertid[1];
+            print_progress_error("Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g\n", a,
+                                 org(a)[0], org(a)[1], org(a)[2], b, org(b)[0], org(b)[1], org(b)[2], c, org(c)[0],
+                                 org(c)[1], org(c)[2]);
+            matched = true;
+            continue;
+        }
+        if (gface->direction[j] == gface->direction[e]) gface->direction[e] = -gface->direction[e];
+        for (int end = 0; end < 2; ++end) {
+            const int N = h->vertid[end], O = o[end];
+            if (N == O) {
+                print_progress_error("Face error - gco id %d Found identical edge with 1 matching vertex\n", fid);
+                print_progress_error("Vertex gco id %d %g,%g,%g\n", N, org(N)[0], org(N)[1], org(N)[2]);
                 continue;
             }
-            if (first || second) {
-                print_progress_error("Face error - gco id %d Found identical edge for %s but vertices already match\n",
-                                     fid, first ? "1st" : "2nd");
-                const int a = h->vertid[0], b = o[1], c = h->vertid[1];
-                print_progress_error("Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g Vertex gco id %d %g,%g,%g\n",
-                                     a, org(a)[0], org(a)[1], org(a)[2], b, org(b)[0], org(b)[1], org(b)[2], c,
-                                     org(c)[0], org(c)[1], org(c)[2]);
-                matched = true;
-                continue;
+            Gco_vertex *ov = static_cast<Gco_vertex *>(d[O].entity);
+            Gco_vertex *nv = static_cast<Gco_vertex *>(d[N].entity);
+            std::vector<int> list(nv->edgelist, nv->edgelist + nv->ncurves);
+            bool has_h = false;
+            for (int x : list) has_h = has_h || x == H;
+            if (!has_h) list.push_back(H);
+            for (int c = 0; c < ov->ncurves; ++c) {
+                const int other = ov->edgelist[c];
+                if (other == G) continue;
+                Gco_edge *oe = static_cast<Gco_edge *>(d[other].entity);
+                for (int &v : oe->vertid)
+                    if (v == O) v = N;
+                list.push_back(other);
             }
-            if (gface->direction[j] == gface->direction[e]) gface->direction[e] = -gface->direction[e];
-            for (int end = 0; end < 2; ++end) {
-                const int N = h->vertid[end], O = o[end];
-                if (N == O) {
-                    print_progress_error("Face error - gco id %d Found identical edge with 1 matching vertex\n", fid);
-                    print_progress_error("Vertex gco id %d %g,%g,%g\n", N, org(N)[0], org(N)[1], org(N)[2]);
-                    continue;
-                }
-                Gco_vertex *ov = static_cast<Gco_vertex *>(d[O].entity);
-                Gco_vertex *nv = static_cast<Gco_vertex *>(d[N].entity);
-                std::vector<int> list(nv->edgelist, nv->edgelist + nv->ncurves);
-                bool has_h = false;
-                for (int x : list) has_h = has_h || x == H;
-                if (!has_h) list.push_back(H);
-                for (int c = 0; c < ov->ncurves; ++c) {
-                    const int other = ov->edgelist[c];
-                    if (other == G) continue;
-                    Gco_edge *oe = static_cast<Gco_edge *>(d[other].entity);
-                    for (int &v : oe->vertid)
-                        if (v == O) v = N;
-                    list.push_back(other);
-                }
-                int *fresh = static_cast<int *>(std::malloc(list.size() * sizeof(int)));
-                if (!fresh) return memory_error();
-                std::memcpy(fresh, list.data(), list.size() * sizeof(int));
-                std::free(nv->edgelist);
-                nv->edgelist = fresh;
-                nv->ncurves = static_cast<int>(list.size());
-            }
-        }
-        if (matched && nloops == 1 && n == 2) {
-            rerere_read_options.sew_shells = 0;
-            // The face is given up: nothing made for it stays behind.
-            for (int id = surface; id < *next_id; ++id)
-                if (gco_block->gco_data[id].header) delete_gco_entity(gco_block->gco_data, id);
-            *next_id = surface;
-            gco_block->num_ents = surface;
-            *face_id = -1;
-            return 1;
+            int *fresh = static_cast<int *>(std::malloc(list.size() * sizeof(int)));
+            if (!fresh) return memory_error();
+            std::memcpy(fresh, list.data(), list.size() * sizeof(int));
+            std::free(nv->edgelist);
+            nv->edgelist = fresh;
+            nv->ncurves = static_cast<int>(list.size());
         }
     }
+    if (!(matched && f.nloops == 1 && f.n == 2)) return 0;
+    rerere_read_options.sew_shells = 0;
+    // The face is given up: nothing made for it stays behind.
+    GCO_block_struct *block = f.block;
+    for (int id = f.surface; id < *f.next_id; ++id)
+        if (block->gco_data[id].header) delete_gco_entity(block->gco_data, id);
+    *f.next_id = f.surface;
+    block->num_ents = f.surface;
+    return 1;
+}
 
-    for (int id = fid; id < gco_block->num_ents; ++id) {
-        const Gco_data &r = gco_block->gco_data[id];
+// Every face from the one read to the end of the block (the pieces split
+// off it included) holds 0, never -1, in a slot without an edge.
+void zero_missing_edge_slots(GCO_block_struct *block, int fid)
+{
+    for (int id = fid; id < block->num_ents; ++id) {
+        const Gco_data &r = block->gco_data[id];
         if (!r.header || r.header->entity_type != GCO_FACE || !r.entity) continue;
-        Gco_face *f = static_cast<Gco_face *>(r.entity);
+        Gco_face *face = static_cast<Gco_face *>(r.entity);
         int total = 0;
-        for (int l = 0; l < f->ndom; ++l) total += f->nedges[l];
+        for (int l = 0; l < face->ndom; ++l) total += face->nedges[l];
         for (int e = 0; e < total; ++e)
-            if (f->edgeptr[e] == -1) f->edgeptr[e] = 0;
+            if (face->edgeptr[e] == -1) face->edgeptr[e] = 0;
     }
-    return result;
+}
+
+}  // namespace
+
+// ---- the face reader ------------------------------------------------------------------------------
+
+int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
+                     int *face_id, double tolerance, const char *source_name)
+{
+    Face_read f(face, gco_block, next_id, tolerance);
+    if (check_face_surface(f) != 0 || read_face_uv_edges(f) != 0 || read_face_base_surface(f) != 0 ||
+        check_outer_loop(f) != 0 || cut_face_edges_at_kinks(f) != 0)
+        return -1;
+    if (gco_block->nalloc - *next_id < 3 * f.n + 3 && grow_gco_data(gco_block, 4 * f.n + 4) != 0) return -1;
+    if (make_face_edge_curves(f) != 0) return -1;
+    if (f.n == 0) {
+        report_face_without_edges(f);
+        return -1;
+    }
+    if (check_loops_have_edges(f) != 0 || place_edge_curves(f) != 0) return -1;
+    if (standalone && make_face_open_solid(f, source_name) != 0) return -1;
+    if (make_face_record(f) != 0) return -1;
+    *face_id = f.fid;
+    if (make_face_topology(f) != 0) return -1;
+
+    if (f.identical && rerere_read_options.split_face == 1) {
+        split_seam_face(f, standalone);
+    } else if (f.identical && rerere_read_options.split_face == 2) {
+        const int merged = merge_common_edges(f);
+        if (merged != 0) {
+            if (merged == 1) *face_id = -1;
+            return merged;
+        }
+    }
+    zero_missing_edge_slots(gco_block, f.fid);
+    // The solid joins the group only once its face is read: a face given up
+    // or failed must not leave the group naming a deleted or free record.
+    if (f.solid >= 0 && translator_options.groups && rerere_read_state.current_group_id >= 0 &&
+        !rerere_read_state.reading_shell_faces)
+        add_group_member(gco_block->gco_data, rerere_read_state.current_group_id, f.solid);
+    return 0;
 }

@@ -2,6 +2,7 @@
 // fits on hand-made samples, then whole edges through the public
 // generators on the B-rep fixtures, each uv curve mapped back through its
 // surface and measured against its 3D edge curve.
+#include "brep/brep.h"
 #include "brep/edge_uv.h"
 
 #include "geometry/bspline.h"
@@ -66,6 +67,13 @@ void curve_ends(Gco_data *d, int curve, double *ends)
     const double t[2] = {0.0, 1.0};
     ASSERT_EQ(eval_curve_points(d, curve, 2, t, 1, ends), 0);
 }
+
+// The dump switch is read once per run: a test that changes it starts and
+// ends a run of its own.
+struct Dump_switch_read_afresh {
+    Dump_switch_read_afresh() { reset_brep_switches(); }
+    ~Dump_switch_read_afresh() { reset_brep_switches(); }
+};
 
 class Forcing_guard {
 public:
@@ -371,15 +379,18 @@ TEST_F(EdgeUvMessages, DebugDumpOnlyUnlessExactlyOff)
     const double pts[6] = {1, 0, 0, 1, 0, 1}, uv[4] = {0, 0, 1, 0};
     {
         Scoped_env env("DEBUG_FIX_SOLID", "OFF");
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     {
         Scoped_env env("DEBUG_FIX_SOLID", nullptr);
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     EXPECT_EQ(progress_text().find("UV"), std::string::npos);
     {
         Scoped_env env("DEBUG_FIX_SOLID", "off");
+        Dump_switch_read_afresh fresh;
         debug_dump_edge_uv_data(b.data(), cyl, line, pts, pts, uv, 2);
     }
     const std::string text = progress_text();
@@ -822,6 +833,7 @@ TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
     const int cyl = add_cylinder_surface(b, 1.0);
     const int parabola = add_pcurve_curve(b, 2, {0.75, 0, -1, -1.25, 0, 0, 0.75, 0, 1}, {0, 0, 1, 1});
     Scoped_env env("DEBUG_FIX_SOLID", "ON");
+    Dump_switch_read_afresh fresh;
     Gco_pcurve *keep = reinterpret_cast<Gco_pcurve *>(0x10), *slot = keep;
     double ends[6];
     EXPECT_EQ(make_edge_uv_curve_fixed_tol(b.data(), cyl, parabola, 1, ends, &slot), -1);
@@ -845,14 +857,32 @@ TEST_F(EdgeUvMessages, ExhaustedPassesDumpOrForceByMember)
 
 // ---- knot-line crossings ------------------------------------------------------------------------------
 
+namespace {
+
+// The creased patch, a pcurve of parameters 0 .. 8 across its crease u = 1
+// at t = 4, and the patch's knot lines.
+struct Crease_crossing {
+    Test_block b;
+    int patch = 0, pc = 0;
+    Surface_knot_lines lines{};
+    Crease_crossing()
+    {
+        patch = add_creased_psurface(b);
+        const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
+        pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
+        collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    }
+    ~Crease_crossing() { free_surface_knot_lines(&lines); }
+};
+
+}  // namespace
+
 TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
 {
-    Test_block b;
-    const int patch = add_creased_psurface(b);
-    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
-    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
-    Surface_knot_lines lines;
-    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    Crease_crossing x;
+    Test_block &b = x.b;
+    const int patch = x.patch, pc = x.pc;
+    Surface_knot_lines &lines = x.lines;
     // Samples at t = 3 and t = 5 lie either side of u = 1 (t = 4 on the path).
     const double t12[2] = {3.0, 5.0};
     double pts[12], uv12[4], frame[9];
@@ -868,19 +898,16 @@ TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
     // Both samples on one side: no crossing.
     const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
     EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
-    free_surface_knot_lines(&lines);
 }
 
 TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
 {
     // A pcurve across the crease of the patch at t = 4; breakpoints 0, 6, 8
     // (two spans of four samples), the first span failed.
-    Test_block b;
-    const int patch = add_creased_psurface(b);
-    const double uv0[2] = {0.2, 0.3}, uv1[2] = {1.8, 0.6};
-    const int pc = add_pcurve_on_creased_psurface(b, uv0, uv1, 8);
-    Surface_knot_lines lines;
-    collect_surface_c0_knot_lines(b.data(), patch, &lines);
+    Crease_crossing x;
+    Test_block &b = x.b;
+    const int patch = x.patch, pc = x.pc;
+    const Surface_knot_lines &lines = x.lines;
     const int flags[2] = {-1, 0};
     const struct Case {
         int attempt, factor;
@@ -936,7 +963,6 @@ TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
         }
         for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(surf[9 * (n - 5) + k], kept[k]) << k;
     }
-    free_surface_knot_lines(&lines);
 }
 
 // ---- conditioning --------------------------------------------------------------------------------------

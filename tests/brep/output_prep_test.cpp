@@ -136,6 +136,22 @@ TEST_F(OutputPrep, RationalFlagFollowsWeightsBeyondOneInTenToTheEight)
     }
 }
 
+TEST_F(OutputPrep, SewingToleranceIsTheFirstValueOfItsAttribute)
+{
+    Test_block b;
+    const int solid = add_solid(b, {});
+    double tol = -1.0;
+    // No attribute list, then a list without the attribute: nothing read.
+    EXPECT_EQ(get_sewing_tolerance_attribute(b.data(), solid, &tol), 0);
+    add_double_attribute(b.data(), solid, 5001, "EDGE_TOL", 7.0);
+    EXPECT_EQ(get_sewing_tolerance_attribute(b.data(), solid, &tol), 0);
+    EXPECT_EQ(tol, -1.0);
+    add_double_attribute(b.data(), solid, 70904, "SEWING_TOLERANCE", 0.025);
+    add_double_attribute(b.data(), solid, 70904, "SEWING_TOLERANCE", 0.5);
+    EXPECT_EQ(get_sewing_tolerance_attribute(b.data(), solid, &tol), 1);
+    EXPECT_EQ(tol, 0.025);
+}
+
 // ---- face dump --------------------------------------------------------------------------------------------
 
 TEST_F(OutputPrep, FaceDumpWithoutTagOrLoopsPrintsTheSurfaceGrid)

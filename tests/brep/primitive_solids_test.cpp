@@ -434,6 +434,30 @@ TEST_F(PrimitiveSolids, ClosedProfileTurnedByEachBuilder)
     EXPECT_EQ(n.count, 45);
 }
 
+// A major sweep from a start angle: the vertices of P0 = (2, 0, 0) stand at
+// the start, the middle and the end angle of the sweep.
+TEST_F(PrimitiveSolids, MajorSweepPlacesProfileAtStartMiddleAndEnd)
+{
+    const std::vector<int> profile = add_xz_polyline(b, {2, 0, 4, 0, 4, 3, 2, 3}, true);
+    const double ts = 0.5, te = 0.5 + 1.5 * M_PI;
+    const int revolve = add_revolve(b, profile, 1, ts, te);
+    Built_solid s;
+    ASSERT_EQ(prswp_to_brep(b.data()[revolve], b.data(), &s.data, &s.count), 0) << progress_text();
+    const int a = 4;
+    ASSERT_EQ(s.count, 17 * a + 5);
+    const double angles[3] = {ts, ts + (te - ts) / 2, te};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const int v = s.count - 3 * a + t * a;
+        ASSERT_EQ(s.type(v), GCO_VERTEX);
+        const double *o = s.at<Gco_vertex>(v)->org;
+        EXPECT_NEAR(o[0], 2 * std::cos(angles[t]), 1e-12);
+        EXPECT_NEAR(o[1], 2 * std::sin(angles[t]), 1e-12);
+        EXPECT_NEAR(o[2], 0.0, 1e-12);
+    }
+    expect_sound_solid(s, progress());
+}
+
 TEST_F(PrimitiveSolids, SemicircleTurnedFullyIsSphereWithPoles)
 {
     const double down[3] = {0, 0, -1}, out[3] = {1, 0, 0};

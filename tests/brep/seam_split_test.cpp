@@ -3,6 +3,7 @@
 // curve numerics of the cut, the sorting of cut curve ends, the degenerate
 // slots along collapsed boundaries and the surface-check points of split
 // faces.
+#include "brep/brep.h"
 #include "brep/face_edge.h"
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
@@ -109,6 +110,13 @@ Gco_face *face_of_curves(int surface, const std::vector<Gco_pcurve *> &curves, c
 double first_u(const Gco_pcurve *c) { return c->points[0] + c->origin[0]; }
 double last_coord(const Gco_pcurve *c, int k) { return c->points[4 * (c->npoints - 1) + k] + c->origin[k]; }
 
+// The B-rep layer reads its environment switches once per run: a test
+// that changes one starts and ends a run of its own.
+struct Switches_read_afresh {
+    Switches_read_afresh() { reset_brep_switches(); }
+    ~Switches_read_afresh() { reset_brep_switches(); }
+};
+
 class SeamSplit : public Progress_fixture {
 protected:
     void SetUp() override
@@ -139,6 +147,7 @@ TEST_F(SeamSplit, ValidationSwitchedOffOnlyByExactOff)
         const int records = b.block.num_ents;
         const std::string before = dump_block(b);
         Scoped_env env("KSC_VALIDATE", value);
+        Switches_read_afresh fresh;
         EXPECT_EQ(validate_gco_solid(&b.block, m.solid), 0);
         if (std::string(value) == "OFF") {
             EXPECT_EQ(dump_block(b), before);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -225,6 +226,47 @@ TEST_F(Danisk_options, WordsSetTheirValues)
         EXPECT_EQ(result, 0);
         c.check();
     }
+}
+
+// session takes the next word only when it names a directory or a new name
+// in one; otherwise the word stays to be parsed.
+TEST_F(Danisk_options, SessionTakesADirectoryWord)
+{
+    const std::string dir = scratch_file("sessions");
+    std::filesystem::create_directory(dir);
+    const std::string plain = scratch_file("plain.txt");
+    {
+        std::FILE *f = std::fopen(plain.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    struct Case {
+        std::string word;
+        bool taken;
+    } cases[] = {
+        {dir, true},
+        {dir + "/s1", true},
+        {plain, false},
+        {scratch_file("nowhere/s1"), false},
+        {"nurbs", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        int result = -9;
+        init({"session", c.word}, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(wo.file_type, 2);
+        EXPECT_EQ(wo.mvs, 0);
+        if (c.taken) {
+            ASSERT_NE(wo.session_dsname, nullptr);
+            EXPECT_EQ(std::string(wo.session_dsname), c.word);
+        } else {
+            EXPECT_EQ(wo.session_dsname, nullptr);
+        }
+    }
+    // A word left to the parser is a keyword in its own turn.
+    init({"session", "nurbs"});
+    EXPECT_EQ(wo.nurbs, 1);
 }
 
 TEST_F(Danisk_options, WriteOptionMessages)

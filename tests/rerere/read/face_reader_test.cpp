@@ -6,6 +6,7 @@
 // or cut at kinks, and faces that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -284,6 +285,31 @@ TEST_F(Built_face_reader, MergedFaceOfTwoMatchingEdgesIsGivenUpWithoutLeftovers)
     EXPECT_EQ(rerere_read_options.sew_shells, 0);
 }
 
+// With the group hierarchy a face's open solid joins the walk's group only
+// once the face is read: a face given up leaves no member behind.
+TEST_F(Built_face_reader, GivenUpFaceLeavesNoGroupMember)
+{
+    translator_options.groups = 1;
+    Face_def lost = Rerere_db_builder::planar_face(0, 0, 4, 2);
+    lost.loops = {{Rerere_db_builder::uv_line(0, 0, 1, 0), Rerere_db_builder::uv_line(1, 0, 0, 0)}};
+    rerere_read_options.split_face = 2;
+    builder.face(lost);
+    builder.face(Rerere_db_builder::planar_face(0, 0, 4, 2));
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    const std::vector<int> groups = ids_of(GCO_GROUP), solids = ids_of(GCO_OPEN_SOLID);
+    ASSERT_EQ(solids.size(), 1u);
+    int members = 0;
+    for (int g : groups) {
+        const Gco_detail *group = data_at<Gco_detail>(g, GCO_GROUP);
+        for (int m = 0; m < group->num_ents; ++m) {
+            ++members;
+            ASSERT_LT(group->gco_ids[m], out.block.num_ents);
+            EXPECT_EQ(group->gco_ids[m], solids[0]);
+        }
+    }
+    EXPECT_EQ(members, 1);
+}
+
 TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
 {
     using B = Rerere_db_builder;
@@ -315,11 +341,23 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         c.knots = {0, 0.5, 1};
         kink.loops[0][0] = c;
     }
+    // A cubic of three spans turning at (1, 0) and (1, 1) replaces three sides:
+    // cut twice, it gives back the square's four edges.
+    Face_def kinks = B::planar_face(0, 0, 4, 2);
+    {
+        Uv_curve c;
+        c.degree = 3;
+        c.poles = {0, 0, 1.0 / 3, 0, 2.0 / 3, 0, 1, 0, 1, 1.0 / 3, 1, 2.0 / 3, 1, 1, 2.0 / 3, 1, 1.0 / 3, 1, 0, 1};
+        c.mults = {4, 3, 3, 4};
+        c.knots = {0, 1, 2, 3};
+        kinks.loops = {{c, B::uv_line(0, 1, 0, 0)}};
+    }
     Case cases[] = {
         {"trimmed to nothing", trimmed, 4, 4, "Warning: Surface Curve for Directed Edge #"},
         {"short edge", short_edge, 4, 4, "Warning: Short 2D edge [1], length 0.0000000000000, of Face #"},
         {"degenerate side", apex, 3, 4, nullptr},
         {"kink", kink, 5, 5, nullptr},
+        {"two kinks", kinks, 4, 4, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +366,10 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         Rerere_db_builder fresh;
         fresh.face(c.face);
         const int before = c.message ? count_in_progress(c.message) : 0;
+        translator_options.read_errors = 0;
         ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        // Dropped, degenerate and cut edges are no read errors.
+        EXPECT_EQ(translator_options.read_errors, 0);
         const std::vector<int> faces = ids_of(GCO_FACE);
         ASSERT_EQ(faces.size(), 1u);
         const Gco_face *f = face_at(faces[0]);
@@ -344,6 +385,14 @@ TEST_F(Built_face_reader, DroppedAndDegenerateEdges)
         EXPECT_EQ(zero, c.nedges - c.result_edges);
         if (c.message) {
             EXPECT_EQ(count_in_progress(c.message), before + 1);
+        }
+        if (std::string(c.name) == "two kinks") {
+            // The cut pieces meet at the corners of the square.
+            for (int v : ids_of(GCO_VERTEX)) {
+                const double *o = data_at<Gco_vertex>(v, GCO_VERTEX)->org;
+                EXPECT_TRUE((std::abs(o[0]) < 1e-9 || std::abs(o[0] - 4.0) < 1e-9) && (std::abs(o[1]) < 1e-9 || std::abs(o[1] - 2.0) < 1e-9))
+                    << o[0] << " " << o[1];
+            }
         }
     }
 }
