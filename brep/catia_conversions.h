@@ -10,8 +10,7 @@
 // included here so that the writer needs one header.
 //
 // Names the writer may know otherwise: change_pcurve_arc is
-// simplify_pcurve_to_arc (brep/analysis.h), fix_face_periodic_seam_tol is
-// fix_face_periodic_seam with its tolerance argument (brep/output_prep.h).
+// simplify_pcurve_to_arc (brep/analysis.h).
 #pragma once
 
 #include <cstddef>
@@ -54,6 +53,9 @@ int report_conversion_error(const char *format, int gco_id);
 // place: at a corner where the two curves' end lines meet, else by a common
 // end value, across the v seam of a surface closed in v. 0.
 int close_face_uv_loops(Gco_data *gco_data, int face_id);
+// fix_face_periodic_seam (brep/output_prep.h) with the face tolerance in
+// place of its default in the degenerate-boundary test; its result.
+int fix_face_periodic_seam_tol(Gco_data *gco_data, int face_id, double tol);
 // The angle (radians) between the tangents of the two edges' curves at the
 // vertex. 0, or -1 when a projection or evaluation fails.
 int edge_tangent_angle_at_vertex(Gco_data *gco_data, int vertex_id, int edge1, int edge2, double *angle);

@@ -8,6 +8,7 @@
 #include "brep/catia_conversions.h"
 
 #include "brep/facet.h"
+#include "brep/output_prep.h"
 #include "brep/segment_tree.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
@@ -258,4 +259,9 @@ int edge_tangent_angle_at_vertex(Gco_data *gco_data, int vertex_id, int edge1, i
     const double dot = tangent[0][0] * tangent[1][0] + tangent[0][1] * tangent[1][1] + tangent[0][2] * tangent[1][2];
     *angle = std::acos(std::clamp(dot, -1.0, 1.0));
     return 0;
+}
+
+int fix_face_periodic_seam_tol(Gco_data *gco_data, int face_id, double tol)
+{
+    return fix_face_periodic_seam(gco_data, face_id, tol);
 }

@@ -458,11 +458,10 @@ int create_open_solid_from_closed_surface(Gco_data *gco_data, int surface, int u
     return finish_open_solid(gco_data, ok, start, ok ? after_face : std::max(built, id), surface, S, solid, next);
 }
 
-int create_open_solid_sides(Gco_data *gco_data, int first, int n, const int *side_of, const double (*corner)[3],
-                            int layer, int he_id, int surface, double umin, double umax, double vmin, double vmax,
-                            int *solid, int *next)
+int create_open_solid_frame(Gco_data *gco_data, int first, int n, const double (*corner)[3], int layer, int he_id,
+                            int *solid)
 {
-    if (!gco_data || n < 0 || n > 4 || (n > 0 && (!side_of || !corner)) || !solid || !next) return -1;
+    if (!gco_data || n < 0 || n > 4 || (n > 0 && !corner) || !solid) return -1;
     const int E0 = first + n, V0 = E0 + n, S = E0 + 2 * n, F = S + 1;
     int built = E0;   // records filled so far, for the roll-back
     bool ok = true;
@@ -490,18 +489,28 @@ int create_open_solid_sides(Gco_data *gco_data, int first, int n, const int *sid
         if (brep && !ok) free_bsolid(&brep);
         if (ok) built = S + 1;
     }
-    int after_face = F;
-    if (ok) {
-        int edges[4] = {0, 0, 0, 0};
-        const int directions[4] = {1, 1, 1, 1};
-        for (int j = 0; j < n; ++j) edges[side_of[j]] = E0 + j;
-        ok = create_open_solid_face(gco_data, S, surface, edges, directions, umin, umax, vmin, vmax, &after_face) ==
-                 0 &&
-             after_face > F;
-        if (after_face > F) built = after_face;
-    }
     if (!ok) {
         discard_records(gco_data, E0, std::max(built, E0));
+        return -1;
+    }
+    *solid = S;
+    return 0;
+}
+
+int create_open_solid_sides(Gco_data *gco_data, int first, int n, const int *side_of, const double (*corner)[3],
+                            int layer, int he_id, int surface, double umin, double umax, double vmin, double vmax,
+                            int *solid, int *next)
+{
+    if ((n > 0 && !side_of) || !next) return -1;
+    int S = -1;
+    if (create_open_solid_frame(gco_data, first, n, corner, layer, he_id, &S) != 0) return -1;
+    int edges[4] = {0, 0, 0, 0};
+    const int directions[4] = {1, 1, 1, 1};
+    for (int j = 0; j < n; ++j) edges[side_of[j]] = first + n + j;
+    int after_face = S + 1;
+    if (create_open_solid_face(gco_data, S, surface, edges, directions, umin, umax, vmin, vmax, &after_face) != 0 ||
+        after_face <= S + 1) {
+        discard_records(gco_data, first + n, std::max(after_face, S + 1));
         return -1;
     }
     *solid = S;

@@ -70,6 +70,13 @@ int split_curve_at_middle(Gco_data *gco_data, int id, int target);
 int split_conic_at_middle(Gco_data *gco_data, int id, int target);
 int split_string_at_middle(Gco_data *gco_data, int id, int target);
 int split_pcurve_at_middle(Gco_data *gco_data, int id, int target);
+// The edges, vertices and one-face open solid that join n side curves of a
+// surface (records first .. first + n - 1, corner[j] the start point of
+// curve j), appended from first + n on: edges and vertices on the layer with
+// usage 'g', the solid 'n', all with he_id. The solid's face is to follow in
+// the record after the solid. 0 with *solid; -1 with nothing of its own left.
+int create_open_solid_frame(Gco_data *gco_data, int first, int n, const double (*corner)[3], int layer, int he_id,
+                            int *solid);
 // The edges, vertices, one-face open solid and face that join n side curves
 // of a surface (records first .. first + n - 1; side_of[j] the box side 0
 // bottom, 1 right, 2 top, 3 left of curve j, corner[j] its start point),

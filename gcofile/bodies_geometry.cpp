@@ -130,6 +130,17 @@ int put_conic(Gco_file_writer *w, const Gco_conic *c, int *status)
     return put_gco_mat3(w, &c->orient[0][0], status);
 }
 
+// The creator rebuilds the frame it is given; a frame that was written
+// orthonormal comes back from that a unit in the last place away, and a
+// model handed on and read again would drift with every trip. The stored
+// frame is kept when the rebuilt one differs from it by rounding alone.
+static void keep_stored_conic_frame(Gco_conic *c, const double orient[9])
+{
+    for (int k = 0; k < 9; ++k)
+        if (!(std::fabs(c->orient[k / 3][k % 3] - orient[k]) <= 1e-12)) return;
+    for (int k = 0; k < 9; ++k) c->orient[k / 3][k % 3] = orient[k];
+}
+
 int get_conic(Gco_file_reader *r, void **out)
 {
     int version, type;
@@ -146,6 +157,7 @@ int get_conic(Gco_file_reader *r, void **out)
     default: break;
     }
     if (!c) return creation_failed("conic");
+    keep_stored_conic_frame(c, orient);
     *out = c;
     return 0;
 }

@@ -273,9 +273,9 @@ static void put_facet_section(Gco_file_writer *w, Gco_data *gco_data, int count,
     if (tolerance < least) tolerance = factor > 0.0 ? 0.1 / factor : 0.1;
     Gco_ogl_surface_record *records = nullptr;
     int nrecords = 0;
-    // Without its definitions the section is still whole: the tag, 1 and 0
+    // A section without the definitions it was asked for is a failed file
     // (the builder reported why).
-    build_ogl_fsurfs(gco_data, count, tolerance, &records, &nrecords);
+    if (build_ogl_fsurfs(gco_data, count, tolerance, &records, &nrecords) != 0 && *status == 0) *status = -1;
     if (*status == 0 && w->ascii) *status = flush_gco_buffer(w);
     if (*status == 0) *status = put_gco_string(w, "KSL OGL ");
     put_int_s(w, 1, status);
@@ -296,7 +296,12 @@ int write_gco_file(const char *path, int mode, Gco_data *gco_data, int count)
     w->debug_level = put_debug_level();
     int status = 0;
     if (opened != 0 || !gco_data || count <= 0) {
-        if (opened == 0) close_gco_file_write(w, 0);
+        // A refused model still has its file, holding nothing of its own:
+        // the magic waiting in the buffer is dropped.
+        if (opened == 0) {
+            w->length = 0;
+            close_gco_file_write(w, 1);
+        }
         translator_options.write_errors = 1;
         report_gco_write(path, -1, 0, 0);
         return -1;

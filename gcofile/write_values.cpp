@@ -168,6 +168,24 @@ static void release_writer_paths(Gco_file_writer *w)
     w->temp_path = nullptr;
 }
 
+// The text the target holds now, copied to the head of the new file: the
+// text form appends to an existing file while KS_APPEND_TO_CONFIRM_FILE is
+// set, and the target is still only replaced when the whole file is there.
+static int carry_over_target_text(const char *path, FILE *to)
+{
+    if (!plat_is_regular_file(path)) return 0;
+    FILE *from = std::fopen(path, "rb");
+    if (!from) return -1;
+    char chunk[8192];
+    int result = 0;
+    size_t n;
+    while (result == 0 && (n = std::fread(chunk, 1, sizeof chunk, from)) > 0)
+        if (std::fwrite(chunk, 1, n, to) != n) result = -1;
+    if (std::ferror(from)) result = -1;
+    std::fclose(from);
+    return result;
+}
+
 int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
 {
     *w = Gco_file_writer{};
@@ -200,6 +218,12 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);
         release_writer_paths(w);
+        return -1;
+    }
+    if (w->ascii && plat_getenv("KS_APPEND_TO_CONFIRM_FILE") && carry_over_target_text(path, w->file) != 0) {
+        print_progress_error("%s", open_error);
+        print_progress_error("File name %s\n", path);
+        close_gco_file_write(w, 0);
         return -1;
     }
     const char *magic = w->ascii ? GCO_FILE_MAGIC_ASCII : GCO_FILE_MAGIC_BINARY;

@@ -20,7 +20,7 @@ const double TWO_PI = 8.0 * std::atan(1.0);
 // respect to t; deriv may be null. a, b are hmajor and hminor; (c, s) =
 // (cos theta, sin theta), taken once per call of the evaluator.
 
-void arc_local(double a, double, double, double, double t, double *offset, double *deriv)
+void arc_local_derivs(double a, double, double, double, double t, double *offset, double *deriv)
 {
     const double ct = std::cos(t), st = std::sin(t);
     offset[0] = a * ct;
@@ -31,7 +31,8 @@ void arc_local(double a, double, double, double, double t, double *offset, doubl
     }
 }
 
-void ellipse_local(double a, double b, double c, double s, double t, double *offset, double *deriv)
+void ellipse_local_derivs(double a, double b, double c, double s, double t, double *offset,
+                          double *deriv)
 {
     const double ct = std::cos(t), st = std::sin(t);
     offset[0] = a * ct * c - b * st * s;
@@ -42,7 +43,8 @@ void ellipse_local(double a, double b, double c, double s, double t, double *off
     }
 }
 
-void hyperbola_local(double a, double b, double c, double s, double t, double *offset, double *deriv)
+void hyperbola_local_derivs(double a, double b, double c, double s, double t, double *offset,
+                            double *deriv)
 {
     const double ct = std::cos(t), st = std::sin(t);
     const double x = a / ct, y = b * std::tan(t);
@@ -55,7 +57,7 @@ void hyperbola_local(double a, double b, double c, double s, double t, double *o
     }
 }
 
-void parabola_local(double a, double, double c, double s, double t, double *offset, double *deriv)
+void parabola_local_derivs(double a, double, double c, double s, double t, double *offset, double *deriv)
 {
     const double x = t * t / a;
     offset[0] = x * c - t * s;
@@ -72,10 +74,10 @@ using Local_kernel = void (*)(double, double, double, double, double, double *, 
 Local_kernel kernel_of(char type)
 {
     switch (type) {
-    case 'a': return arc_local;
-    case 'e': return ellipse_local;
-    case 'h': return hyperbola_local;
-    case 'p': return parabola_local;
+    case 'a': return arc_local_derivs;
+    case 'e': return ellipse_local_derivs;
+    case 'h': return hyperbola_local_derivs;
+    case 'p': return parabola_local_derivs;
     default: return nullptr;
     }
 }
@@ -184,71 +186,71 @@ int eval_conic_derivs(Gco_conic *conic, int n, const double *params, int normali
 
 int eval_arc_points(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, arc_local, n, params, normalise, false, out);
+    return eval_one_kind(conic, arc_local_derivs, n, params, normalise, false, out);
 }
 
 int eval_ellipse_points(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, ellipse_local, n, params, normalise, false, out);
+    return eval_one_kind(conic, ellipse_local_derivs, n, params, normalise, false, out);
 }
 
 int eval_hyperbola_points(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, hyperbola_local, n, params, normalise, false, out);
+    return eval_one_kind(conic, hyperbola_local_derivs, n, params, normalise, false, out);
 }
 
 int eval_parabola_points(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, parabola_local, n, params, normalise, false, out);
+    return eval_one_kind(conic, parabola_local_derivs, n, params, normalise, false, out);
 }
 
 int eval_arc_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, arc_local, n, params, normalise, true, out);
+    return eval_one_kind(conic, arc_local_derivs, n, params, normalise, true, out);
 }
 
 int eval_ellipse_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, ellipse_local, n, params, normalise, true, out);
+    return eval_one_kind(conic, ellipse_local_derivs, n, params, normalise, true, out);
 }
 
 int eval_hyperbola_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, hyperbola_local, n, params, normalise, true, out);
+    return eval_one_kind(conic, hyperbola_local_derivs, n, params, normalise, true, out);
 }
 
 int eval_parabola_derivs(Gco_conic *conic, int n, const double *params, int normalise, double *out)
 {
-    return eval_one_kind(conic, parabola_local, n, params, normalise, true, out);
+    return eval_one_kind(conic, parabola_local_derivs, n, params, normalise, true, out);
 }
 
 // ---- in-plane points --------------------------------------------------------------------
 
-void eval_arc_plane_points(const double *centre, double radius, double start, double end, int n,
-                           const double *params, int stride, int normalise, double *out)
+void arc_local_points(const double *centre, double radius, double start, double end, int n, const double *params,
+                      int stride, int normalise, double *out)
 {
-    eval_plane_with_kernel(arc_local, centre, radius, 0.0, start, end, 0.0, n, params, stride, normalise, out);
-}
-
-void eval_ellipse_plane_points(const double *centre, double a, double b, double start, double end,
-                               double theta, int n, const double *params, int stride, int normalise,
-                               double *out)
-{
-    eval_plane_with_kernel(ellipse_local, centre, a, b, start, end, theta, n, params, stride, normalise, out);
-}
-
-void eval_parabola_plane_points(const double *centre, double a, double start, double end, double theta,
-                                int n, const double *params, int stride, int normalise, double *out)
-{
-    eval_plane_with_kernel(parabola_local, centre, a, 0.0, start, end, theta, n, params, stride, normalise,
+    eval_plane_with_kernel(arc_local_derivs, centre, radius, 0.0, start, end, 0.0, n, params, stride, normalise,
                            out);
 }
 
-void eval_hyperbola_plane_points(const double *centre, double a, double b, double start, double end,
-                                 double theta, int n, const double *params, int stride, int normalise,
-                                 double *out)
+void ellipse_local_points(const double *centre, double a, double b, double start, double end, double theta, int n,
+                          const double *params, int stride, int normalise, double *out)
 {
-    eval_plane_with_kernel(hyperbola_local, centre, a, b, start, end, theta, n, params, stride, normalise,
+    eval_plane_with_kernel(ellipse_local_derivs, centre, a, b, start, end, theta, n, params, stride, normalise,
+                           out);
+}
+
+void parabola_local_points(const double *centre, double a, double start, double end, double theta, int n,
+                           const double *params, int stride, int normalise, double *out)
+{
+    eval_plane_with_kernel(parabola_local_derivs, centre, a, 0.0, start, end, theta, n, params, stride, normalise,
+                           out);
+}
+
+void hyperbola_local_points(const double *centre, double a, double b, double start, double end, double theta,
+                            int n, const double *params, int stride, int normalise, double *out)
+{
+    eval_plane_with_kernel(hyperbola_local_derivs, centre, a, b, start, end, theta, n, params, stride, normalise,
                            out);
 }
 

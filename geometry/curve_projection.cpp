@@ -88,6 +88,10 @@ double falsi_ratio(double ga, double gb, bool clamp)
 // own range start .. end (the conic's fields are not changed): nine samples,
 // the nearest chord that brackets a zero of f(t) = (X - C(t)) . C'(t), then
 // regula falsi. depth limits the whole-turn retry of partial ellipses to one.
+// A caller's tolerance gets the same safeguarded search as the fixed one:
+// with a plain regula falsi bracket and no pull-back of an ellipse iterate
+// that ran round the curve, the search settles on a far foot of a partial
+// ellipse for a point beside it.
 int conic_sampled_search(Gco_conic *c, const double *X, double tol, double start, double end, int depth,
                          double *foot, double *param, double *distance)
 {
@@ -180,7 +184,7 @@ int project_point_to_curve_data(void *curve, int type, const double *point, doub
     if (!curve) return -1;
     switch (type) {
     case GCO_CONIC:
-        return project_point_to_conic_tol(static_cast<Gco_conic *>(curve), point, tol, foot, param, distance);
+        return project_point_to_conic(static_cast<Gco_conic *>(curve), point, tol, foot, param, distance);
     case GCO_STRING:
         return project_point_to_string(static_cast<Gco_string *>(curve), point, foot, param, distance);
     case GCO_PCURVE:
@@ -248,8 +252,11 @@ void free_curve_data(void **curve, int type)
 
 // ---- conics -----------------------------------------------------------------------------------------------
 
-int project_point_to_conic_tol(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
-                           double *distance)
+namespace {
+
+// The conic kinds of the sampled search; arcs go to project_point_to_arc.
+int project_point_to_conic_kind(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
+                                double *distance)
 {
     if (!conic || !finite3(point)) return -1;
     int result = -1;
@@ -268,16 +275,30 @@ int project_point_to_conic_tol(Gco_conic *conic, const double *point, double tol
     return result;
 }
 
+}  // namespace
+
+int project_point_to_conic(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
+                           double *distance)
+{
+    return project_point_to_conic_sampled(conic, point, tol, foot, param, distance);
+}
+
+int project_point_to_conic_sampled(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
+                                   double *distance)
+{
+    return project_point_to_conic_kind(conic, point, tol, foot, param, distance);
+}
+
 int project_point_to_conic_fixed_tol(Gco_conic *conic, const double *point, double *foot, double *param,
                                      double *distance)
 {
-    return project_point_to_conic_tol(conic, point, 1e-6, foot, param, distance);
+    return project_point_to_conic_sampled(conic, point, foot, param, distance);
 }
 
 int project_point_to_conic_sampled(Gco_conic *conic, const double *point, double *foot, double *param,
                                    double *distance)
 {
-    return project_point_to_conic_tol(conic, point, 1e-6, foot, param, distance);
+    return project_point_to_conic_kind(conic, point, 1e-6, foot, param, distance);
 }
 
 int project_point_to_arc(Gco_conic *conic, const double *point, double *foot, double *param, double *distance)

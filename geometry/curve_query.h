@@ -41,10 +41,14 @@ void free_curve_data(void **curve, int type);
 
 // ---- conics -----------------------------------------------------------------------------------------
 // Arcs by project_point_to_arc; ellipses, hyperbolas and parabolas by the
-// sampled search at tolerance tol (sign tests at tol x hmajor, convergence
-// when an iterate moves less than 0.01 tol). -1 for another kind.
-int project_point_to_conic_tol(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
-                               double *distance);
+// sampled search at tolerance tol. -1 for another kind.
+int project_point_to_conic(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
+                           double *distance);
+// The sampled search at tolerance tol (sign tests at tol x hmajor,
+// convergence when an iterate moves less than 0.01 tol), with the safeguards
+// of the fixed-tolerance search below. Arcs go to project_point_to_arc.
+int project_point_to_conic_sampled(Gco_conic *conic, const double *point, double tol, double *foot,
+                                   double *param, double *distance);
 // Arcs by project_point_to_arc, the other kinds by
 // project_point_to_conic_sampled. -1 for another kind.
 int project_point_to_conic_fixed_tol(Gco_conic *conic, const double *point, double *foot, double *param,

@@ -342,10 +342,14 @@ int project_point_to_surface(const double *P, Gco_data *gco_data, int id, double
         return -1;
     }
     }
-    if (result != 0 && start == 1) {
-        // The fallback starts from the caller's value, not where the iteration stopped.
-        uv[0] = kept[0];
-        uv[1] = kept[1];
+    if (result != 0) {
+        // Every failed iteration ends in the fallback; with a start value it
+        // starts from the caller's value, not where the iteration stopped,
+        // and without one it seeks its own start.
+        if (start == 1) {
+            uv[0] = kept[0];
+            uv[1] = kept[1];
+        }
         result = normal_project_by_iso_curves(P, gco_data, id, tol, start, out, uv);
     }
     // A damaged record can yield a NaN foot; that is no foot.

@@ -115,7 +115,8 @@ int get_torus_iso_curve(const Gco_torus *torus, int direction, double param, int
 // Foot of the normal from point onto the surface: out gets the frame at the
 // foot, uv its parameters. start 1: uv holds a start value; closure 1:
 // closed directions are periodic. 0, or non-zero (the iso-curve fallback's
-// result after a failure with a start value).
+// result after any failed iteration; its answer may lie outside the
+// surface's parameter domain).
 int project_point_to_surface(const double *point, Gco_data *gco_data, int id, double tol, int start, int closure,
                              double *out, double *uv);
 

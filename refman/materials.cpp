@@ -391,10 +391,7 @@ void search_material_database(const Ref_paths *paths, char **icem_listing, int i
         if (database_icem && std::strcmp(*p, "database.icem") != 0) continue;
         const std::string path = folder.empty() ? std::string(*p) : folder + plat_path_separator() + *p;
         read += read_icem_materials(paths->input, settings->read_materials, path.c_str(), materials);
-        if (loaded(materials)) {
-            print_progress_info("Info: Material Database Name %s\n", *p);
-            break;
-        }
+        if (loaded(materials)) print_progress_info("Info: Material Database Name %s\n", *p);
     }
     if (!loaded(materials) && !materials->disabled) {
         print_progress_warn("%s", read ? "Warn: read_materials requested .icem file in input directory no material data "

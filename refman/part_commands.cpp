@@ -210,7 +210,10 @@ int read_confirm_result(const char *path, int process_ended, int *result)
     // A code no int holds is no code: it must not wrap round to success.
     if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return 1;
     const char *comma = std::strchr(line, ',');
-    // "code,text", or a bare code (with blanks after it at most).
+    // "code,text", or a bare code (with blanks after it at most): the
+    // family's programs write a bare code when they know no output name, and
+    // the CATIA V5 driver always does, so reading a bare code as "no code"
+    // would count each of their successful runs as an issue.
     if (comma ? end == comma : end[std::strspn(end, " \t")] == '\0') *result = static_cast<int>(value);
     return 1;
 }
@@ -495,7 +498,8 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
                 s = Part_process_slot{-1, 0, 0, 0, 0};
             } else if (ended) {
                 // A run that ended without its confirm file never frees its
-                // slot otherwise.
+                // slot otherwise; it counts as an issue, since nothing says
+                // its part was converted (the summary would call it success).
                 std::printf("ERROR: Detail %5d -> process id %6d thread %6d not running %5d sec %s\n", s.detail, s.pid,
                             s.thread, static_cast<int>(elapsed(&s)), name.c_str());
                 std::fflush(stdout);

@@ -203,23 +203,28 @@ bool is_empty_detail(GCO_block_struct *block, int i)
     return static_cast<const Gco_detail *>(r.entity)->num_ents == 0;
 }
 
+// The missing-files summary goes to the progress file as well as to the
+// screen, so that both list the same parts (in one piece, one element of
+// an XML progress file).
 void show_missing_files(const std::string &name)
 {
     FILE *file = std::fopen(name.c_str(), "r");
     if (!file) return;
-    print_screen_message("\n  Missing Files    : ");
+    std::string summary = "\n  Missing Files    : ";
     std::string line;
     for (int c = std::fgetc(file);; c = std::fgetc(file)) {
         if (c != EOF && c != '\n') {
             line += static_cast<char>(c);
             continue;
         }
-        if (!line.empty()) print_screen_message("%s                       ", line.c_str());
+        if (!line.empty()) summary += line + "                       ";
         line.clear();
         if (c == EOF) break;
     }
-    print_screen_message("\n");
     std::fclose(file);
+    summary += "\n";
+    print_screen_message("%s", summary.c_str());
+    progress_always("%s", summary.c_str());
 }
 
 }  // namespace
@@ -327,6 +332,9 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
         }
         if (route.unrecognised) {
             print_progress_error("Error unrecognised type %s\n", type.c_str());
+            // The part is listed under the missing files on the screen too:
+            // the screen says why, as the progress file does.
+            print_screen_message("Error unrecognised type %s\n", type.c_str());
             missing_line(missing, &missing_count, part_name);
             continue;
         }

@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "brep/facet.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-
-double facet_tol = 0.0;
 
 constexpr int ATTR_FACET_POINT = 241103;
 constexpr int ATTR_BOM_PROPERTY = 20200114;
@@ -259,6 +258,8 @@ int print_read_leg_summary(int nbodies, Surface_check_body *bodies)
     chck("<CHCK>|                                                       |\n");
     chck("<CHCK>| Facetting Tolerance used to generate points           |\n");
     const double d = 0.01 / (translator_options.units > 0.0 ? translator_options.units : 1.0);
+    // The tolerance the read leg placed its points with, not a copy of it.
+    const double facet_tol = current_facet_tolerance();
     if (std::fabs(facet_tol - d) > 1.0e-8) {
         print_progress_info("<CHCK>|   facet_tol = %-6.6f                                |\n", facet_tol);
         print_progress_info("<CHCK>|  (Note : default = %-6.6f)                          |\n", d);
@@ -338,7 +339,6 @@ static std::vector<int> details_on_path;
 
 void reset_bom_state(void)
 {
-    facet_tol = 0.0;
     colour_change_announced = 0;
     details_on_path.clear();
 }

@@ -24,9 +24,6 @@ void reset_bom_state(void);
 // Set by the readers when an element gave a warning worth telling at the end
 // (the read-error flag is translator_options.read_errors).
 extern int read_warnings_found;
-// The facetting tolerance with which the read leg made the surface-check
-// points (model units); 0 until the read leg sets it.
-extern double facet_tol;
 
 // ---- entity listing ------------------------------------------------------------------------------------
 void list_gco_entities(Gco_data *gco_data, int *num_ents);

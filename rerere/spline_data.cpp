@@ -102,6 +102,13 @@ const double *psurface_knots(const double *stored, int degree, int npoints, doub
 
 // ---- conics -------------------------------------------------------------------------------------
 
+void get_conic_model_centre(const Gco_conic *conic, double centre[3])
+{
+    const double (*o)[3] = conic->orient;
+    const double vertex[3] = {conic->vertex.x, conic->vertex.y, conic->vertex.z};
+    for (int i = 0; i < 3; ++i) centre[i] = o[i][0] * vertex[0] + o[i][1] * vertex[1] + o[i][2] * vertex[2];
+}
+
 int get_conic_ellipse_data(Gco_data *gco_data, int gco_id, double centre[3], double major[3], double minor[3],
                            double *ratio, double angles[2])
 {
@@ -116,11 +123,10 @@ int get_conic_ellipse_data(Gco_data *gco_data, int gco_id, double centre[3], dou
     const double c = std::cos(conic->theta), s = std::sin(conic->theta);
     const double a = conic->hmajor;
     const double b = conic->type == 'a' ? a : conic->hminor;
-    const double vertex[3] = {conic->vertex.x, conic->vertex.y, conic->vertex.z};
     const double major_local[3] = {a * c, a * s, 0.0};
     const double minor_local[3] = {-b * s, b * c, 0.0};
+    get_conic_model_centre(conic, centre);
     for (int i = 0; i < 3; ++i) {
-        centre[i] = o[i][0] * vertex[0] + o[i][1] * vertex[1] + o[i][2] * vertex[2];
         major[i] = o[i][0] * major_local[0] + o[i][1] * major_local[1] + o[i][2] * major_local[2];
         minor[i] = o[i][0] * minor_local[0] + o[i][1] * minor_local[1] + o[i][2] * minor_local[2];
     }

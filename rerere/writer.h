@@ -121,6 +121,9 @@ int set_rerere_layers(Gco_data *gco_data, int face_id, const DbasisFace &face);
 // a message for a hyperbola or parabola.
 int get_conic_ellipse_data(Gco_data *gco_data, int gco_id, double centre[3], double major[3],
                            double minor[3], double *ratio, double angles[2]);
+// The conic's centre (its vertex) in model coordinates, as the database
+// holds it.
+void get_conic_model_centre(const Gco_conic *conic, double centre[3]);
 // Fills the record from the pcurve in dimension 3 or 2 (origin added to the
 // poles). Makes the pcurve's trim explicit and, with ensure_bezier on for
 // curves, a single-span pcurve a Bezier on 0 .. 1; both changes stay in the

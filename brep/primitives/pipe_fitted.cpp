@@ -202,6 +202,49 @@ struct Segment_work {
     std::vector<double> t, derivs, knots, matrix, inverse, data, points, seam;
 };
 
+// The interpolation matrix A of the segment's positions (row 0 and row n-1
+// pin the ends, row m the four cubic basis values at position m) and its
+// inverse into w.inverse. 0; -1 with both matrices written out when a basis
+// cannot be evaluated or A cannot be inverted.
+int make_interpolation_inverse(Segment_work &w, int n)
+{
+    w.matrix.assign(static_cast<size_t>(n) * n, 0.0);
+    w.inverse.assign(static_cast<size_t>(n) * n, 0.0);
+    w.matrix[0] = 1.0;
+    w.matrix[static_cast<size_t>(n) * n - 1] = 1.0;
+    bool ok = true;
+    for (int m = 1; m < n - 1 && ok; ++m) {
+        double basis[4];
+        int first = 0;
+        if (eval_bspline_basis_derivs(n + 2, 3, w.knots.data(), w.t[m] - w.t[0], 0, basis, &first) != 0) ok = false;
+        for (int q = 0; q < 4 && ok; ++q)
+            if (first + q >= 0 && first + q < n) w.matrix[static_cast<size_t>(m) * n + first + q] = basis[q];
+    }
+    if (!ok || invert_matrix_banded(w.matrix.data(), n, w.inverse.data()) != 0) {
+        print_progress_error("Pipe primitive surface matrix inversion failed\n");
+        print_progress_error("input mat\n");
+        dump_matrix(w.matrix.data(), n);
+        print_progress_error("output mat\n");
+        dump_matrix(w.inverse.data(), n);
+        return -1;
+    }
+    return 0;
+}
+
+// The n control points inverse x D (D: n data points of 3 doubles) with the
+// weight w, as n points of 4 doubles.
+void multiply_matrix_points(const double *inverse, int n, const double *D, double weight, double *points)
+{
+    for (int m = 0; m < n; ++m) {
+        double *q = points + static_cast<size_t>(m) * 4;
+        q[0] = q[1] = q[2] = 0.0;
+        const double *row = inverse + static_cast<size_t>(m) * n;
+        for (int s = 0; s < n; ++s)
+            for (int c = 0; c < 3; ++c) q[c] += row[s] * D[3 * s + c];
+        q[3] = weight;
+    }
+}
+
 int fit_segment(Gco_pcurve *seg, double r, double step_radius, Section &section, Pipe_radius &geo, int j,
                 Segment_work &w)
 {
@@ -271,24 +314,7 @@ int fit_segment(Gco_pcurve *seg, double r, double step_radius, Section &section,
         return -1;
     }
 
-    // Interpolation matrix: rows of cubic basis values at the positions.
-    w.matrix.assign(static_cast<size_t>(n) * n, 0.0);
-    w.inverse.assign(static_cast<size_t>(n) * n, 0.0);
-    w.matrix[0] = 1.0;
-    w.matrix[static_cast<size_t>(n) * n - 1] = 1.0;
-    for (int m = 1; m < n - 1 && ok; ++m) {
-        double basis[4];
-        int first = 0;
-        if (eval_bspline_basis_derivs(n + 2, 3, w.knots.data(), w.t[m] - w.t[0], 0, basis, &first) != 0) ok = false;
-        for (int q = 0; q < 4 && ok; ++q)
-            if (first + q >= 0 && first + q < n) w.matrix[static_cast<size_t>(m) * n + first + q] = basis[q];
-    }
-    if (!ok || invert_matrix_banded(w.matrix.data(), n, w.inverse.data()) != 0) {
-        print_progress_error("Pipe primitive surface matrix inversion failed\n");
-        print_progress_error("input mat\n");
-        dump_matrix(w.matrix.data(), n);
-        print_progress_error("output mat\n");
-        dump_matrix(w.inverse.data(), n);
+    if (make_interpolation_inverse(w, n) != 0) {
         discard_made(nullptr, nullptr);
         return -1;
     }
@@ -300,14 +326,7 @@ int fit_segment(Gco_pcurve *seg, double r, double step_radius, Section &section,
     for (int h = 0; h < 2; ++h) {
         for (int k = 0; k < 7; ++k) {
             const double *D = &w.data[(static_cast<size_t>(h) * 7 + k) * n * 3];
-            for (int m = 0; m < n; ++m) {
-                double *q = &w.points[(static_cast<size_t>(k) * n + m) * 4];
-                q[0] = q[1] = q[2] = 0.0;
-                const double *row = &w.inverse[static_cast<size_t>(m) * n];
-                for (int s = 0; s < n; ++s)
-                    for (int c = 0; c < 3; ++c) q[c] += row[s] * D[3 * s + c];
-                q[3] = weights[k];
-            }
+            multiply_matrix_points(w.inverse.data(), n, D, weights[k], &w.points[static_cast<size_t>(k) * n * 4]);
         }
         Gco_psurface *surface = create_psurface(GCO_CREATE_PSURFACE_N, 3, 2, n, 7, w.points.data(), 0.0,
                                                 w.knots.data(), v_knots, origin, 0, 0, 1, 0, 0, 0, 0);

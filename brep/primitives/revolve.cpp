@@ -196,7 +196,6 @@ struct Revolve {
 
     bool prepare();
     void layout();
-    int build(Primitive_records &out);
 
     int faces(Primitive_records &out);
     int edges(Primitive_records &out);
@@ -559,18 +558,38 @@ int Revolve::vertices(Primitive_records &out)
     return 0;
 }
 
-int Revolve::build(Primitive_records &out)
-{
-    const int nfaces = (E0 - 1) / 2;
-    std::vector<int> face_ids(nfaces);
-    for (int k = 0; k < nfaces; ++k) face_ids[k] = 2 * k + 2;
-    if (!out.put(0, GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 1, &nfaces, face_ids.data()))) return -1;
-    if (faces(out) != 0 || edges(out) != 0 || vertices(out) != 0) return -1;
-    return 0;
-}
+// ---- the builders' steps -------------------------------------------------------------------------
+// The six builders differ only in what prepare() and layout() set up for
+// their profile and sweep; each names its face-set, edge and vertex step.
 
-int run_revolve(const Gco_data &record, Gco_data *gco_data, Sweep_kind kind, bool closed, Gco_data **out_entities,
-                int *out_count)
+using Revolve_step = int (*)(Revolve &, Primitive_records &);
+struct Revolve_steps {
+    Revolve_step faces, edges, vertices;
+};
+
+int build_faces_closed_full(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_closed_full(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_closed_full(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+int build_faces_closed_major(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_closed_major(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_closed_major(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+int build_faces_closed_minor(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_closed_minor(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_closed_minor(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+int build_faces_open_full(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_open_full(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_open_full(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+int build_faces_open_major(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_open_major(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_open_major(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+int build_faces_open_minor(Revolve &rv, Primitive_records &out) { return rv.faces(out); }
+int build_edges_open_minor(Revolve &rv, Primitive_records &out) { return rv.edges(out); }
+int build_vertices_open_minor(Revolve &rv, Primitive_records &out) { return rv.vertices(out); }
+
+// Preparation, the result array and headers, the solid, then the builder's
+// faces (with their surfaces), edges (with their curves) and vertices.
+int run_revolve(const Gco_data &record, Gco_data *gco_data, Sweep_kind kind, bool closed, const Revolve_steps &steps,
+                Gco_data **out_entities, int *out_count)
 {
     *out_entities = nullptr;
     *out_count = 0;
@@ -582,7 +601,12 @@ int run_revolve(const Gco_data &record, Gco_data *gco_data, Sweep_kind kind, boo
     Primitive_records out;
     // The solid carries the primitive's id (plus the solution's index, 0,
     // for a closed profile).
-    if (out.allocate(record, rv.N, record.he_id) != 0 || rv.build(out) != 0) return -1;
+    if (out.allocate(record, rv.N, record.he_id) != 0) return -1;
+    const int nfaces = (rv.E0 - 1) / 2;
+    std::vector<int> face_ids(nfaces);
+    for (int k = 0; k < nfaces; ++k) face_ids[k] = 2 * k + 2;
+    if (!out.put(0, GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 1, &nfaces, face_ids.data()))) return -1;
+    if (steps.faces(rv, out) != 0 || steps.edges(rv, out) != 0 || steps.vertices(rv, out) != 0) return -1;
     out.hand_out(out_entities, out_count);
     return 0;
 }
@@ -591,32 +615,38 @@ int run_revolve(const Gco_data &record, Gco_data *gco_data, Sweep_kind kind, boo
 
 int revolve_closed_full(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_FULL, true, out_entities, out_count);
+    const Revolve_steps steps{build_faces_closed_full, build_edges_closed_full, build_vertices_closed_full};
+    return run_revolve(record, gco_data, SWEEP_FULL, true, steps, out_entities, out_count);
 }
 
 int revolve_closed_major(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_MAJOR, true, out_entities, out_count);
+    const Revolve_steps steps{build_faces_closed_major, build_edges_closed_major, build_vertices_closed_major};
+    return run_revolve(record, gco_data, SWEEP_MAJOR, true, steps, out_entities, out_count);
 }
 
 int revolve_closed_minor(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_MINOR, true, out_entities, out_count);
+    const Revolve_steps steps{build_faces_closed_minor, build_edges_closed_minor, build_vertices_closed_minor};
+    return run_revolve(record, gco_data, SWEEP_MINOR, true, steps, out_entities, out_count);
 }
 
 int revolve_open_full(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_FULL, false, out_entities, out_count);
+    const Revolve_steps steps{build_faces_open_full, build_edges_open_full, build_vertices_open_full};
+    return run_revolve(record, gco_data, SWEEP_FULL, false, steps, out_entities, out_count);
 }
 
 int revolve_open_major(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_MAJOR, false, out_entities, out_count);
+    const Revolve_steps steps{build_faces_open_major, build_edges_open_major, build_vertices_open_major};
+    return run_revolve(record, gco_data, SWEEP_MAJOR, false, steps, out_entities, out_count);
 }
 
 int revolve_open_minor(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
 {
-    return run_revolve(record, gco_data, SWEEP_MINOR, false, out_entities, out_count);
+    const Revolve_steps steps{build_faces_open_minor, build_edges_open_minor, build_vertices_open_minor};
+    return run_revolve(record, gco_data, SWEEP_MINOR, false, steps, out_entities, out_count);
 }
 
 int choose_revolve_builder(double start_angle, double end_angle)

@@ -320,7 +320,7 @@ void bbox_add_dimension2(Gco_data *record, double *box)
     for (int t = 0; d->text && t < d->ntext; ++t) {
         const Gco_char_block2 *tb = d->text[t];
         if (!tb) continue;
-        bbox_add_xyz(tb->origin.x, tb->origin.y, tb->origin.z, box);
+        bbox_add_xyz(tb->origin.x, tb->origin.y, 0.0, box);
         const double th = tb->params.base_angle;
         for (int s = 0; tb->stxt && s < tb->nstxt; ++s) {
             const Gco_dim2_subtext *st = tb->stxt[s];

@@ -19,6 +19,7 @@
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/dumps.h"
+#include "gco/facetted.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -67,16 +68,34 @@ void debug_dump(Gco_data *record)
 void move_point_to_draw(Gco_xy *point)
 {
     const Draw_view_transform &t = draw_view_transform;
-    const double x = t.scale * point->x, y = t.scale * point->y;
     const double phi = t.angle * PI / 180.0;
-    const double rx = x * std::cos(phi) - y * std::sin(phi), ry = x * std::sin(phi) + y * std::cos(phi);
+    const double c = std::cos(phi), s = std::sin(phi);
+    // Row vector times matrix: x' = x cos - y sin, y' = x sin + y cos.
+    const double turn[3][3] = {{c, s, 0.0}, {-s, c, 0.0}, {0.0, 0.0, 1.0}};
+    Gco_point p{1, t.scale * point->x, t.scale * point->y, 0.0};
     if (cat_debug_level == 4) {
         print_progress_debug("\n");
-        print_progress_debug("Debug: rotate point %f, %f, %f ", x, y, 0.0);
-        print_progress_continue("Debug: now  %f,%f,%f\n", rx, ry, 0.0);
+        print_progress_debug("Debug: rotate point %f, %f, %f ", p.x, p.y, p.z);
     }
-    point->x = rx + t.tr[0];
-    point->y = ry + t.tr[1];
+    Gco_point *turned = &p;
+    transform_point(turn, &turned);
+    if (cat_debug_level == 4) print_progress_continue("Debug: now  %f,%f,%f\n", p.x, p.y, p.z);
+    point->x = p.x + t.tr[0];
+    point->y = p.y + t.tr[1];
+}
+
+void move_line_to_draw(Gco_xy *start, Gco_xy *end)
+{
+    move_point_to_draw(start);
+    move_point_to_draw(end);
+}
+
+void move_arc_to_draw(Gco_xy *centre, double *start_angle, double *end_angle)
+{
+    move_point_to_draw(centre);
+    const double turn = draw_view_transform.angle * PI / 180.0;
+    *start_angle += turn;
+    *end_angle += turn;
 }
 
 double move_angle_to_draw(double degrees)
@@ -148,12 +167,10 @@ int move_dim_to_draw(int model, Gco_data *gco_data, int index, int plane)
         Gco_dim_graphic *g = d->graphics[k];
         if (!g) continue;
         if (g->sub_type == DIM_GRAPHIC_LINE) {
-            move_point_to_draw(&g->dim_graphics.dim_line.start);
-            move_point_to_draw(&g->dim_graphics.dim_line.end);
+            move_line_to_draw(&g->dim_graphics.dim_line.start, &g->dim_graphics.dim_line.end);
         } else if (g->sub_type == DIM_GRAPHIC_ARC) {
-            move_point_to_draw(&g->dim_graphics.dim_arc.origin);
-            g->dim_graphics.dim_arc.start_angle += angle * PI / 180.0;
-            g->dim_graphics.dim_arc.end_angle += angle * PI / 180.0;
+            auto &arc = g->dim_graphics.dim_arc;
+            move_arc_to_draw(&arc.origin, &arc.start_angle, &arc.end_angle);
         } else if (g->sub_type == DIM_GRAPHIC_CONIC && cat_debug_level == 4) {
             print_progress_debug("Debug: Warning conic not moved to drawing\n");
         } else if (g->sub_type == DIM_GRAPHIC_PCURVE && cat_debug_level == 4) {
@@ -365,6 +382,9 @@ int read_all_ann_gco(int model, int capacity, int *gco_ids, GCO_block_struct *bl
     read_decimal_separator(model, &decimal_separator_code, &ier);
     const int realm_mode = translator_options.dim_realm == DIM_VIEW_REALM ? 0 : 1;
     block->num_ents = *num_ents;
+    // The capacity at entry can be below the element count of the
+    // workspace: bounded by it alone, the walk would drop the annotations
+    // that come late in silence.
     const int bound = capacity > cat_walk_bound() ? capacity : cat_walk_bound();
     int jent = 0;
     for (int step = 0; step < bound && jent >= 0; ++step) {
@@ -379,6 +399,9 @@ int read_all_ann_gco(int model, int capacity, int *gco_ids, GCO_block_struct *bl
             }
         }
         if (jent <= 0) continue;
+        // Only annotations are read here; any other element that the walk
+        // left unconverted has been reported by it already, and its plane
+        // search would report it a second time.
         const bool annotation = type == 91 || type == 98 || type == 99 || type == 100 || type == 102;
         const bool unread = !gco_ids_has(gco_ids, jent) || gco_ids[jent] < 0;
         if (!annotation || !unread || gcheck_mask_cat(type, subtype, &layer, sho) != 1 ||

@@ -175,6 +175,8 @@ struct Draw_view_transform {
 extern Draw_view_transform draw_view_transform;
 int move_dim_to_draw(int model, Gco_data *gco_data, int index, int plane);
 void move_point_to_draw(Gco_xy *point);
+void move_line_to_draw(Gco_xy *start, Gco_xy *end);
+void move_arc_to_draw(Gco_xy *centre, double *start_angle, double *end_angle);
 double move_angle_to_draw(double degrees);
 double move_text_angle_to_draw(double radians);
 

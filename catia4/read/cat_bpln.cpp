@@ -154,8 +154,7 @@ void check_draft_elem_plane(const int *model, const int *element, int *ier)
     const int index = element_index_address(*element);
     const int i = index >= 0 ? index_addr_to_word(index) : -1;
     const int type = i >= 0 ? get_elem_type(i) : CAT_TYPE_NONE;
-    const bool drafting = (type >= 80 && type <= 83) || (type >= 86 && type <= 92) || type == 95 || type == 99 ||
-                          type == 182 || (type >= 186 && type <= 188);
+    const bool drafting = (type >= 80 && type <= 83) || (type >= 86 && type <= 92) || type == 95 || type == 99;
     if (!drafting) {
         *ier = -1;
         return;
@@ -219,6 +218,7 @@ void cirdig(const int *model, const int *element, int *ityp, int *nbval, int *nb
         *ier = CAT_IER_NO_MEMORY;
         return;
     }
+    // Bytes up to 35 are read below: a shorter record is a damaged one.
     if (read_dim_subrecord(address, r.data()) != 0 || r.size() < 36) {
         *ier = CAT_IER_NO_DATA;
         return;

@@ -122,6 +122,70 @@ int plane_equation_frame(const double equation[4], double origin[3], double u[3]
     return 0;
 }
 
+namespace {
+
+// The contour frame of the plane equation at word w; false when it is
+// missing or names no plane.
+bool equation_frame(const Cat_subrecord_head &head, int w, double *frame)
+{
+    double equation[4], origin[3], u[3], v[3];
+    if (!data_plane_equation(head, w, equation) || plane_equation_frame(equation, origin, u, v) != 0) return false;
+    store_frame(origin, u, v, frame);
+    return true;
+}
+
+// The readers of the five contour forms; false when the sub-record does not
+// hold what the form asks.
+bool get_contour_form4(const Cat_subrecord_head &head, int *nbct, double *frame, int *iclos, int *nbdom)
+{
+    int first = 0, second = 0;
+    *iclos = 1;
+    if (!data_halves(head, 36, &first, &second)) return false;
+    *nbdom = first;
+    // The domain counts run on two to a word from the second half of word 36.
+    int total = 0;
+    for (int d = 0; d < *nbdom; ++d) {
+        const int pos = d + 1;
+        int a = 0, b = 0;
+        if (!data_halves(head, 36 + pos / 2, &a, &b)) return false;
+        total += pos % 2 ? b : a;
+    }
+    *nbct = total;
+    return equation_frame(head, 28, frame);
+}
+
+bool get_contour_form6(const Cat_subrecord_head &head, int *nbct, double *frame, int *iclos, int *nbdom)
+{
+    int first = 0;
+    *iclos = 1;
+    *nbdom = 1;
+    return data_halves(head, 20, &first, nbct) && equation_frame(head, 12, frame);
+}
+
+bool get_contour_form8(const Cat_subrecord_head &head, int *nbct, int *iclos)
+{
+    return data_halves(head, 8, iclos, nbct);
+}
+
+bool get_contour_form10(const Cat_subrecord_head &head, int *nbct, double *frame, int *iclos, int *nbdom)
+{
+    *nbdom = 1;
+    return data_halves(head, 30, iclos, nbct) && equation_frame(head, 22, frame);
+}
+
+bool get_contour_form24(int model, int primitive, const Cat_subrecord_head &head, int *nbct, double *frame,
+                        int *iclos, int *nbdom)
+{
+    int first = 0;
+    *iclos = 1;
+    *nbdom = 1;
+    if (!data_halves(head, 10, &first, nbct)) return false;
+    support_frame(model, primitive, frame);
+    return true;
+}
+
+}  // namespace
+
 void get_contour_data_catia(const int *model, const int *, const int *primitive, int *nbct, double *frame,
                             int *iclos, int *nbdom, int *ier)
 {
@@ -140,58 +204,14 @@ void get_contour_data_catia(const int *model, const int *, const int *primitive,
     const int data = get_elem_data_addr(*primitive);
     const int index = data < 0 ? -1 : get_elem_index_addr(data);
     const int form = index < 0 ? -1 : get_elem_subtype_at(index);
-    int first = 0, second = 0, plane_word = -1;
-    bool ok = true;
+    bool ok = false;
     switch (form) {
-    case 4: {
-        *iclos = 1;
-        ok = data_halves(head, 36, &first, &second);
-        if (!ok) break;
-        *nbdom = first;
-        // The domain counts run on two to a word from the second half of word 36.
-        int total = 0;
-        for (int d = 0; d < *nbdom && ok; ++d) {
-            const int pos = d + 1;
-            int a = 0, b = 0;
-            ok = data_halves(head, 36 + pos / 2, &a, &b);
-            total += pos % 2 ? b : a;
-        }
-        *nbct = total;
-        plane_word = 28;
-        break;
-    }
-    case 6:
-        *iclos = 1;
-        *nbdom = 1;
-        ok = data_halves(head, 20, &first, &second);
-        *nbct = second;
-        plane_word = 12;
-        break;
-    case 8:
-        ok = data_halves(head, 8, &first, &second);
-        *iclos = first;
-        *nbct = second;
-        break;
-    case 10:
-        *nbdom = 1;
-        ok = data_halves(head, 30, &first, &second);
-        *iclos = first;
-        *nbct = second;
-        plane_word = 22;
-        break;
-    case 24:
-        *iclos = 1;
-        *nbdom = 1;
-        ok = data_halves(head, 10, &first, &second);
-        *nbct = second;
-        if (ok) support_frame(*model, *primitive, frame);
-        break;
-    default: ok = false; break;
-    }
-    if (ok && plane_word >= 0) {
-        double equation[4], origin[3], u[3], v[3];
-        ok = data_plane_equation(head, plane_word, equation) && plane_equation_frame(equation, origin, u, v) == 0;
-        if (ok) store_frame(origin, u, v, frame);
+    case 4: ok = get_contour_form4(head, nbct, frame, iclos, nbdom); break;
+    case 6: ok = get_contour_form6(head, nbct, frame, iclos, nbdom); break;
+    case 8: ok = get_contour_form8(head, nbct, iclos); break;
+    case 10: ok = get_contour_form10(head, nbct, frame, iclos, nbdom); break;
+    case 24: ok = get_contour_form24(*model, *primitive, head, nbct, frame, iclos, nbdom); break;
+    default: break;
     }
     if (!ok) {
         *nbct = 0;

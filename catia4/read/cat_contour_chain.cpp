@@ -311,6 +311,65 @@ int string_to_line_pcurve(Gco_data *record)
     return 0;
 }
 
+namespace {
+
+// The curve nearest to either end of the first moved to position 1, the
+// first reversed when that curve lies off its start.
+void find_second_curve(double *ends, int *ids, int n, int *sense)
+{
+    const double *s0 = &ends[0], *e0 = &ends[3], *s1 = &ends[6];
+    bool near_end_s = false, near_end_e = false;
+    double ds = 0, de = 0;
+    const double start_s = dist2(s0, s1), start_e = dist2(e0, s1);
+    int is = nearest_curve(ends, 1, n, s0, start_s, &near_end_s, &ds);
+    int ie = nearest_curve(ends, 1, n, e0, start_e, &near_end_e, &de);
+    if (is < 0) is = 1, ds = start_s, near_end_s = false;
+    if (ie < 0) ie = 1, de = start_e, near_end_e = false;
+    int chosen = 0;
+    bool near_end = false;
+    if (de > ds) {
+        sense[0] = -1;
+        chosen = is;
+        near_end = near_end_s;
+    } else {
+        chosen = ie;
+        near_end = near_end_e;
+    }
+    swap_curves(ids, ends, nullptr, 1, chosen);
+    sense[1] = near_end ? -1 : 1;
+}
+
+// The curve from k on nearest to the chain end p moved to position k; the
+// gap that remains.
+double find_next_curve(double *ends, int *ids, int k, int n, const double *p, int *sense)
+{
+    const double ds = dist2(p, &ends[6 * k]);
+    bool near_end = false;
+    double gap = 0;
+    int next = nearest_curve(ends, k, n, p, ds, &near_end, &gap);
+    if (next < 0) next = k, gap = ds, near_end = false;
+    swap_curves(ids, ends, nullptr, k, next);
+    sense[k] = near_end ? -1 : 1;
+    return gap;
+}
+
+// A curve from k on that lies nearer than the gap to the first curve's
+// stored start goes to position k, and the chain so far is turned round so
+// that it goes on from there.
+void attach_at_chain_start(double *ends, int *ids, int k, int n, double gap, int *sense)
+{
+    bool near_end = false;
+    double found_gap = 0;
+    const int back = nearest_curve(ends, k, n, &ends[0], gap, &near_end, &found_gap);
+    if (back < 0) return;
+    swap_curves(ids, ends, nullptr, k, back);
+    sense[k] = near_end ? -1 : 1;
+    for (int i = 0, j = k - 1; i < j; ++i, --j) swap_curves(ids, ends, sense, i, j);
+    for (int i = 0; i < k; ++i) sense[i] = -sense[i];
+}
+
+}  // namespace
+
 void order_contour_curves(double *ends, int *ids, int n, int *sense)
 {
     for (int i = 0; i < n; ++i) sense[i] = 1;
@@ -325,26 +384,7 @@ void order_contour_curves(double *ends, int *ids, int n, int *sense)
         sense[0] = senses[best][0];
         sense[1] = senses[best][1];
     } else {
-        // find the second curve: the nearest to either end of the first
-        bool near_end_s = false, near_end_e = false;
-        double ds = 0, de = 0;
-        const double start_s = dist2(s0, s1), start_e = dist2(e0, s1);
-        int is = nearest_curve(ends, 1, n, s0, start_s, &near_end_s, &ds);
-        int ie = nearest_curve(ends, 1, n, e0, start_e, &near_end_e, &de);
-        if (is < 0) is = 1, ds = start_s, near_end_s = false;
-        if (ie < 0) ie = 1, de = start_e, near_end_e = false;
-        int chosen = 0;
-        bool near_end = false;
-        if (de > ds) {
-            sense[0] = -1;
-            chosen = is;
-            near_end = near_end_s;
-        } else {
-            chosen = ie;
-            near_end = near_end_e;
-        }
-        swap_curves(ids, ends, nullptr, 1, chosen);
-        sense[1] = near_end ? -1 : 1;
+        find_second_curve(ends, ids, n, sense);
     }
     for (int k = 2; k < n; ++k) {
         const double *prev = &ends[6 * (k - 1)];
@@ -354,21 +394,8 @@ void order_contour_curves(double *ends, int *ids, int n, int *sense)
             sense[k] = de > ds ? 1 : -1;
             continue;
         }
-        bool near_end = false;
-        double gap = 0;
-        int next = nearest_curve(ends, k, n, p, ds, &near_end, &gap);
-        if (next < 0) next = k, gap = ds, near_end = false;
-        swap_curves(ids, ends, nullptr, k, next);
-        sense[k] = near_end ? -1 : 1;
-        if (gap <= 1e-6) continue;
-        // Perhaps the chain goes on from its start instead.
-        double found_gap = 0;
-        const int back = nearest_curve(ends, k, n, &ends[0], gap, &near_end, &found_gap);
-        if (back < 0) continue;
-        swap_curves(ids, ends, nullptr, k, back);
-        sense[k] = near_end ? -1 : 1;
-        for (int i = 0, j = k - 1; i < j; ++i, --j) swap_curves(ids, ends, sense, i, j);
-        for (int i = 0; i < k; ++i) sense[i] = -sense[i];
+        const double gap = find_next_curve(ends, ids, k, n, p, sense);
+        if (gap > 1e-6) attach_at_chain_start(ends, ids, k, n, gap, sense);
     }
 }
 

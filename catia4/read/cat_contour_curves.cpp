@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_freeform.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -287,9 +288,11 @@ int util_chk_ccv(int model, int nbdom, int *counts, int **curves, int **sources,
                 print_progress_error("Contour curve processing error\n");
                 return -1;
             }
+            // Members keep the source of the composite curve they replace,
+            // so that those of a nested one still name the contour's element.
             for (int m = 0; m < count; ++m) {
                 list.push_back(got[m]);
-                from.push_back(e);
+                from.push_back((*sources)[at]);
             }
             std::free(got);
         }
@@ -399,6 +402,12 @@ int read_contour_curves(int model, int nbdom, int *counts, int *curves, int *sou
                 }
                 --total;
                 continue;
+            }
+            if (element != source) {
+                // A member of a composite curve was a synthetic element: its
+                // deletion is asked for, which the reader cannot carry out.
+                int ignored = 0;
+                catia_call_unavailable(&model, &element, &ignored);
             }
             const int id = *num_ents - 1;
             set_gco_id(gco_ids, source, id);

@@ -58,9 +58,9 @@ bool decode_row(int type, Decode_row *row)
     case 86:
     case 186: *row = {GCO_CONIC, "Error: in reading draw ellipse data\n"}; return true;
     case 87:
-    case 187:
+    case 187: *row = {GCO_CONIC, "Error: in reading parabola data\n"}; return true;
     case 88:
-    case 188: *row = {GCO_CONIC, "Error: in reading parabola data\n"}; return true;
+    case 188: *row = {GCO_CONIC, "Error: in reading hyperbola data\n"}; return true;
     case 89: *row = {GCO_PCURVE, "Error: in reading draw curve data\n"}; return true;
     default: return false;
     }
@@ -158,7 +158,9 @@ int read_description(int type, int i, int w, double *xmat, int *lmat)
     case 81:
     case 85:
     case 92:
-        // A grid stored without its subdivisions word has none.
+        // The draw point and line grids (85, 92) come through here too: the
+        // traversal's grid readers expand their arrays. A grid stored
+        // without its subdivisions word has none.
         std::memset(xmat, 0, sizeof(double) * static_cast<size_t>(*lmat > 0 ? *lmat : 0));
         return read_desc_draw(b, xmat, *lmat);
     case 83:

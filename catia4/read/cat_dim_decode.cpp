@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
@@ -69,12 +70,14 @@ void append_item(Dim_text_items *items, int code, const std::string &text)
     items->chars += text;
 }
 
-// A value as its text; the length only unless produce is 1.
+// A value as its text; the length only unless produce is 1. A text that
+// cannot be allocated throws, as the items' own growth does, so that the
+// item list fails as a whole.
 std::string value_text(int kind, double value, int decimals, int unit_mode, int produce, int *length)
 {
     char *text = nullptr;
     *length = 0;
-    if (format_dim_value(kind, value, decimals, unit_mode, produce, length, &text) != 0) return std::string();
+    if (format_dim_value(kind, value, decimals, unit_mode, produce, length, &text) != 0) throw std::bad_alloc();
     std::string s;
     if (produce == 1 && text) s.assign(text, static_cast<size_t>(*length));
     std::free(text);
@@ -250,9 +253,10 @@ int dim_record_counts(int element, const Dim_bytes &r, Dim_counts *c)
 
 // ---- text items ------------------------------------------------------------------------------------
 
-int dim_record_texts(int kind, int secondary, int w, int produce, const Dim_bytes &r, Dim_text_items *items)
+namespace {
+
+int collect_dim_texts(int kind, int secondary, int w, int produce, const Dim_bytes &r, Dim_text_items *items)
 {
-    *items = Dim_text_items{};
     const int m0 = r.byte(1), n = r.byte(5);
     const bool dual = r.byte(6) == DUAL;
     int decimals = 0, tolerance = 0;
@@ -377,6 +381,19 @@ int dim_record_texts(int kind, int secondary, int w, int produce, const Dim_byte
         items->chars.clear();
     }
     return 0;
+}
+
+}  // namespace
+
+int dim_record_texts(int kind, int secondary, int w, int produce, const Dim_bytes &r, Dim_text_items *items)
+{
+    *items = Dim_text_items{};
+    try {
+        return collect_dim_texts(kind, secondary, w, produce, r, items);
+    } catch (const std::bad_alloc &) {
+        *items = Dim_text_items{};
+        return -1;
+    }
 }
 
 // ---- reordering ----------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "gco/library.h"
 #include "runtime/options.h"
 
 int decimal_separator_code = 0;
@@ -187,7 +188,7 @@ int format_dim_value(int kind, double value, int decimals, int unit_mode, int pr
             std::snprintf(buffer, sizeof buffer, format, degrees, DEGREE_SIGN, minutes, '\'', seconds, '"');
         }
     }
-    *text = static_cast<char *>(std::malloc(static_cast<size_t>(*length) + 1));
+    *text = static_cast<char *>(gco_malloc(static_cast<size_t>(*length) + 1));
     if (!*text) return -1;
     std::memset(*text, 0, static_cast<size_t>(*length) + 1);
     std::memcpy(*text, buffer, std::min(std::strlen(buffer), static_cast<size_t>(*length)));

@@ -779,6 +779,7 @@ void free_backplane_view_cache(void)
     forget_plane_table();
     forget_workspace_planes();
     free_backplane_views();
+    forget_held_display();
 }
 
 void reset_cat_drawing_state(void)

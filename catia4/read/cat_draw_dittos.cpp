@@ -179,6 +179,9 @@ int dr_cat_dditto(int model, int workspace, const double transform[6], int colou
         if (is_annotation(type)) {
             if (gcheck_mask_cat(type, subtype, &layer, sho) != 1) continue;
             int own_plane = plane;
+            // A text of the detail, like a dimension, is read by a call that
+            // refuses it unless its own plane is current: on the ditto's
+            // plane it would be lost.
             if (type == 91 || type == 99) {
                 int found = plane;
                 if (entity_bpln(model, jent, type, subtype, &found) == 0) own_plane = found;

@@ -286,6 +286,8 @@ int dr_cat_draw_area(int model, int subtype, int plane, double view_scale, doubl
         const auto point = [&](int j) {
             return Gco_xy{r.real8(at + 8 + 16LL * j), r.real8(at + 16 + 16LL * j)};
         };
+        // A polygon of no points has no point to start an edge from: it
+        // keeps no edge rather than one read from beyond its data.
         int edges = 0;
         for (int j = 0; j < c; ++j) {
             const Gco_xy from = point(j), to = point(j + 1 < c ? j + 1 : 0);

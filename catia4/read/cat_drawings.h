@@ -67,6 +67,9 @@ int map_catia_line_type(int type);
 // Clears entity index's bit in every mask of the view record (growing a mask
 // that is too small first).
 void clear_view_mask_bit(Gco_data *gco_data, int view_record, int index);
+// Drops the display sub-record held for the last curve asked for: element
+// numbers of the next model name other elements.
+void forget_held_display(void);
 
 // ============================================================================
 // Background planes of drafting elements

@@ -62,6 +62,17 @@ bool linked_records(int i, std::vector<int> *out)
     return true;
 }
 
+// A body of a SOLIDE's body list: a record of type -2 and subtype 0. While
+// the option csg_entity is positive the type rules answer 7 (a volume) for
+// those records, and the solid pass of a detail runs whatever that option
+// says: its bodies would be lost.
+bool is_solide_body(int r)
+{
+    const int type = get_elem_type(r);
+    return get_elem_subtype(r) == BODY_SUBTYPE &&
+           (type == -2 || (type == 7 && translator_options.csg_entity > 0));
+}
+
 // The bodies of a SOLIDE, in link order, each once; the error code.
 int solid_bodies(int solid, std::vector<int> *bodies)
 {
@@ -78,8 +89,7 @@ int solid_bodies(int solid, std::vector<int> *bodies)
     if (list < 0) return IER_NO_BODY_LIST;
     if (!linked_records(list, &links)) return IER_SHORT_RECORD;
     for (int r : links) {
-        const int type = get_elem_type(r);
-        if ((type != -2 && type != 7) || get_elem_subtype(r) != BODY_SUBTYPE) continue;
+        if (!is_solide_body(r)) continue;
         const int id = get_index_elem_number_at(r);
         // A body listed twice would be read twice into one solid.
         if (id <= 0 || id == solid || std::find(bodies->begin(), bodies->end(), id) != bodies->end()) continue;
@@ -266,8 +276,8 @@ int set_nosolide_gco(int model, int solid, int *gco_ids)
         for (int step = 0; step < faces; ++step) {
             int face = 0, end = 0, ier = 0;
             next_boundary_entity(&model, &body, &current, &face, &end, &ier);
-            // A step that reports an error is not repeated: it would report
-            // it again for ever.
+            // A step that reports an error is not repeated: the same step
+            // gives the same error again until the walk bound.
             if (ier != 0 || end != 0) break;
             current = face;
             map_set(gco_ids, face, 0);
@@ -323,7 +333,8 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
             const int opacity = tstatus == 0 && !opaque ? OPACITY_TRANSPARENT : 255;
             std::vector<int> bodies;
             if (solid_bodies(solid, &bodies) != 0) {
-                // A damaged body list fails this SOLIDE alone.
+                // A damaged body list fails this SOLIDE alone: ending the
+                // pass would drop every SOLIDE found before it as well.
                 print_progress_error("Error: counting number of bodies in solid\n");
                 translator_options.read_errors = 1;
                 return true;

@@ -608,7 +608,9 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *c, const
         for (int j = 0; j < 5; ++j) t[5 * i + j] = breaks[i] + (breaks[i + 1] - breaks[i]) * j / 5.0;
     t[count - 1] = breaks[nbreaks - 1];
     std::free(breaks);
-    auto surface_at = [&](const double *params, int n, double *out) {
+    // The first sampling and the search steps report a failed surface
+    // evaluation with texts of their own.
+    auto surface_at = [&](const double *params, int n, double *out, const char *surface_failed) {
         std::vector<double> p(3 * static_cast<size_t>(n)), w(2 * static_cast<size_t>(n));
         if (eval_pcurve_points(c, n, params, 0, p.data()) != 0) {
             print_progress_error("Error: in evaluation of face edge curve points\n");
@@ -619,12 +621,12 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *c, const
             w[2 * i + 1] = p[3 * i + 1];
         }
         if (eval_surface_points(gco_data, surface, n, w.data(), out) != 0) {
-            print_progress_error("Error: in evaluation of surface points for face edge\n");
+            print_progress_error(surface_failed);
             return false;
         }
         return true;
     };
-    if (!surface_at(t.data(), count, q.data())) return -1;
+    if (!surface_at(t.data(), count, q.data(), "Eror in evaluation of surface points for face edge\n")) return -1;
     int best = 0;
     for (int i = 1; i < count; ++i)
         if (dist2(&q[3 * i], P) < dist2(&q[3 * best], P)) best = i;
@@ -658,7 +660,7 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *c, const
         }
         p = tnew;
         double N[3];
-        if (!surface_at(&tnew, 1, N)) return -1;
+        if (!surface_at(&tnew, 1, N, "Error: in evaluation of surface points for face edge\n")) return -1;
         if (tnew < 0.5 * (t0 + t1)) {
             t2 = t1;
             std::copy(Q1, Q1 + 3, Q2);

@@ -692,6 +692,8 @@ int RD_face_CATIA(int model, int face, int lmat, int layer, int solid, int *gco_
         r.last_slot.assign(r.edges.size(), -1);
         for (size_t k = 0; k < r.edges.size() && outcome == 0; ++k) {
             debug_line(5, "Debug: in RD_face_CATIA - LOOP EDGES ngco %d\n", r.ng);
+            debug_line(5, "Debug: in RD_face_CATIA jent %d jedp %d jedf %d iend %d ier %d\n", face,
+                       k > 0 ? r.edges[k - 1] : 0, r.edges[k], 0, 0);
             const int status = read_face_edge(r, static_cast<int>(k), tol);
             if (status < 0) return fail(status);
         }

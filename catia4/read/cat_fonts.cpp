@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "catia4/read/cat_model.h"
+#include "gco/library.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -41,7 +42,27 @@ constexpr Builtin_font BUILTIN_FONTS[BUILTIN_FONT_COUNT] = {
 Font_record builtin_records[BUILTIN_FONT_COUNT];
 bool builtin_made = false;
 
-std::vector<Font_record *> font_table;
+// The table: entry pointers grown with the entity library's allocator, so
+// that a failed growth can be provoked; a null entry is an empty position.
+Font_record **font_table = nullptr;
+int font_count = 0;
+int font_capacity = 0;
+
+// Room for wanted entries (new ones null); false, table unchanged, when the
+// list cannot grow.
+bool grow_font_table(int wanted)
+{
+    if (wanted > font_capacity) {
+        const int capacity = wanted > 2 * font_capacity ? wanted : 2 * font_capacity;
+        void *grown = gco_realloc(font_table, sizeof(Font_record *) * static_cast<size_t>(capacity));
+        if (!grown) return false;
+        font_table = static_cast<Font_record **>(grown);
+        font_capacity = capacity;
+    }
+    for (int k = font_count; k < wanted; ++k) font_table[k] = nullptr;
+    font_count = wanted;
+    return true;
+}
 
 void make_builtin_records(void)
 {
@@ -70,19 +91,19 @@ void copy_cut(char *to, const char *from, size_t n)
 void add_file_record(int line, int number, const char *name, const char *code, int kind, float f1, float f2,
                      float f3, int id, bool file_only)
 {
-    const long long count = static_cast<long long>(font_table.size());
+    const int count = font_count;
     if (file_only) {
         print_progress_info("Info: font %d %d id %d %s %s %f %f %f ", line, number, id, name, code, f1, f2, f3);
         print_progress_info("Adding user font\n");
     } else {
         print_progress_info("Info: font %d id %d %s %s %f %f %f ", number, id, name, code, f1, f2, f3);
         if (number <= BUILTIN_FONT_COUNT || number <= count) {
-            Font_record *r = font_table[static_cast<size_t>(number - 1)];
+            Font_record *r = font_table[number - 1];
             if (number <= BUILTIN_FONT_COUNT && r && r->builtin) {
                 print_progress_info("Replacing default font\n");
-                font_table[static_cast<size_t>(number - 1)] = nullptr;
+                font_table[number - 1] = nullptr;
                 if (set_font_entry(number - 1, number, name, code, kind, f1, f2, f3, id) != 0) {
-                    font_table[static_cast<size_t>(number - 1)] = r;
+                    font_table[number - 1] = r;
                     print_progress_warn("Warning: Failed to replace default font\n");
                 }
                 return;
@@ -94,14 +115,12 @@ void add_file_record(int line, int number, const char *name, const char *code, i
         print_progress_info("Adding user font\n");
         if (std::strcmp(name, "CHR_DSUS") == 0) number = 49;
     }
-    try {
-        font_table.push_back(nullptr);
-    } catch (...) {
+    if (!grow_font_table(font_count + 1)) {
         print_progress_warn("Warning: Failed to add user fonts\n");
         return;
     }
-    if (set_font_entry(static_cast<int>(font_table.size()) - 1, number, name, code, kind, f1, f2, f3, id) != 0) {
-        font_table.pop_back();
+    if (set_font_entry(font_count - 1, number, name, code, kind, f1, f2, f3, id) != 0) {
+        --font_count;
         print_progress_warn("Warning: Failed to add user font\n");
     }
 }
@@ -109,10 +128,10 @@ void add_file_record(int line, int number, const char *name, const char *code, i
 const Font_record *find_font(int number)
 {
     if (number >= 1 && number <= BUILTIN_FONT_COUNT) {
-        if (static_cast<size_t>(number) > font_table.size()) return nullptr;
-        return font_table[static_cast<size_t>(number - 1)];
+        if (number > font_count) return nullptr;
+        return font_table[number - 1];
     }
-    for (size_t k = BUILTIN_FONT_COUNT; k < font_table.size(); ++k)
+    for (int k = BUILTIN_FONT_COUNT; k < font_count; ++k)
         if (font_table[k] && font_table[k]->number == number) return font_table[k];
     return nullptr;
 }
@@ -122,12 +141,12 @@ const Font_record *find_font(int number)
 int set_font_entry(int position, int number, const char *name, const char *code, int kind, float factor_1,
                    float factor_2, float factor_3, int id)
 {
-    if (position < 0 || static_cast<size_t>(position) >= font_table.size()) return -2;
-    Font_record *r = font_table[static_cast<size_t>(position)];
+    if (position < 0 || position >= font_count) return -2;
+    Font_record *r = font_table[position];
     if (!r) {
-        r = static_cast<Font_record *>(std::calloc(1, sizeof(Font_record)));
-        char *n = static_cast<char *>(std::malloc(9));
-        char *c = static_cast<char *>(std::malloc(5));
+        r = static_cast<Font_record *>(gco_calloc(1, sizeof(Font_record)));
+        char *n = static_cast<char *>(gco_malloc(9));
+        char *c = static_cast<char *>(gco_malloc(5));
         if (!r || !n || !c) {
             std::free(r);
             std::free(n);
@@ -136,7 +155,7 @@ int set_font_entry(int position, int number, const char *name, const char *code,
         }
         r->name = n;
         r->code = c;
-        font_table[static_cast<size_t>(position)] = r;
+        font_table[position] = r;
     }
     r->number = number;
     r->id = id;
@@ -155,9 +174,14 @@ void load_font_table(void)
 {
     make_builtin_records();
     const bool file_only = plat_getenv("KS_QRN_FONTS") != nullptr;
-    font_table.clear();
-    if (!file_only)
-        for (Font_record &r : builtin_records) font_table.push_back(&r);
+    free_font_table();
+    if (!file_only) {
+        if (!grow_font_table(BUILTIN_FONT_COUNT)) {
+            print_progress_error("Error: no memory for the font table\n");
+            return;
+        }
+        for (int k = 0; k < BUILTIN_FONT_COUNT; ++k) font_table[k] = &builtin_records[k];
+    }
     const char *path = translator_options.catia_fonts;
     if (!path || !*path) path = plat_getenv("KS_CATIA_FONTS");
     if (!path || !*path) {
@@ -201,7 +225,7 @@ void load_font_table(void)
 void get_graphism_font(int number, int length, char *text, int *kind, float *factor_1, float *factor_2,
                        float *factor_3)
 {
-    if (font_table.empty()) load_font_table();
+    if (font_count == 0) load_font_table();
     const Font_record *r = find_font(number);
     Font_record *entry = const_cast<Font_record *>(r);
     if (entry) {
@@ -215,7 +239,7 @@ void get_graphism_font(int number, int length, char *text, int *kind, float *fac
         }
     } else {
         print_progress_info("Info: Requested unknown graphism id %d\n", number);
-        entry = font_table.empty() ? nullptr : font_table[0];
+        entry = font_count == 0 ? nullptr : font_table[0];
     }
     if (!entry) {
         text[0] = '\0';
@@ -233,15 +257,17 @@ void get_graphism_font(int number, int length, char *text, int *kind, float *fac
 
 void free_font_table(void)
 {
-    for (Font_record *r : font_table) free_user_record(r);
-    font_table.clear();
-    font_table.shrink_to_fit();
+    for (int k = 0; k < font_count; ++k) free_user_record(font_table[k]);
+    std::free(font_table);
+    font_table = nullptr;
+    font_count = font_capacity = 0;
 }
 
 namespace {
 
 // The font ids that get_font_info has seen in the run.
-std::vector<int> used_font_ids;
+int *used_font_ids = nullptr;
+int used_font_count = 0;
 
 // Font names compare on their first 8 characters, a shorter name as if
 // padded with blanks.
@@ -261,9 +287,10 @@ namespace {
 // The last entry named name, or the first of that name whose id is font_id.
 const Font_record *match_font(const char *name, int font_id, bool by_id)
 {
-    if (font_table.empty()) load_font_table();
+    if (font_count == 0) load_font_table();
     const Font_record *match = nullptr;
-    for (const Font_record *r : font_table) {
+    for (int k = 0; k < font_count; ++k) {
+        const Font_record *r = font_table[k];
         if (!r || !name || !same_font_name(r->name, name)) continue;
         match = r;
         if (by_id && r->id == font_id) break;
@@ -284,11 +311,15 @@ int get_font_info(const char *name, int font_id, int *kind, double *height_facto
 {
     *height_factor = *width_factor = *third_factor = 1.0;
     bool seen = false;
-    for (int id : used_font_ids) seen = seen || id == font_id;
+    for (int k = 0; k < used_font_count; ++k) seen = seen || used_font_ids[k] == font_id;
     if (!seen) {
-        try {
-            used_font_ids.push_back(font_id);
-        } catch (...) {
+        void *grown = gco_realloc(used_font_ids, sizeof(int) * static_cast<size_t>(used_font_count + 1));
+        if (grown) {
+            used_font_ids = static_cast<int *>(grown);
+            used_font_ids[used_font_count++] = font_id;
+        } else {
+            // Only the record of the ids seen suffers: the font is still looked up.
+            print_progress_error("Error: no memory to record the use of font %d\n", font_id);
         }
         if (translator_options.debug_level >= 20) print_progress_info("DEBUG: Used Font %d\n", font_id);
     }
@@ -305,5 +336,7 @@ void reset_font_reports(void)
 {
     free_font_table();
     for (Font_record &r : builtin_records) r.reported = 0;
-    used_font_ids.clear();
+    std::free(used_font_ids);
+    used_font_ids = nullptr;
+    used_font_count = 0;
 }

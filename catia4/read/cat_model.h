@@ -372,15 +372,6 @@ void cicbpl(const int *model, const int *plane, int *ier);
 void get_next_draft(const int *model, const int *previous, int *draft, int *end, int *ier);
 void get_index_elem_number(const int *model, const int *index_ptr, int *element, int *ier);
 
-// Interface calls the reader must make but that have nothing to do here.
-void cat_noop_ier3(const void *a, const void *b, int *ier);
-void cat_noop_ier4(const void *a, const void *b, const void *c, int *ier);
-void cat_noop_ier5(const void *a, const void *b, const void *c, const void *d, int *ier);
-void cat_noop_ier6(const void *a, const void *b, const void *c, const void *d, const void *e,
-                   int *ier);
-void cat_noop_ier7(const void *a, const void *b, const void *c, const void *d, const void *e,
-                   const void *f, int *ier);
-void cat_noop_file4(const char *file, const int *model, const char *text, const int *number);
 // An interface call that the reader does not provide: every output and
 // status keeps what the caller gave it.
 void cat_noop(const void *a, const void *b, const void *c, const void *d);

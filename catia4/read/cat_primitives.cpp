@@ -465,7 +465,9 @@ void RD_split_plane_CATIA(int model, int solid, int primitive, const double *tra
     double stored[9];
     get_split_plane_data_catia(model, solid, primitive, stored, ier);
     if (*ier != 0) {
-        print_progress_continue("Error: reading split plane data - solid %d\n", solid);
+        // Straight to the file: the continuation printer would drop it
+        // whenever the line before it was not printed.
+        cat_progress_direct("Error: reading split plane data - solid %d\n", solid);
         return;
     }
     const int layer = solid_layer(model, solid);

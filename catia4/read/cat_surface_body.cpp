@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "brep/conversion_services.h"
 #include "brep/face_geometry.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/gco.h"
@@ -99,13 +100,28 @@ int make_surface_body(Gco_data *gco_data, int surface, int *body, int *num_ents)
     const int nknots_u = ps->ncols + ps->degree_u - 1, nknots_v = ps->nrows + ps->degree_v - 1;
     const double umin = ps->uknots[0], umax = ps->uknots[nknots_u - 1];
     const double vmin = ps->vknots[0], vmax = ps->vknots[nknots_v - 1];
-    int solid = -1, next = first + m;
-    if (create_open_solid_sides(gco_data, first, m, side_of, corner, layer, he_id, surface, umin, umax, vmin, vmax,
-                                &solid, &next) != 0) {
+    int solid = -1;
+    if (create_open_solid_frame(gco_data, first, m, corner, layer, he_id, &solid) != 0) {
         release_side_curves(gco_data, first, first + m);
+        return -1;
+    }
+    int edges[4] = {0, 0, 0, 0};
+    const int directions[4] = {1, 1, 1, 1};
+    for (int j = 0; j < m; ++j) edges[side_of[j]] = first + m + j;
+    int next = solid + 1;
+    if (create_uv_box_face(gco_data, solid, surface, edges, directions, umin, umax, vmin, vmax, &next) != 0) {
+        release_side_curves(gco_data, first, solid + 1);
         return -1;
     }
     *num_ents = next;
     *body = solid;
     return solid;
+}
+
+int create_uv_box_face(Gco_data *gco_data, int body, int surface, const int edges[4], const int directions[4],
+                       double umin, double umax, double vmin, double vmax, int *num_ents)
+{
+    return create_open_solid_face(gco_data, body, surface, edges, directions, umin, umax, vmin, vmax, num_ents) == 0
+               ? 0
+               : -1;
 }

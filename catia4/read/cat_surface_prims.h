@@ -54,6 +54,12 @@ int psurface_boundary_pcurve(const Gco_psurface *psurface, int side, Gco_pcurve 
 // face on the psurface in record surface from *num_ents on; the body's id,
 // or -1 with nothing appended.
 int make_surface_body(Gco_data *gco_data, int surface, int *body, int *num_ents);
+// The face of that body in record *num_ents (advanced): one loop of the four
+// edges (0 for a collapsed side) in the order bottom, right, top, left, with
+// the straight (u, v) lines round the box umin .. umax, vmin .. vmax. 0, or
+// -1 with nothing appended.
+int create_uv_box_face(Gco_data *gco_data, int body, int surface, const int edges[4], const int directions[4],
+                       double umin, double umax, double vmin, double vmax, int *num_ents);
 
 // ============================================================================
 // Primitive data and the readers' shared steps

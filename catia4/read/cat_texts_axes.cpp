@@ -367,7 +367,7 @@ int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, 
         t.own_colour = t.colour != 0;
         if (cat_debug_level == 20) {
             print_text_debug(element, j, t, status);
-        } else if (status == 0) {
+        } else {
             print_progress_info("Info: 3D txt: %s\n", t.chars.c_str());
             print_progress_info("Info: 3D pos: %f %f %f\n", t.position[0], t.position[1], t.position[2]);
         }

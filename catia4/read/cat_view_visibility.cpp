@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
@@ -65,7 +66,9 @@ const std::vector<unsigned char> &display_entries(int element)
         return held_display.bytes;
     try {
         held_display.bytes.resize(static_cast<size_t>(length));
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // The curve is then drawn as if no view cut it: say so.
+        print_progress_error("Error: no memory for the view display data of element %d\n", element);
         held_display.bytes.clear();
         return held_display.bytes;
     }
@@ -101,8 +104,12 @@ void convert_parameter(const Gco_data &record, int type, const double *xmat, int
     *arc = 0;
     if (type == 2) {
         double t = is_start ? 0.0 : 1.0;
-        if (limited && xmat && lmat >= 2 && xmat[1] != xmat[0]) {
-            t = (parameter - xmat[0]) / (xmat[1] - xmat[0]);
+        // The data array holds the line's parameter range as stored reals,
+        // in the model's number format.
+        const double r0 = xmat && lmat >= 2 ? stored_real(reinterpret_cast<const unsigned char *>(xmat)) : 0.0;
+        const double r1 = xmat && lmat >= 2 ? stored_real(reinterpret_cast<const unsigned char *>(xmat + 1)) : 0.0;
+        if (limited && xmat && lmat >= 2 && r1 != r0) {
+            t = (parameter - r0) / (r1 - r0);
             t = t < 0 ? 0 : (t > 1 ? 1 : t);
         }
         *value = t;
@@ -260,6 +267,13 @@ int map_catia_line_type(int type)
 {
     static const int fonts[6] = {1, 5, 2, 7, 3, 8};
     return type >= 1 && type <= 6 ? fonts[type - 1] : -type;
+}
+
+void forget_held_display(void)
+{
+    held_display.element = 0;
+    held_display.bytes.clear();
+    held_display.bytes.shrink_to_fit();
 }
 
 void clear_view_mask_bit(Gco_data *gco_data, int view_slot, int index)

@@ -9,11 +9,11 @@
 #include "catia4/read/cat_drawings.h"
 
 #include <cstdlib>
-#include <vector>
 
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
+#include "gco/library.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -32,15 +32,43 @@ int visualisation_mode = 0;
 
 struct Misc1_table {
     bool loaded = false;
-    std::vector<unsigned char> bytes;
+    unsigned char *bytes = nullptr;   // the sub-record as read
+    int length = 0;
     bool info[TABLE_POSITIONS] = {};
 };
 Misc1_table misc1;
 
+// A run-wide int array grown with the entity library's allocator (so that
+// a failed growth can be provoked).
+struct Int_cache {
+    int *items = nullptr;
+    int count = 0;
+};
+
 // Pairs (key, colour) in Set and View modes; one entry per layer or per
 // element type otherwise (-1 not yet looked up).
-std::vector<int> colour_cache;
-std::vector<int> backplane_views;
+Int_cache colour_cache;
+// Per backplane number, the INDEX address of its view (-1 not looked up).
+Int_cache backplane_views;
+
+// Grows the cache to wanted entries, new ones set to fill; false, the cache
+// unchanged, when it cannot grow.
+bool grow_cache(Int_cache &cache, int wanted, int fill)
+{
+    if (wanted <= cache.count) return true;
+    void *grown = gco_realloc(cache.items, sizeof(int) * static_cast<size_t>(wanted));
+    if (!grown) return false;
+    cache.items = static_cast<int *>(grown);
+    for (int k = cache.count; k < wanted; ++k) cache.items[k] = fill;
+    cache.count = wanted;
+    return true;
+}
+
+void free_cache(Int_cache &cache)
+{
+    std::free(cache.items);
+    cache = Int_cache{};
+}
 
 const char *mode_name(int mode)
 {
@@ -74,8 +102,8 @@ int load_misc1(void)
     int address = 0, length = 0, misc = 0;
     find_misc_subrecord(MISC1, &misc);
     find_elem_subrecord(misc, MISC1_COLOURS, 1, &address, &length);
-    misc1.bytes.assign(data, data + (length > 0 ? length : 0));
-    std::free(data);
+    misc1.bytes = data;
+    misc1.length = length > 0 ? length : 0;
     misc1.loaded = true;
     for (bool &flag : misc1.info) flag = true;
     return 0;
@@ -84,38 +112,37 @@ int load_misc1(void)
 // A pair-cache lookup; the colour, or read and appended when new.
 int pair_colour(int model, int key, int mode)
 {
-    for (size_t k = 0; k + 1 < colour_cache.size(); k += 2)
-        if (colour_cache[k] == key) return colour_cache[k + 1];
+    for (int k = 0; k + 1 < colour_cache.count; k += 2)
+        if (colour_cache.items[k] == key) return colour_cache.items[k + 1];
     int colour = 0, ier = 0;
     read_visualisation_colour(model, key, mode, &colour, &ier);
     if (ier != 0) colour = 0;
-    try {
-        colour_cache.push_back(key);
-        colour_cache.push_back(colour);
-    } catch (...) {
-        colour_cache.resize(colour_cache.size() & ~size_t{1});
+    if (!grow_cache(colour_cache, colour_cache.count + 2, 0)) {
+        // The colour is still right; the key is only read again next time.
+        print_progress_error("Error: no memory for the colour cache\n");
+        return colour;
     }
+    colour_cache.items[colour_cache.count - 2] = key;
+    colour_cache.items[colour_cache.count - 1] = colour;
     return colour;
 }
 
 // A slot-cache lookup (layers, element types).
-int slot_colour(int model, int key, int mode, size_t slot)
+int slot_colour(int model, int key, int mode, int slot)
 {
-    if (slot >= colour_cache.size()) {
-        try {
-            colour_cache.resize(slot + 1, -1);
-        } catch (...) {
-            int colour = 0, ier = 0;
-            read_visualisation_colour(model, key, mode, &colour, &ier);
-            return ier != 0 ? 0 : colour;
-        }
-    }
-    if (colour_cache[slot] == -1) {
+    if (!grow_cache(colour_cache, slot + 1, -1)) {
+        // Without the cache the colour is read at every lookup.
+        print_progress_error("Error: no memory for the colour cache\n");
         int colour = 0, ier = 0;
         read_visualisation_colour(model, key, mode, &colour, &ier);
-        colour_cache[slot] = ier != 0 ? 0 : colour;
+        return ier != 0 ? 0 : colour;
     }
-    return colour_cache[slot];
+    if (colour_cache.items[slot] == -1) {
+        int colour = 0, ier = 0;
+        read_visualisation_colour(model, key, mode, &colour, &ier);
+        colour_cache.items[slot] = ier != 0 ? 0 : colour;
+    }
+    return colour_cache.items[slot];
 }
 
 }  // namespace
@@ -150,12 +177,12 @@ int get_visualisation_colour(int model, int element, int type)
     case CVM_LAYER: {
         int layer = 0, ier = 0;
         cirlay(&model, &element, &layer, &ier);
-        if (layer >= 0 && layer < LAYERS) colour = slot_colour(model, layer, CVM_LAYER, static_cast<size_t>(layer));
+        if (layer >= 0 && layer < LAYERS) colour = slot_colour(model, layer, CVM_LAYER, layer);
         else read_visualisation_colour(model, layer, CVM_LAYER, &colour, &ier);
         break;
     }
     case CVM_ETYPE:
-        if (type > 0) colour = slot_colour(model, type, CVM_ETYPE, static_cast<size_t>(type - 1));
+        if (type > 0) colour = slot_colour(model, type, CVM_ETYPE, type - 1);
         break;
     case CVM_VIEW: {
         int key = 1, ier = 0;
@@ -219,11 +246,11 @@ void read_visualisation_colour(int model, int key, int mode, int *colour, int *i
             return;
         }
     }
-    if (static_cast<size_t>(position) >= misc1.bytes.size()) {
+    if (position >= misc1.length) {
         *ier = CAT_IER_NO_DATA;
         return;
     }
-    *colour = static_cast<signed char>(misc1.bytes[static_cast<size_t>(position)]) + 1;
+    *colour = static_cast<signed char>(misc1.bytes[position]) + 1;
     if (misc1.info[position]) {
         print_progress_info("Info: %s %3d has colour index %3d\n", mode == CVM_LAYER ? "Layer" : "Element type", key,
                             *colour);
@@ -244,15 +271,11 @@ void find_backplane_view(int model, int element, int *set, int *view, int *ier)
     const int set_address = 8 * (*set - 1);
     if (*ier == 0 && *set > 0 && get_elem_subtype_at(set_address) == VIEW_SET_SUBTYPE) *ier = -1;
     if (*ier == 0 && backplane >= 0) {
-        if (static_cast<size_t>(backplane) >= backplane_views.size()) {
-            try {
-                backplane_views.resize(static_cast<size_t>(backplane) + 1, -1);
-            } catch (...) {
-            }
-        }
-        const bool cached = static_cast<size_t>(backplane) < backplane_views.size();
-        if (cached && backplane_views[backplane] != -1) {
-            result = backplane_views[backplane];
+        const bool cached = grow_cache(backplane_views, backplane + 1, -1);
+        // Without the cache the view is searched at every lookup.
+        if (!cached) print_progress_error("Error: no memory for the backplane view cache\n");
+        if (cached && backplane_views.items[backplane] != -1) {
+            result = backplane_views.items[backplane];
         } else {
             const long long size = get_block_size(CAT_BLOCK_INDEX);
             long long address = 0;
@@ -272,7 +295,7 @@ void find_backplane_view(int model, int element, int *set, int *view, int *ier)
                 if (read_block_half(CAT_BLOCK_INDEX, at, &length) != 0 || length <= 0) break;
                 address += 8LL * length;
             }
-            if (cached) backplane_views[backplane] = result;
+            if (cached) backplane_views.items[backplane] = result;
         }
     }
     *view = result / 8 + 1;
@@ -280,19 +303,18 @@ void find_backplane_view(int model, int element, int *set, int *view, int *ier)
 
 void free_misc1_table(void)
 {
+    std::free(misc1.bytes);
+    misc1.bytes = nullptr;
+    misc1.length = 0;
     misc1.loaded = false;
-    misc1.bytes.clear();
-    misc1.bytes.shrink_to_fit();
 }
 
 void free_colour_cache(void)
 {
-    colour_cache.clear();
-    colour_cache.shrink_to_fit();
+    free_cache(colour_cache);
 }
 
 void free_backplane_views(void)
 {
-    backplane_views.clear();
-    backplane_views.shrink_to_fit();
+    free_cache(backplane_views);
 }

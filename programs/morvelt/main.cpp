@@ -64,7 +64,8 @@ void check_input_output(char **argv, const Argument_positions *positions)
     const char *input = argv[positions->input];
     const char *output = argv[positions->output];
     // Assembly and session files carry their own signatures (codes 22 and
-    // 23); morvelt reads them as well as models, so they pass here too.
+    // 23); morvelt reads them as well as models, so they pass here too:
+    // refusing them would report a readable input as an input error.
     int code = get_cad_file_type(input);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
         code != CAD_FILE_CATIA_V4_SESSION)
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
     const char *input_path = argv[positions.input];
     const char *input_name = input_path;
     int kind = get_cat_input_kind(input_path, 1);
+    // An input that cannot be read or opened translated nothing: it ends as
+    // an input error, not as a clean run.
     if (kind == CAT_INPUT_UNREADABLE) exit_translation(EXIT_INPUT_ERROR);
     if (kind == CAT_INPUT_MODEL) {
         char title[81] = "";

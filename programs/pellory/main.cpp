@@ -1,4 +1,4 @@
 // pellory's entry point.
 #include "programs/pellory/pellory.h"
 
-int main(int argc, char **argv) { return pellory::run(argc, argv); }
+int main(int argc, char **argv) { return pellory::pellory_main(argc, argv); }

@@ -36,12 +36,12 @@ namespace pellory {
 
 int writer_mode(void) { return gco_file_write_options.ascii_form ? 1 : 0; }
 
-void parse_options(int count, char **words)
+void pellory_parse_options(int count, char **words)
 {
     parse_viewer_program_options(count, words, pellory_option_group, nullptr, 0);
 }
 
-int init_options(int argc, char **argv)
+int pellory_init_options(int argc, char **argv)
 {
     set_core_option_defaults();
     set_rerere_read_option_defaults();
@@ -69,11 +69,11 @@ int init_options(int argc, char **argv)
     int count = 0;
     char **words = nullptr;
     if (build_viewer_option_words(argc, argv, &count, &words) != 0) return -1;
-    parse_options(count, words);
+    pellory_parse_options(count, words);
     return 0;
 }
 
-void print_options(const char *mask_path)
+void pellory_print_options(const char *mask_path)
 {
     print_options_table_start(mask_path);
     print_rerere_read_option_rows();

@@ -1,8 +1,7 @@
 // pellory: an ICEM Surf database (RERERE) to a GCO viewer file. The family's
 // program frame with pellory's option set (the shared core, the RERERE read
 // options and its own four), the RERERE read leg and the viewer file
-// writer. Its routines live in their own namespace beside the options
-// core's routines of the same names.
+// writer. Its routines live in their own namespace.
 #pragma once
 
 constexpr char PELLORY_VERSION[] = "27.0.001";
@@ -13,19 +12,19 @@ namespace pellory {
 enum Exit : int { EXIT_OK = 0, EXIT_ERRORS = 1, EXIT_STOPPED = 3 };
 
 // Program code, default progress file name, source id label.
-void set_identity(void);
+void pellory_set_identity(void);
 // Every default, the progress environment, pellory's departures, the words
 // (ks_cfile entries before the command line's) and their parse. 0, 10 for
 // a usage error (after the usage line) or -1 when the word list cannot be made.
-int init_options(int argc, char **argv);
-void parse_options(int count, char **words);
-void print_options(const char *mask_path);
+int pellory_init_options(int argc, char **argv);
+void pellory_parse_options(int count, char **words);
+void pellory_print_options(const char *mask_path);
 // The writer's mode the options chose: 1 the ASCII form, 0 binary.
 int writer_mode(void);
 // The text after the last '.' of the path; "" without one.
 const char *file_extension(const char *path);
 // One conversion; its outcome is left in the run state.
-void translate(const char *input, const char *output, const char *version);
+void pellory_translate(const char *input, const char *output, const char *version);
 // The reference-file hand-over to tolbrek for an "rms" input: the
 // installation's tolbrek.cmd run on pellory's words with its progress
 // going to a log that is then appended to pellory's progress file. A
@@ -39,6 +38,6 @@ char *find_reference_script(void);
 // waits for it: its exit code, or the system's error code.
 int run_command_line(const char *const *words);
 // The whole run; its exit code.
-int run(int argc, char **argv);
+int pellory_main(int argc, char **argv);
 
 }  // namespace pellory

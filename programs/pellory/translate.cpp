@@ -14,7 +14,6 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 
 namespace pellory {
 
@@ -26,9 +25,17 @@ constexpr char CODE_SUFFIX[] = "var0";
 constexpr int READ_LEG_ICEM_SURF = 14;
 
 
+// The run header: the two systems and the two file names.
+void pellory_print_header(char **argv)
+{
+    const char *labels[] = {"RERERE File", "GCO File"};
+    const char *values[] = {argv[1], argv[2]};
+    print_translator_header("RERERE", "", "GCO", "", program_version, 2, labels, values);
+}
+
 }  // namespace
 
-void set_identity(void)
+void pellory_set_identity(void)
 {
     start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
     reset_rerere_state();
@@ -41,7 +48,7 @@ const char *file_extension(const char *path)
     return dot ? dot + 1 : "";
 }
 
-void translate(const char *input, const char *output, const char *version)
+void pellory_translate(const char *input, const char *output, const char *version)
 {
     Translator_options &o = translator_options;
     GCO_block_struct block{nullptr, 0, 0, READ_LEG_ICEM_SURF};
@@ -61,11 +68,11 @@ void translate(const char *input, const char *output, const char *version)
     if (o.confirm > 0) write_confirm_file(output);
 }
 
-int run(int argc, char **argv)
+int pellory_main(int argc, char **argv)
 {
-    set_identity();
+    pellory_set_identity();
 
-    int options_result = init_options(argc, argv);
+    int options_result = pellory_init_options(argc, argv);
     int progress_result = open_viewer_progress_file(argc, argv);
     Translator_options &o = translator_options;
     int code = EXIT_OK;
@@ -74,15 +81,11 @@ int run(int argc, char **argv)
         o.read_errors = ERROR_STATE_STOPPED;
         confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
     } else {
-        if (!o.quiet) {
-            const char *labels[] = {"RERERE File", "GCO File"};
-            const char *values[] = {argv[1], argv[2]};
-            print_translator_header("RERERE", "", "GCO", "", program_version, 2, labels, values);
-        }
-        print_options(o.mask);
+        if (!o.quiet) pellory_print_header(argv);
+        pellory_print_options(o.mask);
         print_read_leg_start("RERERE", program_version);
         if (std::strcmp(file_extension(argv[1]), "rms") == 0) hand_over_reference_file(argc, argv);
-        else translate(argv[1], argv[2], program_version);
+        else pellory_translate(argv[1], argv[2], program_version);
         // A viewer file that was not written completely is a failed run.
         if (o.read_errors != 0 || o.write_errors != 0) code = EXIT_ERRORS;
     }

@@ -123,12 +123,12 @@ namespace vinscar {
 
 int source_system_code(void) { return source_system; }
 
-void parse_options(int count, char **words)
+void vinscar_parse_options(int count, char **words)
 {
     parse_viewer_program_options(count, words, apply_rerere_write_option, source_rows, static_cast<int>(sizeof source_rows / sizeof source_rows[0]));
 }
 
-int init_options(int argc, char **argv, const char *version)
+int vinscar_init_options(int argc, char **argv, const char *version)
 {
     set_core_option_defaults();
     source_system = 10;
@@ -161,7 +161,7 @@ int init_options(int argc, char **argv, const char *version)
         int count = 0;
         char **words = nullptr;
         if (build_viewer_option_words(argc, argv, &count, &words) != 0) return -1;
-        parse_options(count, words);
+        vinscar_parse_options(count, words);
     }
     std::free(o.app_name);
     std::free(o.app_vendor);
@@ -173,7 +173,7 @@ int init_options(int argc, char **argv, const char *version)
     return result;
 }
 
-int read_mask_file(const char *path)
+int vinscar_read_mask_file(const char *path)
 {
     for (int k = 0; k <= MASK_LAST_CLASS; ++k) entmask[k] = 1;
     entmask[MASK_DRAFT] = -1;
@@ -199,7 +199,7 @@ int read_mask_file(const char *path)
     return 0;
 }
 
-void print_options(const char *mask_path)
+void vinscar_print_options(const char *mask_path)
 {
     print_options_table_start(mask_path);
     // Written straight into the file, whatever the options switch says.

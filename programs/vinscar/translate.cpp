@@ -15,7 +15,6 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 
 namespace vinscar {
 
@@ -25,16 +24,24 @@ namespace {
 constexpr char CODE_SUFFIX[] = "avr0";
 
 
+// The run header: the two systems and the two file names.
+void vinscar_print_header(char **argv)
+{
+    const char *labels[] = {"GCO File", "RERERE File"};
+    const char *values[] = {argv[1], argv[2]};
+    print_translator_header("GCO", "", "RERERE", "", program_version, 2, labels, values);
+}
+
 }  // namespace
 
-void set_identity(void)
+void vinscar_set_identity(void)
 {
     start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
     reset_rerere_state();
     set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
-void translate(const char *input, const char *output, const char *version)
+void vinscar_translate(const char *input, const char *output, const char *version)
 {
     Translator_options &o = translator_options;
     // A database is never written over a file or into a folder: refused
@@ -70,11 +77,11 @@ void translate(const char *input, const char *output, const char *version)
     if (o.confirm > 0) write_confirm_file(output);
 }
 
-int run(int argc, char **argv)
+int vinscar_main(int argc, char **argv)
 {
-    set_identity();
+    vinscar_set_identity();
 
-    int options_result = init_options(argc, argv, program_version);
+    int options_result = vinscar_init_options(argc, argv, program_version);
     int progress_result = open_viewer_progress_file(argc, argv);
     Translator_options &o = translator_options;
     int code = EXIT_OK;
@@ -83,15 +90,11 @@ int run(int argc, char **argv)
         o.read_errors = ERROR_STATE_STOPPED;
         confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
     } else {
-        if (!o.quiet) {
-            const char *labels[] = {"GCO File", "RERERE File"};
-            const char *values[] = {argv[1], argv[2]};
-            print_translator_header("GCO", "", "RERERE", "", program_version, 2, labels, values);
-        }
-        read_mask_file(o.mask);
-        print_options(o.mask);
+        if (!o.quiet) vinscar_print_header(argv);
+        vinscar_read_mask_file(o.mask);
+        vinscar_print_options(o.mask);
         print_read_leg_start("GCO", program_version);
-        translate(argv[1], argv[2], program_version);
+        vinscar_translate(argv[1], argv[2], program_version);
         // A viewer file that cannot be read or holds nothing is a failed run.
         if (o.write_errors != 0 || o.read_errors == ERROR_STATE_NO_ENTITIES) code = EXIT_ERRORS;
     }

@@ -2,7 +2,7 @@
 // program frame with vinscar's option set (the shared core, the RERERE
 // writer's options and the source-system words), its mask file, the viewer
 // file reader and the RERERE writer. Its routines live in their own
-// namespace beside the options core's routines of the same names.
+// namespace.
 #pragma once
 
 constexpr char VINSCAR_VERSION[] = "27.0.001";
@@ -11,18 +11,18 @@ namespace vinscar {
 
 enum Exit : int { EXIT_OK = 0, EXIT_ERRORS = 1, EXIT_STOPPED = 3 };
 
-void set_identity(void);
+void vinscar_set_identity(void);
 // Defaults, environment, words and parse, and the three identity strings.
 // 0, 10 for a usage error or -1 when memory ran out.
-int init_options(int argc, char **argv, const char *version);
-void parse_options(int count, char **words);
+int vinscar_init_options(int argc, char **argv, const char *version);
+void vinscar_parse_options(int count, char **words);
 // The mask file of vinscar's own form; it only fills the options table.
 // 0, or -1 when a named file cannot be opened.
-int read_mask_file(const char *path);
-void print_options(const char *mask_path);
+int vinscar_read_mask_file(const char *path);
+void vinscar_print_options(const char *mask_path);
 // The source-system code the options chose (10 by default).
 int source_system_code(void);
-void translate(const char *input, const char *output, const char *version);
-int run(int argc, char **argv);
+void vinscar_translate(const char *input, const char *output, const char *version);
+int vinscar_main(int argc, char **argv);
 
 }  // namespace vinscar

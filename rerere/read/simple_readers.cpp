@@ -187,6 +187,43 @@ int read_rerere_work_vector(const DbasisWVector &vector, Gco_data *gco_data, int
 
 // ---- ellipses and circles ------------------------------------------------------------------
 
+// The database holds the centre in model coordinates, the model in the
+// conic's frame, and the two products round apart: a model handed to the
+// database and read back would move by a unit in the last place with every
+// trip. Of the frame coordinates next to those computed, ones that the
+// writer turns back into the very centre read are kept; none found, the
+// computed ones stay.
+static void settle_conic_vertex(Gco_conic *conic, const double centre[3])
+{
+    const Vector computed = conic->vertex;
+    const double (*o)[3] = conic->orient;
+    double back[3];
+    auto exact = [&]() {
+        get_conic_model_centre(conic, back);
+        return back[0] == centre[0] && back[1] == centre[1] && back[2] == centre[2];
+    };
+    // The residual taken back into the frame, a few times.
+    for (int step = 0; step < 3; ++step) {
+        if (exact()) return;
+        const double r[3] = {centre[0] - back[0], centre[1] - back[1], centre[2] - back[2]};
+        conic->vertex.x += o[0][0] * r[0] + o[1][0] * r[1] + o[2][0] * r[2];
+        conic->vertex.y += o[0][1] * r[0] + o[1][1] * r[1] + o[2][1] * r[2];
+        conic->vertex.z += o[0][2] * r[0] + o[1][2] * r[1] + o[2][2] * r[2];
+    }
+    if (exact()) return;
+    // Then the neighbours one unit in the last place away.
+    const Vector near = conic->vertex;
+    for (int k = 0; k < 27; ++k) {
+        const int d[3] = {k % 3 - 1, k / 3 % 3 - 1, k / 9 - 1};
+        const double *from[3] = {&near.x, &near.y, &near.z};
+        double *to[3] = {&conic->vertex.x, &conic->vertex.y, &conic->vertex.z};
+        for (int c = 0; c < 3; ++c)
+            *to[c] = d[c] == 0 ? *from[c] : std::nextafter(*from[c], d[c] * HUGE_VAL);
+        if (exact()) return;
+    }
+    conic->vertex = computed;
+}
+
 int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *next_id)
 {
     const double *centre = ellipse.get_center_ptr();
@@ -256,6 +293,7 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
     Gco_conic *data = circle ? create_arc(vertex, l1, ts, te, orient)
                              : create_ellipse(vertex, 0.0, a, b, ts, te, orient);
     if (!data) return memory_error();
+    if (std::isfinite(vertex[0]) && std::isfinite(vertex[1]) && std::isfinite(vertex[2])) settle_conic_vertex(data, centre);
     return place_entity(gco_data, next_id, data, &free_conic, GCO_CONIC, ellipse, 'n', true, NOT_IN_COMP_CURVE);
 }
 

@@ -27,16 +27,6 @@ protected:
     std::string log() const { return progress_text(); }
 };
 
-// The entity transformations come with their own subsystem; until they are
-// built the explosion moves nothing and the coordinate checks wait for them.
-bool transformations_built()
-{
-    Test_block b;
-    int p = add_point(b, 1, 0, 0);
-    const double t[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
-    return transform_block_entity(b.data(), b.block.num_ents, p, t, t, 1.0, 1.0) == 0;
-}
-
 int count_of_type(Test_block &b, int type)
 {
     int n = 0;
@@ -75,7 +65,6 @@ TEST_F(Explode, DetailPlacedTwiceBecomesTwoMovedCopies)
         ASSERT_NE(b.data()[i].header, nullptr) << i;
         EXPECT_EQ(b.data()[i].header->usage, 'n') << i;
     }
-    if (!transformations_built()) return;
     // The second ditto moved the detail's own points (scale 2, translation unscaled),
     // the first a copy of them.
     EXPECT_EQ(point_at(b.data(), 0)->x, 2.0);
@@ -111,6 +100,88 @@ TEST_F(Explode, NestedDittosAreResolvedFirstAndCarryTheirAppearance)
     }
 }
 
+TEST_F(Explode, MirroringDittoReflectsPointsAndKeepsThePlaneNormalWithItsAxes)
+{
+    Test_block b;
+    int p = add_point(b, 1, 2, 3, 'g');
+    const double org[3] = {0, 0, 5}, uvec[3] = {1, 0, 0}, vvec[3] = {0, 1, 0};
+    int plane = b.add(GCO_PLANE, create_plane(2500, 0, 0, 1, -5, org, uvec, vvec));
+    set_usage(b, plane, 'g');
+    int detail = add_detail(b, {p, plane}, "MIRRORED");
+    const double lift[3] = {0, 0, 1};
+    int ditto = add_ditto(b, detail, 1.0, lift);
+    static_cast<Gco_ditto *>(b.data()[ditto].entity)->matrix[2][2] = -1.0;  // z -> -z
+    EXPECT_EQ(explode_dittos(&b.block), 0);
+
+    ASSERT_EQ(b.block.num_ents, 2);
+    EXPECT_EQ(point_at(b.data(), 0)->z, -2.0);
+    EXPECT_EQ(point_at(b.data(), 0)->x, 1.0);
+    const Gco_plane *pl = static_cast<const Gco_plane *>(b.data()[1].entity);
+    // The axes are mirrored; the normal stays u x v, so the plane is z = -4
+    // seen from +z.
+    EXPECT_NEAR(pl->org[2], -4.0, 1e-12);
+    EXPECT_NEAR(pl->vvec[1], 1.0, 1e-12);
+    EXPECT_NEAR(pl->c, 1.0, 1e-12);
+    EXPECT_NEAR(pl->d, 4.0, 1e-12);
+}
+
+TEST_F(Explode, DittoMaterialParametersAndNameReachEveryMember)
+{
+    Test_block b;
+    int p = add_point(b, 0, 0, 0, 'g');
+    int q = add_point(b, 1, 0, 0, 'g');
+    add_colour_attribute(b.data(), q, 100, 0x112233);
+    int detail = add_detail(b, {p, q}, "PAINTED");
+    const double zero[3] = {0, 0, 0};
+    int ditto = add_ditto(b, detail, 1.0, zero);
+    ASSERT_GE(set_material_parameter(b.data(), ditto, 100, 0x445566, 1), 0);  // a packed colour
+    ASSERT_GE(set_material_parameter(b.data(), ditto, 100, 0.3, 5), 0);
+    add_text_attribute_k_u(b.data(), ditto, 4712, "MATERIAL_NAME", "brass", 'u');
+    explode_dittos(&b.block);
+
+    ASSERT_EQ(b.block.num_ents, 2);
+    for (int i = 0; i < 2; ++i) {
+        double value = 0;
+        ASSERT_EQ(get_material_parameter(b.data(), i, &value, 1), 0) << i;
+        EXPECT_EQ(value, double(0x445566)) << i;
+        ASSERT_EQ(get_material_parameter(b.data(), i, &value, 5), 0) << i;
+        EXPECT_EQ(value, 0.3) << i;
+        EXPECT_NE(get_material_parameter(b.data(), i, &value, 2), 0) << i;  // the ditto had none
+        int position;
+        ASSERT_EQ(find_attribute(b.data(), i, 4712, &position), 0) << i;
+        EXPECT_STREQ(b.data()[i].attributes->records[position].values[0].t, "brass");
+    }
+    // A ditto without a colour leaves the member's own.
+    int first = 0, packed = 0;
+    ASSERT_EQ(get_colour_attribute(b.data(), 1, &first, &packed), 0);
+    EXPECT_EQ(packed, 0x112233);
+}
+
+TEST_F(Explode, BlockTransformComposesStoredPlacementsAfterThemselves)
+{
+    // A stored placement (translation 1, 2, 3) followed by the block's move
+    // (scale 2, then 10 along x): 3 x 3 part 2 I, translation (12, 4, 6);
+    // the leading value is not a placement and stays.
+    Test_block b;
+    const double zero[3] = {0, 0, 0};
+    int p = add_point(b, 1, 1, 1);
+    int ditto = add_ditto(b, 0, 1.0, zero, 'g');
+    int design = b.add(GCO_DESIGN, create_design(-1));
+    const double stored[13] = {7, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+    for (int id : {ditto, design}) add_double_arr_attribute(b.data(), id, 44445, "PLACEMENT", 13, stored);
+    const double move[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 10, 0, 0};
+    EXPECT_EQ(transform_gco_block(&b.block, move), 0);
+
+    EXPECT_EQ(point_at(b.data(), p)->x, 12.0);
+    const double expect[13] = {7, 2, 0, 0, 0, 2, 0, 0, 0, 2, 12, 4, 6};
+    for (int id : {ditto, design}) {
+        int position;
+        ASSERT_EQ(find_attribute(b.data(), id, 44445, &position), 0) << id;
+        const Gco_attribute &a = b.data()[id].attributes->records[position];
+        for (int k = 0; k < 13; ++k) EXPECT_EQ(a.values[k].d, expect[k]) << id << " value " << k;
+    }
+}
+
 TEST_F(Explode, DetailThatPlacesItselfIsReportedAndNotExpandedWithoutEnd)
 {
     Test_block b;
@@ -131,12 +202,7 @@ TEST_F(Explode, DetailThatPlacesItselfIsReportedAndNotExpandedWithoutEnd)
 TEST_F(Explode, DittoWhoseDetailCannotBeCopiedIsKept)
 {
     Test_block b;
-    int hatch = b.add(GCO_XHATCH, create_xhatch(0));
-    set_usage(b, hatch, 'g');
-    int detail = add_detail(b, {hatch}, "HATCHED");
-    const double zero[3] = {0, 0, 0};
-    add_ditto(b, detail, 1.0, zero);
-    add_ditto(b, detail, 1.0, zero);
+    add_hatched_detail_placed_twice(b);
     EXPECT_EQ(explode_dittos(&b.block), -1);
     EXPECT_NE(log().find("Error in processing copy of detail - gco id 1\n"), std::string::npos);
     EXPECT_EQ(count_of_type(b, GCO_DITTO), 2);

@@ -248,9 +248,33 @@ TEST_F(Gcofile_test, BodyWithoutDataFailsTheWriteAndLeavesNoFile)
         }
     }
     translator_options.viewer = 0;
-    // An empty model is refused without a file.
+    // An empty model is refused, and its file holds nothing.
+    translator_options.write_errors = 0;
     EXPECT_NE(write_gco_file(path("empty.gco").c_str(), 0, nullptr, 0), 0);
-    EXPECT_FALSE(plat_path_exists(path("empty.gco").c_str()));
+    EXPECT_EQ(translator_options.write_errors, 1);
+    EXPECT_TRUE(plat_path_exists(path("empty.gco").c_str()));
+    EXPECT_EQ(read_file(path("empty.gco")), "");
+}
+
+TEST_F(Gcofile_test, TextFormAppendsToTheTargetOnlyWhileAskedTo)
+{
+    Test_block model;
+    add_one_point(model);
+    const std::string out = path("append.gco");
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        write_file(out, "earlier text\n");
+        Scoped_env env("KS_APPEND_TO_CONFIRM_FILE", append ? "1" : nullptr);
+        ASSERT_EQ(write_gco_file(out.c_str(), 1, model.data(), 1), 0);
+        const std::string text = read_file(out);
+        EXPECT_EQ(text.rfind("KSC GCO ", 0) == 0, !append) << text;
+        EXPECT_EQ(text.rfind("earlier text\nKSC GCO ", 0) == 0, append) << text;
+    }
+    // The binary form always starts the file afresh.
+    write_file(out, "earlier text\n");
+    Scoped_env env("KS_APPEND_TO_CONFIRM_FILE", "1");
+    ASSERT_EQ(write_gco_file(out.c_str(), 0, model.data(), 1), 0);
+    EXPECT_EQ(read_file(out).rfind("ksc gco ", 0), 0u);
 }
 
 TEST_F(Gcofile_test, ForcedUnitsAndDebugLevelReachTheFileHeader)

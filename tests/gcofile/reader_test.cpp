@@ -73,6 +73,12 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
              f.ints({1, 0, 0, 1, 1, INT_MIN, 1, 0, 1}).end_line();
          },
          "Error for gco id 0 - face entity refers to gco id"},
+        {"string of two sections",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_STRING).no_lists();
+             f.ints({1, 2, 1}).doubles({0, 0, 0}).i(1).doubles({1, 1, 1}).end_line();
+         },
+         "Error in string read for nsegs 2\n"},
         {"string longer than the file",
          [](Gco_file_image &f) {
              f.file_header(1).frame(0, 0, 0, GCO_ESPACE).no_lists();

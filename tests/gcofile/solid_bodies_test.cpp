@@ -311,7 +311,7 @@ TEST_F(Gcofile_test, OlderSolidRecordsReadInTheirOwnLayouts)
     for (bool ascii : {true, false}) {
         SCOPED_TRACE(ascii);
         Gco_file_image f(ascii);
-        f.file_header(4);
+        f.file_header(5);
         // A hole of version 7: three parameters after the second int.
         f.frame(0, 0, 0, GCO_PSOL).no_lists().i(7).i(PSOL_HOLE);
         empty_finfo(f);
@@ -322,9 +322,13 @@ TEST_F(Gcofile_test, OlderSolidRecordsReadInTheirOwnLayouts)
         f.i(9).d(2.5).d(0.1).end_line();
         // A csol of version 3: no value list.
         f.frame(2, 0, 0, GCO_CSOL).no_lists().ints({3, 1, 1, 0, 0, 0}).end_line();
-        f.frame(3, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
+        // An fsol of the earliest layout: no trailing value after a facet's loops.
+        f.frame(3, 0, 0, GCO_FSOL).no_lists().ints({GCO_FSOL_OLD_RECORD_VERSION, 3, 2}).end_line();
+        for (int k = 0; k < 3; ++k) f.doubles({double(k), 0, 0}).end_line();
+        for (int k = 0; k < 2; ++k) f.i(1).doubles({0, 0, 1}).ints({3, 0, 1, 2}).end_line();
+        f.frame(4, 0, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
         Read_block read;
-        ASSERT_EQ(read_gco_file(image_file("old.gco", f.bytes()).c_str(), &read.block), 4) << progress_text();
+        ASSERT_EQ(read_gco_file(image_file("old.gco", f.bytes()).c_str(), &read.block), 5) << progress_text();
         auto hole = static_cast<const Gco_phole *>(static_cast<const Gco_psol *>(read[0].entity)->data);
         EXPECT_EQ(hole->param6.value, 6);
         EXPECT_EQ(hole->param7.value, 6);
@@ -336,7 +340,13 @@ TEST_F(Gcofile_test, OlderSolidRecordsReadInTheirOwnLayouts)
         auto csol = static_cast<const Gco_csol *>(read[2].entity);
         EXPECT_EQ(csol->count, 1);
         EXPECT_EQ(csol->nvals, 0);
-        EXPECT_EQ(static_cast<const Gco_point *>(read[3].entity)->z, 3.0);
+        auto fsol = static_cast<const Gco_fsol *>(read[3].entity);
+        ASSERT_EQ(fsol->nfac, 2);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(fsol->facets[k].colour, 0x1000000);
+            EXPECT_EQ(fsol->facets[k].loops[3], 2);
+        }
+        EXPECT_EQ(static_cast<const Gco_point *>(read[4].entity)->z, 3.0);
     }
 }
 

@@ -114,7 +114,7 @@ TEST(ArcProjection, FollowsTheArcsFrame)
     Conic_owner arc(make_test_conic('a', vertex, 0, 1.0, 0, 0, PI, turned));
     const double P[3] = {0, 1, 5};   // local (1, 5): straight above the centre
     double foot[3], t, d;
-    ASSERT_EQ(project_point_to_conic_tol(arc.c, P, 1e-6, foot, &t, &d), 0);
+    ASSERT_EQ(project_point_to_conic(arc.c, P, 1e-6, foot, &t, &d), 0);
     EXPECT_NEAR(t, PI / 2, 1e-12);
     EXPECT_NEAR(foot[0], 0, 1e-12);
     EXPECT_NEAR(foot[1], 1, 1e-12);
@@ -165,7 +165,7 @@ TEST(ConicProjection, MatchesDenseSamplingOnEveryKind)
         Conic_owner c(make_test_conic(k.kind, ORIGIN, 0.3, k.a, k.b, k.start, k.end, IDENTITY));
         for (const auto &P : points) {
             double foot[3], t, d;
-            ASSERT_EQ(project_point_to_conic_tol(c.c, P, 1e-7, foot, &t, &d), 0)
+            ASSERT_EQ(project_point_to_conic(c.c, P, 1e-7, foot, &t, &d), 0)
                 << k.kind << " at (" << P[0] << ", " << P[1] << ")";
             // A found foot is a nearest point of the sampled range, within
             // the sampling's own resolution.
@@ -190,7 +190,7 @@ TEST(ConicProjection, FixedToleranceDispatchAndUnknownKind)
     EXPECT_NEAR(t1, PI / 2, 1e-6);
     e.c->type = 'x';
     EXPECT_EQ(project_point_to_conic_fixed_tol(e.c, P, f1, &t1, &d1), -1);
-    EXPECT_EQ(project_point_to_conic_tol(e.c, P, 1e-6, f1, &t1, &d1), -1);
+    EXPECT_EQ(project_point_to_conic(e.c, P, 1e-6, f1, &t1, &d1), -1);
 }
 
 TEST(ConicProjection, PartialEllipseCentrePointFindsAMinorVertex)

@@ -24,6 +24,17 @@
 namespace {
 
 
+// A bicubic of 8 x 8 poles on the unit grid (domain 0 .. 5 in u and v)
+// with heights a sin(fu i) cos(fv j).
+Gco_psurface *make_wavy_bicubic(double a, double fu, double fv)
+{
+    const int n = 8;
+    std::vector<double> net;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, a * std::sin(fu * i) * std::cos(fv * j)});
+    return make_polynomial_psurface(3, 3, n, n, net);
+}
+
 double distance(const double *a, const double *b)
 {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -77,6 +88,48 @@ TEST(SurfaceProjection, OtherRecordsAreRefusedWithoutFallback)
     EXPECT_EQ(uv[0], 0.25);
 }
 
+TEST(PsurfaceProjection, FailedIterationEndsInTheIsoCurveFallbackWhateverTheStartFlag)
+{
+    // Points off a steep wavy bicubic (domain 0 .. 5 in u and v) where the
+    // psurface iteration gives up. With a start value the fallback starts
+    // from the caller's (u, v); without one it seeks its own start. Its
+    // answer comes from the iso curves' polynomial continuation and may lie
+    // outside the domain; the answers are kept as they are.
+    Gco_psurface *ps = make_wavy_bicubic(1.5, 1.7, 1.3);
+    Surface_record r{GCO_PSURFACE, ps};
+    struct Case {
+        double P[3];
+        int start;
+        double u, v;
+        bool outside;
+    };
+    const Case cases[] = {
+        {{-1.506, 1.961, -1.696}, 0, -0.475265, 0.328693, true},
+        {{-1.506, 1.961, -1.696}, 1, -0.476283, 0.329119, true},
+        {{7.320, 7.506, -1.128}, 0, 5.456217, 5.201027, true},
+        {{4.048, 6.221, 0.944}, 1, 2.666270, 4.711841, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.P[0] << ", " << c.P[1] << " start " << c.start);
+        double out[9], uv[2] = {2.5, 2.5};
+        ASSERT_NE(normal_project_psurface(c.P, ps, 1e-6, c.start, 0, out, uv), 0);
+        double fb[9], fb_uv[2] = {2.5, 2.5};
+        ASSERT_EQ(normal_project_by_iso_curves(c.P, &r.data, 0, 1e-6, c.start, fb, fb_uv), 0);
+        uv[0] = uv[1] = 2.5;
+        ASSERT_EQ(project_point_to_surface(c.P, &r.data, 0, 1e-6, c.start, 0, out, uv), 0);
+        EXPECT_EQ(uv[0], fb_uv[0]);
+        EXPECT_EQ(uv[1], fb_uv[1]);
+        EXPECT_NEAR(uv[0], c.u, 1e-6);
+        EXPECT_NEAR(uv[1], c.v, 1e-6);
+        EXPECT_EQ(uv[0] < 0.0 || uv[0] > 5.0 || uv[1] < 0.0 || uv[1] > 5.0, c.outside);
+        // The record is the surface's frame at the answer.
+        double f[9];
+        ASSERT_EQ(eval_surface_derivs(&r.data, 0, 1, uv, f), 0);
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(out[k], f[k], 1e-12) << k;
+    }
+    free_psurface(&ps);
+}
+
 TEST(PsurfaceProjection, BilinearPatch)
 {
     Test_block b;
@@ -108,11 +161,7 @@ TEST(PsurfaceProjection, WavyBicubicRoundTrip)
 {
     // Points on a smooth bicubic patch (and off it along the normal) come
     // back to their parameters from the middle of the domain.
-    const int n = 8;
-    std::vector<double> net;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, 0.3 * std::sin(0.8 * i) * std::cos(0.6 * j)});
-    Gco_psurface *ps = make_polynomial_psurface(3, 3, n, n, net);
+    Gco_psurface *ps = make_wavy_bicubic(0.3, 0.8, 0.6);
     Surface_record r{GCO_PSURFACE, ps};
     for (double u : {0.4, 1.7, 3.3, 4.9}) {
         for (double v : {0.6, 2.2, 4.1}) {
@@ -381,7 +430,7 @@ TEST(NonFiniteQueryPoint, EveryProjectionFails)
         EXPECT_EQ(project_point_to_pcurve(pcurve.p, P, 1e-6, foot, &t, &d), -1) << "pcurve";
         EXPECT_EQ(project_point_to_pcurve(rpcurve.p, P, 1e-6, foot, &t, &d), -1) << "rational pcurve";
         for (Gco_conic *c : {arc.c, ellipse.c, hyperbola.c, parabola.c}) {
-            EXPECT_EQ(project_point_to_conic_tol(c, P, 1e-6, foot, &t, &d), -1) << "conic";
+            EXPECT_EQ(project_point_to_conic(c, P, 1e-6, foot, &t, &d), -1) << "conic";
             EXPECT_EQ(project_point_to_conic_sampled(c, P, foot, &t, &d), -1) << "conic sampled";
         }
         EXPECT_EQ(project_point_to_string(string.s, P, foot, &t, &d), -1) << "string";

@@ -22,7 +22,6 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
-#include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/gco.h"
@@ -61,6 +60,9 @@ struct Read_back {
     // the characters of their texts.
     std::map<std::string, std::set<std::vector<double>>> symbol_lines;
     std::map<std::string, std::string> symbol_texts;
+    // The terminators of the arrows read back: x, y and angle in degrees
+    // (0 to 360), rounded to 1e-6.
+    std::vector<std::vector<double>> arrows;
 };
 
 std::vector<double> line_ends(const Gco_string *s)
@@ -142,6 +144,18 @@ Read_back read_drawings(const std::string &path)
                 }
                 if (type == GCO_CONIC) out.conic_kinds += static_cast<const Gco_conic *>(r.entity)->type;
                 if (type == GCO_DIMENSION2) add_texts(static_cast<const Gco_dimension2 *>(r.entity), &out.texts);
+                if (type == GCO_DIMENSION2 && static_cast<const Gco_dimension2 *>(r.entity)->dim_type == 21) {
+                    const auto *d = static_cast<const Gco_dimension2 *>(r.entity);
+                    for (int k = 0; d->term_symbols && k < d->nsymbols; ++k) {
+                        const Gco_dim2_symbol *t = d->term_symbols[k];
+                        const double angle = std::fmod(std::fmod(t->angle, 360.0) + 360.0, 360.0);
+                        std::vector<double> a;
+                        for (const double v : {t->position.x, t->position.y, angle})
+                            a.push_back(std::round(v * 1e6) / 1e6 + 0.0);
+                        if (a[2] == 360.0) a[2] = 0.0;
+                        out.arrows.push_back(a);
+                    }
+                }
                 if (type == GCO_POINT) {
                     const auto *p = static_cast<const Gco_point *>(r.entity);
                     out.points.push_back({p->x, p->y});
@@ -156,6 +170,7 @@ Read_back read_drawings(const std::string &path)
     reset_runtime_state();
     std::sort(out.drawings.begin(), out.drawings.end());
     std::sort(out.conic_kinds.begin(), out.conic_kinds.end());
+    std::sort(out.arrows.begin(), out.arrows.end());
     return out;
 }
 
@@ -292,12 +307,6 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     // The model's own first draft comes back beside the two written.
     EXPECT_EQ(back.drawings, (std::vector<std::string>{"*DRAFT", "FRONT", "d_3"}));
     for (const char *v : {"TOP", "SIDE", "ISO"}) EXPECT_TRUE(back.views.count(v)) << v;
-    // The record builders of the draw elements decide whether anything of
-    // the drawings' contents can be read back.
-    uint8_t *probe = nullptr;
-    int size = 0;
-    if (make_draw_point_data_record(1, 2, &probe, &size) != 0) GTEST_SKIP() << "make_draw_point_data_record is a stand-in";
-    std::free(probe);
     int points = 0, lines = 0, conics = 0, curves = 0, arrows = 0;
     for (const auto &[kind, n] : back.by_kind) {
         if (kind.first == GCO_POINT) points += n;
@@ -317,6 +326,9 @@ TEST_F(Danisk_drawings, DraftsViewsAndTwoDimensionalElementsReadBack)
     std::vector<std::vector<double>> points_back = back.points;
     std::sort(points_back.begin(), points_back.end());
     EXPECT_EQ(points_back, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
+    // Each arrow stands at its terminator's position and points its way:
+    // terminator t at (20 (t mod 2), 5 t), turned by 180 degrees when odd.
+    EXPECT_EQ(back.arrows, (std::vector<std::vector<double>>{{0, 0, 0}, {0, 10, 0}, {20, 5, 180}, {20, 15, 180}}));
 }
 
 Gco_dim2_subtext *subtext(const char *text, const char *font)
@@ -505,10 +517,15 @@ TEST_F(Danisk_drawings, SymbolsOfOneDimensionAndOneCrossHatchReadBack)
     const std::string path = out_dir + "/symbols.model";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
+    // At debug level 20 the drawing's dimensions are counted: the cross
+    // hatch is one of them.
+    translator_options.debug_level = 20;
+    gco_progress_globals.debug = 1;
     ASSERT_EQ(put_catia_gco_block(name.data(), "SYMBOLS", &b.block), 0);
     EXPECT_GT(b.data()[dimension].tg_id, 0);
     EXPECT_GT(b.data()[hatch].tg_id, 0);
     const std::string log = progress_text();
+    EXPECT_NE(log.find("DEBUG Number of dimensions was 2\n"), std::string::npos);
     EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
     EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
     reset_catia_write_state();

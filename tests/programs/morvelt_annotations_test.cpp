@@ -31,6 +31,8 @@ TEST_P(MorveltAnnotations, DrawingAnnotationsAndPlacedMembers)
     EXPECT_EQ(listing_row(progress, "Symbols"), 1) << progress;
     EXPECT_EQ(listing_row(progress, "Cross Hatch"), 1) << progress;
     EXPECT_FALSE(contains(progress, "Error: for catia id")) << progress;
+    // The builder's view carries its layer filter, as every CATIA V4 view.
+    EXPECT_FALSE(contains(progress, "Error: returned by circfi")) << progress;
 
     // The ditto's line and the symbol's two lines are written as strings;
     // the annotations themselves are passed over by the writer.

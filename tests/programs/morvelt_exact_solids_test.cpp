@@ -64,6 +64,45 @@ TEST(MorveltExactSolids, CubeVolumeModelConvertsItsGeometry)
     }
 }
 
+// The surface check's summary shows the facetting tolerance the read leg
+// placed the faces' points with: the default, or the one KSL_SURF_FACET_TOL
+// gives.
+TEST(MorveltExactSolids, SurfaceCheckSummaryShowsTheReadersTolerance)
+{
+    Scratch_dir dir("morvelt_exact_facet_tol");
+    Cat_model_image m = cat_new_model("KS DISC", 0);
+    std::vector<int> ring;
+    cat_add_disc_face(m, 1.0, "DISC.1", &ring);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    const std::string input = dir.file("disc.model");
+    ASSERT_TRUE(cat_write_bytes(input, cat_model_file_bytes({m})));
+    struct Case {
+        const char *env;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {nullptr,
+         {"<CHCK>|   facet_tol = 0.010000 (this is the default value)    |\n",
+          "<CHCK>|  Use option 'facet_tol  <tol value>' to change this   |\n"}},
+        {"0.25",
+         {"<CHCK>|   facet_tol = 0.250000                                |\n",
+          "<CHCK>|  (Note : default = 0.010000)                          |\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "default");
+        if (c.env) setenv("KSL_SURF_FACET_TOL", c.env, 1);
+        else unsetenv("KSL_SURF_FACET_TOL");
+        const std::string log = dir.file(c.env ? "set.log" : "default.log");
+        const Program_run run = run_program(
+            "morvelt", {"-i", input, "-o", dir.file(c.env ? "set.sea" : "default.sea"), "-l", log, "surf_check",
+                        "surf_check_diags_all"},
+            dir);
+        unsetenv("KSL_SURF_FACET_TOL");
+        const std::string progress = read_file(log);
+        EXPECT_EQ(run.exit_code, 0) << progress;
+        for (const std::string &line : c.lines) EXPECT_TRUE(contains(progress, line)) << line << progress;
+    }
+}
+
 namespace {
 
 struct Model_run {

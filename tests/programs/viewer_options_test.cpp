@@ -22,7 +22,7 @@ int init_pellory(std::vector<std::string> words)
     words.insert(words.begin(), {"pellory", "in.sea", "out.gco"});
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());
-    return pellory::init_options(static_cast<int>(argv.size()), argv.data());
+    return pellory::pellory_init_options(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
         words.insert(words.end(), c.words.begin(), c.words.end());
         std::vector<char *> argv;
         for (std::string &w : words) argv.push_back(w.data());
-        ASSERT_EQ(vinscar::init_options(static_cast<int>(argv.size()), argv.data(), "27.0.001"), 0);
+        ASSERT_EQ(vinscar::vinscar_init_options(static_cast<int>(argv.size()), argv.data(), "27.0.001"), 0);
         EXPECT_EQ(vinscar::source_system_code(), c.source);
         EXPECT_EQ(translator_options.break_breps, c.break_breps);
         EXPECT_EQ(translator_options.ensure_bezier, c.ensure_bezier);

@@ -15,6 +15,7 @@
 #include "gcofile/gcofile.h"
 #include "platform/icem/dbasis.h"
 #include "platform/platform.h"
+#include "rerere/writer.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/gco_file_builder.h"
 #include "tests/support/program_runner.h"
@@ -589,4 +590,56 @@ TEST(ViewerPrograms, PelloryHandsAReferenceFileToTolbrekForTheAssembly)
     GCO_block_struct block{nullptr, 0, 0, 0};
     EXPECT_EQ(read_gco_file(out.c_str(), &block), 6);
     free_gco_block(&block);
+}
+
+TEST(ViewerPrograms, SecondRoundTripThroughABinaryViewerFileGivesTheSameBytes)
+{
+    Scratch_dir dir("viewer_round_trip_idempotent");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    // A circle in a tilted plane: its centre lives in the conic's own frame
+    // in the viewer file and in model coordinates in the database.
+    const std::string db = dir.file("tilted.sea");
+    {
+        Rerere_db_builder builder;
+        const double centre[3] = {170.4, -33.1, 12.7};
+        const double s = std::sqrt(0.5);
+        const double axis1[3] = {25.0 * s, 25.0 * s, 0.0};
+        const double axis2[3] = {-25.0 * s * 0.6, 25.0 * s * 0.6, 25.0 * 0.8};
+        builder.ellipse(centre, axis1, axis2, 0.0, 2.0 * M_PI, "tilted");
+        ASSERT_TRUE(builder.save(db));
+    }
+    std::vector<std::string> viewers;
+    std::string input = db;
+    for (int trip = 1; trip <= 3; ++trip) {
+        SCOPED_TRACE(trip);
+        // The same leaf name each trip, since the design entity carries it.
+        const std::string folder = dir.file("trip" + std::to_string(trip));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string viewer = folder + "/model.gco";
+        const std::string back = folder + "/tilted.sea";
+        ASSERT_EQ(run_program("pellory", {input, viewer, "binary", "progress_file", folder + "/p.log"}, dir).exit_code, 0);
+        ASSERT_EQ(run_program("vinscar", {viewer, back, "progress_file", folder + "/v.log"}, dir).exit_code, 0);
+        viewers.push_back(read_file(viewer));
+        input = back;
+    }
+    // The first trip numbers the entities as the RERERE writer does; from
+    // then on a trip gives the same bytes.
+    EXPECT_EQ(viewers[2], viewers[1]);
+    // The centre in model coordinates, which the database holds, moves by
+    // rounding at most in the first trip and stays from then on.
+    std::vector<std::vector<double>> centres;
+    for (int trip = 1; trip <= 3; ++trip) {
+        Read_model model(dir.file("trip" + std::to_string(trip) + "/model.gco"));
+        ASSERT_EQ(model.block.num_ents, 2);
+        ASSERT_EQ(model.block.gco_data[1].header->entity_type, GCO_CONIC);
+        auto c = static_cast<const Gco_conic *>(model.block.gco_data[1].entity);
+        double centre[3];
+        get_conic_model_centre(c, centre);
+        centres.push_back({centre[0], centre[1], centre[2]});
+    }
+    EXPECT_NEAR(centres[0][0], 170.4, 1e-12);
+    EXPECT_NEAR(centres[0][1], -33.1, 1e-12);
+    EXPECT_NEAR(centres[0][2], 12.7, 1e-12);
+    EXPECT_EQ(centres[1], centres[0]);
+    EXPECT_EQ(centres[2], centres[1]);
 }

@@ -288,6 +288,23 @@ TEST(TolbrekConversions, ConfirmLinesGiveTheRunsCondition)
     }
 }
 
+TEST(TolbrekConversions, ARunThatEndsWithoutItsConfirmFileIsAnIssue)
+{
+    // The launcher ends at once and leaves neither a viewer file nor a
+    // confirm file: the final wait finds the process gone, and the summary
+    // does not call the run a success.
+    Conv_setup s("tolbrek_no_confirm");
+    write_file(s.rms, s.references({"wheel.icem"}) + "Variant { VariantName { \"V\" } Visible { True } }\n");
+    Scoped_env none("KS_STANDIN_NO_OUTPUT", "1");
+    Program_run run = s.run({"max_processes", "2", "gco_files_rerun"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_NE(run.out.find("ERROR: Detail"), std::string::npos) << run.out;
+    const std::string progress = s.progress();
+    EXPECT_NE(progress.find("not running"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("Warn: 1 processes reported issues"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find("All processes finished successfully"), std::string::npos) << progress;
+}
+
 TEST(TolbrekConversions, MergedPartsAndTheRunList)
 {
     Conv_setup s("tolbrek_merge");
@@ -361,7 +378,9 @@ TEST(TolbrekConversions, PartRoutesFindTheirFiles)
                       "Reference { FilePath { \"" + s.parts + "/panel.igs\" } }\n"
                       "Reference { FilePath { \"/nowhere/lost.icem\" } }\n"
                       "Reference { FilePath { \"" + s.parts + "/..\" } }\n"
-                      "Variant { VariantName { \"V\" } Visible { True True True True True } }\n");
+                      "Reference { FilePath { \"" + s.parts + "/part.sea\" } }\n"
+                      "Variant { VariantName { \"V\" } Visible { True True True True True True } }\n");
+    write_file(s.parts + "/part.sea", "a part of no known type\n");
     Program_run run = s.run({"iges_icem", "use_cmd_files"});
     ASSERT_EQ(run.exit_code, 0) << run.out << s.progress();
     const std::string progress = s.progress();
@@ -375,6 +394,16 @@ TEST(TolbrekConversions, PartRoutesFindTheirFiles)
     EXPECT_NE(missing.find(s.parts + "/body.stl - Used " + s.parts + "/body.icem\n"), std::string::npos) << missing;
     EXPECT_NE(missing.find("lost.icem"), std::string::npos) << missing;
     EXPECT_NE(run.out.find("Missing Files"), std::string::npos);
+    // A part of no known type is listed with the missing ones, and the
+    // screen and the progress file both say why and list it.
+    EXPECT_NE(missing.find(s.parts + "/part.sea\n"), std::string::npos) << missing;
+    const std::string &screen = run.out;
+    for (const std::string *text : {&screen, &progress}) {
+        EXPECT_NE(text->find("Error unrecognised type .sea\n"), std::string::npos) << *text;
+        const size_t listed = text->find("Missing Files    : ");
+        ASSERT_NE(listed, std::string::npos) << *text;
+        EXPECT_NE(text->find(s.parts + "/part.sea ", listed), std::string::npos) << *text;
+    }
     // Nothing was written outside the output folder for the ".." part.
     EXPECT_FALSE(plat_path_exists((s.parts + "/...vwr").c_str()));
     EXPECT_FALSE(plat_path_exists((s.dir.path + "/.vwr").c_str()));
@@ -508,7 +537,9 @@ TEST(TolbrekConversions, ConfirmCodesNoIntHoldsAreNoCodes)
     struct Case {
         const char *line;
         int result;
-    } cases[] = {{"0,ok\n", 0}, {"-998,x\n", -998}, {"4294967296,x\n", -1}, {"99999999999999999999\n", -1}};
+    } cases[] = {{"0,ok\n", 0},          {"-998,x\n", -998}, {"4294967296,x\n", -1}, {"99999999999999999999\n", -1},
+                 // The family's bare codes, and lines that hold no code.
+                 {"0\n", 0},             {"2 \n", 2},         {"5x\n", -1},           {"", -1}};
     for (const Case &c : cases) {
         write_file(path, c.line);
         int result = 7;

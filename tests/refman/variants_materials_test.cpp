@@ -244,6 +244,33 @@ TEST(TolbrekMaterials, DatabaseMaterialAppliedAndWrittenOut)
     EXPECT_NE(snapshot.find(" d = \"0.750000\""), std::string::npos) << snapshot;
 }
 
+TEST(TolbrekMaterials, EveryDatabaseBesideTheInputIsRead)
+{
+    // Without database.icem every ICEM file of the input folder is read for
+    // materials, not only the first that holds some.
+    Scratch_dir dir("tolbrek_material_folder");
+    for (const char *name : {"first", "second"}) {
+        Rerere_db_builder b;
+        DbasisDefDataMaterial m;
+        b.material(name[0] == 'f' ? "Steel" : "Glass", m);
+        ASSERT_TRUE(b.save(dir.file(std::string(name) + ".icem")));
+    }
+    const std::string in = dir.file("assy.rms"), out = dir.file("assy.vwr"), xml = dir.file("m.xml");
+    std::string skeleton = assembly_reference_file();
+    skeleton.erase(0, skeleton.find('\n') + 1);  // no Import block
+    write_file(in, skeleton + "Variant { VariantName { \"V\" } Visible { True True } MaterialName { \"Steel\" "
+                              "\"Glass\" } RMDisplay { True True } }\n");
+    Tolbrek_env env(variants_installation(dir));
+    Program_run run = run_program("tolbrek", {in, out, "struct_read", "variant", "V", "output_materials", xml}, dir);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string materials = read_file(xml);
+    EXPECT_NE(materials.find("<material name = \"Steel\">"), std::string::npos) << materials;
+    EXPECT_NE(materials.find("<material name = \"Glass\">"), std::string::npos) << materials;
+    Assembly a(out);
+    EXPECT_EQ(a.text(2, "MATERIAL_NAME"), "Steel");
+    EXPECT_EQ(a.text(5, "MATERIAL_NAME"), "Glass");
+}
+
 TEST(TolbrekMaterials, BuiltInColoursAndAttributeRules)
 {
     refman::Material_list list{};

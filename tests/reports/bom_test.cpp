@@ -161,7 +161,6 @@ TEST_F(Reports, SurfaceCheckReportsPointsPerFace)
     translator_options.surf_check = 1;
     translator_options.surf_check_report = 2;
     translator_options.units = 1.0;
-    facet_tol = 0.01;
     Test_block b;
     int plane = b.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
     int with_points = b.add(GCO_FACE, make_face(3, plane, {}));

@@ -64,6 +64,17 @@ void set_usage(Test_block &b, int index, char usage)
     b.data()[index].header->usage = usage;
 }
 
+int add_hatched_detail_placed_twice(Test_block &b)
+{
+    int hatch = b.add(GCO_XHATCH, create_xhatch(0));
+    set_usage(b, hatch, 'g');
+    int detail = add_detail(b, {hatch}, "HATCHED");
+    const double zero[3] = {0, 0, 0};
+    add_ditto(b, detail, 1.0, zero);
+    add_ditto(b, detail, 1.0, zero);
+    return detail;
+}
+
 void set_name(Test_block &b, int index, const char *name)
 {
     EXPECT_EQ(add_tag_attribute(b.data(), index, name), 0);

@@ -21,6 +21,9 @@ int add_detail(Test_block &b, std::initializer_list<int> members, const char *na
 // A ditto of the detail with identity matrix times scale and a translation.
 int add_ditto(Test_block &b, int detail, double scale, const double translation[3], char usage = 'n');
 void set_usage(Test_block &b, int index, char usage);
+// A detail holding one cross hatch (which detail copies refuse), placed by
+// two standalone dittos at the origin; the detail's id.
+int add_hatched_detail_placed_twice(Test_block &b);
 void set_name(Test_block &b, int index, const char *name);
 // The point data of record index (fails the test when it is not a point).
 const Gco_point *point_at(Gco_data *gco_data, int index);

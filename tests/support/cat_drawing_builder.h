@@ -41,10 +41,11 @@ struct Cat_view_def {
     double tr[2] = {0, 0};
     double scale = 1;
     double clip[4] = {0, 100, 0, 100};   // x min, x max, y min, y max
-    // Layers switched off in the view's layer filter (sub-record 21), when
-    // not empty.
+    // Layers switched off in the view's layer filter (sub-record 21). CATIA
+    // V4 writes every view with its filter; with_filter false leaves it out,
+    // as in a damaged view.
     std::vector<int> layers_off;
-    bool with_filter = false;
+    bool with_filter = true;
 };
 // A draft (raw type 0, subtype 33 or 161, with its ident) whose INDEX ring
 // holds its views (raw type 30, a link of kind 80 to the workspace), each on

@@ -572,7 +572,9 @@ int facet_brep_solid(Gco_data *g, int solid, const int *faces, int nfaces, doubl
         a->estimate_points = total;
         estimate_facetted_solid_size(g, nedges, nfaces, edges, blocks, tol, &a->estimate_points, &a->estimate_facets);
         if (a->estimate_points > 200000 || a->estimate_facets > 100000) {
-            if (max_tol > 0.0 && tol > 0.99 * max_tol) print_progress_error("Error in facetted model size - model too big\n");
+            // Without a maximum there is no larger tolerance to try.
+            if (!(max_tol > 0.0) || tol > 0.99 * max_tol)
+                print_progress_error("Error in facetted model size - model too big\n");
             else a->growth = 5.0;
             r = -1;
         }

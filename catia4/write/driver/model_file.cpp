@@ -81,6 +81,25 @@ void set_logon_user(const char *user)
     memcpy(catia_writer.logon_user, user, n);
 }
 
+int open_binary_output(const char *path, FILE **slot)
+{
+    *slot = plat_fopen_write_nofollow(path, "wb");
+    return *slot ? 0 : -1;
+}
+
+// This writer never allocates a catalogued data set nor replaces a model in
+// place: the two calls only report that they are not available.
+void dataset_allocate_stub(int *status) { *status = -1; }
+void replace_model_stub(int *status) { *status = -1; }
+
+void get_model_tolerances(double *tolcv, double *tolpt, double *tolin, double *sag, double *dist, int *status)
+{
+    *tolcv = *tolpt = *tolin = *sag = *dist = 0.0;
+    *status = 0;
+}
+
+void end_model_session(int *status) { *status = -1; }
+
 int open_model_output(const char *path)
 {
     Catia_writer &w = catia_writer;
@@ -98,8 +117,7 @@ int open_model_output(const char *path)
         print_progress_error("Error: %s exists already, the new model is not stored\n", path);
         return -1;
     }
-    w.model_file = plat_fopen_write_nofollow(w.model_temp_path, "w");
-    if (!w.model_file) {
+    if (open_binary_output(w.model_temp_path, &w.model_file) != 0) {
         plat_remove_file(w.model_temp_path);
         w.model_temp_path[0] = '\0';
         return -1;
@@ -264,7 +282,14 @@ int open_catia_model(const char *path, const char *title, double model_dimension
     (void)path;
     *replaced = 0;
     snprintf(catia_writer.title, sizeof catia_writer.title, "%.80s", title ? title : "");
-    return create_new_model(unit_factor, model_dimension);
+    int status = create_new_model(unit_factor, model_dimension);
+    if (catia_write_options.debug_level == 21) {
+        double tolcv, tolpt, tolin, sag, dist;
+        int tolerance_status = 0;
+        get_model_tolerances(&tolcv, &tolpt, &tolin, &sag, &dist, &tolerance_status);
+        print_progress_debug("tolcv %f tolpt %f tolin %f sag %f dist %f\n", tolcv, tolpt, tolin, sag, dist);
+    }
+    return status;
 }
 
 // Test builds let a test end the run by a signal while a model is open:
@@ -342,12 +367,17 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
         print_model_write_report(title, *written, 0, status, *errors, *replaced);
         abandon_model();
     } else {
+        int session_status = 0;
+        end_model_session(&session_status);
         closed = close_model_file(path, title, 1, *replaced);
         if (closed != 0) abandon_model();
     }
     if (kind == 1) {
         entmask[MASK_DRAFT] = saved_draft;
-        if (*written > 0 || closed != 0) print_model_write_report(title, *written, closed, 0, *errors, *replaced);
+        // A sub-part whose close failed is removed: its box reports a file
+        // that could not be written, not an incomplete one.
+        if (*written > 0 || closed != 0)
+            print_model_write_report(title, *written, closed, closed, *errors, *replaced);
     }
     last_model_status = closed;
     return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "gco/gco.h"
 
@@ -16,6 +17,16 @@ extern int model_output_taken;
 // the system's, as the directory part of a unique name made there.
 char *system_temp_directory(char *out, size_t size);
 void set_logon_user(const char *user);
+// Creates path for binary writing into *slot; 0, or -1 when it cannot be
+// created (a link is not followed).
+int open_binary_output(const char *path, FILE **slot);
+// The CATIA V4 interface calls this writer answers itself: a data set is
+// never allocated (-1), a model never replaced (-1), the tolerances are all
+// 0 (status 0) and the session end reports -1, which callers discard.
+void dataset_allocate_stub(int *status);
+void replace_model_stub(int *status);
+void get_model_tolerances(double *tolcv, double *tolpt, double *tolin, double *sag, double *dist, int *status);
+void end_model_session(int *status);
 // Creates the model file under a temporary name beside path; 0 or -1.
 int open_model_output(const char *path);
 // Moves the finished model file into place; 0, or -1 (nothing left).

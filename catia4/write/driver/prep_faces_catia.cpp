@@ -251,6 +251,9 @@ int prepare_face_surface(Gco_data *g, int face, int old_type, Face_breaks &fb, i
 
 }  // namespace
 
+// The step's messages go through the category printers rather than
+// straight into the progress file: a raw line would break the file's XML
+// form.
 int prep_faces_catia(GCO_block_struct *block, int *failures)
 {
     const Catia_write_options &wo = catia_write_options;

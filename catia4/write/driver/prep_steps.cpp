@@ -175,7 +175,7 @@ int prep_simplify_surfaces(Gco_data *g, int num_ents, double tol)
             if (sense < 0) reverse_face(&f);
             free_face_uv_curves(f);
             if (generate_face_edge_data(g, face) != 0)
-                print_progress_error("Failure to create uv edges for simplified face %d \n", face);
+                print_progress_error("ERROR : Failure to create uv edges for simplified face %d \n", face);
         }
     }
     for (int id = 0; id < num_ents; ++id) {
@@ -351,7 +351,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         align_face_uv_periods(f, g);
         if (g[face].he_id >= 0) {
             close_face_uv_loops(g, face);
-            report_face_step(fix_face_periodic_seam(g, face, tp), face, failures);
+            report_face_step(fix_face_periodic_seam_tol(g, face, tp), face, failures);
         }
         const bool alone = s >= 0 && size_t(s) < users.size() && users[s] == 1;
         if (alone && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)

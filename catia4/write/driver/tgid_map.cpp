@@ -185,15 +185,6 @@ bool grow_entries()
     return true;
 }
 
-// The record with that number at a lookup position, or null.
-Tgid_element *record_at(int position, int jele)
-{
-    const Tgid_map &m = catia_tgid_map;
-    if (position < 0 || position >= m.n_sorted) return nullptr;
-    Tgid_element *r = m.sorted[position];
-    return r->jele == jele ? r : nullptr;
-}
-
 int list_by_flag(int flag, int **out)
 {
     const Tgid_map &m = catia_tgid_map;
@@ -235,6 +226,26 @@ int tgid_entry_add_jele(Tgid_entry *entry, int jele)
     rec->occurrences = 1;
     entry->elements[entry->n_elements++] = rec;
     return 0;
+}
+
+Tgid_element *tgid_map_find_element(int jele)
+{
+    const Tgid_map &m = catia_tgid_map;
+    if (!m.sorted) return nullptr;
+    const int position = tgid_map_search_jele(jele);
+    if (position < 0 || position >= m.n_sorted) return nullptr;
+    Tgid_element *r = m.sorted[position];
+    return r->jele == jele ? r : nullptr;
+}
+
+void tgid_map_link_element(Tgid_element *below, Tgid_element *record)
+{
+    Tgid_map &m = catia_tgid_map;
+    record->lower = below;
+    record->higher = below ? below->higher : nullptr;
+    if (below) below->higher = record;
+    if (record->higher) record->higher->lower = record;
+    if (!below || !m.head || record->jele < m.head->jele) m.head = record;
 }
 
 Tgid_entry *tgid_map_new_entry(int gco_id, int jele)
@@ -397,14 +408,11 @@ void tgid_map_sort_elements(void)
     auto &numbers = sorted_numbers();
     numbers.clear();
     for (Tgid_element *r : order) {
-        r->lower = prev;
-        r->higher = nullptr;
-        if (prev) prev->higher = r;
+        tgid_map_link_element(prev, r);
         m.sorted[m.n_sorted++] = r;
         numbers.push_back(r->jele);
         prev = r;
     }
-    m.head = m.sorted[0];
 }
 
 int tgid_map_search_jele(int jele)
@@ -423,8 +431,8 @@ int tgid_map_search_jele(int jele)
 
 int tgid_map_get_gco_id(int jele)
 {
-    if (!map_on() || !catia_tgid_map.sorted) return -1;
-    const Tgid_element *r = record_at(tgid_map_search_jele(jele), jele);
+    if (!map_on()) return -1;
+    const Tgid_element *r = tgid_map_find_element(jele);
     return r ? r->gco_id : -1;
 }
 
@@ -432,8 +440,8 @@ int tgid_map_count_shared_jele(int jele)
 {
     const Tgid_map &m = catia_tgid_map;
     if (!m.sorted) return 0;
-    int p = tgid_map_search_jele(jele);
-    if (!record_at(p, jele)) return 0;
+    if (!tgid_map_find_element(jele)) return 0;
+    const int p = tgid_map_search_jele(jele);
     int n = 0;
     while (p + 1 + n < m.n_sorted && m.sorted[p + 1 + n]->jele == jele) ++n;
     return n;
@@ -450,15 +458,13 @@ int tgid_map_jele_occurrences(int tg_id, int jele)
 
 void tgid_map_flag_jele(int jele)
 {
-    if (!catia_tgid_map.sorted) return;
-    Tgid_element *r = record_at(tgid_map_search_jele(jele), jele);
+    Tgid_element *r = tgid_map_find_element(jele);
     if (r) r->flag = 1;
 }
 
 int tgid_map_get_jele_flag(int jele)
 {
-    if (!catia_tgid_map.sorted) return 0;
-    const Tgid_element *r = record_at(tgid_map_search_jele(jele), jele);
+    const Tgid_element *r = tgid_map_find_element(jele);
     return r ? r->flag : 0;
 }
 

@@ -59,6 +59,12 @@ void tgid_map_print_elements(void);
 Tgid_entry *tgid_map_new_entry(int gco_id, int jele);
 int tgid_entry_add_jele(Tgid_entry *entry, int jele);
 Tgid_entry *tgid_map_find_entry(int gco_id);
+// The first record of the sorted array with that number, or null (also
+// before the sort).
+Tgid_element *tgid_map_find_element(int jele);
+// Links record into the sorted chain directly above below (null: record
+// starts the chain); the head is the lowest record linked.
+void tgid_map_link_element(Tgid_element *below, Tgid_element *record);
 
 // Test hook: when set, the next allocation of the entry array fails.
 extern int tgid_map_fail_next_growth;

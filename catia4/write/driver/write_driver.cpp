@@ -547,8 +547,9 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         if (mode == CATIA_FILE_PS_ASSY) {
             write_ps_assembly(1, name.data(), title_buffer.data(), subparts, gco_block, subpart_list);
         } else {
-            // The master model takes the run's title; the buffer holds the
-            // last sub-part's.
+            // The buffer still holds the last sub-part's file name, which
+            // is no title for the master model: it takes the run's title
+            // (or, without one, its own file name).
             snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
             write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block, &written, &errors,
                               &replaced);
@@ -557,6 +558,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
                                                    subparts, written);
         }
     }
+    print_solid_processing_summary();
     free_subpart_list(&subpart_list);
     // A failed close (a full disk among others) is no success: its status
     // reaches the report and the write result.

@@ -68,7 +68,7 @@ int remove_temp_record_files(void)
     }
     for (int i = 0; i < MODEL_TEMP_FILES && i < catia_writer.n_temp_paths; ++i) {
         const char *path = catia_writer.temp_paths[i];
-        if (path[0] && plat_path_exists(path) && plat_remove_file(path) != 0) result = 98;
+        if (path[0] && plat_remove_file(path) != 0) result = 98;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // polynomial curve element; a conic becomes its kind's element on the plane
 // of its frame, with its angles in degrees.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,11 @@ constexpr double DISTINCT_KNOT = 1e-6;
 constexpr double UNIT_WEIGHT = 1e-7;
 
 double pi() { return 4.0 * std::atan(1.0); }
+// Conic angles go into degrees with the same full pi that the value
+// routines turn them back with: a short pi (3.141593) on this side alone
+// would leave every angle off by a part in ten million, so that a full
+// circle no longer closes and a hyperbola's asymptotes move.
+double conic_degrees(double radians) { return radians * 180.0 / pi(); }
 
 // A rational pcurve stays NURBS only when a weight differs from 1 and none
 // is negative; otherwise it is written as polynomial segments after a
@@ -119,8 +125,8 @@ void reduced_degrees(const Gco_conic *conic, double *start, double *end)
         k = std::trunc(conic->start_angle / turn);
     else if (conic->start_angle < 0.0)
         k = std::trunc(conic->start_angle / turn - 0.99999999);
-    *start = conic->start_angle * 180.0 / pi() - 360.0 * k;
-    *end = conic->end_angle * 180.0 / pi() - 360.0 * k;
+    *start = conic_degrees(conic->start_angle) - 360.0 * k;
+    *end = conic_degrees(conic->end_angle) - 360.0 * k;
     Catia_writer &w = catia_writer;
     if (k == 0.0 || !w.pending_curve_views) return;
     for (int e = 0; e + 32 <= w.pending_curve_views_length; e += 32) {
@@ -161,7 +167,7 @@ int create_catia_curve(int, Gco_pcurve *curve, int nurbs, int element[2])
     return result;
 }
 
-int create_catia_arc(int model, Gco_conic *conic, int element[2])
+int write_gco_circle(Gco_conic *conic, int element[2])
 {
     double frame[9];
     Conic_values v{};
@@ -169,11 +175,15 @@ int create_catia_arc(int model, Gco_conic *conic, int element[2])
     v.a = conic->hmajor;
     reduced_degrees(conic, &v.start, &v.end);
     int result = 0;
-    write_circle_element(model, frame, &v, element, &result);
+    write_circle_element(0, frame, &v, element, &result);
+    if (result != 0) {
+        std::printf("circle error %d\n", result);
+        std::fflush(stdout);
+    }
     return result;
 }
 
-int create_catia_ellipse(int model, Gco_conic *conic, int element[2])
+int write_gco_ellipse(Gco_conic *conic, int element[2])
 {
     double frame[9];
     Conic_values v{};
@@ -181,7 +191,7 @@ int create_catia_ellipse(int model, Gco_conic *conic, int element[2])
     reduced_degrees(conic, &v.start, &v.end);
     v.a = conic->hmajor;
     v.b = conic->hminor;
-    v.theta = conic->theta * 180.0 / pi();
+    v.theta = conic_degrees(conic->theta);
     if (conic->hminor > conic->hmajor) {
         // The element's first half-axis is the larger one.
         v.a = conic->hminor;
@@ -190,36 +200,43 @@ int create_catia_ellipse(int model, Gco_conic *conic, int element[2])
         v.end += 90.0;
     }
     int result = 0;
-    write_ellipse_element(model, frame, &v, element, &result);
+    write_ellipse_element(0, frame, &v, element, &result);
     return result;
 }
 
-int create_catia_parabola(int model, Gco_conic *conic, int element[2])
+int write_gco_parabola(Gco_conic *conic, int element[2])
 {
     double frame[9];
     Conic_values v{};
     conic_frame(conic, frame, v.centre);
     const double f = conic->hmajor;
     v.a = f;
-    v.theta = conic->theta * 180.0 / pi();
+    v.theta = conic_degrees(conic->theta);
     v.start = -conic->end_angle / f;
     v.end = -conic->start_angle / f;
     int result = 0;
-    write_parabola_element(model, frame, &v, element, &result);
+    write_parabola_element(0, frame, &v, element, &result);
     return result;
 }
 
-int create_catia_hyperbola(int model, Gco_conic *conic, int element[2])
+int write_gco_hyperbola(Gco_conic *conic, int element[2])
 {
     double frame[9];
     Conic_values v{};
     conic_frame(conic, frame, v.centre);
     v.a = conic->hmajor;
-    v.b = std::atan(conic->hminor / conic->hmajor) * 180.0 / pi();
-    v.theta = conic->theta * 180.0 / pi();
+    v.b = conic_degrees(std::atan(conic->hminor / conic->hmajor));
+    v.theta = conic_degrees(conic->theta);
+    // asinh rather than its logarithm form ln(t + sqrt(t^2 + 1)), which
+    // cancels to nothing for a parameter far below 0.
     v.start = std::asinh(std::tan(conic->start_angle));
     v.end = std::asinh(std::tan(conic->end_angle));
     int result = 0;
-    write_hyperbola_element(model, frame, &v, element, &result);
+    write_hyperbola_element(0, frame, &v, element, &result);
     return result;
 }
+
+int create_catia_arc(int, Gco_conic *conic, int element[2]) { return write_gco_circle(conic, element); }
+int create_catia_ellipse(int, Gco_conic *conic, int element[2]) { return write_gco_ellipse(conic, element); }
+int create_catia_parabola(int, Gco_conic *conic, int element[2]) { return write_gco_parabola(conic, element); }
+int create_catia_hyperbola(int, Gco_conic *conic, int element[2]) { return write_gco_hyperbola(conic, element); }

@@ -377,7 +377,8 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
         print_progress_error("Error %d writing solide chain header entity\n", code);
     if (mode == 2) {
         const int tg = data[detail_id].tg_id;
-        if (int code = close_detail_write(tg > 0 ? tgid_map_get_jele(tg) : 0))
+        // Slot 0 of the target id map is a booking like any other.
+        if (int code = close_detail_write(tg >= 0 ? tgid_map_get_jele(tg) : 0))
             print_progress_error("Close detail write error %d\n", code);
     }
     return result;

@@ -107,6 +107,9 @@ namespace {
 
 void style_line(int model, int element, int density, double width, int font, int colour, const char *what)
 {
+    // A 2D line element's records keep the thickness code in the index
+    // record's flag word and have no place for a width: only the figures of
+    // a symbol and a text's dependent graphism carry one.
     double w = width;
     const int code = map_line_density(density, &w);
     int error = 0;
@@ -190,6 +193,9 @@ void write_arrow_element(int model, int first_point, int second_point, double si
     (void)model;
     *error = DRAW_RECORD_FAILED;
     double a[2], b[2];
+    // With the order given the arrow stands at the second point and points
+    // back to the first: a reader puts the terminator at the far end of the
+    // arrow, half a turn round, so it comes back where it was.
     const int from = order ? second_point : first_point, to = order ? first_point : second_point;
     if (read_draw_point_coords(from, &a[0], &a[1]) != 0 || read_draw_point_coords(to, &b[0], &b[1]) != 0) return;
     double plane[9], values[5];
@@ -357,6 +363,10 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
                         clear_mark(marks, dim->ngraphics, sc->graphics);
                     }
                 }
+                // The draw text records hold no frame or score kind, colour
+                // or line width of the dependent graphism: its amendment
+                // rewrites the height and width ratios, the second one the
+                // height and the font number.
                 snprintf(params.graphism, sizeof params.graphism, "%.15s", run.graphism);
                 params.frame = frame_kind;
                 params.score = score_kind;

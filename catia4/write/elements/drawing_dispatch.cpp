@@ -172,6 +172,7 @@ int write_drawing_entities(int model, int drawing, GCO_block_struct *block, int 
             if (!dimension_class) break;
             if (own) {
                 if (debug20()) print_gco_xhatch(static_cast<const Gco_xhatch *>(r.entity));
+                ++dimensions;
                 if (wo.draw_symbols > 0) {
                     status = write_xhatch_symbol(model, g, i, 1.0);
                     if (status != 0) print_progress_error("Error in symbol xhatch %d\n", i);
@@ -185,6 +186,7 @@ int write_drawing_entities(int model, int drawing, GCO_block_struct *block, int 
                     break;
                 }
                 if (debug20()) print_gco_xhatch(static_cast<const Gco_xhatch *>(r.entity));
+                ++dimensions;
                 const auto *view = static_cast<const Gco_view *>(g[views[size_t(row)].gco_id].entity);
                 if (wo.draw_symbols > 0) {
                     status = write_xhatch_symbol(model, g, i, view ? view->scale.x : 1.0);

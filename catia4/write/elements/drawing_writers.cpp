@@ -197,6 +197,7 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
         }
         case 'p': {
             kind = "parabola";
+            // A parabola of no focal value has no parameters to divide out.
             const double p = c->hmajor != 0.0 ? c->hmajor : 1.0;
             add_nfig_parabola(centre, c->hmajor, c->theta * TO_DEGREES, c->start_angle / p, c->end_angle / p, width,
                               line_type, layer, colour, length, figure, &error);

@@ -11,12 +11,14 @@
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model_records.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
+#include "gco/dumps.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "geometry/curve_query.h"
@@ -193,6 +195,12 @@ int wr_conic_entity(int model, Gco_data record, int *element)
             print_progress_error("Error failed to convert conic to pcurve\n");
             return 1;
         }
+        if (translator_options.debug_level == 20) {
+            print_gco_conic(c);
+            print_gco_pcurve(curve);
+        }
+        // The views' hidden ranges were taken as angles of the conic.
+        if (catia_writer.pending_curve_views) adjust_zclip_trims_to_pcurve(c, curve);
         set_current_layer(model, record.header->layer_number, &status);
         status = create_catia_curve(model, curve, 0, pair);
         free_pcurve(&curve);

@@ -386,16 +386,30 @@ int create_catia_face(int model, Gco_data *gco_data, int face, int subordinate, 
 
 // ---- skins -----------------------------------------------------------------------------------
 
+namespace {
+
+// The skin's two records: the data record ("*SKI" and the skin counter,
+// the faces and their orientations), then the index record, which gives the
+// skin's element number.
+int build_skin_records(int count, const int *faces, const int *orientations, uint8_t **data, int *size,
+                       uint8_t **index, int *skin)
+{
+    // The skin is shown at the centre of its faces, summed as they were
+    // written and divided by their count by the caller.
+    int s = make_skin_data_record(count, faces, catia_writer.skin_centre, orientations, size, data);
+    if (s == 0) s = make_skin_index_record(index, *size, faces, count, skin);
+    return s;
+}
+
+}  // namespace
+
 void create_catia_skin(int, int *count, const int *faces, const double *, const int *orientations, int *skin,
                        int *status)
 {
     *skin = 0;
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    // The skin is shown at the centre of its faces, summed as they were
-    // written and divided by their count by the caller.
-    int s = make_skin_data_record(*count, faces, catia_writer.skin_centre, orientations, &size, &data);
-    if (s == 0) s = make_skin_index_record(&index, size, faces, *count, skin);
+    int s = build_skin_records(*count, faces, orientations, &data, &size, &index, skin);
     if (s == 0) s = write_data_record(data_stream(), data, size);
     if (s == 0) s = write_index_record(index_stream(), index, (index[0] << 8 | index[1]) * 8);
     free(data);

@@ -28,6 +28,13 @@ int create_catia_arc(int model, Gco_conic *conic, int element[2]);
 int create_catia_ellipse(int model, Gco_conic *conic, int element[2]);
 int create_catia_parabola(int model, Gco_conic *conic, int element[2]);
 int create_catia_hyperbola(int model, Gco_conic *conic, int element[2]);
+// The same by the conic's kind, without the model handle: the frame and the
+// writer's arguments of the GCO conic, then its element writer; the
+// writer's result (the circle also prints "circle error %d" on failure).
+int write_gco_circle(Gco_conic *conic, int element[2]);
+int write_gco_ellipse(Gco_conic *conic, int element[2]);
+int write_gco_parabola(Gco_conic *conic, int element[2]);
+int write_gco_hyperbola(Gco_conic *conic, int element[2]);
 // One text element per line of a text (type 4) or of the one text block of
 // a dimension2 (type 37); the layer is set from the record. count: the line
 // count; elements: one slot per line (0 for a line left out), malloc'd,

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace sew_geometry_test {
@@ -69,6 +70,57 @@ TEST_F(SewGeometry, ModelBoxesSkipSubordinateAndInfiniteEntities)
     bbox_set_empty(box);
     bbox_add_group(b.data(), group, 0, box);
     EXPECT_EQ(box[3], 100.0);
+}
+
+// A dimension2 text at (10, 20) with an absolute sub-text of four characters
+// 1 wide and 2 high: its frame corners follow the justification pair; the
+// text block's own z does not count for a drawing item.
+TEST_F(SewGeometry, Dimension2TextFrameFollowsItsJustification)
+{
+    struct Case {
+        char h, v;
+        double box[4];   // xmin, ymin, xmax, ymax relative to the text's origin
+    } cases[] = {
+        {'c', 'b', {-2, 0, 2, 2}},  {'c', 'm', {-2, 0, 2, 1}},  {'c', 't', {-2, -2, 2, 0}},
+        {'l', 'b', {0, 0, 4, 2}},   {'l', 'm', {0, -1, 4, 1}},  {'l', 't', {0, -2, 4, 0}},
+        {'r', 'b', {-4, -2, 0, 0}}, {'r', 'm', {-4, -1, 0, 0}}, {'r', 't', {-4, 0, 0, 2}},
+        {'x', 'b', {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.h) + c.v);
+        Gco_dimension2 *d = create_dimension2(-1);
+        d->ntext = 1;
+        d->text = static_cast<Gco_char_block2 **>(std::calloc(1, sizeof(Gco_char_block2 *)));
+        Gco_char_block2 *block = create_gco_char_block2(0);
+        d->text[0] = block;
+        block->origin = {10, 20, 5};
+        block->params.justification = c.h;
+        block->params.vjustification = c.v;
+        block->nstxt = 2;
+        block->stxt = static_cast<Gco_dim2_subtext **>(std::calloc(2, sizeof(Gco_dim2_subtext *)));
+        for (int k = 0; k < 2; ++k) {
+            Gco_dim2_subtext *st = create_dimension2_stxt(0);
+            block->stxt[k] = st;
+            st->string->nchars = 4;
+            st->string->gco_chars = static_cast<int *>(std::calloc(4, sizeof(int)));
+            st->params.width = 1;
+            st->params.height = 2;
+            // The second sub-text is placed relative to the first: it adds nothing.
+            st->origin = k == 0 ? Gco_xy{10, 20} : Gco_xy{-50, -50};
+            st->origin_in_use = k == 0 ? 1 : 0;
+        }
+        Test_block b;
+        const int dim = b.add(GCO_DIMENSION2, d);
+        double box[6];
+        bbox_set_empty(box);
+        bbox_add_dimension2(&b.data()[dim], box);
+        EXPECT_NEAR(box[0], 10 + c.box[0], 1e-12);
+        EXPECT_NEAR(box[1], 20 + c.box[1], 1e-12);
+        EXPECT_NEAR(box[3], 10 + c.box[2], 1e-12);
+        EXPECT_NEAR(box[4], 20 + c.box[3], 1e-12);
+        EXPECT_EQ(box[2], 0.0);
+        EXPECT_EQ(box[5], 0.0);
+    }
 }
 
 TEST_F(SewGeometry, DittoOfAPointDetailAddsNothingAndSolidsBoxTheirEdges)

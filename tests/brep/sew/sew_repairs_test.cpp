@@ -103,6 +103,54 @@ TEST_F(SewRepairs, BodyOfOneThinFaceIsEmptied)
     EXPECT_EQ(data_of<Gco_brep>(b, body)->nfaces[0], 0);
 }
 
+// A thin face T of two coincident lines b (v0 to v1) and c (back, 0.0001
+// off) between two triangles: U above uses b, W below uses c. T goes and U
+// takes c in b's slot, running it the way b ran there. When U already holds
+// c, nothing is removed.
+TEST_F(SewRepairs, ThinFaceBetweenNeighboursHandsItsSurvivingEdgeOn)
+{
+    for (bool neighbour_holds_c : {false, true}) {
+        SCOPED_TRACE(neighbour_holds_c);
+        Test_block b;
+        const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0}, p2[3] = {0.5, 1, 0}, p3[3] = {0.5, -1, 0};
+        const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1), v2 = add_vertex(b, p2), v3 = add_vertex(b, p3);
+        const int cb = add_string_curve(b, {0, 0, 0, 1, 0, 0}), cc = add_string_curve(b, {1, 0.0001, 0, 0, 0.0001, 0});
+        const int eb = add_edge(b, cb, v0, v1), ec = add_edge(b, cc, v1, v0);
+        const int up0 = add_edge(b, add_string_curve(b, {0, 0, 0, 0.5, 1, 0}), v0, v2);
+        const int up1 = add_edge(b, add_string_curve(b, {0.5, 1, 0, 1, 0, 0}), v2, v1);
+        const int down0 = add_edge(b, add_string_curve(b, {1, 0, 0, 0.5, -1, 0}), v1, v3);
+        const int down1 = add_edge(b, add_string_curve(b, {0.5, -1, 0, 0, 0, 0}), v3, v0);
+        const int plane = add_plane_surface(b, O, X, Y);
+        const int t = add_face(b, plane, {{{eb, 1}, {ec, 1}}});
+        const int u = neighbour_holds_c ? add_face(b, add_plane_surface(b, O, X, Y), {{{eb, -1}, {ec, -1}}})
+                                        : add_face(b, add_plane_surface(b, O, X, Y), {{{eb, -1}, {up0, 1}, {up1, 1}}});
+        const int w = add_face(b, add_plane_surface(b, O, X, Y), {{{ec, -1}, {down0, 1}, {down1, 1}}});
+        const int body = add_open_solid(b, {t, u, w});
+        EXPECT_EQ(remove_thin_face(b.data(), body, t, 0.001), 0);
+        const Gco_brep *solid = data_of<Gco_brep>(b, body);
+        if (neighbour_holds_c) {
+            EXPECT_TRUE(live(b, t));
+            EXPECT_TRUE(live(b, eb));
+            EXPECT_EQ(solid->nfaces[0], 3);
+            continue;
+        }
+        for (int id : {t, plane, eb, cb}) EXPECT_EQ(b.data()[id].he_id, GCO_ID_VACANT) << id;
+        ASSERT_EQ(solid->nfaces[0], 2);
+        EXPECT_EQ(solid->faceid[0], u);
+        EXPECT_EQ(solid->faceid[1], w);
+        const Gco_face *uf = data_of<Gco_face>(b, u);
+        EXPECT_EQ(uf->edgeptr[0], ec);
+        EXPECT_EQ(uf->direction[0], 1);   // c runs v1 to v0, as U walked b
+        const Gco_edge *c = data_of<Gco_edge>(b, ec);
+        ASSERT_EQ(c->nface, 2);
+        EXPECT_EQ(c->faceid[0] + c->faceid[1], u + w);
+        for (int v : {v0, v1}) {
+            const Gco_vertex *vx = data_of<Gco_vertex>(b, v);
+            for (int k = 0; k < vx->ncurves; ++k) EXPECT_NE(vx->edgelist[k], eb) << v;
+        }
+    }
+}
+
 TEST_F(SewRepairs, SliversNarrowerThanTheToleranceLeaveNothingToSew)
 {
     open_progress("slivers.txt", false);

@@ -182,6 +182,40 @@ TEST_F(CatAnnotations, LinearDimensionBecomesDimension2InTheViewRealm)
     }
 }
 
+// The pass takes the decimal separator from the model's drafting standard
+// (byte 42 + 1; 2 is a comma) and the dimension's value text is written
+// with it.
+TEST_F(CatAnnotations, DecimalSeparatorOfTheStandardReachesTheValueText)
+{
+    struct Case {
+        int byte, code;
+        const char *text;
+    };
+    for (const Case &c : {Case{1, 2, "25,5"}, Case{0, 1, "25.5"}}) {
+        SCOPED_TRACE(c.code);
+        Cat_standard_def standard;
+        standard.decimal_code = c.byte;
+        decimal_separator_code = 0;
+        ASSERT_EQ(read_with(0, plain_view(),
+                            [](Cat_model_image &m, std::vector<int> &ring) {
+                                ring.push_back(cat_add_dimension(m, cat_linear_dimension()).index);
+                            },
+                            standard),
+                  0);
+        EXPECT_EQ(decimal_separator_code, c.code);
+        const Gco_dimension2 *d = dimension2();
+        ASSERT_NE(d, nullptr) << progress_text();
+        std::string all;
+        for (int j = 0; j < d->ntext; ++j)
+            for (int k = 0; d->text[j] && k < d->text[j]->nstxt; ++k) {
+                const Gco_text_string *t = d->text[j]->stxt[k]->string;
+                for (int i = 0; t && i < t->nchars; ++i) all += static_cast<char>(t->gco_chars[i]);
+            }
+        EXPECT_TRUE(contains(all, c.text)) << all;
+    }
+    decimal_separator_code = 0;
+}
+
 TEST_F(CatAnnotations, PrecisionFollowsTheDecimals)
 {
     const int want[] = {1, 2, 2, 3};
@@ -288,6 +322,40 @@ TEST_F(CatAnnotations, DrawRealmCarriesTheDimensionOutOfItsView)
     EXPECT_EQ(dim->text[0]->orientation_relative_to, 2);
 }
 
+// A record on the drawing's own plane is left as it is; one whose view is
+// not among the records before it, or that is no dimension2, is refused
+// and left untransformed.
+TEST_F(CatAnnotations, DrawRealmMoveLeavesWhatItCannotPlace)
+{
+    translator_options.dim_realm = DIM_VIEW_REALM;
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [](Cat_model_image &m, std::vector<int> &ring) {
+                            ring.push_back(cat_add_dimension(m, cat_linear_dimension()).index);
+                        }),
+              0);
+    const int id = find_type(37), drawing = find_type(14);
+    ASSERT_GE(id, 0) << progress_text();
+    ASSERT_GE(drawing, 0);
+    Gco_dimension2 *d = static_cast<Gco_dimension2 *>(block.gco_data[id].entity);
+    const double x = d->term_symbols[1]->position.x;
+    const int own = static_cast<const Gco_drawing *>(block.gco_data[drawing].entity)->number;
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, own), 0);
+    d->picture_number = 99;
+    size_t from = progress_text().size();
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, 99), -1);
+    EXPECT_TRUE(contains(progress_text().substr(from), "Error: locating dimension view \n")) << progress_text();
+    const int type = block.gco_data[id].header->entity_type;
+    block.gco_data[id].header->entity_type = 38;
+    d->picture_number = 1;
+    from = progress_text().size();
+    EXPECT_EQ(move_dim_to_draw(0, block.gco_data, id, 1), -1);
+    EXPECT_TRUE(contains(progress_text().substr(from), "Error: locating dimension view \n")) << progress_text();
+    block.gco_data[id].header->entity_type = type;
+    EXPECT_EQ(block.gco_data[id].header->realm, 'v');
+    EXPECT_EQ(block.gco_data[id].header->realm_id, 1);
+    EXPECT_EQ(d->term_symbols[1]->position.x, x);
+}
+
 TEST_F(CatAnnotations, AnglesFoldIntoTheDrawing)
 {
     struct Case {
@@ -301,6 +369,27 @@ TEST_F(CatAnnotations, AnglesFoldIntoTheDrawing)
     draw_view_transform = {1.0, 180.0, {0, 0}};
     EXPECT_NEAR(move_text_angle_to_draw(0.0), 0.0, 1e-12);
     EXPECT_NEAR(move_text_angle_to_draw(PI / 2), PI / 2, 1e-12);
+}
+
+// Lines and arcs of a view scaled by 2, turned by 90 degrees and moved by
+// (10, 5): points are scaled, turned and moved, arc angles turned.
+TEST_F(CatAnnotations, LinesAndArcsTurnWithTheirView)
+{
+    draw_view_transform = {2.0, 90.0, {10, 5}};
+    Gco_xy start{1, 1}, end{2, 0};
+    move_line_to_draw(&start, &end);
+    EXPECT_NEAR(start.x, 8, 1e-12);
+    EXPECT_NEAR(start.y, 7, 1e-12);
+    EXPECT_NEAR(end.x, 10, 1e-12);
+    EXPECT_NEAR(end.y, 9, 1e-12);
+    Gco_xy centre{1, 0};
+    double a0 = 0, a1 = PI / 2;
+    move_arc_to_draw(&centre, &a0, &a1);
+    EXPECT_NEAR(centre.x, 10, 1e-12);
+    EXPECT_NEAR(centre.y, 7, 1e-12);
+    EXPECT_NEAR(a0, PI / 2, 1e-12);
+    EXPECT_NEAR(a1, PI, 1e-12);
+    draw_view_transform = {1.0, 0.0, {0, 0}};
 }
 
 // ---- texts and notes ------------------------------------------------------------------------------------
@@ -476,6 +565,26 @@ TEST_F(CatAnnotations, DrawDittoPlacesItsDetail)
     }
 }
 
+// A text of a detail lies on a plane of the detail, not on the ditto's:
+// it is read on its own plane and still placed by the ditto.
+TEST_F(CatAnnotations, TextOfADittosDetailIsReadOnItsOwnPlane)
+{
+    ASSERT_EQ(read_with(0, plain_view(),
+                        [](Cat_model_image &m, std::vector<int> &ring) {
+                            Cat_text2d_def t;
+                            t.plane = 3;
+                            const Cat_elem_ref text = cat_add_text2d(m, t);
+                            const int detail = cat_add_detail(m, {cat_add_background_plane(m, 3), text.index});
+                            ring.push_back(cat_add_draw_ditto(m, 1, detail, 1.0, 0.0, 5.0, 0.0).index);
+                        }),
+              0);
+    const Gco_dimension2 *d = dimension2();
+    ASSERT_NE(d, nullptr) << progress_text();
+    ASSERT_EQ(d->ntext, 1);
+    EXPECT_NEAR(d->text[0]->origin.x, 5, 1e-9);
+    EXPECT_FALSE(contains(progress_text(), "Error: for catia id")) << progress_text();
+}
+
 TEST_F(CatAnnotations, DrawSymbolSkipsItsHiddenMembers)
 {
     Cat_symbol_def symbol;
@@ -619,6 +728,129 @@ TEST_F(CatAnnotations, AnsiDimensionLineBreaksAroundItsText)
     const double x = dim->text[0]->origin.x;
     EXPECT_GT(x, first.end.x - 1.0);
     EXPECT_LT(x, second.start.x);
+}
+
+// The dimension calls answer from the record: kinds and counts, the
+// standard and precision, the line and projection angles, values (angles in
+// degrees) and tolerances (never converted), with the codes of what they
+// cannot answer.
+TEST_F(CatAnnotations, DimensionCallsAnswerFromTheRecord)
+{
+    Cat_dimension_def linear;
+    linear.subtype = 17;
+    linear.byte7 = 0x23;
+    linear.tolerance_byte = 1;
+    linear.upper = {0.2};
+    linear.lower = {-0.1};
+    linear.runs = {{2, 5.0}};
+    linear.anchor[0] = 1;
+    linear.anchor[1] = 2;
+    linear.angle = 0.5;
+    linear.word5 = 0.25;
+    Cat_dimension_def angle;
+    angle.subtype = 65;
+    angle.byte7 = 1;
+    angle.byte23 = 2;
+    angle.values = {PI / 2};
+    angle.tolerance_byte = 0x21;
+    angle.upper = {0.01};
+    angle.lower = {-0.02};
+    angle.angle_run = {2, 4.0};
+    Cat_dimension_def radius;
+    radius.subtype = 86;
+    Cat_dimension_def unknown;
+    unknown.subtype = 20;
+    Cat_dimension_def unprocessed;
+    unprocessed.subtype = 33;
+    Cat_dimension_def elsewhere;
+    elsewhere.plane = 2;
+    Cat_elem_ref refs[6], line{};
+    const std::string path = write_model(
+        "calls.model", cat_annotation_model(0, plain_view(), Cat_standard_def{},
+                                            [&](Cat_model_image &m, std::vector<int> &ring) {
+                                                const Cat_dimension_def *defs[6] = {&linear, &angle,   &radius,
+                                                                                    &unknown, &unprocessed, &elsewhere};
+                                                for (int k = 0; k < 6; ++k) {
+                                                    refs[k] = cat_add_dimension(m, *defs[k]);
+                                                    ring.push_back(refs[k].index);
+                                                }
+                                                line = cat_add_draw_line(m, 1, 0, 1, 0, 0, 1);
+                                                ring.push_back(line.index);
+                                            }));
+    ASSERT_EQ(open_model(path), 0);
+    const int model = 0, plane = 1;
+    int ier = -1;
+    cicbpl(&model, &plane, &ier);
+    ASSERT_EQ(ier, 0);
+
+    struct Kind {
+        int ier, ityp, nbval, nbwit, iwitns, itolm0, itolm1;
+    };
+    const Kind kinds[6] = {{0, 1, 1, 2, 2, 1, 0},       {0, 4, 1, 2, 2, 1, 2},       {0, 5, 1, 0, 1, 0, 0},
+                           {5063, 0, 1, -1, -1, -1, -1}, {5064, 2, 1, -1, -1, -1, -1}, {14, -1, -1, -1, -1, -1, -1}};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        int ityp = -1, nbval = -1, nbtxt = -1, nbpar = -1, nbwit = -1, iwitns = -1, itolm[2] = {-1, -1};
+        cirdig(&model, &refs[k].element, &ityp, &nbval, &nbtxt, &nbpar, &nbwit, &iwitns, itolm, &ier);
+        const Kind &w = kinds[k];
+        EXPECT_EQ(ier, w.ier);
+        EXPECT_EQ(ityp, w.ityp);
+        EXPECT_EQ(nbval, w.nbval);
+        EXPECT_EQ(nbwit, w.nbwit);
+        EXPECT_EQ(iwitns, w.iwitns);
+        EXPECT_EQ(itolm[0], w.itolm0);
+        EXPECT_EQ(itolm[1], w.itolm1);
+        if (w.ier == 0) {
+            EXPECT_EQ(nbpar, 0);
+        }
+    }
+    const std::string unknown_line =
+        "Error: Dimension " + std::to_string(refs[3].element) + " has unknown secondary type of 20\n";
+    EXPECT_EQ(count_of(progress_text(), unknown_line), 1) << progress_text();
+
+    // Standard and precision: three decimals from the low bits of byte 7 of
+    // a linear dimension; byte 23 for an angle in decimal degrees.
+    int istand = -1, ifram = -1, itprec = -1;
+    double preci[2], unit[2];
+    cirdis(&model, &refs[0].element, &istand, &ifram, preci, &itprec, unit, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_NEAR(preci[0], 0.001, 1e-15);
+    EXPECT_EQ(itprec, 0);
+    EXPECT_EQ(unit[0], 0.0);
+    cirdis(&model, &refs[1].element, &istand, &ifram, preci, &itprec, unit, &ier);
+    EXPECT_NEAR(preci[0], 0.01, 1e-15);
+    EXPECT_EQ(itprec, 1);
+    cirdis(&model, &line.element, &istand, &ifram, preci, &itprec, unit, &ier);
+    EXPECT_EQ(ier, -11);
+
+    double point[2], line_angle = 0, projection = 0;
+    cirddl(&model, &refs[0].element, point, &line_angle, &projection, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_NEAR(point[0], 1.0, 1e-6);
+    EXPECT_NEAR(point[1], 2.0, 1e-6);
+    EXPECT_NEAR(line_angle, 0.5 * 180 / PI, 1e-4);
+    EXPECT_NEAR(projection, 0.75 * 180 / PI + 90, 1e-4);
+
+    struct Value {
+        int dim, i, ier;
+        double value, lower, upper;
+    };
+    const Value values[] = {
+        {0, 1, 0, 25.5, -0.1, 0.2},  {1, 1, 0, 90.0, -0.02, 0.01}, {2, 1, 0, 25.5, 7, 7},
+        {0, 2, 5996, 7, 7, 7},      {3, 1, 5063, 7, 7, 7},
+    };
+    for (const Value &v : values) {
+        SCOPED_TRACE(std::to_string(v.dim) + " " + std::to_string(v.i));
+        double value = 7, lower = 7, upper = 7;
+        cirdiv(&model, &refs[v.dim].element, &v.i, &value, &ier);
+        EXPECT_EQ(ier, v.ier);
+        EXPECT_NEAR(value, v.value, 1e-4);
+        cirdit(&model, &refs[v.dim].element, &v.i, &lower, &upper, &ier);
+        EXPECT_EQ(ier, v.ier);
+        EXPECT_NEAR(lower, v.lower, 1e-6);
+        EXPECT_NEAR(upper, v.upper, 1e-6);
+    }
+    end_cat_read();
 }
 
 TEST_F(CatAnnotations, DatumsMustBeAmongTheConvertedEntities)

@@ -123,6 +123,19 @@ Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
     return s;
 }
 
+// A point and an isolated solid BLOCK.1 of these bodies in the master
+// workspace.
+Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid)
+{
+    Cat_model_image m = cat_new_model("ISOL");
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    show(m, point.index);
+    *solid = cat_add_isol_solid(m, bodies, "BLOCK.1");
+    show(m, solid->index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid->index}}));
+    return m;
+}
+
 }  // namespace
 
 // ---- isolated solids -------------------------------------------------------------------------
@@ -147,19 +160,17 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_model_image m = cat_new_model("ISOL");
-        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
-        show(m, point.index);
-        const Cat_elem_ref solid = cat_add_isol_solid(m, c.bodies, "BLOCK.1");
-        show(m, solid.index);
-        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(c.bodies, &solid);
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
         if (c.types)
             EXPECT_EQ(entity_types(), c.types);
         else
             EXPECT_EQ(count_type(28), static_cast<int>(c.bodies.size()));
-        EXPECT_TRUE(contains(progress_text(), c.label)) << progress_text();
+        EXPECT_TRUE(contains(text, c.label)) << text;
         for (int k = 1; k + 1 < block.num_ents; ++k) {
             EXPECT_EQ(tag_of(block, k), "BLOCK.1");
             int first = 0, packed = 0;
@@ -167,6 +178,41 @@ TEST_F(Csg_test, IsolatedSolidBodiesBecomeFsols)
             EXPECT_EQ(block.gco_data[k].he_id, solid.element);
             EXPECT_EQ(block.gco_data[k].header->usage, 'n');
         }
+    }
+}
+
+TEST_F(Csg_test, UnreadableIsolatedSolidsMakeNothing)
+{
+    // A cube whose first face entry holds no facet: counted as a body, but
+    // not readable.
+    Cat_subrecord no_facets = body();
+    const size_t first_face = 4 * (6 * 8 + 12 - 2);   // after the head words and the points
+    cat_put_be16(no_facets.data, first_face + 2, 0);
+    struct Case {
+        const char *name;
+        std::vector<Cat_subrecord> bodies;
+        const char *message;
+        int fsols;   // made before the failure, and kept
+    };
+    // A lone invalid body is read through the element's data array.
+    const Case cases[] = {
+        {"one body of three points", {body(3)}, "Error: isolated solid data is invalid\n", 0},
+        {"second of two bodies without facets", {body(), no_facets},
+         "Error: multi-body isolated solid data is invalid\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(c.bodies, &solid);
+        free_block();
+        translator_options.read_errors = 0;
+        const size_t before = progress_text().size();
+        ASSERT_EQ(read_model(write_model("isol_bad.model", m)), 0) << progress_text();
+        EXPECT_EQ(count_type(28), c.fsols);
+        EXPECT_EQ(count_type(1), 1);
+        const std::string text = progress_text().substr(before);
+        EXPECT_TRUE(contains(text, c.message)) << text;
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 
@@ -212,6 +258,45 @@ TEST_F(Csg_test, BodySizesFollowTheirCounts)
 }
 
 // ---- analytic primitives -------------------------------------------------------------------------
+
+TEST_F(Csg_test, PlaneFramesAreRightHandedBeforeAndAfterPlacing)
+{
+    // Origin (1, 2, 3), U = (2, 0, 0), V = (1, 1, 0), interleaved by
+    // coordinate: v is n x u, not the stored V.
+    const double reals[9] = {1, 2, 1, 2, 0, 1, 3, 0, 0};
+    double frame[12];
+    ASSERT_EQ(make_plane_frame(reals, frame), 0);
+    const double expected[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(frame[k], expected[k]) << k;
+
+    // A mirroring placement: z -> -z, moved up by 5. The normal is made
+    // again from u' and v', so the placed frame stays right-handed.
+    const double mirror[12] = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 5};
+    double placed[12];
+    ASSERT_EQ(transform_plane_frame(mirror, frame, placed), 0);
+    const double moved[12] = {1, 2, 2, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(placed[k], moved[k]) << k;
+
+    struct Case {
+        const char *name;
+        double reals[9];
+    };
+    // A first direction too short; a second direction along the first.
+    const Case degenerate[] = {{"short U", {0, 0.001, 1, 0, 0, 1, 0, 0, 0}},
+                               {"V along U", {0, 1, 3, 0, 0, 0, 0, 0, 0}}};
+    for (const Case &c : degenerate) {
+        SCOPED_TRACE(c.name);
+        const size_t before = progress_text().size();
+        EXPECT_EQ(make_plane_frame(c.reals, frame), -1);
+        EXPECT_EQ(progress_text().substr(before), "Degenerate plane defined\n");
+    }
+    // A placement that folds y onto x leaves no normal.
+    const double fold[12] = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+    const double flat[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const size_t before = progress_text().size();
+    EXPECT_EQ(transform_plane_frame(fold, flat, placed), -1);
+    EXPECT_EQ(progress_text().substr(before), "Error: in evaluation of transformed plane normal vector\n");
+}
 
 TEST_F(Csg_test, AnalyticPrimitivesArePlaced)
 {
@@ -390,6 +475,50 @@ TEST_F(Csg_test, FailingStepsDropTheSolid)
     }
 }
 
+TEST_F(Csg_test, ShortAnalyticDefinitionsNameTheirKindAndSolid)
+{
+    struct Case {
+        Cat_primitive_def prim;
+        const char *kind;
+        const char *dispatch;
+    };
+    const Case cases[] = {
+        {cuboid(), "cuboid", "ERROR  : Error reading primitive type 9 parallelepiped\n"},
+        {sphere(), "sphere", "ERROR  : Error reading primitive type"},
+        {cylinder(), "cylinder", "ERROR  : Error reading primitive type"},
+        {cone(5, 10), "cone", "ERROR  : Error reading primitive type"},
+        {torus(), "torus", "ERROR  : Error reading primitive type"},
+        {split_plane(), "split plane", "ERROR  : Error reading primitive type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        free_block();
+        open_progress(std::string("short_") + c.kind + ".log", false);
+        translator_options.read_errors = 0;
+        Cat_primitive_def prim = c.prim;
+        prim.doubles.resize(2);   // the stored definition ends early
+        Cat_model_image m = cat_new_model("SHORT", 0);
+        const bool split = prim.subtype == 99;
+        std::vector<int> refs;
+        if (split) refs.push_back(cat_add_primitive(m, cuboid()).index);
+        refs.push_back(cat_add_primitive(m, prim).index);
+        const Cat_elem_ref solid =
+            cat_add_csg_solid(m, split ? std::vector<int>{cat_csg_op(SPLIT_PLUS), 1, 2} : std::vector<int>{1}, refs,
+                              "SHORT.1");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        ASSERT_EQ(read_model(write_model("short.model", m)), 0) << progress_text();
+        char line[96];
+        std::snprintf(line, sizeof line, "Error: reading %s data - solid %d\n", c.kind, solid.element);
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, line)) << text;
+        EXPECT_TRUE(contains(text, c.dispatch)) << text;
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(first_of_type(block, GCO_CSOL), -1);
+        EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
 TEST_F(Csg_test, FeatureModeReadsSecondFormsAndBoundsTheRing)
 {
     translator_options.smart = 1;
@@ -449,7 +578,10 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
     const Cat_elem_ref solid =
         cat_add_csg_solid(m, {1}, {prim.index}, "BOX.1", {cat_mass_props_subrecord(6000, 2200, {1, 2, 3}, 0)});
     show(m, solid.index);
-    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    // A second solid without stored mass properties.
+    const Cat_elem_ref bare = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, cuboid()).index}, "BARE.1");
+    show(m, bare.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index, bare.index}}));
     ASSERT_EQ(read_model(write_model("mprops.model", m)), 0);
     const int k = first_of_type(block, 30);
     ASSERT_GE(k, 0) << progress_text();
@@ -457,10 +589,22 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
     int first = 0, packed = 0;
     EXPECT_EQ(get_colour_attribute(block.gco_data, k, &first, &packed), 0);
     EXPECT_EQ(first, 100);
+    int position = 0;
+    EXPECT_EQ(find_attribute(block.gco_data, k, 80001, &position), 0);
     const std::string text = progress_text();
     EXPECT_TRUE(contains(text, "Mass props for solid BOX.1 catia id")) << text;
     EXPECT_TRUE(contains(text, "    Surface Area 2200\n")) << text;
     EXPECT_TRUE(contains(text, "    Y c.o.g.     2\n")) << text;
+    EXPECT_TRUE(contains(text, "Warning: No mass props available for solid BARE.1 catia id " +
+                                   std::to_string(bare.element) + "\n"))
+        << text;
+    int csols = 0;
+    for (int id = 0; id < block.num_ents; ++id) {
+        if (!block.gco_data[id].header || block.gco_data[id].header->entity_type != 30) continue;
+        ++csols;
+        EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, id == k) << id;
+    }
+    EXPECT_EQ(csols, 2);
 }
 
 TEST_F(Csg_test, FlatteningSplicesNestedCsols)
@@ -830,6 +974,7 @@ struct Prism_spec {
     std::array<double, 3> sweep{0, 0, 1};
     std::array<double, 4> limit1{0, 0, 1, 0}, limit2{0, 0, 1, -10};
     int extra_count = 0;   // curves counted beyond the ones linked
+    size_t keep = 0;       // the definition cut to this many bytes when not 0
     bool composite = false;   // the square as one composite curve
 };
 
@@ -854,6 +999,7 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
     Cat_primitive_def d;
     d.subtype = 4;
     d.definition_bytes = cat_prism_definition({0, 0, 1, 0}, counts, spec.sweep, spec.limit1, spec.limit2, mvs);
+    if (spec.keep > 0) d.definition_bytes.resize(spec.keep);
     d.contour_curves = curves;
     const Cat_elem_ref prism = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -912,7 +1058,9 @@ TEST_F(Csg_test, BadPrismsFailAlone)
         Prism_spec spec;
         const char *message;
     };
-    Case cases[4];
+    Case cases[5];
+    cases[4].spec.keep = 40;
+    cases[4].message = "Error: reading prism contour data - solid";
     cases[0].spec.sweep = {0, 0, 0};
     cases[0].message = "Invalid sweep vector";
     cases[1].spec.sweep = {1, 0, 0};
@@ -924,12 +1072,57 @@ TEST_F(Csg_test, BadPrismsFailAlone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("prism.model", prism_model(c.spec, 0))), 0) << progress_text();
-        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+        const std::string text = progress_text().substr(before);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(count_type(1), 1);
     }
 }
+
+namespace {
+
+// Adds a CSG solid PYRAMID.1 of one pyramid over the contour curves (INDEX
+// pointers) with its apex at (2, 2, 5), placed by trasfc (1, 2, 3), and a
+// point, all in the master workspace. extra curves are counted beyond those
+// linked; keep cuts the definition to that many bytes.
+Cat_elem_ref add_pyramid_solid(Cat_model_image &m, const std::vector<int> &curves, int extra = 0, size_t keep = 0)
+{
+    Cat_primitive_def d;
+    d.subtype = 6;
+    d.definition_bytes =
+        cat_pyramid_definition({0, 0, 1, 0}, static_cast<int>(curves.size()) + extra, {2, 2, 5}, m.mvs);
+    if (keep > 0) d.definition_bytes.resize(keep);
+    d.contour_curves = curves;
+    d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
+    const Cat_elem_ref pyramid = cat_add_primitive(m, d);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, m.mvs)});
+    show(m, point.index);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pyramid.index}, "PYRAMID.1");
+    show(m, solid.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+    return solid;
+}
+
+// A closed loop of the pyramid's record: counter-clockwise in the placed
+// plane z = 3, each curve ending where the next begins.
+void expect_pyramid_loop(GCO_block_struct &b, const Gco_prmd *p)
+{
+    const double apex[3] = {3, 4, 8};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->apex[k], apex[k], 1e-12);
+    std::vector<int> ids(p->ids, p->ids + p->nids);
+    EXPECT_GT(loop_area(b, ids), 0);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto e = ends_of(b, ids[k]), next = ends_of(b, ids[(k + 1) % ids.size()]);
+        EXPECT_NEAR(e[2], 3, 1e-12);
+        EXPECT_NEAR(e[5], 3, 1e-12);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[3 + i], next[i], 1e-9) << k;
+        EXPECT_EQ(b.gco_data[ids[k]].header->usage, 'g');
+    }
+}
+
+}  // namespace
 
 TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
 {
@@ -946,34 +1139,80 @@ TEST_F(Csg_test, PyramidOverOnePolynomialCurve)
         const Cat_segment_chain chain =
             cat_whole_chain({straight({0, 0, 0}, {0, 10, 0}), straight({0, 10, 0}, {10, 0, 0}),
                              straight({10, 0, 0}, {0, 0, 0})});
-        const Cat_elem_ref curve = cat_add_curve_element(m, chain);
-        Cat_primitive_def d;
-        d.subtype = 6;
-        d.definition_bytes = cat_pyramid_definition({0, 0, 1, 0}, 1, {2, 2, 5}, mvs);
-        d.contour_curves = {curve.index};
-        d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
-        const Cat_elem_ref pyramid = cat_add_primitive(m, d);
-        const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
-        show(m, point.index);
-        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {pyramid.index}, "PYRAMID.1");
-        show(m, solid.index);
-        cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid.index}}));
+        const Cat_elem_ref solid = add_pyramid_solid(m, {cat_add_curve_element(m, chain).index});
         ASSERT_EQ(read_model(write_model("pyramid.model", m)), 0) << progress_text();
         const int id = first_of_type(block, 29);
         ASSERT_GE(id, 0) << progress_text();
         ASSERT_EQ(psol_at(block, id)->kind, PSOL_PYRAMID);
+        EXPECT_EQ(block.gco_data[id].he_id, solid.element);
         const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
-        const double apex[3] = {3, 4, 8};
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p->apex[k], apex[k], 1e-12);
         ASSERT_EQ(p->nids, 3);
-        std::vector<int> ids(p->ids, p->ids + p->nids);
-        EXPECT_GT(loop_area(block, ids), 0);
-        // The loop lies in the placed plane z = 3.
-        for (int gid : ids) {
-            const auto e = ends_of(block, gid);
-            EXPECT_NEAR(e[2], 3, 1e-12);
-            EXPECT_NEAR(e[5], 3, 1e-12);
-        }
+        expect_pyramid_loop(block, p);
+    }
+}
+
+TEST_F(Csg_test, PyramidOverOneClosedCurveSplitsIt)
+{
+    // A lone full circle cannot chain with itself: it goes in as two halves.
+    Cat_model_image m = cat_new_model("PYRAMID CIRCLE", 0);
+    add_pyramid_solid(m, {cat_add_circle_element(m, 5, 5, 2).index});
+    ASSERT_EQ(read_model(write_model("pyramid_circle.model", m)), 0) << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
+    ASSERT_EQ(p->nids, 2);
+    EXPECT_NE(p->ids[0], p->ids[1]);
+    expect_pyramid_loop(block, p);
+}
+
+TEST_F(Csg_test, NestedCompositeContourCurvesStandForTheOuterCurve)
+{
+    // The triangle as one composite curve of a line and a composite curve
+    // of the two other lines.
+    Cat_model_image m = cat_new_model("PYRAMID CCV", 0);
+    const Cat_elem_ref inner = cat_add_ccv(m, {cat_add_line_member(m, {10, 0, 0}, {-1, 1, 0}, 0, 10),
+                                               cat_add_line_member(m, {0, 10, 0}, {0, -1, 0}, 0, 10)});
+    const Cat_elem_ref outer = cat_add_ccv(m, {cat_add_line_member(m, {0, 0, 0}, {1, 0, 0}, 0, 10), inner.index});
+    add_pyramid_solid(m, {outer.index});
+    ASSERT_EQ(read_model(write_model("pyramid_ccv.model", m)), 0) << progress_text();
+    const int id = first_of_type(block, 29);
+    ASSERT_GE(id, 0) << progress_text();
+    const auto *p = static_cast<const Gco_prmd *>(psol_at(block, id)->data);
+    ASSERT_EQ(p->nids, 3);
+    expect_pyramid_loop(block, p);
+    for (int k = 0; k < p->nids; ++k) EXPECT_EQ(block.gco_data[p->ids[k]].he_id, outer.element) << k;
+}
+
+TEST_F(Csg_test, BadPyramidsFailAlone)
+{
+    struct Case {
+        int extra;
+        size_t keep;
+        const char *message;
+    };
+    // A curve counted but not linked; a definition too short for its counts.
+    const Case cases[] = {{1, 0, "Error: reading pyramid data - solid %d\n"},
+                          {0, 40, "Error: reading pyramid contour data - solid %d\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        free_block();
+        Cat_model_image m = cat_new_model("BAD PYRAMID", 0);
+        const Cat_elem_ref solid = add_pyramid_solid(
+            m, {cat_add_line_element(m, {0, 0, 0}, {10, 0, 0}).index, cat_add_line_element(m, {10, 0, 0}, {0, 10, 0}).index,
+                cat_add_line_element(m, {0, 10, 0}, {0, 0, 0}).index},
+            c.extra, c.keep);
+        translator_options.read_errors = 0;
+        const size_t before = progress_text().size();
+        ASSERT_EQ(read_model(write_model("bad_pyramid.model", m)), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
+        char line[96];
+        std::snprintf(line, sizeof line, c.message, solid.element);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(text.find("ERROR  : Error reading primitive type 25 pyramid\n"), std::string::npos) << text;
+        EXPECT_EQ(first_of_type(block, 29), -1);
+        EXPECT_EQ(first_of_type(block, GCO_CSOL), -1);
+        EXPECT_EQ(count_type(1), 1);
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 
@@ -1054,7 +1293,7 @@ namespace {
 // than the definition counts. `elements` takes the element numbers of the
 // plane, the axis system, the spine's line and arc and the profile's circle.
 Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr,
-                            const char *axis_ident = "AXIS.1")
+                            const char *axis_ident = "AXIS.1", size_t keep = 0)
 {
     Cat_model_image m = cat_new_model("SWEEP", mvs);
     const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
@@ -1069,6 +1308,7 @@ Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = n
     Cat_primitive_def d;
     d.subtype = 24;
     d.definition_bytes = cat_sweep_definition(1, 0, 2, 1, mvs);
+    if (keep > 0) d.definition_bytes.resize(keep);
     d.contour_curves = links;
     const Cat_elem_ref sweep = cat_add_primitive(m, d);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
@@ -1101,6 +1341,13 @@ TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
     free_block();
     ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+    // A definition too short for its contour counts.
+    free_block();
+    const size_t before = progress_text().size();
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 0, nullptr, "AXIS.1", 32))), 0) << progress_text();
+    EXPECT_NE(progress_text().substr(before).find("ERROR  : reading sweep contour data - solid "), std::string::npos)
+        << progress_text().substr(before);
     EXPECT_EQ(first_of_type(block, 29), -1);
     // The model's default axis system makes no espace; the sweep goes on without it.
     free_block();
@@ -1178,6 +1425,8 @@ struct Vase_spec {
     std::array<double, 3> point{0, 0, 0}, direction{0, 1, 0};
     bool mirror = false;
     bool open = false;   // the side on the x axis left out: both ends at y = 0
+    int extra = 0;       // curves counted beyond those linked
+    size_t keep = 0;     // the definition cut to this many bytes when not 0
 };
 
 // A CSG solid of one vase turning the rectangle x0..3 by 0..5 in the plane
@@ -1193,8 +1442,10 @@ Cat_model_image vase_model(const Vase_spec &spec, int mvs)
     if (spec.open) curves.erase(curves.begin());
     Cat_primitive_def d;
     d.subtype = 10;
-    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1, static_cast<int>(curves.size()),
-                                             spec.point, spec.direction, 0, std::atan(1.0) * 2, mvs);
+    d.definition_bytes = cat_vase_definition({0, 0, 1, 0}, spec.open ? 0 : 1,
+                                             static_cast<int>(curves.size()) + spec.extra, spec.point, spec.direction,
+                                             0, std::atan(1.0) * 2, mvs);
+    if (spec.keep > 0) d.definition_bytes.resize(spec.keep);
     d.contour_curves = curves;
     if (spec.mirror) d.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0};
     const Cat_elem_ref vase = cat_add_primitive(m, d);
@@ -1270,28 +1521,93 @@ TEST_F(Csg_test, BadVasesFailAlone)
 {
     struct Case {
         Vase_spec spec;
-        const char *message;
+        const char *message = nullptr;
+        bool invalid = false;   // "Invalid rotational solid" follows the message
     };
-    Case cases[3];
+    Case cases[5];
     cases[0].spec.direction = {0, 1, 0.1};
     cases[0].message = "Error: in contour plane - axis is not parallel to plane";
+    cases[0].invalid = true;
     cases[1].spec.direction = {0, 0, 0};
     cases[1].message = nullptr;
     // An open profile whose ends lie off the axis at one height: the two
     // closing lines to the axis would meet it at one point.
     cases[2].spec.open = true;
     cases[2].message = "Error: in open contour closure - end points coincident";
+    cases[2].invalid = true;
+    cases[3].spec.extra = 1;
+    cases[3].message = "Error: reading vase data - solid ";
+    cases[4].spec.keep = 40;
+    cases[4].message = "Error: reading vase contour data - solid ";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message ? c.message : "zero axis");
         free_block();
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_model(write_model("vase.model", vase_model(c.spec, 0))), 0) << progress_text();
+        const std::string text = progress_text().substr(before);
         if (c.message) {
-            EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
-            EXPECT_NE(progress_text().find("Invalid rotational solid"), std::string::npos);
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+            EXPECT_EQ(text.find("Invalid rotational solid") != std::string::npos, c.invalid) << text;
         }
         EXPECT_EQ(first_of_type(block, 29), -1);
         EXPECT_EQ(count_type(1), 1);
     }
+}
+
+TEST_F(Csg_test, FittedContourCurvesLieInThePlaneBetweenTheirJoinedEnds)
+{
+    const double plane[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};   // z = 0
+    const double joined[6] = {0, 0, 0, 10, 0, 0};
+    struct Case {
+        double middle_z;
+        const char *warning;   // or empty
+    };
+    // Only a deviation above 0.1 is worth a warning; it keeps its sign.
+    const Case cases[] = {{0.05, ""}, {-0.5, "Warning: contour curve not in defined plane- error -0.500000\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.middle_z);
+        const double points[9] = {0, 0, 0.02, 5, 1, c.middle_z, 10, 0, -0.02};
+        Gco_data r{};
+        r.entity = create_polyline_string(3, points);
+        const size_t before = progress_text().size();
+        ASSERT_EQ(fit_string_to_contour(&r, joined, plane), 0);
+        EXPECT_EQ(progress_text().substr(before), c.warning);
+        const auto *string = static_cast<Gco_string *>(r.entity);
+        const double fitted[9] = {0, 0, 0, 5, 1, 0, 10, 0, 0};
+        for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(string->sections[0].points[k], fitted[k]) << k;
+        auto *owned = static_cast<Gco_string *>(r.entity);
+        free_string(&owned);
+    }
+    // A string of two sections is left as it is.
+    const double ends[6] = {0, 0, 1, 10, 0, 1};
+    Gco_string *two = create_line_string(ends);
+    ASSERT_NE(modify_string(&two, 1, 2, ends), nullptr);
+    ASSERT_EQ(two->nsections, 2);
+    Gco_data two_sections{};
+    two_sections.entity = two;
+    EXPECT_EQ(fit_string_to_contour(&two_sections, joined, plane), -1);
+    EXPECT_DOUBLE_EQ(two->sections[0].points[2], 1);
+    free_string(&two);
+
+    // A pcurve: origin (1, 1, 1), absolute poles (1, 1, 1), (5, 1, 2),
+    // (10, 1, 1). Its new origin is the joined start on the plane; the
+    // last pole is the joined end; every pole is projected.
+    const double poles[12] = {0, 0, 0, 1, 4, 0, 1, 1, 9, 0, 0, 1};
+    const double knots[4] = {0, 0, 1, 1};
+    const double origin[3] = {1, 1, 1};
+    Gco_data pc{};
+    const double extents[2] = {0, 1};
+    pc.entity = create_pcurve(702, 2, 3, poles, knots, origin, 0, extents);
+    ASSERT_NE(pc.entity, nullptr);
+    const double pc_joined[6] = {1, 1, 0.2, 10, 1, 0.3};
+    ASSERT_EQ(fit_pcurve_to_contour(&pc, pc_joined, plane), 0);
+    const auto *fitted = static_cast<Gco_pcurve *>(pc.entity);
+    const double new_origin[3] = {1, 1, 0};
+    const double new_poles[12] = {0, 0, 0, 1, 4, 0, 0, 1, 9, 0, 0, 1};
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(fitted->origin[k], new_origin[k]) << k;
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(fitted->points[k], new_poles[k]) << k;
+    auto *owned_pcurve = static_cast<Gco_pcurve *>(pc.entity);
+    free_pcurve(&owned_pcurve);
 }
 
 TEST(ContourCurves, TangentPiecesMergeAndCornersStayApart)

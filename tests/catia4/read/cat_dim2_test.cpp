@@ -529,6 +529,21 @@ TEST_F(Dim2Model, SimpleTextOfTwoLines)
     EXPECT_TRUE(contains(progress_text(), "Warning: reading no. sub texts on line 1994\n")) << progress_text();
 }
 
+TEST_F(Dim2Model, SubTextBytesGoThroughTheFontMap)
+{
+    // DSUS maps '~' to 142 and has no glyph for '^'.
+    Cat_dim2_def d;
+    d.texts = {{"A^~", 1}};
+    ASSERT_EQ(read_dim2(cat_dim2_model(0, {d})), 0);
+    const auto found = dims();
+    ASSERT_EQ(found.size(), 1u) << progress_text();
+    ASSERT_EQ(found[0]->ntext, 1);
+    const Gco_char_block2 *b = found[0]->text[0];
+    ASSERT_GE(b->nstxt, 1);
+    EXPECT_STREQ(b->stxt[0]->params.font_name, "DSUS");
+    EXPECT_EQ(codes_of(b->stxt[0]), (std::vector<int>{'A', 0, 142}));
+}
+
 TEST_F(Dim2Model, TextsInBothPartKindsAndPreloaded)
 {
     for (int mvs : {0, 1}) {

@@ -17,6 +17,7 @@
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/attributes.h"
+#include "gco/library.h"
 #include "geometry/curve_ops.h"
 #include "platform/platform.h"
 #include "tests/catia4/read/cat_read_fixture.h"
@@ -69,6 +70,9 @@ TEST_F(CatDrawingTables, DimensionValueTexts)
     const Case cases[] = {
         {1, 25.5, 2, 0, "25.5"}, {1, 25.0, 3, 0, "25"},   {1, -25.5, 2, 0, "25.5"},
         {1, 2.5, 0, 0, "2"},     {1, 1.25, 2, 2, "1,25"}, {4, 10.0 + 5.0 / 60.0, -2, 0, ten_five},
+        {4, 10.0 + 5.0 / 60.0 + 30.0 / 3600.0, -3, 0, ten_five + "30\""},
+        {4, 12.5, 1, 0, "12.5" + std::string(1, static_cast<char>(239))},
+        {4, 0.0 + 0.5 / 60.0, -2, 0, "0" + std::string(1, static_cast<char>(239)) + "0'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -83,6 +87,12 @@ TEST_F(CatDrawingTables, DimensionValueTexts)
         std::free(text);
     }
     decimal_separator_code = 0;
+    char *text = nullptr;
+    int length = 0;
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(format_dim_value(1, 25.5, 2, 1, 1, &length, &text), -1);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_EQ(text, nullptr);
 }
 
 TEST_F(CatDrawingTables, LineTypesBecomeLineFonts)
@@ -333,6 +343,56 @@ TEST_F(CatDrawingTables, FontTableFromBuiltInsAndAFile)
     reset_font_reports();
 }
 
+// Storage that cannot be had is reported, the line in question dropped and
+// the table kept usable: the allocations are, in turn, the table of the
+// built-ins, the record replacing font 1 and the growth for font 60.
+TEST_F(CatDrawingTables, FontTableReportsStorageItCannotHave)
+{
+    const std::string path = std::string(KS_SOURCE_DIR) + "/tests/catia4/read/data/ks_fonts.txt";
+    translator_options.catia_fonts = strdup(path.c_str());
+    struct Case {
+        long countdown;
+        const char *message;
+        const char *font_1, *font_60;
+    };
+    const Case cases[] = {
+        {1, "Error: no memory for the font table\n", "", "MYFONT01"},
+        {2, "Warning: Failed to replace default font\n", "CHR_DSUS", "MYFONT01"},
+        {5, "Warning: Failed to add user fonts\n", "MYFIRST ", "MYFIRST "},
+        {6, "Warning: Failed to add user font\n", "MYFIRST ", "MYFIRST "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.countdown);
+        reset_font_reports();
+        const size_t from = progress_text().size();
+        char text[9] = {};
+        int kind = 0;
+        float f1 = 0, f2 = 0, f3 = 0;
+        gco_alloc_fail_countdown = c.countdown;
+        get_graphism_font(1, 8, text, &kind, &f1, &f2, &f3);
+        EXPECT_EQ(gco_alloc_fail_countdown, 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_STREQ(text, c.font_1);
+        get_graphism_font(60, 8, text, &kind, &f1, &f2, &f3);
+        EXPECT_STREQ(text, c.font_60);
+        const std::string out = progress_text().substr(from);
+        EXPECT_TRUE(contains(out, c.message)) << out;
+    }
+    std::free(translator_options.catia_fonts);
+    translator_options.catia_fonts = nullptr;
+
+    // The record of the fonts used is all that a failure there costs.
+    reset_font_reports();
+    int kind = 0;
+    double height = 0, width = 0, third = 0;
+    EXPECT_EQ(get_font_info("CHR_DSIT", 1, &kind, &height, &width, &third), 5);
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_font_info("CHR_DSFC", 7, &kind, &height, &width, &third), 3);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory to record the use of font 7\n")) << progress_text();
+    reset_font_reports();
+}
+
 TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
 {
     Cat_model_image m = cat_new_model("COLOURS");
@@ -357,11 +417,141 @@ TEST_F(CatDrawingTables, ColourVisualisationByLayerAndElementType)
     translator_options.cvm = 3;
     EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
     EXPECT_EQ(get_visualisation_colour(1, point.element, 200), 0);
+
+    // A cache that cannot grow costs a message, not the colour.
+    free_colour_cache();
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
+    EXPECT_EQ(gco_alloc_fail_countdown, 0);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory for the colour cache\n")) << progress_text();
+    EXPECT_EQ(get_visualisation_colour(1, point.element, 317), 7);
     translator_options.cvm = 0;
     reset_visualisation_mode();
     free_colour_cache();
     free_misc1_table();
     end_cat_read();
+}
+
+// Through a whole read: an element without a colour of its own is given
+// the colour of its layer in Layer mode, the same colour as an element that
+// names that colour index itself.
+TEST_F(CatDrawingTables, ElementWithoutColourTakesItsLayerColourWhenRead)
+{
+    Cat_model_image m = cat_new_model("COLOURS");
+    Cat_elem_ref points[3];
+    for (int k = 0; k < 3; ++k) points[k] = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1.0 * k, 2, 3}, 0)});
+    cat_set_index_graphics(m, points[0].index, 0x06, 0);      // no colour, layer 12
+    cat_set_index_layer(m, points[0].index, 12);
+    cat_set_index_graphics(m, points[1].index, 0x86, 4);      // colour index 4 given
+    cat_set_index_graphics(m, points[2].index, 0x06, 0);      // no colour, layer 0
+    cat_add_misc1(m, {cat_misc1_colour_subrecord({{12, 4}})});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{points[0].index, points[1].index, points[2].index}}));
+    translator_options.cvm = 2;
+    reset_visualisation_mode();
+    ASSERT_EQ(read_model(write_model("colours.model", m)), 0);
+    int rgb[3];
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        int id = -1;
+        for (int i = 0; i < block.num_ents; ++i)
+            if (block.gco_data[i].he_id == points[k].element) id = i;
+        ASSERT_GE(id, 0);
+        const Gco_attribute *colour = attribute_of(id, 1002);
+        ASSERT_NE(colour, nullptr);
+        rgb[k] = colour->values[1].i;
+    }
+    EXPECT_EQ(rgb[0], rgb[1]);
+    EXPECT_NE(rgb[2], rgb[1]);
+    EXPECT_TRUE(contains(progress_text(), "Info: Layer  12 has colour index   5\n")) << progress_text();
+    translator_options.cvm = 0;
+    reset_visualisation_mode();
+}
+
+// Set mode takes byte 13 of the owning set's INDEX record. View mode takes
+// that of the view linked to a drafting element's set, or, for any other
+// element and when no view is linked (as here), of the first INDEX record;
+// a backplane cache that cannot grow costs a message, not the colour.
+TEST_F(CatDrawingTables, ColourVisualisationBySetAndView)
+{
+    Cat_model_image m = cat_new_model("SETS");
+    const int plane = cat_add_background_plane(m, 1);
+    const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
+    const Cat_elem_ref line = cat_add_draw_line(m, 1, 0, 1, 0, 0, 1);
+    const int ws = cat_add_workspace(m, {{plane, line.index}, {point.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+    cat_add_draft(m, "S", ws, {Cat_view_def{}});
+    const std::vector<int> rings = cat_ring_starts(m, ws);
+    ASSERT_EQ(rings.size(), 2u);
+    cat_add_data_record(m, rings[1], {cat_ident_subrecord(m, "SET1")});
+    cat_set_index_graphics(m, rings[1], 0x86, 9);
+    cat_set_master_workspace(m, ws);
+    ASSERT_EQ(open_model(write_model("sets.model", m)), 0);
+    int first = 0;
+    ASSERT_EQ(read_block_byte(CAT_BLOCK_INDEX, 13, &first), 0);
+    struct Case {
+        int cvm, element, type, colour;
+    };
+    const Case cases[] = {
+        {1, point.element, 1, 9},
+        {4, line.element, 81, first},
+        {4, point.element, 1, first},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cvm) + " " + std::to_string(c.type));
+        reset_visualisation_mode();
+        free_colour_cache();
+        free_backplane_views();
+        translator_options.cvm = c.cvm;
+        EXPECT_EQ(get_visualisation_colour(1, c.element, c.type), c.colour);
+    }
+    free_colour_cache();
+    free_backplane_views();
+    gco_alloc_fail_countdown = 1;
+    EXPECT_EQ(get_visualisation_colour(1, line.element, 81), first);
+    gco_alloc_fail_countdown = 0;
+    EXPECT_TRUE(contains(progress_text(), "Error: no memory for the backplane view cache\n")) << progress_text();
+    translator_options.cvm = 0;
+    reset_visualisation_mode();
+    free_colour_cache();
+    free_backplane_views();
+    end_cat_read();
+}
+
+// The set pass names the entities of every named set's members; the
+// master set and sets without a name give no name, and an element outside
+// the sets keeps none.
+TEST_F(CatDrawingTables, MembersOfNamedSetsCarryTheSetName)
+{
+    Cat_model_image m = cat_new_model("SETS");
+    Cat_elem_ref points[4];
+    for (int k = 0; k < 4; ++k) {
+        points[k] = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1.0 * k, 2, 3}, 0)});
+        cat_set_index_graphics(m, points[k].index, 0x86, 0);
+    }
+    const int ws = cat_add_workspace(m, {{points[0].index}, {points[1].index, points[2].index}, {points[3].index}, {}});
+    const std::vector<int> rings = cat_ring_starts(m, ws);
+    ASSERT_EQ(rings.size(), 4u);
+    cat_add_data_record(m, rings[1], {cat_ident_subrecord(m, "BOLTS")});
+    cat_add_data_record(m, rings[2], {cat_ident_subrecord(m, "*MASTER")});
+    cat_set_master_workspace(m, ws);
+    translator_options.set_read = 1;
+    ASSERT_EQ(read_model(write_model("sets.model", m)), 0);
+    translator_options.set_read = 0;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        int id = -1;
+        for (int i = 0; i < block.num_ents; ++i)
+            if (block.gco_data[i].he_id == points[k].element) id = i;
+        ASSERT_GE(id, 0);
+        const Gco_attribute *set = attribute_of(id, 11001);
+        if (k == 1 || k == 2) {
+            ASSERT_NE(set, nullptr);
+            EXPECT_STREQ(set->values[0].t, "BOLTS");
+        } else {
+            EXPECT_EQ(set, nullptr);
+        }
+    }
 }
 
 TEST_F(CatDrawingTables, AnEntityKeepsItsFirstSetName)
@@ -439,6 +629,13 @@ TEST_F(CatDrawingTables, DimensionTextItemsAndTheirOrder)
         Dim_text_items only;
         ASSERT_EQ(dim_record_texts(1, 0, 0, 0, bytes, &only), 0);
         EXPECT_EQ(only.lengths, items.lengths);
+        // A value text that cannot be allocated fails the whole list.
+        gco_alloc_fail_countdown = 1;
+        EXPECT_EQ(dim_record_texts(1, 0, 0, 1, bytes, &only), -1);
+        EXPECT_EQ(gco_alloc_fail_countdown, 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_TRUE(only.lengths.empty());
+        EXPECT_TRUE(only.chars.empty());
     }
     // A radius text followed by its mark is put behind it.
     Dim_text_items radius;
@@ -461,6 +658,7 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
     const Case cases[] = {
         {16, 0, 201, 1, 2, 1, 0}, {16, 0, 0, 1, 4, 1, 0}, {65, 0, 0, 4, 4, 0, 0},
         {82, 1, 0, 5, 2, 2, 0},   {86, 0, 0, 5, 1, 2, 0}, {33, 0, 0, 2, -1, -1, -2},
+        {50, 0, 0, 3, -1, -1, -2}, {112, 0, 0, 7, -1, -1, -2}, {20, 0, 0, 0, -1, -1, -3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.subtype) + " " + std::to_string(c.byte6));
@@ -487,6 +685,7 @@ TEST_F(CatDrawingTables, DimensionCountsByKind)
             EXPECT_EQ(counts.nbldl, c.nbldl);
             EXPECT_EQ(counts.symbol_kind, 1);
         }
+        EXPECT_EQ(contains(progress_text(), "Error: Dimension has unknown secondary type of 20\n"), c.subtype == 20);
         end_cat_read();
     }
 }

@@ -159,6 +159,41 @@ TEST(DecodeDispatch, FailuresLeaveTheSlotEmptyWithTheKindsMessage)
               "Error: in reading plane data\n");
 }
 
+TEST(DecodeDispatch, ShortArraysNameTheirKind)
+{
+    struct Case {
+        int type;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1, "Error: in reading point data\n"},          {2, "Error: in reading line data\n"},
+        {202, "Error: in reading line data\n"},         {-24, "Error: in reading line data\n"},
+        {3, "Error: in reading curve data\n"},          {203, "Error: in reading curve data\n"},
+        {5, "Error: in reading surface data\n"},        {12, "Error: in reading edge data\n"},
+        {14, "Error: in reading constraint data\n"},
+        {21, "Error: in reading ellipse data\n"},       {22, "Error: in reading parabola data\n"},
+        {23, "Error: in reading hyperbola data\n"},     {103, "Error: in reading conic data\n"},
+        {204, "Error: in reading conic data\n"},
+        {80, "Error: in reading draw point data\n"},     {81, "Error: in reading draw line data\n"},
+        {82, "Error: in reading draw circle data\n"},    {182, "Error: in reading draw circle data\n"},
+        {86, "Error: in reading draw ellipse data\n"},   {186, "Error: in reading draw ellipse data\n"},
+        {87, "Error: in reading parabola data\n"},       {187, "Error: in reading parabola data\n"},
+        {88, "Error: in reading hyperbola data\n"},      {188, "Error: in reading hyperbola data\n"},
+        {89, "Error: in reading draw curve data\n"},
+    };
+    Part_kind aix(0);
+    std::vector<double> one = stored_array({0.0}, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        Progress_capture progress("short_draw_arrays");
+        Test_block block;
+        const int s = block.add_slot();
+        EXPECT_EQ(dr_cat_ent(1, 0, one.data(), 1, c.type, 1, 0, 'n', &block.data()[s]), -1);
+        EXPECT_EQ(block.data()[s].entity, nullptr);
+        EXPECT_EQ(progress.text(), c.message);
+    }
+}
+
 TEST(DecodeDispatch, DrawTypesOfBothCodesDecodeAlikeWithTheCallersUsage)
 {
     Part_kind aix(0);

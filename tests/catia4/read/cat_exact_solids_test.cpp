@@ -130,32 +130,43 @@ protected:
 
 TEST_P(CatExactSolids, BoxVolumeBecomesOneClosedShell)
 {
-    Box_model b = box_model(GetParam(), {}, {}, {}, {cat_transparency_subrecord(true)});
-    Open_model_file file("box_volume", b.m);
-    ASSERT_EQ(file.select(1), 0);
-    Exact_block r(400);
-    int n = 1;
-    ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
-    r.n() = n;
-    ASSERT_EQ(r.type(1), GCO_BSOLID);
-    EXPECT_EQ(r.data()[1].he_id, b.volume.element);
-    EXPECT_EQ(r.gco_ids[b.volume.element], 1);
-    ASSERT_EQ(r.brep(1)->nshells, 1);
-    EXPECT_EQ(r.brep(1)->nfaces[0], 6);
-    int edges = 0;
-    for (int id = 2; id < n; ++id) {
-        if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
-            ++edges;
-            EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2);
+    // The shell table as stored, and with an empty shell before the box's
+    // own, which is dropped with a warning.
+    for (const std::vector<int> &shells : {std::vector<int>{}, std::vector<int>{0, 6}}) {
+        SCOPED_TRACE(shells.size());
+        Box_model b = box_model(GetParam(), {}, shells, {}, {cat_transparency_subrecord(true)});
+        Open_model_file file("box_volume", b.m);
+        ASSERT_EQ(file.select(1), 0);
+        Exact_block r(400);
+        int n = 1;
+        const size_t before = progress.text().size();
+        ASSERT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), 0) << progress.text();
+        const std::string text = progress.text().substr(before);
+        EXPECT_EQ(text.find("Warn: volume " + std::to_string(b.volume.element) +
+                            " shell 0 has 0 faces removing shell\n") != std::string::npos,
+                  !shells.empty())
+            << text;
+        r.n() = n;
+        ASSERT_EQ(r.type(1), GCO_BSOLID);
+        EXPECT_EQ(r.data()[1].he_id, b.volume.element);
+        EXPECT_EQ(r.gco_ids[b.volume.element], 1);
+        ASSERT_EQ(r.brep(1)->nshells, 1);
+        EXPECT_EQ(r.brep(1)->nfaces[0], 6);
+        int edges = 0;
+        for (int id = 2; id < n; ++id) {
+            if (r.type(id) == GCO_EDGE && r.data()[id].entity) {
+                ++edges;
+                EXPECT_EQ(static_cast<Gco_edge *>(r.data()[id].entity)->nface, 2);
+            }
         }
-    }
-    EXPECT_EQ(edges, 12);
-    // Every face of a transparent volume is transparent: 100 of 255.
-    for (int k = 0; k < 6; ++k) {
-        const int f = r.brep(1)->faceid[k];
-        EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
-        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 0), 100.0);
-        EXPECT_EQ(attribute_value(r.data(), f, 99991006, 1), 0.39215686274509803);
+        EXPECT_EQ(edges, 12);
+        // Every face of a transparent volume is transparent: 100 of 255.
+        for (int k = 0; k < 6; ++k) {
+            const int f = r.brep(1)->faceid[k];
+            EXPECT_EQ(r.gco_ids[b.box.faces[k].element], f);
+            EXPECT_EQ(attribute_value(r.data(), f, 99991006, 0), 100.0);
+            EXPECT_EQ(attribute_value(r.data(), f, 99991006, 1), 0.39215686274509803);
+        }
     }
 }
 
@@ -264,11 +275,13 @@ TEST_P(CatExactSolids, DamagedVolumesFailAloneWithTheirMessages)
         ASSERT_EQ(file.select(1), 0);
         Exact_block r(400);
         int n = 1;
+        const size_t before = progress.text().size();
         EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), c.result);
         EXPECT_EQ(n, 1);
         EXPECT_EQ(r.used(1), 0);
         for (const Cat_elem_ref &f : b.box.faces) EXPECT_EQ(r.gco_ids[f.element], -1);
-        EXPECT_NE(progress.text().find(c.message), std::string::npos) << progress.text();
+        const std::string text = progress.text().substr(before);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
 }
 
@@ -305,6 +318,9 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     const Cat_elem_ref bad_first = cat_add_skd_element(m, {bad.index, one.index});
     const Cat_elem_ref looping = cat_add_skin_element(m, {five[0], five[1], five[0]});
     const Cat_elem_ref with_line = cat_add_skin_element(m, {five[0], open_box.lines[0].index});
+    const Cat_elem_ref faceless = cat_add_skin_element(m, {});
+    const Cat_elem_ref empty_skd = cat_add_skd_element(m, {});
+    const Cat_elem_ref hidden_skd = cat_add_skd_element(m, {looping.index});
     std::vector<int> ring = open_box.ring;
     ring.insert(ring.end(), single.ring.begin(), single.ring.end());
     ring.insert(ring.end(), broken.ring.begin(), broken.ring.end());
@@ -374,6 +390,36 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
         EXPECT_EQ(n, 1);
         EXPECT_EQ(r.used(1), 0);
         EXPECT_EQ(cat_skin_read_mode, 0);
+    }
+    {
+        // A skin without faces and Skd elements with nothing to read are
+        // warned about and make nothing.
+        struct Empty {
+            const char *name;
+            int skin, skd;   // the element read: a skin, or else an Skd
+            int result;
+            std::string warning;
+        };
+        const Empty cases[] = {
+            {"skin without faces", faceless.element, 0, 0,
+             "\nWarning: SKD " + std::to_string(faceless.element) + " sub-entity found with no faces\n\n"},
+            {"Skd without elements", 0, empty_skd.element, 4351, "Warning: SKD found with no history\n"},
+            {"Skd of hidden skins", 0, hidden_skd.element, 4352,
+             "Warning: SKD found with all subordinate entities in NOSHOW\n"},
+        };
+        for (const Empty &c : cases) {
+            SCOPED_TRACE(c.name);
+            Exact_block r(400);
+            int n = 1;
+            const size_t before = progress.text().size();
+            const int result = c.skin ? RD_skin_CATIA(1, c.skin, 0, 4, 0, 13, r.gco_ids.data(), r.data(), &n, nullptr)
+                                      : RD_skd_CATIA(1, c.skd, 4, 0, r.gco_ids.data(), r.data(), &n, nullptr);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(r.used(1), 0);
+            const std::string text = progress.text().substr(before);
+            EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+        }
     }
     // Damaged face lists fail the skin alone: nothing is left, its faces
     // stay unread and the skin itself counts as consumed.
@@ -709,6 +755,44 @@ Cat_model_image macro_model(int count, int mvs)
 
 }  // namespace
 
+TEST_F(Exact_read, TextsOfASolideFollowEachOfItsSolids)
+{
+    // The texts of a SOLIDE are read after each solid made of its bodies.
+    for (int nbodies : {1, 2}) {
+        SCOPED_TRACE(nbodies);
+        free_block();
+        Cat_model_image m = cat_new_model("KS SOLIDE TEXT", 0);
+        std::vector<int> ring, bodies;
+        for (int k = 0; k < nbodies; ++k) {
+            const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+            ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+            bodies.push_back(cat_add_box_volume(m, box).index);
+        }
+        Cat_text_def label;
+        label.position = {1, 2, 3};
+        label.chars = "LABEL";
+        const Cat_elem_ref solide = cat_add_solide(m, bodies, "T", 5, {cat_text_subrecord({label}, m.mvs)});
+        ring.push_back(solide.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        ASSERT_EQ(read_model(write_model("solide_text.model", m)), 0) << progress_text();
+        std::vector<int> solids, texts;
+        ASSERT_EQ(of_type(GCO_BSOLID, &solids), nbodies) << progress_text();
+        ASSERT_EQ(of_type(37, &texts), nbodies) << progress_text();
+        for (int k = 0; k < nbodies; ++k) {
+            const int text = texts[static_cast<size_t>(k)];
+            EXPECT_GT(text, solids[static_cast<size_t>(k)]);
+            if (k + 1 < nbodies) {
+                EXPECT_LT(text, solids[static_cast<size_t>(k) + 1]);
+            }
+            EXPECT_EQ(block.gco_data[text].he_id, solide.element);
+            const auto *dim = static_cast<const Gco_dimension2 *>(block.gco_data[text].entity);
+            ASSERT_NE(dim, nullptr);
+            ASSERT_EQ(dim->text[0]->stxt[0]->string->nchars, 5);
+            EXPECT_EQ(dim->text[0]->stxt[0]->string->gco_chars[0], 'L');
+        }
+    }
+}
+
 TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
 {
     ASSERT_EQ(read_model(write_model("macro3.model", macro_model(3, 0))), 0) << progress_text();
@@ -760,6 +844,84 @@ TEST_F(Exact_read, MacroPrimitiveUnitesTheCsgSolidsOfItsDetail)
     translator_options.smart = 1;
     ASSERT_EQ(read_model(write_model("macro_smart.model", macro_model(3, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("macro primitive processed"), std::string::npos) << progress_text();
+}
+
+namespace {
+
+// A SOLIDE that is a CSG solid as well: its history one cuboid, its body
+// list the volume of a unit box whose lines, planes and faces lie in the
+// master workspace beside it.
+Cat_model_image csg_solide_model(Cat_box_refs *box, Cat_elem_ref *solide)
+{
+    Cat_model_image m = cat_new_model("KS CSG SOLIDE", 0);
+    *box = cat_add_box(m, {});
+    std::vector<int> ring = box->ring;
+    const Cat_elem_ref volume = cat_add_box_volume(m, *box);
+    const Cat_elem_ref prim = cat_add_primitive(m, cuboid_at(0));
+    *solide = cat_add_csg_solid(m, {1}, {prim.index}, "BOTH");
+    const Cat_elem_ref list = cat_add_element(m, 254, 1, 1);
+    cat_set_link(m, list.index, 1, volume.index);
+    cat_set_link(m, solide->index, 1, list.index);
+    cat_show_element(m, solide->index, 5);
+    ring.push_back(solide->index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, UnreadSolideConsumesItsFacesSupportsAndEdgeCurves)
+{
+    Cat_box_refs box;
+    Cat_elem_ref solide{};
+    Open_model_file file("nosolide", csg_solide_model(&box, &solide));
+    ASSERT_EQ(file.select(1), 0);
+    // The body list is found whatever the option csg_entity makes of its
+    // body records.
+    for (int csg_entity : {0, 1}) {
+        translator_options.csg_entity = csg_entity;
+        int count = -1;
+        count_solid_bodies(solide.element, &count);
+        EXPECT_EQ(count, 1) << csg_entity;
+    }
+    translator_options.csg_entity = 0;
+    std::vector<int> gco_ids(100001, -1);
+    gco_ids[0] = -100000;
+    EXPECT_EQ(set_nosolide_gco(1, solide.element, gco_ids.data()), 0);
+    for (const auto *refs : {&box.faces, &box.planes, &box.lines})
+        for (const Cat_elem_ref &e : *refs) EXPECT_EQ(gco_ids[static_cast<size_t>(e.element)], 0) << e.element;
+    EXPECT_EQ(gco_ids[static_cast<size_t>(solide.element)], -1);
+    int marked = 0;
+    for (size_t k = 1; k < gco_ids.size(); ++k) marked += gco_ids[k] == 0;
+    EXPECT_EQ(marked, 6 + 6 + 12);
+}
+
+TEST_F(Exact_read, CsgSolideIsReadAsBrepOnlyWithCsgBrep)
+{
+    translator_options.smart = 1;
+    for (int csg_brep : {0, 1}) {
+        SCOPED_TRACE(csg_brep);
+        free_block();
+        translator_options.csg_brep = csg_brep;
+        Cat_box_refs box;
+        Cat_elem_ref solide{};
+        ASSERT_EQ(read_model(write_model("csg_solide.model", csg_solide_model(&box, &solide))), 0) << progress_text();
+        std::vector<int> csols, breps;
+        ASSERT_EQ(of_type(GCO_CSOL, &csols), 1) << progress_text();
+        const auto *csol = static_cast<const Gco_csol *>(block.gco_data[csols[0]].entity);
+        // Without csg_brep the box is consumed by the CSG solid alone: none
+        // of its faces, planes or lines stands on its own.
+        EXPECT_EQ(of_type(GCO_BSOLID, &breps), csg_brep) << progress_text();
+        EXPECT_EQ(of_type(GCO_FACE), 6 * csg_brep);
+        EXPECT_EQ(of_type(GCO_STRING) > 0, csg_brep == 1);
+        EXPECT_EQ(of_type(GCO_PLANE) > 0, csg_brep == 1);
+        if (csg_brep) {
+            EXPECT_EQ(block.gco_data[breps[0]].he_id, solide.element);
+            EXPECT_EQ(block.gco_data[breps[0]].header->usage, 'g');
+            ASSERT_EQ(csol->nvals, 1);
+            EXPECT_EQ(csol->vals[0], breps[0]);
+        }
+    }
 }
 
 TEST_F(Exact_read, ImportPrimitiveWithoutALocalSolidIsNotRead)
@@ -820,6 +982,23 @@ TEST_F(Exact_read, VolumePrimitiveIsPlacedAndStandsAsAVolumePsol)
         }
         free_block();
     }
+    // A volume primitive that names no volume.
+    Cat_model_image m = cat_new_model("KS VOLUME PRIMITIVE", 0);
+    Cat_primitive_def def;
+    def.subtype = 16;
+    def.doubles = {0.0};
+    const Cat_elem_ref prim = cat_add_primitive(m, def);
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "VOL.2");
+    cat_show_element(m, solid.index, 5);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    const size_t before = progress_text().size();
+    ASSERT_EQ(read_model(write_model("volume_primitive.model", m)), 0) << progress_text();
+    const std::string text = progress_text().substr(before);
+    EXPECT_NE(text.find("Error: reading volume data - solid " + std::to_string(solid.element) + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(of_type(GCO_PSOL), 0);
+    EXPECT_EQ(of_type(GCO_CSOL), 0);
 }
 
 TEST_F(Exact_read, DamagedBodyListFailsItsSolideAloneAndDetailFacesBecomeBodies)

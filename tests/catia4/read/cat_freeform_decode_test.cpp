@@ -413,6 +413,59 @@ TEST_P(BsplineCurveModel, StoredBlockGivesKnotsAndTrim)
 
 INSTANTIATE_TEST_SUITE_P(AixAndMvs, BsplineCurveModel, ::testing::Values(0, 1));
 
+TEST(BsplineSurfaceModel, BlockKnotProblemsWarnAndKeepTheSurface)
+{
+    Decoder_options options(0);
+    Cat_model_image m = cat_new_model("BSPLINE SURFACES", 0);
+    // One bilinear patch: two control points and degree 1 each way.
+    const Cat_patch_grid grid{1, 1, {Cat_patch{2, 2, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+    Cat_bspline_part good;
+    good.npt = 2;
+    good.ndeg = 1;
+    Cat_bspline_part unclamped = good;
+    unclamped.itype = 2;
+    unclamped.knots = {0, 0.5, 1, 1};
+    Cat_bspline_part miscount = good;
+    miscount.npt = 3;
+    struct Case {
+        const char *name;
+        Cat_bspline_part u, v;
+        const char *warnings;   // all the progress text of the decoding
+    };
+    const Case cases[] = {
+        {"as stored", good, good, ""},
+        {"U not clamped", unclamped, good, "Warning: : Non standard knot sequence found for U bspline\n"},
+        {"U counts differ", miscount, good,
+         "Warning: Unable to calculate correct U control polygon\n         to use the associated knot sequence\n"},
+        {"V counts differ", good, miscount,
+         "Warning: Unable to calculate correct V control polygon\n         and use the associated knot sequence\n"},
+        {"V not clamped", good, unclamped, "Warning: : Non standard knot sequence found for V bspline\n"},
+    };
+    std::vector<int> elements;
+    for (const Case &c : cases) elements.push_back(cat_add_surface_element(m, grid, "", {c.u, c.v}).element);
+    cat_set_master_workspace(m, cat_add_workspace(m, {}));
+    Open_model_file file("bspline_surfaces", m);
+    ASSERT_EQ(file.select(1), 0);
+    for (size_t k = 0; k < elements.size(); ++k) {
+        const Case &c = cases[k];
+        SCOPED_TRACE(c.name);
+        Progress_capture capture("bspline_surfaces");
+        int type = 0, stype = 0, spare = 0, ier = 0, model = 1;
+        cirtps(&model, &elements[k], &type, &stype, &spare, &ier);
+        EXPECT_EQ(type, 5);
+        EXPECT_EQ(stype, 2);
+        std::vector<double> xmat(64);
+        int lmat = 64;
+        read_cat_ent_data(&model, &elements[k], &lmat, xmat.data(), &ier);
+        ASSERT_EQ(ier, 0);
+        Test_block block;
+        const int slot = block.add_slot();
+        ASSERT_EQ(dr_cat_ent(1, elements[k], xmat.data(), lmat, 5, stype, 0, 'n', &block.data()[slot]), 0);
+        EXPECT_NE(block.data()[slot].entity, nullptr);
+        EXPECT_EQ(capture.text(), c.warnings);
+    }
+}
+
 // ---- draw curves ----------------------------------------------------------------------------------------
 
 TEST(DrawCurveDecoder, PlaneChainsAndClampedLimits)
@@ -936,6 +989,9 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
     Cat_nurbs_surface bad_v = cat_bilinear_nurbs_surface();
     bad_v.vmults = {2, 1};
     const Cat_elem_ref v_knots = cat_add_nurbs_surface_element(m, bad_v);
+    Cat_nurbs_surface bad_u = cat_bilinear_nurbs_surface();
+    bad_u.umults = {2, 1};
+    const Cat_elem_ref u_knots = cat_add_nurbs_surface_element(m, bad_u);
     Cat_nurbs_curve cut = cubic_nurbs({4, 4});
     cut.weights.pop_back();   // the sub-record ends before the last weight
     const Cat_elem_ref short_record = cat_add_nurbs_curve_element(m, cut);
@@ -964,6 +1020,7 @@ TEST_P(NurbsElements, CurvesAndSurfacesIntoTheBlock)
         {"no degree", no_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"no degree along v", one_degree.element, true, -1, "Error: Invalid mathematical description\n"},
         {"v multiplicities short", v_knots.element, true, -1, "Error: Non standard knot sequence found for V NURB\n"},
+        {"u multiplicities short", u_knots.element, true, -1, "Error: Non standard knot sequence found for U NURB\n"},
         {"sub-record too short", short_record.element, false, -1, nullptr},
     };
     int n = 0;

@@ -241,6 +241,17 @@ TEST(FacetedSolid, EdgeLoopsThatDoNotChainFailWithTheirPoints)
         EXPECT_EQ(entity, nullptr);
         EXPECT_EQ(progress.text(), c.message);
     }
+    {
+        // Through the entity decoder the kind's line follows.
+        Progress_capture progress("fsol_edges_entity");
+        std::vector<double> x = edge_array(cases[0].loop, cases[0].edges, cases[0].length);
+        Test_block block;
+        const int s = block.add_slot();
+        EXPECT_EQ(dr_cat_ent(1, 0, x.data(), 20, 117, 1, 0, 'n', &block.data()[s]), -1);
+        EXPECT_EQ(block.data()[s].entity, nullptr);
+        EXPECT_EQ(block.data()[s].header, nullptr);
+        EXPECT_EQ(progress.text(), std::string(cases[0].message) + "Error: in reading fsol data\n");
+    }
     std::vector<double> good = edge_array({1, 2, 3}, {{1, 2}, {2, 3}, {3, 1}}, 6);
     void *entity = nullptr;
     ASSERT_EQ(dr_cat_fsol_edges(1, good.data(), 20, &entity), 0);

@@ -16,8 +16,24 @@
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/test_values.h"
 
 namespace {
+
+// Three rows of three columns, degree 1 in v: the first two rows coincide
+// everywhere (a collapsed band) with whole_band, else only in column 0.
+Gco_psurface *banded_surface(bool whole_band)
+{
+    std::vector<double> pts;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const double y = r == 0 ? 1.0 : r;
+            const double x = (r == 0 && !whole_band && c > 0) ? c + 0.5 : c;
+            pts.insert(pts.end(), {x, y, 0.0, 1.0});
+        }
+    const double uk[3] = {0, 1, 2}, vk[3] = {0, 1, 2}, origin[3] = {0, 0, 0};
+    return create_psurface(802, 1, 1, 3, 3, pts.data(), 0.0, uk, vk, origin);
+}
 
 Gco_pcurve *uv_line(double u0, double v0, double u1, double v1, int surface, int curve)
 {
@@ -178,26 +194,12 @@ TEST_F(CatLoopChecks, SingleLoopGapsPassWarnOrFail)
 
 TEST_F(CatLoopChecks, DegenerateSurfaceBandsAreTrimmedOrMarked)
 {
-    // Three rows of three columns, degree 1 in v: the first two rows
-    // coincide everywhere (a collapsed band) in the first surface, only in
-    // column 0 in the second.
-    auto surface = [](bool whole_band) {
-        std::vector<double> pts;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                const double y = r == 0 ? 1.0 : r;
-                const double x = (r == 0 && !whole_band && c > 0) ? c + 0.5 : c;
-                pts.insert(pts.end(), {x, y, 0.0, 1.0});
-            }
-        const double uk[3] = {0, 1, 2}, vk[3] = {0, 1, 2}, origin[3] = {0, 0, 0};
-        return create_psurface(802, 1, 1, 3, 3, pts.data(), 0.0, uk, vk, origin);
-    };
-    Gco_psurface *band = surface(true);
+    Gco_psurface *band = banded_surface(true);
     remove_degenerate_psurface_bands(band, 1e-4);
     EXPECT_EQ(band->nrows, 2);
     EXPECT_EQ(band->pdegen, 0);
     free_psurface(&band);
-    Gco_psurface *corner = surface(false);
+    Gco_psurface *corner = banded_surface(false);
     const int flag = translator_options.read_errors;
     remove_degenerate_psurface_bands(corner, 1e-4);
     EXPECT_EQ(corner->nrows, 3);
@@ -205,6 +207,43 @@ TEST_F(CatLoopChecks, DegenerateSurfaceBandsAreTrimmedOrMarked)
     EXPECT_NE(progress_text().find("Surface partial degeneracy located"), std::string::npos);
     translator_options.read_errors = flag;
     free_psurface(&corner);
+}
+
+// A face's B-spline surface with a collapsed row band loses the band; one
+// that is degenerate in one corner only is marked for the repair of partial
+// degeneracy (PDEGEN 6, once), with its own code cleared again.
+TEST_F(CatLoopChecks, FaceSurfaceDegeneracyIsRemovedOrMarkedForRepair)
+{
+    const int flag = translator_options.read_errors;
+    for (const bool whole_band : {true, false}) {
+        SCOPED_TRACE(whole_band);
+        const size_t from = progress_text().size();
+        const int s = b.add(GCO_PSURFACE, banded_surface(whole_band));
+        const int f = b.add(GCO_FACE, create_face(2100, 0, s, 1, 1, 1));
+        fix_face_surface_degeneracy(b.data(), f, 1e-4);
+        fix_face_surface_degeneracy(b.data(), f, 1e-4);
+        const Gco_psurface *ps = static_cast<const Gco_psurface *>(b.data()[s].entity);
+        EXPECT_EQ(ps->pdegen, 0);
+        const std::string out = progress_text().substr(from);
+        int attributes = 0;
+        for (int k = 0; b.data()[s].attributes && k < b.data()[s].attributes->count; ++k) {
+            const Gco_attribute &a = b.data()[s].attributes->records[k];
+            if (a.code != 200108) continue;
+            ++attributes;
+            EXPECT_STREQ(a.name, "PDEGEN");
+            EXPECT_EQ(a.values[0].i, 6);
+        }
+        if (whole_band) {
+            EXPECT_EQ(ps->nrows, 2);
+            EXPECT_EQ(attributes, 0);
+            EXPECT_TRUE(contains(out, "Surface degenerate rows have been removed\n")) << out;
+        } else {
+            EXPECT_EQ(ps->nrows, 3);
+            EXPECT_EQ(attributes, 1);
+            EXPECT_FALSE(contains(out, "have been removed")) << out;
+        }
+    }
+    translator_options.read_errors = flag;
 }
 
 TEST_F(CatLoopChecks, FacetSamplesSpreadOverTheFacetList)

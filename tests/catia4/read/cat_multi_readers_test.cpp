@@ -79,9 +79,29 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
     // The stored Z opposes X x Y: the third row follows it.
     expect_vec(l->mapping[2], {0, 0, 1}, "left n");
     const std::string progress = progress_text();
-    EXPECT_TRUE(contains(progress, "Error: Axis data invalid vector definition"));
+    EXPECT_TRUE(contains(progress, "Error: Axis data invalid vector definition\n"
+                                   "Error: Axis origin  0.000000 0.000000 0.000000\n"
+                                   "Error: Axis vectors 1.000000 0.000000 0.000000\n"
+                                   "Error: 0.000000 0.001000 0.000000\n"))
+        << progress;
     EXPECT_FALSE(contains(progress, "*AXS1 A"));
     EXPECT_EQ(translator_options.read_errors, 1);
+}
+
+TEST_P(Multi_reader_test, AxisArrayOfElevenWordsIsTooShort)
+{
+    Cat_model_image m = cat_new_model("AXIS SHORT", mvs());
+    const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, "FRAME");
+    cat_set_master_workspace(m, cat_add_workspace(m, {{axis.index}}));
+    ASSERT_EQ(open_model(write_model("axis_short.model", m)), 0);
+    std::vector<double> xmat(12, 0.0);
+    Gco_data slot{};
+    const size_t before = progress_text().size();
+    EXPECT_EQ(dr_cat_axis(1, axis.element, xmat.data(), 11, 0, 'n', &slot), -1);
+    EXPECT_EQ(progress_text().substr(before), "Error: Insufficient data for axis 88\n");
+    EXPECT_EQ(slot.entity, nullptr);
+    EXPECT_EQ(slot.header, nullptr);
+    end_cat_read();
 }
 
 TEST_P(Multi_reader_test, AxisNameFromItsText)
@@ -470,10 +490,11 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     const Gco_dim2_subtext *k = static_cast<const Gco_dimension2 *>(block.gco_data[4].entity)->text[0]->stxt[0];
     ASSERT_EQ(k->string->nchars, 5);
     EXPECT_STREQ(k->params.font_name, "KANJ");
-    // The characters are shown as stored.
-    if (mvs() == 0) {
-        EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: ABCDEFGHI"));
-    }
+    // The characters are shown as stored: EBCDIC in an MVS model.
+    const Cat_bytes stored_bytes = cat_text_bytes("ABCDEFGHI", mvs());
+    const std::string stored(stored_bytes.begin(), stored_bytes.end());
+    EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
+        << progress_text();
 }
 
 TEST_P(Multi_reader_test, TextsReadOneByOne)
@@ -526,9 +547,9 @@ TEST_P(Multi_reader_test, TextsReadOneByOne)
         const Want &w = want[j - 1];
         ASSERT_EQ(ier, 0);
         ASSERT_EQ(n, static_cast<int>(w.chars.size()));
-        if (mvs() == 0) {
-            EXPECT_STREQ(characters.data(), w.chars.c_str());   // stored as read, EBCDIC in MVS parts
-        }
+        // Stored as read, EBCDIC in MVS parts.
+        const Cat_bytes stored = cat_text_bytes(w.chars, mvs());
+        EXPECT_EQ(std::string(characters.data(), static_cast<size_t>(n)), std::string(stored.begin(), stored.end()));
         EXPECT_STREQ(font, w.font.c_str());
         expect_vec(position, w.position, "position");
         expect_vec(base, w.base, "base");

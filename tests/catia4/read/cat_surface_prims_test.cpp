@@ -198,6 +198,26 @@ TEST_F(Surface_prim_test, SurfaceBodyFourSidesMakeFourteenRecords)
     EXPECT_EQ(face->surfid, 0);
     EXPECT_EQ(face->solid, 13);
     EXPECT_EQ(std::vector<int>(face->edgeptr, face->edgeptr + 4), (std::vector<int>{5, 6, 7, 8}));
+    // The (u, v) box of the knots: each side a line from its corner.
+    const double *uk = s.ps()->uknots, *vk = s.ps()->vknots;
+    const double umin = uk[0], umax = uk[s.ps()->ncols + 1], vmin = vk[0], vmax = vk[s.ps()->nrows + 1];
+    const double box[4][4] = {{umin, vmin, umax - umin, 0},
+                              {umax, vmin, 0, vmax - vmin},
+                              {umax, vmax, umin - umax, 0},
+                              {umin, vmax, 0, vmin - vmax}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Gco_pcurve *uv = face->edgecurve[k];
+        ASSERT_NE(uv, nullptr);
+        EXPECT_EQ(face->direction[k], 1);
+        EXPECT_EQ(uv->degree, 1);
+        EXPECT_EQ(uv->npoints, 2);
+        EXPECT_EQ(uv->iges_type, 1);
+        EXPECT_DOUBLE_EQ(uv->origin[0], box[k][0]);
+        EXPECT_DOUBLE_EQ(uv->origin[1], box[k][1]);
+        EXPECT_DOUBLE_EQ(uv->points[4], box[k][2]);
+        EXPECT_DOUBLE_EQ(uv->points[5], box[k][3]);
+    }
     EXPECT_EQ(s.data()[13].header->usage, 'n');
     EXPECT_EQ(s.data()[14].header->layer_number, 0);
     EXPECT_EQ(s.data()[1].header->layer_number, 4);
@@ -499,7 +519,12 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
     no_direction.direction = {0, 0, 0};
     Cat_surface_prim_def close;
     close.kind = 53;
+    Cat_surface_prim_def planar;
+    planar.kind = 50;
     const Case cases[] = {
+        // The fetch takes only a plane or a face.
+        {"planar face on a point", planar, Base::point,
+         {"Error: reading plane approximation data - solid ", "ERROR  : Error reading primitive type 50 planar face\n"}},
         {"offset of a point", offset(1, 2), Base::point,
          {"Offset of CATIA entity type 1 not supported\n", "Contact Korvale Solutions for information\n",
           "ERROR  : Unsupported primitive type 51 offset\n"}},
@@ -521,8 +546,9 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
         SCOPED_TRACE(c.name);
         free_block();
         const std::string path = write_model("bad.model", prim_model(c.def, c.base, 0));
+        const size_t before = progress_text().size();
         read_model(path);
-        const std::string text = progress_text();
+        const std::string text = progress_text().substr(before);
         for (const std::string &line : c.lines) EXPECT_TRUE(contains(text, line)) << line << text;
         // The solid is dropped; the point is read.
         EXPECT_EQ(only_csol(block), nullptr);
@@ -532,19 +558,34 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
 
 TEST_F(Surface_prim_test, ShortDefinitionIsReported)
 {
-    // Sub-record 14 of three double words holds neither spans nor offsets.
-    Cat_model_image m = prim_model(offset(1, 2), Base::patch, 0);
-    Cat_primitive_def p;
-    p.subtype = 12;
-    p.definition_bytes = Cat_bytes(16, 0);
-    const Cat_elem_ref bad = cat_add_primitive(m, p);
-    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {bad.index}, "BAD.1");
-    cat_set_index_layer(m, solid.index, 3);
-    cat_set_index_graphics(m, solid.index, 0x84, 0x05);
-    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
-    read_model(write_model("short.model", m));
-    EXPECT_TRUE(contains(progress_text(), "Error: reading offset data - solid " + std::to_string(solid.element)))
-        << progress_text();
+    struct Case {
+        int kind;
+        const char *message;
+    };
+    // Sub-record 14 of two double words holds none of the primitive's data.
+    const Case cases[] = {{49, "Error: reading split surface data - solid "},
+                          {50, "Error: reading plane approximation data - solid "},
+                          {51, "Error: reading offset data - solid "},
+                          {52, "Error: reading project data - solid "},
+                          {53, "ERROR  : reading close data - solid "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        free_block();
+        Cat_model_image m = prim_model(offset(1, 2), Base::patch, 0);
+        Cat_primitive_def p;
+        p.subtype = cat_surface_prim_subtype(c.kind);
+        p.definition_bytes = Cat_bytes(16, 0);
+        const Cat_elem_ref bad = cat_add_primitive(m, p);
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {bad.index}, "BAD.1");
+        cat_set_index_layer(m, solid.index, 3);
+        cat_set_index_graphics(m, solid.index, 0x84, 0x05);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        const size_t before = progress_text().size();
+        read_model(write_model("short.model", m));
+        const std::string text = progress_text().substr(before);
+        EXPECT_TRUE(contains(text, c.message + std::to_string(solid.element) + "\n")) << text;
+        EXPECT_EQ(only_csol(block), nullptr);
+    }
 }
 
 TEST_F(Surface_prim_test, ReaderWithoutRoomFailsWithoutWriting)

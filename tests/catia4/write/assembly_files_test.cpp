@@ -3,6 +3,7 @@
 // their placements, and the part-structure file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -155,7 +156,14 @@ TEST_F(Assembly_files, SessionVariants)
     catia_write_options.solide = SOLIDE_ON;
     catia_write_options.tidy = 1;
     EXPECT_EQ(run(out("eng.model")), 0);
-    EXPECT_EQ(lines_of(out("UPDATE.iuaproc")).at(0), "* UPDATE SOLIDE's     ");
+    const std::vector<std::string> update = lines_of(out("UPDATE.iuaproc"));
+    ASSERT_FALSE(update.empty());
+    EXPECT_EQ(update.at(0), "* UPDATE SOLIDE's     ");
+    // The first loop's message goes on a continuation line.
+    const auto mess = std::find(update.begin(), update.end(), "         LET MESS(1:46) = ");
+    ASSERT_NE(mess, update.end());
+    ASSERT_NE(mess + 1, update.end());
+    EXPECT_EQ(*(mess + 1), "%         'UPDATED SOLIDE        SUCCESSFUL        FAILED'");
     EXPECT_FALSE(plat_path_exists(out("SOLIDE.iuaproc").c_str()));
     const std::vector<std::string> eng = lines_of(out("ENG.iuaproc"));
     for (const char *line : {"* o   Select if you wish to update the created soliides",
@@ -253,6 +261,42 @@ TEST_F(Assembly_files, StructureAloneIsAResult)
     EXPECT_EQ(run(out("asm.model")), 0);
     EXPECT_TRUE(plat_path_exists(out("asm.model/_ps").c_str()));
     EXPECT_FALSE(plat_path_exists(out("PIN.model").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The target id map only changes what tg_id holds: a model with details
+// comes out byte for byte the same with it, the first detail (slot 0 of the
+// map) closed like the others.
+TEST_F(Assembly_files, DetailsAreClosedAlikeWithTheTargetIdMap)
+{
+    fix_local_time(2026, 3, 4, 5, 6, 7);
+    build_assembly();
+    std::string models[2];
+    for (int validate = 0; validate <= 1; ++validate) {
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        translator_options.validate = validate;
+        const std::string path = out("plain" + std::to_string(validate) + ".model");
+        EXPECT_EQ(run(path), 0);
+        models[validate] = file_bytes(path);
+        if (validate) {
+            EXPECT_EQ(b.data()[bolt].tg_id, 0);
+        }
+    }
+    plat_fix_local_time(-1);
+    ASSERT_GT(models[0].size(), 0u);
+    EXPECT_TRUE(models[0] == models[1]);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
@@ -126,6 +127,29 @@ TEST_F(Brep_volumes, BoxAndCylinderComeBackAsSolidsOfTheirFaces)
         EXPECT_EQ(fcp.find("*SOL2\n") != std::string::npos, c.solide != 0);
         translator_options.surf_check = 0;
     }
+}
+
+// With gvp the write leg opens the validation properties file with its
+// units line, and each written solid adds its mass properties and element
+// identifier.
+TEST_F(Brep_volumes, ValidationPropertiesFileOfTheRun)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    subordinate_parts(b);
+    const double mass[5] = {1, 6, 0.5, 0.5, 0.5};
+    ASSERT_EQ(add_double_arr_attribute(b.data(), box.solid, ATTR_MPROPS, "MASS", 5, mass), 0);
+    const double units = translator_options.units;
+    translator_options.gvp = 1;
+    translator_options.units = 25.4;
+    const int result = write(b, "props");
+    translator_options.gvp = 0;
+    translator_options.units = units;
+    ASSERT_EQ(result, 0) << progress_text();
+    const std::string props = read_file(dir.file("props.props"));
+    ASSERT_EQ(props.rfind("25.4 Units\n1 6 0.5 0.5 0.5 ", 0), 0u) << props;
+    EXPECT_EQ(props.back(), '\n');
+    EXPECT_NE(progress_text().find("Info: VALIDATION PROPERTIES PRINT "), std::string::npos);
 }
 
 TEST_F(Brep_volumes, PrimitivesOfEachKindComeBackAsSolids)

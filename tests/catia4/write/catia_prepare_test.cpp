@@ -379,6 +379,35 @@ TEST_F(Prep, SolidsAsFacettedSolids)
     EXPECT_TRUE(said("Solid conversion - brep solid"));
 }
 
+// A solid whose facets would be too many is tried again at a greater
+// tolerance, up to the maximum; without a maximum it is too big at once.
+TEST_F(Prep, TooManyFacetsRaiseTheTolerance)
+{
+    const auto count = [](const std::string &text, const std::string &line) {
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    // 0.25 and 1 in millionths: 1.25 passes 0.95 of the maximum and is
+    // capped at it; the side of the cylinder is still too fine there.
+    struct Case {
+        double max_tol;
+        int raised;
+    } cases[] = {{-1.0, 0}, {1e-6, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.max_tol);
+        Test_block b;
+        const Brep_model m = build_cylinder_of_size(b, 1000.0, 500.0);
+        ASSERT_EQ(prepare_solid_for_facets(&b.block, m.solid, 1e-6), 0);
+        const size_t from = progress_text().size();
+        EXPECT_EQ(brep_to_fsol(b.data(), m.solid, 2.5e-7, c.max_tol), -1);
+        EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_BSOLID);
+        const std::string said_now = progress_text().substr(from);
+        EXPECT_EQ(count(said_now, "Error in facetted model size - model too big\n"), 1) << said_now;
+        EXPECT_EQ(count(said_now, "  sol_tol increased to 0.000001\n"), c.raised) << said_now;
+    }
+}
+
 TEST_F(Prep, PlanarSolidFixOnlyWithOn)
 {
     Test_block b;

@@ -3,18 +3,23 @@
 #include "catia4/write/elements/colour_mapping.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/model_file.h"
+#include "catia4/write/driver/startpart.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/attributes.h"
 #include "gco/facetted.h"
+#include "gco/topology.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
@@ -230,6 +235,79 @@ TEST_F(Colour_mapping_test, FacetColoursMapAndKeepTheirFaces)
         for (int k = 0; k < n; ++k) after.push_back(fsol->facets[k].colour);
         EXPECT_EQ(after, c.after);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A coloured solid hands its colour down to faces, surfaces and edge
+// curves; with face_colours a face keeps its own colour (its surface and
+// curves still take the solid's) and the solid's own colour is emptied.
+TEST_F(Colour_mapping_test, SolidColourGoesDownToItsFaces)
+{
+    const int red = rgb(250, 5, 3), grey = rgb(128, 128, 128);
+    for (int face_colours = 0; face_colours <= 1; ++face_colours) {
+        SCOPED_TRACE(face_colours);
+        catia_write_options.face_colours = face_colours;
+        Test_block b;
+        const Brep_model box = build_box(b);
+        ASSERT_EQ(add_colour_attribute(b.data(), box.solid, 100, red), 0);
+        const int own = box.faces[0];
+        ASSERT_EQ(add_colour_attribute(b.data(), own, 100, grey), 0);
+        const Gco_face *face = static_cast<const Gco_face *>(b.data()[own].entity);
+        const int edge = face->edgeptr[0];
+        const int curve = static_cast<const Gco_edge *>(b.data()[edge].entity)->curvid;
+        ASSERT_EQ(add_colour_attribute(b.data(), curve, 100, grey), 0);
+        EXPECT_EQ(prepare_model_colours(&b.block), 0);
+        const auto colour = [&](int id) {
+            int kind = -1, value = -1;
+            EXPECT_EQ(get_colour_attribute(b.data(), id, &kind, &value), 0) << id;
+            return std::make_pair(kind, value);
+        };
+        const std::pair<int, int> solid_colour{1, 2}, grey_index{1, 13};
+        EXPECT_EQ(colour(own), face_colours ? grey_index : solid_colour);
+        EXPECT_EQ(colour(box.faces[1]), solid_colour);
+        EXPECT_EQ(colour(face->surfid), solid_colour);
+        EXPECT_EQ(colour(curve), solid_colour);
+        EXPECT_EQ(colour(box.solid), face_colours ? std::make_pair(1, 0) : solid_colour);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A model written with override_colour keeps its colour table; opened as
+// the start part of the next model, that table is the one the colours of
+// the new model are mapped to.
+TEST_F(Colour_mapping_test, StartPartGivesItsColourTable)
+{
+    const std::string temp = scratch_file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_dir("KSC_TEMP_DIR", temp.c_str());
+    const std::string path = scratch_file("coloured.model");
+    {
+        Test_block b;
+        const int p = add_point(b, 1, 2, 3);
+        ASSERT_EQ(add_colour_attribute(b.data(), p, 100, rgb(128, 0, 200)), 0);
+        catia_write_options.colour_table = 1;
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        ASSERT_EQ(put_catia_gco_block(name.data(), "COLOURS", &b.block), 0) << progress_text();
+    }
+    reset_catia_write_state();
+    set_catia_write_option_defaults();
+    ASSERT_EQ(stp_open(path.c_str()), 0);
+    int index = 6, status = -1;
+    double red = -1, green = -1, blue = -1;
+    get_colour_table_entry(&index, &red, &green, &blue, &status);
+    stp_close();
+    EXPECT_EQ(status, 0);
+    // The record keeps fifteenths: 7 / 15 red, 11 / 15 blue.
+    EXPECT_DOUBLE_EQ(red, 7.0 / 15.0);
+    EXPECT_DOUBLE_EQ(green, 0.0);
+    EXPECT_DOUBLE_EQ(blue, 11.0 / 15.0);
 }
 
 }  // namespace

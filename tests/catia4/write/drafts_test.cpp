@@ -229,4 +229,25 @@ TEST_F(Drafts, DrawingsThatAreNotDrawingsAreRefused)
     EXPECT_NE(log.find("Error -1 invalid drawing id, id was 0"), std::string::npos);
 }
 
+// A drawing name of fewer than two characters gives way to its number.
+TEST_F(Drafts, ShortDrawingNameTakesTheDrawingNumber)
+{
+    Test_block b;
+    uint16_t all[16];
+    memset(all, 0xFF, sizeof all);
+    const int drawing =
+        b.add(GCO_DRAWING, create_drawing(1000, "A", 7, 1.0, -100.0, -100.0, 100.0, 100.0, 1.0, 0, nullptr, 256, all,
+                                          256, all, 0, 0));
+    int rows = 0;
+    Draft_row *table = nullptr;
+    ASSERT_EQ(create_draft(1, drawing, &b.block, b.block.num_ents, 0, &rows, &table), 0);
+    ASSERT_EQ(rows, 1);
+    free(table);
+    EXPECT_NE(progress_text().find("Warning drawing name A invalid < 2 characters changed to d_7\n"),
+              std::string::npos)
+        << progress_text();
+    const Bytes data = stream_bytes(data_stream());
+    EXPECT_NE(std::string(data.begin(), data.end()).find("d_7     "), std::string::npos);
+}
+
 }  // namespace drafts_test

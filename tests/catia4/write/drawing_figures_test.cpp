@@ -289,7 +289,7 @@ TEST_F(Drawing_figures, CurvesWhoseDepthTurnsAreNotClipped)
     Test_block b;
     const int v = add_clip_view(b);
     double probe[3] = {0, 0, 0};
-    if (model_point_to_view(b.data(), 1, 4, probe) != 0) GTEST_SKIP() << "model_point_to_view is a stand-in";
+    ASSERT_EQ(model_point_to_view(b.data(), 1, 4, probe), 0);
     // Down from z 1 to -1 and up again.
     const double points[12] = {0, 0, 1, 1, 1, 0, -3, 1, 2, 0, 1, 1};
     const int bent = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, points));
@@ -338,7 +338,7 @@ TEST_F(Drawing_figures, EntityErasedInAView)
     bits[s / 8] = uint8_t(bits[s / 8] & ~(0x80 >> (s % 8)));
     a.value_type = 't';
     a.values[1].mask = bits;
-    if (is_ent_erased_in_view(b.data()[v].attributes, s) != 1) GTEST_SKIP() << "is_ent_erased_in_view is a stand-in";
+    ASSERT_EQ(is_ent_erased_in_view(b.data()[v].attributes, s), 1);
     const View_group_entry entries[2] = {{-1, 0, 0}, {v, 4, 9}};
     const View_group group{1, entries};
     build_view_erase_list(b.data(), b.block.num_ents, s, 1, &group);
@@ -358,10 +358,8 @@ TEST_F(Drawing_figures, DrawCurveFigureInFileOrder)
     ASSERT_EQ(data.size, 32 + 56);
     uint16_t first = 0;
     memcpy(&first, data.block, 2);
-    if (first != 1) {
-        free_draw_curve_data(&data);
-        GTEST_SKIP() << "fill_draw_curve_record is a stand-in";
-    }
+    if (first != 1) free_draw_curve_data(&data);
+    ASSERT_EQ(first, 1);
     int error = -5;
     add_nfig_curve(&data, 2, 3, 4, 0, &length, &figure, &error);
     free_draw_curve_data(&data);

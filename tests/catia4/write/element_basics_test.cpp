@@ -302,6 +302,23 @@ TEST_F(Write_report_test, TemporaryFilesGoUnlessKept)
     reset_catia_write_state();
 }
 
+TEST_F(Write_report_test, AFailedRemovalGives98AndTheOthersStillGo)
+{
+    reset_catia_write_state();
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
+        std::string path = scratch_file("R" + std::to_string(i + 1));
+        snprintf(catia_writer.temp_paths[i], MODEL_TEMP_PATH_SIZE, "%s", path.c_str());
+        // The second one is gone already: its removal fails.
+        if (i != 1) {
+            ASSERT_EQ(plat_create_file_exclusive(path.c_str()), 0);
+        }
+    }
+    catia_writer.n_temp_paths = MODEL_TEMP_FILES;
+    EXPECT_EQ(remove_temp_record_files(), 98);
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i) EXPECT_EQ(plat_path_exists(catia_writer.temp_paths[i]), 0) << i;
+    reset_catia_write_state();
+}
+
 }  // namespace
 
 namespace {

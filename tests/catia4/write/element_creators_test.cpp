@@ -15,7 +15,9 @@
 
 #include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/detail_dispatch.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/elements/solid_writers.h"
 #include "catia4/write/records/elements/face_writers.h"
@@ -25,6 +27,8 @@
 #include "gco/freeform.h"
 #include "gco/misc_entities.h"
 #include "gco/topology.h"
+#include "geometry/bspline.h"
+#include "geometry/curve_query.h"
 #include "rerere/read/rerere_read.h"
 #include "tests/catia4/write/records/record_test_support.h"
 #include "tests/support/block_builder.h"
@@ -601,6 +605,35 @@ TEST_F(Element_creators, DispatchBooksAxisCstAndUnplacedDittos)
     EXPECT_EQ(catia_writer.axis_name, nullptr);
 }
 
+// The noshow file's hidden classes reach the elements: a point of a class
+// switched off is written in no-show state, a line beside it is shown.
+TEST_F(Element_creators, NoshowClassesAreWrittenHidden)
+{
+    Test_block b;
+    const int point = add_point(b, 1, 2, 3);
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    const int line = b.add(GCO_STRING, create_line_string(ends));
+    const std::string path = scratch_file("noshow.txt");
+    FILE *f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("OFF POI\n", f);
+    fclose(f);
+    ASSERT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
+    int written = -1, errors = -1;
+    EXPECT_EQ(write_detail_entities(1, &b.block, 0, 1, 1, 0, 0, 0, 0, 1, nullptr, nullptr, &written, &errors), 0);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(errors, 0);
+    const Bytes data = stream_bytes(data_stream()), index = stream_bytes(index_stream());
+    const auto shown = [&](int element) {
+        const size_t at = 8 * size_t(be32_at(data, 8 * size_t(element - 1)) - 1) + 12;
+        return (index.at(at) & 0x44) != 0;
+    };
+    ASSERT_GT(b.data()[point].tg_id, 0);
+    ASSERT_GT(b.data()[line].tg_id, 0);
+    EXPECT_FALSE(shown(b.data()[point].tg_id));
+    EXPECT_TRUE(shown(b.data()[line].tg_id));
+}
+
 }  // namespace
 
 namespace {
@@ -708,6 +741,61 @@ TEST_F(Creators_read_back, DittosAxisSystemsAndCst)
         for (size_t k = 0; k < placed.size(); ++k)
             for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(placed[k][c], expected[k][c], 1e-9 * 30) << k;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A conic off the model goes out as a pcurve: the views' hidden ranges,
+// taken as angles of the conic, follow it as parameters of that pcurve.
+TEST_F(Element_creators, ConicOffTheModelTakesItsViewRangesAlong)
+{
+    catia_writer.model_size = 1000.0;
+    const double vertex[3] = {1, 2, 2000}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Gco_conic *arc = create_arc(vertex, 5.0, 0.0, 1.0, orient);
+    ASSERT_NE(arc, nullptr);
+    Gco_entity_header header{};
+    header.entity_type = GCO_CONIC;
+    header.visible = 'y';
+    Gco_data record{};
+    record.header = &header;
+    record.entity = arc;
+    add_zclip_segment(GCO_CONIC, 7, 1, 0.25, 0.75);
+    int element = 0;
+    EXPECT_EQ(wr_conic_entity(1, record, &element), 0);
+    EXPECT_GT(element, 0);
+    // The range entry of the curve's DATA record (sub-record 44), its two
+    // doubles big-endian after the entry's 16 bytes.
+    const Bytes data = stream_bytes(data_stream());
+    double ends[2] = {-1, -1};
+    bool found = false;
+    for (size_t at = 0; !found && at + 16 <= data.size();) {
+        const size_t words = be32_at(data, at + 4);
+        if (words == 0) break;
+        const Bytes rec(data.begin() + long(at), data.begin() + long(std::min(data.size(), at + 8 * words)));
+        size_t sub = 16;
+        for (const auto &[kind, length] : subrecords(rec)) {
+            if (kind == 44 && sub + 8 + 32 <= rec.size()) {
+                for (int k = 0; k < 2; ++k) ends[k] = read_be_double(&rec[sub + 8 + 16 + 8 * size_t(k)]);
+                found = true;
+            }
+            sub += 8 * size_t(length);
+        }
+        at += 8 * words;
+    }
+    ASSERT_TRUE(found);
+    Gco_pcurve *curve = nullptr;
+    ASSERT_EQ(conic_to_poly_pcurve_order(arc, 11, &curve), 0);
+    double at[6];
+    ASSERT_EQ(eval_pcurve_points(curve, 2, ends, 0, at), 0);
+    for (int k = 0; k < 2; ++k) {
+        const double angle = k == 0 ? 0.25 : 0.75;
+        EXPECT_NEAR(at[3 * k], 1 + 5 * std::cos(angle), 1e-5) << k;
+        EXPECT_NEAR(at[3 * k + 1], 2 + 5 * std::sin(angle), 1e-5) << k;
+    }
+    free_pcurve(&curve);
+    free_conic(&arc);
 }
 
 }  // namespace

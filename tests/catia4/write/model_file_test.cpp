@@ -3,7 +3,10 @@
 // creation.
 #include "catia4/write/driver/model_file.h"
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
 #include <ctime>
 #include <string>
 
@@ -14,7 +17,9 @@
 #include "catia4/write/write_options.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
+#include "tests/support/block_builder.h"
 #include "tests/support/cat_model_builder.h"
+#include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -106,7 +111,8 @@ TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
     ASSERT_EQ(plat_create_file_exclusive(catia_writer.temp_paths[3]), 0);
     EXPECT_EQ(open_model_temp_files(), 314);
     plat_remove_file(catia_writer.temp_paths[3]);
-    EXPECT_EQ(remove_temp_record_files(), 0);
+    // The fourth and fifth are not there to remove.
+    EXPECT_EQ(remove_temp_record_files(), 98);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(plat_path_exists(catia_writer.temp_paths[i]));
 
     char name[64] = "abc";
@@ -120,6 +126,45 @@ TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
     ASSERT_EQ(plat_make_unique_name(b.data()), 0);
     EXPECT_STRNE(a.data(), b.data());
     EXPECT_EQ(plat_fopen_exclusive_rw(a.data()), nullptr);
+}
+
+// The CATIA V4 interface calls that this writer answers itself, and the
+// tolerance line of a new model at debug level 21.
+TEST_F(Model_file_test, InterfaceCallsAnsweredByTheWriter)
+{
+    int status = 0;
+    dataset_allocate_stub(&status);
+    EXPECT_EQ(status, -1);
+    status = 0;
+    replace_model_stub(&status);
+    EXPECT_EQ(status, -1);
+    status = 0;
+    end_model_session(&status);
+    EXPECT_EQ(status, -1);
+    double tol[5] = {1, 1, 1, 1, 1};
+    status = 1;
+    get_model_tolerances(&tol[0], &tol[1], &tol[2], &tol[3], &tol[4], &status);
+    EXPECT_EQ(status, 0);
+    for (double t : tol) EXPECT_EQ(t, 0.0);
+
+    FILE *slot = nullptr;
+    EXPECT_EQ(open_binary_output(scratch_file("nosuch/m.model").c_str(), &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    ASSERT_EQ(open_binary_output(scratch_file("m.model").c_str(), &slot), 0);
+    ASSERT_NE(slot, nullptr);
+    fclose(slot);
+    EXPECT_TRUE(plat_path_exists(scratch_file("m.model").c_str()));
+
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    catia_write_options.debug_level = 21;
+    gco_progress_globals.debug = 1;
+    int replaced = 1;
+    ASSERT_EQ(open_catia_model(scratch_file("d.model").c_str(), "t", 10000.0, 1.0, &replaced), 0);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_NE(progress_text().find("tolcv 0.000000 tolpt 0.000000 tolin 0.000000 sag 0.000000 dist 0.000000\n"),
+              std::string::npos)
+        << progress_text();
+    remove_temp_record_files();
 }
 
 TEST_F(Model_file_test, ModelDimensionByUnits)
@@ -177,6 +222,50 @@ TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
         EXPECT_EQ(used.reserved[k], 0);
         EXPECT_EQ(vacant.reserved[k], k + 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-part model whose file cannot be put together (here: the file size
+// limit of the process lets every record stream through but not the whole
+// model) is removed, and its result box says that nothing was stored.
+TEST_F(Model_file_test, SubpartWhoseCloseFailsIsReportedAsNotWritten)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    Test_block b;
+    for (int k = 0; k < 300; ++k) add_point(b, k, 2 * k, 0);
+    const auto write = [&](const std::string &path, int *written) {
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        char title[96] = "SUB";
+        int errors = 0, replaced = 0;
+        *written = 0;
+        return write_catia_model(name.data(), title, 10000.0, 1, 0, &b.block, written, &errors, &replaced);
+    };
+    int written = 0;
+    const std::string whole = scratch_file("whole.model");
+    ASSERT_EQ(write(whole, &written), 0);
+    ASSERT_EQ(written, 300);
+    const long size = long(std::filesystem::file_size(whole));
+    ASSERT_GT(size, 4000);
+    const std::string cut = scratch_file("cut.model");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = rlim_t(size - 2000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const size_t from = progress_text().size();
+    const std::string screen = capture_stdout([&] { write(cut, &written); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+    EXPECT_NE(last_model_status, 0);
+    EXPECT_FALSE(plat_path_exists(cut.c_str()));
+    const std::string said = progress_text().substr(from);
+    EXPECT_EQ(said.find("Incomplete CATIA"), std::string::npos) << said;
+    EXPECT_NE(said.find("Failure to write file data to CATIA"), std::string::npos) << said;
 }
 
 }  // namespace

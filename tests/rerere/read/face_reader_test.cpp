@@ -233,6 +233,57 @@ TEST_F(Built_face_reader, KnotLineSplitOfASolidKeepsEachCheckPointOnItsPiece)
     EXPECT_EQ(held, 4);
 }
 
+// A flat face over u 0 .. 3 on a surface of degree d in u: with the reader's
+// allowance 2 an interior u knot is a cut when its multiplicity is at least
+// d - 1; a knot value beyond the face's trim cuts nothing.
+TEST_F(Built_face_reader, KnotLineSplitCutsWhereTheMultiplicityAllows)
+{
+    struct Case {
+        const char *name;
+        int degree;
+        std::vector<int> mults;
+        double u_end;   // the loop's extent in u
+        int added;
+    };
+    const Case cases[] = {
+        {"cubic, single knots", 3, {4, 1, 1, 4}, 3, 0},
+        {"cubic, a double and a single knot", 3, {4, 2, 1, 4}, 3, 1},
+        {"cubic, triple knots", 3, {4, 3, 3, 4}, 3, 2},
+        {"quadratic, single knots", 2, {3, 1, 1, 3}, 3, 2},
+        {"quadratic, trimmed short of both knots", 2, {3, 1, 1, 3}, 0.5, 0},
+    };
+    rerere_read_options.split_face = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rerere_db_builder::Face_def f;
+        f.degree_u = c.degree;
+        f.degree_v = 1;
+        int n = -c.degree - 1;
+        for (int m : c.mults) n += m;
+        f.n_u = n;
+        f.n_v = 2;
+        f.mults_u = c.mults;
+        f.knots_u = {0, 1, 2, 3};
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < n; ++i) f.poles.insert(f.poles.end(), {3.0 * i / (n - 1), double(j), 0.0});
+        using B = Rerere_db_builder;
+        f.loops = {{B::uv_line(0, 0, c.u_end, 0), B::uv_line(c.u_end, 0, c.u_end, 1), B::uv_line(c.u_end, 1, 0, 1),
+                    B::uv_line(0, 1, 0, 0)}};
+        free_gco_block(&out.block);
+        out.block = {nullptr, 0, 0, 14};
+        Rerere_db_builder fresh;
+        fresh.face(f);
+        ASSERT_EQ(read_rerere_database(fresh.db(), "part.sea", &out.block), RERERE_READ_OK);
+        const std::vector<int> faces = ids_of(GCO_FACE);
+        ASSERT_EQ(faces.size(), 1u);
+        int added = -1, *ids = nullptr;
+        ASSERT_EQ(split_face_surface(&out.block, faces[0], 2, &added, &ids), 0);
+        std::free(ids);
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(ids_of(GCO_FACE).size(), static_cast<size_t>(1 + c.added));
+    }
+}
+
 TEST_F(Built_face_reader, SeamFaceWithMergedEdgesUsesOneSeamEdgeBothWays)
 {
     rerere_read_options.split_face = 2;

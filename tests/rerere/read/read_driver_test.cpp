@@ -142,6 +142,27 @@ TEST_F(Read_driver, StatisticsInXmlCarryThePaddedLabel)
     EXPECT_NE(p.find("</ks_entities>\n"), std::string::npos);
 }
 
+// The table on its own: an unnamed type with a count gets a blank padded
+// label, a type beyond the table is never counted, and a table with
+// nothing counted says so between its opening and its closing ruler.
+TEST_F(Read_driver, StatisticsTableOfUnnamedTypesAndOfNothing)
+{
+    reset_rerere_read_statistics();
+    rerere_read_statistics[5][RERERE_FAILED] = 1;
+    count_rerere_read(205, RERERE_STANDALONE);
+    print_rerere_read_statistics();
+    EXPECT_EQ(count_in_progress(table_row("", 1, 0, 0, 1)), 1);
+    EXPECT_EQ(count_in_progress("  No entities read\n"), 0);
+
+    reset_rerere_read_statistics();
+    print_rerere_read_statistics();
+    const std::string p = progress();
+    const size_t empty = p.rfind("  No entities read\n");
+    ASSERT_NE(empty, std::string::npos);
+    EXPECT_LT(p.rfind("  Entity Type                Total    Standalone  Subordinate  Failed\n"), empty);
+    EXPECT_NE(p.find("  -------------------------  -------  ----------  -----------  ------\n", empty), std::string::npos);
+}
+
 TEST_F(Read_driver, NoEntitiesEndsTheReadWithThree)
 {
     const double wv[6] = {0, 0, 1, 0, 0, 0};

@@ -240,7 +240,9 @@ TEST_F(Shell_reader, FailedSewingLeavesEveryFaceAnOpenSolidOfItsOwn)
         EXPECT_EQ(brep_at(out.block, b)->nfaces[0], 1);
         EXPECT_EQ(tag_of(b), "apart");
     }
+    // More bodies than were given (1009) is read as an isolated face.
     EXPECT_EQ(count_in_progress("Error whilst sewing Shell #"), 1);
+    EXPECT_EQ(count_in_progress("\n  - possible isolated Face in Shell\n"), 1);
     EXPECT_EQ(count_in_progress("Shell's faces will be translated seperately\n"), 1);
     EXPECT_EQ(count_in_progress(" type shell read as seperate faces\n"), 1);
     EXPECT_EQ(count_in_progress(", type Shell\n"), 1);

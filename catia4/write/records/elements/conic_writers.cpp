@@ -136,10 +136,10 @@ int create_catia_conic(int model, Gco_conic *conic, int slots[2])
         return s;
     }
     switch (conic->type) {
-    case 'a': return create_catia_arc(model, conic, slots);
-    case 'e': return create_catia_ellipse(model, conic, slots);
-    case 'h': return create_catia_hyperbola(model, conic, slots);
-    case 'p': return create_catia_parabola(model, conic, slots);
+    case 'a': return write_gco_circle(conic, slots);
+    case 'e': return write_gco_ellipse(conic, slots);
+    case 'h': return write_gco_hyperbola(conic, slots);
+    case 'p': return write_gco_parabola(conic, slots);
     default: return 0;
     }
 }

@@ -28,6 +28,21 @@ void set_half(uint8_t *buffer, long k, int value)
     memcpy(buffer + 2 * k, &h, 2);
 }
 
+// The packing steps of the facet buffer: a 16-bit value or a double in host
+// order at the running byte offset, which they advance.
+void append_int16(int value, uint8_t *buffer, long *offset)
+{
+    const int16_t h = int16_t(value);
+    memcpy(buffer + *offset, &h, 2);
+    *offset += 2;
+}
+
+void append_double(double value, uint8_t *buffer, long *offset)
+{
+    memcpy(buffer + *offset, &value, 8);
+    *offset += 8;
+}
+
 // Open edges by point pair: the entries in the order of the open list
 // (removal moves the last entry into the hole), each found through a hash
 // of its key. Among entries of one key the one nearest the list's front is
@@ -114,13 +129,13 @@ void pack_facet_buffer(const Gco_fsol *fsol, uint8_t *buffer)
     }
     const bool keep_colours = colours && w.facet_colour_capacity >= fsol->nfac;
     w.facet_colour_count = keep_colours ? fsol->nfac : 0;
-    long k = 0;
-    set_half(buffer, k++, fsol->npts);
-    set_half(buffer, k++, fsol->nfac);
-    set_half(buffer, k++, 0);
-    set_half(buffer, k++, 0);
-    memcpy(buffer + 2 * k, fsol->points, 24 * size_t(fsol->npts));
-    k += 12L * fsol->npts;
+    long at = 0;
+    append_int16(fsol->npts, buffer, &at);
+    append_int16(fsol->nfac, buffer, &at);
+    append_int16(0, buffer, &at);
+    append_int16(0, buffer, &at);
+    for (int p = 0; p < fsol->npts; ++p)
+        for (int c = 0; c < 3; ++c) append_double(fsol->points[p][c], buffer, &at);
     for (int i = 0; i < fsol->nfac; ++i) {
         const Gco_fsol_facet &f = fsol->facets[i];
         const uint8_t colour = f.colour == FACET_NO_COLOUR ? NO_FACET_COLOUR_BYTE : uint8_t(f.colour);
@@ -130,20 +145,19 @@ void pack_facet_buffer(const Gco_fsol *fsol, uint8_t *buffer)
         // give the same buffer.
         int count = f.nloops;
         if ((i == 0 && count > 0) || (i > 0 && colours && colour < NO_FACET_COLOUR_BYTE)) count = -std::abs(count);
-        const long head = k;
-        set_half(buffer, k++, count);
-        set_half(buffer, k++, 1);
-        set_half(buffer, k++, 0);
-        set_half(buffer, k++, 0);
-        memcpy(buffer + 2 * k, f.normal, 24);
-        k += 12;
+        const long head = at;
+        append_int16(count, buffer, &at);
+        append_int16(1, buffer, &at);
+        append_int16(0, buffer, &at);
+        append_int16(0, buffer, &at);
+        for (int c = 0; c < 3; ++c) append_double(f.normal[c], buffer, &at);
         const int *loop = f.loops;
         for (int l = 0; l < std::abs(f.nloops); ++l) {
-            set_half(buffer, k++, loop[0]);
-            for (int p = 1; p <= loop[0]; ++p) set_half(buffer, k++, loop[p] + 1);
+            append_int16(loop[0], buffer, &at);
+            for (int p = 1; p <= loop[0]; ++p) append_int16(loop[p] + 1, buffer, &at);
             loop += 1 + loop[0];
         }
-        while ((k - head) % 4) set_half(buffer, k++, 0);
+        while ((at - head) % 8) append_int16(0, buffer, &at);
     }
 }
 

@@ -131,7 +131,11 @@ int make_edge_uv_record(Gco_pcurve *uv, int u_patches, int v_patches, int repair
         free(breaks);
         return status != 0 ? ENCODER_NO_DATA_MEMORY : refuse_element("edge", "uv curve without segments", S);
     }
-    if (repair) remove_degenerate_segments(coefficients, breaks, &S, degree, 2, repair_tolerance);
+    // A (u, v) segment is short by its end points alone, and is joined
+    // towards the neighbour in its own surface patch (the 3D rule would also
+    // test its tangent and always join backwards). A curve left without
+    // segments is written as one of zero length.
+    if (repair) remove_degenerate_uv_segments(coefficients, breaks, &S, degree, repair_tolerance);
     const long words = EDGE_HEAD_WORDS + long(S) * (2 * degree + 4);
     if (S > RECORD_COUNT_LIMIT || words > RECORD_WORDS_LIMIT) {
         free(coefficients);

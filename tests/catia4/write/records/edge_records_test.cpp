@@ -10,6 +10,7 @@
 #include "catia4/write/records/elements/edge_geometry.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
+#include "gco/entities.h"
 #include "gco/freeform.h"
 #include "tests/catia4/write/records/record_test_support.h"
 
@@ -112,6 +113,49 @@ TEST_F(Element_records, EdgeSegmentRangesOfTrimmedCurves)
     double *record = nullptr;
     EXPECT_EQ(make_edge_uv_record(&bad.curve, 1, 1, 0, 0, &record), ENCODER_REFUSED);
     EXPECT_EQ(record, nullptr);
+}
+
+TEST_F(Element_records, RepairDropsShortUvSegmentsTowardsTheirPatch)
+{
+    // Degree-1 (u, v) polylines; a segment shorter than the repair tolerance
+    // (0.01) goes by the (u, v) rule: a short last segment is dropped and its
+    // neighbour kept as it was; a short first segment that starts in
+    // another patch than the rest is dropped, so the edge starts in the
+    // next patch; a curve of short segments only keeps none. Without repair
+    // every segment stays.
+    struct Case {
+        const char *name;
+        std::vector<std::array<double, 2>> uv;
+        int repair, segments;
+        int u_patch;
+        double u0, u1, v0, v1;  // the first segment's patch-relative coefficients
+    };
+    const Case cases[] = {
+        {"short last", {{0.2, 0.2}, {0.6, 0.4}, {0.605, 0.4}}, 1, 1, 1, 0.2, 0.4, 0.2, 0.2},
+        {"short first across a patch border", {{0.998, 0.5}, {1.002, 0.5}, {1.5, 0.5}}, 1, 1, 2, 0.002, 0.498,
+         0.5, 0},
+        {"short only", {{0.5, 0.5}, {0.505, 0.5}}, 1, 0, 0, 0, 0, 0, 0},
+        {"repair off", {{0.998, 0.5}, {1.002, 0.5}, {1.5, 0.5}}, 0, 2, 1, 0.998, 0.004, 0.5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(0);
+        Uv_line line(c.uv);
+        double *record = nullptr;
+        ASSERT_EQ(make_edge_uv_record(&line.curve, 2, 1, c.repair, 0.01, &record), 0);
+        int units = 0;
+        edge_geometry_length(record, &units);
+        EXPECT_EQ(native_half(record + 3, 0), c.segments);
+        EXPECT_EQ(units, 4 + 6 * c.segments);
+        if (c.segments > 0) {
+            EXPECT_EQ(native_half(record + 5, 0), c.u_patch);
+            EXPECT_NEAR(record[6], c.u0, 1e-12);
+            EXPECT_NEAR(record[7], c.u1, 1e-12);
+            EXPECT_NEAR(record[8], c.v0, 1e-12);
+            EXPECT_NEAR(record[9], c.v1, 1e-12);
+        }
+        free(record);
+    }
 }
 
 // A rational Bezier (u, v) arc of the degree: p + 1 points on a quarter
@@ -226,6 +270,26 @@ TEST(Edge_geometry, PatchesAndDisplayPoints)
         EXPECT_EQ(native_half(block.data() + 4, 2), c.points) << c.total << " over " << c.segments;
     }
     catia_writer.last_curve_display_total = 0;
+}
+
+TEST_F(Element_records, EdgeCurveDisplayTotalReachesTheEdgeRecord)
+{
+    // The edge's 3D curve, a straight string of 40 mm, sets the display
+    // total (1 + 40 / 15 = 3) that the edge's (u, v) segment then takes.
+    fresh(0);
+    const double points[6] = {1, 2, 3, 41, 2, 3};
+    Gco_data curve{};
+    curve.entity = create_string(GCO_STRING_ARRAY, 2, points, GCO_STRING_END);
+    ASSERT_NE(curve.entity, nullptr);
+    EXPECT_EQ(compute_edge_curve_display(&curve, -1), 0);
+    Gco_string *string = static_cast<Gco_string *>(curve.entity);
+    free_string(&string);
+    EXPECT_EQ(catia_writer.last_curve_display_total, 3);
+    Uv_line line({{0.25, 0.5}, {0.75, 0.5}});
+    double *record = nullptr;
+    ASSERT_EQ(make_edge_uv_record(&line.curve, 1, 1, 0, 0, &record), 0);
+    EXPECT_EQ(native_half(record + 4, 2), 3);
+    free(record);
 }
 
 TEST_F(Element_records, EdgeCurveCheckAndLenientWordRead)

@@ -5,6 +5,8 @@
 // these elements read back through the reader's decoders.
 #include "catia4/write/records/elements/freeform_writers.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "catia4/write/records/elements/conic_definition.h"
@@ -578,6 +580,57 @@ TEST_F(Freeform_records, ArcAnglesLoseTheirWholeTurns)
         EXPECT_NEAR(read_be_double(&g[24 + 40]), c.v5, 1e-9);
         EXPECT_NEAR(read_be_double(&g[24 + 48]), c.v6, 1e-9);
     }
+}
+
+TEST_F(Freeform_records, GcoConicsGiveTheirSevenValues)
+{
+    // Each kind through its GCO-side routine into the geometry record:
+    // eccentricity, size, start and end (V0, V3, V5, V6). Angles go through
+    // degrees and back without losing a digit.
+    const double pi = 4 * std::atan(1.0);
+    struct Case {
+        char type;
+        double hmajor, hminor, start, end;
+        double v0, v3, v5, v6;
+    };
+    const Case cases[] = {
+        {'a', 5, 5, 0, 2 * pi, 0, 5, 0, 2 * pi},
+        {'e', 10, 6, 0, 1, 0.8, 10, 0, 1},
+        {'p', 2, 2, -4, 6, 1, 2, -2, 3},
+        // Asymptote angle atan(3 / 4): eccentricity sqrt(9 / 16 + 1).
+        {'h', 4, 3, 0, pi / 4, 1.25, 4, 0, std::log(1 + std::sqrt(2.0))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        fresh(0);
+        catia_writer.model_size = 1000.0;
+        Gco_conic k = arc(c.hmajor, c.start, c.end);
+        k.type = c.type;
+        k.hminor = c.hminor;
+        int slots[2] = {0, 0};
+        const int status = c.type == 'a'   ? write_gco_circle(&k, slots)
+                           : c.type == 'e' ? write_gco_ellipse(&k, slots)
+                           : c.type == 'p' ? write_gco_parabola(&k, slots)
+                                           : write_gco_hyperbola(&k, slots);
+        ASSERT_EQ(status, 0);
+        const Appended a = appended_records();
+        ASSERT_GE(a.data.size(), 3u);
+        const Bytes &g = a.data[2];
+        EXPECT_NEAR(read_be_double(&g[24]), c.v0, 1e-12);
+        EXPECT_NEAR(read_be_double(&g[24 + 24]), c.v3, 1e-12);
+        EXPECT_NEAR(read_be_double(&g[24 + 40]), c.v5, 1e-12);
+        EXPECT_NEAR(read_be_double(&g[24 + 48]), c.v6, 1e-12);
+    }
+    // A circle its writer refuses says so on standard output.
+    fresh(0);
+    catia_writer.model_size = 1000.0;
+    Gco_conic bad = arc(std::nan(""), 0, 1);
+    int slots[2] = {0, 0};
+    testing::internal::CaptureStdout();
+    const int status = write_gco_circle(&bad, slots);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(said, "circle error " + std::to_string(status) + "\n");
 }
 
 TEST_F(Freeform_records, EllipseTakesTheLargerHalfAxisFirst)
