@@ -10,6 +10,7 @@
 #include "gco/block_ops.h"
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/program_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -183,25 +184,19 @@ int check_catia5_input(const char *input)
 int check_catia5_output(const char *output)
 {
     if (!output) return report_check("Unable to create the output file %s in the required directory.\n", "", 20);
-    if (plat_path_exists(output)) {
-        if (plat_is_directory(output)) return report_check("Output file %s is a directory.\n", output, 23);
-        return report_check("Output file %s exists already.\n", output, 24);
-    }
-    if (plat_create_file_exclusive(output) != 0)
+    switch (get_output_path_state(output)) {
+    case OUTPUT_PATH_DIRECTORY: return report_check("Output file %s is a directory.\n", output, 23);
+    case OUTPUT_PATH_EXISTS: return report_check("Output file %s exists already.\n", output, 24);
+    case OUTPUT_PATH_NOT_CREATABLE:
         return report_check("Unable to create the output file %s in the required directory.\n", output, 20);
-    plat_remove_file(output);
-    return 0;
+    default: return 0;
+    }
 }
 
 int open_catia5_progress_file(int path_refused, const char *input, const char *output)
 {
-    if (!path_refused && ((input && plat_same_file(progress_file_path, input)) ||
-                          (output && plat_same_file(progress_file_path, output)))) {
-        // The log would overwrite the model it reports on.
-        std::fputs("Progress file must not be the input or the output file.\n", stdout);
-        std::fflush(stdout);
-        return 65;
-    }
+    // The log would overwrite the model it reports on.
+    if (!path_refused && progress_path_conflicts(progress_file_path, input, output)) return 65;
     if (path_refused || open_progress_file() != 0) {
         std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
         std::fflush(stdout);
@@ -222,6 +217,9 @@ void start_catia5_run(const char *name)
     install_signal_traps();
     reset_catia5_standin();
     install_catia5_document_hooks();
+    // A progress file that is the input or the output, or that cannot be
+    // opened or written, is a failed set-up in both drivers.
+    set_run_file_codes(65, 65);
     program_name = name;
     std::snprintf(program_version, sizeof program_version, "%s", CATIA5_EXECUTABLE_VERSION);
 }

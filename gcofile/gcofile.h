@@ -175,8 +175,14 @@ void reset_viewer_run_state(void);
 // from the product prefix and the suffix, default progress file name,
 // source id label, version text).
 void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version);
+// The progress file of a run whose input and output are the first two
+// words: refused (said on the screen) when it would be either of them,
+// else opened. 0, or -1 when it is not open.
+int open_viewer_progress_file(int argc, char **argv);
 // The completion line "<legs> returning completion code <code>" and the
-// progress file's end and close, when it is open; the code.
+// progress file's end and close, when it is open; the code, or the
+// progress-file code of the run's file rules when not all of the progress
+// file's text could be written.
 int end_viewer_program(const char *legs, int code);
 // The run's option words: the ks_cfile entries before the command line's
 // (the command line alone when the named file cannot be read); they live

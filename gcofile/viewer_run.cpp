@@ -17,6 +17,7 @@
 #include "geometry/surface_query.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
+#include "runtime/frame.h"
 #include "runtime/program_options.h"
 #include "runtime/run_state.h"
 #include "runtime/options.h"
@@ -107,13 +108,25 @@ void start_viewer_program(const char *name, const char *code_suffix, const char 
     decode_program_code(program_code);
 }
 
+int open_viewer_progress_file(int argc, char **argv)
+{
+    // Opened for writing, a progress file that names the input or the
+    // output would destroy it.
+    const char *input = argc > 1 && argv ? argv[1] : nullptr;
+    const char *output = argc > 2 && argv ? argv[2] : nullptr;
+    if (progress_path_conflicts(progress_file_path, input, output)) return -1;
+    const int result = open_progress_file();
+    // The interrupt lines go into the progress file from here on.
+    if (result == 0) refresh_signal_report();
+    return result;
+}
+
 int end_viewer_program(const char *legs, int code)
 {
     if (progress_file) {
         print_progress_info("%s returning completion code %d\n", legs, code);
         print_progress_end();
-        std::fclose(progress_file);
-        progress_file = nullptr;
+        code = end_progress_file(code);
     }
     return code;
 }

@@ -195,20 +195,25 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
     const char *open_error = w->ascii ? "Error - failure to open text file for write access\n"
                                       : "Error - failure to open binary file for write access\n";
     // The temporary beside the target, so that the rename stays within one
-    // file system and a reader never sees a half-written file by its name.
-    static const char suffix[] = ".XXXXXX";
+    // file system and a reader never sees a half-written file by its name;
+    // its short name of its own fits wherever the target's name fits.
     w->path = copy_text(path);
-    w->temp_path = static_cast<char *>(std::malloc(std::strlen(path) + sizeof suffix));
-    // An interrupted run leaves no part of the file behind: the file is
-    // made and named to the trap in one step.
-    plat_hold_interrupts(1);
+    const size_t temp_size = std::strlen(path) + 32;
+    w->temp_path = static_cast<char *>(std::malloc(temp_size));
     if (w->path && w->temp_path) {
-        std::strcpy(w->temp_path, path);
-        std::strcat(w->temp_path, suffix);
-        if (plat_make_unique_name(w->temp_path) == 0) w->file = plat_fopen_exclusive_rw(w->temp_path);
+        // An interrupt between the making of the file and the handler's
+        // knowing of it would leave the file behind.
+        plat_hold_interrupts(1);
+        if (plat_create_temp_beside(path, w->temp_path, temp_size) == 0) {
+            set_signal_output_path(w->temp_path);
+            w->file = plat_fopen_write_nofollow(w->temp_path, "w");
+            if (!w->file) {
+                plat_remove_file(w->temp_path);
+                set_signal_output_path(nullptr);
+            }
+        }
+        plat_hold_interrupts(0);
     }
-    if (w->file) set_signal_output_path(w->temp_path);
-    plat_hold_interrupts(0);
     if (!w->file) {
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);
@@ -237,12 +242,16 @@ int close_gco_file_write(Gco_file_writer *w, int complete)
         return -1;
     }
     int result = flush_gco_buffer(w);
-    if (std::fflush(w->file) != 0) result = -1;
-    if (std::fclose(w->file) != 0) {
-        print_progress_error("Error in close of gco file\n");
+    const bool failed_before = std::ferror(w->file) != 0;
+    // The reason of the first failed write (a full file system ...), kept
+    // by the stream since the write that met it.
+    const int error = plat_close_stream(w->file);
+    w->file = nullptr;
+    if (error != 0) {
+        if (!failed_before) print_progress_error("Error in close of gco file\n");
+        print_progress_error("Error - failure to write gco file %s: %s\n", w->path, plat_error_text(error));
         result = -1;
     }
-    w->file = nullptr;
     if (complete && result == 0) {
         if (plat_rename_file(w->temp_path, w->path) != 0) {
             print_progress_error("Error - failure to put gco file %s in place\n", w->path);

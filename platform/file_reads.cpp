@@ -11,7 +11,7 @@
 int plat_share_descriptor(FILE *file)
 {
     if (!file) return -1;
-    return fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    return fcntl(plat_stream_descriptor(file), F_DUPFD_CLOEXEC, 0);
 }
 
 long long plat_read_at(int fd, void *buffer, size_t length, long long offset)

@@ -7,5 +7,5 @@
 int plat_truncate_file(FILE *file, long long length)
 {
     if (!file || length < 0 || std::fflush(file) != 0) return -1;
-    return ftruncate(fileno(file), static_cast<off_t>(length)) == 0 ? 0 : -1;
+    return ftruncate(plat_stream_descriptor(file), static_cast<off_t>(length)) == 0 ? 0 : -1;
 }

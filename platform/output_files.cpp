@@ -1,12 +1,14 @@
 // The files a run writes beside its work: the log opened so that it can
-// never block the run or land in anything but a regular file, and an output
-// made under a temporary name of its own and published under its final
-// name only while that name is still free. Nothing here ever replaces a
-// file that another process put at a path.
+// never block the run or land in anything but a regular file, its stream
+// keeping the reason of a failed write for the end of the run, and an
+// output made under a temporary name of its own and published under its
+// final name only while that name is still free. Nothing here ever replaces
+// a file that another process put at a path.
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,6 +54,134 @@ int plat_same_file(const char *a, const char *b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// ---- streams that keep the reason of a failed write ----------------------------------------
+//
+// The C library drops a stream's buffer when a write fails and keeps only a
+// flag, so by the end of a run the system's reason (a full file system, a
+// quota, an I/O error) is gone. A log or output stream is therefore made on
+// write and seek routines of our own that keep the first failure's code.
+
+namespace {
+
+struct Kept_stream {
+    FILE *stream;
+    int fd;
+    int error;      // the system's code of the first failed write or close
+    bool in_use;
+};
+
+// Streams open at once: a run has its progress file and an output or two.
+// A stream that finds no free entry is an ordinary one.
+constexpr int KEPT_STREAMS = 32;
+Kept_stream kept_streams[KEPT_STREAMS];
+
+Kept_stream *find_kept_stream(FILE *file)
+{
+    if (!file) return nullptr;
+    for (Kept_stream &k : kept_streams)
+        if (k.in_use && k.stream == file) return &k;
+    return nullptr;
+}
+
+ssize_t kept_stream_write(void *cookie, const char *data, size_t size)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(k->fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (!k->error) k->error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // The library takes a short count (0 included) as the failure.
+    return static_cast<ssize_t>(done);
+}
+
+int kept_stream_seek(void *cookie, off64_t *offset, int whence)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    const off_t at = lseek(k->fd, static_cast<off_t>(*offset), whence);
+    if (at == static_cast<off_t>(-1)) return -1;
+    *offset = at;
+    return 0;
+}
+
+int kept_stream_close(void *cookie)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    const int closed = close(k->fd);
+    if (closed != 0 && !k->error) k->error = errno;
+    // The entry is free again; its code stays readable until it is reused.
+    k->in_use = false;
+    k->stream = nullptr;
+    k->fd = -1;
+    return closed;
+}
+
+// A write stream on the open descriptor fd ("w" or "a"), one that keeps
+// its failure where an entry is free, else the library's own; it owns fd.
+// Null on failure (fd left open).
+FILE *open_kept_stream(int fd, const char *mode)
+{
+    for (Kept_stream &k : kept_streams) {
+        if (k.in_use) continue;
+        k = Kept_stream{nullptr, fd, 0, true};
+        const cookie_io_functions_t io{nullptr, kept_stream_write, kept_stream_seek, kept_stream_close};
+        k.stream = fopencookie(&k, mode, io);
+        if (!k.stream) k = Kept_stream{nullptr, -1, 0, false};
+        return k.stream;
+    }
+    return fdopen(fd, mode);
+}
+
+}  // namespace
+
+int plat_stream_descriptor(FILE *file)
+{
+    if (!file) return -1;
+    if (const Kept_stream *k = find_kept_stream(file)) return k->fd;
+    return fileno(file);
+}
+
+int plat_stream_write_error(FILE *file)
+{
+    const Kept_stream *k = find_kept_stream(file);
+    return k ? k->error : 0;
+}
+
+int plat_close_stream(FILE *file)
+{
+    if (!file) return 0;
+    Kept_stream *k = find_kept_stream(file);
+    const bool failed_before = std::ferror(file) != 0;
+    errno = 0;
+    int error = std::fflush(file) != 0 ? errno : 0;
+    if (std::fclose(file) != 0 && !error) error = errno;
+    // The first failure is the reason; a later one may only be its echo.
+    if (k && k->error) error = k->error;
+    if (!error && failed_before) error = EIO;
+    return error;
+}
+
+const char *plat_error_text(int code) { return std::strerror(code); }
+
+// ---- test knobs ---------------------------------------------------------------------------------
+
+void plat_apply_write_knobs(int fd, const char *path)
+{
+    const char *text = plat_getenv("KS_PLAT_NO_SPACE_IF");
+    if (fd < 0 || !path || !text || !*text || !std::strstr(path, text)) return;
+    // Every write through the descriptor now fails as on a full file system.
+    // Opened for reading too, so that a read-write stream still takes it.
+    const int full = open("/dev/full", O_RDWR | O_CLOEXEC);
+    if (full < 0) return;
+    dup3(full, fd, O_CLOEXEC);
+    close(full);
+}
+
 // ---- log files --------------------------------------------------------------------------------
 
 FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
@@ -91,7 +221,8 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
         close(fd);
         return nullptr;
     }
-    FILE *f = fdopen(fd, append ? "a" : "w");
+    plat_apply_write_knobs(fd, path);
+    FILE *f = open_kept_stream(fd, append ? "a" : "w");
     if (!f) {
         close(fd);
         return nullptr;
@@ -141,7 +272,7 @@ int plat_create_temp_beside(const char *target, char *out, size_t size)
 int plat_sync_file(FILE *file)
 {
     if (!file || fflush(file) != 0) return -1;
-    return fsync(fileno(file)) == 0 ? 0 : -1;
+    return fsync(plat_stream_descriptor(file)) == 0 ? 0 : -1;
 }
 
 int plat_publish_file(const char *from, const char *to)

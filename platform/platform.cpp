@@ -194,7 +194,7 @@ void plat_hold_interrupts(int hold)
 
 void plat_write_stdout_raw(const char *text) { plat_write_raw(1, text); }
 
-int plat_file_descriptor(FILE *file) { return file ? fileno(file) : -1; }
+int plat_file_descriptor(FILE *file) { return plat_stream_descriptor(file); }
 
 void plat_unlink_now(const char *path)
 {

@@ -53,6 +53,17 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
 // 1 when the two paths name one file: the same path, the same device and
 // inode, or - when neither exists - the same name in the same directory.
 int plat_same_file(const char *a, const char *b);
+// The streams of plat_fopen_log and plat_fopen_write_nofollow keep the
+// system's code of their first failed write: 0 when none failed.
+int plat_stream_write_error(FILE *file);
+// Flushes and closes a stream: 0, or the system's code of why not all of
+// its text reached the file (the first failed write, else the failed flush
+// or close).
+int plat_close_stream(FILE *file);
+// The system's text for such a code ("No space left on device").
+const char *plat_error_text(int code);
+// The descriptor under any stream, those above included; -1 for null.
+int plat_stream_descriptor(FILE *file);
 // Cuts the open stream's file to length bytes (after flushing it); 0 on
 // success. The stream's position is left where it was.
 int plat_truncate_file(FILE *file, long long length);
@@ -277,6 +288,12 @@ int plat_remove_tree(const char *path);
 // Copies the file over to (replacing it) through a temporary file beside
 // it, so that to never holds part of a copy. 0, or -1.
 int plat_copy_file(const char *from, const char *to);
+
+// ---- test knobs --------------------------------------------------------------------
+// When the environment variable KS_PLAT_NO_SPACE_IF holds text that the
+// path holds, every later write through fd fails as on a full file system
+// (ENOSPC). Called on every file the platform layer opens for writing.
+void plat_apply_write_knobs(int fd, const char *path);
 
 // ---- folder listings -------------------------------------------------------------
 // Calls visit(name, context) for every entry of the folder in the order the

@@ -44,6 +44,7 @@ FILE *plat_fopen_exclusive_rw(const char *path)
     if (!path || !*path) return nullptr;
     int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0) return nullptr;
+    plat_apply_write_knobs(fd, path);
     FILE *f = fdopen(fd, "w+b");
     if (!f) close(fd);
     return f;

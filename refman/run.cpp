@@ -16,6 +16,7 @@
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
@@ -165,6 +166,7 @@ int tolbrek_main(int argc, char **argv)
     const long long start = plat_time_now();
     start_viewer_program("tolbrek", TOLBREK_CODE_SUFFIX, "ICEM id", TOLBREK_VERSION);
     reset_refman_state();
+    set_run_file_codes(TOLBREK_EXIT_USAGE, TOLBREK_EXIT_PROGRESS_FILE);
     free_gco_block(&run_block);
     run_block = GCO_block_struct{nullptr, 0, 0, 0};
     Refman_settings settings;
@@ -188,7 +190,9 @@ int tolbrek_main(int argc, char **argv)
         // The traps (installed at the start) end the part runs this run
         // started before the run ends, and remove the confirm folder and a
         // viewer file still being written.
-        if (open_progress_file() != 0) {
+        if (progress_path_conflicts(progress_file_path, argv[1], argc > 2 ? argv[2] : nullptr)) {
+            code = TOLBREK_EXIT_USAGE;
+        } else if (open_progress_file() != 0) {
             print_screen_message(" Error opening progress file %s\n", progress_file_path);
             code = TOLBREK_EXIT_PROGRESS_FILE;
         } else {
@@ -227,8 +231,7 @@ int tolbrek_main(int argc, char **argv)
             }
             if (environment("KS_GCO_BLOCK_FREE")) free_gco_block(&run_block);
             print_progress_end();
-            std::fclose(progress_file);
-            progress_file = nullptr;
+            code = end_progress_file(code);
         }
     }
     free_refman_settings(&settings);

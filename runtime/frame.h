@@ -72,14 +72,53 @@ enum Exit_code : int {
 // Writes message on standard output and, while it is open, in the progress
 // file, then ends the run with code.
 [[noreturn]] void end_run_with_message(const char *message, int code);
+// ---- the run's files ---------------------------------------------------------------------
+// One set of rules for the files of every program's run: the progress file
+// is never the input or the output, an output is tested before anything is
+// read, and a progress file whose text did not all reach the disk never
+// ends a run as a success.
+
+// The codes with which the program ends a run that breaks a rule: a
+// progress file that is the input or the output (the program's usage or
+// option-error code), and a progress file that cannot be opened, written
+// or closed. morvelt's and danisk's by default; a program with other codes
+// sets its own at the start of its run.
+struct Run_file_codes {
+    int progress_conflict;
+    int progress_failed;
+};
+extern Run_file_codes run_file_codes;
+void set_run_file_codes(int progress_conflict, int progress_failed);
+
+// 1 when the progress file would be the input or the output (the same path,
+// the same file by device and inode, through a hard or a symbolic link);
+// the refusal is then on the screen. Either path may be null.
+int progress_path_conflicts(const char *progress, const char *input, const char *output);
+// The same as the end of the run: with run_file_codes.progress_conflict,
+// before any file is opened, so that the log never overwrites the model it
+// reports on.
+void check_progress_path(const char *progress, const char *input, const char *output);
+
+// What stands at an output path.
+enum Output_path_state : int {
+    OUTPUT_PATH_FREE = 0,          // nothing, and a file can be made there
+    OUTPUT_PATH_DIRECTORY,
+    OUTPUT_PATH_EXISTS,            // a file or anything else; left untouched
+    OUTPUT_PATH_NOT_CREATABLE,
+};
+// A free path is tested by making a file there and removing it again.
+int get_output_path_state(const char *path);
+// The message that refuses an output in that state ("Output file exists
+// already.\n" ...); null for a free path.
+const char *output_path_refusal(int state);
 // The output must not exist yet and must be creatable: an existing directory
 // ends the run with EXIT_OUTPUT_IS_DIRECTORY, anything else that exists
 // with EXIT_OUTPUT_EXISTS (left untouched), a path that cannot be
-// created with EXIT_OUTPUT_NOT_CREATABLE. A creatable path is created
-// and removed again, and the routine returns.
+// created with EXIT_OUTPUT_NOT_CREATABLE.
 void check_output_path(const char *path);
-// The progress file must be neither the input nor the output (the same
-// path, or the same file by device and inode): such a command line ends the
-// run with EXIT_USAGE before any file is opened, so that the log never
-// overwrites the model it reports on. Either path may be null.
-void check_progress_path(const char *progress, const char *input, const char *output);
+
+// Closes the progress file at the end of the run: the run's code, or
+// run_file_codes.progress_failed when not all of its text reached the file
+// (the path and the system's reason are then on standard error). Nothing
+// to close leaves the code as it is.
+int end_progress_file(int code);

@@ -1,7 +1,6 @@
 // The first steps of the program frame that every program shares: the scan
-// of the fixed arguments, the output test and the way a failed test ends the
-// run. Every program that names its output refuses an existing file or
-// directory before anything is read, so that no run overwrites a user's file.
+// of the fixed arguments and the way a failed test ends the run. The tests
+// of the run's files are in file_rules.cpp.
 #include "runtime/frame.h"
 
 #include <cstdio>
@@ -54,22 +53,4 @@ void end_run_with_message(const char *message, int code)
         std::fflush(progress_file);
     }
     exit_translation(code);
-}
-
-void check_output_path(const char *path)
-{
-    if (plat_path_exists(path)) {
-        if (plat_is_directory(path)) end_run_with_message("Output name is a directory.\n", EXIT_OUTPUT_IS_DIRECTORY);
-        end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
-    }
-    if (plat_create_file_exclusive(path) != 0)
-        end_run_with_message("Unable to create the output file in the required directory.\n",
-                             EXIT_OUTPUT_NOT_CREATABLE);
-    plat_remove_file(path);
-}
-
-void check_progress_path(const char *progress, const char *input, const char *output)
-{
-    if (plat_same_file(progress, input) || plat_same_file(progress, output))
-        end_run_with_message("Progress file must not be the input or the output file.\n", EXIT_USAGE);
 }

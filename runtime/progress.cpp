@@ -6,6 +6,7 @@
 #include "runtime/progress.h"
 
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress_text.h"
 
@@ -309,6 +310,7 @@ void print_translation_end(int code)
 
 void exit_translation(int code)
 {
+    code = end_progress_file(code);
     if (progress_bar_state > 0) {
         std::fprintf(stderr, "KS_Translation_End: %d\n", code);
         std::fflush(stderr);

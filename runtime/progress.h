@@ -65,6 +65,9 @@ void print_write_leg_start(const char *name, const char *version);
 void print_write_leg_end(void);
 void print_progress_end(void);
 void print_translation_end(int code);
+// Closes the progress file (end_progress_file, which may turn the code into
+// the progress-file error code), writes the progress bar's end line and ends
+// the process with the code.
 [[noreturn]] void exit_translation(int code);
 void print_system_info(void);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/frame.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -29,6 +30,7 @@ void reset_runtime_state(void)
     program_version[0] = '\0';
     source_id_label[0] = '\0';
     program_name = "";
+    run_file_codes = Run_file_codes{EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE};
 
     std::memset(entmask, 0, sizeof entmask);
     std::memset(laymask, 0, sizeof laymask);

@@ -268,6 +268,15 @@ void refresh_signal_report(void)
     take_fault_report();
 }
 
+void forget_signal_progress_file(void)
+{
+    plat_hold_interrupts(1);
+    const int old = fault_report.progress_fd;
+    fault_report.progress_fd = -1;
+    plat_hold_interrupts(0);
+    if (old >= 0) plat_close_descriptor(old);
+}
+
 void set_signal_output_path(const char *path)
 {
     if (output_path[0]) plat_drop_scratch_path(output_path);

@@ -36,6 +36,9 @@ int signal_guard_depth(void);
 // Takes the progress file's descriptor, form and switches and the progress
 // bar state for the handler again: call it once the progress file is open.
 void refresh_signal_report(void);
+// The progress file is being closed: the handler writes no more into it
+// (the run's last line is written already) and lets its descriptor go.
+void forget_signal_progress_file(void);
 // The temporary file the run is writing its output into, removed by the
 // handler; null when there is none (yet), or once the output is published.
 // The path is copied onto the scratch list (and the one named before taken

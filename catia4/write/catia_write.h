@@ -7,9 +7,16 @@
 
 // put_catia_gco_block results that the frame tells apart.
 constexpr int CATIA_WRITE_NOTHING_WRITTEN = -10;
+constexpr int CATIA_WRITE_OUTPUT_TAKEN = -11;   // a file took the output's name during the run
+
+// The output name's limits in the write mode of the options (a session
+// directory of at most 44 characters, a file name of at most 80), tested on
+// a copy of the name as the write tests it: 0, or -1 after the message.
+int check_catia_output_name(const char *output_path);
 
 // Prepares and writes the block as a CATIA V4 model, session or export file
-// according to the write options. 0 written, CATIA_WRITE_NOTHING_WRITTEN, 1
+// according to the write options. 0 written, CATIA_WRITE_NOTHING_WRITTEN,
+// CATIA_WRITE_OUTPUT_TAKEN, 1
 // after a trapped run-time signal, -1 when the session directory or file
 // name is too long, -3 to -6 when the preparation of solids fails.
 int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block);

@@ -105,6 +105,7 @@ void reset_catia_write_state(void)
     }
     discard_model_output();
     last_model_status = 0;
+    model_output_taken = 0;
     free_model_writer();
     memset(&catia_writer, 0, sizeof catia_writer);
     for (Record_pointer_list &l : catia_writer.lists) l.last = -1;

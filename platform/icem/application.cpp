@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/icem/dbasis_file.h"
 #include "platform/icem/dbasis_store.h"
 
@@ -70,7 +71,10 @@ bool write_file_atomically(const std::string &path, const DbasisDatabase &db, bo
         msg = dbasis_format("Database file \"%s\" exists already", path.c_str());
         return false;
     }
-    std::string tmp = path + ".tmpXXXXXX";
+    // A short name of its own, so that a database name as long as the file
+    // system allows still has a temporary name beside it.
+    const std::string dir = directory_of(path);
+    std::string tmp = dir + (dir == "/" ? "" : "/") + ".ks_XXXXXX";
     int fd = mkstemp(&tmp[0]);
     if (fd < 0) {
         msg = dbasis_format("Unable to create database file \"%s\": %s", path.c_str(), std::strerror(errno));
@@ -81,6 +85,7 @@ bool write_file_atomically(const std::string &path, const DbasisDatabase &db, bo
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
+    plat_apply_write_knobs(fd, tmp.c_str());
     errno = 0;
     bool ok = dbasis_write_file(db, ascii, fd);
     ok = ok && fsync(fd) == 0;
@@ -109,6 +114,7 @@ bool write_reserved_file(const std::string &path, const DbasisDatabase &db, bool
         msg = dbasis_format("Unable to write database file \"%s\": %s", path.c_str(), std::strerror(errno));
         return false;
     }
+    plat_apply_write_knobs(fd, path.c_str());
     errno = 0;
     bool ok = dbasis_write_file(db, ascii, fd) && fsync(fd) == 0;
     const int saved = errno;

@@ -8,6 +8,7 @@
 
 #include "brep/brep.h"
 #include "brep/hooks.h"
+#include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "geometry/surface_query.h"
 #include "reports/reports.h"
@@ -57,6 +58,9 @@ int main(int argc, char **argv)
     // option stage; such a run must not end as a success.
     if (progress_result != 0) exit_translation(EXIT_OUTPUT_NOT_CREATABLE);
     if (options_result != 0) exit_translation(EXIT_USAGE);
+    // A name the model file cannot carry is refused before the read, not
+    // after it.
+    if (check_catia_output_name(argv[positions.output]) != 0) exit_translation(EXIT_WRITE_FAILED);
 
     const char *input = argv[positions.input];
     const char *output = argv[positions.output];
@@ -66,12 +70,7 @@ int main(int argc, char **argv)
     print_read_leg_start("RERERE", program_version);
     danisk::translate_model(input, output, title, program_version);
     print_progress_end();
-    if (progress_file) {
-        std::fclose(progress_file);
-        progress_file = nullptr;
-    }
-
-    int code = danisk::completed_run_exit_code();
+    const int code = end_progress_file(danisk::completed_run_exit_code());
     print_translation_end(code);
     return code;
 }

@@ -53,6 +53,11 @@ void translate_model(const char *input, const char *output, const char *title, c
     if (result != 0) {
         o.write_errors = 1;
         if (result == CATIA_WRITE_NOTHING_WRITTEN) end_translation(&block, EXIT_TRANSLATION_FAILED);
+        if (result == CATIA_WRITE_OUTPUT_TAKEN) {
+            // As at the start: the file that took the name is left as it was.
+            free_gco_block(&block);
+            end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
+        }
     }
     free_gco_block(&block);
 }

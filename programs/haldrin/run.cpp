@@ -13,6 +13,7 @@
 #include "gco/block_ops.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -200,8 +201,7 @@ int run(int argc, char **argv)
         if (write_leg_open) print_write_leg_end();
         print_catia5_time("ELAPSED TIME", start_time);
         print_progress_end();
-        std::fclose(progress_file);
-        progress_file = nullptr;
+        code = end_progress_file(code);
     } while (false);
 
     std::free(output);

@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     translate(argv[positions.output], input_name, kind, program_version);
 
     print_progress_end();
-    print_translation_end(EXIT_TRANSLATED);
-    return 0;
+    const int code = end_progress_file(EXIT_TRANSLATED);
+    print_translation_end(code);
+    return code;
 }

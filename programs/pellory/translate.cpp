@@ -11,9 +11,9 @@
 #include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/writer.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 
 namespace pellory {
 
@@ -39,6 +39,7 @@ void pellory_set_identity(void)
 {
     start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
     reset_rerere_state();
+    set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
 const char *file_extension(const char *path)
@@ -72,9 +73,7 @@ int pellory_main(int argc, char **argv)
     pellory_set_identity();
 
     int options_result = pellory_init_options(argc, argv);
-    int progress_result = open_progress_file();
-    // The interrupt lines go into the progress file from here on.
-    if (progress_result == 0) refresh_signal_report();
+    int progress_result = open_viewer_progress_file(argc, argv);
     Translator_options &o = translator_options;
     int code = EXIT_OK;
     if (options_result != 0 || progress_result != 0) {

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "reports/reports.h"
 #include "rerere/read/read_options.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -162,8 +163,10 @@ int run(int argc, char **argv)
         if (write_leg_open) print_write_leg_end();
         print_catia5_time("ELAPSED TIME", start_time);
         print_progress_end();
+        // The file rules' close says when not all of the log reached the
+        // file; the library's close then has nothing left to close.
+        code = end_progress_file(code);
         KSC_close_tmp(progress_file, start_time, progress_file_path);
-        progress_file = nullptr;
     } while (false);
 
     std::free(part_name);

@@ -12,9 +12,9 @@
 #include "reports/reports.h"
 #include "rerere/rerere.h"
 #include "rerere/writer.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/traps.h"
 
 namespace vinscar {
 
@@ -38,11 +38,21 @@ void vinscar_set_identity(void)
 {
     start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
     reset_rerere_state();
+    set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
 void vinscar_translate(const char *input, const char *output, const char *version)
 {
     Translator_options &o = translator_options;
+    // A database is never written over a file or into a folder: refused
+    // before the read, as an output that was not written.
+    if (const char *refusal = output_path_refusal(get_output_path_state(output))) {
+        print_screen_message("%s", refusal);
+        print_progress_error("%s", refusal);
+        o.write_errors = 1;
+        if (o.confirm > 0) write_confirm_file(output);
+        return;
+    }
     GCO_block_struct block{nullptr, 0, 0, 0};
     if (plat_getenv("KS_RERERE_SLEEP")) {
         std::printf("%s\n", input);
@@ -72,9 +82,7 @@ int vinscar_main(int argc, char **argv)
     vinscar_set_identity();
 
     int options_result = vinscar_init_options(argc, argv, program_version);
-    int progress_result = open_progress_file();
-    // The interrupt lines go into the progress file from here on.
-    if (progress_result == 0) refresh_signal_report();
+    int progress_result = open_viewer_progress_file(argc, argv);
     Translator_options &o = translator_options;
     int code = EXIT_OK;
     if (options_result != 0 || progress_result != 0) {

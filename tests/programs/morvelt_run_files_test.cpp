@@ -141,25 +141,32 @@ TEST(MorveltRunFiles, RunsStartedTogetherKeepTheirLogsApart)
     Scoped_env temp("KSC_TEMP_DIR", dir.path.c_str());
     Scoped_env named("KSC_PROG_FILE", nullptr);
     const std::string model = write_points_model(dir, "in.model", 4000);
-    const int first = start_program("morvelt", {"-i", model, "-o", dir.file("a.sea")}, dir);
     Scratch_dir second_dir("morvelt_progress_pair_b");   // its own screen files
-    const int second = start_program("morvelt", {"-i", model, "-o", dir.file("b.sea")}, second_dir);
-    EXPECT_EQ(finish_program(first, dir).exit_code, 0);
-    EXPECT_EQ(finish_program(second, second_dir).exit_code, 0);
-
-    // Each run wrote a whole log of its own: the one that found the default
-    // held wrote the file named after its process.
-    int logs = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("kscprogress1v", 0) != 0) continue;
-        ++logs;
-        const std::string log = read_file(entry.path().string());
-        EXPECT_EQ(count_of(log, HEADER), 1) << name;
-        EXPECT_EQ(count_of(log, FOOTER), 1) << name;
-        EXPECT_EQ(count_of(log, "List of gco entities"), 1) << name;
+    // Each run writes a whole log of its own: the one that finds the default
+    // held writes the file named after its process. Under load the second
+    // run can start only once the first has ended (one log, rightly): such
+    // a pair is started again; runs that share a log never give two.
+    std::vector<std::string> logs;
+    for (int attempt = 0; attempt < 5 && logs.size() != 2; ++attempt) {
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind("kscprogress1v", 0) == 0) std::filesystem::remove(entry.path());
+        std::filesystem::remove(dir.file("a.sea"));
+        std::filesystem::remove(dir.file("b.sea"));
+        const int first = start_program("morvelt", {"-i", model, "-o", dir.file("a.sea")}, dir);
+        const int second = start_program("morvelt", {"-i", model, "-o", dir.file("b.sea")}, second_dir);
+        EXPECT_EQ(finish_program(first, dir).exit_code, 0);
+        EXPECT_EQ(finish_program(second, second_dir).exit_code, 0);
+        logs.clear();
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind("kscprogress1v", 0) == 0) logs.push_back(entry.path());
     }
-    EXPECT_EQ(logs, 2);
+    ASSERT_EQ(logs.size(), 2u);
+    for (const std::string &path : logs) {
+        const std::string log = read_file(path);
+        EXPECT_EQ(count_of(log, HEADER), 1) << path;
+        EXPECT_EQ(count_of(log, FOOTER), 1) << path;
+        EXPECT_EQ(count_of(log, "List of gco entities"), 1) << path;
+    }
 }
 
 TEST(MorveltRunFiles, LongOutputNameIsSaved)
@@ -179,21 +186,12 @@ TEST(MorveltRunFiles, OutputTakenDuringTheRunIsLeftAsItWas)
     const std::string model = write_points_model(dir, "in.model", 50000);
     const std::string output = dir.file("x.sea");
     const std::string log = dir.file("p.log");
-    // The other file must arrive while the run works; a run that finished
-    // before it could is tried again.
     bool raced = false;
-    for (int attempt = 0; attempt < 8 && !raced; ++attempt) {
-        std::filesystem::remove(output);
-        const int pid = start_program("morvelt", {"-i", model, "-o", output, "-l", log}, dir);
-        raced = wait_for_save(dir, output) && plat_create_file_exclusive(output.c_str()) == 0;
-        if (raced) write_file(output, "someone else's file");
-        Program_run run = finish_program(pid, dir);
-        if (!raced) continue;
-        EXPECT_EQ(run.exit_code, 24) << run.out;
-        EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
-        EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
-    }
+    Program_run run = run_with_output_taken("morvelt", {"-i", model, "-o", output, "-l", log}, dir, output, &raced);
     ASSERT_TRUE(raced);
+    EXPECT_EQ(run.exit_code, 24) << run.out;
+    EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
+    EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
     EXPECT_EQ(read_file(output), "someone else's file");
     EXPECT_TRUE(temporary_files(dir).empty());
 }

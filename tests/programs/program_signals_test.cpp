@@ -165,3 +165,38 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramSignals, ::testing::ValuesIn(signal_cases),
                          [](const ::testing::TestParamInfo<Signal_case> &info) { return std::string(info.param.program); });
+
+// pellory's hand-over of a reference file runs the installation's script in
+// a group of its own: the trap ends it (and what it started) and removes
+// the script's log.
+TEST(ProgramSignals, PelloryEndsTheHandOverItStarted)
+{
+    Scratch_dir dir("signals_handover");
+    const std::string bin = dir.file("inst/bin");
+    std::filesystem::create_directories(bin);
+    const std::string script_pid = dir.file("script.pid");
+    write_file(bin + "/tolbrek.cmd", "#!/bin/sh\n"
+                                     "prev=\n"
+                                     "for w in \"$@\"; do\n"
+                                     "  if [ \"$prev\" = progress_file ]; then echo 'tolbrek running' > \"$w\"; fi\n"
+                                     "  prev=$w\n"
+                                     "done\n"
+                                     "echo $$ > " + script_pid + "\n"
+                                     "exec sleep 30\n");
+    std::filesystem::permissions(bin + "/tolbrek.cmd", std::filesystem::perms::owner_all);
+    Scoped_env ks_inst("KS_INST", dir.file("inst").c_str());
+    Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
+    const std::string progress = dir.file("run.txt");
+    const int pid = start_program("pellory", {dir.file("assy.rms"), dir.file("assy.gco"), "progress_file", progress}, dir);
+    ASSERT_GT(pid, 0);
+    for (int k = 0; k < 3000 && read_file(script_pid).empty(); ++k) plat_sleep_ms(5);
+    const int script = std::atoi(read_file(script_pid).c_str());
+    ASSERT_GT(script, 0);
+    ASSERT_EQ(plat_signal_process(pid, SIGTERM), 0);
+    Program_run run = finish_program(pid, dir);
+    EXPECT_EQ(run.exit_code, 25) << run.out;
+    EXPECT_TRUE(contains(read_file(progress), SIGTERM_LINE)) << read_file(progress);
+    for (int k = 0; k < 100 && plat_signal_process(script, 0) == 0; ++k) plat_sleep_ms(20);
+    EXPECT_NE(plat_signal_process(script, 0), 0) << "the hand-over still runs";
+    EXPECT_FALSE(plat_path_exists(dir.file("run_rms.log").c_str()));
+}

@@ -1,6 +1,7 @@
 // The progress file: its default name, opening, the whole text and XML
 // documents of a run, and the progress-bar lines.
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/progress.h"
 #include "tests/support/progress_fixture.h"
 
@@ -311,4 +312,34 @@ TEST_F(Progress_document, XmlRunStoppedByAFatalEndHasNoClosingElement)
     std::string text = read_file(path);
     EXPECT_NE(text.find("<ks_read_leg Name=\"CATIA\""), std::string::npos) << text;
     EXPECT_EQ(text.find("</ks_progress>"), std::string::npos);
+}
+
+// A log whose text did not all reach the disk ends the run with the
+// program's progress-file code and says why on standard error, at a normal
+// end as at a fatal one; a log written whole leaves the code as it was.
+TEST_F(Progress_open, LogThatCouldNotBeWrittenNeverEndsARunAsASuccess)
+{
+    Scoped_env full("KS_PLAT_NO_SPACE_IF", "full.log");
+    set_run_file_codes(3, 26);
+    open_progress("full.log", false);
+    print_progress_info("lost\n");
+    std::string err = capture_stderr([] { EXPECT_EQ(end_progress_file(0), 26); });
+    EXPECT_EQ(progress_file, nullptr);
+    EXPECT_EQ(err, "Error writing progress file " + scratch_file("full.log") + ": No space left on device\n");
+
+    open_progress("fine.log", false);
+    print_progress_info("kept\n");
+    err = capture_stderr([] { EXPECT_EQ(end_progress_file(24), 24); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(end_progress_file(5), 5);
+
+    set_run_file_codes(EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE);
+    open_progress("full.log", false);
+    progress_bar_state = 1;
+    EXPECT_EXIT(
+        {
+            print_progress_info("lost\n");
+            exit_translation(0);
+        },
+        ::testing::ExitedWithCode(20), "No space left on device\nKS_Translation_End: 20\n");
 }

@@ -2,9 +2,11 @@
 
 #include "platform/platform.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 Scratch_dir::Scratch_dir(const std::string &name)
 {
@@ -48,6 +50,31 @@ Program_run run_program(const std::string &name, const std::vector<std::string> 
                         const Scratch_dir &dir)
 {
     return finish_program(start_program(name, args, dir), dir);
+}
+
+Program_run run_with_output_taken(const std::string &name, const std::vector<std::string> &args,
+                                  const Scratch_dir &dir, const std::string &output, bool *raced)
+{
+    Program_run run;
+    *raced = false;
+    for (int attempt = 0; attempt < 8 && !*raced; ++attempt) {
+        std::filesystem::remove(output);
+        const int pid = start_program(name, args, dir);
+        for (int k = 0; k < 60000; ++k) {
+            bool saving = false;
+            for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+                if (entry.path().filename().string().rfind(".ks_", 0) == 0) saving = true;
+            if (saving) {
+                *raced = plat_create_file_exclusive(output.c_str()) == 0;
+                break;
+            }
+            if (plat_path_exists(output.c_str())) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (*raced) write_file(output, "someone else's file");
+        run = finish_program(pid, dir);
+    }
+    return run;
 }
 
 std::string read_file(const std::string &path)

@@ -31,5 +31,13 @@ Program_run run_program(const std::string &name, const std::vector<std::string> 
 int start_program(const std::string &name, const std::vector<std::string> &args, const Scratch_dir &dir);
 Program_run finish_program(int pid, const Scratch_dir &dir);
 
+// A run during which another file takes the output's name: once the run's
+// temporary output (a name starting with ".ks_") appears in dir, the file
+// "someone else's file" is made at output. A run that ended before that is
+// tried again, up to eight times; *raced tells whether the file came in
+// time. The last run.
+Program_run run_with_output_taken(const std::string &name, const std::vector<std::string> &args,
+                                  const Scratch_dir &dir, const std::string &output, bool *raced);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);

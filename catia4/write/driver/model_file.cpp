@@ -27,6 +27,7 @@
 #include "runtime/progress.h"
 
 int last_model_status = 0;
+int model_output_taken = 0;
 
 namespace {
 
@@ -107,10 +108,13 @@ int open_model_output(const char *path)
         w.model_temp_path[0] = '\0';
         return -1;
     }
-    // A name that is taken already is no place for a new model.
+    // A name that is taken already is no place for a new model: another
+    // file took it since the run's start, as at the publishing.
     if (plat_path_exists(path)) {
         plat_remove_file(w.model_temp_path);
         w.model_temp_path[0] = '\0';
+        model_output_taken = 1;
+        print_progress_error("Error: %s exists already, the new model is not stored\n", path);
         return -1;
     }
     if (open_binary_output(w.model_temp_path, &w.model_file) != 0) {
@@ -127,12 +131,18 @@ int publish_model_output(void)
 {
     Catia_writer &w = catia_writer;
     if (!w.model_file) return -1;
-    int failed = plat_sync_file(w.model_file) != 0;
-    failed |= fclose(w.model_file) != 0;
+    int error = plat_sync_file(w.model_file) != 0 ? plat_last_error() : 0;
+    // The first failed write is the reason, before the sync's echo of it.
+    const int closed = plat_close_stream(w.model_file);
+    if (closed != 0) error = closed;
     w.model_file = nullptr;
-    int published = failed ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
-    if (published == 1)
+    if (error != 0)
+        print_progress_error("Error writing CATIA file %s: %s\n", w.model_final_path, plat_error_text(error));
+    int published = error != 0 ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
+    if (published == 1) {
+        model_output_taken = 1;
         print_progress_error("Error: %s exists already, the new model is not stored\n", w.model_final_path);
+    }
     if (published != 0) {
         discard_model_output();
         return -1;
@@ -161,6 +171,7 @@ int allocate_model_file(const char *kind, const char *path, char *file_name, siz
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     snprintf(file_name, size, "%s", base.c_str());
     if (open_model_output(path) != 0) {
+        if (model_output_taken) return -1;
         screen_and_error("Failure to allocate model file %s\n", path);
         screen_and_error("%s", "Check file and directory access permissions\n");
         return -1;

@@ -78,6 +78,20 @@ int check_output_name(char *name)
     return 0;
 }
 
+}  // namespace
+
+int check_catia_output_name(const char *output_path)
+{
+    // The test changes the case of the name in some write modes: the
+    // caller's words stay as they are.
+    const std::string words(output_path ? output_path : "");
+    std::vector<char> name(words.begin(), words.end());
+    name.push_back('\0');
+    return check_output_name(name.data());
+}
+
+namespace {
+
 // The start part named by startpartprefix, opened and reported.
 void settle_start_part(double u)
 {
@@ -369,6 +383,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     subparts_found_warned = 0;
     subpart_names_refused = 0;
     ps_assembly_complete = 0;
+    model_output_taken = 0;
     int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
     FILE *props = nullptr, *fcp = nullptr;
     bool guard_pushed = false;
@@ -568,6 +583,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     if (written == 0 && !(mode == CATIA_FILE_PS_ASSY && !o.off_ditto && ps_assembly_complete))
         result = CATIA_WRITE_NOTHING_WRITTEN;
+    // Whatever was written, a model that a file took the name of is lost.
+    if (model_output_taken) result = CATIA_WRITE_OUTPUT_TAKEN;
     close_side_files();
     return result;
 }

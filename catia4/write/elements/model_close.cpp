@@ -194,8 +194,14 @@ int close_temp_files(FILE *files[5])
 {
     int status = 0;
     for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
-        if (files[i] && fclose(files[i]) != 0) status = 99;
+        const int error = files[i] ? plat_close_stream(files[i]) : 0;
         files[i] = nullptr;
+        if (error == 0) continue;
+        // A full file system among others: the run says which.
+        if (status == 0)
+            print_progress_error("Error writing temporary file %s: %s\n",
+                                 i < catia_writer.n_temp_paths ? catia_writer.temp_paths[i] : "", plat_error_text(error));
+        status = 99;
     }
     return status;
 }

@@ -1,0 +1,85 @@
+// The rules every program keeps for the files of its run. The progress file
+// never names the input or the output, by any spelling or link: opened for
+// writing it would destroy the model it reports on. An output is tested
+// before anything is read, so that no run reads for minutes only to find
+// that it may not write. And a progress file whose text did not all reach
+// the disk (a full file system) is said on standard error and never ends a
+// run as a success, since batch users read the log and not the screen.
+#include "runtime/frame.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "runtime/progress.h"
+#include "runtime/traps.h"
+
+Run_file_codes run_file_codes = {EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE};
+
+void set_run_file_codes(int progress_conflict, int progress_failed)
+{
+    run_file_codes = Run_file_codes{progress_conflict, progress_failed};
+}
+
+// ---- the progress file's name ------------------------------------------------------------
+
+int progress_path_conflicts(const char *progress, const char *input, const char *output)
+{
+    // The file identity follows links, so a hard or symbolic link to the
+    // input counts as the input.
+    if (!plat_same_file(progress, input) && !plat_same_file(progress, output)) return 0;
+    std::fputs("Progress file must not be the input or the output file.\n", stdout);
+    std::fflush(stdout);
+    return 1;
+}
+
+void check_progress_path(const char *progress, const char *input, const char *output)
+{
+    if (progress_path_conflicts(progress, input, output)) exit_translation(run_file_codes.progress_conflict);
+}
+
+// ---- the output ------------------------------------------------------------------------------
+
+int get_output_path_state(const char *path)
+{
+    if (plat_path_exists(path)) return plat_is_directory(path) ? OUTPUT_PATH_DIRECTORY : OUTPUT_PATH_EXISTS;
+    if (plat_create_file_exclusive(path) != 0) return OUTPUT_PATH_NOT_CREATABLE;
+    plat_remove_file(path);
+    return OUTPUT_PATH_FREE;
+}
+
+const char *output_path_refusal(int state)
+{
+    switch (state) {
+    case OUTPUT_PATH_DIRECTORY: return "Output name is a directory.\n";
+    case OUTPUT_PATH_EXISTS: return "Output file exists already.\n";
+    case OUTPUT_PATH_NOT_CREATABLE: return "Unable to create the output file in the required directory.\n";
+    default: return nullptr;
+    }
+}
+
+void check_output_path(const char *path)
+{
+    const int state = get_output_path_state(path);
+    const char *refusal = output_path_refusal(state);
+    if (!refusal) return;
+    end_run_with_message(refusal, state == OUTPUT_PATH_DIRECTORY ? EXIT_OUTPUT_IS_DIRECTORY
+                                  : state == OUTPUT_PATH_EXISTS  ? EXIT_OUTPUT_EXISTS
+                                                                 : EXIT_OUTPUT_NOT_CREATABLE);
+}
+
+// ---- the end of the progress file ------------------------------------------------------------
+
+int end_progress_file(int code)
+{
+    FILE *file = progress_file;
+    if (!file) return code;
+    progress_file = nullptr;
+    // A signal from here on has no progress file to write into.
+    forget_signal_progress_file();
+    const int error = plat_close_stream(file);
+    if (error == 0) return code;
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error writing progress file %s: %s\n", progress_file_path, plat_error_text(error));
+    std::fflush(stderr);
+    return run_file_codes.progress_failed;
+}

@@ -1,0 +1,292 @@
+// The rules that all seven programs keep for the files of a run, each run
+// whole on a small input: a progress file that names the input (by its
+// path, another spelling, a hard or a symbolic link) or the output ends the
+// run with the program's usage code before anything is written; a progress
+// file that is a FIFO or lies on a file system without room ends it with
+// the program's progress-file code and the system's reason on standard
+// error; an existing output is refused before the conversion, or replaced
+// whole where the program replaces outputs; an output on a full file system
+// leaves nothing and names the cause. The input's bytes never change.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gco/gco.h"
+#include "gcofile/gcofile.h"
+#include "platform/catia5/catia5.h"
+#include "platform/platform.h"
+#include "tests/rerere/read/db_builder.h"
+#include "tests/support/cat_model_builder.h"
+#include "tests/support/gco_file_builder.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
+#include "tests/support/reference_files.h"
+#include "tests/support/test_values.h"
+
+namespace {
+
+struct Rules_program {
+    const char *name;
+    const char *input_name;
+    const char *output_name;
+    int conflict_code;   // the progress file is the input or the output
+    int progress_code;   // the progress file cannot be opened or written
+    int exists_code;     // an existing output; -1: it is replaced
+    int full_code;       // the output's file system has no room
+};
+
+// haldrin passes the viewer file writer's failure on as its code; sorbeth
+// finds no viewer file to read back when pellory could not write it.
+const Rules_program rules_programs[] = {
+    {"morvelt", "in.model", "out.sea", 10, 20, 24, 67},
+    {"danisk", "in.sea", "out.model", 10, 20, 24, 64},
+    {"pellory", "in.sea", "out.gco", 3, 3, -1, 1},
+    {"vinscar", "in.gco", "out.sea", 3, 3, 1, 1},
+    {"tolbrek", "in.rms", "out.vwr", 25, 26, -1, 2},
+    {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255},
+    {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67},
+};
+
+// The name stands for the row in the test names and messages.
+void PrintTo(const Rules_program &p, std::ostream *os) { *os << p.name; }
+
+// A viewer file image of one point (1, 2, 3) on layer 5.
+std::string rules_point_image(void)
+{
+    Gco_file_image f(false);
+    f.file_header(1).frame(0, 1, 0, GCO_POINT, 5).no_lists().point_body(1, 2, 3);
+    return f.bytes();
+}
+
+void write_rules_database(const std::string &path, int points)
+{
+    Rerere_db_builder b;
+    for (int k = 0; k < points; ++k) b.point(k, k % 7, 1.0);
+    ASSERT_TRUE(b.save(path));
+}
+
+// The program's input at path.
+void write_rules_input(const Rules_program &p, const std::string &path)
+{
+    const std::string name = p.name;
+    if (name == "morvelt") {
+        std::vector<Cat_wire_element> points(3);
+        for (int k = 0; k < 3; ++k) points[k].xyz = {double(k), 1.0, 2.0};
+        ASSERT_TRUE(cat_write_bytes(path, cat_model_file_bytes({cat_wire_model("KS RULES", points)})));
+    } else if (name == "vinscar") {
+        write_file(path, rules_point_image());
+    } else if (name == "haldrin") {
+        write_file(path, std::string(CATIA5_STANDIN_MAGIC) + rules_point_image());
+    } else if (name == "tolbrek") {
+        write_file(path, assembly_reference_file());
+    } else {
+        write_rules_database(path, 3);
+    }
+}
+
+std::vector<std::string> rules_words(const Rules_program &p, const std::string &in, const std::string &out,
+                                     const std::string &log)
+{
+    const std::string name = p.name;
+    if (name == "pellory" || name == "vinscar" || name == "tolbrek") return {in, out, "progress_file", log};
+    if (name == "danisk") return {"-i", in, "-o", out, "-t", "RULES", "-l", log};
+    return {"-i", in, "-o", out, "-l", log};
+}
+
+// What every run here shares: TEMP (confirm files, the CATIA V4 writer's
+// record files) in the scratch folder, no progress-name variables, and an
+// installation whose launcher converts tolbrek's parts.
+struct Rules_env {
+    Scratch_dir dir;
+    Scoped_env temp;
+    Scoped_env temp_dir{"KSC_TEMP_DIR", nullptr};
+    Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
+    Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
+    Scoped_env knob{"KS_PLAT_NO_SPACE_IF", nullptr};
+    Scoped_env inst;
+    explicit Rules_env(const std::string &name)
+        : dir(name), temp("TEMP", dir.path.c_str()), inst("KS_INST", make_installation().c_str())
+    {
+    }
+    std::string make_installation() const
+    {
+        const std::string root = dir.file("inst");
+        std::filesystem::create_directories(root + "/bin");
+        std::filesystem::copy_file(program_path("trelmo.cmd"), root + "/bin/trelmo.cmd");
+        chmod((root + "/bin/trelmo.cmd").c_str(), 0755);
+        return root;
+    }
+};
+
+// The temporary files the programs' own writers leave in folder.
+std::vector<std::string> rules_temporaries(const std::string &folder)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".ks_", 0) == 0 || contains(name, ".tmp") || contains(name, ".gco.")) found.push_back(name);
+    }
+    return found;
+}
+
+class FileRules : public ::testing::TestWithParam<Rules_program> {};
+
+}  // namespace
+
+TEST_P(FileRules, ProgressFileNamingTheInputOrTheOutputIsRefusedBeforeAnythingIsWritten)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_alias_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name), out = dir.file(p.output_name);
+    write_rules_input(p, in);
+    const std::string original = read_file(in);
+    std::filesystem::create_hard_link(in, dir.file("hard.link"));
+    std::filesystem::create_symlink(in, dir.file("soft.link"));
+    const std::string logs[] = {in, dir.file("hard.link"), dir.file("soft.link"), out};
+    for (const std::string &log : logs) {
+        Program_run run = run_program(p.name, rules_words(p, in, out, log), dir);
+        EXPECT_EQ(run.exit_code, p.conflict_code) << log << "\n" << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "Progress file must not be the input or the output file.\n")) << run.out;
+        EXPECT_EQ(read_file(in), original) << log;
+        EXPECT_FALSE(plat_path_exists(out.c_str())) << log;
+    }
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
+
+TEST_P(FileRules, ProgressFileThatCannotBeWrittenEndsWithTheProgressFileCode)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_progress_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name);
+    write_rules_input(p, in);
+    const std::string original = read_file(in);
+
+    // A FIFO is refused at once: the run neither waits for a reader nor
+    // writes into one.
+    ASSERT_EQ(mkfifo(dir.file("fifo.log").c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string first = dir.file(std::string("a_") + p.output_name);
+    Program_run run = run_program(p.name, rules_words(p, in, first, dir.file("fifo.log")), dir);
+    EXPECT_EQ(run.exit_code, p.progress_code) << run.out << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_FALSE(plat_path_exists(first.c_str()));
+
+    // On a file system without room the log is lost: the run says so
+    // with the reason and does not end as a success.
+    const std::string log = dir.file("full.log");
+    Scoped_env full("KS_PLAT_NO_SPACE_IF", log.c_str());
+    run = run_program(p.name, rules_words(p, in, dir.file(std::string("b_") + p.output_name), log), dir);
+    EXPECT_EQ(run.exit_code, p.progress_code) << run.out << run.err;
+    EXPECT_TRUE(contains(run.err, "Error writing progress file " + log + ": No space left on device\n"))
+        << run.err;
+    EXPECT_EQ(read_file(in), original);
+}
+
+TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_exists_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name), out = dir.file(p.output_name);
+    write_rules_input(p, in);
+    const std::string original = read_file(in);
+    write_file(out, "someone else's file");
+    Program_run run = run_program(p.name, rules_words(p, in, out, dir.file("p.log")), dir);
+    const std::string log = read_file(dir.file("p.log"));
+    if (p.exists_code >= 0) {
+        EXPECT_EQ(run.exit_code, p.exists_code) << run.out << log;
+        EXPECT_EQ(read_file(out), "someone else's file");
+        // Refused before the read: nothing was listed.
+        EXPECT_FALSE(contains(log, "List of gco entities")) << log;
+    } else {
+        // Replaced as a run on a free name writes it.
+        const std::string fresh = dir.file(std::string("fresh_") + p.output_name);
+        Program_run free_run = run_program(p.name, rules_words(p, in, fresh, dir.file("f.log")), dir);
+        EXPECT_EQ(run.exit_code, free_run.exit_code) << run.out << log;
+        EXPECT_EQ(read_file(out).substr(0, 8), read_file(fresh).substr(0, 8));
+        EXPECT_EQ(read_file(out).size(), read_file(fresh).size());
+    }
+    EXPECT_EQ(read_file(in), original);
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
+
+TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_full_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name);
+    write_rules_input(p, in);
+    const std::string folder = dir.file("full");
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/" + p.output_name;
+    Scoped_env full("KS_PLAT_NO_SPACE_IF", (folder + "/").c_str());
+    Program_run run = run_program(p.name, rules_words(p, in, out, dir.file("p.log")), dir);
+    EXPECT_EQ(run.exit_code, p.full_code) << run.out << run.err;
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_TRUE(contains(log + run.out + run.err, "No space left on device")) << log << run.out << run.err;
+    EXPECT_FALSE(contains(log + run.out, "file successfully created")) << log;
+    EXPECT_FALSE(contains(log + run.out, "Incomplete")) << log;
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+    EXPECT_TRUE(rules_temporaries(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, FileRules, ::testing::ValuesIn(rules_programs),
+                         [](const ::testing::TestParamInfo<Rules_program> &info) { return std::string(info.param.name); });
+
+TEST(FileRulesOfOneProgram, PelloryWritesOutputNamesUpToTheSystemsLimit)
+{
+    Rules_env env("rules_pellory_long");
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file("in.sea");
+    write_rules_database(in, 3);
+    for (size_t length : {249u, 255u}) {
+        const std::string out = dir.file(std::string(length - 4, 'n') + ".gco");
+        Program_run run = run_program("pellory", {in, out, "progress_file", dir.file("p.log")}, dir);
+        EXPECT_EQ(run.exit_code, 0) << length << run.out << read_file(dir.file("p.log"));
+        EXPECT_EQ(read_file(out).substr(0, 8), GCO_FILE_MAGIC_BINARY) << length;
+    }
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
+
+TEST(FileRulesOfOneProgram, DaniskRefusesAnOutputNameCatiaCannotHoldBeforeReading)
+{
+    Rules_env env("rules_danisk_leaf");
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file("in.sea");
+    write_rules_database(in, 3);
+    const std::string out = dir.file(std::string(81, 'm') + ".model");
+    Program_run run = run_program("danisk", {"-i", in, "-o", out, "-t", "T", "-l", dir.file("p.log")}, dir);
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_EQ(run.exit_code, 64) << run.out << log;
+    EXPECT_TRUE(contains(log, "file name exceeds CATIA 80 character limit")) << log;
+    EXPECT_FALSE(contains(log, "List of gco entities")) << log;
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+}
+
+TEST(FileRulesOfOneProgram, DaniskOutputTakenDuringTheRunIsLeftAsItWas)
+{
+    Rules_env env("rules_danisk_taken");
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file("in.sea");
+    write_rules_database(in, 3000);
+    const std::string out = dir.file("x.model"), log = dir.file("p.log");
+    bool raced = false;
+    Program_run run =
+        run_with_output_taken("danisk", {"-i", in, "-o", out, "-t", "T", "-l", log}, dir, out, &raced);
+    ASSERT_TRUE(raced);
+    EXPECT_EQ(run.exit_code, 24) << run.out;
+    EXPECT_TRUE(contains(run.out, "Output file exists already.\n")) << run.out;
+    EXPECT_TRUE(contains(read_file(log), "Output file exists already.\n"));
+    EXPECT_EQ(read_file(out), "someone else's file");
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
