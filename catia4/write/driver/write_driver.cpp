@@ -140,7 +140,10 @@ int print_validate_map_checks(GCO_block_struct *block)
         std::string line = "MAP: gco_id " + std::to_string(i) + " he_id " + std::to_string(r.he_id) + " tg_id " +
                            std::to_string(r.tg_id) + " jele";
         const int n = tgid_map_num_jele(r.tg_id);
-        for (int k = 0; k < n; ++k) line += " " + std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        for (int k = 0; k < n; ++k) {
+            line += ' ';
+            line += std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        }
         print_progress_info("%s\n", line.c_str());
         print_gco_data(&r);
     }
