@@ -14,7 +14,7 @@ int plat_make_private_dir(const char *parent, const char *prefix, char *out, siz
 {
     if (!parent || !out || size == 0) return -1;
     std::string path = parent;
-    if (path.empty()) path = ".";
+    if (path.empty()) path += '.';
     if (!plat_is_separator(path.back())) path += '/';
     path += prefix ? prefix : "";
     path += "XXXXXX";

@@ -31,6 +31,10 @@ void list_gco_entities(Gco_data *gco_data, int *num_ents);
 // appends the edges it splits at surface poles): its array, count and
 // allocation stay the block's own.
 void list_gco_block_entities(GCO_block_struct *block);
+// The label of the listing row a record is counted in ("Primitives", "Texts"
+// ...) and in *row that row's place in the table; nullptr for a record the
+// listing does not count.
+const char *gco_listing_label(const Gco_data &r, int *row);
 // LIST_ENTITIES read as a listing level: unset 0, empty 2, digits their
 // number, anything else 0.
 int get_listing_level(void);

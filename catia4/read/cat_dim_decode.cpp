@@ -255,6 +255,15 @@ int dim_record_counts(int element, const Dim_bytes &r, Dim_counts *c)
 
 namespace {
 
+// A tolerance text behind its sign or its blank; built in place because
+// GCC 12 reports a false overlap for a literal joined to a temporary string.
+std::string led_text(char lead, const std::string &text)
+{
+    std::string out(1, lead);
+    out += text;
+    return out;
+}
+
 int collect_dim_texts(int kind, int secondary, int w, int produce, const Dim_bytes &r, Dim_text_items *items)
 {
     const int m0 = r.byte(1), n = r.byte(5);
@@ -326,12 +335,12 @@ int collect_dim_texts(int kind, int secondary, int w, int produce, const Dim_byt
         const bool below = code == 11;
         if (std::fabs(std::fabs(upper[k]) - std::fabs(lower[k])) < 0.00001 && !limits) {
             append_item(items, below ? 14 : 4, std::string(1, static_cast<char>(240)));
-            append_item(items, below ? 14 : 4, " " + value_text(kind, lower[k], decimals, unit_mode, produce, &length));
+            append_item(items, below ? 14 : 4, led_text(' ', value_text(kind, lower[k], decimals, unit_mode, produce, &length)));
         } else {
             append_item(items, below ? 12 : 2,
-                        (limits ? " " : "+") + value_text(kind, upper[k], decimals, unit_mode, produce, &length));
+                        led_text(limits ? ' ' : '+', value_text(kind, upper[k], decimals, unit_mode, produce, &length)));
             append_item(items, below ? 13 : 3,
-                        (limits ? " " : "-") + value_text(kind, lower[k], decimals, unit_mode, produce, &length));
+                        led_text(limits ? ' ' : '-', value_text(kind, lower[k], decimals, unit_mode, produce, &length)));
         }
     }
 

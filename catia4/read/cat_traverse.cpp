@@ -371,7 +371,10 @@ void report_unread_elements(const Main_walk &w, const std::vector<Cat_unread_ele
     std::string ids;
     for (const Cat_unread_element &u : unread) {
         if (u.reason == CAT_UNREAD_UNKNOWN_TYPE) {
-            if (unknown++ < NAMED_IDS) ids += " " + std::to_string(u.element);
+            if (unknown++ < NAMED_IDS) {
+                ids += ' ';
+                ids += std::to_string(u.element);
+            }
             continue;
         }
         int layer = 0, ier = 0;

@@ -143,7 +143,7 @@ std::string find_in_path(const std::string &name)
         size_t to = list.find(':', from);
         if (to == std::string::npos) to = list.size();
         std::string folder = list.substr(from, to - from);
-        if (folder.empty()) folder = ".";
+        if (folder.empty()) folder += '.';
         std::string candidate = folder + "/" + name;
         if (plat_is_regular_file(candidate.c_str()) && access(candidate.c_str(), X_OK) == 0) return candidate;
         from = to + 1;

@@ -46,7 +46,10 @@ void standin_log(int argc, char **argv, bool start)
     const char *log = plat_getenv("KS_STANDIN_LOG");
     if (!log || !*log) return;
     std::string line = (start ? "start " : "end ") + std::to_string(plat_getpid());
-    for (int k = 0; start && k < argc; ++k) line += (k ? "|" : " ") + std::string(argv[k]);
+    for (int k = 0; start && k < argc; ++k) {
+        line += k ? '|' : ' ';
+        line += argv[k];
+    }
     line += '\n';
     if (FILE *file = std::fopen(log, "a")) {
         std::fputs(line.c_str(), file);

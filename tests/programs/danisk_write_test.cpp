@@ -90,12 +90,13 @@ TEST_F(Danisk_write, NameLimits)
         EXPECT_FALSE(plat_path_exists((d + "/part.model").c_str()));
         std::filesystem::remove_all(d);
         // ps_assy mode writes the assembly's structure, not a model, and
-        // ends with its own result box.
+        // ends with its own result box; without dittos it has nothing to
+        // place, so the run fails and leaves no structure folder behind.
         const std::string e = directory_of_length(30);
         run = run_danisk(e + "/Part.model", {"ps_assy"});
         EXPECT_EQ(run.exit_code, 67);
-        EXPECT_NE(run.out.find("CATIA _ps"), std::string::npos) << run.out;
-        EXPECT_TRUE(plat_path_exists((e + "/part.model/_ps").c_str()));
+        EXPECT_NE(run.out.find("No data written to CATIA _ps file"), std::string::npos) << run.out;
+        EXPECT_FALSE(plat_path_exists((e + "/part.model").c_str()));
         std::filesystem::remove_all(e);
     }
 }
@@ -127,14 +128,18 @@ TEST_F(Danisk_write, SessionAndStructureFiles)
         EXPECT_TRUE(plat_path_exists(at(std::string("sess/") + name).c_str())) << name;
     EXPECT_FALSE(plat_path_exists(at("sess/SOLIDE.iuaproc").c_str()));
 
-    // Without dittos the structure holds the root and its geometry; nothing
-    // was written, so the run still fails.
+    // Without dittos no part model is written for a structure to place:
+    // the run fails, says so instead of a success box, and leaves neither a
+    // _ps file naming models that are not there nor the folder for it.
     Program_run run = run_danisk(at("asm.model"), {"ps_assy"});
-    EXPECT_EQ(run.exit_code, 67);
-    const std::string ps = read_file(at("asm.model/_ps"));
-    EXPECT_EQ(ps.substr(0, 106), "1 COMPONENT-NAME asm.model_1\n1 CLASS-NAME asm.model\n1 INSTANCE 1\n"
-                                 "1 PARENT-NAME NULL\n1 ITEM-NAME ASM@MODEL\n");
-    EXPECT_NE(progress.find("Root node output as asm.model_1"), std::string::npos);
+    EXPECT_EQ(run.exit_code, 67) << progress;
+    for (const std::string &text : {run.out, progress}) {
+        EXPECT_EQ(text.find("successfully created"), std::string::npos) << text;
+        EXPECT_NE(text.find("No data written to CATIA _ps file"), std::string::npos) << text;
+    }
+    EXPECT_NE(progress.find("Error - no part models written for the _ps file"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find("Root node output as"), std::string::npos) << progress;
+    EXPECT_FALSE(plat_path_exists(at("asm.model").c_str()));
     std::filesystem::remove_all(d);
 }
 

@@ -124,7 +124,17 @@ TEST_F(Write_driver, ModelWithoutWritableEntitiesGivesResultTwo)
     EXPECT_EQ(write(), RERERE_NOTHING_WRITTEN);
     EXPECT_EQ(count_in_progress("  Failure to write any entities to RERERE file\n"), 1);
     EXPECT_EQ(count_in_progress("Too many errors"), 0);
-    EXPECT_EQ(count_in_progress("not written"), 0);
+    // No entity failed; each kind that has no place in the database is
+    // named once, in the entity listing's order.
+    EXPECT_EQ(count_in_progress("Error: gco id"), 0);
+    EXPECT_EQ(count_in_progress("read but not written"), 3);
+    const std::string p = progress();
+    const size_t views = p.find("Warning: Views 1 read but not written to RERERE file\n");
+    const size_t texts = p.find("Warning: Texts 1 read but not written to RERERE file\n");
+    const size_t symbols = p.find("Warning: Symbols 1 read but not written to RERERE file\n");
+    ASSERT_NE(symbols, std::string::npos) << p;
+    EXPECT_LT(views, texts) << p;
+    EXPECT_LT(texts, symbols) << p;
 }
 
 TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)

@@ -154,7 +154,10 @@ int print_validate_map_checks(GCO_block_struct *block)
         std::string line = "MAP: gco_id " + std::to_string(i) + " he_id " + std::to_string(r.he_id) + " tg_id " +
                            std::to_string(r.tg_id) + " jele";
         const int n = tgid_map_num_jele(r.tg_id);
-        for (int k = 0; k < n; ++k) line += " " + std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        for (int k = 0; k < n; ++k) {
+            line += ' ';
+            line += std::to_string(tgid_map_get_nth_jele(r.tg_id, k));
+        }
         print_progress_info("%s\n", line.c_str());
         print_gco_data(&r);
     }
@@ -243,6 +246,11 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
 
 int ps_assembly_complete = 0;
 
+// The entities the run wrote to models before its structure is written:
+// with none, a structure that places no sub-part model, or one that is
+// missing, stands on nothing and the run fails.
+static int ps_models_written = 0;
+
 // The sub-part list keeps a detail's tag as the naming pass copied it: cut
 // to the list's field, trailing blanks and all. The structure table keeps the
 // whole tag without trailing blanks. Both are one detail's name when they
@@ -277,6 +285,7 @@ int write_ps_assembly(int switch_on, const char *output, char *title, int subpar
     char root_model[24] = "";
     int code = 3;
     int absent = 0;
+    const bool folder_there = plat_is_directory(output) != 0;
     if (build_detail_table(block, table.data(), &count) == 0) {
         // Each placed detail's sub-part model, as the sub-part pass named it.
         for (int k = 0; k < count; ++k) {
@@ -291,11 +300,21 @@ int write_ps_assembly(int switch_on, const char *output, char *title, int subpar
                 ++absent;
             }
         }
-        code = write_assembly_structure(output, block, table.data(), count, standalone, root_model, -1) == 0 ? 1 : 3;
+        // A run that fails leaves no structure naming models that are not
+        // there, and no folder made for it.
+        if (ps_models_written == 0 && (count == 0 || absent > 0)) {
+            print_progress_error("Error - no part models written for the _ps file\n");
+            code = 2;
+        } else {
+            code = write_assembly_structure(output, block, table.data(), count, standalone, root_model, -1) == 0 ? 1
+                                                                                                                : 3;
+        }
     }
+    if (code == 3 && ps_models_written == 0 && !folder_there && plat_is_directory(output)) plat_remove_tree(output);
     // A structure whose every placed part is there (or that was asked for
     // alone) is a finished output, also when no model was written now.
     ps_assembly_complete = code == 1 && count > 0 && absent == 0;
+    ps_models_written = 0;
     free_detail_table(table.data(), std::min(count, int(table.size())));
     print_translator_footer("CATIA _ps", "", output, 0, code);
     return 0;
@@ -545,6 +564,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             }
         }
         if (mode == CATIA_FILE_PS_ASSY) {
+            ps_models_written = written;
             write_ps_assembly(1, name.data(), title_buffer.data(), subparts, gco_block, subpart_list);
         } else {
             // The buffer still holds the last sub-part's file name, which
