@@ -197,6 +197,31 @@ TEST(CurveDecoderTools, ContinuityDecidesJointKnots)
     }
 }
 
+// A pole whose fit weights add up to less than the continuity tolerance is
+// undefined: the continuity method gives up with its message and the chain
+// is converted by the Bezier method, as with the continuity switch off.
+TEST(CurveDecoderTools, UndefinedPoleFallsBackOnTheBezierPolygon)
+{
+    const std::vector<double> xmat = chain_array(
+        cat_whole_chain({segment3({0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}),
+                         segment3({1, 2, 0, 0}, {1, 4, 0, 0}, {0, 0, 0, 0})}),
+        CAT_CHAIN_CURVE, 0);
+    Pcurve_holder bezier;
+    {
+        Decoder_options options(0);
+        ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &bezier.p), 0);
+    }
+    Decoder_options options(1);
+    translator_options.cont_tol = 1e6;
+    Progress_capture capture("undefined_pole");
+    Pcurve_holder pc;
+    ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &pc.p), 0);
+    EXPECT_EQ(capture.text(), "Pole not defined 0\n");
+    ASSERT_EQ(pc.p->npoints, bezier.p->npoints);
+    EXPECT_EQ(pc.p->npoints, 7);
+    for (int i = 0; i < 4 * pc.p->npoints; ++i) EXPECT_DOUBLE_EQ(pc.p->points[i], bezier.p->points[i]) << i;
+}
+
 TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
 {
     Decoder_options options(0);
