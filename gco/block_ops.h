@@ -17,6 +17,12 @@ struct GCO_block_struct;
 // when the target cannot grow or a record of a type without a copy is met
 // (the records already made are released and target is left as it was).
 int copy_gco_block(GCO_block_struct *source, GCO_block_struct *target);
+// The same copy under the name the readers that append a block of their own
+// to the model's block call it by.
+inline int append_gco_block(GCO_block_struct *source, GCO_block_struct *target)
+{
+    return copy_gco_block(source, target);
+}
 // Releases every record below num_ents and the array; nothing at all when
 // KS_DONT_FREE_BLOCK is set. 0.
 int free_gco_block(GCO_block_struct *block);

@@ -100,6 +100,12 @@ void free_bsolid(Gco_brep **brep);
 // Writes 1 into table[id - base] for every face, surface, edge and (for edges
 // used forward) curve and vertex that the body at index needs. 0.
 int mark_brep_members(Gco_data *gco_data, int index, int base, int *table);
+// The same marking under the name the body copy calls it by: table[id - first]
+// for the body at solid.
+inline int mark_brep_entities(Gco_data *gco_data, int solid, int first, int *table)
+{
+    return mark_brep_members(gco_data, solid, first, table);
+}
 
 // ---- primitive solid ----------------------------------------------------------------------------------
 enum Gco_psol_kind : int {

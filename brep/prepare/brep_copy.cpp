@@ -154,7 +154,7 @@ int copy_brep_block(Gco_data *gco_data, int solid_index, GCO_block_struct *out_b
     Id_map map;
     map.lo = lo;
     map.ids.assign(static_cast<size_t>(hi - lo + 1), 0);
-    mark_brep_members(gco_data, solid_index, lo, map.ids.data());
+    mark_brep_entities(gco_data, solid_index, lo, map.ids.data());
     int members = 0;
     for (int &slot : map.ids) slot = slot ? ++members : -1;
 

@@ -263,7 +263,7 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
     }
 
     Scratch_block sewing;
-    if (sew && copy_gco_block(&scratch.b, &sewing.b) != 0)
+    if (sew && append_gco_block(&scratch.b, &sewing.b) != 0)
         return shell_error("Error whilst preparing for sewing process for Shell #%d\n", s.id);
     GCO_block_struct *work = sew ? &sewing.b : &scratch.b;
     if (work->num_ents == 0) return 0;
@@ -332,7 +332,7 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
     const int former = *next_id;
     gco_block->num_ents = former;
     const int body_position = body >= 0 ? appended_positions(scratch.b)[static_cast<size_t>(body)] : -1;
-    if (copy_gco_block(&scratch.b, gco_block) != 0)
+    if (append_gco_block(&scratch.b, gco_block) != 0)
         return shell_error("Error adding Shell #%d to main data block\n", s.id);
     scratch.release();
     *next_id = gco_block->num_ents;
