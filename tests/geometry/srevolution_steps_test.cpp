@@ -205,4 +205,47 @@ TEST_F(SrevolutionAxis, AxisOfThreePointsIsRefusedOnTheScreen)
     EXPECT_EQ(quiet.find("Srev evaluation"), std::string::npos) << quiet;
 }
 
+TEST_F(SrevolutionAxis, ExtentsTakeThePolesFromTheGeneratorsEndsWithoutAMessage)
+{
+    // The poles come from the generator's end points measured against the
+    // axis line, without evaluating the surface: an axis of no length (which
+    // the surface evaluator refuses with a message) adds nothing to the
+    // progress file or the screen.
+    open_progress("extents.txt", false);
+    const double on_axis[3] = {0, 0, 2}, rim[3] = {3, 0, 2};
+    struct Case {
+        const char *what;
+        double a1[3];
+        const double *g0, *g1;
+        int ucode;
+    } cases[] = {
+        {"axis of no length through the generator's start", {0, 0, 2}, on_axis, rim, 1},
+        {"axis of no length through the generator's end", {0, 0, 2}, rim, on_axis, 2},
+        {"z axis, generator ending on it", {0, 0, 5}, rim, on_axis, 2},
+    };
+    for (const Case &c : cases) {
+        Gco_string *axis = make_line_string(on_axis, c.a1);
+        Gco_generator *g = make_generator(GCO_STRING, make_line_string(c.g0, c.g1));
+        Srev_owner sr(create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, PI, &axis, &g));
+        free_string(&axis);
+        free_generator(&g);
+        Surface_record r{GCO_SREVOLUTION, sr.s};
+        int u = -1, v = -1;
+        double d[4];
+        const std::string screen = capture_stdout([&] {
+            get_surface_extents(&r.data, 0, 0.001, &u, &v, d);
+            EXPECT_EQ(u, c.ucode) << c.what;
+            EXPECT_EQ(v, 0) << c.what;
+            u = v = -1;
+            get_surface_extents_fixed_tol(&r.data, 0, &u, &v, d);
+            EXPECT_EQ(u, c.ucode) << c.what << " (fixed tolerance)";
+        });
+        EXPECT_EQ(screen, "") << c.what;
+        EXPECT_EQ(d[0], 0.0) << c.what;
+        EXPECT_EQ(d[2], 1.0) << c.what;
+        EXPECT_EQ(d[3], PI) << c.what;
+    }
+    EXPECT_EQ(progress_text(), "");
+}
+
 }  // namespace
