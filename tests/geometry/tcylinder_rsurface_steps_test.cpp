@@ -19,23 +19,6 @@
 
 namespace {
 
-// Surfaces are handed to these for the end of a test.
-struct Tcyl_holder {
-    Gco_tcylinder *s;
-    explicit Tcyl_holder(Gco_tcylinder *t) : s(t) {}
-    ~Tcyl_holder() { free_tcylinder(&s); }
-    Tcyl_holder(const Tcyl_holder &) = delete;
-    Tcyl_holder &operator=(const Tcyl_holder &) = delete;
-};
-
-struct Rsurf_holder {
-    Gco_rsurface *s;
-    explicit Rsurf_holder(Gco_rsurface *r) : s(r) {}
-    ~Rsurf_holder() { free_rsurface(&s); }
-    Rsurf_holder(const Rsurf_holder &) = delete;
-    Rsurf_holder &operator=(const Rsurf_holder &) = delete;
-};
-
 // A tabulated cylinder swept along the directrix d0 .. d1 over low .. high;
 // the generator curve is copied into the surface and freed.
 Gco_tcylinder *tcyl_along(const double *d0, const double *d1, double low, double high, int gen_type, void *curve)
@@ -84,8 +67,8 @@ Gco_rsurface *rsurf_between(int jdir, Gco_generator *g1, Gco_generator *g2)
 
 TEST(TcylinderStep, DampingWrapsSpanLimitsAndCrossing)
 {
-    Tcyl_holder circle(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_CONIC, tc_circle(1.0)));
-    Tcyl_holder cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
+    Tcylinder_owner circle(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_CONIC, tc_circle(1.0)));
+    Tcylinder_owner cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
     struct Case {
         const char *what;
         Gco_tcylinder *surface;
@@ -132,7 +115,7 @@ TEST(TcylinderStep, DampingWrapsSpanLimitsAndCrossing)
 
 TEST(TcylinderStep, StopAtAKnotLineGoesBackAlongTheStep)
 {
-    Tcyl_holder cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
+    Tcylinder_owner cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
     struct Case {
         const char *what;
         double u, v, du, dv;   // the pair after the step, and the step
@@ -159,7 +142,7 @@ TEST(TcylinderStep, StopAtAKnotLineGoesBackAlongTheStep)
         EXPECT_NEAR(frame[8], 1.0, 1e-12) << c.what;
     }
     // Only pcurve generators have knot lines.
-    Tcyl_holder circle(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_CONIC, tc_circle(1.0)));
+    Tcylinder_owner circle(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_CONIC, tc_circle(1.0)));
     double uv[2] = {1.0, 1.0}, frame[9];
     EXPECT_EQ(stop_tcylinder_at_knot(uv, 0.5, 0.5, 0, circle.s, frame), -1);
     EXPECT_EQ(uv[0], 1.0);
@@ -181,7 +164,7 @@ TEST_F(TcylinderFrame, PointDerivativesSpanAndRefusals)
     // v = -5 .. 5: at (pi / 2, 0) the generator point (0, 2, 0) plus D0 plus
     // half the directrix: (1, 4, 8); Su = (-2, 0, 0); Sv = (0, 0, 10) / 10.
     const double d0[3] = {1, 2, 3}, d1[3] = {1, 2, 13};
-    Tcyl_holder circle(tcyl_along(d0, d1, -5.0, 5.0, GCO_CONIC, tc_circle(2.0)));
+    Tcylinder_owner circle(tcyl_along(d0, d1, -5.0, 5.0, GCO_CONIC, tc_circle(2.0)));
     const double at[2] = {PI / 2, 0.0};
     double frame[9];
     int span = -7;
@@ -192,7 +175,7 @@ TEST_F(TcylinderFrame, PointDerivativesSpanAndRefusals)
 
     // The span of a pcurve generator: the one to the left of an inner knot,
     // the last one beyond the range.
-    Tcyl_holder cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
+    Tcylinder_owner cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
     struct Span_case {
         double u;
         int span;
@@ -208,11 +191,11 @@ TEST_F(TcylinderFrame, PointDerivativesSpanAndRefusals)
     const double pts[9] = {0, 0, 0, 0, 0, 5, 0, 0, 10};
     Gco_string *bent = create_polyline_string(3, pts);
     Gco_conic *arc = tc_circle(1.0);
-    Tcyl_holder three_points(
+    Tcylinder_owner three_points(
         create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &bent, GCO_CONIC, &arc));
     free_string(&bent);
     free_conic(&arc);
-    Tcyl_holder point_generator(
+    Tcylinder_owner point_generator(
         tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_POINT, create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0)));
     struct Refusal {
         const char *what;
@@ -239,7 +222,7 @@ TEST(TcylinderStart, ChordsOfTheGeneratorTable)
     // and 2 along the directrix (v = 0.5); x beyond the chord's end or
     // before its start gives that end's parameter.
     const double pts[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0}, top[3] = {0, 0, 4};
-    Tcyl_holder poly(tcyl_along(TC_D0, top, 0.0, 1.0, GCO_STRING, create_polyline_string(3, pts)));
+    Tcylinder_owner poly(tcyl_along(TC_D0, top, 0.0, 1.0, GCO_STRING, create_polyline_string(3, pts)));
     struct Case {
         double x;
         double u, v;
@@ -253,7 +236,7 @@ TEST(TcylinderStart, ChordsOfTheGeneratorTable)
     }
     // A generator running along the directrix has no chord plane.
     const double up[3] = {0, 0, 3};
-    Tcyl_holder along(tcyl_along(TC_D0, top, 0.0, 1.0, GCO_STRING, make_line_string(TC_D0, up)));
+    Tcylinder_owner along(tcyl_along(TC_D0, top, 0.0, 1.0, GCO_STRING, make_line_string(TC_D0, up)));
     const double P[3] = {1, 1, 1};
     double uv[2] = {-9, -9};
     EXPECT_EQ(estimate_tcylinder_uv(P, along.s, uv), -1);
@@ -324,7 +307,7 @@ TEST_F(RsurfaceFrame, DerivativesByTheRelativeParameter)
           2 * std::cos(PI / 8) - 3, 2 * std::sin(PI / 8), 3}},
     };
     for (const Case &c : cases) {
-        Rsurf_holder rs(rsurf_between(c.jdir, make_generator(GCO_STRING, make_line_string(o, x4)),
+        Rsurface_owner rs(rsurf_between(c.jdir, make_generator(GCO_STRING, make_line_string(o, x4)),
                                       make_generator(GCO_CONIC, create_conic(GCO_CREATE_ARC, centre, 2.0, 0.0, h, orient))));
         const double uv[2] = {c.u, c.v};
         double frame[9];
@@ -333,7 +316,7 @@ TEST_F(RsurfaceFrame, DerivativesByTheRelativeParameter)
     }
     EXPECT_EQ(progress_text(), "");
     // A generator that is no curve is refused with its message.
-    Rsurf_holder odd(rsurf_between(0, make_generator(GCO_STRING, make_line_string(o, x4)),
+    Rsurface_owner odd(rsurf_between(0, make_generator(GCO_STRING, make_line_string(o, x4)),
                                    make_generator(GCO_POINT, create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0))));
     const double uv[2] = {0.5, 0.5};
     double frame[9];
@@ -348,7 +331,7 @@ TEST(RsurfaceStart, RulingsAndGenerators)
 {
     // The flat square 0 .. 10 in x and y between the lines y = 0 and y = 10.
     const double p00[3] = {0, 0, 0}, p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
-    Rsurf_holder rs(rsurf_between(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
+    Rsurface_owner rs(rsurf_between(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
                                   make_generator(GCO_STRING, make_line_string(p01, p11))));
     struct Case {
         const char *what;
