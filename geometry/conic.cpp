@@ -226,29 +226,31 @@ int eval_parabola_derivs(Gco_conic *conic, int n, const double *params, int norm
 
 // ---- in-plane points --------------------------------------------------------------------
 
-void arc_local_points(const double *centre, double radius, double start, double end, int n, const double *params,
-                      int stride, int normalise, double *out)
+void eval_arc_plane_points(const double *centre, double radius, double start, double end, int n,
+                           const double *params, int stride, int normalise, double *out)
 {
     eval_plane_with_kernel(arc_local_derivs, centre, radius, 0.0, start, end, 0.0, n, params, stride, normalise,
                            out);
 }
 
-void ellipse_local_points(const double *centre, double a, double b, double start, double end, double theta, int n,
-                          const double *params, int stride, int normalise, double *out)
+void eval_ellipse_plane_points(const double *centre, double a, double b, double start, double end,
+                               double theta, int n, const double *params, int stride, int normalise,
+                               double *out)
 {
     eval_plane_with_kernel(ellipse_local_derivs, centre, a, b, start, end, theta, n, params, stride, normalise,
                            out);
 }
 
-void parabola_local_points(const double *centre, double a, double start, double end, double theta, int n,
-                           const double *params, int stride, int normalise, double *out)
+void eval_parabola_plane_points(const double *centre, double a, double start, double end, double theta,
+                                int n, const double *params, int stride, int normalise, double *out)
 {
     eval_plane_with_kernel(parabola_local_derivs, centre, a, 0.0, start, end, theta, n, params, stride, normalise,
                            out);
 }
 
-void hyperbola_local_points(const double *centre, double a, double b, double start, double end, double theta,
-                            int n, const double *params, int stride, int normalise, double *out)
+void eval_hyperbola_plane_points(const double *centre, double a, double b, double start, double end,
+                                 double theta, int n, const double *params, int stride, int normalise,
+                                 double *out)
 {
     eval_plane_with_kernel(hyperbola_local_derivs, centre, a, b, start, end, theta, n, params, stride, normalise,
                            out);

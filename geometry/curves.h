@@ -38,14 +38,16 @@ int eval_parabola_derivs(Gco_conic *conic, int n, const double *params, int norm
 // In-plane points of one kind: centre plus the turned offset, point i at
 // out[stride * i] (the centre's third coordinate only when stride >= 3);
 // any non-zero normalise maps u onto start .. end. Arcs take no theta.
-void arc_local_points(const double *centre, double radius, double start, double end, int n,
-                      const double *params, int stride, int normalise, double *out);
-void ellipse_local_points(const double *centre, double a, double b, double start, double end,
-                          double theta, int n, const double *params, int stride, int normalise, double *out);
-void parabola_local_points(const double *centre, double a, double start, double end, double theta,
-                           int n, const double *params, int stride, int normalise, double *out);
-void hyperbola_local_points(const double *centre, double a, double b, double start, double end,
-                            double theta, int n, const double *params, int stride, int normalise, double *out);
+void eval_arc_plane_points(const double *centre, double radius, double start, double end, int n,
+                           const double *params, int stride, int normalise, double *out);
+void eval_ellipse_plane_points(const double *centre, double a, double b, double start, double end,
+                               double theta, int n, const double *params, int stride, int normalise,
+                               double *out);
+void eval_parabola_plane_points(const double *centre, double a, double start, double end, double theta,
+                                int n, const double *params, int stride, int normalise, double *out);
+void eval_hyperbola_plane_points(const double *centre, double a, double b, double start, double end,
+                                 double theta, int n, const double *params, int stride, int normalise,
+                                 double *out);
 
 // ---- conic frames and construction ----------------------------------------------------
 // centre = orient . vertex; the axes are the columns of orient.

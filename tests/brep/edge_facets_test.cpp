@@ -121,6 +121,53 @@ TEST(EdgeFacets, SegmentPointsOfConicsAndPolylines)
     free_string(&polyline);
 }
 
+TEST(EdgeFacets, SegmentPointsOfEllipsesParabolasAndHyperbolas)
+{
+    // Parameters i / count over each conic's range, the points from the
+    // local formulas (vertex (1, 2, 0.5), frame the identity):
+    //   ellipse (a cos t c - b sin t s, a cos t s + b sin t c),
+    //   parabola (t^2 / a c - t s, t^2 / a s + t c),
+    //   hyperbola (a / cos t c - b tan t s, a / cos t s + b tan t c).
+    const double vertex[3] = {1, 2, 0.5}, frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double r2 = std::sqrt(2.0), h = std::sqrt(0.5);
+    using Member = int (*)(Gco_conic *, int, double *, double *);
+    struct Case {
+        const char *what;
+        Gco_conic *conic;
+        Member member;
+        std::vector<double> offsets;   // (x, y) per point
+    } cases[] = {
+        // a = 3, b = 1 over 0 .. pi: t = 0, pi/4, pi/2, 3pi/4, pi.
+        {"ellipse", create_ellipse(vertex, 0.0, 3.0, 1.0, 0.0, PI, frame), uniform_params_ellipse,
+         {3, 0, 3 * h, h, 0, 1, -3 * h, h, -3, 0}},
+        // The same turned by theta = pi / 2: (-b sin t, a cos t).
+        {"turned ellipse", create_ellipse(vertex, PI / 2, 3.0, 1.0, 0.0, PI, frame), uniform_params_ellipse,
+         {0, 3, -h, 3 * h, -1, 0, -h, -3 * h, 0, -3}},
+        // a = 2 over -1 .. 3: t = -1, 0, 1, 2, 3.
+        {"parabola", create_parabola(vertex, 0.0, 2.0, -1.0, 3.0, frame), uniform_params_parabola,
+         {0.5, -1, 0, 0, 0.5, 1, 2, 2, 4.5, 3}},
+        // a = 1, b = 2 over -pi/4 .. pi/4: t = -pi/4, -pi/8, 0, pi/8, pi/4.
+        {"hyperbola", create_hyperbola(vertex, 0.0, 1.0, 2.0, -PI / 4, PI / 4, frame), uniform_params_hyperbola,
+         {r2, -2, 1 / std::cos(PI / 8), -2 * std::tan(PI / 8), 1, 0, 1 / std::cos(PI / 8), 2 * std::tan(PI / 8), r2,
+          2}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double points[15], params[5], dispatched[15], dispatched_params[5];
+        ASSERT_EQ(c.member(c.conic, 4, points, params), 0);
+        ASSERT_EQ(eval_curve_seg_points(c.conic, GCO_CONIC, 4, dispatched, dispatched_params), 0);
+        for (int i = 0; i <= 4; ++i) {
+            EXPECT_DOUBLE_EQ(params[i], 0.25 * i) << i;
+            EXPECT_NEAR(points[3 * i], vertex[0] + c.offsets[2 * i], 1e-12) << i;
+            EXPECT_NEAR(points[3 * i + 1], vertex[1] + c.offsets[2 * i + 1], 1e-12) << i;
+            EXPECT_EQ(points[3 * i + 2], 0.5) << i;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(dispatched[3 * i + k], points[3 * i + k]) << i;
+            EXPECT_EQ(dispatched_params[i], params[i]) << i;
+        }
+        free_conic(&c.conic);
+    }
+}
+
 TEST(EdgeFacets, FittingADistributionToACount)
 {
     // One span (no span end is raised): everything scales to the target.

@@ -178,6 +178,14 @@ TEST(DrawingAngles, FoldAndTurn)
     double plane = -1;
     EXPECT_EQ(matrix_plane_angle(rot90, &plane), 0);
     EXPECT_NEAR(plane, PI / 2, 1e-15);
+    // The counter-clockwise turn of the drawing's x axis in every quadrant,
+    // the sense in which the geometry turns under the same matrix.
+    for (double turn : {0.5, 2.0, -0.5, -2.5}) {
+        const double c = std::cos(turn), s = std::sin(turn);
+        const double n[4][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}, {0, 0, 0}};
+        ASSERT_EQ(matrix_plane_angle(n, &plane), 0);
+        EXPECT_NEAR(plane, turn, 1e-15) << turn;
+    }
 }
 
 TEST(DrawingLines, IntersectionsAndDirections)

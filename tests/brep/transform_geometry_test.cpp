@@ -434,6 +434,85 @@ TEST(TransformHandValues, FacettedSolidsRepairAMirror)
     free_fsol(&textured);
 }
 
+TEST(TransformHandValues, FacetPointsConstraintsAndAxisSystems)
+{
+    // A quarter turn about z, scale 2, then (1, 2, 3): (1, 0, 0) lands on
+    // (1, 4, 3) and (0, 1, 0) on (-1, 2, 3).
+    const Matrix m = {{0, 2, 0}, {-2, 0, 0}, {0, 0, 2}, {1, 2, 3}};
+    const Matrix n = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    const std::vector<double> x_lands{1, 4, 3}, y_lands{-1, 2, 3};
+
+    // fsol2: points moved, normals turned and kept of unit length; the
+    // facets' loops are reversed only by the mirror repair.
+    Gco_fsol2 *f = create_fsol2(GCO_CREATE_FSOL2, 2, 1);
+    const double pts[2][3] = {{1, 0, 0}, {0, 1, 0}}, normals[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    std::memcpy(f->points, pts, sizeof pts);
+    std::memcpy(f->normals, normals, sizeof normals);
+    const int loop[3] = {2, 0, 1};
+    f->facets[0].nloops = 1;
+    f->facets[0].loops = static_cast<int *>(std::malloc(sizeof loop));
+    std::memcpy(f->facets[0].loops, loop, sizeof loop);
+    ASSERT_EQ(transform_fsol2(m, &f), 0);
+    EXPECT_EQ(std::vector<double>(f->points[0], f->points[0] + 3), x_lands);
+    EXPECT_EQ(std::vector<double>(f->points[1], f->points[1] + 3), y_lands);
+    EXPECT_EQ(std::vector<double>(f->normals[0], f->normals[0] + 3), (std::vector<double>{0, 1, 0}));
+    EXPECT_EQ(std::vector<double>(f->normals[1], f->normals[1] + 3), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(std::vector<int>(f->facets[0].loops, f->facets[0].loops + 3), (std::vector<int>{2, 0, 1}));
+    ASSERT_EQ(reverse_fsol2_facets(&f), 0);
+    EXPECT_EQ(std::vector<int>(f->facets[0].loops, f->facets[0].loops + 3), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(f->normals[0][1], 1.0);
+    free_fsol2(&f);
+
+    // constraint: only the points of geometry records whose fourth int is 1.
+    const double p[3] = {1, 0, 0}, q[3] = {0, 1, 0};
+    Gco_constraint_geometry *geometry[2] = {create_constraint_geometry(GCO_CREATE_CONSTRAINT, 7, 0, 0, 1, p, 0.5),
+                                            create_constraint_geometry(GCO_CREATE_CONSTRAINT, 8, 0, 0, 0, q, 0.5)};
+    Gco_constraint *c = create_gco_constraint(GCO_CREATE_CONSTRAINT, 1, 2, geometry);
+    for (Gco_constraint_geometry *&g : geometry) free_constraint_geometry(&g);
+    ASSERT_EQ(transform_constraint(m, &c), 0);
+    EXPECT_EQ(std::vector<double>(c->geometry[0]->point, c->geometry[0]->point + 3), x_lands);
+    EXPECT_EQ(std::vector<double>(c->geometry[1]->point, c->geometry[1]->point + 3), (std::vector<double>{0, 1, 0}));
+    free_constraint(&c);
+
+    // Axis system: the offset lands where the matrix sends it, the mapping's
+    // axes (its rows) turn with N, the scale values take s.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Gco_espace *e = create_espace(GCO_CREATE_ESPACE, "AXIS", 1.0, 0.0, 0.0, 1.0, 1.0, 1.0, identity);
+    ASSERT_EQ(transform_espace(m, n, 2.0, 8.0, &e), 0);
+    EXPECT_EQ((std::vector<double>{e->offset.x, e->offset.y, e->offset.z}), x_lands);
+    EXPECT_EQ((std::vector<double>{e->scale.x, e->scale.y, e->scale.z}), (std::vector<double>{2, 2, 2}));
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e->mapping[r][k], n[r][k]) << r << k;
+    free_espace(&e);
+
+    // Under a mirror in x, an axis system whose axes are x = (0, 1, 0),
+    // y = (0, 0, 1), z = (1, 0, 0) keeps its mirrored x and y axes and turns
+    // z over to x cross y: rows (0, 1, 0), (0, 0, 1), (1, 0, 0).
+    const Matrix mirror = {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    const double cyclic[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    e = create_espace(GCO_CREATE_ESPACE, "AXIS", 1.0, 2.0, 3.0, 1.0, 1.0, 1.0, cyclic);
+    ASSERT_EQ(transform_espace(mirror, mirror, 1.0, -1.0, &e), 0);
+    EXPECT_EQ((std::vector<double>{e->offset.x, e->offset.y, e->offset.z}), (std::vector<double>{-1, 2, 3}));
+    const double rows[3][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e->mapping[r][k], rows[r][k]) << r << k;
+    free_espace(&e);
+
+    // Null data and a record of another type are refused.
+    Gco_fsol2 *no_fsol2 = nullptr;
+    Gco_constraint *no_constraint = nullptr;
+    Gco_espace *no_espace = nullptr;
+    EXPECT_EQ(transform_fsol2(m, &no_fsol2), -1);
+    EXPECT_EQ(transform_constraint(m, &no_constraint), -1);
+    EXPECT_EQ(transform_espace(m, n, 2.0, 8.0, &no_espace), -1);
+    Gco_espace *not_an_axis = create_espace(GCO_CREATE_ESPACE, "AXIS", 1.0, 0.0, 0.0, 1.0, 1.0, 1.0, identity);
+    not_an_axis->gco_type = GCO_PLANE;
+    EXPECT_EQ(transform_espace(m, n, 2.0, 8.0, &not_an_axis), -1);
+    EXPECT_EQ(not_an_axis->offset.x, 1.0);
+    not_an_axis->gco_type = GCO_ESPACE;
+    free_espace(&not_an_axis);
+}
+
 TEST(TransformHandValues, CurveRecordsOnly)
 {
     Gco_psurface *ps = sample_psurface();

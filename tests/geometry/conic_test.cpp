@@ -80,20 +80,20 @@ TEST(ConicEvaluation, PointsAndTangentsAtHandValues)
         double flat[4] = {9, 9, 9, 9}, full[3];
         switch (c.kind) {
         case 'a':
-            arc_local_points(v, c.a, -1.0, 1.0, 1, &u, 2, 2, flat);
-            arc_local_points(v, c.a, -1.0, 1.0, 1, &c.t, 3, 0, full);
+            eval_arc_plane_points(v, c.a, -1.0, 1.0, 1, &u, 2, 2, flat);
+            eval_arc_plane_points(v, c.a, -1.0, 1.0, 1, &c.t, 3, 0, full);
             break;
         case 'e':
-            ellipse_local_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
-            ellipse_local_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            eval_ellipse_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_ellipse_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
             break;
         case 'h':
-            hyperbola_local_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
-            hyperbola_local_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            eval_hyperbola_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_hyperbola_plane_points(v, c.a, c.b, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
             break;
         default:
-            parabola_local_points(v, c.a, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
-            parabola_local_points(v, c.a, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
+            eval_parabola_plane_points(v, c.a, -1.0, 1.0, PI / 2, 1, &u, 2, 2, flat);
+            eval_parabola_plane_points(v, c.a, -1.0, 1.0, PI / 2, 1, &c.t, 3, 0, full);
             break;
         }
         const std::vector<double> in_plane = {v[0] + c.offset[0], v[1] + c.offset[1], v[2]};

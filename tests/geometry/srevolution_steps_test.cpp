@@ -37,20 +37,12 @@ Gco_srevolution *srev_of_line(const double *p0, const double *p1)
     return srev_about_z(GCO_STRING, make_line_string(p0, p1));
 }
 
-struct Srev_owner {
-    Gco_srevolution *s;
-    explicit Srev_owner(Gco_srevolution *sr) : s(sr) {}
-    ~Srev_owner() { free_srevolution(&s); }
-    Srev_owner(const Srev_owner &) = delete;
-    Srev_owner &operator=(const Srev_owner &) = delete;
-};
-
 TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
 {
     // A full circle of radius 1 about (5, 0, 0) in the xz plane.
     const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
     const double centre[3] = {5, 0, 0};
-    Srev_owner circle(srev_about_z(GCO_CONIC, create_conic(200, centre, 1.0, 0.0, 2 * PI, orient)));
+    Srevolution_owner circle(srev_about_z(GCO_CONIC, create_conic(200, centre, 1.0, 0.0, 2 * PI, orient)));
     // A cubic on the knots 0 0 0 1 2 3 4 5 5 5 (eight poles).
     double poles[8 * 4];
     for (int i = 0; i < 8; ++i) {
@@ -58,7 +50,7 @@ TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
         for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
     }
     const double knots[10] = {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}, origin[3] = {0, 0, 0}, extents[2] = {0, 5};
-    Srev_owner cubic(
+    Srevolution_owner cubic(
         srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 8, poles, knots, origin, 0, extents)));
     const double turn[4] = {0, 0, 2 * PI, 2 * PI}, knot_range[4] = {0, 0, 5, 2 * PI};
     struct Case {
@@ -108,8 +100,8 @@ TEST(SrevolutionStep, PoleCrossingThroughTheAxis)
     // A disc: lines square to the axis from a point on it, outwards or
     // inwards. A cone: a slanted line from its apex on the axis.
     const double on_axis[3] = {0, 0, 2}, rim[3] = {3, 0, 2}, apex[3] = {0, 0, 0}, slant[3] = {3, 0, 3};
-    Srev_owner disc_out(srev_of_line(on_axis, rim)), disc_in(srev_of_line(rim, on_axis));
-    Srev_owner cone(srev_of_line(apex, slant));
+    Srevolution_owner disc_out(srev_of_line(on_axis, rim)), disc_in(srev_of_line(rim, on_axis));
+    Srevolution_owner cone(srev_of_line(apex, slant));
     const double domain[4] = {0, 0, 1, 2 * PI};
     struct Case {
         const char *what;
@@ -142,7 +134,7 @@ TEST(SrevolutionStart, LineGenerators)
     const double P[3] = {0, 7, 4};
     {
         // Without a table: the circle at u gives the angle.
-        Srev_owner cylinder(srev_of_line(g0, g1));
+        Srevolution_owner cylinder(srev_of_line(g0, g1));
         double uv[2] = {-1, -1};
         ASSERT_EQ(estimate_srevolution_uv_line_generator(P, cylinder.s, uv), 0);
         EXPECT_NEAR(uv[0], 0.4, 1e-12);
@@ -151,7 +143,7 @@ TEST(SrevolutionStart, LineGenerators)
     {
         // With a table of equally oriented circles: the angle of P about the
         // axis in the first circle's frame; a point on the axis has none.
-        Srev_owner cylinder(srev_of_line(g0, g1));
+        Srevolution_owner cylinder(srev_of_line(g0, g1));
         ASSERT_EQ(make_srevolution_segment_data(cylinder.s), 0);
         double uv[2] = {-1, -1};
         ASSERT_EQ(estimate_srevolution_uv_line_generator(P, cylinder.s, uv), 0);
@@ -171,7 +163,7 @@ TEST(SrevolutionStart, LineGenerators)
     {
         // A generator square to the axis gives no axial position.
         const double d0[3] = {1, 0, 2}, d1[3] = {4, 0, 2};
-        Srev_owner disc(srev_of_line(d0, d1));
+        Srevolution_owner disc(srev_of_line(d0, d1));
         double uv[2] = {-1, -1};
         EXPECT_EQ(estimate_srevolution_uv_line_generator(P, disc.s, uv), -1);
         EXPECT_EQ(uv[0], -1);
@@ -187,7 +179,7 @@ TEST_F(SrevolutionAxis, AxisOfThreePointsIsRefusedOnTheScreen)
     const double pts[9] = {0, 0, 0, 0, 0, 1, 0, 0, 2};
     Gco_string *axis = create_polyline_string(3, pts);
     Gco_generator *g = make_generator(GCO_STRING, make_line_string(g0, g1));
-    Srev_owner sr(create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g));
+    Srevolution_owner sr(create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g));
     free_string(&axis);
     free_generator(&g);
     const double uv[2] = {0.5, 1.0};
@@ -203,6 +195,49 @@ TEST_F(SrevolutionAxis, AxisOfThreePointsIsRefusedOnTheScreen)
     const std::string quiet =
         capture_stdout([&] { EXPECT_EQ(eval_srevolution_uv_derivs(uv, sr.s, frame, &span), -1); });
     EXPECT_EQ(quiet.find("Srev evaluation"), std::string::npos) << quiet;
+}
+
+TEST_F(SrevolutionAxis, ExtentsTakeThePolesFromTheGeneratorsEndsWithoutAMessage)
+{
+    // The poles come from the generator's end points measured against the
+    // axis line, without evaluating the surface: an axis of no length (which
+    // the surface evaluator refuses with a message) adds nothing to the
+    // progress file or the screen.
+    open_progress("extents.txt", false);
+    const double on_axis[3] = {0, 0, 2}, rim[3] = {3, 0, 2};
+    struct Case {
+        const char *what;
+        double a1[3];
+        const double *g0, *g1;
+        int ucode;
+    } cases[] = {
+        {"axis of no length through the generator's start", {0, 0, 2}, on_axis, rim, 1},
+        {"axis of no length through the generator's end", {0, 0, 2}, rim, on_axis, 2},
+        {"z axis, generator ending on it", {0, 0, 5}, rim, on_axis, 2},
+    };
+    for (const Case &c : cases) {
+        Gco_string *axis = make_line_string(on_axis, c.a1);
+        Gco_generator *g = make_generator(GCO_STRING, make_line_string(c.g0, c.g1));
+        Srevolution_owner sr(create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, PI, &axis, &g));
+        free_string(&axis);
+        free_generator(&g);
+        Surface_record r{GCO_SREVOLUTION, sr.s};
+        int u = -1, v = -1;
+        double d[4];
+        const std::string screen = capture_stdout([&] {
+            get_surface_extents(&r.data, 0, 0.001, &u, &v, d);
+            EXPECT_EQ(u, c.ucode) << c.what;
+            EXPECT_EQ(v, 0) << c.what;
+            u = v = -1;
+            get_surface_extents_fixed_tol(&r.data, 0, &u, &v, d);
+            EXPECT_EQ(u, c.ucode) << c.what << " (fixed tolerance)";
+        });
+        EXPECT_EQ(screen, "") << c.what;
+        EXPECT_EQ(d[0], 0.0) << c.what;
+        EXPECT_EQ(d[2], 1.0) << c.what;
+        EXPECT_EQ(d[3], PI) << c.what;
+    }
+    EXPECT_EQ(progress_text(), "");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // psurfaces of a cylinder and a sphere (rational quadratic circles in u,
 // the sphere's rows collapsing to its poles), flat and wavy polynomial
 // patches, two-point strings and generators, and a record of a block that
-// holds a surface without owning it.
+// holds a surface without owning it, and owners that free surfaces.
 #pragma once
 
 #include "gco/gco.h"
@@ -50,6 +50,31 @@ struct Psurface_owner {
     ~Psurface_owner() { free_psurface(&s); }
     Psurface_owner(const Psurface_owner &) = delete;
     Psurface_owner &operator=(const Psurface_owner &) = delete;
+};
+
+// Free a generated surface when a test ends.
+struct Tcylinder_owner {
+    Gco_tcylinder *s;
+    explicit Tcylinder_owner(Gco_tcylinder *surface) : s(surface) {}
+    ~Tcylinder_owner() { free_tcylinder(&s); }
+    Tcylinder_owner(const Tcylinder_owner &) = delete;
+    Tcylinder_owner &operator=(const Tcylinder_owner &) = delete;
+};
+
+struct Srevolution_owner {
+    Gco_srevolution *s;
+    explicit Srevolution_owner(Gco_srevolution *surface) : s(surface) {}
+    ~Srevolution_owner() { free_srevolution(&s); }
+    Srevolution_owner(const Srevolution_owner &) = delete;
+    Srevolution_owner &operator=(const Srevolution_owner &) = delete;
+};
+
+struct Rsurface_owner {
+    Gco_rsurface *s;
+    explicit Rsurface_owner(Gco_rsurface *surface) : s(surface) {}
+    ~Rsurface_owner() { free_rsurface(&s); }
+    Rsurface_owner(const Rsurface_owner &) = delete;
+    Rsurface_owner &operator=(const Rsurface_owner &) = delete;
 };
 
 // Sets the run's units factor for the life of the object (1: millimetres).
