@@ -748,6 +748,63 @@ int get_loops(Gco_file_reader *r, int nloops, int npts, std::vector<int> &scratc
 
 int loop_count_of(int nloops) { return nloops < 0 ? -nloops : nloops; }
 
+// ---- what the two facetted solid records share -------------------------------------------------------------
+
+// The record version and the point and facet counts, each counted only
+// while its array is there.
+void put_facetted_counts(Gco_file_writer *w, int npts, const void *points, int nfac, const void *facets, int *status)
+{
+    put_int_s(w, GCO_FSOL_RECORD_VERSION, status);
+    put_int_s(w, points && npts > 0 ? npts : 0, status);
+    put_int_s(w, facets && nfac > 0 ? nfac : 0, status);
+}
+
+// One point (or normal) a line; a missing array writes zeros.
+void put_point_lines(Gco_file_writer *w, const double (*points)[3], int n, int *status)
+{
+    for (int k = 0; k < n && *status == 0; ++k) {
+        end_line_s(w, status);
+        put_gco_vec3(w, points ? points[k] : nullptr, status);
+    }
+}
+
+// A facet's end: its loops and its colour.
+void put_facet_end(Gco_file_writer *w, const int *loops, int nloops, int colour, int *status)
+{
+    put_loops(w, loops, loop_count_of(nloops), status);
+    put_int_s(w, colour, status);
+}
+
+// The record version and the point and facet counts, each checked for the
+// values (or binary bytes) a point and a facet take at the least, and the
+// two together.
+struct Facetted_sizes {
+    int point_values, point_bytes, facet_values, facet_bytes;
+};
+
+int get_facetted_counts(Gco_file_reader *r, const Facetted_sizes &z, int *version, int *npts, int *nfac)
+{
+    if (read_gco_int(r, version) != 0 || read_count(r, npts, z.point_values, z.point_bytes) != 0 ||
+        read_count(r, nfac, z.facet_values, z.facet_bytes) != 0)
+        return -1;
+    if (*npts < 0 || *nfac < 0 || check_gco_count(r, 1LL * z.point_values * *npts + 1LL * z.facet_values * *nfac, 1, 1) != 0)
+        return -1;
+    return 0;
+}
+
+// A facet's end: its loops over the npts points and its colour, which the
+// oldest record version does not hold.
+int get_facet_end(Gco_file_reader *r, int version, int nloops, int npts, std::vector<int> &scratch, int **loops,
+                  int *colour)
+{
+    if (nloops == INT_MIN || get_loops(r, loop_count_of(nloops), npts, scratch, loops) != 0) return -1;
+    if (version == GCO_FSOL_OLD_RECORD_VERSION) {
+        *colour = FACET_NO_COLOUR;
+        return 0;
+    }
+    return read_gco_int(r, colour);
+}
+
 }  // namespace
 
 // ---- fsol ------------------------------------------------------------------------------------------------------------------------------------
@@ -755,22 +812,16 @@ int loop_count_of(int nloops) { return nloops < 0 ? -nloops : nloops; }
 int put_fsol(Gco_file_writer *w, const Gco_fsol *f, int *status)
 {
     if (missing_body_s(f, status)) return *status;
-    int npts = f->points && f->npts > 0 ? f->npts : 0;
-    int nfac = f->facets && f->nfac > 0 ? f->nfac : 0;
-    put_int_s(w, GCO_FSOL_RECORD_VERSION, status);
-    put_int_s(w, npts, status);
-    put_int_s(w, nfac, status);
-    for (int k = 0; k < npts && *status == 0; ++k) {
-        end_line_s(w, status);
-        put_gco_vec3(w, f->points[k], status);
-    }
+    const int npts = f->points && f->npts > 0 ? f->npts : 0;
+    const int nfac = f->facets && f->nfac > 0 ? f->nfac : 0;
+    put_facetted_counts(w, f->npts, f->points, f->nfac, f->facets, status);
+    put_point_lines(w, f->points, npts, status);
     for (int k = 0; k < nfac && *status == 0; ++k) {
         const Gco_fsol_facet &facet = f->facets[k];
         end_line_s(w, status);
         put_int_s(w, facet.nloops, status);
         put_gco_vec3(w, facet.normal, status);
-        put_loops(w, facet.loops, loop_count_of(facet.nloops), status);
-        put_int_s(w, facet.colour, status);
+        put_facet_end(w, facet.loops, facet.nloops, facet.colour, status);
     }
     return *status;
 }
@@ -778,26 +829,16 @@ int put_fsol(Gco_file_writer *w, const Gco_fsol *f, int *status)
 int get_fsol(Gco_file_reader *r, void **out)
 {
     int version, npts, nfac;
-    if (read_gco_int(r, &version) != 0 || read_count(r, &npts, 3, 24) != 0 || read_count(r, &nfac, 4, 28) != 0)
-        return -1;
-    if (npts < 0 || nfac < 0 || check_gco_count(r, 3LL * npts + 4LL * nfac, 1, 1) != 0) return -1;
+    if (get_facetted_counts(r, {3, 24, 4, 28}, &version, &npts, &nfac) != 0) return -1;
     Gco_fsol *f = create_fsol(GCO_CREATE_FSOL, npts, nfac);
-    if (!f) {
-        print_progress_error("Error in creation of fsol object\n");
-        return -1;
-    }
+    if (!f) return creation_failed("fsol");
     int result = read_doubles(r, &f->points[0][0], 3LL * npts);
     std::vector<int> scratch;
     for (int k = 0; result == 0 && k < nfac; ++k) {
         Gco_fsol_facet &facet = f->facets[k];
         result = read_gco_int(r, &facet.nloops);
-        if (result == 0 && facet.nloops == INT_MIN) result = -1;
         if (result == 0) result = read_gco_vec3(r, facet.normal);
-        if (result == 0) result = get_loops(r, loop_count_of(facet.nloops), npts, scratch, &facet.loops);
-        if (result == 0) {
-            if (version != GCO_FSOL_OLD_RECORD_VERSION) result = read_gco_int(r, &facet.colour);
-            else facet.colour = FACET_NO_COLOUR;
-        }
+        if (result == 0) result = get_facet_end(r, version, facet.nloops, npts, scratch, &facet.loops, &facet.colour);
     }
     if (result != 0) {
         free_fsol(&f);
@@ -812,26 +853,17 @@ int get_fsol(Gco_file_reader *r, void **out)
 int put_fsol2(Gco_file_writer *w, const Gco_fsol2 *f, int *status)
 {
     if (missing_body_s(f, status)) return *status;
-    int npts = f->points && f->npts > 0 ? f->npts : 0;
-    int nfac = f->facets && f->nfac > 0 ? f->nfac : 0;
-    put_int_s(w, GCO_FSOL_RECORD_VERSION, status);
-    put_int_s(w, npts, status);
-    put_int_s(w, nfac, status);
-    for (int k = 0; k < npts && *status == 0; ++k) {
-        end_line_s(w, status);
-        put_gco_vec3(w, f->points[k], status);
-    }
-    for (int k = 0; k < npts && *status == 0; ++k) {
-        end_line_s(w, status);
-        put_gco_vec3(w, f->normals ? f->normals[k] : nullptr, status);
-    }
+    const int npts = f->points && f->npts > 0 ? f->npts : 0;
+    const int nfac = f->facets && f->nfac > 0 ? f->nfac : 0;
+    put_facetted_counts(w, f->npts, f->points, f->nfac, f->facets, status);
+    put_point_lines(w, f->points, npts, status);
+    put_point_lines(w, f->normals, npts, status);
     for (int k = 0; k < nfac && *status == 0; ++k) {
         const Facet2 &facet = f->facets[k];
         end_line_s(w, status);
         int four[4] = {facet.int1, facet.nloops, facet.int2, facet.int3};
         put_ints_s(w, four, 4, status);
-        put_loops(w, facet.loops, loop_count_of(facet.nloops), status);
-        put_int_s(w, facet.colour, status);
+        put_facet_end(w, facet.loops, facet.nloops, facet.colour, status);
     }
     int nfaces = f->ffac && f->nfaces > 0 ? f->nfaces : 0;
     put_int_s(w, nfaces, status);
@@ -886,14 +918,9 @@ int read_face_facets(Gco_file_reader *r, Gco_fsol2 *f, int nfaces)
 int get_fsol2(Gco_file_reader *r, void **out)
 {
     int version, npts, nfac;
-    if (read_gco_int(r, &version) != 0 || read_count(r, &npts, 6, 48) != 0 || read_count(r, &nfac, 5, 20) != 0)
-        return -1;
-    if (npts < 0 || nfac < 0 || check_gco_count(r, 6LL * npts + 5LL * nfac, 1, 1) != 0) return -1;
+    if (get_facetted_counts(r, {6, 48, 5, 20}, &version, &npts, &nfac) != 0) return -1;
     Gco_fsol2 *f = create_fsol2(GCO_CREATE_FSOL2, npts, nfac);
-    if (!f) {
-        print_progress_error("Error in creation of fsol2 object\n");
-        return -1;
-    }
+    if (!f) return creation_failed("fsol2");
     int result = read_doubles(r, npts ? &f->points[0][0] : nullptr, 3LL * npts);
     if (result == 0 && npts > 0) result = read_doubles(r, &f->normals[0][0], 3LL * npts);
     std::vector<int> scratch;
@@ -901,17 +928,12 @@ int get_fsol2(Gco_file_reader *r, void **out)
         Facet2 &facet = f->facets[k];
         int four[4];
         result = read_ints(r, four, 4);
-        if (result == 0 && four[1] == INT_MIN) result = -1;
         if (result == 0) {
             facet.int1 = four[0];
             facet.nloops = four[1];
             facet.int2 = four[2];
             facet.int3 = four[3];
-            result = get_loops(r, loop_count_of(facet.nloops), npts, scratch, &facet.loops);
-        }
-        if (result == 0) {
-            if (version != GCO_FSOL_OLD_RECORD_VERSION) result = read_gco_int(r, &facet.colour);
-            else facet.colour = FACET_NO_COLOUR;
+            result = get_facet_end(r, version, facet.nloops, npts, scratch, &facet.loops, &facet.colour);
         }
     }
     int nfaces = 0;

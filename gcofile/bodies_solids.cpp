@@ -9,6 +9,7 @@
 //
 // Not here: the geometry and topology bodies (bodies_geometry.cpp) and the
 // entity frame around a body (write_driver.cpp, read_driver.cpp).
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "gco/library.h"
 #include "gco/param_records.h"
+#include "gco/record_copy.h"
 #include "gcofile/gcofile.h"
 #include "gcofile/status_values.h"
 #include "runtime/progress.h"
@@ -60,11 +62,6 @@ struct Param {
     Gco_read_text t;
 };
 
-struct Int_param {
-    int v = 0;
-    Gco_read_text t;
-};
-
 bool read_param(Gco_file_reader *r, Param &p)
 {
     return read_gco_double(r, &p.v) == 0 && read_gco_string(r, &p.t.p) == 0;
@@ -75,11 +72,6 @@ bool read_params(Gco_file_reader *r, Param *p, int n)
     for (int k = 0; k < n; ++k)
         if (!read_param(r, p[k])) return false;
     return true;
-}
-
-bool read_int_param(Gco_file_reader *r, Int_param &p)
-{
-    return read_gco_int(r, &p.v) == 0 && read_gco_string(r, &p.t.p) == 0;
 }
 
 // A count the file can still hold items of (values_per_item values, or
@@ -149,15 +141,6 @@ Gco_feature_info *get_feature_info(Gco_file_reader *r)
     if (!f) fail("Error in creation of feature info structure\n");
     return f;
 }
-
-// Frees the feature info of a reader on every way out.
-struct Finfo {
-    Gco_feature_info *f = nullptr;
-    Finfo() = default;
-    Finfo(const Finfo &) = delete;
-    Finfo &operator=(const Finfo &) = delete;
-    ~Finfo() { free_feature_info(&f); }
-};
 
 int put_cont_dom(Gco_file_writer *w, const Gco_cont_dom *d)
 {
@@ -303,691 +286,398 @@ Gco_fillet_edge *get_fillet_edge(Gco_file_reader *r)
     return e;
 }
 
-// ---- the primitive records: writers -------------------------------------------------------------------
+// ---- the primitive records as field layouts -----------------------------------------------------------
+// Each primitive record is a list of fields in file order; one walker writes
+// every kind and one reads every kind, so a record's layout is stated once,
+// as data. The reader fills the kind's empty record, which then owns what
+// was read.
 
-int put_prot(Gco_file_writer *w, const Gco_prot *p)
+enum class Field : unsigned char {
+    finfo,          // Gco_feature_info *
+    contour,        // Gco_cont_def *
+    int_value,      // int
+    doubles,        // count doubles in place
+    texts,          // count texts in place
+    param,          // Gco_param
+    int_param,      // Gco_int_param
+    int_list,       // the int count at at, the int * at at2
+    face_values,    // as many doubles (double * at at) and texts (char ** at at2) as the finfo has faces
+    thick_list,     // the int count at at, the Gco_pthck ** at at2
+    fillet_edges,   // the int count at at, the Gco_fillet_edge ** at at2
+    // A parameter that older record versions hold as its value alone; the
+    // text is then the value's.
+    param_value_before,
+    // A parameter that older record versions lack; it then repeats the one before it.
+    param_repeated_before,
+};
+
+struct Field_entry {
+    Field kind;
+    int count;
+    size_t at;
+    size_t at2;
+};
+
+struct Record_layout {
+    const char *message;                // the reader's message for a damaged record; null for none
+    void *(*create_empty)(void);
+    const Field_entry *fields;
+    int nfields;
+    bool older_layouts;                 // the record version chooses between layouts
+    // Built again through the kind's copy routine, whose creation checks the
+    // values read (a sweep's direction of unit length, the plane's frame).
+    bool rebuilt;
+};
+
+#define FIELD(kind, T, member) {Field::kind, 1, offsetof(T, member), 0}
+#define FIELDS(kind, n, T, member) {Field::kind, n, offsetof(T, member), 0}
+#define LIST(kind, T, count, list) {Field::kind, 1, offsetof(T, count), offsetof(T, list)}
+
+const Field_entry prot_fields[] = {
+    FIELD(finfo, Gco_prot, finfo), FIELDS(doubles, 3, Gco_prot, origin), FIELDS(doubles, 3, Gco_prot, axis),
+    FIELD(param, Gco_prot, param1), FIELD(param, Gco_prot, param2),       FIELD(param, Gco_prot, param3),
+};
+const Field_entry ppipd_fields[] = {
+    FIELD(finfo, Gco_ppipd, finfo),           FIELDS(doubles, 3, Gco_ppipd, origin),
+    FIELDS(doubles, 3, Gco_ppipd, x_axis),    FIELDS(doubles, 3, Gco_ppipd, y_axis),
+    FIELDS(doubles, 3, Gco_ppipd, z_axis),    FIELDS(doubles, 3, Gco_ppipd, lengths),
+    FIELDS(texts, 3, Gco_ppipd, length_texts), FIELD(param, Gco_ppipd, param1),
+};
+const Field_entry prswp_fields[] = {
+    FIELD(finfo, Gco_prswp, finfo),  FIELD(contour, Gco_prswp, contour),
+    FIELDS(doubles, 3, Gco_prswp, axis_point), FIELDS(doubles, 3, Gco_prswp, axis_direction),
+    FIELD(param, Gco_prswp, param1), FIELD(param, Gco_prswp, param2),
+    FIELD(param, Gco_prswp, param3), FIELD(param, Gco_prswp, param4),
+};
+const Field_entry ppipe_fields[] = {
+    FIELD(finfo, Gco_ppipe, finfo),  LIST(int_list, Gco_ppipe, nids, ids),
+    FIELD(param, Gco_ppipe, param1), FIELD(param, Gco_ppipe, param2), FIELD(doubles, Gco_ppipe, tolerance),
+};
+const Field_entry plswp_fields[] = {
+    FIELD(finfo, Gco_plswp, finfo),          FIELD(contour, Gco_plswp, contour),
+    FIELDS(doubles, 3, Gco_plswp, direction), FIELD(int_value, Gco_plswp, sweep_flag),
+    FIELD(param, Gco_plswp, param1),         FIELD(param, Gco_plswp, param2),
+    FIELDS(doubles, 9, Gco_plswp, axes1),     FIELDS(doubles, 9, Gco_plswp, axes2),
+    FIELD(param, Gco_plswp, param3),         FIELD(param, Gco_plswp, param4),
+    FIELD(param, Gco_plswp, param5),         FIELD(int_value, Gco_plswp, end_flag),
+};
+const Field_entry prmd_fields[] = {
+    FIELD(finfo, Gco_prmd, finfo), LIST(int_list, Gco_prmd, nids, ids),
+    FIELDS(doubles, 9, Gco_prmd, axes), FIELDS(doubles, 3, Gco_prmd, apex),
+};
+const Field_entry plane_fields[] = {
+    FIELD(doubles, Gco_plane, a), FIELD(doubles, Gco_plane, b), FIELD(doubles, Gco_plane, c),
+    FIELD(doubles, Gco_plane, d), FIELDS(doubles, 3, Gco_plane, org), FIELDS(doubles, 3, Gco_plane, uvec),
+    FIELDS(doubles, 3, Gco_plane, vvec),
+};
+const Field_entry pclos_fields[] = {FIELD(finfo, Gco_pclos, finfo), FIELD(int_value, Gco_pclos, id)};
+const Field_entry pofst_fields[] = {
+    FIELD(finfo, Gco_pofst, finfo), FIELD(int_value, Gco_pofst, id),
+    FIELD(param_value_before, Gco_pofst, param1), FIELD(param_value_before, Gco_pofst, param2),
+};
+const Field_entry pproj_fields[] = {
+    FIELD(finfo, Gco_pproj, finfo), FIELD(int_value, Gco_pproj, id),
+    FIELDS(doubles, 3, Gco_pproj, direction), FIELDS(doubles, 9, Gco_pproj, axes),
+};
+// Also the slot's, which has no older layout.
+const Field_entry phole_fields[] = {
+    FIELD(finfo, Gco_phole, finfo),  FIELD(int_value, Gco_phole, int1), FIELD(param, Gco_phole, param1),
+    FIELD(param, Gco_phole, param2), FIELD(param, Gco_phole, param3),   FIELD(int_value, Gco_phole, int2),
+    FIELD(param, Gco_phole, param4), FIELD(param, Gco_phole, param5),   FIELD(param, Gco_phole, param6),
+    FIELD(param_repeated_before, Gco_phole, param7),
+};
+// Also the groove's.
+const Field_entry pchmf_fields[] = {
+    FIELD(finfo, Gco_pchmf, finfo),  FIELD(int_value, Gco_pchmf, int1), FIELD(param, Gco_pchmf, param1),
+    FIELD(param, Gco_pchmf, param2), FIELD(param, Gco_pchmf, param3),
+};
+const Field_entry ppock_fields[] = {
+    FIELD(finfo, Gco_ppock, finfo),  FIELD(int_value, Gco_ppock, int1), FIELD(param, Gco_ppock, param1),
+    FIELD(param, Gco_ppock, param2), FIELD(param, Gco_ppock, param3),   FIELD(param, Gco_ppock, param4),
+    FIELD(param, Gco_ppock, param5), FIELD(param, Gco_ppock, param6),   FIELD(param, Gco_ppock, param7),
+};
+const Field_entry pboss_fields[] = {
+    FIELD(finfo, Gco_pboss, finfo),  FIELD(param, Gco_pboss, param1),
+    FIELD(param, Gco_pboss, param2), FIELD(param, Gco_pboss, param3),
+};
+const Field_entry ppad_fields[] = {
+    FIELD(finfo, Gco_ppad, finfo),  FIELD(int_value, Gco_ppad, int1), FIELD(param, Gco_ppad, param1),
+    FIELD(param, Gco_ppad, param2), FIELD(param, Gco_ppad, param3),   FIELD(param, Gco_ppad, param4),
+    FIELD(param, Gco_ppad, param5),
+};
+const Field_entry puser_fields[] = {FIELD(finfo, Gco_puser, finfo), FIELD(int_value, Gco_puser, int1)};
+// Also the draft's.
+const Field_entry pfill_fields[] = {FIELD(finfo, Gco_pfill, finfo), FIELD(param, Gco_pfill, param1)};
+const Field_entry pthck_fields[] = {FIELD(finfo, Gco_pthck, finfo), LIST(face_values, Gco_pthck, values, texts)};
+const Field_entry pshll_fields[] = {
+    FIELD(finfo, Gco_pshll, finfo), FIELD(param, Gco_pshll, param1), FIELD(param, Gco_pshll, param2),
+    LIST(thick_list, Gco_pshll, nthick, thick),
+};
+const Field_entry pswgd_fields[] = {
+    FIELD(finfo, Gco_pswgd, finfo),  FIELD(contour, Gco_pswgd, contour), FIELD(param, Gco_pswgd, param1),
+    FIELD(param, Gco_pswgd, param2), FIELD(param, Gco_pswgd, param3),    LIST(int_list, Gco_pswgd, nids, ids),
+    FIELD(int_value, Gco_pswgd, id1), FIELD(int_value, Gco_pswgd, id2),
+};
+const Field_entry pinst_fields[] = {
+    FIELD(finfo, Gco_pinst, finfo),         FIELD(int_value, Gco_pinst, int1),
+    FIELD(int_param, Gco_pinst, iparam1),   FIELD(int_param, Gco_pinst, iparam2),
+    FIELD(int_param, Gco_pinst, iparam3),   FIELD(param, Gco_pinst, param1),
+    FIELD(param, Gco_pinst, param2),        FIELD(param, Gco_pinst, param3),
+    FIELD(param, Gco_pinst, param4),
+};
+const Field_entry ptransf_fields[] = {
+    FIELD(finfo, Gco_ptransf, finfo),       FIELD(int_value, Gco_ptransf, int1),
+    FIELD(int_param, Gco_ptransf, iparam1), FIELD(param, Gco_ptransf, param1),
+    FIELDS(doubles, 12, Gco_ptransf, transform),
+};
+const Field_entry pvfll_fields[] = {
+    FIELD(finfo, Gco_pvfll, finfo),       FIELD(int_value, Gco_pvfll, int1), FIELD(int_value, Gco_pvfll, int2),
+    FIELD(int_value, Gco_pvfll, int3),    FIELD(int_value, Gco_pvfll, int4), FIELD(int_value, Gco_pvfll, int5),
+    FIELD(doubles, Gco_pvfll, tolerance), LIST(fillet_edges, Gco_pvfll, nedges, fillet_edges),
+};
+
+#undef FIELD
+#undef FIELDS
+#undef LIST
+
+template <size_t N>
+constexpr int count_of(const Field_entry (&)[N])
 {
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
+    return static_cast<int>(N);
+}
+
+// The plane's empty record; creation takes no defaults for its values.
+Gco_plane *create_empty_plane(int mode) { return create_plane(mode, 0, 0, 0, 0, nullptr, nullptr, nullptr); }
+
+#define LAYOUT(message, create, fields, older, rebuilt) \
+    {message, [] { return static_cast<void *>(create(0)); }, fields, count_of(fields), older, rebuilt}
+
+// Indexed by kind; kinds 14 and 15 hold an entity id and have no record.
+const Record_layout psol_layouts[] = {
+    {nullptr, nullptr, nullptr, 0, false, false},
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
+    LAYOUT("Error in creation of primitive parallelepiped object\n", create_ppipd, ppipd_fields, false, false),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
+    LAYOUT("Error in creation of primitive rotational sweep object\n", create_prswp, prswp_fields, false, true),
+    LAYOUT("Error in creation of primitive pipe object\n", create_ppipe, ppipe_fields, false, false),
+    LAYOUT("Error in creation of primitive linear sweep object\n", create_plswp, plswp_fields, false, true),
+    LAYOUT("Error in creation of primitive pyramid object\n", create_prmd, prmd_fields, false, false),
+    LAYOUT("Error in creation of plane object\n", create_empty_plane, plane_fields, false, true),
+    LAYOUT("Error in creation of primitive close surface\n", create_pclos, pclos_fields, false, false),
+    LAYOUT("Error in creation of primitive offset object\n", create_pofst, pofst_fields, true, false),
+    LAYOUT("Error in creation of primitive project object\n", create_pproj, pproj_fields, false, false),
+    {nullptr, nullptr, nullptr, 0, false, false},
+    {nullptr, nullptr, nullptr, 0, false, false},
+    LAYOUT("Error in creation of primitive hole feature object\n", create_phole, phole_fields, true, false),
+    LAYOUT("Error in creation of primitive slot feature object\n", create_pslot, phole_fields, false, false),
+    LAYOUT("Error in creation of primitive groove feature object\n", create_pgrve, pchmf_fields, false, false),
+    LAYOUT("Error in creation of primitive pocket feature object\n", create_ppock, ppock_fields, false, false),
+    LAYOUT("Error in creation of primitive boss feature object\n", create_pboss, pboss_fields, false, false),
+    LAYOUT("Error in creation of primitive pad feature object\n", create_ppad, ppad_fields, false, false),
+    LAYOUT("Error in creation of primitive user defined feature object\n", create_puser, puser_fields, false, false),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pfill, pfill_fields, false, false),
+    LAYOUT("Error in creation of primitive draft feature object\n", create_pdrft, pfill_fields, false, false),
+    LAYOUT("Error in creation of primitive chamfer feature object\n", create_pchmf, pchmf_fields, false, false),
+    LAYOUT("Error in creation of primitive shell feature object\n", create_pshll, pshll_fields, false, false),
+    LAYOUT("Error in creation of primitive sweep along a spine object\n", create_pswgd, pswgd_fields, false, false),
+    LAYOUT("Error in creation of primitive instance object\n", create_pinst, pinst_fields, false, false),
+    LAYOUT("Error in creation of primitive transform object\n", create_ptransf, ptransf_fields, false, false),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pvfll, pvfll_fields, false, false),
+    // No message of its own: the shell, or the psol, reports it.
+    LAYOUT(nullptr, create_pthck, pthck_fields, false, false),
+};
+static_assert(sizeof psol_layouts / sizeof psol_layouts[0] == PSOL_THICKNESS + 1, "one layout per kind");
+
+#undef LAYOUT
+
+const Record_layout &pthck_layout = psol_layouts[PSOL_THICKNESS];
+
+const Record_layout *psol_layout(int kind)
+{
+    if (kind < PSOL_SPHERE || kind > PSOL_THICKNESS || !psol_layouts[kind].fields) return nullptr;
+    return &psol_layouts[kind];
+}
+
+template <class T>
+T *field_at(void *record, size_t at)
+{
+    return reinterpret_cast<T *>(static_cast<char *>(record) + at);
+}
+
+template <class T>
+const T &field_of(const void *record, size_t at)
+{
+    return *reinterpret_cast<const T *>(static_cast<const char *>(record) + at);
+}
+
+// ---- the walkers ----------------------------------------------------------------------------------------
+
+int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const void *record)
+{
+    if (!record) return -1;
+    const Gco_feature_info *finfo = nullptr;
     int s = 0;
-    put_gco_vec3(w, p->origin, &s);
-    put_gco_vec3(w, p->axis, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    return done(s);
-}
-
-int put_ppipd(Gco_file_writer *w, const Gco_ppipd *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_gco_vec3(w, p->origin, &s);
-    put_gco_vec3(w, p->x_axis, &s);
-    put_gco_vec3(w, p->y_axis, &s);
-    put_gco_vec3(w, p->z_axis, &s);
-    put_doubles_s(w, p->lengths, 3, &s);
-    for (int k = 0; k < 3; ++k) put_string_s(w, p->length_texts[k], &s);
-    put_param_s(w, p->param1, &s);
-    return done(s);
-}
-
-int put_prswp(Gco_file_writer *w, const Gco_prswp *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0 || put_cont_def(w, p->contour) != 0) return -1;
-    int s = 0;
-    put_gco_vec3(w, p->axis_point, &s);
-    put_gco_vec3(w, p->axis_direction, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    put_param_s(w, p->param4, &s);
-    return done(s);
-}
-
-int put_ppipe(Gco_file_writer *w, const Gco_ppipe *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_list_s(w, p->nids, p->ids, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_double_s(w, p->tolerance, &s);
-    return done(s);
-}
-
-int put_plswp(Gco_file_writer *w, const Gco_plswp *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0 || put_cont_def(w, p->contour) != 0) return -1;
-    int s = 0;
-    put_gco_vec3(w, p->direction, &s);
-    put_int_s(w, p->sweep_flag, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_doubles_s(w, p->axes1, 9, &s);
-    put_doubles_s(w, p->axes2, 9, &s);
-    put_param_s(w, p->param3, &s);
-    put_param_s(w, p->param4, &s);
-    put_param_s(w, p->param5, &s);
-    put_int_s(w, p->end_flag, &s);
-    return done(s);
-}
-
-int put_prmd(Gco_file_writer *w, const Gco_prmd *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_list_s(w, p->nids, p->ids, &s);
-    put_doubles_s(w, p->axes, 9, &s);
-    put_gco_vec3(w, p->apex, &s);
-    return done(s);
-}
-
-int put_psol_plane(Gco_file_writer *w, const Gco_plane *p)
-{
-    if (!p) return -1;
-    int s = 0;
-    const double abcd[4] = {p->a, p->b, p->c, p->d};
-    put_doubles_s(w, abcd, 4, &s);
-    put_gco_vec3(w, p->org, &s);
-    put_gco_vec3(w, p->uvec, &s);
-    put_gco_vec3(w, p->vvec, &s);
-    return done(s);
-}
-
-// Also the user defined feature: the same layout.
-int put_pclos(Gco_file_writer *w, const Gco_pclos *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->id, &s);
-    return done(s);
-}
-
-int put_pofst(Gco_file_writer *w, const Gco_pofst *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->id, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    return done(s);
-}
-
-int put_pproj(Gco_file_writer *w, const Gco_pproj *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->id, &s);
-    put_gco_vec3(w, p->direction, &s);
-    put_doubles_s(w, p->axes, 9, &s);
-    return done(s);
-}
-
-// Also the slot.
-int put_phole(Gco_file_writer *w, const Gco_phole *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    put_int_s(w, p->int2, &s);
-    put_param_s(w, p->param4, &s);
-    put_param_s(w, p->param5, &s);
-    put_param_s(w, p->param6, &s);
-    put_param_s(w, p->param7, &s);
-    return done(s);
-}
-
-// Also the groove.
-int put_pchmf(Gco_file_writer *w, const Gco_pchmf *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    return done(s);
-}
-
-int put_ppock(Gco_file_writer *w, const Gco_ppock *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    for (const Gco_param *q : {&p->param1, &p->param2, &p->param3, &p->param4, &p->param5, &p->param6, &p->param7})
-        put_param_s(w, *q, &s);
-    return done(s);
-}
-
-int put_pboss(Gco_file_writer *w, const Gco_pboss *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    return done(s);
-}
-
-int put_ppad(Gco_file_writer *w, const Gco_ppad *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    for (const Gco_param *q : {&p->param1, &p->param2, &p->param3, &p->param4, &p->param5}) put_param_s(w, *q, &s);
-    return done(s);
-}
-
-// Also the draft.
-int put_pfill(Gco_file_writer *w, const Gco_pfill *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_param_s(w, p->param1, &s);
-    return done(s);
-}
-
-int put_pthck(Gco_file_writer *w, const Gco_pthck *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    const int n = p->finfo->nfaces;
-    put_doubles_s(w, p->values, n, &s);
-    for (int k = 0; k < n && s == 0; ++k) put_string_s(w, p->texts ? p->texts[k] : nullptr, &s);
-    return done(s);
-}
-
-int put_pshll(Gco_file_writer *w, const Gco_pshll *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_int_s(w, p->nthick, &s);
-    for (int k = 0; k < p->nthick && s == 0; ++k) s = put_pthck(w, p->thick ? p->thick[k] : nullptr);
-    return done(s);
-}
-
-int put_pswgd(Gco_file_writer *w, const Gco_pswgd *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0 || put_cont_def(w, p->contour) != 0) return -1;
-    int s = 0;
-    put_param_s(w, p->param1, &s);
-    put_param_s(w, p->param2, &s);
-    put_param_s(w, p->param3, &s);
-    put_int_list_s(w, p->nids, p->ids, &s);
-    put_int_s(w, p->id1, &s);
-    put_int_s(w, p->id2, &s);
-    return done(s);
-}
-
-int put_pinst(Gco_file_writer *w, const Gco_pinst *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    put_int_param_s(w, p->iparam1, &s);
-    put_int_param_s(w, p->iparam2, &s);
-    put_int_param_s(w, p->iparam3, &s);
-    for (const Gco_param *q : {&p->param1, &p->param2, &p->param3, &p->param4}) put_param_s(w, *q, &s);
-    return done(s);
-}
-
-int put_ptransf(Gco_file_writer *w, const Gco_ptransf *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    put_int_s(w, p->int1, &s);
-    put_int_param_s(w, p->iparam1, &s);
-    put_param_s(w, p->param1, &s);
-    put_doubles_s(w, p->transform, 12, &s);
-    return done(s);
-}
-
-int put_pvfll(Gco_file_writer *w, const Gco_pvfll *p)
-{
-    if (!p || put_feature_info(w, p->finfo) != 0) return -1;
-    int s = 0;
-    const int ints[5] = {p->int1, p->int2, p->int3, p->int4, p->int5};
-    put_ints_s(w, ints, 5, &s);
-    put_double_s(w, p->tolerance, &s);
-    put_int_s(w, p->nedges, &s);
-    for (int k = 0; k < p->nedges && s == 0; ++k)
-        s = put_fillet_edge(w, p->fillet_edges ? p->fillet_edges[k] : nullptr);
-    return done(s);
-}
-
-int put_psol_record(Gco_file_writer *w, int kind, const void *d)
-{
-    switch (kind) {
-    case PSOL_SPHERE: case PSOL_CYLINDER: case PSOL_CONE: case PSOL_TORUS:
-        return put_prot(w, static_cast<const Gco_prot *>(d));
-    case PSOL_PPIPED: return put_ppipd(w, static_cast<const Gco_ppipd *>(d));
-    case PSOL_VASE: return put_prswp(w, static_cast<const Gco_prswp *>(d));
-    case PSOL_PIPE: return put_ppipe(w, static_cast<const Gco_ppipe *>(d));
-    case PSOL_PRISM: return put_plswp(w, static_cast<const Gco_plswp *>(d));
-    case PSOL_PYRAMID: return put_prmd(w, static_cast<const Gco_prmd *>(d));
-    case PSOL_PLANE: return put_psol_plane(w, static_cast<const Gco_plane *>(d));
-    case PSOL_CLOSE: return put_pclos(w, static_cast<const Gco_pclos *>(d));
-    case PSOL_OFFSET: return put_pofst(w, static_cast<const Gco_pofst *>(d));
-    case PSOL_PROJECT: return put_pproj(w, static_cast<const Gco_pproj *>(d));
-    case PSOL_HOLE: case PSOL_SLOT: return put_phole(w, static_cast<const Gco_phole *>(d));
-    case PSOL_GROOVE: case PSOL_CHAMFER: return put_pchmf(w, static_cast<const Gco_pchmf *>(d));
-    case PSOL_POCKET: return put_ppock(w, static_cast<const Gco_ppock *>(d));
-    case PSOL_BOSS: return put_pboss(w, static_cast<const Gco_pboss *>(d));
-    case PSOL_PAD: return put_ppad(w, static_cast<const Gco_ppad *>(d));
-    case PSOL_USER: {
-        // The user defined feature has the close's layout.
-        const Gco_puser *u = static_cast<const Gco_puser *>(d);
-        if (!u || put_feature_info(w, u->finfo) != 0) return -1;
-        return put_gco_int(w, u->int1) == 0 ? 0 : -1;
-    }
-    case PSOL_FILLET: case PSOL_DRAFT: return put_pfill(w, static_cast<const Gco_pfill *>(d));
-    case PSOL_SHELL: return put_pshll(w, static_cast<const Gco_pshll *>(d));
-    case PSOL_SWEEP: return put_pswgd(w, static_cast<const Gco_pswgd *>(d));
-    case PSOL_INSTANCE: return put_pinst(w, static_cast<const Gco_pinst *>(d));
-    case PSOL_TRANSFORM: return put_ptransf(w, static_cast<const Gco_ptransf *>(d));
-    case PSOL_VFILLET: return put_pvfll(w, static_cast<const Gco_pvfll *>(d));
-    case PSOL_THICKNESS: return put_pthck(w, static_cast<const Gco_pthck *>(d));
-    default: return 0;  // no sub-record
-    }
-}
-
-// ---- the primitive records: readers --------------------------------------------------------------------
-// Each returns 0 with the record in *out, or -1 after its message; the
-// readers that build from what was read before a failure leave that record
-// in *out as well.
-
-int get_prot(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    double o[3] = {0, 0, 0}, a[3] = {0, 0, 1};
-    Param p[3];
-    const bool ok = read_gco_vec3(r, o) == 0 && read_gco_vec3(r, a) == 0 && read_params(r, p, 3);
-    *out = create_prot(GCO_CREATE_PSOL, fi.f, o, a, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p);
-    if (!ok || !*out) return fail("Error in creation of primitive rotation object\n");
-    return 0;
-}
-
-int get_ppipd(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    double v[15] = {0}, lengths[3] = {0, 0, 0};
-    Gco_read_text t[3];
-    Param p;
-    bool ok = read_gco_doubles(r, v, 12) && read_gco_doubles(r, lengths, 3);
-    for (int k = 0; k < 3 && ok; ++k) ok = read_gco_string(r, &t[k].p) == 0;
-    ok = ok && read_param(r, p);
-    const char *texts[3] = {t[0].p, t[1].p, t[2].p};
-    *out = create_ppipd(GCO_CREATE_PSOL, fi.f, v, v + 3, v + 6, v + 9, lengths, texts, p.v, p.t.p);
-    if (!ok || !*out) return fail("Error in creation of primitive parallelepiped object\n");
-    return 0;
-}
-
-int get_prswp(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Gco_cont_def *def = get_cont_def(r);
-    double v[6] = {0, 0, 0, 0, 0, 1};
-    Param p[4];
-    const bool ok = def && read_gco_doubles(r, v, 6) && read_params(r, p, 4);
-    *out = create_prswp(GCO_CREATE_PSOL, fi.f, def, v, v + 3, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p,
-                        p[3].v, p[3].t.p);
-    free_cont_def(&def);
-    if (!ok || !*out) return fail("Error in creation of primitive rotational sweep object\n");
-    return 0;
-}
-
-int get_ppipe(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    std::vector<int> ids;
-    Param p[2];
-    double tolerance = 0;
-    const bool ok = read_int_list(r, ids) && read_params(r, p, 2) && read_gco_double(r, &tolerance) == 0;
-    *out = create_ppipe(GCO_CREATE_PSOL, fi.f, size_of(ids), data_or_null(ids), p[0].v, p[0].t.p, p[1].v, p[1].t.p,
-                        tolerance);
-    if (!ok || !*out) return fail("Error in creation of primitive pipe object\n");
-    return 0;
-}
-
-int get_plswp(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Gco_cont_def *def = get_cont_def(r);
-    double dir[3] = {0, 0, 1}, axes[18] = {0};
-    int sweep_flag = 1, end_flag = 0;
-    Param p[5];
-    const bool ok = def && read_gco_vec3(r, dir) == 0 && read_gco_int(r, &sweep_flag) == 0 && read_params(r, p, 2) &&
-                    read_gco_doubles(r, axes, 18) && read_params(r, p + 2, 3) && read_gco_int(r, &end_flag) == 0;
-    *out = create_plswp(GCO_CREATE_PSOL, fi.f, def, dir, sweep_flag, p[0].v, p[0].t.p, p[1].v, p[1].t.p, axes,
-                        axes + 9, p[2].v, p[2].t.p, p[3].v, p[3].t.p, p[4].v, p[4].t.p, end_flag);
-    free_cont_def(&def);
-    if (!ok || !*out) return fail("Error in creation of primitive linear sweep object\n");
-    return 0;
-}
-
-int get_prmd(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    std::vector<int> ids;
-    double axes[9] = {0}, apex[3] = {0, 0, 0};
-    const bool ok = read_int_list(r, ids) && read_gco_doubles(r, axes, 9) && read_gco_vec3(r, apex) == 0;
-    *out = create_prmd(GCO_CREATE_PSOL, fi.f, size_of(ids), data_or_null(ids), apex, axes);
-    if (!ok || !*out) return fail("Error in creation of primitive pyramid object\n");
-    return 0;
-}
-
-int get_psol_plane(Gco_file_reader *r, void **out)
-{
-    double v[13] = {0};
-    const bool ok = read_gco_doubles(r, v, 13);
-    *out = create_plane(GCO_CREATE_PLANE, v[0], v[1], v[2], v[3], v + 4, v + 7, v + 10);
-    if (!ok || !*out) return fail("Error in creation of plane object\n");
-    return 0;
-}
-
-int get_pclos(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int id;
-    if (read_gco_int(r, &id) != 0 || !(*out = create_pclos(GCO_CREATE_PSOL, fi.f, id)))
-        return fail("Error in creation of primitive close surface\n");
-    return 0;
-}
-
-int get_puser(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int id;
-    if (read_gco_int(r, &id) != 0 || !(*out = create_puser(GCO_CREATE_PSOL, fi.f, id)))
-        return fail("Error in creation of primitive user defined feature object\n");
-    return 0;
-}
-
-// Before the current layout the offset's values came without texts: each
-// gets the text of its value.
-int get_pofst(Gco_file_reader *r, int version, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int id = 0;
-    Param p[2];
-    bool ok = read_gco_int(r, &id) == 0;
-    if (version >= PSOL_CURRENT_LAYOUT) {
-        ok = ok && read_params(r, p, 2);
-    } else {
-        for (int k = 0; k < 2 && ok; ++k) {
-            ok = read_gco_double(r, &p[k].v) == 0;
-            char text[32];
-            std::snprintf(text, sizeof text, "%.16g", p[k].v);
-            if (ok) ok = (p[k].t.p = gco_strdup(text)) != nullptr;
+    for (int i = 0; i < layout.nfields && s == 0; ++i) {
+        const Field_entry &f = layout.fields[i];
+        switch (f.kind) {
+        case Field::finfo:
+            finfo = field_of<Gco_feature_info *>(record, f.at);
+            if (put_feature_info(w, finfo) != 0) return -1;
+            break;
+        case Field::contour:
+            if (put_cont_def(w, field_of<Gco_cont_def *>(record, f.at)) != 0) return -1;
+            break;
+        case Field::int_value: put_int_s(w, field_of<int>(record, f.at), &s); break;
+        case Field::doubles: put_doubles_s(w, &field_of<double>(record, f.at), f.count, &s); break;
+        case Field::texts:
+            for (int k = 0; k < f.count; ++k) put_string_s(w, (&field_of<char *>(record, f.at))[k], &s);
+            break;
+        case Field::param:
+        case Field::param_value_before:
+        case Field::param_repeated_before: put_param_s(w, field_of<Gco_param>(record, f.at), &s); break;
+        case Field::int_param: put_int_param_s(w, field_of<Gco_int_param>(record, f.at), &s); break;
+        case Field::int_list: put_int_list_s(w, field_of<int>(record, f.at), field_of<int *>(record, f.at2), &s); break;
+        case Field::face_values: {
+            const int n = finfo ? finfo->nfaces : 0;
+            char *const *texts = field_of<char **>(record, f.at2);
+            put_doubles_s(w, field_of<double *>(record, f.at), n, &s);
+            for (int k = 0; k < n && s == 0; ++k) put_string_s(w, texts ? texts[k] : nullptr, &s);
+            break;
+        }
+        case Field::thick_list: {
+            const int n = field_of<int>(record, f.at);
+            Gco_pthck *const *thick = field_of<Gco_pthck **>(record, f.at2);
+            put_int_s(w, n, &s);
+            for (int k = 0; k < n && s == 0; ++k) s = put_layout_record(w, pthck_layout, thick ? thick[k] : nullptr);
+            break;
+        }
+        case Field::fillet_edges: {
+            const int n = field_of<int>(record, f.at);
+            Gco_fillet_edge *const *edges = field_of<Gco_fillet_edge **>(record, f.at2);
+            put_int_s(w, n, &s);
+            for (int k = 0; k < n && s == 0; ++k) s = put_fillet_edge(w, edges ? edges[k] : nullptr);
+            break;
+        }
         }
     }
-    *out = create_pofst(GCO_CREATE_PSOL, fi.f, id, p[0].v, p[0].t.p, p[1].v, p[1].t.p);
-    if (!ok || !*out) return fail("Error in creation of primitive offset object\n");
-    return 0;
+    return done(s);
 }
 
-int get_pproj(Gco_file_reader *r, void **out)
+Gco_pthck *read_pthck(Gco_file_reader *r);
+
+// A list of count (read here) items, each made by make; the array is in
+// the record before its first item is read, so that the record's free
+// releases what a failure leaves.
+template <class T>
+bool read_record_list(Gco_file_reader *r, void *record, const Field_entry &f, int values_per_item,
+                      int bytes_per_item, T *(*make)(Gco_file_reader *))
 {
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int id = 0;
-    double dir[3] = {0, 0, 1}, axes[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    const bool ok = read_gco_int(r, &id) == 0 && read_gco_vec3(r, dir) == 0 && read_gco_doubles(r, axes, 9);
-    *out = create_pproj(GCO_CREATE_PSOL, fi.f, id, dir, axes);
-    if (!ok || !*out) return fail("Error in creation of primitive project object\n");
-    return 0;
+    int n;
+    if (!read_count(r, &n, values_per_item, bytes_per_item)) return false;
+    T **items = gco_new_array<T *>(n);
+    if (n > 0 && !items) return false;
+    *field_at<T **>(record, f.at2) = items;
+    *field_at<int>(record, f.at) = n;
+    for (int k = 0; k < n; ++k)
+        if (!(items[k] = make(r))) return false;
+    return true;
 }
 
-// The hole and the slot; holes before the current layout lack the last
-// parameter, which then repeats the one before it.
-int get_phole_layout(Gco_file_reader *r, int kind, bool short_form, void **out)
+// The fields of the layout into the record, which owns what is read at
+// once. false on a damaged field.
+bool read_layout_fields(Gco_file_reader *r, const Record_layout &layout, void *record, bool older)
 {
-    const char *message = kind == PSOL_HOLE ? "Error in creation of primitive hole feature object\n"
-                                            : "Error in creation of primitive slot feature object\n";
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1, i2;
-    Param p[7];
-    const int after = short_form ? 3 : 4;
-    if (read_gco_int(r, &i1) != 0 || !read_params(r, p, 3) || read_gco_int(r, &i2) != 0 ||
-        !read_params(r, p + 3, after))
-        return fail(message);
-    const Param &p7 = short_form ? p[5] : p[6];
-    // The slot is the hole's record under another creation name.
-    auto make = kind == PSOL_HOLE ? create_phole : create_pslot;
-    *out = make(GCO_CREATE_PSOL, fi.f, i1, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p, i2, p[3].v,
-                p[3].t.p, p[4].v, p[4].t.p, p[5].v, p[5].t.p, p7.v, p7.t.p);
-    return *out ? 0 : fail(message);
+    for (int i = 0; i < layout.nfields; ++i) {
+        const Field_entry &f = layout.fields[i];
+        bool ok = true;
+        switch (f.kind) {
+        case Field::finfo: ok = (*field_at<Gco_feature_info *>(record, f.at) = get_feature_info(r)) != nullptr; break;
+        case Field::contour: ok = (*field_at<Gco_cont_def *>(record, f.at) = get_cont_def(r)) != nullptr; break;
+        case Field::int_value: ok = read_gco_int(r, field_at<int>(record, f.at)) == 0; break;
+        case Field::doubles: ok = read_gco_doubles(r, field_at<double>(record, f.at), f.count); break;
+        case Field::texts:
+            for (int k = 0; k < f.count && ok; ++k) ok = read_gco_string(r, &field_at<char *>(record, f.at)[k]) == 0;
+            break;
+        case Field::param: {
+            Gco_param *p = field_at<Gco_param>(record, f.at);
+            ok = read_gco_double(r, &p->value) == 0 && read_gco_string(r, &p->text) == 0;
+            break;
+        }
+        case Field::param_value_before: {
+            Gco_param *p = field_at<Gco_param>(record, f.at);
+            ok = read_gco_double(r, &p->value) == 0;
+            if (ok && !older) {
+                ok = read_gco_string(r, &p->text) == 0;
+            } else if (ok) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.16g", p->value);
+                ok = (p->text = gco_strdup(text)) != nullptr;
+            }
+            break;
+        }
+        case Field::param_repeated_before: {
+            Gco_param *p = field_at<Gco_param>(record, f.at);
+            if (!older) {
+                ok = read_gco_double(r, &p->value) == 0 && read_gco_string(r, &p->text) == 0;
+            } else {
+                const Gco_param &before = *field_at<Gco_param>(record, layout.fields[i - 1].at);
+                p->value = before.value;
+                ok = !before.text || (p->text = gco_strdup(before.text)) != nullptr;
+            }
+            break;
+        }
+        case Field::int_param: {
+            Gco_int_param *p = field_at<Gco_int_param>(record, f.at);
+            ok = read_gco_int(r, &p->value) == 0 && read_gco_string(r, &p->text) == 0;
+            break;
+        }
+        case Field::int_list: {
+            int n;
+            ok = read_count(r, &n, 1, 4);
+            int *ids = ok ? gco_new_array<int>(n) : nullptr;
+            ok = ok && (n <= 0 || ids);
+            if (!ok) break;
+            *field_at<int *>(record, f.at2) = ids;
+            *field_at<int>(record, f.at) = n > 0 ? n : 0;
+            for (int k = 0; k < n && ok; ++k) ok = read_gco_int(r, &ids[k]) == 0;
+            break;
+        }
+        case Field::face_values: {
+            const int n = field_of<Gco_feature_info *>(record, layout.fields[0].at)->nfaces;
+            ok = check_gco_count(r, n, 2, 12) == 0;
+            if (!ok || n <= 0) break;
+            double *values = gco_new_array<double>(n);
+            char **texts = gco_new_array<char *>(n);
+            *field_at<double *>(record, f.at) = values;
+            *field_at<char **>(record, f.at2) = texts;
+            ok = values && texts && read_gco_doubles(r, values, n);
+            for (int k = 0; k < n && ok; ++k) ok = read_gco_string(r, &texts[k]) == 0;
+            break;
+        }
+        case Field::thick_list: ok = read_record_list(r, record, f, 1, 4, read_pthck); break;
+        case Field::fillet_edges: ok = read_record_list(r, record, f, 8, 40, get_fillet_edge); break;
+        }
+        if (!ok) {
+            // A damaged feature information has reported itself.
+            if (f.kind != Field::finfo && layout.message) fail(layout.message);
+            return false;
+        }
+    }
+    return true;
 }
 
-int get_phole(Gco_file_reader *r, int version, void **out)
-{
-    return get_phole_layout(r, PSOL_HOLE, version < PSOL_CURRENT_LAYOUT, out);
-}
-
-int get_pslot(Gco_file_reader *r, void **out) { return get_phole_layout(r, PSOL_SLOT, false, out); }
-
-// The groove and the chamfer.
-int get_pgrve_layout(Gco_file_reader *r, int kind, void **out)
-{
-    const char *message = kind == PSOL_GROOVE ? "Error in creation of primitive groove feature object\n"
-                                              : "Error in creation of primitive chamfer feature object\n";
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1;
-    Param p[3];
-    if (read_gco_int(r, &i1) != 0 || !read_params(r, p, 3)) return fail(message);
-    auto make = kind == PSOL_GROOVE ? create_pgrve : create_pchmf;
-    *out = make(GCO_CREATE_PSOL, fi.f, i1, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p);
-    return *out ? 0 : fail(message);
-}
-
-int get_pgrve(Gco_file_reader *r, void **out) { return get_pgrve_layout(r, PSOL_GROOVE, out); }
-int get_pchmf(Gco_file_reader *r, void **out) { return get_pgrve_layout(r, PSOL_CHAMFER, out); }
-
-int get_ppock(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1;
-    Param p[7];
-    if (read_gco_int(r, &i1) != 0 || !read_params(r, p, 7) ||
-        !(*out = create_ppock(GCO_CREATE_PSOL, fi.f, i1, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p, p[3].v,
-                              p[3].t.p, p[4].v, p[4].t.p, p[5].v, p[5].t.p, p[6].v, p[6].t.p)))
-        return fail("Error in creation of primitive pocket feature object\n");
-    return 0;
-}
-
-int get_pboss(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Param p[3];
-    if (!read_params(r, p, 3) ||
-        !(*out = create_pboss(GCO_CREATE_PSOL, fi.f, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p)))
-        return fail("Error in creation of primitive boss feature object\n");
-    return 0;
-}
-
-int get_ppad(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1;
-    Param p[5];
-    if (read_gco_int(r, &i1) != 0 || !read_params(r, p, 5) ||
-        !(*out = create_ppad(GCO_CREATE_PSOL, fi.f, i1, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p, p[3].v,
-                             p[3].t.p, p[4].v, p[4].t.p)))
-        return fail("Error in creation of primitive pad feature object\n");
-    return 0;
-}
-
-// The fillet and the draft.
-int get_pfill_layout(Gco_file_reader *r, int kind, void **out)
-{
-    const char *message = kind == PSOL_FILLET ? "Error in creation of primitive fillet feature object\n"
-                                              : "Error in creation of primitive draft feature object\n";
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Param p;
-    if (!read_param(r, p)) return fail(message);
-    *out = kind == PSOL_FILLET ? create_pfill(GCO_CREATE_PSOL, fi.f, p.v, p.t.p)
-                               : create_pdrft(GCO_CREATE_PSOL, fi.f, p.v, p.t.p);
-    return *out ? 0 : fail(message);
-}
-
-int get_pfill(Gco_file_reader *r, void **out) { return get_pfill_layout(r, PSOL_FILLET, out); }
-int get_pdrft(Gco_file_reader *r, void **out) { return get_pfill_layout(r, PSOL_DRAFT, out); }
-
-// No message of its own: the shell, or the psol, reports it.
+// A thickness record, also inside a shell; built by its create routine,
+// which keeps the feature information of a record without faces.
 Gco_pthck *read_pthck(Gco_file_reader *r)
 {
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return nullptr;
-    const int n = fi.f->nfaces;
-    if (check_gco_count(r, n, 2, 12) != 0) return nullptr;
-    std::vector<double> values(static_cast<size_t>(n));
-    std::vector<Gco_read_text> texts(static_cast<size_t>(n));
-    std::vector<const char *> ptrs(static_cast<size_t>(n));
-    if (!read_gco_doubles(r, values.data(), n)) return nullptr;
-    for (int k = 0; k < n; ++k) {
-        if (read_gco_string(r, &texts[static_cast<size_t>(k)].p) != 0) return nullptr;
-        ptrs[static_cast<size_t>(k)] = texts[static_cast<size_t>(k)].p;
-    }
-    return create_pthck(GCO_CREATE_PSOL, fi.f, values.data(), ptrs.data());
-}
-
-int get_pthck(Gco_file_reader *r, void **out)
-{
-    *out = read_pthck(r);
-    return *out ? 0 : -1;
-}
-
-int get_pshll(Gco_file_reader *r, void **out)
-{
-    const char *message = "Error in creation of primitive shell feature object\n";
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Param p[2];
-    int n;
-    if (!read_params(r, p, 2) || !read_count(r, &n, 1, 4)) return fail(message);
-    std::vector<Gco_pthck *> thick(static_cast<size_t>(n), nullptr);
-    bool ok = true;
-    for (int k = 0; k < n && ok; ++k) ok = (thick[static_cast<size_t>(k)] = read_pthck(r)) != nullptr;
-    if (ok) *out = create_pshll(GCO_CREATE_PSOL, fi.f, p[0].v, p[0].t.p, p[1].v, p[1].t.p, n, thick.data());
-    for (Gco_pthck *t : thick) free_pthck(&t);
-    return ok && *out ? 0 : fail(message);
-}
-
-int get_pswgd(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    Gco_cont_def *def = get_cont_def(r);
-    Param p[3];
-    std::vector<int> ids;
-    int id1 = 0, id2 = 0;
-    const bool ok = def && read_params(r, p, 3) && read_int_list(r, ids) && read_gco_int(r, &id1) == 0 &&
-                    read_gco_int(r, &id2) == 0;
-    *out = create_pswgd(GCO_CREATE_PSOL, fi.f, def, p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p,
-                        size_of(ids), data_or_null(ids), id1, id2);
-    free_cont_def(&def);
-    if (!ok || !*out) return fail("Error in creation of primitive sweep along a spine object\n");
-    return 0;
-}
-
-int get_pinst(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1 = 0;
-    Int_param ip[3];
-    Param p[4];
-    const bool ok = read_gco_int(r, &i1) == 0 && read_int_param(r, ip[0]) && read_int_param(r, ip[1]) &&
-                    read_int_param(r, ip[2]) && read_params(r, p, 4);
-    *out = create_pinst(GCO_CREATE_PSOL, fi.f, i1, ip[0].v, ip[0].t.p, ip[1].v, ip[1].t.p, ip[2].v, ip[2].t.p,
-                        p[0].v, p[0].t.p, p[1].v, p[1].t.p, p[2].v, p[2].t.p, p[3].v, p[3].t.p);
-    if (!ok || !*out) return fail("Error in creation of primitive instance object\n");
-    return 0;
-}
-
-int get_ptransf(Gco_file_reader *r, void **out)
-{
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int i1 = 0;
-    Int_param ip;
-    Param p;
-    double m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const bool ok = read_gco_int(r, &i1) == 0 && read_int_param(r, ip) && read_param(r, p) && read_gco_doubles(r, m, 12);
-    *out = create_ptransf(GCO_CREATE_PSOL, fi.f, i1, ip.v, ip.t.p, p.v, p.t.p, m);
-    if (!ok || !*out) return fail("Error in creation of primitive transform object\n");
-    return 0;
-}
-
-int get_pvfll(Gco_file_reader *r, void **out)
-{
-    const char *message = "Error in creation of primitive fillet feature object\n";
-    Finfo fi;
-    if (!(fi.f = get_feature_info(r))) return -1;
-    int v[5], n;
-    double tolerance;
-    for (int &x : v)
-        if (read_gco_int(r, &x) != 0) return fail(message);
-    if (read_gco_double(r, &tolerance) != 0 || !read_count(r, &n, 8, 40)) return fail(message);
-    std::vector<Gco_fillet_edge *> edges(static_cast<size_t>(n), nullptr);
-    bool ok = true;
-    for (int k = 0; k < n && ok; ++k) ok = (edges[static_cast<size_t>(k)] = get_fillet_edge(r)) != nullptr;
-    if (ok) *out = create_pvfll(GCO_CREATE_PSOL, fi.f, v[0], v[1], v[2], v[3], v[4], tolerance, n, edges.data());
-    for (Gco_fillet_edge *e : edges) free_fillet_edge(&e);
-    return ok && *out ? 0 : fail(message);
-}
-
-int get_psol_record(Gco_file_reader *r, int kind, int version, void **out)
-{
-    switch (kind) {
-    case PSOL_SPHERE: case PSOL_CYLINDER: case PSOL_CONE: case PSOL_TORUS: return get_prot(r, out);
-    case PSOL_PPIPED: return get_ppipd(r, out);
-    case PSOL_VASE: return get_prswp(r, out);
-    case PSOL_PIPE: return get_ppipe(r, out);
-    case PSOL_PRISM: return get_plswp(r, out);
-    case PSOL_PYRAMID: return get_prmd(r, out);
-    case PSOL_PLANE: return get_psol_plane(r, out);
-    case PSOL_CLOSE: return get_pclos(r, out);
-    case PSOL_OFFSET: return get_pofst(r, version, out);
-    case PSOL_PROJECT: return get_pproj(r, out);
-    case PSOL_HOLE: return get_phole(r, version, out);
-    case PSOL_SLOT: return get_pslot(r, out);
-    case PSOL_GROOVE: return get_pgrve(r, out);
-    case PSOL_POCKET: return get_ppock(r, out);
-    case PSOL_BOSS: return get_pboss(r, out);
-    case PSOL_PAD: return get_ppad(r, out);
-    case PSOL_USER: return get_puser(r, out);
-    case PSOL_FILLET: return get_pfill(r, out);
-    case PSOL_DRAFT: return get_pdrft(r, out);
-    case PSOL_CHAMFER: return get_pchmf(r, out);
-    case PSOL_SHELL: return get_pshll(r, out);
-    case PSOL_SWEEP: return get_pswgd(r, out);
-    case PSOL_INSTANCE: return get_pinst(r, out);
-    case PSOL_TRANSFORM: return get_ptransf(r, out);
-    case PSOL_VFILLET: return get_pvfll(r, out);
-    case PSOL_THICKNESS: return get_pthck(r, out);
-    default: return -1;
-    }
+    Gco_pthck *read = create_pthck(0);
+    Gco_pthck *p = nullptr;
+    if (read && read_layout_fields(r, pthck_layout, read, false))
+        p = create_pthck(GCO_CREATE_PSOL, read->finfo, read->values, read->texts);
+    free_pthck(&read);
+    return p;
 }
 
 // ---- material parameters -----------------------------------------------------------------------------
@@ -1109,7 +799,9 @@ int put_psol(Gco_file_writer *w, const Gco_psol *psol, int *status)
         put_int_s(w, psol->id, status);
         return *status;
     }
-    if (put_psol_record(w, psol->kind, psol->data) != 0) *status = -1;
+    // Kinds without a record of their own have no sub-record.
+    const Record_layout *layout = psol_layout(psol->kind);
+    if (layout && put_layout_record(w, *layout, psol->data) != 0) *status = -1;
     return *status;
 }
 
@@ -1125,10 +817,21 @@ int get_psol(Gco_file_reader *r, void **out)
     if (!psol) return -1;
     *out = psol;
     if (kind == PSOL_VOLUME || kind == PSOL_ISOL) return read_gco_int(r, &psol->id) == 0 ? 0 : -1;
-    void *data = nullptr;
-    const int rc = get_psol_record(r, kind, version, &data);
-    psol->data = data;
-    return rc;
+    if (kind == PSOL_THICKNESS) return (psol->data = read_pthck(r)) ? 0 : -1;
+    const Record_layout *layout = psol_layout(kind);
+    if (!layout) return -1;
+    // What a damaged record leaves is in the psol and is freed with it.
+    if (!(psol->data = layout->create_empty())) return fail(layout->message);
+    if (!read_layout_fields(r, *layout, psol->data, layout->older_layouts && version < PSOL_CURRENT_LAYOUT)) return -1;
+    if (!layout->rebuilt) return 0;
+    Gco_psol *built = copy_psol(&psol);
+    if (!built || !built->data) {
+        free_psol(&built);
+        return fail(layout->message);
+    }
+    free_psol(&psol);
+    *out = built;
+    return 0;
 }
 
 // ---- csol ------------------------------------------------------------------------------------------------

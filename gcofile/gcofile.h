@@ -184,6 +184,35 @@ int open_viewer_progress_file(int argc, char **argv);
 // progress-file code of the run's file rules when not all of the progress
 // file's text could be written.
 int end_viewer_program(const char *legs, int code);
+
+// Exit codes of the viewer programs' runs.
+enum Viewer_exit : int { VIEWER_EXIT_OK = 0, VIEWER_EXIT_ERRORS = 1, VIEWER_EXIT_STOPPED = 3 };
+// What one viewer program does its own way; run_viewer_program runs the
+// family's steps in their order around these.
+struct Viewer_program {
+    const char *source;        // the read leg's system name ("RERERE", "GCO")
+    const char *legs;          // the completion line's "<legs> returning completion code"
+    void (*set_identity)(void);
+    // 0, or non-zero when the options failed.
+    int (*init_options)(int argc, char **argv);
+    // The run header, unless quiet.
+    void (*print_header)(char **argv);
+    // The mask file's step before the options table; null for none.
+    int (*read_mask_file)(const char *path);
+    void (*print_options)(const char *mask_path);
+    // The conversion of words 1 and 2 (or the program's hand-over of the run).
+    void (*convert)(int argc, char **argv);
+    // true when the run state left by the conversion makes a failed run.
+    bool (*run_failed)(void);
+};
+// The whole run of a viewer program: identity, options, progress file (a
+// run that stops before converting ends with VIEWER_EXIT_STOPPED and its
+// confirm line), header, mask, options table, read-leg start, conversion,
+// the exit rule and the completion line; the exit code.
+int run_viewer_program(int argc, char **argv, const Viewer_program *program);
+// The run header of a viewer program: the two systems and the two file
+// names, labelled "<system> File".
+void print_viewer_program_header(const char *source, const char *target, char **argv);
 // The run's option words: the ks_cfile entries before the command line's
 // (the command line alone when the named file cannot be read); they live
 // until the next call. 0, or -1 when the list cannot be made.

@@ -131,6 +131,41 @@ int end_viewer_program(const char *legs, int code)
     return code;
 }
 
+int run_viewer_program(int argc, char **argv, const Viewer_program *program)
+{
+    program->set_identity();
+    set_run_file_codes(VIEWER_EXIT_STOPPED, VIEWER_EXIT_STOPPED);
+
+    // The progress file is opened also after failed options, so that the
+    // stop is reported in it.
+    const int options_result = program->init_options(argc, argv);
+    const int progress_result = open_viewer_progress_file(argc, argv);
+    Translator_options &o = translator_options;
+    int code = VIEWER_EXIT_OK;
+    if (options_result != 0 || progress_result != 0) {
+        code = VIEWER_EXIT_STOPPED;
+        o.read_errors = ERROR_STATE_STOPPED;
+        confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
+    } else {
+        if (!o.quiet) program->print_header(argv);
+        if (program->read_mask_file) program->read_mask_file(o.mask);
+        program->print_options(o.mask);
+        print_read_leg_start(program->source, program_version);
+        program->convert(argc, argv);
+        if (program->run_failed()) code = VIEWER_EXIT_ERRORS;
+    }
+    return end_viewer_program(program->legs, code);
+}
+
+void print_viewer_program_header(const char *source, const char *target, char **argv)
+{
+    const std::string source_label = std::string(source) + " File";
+    const std::string target_label = std::string(target) + " File";
+    const char *labels[] = {source_label.c_str(), target_label.c_str()};
+    const char *values[] = {argv[1], argv[2]};
+    print_translator_header(source, "", target, "", program_version, 2, labels, values);
+}
+
 // ---- options ------------------------------------------------------------------------------------
 
 namespace {

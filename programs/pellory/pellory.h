@@ -8,9 +8,6 @@ constexpr char PELLORY_VERSION[] = "27.0.001";
 
 namespace pellory {
 
-// Exit codes of a run.
-enum Exit : int { EXIT_OK = 0, EXIT_ERRORS = 1, EXIT_STOPPED = 3 };
-
 // Program code, default progress file name, source id label.
 void pellory_set_identity(void);
 // Every default, the progress environment, pellory's departures, the words
@@ -37,7 +34,8 @@ char *find_reference_script(void);
 // Starts words[0] with the null-ended word list, no shell between, and
 // waits for it: its exit code, or the system's error code.
 int run_command_line(const char *const *words);
-// The whole run; its exit code.
+// The whole run through the viewer programs' frame; its exit code
+// (Viewer_exit).
 int pellory_main(int argc, char **argv);
 
 }  // namespace pellory

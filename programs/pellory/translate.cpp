@@ -24,13 +24,21 @@ constexpr char CODE_SUFFIX[] = "var0";
 // The read-leg code of an ICEM Surf source (system character 'e').
 constexpr int READ_LEG_ICEM_SURF = 14;
 
-
 // The run header: the two systems and the two file names.
-void pellory_print_header(char **argv)
+void pellory_print_header(char **argv) { print_viewer_program_header("RERERE", "GCO", argv); }
+
+// An ICEM reference file is handed over whole; anything else is converted.
+void pellory_convert(int argc, char **argv)
 {
-    const char *labels[] = {"RERERE File", "GCO File"};
-    const char *values[] = {argv[1], argv[2]};
-    print_translator_header("RERERE", "", "GCO", "", program_version, 2, labels, values);
+    if (std::strcmp(file_extension(argv[1]), "rms") == 0) hand_over_reference_file(argc, argv);
+    else pellory_translate(argv[1], argv[2], program_version);
+}
+
+// Any reported error, and a viewer file not written completely, make a
+// failed run.
+bool pellory_run_failed(void)
+{
+    return translator_options.read_errors != 0 || translator_options.write_errors != 0;
 }
 
 }  // namespace
@@ -39,7 +47,6 @@ void pellory_set_identity(void)
 {
     start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
     reset_rerere_state();
-    set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
 const char *file_extension(const char *path)
@@ -70,26 +77,10 @@ void pellory_translate(const char *input, const char *output, const char *versio
 
 int pellory_main(int argc, char **argv)
 {
-    pellory_set_identity();
-
-    int options_result = pellory_init_options(argc, argv);
-    int progress_result = open_viewer_progress_file(argc, argv);
-    Translator_options &o = translator_options;
-    int code = EXIT_OK;
-    if (options_result != 0 || progress_result != 0) {
-        code = EXIT_STOPPED;
-        o.read_errors = ERROR_STATE_STOPPED;
-        confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
-    } else {
-        if (!o.quiet) pellory_print_header(argv);
-        pellory_print_options(o.mask);
-        print_read_leg_start("RERERE", program_version);
-        if (std::strcmp(file_extension(argv[1]), "rms") == 0) hand_over_reference_file(argc, argv);
-        else pellory_translate(argv[1], argv[2], program_version);
-        // A viewer file that was not written completely is a failed run.
-        if (o.read_errors != 0 || o.write_errors != 0) code = EXIT_ERRORS;
-    }
-    return end_viewer_program("RERERE->VWR", code);
+    const Viewer_program program{"RERERE",           "RERERE->VWR",          pellory_set_identity,
+                                 pellory_init_options, pellory_print_header, nullptr,
+                                 pellory_print_options, pellory_convert,     pellory_run_failed};
+    return run_viewer_program(argc, argv, &program);
 }
 
 }  // namespace pellory

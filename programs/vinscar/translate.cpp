@@ -23,13 +23,17 @@ namespace {
 // Source system 'a' (viewer file), target 'v' (RERERE), version characters.
 constexpr char CODE_SUFFIX[] = "avr0";
 
-
 // The run header: the two systems and the two file names.
-void vinscar_print_header(char **argv)
+void vinscar_print_header(char **argv) { print_viewer_program_header("GCO", "RERERE", argv); }
+
+int vinscar_options(int argc, char **argv) { return vinscar_init_options(argc, argv, program_version); }
+
+void vinscar_convert(int, char **argv) { vinscar_translate(argv[1], argv[2], program_version); }
+
+// A viewer file that cannot be read or holds nothing is a failed run.
+bool vinscar_run_failed(void)
 {
-    const char *labels[] = {"GCO File", "RERERE File"};
-    const char *values[] = {argv[1], argv[2]};
-    print_translator_header("GCO", "", "RERERE", "", program_version, 2, labels, values);
+    return translator_options.write_errors != 0 || translator_options.read_errors == ERROR_STATE_NO_ENTITIES;
 }
 
 }  // namespace
@@ -38,7 +42,6 @@ void vinscar_set_identity(void)
 {
     start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
     reset_rerere_state();
-    set_run_file_codes(EXIT_STOPPED, EXIT_STOPPED);
 }
 
 void vinscar_translate(const char *input, const char *output, const char *version)
@@ -79,26 +82,10 @@ void vinscar_translate(const char *input, const char *output, const char *versio
 
 int vinscar_main(int argc, char **argv)
 {
-    vinscar_set_identity();
-
-    int options_result = vinscar_init_options(argc, argv, program_version);
-    int progress_result = open_viewer_progress_file(argc, argv);
-    Translator_options &o = translator_options;
-    int code = EXIT_OK;
-    if (options_result != 0 || progress_result != 0) {
-        code = EXIT_STOPPED;
-        o.read_errors = ERROR_STATE_STOPPED;
-        confirm_after_failure(argc, argv, argc > 2 ? argv[2] : nullptr);
-    } else {
-        if (!o.quiet) vinscar_print_header(argv);
-        vinscar_read_mask_file(o.mask);
-        vinscar_print_options(o.mask);
-        print_read_leg_start("GCO", program_version);
-        vinscar_translate(argv[1], argv[2], program_version);
-        // A viewer file that cannot be read or holds nothing is a failed run.
-        if (o.write_errors != 0 || o.read_errors == ERROR_STATE_NO_ENTITIES) code = EXIT_ERRORS;
-    }
-    return end_viewer_program("VWR->RERERE", code);
+    const Viewer_program program{"GCO",           "VWR->RERERE",          vinscar_set_identity,
+                                 vinscar_options, vinscar_print_header,   vinscar_read_mask_file,
+                                 vinscar_print_options, vinscar_convert, vinscar_run_failed};
+    return run_viewer_program(argc, argv, &program);
 }
 
 }  // namespace vinscar

@@ -9,8 +9,6 @@ constexpr char VINSCAR_VERSION[] = "27.0.001";
 
 namespace vinscar {
 
-enum Exit : int { EXIT_OK = 0, EXIT_ERRORS = 1, EXIT_STOPPED = 3 };
-
 void vinscar_set_identity(void);
 // Defaults, environment, words and parse, and the three identity strings.
 // 0, 10 for a usage error or -1 when memory ran out.
@@ -23,6 +21,8 @@ void vinscar_print_options(const char *mask_path);
 // The source-system code the options chose (10 by default).
 int source_system_code(void);
 void vinscar_translate(const char *input, const char *output, const char *version);
+// The whole run through the viewer programs' frame; its exit code
+// (Viewer_exit).
 int vinscar_main(int argc, char **argv);
 
 }  // namespace vinscar

@@ -5,6 +5,8 @@
 #include "tests/gcofile/gcofile_fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -220,6 +222,45 @@ Gco_string *two_point_string(double z)
     return create_line_string(ends);
 }
 
+
+// A facetted solid of two facets, the second with two loops and a colour.
+Gco_fsol *sample_fsol()
+{
+    Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 5, 2);
+    for (int k = 0; k < 5; ++k) fsol->points[k][0] = k / 3.0, fsol->points[k][1] = 1, fsol->points[k][2] = -k;
+    const int quad[5] = {4, 0, 1, 2, 3}, two[8] = {3, 0, 3, 4, 3, 4, 2, 1};
+    fsol->facets[0].nloops = 1;
+    fsol->facets[0].loops = static_cast<int *>(std::malloc(sizeof quad));
+    std::memcpy(fsol->facets[0].loops, quad, sizeof quad);
+    fsol->facets[1].nloops = -2;
+    fsol->facets[1].colour = 0x123456;
+    fsol->facets[1].normal[2] = 1;
+    fsol->facets[1].loops = static_cast<int *>(std::malloc(sizeof two));
+    std::memcpy(fsol->facets[1].loops, two, sizeof two);
+    return fsol;
+}
+
+// A facetted solid with normals: one triangle, and one face that holds it.
+Gco_fsol2 *sample_fsol2()
+{
+    Gco_fsol2 *fsol2 = create_fsol2(GCO_CREATE_FSOL2, 3, 1);
+    // Every value set: the create routine leaves points and normals unset.
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j) fsol2->points[k][j] = j == k ? 1 : 0, fsol2->normals[k][j] = j == 2 ? 1 : 0;
+    fsol2->facets[0].nloops = 1;
+    fsol2->facets[0].int1 = 7;
+    fsol2->facets[0].loops = static_cast<int *>(std::malloc(4 * sizeof(int)));
+    const int tri[4] = {3, 0, 1, 2};
+    std::memcpy(fsol2->facets[0].loops, tri, sizeof tri);
+    fsol2->nfaces = 1;
+    fsol2->ffac = static_cast<Face_facets **>(std::calloc(1, sizeof(Face_facets *)));
+    fsol2->ffac[0] = static_cast<Face_facets *>(std::calloc(1, sizeof(Face_facets)));
+    fsol2->ffac[0]->face = 9;
+    fsol2->ffac[0]->nfacets = 1;
+    fsol2->ffac[0]->facets = static_cast<int *>(std::calloc(1, sizeof(int)));
+    return fsol2;
+}
+
 void build_every_body(Test_block &m)
 {
     const double vertex[3] = {1, 2, 3};
@@ -281,33 +322,8 @@ void build_every_body(Test_block &m)
     const int nfaces[2] = {2, 1}, faceids[3] = {20, 20, 20};
     m.add(GCO_BSOLID, create_bsolid(GCO_CREATE_BSOLID, 0, 2, nfaces, faceids));
 
-    Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 5, 2);
-    for (int k = 0; k < 5; ++k) fsol->points[k][0] = k / 3.0, fsol->points[k][1] = 1, fsol->points[k][2] = -k;
-    const int quad[5] = {4, 0, 1, 2, 3}, two[8] = {3, 0, 3, 4, 3, 4, 2, 1};
-    fsol->facets[0].nloops = 1;
-    fsol->facets[0].loops = static_cast<int *>(std::malloc(sizeof quad));
-    std::memcpy(fsol->facets[0].loops, quad, sizeof quad);
-    fsol->facets[1].nloops = -2;
-    fsol->facets[1].colour = 0x123456;
-    fsol->facets[1].normal[2] = 1;
-    fsol->facets[1].loops = static_cast<int *>(std::malloc(sizeof two));
-    std::memcpy(fsol->facets[1].loops, two, sizeof two);
-    m.add(GCO_FSOL, fsol);
-
-    Gco_fsol2 *fsol2 = create_fsol2(GCO_CREATE_FSOL2, 3, 1);
-    for (int k = 0; k < 3; ++k) fsol2->points[k][k] = 1, fsol2->normals[k][2] = 1;
-    fsol2->facets[0].nloops = 1;
-    fsol2->facets[0].int1 = 7;
-    fsol2->facets[0].loops = static_cast<int *>(std::malloc(4 * sizeof(int)));
-    const int tri[4] = {3, 0, 1, 2};
-    std::memcpy(fsol2->facets[0].loops, tri, sizeof tri);
-    fsol2->nfaces = 1;
-    fsol2->ffac = static_cast<Face_facets **>(std::calloc(1, sizeof(Face_facets *)));
-    fsol2->ffac[0] = static_cast<Face_facets *>(std::calloc(1, sizeof(Face_facets)));
-    fsol2->ffac[0]->face = 9;
-    fsol2->ffac[0]->nfacets = 1;
-    fsol2->ffac[0]->facets = static_cast<int *>(std::calloc(1, sizeof(int)));
-    m.add(GCO_FSOL2, fsol2);
+    m.add(GCO_FSOL, sample_fsol());
+    m.add(GCO_FSOL2, sample_fsol2());
 
     const double mapping[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     m.add(GCO_ESPACE, create_espace(1800, "SPACE, with #", 1.0, 2.0, 3.0, 1.0, 1.0, 2.0, mapping));
@@ -400,4 +416,40 @@ TEST_F(Gcofile_test, FieldsOutsideTheLayoutReadBackAsTheLibraryDefaults)
         EXPECT_EQ(read[3].header->entity_type, GCO_BSOLID);
         EXPECT_EQ(read[4].header->entity_type, GCO_OPEN_SOLID);
     }
+}
+
+// The two facetted solid records to the byte: the ASCII lines as the layout
+// gives them (version, counts, a point a line, a facet a line with its
+// loops and colour, the faces' facets), and the binary file by its length
+// and fingerprint.
+TEST_F(Gcofile_test, FacettedSolidBodiesKeepTheirBytesInBothForms)
+{
+    Test_block model;
+    model.add(GCO_FSOL, sample_fsol());
+    model.add(GCO_FSOL2, sample_fsol2());
+    ASSERT_EQ(write_gco_file(path("f.txt").c_str(), 1, model.data(), 2), 0) << progress_text();
+    EXPECT_EQ(read_file(path("f.txt")), "KSC GCO ,9,2,1\n"
+                                        "#0,0,100,2,28,7,109,0,121,121,110,10,0,1,0\n"
+                                        "666999667,5,2\n"
+                                        "0,1,0\n"
+                                        "0.3333333333333333,1,-1\n"
+                                        "0.6666666666666666,1,-2\n"
+                                        "1,1,-3\n"
+                                        "1.333333333333333,1,-4\n"
+                                        "1,0,0,0,4,0,1,2,3,16777216\n"
+                                        "-2,0,0,1,3,0,3,4,3,4,2,1,1193046\n"
+                                        "#1,1,101,2,47,7,109,0,121,121,110,10,0,1,0\n"
+                                        "666999667,3,1\n"
+                                        "1,0,0\n"
+                                        "0,1,0\n"
+                                        "0,0,1\n"
+                                        "0,0,1\n"
+                                        "0,0,1\n"
+                                        "0,0,1\n"
+                                        "7,1,-1,-1,3,0,1,2,16777216,1\n"
+                                        "9,1,0\n");
+    ASSERT_EQ(write_gco_file(path("f.bin").c_str(), 0, model.data(), 2), 0) << progress_text();
+    const std::string binary = read_file(path("f.bin"));
+    EXPECT_EQ(binary.size(), 570u);
+    EXPECT_EQ(file_fingerprint(binary), 3423906073839102571ull);
 }

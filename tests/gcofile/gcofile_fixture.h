@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "gcofile/gcofile.h"
@@ -45,3 +46,11 @@ struct Read_block {
     ~Read_block() { free_gco_block(&block); }
     Gco_data &operator[](int i) { return block.gco_data[i]; }
 };
+
+// FNV-1a over a file's bytes: one number that changes with any byte.
+inline uint64_t file_fingerprint(const std::string &bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}

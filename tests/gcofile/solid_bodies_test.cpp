@@ -9,6 +9,8 @@
 #include "gco/param_records.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -272,6 +274,49 @@ TEST_F(Gcofile_test, SolidAndDesignBodiesRoundTripInBothForms)
         ASSERT_EQ(write_gco_file(again.c_str(), mode, read.block.gco_data, n), 0);
         EXPECT_EQ(read_file(again), read_file(first));
     }
+}
+
+// Every primitive kind's body to the byte: both forms by their length and
+// fingerprint, and the ASCII bodies of the kinds with the layouts of their
+// own (no feature information, older layouts, nested records) field by field.
+TEST_F(Gcofile_test, PrimitiveBodiesKeepTheirBytesInBothForms)
+{
+    Test_block model;
+    for (int kind = PSOL_SPHERE; kind <= PSOL_THICKNESS; ++kind) model.add(GCO_PSOL, sample_psol(kind));
+    const int n = model.block.num_ents;
+    ASSERT_EQ(write_gco_file(path("p.txt").c_str(), 1, model.data(), n), 0) << progress_text();
+    ASSERT_EQ(write_gco_file(path("p.bin").c_str(), 0, model.data(), n), 0) << progress_text();
+    const std::string ascii = read_file(path("p.txt")), binary = read_file(path("p.bin"));
+    EXPECT_EQ(ascii.size(), 4388u);
+    EXPECT_EQ(file_fingerprint(ascii), 11330801889871573675ull);
+    EXPECT_EQ(binary.size(), 8394u);
+    EXPECT_EQ(file_fingerprint(binary), 17012740362103710887ull);
+    // The bodies with their wrapped lines joined; entity i holds kind i + 1.
+    std::vector<std::string> bodies;
+    std::istringstream in(ascii);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("#", 0) == 0) bodies.emplace_back();
+        else if (!bodies.empty()) bodies.back() += line;
+    }
+    ASSERT_EQ(bodies.size(), static_cast<size_t>(n));
+    // The feature information of kind k: type 100 + k, edges (3 + k, 4),
+    // faces 5 6 7 with values -1 0 k, the frame, edges2 (8), faces2 (9, 10).
+    const std::string fi = ",4,3,5,6,7,-1,0,";
+    const std::string frame = ",1,2,3,1,0,0,0,1,0,1,8,2,9,10,";
+    struct Case {
+        int kind;
+        std::string body;
+    };
+    const Case cases[] = {
+        {PSOL_PLANE, "8,10,0,0,1,-3,1.5,-2,3,1,0,0,0,1,0"},
+        {PSOL_OFFSET, "8,12,112,2,15" + fi + "12" + frame + "45,2.5,2,o1,0.1,2,o2"},
+        {PSOL_HOLE, "8,16,116,2,19" + fi + "16" + frame + "1,1,1,1,2,1,2,3,1,3,4,5,1,5,6,1,6,7,1,7,8,1,8"},
+        {PSOL_SHELL, "8,26,126,2,29" + fi + "26" + frame + "1,2,in,2,3,out,2,126,2,29" + fi + "26" + frame +
+                         "0.1,0.2,0.3,2,t1,2,t2,2,t3,7,0,0,1,2,3,1,0,0,0,1,0,0,0"},
+        {PSOL_VFILLET, "8,30,130,2,33" + fi + "30" + frame + "1,2,3,4,5,0.0001,1,1,2,3,4,2,p1,5,2,p2,2,1,1,r,0.5,2,0.75,2,2,r2,1,0,0"},
+        {PSOL_THICKNESS, "8,31,131,2,34" + fi + "31" + frame + "1,2,3,1,1,1,2,1,3"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(bodies[static_cast<size_t>(c.kind - 1)], c.body) << c.kind;
 }
 
 TEST_F(Gcofile_test, SolidAndConstraintBodyLinesAreTheLayouts)
