@@ -663,6 +663,91 @@ TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
     free_gco_block(&work);
 }
 
+TEST_F(FacetFace, BoundaryPolygonRunsRoundTheLoopThroughTheEdgePoints)
+{
+    Test_block b;
+    const Brep_model m = build_psurface_face(b, 2);
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1;
+    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
+    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
+    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
+    Gco_data *g = work.gco_data;
+    int nfaces = 0, nedges = 0, *ids = nullptr;
+    ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
+    ASSERT_EQ(nedges, 4);
+    const int face = static_cast<Gco_brep *>(g[solid].entity)->faceid[0];
+    Ogl_surface_block block{};
+    ASSERT_EQ(read_ogl_face_attributes(g, 1, &face, &block), 0);
+    std::vector<Ogl_edge_record> edges(4);
+    ASSERT_EQ(read_ogl_edge_attributes(g, 4, ids, edges.data()), 0);
+
+    double *points = nullptr, area = 0.0;
+    int *codes = nullptr, *indices = nullptr, *starts = nullptr, n = 0, e = 0;
+    ASSERT_EQ(build_face_boundary_polygon(&block, 0, edges.data(), &points, &codes, &indices, &starts, &n, &e, &area),
+              0);
+    // Every edge gives its points but the last, which the next edge starts with.
+    int expected = 0, last_id = 0;
+    std::vector<int> all;
+    for (const Ogl_edge_record &r : edges) {
+        expected += r.npoints - 1;
+        all.insert(all.end(), r.point_ids, r.point_ids + r.npoints);
+    }
+    EXPECT_EQ(n, expected);
+    EXPECT_EQ(e, 4);
+    EXPECT_EQ(codes[0], -1);
+    for (int i = 1; i < n; ++i) EXPECT_EQ(codes[i], 1) << i;
+    EXPECT_EQ(starts[0], 0);
+    for (int q = 1; q < 4; ++q) EXPECT_GT(starts[q], std::abs(starts[q - 1])) << q;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<int> seen(indices, indices + n);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, all);
+    last_id = all.back();
+    // Each polygon point is the (u,v) an edge holds for that facet point
+    // (at a vertex the two edges' values differ by a rounding), and the loop
+    // runs counter-clockwise.
+    for (int i = 0; i < n; ++i) {
+        bool found = false;
+        for (const Ogl_edge_record &r : edges)
+            for (int k = 0; k < r.npoints; ++k)
+                found = found || (r.point_ids[k] == indices[i] && std::fabs(points[2 * i] - r.uv[2 * k]) < 1e-7 &&
+                                  std::fabs(points[2 * i + 1] - r.uv[2 * k + 1]) < 1e-7);
+        EXPECT_TRUE(found) << i << ": " << points[2 * i] << ", " << points[2 * i + 1];
+    }
+    EXPECT_EQ(is_boundary_anticlockwise(points, n), 0);
+    EXPECT_LT(area, 0.0);
+
+    // Neighbours share only their vertex, which the edge before is not
+    // tested against: no edge lends another a point.
+    Facet_point_set set{};
+    ASSERT_EQ(alloc_facet_points(&set, last_id + 1, 1, 4), 0);
+    set.npoints = last_id + 1;
+    for (const Ogl_edge_record &r : edges)
+        for (int i = 0; i < r.npoints; ++i)
+            ASSERT_EQ(eval_curve_points(g, r.curve, 1, &r.params[i], 0, set.points[r.point_ids[i]].xyz), 0);
+    std::vector<int> before;
+    for (const Ogl_edge_record &r : edges) before.push_back(r.npoints);
+    ASSERT_EQ(add_edge_points_from_touching_edges(g, &block, 0, 4, edges.data(), 1, &set), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(edges[k].npoints, before[k]) << k;
+
+    free_facet_point_set(&set);
+    std::free(points);
+    std::free(codes);
+    std::free(indices);
+    std::free(starts);
+    std::free(block.loop_edges);
+    std::free(block.edges);
+    for (Ogl_edge_record &r : edges) {
+        std::free(r.params);
+        std::free(r.uv);
+        std::free(r.point_ids);
+    }
+    std::free(ids);
+    free_gco_block(&work);
+}
+
 TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
 {
     Test_block b;
