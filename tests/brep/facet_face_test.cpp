@@ -41,7 +41,47 @@ protected:
         Progress_fixture::TearDown();
     }
     std::string dump(GCO_block_struct *block);
+    struct Initialised_face;
+    void initialise_psurface_face(Initialised_face &f);
 };
+
+// A four-edge psurface face copied into a work block and initialised for
+// facetting, with the facet attributes of its solid, face and edges read
+// back; everything is freed at the end of the test.
+struct FacetFace::Initialised_face {
+    Test_block b;
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1, face = -1, nfaces = 0, nedges = 0, *ids = nullptr;
+    Ogl_surface_block block{};
+    std::vector<Ogl_edge_record> edges;
+    ~Initialised_face()
+    {
+        std::free(block.loop_edges);
+        std::free(block.edges);
+        for (Ogl_edge_record &e : edges) {
+            std::free(e.params);
+            std::free(e.uv);
+            std::free(e.point_ids);
+        }
+        std::free(ids);
+        free_gco_block(&work);
+    }
+};
+
+void FacetFace::initialise_psurface_face(Initialised_face &f)
+{
+    const Brep_model m = build_psurface_face(f.b, 2);
+    ASSERT_EQ(copy_face_to_work_block(f.b.data(), m.faces[0], 0, &f.work, &f.solid), 0);
+    ASSERT_EQ(prepare_face_block_for_facets(&f.work, f.solid), 0) << progress_text();
+    ASSERT_EQ(init_ogl_fsurf(f.work.gco_data, f.solid), 0) << progress_text();
+    Gco_data *g = f.work.gco_data;
+    ASSERT_EQ(read_ogl_solid_attributes(g, f.solid, &f.nfaces, &f.nedges, &f.ids), 0);
+    ASSERT_EQ(f.nedges, 4);
+    f.face = static_cast<Gco_brep *>(g[f.solid].entity)->faceid[0];
+    ASSERT_EQ(read_ogl_face_attributes(g, 1, &f.face, &f.block), 0);
+    f.edges.assign(4, Ogl_edge_record{});
+    ASSERT_EQ(read_ogl_edge_attributes(g, 4, f.ids, f.edges.data()), 0);
+}
 
 // Frees the result at the end of a test.
 struct Result {
@@ -615,21 +655,12 @@ TEST_F(FacetFace, EdgeWithoutAFaceStopsTheRecords)
 
 TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
 {
-    Test_block b;
-    const Brep_model m = build_psurface_face(b, 2);
-    GCO_block_struct work{nullptr, 0, 0, 6};
-    int solid = -1;
-    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
-    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
-    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
-    Gco_data *g = work.gco_data;
-    int nfaces = 0, nedges = 0, *ids = nullptr;
-    ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
-    EXPECT_EQ(nfaces, 1);
-    ASSERT_EQ(nedges, 4);
-    const int face = static_cast<Gco_brep *>(g[solid].entity)->faceid[0];
-    Ogl_surface_block block{};
-    ASSERT_EQ(read_ogl_face_attributes(g, 1, &face, &block), 0);
+    Initialised_face f;
+    ASSERT_NO_FATAL_FAILURE(initialise_psurface_face(f));
+    Gco_data *g = f.work.gco_data;
+    const int solid = f.solid, face = f.face, *ids = f.ids;
+    const Ogl_surface_block &block = f.block;
+    EXPECT_EQ(f.nfaces, 1);
     ASSERT_EQ(block.nloops, 1);
     EXPECT_EQ(block.loop_edges[0], 4);
     std::vector<int> sorted(block.edges, block.edges + 4);
@@ -644,43 +675,21 @@ TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
     int position = -1;
     EXPECT_EQ(find_attribute(g, solid, OGL_ATTR_SOLID_HEADER, &position), 0);
     EXPECT_EQ(find_attribute(g, face, OGL_ATTR_FACE_NEDGES, &position), 0);
-    std::vector<Ogl_edge_record> edges(4);
-    ASSERT_EQ(read_ogl_edge_attributes(g, 4, ids, edges.data()), 0);
-    for (const Ogl_edge_record &e : edges) {
+    for (const Ogl_edge_record &e : f.edges) {
         EXPECT_GE(e.npoints, 2);
         EXPECT_EQ(e.face[1], -1);
         EXPECT_EQ(e.block[0], 0);
         EXPECT_EQ(e.block[1], -1);
     }
-    std::free(block.loop_edges);
-    std::free(block.edges);
-    for (Ogl_edge_record &e : edges) {
-        std::free(e.params);
-        std::free(e.uv);
-        std::free(e.point_ids);
-    }
-    std::free(ids);
-    free_gco_block(&work);
 }
 
 TEST_F(FacetFace, BoundaryPolygonRunsRoundTheLoopThroughTheEdgePoints)
 {
-    Test_block b;
-    const Brep_model m = build_psurface_face(b, 2);
-    GCO_block_struct work{nullptr, 0, 0, 6};
-    int solid = -1;
-    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
-    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
-    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
-    Gco_data *g = work.gco_data;
-    int nfaces = 0, nedges = 0, *ids = nullptr;
-    ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
-    ASSERT_EQ(nedges, 4);
-    const int face = static_cast<Gco_brep *>(g[solid].entity)->faceid[0];
-    Ogl_surface_block block{};
-    ASSERT_EQ(read_ogl_face_attributes(g, 1, &face, &block), 0);
-    std::vector<Ogl_edge_record> edges(4);
-    ASSERT_EQ(read_ogl_edge_attributes(g, 4, ids, edges.data()), 0);
+    Initialised_face f;
+    ASSERT_NO_FATAL_FAILURE(initialise_psurface_face(f));
+    Gco_data *g = f.work.gco_data;
+    Ogl_surface_block &block = f.block;
+    std::vector<Ogl_edge_record> &edges = f.edges;
 
     double *points = nullptr, area = 0.0;
     int *codes = nullptr, *indices = nullptr, *starts = nullptr, n = 0, e = 0;
@@ -737,15 +746,6 @@ TEST_F(FacetFace, BoundaryPolygonRunsRoundTheLoopThroughTheEdgePoints)
     std::free(codes);
     std::free(indices);
     std::free(starts);
-    std::free(block.loop_edges);
-    std::free(block.edges);
-    for (Ogl_edge_record &r : edges) {
-        std::free(r.params);
-        std::free(r.uv);
-        std::free(r.point_ids);
-    }
-    std::free(ids);
-    free_gco_block(&work);
 }
 
 TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
