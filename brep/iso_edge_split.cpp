@@ -186,6 +186,8 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
             auto *pc = static_cast<Gco_pcurve *>(gco_data[curve_id].entity);
             if (get_pcurve_extents(pc, &f0, &f1) != 0) return -1;
             const double ct = 1e-6 * knot_range(pc);
+            // A projection onto the curve's end may land a rounding error
+            // beyond it: within the end tolerance that is the end itself.
             if (s < f0 - ct || s > f1 + ct) return -1;
             if (std::fabs(s - f0) < ct || std::fabs(s - f1) < ct) result = 0;
             else if (std::fabs(s - f0) < 100.0 * ct) result = 2, end = 0;
@@ -201,6 +203,9 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
     if (c) {
         if (get_pcurve_extents(c, &a0, &a1) != 0) return -1;
         ut = 1e-6 * knot_range(c);
+        // A split already at the geometry curve's end stays absorbed: the
+        // near-end test below would only weigh it again and could cut off a
+        // piece of no length.
         if (std::fabs(t - a0) < ut || std::fabs(t - a1) < ut) {
             result = 0;
         } else if (result != 0 && std::fabs(t - a0) < 100.0 * ut) {

@@ -617,6 +617,8 @@ int assemble_split_domain(Iso_split &x, int s, std::vector<int> &used)
     // Counted in full from the start, so that a failure part way frees every
     // uv curve copied in so far.
     face->nedges[0] = nloop + gaps;
+    // The faces stay in the parent's solid: the driver finds the shell that
+    // takes the further faces through the first face's solid.
     face->solid = x.parent->solid;
     int slot = 0;
     for (int j = 0; j < nloop; ++j) {

@@ -199,7 +199,8 @@ void refine_crossing_edges(Gco_data *gco_data, Ogl_surface_block *blocks, int in
         }
     }
     if (may_a) refine_overlapping_edge_points(gco_data, blocks, index, edges, ra, points);
-    if (may_b && rb != ra) refine_overlapping_edge_points(gco_data, blocks, index, edges, rb, points);
+    // Both points on one edge refine it twice: its counter went up twice too.
+    if (may_b) refine_overlapping_edge_points(gco_data, blocks, index, edges, rb, points);
 }
 
 // ---- polygon tests ------------------------------------------------------------------------------------

@@ -237,7 +237,9 @@ int alloc_split_slot(Gco_data *gco_data, int *search_start, int *next_id)
     if (!gco_data || !search_start || !next_id || *next_id < 0) return -1;
     for (int id = std::max(*search_start, 0); id < *next_id; ++id) {
         Gco_data &r = gco_data[id];
-        // A record without header, or one that was deleted and holds no data.
+        // A record without header, or one that was deleted and holds no
+        // data: a deletion here leaves the header with type 0 (negative
+        // types are kept as deleted marks too).
         const bool free_record =
             !r.header || r.header->entity_type < 0 || (r.header->entity_type == 0 && !r.entity);
         if (!free_record) continue;

@@ -180,16 +180,6 @@ int split_face_at_u(Test_block &b, int face, double c, int *next, std::vector<in
 // its steps written out above for faces of straight uv lines.
 enum Driver { OWN_STEPS, REPAIR_DRIVER };
 
-// Whether the repair driver's crossing search is in (it finds none without it).
-bool repair_driver_ready()
-{
-    Gco_pcurve *c = uv_line(0, 0, 1, 0);
-    int reaches = 0;
-    uv_curve_reaches_iso_line(c, 0.5, 1, &reaches);
-    free_pcurve(&c);
-    return reaches != 0;
-}
-
 int split_face_by(Driver d, Test_block &b, int face, double c, int *next, std::vector<int> *new_faces)
 {
     if (d == OWN_STEPS) return split_face_at_u(b, face, c, next, new_faces);
@@ -200,11 +190,7 @@ int split_face_by(Driver d, Test_block &b, int face, double c, int *next, std::v
     return r;
 }
 
-std::vector<Driver> drivers()
-{
-    if (repair_driver_ready()) return {OWN_STEPS, REPAIR_DRIVER};
-    return {OWN_STEPS};
-}
+std::vector<Driver> drivers() { return {OWN_STEPS, REPAIR_DRIVER}; }
 
 // Every uv control point of the face's domain d lies in the box.
 void expect_domain_in(Test_block &b, int face, int d, double u0, double u1, double v0, double v1)
@@ -457,6 +443,15 @@ TEST_F(FaceSplit, InternalDomainGoesToTheSurroundingFaceOfItsSide)
     }
     expect_domain_in(b, second, 1, 0.1, 0.3, 0.4, 0.6);
 
+    // Among faces that do not surround it the loop finds no home: that is
+    // reported but not a failure, and its curves count as taken.
+    int used3[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(assemble_internal_domain(&b.block, ids, face_sides, 1, parent, sides, used3, 8, 4, codes), 0);
+    EXPECT_NE(progress_text().find("Error in locating split face external domain for internal domain\n"),
+              std::string::npos);
+    for (int k = 4; k < 8; ++k) EXPECT_EQ(used3[k], 1);
+    EXPECT_EQ(at<Gco_face>(b, m.face)->ndom, 1);
+
     // A loop that reaches a split line cannot be an inner domain.
     int codes2[16];
     std::copy(codes, codes + 16, codes2);
@@ -555,7 +550,6 @@ TEST_F(FaceSplit, BoxTopCutInTwoStaysAClosedSolid)
 
 TEST_F(FaceSplit, PartiallyDegenerateFaceIsCutAtItsCollapsedSpan)
 {
-    if (!repair_driver_ready()) GTEST_SKIP() << "the repair driver's crossing search is not in yet";
     Test_block b;
     add_point(b, 0, 0, 0);   // id 0 names no topology
     // Degree 1 both ways on v knots 0 1 2: over the first v span the u = 0
@@ -809,6 +803,24 @@ TEST_F(FaceSplit, FailedEdgeSplitLeavesTheModelAsItWas)
 
 // ---- crossings filter and pull-back -----------------------------------------------------------------------
 
+// A face on the unit square whose one slot is an edge on the polyline uv
+// (its uv curve a copy of the edge's curve, knots 0, 1, ...).
+int polyline_face(Test_block &b, const std::vector<double> &uv, int *edge_out)
+{
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int surface = add_bilinear_psurface(b, O, X, Y);
+    const int np = static_cast<int>(uv.size() / 2);
+    std::vector<double> xyz, knots;
+    for (int i = 0; i < np; ++i) xyz.insert(xyz.end(), {uv[2 * i], uv[2 * i + 1], 0.0}), knots.push_back(i);
+    const int curve = add_pcurve_curve(b, 1, xyz, knots);
+    const double p0[3] = {xyz[0], xyz[1], 0}, p1[3] = {xyz[3 * np - 3], xyz[3 * np - 2], 0};
+    const int edge = add_edge(b, curve, add_vertex(b, p0), add_vertex(b, p1));
+    const int face = add_face(b, surface, {{{edge, 1}}});
+    at<Gco_face>(b, face)->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+    if (edge_out) *edge_out = edge;
+    return face;
+}
+
 TEST_F(FaceSplit, FilterKeepsRealCrossingsAndDropsStretchesAlongTheLine)
 {
     struct Case {
@@ -825,22 +837,75 @@ TEST_F(FaceSplit, FilterKeepsRealCrossingsAndDropsStretchesAlongTheLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Test_block b;
-        const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
-        const int surface = add_bilinear_psurface(b, O, X, Y);
-        const int np = static_cast<int>(c.uv.size() / 2);
-        std::vector<double> xyz, knots;
-        for (int i = 0; i < np; ++i) xyz.insert(xyz.end(), {c.uv[2 * i], c.uv[2 * i + 1], 0.0}), knots.push_back(i);
-        const int curve = add_pcurve_curve(b, 1, xyz, knots);
-        const double p0[3] = {xyz[0], xyz[1], 0}, p1[3] = {xyz[3 * np - 3], xyz[3 * np - 2], 0};
-        const int edge = add_edge(b, curve, add_vertex(b, p0), add_vertex(b, p1));
-        const int face = add_face(b, surface, {{{edge, 1}}});
-        at<Gco_face>(b, face)->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+        const int face = polyline_face(b, c.uv, nullptr);
         std::vector<double> p = c.params;
         int count = static_cast<int>(p.size());
         ASSERT_EQ(filter_iso_split_params(&b.block, face, 0, 1, 0.5, 2e-5, &count, p.data()), 0);
         p.resize(static_cast<size_t>(count));
         EXPECT_EQ(p, c.kept);
     }
+    // A geometry curve that cannot be projected onto fails the filter and
+    // leaves the crossings as they were.
+    Test_block b;
+    int edge = -1;
+    const int face = polyline_face(b, cases[1].uv, &edge);
+    at<Gco_edge>(b, edge)->curvid = at<Gco_face>(b, face)->surfid;
+    std::vector<double> p = {1, 2};
+    int count = 2;
+    EXPECT_EQ(filter_iso_split_params(&b.block, face, 0, 1, 0.5, 2e-5, &count, p.data()), -1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(p, (std::vector<double>{1, 2}));
+}
+
+TEST_F(FaceSplit, SplitNearAJointIsWeighedIn3D)
+{
+    // 5e-5 along the bottom edge: inside a hundred end tolerances of its
+    // start, so the distance to the corner (5e-5) against 2.2 gaps decides
+    // between a split and a joint moved onto the split point.
+    struct Case {
+        double gap;
+        int result;
+        double joint_u;   // the corner joint of slots 3 and 0 afterwards
+    } cases[] = {{1e-5, 1, 0.0}, {1e-4, 0, 5e-5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gap);
+        Test_block b;
+        const Square m = build_square(b, false);
+        const double t = 5e-5, uv[3] = {t, 0, 0};
+        const int curve = at<Gco_edge>(b, m.edges[0])->curvid;
+        EXPECT_EQ(check_edge_split_param(&b.block, m.face, 0, 0, t, curve, t, c.gap, uv), c.result);
+        Gco_face *f = at<Gco_face>(b, m.face);
+        double p[2], q[2];
+        uv_point(f->edgecurve[0], 0, p);
+        uv_point(f->edgecurve[3], -1, q);
+        EXPECT_DOUBLE_EQ(p[0], c.joint_u);
+        EXPECT_DOUBLE_EQ(q[0], c.joint_u);
+        EXPECT_DOUBLE_EQ(q[1], 0.0);
+    }
+    // A curve parameter beyond the geometry curve is a failure.
+    Test_block b;
+    const Square m = build_square(b, false);
+    const double uv[3] = {0.5, 0, 0};
+    EXPECT_EQ(check_edge_split_param(&b.block, m.face, 0, 0, 0.5, at<Gco_edge>(b, m.edges[0])->curvid, 1.5, 0.0, uv),
+              -1);
+}
+
+TEST_F(FaceSplit, SurfacesThatCannotBeEvaluatedAreReported)
+{
+    Test_block b;
+    const double origin[3] = {0, 0, 0};
+    const int not_a_surface = add_vertex(b, origin), pole = add_vertex(b, origin);
+    const int face = add_face(b, not_a_surface, {{{-pole, 1}}, {{0, 1}, {0, 1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    f->edgecurve[1] = uv_line(0, 0, 1, 0);
+    f->edgecurve[2] = uv_line(1, 0, 0, 0);
+    const double range[4] = {0, 0, 1, 1};
+    EXPECT_EQ(set_vertex_loop_domain_lines(&b.block, f, range, 1), -1);
+    EXPECT_NE(progress_text().find("Error in processing vertex loop domain surface id " +
+                                   std::to_string(not_a_surface) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(shift_split_curves_into_period(&b.block, face, 1), -1);
+    EXPECT_NE(progress_text().find("Error in check for closed surface for edge split\n"), std::string::npos);
 }
 
 TEST(FaceSplitPieces, ClampPullsStrayPointsToTheCurvesSide)
@@ -1063,6 +1128,19 @@ TEST(FaceSplitPieces, PartialPsurfaceCopyKeepsTheSurface)
     ASSERT_EQ(eval_psurface_points(ref, 1, uv, a), 0);
     ASSERT_EQ(eval_psurface_points(part, 1, uv, c), 0);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], c[k], 1e-9);
+    // A strip too thin to trim: the reduced surface comes back untrimmed,
+    // only the spans that lie wholly outside the box left out.
+    Gco_psurface *strip = copy_partial_psurface(ref, 20.00001, 20.00002, -1, 100);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->ncols, 6);
+    EXPECT_EQ(strip->nrows, ref->nrows);
+    EXPECT_EQ(strip->uknots[0], 17.0);
+    EXPECT_EQ(strip->uknots[7], 24.0);
+    const double in_strip[2] = {20.000015, 22.5};
+    ASSERT_EQ(eval_psurface_points(ref, 1, in_strip, a), 0);
+    ASSERT_EQ(eval_psurface_points(strip, 1, in_strip, c), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], c[k], 1e-9);
+    free_psurface(&strip);
     Gco_psurface *none = nullptr;
     EXPECT_EQ(copy_partial_psurface(none, 0, 1, 0, 1), nullptr);
     free_psurface(&part);

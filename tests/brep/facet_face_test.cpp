@@ -41,7 +41,47 @@ protected:
         Progress_fixture::TearDown();
     }
     std::string dump(GCO_block_struct *block);
+    struct Initialised_face;
+    void initialise_psurface_face(Initialised_face &f);
 };
+
+// A four-edge psurface face copied into a work block and initialised for
+// facetting, with the facet attributes of its solid, face and edges read
+// back; everything is freed at the end of the test.
+struct FacetFace::Initialised_face {
+    Test_block b;
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1, face = -1, nfaces = 0, nedges = 0, *ids = nullptr;
+    Ogl_surface_block block{};
+    std::vector<Ogl_edge_record> edges;
+    ~Initialised_face()
+    {
+        std::free(block.loop_edges);
+        std::free(block.edges);
+        for (Ogl_edge_record &e : edges) {
+            std::free(e.params);
+            std::free(e.uv);
+            std::free(e.point_ids);
+        }
+        std::free(ids);
+        free_gco_block(&work);
+    }
+};
+
+void FacetFace::initialise_psurface_face(Initialised_face &f)
+{
+    const Brep_model m = build_psurface_face(f.b, 2);
+    ASSERT_EQ(copy_face_to_work_block(f.b.data(), m.faces[0], 0, &f.work, &f.solid), 0);
+    ASSERT_EQ(prepare_face_block_for_facets(&f.work, f.solid), 0) << progress_text();
+    ASSERT_EQ(init_ogl_fsurf(f.work.gco_data, f.solid), 0) << progress_text();
+    Gco_data *g = f.work.gco_data;
+    ASSERT_EQ(read_ogl_solid_attributes(g, f.solid, &f.nfaces, &f.nedges, &f.ids), 0);
+    ASSERT_EQ(f.nedges, 4);
+    f.face = static_cast<Gco_brep *>(g[f.solid].entity)->faceid[0];
+    ASSERT_EQ(read_ogl_face_attributes(g, 1, &f.face, &f.block), 0);
+    f.edges.assign(4, Ogl_edge_record{});
+    ASSERT_EQ(read_ogl_edge_attributes(g, 4, f.ids, f.edges.data()), 0);
+}
 
 // Frees the result at the end of a test.
 struct Result {
@@ -615,21 +655,12 @@ TEST_F(FacetFace, EdgeWithoutAFaceStopsTheRecords)
 
 TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
 {
-    Test_block b;
-    const Brep_model m = build_psurface_face(b, 2);
-    GCO_block_struct work{nullptr, 0, 0, 6};
-    int solid = -1;
-    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
-    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
-    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
-    Gco_data *g = work.gco_data;
-    int nfaces = 0, nedges = 0, *ids = nullptr;
-    ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
-    EXPECT_EQ(nfaces, 1);
-    ASSERT_EQ(nedges, 4);
-    const int face = static_cast<Gco_brep *>(g[solid].entity)->faceid[0];
-    Ogl_surface_block block{};
-    ASSERT_EQ(read_ogl_face_attributes(g, 1, &face, &block), 0);
+    Initialised_face f;
+    ASSERT_NO_FATAL_FAILURE(initialise_psurface_face(f));
+    Gco_data *g = f.work.gco_data;
+    const int solid = f.solid, face = f.face, *ids = f.ids;
+    const Ogl_surface_block &block = f.block;
+    EXPECT_EQ(f.nfaces, 1);
     ASSERT_EQ(block.nloops, 1);
     EXPECT_EQ(block.loop_edges[0], 4);
     std::vector<int> sorted(block.edges, block.edges + 4);
@@ -644,23 +675,77 @@ TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
     int position = -1;
     EXPECT_EQ(find_attribute(g, solid, OGL_ATTR_SOLID_HEADER, &position), 0);
     EXPECT_EQ(find_attribute(g, face, OGL_ATTR_FACE_NEDGES, &position), 0);
-    std::vector<Ogl_edge_record> edges(4);
-    ASSERT_EQ(read_ogl_edge_attributes(g, 4, ids, edges.data()), 0);
-    for (const Ogl_edge_record &e : edges) {
+    for (const Ogl_edge_record &e : f.edges) {
         EXPECT_GE(e.npoints, 2);
         EXPECT_EQ(e.face[1], -1);
         EXPECT_EQ(e.block[0], 0);
         EXPECT_EQ(e.block[1], -1);
     }
-    std::free(block.loop_edges);
-    std::free(block.edges);
-    for (Ogl_edge_record &e : edges) {
-        std::free(e.params);
-        std::free(e.uv);
-        std::free(e.point_ids);
+}
+
+TEST_F(FacetFace, BoundaryPolygonRunsRoundTheLoopThroughTheEdgePoints)
+{
+    Initialised_face f;
+    ASSERT_NO_FATAL_FAILURE(initialise_psurface_face(f));
+    Gco_data *g = f.work.gco_data;
+    Ogl_surface_block &block = f.block;
+    std::vector<Ogl_edge_record> &edges = f.edges;
+
+    double *points = nullptr, area = 0.0;
+    int *codes = nullptr, *indices = nullptr, *starts = nullptr, n = 0, e = 0;
+    ASSERT_EQ(build_face_boundary_polygon(&block, 0, edges.data(), &points, &codes, &indices, &starts, &n, &e, &area),
+              0);
+    // Every edge gives its points but the last, which the next edge starts with.
+    int expected = 0, last_id = 0;
+    std::vector<int> all;
+    for (const Ogl_edge_record &r : edges) {
+        expected += r.npoints - 1;
+        all.insert(all.end(), r.point_ids, r.point_ids + r.npoints);
     }
-    std::free(ids);
-    free_gco_block(&work);
+    EXPECT_EQ(n, expected);
+    EXPECT_EQ(e, 4);
+    EXPECT_EQ(codes[0], -1);
+    for (int i = 1; i < n; ++i) EXPECT_EQ(codes[i], 1) << i;
+    EXPECT_EQ(starts[0], 0);
+    for (int q = 1; q < 4; ++q) EXPECT_GT(starts[q], std::abs(starts[q - 1])) << q;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<int> seen(indices, indices + n);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, all);
+    last_id = all.back();
+    // Each polygon point is the (u,v) an edge holds for that facet point
+    // (at a vertex the two edges' values differ by a rounding), and the loop
+    // runs counter-clockwise.
+    for (int i = 0; i < n; ++i) {
+        bool found = false;
+        for (const Ogl_edge_record &r : edges)
+            for (int k = 0; k < r.npoints; ++k)
+                found = found || (r.point_ids[k] == indices[i] && std::fabs(points[2 * i] - r.uv[2 * k]) < 1e-7 &&
+                                  std::fabs(points[2 * i + 1] - r.uv[2 * k + 1]) < 1e-7);
+        EXPECT_TRUE(found) << i << ": " << points[2 * i] << ", " << points[2 * i + 1];
+    }
+    EXPECT_EQ(is_boundary_anticlockwise(points, n), 0);
+    EXPECT_LT(area, 0.0);
+
+    // Neighbours share only their vertex, which the edge before is not
+    // tested against: no edge lends another a point.
+    Facet_point_set set{};
+    ASSERT_EQ(alloc_facet_points(&set, last_id + 1, 1, 4), 0);
+    set.npoints = last_id + 1;
+    for (const Ogl_edge_record &r : edges)
+        for (int i = 0; i < r.npoints; ++i)
+            ASSERT_EQ(eval_curve_points(g, r.curve, 1, &r.params[i], 0, set.points[r.point_ids[i]].xyz), 0);
+    std::vector<int> before;
+    for (const Ogl_edge_record &r : edges) before.push_back(r.npoints);
+    ASSERT_EQ(add_edge_points_from_touching_edges(g, &block, 0, 4, edges.data(), 1, &set), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(edges[k].npoints, before[k]) << k;
+
+    free_facet_point_set(&set);
+    std::free(points);
+    std::free(codes);
+    std::free(indices);
+    std::free(starts);
 }
 
 TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)

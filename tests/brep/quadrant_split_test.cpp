@@ -616,4 +616,103 @@ TEST_F(FreeEdgeErrors, ChainsThatReachNoCorner)
     EXPECT_NE(progress_text().find("Error in trace of free edge - incomplete trace\n"), std::string::npos);
 }
 
+// ---- corner vertices ----------------------------------------------------------------------------------------
+
+class CornerVertices : public Progress_fixture {};
+
+TEST_F(CornerVertices, FromCurveEndsOnTheCornersOrMadeOnTheSurface)
+{
+    open_progress("corner_vertices.txt", false);
+    Test_block b;
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    const int v0 = add_vertex(b, org), v1 = add_vertex(b, org), v2 = add_vertex(b, org), v3 = add_vertex(b, org);
+    const int v4 = add_vertex(b, org);
+    const int e0 = add_edge(b, 0, v0, v1), e1 = add_edge(b, 0, v2, v3);
+    // A forward edge, a reversed edge, a slot without an edge and a vertex loop.
+    const int face = add_face(b, plane, {{{e0, 1}, {e1, -1}, {0, 1}, {-v4, 1}}});
+    Gco_face *f = static_cast<Gco_face *>(b.data()[face].entity);
+    // RANGE: umin 0, vmin 10, umid 1, vmid 11, umax 2, vmax 12. Per curve
+    // the start and end codes and their line parameters.
+    const int codes[8] = {3, 2, 4, 1, 6, 0, 6, 0};
+    const double params[8] = {11, 0, 1, 11, 1, 0, 1, 0};
+    int corners[4] = {7, 7, 7, 7};
+    find_grid_corner_vertices(f, 4, RANGE, b.data(), codes, params, corners);
+    // Curve 0 starts at (umid, vmid) and ends at (umin, vmin); curve 1 (used
+    // reversed) ends at (umin, vmid); (umid, vmax) is corner 1 once the slot
+    // without an edge has given nothing.
+    EXPECT_EQ(corners[3], v0);
+    EXPECT_EQ(corners[0], v1);
+    EXPECT_EQ(corners[2], v2);
+    EXPECT_EQ(corners[1], v4);
+    const int only_bare[8] = {0, 0, 0, 0, 6, 0, 0, 0};
+    find_grid_corner_vertices(f, 4, RANGE, b.data(), only_bare, params, corners);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(corners[c], -1) << c;
+
+    // Made on the surface: (umin, vmin), (umid, vmin), (umin, vmid), (umid, vmid).
+    ASSERT_EQ(grow_gco_data(&b.block, 10), 0);
+    int search = b.block.num_ents, next = b.block.num_ents;
+    ASSERT_EQ(create_grid_corner_vertices(RANGE, b.data(), &search, &next, plane, corners), 0);
+    const double uv[4][2] = {{0, 10}, {1, 10}, {0, 11}, {1, 11}};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        double P[3];
+        ASSERT_EQ(eval_surface_points(b.data(), plane, 1, uv[c], P), 0);
+        const Gco_vertex *v = static_cast<const Gco_vertex *>(b.data()[corners[c]].entity);
+        ASSERT_NE(v, nullptr);
+        for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(v->org[k], P[k]);
+        EXPECT_EQ(v->ncurves, 0);
+        EXPECT_EQ(b.data()[corners[c]].header->entity_type, GCO_VERTEX);
+    }
+    // A curve's start point, with the surface's he_id and the given solid.
+    Gco_pcurve *line = nullptr;
+    ASSERT_NE(create_uv_line_pcurve(1.5, 10.5, 0, 10, &line), nullptr);
+    int vertex = -1;
+    ASSERT_EQ(create_curve_start_vertex(b.data(), &search, &next, plane, 0, line, &vertex), 0);
+    const double start_uv[2] = {1.5, 10.5};
+    double S[3];
+    ASSERT_EQ(eval_surface_points(b.data(), plane, 1, start_uv, S), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(static_cast<const Gco_vertex *>(b.data()[vertex].entity)->org[k], S[k]);
+    EXPECT_EQ(b.data()[vertex].he_id, b.data()[plane].he_id);
+    free_pcurve(&line);
+    EXPECT_EQ(create_curve_start_vertex(b.data(), &search, &next, plane, 0, nullptr, &vertex), -1);
+
+    // A surface that cannot be evaluated makes no corner.
+    EXPECT_EQ(create_grid_corner_vertices(RANGE, b.data(), &search, &next, v0, corners), -1);
+    EXPECT_NE(progress_text().find("Error in evaluation of surface for vertex definition\n"), std::string::npos);
+    Gco_face *piece = create_face(GCO_CREATE_FACE, 0, 0, 1, 1, 1);
+    piece->nedges[0] = 1;
+    Grid_edge_table edges;
+    int unknown[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(add_grid_edge(0, 1, 2, RANGE, v0, 1, unknown, b.data(), &search, &next, v0, face, &edges, piece, 0), -1);
+    EXPECT_NE(progress_text().find("Error in evaluation of vertex coordinates\n"), std::string::npos);
+    EXPECT_EQ(unknown[1], -1);
+    EXPECT_TRUE(edges.empty());
+    free_face(&piece);
+    b.block.num_ents = next;
+}
+
+TEST_F(FreeEdgeErrors, QuadrantWithoutItsFarSide)
+{
+    open_progress("free_edge_far_side.txt", false);
+    Test_block b;
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    const int face = add_face(b, plane, {{{0, 1}}});
+    const int corners[4] = {21, 22, 23, 24};
+    int corner_ids[4] = {21, 22, 23, 24};
+    // One free edge from corner 0 to corner 1 along v = vmin: the side from
+    // corner 0 is made anew, but the side opposite the edge exists nowhere.
+    Grid_edge_table table = {{corners[0], corners[1], 1, 5, 2}};
+    int search = b.block.num_ents, next = b.block.num_ents;
+    std::vector<double> offsets;
+    std::vector<int> faces, quadrants;
+    EXPECT_EQ(create_free_edge_faces(&table, corner_ids, b.data(), face, plane, &search, &next, RANGE, &offsets,
+                                     &faces, &quadrants),
+              -1);
+    EXPECT_NE(progress_text().find("Failure to locate edges for free edge face\n"), std::string::npos);
+    EXPECT_TRUE(faces.empty());
+    EXPECT_EQ(next, b.block.num_ents);
+}
+
 }  // namespace quadrant_split_test

@@ -109,6 +109,32 @@ TEST(BezierSegments, RationalQuarterCirclesBecomePolynomialsOfOneDegreeWithinTol
     EXPECT_NEAR(s.points[3 * s.degree + 1], 1.0, 1e-12);
 }
 
+TEST(BezierSegments, EarlierSegmentsAreRefittedToTheDegreeALaterOneNeeded)
+{
+    // A straight span (a cubic fits it at once) and then a quarter circle
+    // about (2, 1), which needs a higher degree: the line is fitted again
+    // at that degree, so that every segment has the same one.
+    const double h = std::sqrt(0.5);
+    const std::vector<double> P = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 3, 1, 0};
+    const std::vector<double> W = {1, 1, 1, h, 1};
+    const std::vector<double> K = {0, 0, 1, 1, 2, 2};
+    Segments s;
+    ASSERT_EQ(bspline_to_bezier_segments(P.data(), 5, 2, K.data(), 1, W.data(), 1e-5, &s.points, &s.breaks, &s.n,
+                                         &s.degree),
+              0);
+    ASSERT_EQ(s.n, 2);
+    EXPECT_GT(s.degree, 3);
+    EXPECT_LE(s.degree, 9);
+    for (int i = 0; i <= 20; ++i) {
+        double line[3], arc[3];
+        bezier_point(s.points, s.degree, i / 20.0, line);
+        bezier_point(s.points + 3 * (s.degree + 1), s.degree, i / 20.0, arc);
+        EXPECT_NEAR(line[1], 0.0, 1e-9) << i;
+        EXPECT_NEAR(line[0], 2.0 * i / 20.0, 1e-9) << i;
+        EXPECT_NEAR(std::hypot(arc[0] - 2.0, arc[1] - 1.0), 1.0, 2e-5) << i;
+    }
+}
+
 TEST(BezierSplit, HalvesShareThePointAndFollowTheSegment)
 {
     const double P[12] = {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0};
