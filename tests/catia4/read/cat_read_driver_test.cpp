@@ -107,7 +107,10 @@ TEST_F(Read_driver_test, CountsSizeTheBlock)
     end_cat_read();
 
     struct Case { const char *qrn; int bytes; };
-    const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40}};
+    // Any factor above 0 counts, however large; one too large for any block
+    // leaves the estimate to the first smaller try, the element count.
+    const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40},      {"1001", 2002100 * 40},
+                          {"0", 6100 * 40},      {"-4", 6100 * 40},     {"99999999999999", 2000 * 40}};
     for (const Case &c : cases) {
         Scoped_env qrn("QRN_KS_COUNT", c.qrn);
         open_progress("slots.log", false);
@@ -167,6 +170,45 @@ TEST_F(Read_driver_test, CurrentLayerFilterSwitchesItsLayers)
     const std::string text = progress_text();
     EXPECT_TRUE(contains(text, "Layer filter CURRENT WORK SPACE applied\n")) << text;
     EXPECT_TRUE(contains(text, "Off layers\n")) << text;
+}
+
+// The named filter: the model's filter elements (type -5, in the ring of
+// element list 1) are searched by ident; the first whose ident begins the
+// filter name gives the layers. A filter of another name is passed over.
+TEST_F(Read_driver_test, NamedLayerFilterSwitchesItsLayers)
+{
+    struct Case { const char *mask; int value; const char *heading; };
+    const Case cases[] = {{"ON FILTER SHEET_A\n", 1, "On layers\n"}, {"ONLY FILTER SHEET_A\n", 2, "On layers\n"},
+                          {"OFF FILTER SHEET_A\n", 0, "Off layers\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        Cat_model_image m = points_model(1);
+        // Layer bits: a clear bit is a layer of the filter.
+        auto filter = [&](const std::string &ident, std::vector<int> layers) {
+            Cat_subrecord bits{2, Cat_bytes(32, 0xFF)};
+            for (int layer : layers) bits.data[layer / 8] &= static_cast<unsigned char>(~(0x80u >> (layer % 8)));
+            return cat_add_element(m, 251, 0, 0, {cat_ident_subrecord(m, ident), bits}).index;
+        };
+        const int other = filter("SHEET_B", {1, 2});
+        const int wanted = filter("SHEET_A", {3, 7, 200});
+        const int head = cat_add_element(m, 0, 0, 0).index;
+        cat_set_ring_next(m, head, other);
+        cat_set_ring_next(m, other, wanted);
+        cat_set_ring_next(m, wanted, 0);
+        cat_set_model_word(m, 872, static_cast<uint32_t>(head));
+        open_progress("named_filter.log", false);
+        apply_mask_file(c.mask);
+        ASSERT_EQ(entmask[MASK_FILTER], c.value);
+        for (int k = 0; k < CAT_LAYER_COUNT; ++k) laymask[k] = 5;
+        ASSERT_EQ(read_model(write_model("named_filter.model", m)), 0);
+        for (int layer : {3, 7, 200}) EXPECT_EQ(laymask[layer], c.value) << layer;
+        for (int layer : {1, 2, 4}) EXPECT_EQ(laymask[layer], 5) << layer;
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, "Layer filter SHEET_A applied\n")) << text;
+        EXPECT_TRUE(contains(text, c.heading)) << text;
+        EXPECT_TRUE(contains(text, "3 7 200  \n")) << text;
+        free_block();
+    }
 }
 
 TEST_F(Read_driver_test, DittoAndSolidCounts)
