@@ -194,7 +194,7 @@ TEST_F(Read_driver_test, NamedLayerFilterSwitchesItsLayers)
         const int head = cat_add_element(m, 0, 0, 0).index;
         cat_set_ring_next(m, head, other);
         cat_set_ring_next(m, other, wanted);
-        cat_set_ring_next(m, wanted, 0);
+        cat_set_ring_next(m, wanted, 1);   // INDEX pointer 1: the end of the list
         cat_set_model_word(m, 872, static_cast<uint32_t>(head));
         open_progress("named_filter.log", false);
         apply_mask_file(c.mask);
