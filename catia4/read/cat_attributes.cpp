@@ -275,30 +275,33 @@ void copy_text(char *out, size_t size, const char *text)
 }
 
 // ---- attribute makers --------------------------------------------------------------------------
+// The reader's makers take the entity record and the attribute's name only:
+// code, class and flag are those of every CATIA attribute. They share their
+// names with the GCO layer's general makers, which they call qualified.
 
 void cut_name(char *out, const char *name)
 {
     std::snprintf(out, ATTR_NAME_SIZE, "%.*s", ATTR_NAME_SIZE - 1, name);
 }
 
-void add_cat_text_attribute(Gco_data *record, const char *name, const char *text)
+void add_text_attribute(Gco_data *record, const char *name, const char *text)
 {
     if (!name || !text) return;
     char cut[ATTR_NAME_SIZE];
     cut_name(cut, name);
-    add_text_attribute(record, 0, CAT_ATTRIBUTE_CODE, cut, text);
+    ::add_text_attribute(record, 0, CAT_ATTRIBUTE_CODE, cut, text);
     if (cat_debug_level == 5) print_progress_info("INFO: Added Attibute %s %s\n", cut, text);
 }
 
-void add_cat_int_attribute(Gco_data *record, const char *name, int value)
+void add_int_attribute(Gco_data *record, const char *name, int value)
 {
     char cut[ATTR_NAME_SIZE];
     cut_name(cut, name);
-    add_int_attribute(record, 0, CAT_ATTRIBUTE_CODE, cut, value);
+    ::add_int_attribute(record, 0, CAT_ATTRIBUTE_CODE, cut, value);
     if (cat_debug_level == 5) print_progress_info("INFO: Added Attibute %s %d\n", cut, value);
 }
 
-void add_cat_real_attribute(Gco_data *record, const char *name, double value)
+void add_real_attribute(Gco_data *record, const char *name, double value)
 {
     char cut[ATTR_NAME_SIZE];
     cut_name(cut, name);
@@ -313,41 +316,41 @@ void copy_one_attribute(int element, int kind, int number, Gco_data *record)
     if (kind == 1) {
         int count = 0;
         if (get_discrete_attr_def(number, &count, ident, value) != 0) return;
-        add_cat_text_attribute(record, ident, value);
+        add_text_attribute(record, ident, value);
         std::snprintf(name, sizeof name, "%s : NBVAL", ident);
-        add_cat_int_attribute(record, name, count);
+        add_int_attribute(record, name, count);
         for (int i = 1; i <= count; ++i) {
             char text[71];
             if (get_discrete_attr_value(number, i, text) != 0) continue;
             std::snprintf(name, sizeof name, "%s : VALUE %d", ident, i);
-            add_cat_text_attribute(record, name, text);
+            add_text_attribute(record, name, text);
         }
     } else if (kind == 2) {
         char unit[9];
         if (get_numeric_attr_def(number, unit, ident, value) != 0) return;
-        add_cat_text_attribute(record, ident, value);
+        add_text_attribute(record, ident, value);
         std::snprintf(name, sizeof name, "%s : UNIT", ident);
-        add_cat_text_attribute(record, name, unit);
+        add_text_attribute(record, name, unit);
         int found = 0, status = 0;
         double real = 0.0;
         get_numeric_attr_value(&element, &number, &found, &real, &status);
         if (found == 1 && status == 0) {
             std::snprintf(name, sizeof name, "%s : VALUE", ident);
-            add_cat_real_attribute(record, name, real);
+            add_real_attribute(record, name, real);
         }
     } else if (kind == 3) {
         if (get_text_attr_def(number, ident, value) != 0) return;
-        add_cat_text_attribute(record, ident, value);
+        add_text_attribute(record, ident, value);
         int found = 0, status = 0;
         char text[ATTR_TEXT_VALUE_SIZE] = "";
         get_text_attr_value(&element, &number, &found, text, &status);
         if (found == 1) {
             std::snprintf(name, sizeof name, "%s : VALUE", ident);
-            add_cat_text_attribute(record, name, text);
+            add_text_attribute(record, name, text);
         }
     } else {
         if (get_binary_attr_def(number, ident, value) != 0) return;
-        add_cat_text_attribute(record, ident, value);
+        add_text_attribute(record, ident, value);
     }
 }
 

@@ -375,6 +375,18 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 // An interface call that the reader does not provide: every output and
 // status keeps what the caller gave it.
 void cat_noop(const void *a, const void *b, const void *c, const void *d);
+// Interface calls whose work the reader does not need, only their answer:
+// each sets its status to 0 (the number is that of its arguments). The
+// model-file allocation of an open is one of them (five), the ditto
+// readers' calls another (seven); the file step of the model open answers
+// nothing at all.
+void cat_noop_ier3(const void *a, const void *b, int *ier);
+void cat_noop_ier4(const void *a, const void *b, const void *c, int *ier);
+void cat_noop_ier5(const void *a, const void *b, const void *c, const void *d, int *ier);
+void cat_noop_ier6(const void *a, const void *b, const void *c, const void *d, const void *e, int *ier);
+void cat_noop_ier7(const void *a, const void *b, const void *c, const void *d, const void *e, const void *f,
+                   int *ier);
+void cat_noop_file4(const void *file, const void *model, const void *text, const void *number);
 void get_primitive_ident(const int *model, const int *primitive, const void *spare1,
                          int *length, const void *spare2, int *ier);
 void get_primitive_active(const int *model, const int *primitive, int *inactive, int *ier);

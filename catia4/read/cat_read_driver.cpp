@@ -153,8 +153,13 @@ long long slot_count(int count, int data_end)
 {
     const long long c = count;
     if (const char *value = plat_getenv("QRN_KS_COUNT")) {
-        const long n = std::strtol(value, nullptr, 10);
-        return (n > 0 && n <= 1000 ? n : 3) * c + 100;
+        const long long n = std::strtoll(value, nullptr, 10);
+        if (n <= 0) return 3 * c + 100;
+        // A factor too large to size any block saturates the estimate: the
+        // allocation then cannot be made and the smaller tries follow, as
+        // for any estimate the memory does not hold.
+        if (c > 0 && n > (LLONG_MAX - 100) / c) return LLONG_MAX;
+        return n * c + 100;
     }
     if (data_end > 15000000) return 8 * c + 100;
     if (data_end > 10000000) return 5 * c + 100;

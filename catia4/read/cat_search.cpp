@@ -324,6 +324,15 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 // ---- calls with nothing to do ------------------------------------------------------------------
 
 void cat_noop(const void *, const void *, const void *, const void *) {}
+void cat_noop_ier3(const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier4(const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier5(const void *, const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier6(const void *, const void *, const void *, const void *, const void *, int *ier) { *ier = 0; }
+void cat_noop_ier7(const void *, const void *, const void *, const void *, const void *, const void *, int *ier)
+{
+    *ier = 0;
+}
+void cat_noop_file4(const void *, const void *, const void *, const void *) {}
 
 void get_primitive_ident(const int *model, const int *primitive, const void *spare1, int *length,
                          const void *spare2, int *ier)

@@ -8,6 +8,7 @@
 
 #include "brep/brep.h"
 #include "brep/hooks.h"
+#include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "geometry/surface_query.h"
 #include "platform/platform.h"
@@ -115,6 +116,10 @@ int main(int argc, char **argv)
     }
 
     print_run_header(argv, &positions, program_version);
+    // The mvs word says the input comes from an MVS host: its reals are IBM
+    // hexadecimal from the start, which the placements of an assembly file
+    // need, as no model header has been read when they are taken.
+    cat_mvs_part = translator_options.mvs ? 1 : 0;
 
     const char *input_path = argv[positions.input];
     const char *input_name = input_path;

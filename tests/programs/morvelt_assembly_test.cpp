@@ -3,11 +3,13 @@
 // structure exploded into placed entities for the database.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "tests/support/cat_assembly_builder.h"
 #include "tests/support/cat_model_builder.h"
+#include "platform/icem/dbasis.h"
 #include "platform/platform.h"
 #include "runtime/traps.h"
 #include "tests/support/program_runner.h"
@@ -52,6 +54,56 @@ TEST(MorveltAssembly, NestedAssemblyPlacedTwiceAndAMissingPart)
     EXPECT_TRUE(contains(r.progress, "Error: Failed to locate catia model lost.model")) << r.progress;
     EXPECT_TRUE(contains(r.progress, " left from file sub.asm")) << r.progress;
     EXPECT_TRUE(contains(r.progress, " right from file sub.asm")) << r.progress;
+}
+
+// The positions of the points of a database morvelt wrote.
+std::vector<std::array<double, 3>> database_points(const std::string &path)
+{
+    DbasisMApplication reader(nullptr, DbasisAllocationScheme(0), "readback", "Korvale", "27.0.001", nullptr, nullptr);
+    DbasisErrorDescription err;
+    DbasisDatabase *db = reader.open_database(&err, nullptr, path.c_str(), 1, nullptr);
+    EXPECT_NE(db, nullptr) << err.get_message();
+    std::vector<std::array<double, 3>> points;
+    if (!db) return points;
+    IcArray<DbasisRelPtr> list;
+    db->get_entities(0, list);
+    for (int i = 0; i < list.get_size(); ++i) {
+        DbasisEntity e = DbasisEntity::cast(list[i]);
+        if (e.get_entity_type() != DBASIS_POINT) continue;
+        const double *p = DbasisPoint::cast(e).get_position_ptr();
+        points.push_back({p[0], p[1], p[2]});
+    }
+    return points;
+}
+
+// Files from an MVS host, named so on the command line: the placements of
+// every assembly level are IBM reals, read so before any model header has
+// said what the part is. The part's point goes through the middle level's
+// turn about z and the top's turn about x.
+TEST(MorveltAssembly, MvsPlacementsOfTwoLevelsPlaceThePart)
+{
+    Scratch_dir dir("morvelt_assembly_mvs");
+    Cat_wire_element point{Cat_wire_kind::point, "P1", 1, 2};
+    point.xyz = {102.25, 1.5, -3};
+    cat_write_bytes(dir.file("part.model"), cat_model_file_bytes({cat_wire_model("PART", {point}, 1)}));
+    cat_write_bytes(dir.file("sub.asm"), cat_assembly_file("SUB", {cat_asm_component("PART", "p", "part.model")}, 1).bytes);
+    Cat_asm_component sub = cat_asm_component("SUBASM", "turned", "sub.asm", "SUB");
+    const double about_z[12] = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 0, 0};
+    std::copy(about_z, about_z + 12, sub.transform);
+    cat_write_bytes(dir.file("mid.asm"), cat_assembly_file("MID", {sub}, 1).bytes);
+    Cat_asm_component mid = cat_asm_component("MIDASM", "raised", "mid.asm", "MID");
+    const double about_x[12] = {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 100};
+    std::copy(about_x, about_x + 12, mid.transform);
+    cat_write_bytes(dir.file("top.asm"), cat_assembly_file(TOP_CODE, {mid}, 1).bytes);
+
+    const Morvelt_run r = run_morvelt(dir, dir.file("top.asm"), {"mvs", "search_path", dir.path});
+    ASSERT_EQ(r.run.exit_code, 0) << r.progress;
+    const std::vector<std::array<double, 3>> points = database_points(dir.file("out.sea"));
+    ASSERT_EQ(points.size(), 1u) << r.progress;
+    // (102.25, 1.5, -3) turned about z and moved: (8.5, 102.25, -3); turned
+    // about x and raised: (8.5, 3, 202.25).
+    const double expected[3] = {8.5, 3, 202.25};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[0][k], expected[k], 1e-9) << k;
 }
 
 TEST(MorveltAssembly, SessionOfOneModelInstancedThreeTimes)

@@ -107,7 +107,10 @@ TEST_F(Read_driver_test, CountsSizeTheBlock)
     end_cat_read();
 
     struct Case { const char *qrn; int bytes; };
-    const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40}};
+    // Any factor above 0 counts, however large; one too large for any block
+    // leaves the estimate to the first smaller try, the element count.
+    const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40},      {"1001", 2002100 * 40},
+                          {"0", 6100 * 40},      {"-4", 6100 * 40},     {"99999999999999", 2000 * 40}};
     for (const Case &c : cases) {
         Scoped_env qrn("QRN_KS_COUNT", c.qrn);
         open_progress("slots.log", false);
@@ -167,6 +170,89 @@ TEST_F(Read_driver_test, CurrentLayerFilterSwitchesItsLayers)
     const std::string text = progress_text();
     EXPECT_TRUE(contains(text, "Layer filter CURRENT WORK SPACE applied\n")) << text;
     EXPECT_TRUE(contains(text, "Off layers\n")) << text;
+}
+
+// The named filter: the model's filter elements (type -5, in the ring of
+// element list 1) are searched by ident; the first whose ident begins the
+// filter name gives the layers. A filter of another name is passed over.
+TEST_F(Read_driver_test, NamedLayerFilterSwitchesItsLayers)
+{
+    struct Case { const char *mask; int value; const char *heading; };
+    const Case cases[] = {{"ON FILTER SHEET_A\n", 1, "On layers\n"}, {"ONLY FILTER SHEET_A\n", 2, "On layers\n"},
+                          {"OFF FILTER SHEET_A\n", 0, "Off layers\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        // The filters looked at are bounded by the element count: three.
+        Cat_model_image m = points_model(3);
+        // Layer bits: a clear bit is a layer of the filter.
+        auto filter = [&](const std::string &ident, std::vector<int> layers) {
+            Cat_subrecord bits{2, Cat_bytes(32, 0xFF)};
+            for (int layer : layers) bits.data[layer / 8] &= static_cast<unsigned char>(~(0x80u >> (layer % 8)));
+            return cat_add_element(m, 251, 0, 0, {cat_ident_subrecord(m, ident), bits}).index;
+        };
+        const int other = filter("SHEET_B", {1, 2});
+        const int wanted = filter("SHEET_A", {3, 7, 200});
+        const int head = cat_add_element(m, 0, 0, 0).index;
+        cat_set_ring_next(m, head, other);
+        cat_set_ring_next(m, other, wanted);
+        cat_set_ring_next(m, wanted, 1);   // INDEX pointer 1: the end of the list
+        cat_set_model_word(m, 872, static_cast<uint32_t>(head));
+        open_progress("named_filter.log", false);
+        apply_mask_file(c.mask);
+        ASSERT_EQ(entmask[MASK_FILTER], c.value);
+        for (int k = 0; k < CAT_LAYER_COUNT; ++k) laymask[k] = 5;
+        ASSERT_EQ(read_model(write_model("named_filter.model", m)), 0);
+        for (int layer : {3, 7, 200}) EXPECT_EQ(laymask[layer], c.value) << layer;
+        for (int layer : {1, 2, 4}) EXPECT_EQ(laymask[layer], 5) << layer;
+        const std::string text = progress_text();
+        EXPECT_TRUE(contains(text, "Layer filter SHEET_A applied\n")) << text;
+        EXPECT_TRUE(contains(text, c.heading)) << text;
+        EXPECT_TRUE(contains(text, "3 7 200  \n")) << text;
+        free_block();
+    }
+}
+
+// With the set option the entities read from the members of a named set
+// carry its name as "SET"; the master workspace's name and an unnamed ring
+// give nothing.
+TEST_F(Read_driver_test, SetNamesReachTheEntitiesOfTheirMembers)
+{
+    Cat_model_image m = cat_new_model("SETS");
+    auto point = [&](double x) {
+        const Cat_elem_ref p = cat_add_element(m, 1, 0, 0, {point_data(m, x, 0, 0)});
+        cat_set_index_layer(m, p.index, 1);
+        cat_set_index_graphics(m, p.index, 0x84, 0x05);
+        return p;
+    };
+    const Cat_elem_ref loose = point(1), in_pipe = point(2), in_mine = point(3), in_master = point(4);
+    const int ws = cat_add_workspace(m, {{loose.index}, {in_pipe.index}, {in_mine.index}, {in_master.index}});
+    const int pipe_set = static_cast<int>(cat_get_index_word(m, ws, 11) & 0xFFFFFF);
+    const int mine_set = static_cast<int>(cat_get_index_word(m, pipe_set, 11) & 0xFFFFFF);
+    const int master_set = static_cast<int>(cat_get_index_word(m, mine_set, 11) & 0xFFFFFF);
+    cat_add_data_record(m, pipe_set, {cat_ident_subrecord(m, "PIPE.12 ")});
+    cat_add_data_record(m, mine_set, {cat_ident_subrecord(m, "MY SET  ")});
+    cat_add_data_record(m, master_set, {cat_ident_subrecord(m, "*MASTER ")});
+    cat_set_master_workspace(m, ws);
+    translator_options.set_read = 1;
+    ASSERT_EQ(read_model(write_model("sets.model", m)), 0);
+
+    auto set_of = [&](int element) -> std::string {
+        for (int id = 0; id < block.num_ents; ++id) {
+            const Gco_data &r = block.gco_data[id];
+            if (r.he_id != element) continue;
+            if (!r.attributes) return "";
+            for (int k = 0; k < r.attributes->count; ++k)
+                if (r.attributes->records[k].code == 11001) return r.attributes->records[k].values[0].t;
+            return "";
+        }
+        return "(not read)";
+    };
+    EXPECT_EQ(set_of(in_pipe.element), "PIPE.12");
+    EXPECT_EQ(set_of(in_mine.element), "MY SET");
+    EXPECT_EQ(set_of(loose.element), "");
+    EXPECT_EQ(set_of(in_master.element), "");
+    const std::string text = progress_text();
+    EXPECT_FALSE(contains(text, "Error: Exceeded max set")) << text;
 }
 
 TEST_F(Read_driver_test, DittoAndSolidCounts)
