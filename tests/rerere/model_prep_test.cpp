@@ -235,6 +235,55 @@ TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
     EXPECT_EQ(count_in_progress("   3D edge 0 has DEG MULTS THROUGHOUT.\n"), 2);
 }
 
+TEST_F(Model_prep, ACornerPieceThatCannotBeCutIsACountedFailureThatLeavesTheCurveWhole)
+{
+    // The curve's trim ends a hair past its corner knot: the piece after the
+    // corner is too short to cut.
+    const auto corner_edge = [](Test_block &b, int *curve) {
+        *curve = add_two_span_curve(b, true);
+        Gco_pcurve *pc = static_cast<Gco_pcurve *>(b.data()[*curve].entity);
+        pc->extents[1] = 1.000000001;
+        pc->trim = 1;
+        const int face_id = *curve + 2;
+        const int faces[1] = {face_id};
+        const int vertices[2] = {-1, -1};
+        const int edge = b.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, *curve, 1, faces, vertices));
+        EXPECT_EQ(b.add(GCO_FACE, make_face(0, -1, {{edge}})), face_id);
+        return face_id;
+    };
+    {
+        Test_block block;
+        int curve = -1;
+        const int face_id = corner_edge(block, &curve);
+        const int before = block.block.num_ents;
+        int slot = 0, split = 0;
+        const int result = split_trimmed_edge_pcurve(&block.block, face_id, curve, &slot, &split);
+        EXPECT_NE(result, 0);
+        EXPECT_NE(result, -4);
+        EXPECT_NE(result, -5);
+        EXPECT_EQ(split, 0);
+        EXPECT_EQ(block.block.num_ents, before);
+        const Gco_pcurve *pc = static_cast<const Gco_pcurve *>(block.data()[curve].entity);
+        EXPECT_EQ(pc->extents[0], 0.0);
+        EXPECT_EQ(pc->extents[1], 1.000000001);
+        EXPECT_EQ(pc->npoints, 7);
+    }
+    // Inside the whole preparation the failure is reported and counted, and
+    // the write goes on.
+    int curve = -1;
+    const int face_id = corner_edge(model, &curve);
+    const int solid = add_solid(model, {face_id});
+    int errors = 0;
+    EXPECT_EQ(prepare_rerere_model(&model.block, &errors), 0);
+    EXPECT_GE(errors, 1);
+    EXPECT_EQ(rerere_error_flag, 1);
+    EXPECT_EQ(count_in_progress("  Error - whilst splitting edge 1 of gco Face " + std::to_string(face_id) + " .\n"), 1);
+    EXPECT_EQ(count_in_progress("Error - whilst splitting edges for gco solid " + std::to_string(solid) + " face " +
+                                std::to_string(face_id) + " for RERERE write\n"),
+              1);
+    EXPECT_EQ(count_in_progress("Memory allocation error\n"), 0);
+}
+
 TEST_F(Model_prep, SolidsThatNeedNoSeamCutPassValidation)
 {
     // Plane faces and a cylinder face within half its period need no cut.
