@@ -92,6 +92,9 @@ int merge_part_block(int detail, const char *part_name, GCO_block_struct *assemb
     if (!is_type(assembly, detail, GCO_DETAIL) || !part) return 0;
     const char *name = part_name ? part_name : "";
     const int first = assembly->num_ents;
+    // The block move (move_gco_block): the part's live entities go to the
+    // end of the assembly block, their references renumbered; the library's
+    // copy_move_block_gco_block is that routine.
     if (copy_move_block_gco_block(part, assembly) != 0) return 0;
     Gco_data *data = assembly->gco_data;
 

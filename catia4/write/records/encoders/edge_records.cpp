@@ -170,6 +170,9 @@ int make_edge_uv_record(Gco_pcurve *uv, int u_patches, int v_patches, int repair
         }
     }
     auto *out = static_cast<double *>(calloc(size_t(words), sizeof(double)));
+    // The segment record (fill_edge_uv_record) is the edge writer's
+    // fill_edge_geometry; this routine is the edge geometry block's maker
+    // (make_edge_geometry) for it.
     if (out) fill_edge_geometry(first, last, start, end, S, degree, coefficients, u_patches, v_patches, out);
     free(coefficients);
     free(breaks);

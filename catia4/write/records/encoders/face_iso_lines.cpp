@@ -102,6 +102,10 @@ int make_face_iso_lines(int loops, const int *points_per_loop, double *uv, int p
         return ENCODER_NO_DATA_MEMORY;
     }
     double *u_lines = work, *v_lines = work + nu, *crossings = work + nu + nv;
+    // The iso values (compute_face_iso_values, at the iso tolerance) are the
+    // face writer's hatch lines, and the crossings of a line are sorted
+    // (sort_iso_crossings) by sort_crossings inside pair_crossings: one
+    // routine each, kept under the face writer's names.
     if (points > 0) place_hatch_lines(loops, points_per_loop, uv, nu, nv, ISO_TOLERANCE, u_lines, v_lines);
 
     // The segments first counted, so that the data is allocated once.
