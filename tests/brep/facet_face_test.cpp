@@ -614,27 +614,15 @@ TEST_F(FacetFace, EdgeWithoutAFaceStopsTheRecords)
 
 // ---- initialisation ----------------------------------------------------------------------------------
 
-namespace {
-
-// The face copied into the work block as a one-face solid, prepared and
-// initialised as the facetting entry does it; the solid's id, or -1.
-int init_work_solid(Test_block &b, int face, GCO_block_struct *work)
-{
-    int solid = -1;
-    if (copy_face_to_work_block(b.data(), face, 0, work, &solid) != 0) return -1;
-    if (prepare_face_block_for_facets(work, solid) != 0 || init_ogl_fsurf(work->gco_data, solid) != 0) return -1;
-    return solid;
-}
-
-}  // namespace
-
 TEST_F(FacetFace, InitialisationOfAFourEdgeFaceStoresItsTopology)
 {
     Test_block b;
     const Brep_model m = build_psurface_face(b, 2);
     GCO_block_struct work{nullptr, 0, 0, 6};
-    const int solid = init_work_solid(b, m.faces[0], &work);
-    ASSERT_GE(solid, 0) << progress_text();
+    int solid = -1;
+    ASSERT_EQ(copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid), 0);
+    ASSERT_EQ(prepare_face_block_for_facets(&work, solid), 0) << progress_text();
+    ASSERT_EQ(init_ogl_fsurf(work.gco_data, solid), 0) << progress_text();
     Gco_data *g = work.gco_data;
     int nfaces = 0, nedges = 0, *ids = nullptr;
     ASSERT_EQ(read_ogl_solid_attributes(g, solid, &nfaces, &nedges, &ids), 0);
@@ -713,6 +701,20 @@ TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
 }
 
 // ---- one surface block ---------------------------------------------------------------------------------
+
+namespace {
+
+// The face copied into the work block as a one-face solid, prepared and
+// initialised as the facetting entry does it; the solid's id, or -1.
+int init_work_solid(Test_block &b, int face, GCO_block_struct *work)
+{
+    int solid = -1;
+    if (copy_face_to_work_block(b.data(), face, 0, work, &solid) != 0) return -1;
+    if (prepare_face_block_for_facets(work, solid) != 0 || init_ogl_fsurf(work->gco_data, solid) != 0) return -1;
+    return solid;
+}
+
+}  // namespace
 
 TEST_F(FacetFace, BlockGridIsWidenedRoundTheBoundaryByItsMargin)
 {
