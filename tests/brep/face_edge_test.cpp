@@ -17,6 +17,7 @@
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,29 @@ TEST_F(FaceEdgeData, VertexLoopOnAPlaneMarksTheFace)
     b.data()[face].he_id = face;
     EXPECT_EQ(generate_face_edge_data(b.data(), face), -1);
     EXPECT_NE(progress_text().find("Error in definition of vertex loop for non-degenerate surface\n"),
+              std::string::npos);
+}
+
+// A bilinear patch whose first row and first column both collapse to one
+// point: a pole in u and in v, so no single pole line can hold the loop.
+TEST_F(FaceEdgeData, VertexLoopOnADoublyDegeneratePatchIsRefused)
+{
+    open_progress("doubly_degenerate_vertex.txt", false);
+    gco_progress_globals.errors = 1;
+    Test_block b;
+    const std::vector<double> xyz = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    const int patch = b.add(GCO_PSURFACE, make_polynomial_psurface(1, 1, 2, 2, xyz));
+    int ucode = 0, vcode = 0;
+    double d[4];
+    get_surface_extents_fixed_tol(b.data(), patch, &ucode, &vcode, d);
+    ASSERT_NE(ucode, 0);
+    ASSERT_NE(vcode, 0);
+    const double o[3] = {0, 0, 0};
+    const int v = add_vertex(b, o);
+    Gco_pcurve *uv = nullptr;
+    EXPECT_EQ(make_vertex_loop_uv_line(b.data(), patch, v, &uv), -1);
+    EXPECT_EQ(uv, nullptr);
+    EXPECT_NE(progress_text().find("Error in definition of vertex loop for doubly--degenerate surface\n"),
               std::string::npos);
 }
 
