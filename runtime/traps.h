@@ -48,7 +48,10 @@ void set_signal_output_path(const char *path);
 // as a fault) is reported as a line naming the signal and three starred
 // lines naming label ("EXITING", a model name; copied, cut to fit), in
 // place of the fault lines of guarded work. The run still ends through the
-// handler. Frames nest; the innermost label counts.
+// handler: it never jumps back into the work that was hit, as the state
+// that work left after a fault cannot be trusted, and a jump out of a
+// signal across C++ frames would skip their destructors. Frames nest; the
+// innermost label counts.
 void push_signal_recovery(const char *label);
 void pop_signal_recovery(void);
 // Work the handler does before the started runs are ended and the scratch
