@@ -923,6 +923,35 @@ int get_cst(Gco_file_reader *r, void **out)
 
 // ---- constraint ------------------------------------------------------------------------------------------
 
+namespace {
+
+// One geometry of a constraint: four ints, a point and a value.
+int put_constraint_geometry(Gco_file_writer *w, const Gco_constraint_geometry *g)
+{
+    if (!g) return -1;
+    int s = 0;
+    const int ints[4] = {g->entity_id, g->int2, g->int3, g->int4};
+    put_ints_s(w, ints, 4, &s);
+    put_gco_vec3(w, g->point, &s);
+    put_double_s(w, g->value, &s);
+    return done(s);
+}
+
+Gco_constraint_geometry *get_constraint_geometry(Gco_file_reader *r)
+{
+    int ints[4];
+    double v[4];
+    bool ok = true;
+    for (int &x : ints) ok = ok && read_gco_int(r, &x) == 0;
+    ok = ok && read_gco_doubles(r, v, 4);
+    Gco_constraint_geometry *g =
+        ok ? create_constraint_geometry(GCO_CREATE_CONSTRAINT, ints[0], ints[1], ints[2], ints[3], v, v[3]) : nullptr;
+    if (!g) fail("Error in creation of constraint geometry object\n");
+    return g;
+}
+
+}  // namespace
+
 int put_constraint(Gco_file_writer *w, const void *data, int *status)
 {
     if (missing_body_s(data, status)) return *status;
@@ -930,17 +959,8 @@ int put_constraint(Gco_file_writer *w, const void *data, int *status)
     put_int_s(w, DESIGN_INTENT_RECORD_VERSION, status);
     put_int_s(w, c->type, status);
     put_int_s(w, c->ngeometry, status);
-    for (int k = 0; k < c->ngeometry && *status == 0; ++k) {
-        const Gco_constraint_geometry *g = c->geometry ? c->geometry[k] : nullptr;
-        if (!g) {
-            *status = -1;
-            break;
-        }
-        const int ints[4] = {g->entity_id, g->int2, g->int3, g->int4};
-        put_ints_s(w, ints, 4, status);
-        put_gco_vec3(w, g->point, status);
-        put_double_s(w, g->value, status);
-    }
+    for (int k = 0; k < c->ngeometry && *status == 0; ++k)
+        if (put_constraint_geometry(w, c->geometry ? c->geometry[k] : nullptr) != 0) *status = -1;
     return *status;
 }
 
@@ -955,17 +975,8 @@ int get_constraint(Gco_file_reader *r, void **out)
         for (Gco_constraint_geometry *g : geometry) free_constraint_geometry(&g);
     };
     for (int k = 0; k < n; ++k) {
-        int ints[4];
-        double v[4];
-        bool ok = true;
-        for (int &x : ints) ok = ok && read_gco_int(r, &x) == 0;
-        ok = ok && read_gco_doubles(r, v, 4);
-        if (ok)
-            geometry[static_cast<size_t>(k)] =
-                create_constraint_geometry(GCO_CREATE_CONSTRAINT, ints[0], ints[1], ints[2], ints[3], v, v[3]);
-        if (!geometry[static_cast<size_t>(k)]) {
+        if (!(geometry[static_cast<size_t>(k)] = get_constraint_geometry(r))) {
             free_all();
-            fail("Error in creation of constraint geometry object\n");
             return fail(message);
         }
     }

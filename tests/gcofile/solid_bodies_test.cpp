@@ -454,6 +454,17 @@ TEST_F(Gcofile_test, DamagedSolidAndDesignBodiesEndTheReadWithTheirMessage)
             EXPECT_NE(progress_text().find(c.message, before), std::string::npos) << progress_text();
         }
     }
+    // A constraint geometry cut short is named before its constraint (the
+    // binary form's count bound refuses such a file before its geometries).
+    Gco_file_image f(true);
+    f.file_header(1).frame(0, 0, 0, GCO_CONSTRAINT).no_lists();
+    f.ints({8, 1, 2}).ints({1, 2, 3, 4}).doubles({0, 0, 0, 1}).ints({5, 6, 7, 8}).d(1).end_line();
+    Read_block read;
+    const size_t before = progress_text().size();
+    EXPECT_EQ(read_gco_file(image_file("bad.gco", f.bytes()).c_str(), &read.block), -1);
+    const std::string lines =
+        "Error in creation of constraint geometry object\nError in creation of constraint object\n";
+    EXPECT_NE(progress_text().find(lines, before), std::string::npos) << progress_text();
 }
 
 TEST_F(Gcofile_test, DrawingViewAndSavedViewBodiesRoundTripWithTheirMasks)
