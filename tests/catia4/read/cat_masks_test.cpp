@@ -131,6 +131,8 @@ TEST_F(Mask_file_test, SetAndTagMasksMatchTheModelsIdents)
     const Cat_elem_ref in_pipe = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P1")});
     const Cat_elem_ref in_mine = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P2")});
     const Cat_elem_ref loose = cat_add_element(m, 1, 0, 0);
+    const Cat_elem_ref lower = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "p2")});
+    const Cat_elem_ref blank = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "    ")});
     // Two set rings (ring starts of subtype 36) and a plain ring.
     const int ws = cat_add_workspace(m, {{loose.index}, {in_pipe.index}, {in_mine.index}});
     const int pipe_set = static_cast<int>(cat_get_index_word(m, ws, 11) & 0xFFFFFF);
@@ -158,4 +160,33 @@ TEST_F(Mask_file_test, SetAndTagMasksMatchTheModelsIdents)
     EXPECT_EQ(check_tag_mask(1, in_pipe.element), 0);
     EXPECT_EQ(check_tag_mask(1, in_mine.element), 1);
     EXPECT_EQ(check_tag_mask(1, loose.element), 1);   // matched by its number
+    EXPECT_EQ(check_tag_mask(1, lower.element), 0);   // list names are upper case, idents keep theirs
+    EXPECT_EQ(check_tag_mask(1, blank.element), 1);   // an ident of blanks names nothing
+}
+
+TEST_F(Mask_file_test, DraftListMatchesNamesAndPrintsItsRows)
+{
+    EXPECT_EQ(check_draft_mask("SHEET"), 1);   // empty list
+    apply_mask_file("ON DRA sheet 1\nOFF DRA DET%\nOFF ALL DRA\nON DRA DETAIL A\n");
+    EXPECT_EQ(entmask[MASK_DRAFT], 1);
+    struct Case {
+        const char *name;
+        int value;
+    };
+    const Case cases[] = {
+        {"SHEET 1", 1}, {"sheet 1", 0}, {"DETAIL A", 0},   // the first matching name wins
+        {"DET", 0},     {"SHEET 2", 0},                      // no name matches: the default Off
+    };
+    for (const Case &c : cases) EXPECT_EQ(check_draft_mask(c.name), c.value) << c.name;
+    apply_mask_file("ON ALL DRA\n");
+    EXPECT_EQ(check_draft_mask("SHEET 2"), 1);
+    EXPECT_EQ(entmask[MASK_DRAFT], 2);
+
+    open_progress("drafts.log", false);
+    apply_mask_file("OFF ALL DRA\n");
+    EXPECT_EQ(print_draft_mask_table(), 3);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "| Draft Mask      | Off                | Mask for drafts                  |\n")) << text;
+    EXPECT_TRUE(contains(text, "| Draft   0    | SHEET 1 On  \n")) << text;
+    EXPECT_TRUE(contains(text, "| Draft   1    | DET% Off \n")) << text;
 }
