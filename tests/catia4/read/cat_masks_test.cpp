@@ -254,3 +254,32 @@ TEST_F(Mask_file_test, GeneralPathLabelsAndBsplineDecoding)
     EXPECT_TRUE(is_drawing_element(82));
     EXPECT_FALSE(is_drawing_element(103));
 }
+
+// The command-line words come first: read_set and read_tag turn their
+// list's default off and add the name, draft and noshow survive the mask
+// set-up, and the mask file adds to the lists after them.
+TEST_F(Mask_file_test, CommandLineWordsPresetTheMasks)
+{
+    reset_masks();
+    Word_list_copy words({"read_set", "pipe%", "read_tag", "p2", "draft", "noshow"});
+    capture_stdout([&] { parse_options(words.count(), words.data()); });
+    const std::string path = scratch_file("words.mask");
+    {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("ON SET MY SET\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(init_masks(path.c_str()), 1);
+    EXPECT_EQ(set_mask.default_value, 0);
+    ASSERT_EQ(set_mask.count, 2);
+    EXPECT_STREQ(set_mask.names[0], "PIPE%");
+    EXPECT_EQ(set_mask.values[0], 1);
+    EXPECT_STREQ(set_mask.names[1], "MY SET");
+    EXPECT_EQ(tag_mask.default_value, 0);
+    ASSERT_EQ(tag_mask.count, 1);
+    EXPECT_STREQ(tag_mask.names[0], "P2");
+    EXPECT_EQ(entmask[MASK_DRAFT], 2);
+    EXPECT_EQ(entmask[MASK_DRAW], 1);
+    EXPECT_EQ(noshow_mask, 1);
+}
