@@ -370,6 +370,8 @@ int check_tag_mask(int model, int element)
     get_ent_ident(&element, &length, ident, &ier);
     if (ier != 0 || length <= 0) std::snprintf(ident, sizeof ident, "%d", element);
     strip_trailing_blanks(ident);
+    // An ident of blanks only names nothing: the entity is read, as one in no set is.
+    if (!ident[0]) return 1;
     return match_name_mask(&tag_mask, ident);
 }
 

@@ -223,7 +223,8 @@ std::string read_session_component(const Assembly_component &c, std::vector<int>
 int add_session_detail(const Assembly_component &c, const std::vector<int> &members, const std::string &found,
                        int he_id, GCO_block_struct *block)
 {
-    print_progress_info("Add detail %d %s\n", block->num_ents, c.location.c_str());
+    // The block index shown is the one the component started at, before its model was read.
+    print_progress_info("Add detail %d %s\n", he_id - 1, c.location.c_str());
     print_progress_info("   containing %d dittos ", static_cast<int>(members.size()));
     for (int member : members) print_progress_continue("%d ", member);
     print_progress_continue("\n");
@@ -390,7 +391,7 @@ int build_session(std::vector<Assembly_component> &components, GCO_block_struct 
         // The selected component is read as plain entities, and nothing after it.
         if (mode) break;
 
-        print_progress_info("Add ditto %d %s inst detail %d %s in file %s\n", block->num_ents, c.instance_name.c_str(),
+        print_progress_info("Add ditto %d %s inst detail %d %s in file %s\n", start, c.instance_name.c_str(),
                             detail, c.product_id.c_str(), c.location.c_str());
         if (cat_debug_level != 0) print_component_transform(c.transform);
         if (!ensure_session_room(block)) return 0;

@@ -505,6 +505,8 @@ int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
         }
         if (result == 0 && o.set_read) read_sets_gco(model, block, count);
     }
+    // Partial degeneracies are fixed by the model read that called this one,
+    // once, with its message; fixing them here as well would run the fix twice.
     free_cat_xmat(&w.xmat);
     std::free(w.views);
     if (o.component != 0) std::memcpy(entmask, w.kept_entmask, sizeof w.kept_entmask);

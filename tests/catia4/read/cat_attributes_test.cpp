@@ -198,3 +198,30 @@ TEST_F(Attribute_test, NoMapSwitchesAttributeReadingOff)
     EXPECT_TRUE(contains(progress_text(), "Error: Failed to read attribute table\n"));
     free_entity_header(&slot.header);
 }
+
+TEST_F(Attribute_test, IdentsComeBackAsAsciiText)
+{
+    for (int mvs : {0, 1}) {
+        Cat_model_image m = cat_new_model("IDENTS", mvs);
+        const Cat_elem_ref named = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "PT.12")});
+        const Cat_elem_ref long_name = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, std::string(100, 'A'))});
+        const Cat_elem_ref bare = cat_add_element(m, 1, 0, 0);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{named.index, long_name.index, bare.index}}));
+        ASSERT_EQ(open_model(write_model("idents.model", m)), 0) << mvs;
+
+        char text[CAT_TITLE_SIZE];
+        int length = -1, ier = -1;
+        get_ent_ident(&named.element, &length, text, &ier);
+        EXPECT_EQ(ier, 0);
+        ASSERT_GE(length, 5) << mvs;   // the stored record may pad the text
+        EXPECT_EQ(std::string(text, 5), "PT.12") << mvs;
+        EXPECT_EQ(text[length], '\0');
+        // The caller's buffer holds 80 characters and the NUL.
+        get_ent_ident(&long_name.element, &length, text, &ier);
+        EXPECT_EQ(length, CAT_TITLE_SIZE - 1);
+        EXPECT_EQ(std::string(text), std::string(CAT_TITLE_SIZE - 1, 'A')) << mvs;
+        get_ent_ident(&bare.element, &length, text, &ier);
+        EXPECT_EQ(length, 0);
+        EXPECT_STREQ(text, "");
+    }
+}

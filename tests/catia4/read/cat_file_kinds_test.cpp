@@ -7,6 +7,7 @@
 #include "catia4/read/cat_model.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/support/cat_model_builder.h"
+#include "tests/support/progress_fixture.h"
 
 namespace {
 
@@ -62,6 +63,72 @@ TEST_F(File_kinds, ModelFileOpenedAsSession)
     EXPECT_EQ(ses_get_ira_pointer(SES_IRA_MASTER_WORKSPACE), workspace);
     EXPECT_EQ(ses_close(), 0);
     EXPECT_EQ(ses_close(), 1);
+}
+
+TEST_F(File_kinds, EncodingFlagAndRepeatedTablePointers)
+{
+    Cat_model_image m = cat_sample_model();
+    Cat_bytes bytes = cat_model_file_bytes({m});
+    // An ASCII model while an EBCDIC session is expected: found, but the flag is to be flipped.
+    ses_ebcdic_session = 1;
+    capture_stdout([&] { EXPECT_EQ(ses_open(bytes_file("flag.model", bytes).c_str(), 1), 6); });
+    ses_close();
+    ses_ebcdic_session = 0;
+
+    // Record 13 repeats the master work space in its word 14: a difference
+    // is shown on the screen and changes nothing.
+    const size_t repeat = 12 * 80 + 4 * 14;
+    int workspace = 0;
+    for (int k = 0; k < 4; ++k) workspace = workspace << 8 | bytes[12 * 80 + 8 + k];
+    cat_put_be32(bytes, repeat, static_cast<uint32_t>(workspace));
+    const std::string same = capture_stdout([&] { ASSERT_EQ(ses_open(bytes_file("same.model", bytes).c_str(), 1), 0); });
+    ses_close();
+    EXPECT_EQ(same.find("Error master work space SES_IRA"), std::string::npos) << same;
+    cat_put_be32(bytes, repeat, static_cast<uint32_t>(workspace + 5));
+    const std::string differs =
+        capture_stdout([&] { ASSERT_EQ(ses_open(bytes_file("differs.model", bytes).c_str(), 1), 0); });
+    EXPECT_NE(differs.find("Error master work space SES_IRA " + std::to_string(workspace) + " " +
+                           std::to_string(workspace + 5) + "\n"),
+              std::string::npos)
+        << differs;
+    EXPECT_EQ(ses_get_ira_pointer(SES_IRA_MASTER_WORKSPACE), workspace);
+    ses_close();
+}
+
+// The index-record fields are read one way in a model block and another in
+// a session block.
+TEST_F(File_kinds, IndexFieldsByBlockKind)
+{
+    Ses_record index(48, 0);
+    const unsigned char head[][2] = {{0, 1}, {1, 2}, {4, 11}, {5, 22}, {23, 42}, {24, 2}, {25, 3}, {27, 9},
+                                     {28, 5}, {29, 1}, {31, 7}, {39, 100}};
+    for (const auto &b : head) index[b[0]] = b[1];
+    struct Expect {
+        int end, ring, word6, type, subtype, data;
+    };
+    const Expect model{100 + 258, 0x010007, 0x030009, 11, 22, 42};
+    const Expect session{100 + 2, 7, 9, 22, 0, 0};
+
+    ASSERT_EQ(ses_open(bytes_file("one.model", cat_model_file_bytes({cat_sample_model()})).c_str(), 1), 0);
+    Cat_session_image image;
+    image.models.push_back({"PART1", "p1", "", "", false, {cat_ses_instance("I1")}});
+    const std::string session_path = bytes_file("s.session", cat_session_file(image).bytes);
+    for (const Expect *e : {&model, &session}) {
+        if (e == &session) {
+            ses_close();
+            ASSERT_EQ(ses_open(session_path.c_str(), 1), 0);
+        }
+        int type = -1, subtype = -1;
+        ses_index_type(index, &type, &subtype);
+        EXPECT_EQ(ses_index_end(index), e->end);
+        EXPECT_EQ(ses_index_ring(index), e->ring);
+        EXPECT_EQ(ses_index_word6(index), e->word6);
+        EXPECT_EQ(type, e->type);
+        EXPECT_EQ(subtype, e->subtype);
+        // A session record has no data pointer of its own: the walk finds none with this number.
+        EXPECT_EQ(ses_get_data_ptr(index), e->data);
+    }
+    ses_close();
 }
 
 TEST_F(File_kinds, BlockWalkEnds)

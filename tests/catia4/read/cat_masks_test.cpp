@@ -3,6 +3,7 @@
 // tag lists match an element of a model.
 #include <cstring>
 
+#include "catia4/read/cat_walk_internal.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 
 namespace {
@@ -131,6 +132,8 @@ TEST_F(Mask_file_test, SetAndTagMasksMatchTheModelsIdents)
     const Cat_elem_ref in_pipe = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P1")});
     const Cat_elem_ref in_mine = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "P2")});
     const Cat_elem_ref loose = cat_add_element(m, 1, 0, 0);
+    const Cat_elem_ref lower = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "p2")});
+    const Cat_elem_ref blank = cat_add_element(m, 1, 0, 0, {cat_ident_subrecord(m, "    ")});
     // Two set rings (ring starts of subtype 36) and a plain ring.
     const int ws = cat_add_workspace(m, {{loose.index}, {in_pipe.index}, {in_mine.index}});
     const int pipe_set = static_cast<int>(cat_get_index_word(m, ws, 11) & 0xFFFFFF);
@@ -158,4 +161,125 @@ TEST_F(Mask_file_test, SetAndTagMasksMatchTheModelsIdents)
     EXPECT_EQ(check_tag_mask(1, in_pipe.element), 0);
     EXPECT_EQ(check_tag_mask(1, in_mine.element), 1);
     EXPECT_EQ(check_tag_mask(1, loose.element), 1);   // matched by its number
+    EXPECT_EQ(check_tag_mask(1, lower.element), 0);   // list names are upper case, idents keep theirs
+    EXPECT_EQ(check_tag_mask(1, blank.element), 1);   // an ident of blanks names nothing
+}
+
+TEST_F(Mask_file_test, DraftListMatchesNamesAndPrintsItsRows)
+{
+    EXPECT_EQ(check_draft_mask("SHEET"), 1);   // empty list
+    apply_mask_file("ON DRA sheet 1\nOFF DRA DET%\nOFF ALL DRA\nON DRA DETAIL A\n");
+    EXPECT_EQ(entmask[MASK_DRAFT], 1);
+    struct Case {
+        const char *name;
+        int value;
+    };
+    const Case cases[] = {
+        {"SHEET 1", 1}, {"sheet 1", 0}, {"DETAIL A", 0},   // the first matching name wins
+        {"DET", 0},     {"SHEET 2", 0},                      // no name matches: the default Off
+    };
+    for (const Case &c : cases) EXPECT_EQ(check_draft_mask(c.name), c.value) << c.name;
+    apply_mask_file("ON ALL DRA\n");
+    EXPECT_EQ(check_draft_mask("SHEET 2"), 1);
+    EXPECT_EQ(entmask[MASK_DRAFT], 2);
+
+    open_progress("drafts.log", false);
+    apply_mask_file("OFF ALL DRA\n");
+    EXPECT_EQ(print_draft_mask_table(), 3);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "| Draft Mask      | Off                | Mask for drafts                  |\n")) << text;
+    EXPECT_TRUE(contains(text, "| Draft   0    | SHEET 1 On  \n")) << text;
+    EXPECT_TRUE(contains(text, "| Draft   1    | DET% Off \n")) << text;
+}
+
+// The mask value of an element: its class entry times the entry of its
+// layer, with no-show elements and pipes handled first.
+TEST_F(Mask_file_test, ElementMaskIsClassTimesLayer)
+{
+    struct Case {
+        const char *mask;
+        int type, subtype, layer, sho;
+        int value;
+        int layer_after;   // the layer as the caller sees it afterwards
+    };
+    const Case cases[] = {
+        {"", 1, 1, 3, 1, 1, 3},
+        {"OFF POI\n", 1, 1, 3, 1, 0, 3},
+        {"ONLY LIN\n", 2, 1, 3, 1, 2, 3},
+        {"ONLY LIN\nOFF LAY 3\n", 2, 1, 3, 1, 0, 3},
+        {"OFF ALL ENT\n", 28, 1, 3, 1, 1, 3},            // dittos always count
+        {"OFF DTX\nONLY DIM\n", 98, 1, 3, 1, 0, 3},     // a drawing text
+        {"OFF DTX\nONLY DIM\n", 98, 2, 3, 1, 2, 3},     // a dimension
+        {"OFF DTX\nONLY DIM\n", 98, 4, 3, 1, 0, 3},     // no class
+        {"ONLY NCU\n", 46, 1, 3, 1, 5, 3},              // curve bits 1 and 4
+        {"", 1, 1, 3, 0, 0, 3},                          // no-show, not asked for
+        {"", 163, 1, 3, 0, 1, 3},                        // a hidden pipe counts as shown
+        {"ON NOSHOW LAY 7\nONLY LAY 7\n", 1, 1, 3, 0, 2, 7},
+        {"ON NOSHOW LAY 2000\n", 1, 1, 3, 0, 0, 2000},  // a layer no mask covers
+        {"", 1, 1, 1025, 1, 0, 1025},
+        {"", 999, 1, 3, 1, 0, 3},
+    };
+    for (const Case &c : cases) {
+        reset_masks();
+        apply_mask_file(c.mask);
+        int layer = c.layer;
+        EXPECT_EQ(gcheck_mask_cat(c.type, c.subtype, &layer, c.sho), c.value) << c.mask << " type " << c.type;
+        EXPECT_EQ(layer, c.layer_after) << c.mask << " type " << c.type;
+    }
+}
+
+// Labels of the general element path, and the subtype a B-spline is decoded
+// with: without the B-spline bit of its mask value it is read as a plain one.
+TEST_F(Mask_file_test, GeneralPathLabelsAndBsplineDecoding)
+{
+    struct Case {
+        int type, subtype, mask;
+        const char *label;
+        int decoded;
+    };
+    const Case cases[] = {
+        {1, 1, 1, "point", 1},           {2, 1, 1, "line ", 1},
+        {3, 2, 1, "bspline curve", 1},   {3, 2, 3, "bspline curve", 2},
+        {3, 1, 3, "curve", 1},           {5, 2, 1, "bspline surface", 1},
+        {5, 2, 2, "bspline surface", 2}, {20, 1, 1, "arc  ", 1},
+        {103, 1, 1, "conic", 1},         {80, 1, 1, "draw point ", 1},
+        {188, 1, 1, "draw hyperbola", 1}, {89, 4, 1, "draw curve", 4},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(general_element_label(c.type, c.subtype), nullptr) << c.type;
+        EXPECT_STREQ(general_element_label(c.type, c.subtype), c.label) << c.type;
+        EXPECT_EQ(decode_subtype(c.type, c.subtype, c.mask), c.decoded) << c.type << " " << c.mask;
+    }
+    for (int type : {6, 7, 8, 24, 28, 83, 163}) EXPECT_EQ(general_element_label(type, 1), nullptr) << type;
+    EXPECT_TRUE(is_drawing_element(82));
+    EXPECT_FALSE(is_drawing_element(103));
+}
+
+// The command-line words come first: read_set and read_tag turn their
+// list's default off and add the name, draft and noshow survive the mask
+// set-up, and the mask file adds to the lists after them.
+TEST_F(Mask_file_test, CommandLineWordsPresetTheMasks)
+{
+    reset_masks();
+    Word_list_copy words({"read_set", "pipe%", "read_tag", "p2", "draft", "noshow"});
+    capture_stdout([&] { parse_options(words.count(), words.data()); });
+    const std::string path = scratch_file("words.mask");
+    {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("ON SET MY SET\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(init_masks(path.c_str()), 1);
+    EXPECT_EQ(set_mask.default_value, 0);
+    ASSERT_EQ(set_mask.count, 2);
+    EXPECT_STREQ(set_mask.names[0], "PIPE%");
+    EXPECT_EQ(set_mask.values[0], 1);
+    EXPECT_STREQ(set_mask.names[1], "MY SET");
+    EXPECT_EQ(tag_mask.default_value, 0);
+    ASSERT_EQ(tag_mask.count, 1);
+    EXPECT_STREQ(tag_mask.names[0], "P2");
+    EXPECT_EQ(entmask[MASK_DRAFT], 2);
+    EXPECT_EQ(entmask[MASK_DRAW], 1);
+    EXPECT_EQ(noshow_mask, 1);
 }

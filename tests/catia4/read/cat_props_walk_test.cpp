@@ -41,6 +41,8 @@ TEST(CatProperties, SizesOfTheFixedTypes)
     const Cat_elem_ref unknown = cat_add_element(m, 50, 0);
     const Cat_elem_ref no_curve = cat_add_element(m, 3, 0);
     const Cat_elem_ref dcurve = cat_add_element(m, 89, 0);  // its size is -1 without its sub-record
+    const Cat_elem_ref point_grid = cat_add_element(m, 85, 0);
+    const Cat_elem_ref line_grid = cat_add_element(m, 92, 0);
     Open_model_file file("cat_props_sizes", m);
     ASSERT_EQ(file.select(1), 0);
     struct Case {
@@ -50,6 +52,8 @@ TEST(CatProperties, SizesOfTheFixedTypes)
         {line.element, 8, 0},  {point.element, 3, 0},     {other_plane.element, 0, 14},
         {unknown.element, 0, 153}, {no_curve.element, 0, 1997}, {dcurve.element, -1, 1997},
         {0, 0, 1},
+        // Grids are sized as their readers take them: origin, angles, steps, counts (and subdivisions).
+        {point_grid.element, 8, 0}, {line_grid.element, 7, 0},
     };
     for (const Case &c : cases) {
         int size = -5, ier = -5;

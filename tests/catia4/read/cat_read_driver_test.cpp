@@ -286,6 +286,21 @@ TEST_F(Read_driver_test, DittoAndSolidCounts)
     }
 }
 
+// Points count one entity each, a face two and an edge (type code 12) four.
+TEST_F(Read_driver_test, PlainElementsCountByType)
+{
+    Cat_model_image m = cat_new_model("PLAIN");
+    std::vector<int> ring;
+    for (int k = 0; k < 10; ++k) ring.push_back(cat_add_element(m, 1, 0, 0, {point_data(m, k, 0, 0)}).index);
+    ring.push_back(cat_add_element(m, 6, 0).index);     // a face
+    ring.push_back(cat_add_element(m, 249, 0).index);   // raw 249: an edge
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(open_model(write_model("plain.model", m)), 0);
+    int highest = 0;
+    EXPECT_EQ(count_ents_catia(1, &highest), 16);
+    end_cat_read();
+}
+
 // A point read from the main workspace with ident tags on and without: the
 // tag and the progress line carry the element's ident (its blanks beyond
 // the sixth character gone in the line), an element without one has

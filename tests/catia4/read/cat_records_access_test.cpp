@@ -131,6 +131,59 @@ TEST(CatIndexRecords, SubrecordsAndContinuations)
     EXPECT_EQ(small[2], 0);
 }
 
+// An element whose own DATA pointer is zero takes the one of its link-2
+// partner: a type above 200 from a negative partner, -99 from one above 200.
+TEST(CatIndexRecords, ZeroDataPointerTakesThePartners)
+{
+    Cat_model_image m = cat_new_model("LINKED");
+    const Cat_elem_ref negative = cat_add_element(m, 246, 0);           // raw 246: -10
+    const Cat_elem_ref above = cat_add_element(m, 232, 3);              // raw 232: above 200
+    const Cat_elem_ref high = cat_add_element(m, 232, 3, 2);
+    const Cat_elem_ref minus99 = cat_add_element(m, 157, 0, 2);         // raw 157: -99
+    const Cat_elem_ref plain = cat_add_element(m, 1, 0, 2);             // a point: no partner rule
+    const Cat_elem_ref wrong = cat_add_element(m, 232, 3, 2);           // partner not negative
+    cat_set_link(m, high.index, 2, negative.index);
+    cat_set_link(m, minus99.index, 2, above.index);
+    cat_set_link(m, plain.index, 2, negative.index);
+    cat_set_link(m, wrong.index, 2, above.index);
+    for (const Cat_elem_ref *e : {&high, &minus99, &plain, &wrong}) cat_set_index_word(m, e->index, 5, 0);
+    Open_model_file file("cat_index_linked", m);
+    ASSERT_EQ(file.select(1), 0);
+    struct Case {
+        const Cat_elem_ref *e;
+        int pointer;   // what get_linked_data_ptr gives
+    };
+    const Case cases[] = {{&high, negative.element}, {&minus99, above.element}, {&plain, 0}, {&wrong, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(get_linked_data_ptr(word_of(c.e->index)), c.pointer) << c.e->index;
+        EXPECT_EQ(get_index_ptr(word_of(c.e->index), 5), c.pointer ? 2 * (c.pointer - 1) : -1) << c.e->index;
+    }
+}
+
+TEST(CatIndexRecords, Flag14KindAlongTheChain)
+{
+    Cat_model_image m = cat_new_model("FLAG14");
+    const Cat_elem_ref one = cat_add_element(m, 3, 0, 0, {sub(7, 8), sub(14, 8, 1)});
+    const Cat_elem_ref other = cat_add_element(m, 3, 0, 0, {sub(14, 8, 2)});
+    const Cat_elem_ref cont = cat_add_element(m, 246, 0, 0, {sub(14, 8, 1)});   // raw 246: -10
+    const Cat_elem_ref chained = cat_add_element(m, 3, 0, 2, {sub(7, 8)});
+    cat_set_link(m, chained.index, 2, cont.index);
+    const Cat_elem_ref none = cat_add_element(m, 3, 0, 0, {sub(7, 8)});
+    Open_model_file file("cat_index_flag14", m);
+    ASSERT_EQ(file.select(1), 0);
+    struct Case {
+        const Cat_elem_ref *e;
+        int status, kind;
+    };
+    const Case cases[] = {{&one, 0, 4}, {&other, 0, 5}, {&chained, 0, 4}, {&none, 1992, -1}};
+    for (const Case &c : cases) {
+        int kind = -1, status = -1;
+        get_elem_flag14_kind(&c.e->element, &kind, &status);
+        EXPECT_EQ(status, c.status) << c.e->element;
+        EXPECT_EQ(kind, c.kind) << c.e->element;
+    }
+}
+
 TEST(CatIndexRecords, IdentsAndBsplineBlockLength)
 {
     Cat_model_image m = cat_new_model("IDENT");

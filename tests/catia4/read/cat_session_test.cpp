@@ -8,6 +8,7 @@
 #include "catia4/read/cat_read.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
+#include "tests/support/cat_model_builder.h"
 
 namespace {
 
@@ -90,7 +91,38 @@ TEST_F(Session, ThreeInstancesOfOneModelShareTheirDetail)
     EXPECT_DOUBLE_EQ(ditto_at(block, dittos[2])->translation[1], 20.0);
     const std::string progress = progress_text();
     EXPECT_NE(progress.find(" Leaf node wheel " + dir + "/wheel"), std::string::npos) << progress;
-    EXPECT_NE(progress.find("Add ditto"), std::string::npos);
+    // Both lines show the block index the component started at: the model's
+    // point went in at 0 before its detail, the later dittos at their own index.
+    for (const std::string line : {"Add detail 0 wheel\n", "   containing 1 dittos 0 \n",
+                                   "Add ditto 0 FRONT inst detail 1 WHEEL_MODEL in file wheel\n",
+                                   "Add ditto 3 REAR inst detail 1 WHEEL_MODEL in file wheel\n"})
+        EXPECT_NE(progress.find(line), std::string::npos) << line << progress;
+    EXPECT_EQ(block.gco_data[detail].he_id, 1);
+    EXPECT_EQ(block.gco_data[dittos[1]].he_id, 4);
+}
+
+TEST_F(Session, OpenFailuresAreReported)
+{
+    // An export file holds no block of a model or session kind: no block found.
+    Cat_bytes bytes = cat_model_file_bytes({cat_sample_model()});
+    std::memcpy(bytes.data() + 80, "      ", 6);
+    std::memcpy(bytes.data() + 136, "PROJEC", 6);
+    struct Case {
+        std::string path;
+        const char *message;
+    };
+    const Case cases[] = {
+        {scratch_file("missing.session"), "Error failed to open CATIA session "},
+        {bytes_file("e.export", bytes), "Error failed to read CATIA session "},
+    };
+    gco_progress_globals.screen_print = 1;
+    for (const Case &c : cases) {
+        const std::string line = c.message + c.path + "\n";
+        const std::string screen = capture_stdout([&] { EXPECT_EQ(open_session(c.path.c_str()), 0); });
+        EXPECT_NE(screen.find("\n" + line), std::string::npos) << screen;
+        EXPECT_NE(progress_text().find(line), std::string::npos) << c.path;
+        ses_close();
+    }
 }
 
 TEST_F(Session, DittosAreExplodedUnlessKept)

@@ -2,6 +2,7 @@
 // which elements the masks let through, what the dittos make in either ditto
 // mode, and how a damaged ring or a detail placed inside itself ends.
 #include <cmath>
+#include <cstring>
 
 #include "catia4/read/cat_decode.h"
 #include "tests/catia4/read/cat_read_fixture.h"
@@ -163,6 +164,87 @@ TEST_F(Traverse_test, DittosKeptOrResolved)
     EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[0], 101.0);
     EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[3])[0], 2.0);
     EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[4])[1], 52.0);
+}
+
+TEST_F(Traverse_test, DittoDetailsIgnoreTheLayerMaskUnlessTheMasterIsSelected)
+{
+    Cat_model_image m = cat_new_model("LAYERS");
+    const Cat_elem_ref a = point(m, 1, 0, 0, 9);
+    const Cat_elem_ref b = point(m, 0, 1, 0, 9);
+    const int detail = cat_add_workspace(m, {{a.index, b.index}});
+    const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0};
+    const Cat_elem_ref d = cat_add_space_ditto(m, detail, shift);
+    cat_set_index_graphics(m, d.index, 0x84, 0x00);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{d.index}}));
+    const std::string path = write_model("layers.model", m);
+
+    // Layer 9 is off, yet the ditto brings its whole detail; the layer mask
+    // is the same after the read.
+    apply_mask_file("OFF LAY 9\n");
+    translator_options.ditto_structure = 0;
+    translator_options.ent_messages = 1;
+    gco_progress_globals.read_ents = 1;
+    ASSERT_EQ(read_model(path), 0);
+    EXPECT_EQ(entity_types(), "13 1 1");
+    EXPECT_EQ(laymask[9], 0);
+    EXPECT_TRUE(contains(progress_text(), " ***ditto entities from 1 to 2\n")) << progress_text();
+
+    // The master workspace chosen as the component in mode 1: its dittos are not followed.
+    free_block();
+    translator_options.component = 1;
+    translator_options.component_name = strdup("*MASTER");
+    ASSERT_EQ(read_model(path), 0);
+    EXPECT_EQ(entity_types(), "13");
+    EXPECT_EQ(entmask[MASK_POINT], 1);   // no class entry cleared for the master
+}
+
+TEST_F(Traverse_test, SelectedComponentDetailIsReadAloneAndStandalone)
+{
+    Cat_model_image m = cat_new_model("COMPONENTS");
+    const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0};
+    std::vector<int> dittos;
+    const char *names[] = {"PA", "PB", "PC"};
+    for (int k = 0; k < 3; ++k) {
+        const Cat_elem_ref p = point(m, k + 1, 0, 0);
+        const int detail = cat_add_workspace(m, {{p.index}});
+        cat_name_workspace(m, detail, names[k]);
+        const Cat_elem_ref d = cat_add_space_ditto(m, detail, shift);
+        cat_set_index_graphics(m, d.index, 0x84, 0x00);
+        dittos.push_back(d.index);
+    }
+    cat_set_master_workspace(m, cat_add_workspace(m, {dittos}));
+    const std::string path = write_model("components.model", m);
+
+    translator_options.ditto_structure = 1;
+    translator_options.component = 1;
+    translator_options.component_name = strdup("PB");
+    ASSERT_EQ(read_model(path), 0);
+    // Only the second detail's point, where the detail holds it, and as a plain entity.
+    ASSERT_EQ(entity_types(), "13 1");
+    EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[0], 2.0);
+    EXPECT_EQ(block.gco_data[1].header->usage, 'n');
+}
+
+TEST_F(Traverse_test, NestedDittosResolvedComposeTheirTransforms)
+{
+    Cat_model_image m = cat_new_model("NESTED");
+    const Cat_elem_ref p = point(m, 1, 0, 0);
+    const int inner = cat_add_workspace(m, {{p.index}});
+    const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0};
+    const Cat_elem_ref in = cat_add_space_ditto(m, inner, shift);
+    cat_set_index_graphics(m, in.index, 0x84, 0x00);
+    const int outer = cat_add_workspace(m, {{in.index}});
+    const double twice[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 50, 0};
+    const Cat_elem_ref out = cat_add_space_ditto(m, outer, twice);
+    cat_set_index_graphics(m, out.index, 0x84, 0x00);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{out.index}}));
+
+    translator_options.ditto_structure = 0;
+    ASSERT_EQ(read_model(write_model("nested.model", m)), 0);
+    ASSERT_EQ(entity_types(), "13 1");
+    // (1, 0, 0) moved by 10 in x, then doubled and moved by 50 in y.
+    EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[0], 22.0);
+    EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[1], 50.0);
 }
 
 TEST_F(Traverse_test, DetailPlacedInsideItselfEnds)
