@@ -124,8 +124,10 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
 
     bool landed = false;
     // Under load a run can finish before the signal finds it where it
-    // must; such a run says nothing and is tried again.
-    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    // must; such a run says nothing and is tried again. A writer's window
+    // between its first file and its last byte is short on a busy machine,
+    // so the tries are many: one that lands ends the loop at once.
+    for (int attempt = 0; attempt < 25 && !landed; ++attempt) {
         for (const std::string &name : signal_entries(dir))
             if (!inputs.count(name)) std::filesystem::remove_all(dir.file(name));
         const int pid = start_program(c.program, words, dir);
