@@ -1,16 +1,20 @@
 // The files a run writes beside its work: the log opened so that it can
 // never block the run or land in anything but a regular file, its stream
-// keeping the reason of a failed write for the end of the run, and an
-// output made under a temporary name of its own and published under its
-// final name only while that name is still free. Nothing here ever replaces
-// a file that another process put at a path.
+// keeping the reason of a failed write for the end of the run, record files
+// whose bytes are held in memory until they are closed, and an output made
+// under a temporary name of its own and published under its final name
+// only while that name is still free. Nothing here ever replaces a file
+// that another process put at a path.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,11 +67,14 @@ int plat_same_file(const char *a, const char *b)
 
 namespace {
 
+struct Held_bytes;
+
 struct Kept_stream {
     FILE *stream;
     int fd;
     int error;      // the system's code of the first failed write or close
     bool in_use;
+    Held_bytes *held;   // the bytes of a held stream, null for the others
 };
 
 // Streams open at once: a run has its progress file and an output or two.
@@ -128,16 +135,221 @@ FILE *open_kept_stream(int fd, const char *mode)
 {
     for (Kept_stream &k : kept_streams) {
         if (k.in_use) continue;
-        k = Kept_stream{nullptr, fd, 0, true};
+        k = Kept_stream{nullptr, fd, 0, true, nullptr};
         const cookie_io_functions_t io{nullptr, kept_stream_write, kept_stream_seek, kept_stream_close};
         k.stream = fopencookie(&k, mode, io);
-        if (!k.stream) k = Kept_stream{nullptr, -1, 0, false};
+        if (!k.stream) k = Kept_stream{nullptr, -1, 0, false, nullptr};
         return k.stream;
     }
     return fdopen(fd, mode);
 }
 
 }  // namespace
+
+// ---- record files held in memory ----------------------------------------------------------------
+//
+// A writer that appends records and then reads back and patches words of
+// them would, on an ordinary stream, pay a seek, a read or a write and a
+// flush of the stream's buffer for every word. Its file's bytes are held
+// here instead, in blocks of HELD_BLOCK bytes (a block is never moved, so
+// growth copies nothing), and reach the file in one pass at the close.
+
+namespace {
+
+constexpr size_t HELD_BLOCK = size_t(1) << 20;
+
+struct Held_bytes {
+    std::vector<unsigned char *> blocks;
+    long long length = 0;     // bytes written so far
+    long long position = 0;   // the stream's position, possibly past the end
+};
+
+// Blocks enough for end bytes; false when memory runs out.
+bool reserve_held(Held_bytes &h, long long end)
+{
+    while (static_cast<long long>(h.blocks.size() * HELD_BLOCK) < end) {
+        unsigned char *block = static_cast<unsigned char *>(std::malloc(HELD_BLOCK));
+        if (!block) return false;
+        try {
+            h.blocks.push_back(block);
+        } catch (...) {
+            std::free(block);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies n bytes at offset out of (into, when in is set) the held bytes,
+// whose blocks cover the range.
+void copy_held(Held_bytes &h, long long offset, unsigned char *out, const unsigned char *in, size_t n)
+{
+    while (n > 0) {
+        const size_t at = static_cast<size_t>(offset) % HELD_BLOCK;
+        const size_t part = std::min(n, HELD_BLOCK - at);
+        unsigned char *block = h.blocks[static_cast<size_t>(offset) / HELD_BLOCK] + at;
+        if (in) {
+            std::memcpy(block, in, part);
+            in += part;
+        } else {
+            std::memcpy(out, block, part);
+            out += part;
+        }
+        offset += static_cast<long long>(part);
+        n -= part;
+    }
+}
+
+ssize_t held_stream_read(void *cookie, char *data, size_t size)
+{
+    Held_bytes &h = *static_cast<Kept_stream *>(cookie)->held;
+    if (h.position >= h.length) return 0;
+    const size_t n = std::min(size, static_cast<size_t>(h.length - h.position));
+    copy_held(h, h.position, reinterpret_cast<unsigned char *>(data), nullptr, n);
+    h.position += static_cast<long long>(n);
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t held_stream_write(void *cookie, const char *data, size_t size)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    Held_bytes &h = *k->held;
+    const long long end = h.position + static_cast<long long>(size);
+    if (!reserve_held(h, end)) {
+        if (!k->error) k->error = ENOMEM;
+        return 0;
+    }
+    // Written past the end: the gap reads as zeros, as in a file.
+    if (h.position > h.length) {
+        const std::vector<unsigned char> zeros(static_cast<size_t>(h.position - h.length), 0);
+        copy_held(h, h.length, nullptr, zeros.data(), zeros.size());
+    }
+    copy_held(h, h.position, nullptr, reinterpret_cast<const unsigned char *>(data), size);
+    h.position = end;
+    if (end > h.length) h.length = end;
+    return static_cast<ssize_t>(size);
+}
+
+int held_stream_seek(void *cookie, off64_t *offset, int whence)
+{
+    Held_bytes &h = *static_cast<Kept_stream *>(cookie)->held;
+    const long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? h.position : h.length;
+    const long long to = base + static_cast<long long>(*offset);
+    if (to < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    h.position = to;
+    *offset = to;
+    return 0;
+}
+
+// The held bytes go to the file, then the file is closed as any kept one.
+int held_stream_close(void *cookie)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    Held_bytes *h = k->held;
+    for (size_t b = 0; b < h->blocks.size(); ++b) {
+        const long long start = static_cast<long long>(b * HELD_BLOCK);
+        if (!k->error && start < h->length) {
+            const size_t n = static_cast<size_t>(std::min<long long>(h->length - start, HELD_BLOCK));
+            if (kept_stream_write(k, reinterpret_cast<const char *>(h->blocks[b]), n) != static_cast<ssize_t>(n) &&
+                !k->error)
+                k->error = EIO;
+        }
+        std::free(h->blocks[b]);
+    }
+    delete h;
+    k->held = nullptr;
+    const int closed = kept_stream_close(k);
+    return k->error ? -1 : closed;
+}
+
+// A read-write file made exclusively for its owner, never through a link;
+// -1 when it cannot be.
+int open_exclusive_rw(const char *path)
+{
+    if (!path || !*path) return -1;
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd >= 0) plat_apply_write_knobs(fd, path);
+    return fd;
+}
+
+// The held stream of an entry, flushed so that the held bytes are all the
+// stream holds; null for any other stream, and for one whose flush failed
+// (*failed then set).
+Held_bytes *flushed_held(FILE *file, bool *failed)
+{
+    *failed = false;
+    Kept_stream *k = find_kept_stream(file);
+    if (!k || !k->held) return nullptr;
+    // A stream that was read keeps no stale bytes in its buffer either: the
+    // flush drops them.
+    if (std::fflush(file) != 0) {
+        *failed = true;
+        return nullptr;
+    }
+    return k->held;
+}
+
+// True when n bytes at offset lie inside the held bytes.
+bool inside_held(const Held_bytes &h, long long offset, size_t n)
+{
+    return offset >= 0 && offset <= h.length && static_cast<unsigned long long>(h.length - offset) >= n;
+}
+
+}  // namespace
+
+FILE *plat_fopen_exclusive_rw(const char *path)
+{
+    const int fd = open_exclusive_rw(path);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, "w+b");
+    if (!f) close(fd);
+    return f;
+}
+
+FILE *plat_fopen_held_rw(const char *path)
+{
+    const int fd = open_exclusive_rw(path);
+    if (fd < 0) return nullptr;
+    for (Kept_stream &k : kept_streams) {
+        if (k.in_use) continue;
+        Held_bytes *h = new (std::nothrow) Held_bytes;
+        if (!h) break;
+        k = Kept_stream{nullptr, fd, 0, true, h};
+        const cookie_io_functions_t io{held_stream_read, held_stream_write, held_stream_seek, held_stream_close};
+        k.stream = fopencookie(&k, "w+b", io);
+        if (k.stream) return k.stream;
+        delete h;
+        k = Kept_stream{nullptr, -1, 0, false, nullptr};
+        break;
+    }
+    // No entry free: an ordinary stream on the file does the same, slower.
+    FILE *f = fdopen(fd, "w+b");
+    if (!f) close(fd);
+    return f;
+}
+
+int plat_held_read(FILE *file, long long offset, void *buffer, size_t length)
+{
+    bool failed = false;
+    Held_bytes *h = flushed_held(file, &failed);
+    if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
+    copy_held(*h, offset, static_cast<unsigned char *>(buffer), nullptr, length);
+    return PLAT_HELD_DONE;
+}
+
+int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t length)
+{
+    bool failed = false;
+    Held_bytes *h = flushed_held(file, &failed);
+    if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
+    copy_held(*h, offset, nullptr, static_cast<const unsigned char *>(bytes), length);
+    return PLAT_HELD_DONE;
+}
 
 int plat_stream_descriptor(FILE *file)
 {

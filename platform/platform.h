@@ -234,6 +234,25 @@ int plat_make_unique_name(char *name);
 // Creates path exclusively for reading and writing, owner-only, never
 // through a link or over an existing file; null when it cannot.
 FILE *plat_fopen_exclusive_rw(const char *path);
+// The same file, but the stream's bytes are held in memory: reading,
+// writing and seeking through it make no system call, and the bytes reach
+// the file in one pass when the stream is closed (plat_close_stream gives
+// the system's code when they could not). For a record file that is
+// appended to and then read back and patched word by word.
+FILE *plat_fopen_held_rw(const char *path);
+// Results of plat_held_read and plat_held_patch.
+enum Plat_held_result : int {
+    PLAT_HELD_DONE = 0,
+    PLAT_HELD_NOT_HELD = -1,   // the stream is no held one
+    PLAT_HELD_OUTSIDE = -2,    // the range runs past the stream's end
+    PLAT_HELD_FAILED = -3,     // the stream's buffer could not be flushed
+};
+// Copies length bytes at byte offset of a held stream into buffer, or
+// over the bytes there, without moving the stream's position; a patch
+// never makes the stream longer. Nothing is copied unless the result is
+// PLAT_HELD_DONE.
+int plat_held_read(FILE *file, long long offset, void *buffer, size_t length);
+int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t length);
 // Creates an empty file under a short unique name of its own in the
 // directory of target and puts its path into out (size bytes); the file is
 // on the scratch list until it is published, renamed or removed. 0, or -1

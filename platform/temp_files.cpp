@@ -1,15 +1,11 @@
-// Unique temporary names, exclusive creation of temporary files, the local
-// time broken down (with a test hook that fixes it) and the publication of
-// a finished file under its final name.
+// Unique temporary names and the local time broken down (with a test hook
+// that fixes it). Temporary files themselves are made with the other files
+// a run writes beside its work (output_files.cpp).
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,17 +33,6 @@ int plat_make_unique_name(char *name)
     }
     name[0] = '\0';
     return -1;
-}
-
-FILE *plat_fopen_exclusive_rw(const char *path)
-{
-    if (!path || !*path) return nullptr;
-    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (fd < 0) return nullptr;
-    plat_apply_write_knobs(fd, path);
-    FILE *f = fdopen(fd, "w+b");
-    if (!f) close(fd);
-    return f;
 }
 
 void plat_local_time_fields(struct tm *fields)

@@ -255,8 +255,11 @@ int init_model_writer(double unit_factor, double model_dimension)
 int open_model_temp_files(void)
 {
     Catia_writer &w = catia_writer;
+    // The element writers read back and patch words of the records they
+    // wrote, every element several times: the files' bytes stay in memory
+    // until the model is framed, so that costs no system call.
     for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
-        w.files[i] = i < w.n_temp_paths ? plat_fopen_exclusive_rw(w.temp_paths[i]) : nullptr;
+        w.files[i] = i < w.n_temp_paths ? plat_fopen_held_rw(w.temp_paths[i]) : nullptr;
         if (!w.files[i]) return 311 + i;
     }
     return 0;

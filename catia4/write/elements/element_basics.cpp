@@ -15,6 +15,7 @@
 #include "catia4/write/records/model_records.h"
 #include "catia4/write/write_options.h"
 #include "gco/freeform.h"
+#include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
@@ -90,6 +91,15 @@ int add_record_pointer(int list, int32_t value)
 int read_file_words(FILE *file, const char *, long position, int count, void *words)
 {
     if (!file) return -2;
+    // The record files are held in memory: their words cost no seek.
+    if (position >= 1 && count >= 0) {
+        switch (plat_held_read(file, (position - 1) * 4L, words, size_t(count) * 4)) {
+        case PLAT_HELD_DONE: return 0;
+        case PLAT_HELD_OUTSIDE: return -1;
+        case PLAT_HELD_FAILED: return -3;
+        default: break;
+        }
+    }
     long here = ftell(file);
     if (here < 0) return -2;
     int result = 0;
@@ -112,11 +122,20 @@ int read_file_word(FILE *file, const char *path, long position, void *word)
 int write_file_words(FILE *file, const char *, long position, int count, const void *words)
 {
     if (!file) return -1;
+    // A patch only rewrites words already in the stream; one past its end
+    // would silently extend it. The record files are held in memory: their
+    // words cost no seek.
+    if (position >= 1 && count >= 0) {
+        switch (plat_held_patch(file, (position - 1) * 4L, words, size_t(count) * 4)) {
+        case PLAT_HELD_DONE: return 0;
+        case PLAT_HELD_OUTSIDE:
+        case PLAT_HELD_FAILED: return -4;
+        default: break;
+        }
+    }
     long here = ftell(file);
     if (here < 0) return -1;
     int result = 0;
-    // A patch only rewrites words already in the stream; one past its end
-    // would silently extend it.
     long end = -1;
     if (fseek(file, 0, SEEK_END) == 0) end = ftell(file);
     if (position < 1 || count < 0 || end < 0 || (position - 1 + count) * 4L > end) {

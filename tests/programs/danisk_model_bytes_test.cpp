@@ -1,0 +1,113 @@
+// danisk's CATIA V4 model of a few thousand points, lines, splines and
+// surfaces, byte for byte: a change in how the writer keeps, reads back and
+// patches its record streams must leave every byte of the model as it was.
+// The model is built in code and goes out through the RERERE writer; the
+// run's creation date is the only text that may differ between runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gco/entities.h"
+#include "gco/freeform.h"
+#include "rerere/rerere.h"
+#include "tests/rerere/read/read_fixture.h"
+#include "tests/rerere/rerere_fixture.h"
+#include "tests/support/program_runner.h"
+
+namespace danisk_model_bytes_test {
+
+class Danisk_model_bytes : public Rerere_write_read_fixture {
+protected:
+    // Points and lines, each on one of seven layers and five colours, a few
+    // splines and two surfaces.
+    void build_model(int pairs)
+    {
+        const int rgb[5][3] = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+        for (int k = 0; k < pairs; ++k) {
+            const double x = 0.37 * k, y = 0.11 * (k % 500), z = 0.01 * (k % 100);
+            const int point = model.add(GCO_POINT, create_point(100, x, y, z));
+            set_layer(model, point, 1 + k % 7);
+            set_colour(model, point, rgb[k % 5][0], rgb[k % 5][1], rgb[k % 5][2]);
+            const int line = add_string(model, {x, y, z, x + 5.0, y + 2.0, z + 1.0});
+            set_layer(model, line, 1 + k % 7);
+            set_colour(model, line, rgb[(k + 2) % 5][0], rgb[(k + 2) % 5][1], rgb[(k + 2) % 5][2]);
+        }
+        for (int k = 0; k < 12; ++k) {
+            const double d = 2.0 * k;
+            const std::vector<double> poles = {d, 0, 0, d + 1, 2, 0, d + 3, 2, 1, d + 4, 0, 1, d + 6, 1, 0};
+            const int curve = add_pcurve(model, 3, poles, {0, 0, 0, 0.5, 2, 2, 2});
+            set_colour(model, curve, rgb[k % 5][0], rgb[k % 5][1], rgb[k % 5][2]);
+        }
+        const int surface = add_unit_psurface(model, 20.0);
+        set_colour(model, surface, 255, 0, 0);
+        std::vector<double> net;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 5; ++i) net.insert(net.end(), {30.0 + i, double(j), 0.1 * i * j * (i - 2), 1.0});
+        const double ku[7] = {0, 0, 0, 1, 2, 2, 2}, kv[6] = {0, 0, 0, 1, 1, 1}, origin[3] = {0, 0, 0};
+        model.add(GCO_PSURFACE, create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, 5, 4, net.data(), 0.0, ku, kv, origin, 0,
+                                                0, 1));
+    }
+    Scratch_dir work{"danisk_model_bytes"};
+};
+
+// 64-bit FNV-1a of the bytes.
+uint64_t fnv1a(const std::string &bytes)
+{
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// The model with its creation date (the first 14 bytes of the third record,
+// and every other place that text stands, in EBCDIC or in ASCII) replaced
+// by a fixed text. False when the third record holds no date in the
+// writer's "YY.DDDHH.MM.SS" form.
+bool without_date(std::string &model)
+{
+    if (model.size() < 240) return false;
+    const std::string date = model.substr(160, 14);
+    std::string ascii = date;
+    // EBCDIC digits are F0 to F9, the point 4B.
+    for (size_t i = 0; i < date.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(date[i]);
+        const bool point = i == 2 || i == 8 || i == 11;
+        if (point ? c != 0x4B : (c < 0xF0 || c > 0xF9)) return false;
+        ascii[i] = point ? '.' : char('0' + (c - 0xF0));
+    }
+    for (const std::string &text : {date, ascii})
+        for (size_t at = model.find(text); at != std::string::npos; at = model.find(text, at + 14))
+            model.replace(at, 14, std::string(14, '#'));
+    return true;
+}
+
+TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
+{
+    build_model(1500);
+    const std::string database = scratch_file("model.sea");
+    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
+    struct Case {
+        bool mvs;
+        size_t size;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {false, 532320, 0x09c60dfddcd3897bULL},
+        {true, 532320, 0xcc889ac8b4b993b7ULL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mvs ? "MVS" : "AIX");
+        const std::string output = work.file(c.mvs ? "mvs.model" : "aix.model");
+        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "BYTES", "-l", work.file("d.log")};
+        if (c.mvs) args.push_back("mvs");
+        const Program_run run = run_program("danisk", args, work);
+        ASSERT_EQ(run.exit_code, 0) << ::read_file(work.file("d.log"));
+        std::string bytes = ::read_file(output);
+        ASSERT_TRUE(without_date(bytes));
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
+    }
+}
+
+}  // namespace danisk_model_bytes_test
