@@ -16,6 +16,8 @@ void reset_brep_state(void);
 // of an edge whose uv curve could not be fitted.
 bool solid_validation_switched_off(void);
 bool edge_uv_debug_dump_wanted(void);
+// DEBUG_FIX_SOLID set at all: the uv triangulation traces its failures.
+bool triangulation_trace_wanted(void);
 void reset_brep_switches(void);
 
 struct Gco_data;

@@ -25,6 +25,23 @@
 
 namespace {
 
+// Releases the work of one block: the boundary's arrays and the work facet
+// points when they are there, and the block copy's grid values when the
+// grid was made here (both pointers cleared). Returns result, so that a
+// path out can hand its result through.
+int free_surface_block_work(int result, bool grid_made, Ogl_surface_block *copy, Block_boundary *boundary,
+                            Facet_point_set *set)
+{
+    if (boundary) free_block_boundary(boundary);
+    if (set) free_facet_point_set(set);
+    if (grid_made && copy) {
+        std::free(copy->u_values);
+        std::free(copy->v_values);
+        copy->u_values = copy->v_values = nullptr;
+    }
+    return result;
+}
+
 // The work of one block: released together on every path out.
 struct Block_work {
     Ogl_surface_block copy{};
@@ -32,15 +49,7 @@ struct Block_work {
     Block_boundary boundary{};
     Facet_point_set set{};
     std::vector<int> edge_list;
-    ~Block_work()
-    {
-        free_block_boundary(&boundary);
-        free_facet_point_set(&set);
-        if (grid_made) {
-            std::free(copy.u_values);
-            std::free(copy.v_values);
-        }
-    }
+    ~Block_work() { free_surface_block_work(0, grid_made, &copy, &boundary, &set); }
 };
 
 bool entity_is(Gco_data *gco_data, int id, int type)

@@ -3,6 +3,7 @@
 // removed where no cut is left. It works on (u,v) alone; the triangles
 // refer to the polygon's point indices. Work arrays are kept between calls
 // and only grow, so that facetting a block allocates nothing per polygon.
+#include "brep/brep.h"
 #include "brep/facet.h"
 
 #include "runtime/progress.h"
@@ -31,8 +32,6 @@ Triangulation_work &triangulation_work(int n)
     }
     return w;
 }
-
-bool debug_fix_solid() { return std::getenv("DEBUG_FIX_SOLID") != nullptr; }
 
 inline int wrap(int k, int n) { return k < 0 ? k + n : (k >= n ? k - n : k); }
 
@@ -518,9 +517,9 @@ int triangulate_uv_polygon(int *slots, int *ntri, int npoints, double *uv, int *
         if (remove_uv_polygon_spikes(&n, uv, indices)) {
             if (n == 0) return 0;
             if (n < before) continue;
-            if (debug_fix_solid()) print_progress_info("Spike found but npts not reduced");
+            if (triangulation_trace_wanted()) print_progress_info("Spike found but npts not reduced");
         }
-        if (debug_fix_solid()) report_polygon(n, uv);
+        if (triangulation_trace_wanted()) report_polygon(n, uv);
         print_progress_error("Error in triangulation - cannot find valid cut\n");
         return -1;
     }

@@ -635,50 +635,67 @@ int split_trimmed_edge_pcurve(GCO_block_struct *block, int face_id, int curve_id
 
     // The pieces between consecutive corners, each cut from a copy of the
     // curve as it was; the curve itself keeps the piece after the last
-    // corner and comes last.
-    std::vector<int> pieces;
+    // corner and comes last. Every piece is cut, and every header copied,
+    // before the block is touched: a piece that cannot be cut (a corner a
+    // hair inside the curve's end leaves nothing to cut) fails the split as
+    // one counted error, not as exhausted memory, and leaves the curve as it
+    // was with no stray copies in the block.
+    std::vector<Gco_pcurve *> cut;
+    std::vector<Gco_entity_header *> headers;
+    auto discard = [&]() {
+        for (Gco_pcurve *&piece : cut) free_pcurve(&piece);
+        for (Gco_entity_header *&header : headers) free_entity_header(&header);
+    };
     try {
-        pieces.reserve(static_cast<size_t>(k) + 1);
+        cut.reserve(static_cast<size_t>(k) + 1);
+        headers.reserve(static_cast<size_t>(k));
     } catch (const std::bad_alloc &) {
         return -5;
     }
     double start = 0.0, end = 0.0;
     get_pcurve_extents(pc, &start, &end);
-    Gco_pcurve *original = copy_pcurve(&pc);
-    if (!original) return -5;
     for (int j = 0; j <= k; ++j) {
-        Gco_pcurve *piece = j < k ? copy_pcurve(&original) : static_cast<Gco_pcurve *>(gco_data[curve_id].entity);
+        Gco_pcurve *piece = copy_pcurve(&pc);
         if (!piece) {
-            free_pcurve(&original);
+            discard();
             return -5;
         }
+        cut.push_back(piece);
         piece->extents[0] = j == 0 ? start : corners[j - 1];
         piece->extents[1] = j < k ? corners[j] : end;
         piece->trim = 1;
-        const int trimmed = trim_pcurve(&piece);
-        if (j == k) {
-            gco_data[curve_id].entity = piece;
-            pieces.push_back(curve_id);
-        } else {
-            const int id = block->num_ents++;
-            Gco_data &r = gco_data[id];
-            r.header = copy_entity_header(&gco_data[curve_id].header);
-            r.he_id = gco_data[curve_id].he_id;
-            r.entity = piece;
-            pieces.push_back(id);
-            if (!r.header) {
-                free_pcurve(&piece);
-                r.entity = nullptr;
-                free_pcurve(&original);
+        if (trim_pcurve(&cut.back()) != 0) {
+            discard();
+            return -1;
+        }
+        if (j < k) {
+            Gco_entity_header *header = copy_entity_header(&gco_data[curve_id].header);
+            if (!header) {
+                discard();
                 return -5;
             }
-        }
-        if (trimmed != 0) {
-            free_pcurve(&original);
-            return -5;
+            headers.push_back(header);
         }
     }
-    free_pcurve(&original);
+
+    std::vector<int> pieces;
+    try {
+        pieces.reserve(static_cast<size_t>(k) + 1);
+    } catch (const std::bad_alloc &) {
+        discard();
+        return -5;
+    }
+    for (int j = 0; j < k; ++j) {
+        const int id = block->num_ents++;
+        Gco_data &r = gco_data[id];
+        r.header = headers[j];
+        r.he_id = gco_data[curve_id].he_id;
+        r.entity = cut[j];
+        pieces.push_back(id);
+    }
+    free_pcurve(&pc);
+    gco_data[curve_id].entity = cut[k];
+    pieces.push_back(curve_id);
 
     Gco_edge *edge = static_cast<Gco_edge *>(gco_data[edge_id].entity);
     edge->curvid = pieces[0];

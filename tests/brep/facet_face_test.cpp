@@ -2,6 +2,7 @@
 // preparation, initialisation, block facet generation) on the fixture
 // solids, and the smaller routines of the facetting against hand values.
 #include "brep/brep.h"
+#include "brep/conversion_services.h"
 #include "brep/face_geometry.h"
 #include "brep/facet.h"
 #include "brep/overlap_repair.h"
@@ -782,6 +783,85 @@ TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
     }
     std::free(block.loop_edges);
     std::free(block.edges);
+}
+
+// ---- one surface block ---------------------------------------------------------------------------------
+
+namespace {
+
+// The face copied into the work block as a one-face solid, prepared and
+// initialised as the facetting entry does it; the solid's id, or -1.
+int init_work_solid(Test_block &b, int face, GCO_block_struct *work)
+{
+    int solid = -1;
+    if (copy_face_to_work_block(b.data(), face, 0, work, &solid) != 0) return -1;
+    if (prepare_face_block_for_facets(work, solid) != 0 || init_ogl_fsurf(work->gco_data, solid) != 0) return -1;
+    return solid;
+}
+
+}  // namespace
+
+TEST_F(FacetFace, BlockGridIsWidenedRoundTheBoundaryByItsMargin)
+{
+    // The top of a 10 mm box as a work solid; its block gets a grid of the
+    // caller's that stops short of the boundary on every side. The grid's
+    // ends move out to the boundary's box plus the margin (0.04 of the box
+    // width per interval for up to 21 values, 0.002 of it beyond), the
+    // inner values stay, and the face is still covered. Without a grid the
+    // block makes one of its own and releases it: the caller's record keeps
+    // no grid.
+    Test_block b;
+    const Brep_model box = build_box_of_size(b, 10.0);
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    const int solid = init_work_solid(b, box.faces[1], &work);
+    ASSERT_GE(solid, 0) << progress_text();
+    Ogl_surface_block *blocks = nullptr;
+    Ogl_edge_record *edges = nullptr;
+    int nblocks = 0, nedges = 0;
+    ASSERT_EQ(reinit_ogl_fsurf(work.gco_data, solid, &blocks, &edges, &nblocks, &nedges), 0);
+    ASSERT_EQ(nblocks, 1);
+    const int face = static_cast<const Gco_brep *>(work.gco_data[solid].entity)->faceid[0];
+    double uv[4];
+    ASSERT_EQ(face_uv_extents(static_cast<const Gco_face *>(work.gco_data[face].entity), uv), 0);
+    const double wu = uv[2] - uv[0], wv = uv[3] - uv[1];
+    ASSERT_GT(wu, 0.0);
+    ASSERT_GT(wv, 0.0);
+
+    {
+        Ogl_fsurf fsurf{};
+        EXPECT_EQ(facet_surface_block(work.gco_data, &blocks[0], 0, edges, &fsurf), 0) << progress_text();
+        EXPECT_GT(fsurf.ngroups, 0);
+        EXPECT_EQ(blocks[0].nu, 0);
+        EXPECT_EQ(blocks[0].u_values, nullptr);
+        free_ogl_facets(&fsurf);
+    }
+    for (int count : {3, 21, 22}) {
+        SCOPED_TRACE(count);
+        std::vector<double> u(static_cast<size_t>(count)), v(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            u[k] = uv[0] + wu * (0.25 + 0.5 * k / (count - 1));
+            v[k] = uv[1] + wv * (0.25 + 0.5 * k / (count - 1));
+        }
+        const std::vector<double> u_before = u;
+        Ogl_surface_block block = blocks[0];
+        block.nu = block.nv = count;
+        block.u_values = u.data();
+        block.v_values = v.data();
+        Ogl_fsurf fsurf{};
+        EXPECT_EQ(facet_surface_block(work.gco_data, &block, 0, edges, &fsurf), 0) << progress_text();
+        const double mu = count - 1 > 20 ? 0.002 * wu : 0.04 * wu / (count - 1);
+        const double mv = count - 1 > 20 ? 0.002 * wv : 0.04 * wv / (count - 1);
+        EXPECT_NEAR(u.front(), uv[0] - mu, 1e-9);
+        EXPECT_NEAR(u.back(), uv[2] + mu, 1e-9);
+        EXPECT_NEAR(v.front(), uv[1] - mv, 1e-9);
+        EXPECT_NEAR(v.back(), uv[3] + mv, 1e-9);
+        for (int k = 1; k + 1 < count; ++k) EXPECT_EQ(u[k], u_before[k]) << k;
+        expect_triangles(fsurf);
+        EXPECT_NEAR(total_area(fsurf), 100.0, 1e-7);
+        free_ogl_facets(&fsurf);
+    }
+    free_ogl_fsurf(&blocks, &edges, nblocks, nedges);
+    free_gco_block(&work);
 }
 
 // ---- the smaller routines --------------------------------------------------------------------------------

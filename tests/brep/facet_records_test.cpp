@@ -568,3 +568,50 @@ TEST(UvTriangulation, APolygonWithoutAValidCutFails)
 }
 
 }  // namespace
+
+namespace {
+
+class UvTriangulationTrace : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("uv_triangulation.txt", false);
+        reset_brep_state();
+    }
+    void TearDown() override
+    {
+        reset_brep_state();
+        Progress_fixture::TearDown();
+    }
+};
+
+TEST_F(UvTriangulationTrace, AFailedPolygonIsListedWhenDebugFixSolidIsSetAtAll)
+{
+    // The switch is read once per run: each case starts a run of its own.
+    // Unlike the edge uv dump, "OFF" does not silence these lines.
+    struct Case {
+        const char *value;
+        bool listed;
+    } cases[] = {{nullptr, false}, {"1", true}, {"OFF", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        reset_brep_state();
+        Scoped_env env("DEBUG_FIX_SOLID", c.value);
+        Tolerance_guard tol(0.01);
+        std::vector<double> star;
+        for (int k : {0, 2, 4, 1, 3}) {
+            const double a = PI / 2 + 2 * PI * k / 5;
+            star.insert(star.end(), {std::cos(a), std::sin(a)});
+        }
+        const size_t before = progress_text().size();
+        int status = 0;
+        triangulate_points(star, &status);
+        EXPECT_EQ(status, -1);
+        const std::string text = progress_text().substr(before);
+        EXPECT_NE(text.find("Error in triangulation - cannot find valid cut\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("INSERT LINE : X ") != std::string::npos, c.listed) << text;
+    }
+}
+
+}  // namespace

@@ -235,6 +235,44 @@ TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
     EXPECT_EQ(count_in_progress("   3D edge 0 has DEG MULTS THROUGHOUT.\n"), 2);
 }
 
+TEST_F(Model_prep, ACornerPieceThatCannotBeCutIsACountedFailureThatLeavesTheCurveWhole)
+{
+    // The curve's trim ends a hair past its corner knot: the piece after the
+    // corner is too short to cut.
+    const auto corner_edge = [](Test_block &b, int *curve) {
+        const double p0[3] = {0, 0, 0}, p1[3] = {3, 0, 0};
+        const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1);
+        *curve = add_two_span_curve(b, true);
+        Gco_pcurve *pc = static_cast<Gco_pcurve *>(b.data()[*curve].entity);
+        pc->extents[1] = 1.000000001;
+        pc->trim = 1;
+        const int edge = add_edge(b, *curve, v0, v1);
+        const int face = add_face(b, -1, {{{edge, 1}}});
+        // A uv curve, so that nothing rebuilds the edge data before the split.
+        const double origin[3] = {0, 0, 0};
+        static_cast<Gco_face *>(b.data()[face].entity)->edgecurve[0] = make_uv_line(0, 0, 1, 1, origin);
+        return face;
+    };
+    // The face's split reports the edge and hands the code on, which the
+    // preparation counts as a failed split and not as exhausted memory.
+    int curve = -1;
+    const int face_id = corner_edge(model, &curve);
+    const int before = model.block.num_ents;
+    int split = 0;
+    const int result = split_face_pcurve_edges(&model.block, face_id, &split);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(split, 0);
+    // Neither the curve nor the block is changed.
+    EXPECT_EQ(model.block.num_ents, before);
+    const Gco_pcurve *pc = static_cast<const Gco_pcurve *>(model.data()[curve].entity);
+    EXPECT_EQ(pc->extents[0], 0.0);
+    EXPECT_EQ(pc->extents[1], 1.000000001);
+    EXPECT_EQ(pc->npoints, 7);
+    EXPECT_EQ(rerere_error_flag, 1);
+    EXPECT_EQ(count_in_progress("  Error - whilst splitting edge 1 of gco Face " + std::to_string(face_id) + " .\n"), 1);
+    EXPECT_EQ(count_in_progress("Memory allocation error\n"), 0);
+}
+
 TEST_F(Model_prep, SolidsThatNeedNoSeamCutPassValidation)
 {
     // Plane faces and a cylinder face within half its period need no cut.

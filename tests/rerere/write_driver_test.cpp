@@ -281,3 +281,33 @@ TEST_F(Write_driver, NxGroupsEndUnderTheTopGroupWithParentIds)
     ASSERT_EQ(in_g1.size(), 2u);
     EXPECT_STREQ(in_g1[1].get_name(), "G2");
 }
+
+TEST_F(Write_driver, ColoursBecomeMaterialsThatTheSurfacesDisplay)
+{
+    // The materials pass numbers the colours; the surface writer then shades
+    // each coloured surface with its number. No number is set by hand.
+    const int red = add_unit_psurface(model);
+    const int blue = add_unit_psurface(model, 4.0);
+    const int plain = add_unit_psurface(model, 8.0);
+    set_colour(model, red, 255, 0, 0);
+    set_colour(model, blue, 0, 0, 255);
+    translator_options.write_material = 1;
+    ASSERT_EQ(write(), RERERE_WRITTEN);
+    EXPECT_EQ(count_in_progress("Info: Writing Materials\n"), 1);
+    EXPECT_EQ(count_in_progress("Info: Committed Materials\n"), 1);
+    const int red_material = get_named_int_attribute(model.data(), red, "MATERIAL_GUMID");
+    const int blue_material = get_named_int_attribute(model.data(), blue, "MATERIAL_GUMID");
+    EXPECT_GE(red_material, 1);
+    EXPECT_GE(blue_material, 1);
+    EXPECT_NE(red_material, blue_material);
+
+    DbasisDatabase *db = load();
+    ASSERT_NE(db, nullptr);
+    const auto shading = [&](int gco_id) {
+        DbasisRelPtr display = DbasisEntity::cast(DbasisRelPtr(db, written_id_of(gco_id))).get_display_parameter(0);
+        return display.is_null() ? -1 : dbasis_display_material(display);
+    };
+    EXPECT_EQ(shading(red), red_material);
+    EXPECT_EQ(shading(blue), blue_material);
+    EXPECT_EQ(shading(plain), -1);
+}
