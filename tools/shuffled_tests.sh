@@ -2,23 +2,41 @@
 # Runs every test binary of a build once more, in a shuffled order and
 # twice over: a test that leans on what another test (or its own earlier
 # run) left behind fails here although it passed under ctest.
+# Every run draws a fresh seed and prints it; KS_SHUFFLE_SEED fixes it, so
+# a failure seen once can be run again in the same order. A failed binary
+# prints the command that replays it.
 # Usage: bash tools/shuffled_tests.sh <build directory>
 set -uo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 logs="$build/shuffled"
+repeat=2
+# gtest takes seeds from 1 to 99999; 0 would mean "from the clock", which
+# cannot be replayed.
+seed=${KS_SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+if ! [[ $seed =~ ^[0-9]+$ ]] || (( seed < 1 || seed > 99999 )); then
+    echo "shuffled: KS_SHUFFLE_SEED must be a whole number from 1 to 99999, not '$seed'" >&2
+    exit 2
+fi
+echo "shuffled: seed $seed (set KS_SHUFFLE_SEED=$seed to run the same order again)"
 mkdir -p "$logs"
 run_one() {
-    local t=$1 logs=$2
+    local t=$1 logs=$2 seed=$3 repeat=$4
     local name
     name=$(basename "$t")
-    if (cd "$(dirname "$t")" && "$t" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) > "$logs/$name.log" 2>&1; then
+    if (cd "$(dirname "$t")" && "$t" --gtest_shuffle --gtest_random_seed="$seed" \
+            --gtest_repeat="$repeat" --gtest_brief=1) > "$logs/$name.log" 2>&1; then
         echo "shuffled: $name passed"
     else
-        echo "shuffled: $name FAILED (log $logs/$name.log)"
-        grep -E "^\[  FAILED  \] [A-Za-z]" "$logs/$name.log" | sort -u | head -20
+        # One write per failure, so that the lines of binaries failing side
+        # by side do not interleave.
+        printf 'shuffled: %s FAILED (log %s)\n%s\nshuffled: replay with: (cd %q && %q --gtest_shuffle --gtest_random_seed=%s --gtest_repeat=%s)\n' \
+            "$name" "$logs/$name.log" \
+            "$(grep -E "^\[  FAILED  \] [A-Za-z]" "$logs/$name.log" | sort -u | head -20)" \
+            "$(dirname "$t")" "$t" "$seed" "$repeat"
         return 1
     fi
 }
 export -f run_one
 find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x -print0 |
-    xargs -0 -r -n1 -P "$(nproc)" bash -c 'run_one "$1" "$0"' "$logs"
+    xargs -0 -r -n1 -P "$(nproc)" bash -c 'run_one "$3" "$0" "$1" "$2"' "$logs" "$seed" "$repeat" ||
+    { echo "shuffled: FAILED under seed $seed"; exit 1; }

@@ -298,17 +298,50 @@ TEST_F(Assembly, ComponentLostToADamagedRecordIsReported)
 
 TEST_F(Assembly, TruncatedFilesNeverReadPastTheirEnd)
 {
+    model_file("a.model", "A");
+    model_file("b.model", "B");
     const Cat_asm_file good = cat_assembly_file("", {cat_asm_component("PA", "ia", "a.model"),
                                                      cat_asm_component("PB", "ib", "b.model")});
+    // The assembly mark "CATMPMAss" stands after the code text, whose length
+    // is the big-endian word at byte 32.
+    const size_t code_length = (size_t(good.bytes[32]) << 24) | (size_t(good.bytes[33]) << 16) |
+                               (size_t(good.bytes[34]) << 8) | size_t(good.bytes[35]);
+    const size_t mark_end = 56 + code_length + 9, index_entry = 16;
+    ASSERT_LT(mark_end, good.index_table);
+    ASSERT_EQ((good.bytes.size() - good.index_table) % index_entry, 0u);
     // Every cut keeps the file's own T inside the bytes only by chance; the
-    // reader must hold to the bytes it has, whatever the cut.
+    // reader must hold to the bytes it has, whatever the cut, and read no
+    // part of a file that lost what its placements need.
     for (size_t keep = 60; keep < good.bytes.size(); keep += 37) {
+        SCOPED_TRACE("first " + std::to_string(keep) + " of " + std::to_string(good.bytes.size()) + " bytes");
         const std::string top = bytes_file("cut.asm", Cat_bytes(good.bytes.begin(), good.bytes.begin() + keep));
         GCO_block_struct b{nullptr, 0, 0, 1};
+        open_progress("cut.log", false);
+        translator_options.read_errors = 0;
         read_catasm_gco(top.c_str(), &b);
+        const size_t points = entities_of_type(b, GCO_POINT).size();
         free_gco_block(&b);
+        if (keep < mark_end) {
+            // Without its mark the file is no assembly: the kind check
+            // refuses it before any record is read.
+            EXPECT_EQ(points, 0u);
+        } else if (keep < good.index_table) {
+            // The index table lies past the end: the whole file is refused.
+            EXPECT_EQ(points, 0u);
+            EXPECT_TRUE(said("Error damaged assembly file " + top + "\n")) << progress();
+        } else if (keep <= good.bytes.size() - index_entry) {
+            // Entries of the index are lost: the placements that need them
+            // fail, and the run is flagged as one that dropped a component.
+            EXPECT_EQ(points, 0u);
+            EXPECT_TRUE(said("Error failed to find")) << progress();
+            EXPECT_TRUE(said("Error damaged assembly file " + top + "\n")) << progress();
+            EXPECT_EQ(translator_options.read_errors, 1);
+        } else {
+            // Only the last index entry is cut short: no part is read twice
+            // or from outside the file.
+            EXPECT_LE(points, 2u);
+        }
     }
-    SUCCEED();
 }
 
 TEST_F(Assembly, SelfReferenceIsRefused)
