@@ -327,6 +327,10 @@ struct Record_layout {
     // Built again through the kind's copy routine, whose creation checks the
     // values read (a sweep's direction of unit length, the plane's frame).
     bool rebuilt;
+    // The kind's sub-record writer and reader, each a walk of this layout;
+    // kinds of one layout share a writer.
+    int (*put)(Gco_file_writer *w, const void *record);
+    bool (*get)(Gco_file_reader *r, void *record, int version);
 };
 
 #define FIELD(kind, T, member) {Field::kind, 1, offsetof(T, member), 0}
@@ -449,44 +453,66 @@ constexpr int count_of(const Field_entry (&)[N])
 // The plane's empty record; creation takes no defaults for its values.
 Gco_plane *create_empty_plane(int mode) { return create_plane(mode, 0, 0, 0, 0, nullptr, nullptr, nullptr); }
 
-#define LAYOUT(message, create, fields, older, rebuilt) \
-    {message, [] { return static_cast<void *>(create(0)); }, fields, count_of(fields), older, rebuilt}
+// The sub-record writers and readers by their names; each walks its kind's layout.
+#define SUB_RECORD_WRITERS(X) \
+    X(put_prot) X(put_ppipd) X(put_prswp) X(put_ppipe) X(put_plswp) X(put_prmd) X(put_psol_plane) X(put_pclos) \
+    X(put_pofst) X(put_pproj) X(put_phole) X(put_ppock) X(put_pboss) X(put_ppad) X(put_pfill) X(put_pchmf)    \
+    X(put_pshll) X(put_pswgd) X(put_pinst) X(put_ptransf) X(put_pvfll) X(put_pthck)
+#define SUB_RECORD_READERS(X) \
+    X(get_prot) X(get_ppipd) X(get_prswp) X(get_ppipe) X(get_plswp) X(get_prmd) X(get_psol_plane) X(get_pclos) \
+    X(get_pofst) X(get_pproj) X(get_phole) X(get_pslot) X(get_pgrve) X(get_ppock) X(get_pboss) X(get_ppad)    \
+    X(get_puser) X(get_pfill) X(get_pdrft) X(get_pchmf) X(get_pshll) X(get_pswgd) X(get_pinst) X(get_ptransf) \
+    X(get_pvfll)
+#define DECLARE_WRITER(name) int name(Gco_file_writer *w, const void *record);
+#define DECLARE_READER(name) bool name(Gco_file_reader *r, void *record, int version);
+SUB_RECORD_WRITERS(DECLARE_WRITER)
+SUB_RECORD_READERS(DECLARE_READER)
+#undef DECLARE_WRITER
+#undef DECLARE_READER
+
+// The user defined feature is written by the close surface's writer.
+static_assert(offsetof(Gco_puser, finfo) == offsetof(Gco_pclos, finfo) &&
+                  offsetof(Gco_puser, int1) == offsetof(Gco_pclos, id),
+              "the user defined feature's record has the close surface's layout");
+
+#define LAYOUT(message, create, fields, older, rebuilt, put, get) \
+    {message, [] { return static_cast<void *>(create(0)); }, fields, count_of(fields), older, rebuilt, put, get}
 
 // Indexed by kind; kinds 14 and 15 hold an entity id and have no record.
 const Record_layout psol_layouts[] = {
-    {nullptr, nullptr, nullptr, 0, false, false},
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive parallelepiped object\n", create_ppipd, ppipd_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotational sweep object\n", create_prswp, prswp_fields, false, true),
-    LAYOUT("Error in creation of primitive pipe object\n", create_ppipe, ppipe_fields, false, false),
-    LAYOUT("Error in creation of primitive linear sweep object\n", create_plswp, plswp_fields, false, true),
-    LAYOUT("Error in creation of primitive pyramid object\n", create_prmd, prmd_fields, false, false),
-    LAYOUT("Error in creation of plane object\n", create_empty_plane, plane_fields, false, true),
-    LAYOUT("Error in creation of primitive close surface\n", create_pclos, pclos_fields, false, false),
-    LAYOUT("Error in creation of primitive offset object\n", create_pofst, pofst_fields, true, false),
-    LAYOUT("Error in creation of primitive project object\n", create_pproj, pproj_fields, false, false),
-    {nullptr, nullptr, nullptr, 0, false, false},
-    {nullptr, nullptr, nullptr, 0, false, false},
-    LAYOUT("Error in creation of primitive hole feature object\n", create_phole, phole_fields, true, false),
-    LAYOUT("Error in creation of primitive slot feature object\n", create_pslot, phole_fields, false, false),
-    LAYOUT("Error in creation of primitive groove feature object\n", create_pgrve, pchmf_fields, false, false),
-    LAYOUT("Error in creation of primitive pocket feature object\n", create_ppock, ppock_fields, false, false),
-    LAYOUT("Error in creation of primitive boss feature object\n", create_pboss, pboss_fields, false, false),
-    LAYOUT("Error in creation of primitive pad feature object\n", create_ppad, ppad_fields, false, false),
-    LAYOUT("Error in creation of primitive user defined feature object\n", create_puser, puser_fields, false, false),
-    LAYOUT("Error in creation of primitive fillet feature object\n", create_pfill, pfill_fields, false, false),
-    LAYOUT("Error in creation of primitive draft feature object\n", create_pdrft, pfill_fields, false, false),
-    LAYOUT("Error in creation of primitive chamfer feature object\n", create_pchmf, pchmf_fields, false, false),
-    LAYOUT("Error in creation of primitive shell feature object\n", create_pshll, pshll_fields, false, false),
-    LAYOUT("Error in creation of primitive sweep along a spine object\n", create_pswgd, pswgd_fields, false, false),
-    LAYOUT("Error in creation of primitive instance object\n", create_pinst, pinst_fields, false, false),
-    LAYOUT("Error in creation of primitive transform object\n", create_ptransf, ptransf_fields, false, false),
-    LAYOUT("Error in creation of primitive fillet feature object\n", create_pvfll, pvfll_fields, false, false),
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive parallelepiped object\n", create_ppipd, ppipd_fields, false, false, put_ppipd, get_ppipd),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotational sweep object\n", create_prswp, prswp_fields, false, true, put_prswp, get_prswp),
+    LAYOUT("Error in creation of primitive pipe object\n", create_ppipe, ppipe_fields, false, false, put_ppipe, get_ppipe),
+    LAYOUT("Error in creation of primitive linear sweep object\n", create_plswp, plswp_fields, false, true, put_plswp, get_plswp),
+    LAYOUT("Error in creation of primitive pyramid object\n", create_prmd, prmd_fields, false, false, put_prmd, get_prmd),
+    LAYOUT("Error in creation of plane object\n", create_empty_plane, plane_fields, false, true, put_psol_plane, get_psol_plane),
+    LAYOUT("Error in creation of primitive close surface\n", create_pclos, pclos_fields, false, false, put_pclos, get_pclos),
+    LAYOUT("Error in creation of primitive offset object\n", create_pofst, pofst_fields, true, false, put_pofst, get_pofst),
+    LAYOUT("Error in creation of primitive project object\n", create_pproj, pproj_fields, false, false, put_pproj, get_pproj),
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    LAYOUT("Error in creation of primitive hole feature object\n", create_phole, phole_fields, true, false, put_phole, get_phole),
+    LAYOUT("Error in creation of primitive slot feature object\n", create_pslot, phole_fields, false, false, put_phole, get_pslot),
+    LAYOUT("Error in creation of primitive groove feature object\n", create_pgrve, pchmf_fields, false, false, put_pchmf, get_pgrve),
+    LAYOUT("Error in creation of primitive pocket feature object\n", create_ppock, ppock_fields, false, false, put_ppock, get_ppock),
+    LAYOUT("Error in creation of primitive boss feature object\n", create_pboss, pboss_fields, false, false, put_pboss, get_pboss),
+    LAYOUT("Error in creation of primitive pad feature object\n", create_ppad, ppad_fields, false, false, put_ppad, get_ppad),
+    LAYOUT("Error in creation of primitive user defined feature object\n", create_puser, puser_fields, false, false, put_pclos, get_puser),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pfill, pfill_fields, false, false, put_pfill, get_pfill),
+    LAYOUT("Error in creation of primitive draft feature object\n", create_pdrft, pfill_fields, false, false, put_pfill, get_pdrft),
+    LAYOUT("Error in creation of primitive chamfer feature object\n", create_pchmf, pchmf_fields, false, false, put_pchmf, get_pchmf),
+    LAYOUT("Error in creation of primitive shell feature object\n", create_pshll, pshll_fields, false, false, put_pshll, get_pshll),
+    LAYOUT("Error in creation of primitive sweep along a spine object\n", create_pswgd, pswgd_fields, false, false, put_pswgd, get_pswgd),
+    LAYOUT("Error in creation of primitive instance object\n", create_pinst, pinst_fields, false, false, put_pinst, get_pinst),
+    LAYOUT("Error in creation of primitive transform object\n", create_ptransf, ptransf_fields, false, false, put_ptransf, get_ptransf),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pvfll, pvfll_fields, false, false, put_pvfll, get_pvfll),
     // No message of its own: the shell, or the psol, reports it.
-    LAYOUT(nullptr, create_pthck, pthck_fields, false, false),
+    LAYOUT(nullptr, create_pthck, pthck_fields, false, false, put_pthck, nullptr),
 };
 static_assert(sizeof psol_layouts / sizeof psol_layouts[0] == PSOL_THICKNESS + 1, "one layout per kind");
 
@@ -550,7 +576,7 @@ int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const voi
             const int n = field_of<int>(record, f.at);
             Gco_pthck *const *thick = field_of<Gco_pthck **>(record, f.at2);
             put_int_s(w, n, &s);
-            for (int k = 0; k < n && s == 0; ++k) s = put_layout_record(w, pthck_layout, thick ? thick[k] : nullptr);
+            for (int k = 0; k < n && s == 0; ++k) s = put_pthck(w, thick ? thick[k] : nullptr);
             break;
         }
         case Field::fillet_edges: {
@@ -565,7 +591,7 @@ int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const voi
     return done(s);
 }
 
-Gco_pthck *read_pthck(Gco_file_reader *r);
+Gco_pthck *get_pthck(Gco_file_reader *r);
 
 // A list of count (read here) items, each made by make; the array is in
 // the record before its first item is read, so that the record's free
@@ -656,7 +682,7 @@ bool read_layout_fields(Gco_file_reader *r, const Record_layout &layout, void *r
             for (int k = 0; k < n && ok; ++k) ok = read_gco_string(r, &texts[k]) == 0;
             break;
         }
-        case Field::thick_list: ok = read_record_list(r, record, f, 1, 4, read_pthck); break;
+        case Field::thick_list: ok = read_record_list(r, record, f, 1, 4, get_pthck); break;
         case Field::fillet_edges: ok = read_record_list(r, record, f, 8, 40, get_fillet_edge); break;
         }
         if (!ok) {
@@ -670,7 +696,7 @@ bool read_layout_fields(Gco_file_reader *r, const Record_layout &layout, void *r
 
 // A thickness record, also inside a shell; built by its create routine,
 // which keeps the feature information of a record without faces.
-Gco_pthck *read_pthck(Gco_file_reader *r)
+Gco_pthck *get_pthck(Gco_file_reader *r)
 {
     Gco_pthck *read = create_pthck(0);
     Gco_pthck *p = nullptr;
@@ -679,6 +705,35 @@ Gco_pthck *read_pthck(Gco_file_reader *r)
     free_pthck(&read);
     return p;
 }
+
+#define DEFINE_WRITER(name, kind) \
+    int name(Gco_file_writer *w, const void *record) { return put_layout_record(w, psol_layouts[kind], record); }
+#define DEFINE_READER(name, kind)                                                                  \
+    bool name(Gco_file_reader *r, void *record, int version)                                       \
+    {                                                                                              \
+        const Record_layout &layout = psol_layouts[kind];                                          \
+        return read_layout_fields(r, layout, record, layout.older_layouts && version < PSOL_CURRENT_LAYOUT); \
+    }
+#define KIND_OF(X)                                                                                        \
+    X(prot, PSOL_SPHERE) X(ppipd, PSOL_PPIPED) X(prswp, PSOL_VASE) X(ppipe, PSOL_PIPE) X(plswp, PSOL_PRISM) \
+    X(prmd, PSOL_PYRAMID) X(psol_plane, PSOL_PLANE) X(pclos, PSOL_CLOSE) X(pofst, PSOL_OFFSET)           \
+    X(pproj, PSOL_PROJECT) X(phole, PSOL_HOLE) X(ppock, PSOL_POCKET) X(pboss, PSOL_BOSS) X(ppad, PSOL_PAD) \
+    X(pfill, PSOL_FILLET) X(pchmf, PSOL_CHAMFER) X(pshll, PSOL_SHELL) X(pswgd, PSOL_SWEEP)               \
+    X(pinst, PSOL_INSTANCE) X(ptransf, PSOL_TRANSFORM) X(pvfll, PSOL_VFILLET)
+#define WRITER_OF(stem, kind) DEFINE_WRITER(put_##stem, kind)
+#define READER_OF(stem, kind) DEFINE_READER(get_##stem, kind)
+KIND_OF(WRITER_OF)
+KIND_OF(READER_OF)
+DEFINE_WRITER(put_pthck, PSOL_THICKNESS)
+DEFINE_READER(get_pslot, PSOL_SLOT)
+DEFINE_READER(get_pgrve, PSOL_GROOVE)
+DEFINE_READER(get_puser, PSOL_USER)
+DEFINE_READER(get_pdrft, PSOL_DRAFT)
+#undef WRITER_OF
+#undef READER_OF
+#undef KIND_OF
+#undef DEFINE_WRITER
+#undef DEFINE_READER
 
 // ---- material parameters -----------------------------------------------------------------------------
 
@@ -801,7 +856,7 @@ int put_psol(Gco_file_writer *w, const Gco_psol *psol, int *status)
     }
     // Kinds without a record of their own have no sub-record.
     const Record_layout *layout = psol_layout(psol->kind);
-    if (layout && put_layout_record(w, *layout, psol->data) != 0) *status = -1;
+    if (layout && layout->put(w, psol->data) != 0) *status = -1;
     return *status;
 }
 
@@ -817,12 +872,12 @@ int get_psol(Gco_file_reader *r, void **out)
     if (!psol) return -1;
     *out = psol;
     if (kind == PSOL_VOLUME || kind == PSOL_ISOL) return read_gco_int(r, &psol->id) == 0 ? 0 : -1;
-    if (kind == PSOL_THICKNESS) return (psol->data = read_pthck(r)) ? 0 : -1;
+    if (kind == PSOL_THICKNESS) return (psol->data = get_pthck(r)) ? 0 : -1;
     const Record_layout *layout = psol_layout(kind);
     if (!layout) return -1;
     // What a damaged record leaves is in the psol and is freed with it.
     if (!(psol->data = layout->create_empty())) return fail(layout->message);
-    if (!read_layout_fields(r, *layout, psol->data, layout->older_layouts && version < PSOL_CURRENT_LAYOUT)) return -1;
+    if (!layout->get(r, psol->data, version)) return -1;
     if (!layout->rebuilt) return 0;
     Gco_psol *built = copy_psol(&psol);
     if (!built || !built->data) {
