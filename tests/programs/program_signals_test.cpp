@@ -148,7 +148,12 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
         const bool sent = found && plat_signal_process(pid, SIGTERM) == 0;
         Program_run run = finish_program(pid, dir);
         const std::string log = read_file(dir.file("p.log"));
-        if (!sent || run.exit_code == 0 || (*c.not_yet && contains(log, c.not_yet))) continue;
+        // A signal that comes after the output was renamed into place finds
+        // a finished run: the output is whole, and the try does not count.
+        bool output_whole = false;
+        for (const std::string &w : c.words)
+            if (w.rfind("@/out.", 0) == 0 && std::filesystem::exists(dir.file(w.substr(2)))) output_whole = true;
+        if (!sent || run.exit_code == 0 || output_whole || (*c.not_yet && contains(log, c.not_yet))) continue;
         landed = true;
         EXPECT_EQ(run.exit_code, 25) << run.out << log;
         EXPECT_TRUE(contains(log, SIGTERM_LINE)) << log;
