@@ -5,7 +5,6 @@
 #include "brep/analysis.h"
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
-#include "brep/hooks.h"
 #include "brep/output_prep.h"
 
 #include "gco/freeform.h"
@@ -16,6 +15,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
+#include "tests/support/hook_tables.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
@@ -480,7 +480,7 @@ TEST(FaceConstructor, ComparePcurves)
 
 TEST(FaceConstructor, CompositeCurveLength)
 {
-    install_brep_hooks();
+    fill_test_hook_tables();
     Test_block b;
     const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
     const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
