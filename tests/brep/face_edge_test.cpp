@@ -482,10 +482,7 @@ TEST(FaceConstructor, CompositeCurveLength)
 {
     fill_test_hook_tables();
     Test_block b;
-    const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
-    const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
-    const int ids[2] = {c1, c2}, dirs[2] = {1, -1}, cont[2] = {0, 0};
-    const int comp = b.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 2, ids, dirs, cont, 0, -1.0));
+    const int comp = add_bent_comp_crv(b);
     double length = 0.0;
     ASSERT_EQ(get_curve_length(b.data(), comp, &length), 0);
     EXPECT_NEAR(length, 7.0, 1e-12);

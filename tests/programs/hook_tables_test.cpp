@@ -4,7 +4,6 @@
 // is an error that names it rather than a quiet failure.
 #include "catia5/catia5.h"
 #include "gco/gco.h"
-#include "gco/misc_entities.h"
 #include "geometry/curve_ops.h"
 #include "geometry/hooks.h"
 #include "platform/catia5/catia5.h"
@@ -105,7 +104,9 @@ protected:
     void SetUp() override
     {
         Progress_fixture::SetUp();
+        // Every table empty; the error switch back on after the reset.
         reset_run_state();
+        set_default_switches();
         open_progress("progress.log", false);
     }
     void TearDown() override
@@ -119,10 +120,7 @@ TEST_F(EmptyHookEntry, IsAnErrorNamingTheEntryAndTheCallFails)
 {
     // The kernel: a composite curve's length is unknown.
     Test_block b;
-    const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
-    const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
-    const int ids[2] = {c1, c2}, dirs[2] = {1, -1}, cont[2] = {0, 0};
-    const int comp = b.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 2, ids, dirs, cont, 0, -1.0));
+    const int comp = add_bent_comp_crv(b);
     double length = 0.0;
     EXPECT_EQ(get_curve_length(b.data(), comp, &length), -1);
     // The options core: the mask file cannot be read.
