@@ -649,7 +649,10 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
         if (ps->degree_u == 1 && ps->degree_v == 1) {
             ok = estimate_psurface_uv_from_net(P, ps, &u, &v) == 0;
             dist = 10.0 * tol;   // never taken as the answer without iterating
+        } else if (ucode == 0 && vcode == 0 && estimate_psurface_uv_from_cells(P, ps, &u, &v, &dist) == 0) {
+            ok = true;
         } else {
+            // A collapsed boundary keeps the iso-curves' start, which stays off it.
             ok = estimate_psurface_uv_from_iso_curves(P, ps, &u, &v, &dist) == 0;
         }
         if (!ok) {
