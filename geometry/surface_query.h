@@ -165,8 +165,8 @@ struct Psurface_inversion_context {
 // storage). Every install is followed by a release, on every path.
 int install_psurface_inversion_context(const Gco_psurface *psurface);
 void release_psurface_inversion_context(void);
-// Every run-wide value of the kernel (the installed inversion context) to
-// its start value.
+// The kernel's run state (geometry/geometry_state.h) to a fresh record, the
+// installed inversion context released first, and KSL_DEBUG read for the run.
 void reset_geometry_state(void);
 const Psurface_inversion_context *psurface_inversion_context(void);
 
