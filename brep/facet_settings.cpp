@@ -6,6 +6,7 @@
 #include "brep/output_prep.h"
 
 #include "runtime/options.h"
+#include "runtime/run_state.h"
 
 double facet_tolerance = -1.0;
 int facet_debug_switch = 0;
@@ -21,6 +22,10 @@ void reset_brep_state(void)
     repair_status = 0;
     degenerate_split_active = 0;
 }
+
+namespace {
+[[maybe_unused]] const int brep_state_registered = register_layer_reset(RUN_LAYER_BREP, reset_brep_state);
+}  // namespace
 
 double current_facet_tolerance(void)
 {

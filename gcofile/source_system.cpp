@@ -10,6 +10,7 @@
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 // ---- system characters ----------------------------------------------------------------------------
 
@@ -201,3 +202,9 @@ void split_fsol_polygons(Gco_data *gco_data, int count)
     }
     print_progress_debug("Converting polygons to tris. Completed search for polygons\n");
 }
+
+namespace {
+// Registered here as well as with the writer: a program that only reads a
+// viewer file still links this file's state.
+[[maybe_unused]] const int gco_file_read_registered = register_layer_reset(RUN_LAYER_GCOFILE, reset_gco_file_state);
+}  // namespace

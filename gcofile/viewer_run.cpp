@@ -86,12 +86,7 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
 void reset_viewer_run_state(void)
 {
     install_brep_hooks();
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_gco_file_state();
+    reset_run_state();
 }
 
 void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 Gco_file_write_options gco_file_write_options = {0, 0, -1.0, 0};
 
@@ -20,6 +21,10 @@ void reset_gco_file_state(void)
     gco_file_write_options = Gco_file_write_options{0, 0, -1.0, 0};
     reset_gco_file_read_state();
 }
+
+namespace {
+[[maybe_unused]] const int gco_file_state_registered = register_layer_reset(RUN_LAYER_GCOFILE, reset_gco_file_state);
+}  // namespace
 
 // ---- frame records ------------------------------------------------------------------------------
 

@@ -231,3 +231,5 @@ int plat_program_path(char *buf, size_t size)
 
 
 
+
+void reset_platform_state(void) {}

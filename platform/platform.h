@@ -326,3 +326,8 @@ int plat_name_matches(const char *pattern, const char *name);
 // Compares two names as version strings: runs of digits by their value
 // ("r9" before "r10"), everything else byte by byte. <0, 0 or >0.
 int plat_version_compare(const char *a, const char *b);
+
+// ---- run state -------------------------------------------------------------------
+// Puts the platform's values of a run back to their start values (the
+// environment knobs read again); the first step of reset_run_state.
+void reset_platform_state(void);

@@ -22,6 +22,7 @@
 
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 namespace refman {
 
@@ -99,6 +100,10 @@ void reset_refman_state(void)
     detail_names.clear();
     ditto_names.clear();
 }
+
+namespace {
+[[maybe_unused]] const int refman_state_registered = register_layer_reset(RUN_LAYER_REFMAN, reset_refman_state);
+}  // namespace
 
 // ---- the text of the file -----------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "runtime/progress.h"
 #include "runtime/progress_text.h"
 #include "reports/reports.h"
+#include "runtime/run_state.h"
 
 int read_warnings_found = 0;
 
@@ -35,6 +36,10 @@ void reset_report_state(void)
     if (feature_audit_file) std::fclose(feature_audit_file);
     feature_audit_file = nullptr;
 }
+
+namespace {
+[[maybe_unused]] const int report_state_registered = register_layer_reset(RUN_LAYER_REPORTS, reset_report_state);
+}  // namespace
 
 constexpr int ATTR_FSOL_EXCLUDED = 40003;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 int rerere_entity_stats[RERERE_STATS_ROWS][3];
 int *rerere_id_map = nullptr;
@@ -34,6 +35,10 @@ void reset_rerere_state(void)
     reset_rerere_group_paths();
     reset_rerere_face_marks();
 }
+
+namespace {
+[[maybe_unused]] const int rerere_state_registered = register_layer_reset(RUN_LAYER_RERERE, reset_rerere_state);
+}  // namespace
 
 void count_rerere_written(int row)
 {

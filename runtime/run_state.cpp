@@ -10,6 +10,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/platform.h"
 
 int rerere_error_flag = 0;
 int rerere_warning_flag = 0;
@@ -39,4 +40,44 @@ void reset_runtime_state(void)
 
     reset_option_messages();
     reset_signal_traps();
+}
+
+namespace {
+
+struct Layer_reset {
+    Run_layer layer;
+    void (*reset)(void);
+};
+
+// Plain zero-initialised storage, so that it is ready before any file's
+// static initialisation registers into it, whatever their order.
+constexpr int MAX_LAYER_RESETS = 64;
+Layer_reset layer_resets[MAX_LAYER_RESETS];
+int layer_reset_count = 0;
+
+[[maybe_unused]] const int runtime_registered = register_layer_reset(RUN_LAYER_RUNTIME, reset_runtime_state);
+
+}  // namespace
+
+int register_layer_reset(Run_layer layer, void (*reset)(void))
+{
+    if (!reset || layer_reset_count >= MAX_LAYER_RESETS) return 0;
+    for (int k = 0; k < layer_reset_count; ++k)
+        if (layer_resets[k].reset == reset) return layer_reset_count;
+    layer_resets[layer_reset_count++] = Layer_reset{layer, reset};
+    return layer_reset_count;
+}
+
+void reset_run_state(void)
+{
+    reset_platform_state();
+    int done[MAX_LAYER_RESETS] = {};
+    // Selection by rank rather than a sort: the table is a few entries long
+    // and must keep the registration order within a rank.
+    for (int rank = RUN_LAYER_RUNTIME; rank <= RUN_LAYER_PROGRAM; ++rank)
+        for (int k = 0; k < layer_reset_count; ++k)
+            if (!done[k] && layer_resets[k].layer == rank) {
+                done[k] = 1;
+                layer_resets[k].reset();
+            }
 }

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 namespace {
 
@@ -232,6 +233,10 @@ void reset_cat_read_state(void)
     cat_single_link_cursor = 3;
     component_model_reader = read_model_into_block;
 }
+
+namespace {
+[[maybe_unused]] const int cat_read_state_registered = register_layer_reset(RUN_LAYER_CATIA4_READ, reset_cat_read_state);
+}  // namespace
 
 void end_cat_read(void)
 {

@@ -10,6 +10,7 @@
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model/startpart_copies.h"
+#include "runtime/run_state.h"
 
 Catia_writer catia_writer;
 
@@ -126,3 +127,7 @@ void reset_catia_write_state(void)
     reset_startpart_state();
     set_symbol_counter(0);
 }
+
+namespace {
+[[maybe_unused]] const int catia_write_state_registered = register_layer_reset(RUN_LAYER_CATIA4_WRITE, reset_catia_write_state);
+}  // namespace

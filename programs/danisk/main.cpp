@@ -23,13 +23,7 @@ int main(int argc, char **argv)
     // The kernel asks the B-rep code through a hook table filled before anything runs.
     install_brep_hooks();
     // Nothing of an earlier run in the same process is seen.
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_rerere_state();
-    reset_catia_write_state();
+    reset_run_state();
     // An interrupt or a fault anywhere in the run, the database read
     // included, ends it through the trap.
     install_signal_traps();

@@ -35,17 +35,6 @@ void print_usage(void)
 
 }  // namespace
 
-void reset_run_state(void)
-{
-    reset_runtime_state();
-    reset_report_state();
-    reset_gco_state();
-    reset_geometry_state();
-    reset_brep_state();
-    reset_cat_read_state();
-    reset_rerere_state();
-}
-
 void set_program_identity(void)
 {
     std::snprintf(program_code, sizeof program_code, "%.6s%s", KS_PRODUCT_PREFIX, MORVELT_CODE_SUFFIX);

@@ -8,10 +8,6 @@
 // Positions in argv of the values of the fixed arguments; 0 means absent.
 using Argument_positions = Fixed_argument_positions;
 
-
-// Every subsystem's run-wide state to its start values: the first step of
-// a run, so that nothing of an earlier run in the same process is seen.
-void reset_run_state(void);
 void set_program_identity(void);
 // Returns 0 when every fixed argument has its value, -1 (usage) otherwise.
 int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 Rerere_read_options rerere_read_options;
 Rerere_read_state rerere_read_state;
@@ -30,6 +31,10 @@ void reset_rerere_read_state(void)
     rerere_read_state.current_group_id = -1;
     rerere_read_state.highest_layer = 2147483647;
 }
+
+namespace {
+[[maybe_unused]] const int rerere_read_state_registered = register_layer_reset(RUN_LAYER_RERERE_READ, reset_rerere_read_state);
+}  // namespace
 
 // ---- the option group -------------------------------------------------------------------------------
 // One parser and one set of table rows for every program that reads
