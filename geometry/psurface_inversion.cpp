@@ -12,7 +12,6 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -769,8 +768,3 @@ int normal_project_psurface(const double *P, Gco_psurface *ps, double tol, int s
     release_psurface_inversion_context();
     return result;
 }
-
-namespace {
-// The geometry layer's run state is the inversion context of this file.
-[[maybe_unused]] const int geometry_state_registered = register_layer_reset(RUN_LAYER_GEOMETRY, reset_geometry_state);
-}  // namespace
