@@ -4,7 +4,9 @@
 // the RERERE database morvelt makes, vinscar on the binary viewer file
 // pellory makes, haldrin on the CATIA V5 part sorbeth makes, and tolbrek on
 // a reference file naming the database as its one part. Sizes 10,000 and
-// 200,000 entities; `--million` adds 1,000,000 (some minutes in all).
+// 200,000 entities; `--million` adds 1,000,000 (some minutes in all). The
+// first four also run on models of cubic spline curves (2,000 and 20,000)
+// and of bicubic spline surfaces (1,000 and 10,000).
 //
 // Each run is set against cat of its own input in the same loop (page cache
 // warm). Reported: microseconds per entity (elapsed, and processor time, the
@@ -61,7 +63,12 @@ const char *program_path(const char *built)
     return path.c_str();
 }
 
-// The files of one size, made once and removed when the benchmarks end.
+// The kinds of model the maker writes (its third word).
+enum class Model { points_lines, splines, surfaces };
+const char *const model_words[] = {"points_lines", "splines", "surfaces"};
+
+// The files of one model and size, made once and removed when the
+// benchmarks end.
 struct Inputs {
     std::string folder;
     std::string model;      // CATIA V4 model (morvelt's input)
@@ -69,12 +76,13 @@ struct Inputs {
     std::string viewer;     // binary viewer file (vinscar's input)
     std::string part;       // CATIA V5 stand-in part (haldrin's input)
     std::string reference;  // reference file naming the database as part.icem (tolbrek's input)
+    std::string mask;       // morvelt's mask file turning spline curves and surfaces on
     bool made = false;
 };
 
-std::map<int, Inputs> &inputs_by_count()
+std::map<std::pair<Model, int>, Inputs> &inputs_by_model()
 {
-    static std::map<int, Inputs> inputs;
+    static std::map<std::pair<Model, int>, Inputs> inputs;
     return inputs;
 }
 
@@ -86,14 +94,15 @@ bool write_text(const std::string &path, const std::string &text)
     return std::fclose(file) == 0 && written;
 }
 
-// The inputs for count entities; made is false when one of them could not
-// be written.
-const Inputs &inputs_for(int count)
+// The inputs for count entities of the model; made is false when one of
+// them could not be written.
+const Inputs &inputs_for(Model model, int count)
 {
-    Inputs &in = inputs_by_count()[count];
+    Inputs &in = inputs_by_model()[{model, count}];
     if (!in.folder.empty()) return in;
     const std::string count_text = std::to_string(count);
-    in.folder = in_folder(plat_temp_dir(), ("ks_bench_conversion_" + count_text).c_str());
+    const char *word = model_words[static_cast<int>(model)];
+    in.folder = in_folder(plat_temp_dir(), ("ks_bench_conversion_" + std::string(word) + "_" + count_text).c_str());
     plat_remove_tree(in.folder.c_str());
     if (plat_make_directory(in.folder.c_str()) != 0) return in;
     in.model = in_folder(in.folder, "model.model");
@@ -101,14 +110,18 @@ const Inputs &inputs_for(int count)
     in.viewer = in_folder(in.folder, "model.gco");
     in.part = in_folder(in.folder, "model.CATPart");
     in.reference = in_folder(in.folder, "assembly.rms");
+    in.mask = in_folder(in.folder, "nurbs.mask");
     const std::string log = in_folder(in.folder, "make.log");
-    const char *make[] = {KS_MODEL_MAKER_PATH, count_text.c_str(), in.model.c_str(), nullptr};
-    const char *database[] = {KS_MORVELT_PATH, "-i", in.model.c_str(), "-o", in.database.c_str(), "-l", log.c_str(),
-                              nullptr};
+    const char *make[] = {KS_MODEL_MAKER_PATH, count_text.c_str(), in.model.c_str(), word, nullptr};
+    // morvelt reads spline curves and surfaces only when its mask says so.
+    const char *database[] = {KS_MORVELT_PATH, "-i",   in.model.c_str(), "-o",   in.database.c_str(), "-l",
+                              log.c_str(),     "mask", in.mask.c_str(),  nullptr};
+    if (model == Model::points_lines) database[7] = nullptr;
     const char *viewer[] = {KS_PELLORY_PATH, in.database.c_str(), in.viewer.c_str(), "progress_file", log.c_str(),
                             nullptr};
     const char *part[] = {KS_SORBETH_PATH, "-i", in.database.c_str(), "-o", in.part.c_str(), "-l", log.c_str(), nullptr};
-    in.made = run_seconds(make) >= 0 && run_seconds(database) >= 0 && run_seconds(viewer) >= 0 &&
+    in.made = write_text(in.mask, "ON NCU\nON NSU\n") && run_seconds(make) >= 0 && run_seconds(database) >= 0 &&
+              run_seconds(viewer) >= 0 &&
               run_seconds(part) >= 0 &&
               write_text(in.reference, "Reference { FilePath { \"part.icem\" } }\n"
                                        "Variant { Name { \"All\" } Items { } }\n"
@@ -160,10 +173,10 @@ void measure_conversion(benchmark::State &state, const std::vector<const char *>
 
 enum class Program { morvelt, danisk, pellory, vinscar, sorbeth, haldrin, tolbrek };
 
-void BM_program(benchmark::State &state, Program program)
+void BM_program(benchmark::State &state, Program program, Model model)
 {
     const int count = static_cast<int>(state.range(0));
-    const Inputs &in = inputs_for(count);
+    const Inputs &in = inputs_for(model, count);
     if (!in.made) {
         state.SkipWithError("the inputs could not be written");
         return;
@@ -177,6 +190,7 @@ void BM_program(benchmark::State &state, Program program)
     case Program::morvelt:
         input = in.model;
         argv = {program_path(KS_MORVELT_PATH), "-i", in.model.c_str(), "-o", out.c_str(), "-l", log.c_str()};
+        if (model != Model::points_lines) argv.insert(argv.end(), {"mask", in.mask.c_str()});
         break;
     case Program::danisk:
         input = in.database;
@@ -216,7 +230,7 @@ void BM_program(benchmark::State &state, Program program)
 
 void remove_inputs()
 {
-    for (auto &[count, in] : inputs_by_count())
+    for (auto &[key, in] : inputs_by_model())
         if (!in.folder.empty()) plat_remove_tree(in.folder.c_str());
 }
 
@@ -244,10 +258,27 @@ int main(int argc, char **argv)
     std::vector<int> counts = {10000, 200000};
     if (million) counts.push_back(1000000);
     for (const auto &[name, program] : programs) {
-        auto *bench = benchmark::RegisterBenchmark(name, BM_program, program);
+        auto *bench = benchmark::RegisterBenchmark(name, BM_program, program, Model::points_lines);
         for (int count : counts) bench->Arg(count);
         bench->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     }
+    const struct {
+        Model model;
+        int small, large;
+    } freeform[] = {{Model::splines, 2000, 20000}, {Model::surfaces, 1000, 10000}};
+    for (const auto &f : freeform)
+        for (const auto &[name, program] : programs) {
+            if (program != Program::morvelt && program != Program::danisk && program != Program::pellory &&
+                program != Program::vinscar)
+                continue;
+            const std::string full = std::string(name) + "_" + model_words[static_cast<int>(f.model)];
+            benchmark::RegisterBenchmark(full.c_str(), BM_program, program, f.model)
+                ->Arg(f.small)
+                ->Arg(f.large)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+        }
     int word_count = static_cast<int>(words.size());
     benchmark::Initialize(&word_count, words.data());
     if (benchmark::ReportUnrecognizedArguments(word_count, words.data())) return 1;
