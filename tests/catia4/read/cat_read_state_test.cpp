@@ -46,7 +46,6 @@ protected:
     void SetUp() override
     {
         Options_fixture::SetUp();
-        install_cat_mask_hooks();
         cat_write_bytes(scratch_file("sample.model"), cat_model_file_bytes({cat_sample_model()}));
         cat_write_bytes(scratch_file("draft.model"), cat_model_file_bytes({cat_draft_model()}));
         cat_write_bytes(scratch_file("details.model"), cat_model_file_bytes({cat_details_model()}));
@@ -58,11 +57,13 @@ protected:
                             .bytes);
     }
 
-    // The start of a run as a program makes it: every layer reset, then the
-    // options and masks of the run.
+    // The start of a run as a program makes it: every layer reset, the
+    // mask readers handed to the options core, then the options and masks
+    // of the run.
     void start_run()
     {
         reset_run_state();
+        install_cat_mask_hooks();
         set_core_option_defaults();
         set_morvelt_option_defaults();
         set_default_switches();
