@@ -33,6 +33,9 @@ void end_cat_read(void);
 // masks, tables, assembly and session state, search path, modes) to its
 // start value; an open model or session file is closed.
 void reset_cat_read_state(void);
+// The environment variables the leg looks at into its run state, as they
+// stand now; the reset above calls it.
+void take_cat_read_environment(void);
 void reset_cat_stacks(void);
 
 // ---- masks --------------------------------------------------------------------------------

@@ -520,7 +520,3 @@ struct Cat_read_state {
 };
 
 extern Cat_read_state cat_read_state;
-
-// The environment variables of Cat_read_env into the record, as they stand
-// now; the reset at the start of a run calls it.
-void take_cat_read_environment(void);

@@ -15,7 +15,7 @@
 #include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_drawings.h"
 #include "runtime/options.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_annotation_builder.h"

@@ -10,7 +10,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_drawings.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_drawing_builder.h"
 

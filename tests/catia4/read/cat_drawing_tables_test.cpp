@@ -20,7 +20,7 @@
 #include "gco/library.h"
 #include "geometry/curve_ops.h"
 #include "platform/platform.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_drawing_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"

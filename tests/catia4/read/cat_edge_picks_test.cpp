@@ -11,7 +11,7 @@
 #include "catia4/read/cat_solids.h"
 #include "gco/features.h"
 #include "gco/topology.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/progress_fixture.h"

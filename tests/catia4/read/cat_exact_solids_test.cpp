@@ -18,7 +18,7 @@
 #include "gco/attributes.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_exact_builder.h"

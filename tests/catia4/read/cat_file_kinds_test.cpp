@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/progress_fixture.h"

@@ -13,7 +13,7 @@
 #include "gco/freeform.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"

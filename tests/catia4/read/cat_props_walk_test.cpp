@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/masks.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_decode.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // record by record.
 #include "platform/platform.h"
 #include "runtime/options.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {

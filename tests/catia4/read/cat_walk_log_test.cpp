@@ -8,7 +8,7 @@
 #include "catia4/read/cat_traverse.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
-#include "tests/catia4/read/cat_env.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {

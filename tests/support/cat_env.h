@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "catia4/read/cat_read_state.h"
+#include "catia4/read/cat_read.h"
 #include "tests/support/progress_fixture.h"
 
 class Scoped_cat_env {
