@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/run_state.h"
 
 // Slots of the small-array pool that are not handed out are poisoned for
 // AddressSanitizer, so that a use after release is still caught there.
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#include "runtime/run_state.h"
 #define KS_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define KS_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
