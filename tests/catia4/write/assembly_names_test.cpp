@@ -116,6 +116,27 @@ TEST_F(Assembly_names, PrefixesAndReplacements)
     }
 }
 
+// The leg reads its variables once, at the start of a run: one set during a
+// run counts from the next run on, and one gone by then is gone for it.
+TEST_F(Assembly_names, VariablesCountFromTheStartOfTheNextRun)
+{
+    const auto mapped = [] {
+        catia_write_options.file_type = CATIA_FILE_SESSION;
+        std::string text = "A B";
+        map_catia_name_chars(text.data());
+        return text;
+    };
+    {
+        Scoped_env r("KS_CATIA_REPCHAR", "x");
+        EXPECT_EQ(mapped(), "A_B");
+        reset_catia_write_state();
+        EXPECT_EQ(mapped(), "AxB");
+    }
+    EXPECT_EQ(mapped(), "AxB");
+    reset_catia_write_state();
+    EXPECT_EQ(mapped(), "A_B");
+}
+
 TEST_F(Assembly_names, NameCharacters)
 {
     struct Case {
