@@ -98,8 +98,10 @@ int run_danisk_here(std::vector<std::string> args)
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = int(args.size());
-    install_brep_hooks();
+    // The reset first: the hook tables are filled after it, as at the start
+    // of every run.
     reset_run_state();
+    install_brep_hooks();
     std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
     danisk::init_program();
     danisk::Argument_positions positions;
