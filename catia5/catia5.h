@@ -52,8 +52,30 @@ void print_sorbeth_options(const char *mask_file, const catia5_write_args *write
 // The entity-class and layer masks (runtime/masks.h) to sorbeth's defaults,
 // then the mask file. 0; -1 when a named file cannot be opened.
 int read_sorbeth_mask_file(const char *mask_file);
-extern int sorbeth_mask_file_read;  // 1 once a mask file was read
-extern int sorbeth_noshow;
+
+// ---- run state --------------------------------------------------------------------------------------
+// Every value the CATIA V5 leg keeps for a run, put back by one assignment
+// at the start of each run (reset_catia5_state), so that a value added here
+// is reset with the rest.
+struct Catia5_state {
+    int mask_file_read = 0;    // 1 once a mask file was read
+    int noshow = 0;            // the mask file's NOSHOW value
+    // The name of the configuration file the command-line pass used; the
+    // caller's config_file word points here.
+    std::string config_file_name;
+    // The environment as the run found it at its start: KSC_PROG_FILE set,
+    // KSC_PROG_EXT set and its text, KSC_DEBUG_TIME set.
+    bool progress_file_named = false;
+    bool progress_ext_set = false;
+    std::string progress_ext;
+    bool debug_time = false;
+};
+extern Catia5_state catia5_state;
+// The values to their start, the environment read again.
+void reset_catia5_state(void);
+
+inline constexpr int &sorbeth_mask_file_read = catia5_state.mask_file_read;
+inline constexpr int &sorbeth_noshow = catia5_state.noshow;
 
 // ---- RERERE program runs ------------------------------------------------------------------------
 // haldrin: writes the block as a binary viewer file beside the output, frees

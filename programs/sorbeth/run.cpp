@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "catia5/catia5.h"
 #include "gco/block_ops.h"
