@@ -138,19 +138,6 @@ int check_null_structure(int kind, const void *address)
 
 // ---- storage ----------------------------------------------------------------------------------
 
-long gco_alloc_fail_countdown = 0;
-
-void reset_gco_state(void)
-{
-    gco_alloc_fail_countdown = 0;
-    free_removed_entity_log();
-    reset_reach_walks();
-}
-
-namespace {
-[[maybe_unused]] const int gco_state_registered = register_layer_reset(RUN_LAYER_GCO, reset_gco_state);
-}  // namespace
-
 // True when the test switch says this allocation is the one to fail.
 static bool allocation_fails_now()
 {
