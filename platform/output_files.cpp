@@ -94,19 +94,30 @@ Kept_stream *find_kept_stream(FILE *file)
     return nullptr;
 }
 
-// Writes the bytes to the stream's file at once, keeping the first failure.
-ssize_t write_through(Kept_stream *k, const char *data, size_t size)
+// Writes the bytes to fd, the system's code of a failure into *error (0
+// when none); the count written. Async-signal-safe.
+size_t write_fully(int fd, const char *data, size_t size, int *error)
 {
     size_t done = 0;
+    *error = 0;
     while (done < size) {
-        const ssize_t n = write(k->fd, data + done, size - done);
+        const ssize_t n = write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (!k->error) k->error = n < 0 ? errno : EIO;
+            *error = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<size_t>(n);
     }
+    return done;
+}
+
+// Writes the bytes to the stream's file at once, keeping the first failure.
+ssize_t write_through(Kept_stream *k, const char *data, size_t size)
+{
+    int error = 0;
+    const size_t done = write_fully(k->fd, data, size, &error);
+    if (error && !k->error) k->error = error;
     // The library takes a short count (0 included) as the failure.
     return static_cast<ssize_t>(done);
 }
@@ -485,13 +496,8 @@ void plat_write_held_lines_now(Plat_held_lines *lines)
     if (!lines || lines->fd < 0) return;
     const size_t n = static_cast<size_t>(lines->complete);
     std::atomic_signal_fence(std::memory_order_acquire);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = write(lines->fd, lines->bytes + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
+    int error = 0;
+    write_fully(lines->fd, lines->bytes, n, &error);
     lines->length = 0;
     lines->complete = 0;
 }
