@@ -6,12 +6,15 @@
 // only while that name is still free. Nothing here ever replaces a file
 // that another process put at a path.
 #include "platform/platform.h"
+#include "platform/held_lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -75,6 +78,7 @@ struct Kept_stream {
     int error;      // the system's code of the first failed write or close
     bool in_use;
     Held_bytes *held;   // the bytes of a held stream, null for the others
+    Plat_held_lines *lines;   // where a log's lines wait for their batch; null: written at once
 };
 
 // Streams open at once: a run has its progress file and an output or two.
@@ -90,26 +94,98 @@ Kept_stream *find_kept_stream(FILE *file)
     return nullptr;
 }
 
-ssize_t kept_stream_write(void *cookie, const char *data, size_t size)
+// Writes the bytes to fd, the system's code of a failure into *error (0
+// when none); the count written. Async-signal-safe.
+size_t write_fully(int fd, const char *data, size_t size, int *error)
 {
-    Kept_stream *k = static_cast<Kept_stream *>(cookie);
     size_t done = 0;
+    *error = 0;
     while (done < size) {
-        const ssize_t n = write(k->fd, data + done, size - done);
+        const ssize_t n = write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (!k->error) k->error = n < 0 ? errno : EIO;
+            *error = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<size_t>(n);
     }
+    return done;
+}
+
+// Writes the bytes to the stream's file at once, keeping the first failure.
+ssize_t write_through(Kept_stream *k, const char *data, size_t size)
+{
+    int error = 0;
+    const size_t done = write_fully(k->fd, data, size, &error);
+    if (error && !k->error) k->error = error;
     // The library takes a short count (0 included) as the failure.
     return static_cast<ssize_t>(done);
+}
+
+long long monotonic_ns(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+constexpr long long HELD_LINES_WAIT_NS = 1000000000LL;
+
+// Writes the held lines (all held bytes, or only the complete lines) and
+// keeps the rest. The interrupts wait meanwhile: a handler that came
+// between the write and the drop of what it wrote would write it again.
+void write_held_lines(Kept_stream *k, bool all)
+{
+    Plat_held_lines &h = *k->lines;
+    plat_hold_interrupts(1);
+    const size_t length = static_cast<size_t>(h.length);
+    const size_t n = all ? length : static_cast<size_t>(h.complete);
+    if (n > 0) {
+        write_through(k, h.bytes, n);
+        std::memmove(h.bytes, h.bytes + n, length - n);
+        h.length = static_cast<sig_atomic_t>(length - n);
+        h.complete = 0;
+    }
+    h.last_batch_ns = monotonic_ns();
+    plat_hold_interrupts(0);
+}
+
+ssize_t kept_stream_write(void *cookie, const char *data, size_t size)
+{
+    Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    if (!k->lines) return write_through(k, data, size);
+    Plat_held_lines &h = *k->lines;
+    bool line_ended = false;
+    size_t done = 0;
+    while (done < size) {
+        if (static_cast<size_t>(h.length) == PLAT_HELD_LINES_SIZE) {
+            // Full: the complete lines go; a line longer than the room goes in parts.
+            write_held_lines(k, h.complete == 0);
+        }
+        const size_t at = static_cast<size_t>(h.length);
+        const size_t part = std::min(size - done, PLAT_HELD_LINES_SIZE - at);
+        std::memcpy(h.bytes + at, data + done, part);
+        const char *end = static_cast<const char *>(memrchr(data + done, '\n', part));
+        // The bytes are in place before the lengths that let a handler see them.
+        std::atomic_signal_fence(std::memory_order_release);
+        h.length = static_cast<sig_atomic_t>(at + part);
+        if (end) {
+            h.complete = static_cast<sig_atomic_t>(at + static_cast<size_t>(end - (data + done)) + 1);
+            line_ended = true;
+        }
+        done += part;
+    }
+    // One clock reading per write that ends a line: no system call (the
+    // clock is read in user space).
+    if (line_ended && monotonic_ns() - h.last_batch_ns >= HELD_LINES_WAIT_NS) write_held_lines(k, false);
+    return static_cast<ssize_t>(size);
 }
 
 int kept_stream_seek(void *cookie, off64_t *offset, int whence)
 {
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    // The file's position is the one after every byte the stream was given.
+    if (k->lines) write_held_lines(k, true);
     const off_t at = lseek(k->fd, static_cast<off_t>(*offset), whence);
     if (at == static_cast<off_t>(-1)) return -1;
     *offset = at;
@@ -119,6 +195,15 @@ int kept_stream_seek(void *cookie, off64_t *offset, int whence)
 int kept_stream_close(void *cookie)
 {
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
+    if (k->lines) {
+        write_held_lines(k, true);
+        plat_hold_interrupts(1);
+        k->lines->fd = -1;
+        k->lines->length = 0;
+        k->lines->complete = 0;
+        k->lines = nullptr;
+        plat_hold_interrupts(0);
+    }
     const int closed = close(k->fd);
     if (closed != 0 && !k->error) k->error = errno;
     // The entry is free again; its code stays readable until it is reused.
@@ -135,10 +220,10 @@ FILE *open_kept_stream(int fd, const char *mode)
 {
     for (Kept_stream &k : kept_streams) {
         if (k.in_use) continue;
-        k = Kept_stream{nullptr, fd, 0, true, nullptr};
+        k = Kept_stream{nullptr, fd, 0, true, nullptr, nullptr};
         const cookie_io_functions_t io{nullptr, kept_stream_write, kept_stream_seek, kept_stream_close};
         k.stream = fopencookie(&k, mode, io);
-        if (!k.stream) k = Kept_stream{nullptr, -1, 0, false, nullptr};
+        if (!k.stream) k = Kept_stream{nullptr, -1, 0, false, nullptr, nullptr};
         return k.stream;
     }
     return fdopen(fd, mode);
@@ -317,12 +402,12 @@ FILE *plat_fopen_held_rw(const char *path)
         if (k.in_use) continue;
         Held_bytes *h = new (std::nothrow) Held_bytes;
         if (!h) break;
-        k = Kept_stream{nullptr, fd, 0, true, h};
+        k = Kept_stream{nullptr, fd, 0, true, h, nullptr};
         const cookie_io_functions_t io{held_stream_read, held_stream_write, held_stream_seek, held_stream_close};
         k.stream = fopencookie(&k, "w+b", io);
         if (k.stream) return k.stream;
         delete h;
-        k = Kept_stream{nullptr, -1, 0, false, nullptr};
+        k = Kept_stream{nullptr, -1, 0, false, nullptr, nullptr};
         break;
     }
     // No entry free: an ordinary stream on the file does the same, slower.
@@ -356,6 +441,65 @@ int plat_stream_descriptor(FILE *file)
     if (!file) return -1;
     if (const Kept_stream *k = find_kept_stream(file)) return k->fd;
     return fileno(file);
+}
+
+// ---- logs whose lines are held ----------------------------------------------------------------
+
+namespace {
+
+void write_all_held_lines(void)
+{
+    for (Kept_stream &k : kept_streams)
+        if (k.in_use && k.lines) write_held_lines(&k, true);
+}
+
+}  // namespace
+
+int plat_hold_stream_lines(FILE *stream, Plat_held_lines *lines)
+{
+    Kept_stream *k = find_kept_stream(stream);
+    if (!k || k->held || !lines) return -1;
+    // Every byte the library is given reaches the writer at once, so that
+    // the held lines are all the stream holds.
+    if (std::setvbuf(stream, nullptr, _IONBF, 0) != 0) return -1;
+    // A process that ends without closing the stream still writes its
+    // lines: registered once per process, not per run.
+    static const bool at_exit_registered = std::atexit(write_all_held_lines) == 0;
+    (void)at_exit_registered;
+    plat_hold_interrupts(1);
+    lines->length = 0;
+    lines->complete = 0;
+    lines->last_batch_ns = monotonic_ns();
+    lines->fd = k->fd;
+    k->lines = lines;
+    plat_hold_interrupts(0);
+    return 0;
+}
+
+int plat_flush_stream(FILE *stream)
+{
+    if (!stream) return -1;
+    int result = std::fflush(stream) == 0 ? 0 : -1;
+    Kept_stream *k = find_kept_stream(stream);
+    if (k && k->lines) {
+        const int before = k->error;
+        write_held_lines(k, true);
+        if (k->error != before) result = -1;
+    }
+    return result;
+}
+
+void plat_flush_held_streams(void) { write_all_held_lines(); }
+
+void plat_write_held_lines_now(Plat_held_lines *lines)
+{
+    if (!lines || lines->fd < 0) return;
+    const size_t n = static_cast<size_t>(lines->complete);
+    std::atomic_signal_fence(std::memory_order_acquire);
+    int error = 0;
+    write_fully(lines->fd, lines->bytes, n, &error);
+    lines->length = 0;
+    lines->complete = 0;
 }
 
 int plat_stream_write_error(FILE *file)

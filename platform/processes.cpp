@@ -10,6 +10,7 @@
 // end of the caller can walk inside a signal handler, so that an
 // interrupted program leaves none of its runs behind.
 #include "platform/platform.h"
+#include "platform/held_lines.h"
 
 #include <cerrno>
 #include <csignal>
@@ -106,6 +107,7 @@ int plat_spawn(const Plat_run_spec *spec, int *failure)
 {
     if (failure) *failure = PLAT_START_INVALID;
     if (!spec || !spec->argv || !spec->argv[0]) return -1;
+    plat_flush_held_streams();
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);

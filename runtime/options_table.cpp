@@ -12,6 +12,7 @@
 #include "runtime/hooks.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
+#include "runtime/progress_buffer.h"
 
 #ifndef KS_VIEWER_PRODUCT
 #define KS_VIEWER_PRODUCT "Korvale Viewer"
@@ -197,12 +198,10 @@ static void print_options_closing(void)
     if (!g.progress_xml) {
         print_progress_opts("+---------------+--------------------+----------------------------------+\n\n");
     } else if (g.options) {
-        if (progress_file) {
-            std::fputs("</ks_options>\n", progress_file);
-            std::fflush(progress_file);
-        }
+        if (progress_file) std::fputs("</ks_options>\n", progress_file);
         g.xml_section = XML_SECTION_NONE;
     }
+    flush_progress_buffer();
 }
 
 // Selection, messages and run control.

@@ -4,8 +4,10 @@
 // process. The messages written between the sections go through the category
 // printers of messages.cpp.
 #include "runtime/progress.h"
+#include "runtime/progress_buffer.h"
 
 #include "platform/platform.h"
+#include "platform/held_lines.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress_text.h"
@@ -21,6 +23,20 @@ char progress_file_path[PROGRESS_PATH_SIZE] = "";
 FILE *progress_file = nullptr;
 int &progress_append = translator_options.append_progress_file;
 int &progress_bar_state = translator_options.progress_bar;
+
+namespace {
+
+// The lines of the open progress file that have not reached it yet.
+Plat_held_lines progress_held_lines;
+
+}  // namespace
+
+void flush_progress_buffer(void)
+{
+    if (progress_file) plat_flush_stream(progress_file);
+}
+
+void write_progress_buffer_now(void) { plat_write_held_lines_now(&progress_held_lines); }
 
 namespace {
 
@@ -72,7 +88,10 @@ bool xml_form(void)
 
 void write_leg_start(const char *element, const char *name, const char *version, int section)
 {
-    if (!xml_form()) return;
+    if (!xml_form()) {
+        flush_progress_buffer();
+        return;
+    }
     gco_progress_globals.xml_section = section;
     if (!progress_file) return;
     std::fprintf(progress_file, "<%s Name=\"", element);
@@ -80,16 +99,17 @@ void write_leg_start(const char *element, const char *name, const char *version,
     std::fputs("\" Version=\"", progress_file);
     write_progress_xml_text(version);
     std::fputs("\">\n", progress_file);
-    std::fflush(progress_file);
+    flush_progress_buffer();
 }
 
+// The end of a section: its lines reach the file now, in either form.
 void write_section_end(const char *element)
 {
-    if (!xml_form()) return;
-    gco_progress_globals.xml_section = XML_SECTION_NONE;
-    if (!progress_file) return;
-    std::fprintf(progress_file, "</%s>\n", element);
-    std::fflush(progress_file);
+    if (xml_form()) {
+        gco_progress_globals.xml_section = XML_SECTION_NONE;
+        if (progress_file) std::fprintf(progress_file, "</%s>\n", element);
+    }
+    flush_progress_buffer();
 }
 
 } // namespace
@@ -158,6 +178,7 @@ int open_progress_file(void)
             return -1;
         }
         progress_file = plat_fopen_log(progress_file_path, 1, 0, &status);
+        if (progress_file) plat_hold_stream_lines(progress_file, &progress_held_lines);
         if (!progress_file && status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
             return -1;
@@ -170,6 +191,7 @@ int open_progress_file(void)
         return 0;
     }
     progress_file = open_new_progress_file(&status);
+    if (progress_file) plat_hold_stream_lines(progress_file, &progress_held_lines);
     if (!progress_file) {
         if (status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
@@ -294,7 +316,7 @@ void print_progress_end(void)
 {
     if (!xml_form() || !progress_file) return;
     std::fputs("</ks_progress>\n", progress_file);
-    std::fflush(progress_file);
+    flush_progress_buffer();
 }
 
 // ---- end of the run ------------------------------------------------------------------------

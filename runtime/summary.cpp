@@ -3,6 +3,7 @@
 // written as the progress file's footer (one "ks_foot" element in XML). Also
 // a small helper of the legs: the removal of trailing blanks.
 #include "runtime/progress.h"
+#include "runtime/progress_buffer.h"
 
 #include "runtime/options.h"
 #include "runtime/progress_text.h"
@@ -94,8 +95,8 @@ int print_translator_footer(const char *output_type, const char *suffix, const c
         }
         write_foot_attribute("  Message=\"", sentence.c_str());
         std::fputs("\"/>\n", progress_file);
-        std::fflush(progress_file);
     }
+    flush_progress_buffer();
     std::fflush(stdout);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/progress_buffer.h"
 #include "runtime/run_state.h"
 
 #include <csignal>
@@ -305,6 +306,9 @@ void reset_signal_traps(void)
 void signal_trap_handler(int sig)
 {
     const bool request = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    // The lines the run completed come first, as they would have without
+    // the buffer.
+    write_progress_buffer_now();
     if (recovery_depth > 0) write_recovery_lines(sig);
     else if (guard_depth > 0 && !request) write_fault_lines(sig);
     // A half-made output file must not be taken for a result, nor its

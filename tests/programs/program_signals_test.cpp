@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -172,6 +173,65 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramSignals, ::testing::ValuesIn(signal_cases),
                          [](const ::testing::TestParamInfo<Signal_case> &info) { return std::string(info.param.program); });
+
+// vinscar writes two progress lines per entity, held in the progress
+// file's buffer between batches: a SIGTERM in mid-listing leaves every line
+// written before it in the file, once, in order, and no part of a line.
+TEST(ProgramSignals, SigtermInMidListingKeepsEveryLineWrittenOnce)
+{
+    constexpr int entities = 20000;
+    Scratch_dir dir("signals_listing");
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    Scoped_env xml("KS_PROGRESS_XML", nullptr);
+    Gco_file_image f(false);
+    f.file_header(entities);
+    for (int k = 0; k < entities; ++k) f.frame(k, k + 1, 0, GCO_POINT).no_lists().point_body(k, k % 100, 1.0);
+    write_file(dir.file("points.gco"), f.bytes());
+    const std::vector<std::string> words = {dir.file("points.gco"), dir.file("out.sea"), "progress_file", dir.file("p.log")};
+    bool landed = false;
+    for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
+        std::filesystem::remove(dir.file("out.sea"));
+        const int pid = start_program("vinscar", words, dir);
+        ASSERT_GT(pid, 0);
+        bool found = false;
+        for (int k = 0; k < 20000 && !found; ++k) {
+            int code = 0;
+            if (plat_wait_process_for(pid, 0, &code) == 0) break;
+            found = contains(read_file(dir.file("p.log")), "written as rerere id");
+            if (!found) plat_sleep_ms(1);
+        }
+        const bool sent = found && plat_signal_process(pid, SIGTERM) == 0;
+        const Program_run run = finish_program(pid, dir);
+        if (!sent || run.exit_code == 0) continue;
+        landed = true;
+        EXPECT_EQ(run.exit_code, 25) << run.out;
+        const std::string log = read_file(dir.file("p.log"));
+        const size_t end = log.find(SIGTERM_LINE);
+        ASSERT_NE(end, std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+        ASSERT_GT(end, 0u);
+        EXPECT_EQ(log[end - 1], '\n');
+        // Every entity read (ids from 0), then the written ones from the first on.
+        const std::regex read_line("^gco id ([0-9]+) - point entity read$");
+        const std::regex written_line("^gco id ([0-9]+) type point written as rerere id #([0-9]+)$");
+        std::istringstream in(log.substr(0, end));
+        int reads = 0, writes = 0;
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (std::regex_match(line, m, read_line)) {
+                EXPECT_EQ(std::stoi(m[1]), reads++) << line;
+            } else if (std::regex_match(line, m, written_line)) {
+                EXPECT_EQ(reads, entities);
+                EXPECT_EQ(std::stoi(m[1]), writes++) << line;
+            } else {
+                EXPECT_EQ(line.find("gco id"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(reads, entities);
+        EXPECT_GT(writes, 0);
+        EXPECT_LE(writes, entities);
+    }
+    EXPECT_TRUE(landed) << "the signal never found the run in mid-listing";
+}
 
 // pellory's hand-over of a reference file runs the installation's script in
 // a group of its own: the trap ends it (and what it started) and removes

@@ -1,6 +1,7 @@
 #include "tests/support/progress_fixture.h"
 
 #include "platform/platform.h"
+#include "runtime/progress_buffer.h"
 #include "runtime/run_state.h"
 #include "tests/support/hook_tables.h"
 
@@ -43,7 +44,7 @@ void Progress_fixture::open_progress(const std::string &name, bool xml)
 
 std::string Progress_fixture::progress_text() const
 {
-    if (progress_file) std::fflush(progress_file);
+    flush_progress_buffer();
     return read_file(progress_file_path);
 }
 
