@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brep/hooks.h"
 #include "catia4/read/cat_assembly.h"
 #include "catia4/read/cat_read.h"
 #include "gco/block_ops.h"
@@ -57,13 +58,14 @@ protected:
                             .bytes);
     }
 
-    // The start of a run as a program makes it: every layer reset, the
-    // mask readers handed to the options core, then the options and masks
-    // of the run.
+    // The start of a run as morvelt makes it: every layer reset, the hook
+    // tables filled (the leg's mask readers, the B-rep routines), then the
+    // options and masks of the run.
     void start_run()
     {
         reset_run_state();
         install_cat_mask_hooks();
+        install_brep_hooks();
         set_core_option_defaults();
         set_morvelt_option_defaults();
         set_default_switches();
