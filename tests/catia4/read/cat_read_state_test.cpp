@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +121,29 @@ TEST_F(Cat_read_state_test, DrawingNumbersRestartWithTheRun)
     EXPECT_NE(read_as_gco(draft, 2), first);
     start_run();
     EXPECT_EQ(read_as_gco(draft, 3), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The leg takes its environment at the start of a run: a variable set in
+// mid-run counts from the next run on, and one removed in mid-run still
+// counts until then.
+TEST(Cat_read_environment, TakenAtTheStartOfTheRun)
+{
+    reset_run_state();
+    const int natural = cat_file_kind("CATIA ", "      ", "xxxxxx");
+    ASSERT_EQ(natural, CAT_KIND_MODEL);
+    {
+        Scoped_env forced("QRN_CATIA_FILE_TYPE", "session");
+        EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), natural);
+        reset_run_state();
+        EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), CAT_KIND_SESSION);
+    }
+    EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), CAT_KIND_SESSION);
+    reset_run_state();
+    EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), natural);
 }
 
 }  // namespace
