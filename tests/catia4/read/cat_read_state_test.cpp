@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "brep/hooks.h"
 #include "catia4/read/cat_assembly.h"
 #include "catia4/read/cat_read.h"
 #include "gco/block_ops.h"
@@ -57,13 +57,14 @@ protected:
                             .bytes);
     }
 
-    // The start of a run as a program makes it: every layer reset, the
-    // mask readers handed to the options core, then the options and masks
-    // of the run.
+    // The start of a run as morvelt makes it: every layer reset, the hook
+    // tables filled (the leg's mask readers, the B-rep routines), then the
+    // options and masks of the run.
     void start_run()
     {
         reset_run_state();
         install_cat_mask_hooks();
+        install_brep_hooks();
         set_core_option_defaults();
         set_morvelt_option_defaults();
         set_default_switches();
@@ -120,6 +121,29 @@ TEST_F(Cat_read_state_test, DrawingNumbersRestartWithTheRun)
     EXPECT_NE(read_as_gco(draft, 2), first);
     start_run();
     EXPECT_EQ(read_as_gco(draft, 3), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The leg takes its environment at the start of a run: a variable set in
+// mid-run counts from the next run on, and one removed in mid-run still
+// counts until then.
+TEST(Cat_read_environment, TakenAtTheStartOfTheRun)
+{
+    reset_run_state();
+    const int natural = cat_file_kind("CATIA ", "      ", "xxxxxx");
+    ASSERT_EQ(natural, CAT_KIND_MODEL);
+    {
+        Scoped_env forced("QRN_CATIA_FILE_TYPE", "session");
+        EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), natural);
+        reset_run_state();
+        EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), CAT_KIND_SESSION);
+    }
+    EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), CAT_KIND_SESSION);
+    reset_run_state();
+    EXPECT_EQ(cat_file_kind("CATIA ", "      ", "xxxxxx"), natural);
 }
 
 }  // namespace
