@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "brep/hooks.h"
 #include "gco/block_ops.h"
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include "runtime/program_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "runtime/traps.h"
 
 namespace {
@@ -211,7 +213,8 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 
 void start_catia5_run(const char *name)
 {
-    reset_viewer_run_state();
+    install_brep_hooks();
+    reset_run_state();
     // An interrupt from here on ends the run the program started and
     // removes the intermediate files, before any input is opened.
     install_signal_traps();

@@ -38,8 +38,8 @@ int confirm_code(void)
 std::string confirm_file_path(int number)
 {
     // The folder the caller named in TEMP, else the system's temporary folder.
-    const char *folder = plat_getenv("TEMP");
-    if (!folder || !*folder) folder = plat_system_temp_dir();
+    const char *folder = gco_file_state.temp_folder.c_str();
+    if (!*folder) folder = plat_system_temp_dir();
     std::string path = folder;
     if (!path.empty() && !plat_is_separator(path.back())) path += plat_path_separator();
     return path + "ks_confirm" + std::to_string(number);
@@ -83,15 +83,10 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
 
 // ---- start and end of a run ----------------------------------------------------------------------
 
-void reset_viewer_run_state(void)
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
 {
     install_brep_hooks();
     reset_run_state();
-}
-
-void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
-{
-    reset_viewer_run_state();
     // An interrupt from here on ends the run through the traps, before any
     // input is opened.
     install_signal_traps();
@@ -230,8 +225,8 @@ void print_viewer_file_option_rows(void)
 namespace {
 
 // The run's option words; text options keep pointers into them.
-char **viewer_words = nullptr;
-int viewer_word_count = 0;
+char **&viewer_words = gco_file_state.viewer_words;
+int &viewer_word_count = gco_file_state.viewer_word_count;
 
 }  // namespace
 
