@@ -96,9 +96,10 @@ struct Catia5_arguments {
     int input, output, s, pn, title, progress;
     int progress_refused;  // the -l word does not fit the progress path
 };
-// Every run-wide state to its start, the document hooks, the program's
-// name and version.
-void start_catia5_run(const char *name);
+// Every run-wide state to its start, the program's hook tables filled and
+// checked (fill_hooks, the program's own routine), the program's name and
+// version.
+void start_catia5_run(const char *name, void (*fill_hooks)(void));
 // 0, or 72 after its message (sorbeth's texts when sorbeth is set).
 int check_catia5_versions(Catia5_versions *versions, int sorbeth);
 // The run release line (when there is one) and the build release line, on
@@ -117,6 +118,9 @@ void scan_catia5_arguments(const Catia5_words &words, Catia5_arguments *argument
 // The stand-in library's document body through the viewer-file writer and
 // reader.
 void install_catia5_document_hooks(void);
+// Ends the run when an entry of the stand-in library's document table is
+// empty (check_hook_table).
+void check_catia5_document_hooks(void);
 // The confirm number of the words "confirm <n>" (lower case) from word 1
 // on; 0 when none. The path of its file, and the removal of a readable
 // file left there.

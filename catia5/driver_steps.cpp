@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "brep/hooks.h"
 #include "gco/block_ops.h"
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
 #include "runtime/frame.h"
+#include "runtime/hooks.h"
 #include "runtime/program_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -60,6 +60,11 @@ int report_check(const char *format, const char *path, int code)
 void install_catia5_document_hooks(void)
 {
     catia5_set_document_hooks(Catia5_document_hooks{write_document_body, read_document_body});
+}
+
+void check_catia5_document_hooks(void)
+{
+    check_hook_table(CATIA5_DOCUMENT_HOOKS_NAME, empty_catia5_document_hook());
 }
 
 // ---- the confirm file ----------------------------------------------------------------------------
@@ -211,15 +216,15 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 
 // ---- start of a run ------------------------------------------------------------------------------------
 
-void start_catia5_run(const char *name)
+void start_catia5_run(const char *name, void (*fill_hooks)(void))
 {
-    install_brep_hooks();
     reset_run_state();
+    // The reset emptied the hook tables; the program fills its own.
+    fill_hooks();
     // An interrupt from here on ends the run the program started and
     // removes the intermediate files, before any input is opened.
     install_signal_traps();
     reset_catia5_standin();
-    install_catia5_document_hooks();
     // A progress file that is the input or the output, or that cannot be
     // opened or written, is a failed set-up in both drivers.
     set_run_file_codes(65, 65);

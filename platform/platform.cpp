@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
+#include "platform/platform_hooks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -232,4 +233,4 @@ int plat_program_path(char *buf, size_t size)
 
 
 
-void reset_platform_state(void) {}
+void reset_platform_state(void) { run_platform_resets(); }

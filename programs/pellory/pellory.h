@@ -20,6 +20,9 @@ extern Pellory_state pellory_state;
 void reset_pellory_state(void);
 
 // Program code, default progress file name, source id label.
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
 void pellory_set_identity(void);
 // Every default, the progress environment, pellory's departures, the words
 // (ks_cfile entries before the command line's) and their parse. 0, 10 for

@@ -83,7 +83,7 @@ int convert(const char *input, const char *part_name, const char *command, const
 
 int run(int argc, char **argv)
 {
-    start_catia5_run("RERERE id");
+    start_catia5_run("RERERE id", fill_hook_tables);
     const long long start_time = plat_time_now();
     const int confirm = catia5_confirm_number(argc, argv);
     const std::string confirm_path = confirm >= 1 ? catia5_confirm_path(confirm) : std::string();

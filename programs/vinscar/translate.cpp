@@ -40,7 +40,7 @@ bool vinscar_run_failed(void)
 
 void vinscar_set_identity(void)
 {
-    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
+    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION, fill_hook_tables);
 }
 
 void vinscar_translate(const char *input, const char *output, const char *version)

@@ -18,6 +18,9 @@ struct Vinscar_state {
 extern Vinscar_state vinscar_state;
 void reset_vinscar_state(void);
 
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
 void vinscar_set_identity(void);
 // Defaults, environment, words and parse, and the three identity strings.
 // 0, 10 for a usage error or -1 when memory ran out.

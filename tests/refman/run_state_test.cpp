@@ -8,6 +8,7 @@
 
 #include "refman/refman.h"
 #include "runtime/run_state.h"
+#include "tests/support/hook_tables.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
 
@@ -18,7 +19,7 @@ int run_tolbrek_here(std::vector<std::string> words)
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    return refman::tolbrek_main(static_cast<int>(words.size()), argv.data());
+    return refman::tolbrek_main(static_cast<int>(words.size()), argv.data(), fill_test_hook_tables);
 }
 
 }  // namespace
