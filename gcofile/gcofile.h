@@ -71,11 +71,27 @@ struct Gco_file_write_options {
     double viewer_tolerance;   // -1 unset
     int ascii_form;            // the form the option words chose, 1 ASCII; the program passes it as the mode
 };
-extern Gco_file_write_options gco_file_write_options;
-// The write options to their defaults and the reader's once-per-run notes
-// forgotten.
+// Every run-wide value of the viewer file leg in one record, so that a
+// fresh record is a fresh leg.
+struct Gco_file_state {
+    Gco_file_write_options write_options = {0, 0, -1.0, 0};
+    // The reader's notes made once per run.
+    bool polygons_note_made = false;
+    bool type0_scan_made = false;
+    // The viewer program's option words (owned; text options keep pointers
+    // into them until the next run).
+    char **viewer_words = nullptr;
+    int viewer_word_count = 0;
+    // The environment, read once at the start of the run:
+    std::string temp_folder;        // TEMP: the folder of the confirm files ("" unset)
+    long put_debug_value = 0;       // PUTGCODEBUG as a number (0 unset)
+    bool append_to_confirm_file = false;  // KS_APPEND_TO_CONFIRM_FILE set: a target's text carried over
+};
+extern Gco_file_state gco_file_state;
+extern Gco_file_write_options &gco_file_write_options;  // gco_file_state.write_options
+// The leg's record to a fresh one (the option words freed, the environment
+// read).
 void reset_gco_file_state(void);
-void reset_gco_file_read_state(void);
 
 // Writes count records of gco_data to path: mode 1 the ASCII form, any other
 // the binary form. 0 when the whole file was written and put in place,

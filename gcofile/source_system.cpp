@@ -10,7 +10,6 @@
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 // ---- system characters ----------------------------------------------------------------------------
 
@@ -74,8 +73,8 @@ void add_cad_source(Gco_data *design, int *read_leg_code)
 namespace {
 
 // The notes made once per run.
-bool polygons_note_made = false;
-bool type0_scan_made = false;
+bool &polygons_note_made = gco_file_state.polygons_note_made;
+bool &type0_scan_made = gco_file_state.type0_scan_made;
 
 bool progress_debug(void) { return gco_progress_globals.debug != 0; }
 
@@ -87,12 +86,6 @@ int first_loop_count(const Gco_fsol_facet &facet)
 }
 
 }  // namespace
-
-void reset_gco_file_read_state(void)
-{
-    polygons_note_made = false;
-    type0_scan_made = false;
-}
 
 int split_fsol_facets(Gco_data *gco_data, int index)
 {
@@ -202,9 +195,3 @@ void split_fsol_polygons(Gco_data *gco_data, int count)
     }
     print_progress_debug("Converting polygons to tris. Completed search for polygons\n");
 }
-
-namespace {
-// Registered here as well as with the writer: a program that only reads a
-// viewer file still links this file's state.
-[[maybe_unused]] const int gco_file_read_registered = register_layer_reset(RUN_LAYER_GCOFILE, reset_gco_file_state);
-}  // namespace

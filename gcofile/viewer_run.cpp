@@ -37,8 +37,8 @@ int confirm_code(void)
 std::string confirm_file_path(int number)
 {
     // The folder the caller named in TEMP, else the system's temporary folder.
-    const char *folder = plat_getenv("TEMP");
-    if (!folder || !*folder) folder = plat_system_temp_dir();
+    const char *folder = gco_file_state.temp_folder.c_str();
+    if (!*folder) folder = plat_system_temp_dir();
     std::string path = folder;
     if (!path.empty() && !plat_is_separator(path.back())) path += plat_path_separator();
     return path + "ks_confirm" + std::to_string(number);
@@ -226,8 +226,8 @@ void print_viewer_file_option_rows(void)
 namespace {
 
 // The run's option words; text options keep pointers into them.
-char **viewer_words = nullptr;
-int viewer_word_count = 0;
+char **&viewer_words = gco_file_state.viewer_words;
+int &viewer_word_count = gco_file_state.viewer_word_count;
 
 }  // namespace
 

@@ -14,12 +14,17 @@
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
 
-Gco_file_write_options gco_file_write_options = {0, 0, -1.0, 0};
+Gco_file_state gco_file_state;
+Gco_file_write_options &gco_file_write_options = gco_file_state.write_options;
 
 void reset_gco_file_state(void)
 {
-    gco_file_write_options = Gco_file_write_options{0, 0, -1.0, 0};
-    reset_gco_file_read_state();
+    free_config_words(gco_file_state.viewer_word_count, gco_file_state.viewer_words);
+    gco_file_state = Gco_file_state{};
+    Gco_file_state &s = gco_file_state;
+    if (const char *temp = plat_getenv("TEMP")) s.temp_folder = temp;
+    if (const char *debug = plat_getenv("PUTGCODEBUG")) s.put_debug_value = std::strtol(debug, nullptr, 10);
+    s.append_to_confirm_file = plat_getenv("KS_APPEND_TO_CONFIRM_FILE") != nullptr;
 }
 
 namespace {
@@ -260,9 +265,7 @@ static void set_forced_units(void)
 
 static int put_debug_level(void)
 {
-    const char *value = plat_getenv("PUTGCODEBUG");
-    if (!value) return 0;
-    long level = std::strtol(value, nullptr, 10);
+    const long level = gco_file_state.put_debug_value;
     if (level <= 20000 || level > 2147483647L) return 0;
     print_screen_message("DEBUG put gco debug level %ld\n", level);
     print_progress_debug("DEBUG put gco debug level %ld\n", level);

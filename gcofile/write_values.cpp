@@ -220,7 +220,7 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
         release_writer_paths(w);
         return -1;
     }
-    if (w->ascii && plat_getenv("KS_APPEND_TO_CONFIRM_FILE") && carry_over_target_text(path, w->file) != 0) {
+    if (w->ascii && gco_file_state.append_to_confirm_file && carry_over_target_text(path, w->file) != 0) {
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);
         close_gco_file_write(w, 0);

@@ -14,6 +14,7 @@
 
 #include "platform/icem/dbasis.h"
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -351,8 +352,8 @@ bool loaded(const Material_list *materials) { return !materials->materials.empty
 // off when it gives nothing.
 void material_file_from_environment(const Ref_paths *paths, const Refman_settings *settings, Material_list *materials)
 {
-    const char *file = plat_getenv("KS_IRM_MATERIAL_FILE");
-    if (file && *file) {
+    const char *file = refman_state.environment.material_file.c_str();
+    if (*file) {
         std::printf("Info: Material Database specified using KS_IRM_MATERIAL_FILE as %s\n", file);
         std::fflush(stdout);
         const int read = read_icem_materials(paths->input, settings->read_materials, file, materials);

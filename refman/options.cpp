@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gcofile/gcofile.h"
+#include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
@@ -20,7 +21,7 @@ namespace {
 using M = Option_match;
 
 // The settings the row handlers fill during one parse.
-Refman_settings *parsing = nullptr;
+Refman_settings *&parsing = refman_state.parsing;
 
 char *copy_text(const char *text)
 {

@@ -27,6 +27,7 @@
 
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -36,15 +37,7 @@ namespace {
 
 // ---- run-wide state -----------------------------------------------------------------------------------------
 
-struct Part_runs {
-    std::string confirm_dir;
-    std::vector<std::string> environment;
-    std::vector<const char *> envp;
-    int timeout_seconds = PART_RUN_TIMEOUT_DEFAULT;
-    int timed_out = 0;  // waited-for runs ended at the limit
-};
-
-Part_runs runs;
+Part_runs &runs = refman_state.runs;
 
 constexpr int END_GRACE_MS = 2000;
 constexpr size_t COMMAND_LIMIT = 32768;
@@ -81,8 +74,8 @@ int begin_part_runs(void)
 {
     end_part_runs();
     runs.timeout_seconds = part_run_timeout();
-    const char *temp = plat_getenv("TEMP");
-    if (!temp || !*temp) temp = plat_system_temp_dir();
+    const char *temp = refman_state.environment.temp.c_str();
+    if (!*temp) temp = plat_system_temp_dir();
     char dir[4096];
     // Made and listed in one step: an interrupt in between would leave it.
     plat_hold_interrupts(1);
@@ -378,8 +371,8 @@ int run_part_command(const char *temp_dir, int read_materials, FILE **processed,
     const bool redirect = !(merge && n == 1);
     slot->confirm = number;
 
-    const char *surf_acn = plat_getenv("SURF_ACN");
-    if (icutility && (!surf_acn || !*surf_acn)) {
+    const char *surf_acn = refman_state.environment.surf_acn.c_str();
+    if (icutility && !*surf_acn) {
         progress_always("Error icutility file but SURF_ACN not defined\n");
         slot->confirm = 0;
         return number;

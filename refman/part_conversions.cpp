@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
 namespace refman {
 
-int conversion_result = 0;
+int &conversion_result = refman_state.conversion_result;
 
 namespace {
 
@@ -183,9 +184,9 @@ const char *config_of(const Refman_settings *o, int slot)
 
 int poll_interval_ms(void)
 {
-    const char *value = plat_getenv("KSC_ICEM_REFMAN_SLEEP");
+    const char *value = refman_state.environment.poll_sleep.c_str();
     long seconds = 5;
-    if (value && *value) {
+    if (*value) {
         char *end = nullptr;
         seconds = std::strtol(value, &end, 10);
         if (end == value) seconds = 0;

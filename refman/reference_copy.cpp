@@ -15,6 +15,7 @@
 
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "reports/reports.h"
 
 namespace refman {
@@ -46,8 +47,8 @@ bool copied_type(const std::string &type)
 
 int part_run_timeout(void)
 {
-    const char *value = plat_getenv("KSC_ICEM_REFMAN_TIMEOUT");
-    const int seconds = value && *value ? std::atoi(value) : PART_RUN_TIMEOUT_DEFAULT;
+    const char *value = refman_state.environment.part_timeout.c_str();
+    const int seconds = *value ? std::atoi(value) : PART_RUN_TIMEOUT_DEFAULT;
     return seconds < 0 ? PART_RUN_TIMEOUT_DEFAULT : seconds;
 }
 
@@ -86,8 +87,8 @@ int copy_reference_parts(const char *input_directory, const char *output_directo
                 failed = 1;
             }
         } else if (type == ".icem") {
-            const char *surf_acn = plat_getenv("SURF_ACN");
-            if (!surf_acn || !*surf_acn) {
+            const char *surf_acn = refman_state.environment.surf_acn.c_str();
+            if (!*surf_acn) {
                 progress_always("Warn: SURF_ACN not set\n");
                 progress_always("Error: Could not access icutility.exe for EDF conversion\n");
                 failed = 1;

@@ -20,6 +20,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gco/block_ops.h"
+#include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -30,36 +33,8 @@ namespace refman {
 
 namespace {
 
-// A name to the gco id of its first entry, looked up by hashing so that a
-// file costs in proportion to its References; a later entry of the same
-// name never hides the first, as with a search from the front.
-struct Name_table {
-    std::unordered_map<std::string, int> ids;
-    bool made = false;
-
-    void add(int gco_id, const char *name, const char *failure)
-    {
-        try {
-            made = true;
-            ids.emplace(name ? name : "", gco_id);
-        } catch (const std::bad_alloc &) {
-            print_progress_error("%s", failure);
-        }
-    }
-    int find(const char *name) const
-    {
-        auto it = ids.find(name ? name : "");
-        return it == ids.end() ? -1 : it->second;
-    }
-    void clear()
-    {
-        ids.clear();
-        made = false;
-    }
-};
-
-Name_table detail_names;
-Name_table ditto_names;
+Name_table &detail_names = refman_state.names.details;
+Name_table &ditto_names = refman_state.names.dittos;
 
 // Before a table exists the block is searched: details by MPARTNAME,
 // dittos by TAG.
@@ -95,10 +70,40 @@ void add_detail_name(int gco_id, const char *name) { detail_names.add(gco_id, na
 
 void add_ditto_name(int gco_id, const char *name) { ditto_names.add(gco_id, name, "Error: Realloc of gco_ditto_names\n"); }
 
+Refman_state refman_state;
+
+namespace {
+
+std::string environment_text(const char *name)
+{
+    const char *value = plat_getenv(name);
+    return value ? value : "";
+}
+
+void read_refman_environment(Refman_environment *e)
+{
+    e->ks_inst = environment_text("KS_INST");
+    if (const char *version = plat_getenv("KS_CATIA5_VERSION")) e->catia5_version = version;
+    e->progress_file = environment_text("KSC_PROG_FILE");
+    e->free_block = !environment_text("KS_GCO_BLOCK_FREE").empty();
+    e->temp = environment_text("TEMP");
+    e->surf_acn = environment_text("SURF_ACN");
+    e->material_file = environment_text("KS_IRM_MATERIAL_FILE");
+    e->part_timeout = environment_text("KSC_ICEM_REFMAN_TIMEOUT");
+    e->poll_sleep = environment_text("KSC_ICEM_REFMAN_SLEEP");
+}
+
+}  // namespace
+
+void reset_reference_names(void) { refman_state.names = Reference_names{}; }
+
 void reset_refman_state(void)
 {
-    detail_names.clear();
-    ditto_names.clear();
+    free_gco_block(&refman_state.run_block);
+    // A confirm folder the last run did not remove is not left behind.
+    if (!refman_state.runs.confirm_dir.empty()) plat_remove_tree(refman_state.runs.confirm_dir.c_str());
+    refman_state = Refman_state{};
+    read_refman_environment(&refman_state.environment);
 }
 
 namespace {
@@ -652,7 +657,7 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
                         const char *input_folder, const char *output_folder, const char *run_list_name,
                         const char *missing_name, const char *processed_name, const char *v5_launcher)
 {
-    reset_refman_state();
+    reset_reference_names();
     conversion_result = 0;
     std::vector<int> reference_ditto_gco_ids;
     Material_list materials{};
@@ -757,7 +762,7 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
     std::fclose(text.file);
     std::free(pending);
     std::free(statuses);
-    reset_refman_state();
+    reset_reference_names();
     if (settings->output_materials) write_materials_file(&materials, settings->output_materials);
     free_material_list(&materials);
     return result;

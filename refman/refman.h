@@ -251,6 +251,9 @@ int find_ditto_by_name(GCO_block_struct *block, const char *name);
 void add_detail_name(int gco_id, const char *name);
 void add_ditto_name(int gco_id, const char *name);
 // The name tables forgotten; the reader does it on entry and on return.
+void reset_reference_names(void);
+// The manager's record to a fresh one, at the start of a run: the run's
+// block freed and a confirm folder left by an earlier run removed.
 void reset_refman_state(void);
 
 // ---- part model merge -------------------------------------------------------------------------------
@@ -381,7 +384,7 @@ int copy_reference_parts(const char *input_directory, const char *output_directo
 // What the run's part conversions gave (run_part_conversions' result): 0,
 // or 1, 2 or 15 when a part failed; the viewer file is then written with
 // failures. Reset at the start of every reference file.
-extern int conversion_result;
+extern int &conversion_result;  // refman_state.conversion_result
 // The block of a Variant or CurrentVariant, nested braces included, from
 // the cursor (before or at its opening brace) to its closing brace.
 void skip_reference_block(Reference_text *text);

@@ -15,6 +15,7 @@
 
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "reports/reports.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
@@ -26,15 +27,7 @@ namespace refman {
 
 namespace {
 
-// The run's block. It is freed only when KS_GCO_BLOCK_FREE asks for it (the
-// process's end releases it otherwise), and it stays reachable until then.
-GCO_block_struct run_block{nullptr, 0, 0, 0};
-
-const char *environment(const char *name)
-{
-    const char *value = plat_getenv(name);
-    return value && *value ? value : nullptr;
-}
+GCO_block_struct &run_block = refman_state.run_block;
 
 std::string folder_of(const char *path)
 {
@@ -86,7 +79,8 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
         return REFMAN_OK;
     }
 
-    const char *installation = environment("KS_INST");
+    const Refman_environment &env = refman_state.environment;
+    const char *installation = env.ks_inst.empty() ? nullptr : env.ks_inst.c_str();
     if (!installation) {
         std::printf("No KS_INST\n");
         print_screen_message("       No KS_INST\n");
@@ -108,7 +102,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     print_progress_debug("Debug: Using %s\n", launcher.c_str());
 
     const std::string v5_launcher = find_v5_launcher(installation);
-    const char *release = launcher.find("trelmo_UI.exe") == std::string::npos ? plat_getenv("KS_CATIA5_VERSION") : nullptr;
+    const char *release = launcher.find("trelmo_UI.exe") == std::string::npos ? (env.catia5_version ? env.catia5_version->c_str() : nullptr) : nullptr;
 
     const std::string input_folder = folder_of(paths->input);
     char **icem_listing = nullptr;
@@ -165,10 +159,7 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
 {
     const long long start = plat_time_now();
     start_viewer_program("tolbrek", TOLBREK_CODE_SUFFIX, "ICEM id", TOLBREK_VERSION, fill_hooks);
-    reset_refman_state();
     set_run_file_codes(TOLBREK_EXIT_USAGE, TOLBREK_EXIT_PROGRESS_FILE);
-    free_gco_block(&run_block);
-    run_block = GCO_block_struct{nullptr, 0, 0, 0};
     Refman_settings settings;
     init_refman_settings(&settings);
     const char *program = argc > 0 && argv && argv[0] ? argv[0] : "tolbrek";
@@ -178,7 +169,7 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
     if (argc < 2 || !argv) {
         print_usage(program, "Input ICEM Reference File");
     } else {
-        if (!environment("KSC_PROG_FILE")) {
+        if (refman_state.environment.progress_file.empty()) {
             const std::string name = std::string(argc > 2 ? argv[2] : argv[1]) + ".progva.log";
             if (name.size() < PROGRESS_PATH_SIZE)
                 std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", name.c_str());
@@ -229,7 +220,7 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
                            : r;
                 print_write_leg_end();
             }
-            if (environment("KS_GCO_BLOCK_FREE")) free_gco_block(&run_block);
+            if (refman_state.environment.free_block) free_gco_block(&run_block);
             print_progress_end();
             code = end_progress_file(code);
         }

@@ -24,12 +24,7 @@ namespace {
 
 // ---- the scratch map's marks ------------------------------------------------------------------
 
-struct Face_marks {
-    int *map = nullptr;   // the map the marks belong to
-    int size = 0;
-    std::vector<int> marked;
-};
-Face_marks face_marks;
+Rerere_face_marks &face_marks = rerere_state.face_marks;
 
 void mark_entry(int *map, int id, int value)
 {
@@ -152,14 +147,6 @@ void reset_face_scratch_map(int *map, int num_ents)
         for (int id : face_marks.marked) map[id] = -1;
     }
     face_marks.marked.clear();
-}
-
-void reset_rerere_face_marks(void)
-{
-    face_marks.map = nullptr;
-    face_marks.size = 0;
-    face_marks.marked.clear();
-    face_marks.marked.shrink_to_fit();
 }
 
 // ---- edge curves --------------------------------------------------------------------------------------

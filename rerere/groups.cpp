@@ -38,16 +38,10 @@ bool has_header(Gco_data *gco_data, int num_ents, int id)
 // group already among them closes a cycle.
 bool on_path(const std::vector<int> &path, int id) { return std::find(path.begin(), path.end(), id) != path.end(); }
 
-std::vector<int> flatten_path;
-std::vector<int> write_path;
+std::vector<int> &flatten_path = rerere_state.flatten_path;
+std::vector<int> &write_path = rerere_state.write_path;
 
 }  // namespace
-
-void reset_rerere_group_paths(void)
-{
-    flatten_path.clear();
-    write_path.clear();
-}
 
 namespace {
 
@@ -131,7 +125,7 @@ int create_top_group(GCO_block_struct *block, const char *name)
     }
     if (standalone.empty()) return 0;
 
-    const bool wrappers = plat_getenv("KS_RERERE_CREATE_DUMMY_GROUPS") != nullptr;
+    const bool wrappers = rerere_state.create_dummy_groups;
     const long long needed = 1 + (wrappers ? static_cast<long long>(standalone.size()) : 0);
     if (block->num_ents + needed > block->nalloc && grow_gco_data(block, static_cast<int>(needed)) != 0) {
         print_progress_error("Memory allocation error\n");

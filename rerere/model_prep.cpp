@@ -425,7 +425,7 @@ Step remove_sliver_faces(GCO_block_struct *block, const Solid_ids &solids)
 // The trace lines of the edge splitting, shown only when asked for.
 __attribute__((format(printf, 1, 2))) void trace_split(const char *format, ...)
 {
-    if (!plat_getenv("ICEM_TSURF_INFO")) return;
+    if (!rerere_state.trace_edge_splits) return;
     char text[256];
     va_list ap;
     va_start(ap, format);

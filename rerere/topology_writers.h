@@ -29,9 +29,8 @@ int classify_uv_curve_on_boundary(const Gco_pcurve *uv, const Gco_psurface *psur
 // ---- definition data of a face's topology ------------------------------------------------------
 // The scratch map of a face or shell write: every entry -1, at the cost of
 // the entries the last write marked (the whole map only the first time a
-// map is met). reset_rerere_face_marks forgets the map (run start).
+// map is met). The marks are part of the writer's run record.
 void reset_face_scratch_map(int *map, int num_ents);
-void reset_rerere_face_marks(void);
 // Each returns 0 with the record made, or -1 having reported the failure.
 // edges and vertices are a shell's lists, both null for a face on its own.
 int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,

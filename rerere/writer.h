@@ -14,6 +14,8 @@
 // manages its own.
 #pragma once
 
+#include <vector>
+
 #include "runtime/run_state.h"
 
 #include "gco/gco.h"
@@ -30,20 +32,46 @@ constexpr int RERERE_SUBORDINATE = 1;
 constexpr int RERERE_FAILED = 2;
 constexpr int RERERE_WRITE_MARK = 240603;
 
-extern int rerere_entity_stats[RERERE_STATS_ROWS][3];
-// One int per gco id, lent to the face, shell and solid writers as their
-// working map; owned by the driver (null outside a write).
-extern int *rerere_id_map;
-extern int rerere_error_count;    // failed entities and preparation steps
+// The marks of the face and shell writers' scratch map: which entries the
+// last write set, so that the next one puts back only those.
+struct Rerere_face_marks {
+    int *map = nullptr;  // the map the marks belong to
+    int size = 0;
+    std::vector<int> marked;
+};
+
+// Every run-wide value of the writer in one record, so that a fresh record
+// is a fresh writer.
+struct Rerere_state {
+    int entity_stats[RERERE_STATS_ROWS][3] = {};
+    // One int per gco id, lent to the face, shell and solid writers as their
+    // working map; owned by the driver (null outside a write).
+    int *id_map = nullptr;
+    int error_count = 0;    // failed entities and preparation steps
+    int writing_group = 0;  // 1 while the members of a standalone group are written
+    // The groups on the way down of the group walks: a group met again on
+    // its own path holds itself.
+    std::vector<int> flatten_path;
+    std::vector<int> write_path;
+    Rerere_face_marks face_marks;
+    // The environment, read once at the start of the run:
+    bool trace_edge_splits = false;     // ICEM_TSURF_INFO set: the edge splitting's trace lines
+    bool create_dummy_groups = false;   // KS_RERERE_CREATE_DUMMY_GROUPS set: a group around each standalone entity
+};
+extern Rerere_state rerere_state;
+
+// The writer context under the names the writers use: members of rerere_state.
+extern int (&rerere_entity_stats)[RERERE_STATS_ROWS][3];
+extern int *&rerere_id_map;
+extern int &rerere_error_count;
 // rerere_error_flag and rerere_warning_flag: the run-wide flags of runtime/run_state.h.
-extern int rerere_writing_group;  // 1 while the members of a standalone group are written
+extern int &rerere_writing_group;
 
 // Clears every row and marks row 0 as in a write.
 void reset_rerere_entity_stats(void);
-// Every run-wide value of the writer (statistics, error count and flags,
-// the lent id map, the group walks) to its start value.
+// The writer's record to a fresh one (the lent id map freed, the
+// environment read) and the run's error and warning flags to 0.
 void reset_rerere_state(void);
-void reset_rerere_group_paths(void);
 // One more written entity in the row, in the column of rerere_writing_group.
 void count_rerere_written(int row);
 // Sets rerere_error_flag and counts one failed entity in the row.

@@ -9,13 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
 
-int rerere_entity_stats[RERERE_STATS_ROWS][3];
-int *rerere_id_map = nullptr;
-int rerere_error_count = 0;
-int rerere_writing_group = 0;
+Rerere_state rerere_state;
+int (&rerere_entity_stats)[RERERE_STATS_ROWS][3] = rerere_state.entity_stats;
+int *&rerere_id_map = rerere_state.id_map;
+int &rerere_error_count = rerere_state.error_count;
+int &rerere_writing_group = rerere_state.writing_group;
 
 void reset_rerere_entity_stats(void)
 {
@@ -25,15 +27,12 @@ void reset_rerere_entity_stats(void)
 
 void reset_rerere_state(void)
 {
-    std::memset(rerere_entity_stats, 0, sizeof rerere_entity_stats);
-    std::free(rerere_id_map);
-    rerere_id_map = nullptr;
-    rerere_error_count = 0;
+    std::free(rerere_state.id_map);
+    rerere_state = Rerere_state{};
+    rerere_state.trace_edge_splits = plat_getenv("ICEM_TSURF_INFO") != nullptr;
+    rerere_state.create_dummy_groups = plat_getenv("KS_RERERE_CREATE_DUMMY_GROUPS") != nullptr;
     rerere_error_flag = 0;
     rerere_warning_flag = 0;
-    rerere_writing_group = 0;
-    reset_rerere_group_paths();
-    reset_rerere_face_marks();
 }
 
 namespace {

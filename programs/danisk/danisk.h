@@ -12,6 +12,20 @@ constexpr char DANISK_VERSION[] = "27.0.001";
 
 namespace danisk {
 
+// ---- run state ----------------------------------------------------------------------
+// Every run-wide value of danisk's own in one record, put back to a fresh
+// one at the start of every run.
+struct Danisk_state {
+    // The words of the run: text options keep pointers into them, so they
+    // live until the next run (owned).
+    char **run_words = nullptr;
+    int run_word_count = 0;
+    // The run header's values, kept for as long as the header may be shown.
+    const char *header_values[3] = {};
+};
+extern Danisk_state danisk_state;
+void reset_danisk_state(void);
+
 // Positions in argv of the words after the fixed arguments; 0: not given.
 // The words after -s and -pn are not used.
 using Argument_positions = Fixed_argument_positions;

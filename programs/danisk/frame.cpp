@@ -67,7 +67,7 @@ void check_input_output(char **argv, const Argument_positions *positions)
 
 void print_run_header(const char *input, const char *output, const char *title, const char *version)
 {
-    static const char *header_values[3];
+    const char **header_values = danisk_state.header_values;
     header_values[0] = input;
     header_values[1] = output;
     header_values[2] = title;

@@ -22,6 +22,7 @@
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "runtime/utils.h"
 
 namespace {
@@ -30,10 +31,9 @@ using M = Option_match;
 using Word_list = Option_word_list;
 
 // ---- the words of the run -------------------------------------------------------------
-// Text options keep pointers into this list, so it lives until the next
-// option stage (the end of the run).
-char **run_words = nullptr;
-int run_word_count = 0;
+// Text options keep pointers into this list, so it lives until the next run.
+char **&run_words = danisk::danisk_state.run_words;
+int &run_word_count = danisk::danisk_state.run_word_count;
 
 // ---- numbers ------------------------------------------------------------------------------
 // Values are read with the decimal conversions: the leading number of the
@@ -775,6 +775,18 @@ void parse_options(int count, char **words)
     }
 }
 
+Danisk_state danisk_state;
+
+void reset_danisk_state(void)
+{
+    free_config_words(danisk_state.run_word_count, danisk_state.run_words);
+    danisk_state = Danisk_state{};
+}
+
+namespace {
+[[maybe_unused]] const int danisk_state_registered = register_layer_reset(RUN_LAYER_PROGRAM, reset_danisk_state);
+}  // namespace
+
 int init_options(int argc, char **argv)
 {
     // The argument scan may have switched the progress bar on already; the
@@ -784,8 +796,9 @@ int init_options(int argc, char **argv)
     progress_bar_state = bar_state;
 
     set_rerere_read_option_defaults();
-    reset_rerere_read_state();
     set_catia_write_option_defaults();
+    // The words of an earlier option stage in this run (a test may run it
+    // twice) are not kept.
     free_config_words(run_word_count, run_words);
     run_words = nullptr;
     run_word_count = 0;

@@ -15,8 +15,22 @@
 #include "programs/pellory/pellory.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 namespace pellory {
+
+Pellory_state pellory_state;
+
+void reset_pellory_state(void)
+{
+    pellory_state = Pellory_state{};
+    if (const char *inst = plat_getenv("KS_INST")) pellory_state.installation = inst;
+    if (const char *dir = plat_getenv("KS_ICEM_REF_DIR")) pellory_state.reference_dir = dir;
+}
+
+namespace {
+[[maybe_unused]] const int pellory_state_registered = register_layer_reset(RUN_LAYER_PROGRAM, reset_pellory_state);
+}  // namespace
 
 namespace {
 
@@ -38,9 +52,9 @@ std::vector<std::string> script_places(void)
 {
     std::vector<std::string> places;
     const std::string bin = std::string("bin") + plat_path_separator() + SCRIPT_NAME;
-    std::string p = place_in(plat_getenv("KS_INST"), bin.c_str());
+    std::string p = place_in(pellory_state.installation.c_str(), bin.c_str());
     if (!p.empty()) places.push_back(p);
-    p = place_in(plat_getenv("KS_ICEM_REF_DIR"), SCRIPT_NAME);
+    p = place_in(pellory_state.reference_dir.c_str(), SCRIPT_NAME);
     if (!p.empty()) places.push_back(p);
     char self[4096];
     if (plat_program_path(self, sizeof self) == 0) {

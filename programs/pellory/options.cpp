@@ -45,8 +45,6 @@ int pellory_init_options(int argc, char **argv)
 {
     set_core_option_defaults();
     set_rerere_read_option_defaults();
-    reset_rerere_read_state();
-    reset_gco_file_state();
     read_progress_environment();
 
     // The read leg writes no line per entity unless asked, and shells are

@@ -6,7 +6,18 @@
 
 constexpr char PELLORY_VERSION[] = "27.0.001";
 
+#include <string>
+
 namespace pellory {
+
+// The environment pellory reads, once at the start of every run ("" when a
+// variable is unset): where the hand-over script is looked for.
+struct Pellory_state {
+    std::string installation;   // KS_INST
+    std::string reference_dir;  // KS_ICEM_REF_DIR
+};
+extern Pellory_state pellory_state;
+void reset_pellory_state(void);
 
 // Program code, default progress file name, source id label.
 // Fills the hook tables of the program and checks them; called right after

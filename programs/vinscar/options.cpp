@@ -9,17 +9,19 @@
 #include <cstring>
 
 #include "gcofile/gcofile.h"
+#include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "runtime/utils.h"
 
 namespace {
 
 using M = Option_match;
 
-int source_system = 10;
+int &source_system = vinscar::vinscar_state.source_system;
 
 void set_source(Option_word_list &, const Option_row &row) { source_system = row.value; }
 
@@ -121,6 +123,18 @@ void apply_mask_piece(char *piece)
 
 namespace vinscar {
 
+Vinscar_state vinscar_state;
+
+void reset_vinscar_state(void)
+{
+    vinscar_state = Vinscar_state{};
+    vinscar_state.sleep_before_read = plat_getenv("KS_RERERE_SLEEP") != nullptr;
+}
+
+namespace {
+[[maybe_unused]] const int vinscar_state_registered = register_layer_reset(RUN_LAYER_PROGRAM, reset_vinscar_state);
+}  // namespace
+
 int source_system_code(void) { return source_system; }
 
 void vinscar_parse_options(int count, char **words)
@@ -131,7 +145,6 @@ void vinscar_parse_options(int count, char **words)
 int vinscar_init_options(int argc, char **argv, const char *version)
 {
     set_core_option_defaults();
-    source_system = 10;
     Translator_options &o = translator_options;
     // The RERERE writer's options with vinscar's defaults.
     o.write_names = 1;

@@ -41,7 +41,6 @@ bool vinscar_run_failed(void)
 void vinscar_set_identity(void)
 {
     start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION, fill_hook_tables);
-    reset_rerere_state();
 }
 
 void vinscar_translate(const char *input, const char *output, const char *version)
@@ -57,7 +56,7 @@ void vinscar_translate(const char *input, const char *output, const char *versio
         return;
     }
     GCO_block_struct block{nullptr, 0, 0, 0};
-    if (plat_getenv("KS_RERERE_SLEEP")) {
+    if (vinscar_state.sleep_before_read) {
         std::printf("%s\n", input);
         std::fflush(stdout);
         plat_sleep_ms(1000);

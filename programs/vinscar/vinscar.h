@@ -9,6 +9,15 @@ constexpr char VINSCAR_VERSION[] = "27.0.001";
 
 namespace vinscar {
 
+// Every run-wide value of vinscar's own in one record, put back to a fresh
+// one (and the environment read) at the start of every run.
+struct Vinscar_state {
+    int source_system = 10;       // the source-system code the options chose
+    bool sleep_before_read = false;  // KS_RERERE_SLEEP set: the input named and a second's pause first
+};
+extern Vinscar_state vinscar_state;
+void reset_vinscar_state(void);
+
 // Fills the hook tables of the program and checks them; called right after
 // the run's reset, which empties them.
 void fill_hook_tables(void);

@@ -44,7 +44,7 @@ constexpr int MAX_GROUP_DEPTH = 256;
 // Estimates stay far below the int range however large a database claims to be.
 constexpr long long ESTIMATE_CAP = INT_MAX / 4;
 
-int group_depth = 0;
+int &group_depth = rerere_read_state.group_depth;
 
 int saturated(long long n) { return static_cast<int>(n > ESTIMATE_CAP ? ESTIMATE_CAP : (n < 0 ? 0 : n)); }
 
@@ -421,9 +421,7 @@ DbasisRelPtr find_active_material_table(DbasisDatabase *db)
 
 int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct *gco_block)
 {
-    reset_rerere_read_statistics();
     reset_rerere_read_state();
-    group_depth = 0;
     rerere_read_state.active_material_table = find_active_material_table(db);
     if (gco_progress_globals.debug) print_rerere_materials();
 

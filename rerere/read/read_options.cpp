@@ -25,12 +25,7 @@ void set_rerere_read_option_defaults(void)
     o.split_face = 1;
 }
 
-void reset_rerere_read_state(void)
-{
-    rerere_read_state = Rerere_read_state{};
-    rerere_read_state.current_group_id = -1;
-    rerere_read_state.highest_layer = 2147483647;
-}
+void reset_rerere_read_state(void) { rerere_read_state = Rerere_read_state{}; }
 
 namespace {
 [[maybe_unused]] const int rerere_read_state_registered = register_layer_reset(RUN_LAYER_RERERE_READ, reset_rerere_read_state);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/icem/dbasis.h"
+#include "rerere/writer.h"
 #include "runtime/options.h"
 
 // ---- read options ---------------------------------------------------------------
@@ -47,20 +48,28 @@ bool apply_rerere_read_option(Option_word_list &list);
 void print_rerere_read_option_rows(void);
 
 // ---- reader run state -------------------------------------------------------------
-// Layer numbers outside [lowest_layer, highest_layer] are replaced by
-// base_layer.
+// Row 0 of the read statistics holds this mark while a read runs.
+constexpr unsigned RERERE_READ_MARK = 240603;
+
+// Every run-wide value of the read leg in one record, so that a fresh record
+// is a fresh reader. Layer numbers outside [lowest_layer, highest_layer] are
+// replaced by base_layer.
 struct Rerere_read_state {
-    int current_group_id;            // gco id of the group receiving new entities, -1 none
-    int reading_comp_curve_members;  // set while composite-curve members are read
-    int reading_work_planes;         // set while the work-plane step runs
-    int reading_face_surface;        // set while a face's base surface is read
-    int reading_shell_faces;         // set while a shell's faces are read
+    int current_group_id = -1;            // gco id of the group receiving new entities, -1 none
+    int reading_comp_curve_members = 0;  // set while composite-curve members are read
+    int reading_work_planes = 0;         // set while the work-plane step runs
+    int reading_face_surface = 0;        // set while a face's base surface is read
+    int reading_shell_faces = 0;         // set while a shell's faces are read
     DbasisRelPtr active_material_table;  // the table material numbers refer to
-    int base_layer;
-    int lowest_layer;
-    int highest_layer;
+    int base_layer = 0;
+    int lowest_layer = 0;
+    int highest_layer = 2147483647;
+    int group_depth = 0;  // groups open in the group walk
+    // Entities read per database entity type: standalone, subordinate, failed.
+    unsigned statistics[RERERE_STATS_ROWS][3] = {{RERERE_READ_MARK}};
 };
 extern Rerere_read_state rerere_read_state;
 
-// The run state as it must be before a read starts.
+// The run state as it must be before a read starts: a fresh record. Also
+// the layer's reset at the start of a run.
 void reset_rerere_read_state(void);

@@ -11,7 +11,7 @@
 #include "rerere/writer.h"
 #include "runtime/progress.h"
 
-unsigned rerere_read_statistics[RERERE_STATS_ROWS][3];
+unsigned (&rerere_read_statistics)[RERERE_STATS_ROWS][3] = rerere_read_state.statistics;
 
 void reset_rerere_read_statistics(void)
 {

@@ -71,8 +71,7 @@ int rerere_read_layer(int database_layer);
 // Rows by database entity type 0 .. 204 and the columns standalone,
 // subordinate, failed, as in the write report (rerere/writer.h). Row 0
 // holds the mark in its first column during a read.
-constexpr unsigned RERERE_READ_MARK = 240603;
-extern unsigned rerere_read_statistics[RERERE_STATS_ROWS][3];
+extern unsigned (&rerere_read_statistics)[RERERE_STATS_ROWS][3];  // rerere_read_state.statistics
 void reset_rerere_read_statistics(void);
 // One more in the column of the row; types outside the table count nowhere.
 void count_rerere_read(int type, int column);

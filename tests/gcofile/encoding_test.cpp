@@ -265,6 +265,7 @@ TEST_F(Gcofile_test, TextFormAppendsToTheTargetOnlyWhileAskedTo)
         SCOPED_TRACE(append);
         write_file(out, "earlier text\n");
         Scoped_env env("KS_APPEND_TO_CONFIRM_FILE", append ? "1" : nullptr);
+        reset_gco_file_state();  // the environment is read at the start of a run
         ASSERT_EQ(write_gco_file(out.c_str(), 1, model.data(), 1), 0);
         const std::string text = read_file(out);
         EXPECT_EQ(text.rfind("KSC GCO ", 0) == 0, !append) << text;
@@ -273,6 +274,7 @@ TEST_F(Gcofile_test, TextFormAppendsToTheTargetOnlyWhileAskedTo)
     // The binary form always starts the file afresh.
     write_file(out, "earlier text\n");
     Scoped_env env("KS_APPEND_TO_CONFIRM_FILE", "1");
+    reset_gco_file_state();
     ASSERT_EQ(write_gco_file(out.c_str(), 0, model.data(), 1), 0);
     EXPECT_EQ(read_file(out).rfind("ksc gco ", 0), 0u);
 }
@@ -282,9 +284,10 @@ TEST_F(Gcofile_test, ForcedUnitsAndDebugLevelReachTheFileHeader)
     Test_block model;
     model.add(GCO_POINT, create_point_xyz(0, 0, 0));
     translator_options.units = 1000.0;
-    gco_file_write_options.forced_unit = 2;
     {
         Scoped_env debug("PUTGCODEBUG", "20005");
+        reset_gco_file_state();  // the environment is read at the start of a run
+        gco_file_write_options.forced_unit = 2;
         gco_progress_globals.debug = 1;
         ASSERT_EQ(write_gco_file(path("inch.gco").c_str(), 1, model.data(), 1), 0);
     }
@@ -320,6 +323,7 @@ TEST_F(Gcofile_test, MaskAndColourRecordAttributesAreWrittenWithTheirFixedCounts
 
     // A debug level of 20000 or less is no level: no line.
     Scoped_env debug("PUTGCODEBUG", "20000");
+    reset_gco_file_state();
     gco_progress_globals.debug = 1;
     ASSERT_EQ(write_gco_file(path("n.gco").c_str(), 1, model.data(), 1), 0);
     EXPECT_EQ(progress_text().find("DEBUG put gco debug level"), std::string::npos);

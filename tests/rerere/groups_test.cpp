@@ -89,6 +89,7 @@ TEST_F(Groups, NestsTwoDeepAreDetachedAndGatheredUnderDb)
 TEST_F(Groups, WrapperGroupsCarryTheNamesOfWhatTheyHold)
 {
     Scoped_env dummy("KS_RERERE_CREATE_DUMMY_GROUPS", "");
+    reset_rerere_state();  // the environment is read at the start of a run
     int point = add_point(model, 0, 0, 0);
     set_tag(model, point, "PT");
     int unnamed = add_point(model, 1, 0, 0);

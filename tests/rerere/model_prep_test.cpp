@@ -195,6 +195,7 @@ TEST_F(Model_prep, SharedSurfacesAreNotTrimmed)
 TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
 {
     Scoped_env trace("ICEM_TSURF_INFO", "1");
+    reset_rerere_state();  // the environment is read at the start of a run
     for (bool turn : {false, true}) {
         SCOPED_TRACE(turn);
         Test_block block;

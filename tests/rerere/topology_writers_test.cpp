@@ -525,7 +525,7 @@ TEST_F(Topology_writers, EdgeWithoutGeometryClosesOnTheNearestOrTheNamedVertex)
         // Each case's map is a new one, but the allocator may hand back the
         // last case's address at the same size; the marks must forget that
         // map, or its unmarked zeros would read as records already made.
-        reset_rerere_face_marks();
+        rerere_state.face_marks = Rerere_face_marks{};
         std::vector<int> scratch(static_cast<size_t>(block.block.num_ents), 0);
         reset_face_scratch_map(scratch.data(), block.block.num_ents);
         DbasisDefDataShell shell;
