@@ -18,7 +18,7 @@ namespace {
 
 int init_pellory(std::vector<std::string> words)
 {
-    reset_runtime_state();
+    reset_run_state();
     words.insert(words.begin(), {"pellory", "in.sea", "out.gco"});
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());
@@ -68,7 +68,7 @@ TEST(ViewerOptions, PelloryWordsAndTheirValues)
     EXPECT_EQ(facet_tolerance, -1.0);
     EXPECT_EQ(facet_debug_switch, 0);
     reset_brep_state();
-    reset_runtime_state();
+    reset_run_state();
 }
 
 TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
@@ -88,7 +88,7 @@ TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words.empty() ? std::string("none") : c.words[0]);
-        reset_runtime_state();
+        reset_run_state();
         std::vector<std::string> words = {"vinscar", "in.gco", "out.sea"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         std::vector<char *> argv;
@@ -101,5 +101,5 @@ TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
         EXPECT_STREQ(translator_options.app_name, "zentrofalk");
         EXPECT_STREQ(translator_options.app_vendor, "Korvale Solutions Ltd");
     }
-    reset_runtime_state();
+    reset_run_state();
 }
