@@ -4,13 +4,15 @@
 
 // The face maker (create_face) and the repair code's run-wide status
 // (repair_status) belong to the records, in gco/topology.h.
+#include "brep/brep_state.h"
 #include "gco/gco.h"
 
-// Every run-wide value of the B-rep layer (repair status, facetting
-// settings, environment switches) to its start value.
+// Every run-wide value of the B-rep layer (brep_state: facetting settings,
+// environment switches, work room) to its start value, the environment read
+// again.
 void reset_brep_state(void);
 
-// The environment switches, read once per run at their first use:
+// The environment switches, read once at the start of the run:
 // KSC_VALIDATE exactly "OFF" switches the solid validation off;
 // DEBUG_FIX_SOLID set and not exactly "OFF" asks for the dump of the samples
 // of an edge whose uv curve could not be fitted.
@@ -18,7 +20,6 @@ bool solid_validation_switched_off(void);
 bool edge_uv_debug_dump_wanted(void);
 // DEBUG_FIX_SOLID set at all: the uv triangulation traces its failures.
 bool triangulation_trace_wanted(void);
-void reset_brep_switches(void);
 
 struct Gco_data;
 // Rebuilds the face's (u,v) edge curves, vertex-loop and degenerate-edge data

@@ -23,7 +23,7 @@
 
 namespace {
 
-bool fillet_debug_on() { return std::getenv("KS_FILLET_DEBUG") != nullptr; }
+bool fillet_debug_on() { return brep_state.fillet_debug; }
 
 #define FILLET_DEBUG(...)                                                                                              \
     do {                                                                                                               \

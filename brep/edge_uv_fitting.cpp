@@ -11,6 +11,7 @@
 // but the finished curve.
 #include "brep/edge_uv.h"
 #include "brep/edge_uv_internal.h"
+#include "brep/brep_state.h"
 
 #include "geometry/bspline.h"
 #include "geometry/curve_query.h"
@@ -28,12 +29,6 @@ using namespace edge_uv;
 
 namespace {
 
-// Fit scratch: control points (x, y, z, w) and knots of the curve being built.
-std::vector<double> fit_points;
-std::vector<double> fit_knots;
-// Straight-line test scratch: the samples as 3D points and their chord parameters.
-std::vector<double> line_points;
-std::vector<double> line_params;
 
 bool forcing_on() { return translator_options.edge_fit_forcing == 1 && translator_options.make_face_force == 1; }
 
@@ -66,8 +61,11 @@ double sample_error2(const double *B, const double *w, const double *s, double t
     return err2;
 }
 
+// The fit scratch (control points and knots of the curve being built) and
+// the straight-line test's scratch live in the run state (brep_state.uv_fit).
 void push_point(double u, double v)
 {
+    std::vector<double> &fit_points = brep_state.uv_fit.fit_points;
     fit_points.push_back(u);
     fit_points.push_back(v);
     fit_points.push_back(0.0);
@@ -90,6 +88,8 @@ int fit_spans(const Fit_3d *f3, const double *uv, const double *T, const double 
     if (b < 3 || n < b + 1) return -1;
     const int nspans = (n - 1) / b;
     for (int s = 0; s < nspans; ++s) flags[s] = 0;
+    std::vector<double> &fit_points = brep_state.uv_fit.fit_points;
+    std::vector<double> &fit_knots = brep_state.uv_fit.fit_knots;
     fit_points.clear();
     fit_knots.clear();
     push_point(uv[0], uv[1]);
@@ -235,6 +235,8 @@ int make_uv_line_if_straight(const double *uv, int n, Gco_pcurve **uv_curve)
     }
     if (!line) {
         // Within 1e-5 of the chord line, the chord itself not shorter.
+        std::vector<double> &line_points = brep_state.uv_fit.line_points;
+        std::vector<double> &line_params = brep_state.uv_fit.line_params;
         line_points.resize(3 * static_cast<size_t>(n));
         line_params.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 // length of a composite curve: small entity-level services shared by the
 // readers, the face copy, the repairs and the facetting preparation.
 #include "brep/analysis.h"
+#include "brep/brep_state.h"
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
 #include "brep/face_edge_internal.h"
@@ -116,7 +117,7 @@ int get_comp_crv_length(Gco_data *gco_data, int id, double *length)
     const Gco_comp_crv *cc = record_as<Gco_comp_crv>(gco_data, id, GCO_COMP_CRV);
     if (!cc || cc->ncurves < 1 || !cc->curve_ids) return -1;
     // Composites that name each other (a damaged model) would recurse without end.
-    static thread_local int depth = 0;
+    int &depth = brep_state.comp_crv_depth;
     if (depth >= 64) return -1;
     ++depth;
     double sum = 0.0;

@@ -25,10 +25,11 @@ struct Gco_face;
 struct Gco_pcurve;
 struct Gco_psurface;
 
-// 1 while the split of faces on partially degenerate surfaces runs: the edge
-// split then treats split points at the very ends of geometry curves by the
-// collapse of the uv piece there. 0 at start.
-extern int degenerate_split_active;
+// brep_state.degenerate_split_active is 1 while the split of faces on
+// partially degenerate surfaces runs: the edge split then treats split
+// points at the very ends of geometry curves by the collapse of the uv piece
+// there. 0 at start.
+#include "brep/brep_state.h"
 
 // ---- crossings of an edge with the line ----------------------------------------------------------
 // Drops from params (*count values, ascending, raw uv-curve parameters of

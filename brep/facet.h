@@ -16,6 +16,8 @@
 // free routine; a free routine called twice is harmless.
 #pragma once
 
+#include "brep/brep_state.h"
+
 struct Gco_data;
 struct GCO_block_struct;
 struct Gco_pcurve;
@@ -29,14 +31,14 @@ struct Gco_srevolution;
 // The chordal tolerance of the facetting in model units; negative until the
 // option facet_tol or KSL_SURF_FACET_TOL sets it (the facetting then uses
 // 0.01 / units).
-extern double facet_tolerance;
+extern double &facet_tolerance;
 // 1 (danisk's soldiags options) makes the facet routines trace through the
 // INFO printer; 0 at start.
-extern int facet_debug_switch;
+extern int &facet_debug_switch;
 // 1 (pellory) makes every knot span of a pcurve count in its segment
 // distribution, however short; 0 at start: spans under 1e-7 of the knot
 // range are passed over.
-extern int facet_span_switch;
+extern int &facet_span_switch;
 // facet_tolerance when it is set, else 0.01 mm in model units.
 double current_facet_tolerance(void);
 
@@ -590,8 +592,6 @@ int point_in_cell_polygon(const double *polygon, int count, const Facet_point_se
                           const double *u_edge, const double *v_edge, int catid);
 
 // ---- initialisation of a solid ----------------------------------------------------------------------------
-// The run's KS_MAX_FACE_UV is read again after this.
-void reset_facet_init_state(void);
 // KS_MAX_FACE_UV as the last initialisation read it (0: no limit).
 int facet_max_face_uv(void);
 int mark_face_edges_vertices(Gco_data *gco_data, int table_size, const int *face_ids, int nfaces, int *marks,

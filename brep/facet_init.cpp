@@ -9,6 +9,7 @@
 // edge before it: an entry dropped from the loop (0 or negative) takes no
 // part in it.
 #include "brep/facet.h"
+#include "brep/brep_state.h"
 
 #include "brep/face_edge_internal.h"
 #include "brep/face_geometry.h"
@@ -27,9 +28,6 @@
 #include <vector>
 
 namespace {
-
-int max_face_uv = 0;
-bool max_face_uv_read = false;
 
 // The solid's faces, shell after shell.
 std::vector<int> solid_faces(Gco_data *gco_data, int solid)
@@ -156,13 +154,7 @@ int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
 
 }  // namespace
 
-void reset_facet_init_state(void)
-{
-    max_face_uv = 0;
-    max_face_uv_read = false;
-}
-
-int facet_max_face_uv(void) { return max_face_uv; }
+int facet_max_face_uv(void) { return brep_state.max_face_uv; }
 
 // ---- marks and records ---------------------------------------------------------------------------------
 
@@ -447,11 +439,7 @@ int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_ed
 
 int init_ogl_fsurf(Gco_data *gco_data, int solid)
 {
-    if (!max_face_uv_read) {
-        const char *text = plat_getenv("KS_MAX_FACE_UV");
-        max_face_uv = text ? std::atoi(text) : 0;
-        max_face_uv_read = true;
-    }
+    brep_state.max_face_uv = brep_state.max_face_uv_setting;
     const int last = last_solid_entity_index(gco_data, solid);
     if (last < 0) return -1;
     const int table_size = last + 1;
@@ -516,7 +504,7 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
         // A grid that cannot be made here is made again by the block facetting.
         get_surface_facet_grid(gco_data, i, blocks, tol);
         Ogl_surface_block &b = blocks[i];
-        const int N = max_face_uv;
+        const int N = brep_state.max_face_uv;
         if (N > 0 && (b.nu > N || b.nv > N)) {
             print_progress_error("ERROR: irregular face data (nuvals=%d, nvvals=%d), reset to user max (%d)\n", b.nu,
                                  b.nv, N);

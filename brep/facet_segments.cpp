@@ -86,16 +86,9 @@ int conic_nsegs(const Gco_conic *c, double tol)
     }
 }
 
-// Work tables reused from call to call, grown only when a larger curve comes.
-struct Distribution_work {
-    std::vector<double> counts, params, knots, table;
-    std::vector<int> flags;
-};
-Distribution_work &distribution_work()
-{
-    static Distribution_work w;
-    return w;
-}
+// Work tables reused from call to call (in the run state), grown only when a
+// larger curve comes.
+Distribution_work &distribution_work() { return brep_state.distribution; }
 
 // The knots of a pcurve as the distribution reads them: its own for a
 // NURBS, else degree zeros, 1 .. npoints - degree - 1, then degree copies

@@ -232,7 +232,7 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
     } else {
         near_start = std::fabs(t - a0) <= std::fabs(t - a1);
     }
-    if (degenerate_split_active == 1) {
+    if (brep_state.degenerate_split_active == 1) {
         const double units = translator_options.units;
         const double dtol = units > 1e-4 ? 0.01 / units : 0.01;
         const int d = is_uv_curve_part_degenerate(block, f->surfid, c, near_start ? a0 : t, near_start ? t : a1, dtol);
@@ -468,7 +468,7 @@ int split_face_edge_at_params(GCO_block_struct *block, int face_id, int *next_id
         // geometry curve leaves the collapsed uv piece there without an edge.
         const bool forward = f->direction[slot] >= 1;
         int bare_piece = -1;   // 0: the slot's piece, 1: the new slot's piece
-        if (e && degenerate_split_active == 1) {
+        if (e && brep_state.degenerate_split_active == 1) {
             double s0, s1;
             if (get_curve_extents(gco_data, curve, &s0, &s1) == 0) {
                 const double ct = 1e-6 * (s1 - s0);

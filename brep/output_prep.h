@@ -69,8 +69,8 @@ int split_edge_at_point(GCO_block_struct *block, int edge, const double point[3]
 int merge_adjacent_edges(Gco_data *gco_data, int a, int b, int face, double tol);
 
 // ---- partial degeneracy splits -------------------------------------------------------------------------
-// degenerate_split_active (1 while split_degenerate_face runs) is declared
-// with the iso-line split services in brep/face_split.h.
+// brep_state.degenerate_split_active (1 while split_degenerate_face runs)
+// is described with the iso-line split services in brep/face_split.h.
 //
 // Search of the face's v (u) spans collapsed on one side; collapsed spans
 // split the face along iso lines of constant v (u). New faces are appended

@@ -32,8 +32,6 @@
 
 using namespace face_edge;
 
-int degenerate_split_active = 0;
-
 namespace {
 
 constexpr int PDEGEN_PARTIAL = 6;
@@ -337,14 +335,14 @@ void fix_partial_degeneracies(GCO_block_struct *block, int *errors)
 int split_degenerate_face(GCO_block_struct *block, int face, double tolerance)
 {
     if (!block || !block->gco_data || !face_record(block->gco_data, face)) return -1;
-    degenerate_split_active = 1;
+    brep_state.degenerate_split_active = 1;
     GCO_block_struct copy{nullptr, 0, 0, 1};
     bool apportion = false;
     if (translator_options.surf_check && update_surface_check_uv(block->gco_data, face) == 0) {
         const int surface = face_record(block->gco_data, face)->surfid;
         if (copy_entity_list(block->gco_data, &surface, 1, &copy) != 0 || copy.num_ents < 1) {
             // The switch is run-wide: it must not stay on after this face.
-            degenerate_split_active = 0;
+            brep_state.degenerate_split_active = 0;
             free_gco_block(&copy);
             return -1;
         }
@@ -357,7 +355,7 @@ int split_degenerate_face(GCO_block_struct *block, int face, double tolerance)
     if (r == 0) r = split_face_at_degenerate_u_spans(block, face, tolerance, &capacity, &count, &list);
     for (int i = 0; i < first && r == 0; ++i)
         r = split_face_at_degenerate_u_spans(block, list[i], tolerance, &capacity, &count, &list);
-    degenerate_split_active = 0;
+    brep_state.degenerate_split_active = 0;
     if (count > 0) {
         std::vector<int> ids;
         bool stored = true;

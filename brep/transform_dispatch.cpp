@@ -13,6 +13,7 @@
 // when it is not itself such a composite, so that a damaged model can
 // neither recurse without end nor move a record twice through a cycle.
 #include "brep/brep_transform.h"
+#include "brep/brep_state.h"
 
 #include <climits>
 #include <cmath>
@@ -99,8 +100,6 @@ bool carries_surface_check(int type)
     return type == GCO_PSURFACE || type == GCO_TCYLINDER || type == GCO_SREVOLUTION || type == GCO_RSURFACE ||
            type == GCO_PLANE || is_analytic_surface(type) || type == GCO_FACE;
 }
-
-bool env_set(const char *name) { return std::getenv(name) != nullptr; }
 
 // The fsol move of the range and record dispatchers: turned, scaled and
 // moved, and its facets or normals reversed under a mirror.
@@ -217,7 +216,7 @@ int block_entity(Gco_data *gco_data, int count, int index, const double m[][3], 
         const int fsol_type = get_fsol_type(record);
         auto **f = reinterpret_cast<Gco_fsol **>(e);
         status = transform_fsol(fsol_type, m, f);
-        if (status == 0 && env_set("KS_SCALE_FSOL")) scale_fsol_points(s, f);
+        if (status == 0 && brep_state.scale_fsol) scale_fsol_points(s, f);
         if (is_mirror(det) && fsol_type == 0) reverse_fsol_facets(f, fsol_type);
         status += update_mass_properties(gco_data, index, type, m, s);
         break;
@@ -245,7 +244,7 @@ int block_entity(Gco_data *gco_data, int count, int index, const double m[][3], 
     case GCO_FSOL2: {
         auto **f = reinterpret_cast<Gco_fsol2 **>(e);
         status = transform_fsol2(m, f);
-        if (status == 0 && env_set("KS_SCALE_FSOL")) scale_fsol_points(s, f);
+        if (status == 0 && brep_state.scale_fsol) scale_fsol_points(s, f);
         if (is_mirror(det)) reverse_fsol2_facets(f);
         status += update_mass_properties(gco_data, index, type, m, s);
         break;
@@ -416,7 +415,7 @@ int set_group_member_usage(Gco_data *gco_data, int count, int index, char usage)
     if (usage != 'n' && usage != 'g') return -1;
     if (!group_data(gco_data, count, index)) return -1;
     Group_walk active(static_cast<size_t>(count), 0);
-    return group_usage(gco_data, count, index, usage, !env_set("KS_TGROUP_OFF"), active);
+    return group_usage(gco_data, count, index, usage, !brep_state.tgroup_off, active);
 }
 
 int transform_group(Gco_data *gco_data, int count, int index, const double m[][3])

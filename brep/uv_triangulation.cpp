@@ -16,13 +16,9 @@
 
 namespace {
 
-struct Triangulation_work {
-    std::vector<double> convexity, cut_lengths, cut_dirs, uv;
-    std::vector<int> ear_flags, indices;
-};
 Triangulation_work &triangulation_work(int n)
 {
-    static Triangulation_work w;
+    Triangulation_work &w = brep_state.triangulation;
     const size_t size = static_cast<size_t>(std::max(n, 1)) + 3;
     if (w.convexity.size() < size) {
         w.convexity.resize(size);

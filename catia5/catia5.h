@@ -52,8 +52,30 @@ void print_sorbeth_options(const char *mask_file, const catia5_write_args *write
 // The entity-class and layer masks (runtime/masks.h) to sorbeth's defaults,
 // then the mask file. 0; -1 when a named file cannot be opened.
 int read_sorbeth_mask_file(const char *mask_file);
-extern int sorbeth_mask_file_read;  // 1 once a mask file was read
-extern int sorbeth_noshow;
+
+// ---- run state --------------------------------------------------------------------------------------
+// Every value the CATIA V5 leg keeps for a run, put back by one assignment
+// at the start of each run (reset_catia5_state), so that a value added here
+// is reset with the rest.
+struct Catia5_state {
+    int mask_file_read = 0;    // 1 once a mask file was read
+    int noshow = 0;            // the mask file's NOSHOW value
+    // The name of the configuration file the command-line pass used; the
+    // caller's config_file word points here.
+    std::string config_file_name;
+    // The environment as the run found it at its start: KSC_PROG_FILE set,
+    // KSC_PROG_EXT set and its text, KSC_DEBUG_TIME set.
+    bool progress_file_named = false;
+    bool progress_ext_set = false;
+    std::string progress_ext;
+    bool debug_time = false;
+};
+extern Catia5_state catia5_state;
+// The values to their start, the environment read again.
+void reset_catia5_state(void);
+
+inline constexpr int &sorbeth_mask_file_read = catia5_state.mask_file_read;
+inline constexpr int &sorbeth_noshow = catia5_state.noshow;
 
 // ---- RERERE program runs ------------------------------------------------------------------------
 // haldrin: writes the block as a binary viewer file beside the output, frees
@@ -96,9 +118,10 @@ struct Catia5_arguments {
     int input, output, s, pn, title, progress;
     int progress_refused;  // the -l word does not fit the progress path
 };
-// Every run-wide state to its start, the document hooks, the program's
-// name and version.
-void start_catia5_run(const char *name);
+// Every run-wide state to its start, the program's hook tables filled and
+// checked (fill_hooks, the program's own routine), the program's name and
+// version.
+void start_catia5_run(const char *name, void (*fill_hooks)(void));
 // 0, or 72 after its message (sorbeth's texts when sorbeth is set).
 int check_catia5_versions(Catia5_versions *versions, int sorbeth);
 // The run release line (when there is one) and the build release line, on
@@ -117,6 +140,9 @@ void scan_catia5_arguments(const Catia5_words &words, Catia5_arguments *argument
 // The stand-in library's document body through the viewer-file writer and
 // reader.
 void install_catia5_document_hooks(void);
+// Ends the run when an entry of the stand-in library's document table is
+// empty (check_hook_table).
+void check_catia5_document_hooks(void);
 // The confirm number of the words "confirm <n>" (lower case) from word 1
 // on; 0 when none. The path of its file, and the removal of a readable
 // file left there.

@@ -1,7 +1,7 @@
 // The steps of the haldrin and sorbeth entry points that the two share: the
-// library's document hooks, the confirm file, the progress-file name and
-// the input and output checks. Each path or name copied into a fixed field
-// is checked against the field first.
+// leg's run state, the library's document hooks, the confirm file, the
+// progress-file name and the input and output checks. Each path or name
+// copied into a fixed field is checked against the field first.
 #include "catia5/catia5.h"
 
 #include <cstdlib>
@@ -11,9 +11,11 @@
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
 #include "runtime/frame.h"
+#include "runtime/hooks.h"
 #include "runtime/program_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "runtime/traps.h"
 
 namespace {
@@ -58,6 +60,11 @@ int report_check(const char *format, const char *path, int code)
 void install_catia5_document_hooks(void)
 {
     catia5_set_document_hooks(Catia5_document_hooks{write_document_body, read_document_body});
+}
+
+void check_catia5_document_hooks(void)
+{
+    check_hook_table(CATIA5_DOCUMENT_HOOKS_NAME, empty_catia5_document_hook());
 }
 
 // ---- the confirm file ----------------------------------------------------------------------------
@@ -111,6 +118,25 @@ void write_catia5_confirm_file(const std::string &path, int read_errors, int wri
     }
 }
 
+// ---- run state -----------------------------------------------------------------------------------
+
+Catia5_state catia5_state;
+
+void reset_catia5_state(void)
+{
+    catia5_state = Catia5_state{};
+    Catia5_state &s = catia5_state;
+    s.progress_file_named = plat_getenv("KSC_PROG_FILE") != nullptr;
+    const char *ext = plat_getenv("KSC_PROG_EXT");
+    s.progress_ext_set = ext != nullptr;
+    s.progress_ext = ext ? ext : "";
+    s.debug_time = plat_getenv("KSC_DEBUG_TIME") != nullptr;
+}
+
+namespace {
+[[maybe_unused]] const int catia5_state_registered = register_layer_reset(RUN_LAYER_CATIA5, reset_catia5_state);
+}  // namespace
+
 // ---- the progress file ----------------------------------------------------------------------------
 
 int set_catia5_progress_path(const char *path)
@@ -122,7 +148,8 @@ int set_catia5_progress_path(const char *path)
 
 void derive_catia5_progress_path(const char *name, const char *const *markers, const char *fallback_ext)
 {
-    if (progress_file_path[0] || plat_getenv("KSC_PROG_FILE") || !name || !*name) return;
+    const Catia5_state &s = catia5_state;
+    if (progress_file_path[0] || s.progress_file_named || !name || !*name) return;
     std::string path = name;
     for (int k = 0; markers && markers[k]; ++k) {
         size_t at = path.find(markers[k]);
@@ -131,9 +158,9 @@ void derive_catia5_progress_path(const char *name, const char *const *markers, c
             break;
         }
     }
-    if (const char *ext = plat_getenv("KSC_PROG_EXT")) {
-        if (*ext != '.') path += '.';
-        path += ext;
+    if (s.progress_ext_set) {
+        if (s.progress_ext[0] != '.') path += '.';
+        path += s.progress_ext;
     } else {
         path += fallback_ext;
     }
@@ -160,7 +187,7 @@ void hand_progress_switches_to_library(void)
 
 void print_catia5_time(const char *label, long long start_time)
 {
-    if (!plat_getenv("KSC_DEBUG_TIME")) return;
+    if (!catia5_state.debug_time) return;
     const int seconds = static_cast<int>(plat_time_now() - start_time);
     std::printf("%s: %5d seconds\n", label, seconds);
     std::fflush(stdout);
@@ -209,14 +236,15 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 
 // ---- start of a run ------------------------------------------------------------------------------------
 
-void start_catia5_run(const char *name)
+void start_catia5_run(const char *name, void (*fill_hooks)(void))
 {
-    reset_viewer_run_state();
+    reset_run_state();
+    // The reset emptied the hook tables; the program fills its own.
+    fill_hooks();
     // An interrupt from here on ends the run the program started and
     // removes the intermediate files, before any input is opened.
     install_signal_traps();
     reset_catia5_standin();
-    install_catia5_document_hooks();
     // A progress file that is the input or the output, or that cannot be
     // opened or written, is a failed set-up in both drivers.
     set_run_file_codes(65, 65);

@@ -12,9 +12,6 @@
 #include "runtime/masks.h"
 #include "runtime/utils.h"
 
-int sorbeth_mask_file_read = 0;
-int sorbeth_noshow = 0;
-
 namespace {
 
 constexpr int MASK_PIECE = 80;  // 79 characters and the NUL

@@ -22,9 +22,7 @@ namespace {
 using M = Option_match;
 using Word_list = Option_word_list;
 
-// The name of the configuration file the command-line pass used; the
-// caller's config_file word points here.
-std::string config_file_name;
+constexpr std::string &config_file_name = catia5_state.config_file_name;
 
 enum class Program { haldrin, sorbeth };
 

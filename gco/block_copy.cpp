@@ -514,7 +514,7 @@ int copy_gco_block(GCO_block_struct *source, GCO_block_struct *target)
 int free_gco_block(GCO_block_struct *block)
 {
     if (!block) return 0;
-    if (plat_getenv("KS_DONT_FREE_BLOCK")) return 0;
+    if (gco_state.keep_freed_blocks) return 0;
     // Every allocated slot: records a failed copy or move left beyond
     // num_ents belong to the block too, and vacant slots hold nothing.
     for (int i = 0; block->gco_data && i < block->nalloc; ++i) release_record(&block->gco_data[i]);

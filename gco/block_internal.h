@@ -62,7 +62,6 @@ struct Reach_walk {
 
 // Starts a walk: every group is expanded at most once per walk.
 void begin_reach_walk(Reach_walk *walk);
-void reset_reach_walks(void);
 // The member and everything it reaches (itself, a body's topology, a
 // primitive's features, group members recursively ...).
 void reach_member(Reach_walk *walk, int member);

@@ -20,19 +20,13 @@ constexpr int ATTR_DIMENSION_OWNER = 30311;
 
 // ---- the reach walk ------------------------------------------------------------------------------------
 
-// Stamps of the groups expanded in the current walk: each group is expanded
-// once, so a group that holds itself ends, and a new walk costs nothing.
-static std::vector<unsigned> expanded_stamp;
-static unsigned walk_epoch = 0;
-
-void reset_reach_walks(void)
-{
-    expanded_stamp.clear();
-    walk_epoch = 0;
-}
-
+// Stamps of the groups expanded in the current walk (kept in the run state):
+// each group is expanded once, so a group that holds itself ends, and a new
+// walk costs nothing.
 void begin_reach_walk(Reach_walk *walk)
 {
+    std::vector<unsigned> &expanded_stamp = gco_state.expanded_stamp;
+    unsigned &walk_epoch = gco_state.walk_epoch;
     if (expanded_stamp.size() < static_cast<size_t>(walk->count > 0 ? walk->count : 0))
         expanded_stamp.resize(static_cast<size_t>(walk->count), 0);
     if (++walk_epoch == 0) {
@@ -268,8 +262,8 @@ void reach_member(Reach_walk *walk, int member)
         break;
     }
     case GCO_GROUP: {
-        if (expanded_stamp[static_cast<size_t>(member)] == walk_epoch) break;
-        expanded_stamp[static_cast<size_t>(member)] = walk_epoch;
+        if (gco_state.expanded_stamp[static_cast<size_t>(member)] == gco_state.walk_epoch) break;
+        gco_state.expanded_stamp[static_cast<size_t>(member)] = gco_state.walk_epoch;
         const Gco_detail *g = static_cast<const Gco_detail *>(walk->gco_data[member].entity);
         for (int k = 0; g->gco_ids && k < g->num_ents; ++k) reach_member(walk, g->gco_ids[k]);
         break;

@@ -18,16 +18,23 @@ static const char *const END_E1 = "---------------------- END ------------------
 static const char *const END_E2 = "---------------------------------------------------\n";
 static const char *const END_E3 = "-------------------------------------------------\n";
 
-// The access path of a field, formatted; valid until the next call.
-static const char *path(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static const char *path(const char *format, ...)
+// The access path of a field, formatted into a value that lives until the
+// end of the statement that asked for it.
+namespace {
+struct Field_path {
+    char text[160];
+    operator const char *() const { return text; }
+};
+}  // namespace
+static Field_path path(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static Field_path path(const char *format, ...)
 {
-    static char text[160];
+    Field_path p;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::vsnprintf(p.text, sizeof p.text, format, args);
     va_end(args);
-    return text;
+    return p;
 }
 
 static void line(const char *text) { print_progress_info("%s", text); }
@@ -951,9 +958,8 @@ static void print_graphic(const char *owner, int k, const Gco_dim_graphic *g, bo
     field_named(path("%s->graphics[%d]->sub_type", owner, k), g->sub_type,
                 NAME_OF(g->sub_type, 0, graphic_sub_type_names));
     const char *end = with_symbols ? " \n" : "\n";
-    const char *base = path("%s->graphics[%d]->dim_graphics", owner, k);
-    char prefix[160];
-    std::snprintf(prefix, sizeof prefix, "%s", base);
+    const Field_path prefix_path = path("%s->graphics[%d]->dim_graphics", owner, k);
+    const char *prefix = prefix_path;
     switch (g->sub_type) {
     case DIM_GRAPHIC_LINE:
         print_progress_info("<double>  %s.dim_line.start.x = %f%s", prefix, g->dim_graphics.dim_line.start.x, end);
@@ -1139,7 +1145,7 @@ void print_gco_dimension2(const Gco_dimension2 *rd)
     field_double("rd->proj_angle", rd->proj_angle);
     field_char("rd->associative", rd->associative);
     field_int("rd->ngraphics", rd->ngraphics);
-    const bool all = rd->ngraphics <= 100 || plat_getenv("KS_DIM2_ALL_GRAPHICS");
+    const bool all = rd->ngraphics <= 100 || gco_state.dim2_all_graphics;
     const int shown = all ? rd->ngraphics : 100;
     for (int k = 0; rd->graphics && k < shown; ++k) print_graphic("rd", k, rd->graphics[k], true);
     if (!all) {

@@ -60,6 +60,7 @@ void free_psurface_segment_data(Gco_psurface_segment_data **data)
     std::free(sd->weighted_poles);
     for (Gco_pcurve *&c : sd->restart_curves)
         if (c) free_pcurve(&c);
+    std::free(sd->cell_tree);
     std::free(sd);
     *data = nullptr;
 }

@@ -57,6 +57,10 @@ struct Gco_psurface_segment_data {
     // surface projects at once; null until a restart needs them.
     Gco_pcurve *restart_curves[6];
     double restart_params[6];
+    // The bounding boxes of the knot-span cells in a tree, from which a
+    // cold inversion takes its start: one block made by the kernel on first
+    // use and freed with the rest; null until then.
+    void *cell_tree;
 };
 
 struct Gco_srevolution_segment_data {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/run_state.h"
 
 // Slots of the small-array pool that are not handed out are poisoned for
 // AddressSanitizer, so that a use after release is still caught there.
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#include "runtime/run_state.h"
 #define KS_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define KS_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
@@ -137,19 +137,6 @@ int check_null_structure(int kind, const void *address)
 }
 
 // ---- storage ----------------------------------------------------------------------------------
-
-long gco_alloc_fail_countdown = 0;
-
-void reset_gco_state(void)
-{
-    gco_alloc_fail_countdown = 0;
-    free_removed_entity_log();
-    reset_reach_walks();
-}
-
-namespace {
-[[maybe_unused]] const int gco_state_registered = register_layer_reset(RUN_LAYER_GCO, reset_gco_state);
-}  // namespace
 
 // True when the test switch says this allocation is the one to fail.
 static bool allocation_fails_now()

@@ -102,8 +102,7 @@ template <typename T> T *gco_new_structure(int gco_type, const char *routine)
 
 // Test-only: when set to n > 0, the n-th following allocation through the
 // wrapper fails (and the switch disarms). 0 leaves every allocation alone.
-extern long gco_alloc_fail_countdown;
+extern long &gco_alloc_fail_countdown;
 
-// Every run-wide value of the entity library (the allocation test switch,
-// the removal log, the stamps of the reach walks) to its start value.
-void reset_gco_state(void);
+// The library's run state and its reset (reset_gco_state).
+#include "gco/gco_state.h"

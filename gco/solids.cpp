@@ -335,10 +335,9 @@ void free_csol(Gco_csol **csol)
 
 // ---- removal log -----------------------------------------------------------------------------------------
 
-Gco_removed_entity_log *removed_entity_log = nullptr;
-
 void free_removed_entity_log(void)
 {
+    Gco_removed_entity_log *&removed_entity_log = gco_state.removed_entity_log;
     if (!removed_entity_log) return;
     Gco_removed_entity_node *n = removed_entity_log->head;
     while (n) {
@@ -350,16 +349,15 @@ void free_removed_entity_log(void)
     removed_entity_log = nullptr;
 }
 
-int repair_status = 0;
-
 void create_removed_entity_log(void)
 {
     free_removed_entity_log();
+    Gco_removed_entity_log *&removed_entity_log = gco_state.removed_entity_log;
     removed_entity_log =
         static_cast<Gco_removed_entity_log *>(gco_calloc(1, sizeof *removed_entity_log));
     if (!removed_entity_log) {
         print_gco_error(GCO_ERR_MALLOC, "create_removed_entity_log");
-        repair_status = -1;
+        gco_state.repair_status = -1;
     }
 }
 
@@ -375,8 +373,6 @@ Gco_removed_entity_node *new_removed_entity_node(int index, int gco_id, int flag
 }
 
 // ---- feature audit file --------------------------------------------------------------------------------
-
-FILE *feature_audit_file = nullptr;
 
 int write_body_record(const char *file_name, int catia_id, int seconds, int steps, int steps_read,
                       int primitives_not_read, int unsupported)

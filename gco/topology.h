@@ -167,8 +167,8 @@ struct Gco_removed_entity_log {
     int incomplete;        // 1 when a node could not be allocated
 };
 
-// The run's log; null until create_removed_entity_log makes it.
-extern Gco_removed_entity_log *removed_entity_log;
+// The run's log (gco_state.removed_entity_log) is null until
+// create_removed_entity_log makes it.
 // Makes a zeroed log the run's log (releasing an earlier one); on failure
 // the repair status becomes -1 and the log stays absent.
 void create_removed_entity_log(void);
@@ -176,14 +176,13 @@ Gco_removed_entity_node *new_removed_entity_node(int index, int gco_id, int flag
 // Releases the run's log and its nodes; the log becomes null.
 void free_removed_entity_log(void);
 
-// The repair code's run-wide status; 0 at start, -1 when the removal log
-// could not be allocated.
-extern int repair_status;
+// The repair code's run-wide status is gco_state.repair_status: 0 at start,
+// -1 when the removal log could not be allocated.
 
 // ---- feature audit file ------------------------------------------------------------------------------------
 // The run-wide audit stream (the source-file services of the reports open
 // it, the read leg closes it); null when no audit file is in use.
-extern FILE *feature_audit_file;
+extern FILE *&feature_audit_file;
 // Appends "#BODY_RECORD name,id,seconds,steps,read,not read,unsupported,0#"
 // and 255 blanks to the run's feature audit stream, name being the part of
 // file_name after its last separator. The result of the seek to the end of

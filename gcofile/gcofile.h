@@ -166,15 +166,12 @@ int fsol_split_wanted(Gco_data *gco_data, int index);
 int split_fsol_facets(Gco_data *gco_data, int index);
 
 // ---- the viewer programs' frame ------------------------------------------------------------------
-// The B-rep hooks filled and the run state of every subsystem below the
-// format legs and of this one put to its start (a program resets the other
-// legs it links).
-void reset_viewer_run_state(void);
-// The run state of every subsystem below the format legs and of this one
-// to its start (a program resets the other legs it links), the identity (code
-// from the product prefix and the suffix, default progress file name,
-// source id label, version text).
-void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version);
+// The run state of every layer the program links to its start, the
+// program's hook tables filled and checked (fill_hooks, the program's own
+// routine), the identity (code from the product prefix and the suffix,
+// default progress file name, source id label, version text).
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version,
+                          void (*fill_hooks)(void));
 // The progress file of a run whose input and output are the first two
 // words: refused (said on the screen) when it would be either of them,
 // else opened. 0, or -1 when it is not open.

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "brep/brep.h"
-#include "brep/hooks.h"
 #include "geometry/surface_query.h"
 #include "platform/platform.h"
 #include "reports/reports.h"
@@ -83,15 +82,12 @@ void confirm_after_failure(int argc, char **argv, const char *output_name)
 
 // ---- start and end of a run ----------------------------------------------------------------------
 
-void reset_viewer_run_state(void)
+void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version,
+                          void (*fill_hooks)(void))
 {
-    install_brep_hooks();
     reset_run_state();
-}
-
-void start_viewer_program(const char *name, const char *code_suffix, const char *label, const char *version)
-{
-    reset_viewer_run_state();
+    // The reset emptied the hook tables; the program fills its own.
+    fill_hooks();
     // An interrupt from here on ends the run through the traps, before any
     // input is opened.
     install_signal_traps();

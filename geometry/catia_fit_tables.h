@@ -1,7 +1,8 @@
 // Normal matrices and power tables of the Bezier fits on the 15 sample
 // parameters i / 14 at which the rational segment and patch conversions
-// sample, one set per order, made on first use and kept for the program's
-// life (constant data, no run state). Not for use outside geometry/.
+// sample, one set per order, made on first use and kept in the geometry
+// state as a cache; and the work record of the patch fits. Not for use
+// outside geometry/.
 #pragma once
 
 constexpr int CATIA_FIT_SAMPLES = 15;
@@ -10,6 +11,23 @@ struct Catia_fit_tables {
     bool made = false;
     double ends[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];      // end points held
     double tangents[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];  // end points and tangents held (order >= 4)
+    double T[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
+    double S[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
+};
+
+// Highest degree of a patch the fits take (de Casteljau work in place).
+constexpr int CATIA_PATCH_MAX_INPUT_DEGREE = 31;
+
+// Work of the patch fits, sized once for any patch.
+struct Catia_patch_work {
+    double H[(CATIA_PATCH_MAX_INPUT_DEGREE + 1) * (CATIA_PATCH_MAX_INPUT_DEGREE + 1) * 4];  // homogeneous net
+    double col[(CATIA_PATCH_MAX_INPUT_DEGREE + 1) * 4];  // one u sample's v curve
+    double samples[CATIA_FIT_SAMPLES * 3];
+    double vctrl[CATIA_FIT_SAMPLES][CATIA_FIT_SAMPLES * 3];  // v fit of each u sample
+    double line[CATIA_FIT_SAMPLES * 3];
+    double uctrl[CATIA_FIT_SAMPLES * 3];
+    double params[CATIA_FIT_SAMPLES];
+    double matrix[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
     double T[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
     double S[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
 };

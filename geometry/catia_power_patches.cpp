@@ -3,10 +3,11 @@
 // patch converted to tensor-product monomial coefficients; rational patches
 // are first replaced by polynomial patches fitted to 15 x 15 samples (end
 // points and, along v, end tangents held). The normal matrices of the fixed
-// sample parameters are built once per order for the whole run; every work
-// array is sized once per surface, so the patch loop allocates nothing.
+// sample parameters are built once per order and kept in the geometry
+// state; every work array is sized once, so the patch loop allocates nothing.
 #include "geometry/catia_geometry.h"
 #include "geometry/catia_fit_tables.h"
+#include "geometry/geometry_state.h"
 
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int NS = CATIA_FIT_SAMPLES;   // samples per direction of a patch fit
 constexpr int MAX_PATCH_ORDER = NS;     // a fit needs at least as many samples as points
-constexpr int MAX_INPUT_DEGREE = 31;    // de Casteljau work on the stack
+constexpr int MAX_INPUT_DEGREE = CATIA_PATCH_MAX_INPUT_DEGREE;
 
 }  // namespace
 
@@ -42,8 +43,7 @@ const double *catia_fit_params()
 
 const Catia_fit_tables &catia_fit_tables(int order)
 {
-    static Catia_fit_tables tables[MAX_PATCH_ORDER + 1];
-    Catia_fit_tables &o = tables[order];
+    Catia_fit_tables &o = geometry_state.fit_tables[order];
     if (!o.made) {
         bezier_normal_matrix(NS, catia_fit_params(), order, o.ends, o.T, o.S);
         if (order >= 4) bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
@@ -60,19 +60,7 @@ const Order_tables &order_tables(int order) { return catia_fit_tables(order); }
 
 // ---- one patch --------------------------------------------------------------------------------------------
 
-// Work of the patch fits, sized once per surface.
-struct Patch_work {
-    double H[(MAX_INPUT_DEGREE + 1) * (MAX_INPUT_DEGREE + 1) * 4];  // homogeneous net
-    double col[(MAX_INPUT_DEGREE + 1) * 4];                         // one u sample's v curve
-    double samples[NS * 3];
-    double vctrl[NS][MAX_PATCH_ORDER * 3];  // v fit of each u sample
-    double line[NS * 3];
-    double uctrl[MAX_PATCH_ORDER * 3];
-    double params[NS];
-    double matrix[MAX_PATCH_ORDER * MAX_PATCH_ORDER];
-    double T[MAX_PATCH_ORDER * NS];
-    double S[MAX_PATCH_ORDER * NS];
-};
+using Patch_work = Catia_patch_work;
 
 // The homogeneous net of the rational patch ((q + 1) rows of (p + 1)).
 void load_homogeneous(const double *net, const double *weights, int p, int q, double *H)
@@ -423,16 +411,14 @@ void bezier_patch_to_power_basis(const double *net, int du, int dv, double *coef
 
 int rational_patch_to_poly(double *net, const double *weights, int p, int q, int du, int dv)
 {
-    static Patch_work w;  // large; one per program, never alive twice
-    return patch_to_poly(w, net, weights, p, q, std::max(du, dv), -1.0, &du, &dv, nullptr);
+    return patch_to_poly(geometry_state.patch_work, net, weights, p, q, std::max(du, dv), -1.0, &du, &dv, nullptr);
 }
 
 int rational_patch_to_poly_tol(double *net, const double *weights, int p, int q, int max_degree, double tol,
                                int *du, int *dv, double *max_error)
 {
-    static Patch_work w;
     if (!du || !dv) return -1;
-    return patch_to_poly(w, net, weights, p, q, max_degree, tol < 0.0 ? 0.0 : tol, du, dv, max_error);
+    return patch_to_poly(geometry_state.patch_work_tol, net, weights, p, q, max_degree, tol < 0.0 ? 0.0 : tol, du, dv, max_error);
 }
 
 int bspline_surface_to_power_patches(const double *net, int ncols, int nrows, int *p, int *q, const double *uknots,

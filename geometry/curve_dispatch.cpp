@@ -11,6 +11,7 @@
 #include "geometry/curves.h"
 #include "geometry/hooks.h"
 #include "gco/vector.h"
+#include "runtime/hooks.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -176,9 +177,8 @@ int get_curve_length(Gco_data *gco_data, int id, double *length)
     case GCO_STRING: return get_string_length(static_cast<const Gco_string *>(entity), length);
     case GCO_PCURVE: return get_pcurve_length(static_cast<Gco_pcurve *>(entity), length);
     case GCO_COMP_CRV:
-        return geometry_hooks.get_comp_crv_length && geometry_hooks.get_comp_crv_length(gco_data, id, length) == 0
-                   ? 0
-                   : -1;
+        if (!geometry_hooks.get_comp_crv_length) return report_empty_hook(GEOMETRY_HOOKS_NAME, "get_comp_crv_length");
+        return geometry_hooks.get_comp_crv_length(gco_data, id, length) == 0 ? 0 : -1;
     default: return -1;
     }
 }

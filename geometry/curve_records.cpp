@@ -8,6 +8,7 @@
 #include "gco/record_copy.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
+#include "geometry/geometry_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -128,12 +129,12 @@ constexpr int MAX_COMP_CRV_NESTING = 64;
 
 int get_comp_crv_end_points(Gco_data *gco_data, int index, double *out)
 {
-    static int nesting = 0;
     if (!gco_data || index < 0 || !out) return -1;
     const Gco_data &r = gco_data[index];
     if (r.header && r.header->entity_type != GCO_COMP_CRV) return -1;
     const Gco_comp_crv *c = static_cast<const Gco_comp_crv *>(r.entity);
     if (!c || c->ncurves <= 0 || !c->curve_ids || !c->directions) return -1;
+    int &nesting = geometry_state.comp_crv_nesting;
     if (nesting >= MAX_COMP_CRV_NESTING) return -1;
     ++nesting;
     double first[6], last[6];

@@ -17,6 +17,7 @@
 #include "geometry/transform.h"
 #include "gco/vector.h"
 #include "geometry/work_array.h"
+#include "runtime/hooks.h"
 #include "runtime/progress.h"
 
 #include <cmath>
@@ -442,8 +443,9 @@ int get_surface_iso_curve(Gco_data *gco_data, int id, int direction, double para
         free_psurface(&ps);
         if (status != 0) return status;
         Gco_string *line = nullptr;
-        if (direction == 1 && geometry_hooks.simplify_pcurve_to_line &&
-            geometry_hooks.simplify_pcurve_to_line(pc, 1e-5, &line) == 0 && line) {
+        if (direction == 1 && !geometry_hooks.simplify_pcurve_to_line)
+            report_empty_hook(GEOMETRY_HOOKS_NAME, "simplify_pcurve_to_line");
+        else if (direction == 1 && geometry_hooks.simplify_pcurve_to_line(pc, 1e-5, &line) == 0 && line) {
             free_pcurve(&pc);
             *curve_type = GCO_STRING;
             *curve = line;

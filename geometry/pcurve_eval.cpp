@@ -6,6 +6,7 @@
 // homogeneous Bezier points, basis tables) are on the stack.
 #include "geometry/bspline.h"
 #include "geometry/bspline_core.h"
+#include "geometry/geometry_state.h"
 #include "geometry/work_array.h"
 #include "gco/freeform.h"
 
@@ -54,14 +55,6 @@ void drop_constant_weights(Gco_pcurve *pc)
 
 // Evaluation on a knot vector with points read in place: nderiv 0 writes 3
 // doubles per parameter, 1 writes 6, at the given output stride.
-// The span of the last pcurve evaluated: the next parameter on the same
-// record starts its span search there. Only a hint: a span is taken only
-// where a search would name it too.
-struct Pcurve_span_hint {
-    const Gco_pcurve *curve = nullptr;
-    int span = -1;
-};
-thread_local Pcurve_span_hint span_hint;
 
 // Point (and first derivative when D) of one span from the basis values N
 // (and derivatives N1), three coordinates summed at a time; rational curves
@@ -172,13 +165,13 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
 {
     const int p = pc->degree, m = p + pc->npoints - 1;
     double N[BSPLINE_STACK_DEGREE + 1], N1[BSPLINE_STACK_DEGREE + 1];
-    int span = span_hint.curve == pc ? span_hint.span : -1;
+    int span = geometry_state.pcurve_span_hint.curve == pc ? geometry_state.pcurve_span_hint.span : -1;
     const bool rational = pc->rational != 0;
     const double *weighted = cached_weighted_points(pc, weights, wstride);
     for (int i = 0; i < n; ++i) {
         double t = map_param(params[i], normalise, lo, hi);
         if (bspline_prepare_param_hinted(m, p, K, &t, &span) != 0) {
-            span_hint.curve = nullptr;
+            geometry_state.pcurve_span_hint.curve = nullptr;
             return -1;
         }
         double *o = out + i * out_stride;
@@ -187,7 +180,7 @@ int eval_on_knots_d01(const Gco_pcurve *pc, const double *K, const double *weigh
         else
             combine_at_span<0>(pc, K, weights, wstride, weighted, rational, nderiv, t, span, N, N1, offset, o);
     }
-    span_hint = {pc, span};
+    geometry_state.pcurve_span_hint = {pc, span};
     return 0;
 }
 

@@ -8,10 +8,10 @@
 
 #include "gco/gco.h"
 #include "geometry/bspline.h"
+#include "geometry/geometry_state.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query_internal.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,8 +21,6 @@ using namespace surface_query;
 // ---- the inversion context --------------------------------------------------------------------
 
 namespace {
-
-Psurface_inversion_context inversion_context;
 
 bool psurface_net_usable(const Gco_psurface *ps)
 {
@@ -41,7 +39,7 @@ bool knots_have_span(const double *K, int n, int p)
 
 }  // namespace
 
-const Psurface_inversion_context *psurface_inversion_context(void) { return &inversion_context; }
+const Psurface_inversion_context *psurface_inversion_context(void) { return &geometry_state.inversion_context; }
 
 int install_psurface_inversion_context(const Gco_psurface *ps)
 {
@@ -55,7 +53,7 @@ int install_psurface_inversion_context(const Gco_psurface *ps)
     const int mu = ps->ncols + pu - 1, mv = ps->nrows + pv - 1;
     const size_t knots = ps->type == 'n' ? 0 : static_cast<size_t>(mu) + mv;
     const size_t need = knots + 2 * static_cast<size_t>(pu + 1) + 2 * static_cast<size_t>(pv + 1);
-    Psurface_inversion_context &c = inversion_context;
+    Psurface_inversion_context &c = geometry_state.inversion_context;
     double *store = c.inline_store;
     if (need > sizeof c.inline_store / sizeof c.inline_store[0]) {
         c.heap = static_cast<double *>(std::malloc(need * sizeof(double)));
@@ -83,7 +81,7 @@ int install_psurface_inversion_context(const Gco_psurface *ps)
 
 void release_psurface_inversion_context(void)
 {
-    Psurface_inversion_context &c = inversion_context;
+    Psurface_inversion_context &c = geometry_state.inversion_context;
     std::free(c.heap);
     c.heap = nullptr;
     c.surface = nullptr;
@@ -165,7 +163,7 @@ void direction_basis(int n, int p, const double *K, double x, double *table, int
 
 int eval_psurface_derivs_with_hints(const double *uv, Gco_psurface *ps, double *out, int *hint_u, int *hint_v)
 {
-    const Psurface_inversion_context &c = inversion_context;
+    const Psurface_inversion_context &c = geometry_state.inversion_context;
     const int pu = ps->degree_u, pv = ps->degree_v, nu = ps->ncols, nv = ps->nrows;
     direction_basis(nu, pu, c.knots_u, uv[0], c.basis_u, hint_u);
     direction_basis(nv, pv, c.knots_v, uv[1], c.basis_v, hint_v);
@@ -393,7 +391,7 @@ int project_point_to_psurface(const double *P, Gco_psurface *ps, double tol, int
                               int vclosed, int use_start, const double *domain, double *out, double *uv)
 {
     if (!finite3(P)) return -1;
-    const Psurface_inversion_context &ctx = inversion_context;
+    const Psurface_inversion_context &ctx = geometry_state.inversion_context;
     Corner_search s{};
     s.P = P;
     s.ps = ps;
@@ -532,7 +530,7 @@ double apply_direction_step(const double *K, int n, int p, double x, double dx, 
 int apply_psurface_newton_step(double *uv, double du, double dv, double du_prev, double dv_prev, int wrap_u,
                                int wrap_v, int su, int sv, Gco_psurface *ps, int it, int *cross_u, int *cross_v)
 {
-    const Psurface_inversion_context &ctx = inversion_context;
+    const Psurface_inversion_context &ctx = geometry_state.inversion_context;
     const double F = du * du_prev + dv * dv_prev;
     double E = 1.0;
     const double c = du_prev * du_prev + dv_prev * dv_prev;
@@ -591,7 +589,7 @@ bool snap_direction(double *x, double prev, const double *K, int n, int p, int s
 int snap_psurface_uv_to_knot(double *uv, double u_prev, double v_prev, int su, int sv, Gco_psurface *ps, double *out,
                              int osc_u, int osc_v, int wrap_u, int wrap_v)
 {
-    const Psurface_inversion_context &ctx = inversion_context;
+    const Psurface_inversion_context &ctx = geometry_state.inversion_context;
     bool snapped = false;
     if (osc_u > 20)
         snapped = snap_direction(&uv[0], u_prev, ctx.knots_u, ps->ncols, ps->degree_u, su, wrap_u, false, 1e-4);
@@ -638,7 +636,7 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
                                  int wrap_u, int wrap_v, int ucode, int vcode, const double *domain, double *out,
                                  double *uv)
 {
-    const Psurface_inversion_context &ctx = inversion_context;
+    const Psurface_inversion_context &ctx = geometry_state.inversion_context;
     if (project_point_to_psurface(P, ps, tol, ucode, vcode, uclosed, vclosed, start == 1 ? 1 : 0, domain, out, uv) == 0)
         return 0;
     const double *U = ctx.knots_u, *V = ctx.knots_v;
@@ -650,7 +648,10 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
         if (ps->degree_u == 1 && ps->degree_v == 1) {
             ok = estimate_psurface_uv_from_net(P, ps, &u, &v) == 0;
             dist = 10.0 * tol;   // never taken as the answer without iterating
+        } else if (ucode == 0 && vcode == 0 && estimate_psurface_uv_from_cells(P, ps, &u, &v, &dist) == 0) {
+            ok = true;
         } else {
+            // A collapsed boundary keeps the iso-curves' start, which stays off it.
             ok = estimate_psurface_uv_from_iso_curves(P, ps, &u, &v, &dist) == 0;
         }
         if (!ok) {
@@ -767,8 +768,3 @@ int normal_project_psurface(const double *P, Gco_psurface *ps, double tol, int s
     release_psurface_inversion_context();
     return result;
 }
-
-namespace {
-// The geometry layer's run state is the inversion context of this file.
-[[maybe_unused]] const int geometry_state_registered = register_layer_reset(RUN_LAYER_GEOMETRY, reset_geometry_state);
-}  // namespace

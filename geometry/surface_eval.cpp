@@ -10,6 +10,7 @@
 #include "geometry/bspline.h"
 #include "geometry/bspline_core.h"
 #include "geometry/curves.h"
+#include "geometry/geometry_state.h"
 #include "gco/vector.h"
 #include "geometry/work_array.h"
 #include "runtime/progress.h"
@@ -37,14 +38,6 @@ bool psurface_well_formed(const Gco_psurface *ps)
            ps->nrows >= ps->degree_v + 1;
 }
 
-// The spans of the last psurface evaluated: the next call on the same
-// record starts its span search from them. Only a hint: a span is taken
-// only where a search would name it too.
-struct Psurface_span_hint {
-    const Gco_psurface *surface = nullptr;
-    int cu = -1, cv = -1;
-};
-thread_local Psurface_span_hint span_hint;
 
 // Basis of one direction at x, through the hinted span search; values only
 // when nd is 0. 0, or -1 when x is refused.
@@ -156,8 +149,8 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> Nv(static_cast<std::size_t>(2) * (pv + 1));
     if (!Nu.data || !Nv.data) return -1;
     const double *Nu1 = Nu.data + (pu + 1), *Nv1 = Nv.data + (pv + 1);
-    const bool same = span_hint.surface == ps;
-    int cu = same ? span_hint.cu : -1, cv = same ? span_hint.cv : -1;
+    const bool same = geometry_state.psurface_span_hint.surface == ps;
+    int cu = same ? geometry_state.psurface_span_hint.cu : -1, cv = same ? geometry_state.psurface_span_hint.cv : -1;
     double last_u = 0.0, last_v = 0.0;
     const bool rational = ps->rational != 0;
     const double *weighted = rational && ps->segment_data ? ps->segment_data->weighted_poles : nullptr;
@@ -168,7 +161,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         if (dv.closed == 1) wrap_periodic_param(v, dv.lo, dv.hi, &v);
         if (k == 0 || std::fabs(u - last_u) > tol_u) {
             if (direction_basis(du, u, nd, Nu.data, &cu) != 0) {
-                span_hint.surface = nullptr;
+                geometry_state.psurface_span_hint.surface = nullptr;
                 print_progress_error("  Failure to evaluate u basis values for u = %f, v = %f on nsurface\n", u, v);
                 print_progress_error("  u limits for surface are %f, %f\n", du.lo, du.hi);
                 return -1;
@@ -177,7 +170,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         }
         if (k == 0 || std::fabs(v - last_v) > tol_v) {
             if (direction_basis(dv, v, nd, Nv.data, &cv) != 0) {
-                span_hint.surface = nullptr;
+                geometry_state.psurface_span_hint.surface = nullptr;
                 print_progress_error("  Failure to evaluate v basis values for v = %f, u= %f on nsurface\n", v, u);
                 print_progress_error("  v limits for surface are %f, %f\n", dv.lo, dv.hi);
                 return -1;
@@ -212,7 +205,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
         }
         for (int c = 0; c < 3; ++c) o[c] += ps->origin[c];
     }
-    span_hint = {ps, cu, cv};
+    geometry_state.psurface_span_hint = {ps, cu, cv};
     return 0;
 }
 

@@ -165,8 +165,8 @@ struct Psurface_inversion_context {
 // storage). Every install is followed by a release, on every path.
 int install_psurface_inversion_context(const Gco_psurface *psurface);
 void release_psurface_inversion_context(void);
-// Every run-wide value of the kernel (the installed inversion context) to
-// its start value.
+// The kernel's run state (geometry/geometry_state.h) to a fresh record, the
+// installed inversion context released first, and KSL_DEBUG read for the run.
 void reset_geometry_state(void);
 const Psurface_inversion_context *psurface_inversion_context(void);
 
@@ -199,6 +199,13 @@ int snap_psurface_uv_to_pole(const double *point, Gco_psurface *psurface, double
 int make_psurface_segment_data(Gco_psurface *psurface);
 int estimate_psurface_uv_from_iso_curves(const double *point, Gco_psurface *psurface, double *u, double *v,
                                          double *distance);
+// The start of a cold inversion from the tree of knot-span cells kept with
+// the segment table (built on first use): the nearest point found by Newton
+// steps inside every cell whose bounding box is nearer than the best so far.
+// Needs the installed context; -1 for a surface it cannot serve (a direction
+// not clamped, a weight not positive), which the iso-curves then serve.
+int estimate_psurface_uv_from_cells(const double *point, Gco_psurface *psurface, double *u, double *v,
+                                    double *distance);
 // Needs the installed context (for the net's knots).
 int estimate_psurface_uv_from_net(const double *point, Gco_psurface *psurface, double *u, double *v);
 // A restart from the iso curves at 0 (0.01 at a pole), 50 % and 99 % of each range.

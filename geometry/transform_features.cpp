@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "gco/gco.h"
+#include "geometry/geometry_state.h"
 #include "geometry/transform_internal.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
@@ -69,7 +70,7 @@ void exchange_params(Gco_param *a, Gco_param *b)
     b->text = text_b;
 }
 
-bool debug_features() { return std::getenv("KSL_DEBUG") != nullptr; }
+bool debug_features() { return geometry_state.debug_features; }
 
 std::string format_number(const char *format, double value)
 {

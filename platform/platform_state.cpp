@@ -2,6 +2,7 @@
 #include "platform/platform_state.h"
 
 #include "platform/platform.h"
+#include "platform/platform_hooks.h"
 
 #include <cstdlib>
 
@@ -38,4 +39,5 @@ void reset_platform_state(void)
 {
     platform_state = Platform_state{};
     read_environment(platform_state.environment);
+    run_platform_resets();
 }

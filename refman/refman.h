@@ -261,7 +261,9 @@ int merge_attributes(Gco_attributes **destination, Gco_attributes **source);
 // ---- the run --------------------------------------------------------------------------------------
 int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_block_struct *block,
                           const Refman_settings *settings);
-int tolbrek_main(int argc, char **argv);
+// tolbrek's run; fill_hooks is the program's routine that fills its hook
+// tables after the run's reset.
+int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void));
 
 // ---- variants, snapshots, materials and part conversions ------------------------------------------
 int read_variant(Reference_text *text, FILE *snapshot_file, Material_list *materials, GCO_block_struct *block,

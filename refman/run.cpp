@@ -161,10 +161,10 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     return status;
 }
 
-int tolbrek_main(int argc, char **argv)
+int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
 {
     const long long start = plat_time_now();
-    start_viewer_program("tolbrek", TOLBREK_CODE_SUFFIX, "ICEM id", TOLBREK_VERSION);
+    start_viewer_program("tolbrek", TOLBREK_CODE_SUFFIX, "ICEM id", TOLBREK_VERSION, fill_hooks);
     reset_refman_state();
     set_run_file_codes(TOLBREK_EXIT_USAGE, TOLBREK_EXIT_PROGRESS_FILE);
     free_gco_block(&run_block);

@@ -20,14 +20,12 @@ constexpr int LARGEST_LISTED_VALUE = 32000;
 
 static const char *const RULER = "\n--------------------------------------------------------------------\n";
 
-// The names of the filter file, kept for the whole run; the list refuses
-// duplicates, so a second read of the file adds nothing. The next run
-// starts without them (reset_attribute_filter).
-static Generic_Char_List attribute_filter_names;
-
-static Generic_Char_List &attribute_filter() { return attribute_filter_names; }
-
-void reset_attribute_filter(void) { attribute_filter_names.clear(); }
+// The names of the filter file, kept for the whole run in the run state.
+static Generic_Char_List &attribute_filter()
+{
+    if (!report_state.attribute_filter) report_state.attribute_filter = std::make_unique<Generic_Char_List>();
+    return *report_state.attribute_filter;
+}
 
 // ---- reading the filter file ----------------------------------------------------------------------
 

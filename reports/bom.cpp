@@ -53,13 +53,11 @@ int set_view_colour(Gco_view *view, int packed)
     return 0;
 }
 
-int colour_change_announced = 0;
-
 int apply_entity_colour(Gco_data *gco_data, int id)
 {
     int *rgb = translator_options.entity_colour;
-    if (!colour_change_announced) {
-        colour_change_announced = 1;
+    if (!report_state.colour_change_announced) {
+        report_state.colour_change_announced = 1;
         if (rgb[0] < 0 || rgb[1] < 0 || rgb[2] < 0) {
             print_progress_info("INFO : NO colour change applied to entities\n");
             print_progress_info("     :    Invalid RGB values supplied [%d %d %d]\n", rgb[0], rgb[1], rgb[2]);
@@ -333,18 +331,12 @@ static const Gco_detail *detail_at(Gco_block_view block, int id)
     return static_cast<const Gco_detail *>(r.entity);
 }
 
-// Details whose dittos are being walked: a detail that places itself,
-// directly or through others, is walked once and reported.
-static std::vector<int> details_on_path;
-
-void reset_bom_state(void)
-{
-    colour_change_announced = 0;
-    details_on_path.clear();
-}
-
+// Details whose dittos are being walked (report_state.details_on_path): a
+// detail that places itself, directly or through others, is walked once and
+// reported.
 static bool enter_detail(int detail, int ditto)
 {
+    std::vector<int> &details_on_path = report_state.details_on_path;
     for (int d : details_on_path)
         if (d == detail) {
             print_progress_error("ERROR : Detail %d places itself through ditto %d - left out of the BOM\n", detail,
@@ -364,7 +356,7 @@ int count_ditto_occurrences(Gco_block_view block, int id)
     int count = 0;
     for (int k = 0; detail->gco_ids && k < detail->num_ents; ++k)
         if (ditto_at(block, detail->gco_ids[k])) count += 1 + count_ditto_occurrences(block, detail->gco_ids[k]);
-    details_on_path.pop_back();
+    report_state.details_on_path.pop_back();
     return count;
 }
 
@@ -378,7 +370,7 @@ void collect_ditto_paths(Gco_block_view block, int id, int *depth, int *count, D
     if (detail && enter_detail(ditto->detail, id)) {
         for (int k = 0; detail->gco_ids && k < detail->num_ents; ++k)
             if (ditto_at(block, detail->gco_ids[k])) collect_ditto_paths(block, detail->gco_ids[k], depth, count, records);
-        details_on_path.pop_back();
+        report_state.details_on_path.pop_back();
     }
     // The records made below this ditto learn their ancestor at this depth.
     for (int r = first; r < *count; ++r) {

@@ -19,27 +19,8 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/progress_text.h"
+#include "reports/report_state.h"
 #include "reports/reports.h"
-#include "runtime/run_state.h"
-
-int read_warnings_found = 0;
-
-// Made at most once per run, by whichever listing reaches it first.
-static int bom_made = 0;
-
-void reset_report_state(void)
-{
-    read_warnings_found = 0;
-    bom_made = 0;
-    reset_attribute_filter();
-    reset_bom_state();
-    if (feature_audit_file) std::fclose(feature_audit_file);
-    feature_audit_file = nullptr;
-}
-
-namespace {
-[[maybe_unused]] const int report_state_registered = register_layer_reset(RUN_LAYER_REPORTS, reset_report_state);
-}  // namespace
 
 constexpr int ATTR_FSOL_EXCLUDED = 40003;
 
@@ -186,16 +167,7 @@ static void write_progress_direct(const char *text)
     std::fflush(progress_file);
 }
 
-int get_listing_level(void)
-{
-    const char *v = plat_getenv("LIST_ENTITIES");
-    if (!v) return 0;
-    if (!*v) return 2;
-    for (const char *p = v; *p; ++p)
-        if (*p < '0' || *p > '9') return 0;
-    long level = std::strtol(v, nullptr, 10);
-    return level > 1000000 ? 1000000 : static_cast<int>(level);
-}
+int get_listing_level(void) { return report_state.listing_level; }
 
 // ---- sub-listings --------------------------------------------------------------------------------------------
 
@@ -684,9 +656,9 @@ static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_
 
     run_analysis(block, &gco_data, num_ents);
     run_simplification(gco_data, num_ents);
-    if (*num_ents > 0 && translator_options.generate_bom_property && !bom_made) {
+    if (*num_ents > 0 && translator_options.generate_bom_property && !report_state.bom_made) {
         add_bom_properties(Gco_block_view{gco_data, *num_ents});
-        bom_made = 1;
+        report_state.bom_made = 1;
     }
     if (translator_options.attributes_file) write_attributes_file(Gco_block_view{gco_data, *num_ents});
 }

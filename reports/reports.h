@@ -8,22 +8,22 @@
 #include <cstdio>
 
 #include "gco/gco.h"
+#include "reports/report_state.h"
 
 class Generic_Char_List;
 class Generic_Char_Big_Buffer;
 
 // ---- run state ------------------------------------------------------------------------------
-// Every run-wide value of the reports (flags, the attribute filter names,
-// the walk of nested details, the feature audit stream) to its start value.
+// Every run-wide value of the reports (report_state: flags, the attribute
+// filter names, the walk of nested details, the environment) to its start
+// value, the environment read again. The feature audit stream is the entity
+// library's and closed by its reset.
 void reset_report_state(void);
-// The parts of it that live with their reports.
-void reset_attribute_filter(void);
-void reset_bom_state(void);
 
 // ---- run-wide flags --------------------------------------------------------------------------
 // Set by the readers when an element gave a warning worth telling at the end
 // (the read-error flag is translator_options.read_errors).
-extern int read_warnings_found;
+extern int &read_warnings_found;
 
 // ---- entity listing ------------------------------------------------------------------------------------
 void list_gco_entities(Gco_data *gco_data, int *num_ents);
@@ -58,9 +58,8 @@ int format_attribute_value(Gco_data *gco_data, int id, int j, char *buffer, size
 int read_lines_into_list(const char *path, Generic_Char_List *list);
 
 // ---- colour change ---------------------------------------------------------------------------------------
-// Set by the first colour change of the run, which announces the colour (or
-// reports invalid components) once.
-extern int colour_change_announced;
+// The first colour change of the run (report_state.colour_change_announced)
+// announces the colour, or reports invalid components, once.
 int apply_entity_colour(Gco_data *gco_data, int id);
 int set_dimension2_colour(Gco_dimension2 *dimension2, int packed);
 int set_fsol_colour(Gco_fsol *fsol, int packed);

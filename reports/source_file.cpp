@@ -37,7 +37,7 @@ static void format_save_time(long long seconds, char *out, size_t size)
     const std::tm *tm = std::localtime(&t);
     if (tm) local = *tm;
     out[0] = '\0';
-    const char *format = plat_getenv("KS_TIME_DATE");
+    const char *format = report_state.time_date.get();
     if (format) {
         char text[40];
         size_t n = std::strftime(text, sizeof text, format, &local);
@@ -82,7 +82,7 @@ int add_file_attributes(const char *file_name, Gco_data *gco_data, int id)
 
 int open_feature_audit_file(void)
 {
-    const char *name = plat_getenv("KS_FEATURE_AUDIT_FILE");
+    const char *name = report_state.feature_audit_name.get();
     if (!name) return 0;
     // An existing file is updated in place (the body records are appended at
     // its end by the reader); a missing one is created.
@@ -146,9 +146,11 @@ int get_search_path(const char *variable, Search_path_list *list)
     list->capacity = 10;
 
     const char *value = translator_options.search_path;
+    // The leg's own variable is named by the caller, so it is the one read
+    // here rather than at the start of the run.
     if (!value && variable) value = plat_getenv(variable);
-    if (!value) value = plat_getenv("KS_SEARCH_PATH");
-    if (!value) value = plat_getenv("PDN_PATH");
+    if (!value) value = report_state.search_path.get();
+    if (!value) value = report_state.pdn_path.get();
     if (!value) {
         print_progress_warn("No search path defined\n");
         print_progress_warn("          Will attempt to find Parts in current directory\n\n");

@@ -66,9 +66,10 @@ extern char draft_name[DRAFT_NAME_SIZE];
 
 // ---- mask readers of the read leg -------------------------------------------------
 // The options core reads the mask file and the set and tag masks through
-// these, so that it needs no read leg of its own: a program whose read leg
-// keeps such masks fills the table at start; an empty entry leaves the
-// masks as they are (read_mask_file then counts as having nothing to read).
+// these, so that it needs no read leg of its own. The program fills the
+// table at start (runtime/hooks.h): with the read leg's readers, or with
+// no_mask_readers when it has no read leg that keeps such masks. The run
+// reset empties it.
 struct Mask_reader_hooks {
     int (*read_mask_file)(const char *path);
     void (*add_set_mask)(const char *name, int value);
@@ -79,3 +80,14 @@ struct Mask_reader_hooks {
     void (*print_tag_mask_table)(FILE *file);
 };
 extern Mask_reader_hooks mask_reader_hooks;
+constexpr char MASK_READER_HOOKS_NAME[] = "mask reader";
+
+// The readers of a program without masks of its own: no mask file is read
+// (read_mask_file answers 0, nothing to read), set and tag names are taken
+// and unused, and the options table shows no mask rows.
+extern const Mask_reader_hooks no_mask_readers;
+
+// The name of the first empty entry, or null when the table is filled.
+const char *empty_mask_reader_hook(void);
+// Ends the run when an entry is empty (check_hook_table).
+void check_mask_reader_hooks(void);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/hooks.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -897,15 +898,16 @@ void parse_heal_degen_surf(Word_list &s, const Option_row &)
 }
 
 void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const char *, int),
-                     const char *missing)
+                     const char *set_default_entry, const char *add_entry, const char *missing)
 {
     const char *v = value_word(s);
     if (!v) {
         leg_message("%s", missing);
         return;
     }
-    // Without a read leg that keeps such masks the name is taken and unused.
-    if (set_default && add) {
+    if (!set_default || !add) {
+        report_empty_hook(MASK_READER_HOOKS_NAME, set_default ? add_entry : set_default_entry);
+    } else {
         std::vector<char> name = mutable_copy(v);
         set_default(0);
         add(name.data(), 1);
@@ -915,12 +917,14 @@ void parse_name_mask(Word_list &s, void (*set_default)(int), void (*add)(const c
 
 void parse_read_set(Word_list &s, const Option_row &)
 {
-    parse_name_mask(s, mask_reader_hooks.set_default_set_mask, mask_reader_hooks.add_set_mask, "  No set name given\n");
+    parse_name_mask(s, mask_reader_hooks.set_default_set_mask, mask_reader_hooks.add_set_mask,
+                    "set_default_set_mask", "add_set_mask", "  No set name given\n");
 }
 
 void parse_read_tag(Word_list &s, const Option_row &)
 {
-    parse_name_mask(s, mask_reader_hooks.set_default_tag_mask, mask_reader_hooks.add_tag_mask, "  No tag name given\n");
+    parse_name_mask(s, mask_reader_hooks.set_default_tag_mask, mask_reader_hooks.add_tag_mask,
+                    "set_default_tag_mask", "add_tag_mask", "  No tag name given\n");
 }
 
 void parse_leg_file(Word_list &s, char **field, const char *missing)

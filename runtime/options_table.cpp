@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/hooks.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/progress_buffer.h"
@@ -20,7 +21,6 @@
 int entmask[ENTMASK_SIZE];
 int laymask[LAYMASK_SIZE];
 int noshow_mask;
-Mask_reader_hooks mask_reader_hooks;
 char draft_name[DRAFT_NAME_SIZE];
 
 // ---- masks ------------------------------------------------------------------------------
@@ -40,7 +40,9 @@ int init_masks(const char *mask_path)
     noshow_mask = translator_options.noshow ? 1 : 0;
     entmask[MASK_FILTER] = -1;
 
-    int result = mask_reader_hooks.read_mask_file ? mask_reader_hooks.read_mask_file(mask_path ? mask_path : "") : 0;
+    int result = mask_reader_hooks.read_mask_file
+                     ? mask_reader_hooks.read_mask_file(mask_path ? mask_path : "")
+                     : report_empty_hook(MASK_READER_HOOKS_NAME, "read_mask_file");
 
     // Solids are read whenever exact solids are.
     if (entmask[MASK_BREP]) entmask[MASK_SOLID] = MASK_ON;
@@ -452,7 +454,9 @@ static void print_read_leg_rows(void)
     print_progress_opts("| facet_colour  | %s                | Read facet colour on SOLIDM's    |\n",
                         on_off(o.facet_colour));
     if (mask_reader_hooks.print_set_mask_table) mask_reader_hooks.print_set_mask_table();
-    if (progress_file && mask_reader_hooks.print_tag_mask_table) mask_reader_hooks.print_tag_mask_table(progress_file);
+    else report_empty_hook(MASK_READER_HOOKS_NAME, "print_set_mask_table");
+    if (!mask_reader_hooks.print_tag_mask_table) report_empty_hook(MASK_READER_HOOKS_NAME, "print_tag_mask_table");
+    else if (progress_file) mask_reader_hooks.print_tag_mask_table(progress_file);
     print_writer_fix_rows();
 }
 

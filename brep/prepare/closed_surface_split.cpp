@@ -3,6 +3,7 @@
 // faces of their shell, which later steps rely on.
 #include "brep/prepare/prepare.h"
 
+#include "brep/brep.h"
 #include "brep/seam_split.h"
 #include "gco/block_ops.h"
 #include "gco/gco.h"
@@ -66,8 +67,7 @@ void compact_face_list(Gco_brep *b)
 
 int split_closed_surface_faces(Gco_data *gco_data, int solid, int *pass_value, int *entity_count, int draw_lines)
 {
-    const char *validate = std::getenv("KSC_VALIDATE");
-    if (validate && std::strcmp(validate, "OFF") == 0) return 0;
+    if (solid_validation_switched_off()) return 0;
     if (!gco_data || !entity_count) return -1;
     Gco_brep *b = solid_of(gco_data, *entity_count, solid);
     if (!b || b->nshells <= 0 || !b->nfaces || !b->faceid || shell_start(b, b->nshells) <= 0) return -1;

@@ -60,7 +60,7 @@ void remake_uv_curves(Gco_data *g, int e0, int curve, double tol)
 bool remove_second_edge(Gco_data *g, int e1, int vertex_id)
 {
     if (remove_edge_from_topology(g, e1, vertex_id) == 0) return true;
-    if (debug) print_progress_info("vertex %d delete face edge failed\n", vertex_id);
+    if (debug_on()) print_progress_info("vertex %d delete face edge failed\n", vertex_id);
     return false;
 }
 
@@ -143,7 +143,7 @@ int join_pcurve_edges(Gco_data *gco_data, int vertex_id, const int *curves, cons
     free_pcurve(&a);
     free_pcurve(&b);
     if (r != 0 || !joined) {
-        if (debug) print_progress_info("vertex %d join curve failed\n", vertex_id);
+        if (debug_on()) print_progress_info("vertex %d join curve failed\n", vertex_id);
         free_pcurve(&joined);
         return 0;
     }
@@ -153,7 +153,7 @@ int join_pcurve_edges(Gco_data *gco_data, int vertex_id, const int *curves, cons
     }
     free_entity_data(gco_data, curves[0]);
     gco_data[curves[0]].entity = joined;
-    if (debug) print_progress_info("vertex %d merge edges successful\n", vertex_id);
+    if (debug_on()) print_progress_info("vertex %d merge edges successful\n", vertex_id);
     delete_record(gco_data, e1);
     delete_record(gco_data, vertex_id);
     remake_uv_curves(gco_data, e0, curves[0], tolerance);
@@ -179,7 +179,7 @@ int join_string_edges(Gco_data *gco_data, int vertex_id, const int *curves, cons
     const double end_point[3] = {far1[0], far1[1], far1[2]};
     if (!remove_second_edge(gco_data, e1, vertex_id)) return 0;
     set_string_end_point(s0, end_point, end_flags[0]);
-    if (debug) print_progress_info("vertex %d merge edges successful\n", vertex_id);
+    if (debug_on()) print_progress_info("vertex %d merge edges successful\n", vertex_id);
     delete_record(gco_data, e1);
     delete_record(gco_data, vertex_id);
     delete_record(gco_data, curves[1]);
@@ -226,13 +226,13 @@ int join_curves_at_vertices(GCO_block_struct *block, int nvertices, const int *v
         for (int k = 0; k < a->nface && k < 2 && beside_ok; ++k)
             if (const Gco_face *f = face(g, a->faceid[k])) beside_ok = neighbour_slot_is_edge(f, e0, flags[0] == 0);
         if (!beside_ok) continue;
-        if (debug) print_progress_info("vertex %d edges %d %d curves match dot %f\n", v, e0, e1, -dot);
+        if (debug_on()) print_progress_info("vertex %d edges %d %d curves match dot %f\n", v, e0, e1, -dot);
         const int t0 = type_of(g, curves[0]), t1 = type_of(g, curves[1]);
         if (t0 == 6 && t1 == 6 && get<Gco_pcurve>(g, curves[0], 6)->degree == get<Gco_pcurve>(g, curves[1], 6)->degree) {
-            if (join_pcurve_edges(g, v, curves, flags, params, tolerance) != 0 && debug)
+            if (join_pcurve_edges(g, v, curves, flags, params, tolerance) != 0 && debug_on())
                 print_progress_info("vertex %d edges %d %d pcurve join failure \n", v, e0, e1);
         } else if (t0 == 3 && t1 == 3) {
-            if (join_string_edges(g, v, curves, flags, tolerance) != 0 && debug)
+            if (join_string_edges(g, v, curves, flags, tolerance) != 0 && debug_on())
                 print_progress_info("vertex %d edges %d %d string join failure \n", v, e0, e1);
         }
     }

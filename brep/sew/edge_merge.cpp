@@ -235,7 +235,7 @@ int merge_edge_pair(Gco_data *gco_data, const int *pair, const int *directions, 
     kept->nface = 2;
     fc->edgeptr[idx] = pair[0];
     fc->direction[idx] *= directions[0] * directions[1];
-    if (debug)
+    if (debug_on())
         print_progress_info("Merge edge %d with edge %d between vertices %d & %d, faces %d & %d\n", pair[0], pair[1],
                             kept->vertid[0], kept->vertid[1], kept->faceid[0], f);
 
@@ -287,7 +287,7 @@ int measure_edge_pair_offset(Gco_data *gco_data, const int *pair, double toleran
         if (sense == -1) negate3(db + 3);
         const double gap = distance3(da, db);
         if (gap > tolerance) {
-            if (debug && gap < 5.0 * tolerance)
+            if (debug_on() && gap < 5.0 * tolerance)
                 print_progress_info("Merge offset distance %f for edges %d, %d\n", gap, pair[0], pair[1]);
             return SEW_TOPOLOGY;
         }
@@ -296,7 +296,7 @@ int measure_edge_pair_offset(Gco_data *gco_data, const int *pair, double toleran
     const int r = sampled_distance(gco_data, a->curvid, b->curvid, tolerance, offset);
     if (r != 0) return r;
     if (*offset < tolerance) return 1;
-    if (debug && *offset < 5.0 * tolerance)
+    if (debug_on() && *offset < 5.0 * tolerance)
         print_progress_info("Merge offset distance %f for edges %d, %d\n", *offset, pair[0], pair[1]);
     return 0;
 }

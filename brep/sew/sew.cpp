@@ -24,8 +24,6 @@
 
 namespace sew {
 
-int debug = 0;
-
 void delete_record(Gco_data *gco_data, int id)
 {
     if (id < 0) return;
@@ -158,7 +156,7 @@ void sew::match_vertices(Gco_data *gco_data, const std::vector<int> &verts, doub
     auto on_match = [&](int i, int r) {
         table[i] = reps[r].position;
         reps[r].matches++;
-        if (debug) print_progress_info("Vertex %d matched to vertex %d\n", verts[i], verts[reps[r].position]);
+        if (debug_on()) print_progress_info("Vertex %d matched to vertex %d\n", verts[i], verts[reps[r].position]);
     };
     auto new_rep = [&](int i, const double *p) {
         reps.push_back(Rep{i, 0, {p[0], p[1], p[2]}});
@@ -408,7 +406,7 @@ int build_bodies(GCO_block_struct *block, const std::vector<int> &faces, int *id
     for (int seed : faces) {
         Gco_data *g = block->gco_data;
         if (owner[seed] >= 0) continue;
-        if (debug) dump_face_and_surface(g, seed);
+        if (debug_on()) dump_face_and_surface(g, seed);
         members.assign(1, seed);
         owner[seed] = nbodies;
         int sheet = 0;
@@ -429,10 +427,10 @@ int build_bodies(GCO_block_struct *block, const std::vector<int> &faces, int *id
                 Gco_face *other = nb >= 0 && nb < block->num_ents ? face(g, nb) : nullptr;
                 int dom = 0, pos = 0, idx = 0;
                 if (!other || find_face_edge(other, e, &dom, &pos, &idx) != 0) return SEW_TOPOLOGY;
-                if (debug) dump_face_and_surface(g, nb);
+                if (debug_on()) dump_face_and_surface(g, nb);
                 const int product = other->direction[idx] * cur->direction[s] * cur->dirn * other->dirn;
                 if (owner[nb] == nbodies) {
-                    if (product != -1 && debug) {
+                    if (product != -1 && debug_on()) {
                         print_progress_error("Error in topology match ");
                         print_progress_error("- adjacent face directions don't match\n");
                     }
@@ -441,10 +439,10 @@ int build_bodies(GCO_block_struct *block, const std::vector<int> &faces, int *id
                 if (owner[nb] >= 0) continue;
                 owner[nb] = nbodies;
                 members.push_back(nb);
-                if (debug) print_progress_info("edge %d - %d\n", s, e);
+                if (debug_on()) print_progress_info("edge %d - %d\n", s, e);
                 if (product != -1) {
                     other->dirn = -other->dirn;
-                    if (debug) print_progress_info("face %d reversal\n", nb);
+                    if (debug_on()) print_progress_info("face %d reversal\n", nb);
                 }
             }
         }
@@ -479,7 +477,7 @@ int build_bodies(GCO_block_struct *block, const std::vector<int> &faces, int *id
                     if (Gco_vertex *v = vertex(g, ed->vertid[k])) v->solid = slot;
             }
         }
-        if (debug) print_progress_info(sheet ? "sewn sheet body %d - %d faces\n" : "sewn solid body %d - %d faces\n",
+        if (debug_on()) print_progress_info(sheet ? "sewn sheet body %d - %d faces\n" : "sewn solid body %d - %d faces\n",
                                        slot, nf);
     }
     if (used > block->num_ents) block->num_ents = used;
@@ -506,7 +504,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
     for (int b = 0; b < *count;) {
         remove_short_edges(block->gco_data, ids[b], tol);
         if (first_shell_faces(block->gco_data, ids[b]) == 0) {
-            if (debug) {
+            if (debug_on()) {
                 print_progress_info("Body id %d has had small face(s) removed\n", ids[b]);
                 print_progress_info("Body has no faces left - removed from list\n");
             }
@@ -535,7 +533,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
             }
         }
         if (first_shell_faces(block->gco_data, id) == 0) {
-            if (debug) {
+            if (debug_on()) {
                 print_progress_info("Body id %d has had sliver face(s) removed\n", id);
                 print_progress_info("Body has no faces left - removed from list\n");
             }
@@ -590,7 +588,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
     std::copy(edges.begin(), edges.end(), edge_list.p);
 
     // 8: debug dumps of the input.
-    if (debug) {
+    if (debug_on()) {
         dump_faces(g, "initial face data\n", faces);
         dump_vertices(g, "initial vertex list\n", verts.data(), static_cast<int>(verts.size()));
         dump_edges(g, "initial edge list\n", edges.data(), static_cast<int>(edges.size()), false);
@@ -627,7 +625,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
     std::vector<int> all_edges(edge_list.p, edge_list.p + nedges);
 
     // 13: debug dumps of the sorted lists.
-    if (debug) {
+    if (debug_on()) {
         dump_vertices(g, "sorted vertex list\n", verts.data(), nverts);
         dump_edges(g, "edge list\n", all_edges.data(), nedges, false);
     }
@@ -652,7 +650,7 @@ int sew_bodies(GCO_block_struct *block, int *ids, int *count, double tol)
     g = block->gco_data;
 
     // 18: debug dumps of the result.
-    if (debug) {
+    if (debug_on()) {
         dump_faces(g, "final face data\n", faces);
         dump_vertices(g, "final vertex list\n", verts.data(), nverts);
         dump_edges(g, "final edge list\n", all_edges.data(), nedges, true);
@@ -711,7 +709,7 @@ void print_gco_face_loops(const Gco_face *face)
 
 int sew_brep_bodies(GCO_block_struct *block, int *body_ids, int *count, double tolerance)
 {
-    debug = std::getenv("KS_DEBUG_SEW_SOLID") ? 1 : 0;
+    brep_state.sew_debug = brep_state.sew_debug_wanted ? 1 : 0;
     int result;
     try {
         result = sew_bodies(block, body_ids, count, tolerance);
@@ -719,6 +717,6 @@ int sew_brep_bodies(GCO_block_struct *block, int *body_ids, int *count, double t
         result = SEW_NO_MEMORY;
     }
     if (result == 0 && *count == 0) *count = 0;
-    debug = 0;
+    brep_state.sew_debug = 0;
     return result;
 }

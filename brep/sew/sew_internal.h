@@ -2,6 +2,7 @@
 // and the debug switch of the current sewing call.
 #pragma once
 
+#include "brep/brep_state.h"
 #include "gco/gco.h"
 
 #include <cmath>
@@ -9,8 +10,9 @@
 
 namespace sew {
 
-// On while a sewing call runs with KS_DEBUG_SEW_SOLID set.
-extern int debug;
+// On while a sewing call runs with KS_DEBUG_SEW_SOLID set (the run state's
+// sew_debug).
+inline bool debug_on() { return brep_state.sew_debug != 0; }
 
 inline int type_of(const Gco_data *gco_data, int id)
 {

@@ -135,7 +135,7 @@ int split_one(GCO_block_struct *block, int e, int v, double t, const double *foo
     find_free_gco_slot(g, start, &block->num_ents, &new_edge);
     find_free_gco_slot(g, start, &block->num_ents, &new_curve);
     if (new_curve == new_edge) find_free_gco_slot(g, start, &block->num_ents, &new_curve);
-    if (debug) print_progress_info("Vertex %d splits edge %d, new edge id %d\n", v, e, new_edge);
+    if (debug_on()) print_progress_info("Vertex %d splits edge %d, new edge id %d\n", v, e, new_edge);
     if (new_curve >= block->nalloc || new_edge >= block->nalloc) {
         if (grow_gco_data(block, 500) != 0) {
             // The slots were counted but never made: the block keeps only records it has.
@@ -152,7 +152,7 @@ int split_one(GCO_block_struct *block, int e, int v, double t, const double *foo
         Gco_face *fc = face(g, f);
         int dom = 0, pos = 0, idx = 0;
         if (!fc || fc->ndom <= 0 || find_face_edge(fc, e, &dom, &pos, &idx) != 0) {
-            if (debug) print_progress_error("Error in sort edge processing\n");
+            if (debug_on()) print_progress_error("Error in sort edge processing\n");
             return SEW_EDGE_NOT_IN_FACE;
         }
         double u = 0.5;
@@ -161,23 +161,23 @@ int split_one(GCO_block_struct *block, int e, int v, double t, const double *foo
             double u0 = 0.0, u1 = 0.0;
             get_pcurve_extents(fc->edgecurve[idx], &u0, &u1);
             if (find_uv_curve_param_near_point(g, fc->surfid, fc->edgecurve[idx], org, &u) != 0) {
-                if (debug) print_progress_error("Error in sort edge vertex processing\n");
+                if (debug_on()) print_progress_error("Error in sort edge vertex processing\n");
                 return SEW_UV_FAILED;
             }
             const double margin = 1e-5 * (u1 - u0);
             if (std::fabs(u - u0) < std::fabs(margin) || std::fabs(u1 - u) < std::fabs(margin)) {
-                if (debug) print_progress_error("Edge split rejected as too close to end of edge\n");
+                if (debug_on()) print_progress_error("Edge split rejected as too close to end of edge\n");
                 refused = true;
             }
         }
         if (!refused && split_face_edge_slot(g, f, dom, idx, u, new_edge) != 0) {
-            if (debug) print_progress_error("Error in sort edge split processing\n");
+            if (debug_on()) print_progress_error("Error in sort edge split processing\n");
             return SEW_UV_FAILED;
         }
     }
     if (refused) return 1;
     if (split_curve_entity_at_param(g, ed->curvid, new_curve, t) != 0) {
-        if (debug) print_progress_error("Error in sort edge curve processing\n");
+        if (debug_on()) print_progress_error("Error in sort edge curve processing\n");
         return SEW_CURVE_FAILED;
     }
     double t0 = 0.0, t1 = 0.0;
@@ -467,7 +467,7 @@ int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, cons
                 for (size_t c = 0; c < edges.size(); ++c)
                     if (!marked[c]) cur->edgelist[kept++] = edges[c];
                 cur->ncurves = kept;
-                if (debug) {
+                if (debug_on()) {
                     print_progress_info("Vertex disconnect from %d - new vertex %d \n", v, slot);
                     print_progress_info("Edges  -");
                     for (int id : fan) print_progress_info(" %d", id);

@@ -7,6 +7,7 @@
 // Views and drawings are found through the drawing index that follows the
 // block, and the block is grown before every append.
 #include "catia4/read/cat_annotations.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +24,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-Draw_view_transform draw_view_transform = {1.0, 0.0, {0.0, 0.0}};
+Draw_view_transform &draw_view_transform = cat_read_state.drawings.view_transform;
 
 namespace {
 

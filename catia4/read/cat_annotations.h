@@ -172,7 +172,7 @@ int dr_cat_dim_radius(int model, int element, int plane, char realm, int colour,
 struct Draw_view_transform {
     double scale, angle, tr[2];   // angle in degrees
 };
-extern Draw_view_transform draw_view_transform;
+extern Draw_view_transform &draw_view_transform;
 int move_dim_to_draw(int model, Gco_data *gco_data, int index, int plane);
 void move_point_to_draw(Gco_xy *point);
 void move_line_to_draw(Gco_xy *start, Gco_xy *end);

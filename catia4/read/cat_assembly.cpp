@@ -10,6 +10,7 @@
 // dropped with its message, and nested files are bounded in depth and may
 // not refer back to a file that is being read.
 #include "catia4/read/cat_assembly.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <climits>
@@ -276,8 +277,8 @@ long long token_length(const Assembly_buffer &b, long long p)
 // ---- nesting -----------------------------------------------------------------------------------
 
 // The assembly files being read, outermost first, and the reads of this run.
-std::vector<std::string> files_being_read;
-int assembly_reads = 0;
+std::vector<std::string> &files_being_read = cat_read_state.assembly.files_being_read;
+int &assembly_reads = cat_read_state.assembly.assembly_reads;
 
 struct File_being_read {
     explicit File_being_read(const char *path) { files_being_read.emplace_back(path); }
@@ -285,12 +286,6 @@ struct File_being_read {
 };
 
 }  // namespace
-
-void reset_cat_assembly_reads(void)
-{
-    files_being_read.clear();
-    assembly_reads = 0;
-}
 
 namespace {
 

@@ -44,7 +44,7 @@ int cat_file_kind(const char *word1, const char *word2, const char *word3);
 
 // 1 when the session is expected in EBCDIC form; open_session flips it when
 // the located block says otherwise.
-extern int ses_ebcdic_session;
+extern int &ses_ebcdic_session;
 
 // 0 success, 2 file not open, 3 block not found, 5 no table offset, 6
 // success with the encoding flag to be flipped, 7 + i table record i unreadable.
@@ -134,10 +134,10 @@ struct Assembly_component {
 void init_component_transform(double transform[12]);
 
 // Run-wide state of the assembly reader.
-extern int component_pending;    // 1 while the selected component was not met
-extern int inside_component;     // 1 while inside it
-extern Search_path_list catia_search_path;
-extern std::string last_model_path;   // last part file read; taken by REFASSYNAME
+extern int &component_pending;    // 1 while the selected component was not met
+extern int &inside_component;     // 1 while inside it
+extern Search_path_list &catia_search_path;
+extern std::string &last_model_path;   // last part file read; taken by REFASSYNAME
 
 // ============================================================================
 // Session model entries and session files
@@ -218,7 +218,7 @@ int find_detail_by_tag(GCO_block_struct *block, const char *name);
 int read_model_into_block(const char *path, GCO_block_struct *block);
 // What read_component_model runs under its signal guard; read_model_into_block
 // unless a test has put a stand-in in its place.
-extern int (*component_model_reader)(const char *path, GCO_block_struct *block);
+extern int (*&component_model_reader)(const char *path, GCO_block_struct *block);
 
 // 0 read and appended; else the open or read error (a signal ends the run).
 // members

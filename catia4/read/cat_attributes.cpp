@@ -8,6 +8,7 @@
 // offset is checked against the bytes actually read, and a table that runs
 // past its buffer keeps only the definitions that fit.
 #include "catia4/read/cat_traverse.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,39 +38,12 @@ constexpr int MODEL_MASTER_WORKSPACE = 648;
 constexpr int ATTR_NAME_SIZE = 81;       // attribute names are cut to 80 characters
 constexpr int ATTR_TEXT_VALUE_SIZE = 256;
 
-struct Discrete_def {
-    int number;
-    int comments;
-    char added_by[9];
-    char comment[2][71];
-    char ident[17];
-    char value[81];
-};
 
-struct Numeric_def {
-    int number;
-    char added_by[9];
-    char unit[9];
-    char ident[17];
-    char comment[81];
-};
 
-struct Text_def {
-    int number;
-    char added_by[9];
-    char ident[17];
-    char value[81];
-};
 
-struct Cat_attribute_map {
-    std::vector<Discrete_def> discrete;
-    std::vector<Numeric_def> numeric;
-    std::vector<Text_def> text;
-    std::vector<Text_def> binary;
-};
 
-Cat_attribute_map attribute_map;
-int attribute_map_state = 0;
+Cat_attribute_map &attribute_map = cat_read_state.looks.attribute_map;
+int &attribute_map_state = cat_read_state.looks.attribute_map_state;
 
 // A bounded view of the map buffer.
 struct Map_reader {
@@ -359,12 +333,6 @@ void copy_one_attribute(int element, int kind, int number, Gco_data *record)
 // ---- the map ------------------------------------------------------------------------------------
 
 int get_attribute_map_state(void) { return attribute_map_state; }
-
-void free_attribute_map(void)
-{
-    attribute_map = Cat_attribute_map{};
-    attribute_map_state = 0;
-}
 
 void load_attribute_map(void)
 {

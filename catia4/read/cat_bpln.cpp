@@ -7,6 +7,7 @@
 // Whether a plane belongs to the drawings being read is answered with the
 // drawing index of cat_drafts.cpp.
 #include "catia4/read/cat_drawings.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <vector>
 
@@ -30,14 +31,7 @@ bool is_2d_type(int type)
     }
 }
 
-// The background planes of each workspace asked for, walked once: every
-// drafting element of the walk tries them in ring order.
-struct Workspace_planes {
-    int workspace;
-    std::vector<int> planes;
-    std::vector<int> codes;   // cisbpl's code for each plane
-};
-std::vector<Workspace_planes> plane_lists;
+std::vector<Workspace_planes> &plane_lists = cat_read_state.drawings.plane_lists;
 
 const Workspace_planes &workspace_planes(int model)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_traverse.h"
@@ -59,8 +60,8 @@ bool member_records(int element, int count, std::vector<int> *records, int *ier)
 
 // The composite curves being expanded, outermost first, and the members
 // left to read under the outermost one.
-std::vector<int> ccv_stack;
-int ccv_budget = 0;
+std::vector<int> &ccv_stack = cat_read_state.solids.ccv_stack;
+int &ccv_budget = cat_read_state.solids.ccv_budget;
 
 struct Ccv_guard {
     bool entered = false;

@@ -3,6 +3,7 @@
 // its misc1 record, or of the built-in default table when the model keeps
 // none (one warning per run). Colour conversion never fails.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_elements.h"
 
 #include <cstdlib>
@@ -20,14 +21,14 @@ constexpr int MISC1 = 1;
 constexpr int MODEL_COLOUR_FLAG_1 = 892;
 constexpr int MODEL_COLOUR_FLAG_2 = 893;
 
-constexpr int STATE_UNREAD = -1;
+constexpr int STATE_UNREAD = CAT_COLOUR_TABLE_UNREAD;
 constexpr int STATE_FAILED = 0;
 constexpr int STATE_BUILT = 1;
 constexpr int STATE_ABSENT = 2;
 
-double (*colour_table)[3] = nullptr;
-int colour_table_state = STATE_UNREAD;
-int default_colour_warned = 0;
+double (*&colour_table)[3] = cat_read_state.looks.colour_table;
+int &colour_table_state = cat_read_state.looks.colour_table_state;
+int &default_colour_warned = cat_read_state.looks.default_colour_warned;
 
 // The levels k/15 as the built-in table writes them, six decimals.
 constexpr double LEVEL[16] = {0.0,      0.066667, 0.133333, 0.2,      0.266667, 0.333333, 0.4,      0.466667,
@@ -164,12 +165,6 @@ void free_colour_table(void)
     if (colour_table && colour_table_state == STATE_BUILT) std::free(colour_table);
     colour_table = nullptr;
     colour_table_state = STATE_UNREAD;
-}
-
-void reset_cat_colour_state(void)
-{
-    free_colour_table();
-    default_colour_warned = 0;
 }
 
 // ---- index to packed colour ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // reading on after a fault, on a heap that may be damaged, could write
 // corrupted data.
 #include "catia4/read/cat_assembly.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,7 +21,7 @@
 #include "runtime/progress.h"
 #include "runtime/traps.h"
 
-int (*component_model_reader)(const char *path, GCO_block_struct *block) = read_model_into_block;
+int (*&component_model_reader)(const char *path, GCO_block_struct *block) = cat_read_state.assembly.component_model_reader;
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace {
 constexpr char FILE_NAME_BLANK = '\xB1';
 
 // Component reads of this run, counted for the test-only fault hook.
-int component_reads = 0;
+int &component_reads = cat_read_state.assembly.component_reads;
 
 // Test builds (with assertions) let a test make the n-th component read of
 // a run fault as a damaged model would: KS_TEST_FAULT_COMPONENT=n raises
@@ -36,7 +37,7 @@ int component_reads = 0;
 void raise_test_fault(void)
 {
 #ifndef NDEBUG
-    const char *n = plat_getenv("KS_TEST_FAULT_COMPONENT");
+    const char *n = cat_read_state.env.fault_component.text();
     if (n && std::strtol(n, nullptr, 10) == component_reads) std::raise(SIGSEGV);
 #endif
 }
@@ -141,4 +142,3 @@ int read_component_model(const char *code, const char *path, std::vector<int> *m
     return result;
 }
 
-void reset_cat_component_reads(void) { component_reads = 0; }

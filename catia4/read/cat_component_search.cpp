@@ -4,16 +4,17 @@
 // directories with the platform's separator and only ever opened to be read;
 // one that is absolute or climbs out of its directory is reported first.
 #include "catia4/read/cat_assembly.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstring>
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
 
-int component_pending = 1;
-int inside_component = 0;
-Search_path_list catia_search_path = {0, 0, nullptr};
-std::string last_model_path;
+int &component_pending = cat_read_state.assembly.component_pending;
+int &inside_component = cat_read_state.assembly.inside_component;
+Search_path_list &catia_search_path = cat_read_state.assembly.search_path;
+std::string &last_model_path = cat_read_state.assembly.last_model_path;
 
 std::vector<std::string> component_candidates(const char *first, const char *name, bool last)
 {

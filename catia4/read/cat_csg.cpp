@@ -9,6 +9,7 @@
 // every ring and splice is bounded, and a solid that fails leaves nothing
 // behind (its records freed, the element map entries that named them reset).
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <array>
 #include <cstdio>
@@ -27,8 +28,8 @@
 #include "runtime/progress.h"
 #include "reports/reports.h"
 
-int csg_step_position = 0;
-int csg_operand_ordinal = 0;
+int &csg_step_position = cat_read_state.solids.csg_step_position;
+int &csg_operand_ordinal = cat_read_state.solids.csg_operand_ordinal;
 
 namespace {
 
@@ -38,17 +39,12 @@ constexpr int MAX_SPLICES = 4096;
 
 // ---- local-solid tables ------------------------------------------------------------------------------
 
-struct Local_table {
-    int workspace;
-    std::vector<int> triples;
-    std::vector<Local_solid_record> records;
-};
-std::vector<Local_table> local_tables;
+std::vector<Local_table> &local_tables = cat_read_state.solids.local_tables;
 // CSG solids being read, one inside the other: a macro primitive reads the
 // CSG solids of its detail inside the history of the solid that holds it.
 // An inner solid keeps a table of its own and frees only that, so that the
 // outer solid's table stays where its history loop points.
-int csg_solid_depth = 0;
+int &csg_solid_depth = cat_read_state.solids.csg_solid_depth;
 
 // ---- operation names ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 
@@ -172,14 +173,7 @@ int util_dim_comp_layout(int address, int *leader, int *dual, int *score, int *f
 
 namespace {
 
-// The last completed scan, by element address. The driver empties it at
-// every annotation, so an answer never belongs to another element.
-struct Desc_scan_cache {
-    bool valid = false;
-    int address = 0;
-    int score = 0, position = 0, frame = 0, frame_kind = 0;
-};
-Desc_scan_cache desc_scan_cache;
+Desc_scan_cache &desc_scan_cache = cat_read_state.dim2.desc_scan_cache;
 
 }  // namespace
 

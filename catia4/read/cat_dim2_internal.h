@@ -75,7 +75,6 @@ Dim2_areas dim2_areas(const Dim2_subrecord &s161);
 // Sub-record copies made by the annotation readers since the run began (a
 // measure of the work an annotation costs).
 long long dim2_subrecord_fetches(void);
-void reset_dim2_subrecord_fetches(void);
 
 // ============================================================================
 // Annotation head and chain (sub-records 160, 163; INDEX links)

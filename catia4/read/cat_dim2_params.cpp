@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
@@ -218,7 +219,7 @@ const char *dim2_standard_name(int standard)
 
 int util_dim_standard(int address, int *standard)
 {
-    const char *forced = std::getenv("KS_CATIA4_DIM_STD");
+    const char *forced = cat_read_state.env.dim_standard.text();
     Dim2_subrecord s(address, 160);
     const int code = s.low(0);
     if (s.missing() || s.overrun) {

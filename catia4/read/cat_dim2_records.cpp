@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
@@ -27,18 +28,13 @@ int dim2_address(int ident)
 
 namespace {
 
-long long subrecord_fetches = 0;
+long long &subrecord_fetches = cat_read_state.dim2.subrecord_fetches;
 
 }  // namespace
 
 long long dim2_subrecord_fetches(void)
 {
     return subrecord_fetches;
-}
-
-void reset_dim2_subrecord_fetches(void)
-{
-    subrecord_fetches = 0;
 }
 
 Dim2_subrecord::Dim2_subrecord(int address, int type)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catia4/read/cat_annotations.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
@@ -42,14 +43,7 @@ const Symbol_row &row_of(int code)
     return code >= 0 && code <= 13 ? symbol_rows[code] : unknown_row;
 }
 
-// Placed flags of the annotation being read, symbol numbers 1 to n; absent
-// between annotations.
-struct Placed_flags {
-    bool present = false;
-    bool failed = false;   // could not be made: the line calls tie nothing
-    std::vector<int> flags;
-};
-Placed_flags placed;
+Placed_flags &placed = cat_read_state.dim2.placed;
 
 // Item lengths in words of the symbol item forms.
 int item_words(int form)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catia4/read/cat_dim2_value_text.h"
+#include "catia4/read/cat_read_state.h"
 #include "runtime/options.h"
 
 namespace {
@@ -288,15 +289,7 @@ int build_list(int address, Dim2_text_list *list, std::vector<char> *chars)
     return 0;
 }
 
-// The list of the annotation read last, by element address.
-struct Kept_list {
-    bool valid = false;
-    int address = 0;
-    int status = 0;
-    Dim2_text_list list;
-    std::vector<char> chars;
-};
-Kept_list kept;
+Kept_list &kept = cat_read_state.dim2.kept_list;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2_value_text.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_drawings.h"
 
 namespace {
@@ -21,9 +22,7 @@ constexpr double PI_V4 = 3.141592654;
 constexpr double EPS = 0.0001;
 constexpr float CHAMFER_ROOM = 0.857f;
 
-struct Vec {
-    double x = 0, y = 0;
-};
+using Vec = Dim2_vec;
 Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
 Vec operator-(Vec a) { return {-a.x, -a.y}; }
@@ -41,34 +40,10 @@ bool reads_backwards(Vec u)
     return (std::fabs(u.x) < EPS && u.y < 0) || u.x < -EPS;
 }
 
-// The frame of one line of texts: where it starts and which way it runs.
-struct Line_frame {
-    int status = 0;
-    Vec u, v, Q;
-    double angle = 0;   // degrees
-};
 
-// What one annotation's layout is made from.
-struct Layout_inputs {
-    int address = 0;
-    int status = 0;                 // first failing input, or 0
-    bool attributes = false;        // colour, thickness and texture were read
-    int colour = 0, texture = 0;
-    double thickness = 0;
-    const Dim2_text_list *list = nullptr;
-    int plot = 0;
-    double p[6] = {};
-    float d = 0, g = 0, lambda = 0;
-    int mu = 0;
-    int sigma = 0;
-    bool ansi_dual = false;
-    double theta_l = 0, theta_t = 0;
-    int t = 0, sub = 0;
-    Line_frame line[2];
-};
 
-bool kept_valid = false;
-Layout_inputs kept;
+bool &kept_valid = cat_read_state.dim2.layout_kept_valid;
+Layout_inputs &kept = cat_read_state.dim2.layout_kept;
 
 bool ansi(const Layout_inputs &in)
 {

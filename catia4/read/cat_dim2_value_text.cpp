@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_dim2.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_dim2_value_text.h"
 
@@ -16,22 +17,13 @@ namespace {
 
 // The direction of the chain's reference dimension (the member at chain
 // position 1 read last); the members after it are compared with it.
-double chain_reference[2] = {0, 0};
+double (&chain_reference)[2] = cat_read_state.dim2.chain_reference;
 
 }  // namespace
 
-void reset_dim_chain_reference(void)
-{
-    chain_reference[0] = chain_reference[1] = 0;
-}
-
 void reset_dim2_run_state(void)
 {
-    reset_dim_chain_reference();
-    reset_dim_desc_scan();
-    reset_dim_symbols();
-    reset_dim_text_list();
-    reset_dim2_subrecord_fetches();
+    cat_read_state.dim2 = Cat_dim2_run{};
 }
 
 int util_dim_chain_direction(int address, int *direction)

@@ -64,8 +64,6 @@ struct Dim2_value_text {
 int util_dim_value_text(int address, Dim2_value_text *result);
 void dim2_free_value_text(Dim2_value_text *result);
 int util_dim_chain_direction(int address, int *direction);
-// Forgets the chain reference direction; every run starts with it.
-void reset_dim_chain_reference(void);
 
 // The twelve item kinds in result order: 2, 13, 3, 14, 4, 15, 5, 16, 6, 17, 10, 11.
 constexpr int DIM2_ITEM_KINDS = 12;

@@ -6,6 +6,7 @@
 // Sub-records are read only within their own length; a preloaded element is
 // read only within the length it was stored with.
 #include "catia4/read/cat_drawings.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@
 #include "gco/library.h"
 #include "runtime/options.h"
 
-int decimal_separator_code = 0;
+int &decimal_separator_code = cat_read_state.drawings.decimal_separator_code;
 
 namespace {
 

@@ -9,6 +9,7 @@
 // detail entered is kept on a bounded stack and one already on it is
 // refused, so that neither the counts nor the reads recurse without end.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_traverse.h"
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
@@ -25,16 +26,16 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-int detail_reading = 0;
-int component_found = 0;
+int &detail_reading = cat_read_state.assembly.detail_reading;
+int &component_found = cat_read_state.assembly.component_found;
 
 // ---- detail nesting ------------------------------------------------------------------------------
 
 namespace {
 
-constexpr int MAX_DETAIL_NESTING = 64;
-int detail_stack[MAX_DETAIL_NESTING];
-int detail_depth = 0;
+constexpr int MAX_DETAIL_NESTING = Cat_assembly_run::MAX_DETAIL_NESTING;
+int (&detail_stack)[MAX_DETAIL_NESTING] = cat_read_state.assembly.detail_stack;
+int &detail_depth = cat_read_state.assembly.detail_depth;
 
 }  // namespace
 
@@ -59,13 +60,6 @@ bool enter_detail(int workspace)
 void leave_detail(void)
 {
     if (detail_depth > 0) --detail_depth;
-}
-
-void reset_cat_detail_nesting(void)
-{
-    detail_depth = 0;
-    detail_reading = 0;
-    component_found = 0;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // Not here: where a drafting element lands (cat_bpln.cpp) and the view
 // masks of converted entities (cat_view_visibility.cpp).
 #include "catia4/read/cat_drawings.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <climits>
 #include <cmath>
@@ -35,7 +36,7 @@ constexpr int PLANE_REALS = 10;
 constexpr int EBCDIC_BLANKS = 0x4040;
 constexpr int VIEW_LINK_KIND = 80;
 
-int drawing_counter = -1;
+int &drawing_counter = cat_read_state.drawings.drawing_counter;
 
 bool is_draft_record(int address)
 {
@@ -154,15 +155,7 @@ void set_mask_bit16(uint16_t *mask, int k, bool on)
     else bytes[k / 8] = static_cast<unsigned char>(bytes[k / 8] & ~bit);
 }
 
-// The plane table of the current workspace, read once per workspace and
-// model: every drafting element asks for its plane's transform.
-struct Plane_table_cache {
-    bool valid = false;
-    int workspace = 0;
-    int status = 0;
-    std::vector<double> reals;
-};
-Plane_table_cache plane_cache;
+Plane_table_cache &plane_cache = cat_read_state.drawings.plane_cache;
 
 int load_plane_table(void)
 {
@@ -195,17 +188,7 @@ int load_plane_table(void)
 
 // ---- index of drawing and view records ----------------------------------------------------------
 
-// The drawing (type 14) and view (type 15) records of the block, in slot
-// order, kept in step with the block by scanning only what was appended
-// since the last question. Each entry is checked against its record when it
-// is used, so a record deleted or replaced since is passed over.
-struct Drawing_index {
-    const Gco_data *base = nullptr;
-    int scanned = 0;
-    std::vector<int> drawings;
-    std::vector<int> views;
-};
-Drawing_index drawing_index;
+Drawing_index &drawing_index = cat_read_state.drawings.drawing_index;
 
 bool record_has_type(const Gco_data *gco_data, int slot, int type)
 {
@@ -440,11 +423,6 @@ void forget_plane_table(void)
 void reset_drawing_index(void)
 {
     drawing_index = Drawing_index{};
-}
-
-void reset_drawing_counter(void)
-{
-    drawing_counter = -1;
 }
 
 int find_first_drawing(Gco_data *gco_data, int count)
@@ -726,7 +704,7 @@ int RD_draft_CATIA(int model, int draft, Gco_data *gco_data, int *num_ents, int 
         }
         ++n;
     }
-    if (plat_getenv("KSC_DEV")) {
+    if (cat_read_state.env.draw_dev.set) {
         print_progress_info("Info: Drawing equivalent view check requested\n");
         int equivalent = -1;
         get_draw_equiv_view(gco_data, first, &equivalent);
@@ -780,17 +758,4 @@ void free_backplane_view_cache(void)
     forget_workspace_planes();
     free_backplane_views();
     forget_held_display();
-}
-
-void reset_cat_drawing_state(void)
-{
-    reset_drawing_counter();
-    reset_drawing_index();
-    reset_visualisation_mode();
-    reset_font_reports();
-    free_misc1_table();
-    free_colour_cache();
-    free_backplane_view_cache();
-    decimal_separator_code = 0;
-    reset_dim2_run_state();
 }

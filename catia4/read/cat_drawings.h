@@ -42,8 +42,6 @@ void get_cat_view_data(const int *model, const int *view, int *jsht, int *jwsp, 
 void gcrbpl(const int *model, const int *plane, double origin[3], double axis1[3], double axis2[3], int *ier);
 int get_draw_equiv_view(Gco_data *gco_data, int drawing, int *view);
 int merge_view_draw(Gco_data *gco_data, int drawing, int view, const double tr[2]);
-// The run-wide drawing counter starts again (-1; the first drawing is -2).
-void reset_drawing_counter(void);
 
 // The drawing and view records of the block, found through an index that
 // follows the block as it grows: the first drawing record below count, and
@@ -86,7 +84,7 @@ void check_draft_elem_plane(const int *model, const int *element, int *ier);
 // ============================================================================
 
 // decimal mark: 2 a comma, anything else a point; set by the annotation pass.
-extern int decimal_separator_code;
+extern int &decimal_separator_code;
 int dim_subrecord_size(int address);
 int read_dim_subrecord(int address, unsigned char *buffer);
 int text_subrecord_size(int address);

@@ -6,6 +6,7 @@
 // their edges are tested geometrically; every slot so read is freed again
 // and its element's map entry reset, on every path.
 #include "catia4/read/cat_features.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -436,7 +437,7 @@ int curves_meet_tangentially(int curve_a, int curve_b, double tol, Gco_data *gco
     else
         return 0;
     if (tracing()) print_progress_debug("<FEAT> : Curves meet ");
-    const char *limit_text = plat_getenv("KS_CHECK_CURVES_ARE_TANGENTIAL");
+    const char *limit_text = cat_read_state.env.check_tangential.text();
     if (!limit_text) {
         if (tracing()) print_progress_continue("\n");
         return 1;
@@ -504,7 +505,7 @@ int *select_box_faces(int model, int nfaces, const int *faces, const Feature_pic
         print_progress_debug("<DEBUG>: surface for face 2 %d\n", support2);
         print_progress_debug("<DEBUG>: Nfaces %d\n", static_cast<int>(candidates.size()));
     }
-    if (plat_getenv("KS_USE_UNDERLYING_SURFACE")) {
+    if (cat_read_state.env.underlying_surface.set) {
         std::vector<int> kept, kept_positions;
         for (size_t k = 0; k < candidates.size(); ++k) {
             const int s = support_of(candidates[k]);
@@ -779,7 +780,7 @@ void resolve_feature_edge_picks(int model, int kind, int primitive, fillet_chamf
         print_progress_info("\n");
         print_progress_info("Info: Removing edge %d\n", k);
     }
-    if (marked && !plat_getenv("KS_DONT_DELETE_SINGLE_AUTO_PICKS")) {
+    if (marked && !cat_read_state.env.keep_single_auto_picks.set) {
         int kept = 0;
         for (int k = 0; k < info->nedges; ++k)
             if (kinds[static_cast<size_t>(k)] > 0) info->edges[kept++] = info->edges[k];

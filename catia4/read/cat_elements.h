@@ -161,7 +161,7 @@ struct Fsol_facet_colours {
     unsigned char *bytes;  // malloc'ed
     int count;
 };
-extern Fsol_facet_colours fsol_facet_colours;
+extern Fsol_facet_colours &fsol_facet_colours;
 void free_fsol_facet_colours(void);
 
 // The angle atan(sinh t) (the Gudermannian of t) by which GCO hyperbolas

@@ -4,13 +4,14 @@
 // the reader takes from a model goes through these; the writer uses the same
 // routines in the other direction. Nothing here touches the model blocks.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_model.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-int cat_mvs_part = 0;
+int &cat_mvs_part = cat_read_state.model.mvs_part;
 
 // ---- the EBCDIC table -------------------------------------------------------
 // Column 0 maps EBCDIC to ASCII, column 1 ASCII to EBCDIC. It is the system's
@@ -112,15 +113,9 @@ uint64_t double_to_bits(double value)
 }
 
 // The shared result of convert_ibm_double.
-double ibm_converted_value = 0.0;
+double &ibm_converted_value = cat_read_state.model.ibm_converted_value;
 
 }  // namespace
-
-void reset_cat_encoding_state(void)
-{
-    cat_mvs_part = 0;
-    ibm_converted_value = 0.0;
-}
 
 // ---- texts --------------------------------------------------------------------
 

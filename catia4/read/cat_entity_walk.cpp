@@ -4,6 +4,7 @@
 // checks on slots and on the element-to-entity map, and the general element
 // path that takes a plain geometric or drawing element to one GCO entity.
 #include "catia4/read/cat_traverse.h"
+#include "catia4/read/cat_read_state.h"
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
@@ -126,79 +127,20 @@ int read_cat_xmat(int model, int element, int lmat, Cat_xmat *xmat)
 
 namespace {
 
-// Everything a walk step reads besides the blocks' bytes.
-struct Walk_stamp {
-    unsigned long long blocks;
-    int model, workspace, plane, visualisation, csg_mode, skin_mode, csg_entity, cvm, drawing, max_index, data_end;
-    unsigned environment;
-    bool operator==(const Walk_stamp &) const = default;
-};
-
-// Sixteen bytes a step: a large model's walk keeps one for each element.
-struct Walk_step {
-    int element;  // the element found; -1 where the walk ended
-    int lmat;
-    int16_t colour;
-    int16_t type;
-    uint8_t layer;
-    int8_t subtype;
-    uint8_t flags;  // STEP_SHOWN, STEP_COLOUR_DEFAULT, STEP_SETS_RING, STEP_ASK_AGAIN
-};
-static_assert(sizeof(Walk_step) == 16);
 constexpr uint8_t STEP_SHOWN = 1, STEP_COLOUR_DEFAULT = 2, STEP_SETS_RING = 4, STEP_ASK_AGAIN = 8;
-constexpr size_t NO_STEP = SIZE_MAX;
+constexpr size_t NO_STEP = CAT_WALK_NO_STEP;
 
-// The steps of a large model's walk fill megabytes: taken in whole large
-// pages, they cost a page fault per two megabytes, not one per four
-// kilobytes.
-template <class T> struct Large_page_allocator {
-    using value_type = T;
-    static constexpr size_t LARGE = size_t{2} << 20;
-    Large_page_allocator() = default;
-    template <class U> Large_page_allocator(const Large_page_allocator<U> &) {}
-    T *allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T) - LARGE) throw std::bad_alloc();
-        const size_t bytes = n * sizeof(T);
-        if (bytes < LARGE) return static_cast<T *>(::operator new(bytes));
-        const size_t rounded = (bytes + LARGE - 1) & ~(LARGE - 1);
-        void *p = std::aligned_alloc(LARGE, rounded);
-        if (!p) throw std::bad_alloc();
-        plat_advise_bulk_memory(p, rounded);
-        return static_cast<T *>(p);
-    }
-    void deallocate(T *p, size_t n)
-    {
-        if (n * sizeof(T) < LARGE) ::operator delete(p);
-        else std::free(p);
-    }
-    template <class U> bool operator==(const Large_page_allocator<U> &) const { return true; }
-};
-
-struct Walk_log {
-    Walk_stamp stamp{};
-    std::vector<Walk_step, Large_page_allocator<Walk_step>> steps;
-    std::vector<std::pair<size_t, int>> ring_starts;  // step, the workspace start it left behind
-    size_t cursor = NO_STEP;                          // the step that answered last
-    bool open = false;                                // steps may still be added at the end
-};
-
-Walk_log walk_log;
-unsigned walk_environment_bits = 0;
-
+Walk_log &walk_log = cat_read_state.walk.log;
 // The environment switches the type, size and colour queries look at, one
-// bit each. Looked up when a walk starts (from element 0): a lookup for
-// every step would cost more than the step.
+// bit each, as the run found them at its start.
 unsigned walk_environment(int previous)
 {
-    unsigned &bits = walk_environment_bits;
-    if (previous == 0) {
-        const char *const names[] = {"KS_ALLOW_CATIA_POL_ENT", "KS_CATIA4_CATIA5_FACES", "KS_CATIA5_CATIA4",
-                                     "KS_QRN_FULL_DRA"};
-        bits = 0;
-        for (unsigned k = 0; k < sizeof names / sizeof names[0]; ++k)
-            if (plat_getenv(names[k])) bits |= 1u << k;
-    }
+    (void)previous;
+    const Cat_read_env &env = cat_read_state.env;
+    const bool on[] = {env.allow_pol_ent.set, env.catia4_catia5_faces.set, env.catia5_catia4.set, env.full_dra.set};
+    unsigned bits = 0;
+    for (unsigned k = 0; k < sizeof on / sizeof on[0]; ++k)
+        if (on[k]) bits |= 1u << k;
     return bits;
 }
 
@@ -347,8 +289,7 @@ void note_walk_step(const Walk_stamp &stamp, size_t at, int previous, const Walk
 
 void reset_cat_walk_log(void)
 {
-    walk_log = Walk_log{};
-    walk_environment_bits = 0;
+    cat_read_state.walk = Cat_walk_run{};
 }
 
 // ---- the walk step -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_model.h"
@@ -16,7 +17,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-GCO_block_struct *cat_exact_block = nullptr;
+GCO_block_struct *&cat_exact_block = cat_read_state.solids.exact_block;
 
 int exact_read_room(const Gco_data *gco_data)
 {
@@ -47,11 +48,6 @@ int count_face_edges(int model, int face)
         current = next;
     }
     return count;
-}
-
-void reset_exact_solid_state(void)
-{
-    cat_exact_block = nullptr;
 }
 
 namespace cat_exact {

@@ -26,7 +26,7 @@
 // The block the read leg is filling. Readers that get only its entity array
 // compare that array with this block's to learn how many slots they may
 // write; the passes and the traversal set it. Null outside a read.
-extern GCO_block_struct *cat_exact_block;
+extern GCO_block_struct *&cat_exact_block;
 // Sets cat_exact_block for a scope and puts the previous one back after it.
 struct Exact_block_scope {
     GCO_block_struct *kept;
@@ -102,5 +102,3 @@ int find_import_volume(int model, int solid, int primitive, int *volume);
 // The stand-in for the interface call that deletes an element: *ier -1.
 void catia_call_unavailable(const int *model, const int *element, int *ier);
 
-// Run-wide state of the exact-solid readers back to its start.
-void reset_exact_solid_state(void);

@@ -6,6 +6,7 @@
 // its own, the splitting of one-edge loops and the filling of degenerate
 // loop entries with real edges.
 #include "catia4/read/cat_faces.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ constexpr int DEBUG_KEEP_READ_ERRORS = 200;
 bool face_failure_allowed(int solid)
 {
     if (solid < 0) return false;
-    const char *value = plat_getenv("KS_ALLOW_CATIA_FACE_FAILURE");
+    const char *value = cat_read_state.env.allow_face_failure.text();
     return value && std::strcmp(value, "READ_FACE") == 0;
 }
 

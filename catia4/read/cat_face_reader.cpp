@@ -10,6 +10,7 @@
 // a face that cannot be made is dropped with its message while its base
 // surface and curves stay as standalone geometry.
 #include "catia4/read/cat_faces.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,15 +38,15 @@ using cat_faces::mm;
 using cat_faces::slot_as;
 using cat_faces::slot_type;
 
-int item_start = 0;
+int &item_start = cat_read_state.solids.item_start;
 
 // ---- the face and geometry layer recorder ------------------------------------------------------
 // Two run-wide tables indexed by layer, a count and a list per layer; the
 // model read driver clears them before each model.
 namespace {
-constexpr int LAYER_TABLE_SIZE = 256;
-int face_geom_lay_counts[LAYER_TABLE_SIZE];
-int *face_geom_lay_lists[LAYER_TABLE_SIZE];
+constexpr int LAYER_TABLE_SIZE = CAT_LAYER_TABLE_SIZE;
+int (&face_geom_lay_counts)[LAYER_TABLE_SIZE] = cat_read_state.solids.face_geom_lay_counts;
+int *(&face_geom_lay_lists)[LAYER_TABLE_SIZE] = cat_read_state.solids.face_geom_lay_lists;
 }  // namespace
 
 void clear_face_geom_lays(void)

@@ -24,7 +24,7 @@ struct Ogl_fsurf;
 // Run-wide reader state shared with the callers of the face reader: the
 // first GCO id of the item (volume, skin or standalone face) being read. A
 // curve or edge mapped below it belongs to an earlier item and is read again.
-extern int item_start;
+extern int &item_start;
 
 // Outcomes of RD_face_CATIA beside its failure codes.
 constexpr int FACE_READ_DROPPED = -100;

@@ -116,7 +116,7 @@ struct fillet_chamfer_node {
     int *edges;
     fillet_chamfer_node *next;
 };
-extern fillet_chamfer_node *fillet_chamfer_list;
+extern fillet_chamfer_node *&fillet_chamfer_list;
 
 // A zeroed node linked at the tail of the list; null without memory.
 fillet_chamfer_node *append_fillet_chamfer_node(int kind, int feature_id);

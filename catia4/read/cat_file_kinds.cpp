@@ -8,6 +8,7 @@
 // a walk, areas must lie inside the file, and a record is only returned when
 // it lies wholly inside its area.
 #include "catia4/read/cat_assembly.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,23 +28,8 @@ constexpr int SESSION_IRA_RECORDS = 27;
 constexpr long long DATA_HEAD = 16;
 constexpr long long INDEX_HEAD = 40;
 
-struct Ses_state {
-    FILE *file = nullptr;
-    long long file_size = 0;
-    int kind = CAT_KIND_NONE;
-    long long ira_offset = -1;
-    long long data_offset = 0;
-    long long index_offset = 0;
-    long long model_length = 0;
-    long long data_length = 0;
-    long long index_length = 0;
-    int nira = 0;
-    std::vector<unsigned char> ira;   // nira records of 80 bytes
-    int ira_ptr[SES_IRA_SLOTS] = {};
-    int model_count = 0;
-};
 
-Ses_state ses;
+Ses_state &ses = cat_read_state.assembly.ses;
 
 
 bool is_model_kind(int kind) { return kind == CAT_KIND_MODEL || kind == CAT_KIND_MVS_MODEL || kind == CAT_KIND_SESSION; }
@@ -134,7 +120,7 @@ Ses_record read_area_bytes(long long area, long long area_length, long long offs
 
 }  // namespace
 
-int ses_ebcdic_session = 0;
+int &ses_ebcdic_session = cat_read_state.assembly.ebcdic_session;
 
 // ---- kinds ---------------------------------------------------------------------------------------
 
@@ -150,7 +136,7 @@ int cat_file_kind(const char *word1, const char *word2, const char *word3)
         else if (std::memcmp(word2, "PROJEC", 6) == 0) kind = CAT_KIND_EXPORT;
     } else if (modses) kind = CAT_KIND_SESSION;
 
-    if (const char *forced = plat_getenv("QRN_CATIA_FILE_TYPE")) {
+    if (const char *forced = cat_read_state.env.file_type.text()) {
         if (std::strcmp(forced, "model") == 0) kind = CAT_KIND_MODEL;
         else if (std::strcmp(forced, "mvs_model") == 0) kind = CAT_KIND_MVS_MODEL;
         else if (std::strcmp(forced, "session") == 0) kind = CAT_KIND_SESSION;

@@ -4,13 +4,14 @@
 // The list lives from the start of a solid's primitives to the end of its
 // post-processing; nothing survives into the next solid.
 #include "catia4/read/cat_features.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdlib>
 
 #include "catia4/read/cat_solids.h"
 #include "runtime/progress.h"
 
-fillet_chamfer_node *fillet_chamfer_list = nullptr;
+fillet_chamfer_node *&fillet_chamfer_list = cat_read_state.solids.fillet_chamfer_list;
 
 fillet_chamfer_node *append_fillet_chamfer_node(int kind, int feature_id)
 {

@@ -8,6 +8,7 @@
 // lookup that finds no entry gives empty texts, never a read outside the
 // table.
 #include "catia4/read/cat_drawings.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +40,14 @@ constexpr Builtin_font BUILTIN_FONTS[BUILTIN_FONT_COUNT] = {
     {"KANJI   ", "KANJ"}, {"KANJI   ", "KANJ"}};
 
 // The built-in records live for the process; their reported flags for the run.
-Font_record builtin_records[BUILTIN_FONT_COUNT];
-bool builtin_made = false;
+Font_record (&builtin_records)[BUILTIN_FONT_COUNT] = cat_read_state.looks.builtin_records;
+bool &builtin_made = cat_read_state.looks.builtin_made;
 
 // The table: entry pointers grown with the entity library's allocator, so
 // that a failed growth can be provoked; a null entry is an empty position.
-Font_record **font_table = nullptr;
-int font_count = 0;
-int font_capacity = 0;
+Font_record **&font_table = cat_read_state.looks.font_table;
+int &font_count = cat_read_state.looks.font_count;
+int &font_capacity = cat_read_state.looks.font_capacity;
 
 // Room for wanted entries (new ones null); false, table unchanged, when the
 // list cannot grow.
@@ -173,7 +174,7 @@ int set_font_entry(int position, int number, const char *name, const char *code,
 void load_font_table(void)
 {
     make_builtin_records();
-    const bool file_only = plat_getenv("KS_QRN_FONTS") != nullptr;
+    const bool file_only = cat_read_state.env.fonts_file_only.set;
     free_font_table();
     if (!file_only) {
         if (!grow_font_table(BUILTIN_FONT_COUNT)) {
@@ -183,7 +184,7 @@ void load_font_table(void)
         for (int k = 0; k < BUILTIN_FONT_COUNT; ++k) font_table[k] = &builtin_records[k];
     }
     const char *path = translator_options.catia_fonts;
-    if (!path || !*path) path = plat_getenv("KS_CATIA_FONTS");
+    if (!path || !*path) path = cat_read_state.env.catia_fonts.text();
     if (!path || !*path) {
         print_progress_info("Info: Using default font infomation\n");
         return;
@@ -266,8 +267,8 @@ void free_font_table(void)
 namespace {
 
 // The font ids that get_font_info has seen in the run.
-int *used_font_ids = nullptr;
-int used_font_count = 0;
+int *&used_font_ids = cat_read_state.looks.used_font_ids;
+int &used_font_count = cat_read_state.looks.used_font_count;
 
 // Font names compare on their first 8 characters, a shorter name as if
 // padded with blanks.

@@ -9,6 +9,7 @@
 // sub-record or the array before it is used, and the working lists grow to
 // what a facet really needs.
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-Fsol_facet_colours fsol_facet_colours = {nullptr, 0};
+Fsol_facet_colours &fsol_facet_colours = cat_read_state.looks.fsol_facet_colours;
 
 namespace {
 

@@ -5,6 +5,7 @@
 // negative answer means "no such element", never an access outside a block.
 // What the fields mean to an element decoder is the decoders' business.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_record_layout.h"
 
 #include <climits>
@@ -33,11 +34,11 @@ using cat_record::HEAD_KIND;
 using cat_record::HEAD_LENGTH;
 using cat_record::HEAD_SIZE;
 
-Cat_preloaded_elem preloaded_elem = {0, 0, 0, nullptr};
+Cat_preloaded_elem &preloaded_elem = cat_read_state.model.preloaded_elem;
 
 bool full_data_pointers()
 {
-    return plat_getenv("KS_QRN_FULL_DRA") != nullptr;
+    return cat_read_state.env.full_dra.set;
 }
 
 // Address of a field of a record, -1 when it lies outside any block.

@@ -8,6 +8,7 @@
 // when its counts and face entries fit inside its own sub-record, and the
 // copy never reads past the sub-record nor writes past the caller's array.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,15 +79,7 @@ bool body_counts(const Body &b, Body_counts *c)
 
 // ---- walking the valid bodies ---------------------------------------------------------------------
 
-// The valid bodies of the element last walked: a solid of n bodies is read
-// body by body, and each body would otherwise walk the n before it again.
-struct Body_list {
-    int element = 0;
-    int status = 0;      // the walk's end: CAT_WALK_CHAIN_END, or its error
-    bool last_ok = true; // the last body sub-record met was valid
-    std::vector<std::pair<int, int>> bodies;   // head address, size S
-};
-Body_list body_list;
+Body_list &body_list = cat_read_state.solids.body_list;
 
 int visit_body(const Cat_desc_head *head, void *context)
 {

@@ -5,6 +5,7 @@
 // rows the lists add to the options table. What a mask value means for a
 // class or a layer is the traversal's business; here values are only stored.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_traverse.h"
 
 #include <climits>
@@ -18,10 +19,10 @@
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
-char layer_filter_name[LAYER_FILTER_NAME_SIZE];
-Name_mask_list set_mask = {0, nullptr, nullptr, MASK_ON};
-Name_mask_list tag_mask = {0, nullptr, nullptr, MASK_ON};
-Name_mask_list draft_mask = {0, nullptr, nullptr, MASK_OFF};
+char (&layer_filter_name)[LAYER_FILTER_NAME_SIZE] = cat_read_state.masks.layer_filter_name;
+Name_mask_list &set_mask = cat_read_state.masks.set_mask;
+Name_mask_list &tag_mask = cat_read_state.masks.tag_mask;
+Name_mask_list &draft_mask = cat_read_state.masks.draft_mask;
 
 namespace {
 

@@ -44,7 +44,7 @@ constexpr int CAT_IER_BAD_INDEX_POINTER = 8001;
 // 1 while the current model is an MVS part (IBM hexadecimal reals, EBCDIC
 // texts), 0 for an AIX part (big-endian IEEE reals, ASCII). Preset from the
 // `mvs` option by the read leg, replaced at every model header read.
-extern int cat_mvs_part;
+extern int &cat_mvs_part;
 
 // Converts len bytes in place: direction 0 EBCDIC to ASCII, 1 ASCII to
 // EBCDIC. A length of 0 or less does nothing. Returns 0.
@@ -111,7 +111,7 @@ constexpr int CAT_ERR_BAD_SECTION_KIND = 41994;
 
 // The reader's debug level (option debug_level or GETCATDEBUG); this layer's
 // error lines are written at exactly 4, its traces at exactly 20.
-extern int cat_debug_level;
+extern int &cat_debug_level;
 // Writes straight into the progress file, whatever its switches say: for the
 // lines a reader must leave in every progress file.
 void cat_progress_direct(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -175,7 +175,7 @@ struct Cat_model_state {
     bool plane_pointer_ok;      // it named a word of the Index block
     unsigned workspace_start_sets;  // times set_workspace_start ran: a walk step tells whether it moved rings
 };
-extern Cat_model_state cat_model_state;
+extern Cat_model_state &cat_model_state;
 
 // Back to the start values: current workspace 11, every other field 0.
 void reset_cat_model_state(void);
@@ -307,8 +307,8 @@ void get_preloaded_elem(Cat_preloaded_elem *elem);
 // ============================================================================
 
 // On while the CSG solid reader runs its pass; on while a skin is read.
-extern int cat_csg_read_mode;
-extern int cat_skin_read_mode;
+extern int &cat_csg_read_mode;
+extern int &cat_skin_read_mode;
 
 int get_elem_type(int i);
 int get_curve_kind(int i);
@@ -323,8 +323,8 @@ constexpr int CAT_WANTED_TYPES_MAX = 59;
 
 // Single-entity mode: while positive, gisetl answers the targets of this
 // element's links from the cursor on instead of searching the workspace.
-extern int cat_single_entity;
-extern int cat_single_link_cursor;
+extern int &cat_single_entity;
+extern int &cat_single_link_cursor;
 
 // Forgets the walk steps next_entity keeps for the next walk of the same
 // workspace (and their memory).
@@ -337,7 +337,7 @@ struct Cat_draft_table {
     int count;     // ints in use
     int *entries;  // malloc'ed
 };
-extern Cat_draft_table cat_draft_table;
+extern Cat_draft_table &cat_draft_table;
 
 void gisetl(const int *model, const int *ntypes, const int *types, const int *spare,
             const int *previous, int *element, int *end, int *ier);
@@ -459,7 +459,7 @@ struct Cat_stack_store {
     int nslots;
     Cat_stack **slots;
 };
-extern Cat_stack_store *cat_stack_store;
+extern Cat_stack_store *&cat_stack_store;
 
 // Pushes one element of length bytes: 0, 196 (the number names an empty
 // slot), 197 (the stack holds elements of another length), 1998 (no memory).

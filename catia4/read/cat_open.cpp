@@ -4,6 +4,7 @@
 // title print, and the end of a model read that returns the reader to its
 // start state.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_faces.h"
 #include "catia4/read/cat_traverse.h"
 
@@ -20,7 +21,6 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-#include "runtime/run_state.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int TITLE_CHARS = CAT_TITLE_SIZE - 1;
 constexpr int MODEL_UNIT = 1208;
 
 // The path of the model file last opened with its checks; heap copy.
-char *current_model_path = nullptr;
+char *&current_model_path = cat_read_state.model.current_model_path;
 
 void replace_current_model_path(const char *path)
 {
@@ -196,47 +196,6 @@ void print_cat_title(char *title)
 }
 
 // ---- end of read ------------------------------------------------------------------------------------
-
-void reset_cat_read_state(void)
-{
-    end_cat_read();
-    reset_cat_model_start();
-    std::free(current_model_path);
-    current_model_path = nullptr;
-    free_attribute_map();
-    free_fsol_facet_colours();
-    clear_preloaded_elem();
-    reset_cat_stacks();
-    reset_cat_face_state();
-    reset_exact_solid_state();
-    reset_cat_colour_state();
-    reset_cat_detail_nesting();
-    reset_cat_assembly_reads();
-    reset_cat_component_reads();
-    reset_cat_layer_filter_walk();
-    reset_cat_encoding_state();
-    reset_cat_drawing_state();
-    ses_close();
-    ses_ebcdic_session = 0;
-    free_set_mask();
-    free_tag_mask();
-    free_draft_mask();
-    layer_filter_name[0] = '\0';
-    free_search_path(&catia_search_path);
-    last_model_path.clear();
-    component_pending = 1;
-    inside_component = 0;
-    cat_csg_read_mode = 0;
-    cat_skin_read_mode = 0;
-    cat_debug_level = 0;
-    cat_single_entity = 0;
-    cat_single_link_cursor = 3;
-    component_model_reader = read_model_into_block;
-}
-
-namespace {
-[[maybe_unused]] const int cat_read_state_registered = register_layer_reset(RUN_LAYER_CATIA4_READ, reset_cat_read_state);
-}  // namespace
 
 void end_cat_read(void)
 {

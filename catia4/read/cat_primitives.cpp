@@ -9,6 +9,7 @@
 // a placement that cannot be inverted fails its primitive, and the dispatch
 // grows the block before every reader.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_surface_prims.h"
 
 #include <cmath>
@@ -616,7 +617,7 @@ void get_primitive_catia(const int *model, const int *solid, const int *primitiv
     *ier = 0;
     std::memset(trasfc, 0, sizeof(double) * 12);
     std::memset(traspa, 0, sizeof(double) * 12);
-    const bool polygonal = plat_getenv("KS_ALLOW_CATIA_POL_ENT") != nullptr;
+    const bool polygonal = cat_read_state.env.allow_pol_ent.set;
     const int i = get_elem_index_word(*primitive);
     const int subtype = i < 0 ? -1 : get_elem_subtype(i);
     const Subtype_row *found = nullptr;
@@ -766,7 +767,7 @@ void call_primitive_reader(int model, int solid, int primitive, int type, int co
     case PRIM_FILLET:
         last_made = false;
         *ier = -1;
-        if (plat_getenv("KS_CATIA_VAR_FILL"))
+        if (cat_read_state.env.var_fill.set)
             read_feat_var_fillet(model, solid, primitive, trasfc, traspa, gco_ids, block, num_ents, gco_id, ier);
         if (*ier != 0) read_feat_fillet(model, solid, primitive, trasfc, traspa, gco_ids, block, num_ents, gco_id, ier);
         break;

@@ -8,6 +8,7 @@
 // prism's INDEX links before any curve is named; the reader fills no slot
 // beyond the room the dispatch made.
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_features.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-int cat_primitive_room = 0;
+int &cat_primitive_room = cat_read_state.solids.primitive_room;
 
 namespace {
 
@@ -887,7 +888,7 @@ void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan
                     int *ier)
 {
     *jprof = *jspin = *iplan = *iclos = *jref = *jaxis = 0;
-    const bool end_face = std::getenv("KS_USE_END_FACE_FOR_SWEEP") != nullptr;
+    const bool end_face = cat_read_state.env.end_face_for_sweep.set;
     Cat_subrecord_head head{};
     int owner = -1;
     *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);

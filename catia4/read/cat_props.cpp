@@ -4,6 +4,7 @@
 // filters). Each reads the INDEX and DATA records of the current model; the
 // decoders of the element types own the sizes of their own blocks.
 #include "catia4/read/cat_read.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_model.h"
 
 #include <cstring>
@@ -153,11 +154,11 @@ void cirvis_of(Cat_elem_lookup *ref, int *show, int *pick, int *colour, int *bla
     *line_type = (g[3] >> 4) + 1;
     if (index < 125) return;
 
-    if (type == 6 && plat_getenv("KS_CATIA4_CATIA5_FACES")) {
+    if (type == 6 && cat_read_state.env.catia4_catia5_faces.set) {
         *colour = 0;
     } else if (type == 7 || type == 13 || type == 28 || type == 117 || type == 317) {
         *colour = 0;
-    } else if (index == 127 && plat_getenv("KS_CATIA5_CATIA4")) {
+    } else if (index == 127 && cat_read_state.env.catia5_catia4.set) {
         *colour = type == -2 ? 127 : 0;
     } else {
         *show = 0;
@@ -268,9 +269,9 @@ void circfi(const int *model, const int *element, int *mode, unsigned char *flag
 
 // Steps counted since the walk over the filter list last started from its
 // head; the bound of a walk that is continued call after call.
-static int layer_filter_steps = 0;
-
-void reset_cat_layer_filter_walk(void) { layer_filter_steps = 0; }
+namespace {
+int &layer_filter_steps = cat_read_state.model.layer_filter_steps;
+}  // namespace
 
 void next_layer_filter(const int *model, int *element, int *filter, int *end, int *ier)
 {

@@ -33,16 +33,10 @@ void end_cat_read(void);
 // masks, tables, assembly and session state, search path, modes) to its
 // start value; an open model or session file is closed.
 void reset_cat_read_state(void);
-// The parts of it that live with their files.
-void reset_cat_model_start(void);   // with the tolerances that a model open keeps
+// The environment variables the leg looks at into its run state, as they
+// stand now; the reset above calls it.
+void take_cat_read_environment(void);
 void reset_cat_stacks(void);
-void reset_cat_colour_state(void);
-void reset_cat_detail_nesting(void);
-void reset_cat_assembly_reads(void);
-void reset_cat_component_reads(void);
-void reset_cat_layer_filter_walk(void);
-void reset_cat_encoding_state(void);
-void reset_cat_drawing_state(void);   // drawing counter and index, fonts, colour modes
 
 // ---- masks --------------------------------------------------------------------------------
 int read_mask_file(const char *path);

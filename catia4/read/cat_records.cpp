@@ -7,6 +7,7 @@
 // size in memory while it is read. This file knows records and blocks only;
 // what the sections mean is the section and record layers' business.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <climits>
 #include <cstdarg>
@@ -18,7 +19,7 @@
 #include "platform/platform.h"
 #include "runtime/progress.h"
 
-int cat_debug_level = 0;
+int &cat_debug_level = cat_read_state.records.debug_level;
 
 void cat_progress_direct(const char *format, ...)
 {
@@ -33,21 +34,6 @@ void cat_progress_direct(const char *format, ...)
 
 namespace {
 
-struct Cat_block {
-    unsigned char *data;  // every byte of the block; null while it is read through windows
-    int size;             // bytes
-    // Bytes hot_start .. hot_end - 1 of the block are at hot: the whole
-    // block when it is held whole, else the window it was read from last
-    // (none when hot_end is 0). Every item access tries this range first.
-    const unsigned char *hot;
-    size_t hot_start, hot_end;
-    bool windowed;        // read through windows from fd, starting at offset
-    bool keep_windows;    // a whole copy was wanted but could not be made
-    int fd;
-    long long offset;
-    long long window_reads;  // bytes read into windows so far
-    long long served;        // bytes taken out of the block so far
-};
 
 // Sections above the store's bytes are read through its windows. A window
 // is refilled only when a walk leaves it, so each pass front to back over a
@@ -56,35 +42,21 @@ struct Cat_block {
 // take the whole block into memory after all, so reading never costs much
 // more than the bytes its callers use.
 constexpr int WINDOW_BYTES = 64 * 1024;
-constexpr int WINDOW_COUNT = 16;
+constexpr int WINDOW_COUNT = CAT_WINDOW_COUNT;
 constexpr long long WINDOWED_ABOVE = CAT_WINDOWED_BLOCK_ABOVE;
 static_assert(WINDOWED_ABOVE == static_cast<long long>(WINDOW_BYTES) * WINDOW_COUNT);
 constexpr long long WASTED_READS = 16;
 constexpr int WINDOW_FAILED = -1;
 constexpr int WINDOW_WHOLE = -2;
 
-struct Cat_window {
-    int kind;   // 0 while empty
-    int number;
-    int bytes;  // held; the last window of a block is short
-    unsigned long long used;
-};
 
-struct Cat_window_store {
-    unsigned char *bytes;  // WINDOW_COUNT windows of WINDOW_BYTES
-    Cat_window windows[WINDOW_COUNT];
-    unsigned long long clock;
-};
 
-struct Cat_block_cache {
-    Cat_block blocks[4];  // by kind 1 Model, 2 Data, 3 Index; slot 0 unused
-};
 
-FILE *model_file = nullptr;
-long long model_file_size = 0;
-Cat_block_cache cat_block_cache = {};
-Cat_window_store window_store = {};
-unsigned long long block_generation = 0;
+FILE *&model_file = cat_read_state.records.model_file;
+long long &model_file_size = cat_read_state.records.model_file_size;
+Cat_block_cache &cat_block_cache = cat_read_state.records.block_cache;
+Cat_window_store &window_store = cat_read_state.records.window_store;
+unsigned long long &block_generation = cat_read_state.records.block_generation;
 
 const char *block_name(int kind)
 {

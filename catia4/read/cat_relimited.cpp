@@ -7,6 +7,7 @@
 // read within the element's link count, groups, rows and picks within their
 // sub-record, and a selection outside the candidate faces gives no face.
 #include "catia4/read/cat_record_layout.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_features.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ constexpr int LINK_SELECT_SUBTYPE = 106;
 // Relimited edges naming relimited edges (type 61) nest; a file whose chain
 // comes back on itself must not recurse without end.
 constexpr int MAX_RELIMITATION_DEPTH = 32;
-int relimitation_depth = 0;
+int &relimitation_depth = cat_read_state.solids.relimitation_depth;
 
 int print_number(int index_address)
 {

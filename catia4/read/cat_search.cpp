@@ -5,12 +5,13 @@
 // that only have to have been made. Every walk is bounded by the model's max
 // index records.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdlib>
 
-int cat_single_entity = 0;
-int cat_single_link_cursor = 3;
-Cat_draft_table cat_draft_table = {0, 0, nullptr};
+int &cat_single_entity = cat_read_state.model.single_entity;
+int &cat_single_link_cursor = cat_read_state.model.single_link_cursor;
+Cat_draft_table &cat_draft_table = cat_read_state.model.draft_table;
 
 namespace {
 

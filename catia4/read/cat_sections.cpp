@@ -4,6 +4,7 @@
 // of the Model block into the reader model state that the other reader
 // routines consult. The file and block access itself is the record layer's.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <climits>
 #include <cstring>
@@ -11,15 +12,7 @@
 
 #include "runtime/progress.h"
 
-namespace {
-const Cat_model_state CAT_MODEL_START = {
-    0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0, 0, false, 0,
-};
-}  // namespace
-
-Cat_model_state cat_model_state = CAT_MODEL_START;
-
-void reset_cat_model_start(void) { cat_model_state = CAT_MODEL_START; }
+Cat_model_state &cat_model_state = cat_read_state.model.model_state;
 
 // ---- Model block layout ---------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_exact_solids.h"
@@ -67,7 +68,7 @@ int RD_skin_CATIA(int model, int skin, int tolerant, int colour, int colour_defa
                   Gco_data *gco_data, int *num_ents, double *sum)
 {
     const Translator_options &o = translator_options;
-    const bool dont_check = plat_getenv("KS_DONT_CHECK_CATIA_SKINS") != nullptr;
+    const bool dont_check = cat_read_state.env.dont_check_skins.set;
     const int first = *num_ents;
     int next = first + 1;
     debug4("Debug: in RD_skin_CATIA()\n");

@@ -131,7 +131,7 @@ int plane_equation_frame(const double equation[4], double origin[3], double u[3]
 int equation_to_stored_frame(const double equation[4], double *frame);
 // Free slots of the block the running primitive reader may fill up to (the
 // block's allocation, set by the dispatch before each reader).
-extern int cat_primitive_room;
+extern int &cat_primitive_room;
 
 // ---- prism ----
 void get_prism_data_catia(const int *model, const int *solid, const int *primitive, int *nbdom, int *counts,
@@ -299,8 +299,8 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
 
 // The history step in progress (3 x step index) and operand ordinal (1, 2),
 // published for the feature readers.
-extern int csg_step_position;
-extern int csg_operand_ordinal;
+extern int &csg_step_position;
+extern int &csg_operand_ordinal;
 
 int RD_csg_solid_CATIA(int model, int solid, int layer, int detail, int *context, int *gco_ids,
                        GCO_block_struct *block, int *num_ents);

@@ -3,12 +3,13 @@
 // feature, the members of a symbol). The feature and skin readers fill them,
 // their callers read them back element by element and delete them.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_read.h"
 
 #include <cstdlib>
 #include <cstring>
 
-Cat_stack_store *cat_stack_store = nullptr;
+Cat_stack_store *&cat_stack_store = cat_read_state.model.stack_store;
 
 namespace {
 

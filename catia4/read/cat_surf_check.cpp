@@ -5,6 +5,7 @@
 // surface-check file. The post-read report and the face splitting read these
 // attributes back.
 #include "catia4/read/cat_faces.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +33,11 @@ namespace {
 constexpr double SMALLEST_FACET_TOL = 1e-5;
 constexpr int TAG_SIZE = 256;
 
-std::FILE *surf_check_file = nullptr;
+std::FILE *&surf_check_file = cat_read_state.solids.surf_check_file;
 
 bool debug_on()
 {
-    return plat_getenv("KSL_DEBUG") != nullptr;
+    return cat_read_state.env.surf_debug.set;
 }
 
 // The run's facet tolerance, fixed at the first call: KSL_SURF_FACET_TOL
@@ -50,7 +51,7 @@ void fix_facet_tolerance()
         facet_tolerance = -1.0;
     }
     if (facet_tolerance > 0.0) return;
-    const char *given = plat_getenv("KSL_SURF_FACET_TOL");
+    const char *given = cat_read_state.env.surf_facet_tol.text();
     if (given) {
         const double value = std::atof(given);
         if (value < SMALLEST_FACET_TOL) {
@@ -115,7 +116,7 @@ int check_face_facet_points(int model, Gco_data *gco_data, int face_id, Ogl_fsur
     }
     const int F = facets->ngroups;
     int n = F;
-    if (const char *limit = plat_getenv("KSL_MAX_FACETS")) {
+    if (const char *limit = cat_read_state.env.max_facets.text()) {
         // A limit of 0 or below counts as no limit.
         const int value = std::atoi(limit);
         if (value > 0) n = std::min(F, value);

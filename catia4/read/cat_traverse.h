@@ -76,8 +76,8 @@ int read_cat_attributes(int model, int element, int type, Gco_data *record);
 
 // 1 while details may still be read; 1 from the entry into the selected
 // component's detail.
-extern int detail_reading;
-extern int component_found;
+extern int &detail_reading;
+extern int &component_found;
 
 // The ditto's 12 reals (3x3 scaled matrix by rows, translation).
 int RD_ditto_CATIA(int model, int ditto, int parent, int *kept_entmask, GCO_block_struct *block, int *gco_ids,
@@ -113,7 +113,7 @@ const char *general_element_label(int type, int subtype);
 // ============================================================================
 
 constexpr int LAYER_FILTER_NAME_SIZE = 81;
-extern char layer_filter_name[LAYER_FILTER_NAME_SIZE];
+extern char (&layer_filter_name)[LAYER_FILTER_NAME_SIZE];
 
 struct Name_mask_list {
     int count;
@@ -121,9 +121,9 @@ struct Name_mask_list {
     int *values;
     int default_value;
 };
-extern Name_mask_list set_mask;
-extern Name_mask_list tag_mask;
-extern Name_mask_list draft_mask;
+extern Name_mask_list &set_mask;
+extern Name_mask_list &tag_mask;
+extern Name_mask_list &draft_mask;
 
 void add_draft_mask(const char *name, int value);
 void set_default_draft_mask(int value);
@@ -142,7 +142,6 @@ int print_draft_mask_table(void);
 void load_attribute_map(void);
 // 0 not tried, 1 loaded, -1 failed.
 int get_attribute_map_state(void);
-void free_attribute_map(void);
 void next_cat_attribute(const int *element, const int *kind, const int *previous, int *next, int *end,
                         int *status);
 int get_discrete_attr_def(int number, int *comments, char *ident, char *value);

@@ -4,20 +4,21 @@
 // the pipe record check and the curve kind of curve elements, and `cirtps`,
 // the interface call that hands type codes to the element decoders.
 #include "catia4/read/cat_model.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <climits>
 
 #include "platform/platform.h"
 #include "runtime/options.h"
 
-int cat_csg_read_mode = 0;
-int cat_skin_read_mode = 0;
+int &cat_csg_read_mode = cat_read_state.model.csg_read_mode;
+int &cat_skin_read_mode = cat_read_state.model.skin_read_mode;
 
 namespace {
 
 bool polyhedral_entities_allowed()
 {
-    return plat_getenv("KS_ALLOW_CATIA_POL_ENT") != nullptr;
+    return cat_read_state.env.allow_pol_ent.set;
 }
 
 int elem_type(int i, bool full);

@@ -8,6 +8,7 @@
 // sub-record, a curve's segments are checked against its knot vector, and a
 // mask too small for an entity is grown before its bit is touched.
 #include "catia4/read/cat_record_layout.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_drawings.h"
 
 #include <cmath>
@@ -30,26 +31,8 @@ constexpr int DISPLAY_SUBRECORD = 44;
 constexpr int OWN_ENTRY_BYTES = 16;
 constexpr int CURVE_ENTRY_BYTES = 32;
 
-struct Subpart {
-    int bpln;
-    int number;
-    int start_arc;
-    double start_parameter;
-    int end_arc;
-    double end_parameter;
-    int isho;
-    int icol;
-    int ithk;
-    int ilnt;
-};
 
-// The display sub-record of the last curve asked for, held until another
-// element is asked for.
-struct Held_display {
-    int element = 0;
-    std::vector<unsigned char> bytes;
-};
-Held_display held_display;
+Held_display &held_display = cat_read_state.drawings.held_display;
 
 const std::vector<unsigned char> &display_entries(int element)
 {
@@ -338,7 +321,7 @@ int set_entity_view_visibility(int model, Gco_data *gco_data, int count, int ind
     if (ier != 0) return ier;
     // Scratch for every element in turn: its room is kept, so that elements
     // after the first make no allocation of their own here.
-    static thread_local std::vector<Subpart> parts;
+    std::vector<Subpart> &parts = cat_read_state.drawings.subparts;
     parts.clear();
     if (!append_subpart(parts,
                         Subpart{-1, -1, 0, 0.0, 0, 1.0, show, colour, thickness, map_catia_line_type(line_type)},

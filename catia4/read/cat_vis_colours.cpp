@@ -7,6 +7,7 @@
 // The misc1 table comes from the file: positions are checked against the
 // length read, and the INDEX scan for a view ends at a record length below 1.
 #include "catia4/read/cat_drawings.h"
+#include "catia4/read/cat_read_state.h"
 
 #include <cstdlib>
 
@@ -21,35 +22,23 @@ namespace {
 
 constexpr int MISC1 = 1;
 constexpr int MISC1_COLOURS = 15;
-constexpr int TABLE_POSITIONS = 383;
+constexpr int TABLE_POSITIONS = CAT_MISC1_POSITIONS;
 constexpr int LAYERS = 256;
 constexpr int IER_LAYER_RANGE = 351;
 constexpr int IER_UNSUPPORTED_TYPE = 408;
 constexpr int IER_UNKNOWN_MODE = 463;
 constexpr int VIEW_SET_SUBTYPE = 36;
 
-int visualisation_mode = 0;
+int &visualisation_mode = cat_read_state.looks.visualisation_mode;
 
-struct Misc1_table {
-    bool loaded = false;
-    unsigned char *bytes = nullptr;   // the sub-record as read
-    int length = 0;
-    bool info[TABLE_POSITIONS] = {};
-};
-Misc1_table misc1;
+Misc1_table &misc1 = cat_read_state.looks.misc1;
 
-// A run-wide int array grown with the entity library's allocator (so that
-// a failed growth can be provoked).
-struct Int_cache {
-    int *items = nullptr;
-    int count = 0;
-};
 
 // Pairs (key, colour) in Set and View modes; one entry per layer or per
 // element type otherwise (-1 not yet looked up).
-Int_cache colour_cache;
+Int_cache &colour_cache = cat_read_state.looks.colour_cache;
 // Per backplane number, the INDEX address of its view (-1 not looked up).
-Int_cache backplane_views;
+Int_cache &backplane_views = cat_read_state.looks.backplane_views;
 
 // Grows the cache to wanted entries, new ones set to fill; false, the cache
 // unchanged, when it cannot grow.

@@ -19,6 +19,7 @@
 
 #include "brep/solid_checks.h"
 #include "catia4/read/cat_decode.h"
+#include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_exact_solids.h"
@@ -50,9 +51,9 @@ struct Volume_switches {
 
 Volume_switches read_volume_switches()
 {
-    return {plat_getenv("KS_ALLOW_CATIA_SOLIDE_FAILURE") != nullptr,
-            plat_getenv("KS_ALLOW_CATIA_FACE_FAILURE") != nullptr, plat_getenv("KS_ORIGINAL_SOLID") != nullptr,
-            plat_getenv("KS_CHECK_CATIA_SOLID") != nullptr, plat_getenv("KS_EVAL_CATIA_SOLID") != nullptr};
+    const Cat_read_env &env = cat_read_state.env;
+    return {env.allow_solide_failure.set, env.allow_face_failure.set, env.original_solid.set, env.check_solid.set,
+            env.eval_solid.set};
 }
 
 struct Free_ints {

@@ -10,9 +10,40 @@
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/records/elements/face_writers.h"
 #include "catia4/write/records/model/startpart_copies.h"
+#include "platform/platform.h"
 #include "runtime/run_state.h"
 
-Catia_writer catia_writer;
+Catia_write_state catia_write_state;
+
+namespace {
+
+constexpr const char *ENV_NAMES[CW_ENV_COUNT] = {
+    "QRN_KS_SORT_VOLUME", "KS_CATIA_EXPORT_HEADER", "KS_CATIA_EXPORT_HDR", "KS_INST", "KS_INCLUDE_2DP",
+    "KS_DONT_INCLUDE_2DP", "KS_CATIAV4_USE_TEXT_ANGLE", "KS_DONT_COPY_DIM_STD", "KS_DONT_CONCAT_STXT",
+    "KS_NO_CUM_WIDTH_CALC", "QRN_DONT_INCLUDE_SR32", "KS_CATIA_REPCHAR", "KS_CATIA_OUTCHARS",
+    "KS_CATIA_PREFIX", "CADDS_REP_CHAR", "Hesk_CHECK", "PUTCATDEBUG", "KS_FIX_SMALL_FEATURES",
+    "QRN_MAKE_FACE_CURVELIST", "KS_DONT_CONVERT_PCURVES_TO_ARCS", "KSC_SOLID_FACE", "KSC_SOLID_FACES",
+    "KS_SOLID_FACE", "KS_SOLID_FACES", "KSC_PLANAR_SOLID_FIX", "KSC_FIX_PLANAR_SOLID", "KS_PLANAR_SOLID_FIX",
+    "KS_FIX_PLANAR_SOLID", "KSC_CAT_PTOL", "KSC_TEMP_DIR", "TEMP", "KS_TEST_RAISE_SIGNAL"
+};
+
+}  // namespace
+
+void read_catia_write_environment(void)
+{
+    Catia_write_environment &e = catia_write_state.environment;
+    for (int v = 0; v < CW_ENV_COUNT; ++v) {
+        const char *value = plat_getenv(ENV_NAMES[v]);
+        e.set[v] = value != nullptr;
+        e.text[v] = value ? value : "";
+    }
+}
+
+const char *catia_write_env(Catia_write_env variable)
+{
+    const Catia_write_environment &e = catia_write_state.environment;
+    return e.set[variable] ? e.text[variable].c_str() : nullptr;
+}
 
 int init_record_pointer_lists(void)
 {
@@ -100,32 +131,18 @@ void free_model_writer(void)
 
 void reset_catia_write_state(void)
 {
+    // What owns a file or memory lets it go first; then one assignment puts
+    // every value back, the ones added later included.
     for (FILE *&f : catia_writer.files) {
         if (f) fclose(f);
         f = nullptr;
     }
     discard_model_output();
-    last_model_status = 0;
-    model_output_taken = 0;
     free_model_writer();
-    memset(&catia_writer, 0, sizeof catia_writer);
-    for (Record_pointer_list &l : catia_writer.lists) l.last = -1;
-    catia_writer.scale = 1.0;
-    catia_writer.unit_factor = 1.0;
-    catia_writer.show = 1;
-    catia_writer.pick = 1;
-    catia_writer.data_words = 1;
-    catia_writer.index_words = 1;
-    catia_writer.sequence_number = 4;
-    catia_writer.text_justification = 3;
-    catia_writer.text_font_kind = 1;
-    catia_writer.text_font_proportion = 1.0;
-    catia_writer.text_font_number = -1;
-    catia_writer.text_height_factor = 1.0;
-    catia_writer.text_width_factor = 1.0;
     tgid_map_free();
     reset_startpart_state();
-    set_symbol_counter(0);
+    catia_write_state = Catia_write_state{};
+    read_catia_write_environment();
 }
 
 namespace {

@@ -3,8 +3,17 @@
 // the element creators and the record builders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catia4/write/driver/startpart.h"
+#include "catia4/write/driver/tgid_map.h"
+#include "catia4/write/elements/drawing_elements.h"
+#include "catia4/write/write_options.h"
 
 struct Gco_pcurve;
 struct Gco_psurface;
@@ -183,6 +192,9 @@ struct Catia_writer {
     // of its face elements, and 1 while a standalone face is shaded.
     double skin_centre[3];
     double face_box[6];
+    // The centre of the face being written: the identifier display point
+    // of its face element.
+    double face_centre[3];
     double volume_box[6];
     int *face_senses;
     int *face_colours;
@@ -196,7 +208,165 @@ struct Catia_writer {
     // edges and solids hold are checked before they are followed.
     int entity_count;
 };
-extern Catia_writer catia_writer;
+
+// The writer at the start of a run: all zero but for the scales, the
+// switches that start on and the first sequence number and text settings.
+constexpr Catia_writer catia_writer_start(void)
+{
+    Catia_writer w{};
+    for (Record_pointer_list &l : w.lists) l.last = -1;
+    w.scale = 1.0;
+    w.unit_factor = 1.0;
+    w.show = 1;
+    w.pick = 1;
+    w.data_words = 1;
+    w.index_words = 1;
+    w.sequence_number = 4;
+    w.text_justification = 3;
+    w.text_font_kind = 1;
+    w.text_font_proportion = 1.0;
+    w.text_font_number = -1;
+    w.text_height_factor = 1.0;
+    w.text_width_factor = 1.0;
+    return w;
+}
+
+// ---- the run state of the write leg ---------------------------------------------------------
+
+// The room of the pending view lists; a pointer that another owner replaced
+// or freed is taken at its used length.
+struct View_list_room {
+    const uint8_t *known;
+    int capacity;
+};
+
+// What the drawing writers keep between calls: the draft table and the
+// view groups of the model (rows malloc'd, freed by reset_drawing_state),
+// the name of the view being created (empty for a numbered "*VU "), the 2D
+// entities already written into a view, the room of the pending view lists
+// and the symbols asked for so far.
+struct Drawing_run {
+    std::vector<Draft_table_entry> drafts;
+    std::vector<View_group> view_groups;
+    std::vector<std::vector<View_group_entry>> view_group_entries;
+    std::string next_view_name;
+    std::vector<char> taken_2d;
+    View_list_room erase_room, zclip_room;
+    int symbols_asked;
+};
+
+// The edge curves of the faces written: every entry in order (as the model
+// wrote them) and an index by curve to its last entry, so that a shell of
+// many faces finds its curves without a scan per edge.
+struct Edge_curve_entry {
+    int curve, display_count, normal, repeat;
+};
+struct Edge_curve_table {
+    std::vector<Edge_curve_entry> entries;
+    std::unordered_map<int, size_t> last_of_curve;
+};
+
+// What the STARTPART copies leave for the model until it is closed: the
+// draft names and the subtype-38 ring's (old, new) index positions.
+struct Startpart_copy_lists {
+    std::vector<std::string> draft_names;
+    std::vector<int32_t> symbol_relocations;
+};
+
+// The target id map with its index by gco id and the element numbers of its
+// sorted array (both only caches of the map, rebuilt from it), the room
+// under its entry array, and a test switch that fails the next growth.
+struct Tgid_run {
+    Tgid_map map = {nullptr, 0, 0, nullptr, 0, nullptr, -1, -1};
+    Gco_id_index index;
+    std::vector<int> sorted_numbers;
+    int capacity = 0;
+    int fail_next_growth = 0;  // test hook: the next growth of the entry array fails
+};
+
+// The write driver's values for the run.
+struct Write_driver_run {
+    // The status the last model ended with (its close, or its passes when
+    // nothing was written); 0 for a model written whole.
+    int last_model_status = 0;
+    // 1 once a model could not be stored because a file took its name
+    // during the run.
+    int model_output_taken = 0;
+    // 1 when the last write_ps_assembly wrote the structure of placed
+    // details whose sub-part models are all there (or the structure alone
+    // was asked); the models it found written.
+    int ps_assembly_complete = 0;
+    int ps_models_written = 0;
+    // The warning that sub-parts were found already written, given once a run.
+    int subparts_found_warned = 0;
+    // Sub-part names refused in this run because they did not fit; each one
+    // counts as an error of the run.
+    int subpart_names_refused = 0;
+    // The replacement character of the part names (0 until first asked
+    // for), the assembly's root item name and the next session procedure
+    // entry.
+    int replacement_char = 0;
+    std::string root_item_name;
+    int session_entry_counter = 1;
+};
+
+// The environment variables the write leg reads, each read once at the
+// start of a run.
+enum Catia_write_env {
+    CW_ENV_QRN_KS_SORT_VOLUME, CW_ENV_KS_CATIA_EXPORT_HEADER, CW_ENV_KS_CATIA_EXPORT_HDR, CW_ENV_KS_INST,
+    CW_ENV_KS_INCLUDE_2DP, CW_ENV_KS_DONT_INCLUDE_2DP, CW_ENV_KS_CATIAV4_USE_TEXT_ANGLE,
+    CW_ENV_KS_DONT_COPY_DIM_STD, CW_ENV_KS_DONT_CONCAT_STXT, CW_ENV_KS_NO_CUM_WIDTH_CALC,
+    CW_ENV_QRN_DONT_INCLUDE_SR32, CW_ENV_KS_CATIA_REPCHAR, CW_ENV_KS_CATIA_OUTCHARS, CW_ENV_KS_CATIA_PREFIX,
+    CW_ENV_CADDS_REP_CHAR, CW_ENV_HESK_CHECK, CW_ENV_PUTCATDEBUG, CW_ENV_KS_FIX_SMALL_FEATURES,
+    CW_ENV_QRN_MAKE_FACE_CURVELIST, CW_ENV_KS_DONT_CONVERT_PCURVES_TO_ARCS, CW_ENV_KSC_SOLID_FACE,
+    CW_ENV_KSC_SOLID_FACES, CW_ENV_KS_SOLID_FACE, CW_ENV_KS_SOLID_FACES, CW_ENV_KSC_PLANAR_SOLID_FIX,
+    CW_ENV_KSC_FIX_PLANAR_SOLID, CW_ENV_KS_PLANAR_SOLID_FIX, CW_ENV_KS_FIX_PLANAR_SOLID, CW_ENV_KSC_CAT_PTOL,
+    CW_ENV_KSC_TEMP_DIR, CW_ENV_TEMP, CW_ENV_KS_TEST_RAISE_SIGNAL,
+    CW_ENV_COUNT
+};
+// The environment as the run found it at its start.
+struct Catia_write_environment {
+    bool set[CW_ENV_COUNT];
+    std::string text[CW_ENV_COUNT];
+};
+// The value of a variable as the run found it at its start, or null when it
+// was not set.
+const char *catia_write_env(Catia_write_env variable);
+// Reads the environment into the run state: the last step of the reset, and
+// what a test that changed a variable calls to let the leg see it.
+void read_catia_write_environment(void);
+
+// Every value the write leg keeps for a run, put back by one assignment in
+// reset_catia_write_state, so that a value added here is reset with the rest.
+struct Catia_write_state {
+    Catia_writer writer = catia_writer_start();
+    Catia_write_settings settings{};
+    Startpart_reader startpart = STARTPART_CLOSED;
+    Tgid_run tgid;
+    Drawing_run drawing{};
+    Edge_curve_table edge_curves;
+    Startpart_copy_lists startpart_copies;
+    Write_driver_run driver;
+    Catia_write_environment environment{};
+};
+extern Catia_write_state catia_write_state;
+
+// The names the leg has always used for the parts of its state.
+inline constexpr Catia_writer &catia_writer = catia_write_state.writer;
+inline constexpr Catia_write_options &catia_write_options = catia_write_state.settings.options;
+inline constexpr Display_setting (&display_settings)[DISPLAY_KINDS] = catia_write_state.settings.display;
+inline constexpr double (&catia_standard_values)[DISPLAY_KINDS][4] = catia_write_state.settings.standard_values;
+inline constexpr double &startpart_units_factor = catia_write_state.settings.startpart_units_factor;
+inline constexpr int &surfopt_parameter = catia_write_state.settings.surfopt_parameter;
+inline constexpr int &write_drawings = catia_write_state.settings.write_drawings;
+inline constexpr Startpart_reader &startpart = catia_write_state.startpart;
+inline constexpr Tgid_map &catia_tgid_map = catia_write_state.tgid.map;
+inline constexpr int &tgid_map_fail_next_growth = catia_write_state.tgid.fail_next_growth;
+inline constexpr int &last_model_status = catia_write_state.driver.last_model_status;
+inline constexpr int &model_output_taken = catia_write_state.driver.model_output_taken;
+inline constexpr int &ps_assembly_complete = catia_write_state.driver.ps_assembly_complete;
+inline constexpr int &subparts_found_warned = catia_write_state.driver.subparts_found_warned;
+inline constexpr int &subpart_names_refused = catia_write_state.driver.subpart_names_refused;
 
 // The two record streams among the temporary files.
 inline FILE *data_stream(void) { return catia_writer.files[2]; }

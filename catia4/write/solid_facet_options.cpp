@@ -1,6 +1,7 @@
 // The solid facetting words of the programs that read databases and their
 // options-table rows: one parser and one set of rows, each program setting
 // its defaults first (set_catia_write_option_defaults).
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@
 namespace {
 
 using M = Option_match;
-Catia_write_options &fo = catia_write_options;
+constexpr Catia_write_options &fo = catia_write_options;
 
 // The leading number of the word ("12mm" is 12), 0 for a word that holds none.
 double leading_number(const char *w)

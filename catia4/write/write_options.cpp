@@ -2,12 +2,7 @@
 // element kinds and the write leg's constant start values.
 #include "catia4/write/write_options.h"
 
-Catia_write_options catia_write_options;
-Display_setting display_settings[DISPLAY_KINDS];
-double catia_standard_values[DISPLAY_KINDS][4];
-double startpart_units_factor;
-int surfopt_parameter;
-int write_drawings;
+#include "catia4/write/catia_writer.h"
 
 namespace {
 

@@ -104,7 +104,6 @@ struct Catia_write_options {
     int draw_thickness;         // tenths of a millimetre
     int raw_data_lines;         // the read leg's line conversion value after parsing
 };
-extern Catia_write_options catia_write_options;
 
 // ---- display settings ---------------------------------------------------------------------
 // One record per CATIA V4 element kind; the unnamed fields are set by no option.
@@ -134,17 +133,25 @@ constexpr int DISPLAY_WIREFRAME = 3;  // points, lines, curves
 constexpr int DISPLAY_SKIN = 4;
 constexpr int DISPLAY_SURFACE = 6;
 constexpr int DISPLAY_VOLUME = 7;
-extern Display_setting display_settings[DISPLAY_KINDS];
 
-// ---- constant start values ------------------------------------------------------------------
-// Millimetre values per element kind (rows in the order of display_settings)
-// that the write leg divides by the unit factor before use.
-extern double catia_standard_values[DISPLAY_KINDS][4];
-extern double startpart_units_factor;
-// The integer passed with surfopt_tol to the surface optimisation.
-extern int surfopt_parameter;
-// The drawing-output switch, read together with the core draft option.
-extern int write_drawings;
+// The write options, the display settings and the start values of a run:
+// all zero at the start of a run, their defaults once the program's option
+// parsing asks for them (set_catia_write_option_defaults). They live in the
+// write leg's run state (catia4/write/catia_writer.h), under the names
+// catia_write_options, display_settings, catia_standard_values,
+// startpart_units_factor, surfopt_parameter and write_drawings.
+struct Catia_write_settings {
+    Catia_write_options options;
+    Display_setting display[DISPLAY_KINDS];
+    // Millimetre values per element kind (rows in the order of the display
+    // settings) that the write leg divides by the unit factor before use.
+    double standard_values[DISPLAY_KINDS][4];
+    double startpart_units_factor;
+    // The integer passed with surfopt_tol to the surface optimisation.
+    int surfopt_parameter;
+    // The drawing-output switch, read together with the core draft option.
+    int write_drawings;
+};
 
 // Every write option, display setting and start value to its default.
 void set_catia_write_option_defaults(void);

@@ -8,7 +8,8 @@
 // format and its version, then the model as a binary GCO viewer file. This
 // layer includes nothing above itself: the GCO block passes through as an
 // opaque pointer, and the body of a document is written and read through two
-// hooks that the program fills at start (catia5_set_document_hooks). Real
+// hooks that the program fills at start (catia5_set_document_hooks) and the
+// run's reset empties. Real
 // CATIA V5 files are neither read nor written.
 //
 // Knobs for tests (environment variables, see the README):
@@ -39,12 +40,17 @@ constexpr char CATIA5_STANDIN_NAME[] = "CATIA V5 stand-in library";
 
 // Writes the block as a viewer file at path (0 written), and reads the
 // viewer file at path into the block (0 read and not empty of records it
-// refuses). Filled by the program; both null until then.
+// refuses). Filled by the program; both null until then. An empty entry
+// is an error naming it in the driver's progress file, and the read or
+// write fails.
 struct Catia5_document_hooks {
     int (*write_body)(const char *path, GCO_block_struct *block);
     int (*read_body)(const char *path, GCO_block_struct *block);
 };
+constexpr char CATIA5_DOCUMENT_HOOKS_NAME[] = "CATIA V5 document";
 void catia5_set_document_hooks(const Catia5_document_hooks &hooks);
+// The name of the first empty entry, or null when the table is filled.
+const char *empty_catia5_document_hook(void);
 
 // Read results of KSC_get_CATIA5_gco_block besides 0 and the knob's value.
 enum Catia5_read_result : int {

@@ -15,10 +15,25 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/platform_hooks.h"
 
 namespace {
 
 Catia5_document_hooks document_hooks{nullptr, nullptr};
+
+// The run's start empties the table; the program fills it again.
+void empty_document_hooks(void) { document_hooks = Catia5_document_hooks{}; }
+
+[[maybe_unused]] const int document_hooks_registered = register_platform_reset(empty_document_hooks);
+
+// An entry met empty: the error line in the driver's progress file (the
+// library has no other way to report).
+void report_empty_document_hook(FILE *progress, const char *entry)
+{
+    if (!progress) return;
+    std::fprintf(progress, PLAT_EMPTY_HOOK_FORMAT, CATIA5_DOCUMENT_HOOKS_NAME, entry);
+    std::fflush(progress);
+}
 // The progress switches in the order of KSC_set_gco_progress_globals.
 int progress_switches[16];
 constexpr int SWITCH_OPTIONS = 8;
@@ -187,6 +202,13 @@ int read_config_words(const char *path, std::vector<std::string> &words)
 }  // namespace
 
 void catia5_set_document_hooks(const Catia5_document_hooks &hooks) { document_hooks = hooks; }
+
+const char *empty_catia5_document_hook(void)
+{
+    if (!document_hooks.write_body) return "write_body";
+    if (!document_hooks.read_body) return "read_body";
+    return nullptr;
+}
 
 void reset_catia5_standin(void)
 {
@@ -411,7 +433,7 @@ int KSC_get_CATIA5_part_name(catia5_write_args *, const char *input, const char 
     return *part_name ? 0 : -1;
 }
 
-int KSC_get_CATIA5_gco_block(FILE *, const char *input, catia5_read_args *, int *, int *, int, int, const char *, int,
+int KSC_get_CATIA5_gco_block(FILE *progress, const char *input, catia5_read_args *, int *, int *, int, int, const char *, int,
                              const char *, int, GCO_block_struct *block, int *document_value, double *units, int, int,
                              int, int *error_flag, int, CATDocument *)
 {
@@ -444,18 +466,23 @@ int KSC_get_CATIA5_gco_block(FILE *, const char *input, catia5_read_args *, int 
     std::fclose(file);
     if (out && std::fclose(out) != 0) copied = -1;
     int r = CATIA5_READ_BODY_REFUSED;
-    if (copied == 0 && document_hooks.read_body && document_hooks.read_body(body, block) == 0) r = CATIA5_READ_OK;
+    if (copied == 0 && !document_hooks.read_body) report_empty_document_hook(progress, "read_body");
+    else if (copied == 0 && document_hooks.read_body(body, block) == 0) r = CATIA5_READ_OK;
     if (out) plat_remove_file(body);
     return r;
 }
 
-int KSC_put_CATIA5_gco_block(FILE *&, long long, catia5_write_args *, const char *, double, double, double,
+int KSC_put_CATIA5_gco_block(FILE *&progress, long long, catia5_write_args *, const char *, double, double, double,
                              const char *, const char *part_name, int, int, GCO_block_struct *block, int &error_count,
                              int)
 {
     error_count += env_int("KS_CATIA5_WRITE_ERRORS");
     if (int h = env_int("KS_CATIA5_WRITE_RESULT")) return h;
-    if (!part_name || !*part_name || !block || !document_hooks.write_body) return CATIA5_WRITE_FAILED;
+    if (!part_name || !*part_name || !block) return CATIA5_WRITE_FAILED;
+    if (!document_hooks.write_body) {
+        report_empty_document_hook(progress, "write_body");
+        return CATIA5_WRITE_FAILED;
+    }
     char body[4096], document[4096];
     if (plat_create_temp_beside(part_name, body, sizeof body) != 0) return CATIA5_WRITE_FAILED;
     if (document_hooks.write_body(body, block) != 0) {

@@ -12,7 +12,9 @@
 //   KS_STANDIN_NO_OUTPUT  (any value) nothing is converted and no confirm
 //                         file is written
 // and, for every run, KS_STANDIN_LOG names a file to which each run
-// appends "start <pid> <its words joined by |>" and "end <pid>".
+// appends "start <pid> <its words joined by |>" and "end <pid>", and the
+// launcher's KS_STANDIN_PELLORY names the pellory it runs (else the one
+// beside it, else the one of the build's installation folder).
 #pragma once
 
 #include <string>

@@ -7,8 +7,9 @@
 //       [read_materials] confirm <n>
 //   run_list <list> progress_file <log> [read_materials] confirm <n>
 // where each line of the list is "<input> <output> progress_file <log>"
-// (names holding blanks in double quotes). pellory is found beside this
-// program, else where the build put it. The knobs of standin_knobs.h
+// (names holding blanks in double quotes). The pellory run is the one the
+// knob KS_STANDIN_PELLORY names, else the one beside this program, else the
+// one of the build's installation folder. The knobs of standin_knobs.h
 // apply.
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +24,13 @@ namespace {
 
 std::string pellory_path(const char *self)
 {
+    const char *knob = plat_getenv("KS_STANDIN_PELLORY");
+    if (knob && *knob) return knob;
     std::string beside = self;
     beside.erase(plat_path_basename_offset(self));
     beside += "pellory";
     if (plat_is_regular_file(beside.c_str())) return beside;
-    return KS_PELLORY_PATH;
+    return KS_INST_BIN_PATH "/pellory";
 }
 
 // The words of a run-list line, double quotes grouping a name with blanks.

@@ -21,6 +21,10 @@ using Argument_positions = Fixed_argument_positions;
 void print_usage(void);
 // Program code, default progress file name, source id label.
 void init_program(void);
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
+
 // Records the positions of the fixed arguments' words and copies the -l word
 // into the progress file path; progress_bar switches the progress bar on and
 // its next word is passed over. -1 when a fixed argument has no word after

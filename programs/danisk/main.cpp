@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "brep/brep.h"
-#include "brep/hooks.h"
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "geometry/surface_query.h"
@@ -20,10 +19,10 @@
 
 int main(int argc, char **argv)
 {
-    // The kernel asks the B-rep code through a hook table filled before anything runs.
-    install_brep_hooks();
-    // Nothing of an earlier run in the same process is seen.
+    // Nothing of an earlier run in the same process is seen; the kernel asks
+    // the B-rep code through a hook table filled before anything runs.
     reset_run_state();
+    danisk::fill_hook_tables();
     // An interrupt or a fault anywhere in the run, the database read
     // included, ends it through the trap.
     install_signal_traps();

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "catia4/write/catia_write.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "platform/platform.h"
 #include "rerere/read/read_options.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "rerere/read/read_options.h"
 #include "runtime/program_options.h"

@@ -114,7 +114,7 @@ int convert(const char *input, const char *output, const char *command, const Ca
 
 int run(int argc, char **argv)
 {
-    start_catia5_run("Catia5 tag");
+    start_catia5_run("Catia5 tag", fill_hook_tables);
     const long long start_time = plat_time_now();
     const int confirm = catia5_confirm_number(argc, argv);
     const std::string confirm_path = confirm >= 1 ? catia5_confirm_path(confirm) : std::string();

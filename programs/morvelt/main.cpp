@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "brep/brep.h"
-#include "brep/hooks.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "geometry/surface_query.h"
@@ -72,11 +71,11 @@ void print_run_header(char **argv, const Argument_positions *positions, const ch
 
 int main(int argc, char **argv)
 {
-    // The lower layers call the read leg's mask readers and the B-rep
-    // services through hook tables; they are filled before anything runs.
-    install_cat_mask_hooks();
-    install_brep_hooks();
+    // Nothing of an earlier run in the same process is seen; the lower
+    // layers call the read leg's mask readers and the B-rep services through
+    // hook tables, filled before anything runs.
     reset_run_state();
+    fill_morvelt_hook_tables();
     // An interrupt or a fault anywhere in the run ends it through the trap.
     install_signal_traps();
     std::snprintf(program_version, sizeof program_version, "%s", MORVELT_VERSION);

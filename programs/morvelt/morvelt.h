@@ -8,6 +8,9 @@
 // Positions in argv of the values of the fixed arguments; 0 means absent.
 using Argument_positions = Fixed_argument_positions;
 
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_morvelt_hook_tables(void);
 void set_program_identity(void);
 // Returns 0 when every fixed argument has its value, -1 (usage) otherwise.
 int scan_fixed_arguments(int argc, char **argv, Argument_positions *positions);

@@ -9,6 +9,9 @@ constexpr char PELLORY_VERSION[] = "27.0.001";
 namespace pellory {
 
 // Program code, default progress file name, source id label.
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
 void pellory_set_identity(void);
 // Every default, the progress environment, pellory's departures, the words
 // (ks_cfile entries before the command line's) and their parse. 0, 10 for

@@ -45,7 +45,7 @@ bool pellory_run_failed(void)
 
 void pellory_set_identity(void)
 {
-    start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION);
+    start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION, fill_hook_tables);
     reset_rerere_state();
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "catia5/catia5.h"
 #include "gco/block_ops.h"
@@ -83,7 +84,7 @@ int convert(const char *input, const char *part_name, const char *command, const
 
 int run(int argc, char **argv)
 {
-    start_catia5_run("RERERE id");
+    start_catia5_run("RERERE id", fill_hook_tables);
     const long long start_time = plat_time_now();
     const int confirm = catia5_confirm_number(argc, argv);
     const std::string confirm_path = confirm >= 1 ? catia5_confirm_path(confirm) : std::string();

@@ -17,6 +17,9 @@ enum Exit : int {
     EXIT_VERSION = 72,
 };
 
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
 // The whole run; its exit code.
 int run(int argc, char **argv);
 

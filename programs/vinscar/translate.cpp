@@ -40,7 +40,7 @@ bool vinscar_run_failed(void)
 
 void vinscar_set_identity(void)
 {
-    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION);
+    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION, fill_hook_tables);
     reset_rerere_state();
 }
 

@@ -9,6 +9,9 @@ constexpr char VINSCAR_VERSION[] = "27.0.001";
 
 namespace vinscar {
 
+// Fills the hook tables of the program and checks them; called right after
+// the run's reset, which empties them.
+void fill_hook_tables(void);
 void vinscar_set_identity(void);
 // Defaults, environment, words and parse, and the three identity strings.
 // 0, 10 for a usage error or -1 when memory ran out.

@@ -71,8 +71,8 @@ void curve_ends(Gco_data *d, int curve, double *ends)
 // The dump switch is read once per run: a test that changes it starts and
 // ends a run of its own.
 struct Dump_switch_read_afresh {
-    Dump_switch_read_afresh() { reset_brep_switches(); }
-    ~Dump_switch_read_afresh() { reset_brep_switches(); }
+    Dump_switch_read_afresh() { reset_brep_state(); }
+    ~Dump_switch_read_afresh() { reset_brep_state(); }
 };
 
 class Forcing_guard {

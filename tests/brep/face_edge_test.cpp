@@ -5,7 +5,6 @@
 #include "brep/analysis.h"
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
-#include "brep/hooks.h"
 #include "brep/output_prep.h"
 
 #include "gco/freeform.h"
@@ -16,6 +15,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "tests/support/brep_builders.h"
+#include "tests/support/hook_tables.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
@@ -480,12 +480,9 @@ TEST(FaceConstructor, ComparePcurves)
 
 TEST(FaceConstructor, CompositeCurveLength)
 {
-    install_brep_hooks();
+    fill_test_hook_tables();
     Test_block b;
-    const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
-    const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
-    const int ids[2] = {c1, c2}, dirs[2] = {1, -1}, cont[2] = {0, 0};
-    const int comp = b.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 2, ids, dirs, cont, 0, -1.0));
+    const int comp = add_bent_comp_crv(b);
     double length = 0.0;
     ASSERT_EQ(get_curve_length(b.data(), comp, &length), 0);
     EXPECT_NEAR(length, 7.0, 1e-12);

@@ -596,8 +596,8 @@ TEST_F(UvTriangulationTrace, AFailedPolygonIsListedWhenDebugFixSolidIsSetAtAll)
     } cases[] = {{nullptr, false}, {"1", true}, {"OFF", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");
-        reset_brep_state();
         Scoped_env env("DEBUG_FIX_SOLID", c.value);
+        reset_brep_state();
         Tolerance_guard tol(0.01);
         std::vector<double> star;
         for (int k : {0, 2, 4, 1, 3}) {

@@ -390,7 +390,7 @@ TEST_F(OutputPrep, PartialDegeneracyDriverActsOnPdegenSixOnly)
         EXPECT_EQ(kept, value == 5);
         EXPECT_EQ(has_line("Surface edge partial degeneracy fixed for Face id " + std::to_string(face)), value == 6);
         EXPECT_EQ(entity<Gco_brep>(b, solid)->nfaces[0], 1);
-        EXPECT_EQ(degenerate_split_active, 0);
+        EXPECT_EQ(brep_state.degenerate_split_active, 0);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(OutputPrep, DegenerateSplitOfAFaceOffAPsurfaceFails)
     Test_block b;
     const Brep_model box = build_box(b);
     EXPECT_EQ(split_degenerate_face(&b.block, box.faces[0], 0.001), -1);
-    EXPECT_EQ(degenerate_split_active, 0);
+    EXPECT_EQ(brep_state.degenerate_split_active, 0);
     EXPECT_EQ(estimate_iso_split_entities(b.data(), box.faces[0], 1, 0.5), -1);
 }
 

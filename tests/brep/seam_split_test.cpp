@@ -113,8 +113,8 @@ double last_coord(const Gco_pcurve *c, int k) { return c->points[4 * (c->npoints
 // The B-rep layer reads its environment switches once per run: a test
 // that changes one starts and ends a run of its own.
 struct Switches_read_afresh {
-    Switches_read_afresh() { reset_brep_switches(); }
-    ~Switches_read_afresh() { reset_brep_switches(); }
+    Switches_read_afresh() { reset_brep_state(); }
+    ~Switches_read_afresh() { reset_brep_state(); }
 };
 
 class SeamSplit : public Progress_fixture {

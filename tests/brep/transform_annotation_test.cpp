@@ -6,6 +6,7 @@
 #include "gco/gco.h"
 #include "brep/brep_transform.h"
 #include "geometry/curves.h"
+#include "geometry/surface_query.h"
 #include "geometry/transform.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -79,9 +80,13 @@ TEST(ScaleExpression, RewritesFormulasForAFactor)
 
 TEST_F(Transform_annotation, ExpressionDebugLines)
 {
-    Scoped_env debug("KSL_DEBUG", "1");
-    scaled("a", 2, 2);
-    scaled(nullptr, 2, 2);
+    {
+        Scoped_env debug("KSL_DEBUG", "1");
+        reset_geometry_state();   // the kernel reads the environment at the start of a run
+        scaled("a", 2, 2);
+        scaled(nullptr, 2, 2);
+    }
+    reset_geometry_state();
     const std::string log = progress_text();
     EXPECT_NE(log.find("<FEAT> : Expression to be multiplied 'a' value 2.000000 factor 2.000000"), std::string::npos);
     EXPECT_NE(log.find("<FEAT> : Expression to be multiplied NULL value 2.000000 factor 2.000000"), std::string::npos);

@@ -3,6 +3,7 @@
 // (the half-space plane moves with the solid, operands that are no
 // primitive are refused), the record types a range leaves alone, solids with
 // their faces, and the attributes that travel with moved entities.
+#include "brep/brep.h"
 #include "gco/gco.h"
 #include "brep/brep_transform.h"
 #include "geometry/bspline.h"
@@ -157,6 +158,7 @@ TEST_F(Transform_block, GroupedSolidsKeepTheirUsageWhenAsked)
 {
     for (bool off : {false, true}) {
         Scoped_env env("KS_TGROUP_OFF", off ? "1" : nullptr);
+        reset_brep_state();  // the switch is read at the start of a run
         Test_block b;
         const int solid = b.add(GCO_BSOLID, make_body({}));
         set_usage(b, solid, 'g');
@@ -269,6 +271,7 @@ TEST_F(Transform_block, FacettedSolidsScaleAndMirrorAsTheirDispatcherSays)
 {
     for (bool scale_points : {false, true}) {
         Scoped_env env("KS_SCALE_FSOL", scale_points ? "1" : nullptr);
+        reset_brep_state();  // the switch is read at the start of a run
         Test_block b;
         Gco_fsol *f = create_fsol(GCO_CREATE_FSOL, 2, 0);
         f->points[0][0] = 1;

@@ -173,6 +173,7 @@ TEST(BlockFree, ReleasesEverythingOrNothing)
 {
     {
         Scoped_env keep("KS_DONT_FREE_BLOCK", "1");
+        reset_gco_state();  // the switch is read at the start of a run
         Test_block b;
         add_point(b, 1, 1, 1);
         GCO_block_struct before = b.block;
@@ -182,6 +183,7 @@ TEST(BlockFree, ReleasesEverythingOrNothing)
         EXPECT_EQ(b.block.nalloc, before.nalloc);
     }
     Scoped_env unset("KS_DONT_FREE_BLOCK", nullptr);
+    reset_gco_state();
     GCO_block_struct block{nullptr, 0, 0, 1};
     ASSERT_EQ(grow_gco_data(&block, 3), 0);
     block.gco_data[0].he_id = 0;

@@ -94,12 +94,14 @@ Gco_dimension2 *dimension_with_graphics(int n)
 TEST_F(Dumps, DimensionGraphicsAreLimitedToAHundred)
 {
     Scoped_env all("KS_DIM2_ALL_GRAPHICS", nullptr);
+    reset_gco_state();  // the switch is read at the start of a run
     Gco_dimension2 *d = dimension_with_graphics(150);
     print_gco_dimension2(d);
     EXPECT_EQ(count("->line_width = "), 100);
     EXPECT_EQ(count(" Graphics dump restricted to 1st 100 graphics\n"), 1);
     {
         Scoped_env set("KS_DIM2_ALL_GRAPHICS", "1");
+        reset_gco_state();
         print_gco_dimension2(d);
     }
     EXPECT_EQ(count("->line_width = "), 250);

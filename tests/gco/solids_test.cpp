@@ -126,19 +126,19 @@ TEST(Csol, NoStepsCopiesAsEmptyEvenWithValues)
 TEST(RemovalLog, NodesAndFreshLog)
 {
     create_removed_entity_log();
-    ASSERT_NE(removed_entity_log, nullptr);
-    EXPECT_EQ(removed_entity_log->count, 0);
+    ASSERT_NE(gco_state.removed_entity_log, nullptr);
+    EXPECT_EQ(gco_state.removed_entity_log->count, 0);
     Gco_removed_entity_node *n = new_removed_entity_node(1, 2, 3, 24);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->type, 24);
     EXPECT_EQ(n->next, nullptr);
-    removed_entity_log->head = removed_entity_log->tail = n;
-    removed_entity_log->count = 1;
+    gco_state.removed_entity_log->head = gco_state.removed_entity_log->tail = n;
+    gco_state.removed_entity_log->count = 1;
     // A second log replaces the first, whose nodes go with it.
     create_removed_entity_log();
-    EXPECT_EQ(removed_entity_log->head, nullptr);
+    EXPECT_EQ(gco_state.removed_entity_log->head, nullptr);
     free_removed_entity_log();
-    EXPECT_EQ(removed_entity_log, nullptr);
+    EXPECT_EQ(gco_state.removed_entity_log, nullptr);
 }
 
 TEST(BodyRecord, AppendsTheLineAfterWhatTheFileHolds)

@@ -32,6 +32,7 @@
 #include "runtime/options.h"
 #include "runtime/run_state.h"
 #include "tests/programs/rerere_read_back.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
@@ -451,7 +452,7 @@ TEST_F(Danisk_drawings, DimensionTextTakesItsFontsValues)
         fputs(" 9 CHR_DSUS DSUS 3 2.0 4.0 0.5 0\n", f);
         fclose(f);
     }
-    Scoped_env file_only("KS_QRN_FONTS", "1");
+    Scoped_cat_env file_only("KS_QRN_FONTS", "1");
     translator_options.catia_fonts = strdup(fonts.c_str());
     reset_font_reports();
     drawing("FONTS", 3, {});

@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "brep/hooks.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
+#include "programs/danisk/danisk.h"
 #include "rerere/rerere.h"
+#include "runtime/frame.h"
+#include "runtime/options.h"
+#include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "tests/rerere/read/read_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
 #include "tests/support/program_runner.h"
@@ -82,6 +89,37 @@ bool without_date(std::string &model)
     return true;
 }
 
+// danisk's run as its entry point makes it, in this process: the same
+// steps in the same order, without the signal traps. The run's exit code.
+int run_danisk_here(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "danisk");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = int(args.size());
+    // The reset first: the hook tables are filled after it, as at the start
+    // of every run.
+    reset_run_state();
+    install_brep_hooks();
+    std::snprintf(program_version, sizeof program_version, "%s", DANISK_VERSION);
+    danisk::init_program();
+    danisk::Argument_positions positions;
+    if (danisk::scan_arguments(argc, argv.data(), &positions) != 0) return -1;
+    if (danisk::init_options(argc, argv.data()) != 0) return -2;
+    if (open_progress_file() != 0) return -3;
+    danisk::check_input_output(argv.data(), &positions);
+    const char *input = argv[size_t(positions.input)];
+    const char *output = argv[size_t(positions.output)];
+    const char *title = argv[size_t(positions.title)];
+    danisk::print_run_header(input, output, title, program_version);
+    danisk::print_options(translator_options.mask);
+    print_read_leg_start("RERERE", program_version);
+    danisk::translate_model(input, output, title, program_version);
+    print_progress_end();
+    return end_progress_file(danisk::completed_run_exit_code());
+}
+
 TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
 {
     build_model(1500);
@@ -106,6 +144,41 @@ TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
         std::string bytes = ::read_file(output);
         ASSERT_TRUE(without_date(bytes));
         EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
+    }
+}
+
+// Runs one after the other in one process, each with options the one before
+// did not have: every run gives the model a fresh process gives (the sums
+// above), so nothing of a run reaches the next.
+TEST_F(Danisk_model_bytes, RunsInOneProcessGiveTheModelsOfFreshRuns)
+{
+    build_model(1500);
+    const std::string database = scratch_file("model.sea");
+    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
+    const auto run = [&](const std::string &output, const std::vector<std::string> &options) {
+        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "BYTES", "-l", work.file("d.log")};
+        args.insert(args.end(), options.begin(), options.end());
+        return run_danisk_here(args);
+    };
+    // A run that leaves a target id map and the MVS texts behind.
+    ASSERT_EQ(run(work.file("first.model"), {"mvs", "validate"}), 0) << ::read_file(work.file("d.log"));
+    struct Case {
+        std::vector<std::string> options;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {{}, 0x09c60dfddcd3897bULL},
+        {{"mvs"}, 0xcc889ac8b4b993b7ULL},
+        {{}, 0x09c60dfddcd3897bULL},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const std::string output = work.file("run" + std::to_string(n++) + ".model");
+        ASSERT_EQ(run(output, c.options), 0) << ::read_file(work.file("d.log"));
+        std::string bytes = ::read_file(output);
+        ASSERT_TRUE(without_date(bytes));
         EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "rerere/read/read_options.h"
 #include "runtime/masks.h"

@@ -98,7 +98,7 @@ TEST_F(Reports, BillOfMaterialsStopsAtADetailThatPlacesItself)
 
 TEST_F(Reports, ColourChangeWritesThePackedColourEverywhere)
 {
-    colour_change_announced = 0;
+    report_state.colour_change_announced = 0;
     translator_options.entity_colour[0] = 0;
     translator_options.entity_colour[1] = 1;
     translator_options.entity_colour[2] = 255;
@@ -125,7 +125,7 @@ TEST_F(Reports, ColourChangeWritesThePackedColourEverywhere)
 
 TEST_F(Reports, InvalidColourIsReportedOnceAndChangesNothing)
 {
-    colour_change_announced = 0;
+    report_state.colour_change_announced = 0;
     translator_options.entity_colour[0] = 10;
     translator_options.entity_colour[1] = -1;
     translator_options.entity_colour[2] = 5;

@@ -46,6 +46,7 @@ TEST(ListingLevel, FromTheEnvironment)
     } cases[] = {{nullptr, 0}, {"", 2}, {"1", 1}, {"3", 3}, {"1a", 0}, {"-1", 0}};
     for (const Case &c : cases) {
         Scoped_env env("LIST_ENTITIES", c.value);
+        reset_report_state();  // the level is read at the start of a run
         EXPECT_EQ(get_listing_level(), c.level) << (c.value ? c.value : "unset");
     }
 }
@@ -86,6 +87,7 @@ TEST_F(Listing, ReadErrorOrWarningNoteComesBeforeTheTableOnTheScreenOnly)
 TEST_F(Listing, RowsShowStandaloneAndSubordinateColumns)
 {
     Scoped_env level("LIST_ENTITIES", nullptr);
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.log", false);
     Test_block b;
     for (int k = 0; k < 3; ++k) add_point(b, 0, 0, 0, 'g');
@@ -111,6 +113,7 @@ TEST_F(Listing, RowsShowStandaloneAndSubordinateColumns)
 TEST_F(Listing, EdgesVerticesAndThreeDViewsAloneMakeAnEmptyModel)
 {
     Scoped_env level("LIST_ENTITIES", nullptr);
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.log", false);
     Test_block b;
     const int no_vertices[2] = {-1, -1};
@@ -157,6 +160,7 @@ TEST_F(Listing, ExcludedFacettedSolidIsNeitherCountedNorListed)
 TEST_F(Listing, DittoRowKeepsItsBlankInTheProgressFile)
 {
     Scoped_env level("LIST_ENTITIES", nullptr);
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.log", false);
     Test_block b;
     int detail = add_detail(b, {});
@@ -172,6 +176,7 @@ TEST_F(Listing, DittoRowKeepsItsBlankInTheProgressFile)
 TEST_F(Listing, XmlFormWritesRowsInsideAnEntitiesElement)
 {
     Scoped_env level("LIST_ENTITIES", nullptr);
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.xml", true);
     Test_block b;
     add_point(b, 0, 0, 0);
@@ -193,6 +198,7 @@ TEST_F(Listing, XmlFormWritesRowsInsideAnEntitiesElement)
 TEST_F(Listing, SolidsAreNumberedFromTheHighestId)
 {
     Scoped_env level("LIST_ENTITIES", "2");
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.log", false);
     Test_block b;
     int plane = b.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
@@ -220,6 +226,7 @@ TEST_F(Listing, SolidsAreNumberedFromTheHighestId)
 TEST_F(Listing, DittosAreGroupedByDetailWithTheirDetailDump)
 {
     Scoped_env level("LIST_ENTITIES", "2");
+    reset_report_state();  // the level is read at the start of a run
     open_progress("progress.log", false);
     Test_block b;
     int p = add_point(b, 0, 0, 0, 'g');

@@ -43,6 +43,7 @@ const Gco_attribute *find(Test_block &b, int id, int code)
 TEST_F(Source_file, FileAttributesAreAddedOnce)
 {
     Scoped_env format("KS_TIME_DATE", "%Y-%m-%d");
+    reset_report_state();  // the environment is read at the start of a run
     std::string file = write_file("part.model", "0123456789");
     Test_block b;
     int design = b.add(GCO_DESIGN, create_design(GCO_CREATE_DESIGN, "MODEL", 6, 0, 0, 1.0));
@@ -70,6 +71,7 @@ TEST_F(Source_file, FileAttributesAreAddedOnce)
 TEST_F(Source_file, SaveTimeWithoutFormatIsTheCalendarForm)
 {
     Scoped_env format("KS_TIME_DATE", nullptr);
+    reset_report_state();  // the environment is read at the start of a run
     std::string file = write_file("part.model", "x");
     Test_block b;
     int p = add_point(b, 0, 0, 0);
@@ -87,6 +89,7 @@ TEST_F(Source_file, SearchPathFromTheFirstPlaceThatHasOne)
     Scoped_env catia("KS_CATIA_SEARCH_PATH", nullptr);
     Scoped_env ks("KS_SEARCH_PATH", "c:\\parts;;d:\\lib;");
     Scoped_env pdn("PDN_PATH", "never");
+    reset_report_state();  // the environment is read at the start of a run
     Search_path_list list{};
     EXPECT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 2);
     EXPECT_STREQ(list.entries[0], "c:\\parts");
@@ -114,6 +117,7 @@ TEST_F(Source_file, NoSearchPathIsAWarning)
 {
     Scoped_env ks("KS_SEARCH_PATH", nullptr);
     Scoped_env pdn("PDN_PATH", nullptr);
+    reset_report_state();  // the environment is read at the start of a run
     Search_path_list list{};
     EXPECT_EQ(get_search_path(nullptr, &list), 0);
     EXPECT_NE(progress_text().find("No search path defined\n"), std::string::npos);
@@ -124,18 +128,21 @@ TEST_F(Source_file, FeatureAuditFileOpensWhenNamed)
 {
     {
         Scoped_env unset("KS_FEATURE_AUDIT_FILE", nullptr);
+        reset_report_state();  // the environment is read at the start of a run
         feature_audit_file = nullptr;
         EXPECT_EQ(open_feature_audit_file(), 0);
         EXPECT_EQ(feature_audit_file, nullptr);
     }
     {
         Scoped_env named("KS_FEATURE_AUDIT_FILE", scratch_file("audit.txt").c_str());
+        reset_report_state();  // the environment is read at the start of a run
         EXPECT_EQ(open_feature_audit_file(), 0);
         ASSERT_NE(feature_audit_file, nullptr);
         std::fclose(feature_audit_file);
         feature_audit_file = nullptr;
     }
     Scoped_env bad("KS_FEATURE_AUDIT_FILE", scratch_file("no/such/dir/audit.txt").c_str());
+    reset_report_state();  // the environment is read at the start of a run
     EXPECT_EQ(open_feature_audit_file(), -1);
     EXPECT_NE(progress_text().find("ERROR : No feature audit file available\n"), std::string::npos);
     EXPECT_NE(progress_text().find("ERROR : Check permissions on file "), std::string::npos);

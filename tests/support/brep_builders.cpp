@@ -1,5 +1,6 @@
 #include "tests/support/brep_builders.h"
 
+#include "gco/misc_entities.h"
 #include "gco/topology.h"
 #include "geometry/curve_query.h"
 #include "geometry/convert.h"
@@ -101,6 +102,14 @@ int add_string_curve(Test_block &b, const std::vector<double> &points)
     Gco_string *s = create_string(301, static_cast<int>(points.size() / 3), points.data(), 304);
     EXPECT_NE(s, nullptr);
     return b.add(GCO_STRING, s);
+}
+
+int add_bent_comp_crv(Test_block &b)
+{
+    const int c1 = add_string_curve(b, {0, 0, 0, 3, 4, 0});
+    const int c2 = add_string_curve(b, {3, 4, 0, 3, 4, 2});
+    const int ids[2] = {c1, c2}, dirs[2] = {1, -1}, cont[2] = {0, 0};
+    return b.add(GCO_COMP_CRV, create_comp_crv(GCO_CREATE_COMP_CRV, 2, ids, dirs, cont, 0, -1.0));
 }
 
 int add_arc_curve(Test_block &b, const double *centre, const double *x_dir, const double *y_dir, double radius,

@@ -32,6 +32,9 @@ double creased_psurface_height(double u, double v);
 // ---- edge curves -----------------------------------------------------------------------------------
 // One section through the points (3 doubles each).
 int add_string_curve(Test_block &b, const std::vector<double> &points);
+// A composite of two sections, (0,0,0)-(3,4,0) forward and (3,4,2)-(3,4,0)
+// reversed: length 7.
+int add_bent_comp_crv(Test_block &b);
 // Circle arc about centre in the plane of x_dir and y_dir (perpendicular
 // unit vectors), angles from x_dir towards y_dir.
 int add_arc_curve(Test_block &b, const double *centre, const double *x_dir, const double *y_dir, double radius,

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "runtime/progress_buffer.h"
 #include "runtime/run_state.h"
+#include "tests/support/hook_tables.h"
 
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@ void Progress_fixture::SetUp()
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
     reset_run_state();
+    fill_test_hook_tables();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
     set_default_switches();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brep/catia_conversions.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/write_driver.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
@@ -25,14 +26,14 @@
 
 namespace {
 
-int replacement_char = 0;  // 0 until read for the run
-std::string root_item_name;
+constexpr int &replacement_char = catia_write_state.driver.replacement_char;
+constexpr std::string &root_item_name = catia_write_state.driver.root_item_name;
 
 char ps_replacement_char()
 {
     if (replacement_char) return char(replacement_char);
     replacement_char = '+';
-    if (const char *value = plat_getenv("CADDS_REP_CHAR")) {
+    if (const char *value = catia_write_env(CW_ENV_CADDS_REP_CHAR)) {
         if (value[0]) replacement_char = static_cast<unsigned char>(value[0]);
         if (strlen(value) != 1) print_progress_warn("Warning - replacement character provided too long\n");
         print_progress_warn("          Truncated to %c %c %c\n", '"', replacement_char, '"');

@@ -43,7 +43,7 @@ double unit_factor() { return prep_unit_factor(); }
 // KSC_CAT_PTOL caps the break tolerances only inside its sensible range.
 double break_tolerance_cap()
 {
-    const char *env = getenv("KSC_CAT_PTOL");
+    const char *env = catia_write_env(CW_ENV_KSC_CAT_PTOL);
     if (!env) return -1.0;
     char *end = nullptr;
     const double v = strtod(env, &end);

@@ -4,6 +4,7 @@
 #include "catia4/write/driver/model_file.h"
 
 #include "catia4/write/elements/colour_mapping.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "gco/annotation.h"
 #include "gco/attributes.h"

@@ -26,9 +26,6 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
-int last_model_status = 0;
-int model_output_taken = 0;
-
 namespace {
 
 // The header characters in EBCDIC; -1 for a character outside them.
@@ -183,8 +180,8 @@ int init_model_writer(double unit_factor, double model_dimension)
 {
     Catia_writer &w = catia_writer;
     const Catia_write_options &wo = catia_write_options;
-    const char *dir = getenv("KSC_TEMP_DIR");
-    if (!dir || !*dir) dir = getenv("TEMP");
+    const char *dir = catia_write_env(CW_ENV_KSC_TEMP_DIR);
+    if (!dir || !*dir) dir = catia_write_env(CW_ENV_TEMP);
     char system_dir[MODEL_TEMP_PATH_SIZE];
     if (!dir || !*dir) dir = system_temp_directory(system_dir, sizeof system_dir);
     print_progress_info("Using temporary directory : %s\n", dir);
@@ -300,7 +297,7 @@ int open_catia_model(const char *path, const char *title, double model_dimension
 static void raise_test_signal(void)
 {
 #ifndef NDEBUG
-    const char *n = plat_getenv("KS_TEST_RAISE_SIGNAL");
+    const char *n = catia_write_env(CW_ENV_KS_TEST_RAISE_SIGNAL);
     if (n && *n) std::raise(int(std::strtol(n, nullptr, 10)));
 #endif
 }

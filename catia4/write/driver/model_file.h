@@ -4,14 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "catia4/write/catia_writer.h"
 #include "gco/gco.h"
 
-// The status the last model ended with (its close, or its passes when
-// nothing was written); 0 for a model written whole.
-extern int last_model_status;
-// 1 once a model could not be stored because a file took its name during
-// the run; reset by the write leg's start.
-extern int model_output_taken;
 
 // The temporary directory when neither KSC_TEMP_DIR nor TEMP names one:
 // the system's, as the directory part of a unique name made there.

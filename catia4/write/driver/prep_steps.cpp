@@ -292,7 +292,7 @@ void rebuild_rational_revolution(Gco_data *g, int face, int s, int *failures)
 
 int prep_faces_initial(GCO_block_struct *block, int *failures)
 {
-    const bool rebuild_all = getenv("QRN_MAKE_FACE_CURVELIST") != nullptr;
+    const bool rebuild_all = catia_write_env(CW_ENV_QRN_MAKE_FACE_CURVELIST) != nullptr;
     separate_shared_surfaces(block);
     const Catia_write_options &wo = catia_write_options;
     const double tp = point_tol();
@@ -528,7 +528,7 @@ void prepare_pcurve(Gco_data *g, int id, bool arcs)
 
 int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
 {
-    const bool arcs = !draw_lines_in_force() && getenv("KS_DONT_CONVERT_PCURVES_TO_ARCS") == nullptr;
+    const bool arcs = !draw_lines_in_force() && catia_write_env(CW_ENV_KS_DONT_CONVERT_PCURVES_TO_ARCS) == nullptr;
     const double lt = length_tol();
     for (int s = 0; s < block->num_ents; ++s) {
         Gco_data *g = block->gco_data;
@@ -587,10 +587,10 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
 namespace {
 
 // The first of the variables that is set, or null.
-const char *first_env(std::initializer_list<const char *> names)
+const char *first_env(std::initializer_list<Catia_write_env> variables)
 {
-    for (const char *n : names)
-        if (const char *v = getenv(n)) return v;
+    for (Catia_write_env v : variables)
+        if (const char *value = catia_write_env(v)) return value;
     return nullptr;
 }
 
@@ -598,7 +598,7 @@ const char *first_env(std::initializer_list<const char *> names)
 
 int prep_solids_to_facets(GCO_block_struct *block, int *failures)
 {
-    const char *keep = first_env({"KSC_SOLID_FACE", "KSC_SOLID_FACES", "KS_SOLID_FACE", "KS_SOLID_FACES"});
+    const char *keep = first_env({CW_ENV_KSC_SOLID_FACE, CW_ENV_KSC_SOLID_FACES, CW_ENV_KS_SOLID_FACE, CW_ENV_KS_SOLID_FACES});
     const bool faces_stay = keep && std::strcmp(keep, "ON") == 0;
     const Catia_write_options &wo = catia_write_options;
     const double max_tol = wo.maxtol == MAXTOL_ON ? wo.maxtol_value : -1.0;
@@ -619,7 +619,8 @@ int prep_solids_to_facets(GCO_block_struct *block, int *failures)
 
 int prep_planar_solids(GCO_block_struct *block, int *failures)
 {
-    const char *fix = first_env({"KSC_PLANAR_SOLID_FIX", "KSC_FIX_PLANAR_SOLID", "KS_PLANAR_SOLID_FIX", "KS_FIX_PLANAR_SOLID"});
+    const char *fix = first_env({CW_ENV_KSC_PLANAR_SOLID_FIX, CW_ENV_KSC_FIX_PLANAR_SOLID, CW_ENV_KS_PLANAR_SOLID_FIX,
+                                CW_ENV_KS_FIX_PLANAR_SOLID});
     if (!fix || std::strcmp(fix, "ON") != 0) return 0;
     for (int s = 0; s < block->num_ents; ++s) {
         Gco_data *g = block->gco_data;

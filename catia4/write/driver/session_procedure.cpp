@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/session_files.h"
 #include "catia4/write/write_options.h"
 #include "gco/block_ops.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-int session_entry_counter = 1;
+constexpr int &session_entry_counter = catia_write_state.driver.session_entry_counter;
 
 const double identity_transform[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 

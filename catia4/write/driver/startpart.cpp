@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "catia4/write/catia_write.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "runtime/utils.h"
 
-Startpart_reader startpart;
 
 namespace {
 
@@ -55,8 +55,7 @@ void reset_startpart_state(void)
 {
     if (startpart.file) fclose(startpart.file);
     free(startpart.header);
-    memset(&startpart, 0, sizeof startpart);
-    startpart.header_offset = -1;
+    startpart = STARTPART_CLOSED;
 }
 
 int stp_read_bytes(long long offset, long long length, void *buffer)

@@ -34,7 +34,8 @@ struct Startpart_reader {
     int metric;              // units within 1e-7 of 1
     int inch;                // units within 1e-7 of 25.4
 };
-extern Startpart_reader startpart;
+// No STARTPART open.
+constexpr Startpart_reader STARTPART_CLOSED = {nullptr, 0, 0, 0, -1, nullptr, 0, 0, 0, 0, 0, {}, 0.0, 0.0, 0, 0, 0};
 
 int stp_is_open(void);
 // Header record n (from 1) inside the reader's copy; null when none loaded.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "brep/catia_conversions.h"
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/write_options.h"
@@ -18,8 +19,6 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
-
-int subpart_names_refused = 0;
 
 namespace {
 
@@ -77,9 +76,9 @@ int is_usable_part_name(const char *text)
 void map_catia_name_chars(char *text)
 {
     if (!text) return;
-    const char *repchar = plat_getenv("KS_CATIA_REPCHAR");
+    const char *repchar = catia_write_env(CW_ENV_KS_CATIA_REPCHAR);
     const char replacement = repchar && *repchar ? repchar[0] : '_';
-    const char *outchars = plat_getenv("KS_CATIA_OUTCHARS");
+    const char *outchars = catia_write_env(CW_ENV_KS_CATIA_OUTCHARS);
     // A ':' would name a stream of another file on Windows ("A:B.model"),
     // so it is never kept, whatever the special set allows.
     const char *specials =
@@ -192,7 +191,7 @@ int name_subpart_file(const char *model_name, Gco_data *gco_data, int detail, in
         const int s = last_dir_separator(model_name);
         if (s >= 0) prefix.assign(model_name, size_t(s) + 1);
     }
-    if (const char *p = plat_getenv("KS_CATIA_PREFIX")) prefix += std::string(p) + ".";
+    if (const char *p = catia_write_env(CW_ENV_KS_CATIA_PREFIX)) prefix += std::string(p) + ".";
     char detail_name[DETAIL_NAME_SIZE] = "";
     int name_flag = -1;
     if (copy_tag_attribute(gco_data, detail, detail_name, sizeof detail_name) == 0) name_flag = 0;

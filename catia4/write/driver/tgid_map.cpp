@@ -13,132 +13,15 @@
 #include <map>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "runtime/options.h"
-
-Tgid_map catia_tgid_map = {nullptr, 0, 0, nullptr, 0, nullptr, -1, -1};
-int tgid_map_fail_next_growth = 0;
 
 namespace {
 
-// Entries by gco id. Ids of a block are small and dense: they sit in a table
-// indexed by the id, with two levels of bits for the nearest present id on
-// either side, so that a search costs the same at any map size and in any
-// arrival order. Other ids (negative or very large) go to an ordered map.
-class Gco_id_index {
-public:
-    void clear()
-    {
-        slots_.clear();
-        bits_.clear();
-        summary_.clear();
-        sparse_.clear();
-        highest_ = nullptr;
-    }
-    bool empty() const { return highest_ == nullptr; }
-    Tgid_entry *highest() const { return highest_; }
-    void insert(int id, Tgid_entry *e)
-    {
-        if (id >= 0 && id < DENSE_LIMIT) {
-            const size_t i = size_t(id);
-            if (i >= slots_.size()) {
-                const size_t n = std::max(i + 1, 2 * slots_.size());
-                slots_.resize(n, nullptr);
-                bits_.resize((n + 63) / 64, 0);
-                summary_.resize((bits_.size() + 63) / 64, 0);
-            }
-            slots_[i] = e;
-            bits_[i / 64] |= uint64_t(1) << (i % 64);
-            summary_[i / 4096] |= uint64_t(1) << ((i / 64) % 64);
-        } else {
-            sparse_[id] = e;
-        }
-        if (!highest_ || highest_->gco_id <= id) highest_ = e;
-    }
-    // The entry of the smallest id >= id, or null.
-    Tgid_entry *at_or_above(int id) const
-    {
-        Tgid_entry *dense = id < DENSE_LIMIT ? dense_at_or_above(id < 0 ? 0 : size_t(id)) : nullptr;
-        auto it = sparse_.lower_bound(id);
-        Tgid_entry *other = it == sparse_.end() ? nullptr : it->second;
-        if (!dense) return other;
-        if (!other) return dense;
-        return other->gco_id < dense->gco_id ? other : dense;
-    }
-    // The entry of the largest id < id, or null.
-    Tgid_entry *below(int id) const
-    {
-        Tgid_entry *dense = id > 0 && !slots_.empty()
-                                ? dense_at_or_below(std::min(size_t(id) - 1, slots_.size() - 1))
-                                : nullptr;
-        auto it = sparse_.lower_bound(id);
-        Tgid_entry *other = it == sparse_.begin() ? nullptr : std::prev(it)->second;
-        if (!dense) return other;
-        if (!other) return dense;
-        return other->gco_id > dense->gco_id ? other : dense;
-    }
-
-private:
-    static constexpr int DENSE_LIMIT = 1 << 26;
-
-    Tgid_entry *dense_at_or_above(size_t i) const
-    {
-        if (i >= slots_.size()) return nullptr;
-        size_t w = i / 64;
-        uint64_t word = bits_[w] & (~uint64_t(0) << (i % 64));
-        if (!word) {
-            // The next non-empty word after w, by the summary.
-            const size_t next = w + 1;
-            size_t s = next / 64;
-            if (s >= summary_.size()) return nullptr;
-            uint64_t sum = summary_[s] & (~uint64_t(0) << (next % 64));
-            while (!sum) {
-                if (++s >= summary_.size()) return nullptr;
-                sum = summary_[s];
-            }
-            w = s * 64 + size_t(__builtin_ctzll(sum));
-            word = bits_[w];
-        }
-        return slots_[w * 64 + size_t(__builtin_ctzll(word))];
-    }
-    Tgid_entry *dense_at_or_below(size_t i) const
-    {
-        size_t w = i / 64;
-        const unsigned shift = unsigned(63 - i % 64);
-        uint64_t word = bits_[w] & (~uint64_t(0) >> shift);
-        if (!word) {
-            if (w == 0) return nullptr;
-            size_t s = (w - 1) / 64;
-            const unsigned top = unsigned(63 - (w - 1) % 64);
-            uint64_t sum = summary_[s] & (~uint64_t(0) >> top);
-            while (!sum) {
-                if (s == 0) return nullptr;
-                sum = summary_[--s];
-            }
-            w = s * 64 + size_t(63 - __builtin_clzll(sum));
-            word = bits_[w];
-        }
-        return slots_[w * 64 + size_t(63 - __builtin_clzll(word))];
-    }
-
-    std::vector<Tgid_entry *> slots_;
-    std::vector<uint64_t> bits_;     // bit i: an entry for id i
-    std::vector<uint64_t> summary_;  // bit w: word w of bits_ holds one
-    std::map<int, Tgid_entry *> sparse_;
-    Tgid_entry *highest_ = nullptr;
-};
-
-Gco_id_index &gco_index()
-{
-    static Gco_id_index index;
-    return index;
-}
+Gco_id_index &gco_index() { return catia_write_state.tgid.index; }
 
 // The element numbers of the sorted array, for searches that touch no record.
-std::vector<int> &sorted_numbers()
-{
-    static std::vector<int> numbers;
-    return numbers;
-}
+std::vector<int> &sorted_numbers() { return catia_write_state.tgid.sorted_numbers; }
 
 bool map_on() { return translator_options.validate != 0; }
 
@@ -155,7 +38,7 @@ bool grow_entries()
     int n_new = m.n_alloc + 10;
     // The slots grow by 10; the array under them doubles, so that a run of
     // many entities does not copy it over and over.
-    static int capacity = 0;
+    int &capacity = catia_write_state.tgid.capacity;
     if (creating) capacity = 0;
     Tgid_entry **grown = m.entries;
     if (tgid_map_fail_next_growth) {

@@ -4,6 +4,12 @@
 // number itself, so every routine answers from its arguments.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
 struct Tgid_element {
     int jele;           // element number; -9999 holds a place taken over later
     int gco_id;
@@ -33,7 +39,6 @@ struct Tgid_map {
     int last_jele;       // lookup memory of tgid_map_search_jele
     int last_position;
 };
-extern Tgid_map catia_tgid_map;
 
 int tgid_map_add(int gco_id, int jele);
 int tgid_map_get_jele(int tg_id);
@@ -66,5 +71,109 @@ Tgid_element *tgid_map_find_element(int jele);
 // starts the chain); the head is the lowest record linked.
 void tgid_map_link_element(Tgid_element *below, Tgid_element *record);
 
-// Test hook: when set, the next allocation of the entry array fails.
-extern int tgid_map_fail_next_growth;
+// Entries by gco id. Ids of a block are small and dense: they sit in a table
+// indexed by the id, with two levels of bits for the nearest present id on
+// either side, so that a search costs the same at any map size and in any
+// arrival order. Other ids (negative or very large) go to an ordered map.
+class Gco_id_index {
+public:
+    void clear()
+    {
+        slots_.clear();
+        bits_.clear();
+        summary_.clear();
+        sparse_.clear();
+        highest_ = nullptr;
+    }
+    bool empty() const { return highest_ == nullptr; }
+    Tgid_entry *highest() const { return highest_; }
+    void insert(int id, Tgid_entry *e)
+    {
+        if (id >= 0 && id < DENSE_LIMIT) {
+            const size_t i = size_t(id);
+            if (i >= slots_.size()) {
+                const size_t n = std::max(i + 1, 2 * slots_.size());
+                slots_.resize(n, nullptr);
+                bits_.resize((n + 63) / 64, 0);
+                summary_.resize((bits_.size() + 63) / 64, 0);
+            }
+            slots_[i] = e;
+            bits_[i / 64] |= uint64_t(1) << (i % 64);
+            summary_[i / 4096] |= uint64_t(1) << ((i / 64) % 64);
+        } else {
+            sparse_[id] = e;
+        }
+        if (!highest_ || highest_->gco_id <= id) highest_ = e;
+    }
+    // The entry of the smallest id >= id, or null.
+    Tgid_entry *at_or_above(int id) const
+    {
+        Tgid_entry *dense = id < DENSE_LIMIT ? dense_at_or_above(id < 0 ? 0 : size_t(id)) : nullptr;
+        auto it = sparse_.lower_bound(id);
+        Tgid_entry *other = it == sparse_.end() ? nullptr : it->second;
+        if (!dense) return other;
+        if (!other) return dense;
+        return other->gco_id < dense->gco_id ? other : dense;
+    }
+    // The entry of the largest id < id, or null.
+    Tgid_entry *below(int id) const
+    {
+        Tgid_entry *dense = id > 0 && !slots_.empty()
+                                ? dense_at_or_below(std::min(size_t(id) - 1, slots_.size() - 1))
+                                : nullptr;
+        auto it = sparse_.lower_bound(id);
+        Tgid_entry *other = it == sparse_.begin() ? nullptr : std::prev(it)->second;
+        if (!dense) return other;
+        if (!other) return dense;
+        return other->gco_id > dense->gco_id ? other : dense;
+    }
+
+private:
+    static constexpr int DENSE_LIMIT = 1 << 26;
+
+    Tgid_entry *dense_at_or_above(size_t i) const
+    {
+        if (i >= slots_.size()) return nullptr;
+        size_t w = i / 64;
+        uint64_t word = bits_[w] & (~uint64_t(0) << (i % 64));
+        if (!word) {
+            // The next non-empty word after w, by the summary.
+            const size_t next = w + 1;
+            size_t s = next / 64;
+            if (s >= summary_.size()) return nullptr;
+            uint64_t sum = summary_[s] & (~uint64_t(0) << (next % 64));
+            while (!sum) {
+                if (++s >= summary_.size()) return nullptr;
+                sum = summary_[s];
+            }
+            w = s * 64 + size_t(__builtin_ctzll(sum));
+            word = bits_[w];
+        }
+        return slots_[w * 64 + size_t(__builtin_ctzll(word))];
+    }
+    Tgid_entry *dense_at_or_below(size_t i) const
+    {
+        size_t w = i / 64;
+        const unsigned shift = unsigned(63 - i % 64);
+        uint64_t word = bits_[w] & (~uint64_t(0) >> shift);
+        if (!word) {
+            if (w == 0) return nullptr;
+            size_t s = (w - 1) / 64;
+            const unsigned top = unsigned(63 - (w - 1) % 64);
+            uint64_t sum = summary_[s] & (~uint64_t(0) >> top);
+            while (!sum) {
+                if (s == 0) return nullptr;
+                sum = summary_[--s];
+            }
+            w = s * 64 + size_t(63 - __builtin_clzll(sum));
+            word = bits_[w];
+        }
+        return slots_[w * 64 + size_t(63 - __builtin_clzll(word))];
+    }
+
+    std::vector<Tgid_entry *> slots_;
+    std::vector<uint64_t> bits_;     // bit i: an entry for id i
+    std::vector<uint64_t> summary_;  // bit w: word w of bits_ holds one
+    std::map<int, Tgid_entry *> sparse_;
+    Tgid_entry *highest_ = nullptr;
+};

@@ -140,7 +140,7 @@ void remove_temp_files_now(void)
 // negative tg_id). 1 when the variable is exactly DEBUG.
 int print_validate_map_checks(GCO_block_struct *block)
 {
-    const char *check = getenv("Hesk_CHECK");
+    const char *check = catia_write_env(CW_ENV_HESK_CHECK);
     if (!check || strncmp(check, "DEBUG", 5) != 0) return 0;
     int selector = 0;
     if (check[5] == '_' && check[6] >= '1' && check[6] <= '5' && check[7] == '\0') selector = -(check[6] - '0');
@@ -165,8 +165,6 @@ int print_validate_map_checks(GCO_block_struct *block)
 }
 
 }  // namespace
-
-int subparts_found_warned = 0;
 
 int live_record_of_type(const Gco_data *gco_data, int num_ents, int id, int type)
 {
@@ -244,12 +242,10 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     return result;
 }
 
-int ps_assembly_complete = 0;
-
 // The entities the run wrote to models before its structure is written:
 // with none, a structure that places no sub-part model, or one that is
 // missing, stands on nothing and the run fails.
-static int ps_models_written = 0;
+static constexpr int &ps_models_written = catia_write_state.driver.ps_models_written;
 
 // The sub-part list keeps a detail's tag as the naming pass copied it: cut
 // to the list's field, trailing blanks and all. The structure table keeps the
@@ -453,7 +449,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     }
     settle_start_part(u);
 
-    if (const char *env = getenv("PUTCATDEBUG"); env && wo.debug_level == 0) {
+    if (const char *env = catia_write_env(CW_ENV_PUTCATDEBUG); env && wo.debug_level == 0) {
         wo.debug_level = atoi(env);
         if (wo.debug_level > 20000) {
             print_progress_debug("DEBUG put catia debug level %d\n", wo.debug_level);
@@ -498,7 +494,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
                 prep_sew_check(gco_block, i, tol);
         }
     }
-    if (const char *env = getenv("KS_FIX_SMALL_FEATURES")) {
+    if (const char *env = catia_write_env(CW_ENV_KS_FIX_SMALL_FEATURES)) {
         print_progress_info("Info: FIX_SMALL_FEATURES invoked by environment variable KS_FIX_SMALL_FEATURES = %s\n",
                             env);
         const double size = *env ? atof(env) : 0.01;

@@ -10,6 +10,7 @@ void print_model_write_report(const char *name, int entities, int status, int re
 // 98 when any removal failed.
 int remove_temp_record_files(void);
 
+#include "catia4/write/catia_writer.h"
 #include "gco/gco.h"
 
 // Index of the last directory separator ('/' or '\\') in text; -1 when there
@@ -60,9 +61,6 @@ int is_usable_part_name(const char *text);
 // Trailing blanks off, then every character CATIA V4 does not take in a
 // name replaced (lower-case letters by their capitals).
 void map_catia_name_chars(char *text);
-// Sub-part names refused in this run because they did not fit; each one
-// counts as an error of the run.
-extern int subpart_names_refused;
 // The session construction procedure and its companion files; 0, 1 when a
 // file cannot be created, 2 when memory fails.
 int write_session_procedure(const char *output, GCO_block_struct *block, Subpart_node *subparts, int errors,
@@ -70,11 +68,6 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
 // The assembly text outputs of ps_assy mode; always 0.
 int write_ps_assembly(int switch_on, const char *output, char *title, int subpart_count, GCO_block_struct *block,
                       Subpart_node *subparts);
-// 1 when the last write_ps_assembly wrote the structure of placed details
-// whose sub-part models are all there (or the structure alone was asked).
-extern int ps_assembly_complete;
-// The warning that sub-parts were found already written, given once a run.
-extern int subparts_found_warned;
 
 int read_noshow_file(const char *path, GCO_block_struct *block);
 // The noshow file's switch of class index (1 to 14): 1 on, 0 off, -1 when

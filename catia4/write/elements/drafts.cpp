@@ -60,7 +60,7 @@ void single(uint8_t *r, int byte, double v)
 // A zeroed DATA record of units 8-byte words with its frame; the element
 // counter advances.
 // The name of the view being created; empty for a numbered "*VU ".
-std::string next_view_name;
+constexpr std::string &next_view_name = catia_write_state.drawing.next_view_name;
 
 std::vector<uint8_t> data_record(int units, int subrecords)
 {
@@ -151,9 +151,9 @@ int set_view_subtype(int element, int subtype)
 
 // ---- the model's draft table ----------------------------------------------------------------
 
-std::vector<Draft_table_entry> drafts;
-std::vector<View_group> view_groups;
-std::vector<std::vector<View_group_entry>> view_group_entries;
+constexpr std::vector<Draft_table_entry> &drafts = catia_write_state.drawing.drafts;
+constexpr std::vector<View_group> &view_groups = catia_write_state.drawing.view_groups;
+constexpr std::vector<std::vector<View_group_entry>> &view_group_entries = catia_write_state.drawing.view_group_entries;
 
 void mark_run_failed(void) { translator_options.write_errors = 1; }
 

@@ -23,7 +23,7 @@ bool debug20() { return translator_options.debug_level == 20; }
 
 // The 2D entities that a drawing of this model has taken: a later drawing
 // that does not hold them leaves their target ids as that drawing set them.
-std::vector<char> taken_2d;
+constexpr std::vector<char> &taken_2d = catia_write_state.drawing.taken_2d;
 
 bool holds_2d(const Gco_data &r, const std::vector<Draw_view_entry> &views)
 {

@@ -487,7 +487,7 @@ int create_catia_volume(int model, GCO_block_struct *block, int brep, int elemen
     int layer_error = 0;
     set_current_layer(model, solid_record->header->layer_number, &layer_error);
 
-    if (getenv("QRN_KS_SORT_VOLUME")) {
+    if (catia_write_env(CW_ENV_QRN_KS_SORT_VOLUME)) {
         int shells = 0, *per_shell = nullptr;
         if (sort_faces_into_shells(int(sum), b->faceid, gco_data, w.entity_count, &shells, &per_shell) == 0 &&
             per_shell && shells > 0) {

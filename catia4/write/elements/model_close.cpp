@@ -26,8 +26,6 @@ namespace {
 
 constexpr int BLOCK = 80;
 
-bool env_set(const char *name) { return getenv(name) != nullptr; }
-
 // A record pair of the trailer: its failure does not stop the close.
 void trailer_pair(FILE *data, FILE *index, int (*build)(uint8_t **, int *), int (*build_index)(uint8_t **, int))
 {
@@ -117,9 +115,9 @@ int copy_export_header(FILE *model)
     }
     char path[MODEL_TEMP_PATH_SIZE];
     const char *given = catia_write_options.export_header;
-    if (!given || !*given) given = getenv("KS_CATIA_EXPORT_HEADER");
-    if (!given || !*given) given = getenv("KS_CATIA_EXPORT_HDR");
-    const char *inst = getenv("KS_INST");
+    if (!given || !*given) given = catia_write_env(CW_ENV_KS_CATIA_EXPORT_HEADER);
+    if (!given || !*given) given = catia_write_env(CW_ENV_KS_CATIA_EXPORT_HDR);
+    const char *inst = catia_write_env(CW_ENV_KS_INST);
     if (given && *given) snprintf(path, sizeof path, "%s", given);
     else if (!inst || !*inst || plat_path_join(path, sizeof path, inst, "data/catia/export_header") != 0)
         snprintf(path, sizeof path, "%s", "C:\\korvale\\data\\catia\\export_header");
@@ -174,7 +172,8 @@ int finish_model_sections(FILE *data_control, FILE *data, FILE *index_control, F
 {
     Catia_writer &w = catia_writer;
     const Catia_write_options &wo = catia_write_options;
-    const bool include_2dp = wo.hesk_options ? env_set("KS_INCLUDE_2DP") : !env_set("KS_DONT_INCLUDE_2DP");
+    const bool include_2dp = wo.hesk_options ? catia_write_env(CW_ENV_KS_INCLUDE_2DP) != nullptr
+                                          : catia_write_env(CW_ENV_KS_DONT_INCLUDE_2DP) == nullptr;
     if (w.drafts_written) {
         if (wo.draw_symbols != 0 || wo.draw_nfigs) (void)stamp_symbol_ring_sequence();
         trailer_pair(data, index, make_dim_std_data_record, make_dim_std_index_record);

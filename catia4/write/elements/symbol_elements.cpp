@@ -28,7 +28,7 @@ namespace {
 constexpr double TO_DEGREES = 180.0 / 3.141592653589793;
 constexpr double FULL_CIRCLE = 6.283185;
 
-int symbols_asked = 0;
+constexpr int &symbols_asked = catia_write_state.drawing.symbols_asked;
 
 int entity_colour(Gco_data *gco_data, int gco_id)
 {

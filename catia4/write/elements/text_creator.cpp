@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/draw/draw_texts.h"
 #include "catia4/write/records/elements/element_writers.h"
@@ -150,7 +151,7 @@ int wr_txt_catia(int model, Gco_data record, int *count, int **elements)
     *count = 0;
     *elements = nullptr;
     if (!record.header || !record.entity) return -1;
-    const bool use_angle = plat_getenv("KS_CATIAV4_USE_TEXT_ANGLE") != nullptr;
+    const bool use_angle = catia_write_env(CW_ENV_KS_CATIAV4_USE_TEXT_ANGLE) != nullptr;
     Text_source t;
     if (!text_source(record, &t) || t.nlines < 1) return 0;
     int status = 0;

@@ -32,15 +32,10 @@ constexpr double SHORT_RANGE = 1e-5;
 constexpr double LINE_TOL = 0.01;
 constexpr double PI = 3.141592653589793;
 
-// The lists' room; a pointer that another owner replaced or freed is
-// taken at its used length.
-struct List_room {
-    const uint8_t *known;
-    int capacity;
-};
-List_room erase_room, zclip_room;
+constexpr View_list_room &erase_room = catia_write_state.drawing.erase_room;
+constexpr View_list_room &zclip_room = catia_write_state.drawing.zclip_room;
 
-uint8_t *grow_list(uint8_t **list, int *length, List_room &room, int entry)
+uint8_t *grow_list(uint8_t **list, int *length, View_list_room &room, int entry)
 {
     if (*list != room.known) room.capacity = *list ? *length : 0;
     if (*length + entry > room.capacity) {

@@ -7,6 +7,7 @@
 #include "catia4/write/solid_facets/solid_facets_internal.h"
 
 #include "brep/face_geometry.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "gco/gco.h"
 #include "gco/vector.h"

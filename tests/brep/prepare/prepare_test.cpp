@@ -1,6 +1,7 @@
 // Preparation of solids for the CATIA V4 writer: the loop linkage test on
 // the box fixtures, the period order of loops on closed surfaces, the uv
 // inside test, the directory test and the (empty) processing summary.
+#include "brep/brep.h"
 #include "brep/prepare/prepare.h"
 #include "brep/face_edge.h"
 #include "brep/sew/sew.h"
@@ -321,8 +322,13 @@ TEST_F(Prepare, CylinderSideIsSplitAtItsSeamUnlessSwitchedOff)
         const Brep_model m = build_cylinder(b);
         int pass = 0, count = b.block.num_ents;
         if (draw_lines < 0) {
-            Scoped_env off("KSC_VALIDATE", "OFF");
-            EXPECT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, 0), 0);
+            {
+                // The switch is read at the start of a run: a run of its own.
+                Scoped_env off("KSC_VALIDATE", "OFF");
+                reset_brep_state();
+                EXPECT_EQ(split_closed_surface_faces(b.data(), m.solid, &pass, &count, 0), 0);
+            }
+            reset_brep_state();
             EXPECT_EQ(count, b.block.num_ents);
             EXPECT_EQ(entity_of<Gco_brep>(b, m.solid)->nfaces[0], 3);
             continue;
@@ -489,7 +495,7 @@ TEST(AttributeRemoval, EveryAttributeOfTheCodeGoes)
 
 // ---- small features ------------------------------------------------------------------------------------
 
-int count_of(const std::string &text, const std::string &line)
+int count_in_text(const std::string &text, const std::string &line)
 {
     int n = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
@@ -515,8 +521,8 @@ TEST_F(Prepare, ShortEdgeOfTheBoxIsRemovedFromItsFirstFace)
 
     EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
     const std::string text = progress_text();
-    EXPECT_EQ(count_of(text, "Small Edge REMOVED"), 1) << text;
-    EXPECT_EQ(count_of(text, id_text("#AMSG00 Solid %d Face %d Small Edge REMOVED\n", box.solid, box.faces[0])), 1)
+    EXPECT_EQ(count_in_text(text, "Small Edge REMOVED"), 1) << text;
+    EXPECT_EQ(count_in_text(text, id_text("#AMSG00 Solid %d Face %d Small Edge REMOVED\n", box.solid, box.faces[0])), 1)
         << text;
     EXPECT_LT(b.data()[short_edge].he_id, 0);
     EXPECT_LT(b.data()[curve].he_id, 0);
@@ -535,8 +541,8 @@ TEST_F(Prepare, SoundBoxTakesOnePassWithoutReanalysis)
     EXPECT_EQ(fix_small_features(&b.block, 0.01), 0);
     const std::string text = progress_text();
     for (int opt = 1; opt <= 4; ++opt)
-        EXPECT_EQ(count_of(text, id_text("INFO : Processing fix_opt=%d loop\n", opt)), 1) << text;
-    EXPECT_EQ(count_of(text, "#AMSG00"), 0) << text;
+        EXPECT_EQ(count_in_text(text, id_text("INFO : Processing fix_opt=%d loop\n", opt)), 1) << text;
+    EXPECT_EQ(count_in_text(text, "#AMSG00"), 0) << text;
     const Live live = live_topology(b);
     EXPECT_EQ(live.edges.size(), 12u);
     EXPECT_EQ(live.vertices.size(), 8u);

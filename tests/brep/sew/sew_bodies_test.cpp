@@ -1,6 +1,7 @@
 // Whole-model sewing: loose faces built in code are sewn into bodies and the
 // result is checked as a model (bodies, live edges and vertices, topology
 // check), with the result codes of bad input and the debug listing.
+#include "brep/brep.h"
 #include "brep/sew/sew.h"
 #include "brep/solid_checks.h"
 #include "gco/gco.h"
@@ -238,6 +239,7 @@ TEST_F(SewBodies, DebugListingNamesMatchesAndTheSewnBody)
 {
     open_progress("sew.txt", false);
     Scoped_env debug("KS_DEBUG_SEW_SOLID", "1");
+    reset_brep_state();  // the switch is read at the start of a run
     Test_block b;
     std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
     int count = static_cast<int>(ids.size());
@@ -252,6 +254,7 @@ TEST_F(SewBodies, FaceAgainstItsNeighboursIsReversed)
 {
     open_progress("reversal.txt", false);
     Scoped_env debug("KS_DEBUG_SEW_SOLID", "1");
+    reset_brep_state();  // the switch is read at the start of a run
     Test_block b;
     std::vector<int> ids = build_exploded_box(b, ORIGIN0, 1e-5);
     const int flipped = body_of(b, ids[3])->faceid[0];

@@ -375,6 +375,7 @@ TEST_F(Csg_test, UnionOfCuboidAndCylinder)
     gco_progress_globals.read_ents = 1;
     const std::string audit = scratch_file("audit.txt");
     Scoped_env named("KS_FEATURE_AUDIT_FILE", audit.c_str());
+    reset_report_state();  // the name is read at the start of a run
     int solid = 0;
     const std::string path =
         write_model("union.model", csg_model({cat_csg_op(UNION), 1, 2}, {cuboid(), cylinder()}, 0, "BOX.1", &solid));

@@ -15,6 +15,7 @@
 #include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_drawings.h"
 #include "runtime/options.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_annotation_builder.h"
@@ -212,14 +213,14 @@ TEST_F(Dim2, StandardOverrideFromTheEnvironment)
     hold({head_subrecord(1, 0, 1), cat_dim2_values(), empty_order()});
     int standard = -1, masks = -1, value = 0;
     {
-        Scoped_env env("KS_CATIA4_DIM_STD", "2");
+        Scoped_cat_env env("KS_CATIA4_DIM_STD", "2");
         EXPECT_TRUE(dim2_lookup_int(0, IDENT, "SPTACT  ", "justification", &value));
         EXPECT_EQ(value, 3);
         EXPECT_EQ(util_dim_mask_count(address, &masks), 0);
         EXPECT_EQ(masks, 1);
     }
     {
-        Scoped_env env("KS_CATIA4_DIM_STD", "abc");
+        Scoped_cat_env env("KS_CATIA4_DIM_STD", "abc");
         EXPECT_EQ(util_dim_standard(address, &standard), 0);
         EXPECT_EQ(standard, 0);
         EXPECT_STREQ(dim2_standard_name(standard), "UNKNOWN");

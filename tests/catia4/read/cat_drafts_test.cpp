@@ -10,6 +10,7 @@
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_drawings.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_drawing_builder.h"
 
@@ -419,7 +420,7 @@ TEST_F(CatDrafts, CurvePiecesInViews)
 // view that is shown is no such view.
 TEST_F(CatDrafts, EquivalentViewMergesIntoItsDrawingOnRequest)
 {
-    Scoped_env dev("KSC_DEV", "1");
+    Scoped_cat_env dev("KSC_DEV", "1");
     for (const int big_shown : {0, 1}) {
         SCOPED_TRACE(big_shown);
         free_block();

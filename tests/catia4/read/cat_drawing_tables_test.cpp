@@ -20,6 +20,7 @@
 #include "gco/library.h"
 #include "geometry/curve_ops.h"
 #include "platform/platform.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_drawing_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
@@ -331,7 +332,7 @@ TEST_F(CatDrawingTables, FontTableFromBuiltInsAndAFile)
     // With the file as the only source and no file, the table is empty: a
     // request gives the unknown line and empty texts.
     {
-        Scoped_env file_only("KS_QRN_FONTS", "1");
+        Scoped_cat_env file_only("KS_QRN_FONTS", "1");
         free_font_table();
         std::strcpy(text, "XXXXXXXX");
         kind = 9;

@@ -11,6 +11,7 @@
 #include "catia4/read/cat_solids.h"
 #include "gco/features.h"
 #include "gco/topology.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -162,7 +163,7 @@ TEST_F(Edge_pick_test, SecondaryEdgesTouchingNoOtherEdgeAreDropped)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Scoped_env keep("KS_DONT_DELETE_SINGLE_AUTO_PICKS", c.keep_all ? "1" : nullptr);
+        Scoped_cat_env keep("KS_DONT_DELETE_SINGLE_AUTO_PICKS", c.keep_all ? "1" : nullptr);
         // The front top edge of each box, as secondary picks.
         Fillet_model f(c.gap);
         f.fillet({{TOP, FRONT}, {6 + TOP, 6 + FRONT}}, 3);
@@ -262,7 +263,7 @@ TEST(Edge_trims, ChainedEdgesMeetTangentiallyWithinTheLimit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Scoped_env limit("KS_CHECK_CURVES_ARE_TANGENTIAL", c.limit);
+        Scoped_cat_env limit("KS_CHECK_CURVES_ARE_TANGENTIAL", c.limit);
         Geometry_block g;
         const double angle = std::acos(1 - c.off);
         const int a = g.line({0, 0, 0}, {1, 0, 0});

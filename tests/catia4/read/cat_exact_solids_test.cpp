@@ -18,6 +18,7 @@
 #include "gco/attributes.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_exact_builder.h"
@@ -215,7 +216,7 @@ TEST_P(CatExactSolids, UnreadableFaceFailsTheVolumeOrIsLeftOut)
                   std::string::npos);
     }
     {
-        Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
+        Scoped_cat_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
         Exact_block r(400);
         int n = 1;
         EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), VOLUME_FACES_LEFT_OUT);
@@ -234,8 +235,8 @@ TEST_P(CatExactSolids, UnreadableFaceFailsTheVolumeOrIsLeftOut)
     {
         // In boundary order the face's geometry stays inside the solid's
         // records; none of them is a header without data.
-        Scoped_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
-        Scoped_env original("KS_ORIGINAL_SOLID", "1");
+        Scoped_cat_env allow("KS_ALLOW_CATIA_FACE_FAILURE", "1");
+        Scoped_cat_env original("KS_ORIGINAL_SOLID", "1");
         Exact_block r(400);
         int n = 1;
         EXPECT_EQ(RD_volume_CATIA(1, b.volume.element, r.gco_ids.data(), 3, r.data(), &n), VOLUME_FACES_LEFT_OUT);
@@ -597,8 +598,8 @@ TEST_P(CatExactSolids, SwitchesChooseHowShellsAreMadeAndWhatATopologyFailureLeav
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<Scoped_env>> env;
-        for (const char *name : c.switches) env.push_back(std::make_unique<Scoped_env>(name, "1"));
+        std::vector<std::unique_ptr<Scoped_cat_env>> env;
+        for (const char *name : c.switches) env.push_back(std::make_unique<Scoped_cat_env>(name, "1"));
         Box_model probe = box_model(GetParam());
         std::vector<int> boundary = cat_face_indices(probe.box);
         if (c.open_box) boundary.pop_back();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -38,7 +39,7 @@ TEST_F(File_kinds, KindFromHeaderWords)
         int kind;
     } forced[] = {{"session", 5}, {"model", 1}, {"mvs_model", 3}, {"export", 2}, {"other", 0}};
     for (const auto &f : forced) {
-        Scoped_env env("QRN_CATIA_FILE_TYPE", f.value);
+        Scoped_cat_env env("QRN_CATIA_FILE_TYPE", f.value);
         EXPECT_EQ(cat_file_kind("CATIA.", "      ", "xxxxxx"), f.kind) << f.value;
     }
 }

@@ -13,6 +13,7 @@
 #include "gco/freeform.h"
 #include "gco/topology.h"
 #include "runtime/options.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
@@ -270,7 +271,7 @@ TEST_F(CatLoopChecks, FacetSamplesSpreadOverTheFacetList)
         for (int c = 0; c < 3; ++c) g.loops[1 + c] = 3 * d + c;
     }
     {
-        Scoped_env limit("KSL_MAX_FACETS", "4");
+        Scoped_cat_env limit("KSL_MAX_FACETS", "4");
         EXPECT_EQ(check_face_facet_points(0, b.data(), f, &facets), 0);
     }
     std::vector<double> xs;
@@ -287,7 +288,7 @@ TEST_F(CatLoopChecks, FacetSamplesSpreadOverTheFacetList)
     EXPECT_EQ(xs, (std::vector<double>{0, 2, 5, 7}));
     {
         // A limit of 0 counts as none: every facet is sampled.
-        Scoped_env limit("KSL_MAX_FACETS", "0");
+        Scoped_cat_env limit("KSL_MAX_FACETS", "0");
         EXPECT_EQ(check_face_facet_points(0, b.data(), f, &facets), 0);
     }
     free_ogl_facets(&facets);

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/masks.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(CatProperties, GraphicAttributesAndLayer)
     EXPECT_EQ(v.pick, 0);
     EXPECT_EQ(v.colour, 128);
     {
-        Scoped_env env("KS_CATIA5_CATIA4", "1");
+        Scoped_cat_env env("KS_CATIA5_CATIA4", "1");
         v = vis_of(high.element);
         EXPECT_EQ(v.show, 1);
         EXPECT_EQ(v.colour, 0);
@@ -111,7 +112,7 @@ TEST(CatProperties, GraphicAttributesAndLayer)
     v = vis_of(face.element);
     EXPECT_EQ(v.show, 0);
     {
-        Scoped_env env("KS_CATIA4_CATIA5_FACES", "1");
+        Scoped_cat_env env("KS_CATIA4_CATIA5_FACES", "1");
         v = vis_of(face.element);
         EXPECT_EQ(v.show, 1);
         EXPECT_EQ(v.colour, 0);

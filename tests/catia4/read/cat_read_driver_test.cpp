@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_decode.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(Read_driver_test, CountsSizeTheBlock)
     const Case cases[] = {{nullptr, 10100 * 40}, {"2", 4100 * 40},      {"1001", 2002100 * 40},
                           {"0", 6100 * 40},      {"-4", 6100 * 40},     {"99999999999999", 2000 * 40}};
     for (const Case &c : cases) {
-        Scoped_env qrn("QRN_KS_COUNT", c.qrn);
+        Scoped_cat_env qrn("QRN_KS_COUNT", c.qrn);
         open_progress("slots.log", false);
         Cat_model_image m = points_model(2000);
         m.data_end = 12000000;
@@ -129,14 +130,14 @@ TEST_F(Read_driver_test, DebugLevelFromTheEnvironment)
 {
     const std::string path = write_model("debug.model", points_model(0));
     {
-        Scoped_env level("GETCATDEBUG", "20004");
+        Scoped_cat_env level("GETCATDEBUG", "20004");
         std::string screen = capture_stdout([&] { read_model(path); });
         EXPECT_TRUE(contains(screen, "Debug: get catia debug level 20004\n"));
         EXPECT_EQ(cat_debug_level, 4);
     }
     cat_debug_level = 0;
     translator_options.debug_level = 7;
-    Scoped_env level("GETCATDEBUG", "20004");
+    Scoped_cat_env level("GETCATDEBUG", "20004");
     read_model(path);
     EXPECT_EQ(cat_debug_level, 7);
 }

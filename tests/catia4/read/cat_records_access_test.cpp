@@ -2,6 +2,7 @@
 // record by record.
 #include "platform/platform.h"
 #include "runtime/options.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(CatIndexRecords, FullDataPointerSwitch)
     ASSERT_EQ(file.select(1), 0);
     EXPECT_EQ(get_index_ptr(word_of(e.index), 5), -1);
     EXPECT_EQ(get_index_data_addr(8 * (e.index - 1)), 8 * (0x01000000 + e.element - 1));
-    Scoped_env dra("KS_QRN_FULL_DRA", "1");
+    Scoped_cat_env dra("KS_QRN_FULL_DRA", "1");
     EXPECT_EQ(get_index_ptr(word_of(e.index), 5), 2 * (e.element - 1));
     EXPECT_EQ(get_index_data_addr(8 * (e.index - 1)), 8 * (e.element - 1));
 }
@@ -272,7 +273,7 @@ TEST(CatTypeCodes, RawTypesAndSubtypes)
     EXPECT_EQ(element_type_of(elements[11]), 5);
     EXPECT_EQ(element_type_of(elements[12]), 216);
     {
-        Scoped_env pol("KS_ALLOW_CATIA_POL_ENT", "1");
+        Scoped_cat_env pol("KS_ALLOW_CATIA_POL_ENT", "1");
         EXPECT_EQ(element_type_of(elements[12]), 117);
         EXPECT_EQ(element_type_of(elements[6]), 117);  // raw 16 read as 17
     }

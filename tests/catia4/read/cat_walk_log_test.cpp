@@ -8,6 +8,7 @@
 #include "catia4/read/cat_traverse.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
+#include "tests/support/cat_env.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {
@@ -207,8 +208,8 @@ TEST_F(Walk_log_test, ChangedBlocksAndSwitchesAreSeen)
     reset_visualisation_mode();
 }
 
-// An environment switch read by the size and colour queries is looked at
-// when a walk starts.
+// The environment switches the size and colour queries look at are part of
+// what a kept walk stands for: a walk under other switches asks again.
 TEST_F(Walk_log_test, EnvironmentSwitchesAreReadAtTheStartOfAWalk)
 {
     walk_answers();   // the colour mode is taken during the first walk
@@ -218,7 +219,7 @@ TEST_F(Walk_log_test, EnvironmentSwitchesAreReadAtTheStartOfAWalk)
         SCOPED_TRACE(name);
         std::vector<Walk_answer> set;
         {
-            Scoped_env env(name, "1");
+            Scoped_cat_env env(name, "1");
             set = walk_answers();
             EXPECT_EQ(set, fresh_walk());
         }

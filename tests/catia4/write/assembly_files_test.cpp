@@ -56,6 +56,7 @@ protected:
         open_progress("progress.txt", false);
         std::filesystem::create_directory(out_dir);
         temp.emplace("KSC_TEMP_DIR", out_dir.c_str());
+        read_catia_write_environment();
     }
     void TearDown() override
     {

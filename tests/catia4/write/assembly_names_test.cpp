@@ -109,10 +109,32 @@ TEST_F(Assembly_names, PrefixesAndReplacements)
     };
     for (const Case &c : cases) {
         Scoped_env p("KS_CATIA_PREFIX", c.prefix), r("KS_CATIA_REPCHAR", c.repchar);
+        read_catia_write_environment();
         translator_options.concat_assy = c.concat;
         free_subpart_list(&list);
         EXPECT_EQ(name(bolt, 1.0).second, c.expected);
     }
+}
+
+// The leg reads its variables once, at the start of a run: one set during a
+// run counts from the next run on, and one gone by then is gone for it.
+TEST_F(Assembly_names, VariablesCountFromTheStartOfTheNextRun)
+{
+    const auto mapped = [] {
+        catia_write_options.file_type = CATIA_FILE_SESSION;
+        std::string text = "A B";
+        map_catia_name_chars(text.data());
+        return text;
+    };
+    {
+        Scoped_env r("KS_CATIA_REPCHAR", "x");
+        EXPECT_EQ(mapped(), "A_B");
+        reset_catia_write_state();
+        EXPECT_EQ(mapped(), "AxB");
+    }
+    EXPECT_EQ(mapped(), "AxB");
+    reset_catia_write_state();
+    EXPECT_EQ(mapped(), "A_B");
 }
 
 TEST_F(Assembly_names, NameCharacters)
@@ -135,6 +157,7 @@ TEST_F(Assembly_names, NameCharacters)
     };
     for (const Case &c : cases) {
         Scoped_env o("KS_CATIA_OUTCHARS", c.outchars);
+        read_catia_write_environment();
         catia_write_options.file_type = c.mode;
         std::string text = c.in;
         map_catia_name_chars(text.data());
@@ -192,6 +215,7 @@ TEST_F(Assembly_names, StructureNames)
     EXPECT_STREQ(out, "X.Y+Z");
     {
         Scoped_env rep("CADDS_REP_CHAR", "~~");
+        read_catia_write_environment();
         reset_ps_names();
         convert_ps_name("p q", out, 0);
         EXPECT_STREQ(out, "p~q");

@@ -40,6 +40,7 @@ protected:
         reset_catia_write_state();
         set_catia_write_option_defaults();
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", scratch_file("").c_str());
+        read_catia_write_environment();
     }
     void TearDown() override
     {

@@ -40,6 +40,7 @@ protected:
         const std::string temp = dir.file("temp");
         std::filesystem::create_directory(temp);
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
+        read_catia_write_environment();
     }
     void TearDown() override
     {

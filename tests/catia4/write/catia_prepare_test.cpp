@@ -124,8 +124,10 @@ TEST_F(Prep, SurplusKnotsOfACubicPcurveGo)
         const int id = add_pcurve(b, 3, std::vector<double>(pts.begin(), pts.begin() + 3 * n), c.knots);
         int failures = 0;
         setenv("KS_DONT_CONVERT_PCURVES_TO_ARCS", "1", 1);
+        read_catia_write_environment();
         prep_curves_and_tolerances(&b.block, &failures);
         unsetenv("KS_DONT_CONVERT_PCURVES_TO_ARCS");
+        read_catia_write_environment();
         ASSERT_EQ(b.data()[id].header->entity_type, GCO_PCURVE);
         EXPECT_EQ(at<Gco_pcurve>(b, id)->npoints, c.points);
     }
@@ -366,6 +368,7 @@ TEST_F(Prep, SolidsAsFacettedSolids)
         const Brep_model m = build_box(b);
         ASSERT_EQ(prepare_solid_for_facets(&b.block, m.solid, 0.25), 0);
         Scoped_env env("KS_SOLID_FACE", c.solid_face);
+        read_catia_write_environment();
         catia_write_options.soltol = 0.25;
         int failures = 0;
         ASSERT_EQ(prep_solids_to_facets(&b.block, &failures), 0);
@@ -413,6 +416,7 @@ TEST_F(Prep, PlanarSolidFixOnlyWithOn)
     Test_block b;
     const Brep_model m = build_box(b);
     Scoped_env env("KSC_PLANAR_SOLID_FIX", "on");
+    read_catia_write_environment();
     int failures = 0;
     EXPECT_EQ(prep_planar_solids(&b.block, &failures), 0);
     EXPECT_EQ(b.data()[m.solid].header->entity_type, GCO_BSOLID);
@@ -454,6 +458,7 @@ TEST_F(Prep, BreakTolerances)
                  {"1", {0.01, 0.011, 0.02}}};
     for (const Case &c : cases) {
         Scoped_env env("KSC_CAT_PTOL", c.ptol);
+        read_catia_write_environment();
         double t[3];
         break_tolerances(X, 2, 0.01, t);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(t[k], c.t[k], 1e-15) << (c.ptol ? c.ptol : "unset") << " " << k;

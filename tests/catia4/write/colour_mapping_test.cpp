@@ -286,6 +286,7 @@ TEST_F(Colour_mapping_test, StartPartGivesItsColourTable)
     const std::string temp = scratch_file("temp");
     std::filesystem::create_directory(temp);
     Scoped_env temp_dir("KSC_TEMP_DIR", temp.c_str());
+    read_catia_write_environment();
     const std::string path = scratch_file("coloured.model");
     {
         Test_block b;

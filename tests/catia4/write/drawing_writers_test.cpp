@@ -1,6 +1,7 @@
 // The drawing writers and the drawing pass on a block built in code: which
 // entities a drawing takes, the target ids of what is not written, the
 // written count, symbol names and the centre of an empty dimension.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/drawing_elements.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 // they take (surface form, skin or volume, mode of the solide), the chain
 // header records of a solide chain byte by byte, and their messages on
 // entities that cannot be written.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_creators.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The first three records of a new model and the colour table record, byte
 // by byte against their layouts on AIX and MVS, and start part records
 // whose sub-records run past their end.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/model_file_records.h"
 
 #include <cstdio>

@@ -56,6 +56,7 @@ std::string bytes(const char *p, int n) { return std::string(p, size_t(n)); }
 TEST_F(Model_file_test, HeaderTextsWithAFixedClock)
 {
     Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
     struct Case {
         int mvs, v3;
         const char *version;
@@ -95,6 +96,7 @@ TEST_F(Model_file_test, SystemTemporaryDirectory)
 {
     Scoped_env none_a("KSC_TEMP_DIR", nullptr);
     Scoped_env none_b("TEMP", nullptr);
+    read_catia_write_environment();
     Scoped_env system("TMPDIR", scratch_file("sys").c_str());
     char out[4096];
     EXPECT_EQ(std::string(system_temp_directory(out, sizeof out)), scratch_file("sys"));
@@ -106,6 +108,7 @@ TEST_F(Model_file_test, SystemTemporaryDirectory)
 TEST_F(Model_file_test, TemporaryFilesAreCreatedExclusively)
 {
     Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
     ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
     // Something placed under the fourth name makes the open fail there.
     ASSERT_EQ(plat_create_file_exclusive(catia_writer.temp_paths[3]), 0);
@@ -156,6 +159,7 @@ TEST_F(Model_file_test, InterfaceCallsAnsweredByTheWriter)
     EXPECT_TRUE(plat_path_exists(scratch_file("m.model").c_str()));
 
     Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
     catia_write_options.debug_level = 21;
     gco_progress_globals.debug = 1;
     int replaced = 1;
@@ -234,6 +238,7 @@ namespace {
 TEST_F(Model_file_test, SubpartWhoseCloseFailsIsReportedAsNotWritten)
 {
     Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
     Test_block b;
     for (int k = 0; k < 300; ++k) add_point(b, k, 2 * k, 0);
     const auto write = [&](const std::string &path, int *written) {

@@ -5,6 +5,7 @@
 
 #include "catia4/write/records/elements/element_writers.h"
 #include "catia4/write/records/elements/freeform_writers.h"
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 
 Record_builder_stand_in record_builder_stand_in;

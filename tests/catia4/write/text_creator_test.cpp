@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/records/draw/draw_texts.h"
 #include "gco/annotation.h"
@@ -218,6 +219,7 @@ TEST_F(Text_creator, AngleSettingSizesAndAngles)
         fresh(0);
         std::unique_ptr<Scoped_env> env;
         if (c.setting) env = std::make_unique<Scoped_env>("KS_CATIAV4_USE_TEXT_ANGLE", "1");
+        read_catia_write_environment();
         Test_block b;
         if (c.kind == 0)
             add_text(b, {codes_of("T")}, origin, quarter, x_axis, y_axis);

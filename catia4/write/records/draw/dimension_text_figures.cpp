@@ -328,8 +328,8 @@ int append_dimension_text_figures(Gco_data *gco_data, int id, int *graphic_flags
     l.scale = scale;
     int first = 0, packed = 0;
     if (get_colour_attribute(gco_data, id, &first, &packed) == 0 && first == 1) l.override_colour = packed;
-    l.concatenate = !plat_getenv("KS_DONT_CONCAT_STXT");
-    l.cumulative = !plat_getenv("KS_NO_CUM_WIDTH_CALC");
+    l.concatenate = !catia_write_env(CW_ENV_KS_DONT_CONCAT_STXT);
+    l.cumulative = !catia_write_env(CW_ENV_KS_NO_CUM_WIDTH_CALC);
     l.debug = translator_options.debug_level == 20;
     l.fonts = list_fonts_of_kind(GRAPHISM_KIND, &l.numbers, &l.names);
     if (l.fonts < 0) l.fonts = 0;

@@ -24,22 +24,7 @@ namespace {
 
 // ---- edge-curve table ------------------------------------------------------------------------------
 
-struct Edge_curve_entry {
-    int curve, display_count, normal, repeat;
-};
-
-// The table keeps every entry in order (as the model wrote them) and an
-// index by curve to its last entry, so that a shell of many faces finds its
-// curves without a scan per edge.
-struct Edge_curve_table {
-    std::vector<Edge_curve_entry> entries;
-    std::unordered_map<int, size_t> last_of_curve;
-};
-Edge_curve_table &edge_curve_table()
-{
-    static Edge_curve_table table;
-    return table;
-}
+Edge_curve_table &edge_curve_table() { return catia_write_state.edge_curves; }
 
 constexpr int EDGE_CURVE_TABLE_STEP = 10;
 
@@ -264,15 +249,9 @@ int face_boundary_polygons(Gco_data *gco, int face, std::vector<double> *uv, std
     return 0;
 }
 
-namespace {
-// The centre of the face being written: the identifier display point of
-// its face element.
-double face_centre[3];
-}  // namespace
-
 void last_face_centre(double point[3])
 {
-    for (int a = 0; a < 3; ++a) point[a] = face_centre[a];
+    for (int a = 0; a < 3; ++a) point[a] = catia_writer.face_centre[a];
 }
 
 void face_centre_point(Gco_data *gco, int face, int surface, double point[3])
@@ -284,7 +263,7 @@ void face_centre_point(Gco_data *gco, int face, int surface, double point[3])
         uv[1] = (box[1] + box[3]) / 2;
     }
     if (eval_surface_points(gco, surface, 1, uv, point) != 0) point[0] = point[1] = point[2] = 0.0;
-    for (int a = 0; a < 3; ++a) face_centre[a] = point[a];
+    for (int a = 0; a < 3; ++a) catia_writer.face_centre[a] = point[a];
 }
 
 void face_centre_point_in_box(Gco_data *gco, int face, int surface, const double face_box[6], double point[3])

@@ -190,6 +190,16 @@ void read_element_ident(int p, int *length, char *ident, int size, int *error)
             const long bytes = 8L * long(units) - 8;
             const long room = size < 0 ? 0 : size;
             const long take = bytes < room ? bytes : room;
+            // Every element's identifier is read back for its progress line:
+            // its words in one read where they are all there, else word by
+            // word, so that a word that cannot be read costs only its bytes.
+            uint8_t words[128];
+            if (take > 0 && take <= long(sizeof words) &&
+                read_file_words(data, nullptr, word + 2, int((take + 3) / 4), words) == 0) {
+                memcpy(ident, words, size_t(take));
+                *length = int(take);
+                return;
+            }
             for (long b = 0; b < take; b += 4) {
                 uint8_t raw[4];
                 if (read_file_word(data, nullptr, word + 2 + b / 4, raw) != 0) {

@@ -30,7 +30,7 @@ int add_text_subrecords(int count, char *characters, const double *values, int s
                         int *size)
 {
     // The switch is read on every call: a run may set it between models.
-    const bool angle = plat_getenv("KS_CATIAV4_USE_TEXT_ANGLE") != nullptr;
+    const bool angle = catia_write_env(CW_ENV_KS_CATIAV4_USE_TEXT_ANGLE) != nullptr;
     if (count < 1 || count > RECORD_WORDS_LIMIT) return refuse_element("text", "character count", count);
     if (!all_finite(values, angle ? 10 : 3)) return refuse_element("text", "value not finite", 0);
     const int text_words = (count + 7) / 8;

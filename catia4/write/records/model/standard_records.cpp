@@ -325,7 +325,7 @@ void fill_dim_std(const Fields &f)
 uint8_t *startpart_dim_std(int *size)
 {
     *size = 0;
-    if (!stp_is_open() || getenv("KS_DONT_COPY_DIM_STD")) return nullptr;
+    if (!stp_is_open() || catia_write_env(CW_ENV_KS_DONT_COPY_DIM_STD)) return nullptr;
     const int first = startpart.ira[0];
     unsigned char *record = stp_read_index_record(first);
     if (!record) return nullptr;

@@ -34,13 +34,7 @@ constexpr int SET_RECORD = 28;
 constexpr long MASTER_LINK1_WORD = 31;
 constexpr int SLOT_MODEL = 0, SLOT_WORKSPACE = 2, SLOT_DRAFT = 3, SLOT_VIEW = 4, SLOT_SET = 5, SLOT_PLANE = 7;
 
-// What the copies leave for the model until it is closed: the STARTPART's
-// draft names and the subtype-38 ring's (old, new) index positions.
-struct Startpart_copy_lists {
-    std::vector<std::string> draft_names;
-    std::vector<int32_t> symbol_relocations;
-};
-Startpart_copy_lists copy_lists;
+constexpr Startpart_copy_lists &copy_lists = catia_write_state.startpart_copies;
 
 uint32_t get32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 int get16(const uint8_t *p) { return (p[0] << 8) | p[1]; }

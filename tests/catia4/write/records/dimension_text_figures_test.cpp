@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/draw/symbol_records.h"
 #include "gco/annotation.h"
 #include "tests/catia4/write/records/record_test_support.h"
@@ -159,6 +160,7 @@ TEST_F(Dimension_texts, SubTextsOfOneLineJoinIntoOneRun)
     EXPECT_DOUBLE_EQ(size, (14 + 3.5) / 4);
     EXPECT_EQ(catia_writer.text_justification, 3);
     Scoped_env apart("KS_DONT_CONCAT_STXT", "1");
+    read_catia_write_environment();
     f = lay_out(b, id);
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[1].text, "CD");

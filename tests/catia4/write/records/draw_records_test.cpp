@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "tests/catia4/write/records/record_test_support.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/draw/draw_elements.h"
 #include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/records/elements/view_visibility.h"

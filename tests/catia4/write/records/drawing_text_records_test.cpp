@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/draw/draw_elements.h"
 #include "catia4/write/records/draw/draw_texts.h"
 #include "catia4/write/records/draw/symbol_records.h"

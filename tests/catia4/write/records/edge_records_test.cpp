@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/edge_geometry.h"
 #include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"

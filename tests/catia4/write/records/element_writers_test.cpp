@@ -2,6 +2,7 @@
 // records against bytes worked out by hand from the layouts, on AIX and MVS,
 // on the normal and the repeat pass; and a model of them written to a file
 // and read back through the reader's decoders.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/element_writers.h"
 
 #include "tests/catia4/write/records/record_test_support.h"

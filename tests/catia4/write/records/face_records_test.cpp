@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/face_hatch.h"
 #include "catia4/write/records/encoders/element_records.h"
@@ -154,6 +155,7 @@ TEST_F(Element_records, FaceDataWithoutIsoLinesAndDisplayOnMvs)
 {
     face_display(display_settings[DISPLAY_FACE]);
     Scoped_env skip("QRN_DONT_INCLUDE_SR32", "1");
+    read_catia_write_environment();
     display_settings[DISPLAY_FACE].ids_shown = 0;
     display_settings[DISPLAY_FACE].boundary_visible = 0;
     display_settings[DISPLAY_FACE].isoparms_visible = 0;

@@ -2,6 +2,7 @@
 // elements as edge curves, a conic's definition plane as the support
 // surface and points as a skin's faces; the edge segment block's patch
 // indices and display counts; and the face services' numerics.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/face_writers.h"
 
 #include <cstddef>

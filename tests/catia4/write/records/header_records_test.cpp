@@ -51,6 +51,7 @@ protected:
         gco_progress_globals.write_ents = 1;
         reset_catia_write_state();
         env_dir = std::make_unique<Scoped_env>("KSC_TEMP_DIR", scratch_file("").c_str());
+        read_catia_write_environment();
         fix_local_time(2026, 12, 16, 14, 5, 9);
     }
     void TearDown() override

@@ -81,6 +81,7 @@ protected:
         temp = scratch_file("temp");
         std::filesystem::create_directory(temp);
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
+        read_catia_write_environment();
         fix_local_time(2026, 12, 16, 14, 5, 9);
         saved_draft = entmask[MASK_DRAFT];
         entmask[MASK_DRAFT] = 0;
@@ -291,6 +292,7 @@ TEST_F(Model_assembly, ExportHeader)
     Scoped_env none_a("KS_CATIA_EXPORT_HEADER", nullptr);
     Scoped_env none_b("KS_CATIA_EXPORT_HDR", nullptr);
     Scoped_env inst("KS_INST", temp.c_str());
+    read_catia_write_environment();
     const std::string plain = scratch_file("plain.model");
     ASSERT_EQ(write_empty(plain, "test", 0, 1.0, 10000), 0);
     const Bytes p = read_bytes(plain);
@@ -316,7 +318,9 @@ TEST_F(Model_assembly, ExportHeader)
     }
     Scoped_env given("KS_CATIA_EXPORT_HEADER", template_path.c_str());
     const std::string exported = scratch_file("export.model");
+    // A new run: it reads the environment afresh and sets its options.
     reset_catia_write_state();
+    set_catia_write_option_defaults();
     catia_write_options.file_type = CATIA_FILE_EXPORT;
     ASSERT_EQ(write_empty(exported, "test", 0, 1.0, 10000), 0);
     const Bytes e = read_bytes(exported);
@@ -433,7 +437,9 @@ TEST_F(Model_assembly, TwoDpRuleAndInchSingle)
     int n = 0;
     for (const Case &c : cases) {
         Scoped_env include("KS_INCLUDE_2DP", c.include);
+        read_catia_write_environment();
         Scoped_env dont("KS_DONT_INCLUDE_2DP", c.dont);
+        read_catia_write_environment();
         reset_catia_write_state();
         catia_write_options.hesk_options = c.hesk;
         const std::string path = scratch_file("rule" + std::to_string(n++) + ".model");

@@ -216,6 +216,7 @@ protected:
         temp = scratch_file("temp");
         std::filesystem::create_directory(temp);
         env = std::make_unique<Scoped_env>("KSC_TEMP_DIR", temp.c_str());
+        read_catia_write_environment();
         fix_local_time(2026, 12, 17, 9, 0, 0);
         saved_draft = entmask[MASK_DRAFT];
         entmask[MASK_DRAFT] = 0;

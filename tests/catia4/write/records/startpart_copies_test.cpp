@@ -2,6 +2,7 @@
 // set ring and the chain of standards with their members' visualisation
 // options, the subtype-38 and subtype-45 rings, and the walks that a
 // damaged ring must not hang.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/model/startpart_copies.h"
 
 #include <algorithm>
@@ -473,6 +474,7 @@ TEST_F(Startpart_copies, DimensionStandardFromTheStartpart)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Scoped_env dont("KS_DONT_COPY_DIM_STD", c.dont_copy ? "" : nullptr);
+        read_catia_write_environment();
         Part p = standards_part();
         if (c.on_ring) {
             const int standard = record(p.m, 202, 2, 0, {cat_ident_subrecord(p.m, "DIMSTD  "),

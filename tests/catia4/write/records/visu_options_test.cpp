@@ -2,6 +2,7 @@
 // the write leg's display settings: recognised keys, unknown ones, values
 // by table kind and platform, and sub-records whose counts run past their
 // end.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/model/startpart_copies.h"
 
 #include "tests/catia4/write/records/record_test_support.h"

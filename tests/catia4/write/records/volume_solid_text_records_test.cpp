@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/elements/element_writers.h"
 #include "catia4/write/records/encoders/element_records.h"
@@ -39,6 +40,7 @@ TEST_F(Element_records, TextLinesCarryTheirSubrecord)
             SCOPED_TRACE(std::string(c.what) + (mvs ? " MVS" : " AIX"));
             fresh(mvs);
             Scoped_env angle("KS_CATIAV4_USE_TEXT_ANGLE", c.angle ? "1" : nullptr);
+            read_catia_write_environment();
             std::string characters = c.text;
             int element = 0, result = -1;
             write_text_element(&element, int(characters.size()), characters.data(), values, c.size_value, &result);

@@ -2,6 +2,7 @@
 // node, primitive and solid records of a solide over stand-in volume
 // elements; the facet buffer, domains and edge numbers of faceted solids;
 // and the element writers whose encoders are not there yet.
+#include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/element_writers.h"
 
 

@@ -1,0 +1,378 @@
+// The start of a cold psurface inversion from the surface's cache: the
+// bounding boxes of its knot-span cells in a binary tree, searched nearest
+// box first, with a short Newton iteration inside each cell whose box is
+// nearer than the best point found so far. A span of a B-spline lies in the
+// hull of the poles it weighs (positive weights for a rational one), so no
+// cell left out can hold a nearer point: the start is the nearest foot's
+// neighbourhood, found without making a curve or allocating anything once
+// the tree exists. The tree is built on first use and kept in the segment
+// table until the surface changes.
+#include "geometry/surface_query.h"
+
+#include "gco/gco.h"
+#include "geometry/bspline.h"
+#include "geometry/surface_query_internal.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
+
+using namespace surface_query;
+
+namespace {
+
+// Inner node: first and second are children. Leaf: first is -1 - the cell's
+// u index, second its v index.
+struct Cell_node {
+    double lo[3], hi[3];
+    int first, second;
+};
+
+// One block: this header, the cell boundaries of each direction, the nodes.
+// A surface the search cannot serve keeps a header with no nodes, so that
+// it is not examined again.
+struct Cell_tree {
+    int ncu, ncv, nnodes;
+    const double *ub, *vb;     // ncu + 1 and ncv + 1 increasing parameters
+    int *first_pole_u, *first_pole_v;   // per cell, the first pole it weighs
+    Cell_node *nodes;
+};
+
+constexpr int STACK = 128;
+
+std::size_t round_up(std::size_t n) { return (n + 15) & ~static_cast<std::size_t>(15); }
+
+// Distinct span ends of a clamped direction, in its domain K[p-1] .. K[n-1];
+// 0 when the direction is not clamped (its domain then reaches spans whose
+// poles the cells would not name).
+int count_cells(const double *K, int n, int p)
+{
+    const int m = n + p - 1;
+    for (int i = 1; i < p; ++i)
+        if (K[i] != K[0]) return 0;
+    for (int i = n; i < m; ++i)
+        if (K[i] != K[n - 1]) return 0;
+    int cells = 0;
+    for (int i = p - 1; i + 1 <= n - 1; ++i)
+        if (K[i + 1] > K[i]) ++cells;
+    return cells;
+}
+
+// The boundaries and each cell's first pole: over K[i] .. K[i + 1] the
+// poles i - p + 1 .. i + 1 carry weight.
+void fill_cells(const double *K, int n, int p, double *bounds, int *first_pole)
+{
+    int c = 0;
+    for (int i = p - 1; i + 1 <= n - 1; ++i)
+        if (K[i + 1] > K[i]) {
+            bounds[c] = K[i];
+            bounds[c + 1] = K[i + 1];
+            first_pole[c] = i - p + 1;
+            ++c;
+        }
+}
+
+// The matrix taking a span's p + 1 B-spline poles (from first) to its
+// Bezier poles: row j is Bezier pole j as weights of those poles. Found by
+// matching the basis at p + 1 even points of the span against the
+// Bernstein polynomials; false when that system is singular.
+bool bezier_matrix(const double *K, int p, int first, double a, double b, double *M)
+{
+    const int n = p + 1;
+    std::vector<double> A(n * n), N(n * n), row(n);
+    for (int l = 0; l < n; ++l) {
+        const double s = static_cast<double>(l) / p;
+        eval_basis_derivs_at_span(p, K, a + s * (b - a), 0, first, row.data());
+        double binomial = 1.0;
+        for (int j = 0; j < n; ++j) {
+            A[l * n + j] = binomial * std::pow(s, j) * std::pow(1.0 - s, p - j);
+            binomial = binomial * (p - j) / (j + 1);
+            N[l * n + j] = row[j];
+        }
+    }
+    // Gaussian elimination with partial pivoting: A M = N.
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(A[r * n + c]) > std::fabs(A[pivot * n + c])) pivot = r;
+        if (!(std::fabs(A[pivot * n + c]) > 1e-12)) return false;
+        for (int k = 0; k < n; ++k) {
+            std::swap(A[c * n + k], A[pivot * n + k]);
+            std::swap(N[c * n + k], N[pivot * n + k]);
+        }
+        for (int r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = A[r * n + c] / A[c * n + c];
+            if (f == 0.0) continue;
+            for (int k = 0; k < n; ++k) {
+                A[r * n + k] -= f * A[c * n + k];
+                N[r * n + k] -= f * N[c * n + k];
+            }
+        }
+    }
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k) M[j * n + k] = N[j * n + k] / A[j * n + j];
+    return true;
+}
+
+void start_box(Cell_node &node)
+{
+    for (int c = 0; c < 3; ++c) {
+        node.lo[c] = DBL_MAX;
+        node.hi[c] = -DBL_MAX;
+    }
+}
+
+void grow_box(Cell_node &node, const double *x, const double *origin)
+{
+    for (int c = 0; c < 3; ++c) {
+        const double y = x[c] + origin[c];
+        if (y < node.lo[c]) node.lo[c] = y;
+        if (y > node.hi[c]) node.hi[c] = y;
+    }
+}
+
+// The box of the cell's poles, which hold the cell whatever its degree.
+void hull_box(const Gco_psurface *ps, const Cell_tree &t, int iu, int iv, Cell_node &node)
+{
+    start_box(node);
+    const int pu = t.first_pole_u[iu], pv = t.first_pole_v[iv];
+    for (int r = pv; r <= pv + ps->degree_v; ++r)
+        for (int k = pu; k <= pu + ps->degree_u; ++k) grow_box(node, ps->rows[r] + 4 * k, ps->origin);
+}
+
+// The box of the cell's Bezier poles, much tighter than that of the poles it
+// weighs (a cubic span weighs poles over four spans); widened by a hair for
+// the rounding of the conversion. False when a Bezier weight is not positive.
+bool bezier_box(const Gco_psurface *ps, const Cell_tree &t, const double *Mu, const double *Mv, int iu, int iv,
+                Cell_node &node)
+{
+    const int nu = ps->degree_u + 1, nv = ps->degree_v + 1;
+    const int pu = t.first_pole_u[iu], pv = t.first_pole_v[iv];
+    std::vector<double> G(4 * nu * nv, 0.0);
+    // Along u: G[r][j] = sum_k Mu[j][k] H[r][k], H homogeneous.
+    for (int r = 0; r < nv; ++r)
+        for (int k = 0; k < nu; ++k) {
+            const double *Q = ps->rows[pv + r] + 4 * (pu + k);
+            const double w = ps->rational ? Q[3] : 1.0;
+            const double h[4] = {Q[0] * w, Q[1] * w, Q[2] * w, w};
+            for (int j = 0; j < nu; ++j)
+                for (int c = 0; c < 4; ++c) G[4 * (r * nu + j) + c] += Mu[j * nu + k] * h[c];
+        }
+    start_box(node);
+    double span = 0.0;
+    for (int i = 0; i < nv; ++i)
+        for (int j = 0; j < nu; ++j) {
+            double B[4] = {0, 0, 0, 0};
+            for (int r = 0; r < nv; ++r)
+                for (int c = 0; c < 4; ++c) B[c] += Mv[i * nv + r] * G[4 * (r * nu + j) + c];
+            if (!(B[3] > 0.0)) return false;
+            const double x[3] = {B[0] / B[3], B[1] / B[3], B[2] / B[3]};
+            grow_box(node, x, ps->origin);
+            for (int c = 0; c < 3; ++c) span = std::fmax(span, std::fabs(x[c] + ps->origin[c]));
+        }
+    const double pad = 1e-9 * (1.0 + span);
+    for (int c = 0; c < 3; ++c) {
+        node.lo[c] -= pad;
+        node.hi[c] += pad;
+    }
+    return true;
+}
+
+// Builds the subtree of cells [u0, u1) x [v0, v1) at node index *next;
+// returns its index.
+// Mu and Mv hold each cell's Bezier matrix, or are empty for the hull boxes.
+int build_node(const Gco_psurface *ps, Cell_tree &t, const std::vector<double> &Mu, const std::vector<double> &Mv,
+               int u0, int u1, int v0, int v1, int *next)
+{
+    const int at = (*next)++;
+    Cell_node &node = t.nodes[at];
+    if (u1 - u0 == 1 && v1 - v0 == 1) {
+        const std::size_t su = static_cast<std::size_t>(ps->degree_u + 1) * (ps->degree_u + 1);
+        const std::size_t sv = static_cast<std::size_t>(ps->degree_v + 1) * (ps->degree_v + 1);
+        if (Mu.empty() || Mv.empty() || !bezier_box(ps, t, &Mu[u0 * su], &Mv[v0 * sv], u0, v0, node))
+            hull_box(ps, t, u0, v0, node);
+        node.first = -1 - u0;
+        node.second = v0;
+        return at;
+    }
+    int a, b;
+    if (u1 - u0 >= v1 - v0) {
+        const int mid = (u0 + u1) / 2;
+        a = build_node(ps, t, Mu, Mv, u0, mid, v0, v1, next);
+        b = build_node(ps, t, Mu, Mv, mid, u1, v0, v1, next);
+    } else {
+        const int mid = (v0 + v1) / 2;
+        a = build_node(ps, t, Mu, Mv, u0, u1, v0, mid, next);
+        b = build_node(ps, t, Mu, Mv, u0, u1, mid, v1, next);
+    }
+    for (int c = 0; c < 3; ++c) {
+        t.nodes[at].lo[c] = std::fmin(t.nodes[a].lo[c], t.nodes[b].lo[c]);
+        t.nodes[at].hi[c] = std::fmax(t.nodes[a].hi[c], t.nodes[b].hi[c]);
+    }
+    t.nodes[at].first = a;
+    t.nodes[at].second = b;
+    return at;
+}
+
+bool weights_positive(const Gco_psurface *ps)
+{
+    if (!ps->rational) return true;
+    for (int r = 0; r < ps->nrows; ++r)
+        for (int k = 0; k < ps->ncols; ++k)
+            if (!(ps->rows[r][4 * k + 3] > 0.0)) return false;
+    return true;
+}
+
+// The tree of the installed surface in one block, or null when out of memory.
+Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_context *ctx)
+{
+    const int nu = ps->ncols, nv = ps->nrows, pu = ps->degree_u, pv = ps->degree_v;
+    int ncu = count_cells(ctx->knots_u, nu, pu), ncv = count_cells(ctx->knots_v, nv, pv);
+    // The depth of the search's stack bounds the tree: 2^40 cells is beyond any surface.
+    if (!weights_positive(ps) || ncu > (1 << 20) || ncv > (1 << 20)) ncu = ncv = 0;
+    const std::size_t cells = static_cast<std::size_t>(ncu) * ncv;
+    const std::size_t nodes = cells > 0 ? 2 * cells - 1 : 0;
+    const std::size_t size = round_up(sizeof(Cell_tree)) + round_up(sizeof(double) * (ncu + 1 + ncv + 1)) +
+                             round_up(sizeof(int) * (ncu + ncv)) + sizeof(Cell_node) * nodes;
+    char *block = static_cast<char *>(std::malloc(size));
+    if (!block) return nullptr;
+    Cell_tree *t = new (block) Cell_tree{};
+    if (cells == 0) return t;
+    char *at = block + round_up(sizeof(Cell_tree));
+    double *ub = reinterpret_cast<double *>(at), *vb = ub + ncu + 1;
+    at += round_up(sizeof(double) * (ncu + 1 + ncv + 1));
+    t->first_pole_u = reinterpret_cast<int *>(at);
+    t->first_pole_v = t->first_pole_u + ncu;
+    at += round_up(sizeof(int) * (ncu + ncv));
+    t->nodes = reinterpret_cast<Cell_node *>(at);
+    fill_cells(ctx->knots_u, nu, pu, ub, t->first_pole_u);
+    fill_cells(ctx->knots_v, nv, pv, vb, t->first_pole_v);
+    t->ub = ub;
+    t->vb = vb;
+    t->ncu = ncu;
+    t->ncv = ncv;
+    // The Bezier matrices of every span; beyond a modest degree the
+    // Bernstein system is too ill-conditioned to trust and the hull serves.
+    auto matrices = [](const double *K, int p, int cells, const double *bounds, const int *first) {
+        std::vector<double> M;
+        if (p > 7) return M;
+        const std::size_t size = static_cast<std::size_t>(p + 1) * (p + 1);
+        M.resize(size * cells);
+        for (int c = 0; c < cells; ++c)
+            if (!bezier_matrix(K, p, first[c], bounds[c], bounds[c + 1], &M[c * size])) return std::vector<double>();
+        return M;
+    };
+    const std::vector<double> Mu = matrices(ctx->knots_u, pu, ncu, ub, t->first_pole_u);
+    const std::vector<double> Mv = matrices(ctx->knots_v, pv, ncv, vb, t->first_pole_v);
+    int next = 0;
+    build_node(ps, *t, Mu, Mv, 0, ncu, 0, ncv, &next);
+    t->nnodes = next;
+    return t;
+}
+
+// Squared distance from P to a box; 0 inside.
+double box_dist2(const double *P, const Cell_node &node)
+{
+    double s = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double e = P[c] < node.lo[c] ? node.lo[c] - P[c] : (P[c] > node.hi[c] ? P[c] - node.hi[c] : 0.0);
+        s += e * e;
+    }
+    return s;
+}
+
+// The nearest point of one cell by Newton steps on the first fundamental
+// form, kept inside the cell; the cell's nearest (u, v) and squared
+// distance of those evaluated.
+double solve_in_cell(const double *P, Gco_psurface *ps, const Cell_tree &t, int iu, int iv, double *uv)
+{
+    const double u0 = t.ub[iu], u1 = t.ub[iu + 1], v0 = t.vb[iv], v1 = t.vb[iv + 1];
+    double x[2] = {0.5 * (u0 + u1), 0.5 * (v0 + v1)};
+    int hu = t.first_pole_u[iu], hv = t.first_pole_v[iv];
+    double best = DBL_MAX;
+    uv[0] = x[0];
+    uv[1] = x[1];
+    for (int it = 0; it < 8; ++it) {
+        double f[9];
+        eval_psurface_derivs_with_hints(x, ps, f, &hu, &hv);
+        double d[3];
+        sub3(P, f, d);
+        const double d2 = dot3(d, d);
+        if (d2 < best) {
+            best = d2;
+            uv[0] = x[0];
+            uv[1] = x[1];
+        }
+        const double *Su = f + 3, *Sv = f + 6;
+        const double a = dot3(Su, Su), b = dot3(Su, Sv), c = dot3(Sv, Sv);
+        const double gu = dot3(d, Su), gv = dot3(d, Sv);
+        const double det = a * c - b * b;
+        double du = 0.0, dv = 0.0;
+        if (det > 1e-12 * a * c) {
+            du = (c * gu - b * gv) / det;
+            dv = (a * gv - b * gu) / det;
+        } else {
+            // Tangents nearly parallel (or one vanishing): each on its own.
+            if (a > 1e-14) du = gu / a;
+            if (c > 1e-14) dv = gv / c;
+        }
+        const double nu = std::fmin(u1, std::fmax(u0, x[0] + du)), nv = std::fmin(v1, std::fmax(v0, x[1] + dv));
+        const bool settled = std::fabs(nu - x[0]) <= 1e-9 * (u1 - u0) && std::fabs(nv - x[1]) <= 1e-9 * (v1 - v0);
+        x[0] = nu;
+        x[1] = nv;
+        if (settled) break;
+    }
+    return best;
+}
+
+}  // namespace
+
+int estimate_psurface_uv_from_cells(const double *P, Gco_psurface *ps, double *u, double *v, double *distance)
+{
+    const Psurface_inversion_context *ctx = psurface_inversion_context();
+    if (!ps || ctx->surface != ps || !finite3(P)) return -1;
+    if (!ps->segment_data && make_psurface_segment_data(ps) != 0) return -1;
+    Gco_psurface_segment_data *sd = ps->segment_data;
+    if (!sd->cell_tree) sd->cell_tree = make_cell_tree(ps, ctx);
+    const Cell_tree *t = static_cast<const Cell_tree *>(sd->cell_tree);
+    if (!t || t->nnodes == 0) return -1;
+    struct Entry {
+        int node;
+        double d2;
+    };
+    Entry stack[STACK];
+    int top = 0;
+    stack[top++] = {0, box_dist2(P, t->nodes[0])};
+    double best = DBL_MAX, found[2] = {0.0, 0.0};
+    while (top > 0) {
+        const Entry e = stack[--top];
+        if (e.d2 >= best) continue;
+        const Cell_node &node = t->nodes[e.node];
+        if (node.first < 0) {
+            double uv[2];
+            const double d2 = solve_in_cell(P, ps, *t, -1 - node.first, node.second, uv);
+            if (d2 < best) {
+                best = d2;
+                found[0] = uv[0];
+                found[1] = uv[1];
+            }
+            continue;
+        }
+        const double da = box_dist2(P, t->nodes[node.first]), db = box_dist2(P, t->nodes[node.second]);
+        // The nearer child on top, searched first.
+        const Entry near = da <= db ? Entry{node.first, da} : Entry{node.second, db};
+        const Entry far = da <= db ? Entry{node.second, db} : Entry{node.first, da};
+        if (far.d2 < best && top < STACK) stack[top++] = far;
+        if (near.d2 < best && top < STACK) stack[top++] = near;
+    }
+    if (best == DBL_MAX) return -1;
+    *u = found[0];
+    *v = found[1];
+    *distance = std::sqrt(best);
+    return 0;
+}
