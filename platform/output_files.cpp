@@ -7,6 +7,7 @@
 // that another process put at a path.
 #include "platform/platform.h"
 #include "platform/held_lines.h"
+#include "platform/platform_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -528,8 +529,8 @@ const char *plat_error_text(int code) { return std::strerror(code); }
 
 void plat_apply_write_knobs(int fd, const char *path)
 {
-    const char *text = plat_getenv("KS_PLAT_NO_SPACE_IF");
-    if (fd < 0 || !path || !text || !*text || !std::strstr(path, text)) return;
+    const std::string &text = platform_environment().no_space_if;
+    if (fd < 0 || !path || text.empty() || !std::strstr(path, text.c_str())) return;
     // Every write through the descriptor now fails as on a full file system.
     // Opened for reading too, so that a read-write stream still takes it.
     const int full = open("/dev/full", O_RDWR | O_CLOEXEC);

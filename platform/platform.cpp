@@ -1,6 +1,6 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
-#include "platform/platform_hooks.h"
+#include "platform/platform_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,8 +24,9 @@ const char *plat_getenv(const char *name)
 int plat_setenv(const char *name, const char *value)
 {
     if (!name) return -1;
-    if (!value) return unsetenv(name);
-    return setenv(name, value, 1);
+    const int result = value ? setenv(name, value, 1) : unsetenv(name);
+    plat_reread_environment();
+    return result;
 }
 
 // ---- file queries ----------------------------------------------------------
@@ -116,11 +117,8 @@ size_t plat_path_basename_offset(const char *path)
 
 const char *plat_temp_dir(void)
 {
-    static const char *const names[] = {"KSC_TEMP_DIR", "TEMP", "TMP"};
-    for (const char *n : names) {
-        const char *v = plat_getenv(n);
-        if (v && *v) return v;
-    }
+    for (const std::string &dir : platform_environment().temp_dirs)
+        if (!dir.empty()) return dir.c_str();
     return plat_system_temp_dir();
 }
 
@@ -175,11 +173,19 @@ int plat_install_signal(int sig, void (*handler)(int))
     return sigaction(sig, &sa, nullptr) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// The holds open now: the process's signal mask, not a value of a run, so
+// the start of a run leaves it as it is.
+int interrupt_hold_depth = 0;
+
+}  // namespace
+
 void plat_hold_interrupts(int hold)
 {
     // Holds nest: a step that holds inside another's hold must not let the
     // signals through before the outer step is done.
-    static int depth = 0;
+    int &depth = interrupt_hold_depth;
     if (hold) {
         if (depth++ > 0) return;
     } else {
@@ -233,4 +239,3 @@ int plat_program_path(char *buf, size_t size)
 
 
 
-void reset_platform_state(void) { run_platform_resets(); }

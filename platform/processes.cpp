@@ -11,6 +11,7 @@
 // interrupted program leaves none of its runs behind.
 #include "platform/platform.h"
 #include "platform/held_lines.h"
+#include "platform/platform_state.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,8 +27,6 @@
 extern char **environ;
 
 namespace {
-
-long last_child_peak_kb = -1;
 
 // Process ids of the runs in groups of their own not yet reaped; 0 a free
 // entry. Written outside signal handlers only with the handler's signals
@@ -166,12 +165,12 @@ int plat_wait_process_for(int pid, int timeout_ms, int *exit_code)
         }
     }
     track(pid, false);
-    last_child_peak_kb = usage.ru_maxrss;   // kilobytes on Linux
+    platform_state.last_child_peak_kb = usage.ru_maxrss;   // kilobytes on Linux
     if (exit_code) *exit_code = exit_code_of(status);
     return 0;
 }
 
-long plat_last_child_peak_memory_kb(void) { return last_child_peak_kb; }
+long plat_last_child_peak_memory_kb(void) { return platform_state.last_child_peak_kb; }
 
 void plat_end_process_group(int pid, int grace_ms)
 {

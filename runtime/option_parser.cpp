@@ -22,17 +22,12 @@
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
+#include "runtime/runtime_state.h"
 #include "runtime/utils.h"
 
 // ---- start-up messages ------------------------------------------------------------------
 
 namespace {
-
-struct Kept_message {
-    bool error;
-    std::string text;
-};
-std::vector<Kept_message> kept_option_messages;
 
 void write_option_message(bool error, const char *text)
 {
@@ -46,7 +41,7 @@ int keep_option_message(bool error, const char *format, va_list args)
     std::vsnprintf(text, sizeof text, format, args);
     int printed = print_screen_message("%s", text);
     if (progress_file) write_option_message(error, text);
-    else kept_option_messages.push_back({error, text});
+    else runtime_state.option_messages.push_back({error, text});
     return printed;
 }
 
@@ -73,11 +68,9 @@ int print_option_warning(const char *format, ...)
 void flush_option_messages(void)
 {
     if (!progress_file) return;
-    for (const Kept_message &m : kept_option_messages) write_option_message(m.error, m.text.c_str());
-    kept_option_messages.clear();
+    for (const Kept_option_message &m : runtime_state.option_messages) write_option_message(m.error, m.text.c_str());
+    runtime_state.option_messages.clear();
 }
-
-void reset_option_messages(void) { kept_option_messages.clear(); }
 
 // ---- word tests -------------------------------------------------------------------------
 // A keyword is accepted as written (lower case) or in upper case; some rows

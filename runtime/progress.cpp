@@ -11,6 +11,7 @@
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress_text.h"
+#include "runtime/runtime_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,19 +25,12 @@ FILE *progress_file = nullptr;
 int &progress_append = translator_options.append_progress_file;
 int &progress_bar_state = translator_options.progress_bar;
 
-namespace {
-
-// The lines of the open progress file that have not reached it yet.
-Plat_held_lines progress_held_lines;
-
-}  // namespace
-
 void flush_progress_buffer(void)
 {
     if (progress_file) plat_flush_stream(progress_file);
 }
 
-void write_progress_buffer_now(void) { plat_write_held_lines_now(&progress_held_lines); }
+void write_progress_buffer_now(void) { plat_write_held_lines_now(&runtime_state.progress_lines); }
 
 namespace {
 
@@ -118,17 +112,14 @@ void write_section_end(const char *element)
 
 namespace {
 
-// The name set_progress_file_name gave when it chose the shared default;
-// empty when KSC_PROG_FILE named the file.
-char default_progress_path[PROGRESS_PATH_SIZE] = "";
-
 // Opened to be written anew. The default file is one name in a shared
 // directory: a run holds it locked, and a run that finds it held writes a
 // file of its own beside it, so that concurrent batch runs never write into
 // each other's log. A file the user named is opened as named.
 FILE *open_new_progress_file(int *status)
 {
-    const bool shared = default_progress_path[0] != '\0' && std::strcmp(progress_file_path, default_progress_path) == 0;
+    const char *default_path = runtime_state.default_progress_path;
+    const bool shared = default_path[0] != '\0' && std::strcmp(progress_file_path, default_path) == 0;
     FILE *file = plat_fopen_log(progress_file_path, 0, shared ? 1 : 0, status);
     if (file || *status != PLAT_LOG_LOCKED) return file;
 
@@ -149,7 +140,7 @@ FILE *open_new_progress_file(int *status)
 
 void set_progress_file_name(void)
 {
-    default_progress_path[0] = '\0';
+    runtime_state.default_progress_path[0] = '\0';
     const char *named = plat_getenv("KSC_PROG_FILE");
     if (length_between(named, 2, PROGRESS_PATH_SIZE - 1)) {
         std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", named);
@@ -163,7 +154,7 @@ void set_progress_file_name(void)
     // A directory too long for the name gives way to the system's own.
     if (plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, progress_temp_dir(), name) != 0)
         plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, plat_system_temp_dir(), name);
-    std::memcpy(default_progress_path, progress_file_path, sizeof default_progress_path);
+    std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
 }
 
 int open_progress_file(void)
@@ -178,7 +169,7 @@ int open_progress_file(void)
             return -1;
         }
         progress_file = plat_fopen_log(progress_file_path, 1, 0, &status);
-        if (progress_file) plat_hold_stream_lines(progress_file, &progress_held_lines);
+        if (progress_file) plat_hold_stream_lines(progress_file, &runtime_state.progress_lines);
         if (!progress_file && status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
             return -1;
@@ -191,7 +182,7 @@ int open_progress_file(void)
         return 0;
     }
     progress_file = open_new_progress_file(&status);
-    if (progress_file) plat_hold_stream_lines(progress_file, &progress_held_lines);
+    if (progress_file) plat_hold_stream_lines(progress_file, &runtime_state.progress_lines);
     if (!progress_file) {
         if (status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);

@@ -10,7 +10,10 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/runtime_state.h"
 #include "platform/platform.h"
+
+Runtime_state runtime_state;
 
 int rerere_error_flag = 0;
 int rerere_warning_flag = 0;
@@ -38,8 +41,12 @@ void reset_runtime_state(void)
     noshow_mask = 0;
     std::memset(draft_name, 0, sizeof draft_name);
 
-    reset_option_messages();
+    // The traps' records own a descriptor and a place on the scratch list;
+    // the rest of the record owns nothing once the progress file is closed.
     reset_signal_traps();
+    plat_hold_interrupts(1);
+    runtime_state = Runtime_state{};
+    plat_hold_interrupts(0);
 }
 
 namespace {

@@ -17,8 +17,8 @@ extern int rerere_warning_flag;
 // an open progress file is closed.
 void reset_runtime_state(void);
 
-// The parts of it that live with their files.
-void reset_option_messages(void);
+// The traps' part of it: what their records own is let go, and they go
+// back to their start values.
 void reset_signal_traps(void);
 
 // The layers in the order their resets run, lowest first.

@@ -9,6 +9,7 @@
 #include "runtime/progress.h"
 #include "runtime/progress_buffer.h"
 #include "runtime/run_state.h"
+#include "runtime/runtime_state.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,33 +22,14 @@ namespace {
 
 const int trapped_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGHUP};
 
-// How the fault lines of guarded work reach the progress file: the form
-// and switches when the innermost guard was pushed.
-struct Fault_report {
-    int progress_fd;     // -1: no progress file; else a descriptor of the traps' own
-    int errors;          // the error switch: the starred lines and the signal line
-    int screen;          // the screen switch
-    int xml;             // lines as <ks_error> elements
-    int classify;        // lines with the classify prefix
-    int progress_bar;    // the end line goes to standard error
-};
-
-volatile sig_atomic_t traps_installed = 0;
-volatile sig_atomic_t guard_depth = 0;
-Fault_report fault_report = {-1, 0, 0, 0, 0, 0};
-// The temporary output named last, so that the next name (or none) takes
-// it off the scratch list.
-constexpr size_t OUTPUT_PATH_SIZE = 4096;
-char output_path[OUTPUT_PATH_SIZE];
 // How long the runs the program started get to end (and remove their own
 // temporary files) before they are killed.
 constexpr int STARTED_RUNS_GRACE_MS = 2000;
-// The innermost recovery frame's label; depth 0 when no frame is open.
-constexpr size_t RECOVERY_LABEL_SIZE = 128;
-constexpr int RECOVERY_DEPTH_MAX = 8;
-char recovery_labels[RECOVERY_DEPTH_MAX][RECOVERY_LABEL_SIZE];
-volatile sig_atomic_t recovery_depth = 0;
-void (*volatile signal_cleanup)(void) = nullptr;
+
+// The handlers are installed once for the process, whatever run comes.
+volatile sig_atomic_t traps_installed = 0;
+Trap_state &traps = runtime_state.traps;
+Fault_report &fault_report = runtime_state.traps.fault_report;
 
 // ---- raw writing -------------------------------------------------------------------
 
@@ -140,7 +122,7 @@ void write_recovery_lines(int sig)
     }
     plat_write_stdout_raw(named);
     if (r.progress_fd >= 0) plat_write_raw(r.progress_fd, named);
-    const int depth = recovery_depth < RECOVERY_DEPTH_MAX ? recovery_depth : RECOVERY_DEPTH_MAX;
+    const int depth = traps.recovery_depth < RECOVERY_DEPTH_MAX ? traps.recovery_depth : RECOVERY_DEPTH_MAX;
     char signal_line[RECOVERY_LABEL_SIZE + 64];
     size_t pos = 0;
     signal_line[0] = '\0';
@@ -153,7 +135,7 @@ void write_recovery_lines(int sig)
     for (size_t k = n; k < 5; ++k) append_text(signal_line, sizeof signal_line, &pos, " ");
     append_text(signal_line, sizeof signal_line, &pos, number);
     append_text(signal_line, sizeof signal_line, &pos, " Error Occured - ");
-    append_text(signal_line, sizeof signal_line, &pos, recovery_labels[depth - 1]);
+    append_text(signal_line, sizeof signal_line, &pos, traps.recovery_labels[depth - 1]);
     append_text(signal_line, sizeof signal_line, &pos, "  ***\n");
     plat_write_stdout_raw(" *******************************************\n");
     plat_write_stdout_raw(signal_line);
@@ -236,32 +218,32 @@ void push_signal_guard(void)
 {
     if (!traps_installed) install_signal_traps();
     take_fault_report();
-    guard_depth = guard_depth + 1;
+    traps.guard_depth = traps.guard_depth + 1;
 }
 
 void pop_signal_guard(void)
 {
-    if (guard_depth > 0) guard_depth = guard_depth - 1;
+    if (traps.guard_depth > 0) traps.guard_depth = traps.guard_depth - 1;
 }
 
-int signal_guard_depth(void) { return guard_depth; }
+int signal_guard_depth(void) { return traps.guard_depth; }
 
 void push_signal_recovery(const char *label)
 {
     if (!traps_installed) install_signal_traps();
     take_fault_report();
-    const int depth = recovery_depth;
+    const int depth = traps.recovery_depth;
     if (depth < RECOVERY_DEPTH_MAX)
-        std::snprintf(recovery_labels[depth], RECOVERY_LABEL_SIZE, "%s", label ? label : "EXITING");
-    recovery_depth = depth + 1;
+        std::snprintf(traps.recovery_labels[depth], RECOVERY_LABEL_SIZE, "%s", label ? label : "EXITING");
+    traps.recovery_depth = depth + 1;
 }
 
 void pop_signal_recovery(void)
 {
-    if (recovery_depth > 0) recovery_depth = recovery_depth - 1;
+    if (traps.recovery_depth > 0) traps.recovery_depth = traps.recovery_depth - 1;
 }
 
-void set_signal_cleanup(void (*cleanup)(void)) { signal_cleanup = cleanup; }
+void set_signal_cleanup(void (*cleanup)(void)) { traps.signal_cleanup = cleanup; }
 
 void refresh_signal_report(void)
 {
@@ -280,23 +262,22 @@ void forget_signal_progress_file(void)
 
 void set_signal_output_path(const char *path)
 {
-    if (output_path[0]) plat_drop_scratch_path(output_path);
-    output_path[0] = '\0';
-    if (!path || std::strlen(path) >= OUTPUT_PATH_SIZE) return;
-    std::memcpy(output_path, path, std::strlen(path) + 1);
+    if (traps.output_path[0]) plat_drop_scratch_path(traps.output_path);
+    traps.output_path[0] = '\0';
+    if (!path || std::strlen(path) >= TRAP_OUTPUT_PATH_SIZE) return;
+    std::memcpy(traps.output_path, path, std::strlen(path) + 1);
     take_fault_report();
-    plat_add_scratch_path(output_path, PLAT_SCRATCH_FILE);
+    plat_add_scratch_path(traps.output_path, PLAT_SCRATCH_FILE);
 }
 
 void reset_signal_traps(void)
 {
-    guard_depth = 0;
+    // What the records own goes first: the output's place on the scratch
+    // list and the traps' own descriptor.
     set_signal_output_path(nullptr);
-    recovery_depth = 0;
-    signal_cleanup = nullptr;
     plat_hold_interrupts(1);
     const int old = fault_report.progress_fd;
-    fault_report = Fault_report{-1, 0, 0, 0, 0, 0};
+    traps = Trap_state{};
     plat_hold_interrupts(0);
     if (old >= 0) plat_close_descriptor(old);
 }
@@ -309,13 +290,13 @@ void signal_trap_handler(int sig)
     // The lines the run completed come first, as they would have without
     // the buffer.
     write_progress_buffer_now();
-    if (recovery_depth > 0) write_recovery_lines(sig);
-    else if (guard_depth > 0 && !request) write_fault_lines(sig);
+    if (traps.recovery_depth > 0) write_recovery_lines(sig);
+    else if (traps.guard_depth > 0 && !request) write_fault_lines(sig);
     // A half-made output file must not be taken for a result, nor its
     // scratch files left behind, nor a run the program started left
     // running on its own; the runs go first, so that none of them writes
     // a file again once the files are removed.
-    if (signal_cleanup) signal_cleanup();
+    if (traps.signal_cleanup) traps.signal_cleanup();
     plat_end_started_processes(STARTED_RUNS_GRACE_MS);
     plat_remove_scratch_paths_now();
     write_termination_line(sig);

@@ -42,7 +42,7 @@ struct Model_read {
 
 Model_read read_model(const std::string &path)
 {
-    reset_runtime_state();
+    reset_run_state();
     reset_cat_read_state();
     set_core_option_defaults();
     set_morvelt_option_defaults();
@@ -85,7 +85,7 @@ Model_read read_model(const std::string &path)
     free_gco_block(&block);
     std::free(block.gco_data);
     reset_cat_read_state();
-    reset_runtime_state();
+    reset_run_state();
     return out;
 }
 

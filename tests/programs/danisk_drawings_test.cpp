@@ -113,7 +113,7 @@ void add_texts(const Gco_dimension2 *d, std::vector<Text_back> *texts)
 
 Read_back read_drawings(const std::string &path)
 {
-    reset_runtime_state();
+    reset_run_state();
     reset_cat_read_state();
     set_core_option_defaults();
     set_morvelt_option_defaults();
@@ -168,7 +168,7 @@ Read_back read_drawings(const std::string &path)
     free_gco_block(&block);
     std::free(block.gco_data);
     reset_cat_read_state();
-    reset_runtime_state();
+    reset_run_state();
     std::sort(out.drawings.begin(), out.drawings.end());
     std::sort(out.conic_kinds.begin(), out.conic_kinds.end());
     std::sort(out.arrows.begin(), out.arrows.end());

@@ -116,7 +116,7 @@ std::vector<double> readback_values(const DbasisEntity &entity)
 // The packed colours of the read leg's entities of the model file, by TAG.
 std::map<std::string, unsigned> read_leg_colours(const std::string &path)
 {
-    reset_runtime_state();
+    reset_run_state();
     reset_cat_read_state();
     set_core_option_defaults();
     set_morvelt_option_defaults();
@@ -143,7 +143,7 @@ std::map<std::string, unsigned> read_leg_colours(const std::string &path)
     free_gco_block(&block);
     std::free(block.gco_data);
     reset_cat_read_state();
-    reset_runtime_state();
+    reset_run_state();
     return colours;
 }
 

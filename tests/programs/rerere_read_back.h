@@ -22,7 +22,7 @@ inline void read_database(const std::string &path, Test_block *block, bool mc_to
 {
     // The read runs in this process: options and masks left by other tests
     // would change which entities it reads as standalone.
-    reset_runtime_state();
+    reset_run_state();
     set_core_option_defaults();
     set_morvelt_option_defaults();
     init_masks("");

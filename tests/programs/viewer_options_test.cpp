@@ -68,7 +68,7 @@ TEST(ViewerOptions, PelloryWordsAndTheirValues)
     EXPECT_EQ(facet_tolerance, -1.0);
     EXPECT_EQ(facet_debug_switch, 0);
     reset_brep_state();
-    reset_runtime_state();
+    reset_run_state();
 }
 
 TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
@@ -101,5 +101,5 @@ TEST(ViewerOptions, VinscarDefaultsAndSourceWords)
         EXPECT_STREQ(translator_options.app_name, "zentrofalk");
         EXPECT_STREQ(translator_options.app_vendor, "Korvale Solutions Ltd");
     }
-    reset_runtime_state();
+    reset_run_state();
 }

@@ -407,7 +407,7 @@ TEST_F(Parser, StartUpMessagesReachTheProgressFileInOrderUnderTheirSwitch)
     int n = 0;
     for (const Switch_case &c : cases) {
         SCOPED_TRACE(n);
-        reset_runtime_state();
+        reset_run_state();
         set_default_switches();
         gco_progress_globals.errors = c.errors;
         gco_progress_globals.warnings = c.warnings;

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/run_state.h"
+#include "runtime/traps.h"
+#include "tests/support/progress_fixture.h"
 
 namespace {
 
@@ -37,4 +41,35 @@ TEST(RunState, ResetPutsTheRuntimeBackToItsStartValues)
     reset_run_state();
     EXPECT_EQ(rerere_error_flag, 0);
     EXPECT_EQ(translator_options.confirm, 0);
+}
+
+// A run left in mid-work (guards and a recovery frame open, an output on
+// the scratch list, a start-up message kept, lines held for the progress
+// file): the next run starts as a fresh process would.
+class RunStateFixture : public Progress_fixture {};
+
+TEST_F(RunStateFixture, NextRunStartsLikeAFreshProcess)
+{
+    const std::string output = scratch_file("half.model");
+    write_file(output, "half");
+    open_progress("first.log", false);
+    print_progress_info("held line\n");
+    push_signal_guard();
+    push_signal_recovery("MODEL");
+    set_signal_output_path(output.c_str());
+    EXPECT_EQ(end_progress_file(0), 0);
+    print_option_warning("kept for the next progress file\n");
+
+    reset_run_state();
+    set_default_switches();
+    EXPECT_EQ(signal_guard_depth(), 0);
+    // The output is off the scratch list: an interrupt now leaves it.
+    plat_remove_scratch_paths_now();
+    EXPECT_EQ(read_file(output), "half");
+    // The earlier run's message does not reach the next run's file.
+    open_progress("second.log", false);
+    print_progress_info("second run\n");
+    EXPECT_EQ(end_progress_file(0), 0);
+    EXPECT_EQ(read_file(scratch_file("second.log")), "second run\n");
+    EXPECT_EQ(read_file(scratch_file("first.log")), "held line\n");
 }

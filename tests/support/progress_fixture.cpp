@@ -13,7 +13,7 @@ void Progress_fixture::SetUp()
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
-    reset_runtime_state();
+    reset_run_state();
     fill_test_hook_tables();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
     set_default_switches();
@@ -21,7 +21,7 @@ void Progress_fixture::SetUp()
 
 void Progress_fixture::TearDown()
 {
-    reset_runtime_state();
+    reset_run_state();
     scratch.reset();
 }
 
