@@ -78,13 +78,10 @@ int register_layer_reset(Run_layer layer, void (*reset)(void))
 void reset_run_state(void)
 {
     reset_platform_state();
-    int done[MAX_LAYER_RESETS] = {};
     // Selection by rank rather than a sort: the table is a few entries long
-    // and must keep the registration order within a rank.
+    // and must keep the registration order within a rank. Each entry has
+    // one rank, so each runs once.
     for (int rank = RUN_LAYER_RUNTIME; rank <= RUN_LAYER_PROGRAM; ++rank)
         for (int k = 0; k < layer_reset_count; ++k)
-            if (!done[k] && layer_resets[k].layer == rank) {
-                done[k] = 1;
-                layer_resets[k].reset();
-            }
+            if (layer_resets[k].layer == rank) layer_resets[k].reset();
 }
