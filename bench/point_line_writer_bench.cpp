@@ -100,7 +100,8 @@ struct Sphere {
     Gco_fsol fsol{};
     Sphere(int bands, int sectors)
     {
-        points.insert(points.end(), {0, 0, 1});
+        // An assignment: GCC 12 takes an insert into the empty vector for an overflow.
+        points = {0, 0, 1};
         for (int b = 1; b < bands; ++b)
             for (int s = 0; s < sectors; ++s) {
                 const double t = M_PI * b / bands, p = 2 * M_PI * s / sectors;
