@@ -13,6 +13,11 @@ void Progress_fixture::SetUp()
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
+    start_next_run();
+}
+
+void Progress_fixture::start_next_run()
+{
     reset_run_state();
     fill_test_hook_tables();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");

@@ -21,6 +21,11 @@ protected:
     // Sets the switches to morvelt's defaults (header, footer, list_ents,
     // errors, warnings, info, options and screen_print on), text form.
     static void set_default_switches();
+    // The start of another run within the test, as SetUp made the first:
+    // the reset (which reads the environment), the hook tables, morvelt's
+    // program code and switches. A variable a test sets counts from the
+    // next start on, as it would for a program.
+    static void start_next_run();
     // Points the progress path at name in the scratch directory and opens it
     // (XML form when xml is set), closing a file opened before; fails the
     // test when it cannot be opened.
