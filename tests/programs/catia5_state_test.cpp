@@ -94,22 +94,7 @@ TEST(Catia5_state, StandInKnobsAndSwitchesAreTheRunsOwn)
     };
     std::vector<std::unique_ptr<Scoped_env>> cleared;
     for (const Case &c : cases) cleared.push_back(std::make_unique<Scoped_env>(c.knob, nullptr));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.knob);
-        reset_run_state();
-        const std::string natural = c.observe();
-        std::string forced;
-        {
-            Scoped_env set(c.knob, c.value);
-            EXPECT_EQ(c.observe(), natural);
-            reset_run_state();
-            forced = c.observe();
-            EXPECT_NE(forced, natural);
-        }
-        EXPECT_EQ(c.observe(), forced);
-        reset_run_state();
-        EXPECT_EQ(c.observe(), natural);
-    }
+    for (const Case &c : cases) expect_taken_at_run_start(c.knob, c.value, c.observe);
 
     // The information line in the form the switches ask for: XML while the
     // run handed XML over, text in the next run.

@@ -158,22 +158,7 @@ TEST(RunState, RuntimeEnvironmentIsTakenAtTheStartOfTheRun)
     std::vector<std::unique_ptr<Scoped_env>> cleared;
     for (const Case &c : cases) cleared.push_back(std::make_unique<Scoped_env>(c.name, nullptr));
 
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        reset_run_state();
-        const std::string natural = c.observe();
-        std::string forced;
-        {
-            Scoped_env set(c.name, c.value.c_str());
-            EXPECT_EQ(c.observe(), natural);
-            reset_run_state();
-            forced = c.observe();
-            EXPECT_NE(forced, natural);
-        }
-        EXPECT_EQ(c.observe(), forced);
-        reset_run_state();
-        EXPECT_EQ(c.observe(), natural);
-    }
+    for (const Case &c : cases) expect_taken_at_run_start(c.name, c.value.c_str(), c.observe);
     reset_run_state();
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,14 @@ struct Scoped_env {
     Scoped_env(const char *name, const char *value);
     ~Scoped_env();
 };
+
+// Checks that what observe sees of the variable is taken at the start of a
+// run (reset_run_state): setting it in mid-run changes nothing until the
+// next run, which sees its effect (a test failure when it has none), and
+// removing it in mid-run changes nothing until the run after. The variable
+// should be unset when this is called; runs are started and left to the
+// caller as reset.
+void expect_taken_at_run_start(const char *name, const char *value, const std::function<std::string()> &observe);
 
 // Runs f with the standard output captured and returns what it wrote.
 template <typename F> std::string capture_stdout(F f)
