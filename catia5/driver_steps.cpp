@@ -244,7 +244,6 @@ void start_catia5_run(const char *name, void (*fill_hooks)(void))
     // An interrupt from here on ends the run the program started and
     // removes the intermediate files, before any input is opened.
     install_signal_traps();
-    reset_catia5_standin();
     // A progress file that is the input or the output, or that cannot be
     // opened or written, is a failed set-up in both drivers.
     set_run_file_codes(65, 65);

@@ -21,6 +21,16 @@ const char *plat_getenv(const char *name)
     return std::getenv(name);
 }
 
+Env_text plat_read_env_text(const char *name)
+{
+    Env_text e;
+    if (const char *value = plat_getenv(name)) {
+        e.set = true;
+        e.value = value;
+    }
+    return e;
+}
+
 int plat_setenv(const char *name, const char *value)
 {
     if (!name) return -1;

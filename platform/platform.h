@@ -9,12 +9,26 @@
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 // ---- environment -----------------------------------------------------------
 // Value of an environment variable, or null when it is not set.
 const char *plat_getenv(const char *name);
 // Sets (value not null) or removes (value null) a variable; tests use it.
 int plat_setenv(const char *name, const char *value);
+
+// A variable's text kept as it was when read. Every layer reads its
+// variables once, at the start of a run, into its state record in this
+// form: the run goes on with the values it started with, whatever changes
+// the environment meanwhile, and the next run takes the new ones.
+struct Env_text {
+    bool set = false;
+    std::string value;
+    // The text, or null when the variable was not set.
+    const char *get() const { return set ? value.c_str() : nullptr; }
+};
+// The variable's text now.
+Env_text plat_read_env_text(const char *name);
 
 // ---- file queries ----------------------------------------------------------
 // 1 when something exists at the path (file, directory or other), else 0.

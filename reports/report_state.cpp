@@ -14,17 +14,6 @@ int &read_warnings_found = report_state.read_warnings_found;
 
 namespace {
 
-Env_text read_env_text(const char *name)
-{
-    Env_text e;
-    const char *v = plat_getenv(name);
-    if (v) {
-        e.set = true;
-        e.value = v;
-    }
-    return e;
-}
-
 // LIST_ENTITIES as a listing level: unset 0, empty 2, digits their number
 // (at most 1000000), anything else 0.
 int listing_level_of(const char *v)
@@ -43,10 +32,10 @@ void reset_report_state(void)
 {
     report_state = Report_state{};
     report_state.listing_level = listing_level_of(plat_getenv("LIST_ENTITIES"));
-    report_state.time_date = read_env_text("KS_TIME_DATE");
-    report_state.feature_audit_name = read_env_text("KS_FEATURE_AUDIT_FILE");
-    report_state.search_path = read_env_text("KS_SEARCH_PATH");
-    report_state.pdn_path = read_env_text("PDN_PATH");
+    report_state.time_date = plat_read_env_text("KS_TIME_DATE");
+    report_state.feature_audit_name = plat_read_env_text("KS_FEATURE_AUDIT_FILE");
+    report_state.search_path = plat_read_env_text("KS_SEARCH_PATH");
+    report_state.pdn_path = plat_read_env_text("PDN_PATH");
 }
 
 namespace {

@@ -7,15 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "runtime/containers.h"
-
-// An environment variable's text as the start of the run found it.
-struct Env_text {
-    bool set = false;
-    std::string value;
-    // The text, or null when the variable was not set.
-    const char *get() const { return set ? value.c_str() : nullptr; }
-};
 
 struct Report_state {
     // Set by the readers when an element gave a warning worth telling at the

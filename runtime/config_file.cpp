@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/runtime_state.h"
 
 // A line is read in pieces of at most 511 characters; each piece counts as
 // a line of its own, so the word array is sized from the pieces.
@@ -55,7 +56,7 @@ static bool names_a_file(const char *name) { return name && name[0] != '\0'; }
 static char *locate_config_file(const char *path, const char *suffix, bool *named_missing)
 {
     *named_missing = false;
-    const char *named = names_a_file(path) ? path : plat_getenv("KS_CFILE");
+    const char *named = names_a_file(path) ? path : runtime_env(ENV_KS_CFILE);
     if (names_a_file(named)) {
         // A directory of settings that holds no file for this program
         // names none.
@@ -66,7 +67,7 @@ static char *locate_config_file(const char *path, const char *suffix, bool *name
     char *found = nullptr;
     char cwd[CWD_SIZE];
     if (plat_getcwd(cwd, sizeof cwd) == 0) found = find_config_file(cwd, suffix);
-    if (!found) found = find_config_file(plat_getenv("HOME"), suffix);
+    if (!found) found = find_config_file(runtime_env(ENV_HOME), suffix);
     return found;
 }
 

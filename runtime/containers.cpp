@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/runtime_state.h"
+
 // ---- small helpers --------------------------------------------------------------------
 
 static char *dup_text(const char *str)
@@ -179,12 +181,12 @@ int Generic_String_List::release()
     return 0;
 }
 
-// How one join writes a string: plain, always quoted, or quoted when it
-// holds a blank.
-enum Join_quoting { JOIN_PLAIN, JOIN_QUOTED, JOIN_QUOTE_SPACES };
-
-static char *join_nodes(Generic_String_Node *head, const char *sep, Join_quoting quoting, char **keep)
+// How one join writes a string (Join_kind): plain, always quoted, or quoted
+// when it holds a blank. Its result is kept in the run's record until the
+// next join of the kind.
+static char *join_nodes(Generic_String_Node *head, const char *sep, Join_kind quoting)
 {
+    char **keep = &runtime_state.joined[quoting];
     std::free(*keep);
     *keep = nullptr;
     if (!head) return nullptr;
@@ -215,21 +217,11 @@ static char *join_nodes(Generic_String_Node *head, const char *sep, Join_quoting
     return out;
 }
 
-static char *join_plain_buffer = nullptr;
-static char *join_quoted_buffer = nullptr;
-static char *join_spaces_buffer = nullptr;
+char *Generic_String_List::join(const char *sep) { return join_nodes(head_, sep, JOIN_PLAIN); }
 
-char *Generic_String_List::join(const char *sep) { return join_nodes(head_, sep, JOIN_PLAIN, &join_plain_buffer); }
+char *Generic_String_List::joinQuoted(const char *sep) { return join_nodes(head_, sep, JOIN_QUOTED); }
 
-char *Generic_String_List::joinQuoted(const char *sep)
-{
-    return join_nodes(head_, sep, JOIN_QUOTED, &join_quoted_buffer);
-}
-
-char *Generic_String_List::joinQuotingSpaces(const char *sep)
-{
-    return join_nodes(head_, sep, JOIN_QUOTE_SPACES, &join_spaces_buffer);
-}
+char *Generic_String_List::joinQuotingSpaces(const char *sep) { return join_nodes(head_, sep, JOIN_QUOTE_SPACES); }
 
 void Generic_String_List::print() const
 {

@@ -37,8 +37,9 @@ public:
     // Forgets the nodes without freeing them (whoever holds them owns them).
     int release();
     // Joined texts. Each join keeps its result in a buffer of its own, shared
-    // by all lists, that the next call of the same join frees: a result stays
-    // valid until then. Null for an empty list.
+    // by all lists, that the next call of the same join (or the start of the
+    // next run) frees: a result stays valid until then. Null for an empty
+    // list.
     char *join(const char *sep);
     char *joinQuoted(const char *sep);
     char *joinQuotingSpaces(const char *sep);

@@ -11,9 +11,10 @@
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/runtime_state.h"
 #include "runtime/traps.h"
 
-Run_file_codes run_file_codes = {EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE};
+Run_file_codes &run_file_codes = runtime_state.run_file_codes;
 
 void set_run_file_codes(int progress_conflict, int progress_failed)
 {

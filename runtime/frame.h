@@ -87,7 +87,7 @@ struct Run_file_codes {
     int progress_conflict;
     int progress_failed;
 };
-extern Run_file_codes run_file_codes;
+extern Run_file_codes &run_file_codes;  // runtime_state.run_file_codes
 void set_run_file_codes(int progress_conflict, int progress_failed);
 
 // 1 when the progress file would be the input or the output (the same path,

@@ -5,10 +5,12 @@
 
 #include <cstring>
 
-char program_code[12] = "";
-char program_version[12] = "";
-char source_id_label[24] = "";
-const char *program_name = "";
+#include "runtime/runtime_state.h"
+
+char (&program_code)[12] = runtime_state.program_code;
+char (&program_version)[12] = runtime_state.program_version;
+char (&source_id_label)[24] = runtime_state.source_id_label;
+const char *&program_name = runtime_state.program_name;
 
 int decode_program_code(const char *code)
 {

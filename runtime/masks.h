@@ -57,12 +57,13 @@ constexpr int LAYMASK_SIZE = 1025;  // layers 0-1024
 constexpr int DRAFT_NAME_SIZE = 84;
 
 // ---- mask state -------------------------------------------------------------------
-extern int entmask[ENTMASK_SIZE];
-extern int laymask[LAYMASK_SIZE];
+// Members of the runtime's state record (runtime_state.h), reset with it.
+extern int (&entmask)[ENTMASK_SIZE];
+extern int (&laymask)[LAYMASK_SIZE];
 // 0 no-show elements are skipped; 1 or 2 read; -(n+1) read on layer n.
-extern int noshow_mask;
+extern int &noshow_mask;
 // The one draft to read when the draft mode is 1 (kept by the read leg).
-extern char draft_name[DRAFT_NAME_SIZE];
+extern char (&draft_name)[DRAFT_NAME_SIZE];
 
 // ---- mask readers of the read leg -------------------------------------------------
 // The options core reads the mask file and the set and tag masks through

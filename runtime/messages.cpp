@@ -19,6 +19,8 @@
 namespace {
 
 // The XML paths format the whole message here first; longer text is cut.
+// Scratch of one printer call, written before it is read: no value of a
+// run, so it stays outside the runtime's record.
 constexpr size_t MESSAGE_BUFFER_SIZE = 4096;
 char message_buffer[MESSAGE_BUFFER_SIZE];
 

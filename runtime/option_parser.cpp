@@ -303,8 +303,10 @@ bool is_fixed_argument(const char *w)
 
 // ---- handlers of the general options ----------------------------------------------------------
 
-constexpr Translator_options &opt = translator_options;
-constexpr Gco_progress_globals &prog = gco_progress_globals;
+// The record's members themselves, so that the option tables below are
+// constant tables.
+constexpr Translator_options &opt = runtime_state.options;
+constexpr Gco_progress_globals &prog = runtime_state.progress_switches;
 
 struct Unit_name { const char *name; double factor; };
 const Unit_name unit_names[] = {

@@ -12,12 +12,13 @@
 #include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
+#include "runtime/runtime_state.h"
 
 #ifndef KS_VENDOR_NAME
 #define KS_VENDOR_NAME ""
 #endif
 
-Translator_options translator_options;
+Translator_options &translator_options = runtime_state.options;
 
 // ---- owned strings ------------------------------------------------------------------
 
@@ -37,7 +38,7 @@ static char *Translator_options::*const owned_option_strings[] = {
     &Translator_options::app_vendor,       &Translator_options::app_version,
 };
 
-static void free_option_strings(Translator_options &o)
+void free_option_strings(Translator_options &o)
 {
     for (char *Translator_options::*field : owned_option_strings) {
         std::free(o.*field);
@@ -160,9 +161,9 @@ void set_morvelt_option_defaults(void)
 // ---- environment ----------------------------------------------------------------------
 
 // The variable's value when it is set and longer than one character.
-static const char *progress_env(const char *name)
+static const char *progress_env(Runtime_env name)
 {
-    const char *value = plat_getenv(name);
+    const char *value = runtime_env(name);
     return (value && std::strlen(value) > 1) ? value : nullptr;
 }
 
@@ -170,7 +171,7 @@ void read_progress_environment(void)
 {
     Gco_progress_globals &g = gco_progress_globals;
 
-    if (const char *v = progress_env("KS_PROGRESS")) {
+    if (const char *v = progress_env(ENV_KS_PROGRESS)) {
         if (std::strcmp(v, "NONE") == 0) {
             g.header = g.footer = g.list_ents = g.errors = g.warnings = 0;
             g.info = g.debug = g.read_ents = g.write_ents = g.options = 0;
@@ -184,21 +185,21 @@ void read_progress_environment(void)
         }
     }
 
-    struct Env_switch { const char *name; int Gco_progress_globals::*field; };
+    struct Env_switch { Runtime_env name; int Gco_progress_globals::*field; };
     static const Env_switch switches[] = {
-        {"KS_PROGRESS_MESSAGE_HEADER", &Gco_progress_globals::header},
-        {"KS_PROGRESS_MESSAGE_FOOTER", &Gco_progress_globals::footer},
-        {"KS_PROGRESS_MESSAGE_LIST_ENTS", &Gco_progress_globals::list_ents},
-        {"KS_PROGRESS_MESSAGE_READ_ENTS", &Gco_progress_globals::read_ents},
-        {"KS_PROGRESS_MESSAGE_WRITE_ENTS", &Gco_progress_globals::write_ents},
-        {"KS_PROGRESS_MESSAGE_ERRORS", &Gco_progress_globals::errors},
-        {"KS_PROGRESS_MESSAGE_WARNINGS", &Gco_progress_globals::warnings},
-        {"KS_PROGRESS_MESSAGE_INFO", &Gco_progress_globals::info},
-        {"KS_PROGRESS_MESSAGE_DEBUG", &Gco_progress_globals::debug},
-        {"KS_SCREEN_PRINT", &Gco_progress_globals::screen_print},
-        {"KS_PROGRESS_OPTIONS", &Gco_progress_globals::options},
-        {"KS_PROGRESS_CLASSIFY", &Gco_progress_globals::classify},
-        {"KS_PROGRESS_XML", &Gco_progress_globals::progress_xml},
+        {ENV_KS_PROGRESS_MESSAGE_HEADER, &Gco_progress_globals::header},
+        {ENV_KS_PROGRESS_MESSAGE_FOOTER, &Gco_progress_globals::footer},
+        {ENV_KS_PROGRESS_MESSAGE_LIST_ENTS, &Gco_progress_globals::list_ents},
+        {ENV_KS_PROGRESS_MESSAGE_READ_ENTS, &Gco_progress_globals::read_ents},
+        {ENV_KS_PROGRESS_MESSAGE_WRITE_ENTS, &Gco_progress_globals::write_ents},
+        {ENV_KS_PROGRESS_MESSAGE_ERRORS, &Gco_progress_globals::errors},
+        {ENV_KS_PROGRESS_MESSAGE_WARNINGS, &Gco_progress_globals::warnings},
+        {ENV_KS_PROGRESS_MESSAGE_INFO, &Gco_progress_globals::info},
+        {ENV_KS_PROGRESS_MESSAGE_DEBUG, &Gco_progress_globals::debug},
+        {ENV_KS_SCREEN_PRINT, &Gco_progress_globals::screen_print},
+        {ENV_KS_PROGRESS_OPTIONS, &Gco_progress_globals::options},
+        {ENV_KS_PROGRESS_CLASSIFY, &Gco_progress_globals::classify},
+        {ENV_KS_PROGRESS_XML, &Gco_progress_globals::progress_xml},
     };
     for (const Env_switch &s : switches) {
         const char *v = progress_env(s.name);
@@ -238,7 +239,7 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
         const char *path = k + 1 < argc ? argv[k + 1] : nullptr;
         if (process_config_file(path, suffix, argc, &count, &words) != 0) {
             // The run must not go on without the settings its user named.
-            const char *named = path ? path : plat_getenv("KS_CFILE");
+            const char *named = path ? path : runtime_env(ENV_KS_CFILE);
             print_option_error("Error: processing config file %s\n", named ? named : "");
             return OPTION_WORDS_CONFIG_REFUSED;
         } else if (count > 0) {

@@ -191,7 +191,7 @@ struct Translator_options {
     char *app_vendor;           // owned
     char *app_version;          // owned
 };
-extern Translator_options translator_options;
+extern Translator_options &translator_options;  // runtime_state.options
 
 // Date-like values that some options store when switched on; the code that
 // acts on them compares with exactly these numbers.
@@ -213,7 +213,8 @@ constexpr int MPROPS_ON = 11295;
 void set_core_option_defaults(void);
 // morvelt's own defaults over the core's.
 void set_morvelt_option_defaults(void);
-// The progress switches from KS_PROGRESS and its companions.
+// The progress switches from KS_PROGRESS and its companions, as the start
+// of the run found them.
 void read_progress_environment(void);
 
 // ---- option setup of a run ------------------------------------------------------
@@ -307,7 +308,7 @@ constexpr int CFILE_REWIND_ERROR = 103;
 // (a file, or a directory holding "ks_cfile." + suffix), or null.
 char *find_config_file(const char *name, const char *suffix);
 // Reads the first configuration file found (path, KS_CFILE, the current
-// directory, HOME) into a malloc'ed word array with room for argc more
+// directory, HOME; the variables as the start of the run found them) into a malloc'ed word array with room for argc more
 // words behind the file's; 0 (count 0 when no file), 101 when the file
 // named by path (or else KS_CFILE) is missing or unreadable, 102 memory,
 // 103 rewind.

@@ -13,15 +13,16 @@
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/progress_buffer.h"
+#include "runtime/runtime_state.h"
 
 #ifndef KS_VIEWER_PRODUCT
 #define KS_VIEWER_PRODUCT "Korvale Viewer"
 #endif
 
-int entmask[ENTMASK_SIZE];
-int laymask[LAYMASK_SIZE];
-int noshow_mask;
-char draft_name[DRAFT_NAME_SIZE];
+int (&entmask)[ENTMASK_SIZE] = runtime_state.entmask;
+int (&laymask)[LAYMASK_SIZE] = runtime_state.laymask;
+int &noshow_mask = runtime_state.noshow_mask;
+char (&draft_name)[DRAFT_NAME_SIZE] = runtime_state.draft_name;
 
 // ---- masks ------------------------------------------------------------------------------
 

@@ -19,11 +19,11 @@
 
 // ---- run-wide state ----------------------------------------------------------------
 
-Gco_progress_globals gco_progress_globals = {};
-char progress_file_path[PROGRESS_PATH_SIZE] = "";
-FILE *progress_file = nullptr;
-int &progress_append = translator_options.append_progress_file;
-int &progress_bar_state = translator_options.progress_bar;
+Gco_progress_globals &gco_progress_globals = runtime_state.progress_switches;
+char (&progress_file_path)[PROGRESS_PATH_SIZE] = runtime_state.progress_file_path;
+FILE *&progress_file = runtime_state.progress_file;
+int &progress_append = runtime_state.options.append_progress_file;
+int &progress_bar_state = runtime_state.options.progress_bar;
 
 void flush_progress_buffer(void)
 {
@@ -56,9 +56,8 @@ bool length_between(const char *text, size_t low, size_t high)
 
 const char *progress_temp_dir(void)
 {
-    static const char *const names[] = {"KSC_TEMP_DIR", "TEMP", "TMP"};
-    for (const char *name : names) {
-        const char *value = plat_getenv(name);
+    for (Runtime_env name : {ENV_KSC_TEMP_DIR, ENV_TEMP, ENV_TMP}) {
+        const char *value = runtime_env(name);
         if (length_between(value, 2, PROGRESS_DIR_MAX)) return value;
     }
     return plat_system_temp_dir();
@@ -141,7 +140,7 @@ FILE *open_new_progress_file(int *status)
 void set_progress_file_name(void)
 {
     runtime_state.default_progress_path[0] = '\0';
-    const char *named = plat_getenv("KSC_PROG_FILE");
+    const char *named = runtime_env(ENV_KSC_PROG_FILE);
     if (length_between(named, 2, PROGRESS_PATH_SIZE - 1)) {
         std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", named);
         return;

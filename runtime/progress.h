@@ -7,7 +7,10 @@
 #include <cstdio>
 
 // ---- run-wide progress switches ---------------------------------------------
-// The category switches (0/1) and modes read by every printer.
+// The category switches (0/1) and modes read by every printer. These and
+// the other run-wide names below are references to members of the
+// runtime's state record (runtime_state.h), which the start of a run
+// resets.
 struct Gco_progress_globals {
     int header;
     int footer;
@@ -26,7 +29,7 @@ struct Gco_progress_globals {
     int xml_section;  // 0 none, 1 ks_header, 3 ks_options, 4 ks_read_leg, 6 ks_write_leg
     int off_ditto;
 };
-extern Gco_progress_globals gco_progress_globals;
+extern Gco_progress_globals &gco_progress_globals;
 
 constexpr int XML_SECTION_NONE = 0;
 constexpr int XML_SECTION_HEADER = 1;
@@ -36,8 +39,8 @@ constexpr int XML_SECTION_WRITE_LEG = 6;
 
 // ---- progress file state ------------------------------------------------------
 constexpr int PROGRESS_PATH_SIZE = 32768;
-extern char progress_file_path[PROGRESS_PATH_SIZE];
-extern FILE *progress_file;           // null until open_progress_file succeeds
+extern char (&progress_file_path)[PROGRESS_PATH_SIZE];
+extern FILE *&progress_file;          // null until open_progress_file succeeds
 // The append flag and the progress-bar state are the option values of the
 // same names (translator_options); these names refer to that one store so
 // that the frame, the option parser and the printers never disagree.
@@ -48,10 +51,10 @@ extern int &progress_bar_state;       // 0 off, 1 run, 11 read only, 21 write on
 // The ten-character program code (product prefix, source and target system
 // characters, two version characters), the version text and the label that
 // other subsystems print in front of a source-system id.
-extern char program_code[12];
-extern char program_version[12];
-extern char source_id_label[24];
-extern const char *program_name;      // "morvelt" ...
+extern char (&program_code)[12];
+extern char (&program_version)[12];
+extern char (&source_id_label)[24];
+extern const char *&program_name;     // "morvelt" ...
 
 // ---- progress file --------------------------------------------------------------
 void set_progress_file_name(void);

@@ -1,52 +1,79 @@
-// The runtime's reset to the start values of a run (see run_state.h). The
-// values are the ones a fresh process starts with: the option setup of the
-// run sets the defaults over them.
+// The runtime's reset to the start values of a run (see run_state.h) and the
+// environment it takes at that start. The values are the ones a fresh
+// process starts with: the option setup of the run sets the defaults over
+// them.
 #include "runtime/run_state.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
-#include "runtime/frame.h"
-#include "runtime/masks.h"
-#include "runtime/options.h"
-#include "runtime/progress.h"
 #include "runtime/runtime_state.h"
 #include "platform/platform.h"
 
 Runtime_state runtime_state;
 
-int rerere_error_flag = 0;
-int rerere_warning_flag = 0;
+int &rerere_error_flag = runtime_state.error_flag;
+int &rerere_warning_flag = runtime_state.warning_flag;
+
+namespace {
+
+// The names of the runtime's variables, in the order of Runtime_env.
+const char *const RUNTIME_ENV_NAMES[RUNTIME_ENV_COUNT] = {
+    "KSC_PROG_FILE",
+    "KSC_TEMP_DIR",
+    "TEMP",
+    "TMP",
+    "KS_PROGRESS",
+    "KS_PROGRESS_MESSAGE_HEADER",
+    "KS_PROGRESS_MESSAGE_FOOTER",
+    "KS_PROGRESS_MESSAGE_LIST_ENTS",
+    "KS_PROGRESS_MESSAGE_READ_ENTS",
+    "KS_PROGRESS_MESSAGE_WRITE_ENTS",
+    "KS_PROGRESS_MESSAGE_ERRORS",
+    "KS_PROGRESS_MESSAGE_WARNINGS",
+    "KS_PROGRESS_MESSAGE_INFO",
+    "KS_PROGRESS_MESSAGE_DEBUG",
+    "KS_SCREEN_PRINT",
+    "KS_PROGRESS_OPTIONS",
+    "KS_PROGRESS_CLASSIFY",
+    "KS_PROGRESS_XML",
+    "KS_CFILE",
+    "HOME",
+    "KS_APPEND_TO_CONFIRM_FILE",
+};
+
+void take_runtime_environment(void)
+{
+    for (int k = 0; k < RUNTIME_ENV_COUNT; ++k) runtime_state.environment[k] = plat_read_env_text(RUNTIME_ENV_NAMES[k]);
+    runtime_state.environment_taken = true;
+}
+
+}  // namespace
+
+const char *runtime_env(Runtime_env name)
+{
+    if (!runtime_state.environment_taken) take_runtime_environment();
+    return name >= 0 && name < RUNTIME_ENV_COUNT ? runtime_state.environment[name].get() : nullptr;
+}
 
 void reset_runtime_state(void)
 {
-    rerere_error_flag = 0;
-    rerere_warning_flag = 0;
-    // Frees the owned strings before the values go back to zero.
-    set_core_option_defaults();
-    translator_options = Translator_options{};
-    gco_progress_globals = Gco_progress_globals{};
-
-    if (progress_file && progress_file != stdout && progress_file != stderr) std::fclose(progress_file);
-    progress_file = nullptr;
-    progress_file_path[0] = '\0';
-    program_code[0] = '\0';
-    program_version[0] = '\0';
-    source_id_label[0] = '\0';
-    program_name = "";
-    run_file_codes = Run_file_codes{EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE};
-
-    std::memset(entmask, 0, sizeof entmask);
-    std::memset(laymask, 0, sizeof laymask);
-    noshow_mask = 0;
-    std::memset(draft_name, 0, sizeof draft_name);
-
-    // The traps' records own a descriptor and a place on the scratch list;
-    // the rest of the record owns nothing once the progress file is closed.
+    // What the record's values own goes first: the options' strings, the
+    // progress file, the joined texts, and the traps' descriptor and place
+    // on the scratch list. The rest owns nothing.
+    free_option_strings(runtime_state.options);
+    FILE *progress = runtime_state.progress_file;
+    if (progress && progress != stdout && progress != stderr) std::fclose(progress);
+    runtime_state.progress_file = nullptr;
+    for (char *&joined : runtime_state.joined) {
+        std::free(joined);
+        joined = nullptr;
+    }
     reset_signal_traps();
     plat_hold_interrupts(1);
     runtime_state = Runtime_state{};
     plat_hold_interrupts(0);
+    take_runtime_environment();
 }
 
 namespace {

@@ -9,12 +9,15 @@
 
 // The run's error and warning flags: 1 once any step of the run (the
 // RERERE writer, the B-rep repairs) reported an error or a warning.
-extern int rerere_error_flag;
-extern int rerere_warning_flag;
+// Members of the runtime's state record.
+extern int &rerere_error_flag;
+extern int &rerere_warning_flag;
 
 // Options, progress switches and file, program identity, masks, the kept
-// start-up messages and the signal recovery frames to their start values;
-// an open progress file is closed.
+// start-up messages, the joined texts and the signal recovery frames to
+// their start values, in one assignment of the runtime's record; an open
+// progress file is closed and what the options own is freed first. Then
+// the runtime's environment variables are read, once for the run.
 void reset_runtime_state(void);
 
 // The traps' part of it: what their records own is let go, and they go

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/runtime_state.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ struct Text_output {
     std::string target;
 };
 
-// The outputs open now; a handful at most, so a list serves.
+// The outputs open now; a handful at most, so a list serves. Open files are
+// the process's, not a run's: the run reset leaves them (see
+// runtime_state.h).
 std::vector<Text_output> &open_outputs()
 {
     static std::vector<Text_output> outputs;
@@ -81,7 +84,7 @@ void abandon_text_output(FILE *file)
 
 int open_text_file(const char *path, FILE **file)
 {
-    const int append = plat_getenv("KS_APPEND_TO_CONFIRM_FILE") != nullptr;
+    const int append = runtime_env(ENV_KS_APPEND_TO_CONFIRM_FILE) != nullptr;
     if (start_text_output(path, append, file) == 0) return 0;
     print_progress_error("Error - failure to open text file for write access\n");
     print_progress_error("File name %s\n", path ? path : "");

@@ -16,9 +16,9 @@ int finish_text_output(FILE *file);
 // Closes the file and drops it; the target is left as it was.
 void abandon_text_output(FILE *file);
 
-// start_text_output, appending when KS_APPEND_TO_CONFIRM_FILE is set (any
-// value), else creating or replacing; failures reported to the progress
-// file. 0 or -1.
+// start_text_output, appending when KS_APPEND_TO_CONFIRM_FILE was set (any
+// value) at the start of the run, else creating or replacing; failures
+// reported to the progress file. 0 or -1.
 int open_text_file(const char *path, FILE **file);
 // finish_text_output with its failure reported; 0 or -1.
 int close_text_file(FILE *file);

@@ -211,5 +211,6 @@ char KSC_get_directory_separator(void);
 // ---- stand-in helpers, also for tests ----------------------------------------------------------
 // The words of a command line as KSC_create_subprocess splits it.
 std::vector<std::string> catia5_split_command(const char *command);
-// The stand-in's state to its start (hooks kept).
+// The stand-in's state to its start, its knobs read again (hooks kept): the
+// platform's reset at the start of every run calls it.
 void reset_catia5_standin(void);

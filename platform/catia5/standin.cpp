@@ -34,25 +34,88 @@ void report_empty_document_hook(FILE *progress, const char *entry)
     std::fprintf(progress, PLAT_EMPTY_HOOK_FORMAT, CATIA5_DOCUMENT_HOOKS_NAME, entry);
     std::fflush(progress);
 }
-// The progress switches in the order of KSC_set_gco_progress_globals.
-int progress_switches[16];
+
+// ---- run state ------------------------------------------------------------------------------------
+
+constexpr int PROGRESS_SWITCHES = 16;
 constexpr int SWITCH_OPTIONS = 8;
 constexpr int SWITCH_PROGRESS_XML = 13;
+
+// The knobs of the stand-in, and PATH, through which it finds the program
+// it starts as the real library's process call would.
+enum Knob : int {
+    KNOB_NO_COMMAND,
+    KNOB_COMMAND_1,
+    KNOB_COMMAND_2,
+    KNOB_VERSION,
+    KNOB_BUILD_RELEASE,
+    KNOB_RUN_RELEASE,
+    KNOB_VERSION_CALL,
+    KNOB_READ_ERROR_FLAG,
+    KNOB_READ_RESULT,
+    KNOB_WRITE_ERRORS,
+    KNOB_WRITE_RESULT,
+    KNOB_PATH,
+    KNOB_COUNT
+};
+
+// Their names, in the order of Knob.
+const char *const KNOB_NAMES[KNOB_COUNT] = {
+    "KS_CATIA5_NO_COMMAND",
+    "KS_CATIA5_COMMAND_1",
+    "KS_CATIA5_COMMAND_2",
+    "KS_CATIA5_VERSION",
+    "KS_CATIA5_BUILD_RELEASE",
+    "KS_CATIA5_RUN_RELEASE",
+    "KS_CATIA5_VERSION_CALL",
+    "KS_CATIA5_READ_ERROR_FLAG",
+    "KS_CATIA5_READ_RESULT",
+    "KS_CATIA5_WRITE_ERRORS",
+    "KS_CATIA5_WRITE_RESULT",
+    "PATH",
+};
+
+// The stand-in's values of a run: the progress switches the driver hands
+// over (in the order of KSC_set_gco_progress_globals) and the knobs as the
+// start of the run found them. The library lives in the program's process,
+// so the knobs are taken once, at the platform's reset, like every other
+// value of the environment (or at their first use when no reset came
+// first).
+struct Catia5_standin_state {
+    int progress_switches[PROGRESS_SWITCHES] = {};
+    bool knobs_taken = false;
+    Env_text knobs[KNOB_COUNT];
+};
+
+Catia5_standin_state standin_state;
+
+void take_knobs(void)
+{
+    for (int k = 0; k < KNOB_COUNT; ++k) standin_state.knobs[k] = plat_read_env_text(KNOB_NAMES[k]);
+    standin_state.knobs_taken = true;
+}
+
+// The knob's text, null when it was not set.
+const char *knob(Knob k)
+{
+    if (!standin_state.knobs_taken) take_knobs();
+    return standin_state.knobs[k].get();
+}
 
 constexpr char DEFAULT_VERSION[] = "27.0.001";
 constexpr char DEFAULT_RELEASE[] = "R28";
 
 // ---- small helpers ------------------------------------------------------------------------------
 
-const char *env_or(const char *name, const char *fallback)
+const char *knob_or(Knob k, const char *fallback)
 {
-    const char *value = plat_getenv(name);
+    const char *value = knob(k);
     return value ? value : fallback;
 }
 
-int env_int(const char *name)
+int knob_int(Knob k)
 {
-    const char *value = plat_getenv(name);
+    const char *value = knob(k);
     if (!value || !*value) return 0;
     char *end = nullptr;
     long v = std::strtol(value, &end, 10);
@@ -100,8 +163,8 @@ std::string xml_escaped(const std::string &text)
 // options switch is on.
 void print_row(FILE *progress, const std::string &name, const std::string &value, const std::string &description)
 {
-    if (!progress || !progress_switches[SWITCH_OPTIONS]) return;
-    if (progress_switches[SWITCH_PROGRESS_XML]) {
+    if (!progress || !standin_state.progress_switches[SWITCH_OPTIONS]) return;
+    if (standin_state.progress_switches[SWITCH_PROGRESS_XML]) {
         std::fprintf(progress, "<ks_opt Name=\"%s\"  Description=\"%s\">%s</ks_opt>\n", xml_escaped(name).c_str(),
                      xml_escaped(description).c_str(), xml_escaped(value).c_str());
     } else {
@@ -150,7 +213,7 @@ std::string own_folder_program(const char *name)
 std::string find_in_path(const std::string &name)
 {
     if (name.find('/') != std::string::npos) return name;
-    const char *path = plat_getenv("PATH");
+    const char *path = knob(KNOB_PATH);
     if (!path) return name;
     std::string list = path;
     size_t from = 0;
@@ -212,8 +275,13 @@ const char *empty_catia5_document_hook(void)
 
 void reset_catia5_standin(void)
 {
-    for (int &s : progress_switches) s = 0;
+    standin_state = Catia5_standin_state{};
+    take_knobs();
 }
+
+namespace {
+[[maybe_unused]] const int standin_state_registered = register_platform_reset(reset_catia5_standin);
+}  // namespace
 
 // ---- argument objects -----------------------------------------------------------------------------
 
@@ -332,9 +400,9 @@ void catia5_write_args::print_write_args(FILE *progress) const { print_args(prog
 
 char *KSC_get_CATIA5_gco_command(int mode, const char *, const char *)
 {
-    if (plat_getenv("KS_CATIA5_NO_COMMAND")) return nullptr;
+    if (knob(KNOB_NO_COMMAND)) return nullptr;
     if (mode != 1 && mode != 2) return nullptr;
-    if (const char *knob = plat_getenv(mode == 1 ? "KS_CATIA5_COMMAND_1" : "KS_CATIA5_COMMAND_2")) return copy_text(knob);
+    if (const char *command = knob(mode == 1 ? KNOB_COMMAND_1 : KNOB_COMMAND_2)) return copy_text(command);
     const char *name = mode == 1 ? "vinscar" : "pellory";
     std::string program = own_folder_program(name);
     std::string command;
@@ -344,11 +412,11 @@ char *KSC_get_CATIA5_gco_command(int mode, const char *, const char *)
 
 int KSC_get_CATIA5_version(char *library_version, char *version_chars, char *build_release, char *run_release)
 {
-    copy_field(library_version, 16, env_or("KS_CATIA5_VERSION", DEFAULT_VERSION));
+    copy_field(library_version, 16, knob_or(KNOB_VERSION, DEFAULT_VERSION));
     copy_field(version_chars, 8, "r0");
-    copy_field(build_release, 24, env_or("KS_CATIA5_BUILD_RELEASE", DEFAULT_RELEASE));
-    copy_field(run_release, 24, env_or("KS_CATIA5_RUN_RELEASE", DEFAULT_RELEASE));
-    const char *call = plat_getenv("KS_CATIA5_VERSION_CALL");
+    copy_field(build_release, 24, knob_or(KNOB_BUILD_RELEASE, DEFAULT_RELEASE));
+    copy_field(run_release, 24, knob_or(KNOB_RUN_RELEASE, DEFAULT_RELEASE));
+    const char *call = knob(KNOB_VERSION_CALL);
     return call && std::strcmp(call, "0") == 0 ? 0 : 1;
 }
 
@@ -439,8 +507,8 @@ int KSC_get_CATIA5_gco_block(FILE *progress, const char *input, catia5_read_args
 {
     if (units) *units = 1.0;
     if (document_value) *document_value = 0;
-    if (error_flag && env_int("KS_CATIA5_READ_ERROR_FLAG")) *error_flag = 1;
-    if (int r = env_int("KS_CATIA5_READ_RESULT")) return r;
+    if (error_flag && knob_int(KNOB_READ_ERROR_FLAG)) *error_flag = 1;
+    if (int r = knob_int(KNOB_READ_RESULT)) return r;
     if (!input || !block || !plat_is_regular_file(input)) return CATIA5_READ_NOT_A_DOCUMENT;
     FILE *file = std::fopen(input, "rb");
     if (!file) return CATIA5_READ_NOT_A_DOCUMENT;
@@ -476,8 +544,8 @@ int KSC_put_CATIA5_gco_block(FILE *&progress, long long, catia5_write_args *, co
                              const char *, const char *part_name, int, int, GCO_block_struct *block, int &error_count,
                              int)
 {
-    error_count += env_int("KS_CATIA5_WRITE_ERRORS");
-    if (int h = env_int("KS_CATIA5_WRITE_RESULT")) return h;
+    error_count += knob_int(KNOB_WRITE_ERRORS);
+    if (int h = knob_int(KNOB_WRITE_RESULT)) return h;
     if (!part_name || !*part_name || !block) return CATIA5_WRITE_FAILED;
     if (!document_hooks.write_body) {
         report_empty_document_hook(progress, "write_body");
@@ -515,8 +583,8 @@ int KSC_mask_procy(const char *mask_file, catia5_read_args *, int *mask_flag1, i
 void KSC_util_sys_v5_info(FILE **progress)
 {
     if (!progress || !*progress) return;
-    const char *version = env_or("KS_CATIA5_VERSION", DEFAULT_VERSION);
-    if (progress_switches[SWITCH_PROGRESS_XML])
+    const char *version = knob_or(KNOB_VERSION, DEFAULT_VERSION);
+    if (standin_state.progress_switches[SWITCH_PROGRESS_XML])
         std::fprintf(*progress, "<ks_info>%s %s, no CATIA V5 installation</ks_info>\n", CATIA5_STANDIN_NAME,
                      xml_escaped(version).c_str());
     else
@@ -602,9 +670,10 @@ void KSC_set_gco_progress_globals(int header, int footer, int list_ents, int err
                                   int screen_print, int message_printed, int progress_xml, int xml_section,
                                   int off_ditto)
 {
-    int ordered[16] = {header, footer, list_ents, errors, warnings, info, read_ents, write_ents,
-                       options, debug, classify, screen_print, message_printed, progress_xml, xml_section, off_ditto};
-    for (int k = 0; k < 16; ++k) progress_switches[k] = ordered[k];
+    const int ordered[PROGRESS_SWITCHES] = {header, footer, list_ents, errors, warnings, info, read_ents, write_ents,
+                                            options, debug, classify, screen_print, message_printed, progress_xml,
+                                            xml_section, off_ditto};
+    for (int k = 0; k < PROGRESS_SWITCHES; ++k) standin_state.progress_switches[k] = ordered[k];
 }
 
 char KSC_get_directory_separator(void) { return plat_path_separator(); }

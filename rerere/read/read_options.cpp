@@ -9,8 +9,8 @@
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
 
-Rerere_read_options rerere_read_options;
 Rerere_read_state rerere_read_state;
+Rerere_read_options &rerere_read_options = rerere_read_state.options;
 
 void set_rerere_read_option_defaults(void)
 {
@@ -25,10 +25,17 @@ void set_rerere_read_option_defaults(void)
     o.split_face = 1;
 }
 
-void reset_rerere_read_state(void) { rerere_read_state = Rerere_read_state{}; }
+void reset_rerere_read_state(void)
+{
+    const Rerere_read_options options = rerere_read_state.options;
+    rerere_read_state = Rerere_read_state{};
+    rerere_read_state.options = options;
+}
+
+void reset_rerere_read_run(void) { rerere_read_state = Rerere_read_state{}; }
 
 namespace {
-[[maybe_unused]] const int rerere_read_state_registered = register_layer_reset(RUN_LAYER_RERERE_READ, reset_rerere_read_state);
+[[maybe_unused]] const int rerere_read_state_registered = register_layer_reset(RUN_LAYER_RERERE_READ, reset_rerere_read_run);
 }  // namespace
 
 // ---- the option group -------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ struct Rerere_read_options {
 };
 constexpr int REFIT3D_READ_ON = 121196;
 constexpr int READ2D_READ_ON = 221196;
-extern Rerere_read_options rerere_read_options;
+extern Rerere_read_options &rerere_read_options;  // rerere_read_state.options
 
 // Every read option to its default.
 void set_rerere_read_option_defaults(void);
@@ -55,6 +55,10 @@ constexpr unsigned RERERE_READ_MARK = 240603;
 // is a fresh reader. Layer numbers outside [lowest_layer, highest_layer] are
 // replaced by base_layer.
 struct Rerere_read_state {
+    // The read options of the run (rerere_read_options): zero until the
+    // program's option stage sets the defaults; kept from one read to the
+    // next within a run.
+    Rerere_read_options options = {};
     int current_group_id = -1;            // gco id of the group receiving new entities, -1 none
     int reading_comp_curve_members = 0;  // set while composite-curve members are read
     int reading_work_planes = 0;         // set while the work-plane step runs
@@ -70,6 +74,9 @@ struct Rerere_read_state {
 };
 extern Rerere_read_state rerere_read_state;
 
-// The run state as it must be before a read starts: a fresh record. Also
-// the layer's reset at the start of a run.
+// The run state as it must be before a read starts: a fresh record that
+// keeps the run's read options.
 void reset_rerere_read_state(void);
+// The layer's reset at the start of a run: a fresh record, the read
+// options with it.
+void reset_rerere_read_run(void);

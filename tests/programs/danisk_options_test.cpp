@@ -37,6 +37,13 @@ protected:
         danisk::init_program();
     }
 
+    // Another run, which takes the environment as it is now.
+    void start_danisk_run()
+    {
+        start_next_run();
+        danisk::init_program();
+    }
+
     // init_options over danisk's fixed arguments followed by words; what it
     // printed on standard output.
     std::string init(const std::vector<std::string> &words, int *result = nullptr)
@@ -299,11 +306,13 @@ TEST_F(Danisk_options, WriteOptionMessages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0] + " " + c.screen);
         Scoped_env screen("KS_SCREEN_PRINT", c.screen);
+        start_danisk_run();
         std::string out = init(c.words);
         if (*c.text) EXPECT_TRUE(contains(out, c.text)) << out;
         else EXPECT_EQ(out, "");
     }
     Scoped_env screen("KS_SCREEN_PRINT", "ON");
+    start_danisk_run();
     init({"soltol", "-1"});
     EXPECT_EQ(wo.soltol, -1.0);
     init({"startpart", "missing.model"});

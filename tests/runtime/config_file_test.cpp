@@ -83,6 +83,7 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
     {
         Scoped_env home("HOME", home_dir.c_str());
         Scoped_env cfile("KS_CFILE", env_dir.c_str());
+        start_next_run();  // the variables are read at the start of a run
         EXPECT_EQ(read_words((dir + "/named.cfg").c_str()), Words{"from_named"});
         EXPECT_EQ(read_words(nullptr), Words{"from_env"});
         // A named file that is not there is an error, never a fall-back to
@@ -96,6 +97,7 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
     {
         Scoped_env home("HOME", home_dir.c_str());
         Scoped_env cfile("KS_CFILE", (dir + "/no_such").c_str());
+        start_next_run();
         int count = -1;
         char **words = nullptr;
         EXPECT_EQ(process_config_file(nullptr, "1v", 5, &count, &words), CFILE_READ_ERROR);
@@ -104,6 +106,7 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
     {
         Scoped_env home("HOME", home_dir.c_str());
         Scoped_env cfile("KS_CFILE", nullptr);
+        start_next_run();
         EXPECT_EQ(read_words(nullptr), Words{"from_cwd"});
         std::filesystem::current_path(dir);
         EXPECT_EQ(read_words(nullptr), Words{"from_home"});
@@ -111,6 +114,7 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
     {
         Scoped_env home("HOME", nullptr);
         Scoped_env cfile("KS_CFILE", nullptr);
+        start_next_run();
         int count = -1;
         char **words = reinterpret_cast<char **>(1);
         EXPECT_EQ(process_config_file(nullptr, "1v", 5, &count, &words), 0);

@@ -26,7 +26,8 @@ protected:
         if (screen) *screen = out;
         return result;
     }
-    // The progress environment cleared for the test.
+    // The progress environment cleared for the test, from the run this
+    // starts on (the variables are read at the start of a run).
     std::vector<std::unique_ptr<Scoped_env>> clear_progress_environment()
     {
         static const char *const names[] = {
@@ -37,6 +38,7 @@ protected:
             "KS_PROGRESS_XML", "KS_CFILE"};
         std::vector<std::unique_ptr<Scoped_env>> cleared;
         for (const char *n : names) cleared.push_back(std::make_unique<Scoped_env>(n, nullptr));
+        start_next_run();
         return cleared;
     }
 };
@@ -112,6 +114,7 @@ TEST_F(Options_setup, EnvironmentSetsProgressSwitches)
         auto cleared = clear_progress_environment();
         std::vector<std::unique_ptr<Scoped_env>> env;
         for (const Setting &s : c.env) env.push_back(std::make_unique<Scoped_env>(s.name, s.value));
+        start_next_run();
         ASSERT_EQ(init(with_fixed(c.words)), 0);
         EXPECT_EQ(gco_progress_globals.*c.field, c.want) << c.env[0].name << "=" << c.env[0].value;
     }
@@ -124,6 +127,7 @@ TEST_F(Options_setup, FiveArgumentsParseNothingAndReadNoConfigFile)
     std::filesystem::create_directories(dir);
     write_file(dir + "/ks_cfile.1v", "quiet\n");
     Scoped_env cfile("KS_CFILE", dir.c_str());
+    start_next_run();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
 
     ASSERT_EQ(init({"-i", "quiet", "-o", "units"}), 0);
@@ -144,9 +148,8 @@ TEST_F(Options_setup, NamedConfigFileThatCannotBeReadFailsTheSetup)
         {with_fixed({"quiet", "ks_cfile"}), missing.c_str()},  // named by the environment
     };
     for (const Named &c : cases) {
-        if (progress_file) std::fclose(progress_file);
-        progress_file = nullptr;
         Scoped_env cfile("KS_CFILE", c.env);
+        start_next_run();  // closes the last case's progress file
         std::string screen;
         EXPECT_EQ(init(c.words, &screen), -1) << c.words[4];
         EXPECT_EQ(screen, "Error: processing config file " + missing + "\n");

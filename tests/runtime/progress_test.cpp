@@ -64,6 +64,7 @@ TEST_F(Progress_name, FollowsTheVariablesAndTheirLengthLimits)
     for (const Case &c : cases) {
         std::vector<std::unique_ptr<Scoped_env>> env;
         for (int i = 0; i < 5; ++i) env.push_back(std::make_unique<Scoped_env>(TEMP_VARIABLES[i], c.values[i]));
+        start_next_run();  // the variables are read at the start of a run
         std::snprintf(program_code, sizeof program_code, "%s", c.code);
         set_progress_file_name();
         EXPECT_EQ(std::string(progress_file_path), c.want) << c.want;

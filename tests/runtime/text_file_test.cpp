@@ -26,6 +26,8 @@ TEST_F(Text_file, ReplacedOrAppendedOnlyWhenClosed)
     write_file(path, "old\n");
     for (const char *append : {static_cast<const char *>(nullptr), "1"}) {
         Scoped_env env("KS_APPEND_TO_CONFIRM_FILE", append);
+        start_next_run();  // the variable is read at the start of a run
+        open_progress("progress.txt", false);
         write_file(path, "old\n");
         FILE *f = nullptr;
         ASSERT_EQ(open_text_file(path.c_str(), &f), 0);

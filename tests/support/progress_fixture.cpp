@@ -13,6 +13,11 @@ void Progress_fixture::SetUp()
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = std::make_unique<Scratch_dir>(std::string("progress_") + info->test_suite_name() + "_" + info->name());
+    start_next_run();
+}
+
+void Progress_fixture::start_next_run()
+{
     reset_run_state();
     fill_test_hook_tables();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
@@ -57,6 +62,24 @@ Scoped_env::Scoped_env(const char *n, const char *value) : name(n)
 }
 
 Scoped_env::~Scoped_env() { plat_setenv(name.c_str(), was_set ? old_value.c_str() : nullptr); }
+
+void expect_taken_at_run_start(const char *name, const char *value, const std::function<std::string()> &observe)
+{
+    SCOPED_TRACE(name);
+    reset_run_state();
+    const std::string natural = observe();
+    std::string forced;
+    {
+        Scoped_env set(name, value);
+        EXPECT_EQ(observe(), natural);
+        reset_run_state();
+        forced = observe();
+        EXPECT_NE(forced, natural);
+    }
+    EXPECT_EQ(observe(), forced);
+    reset_run_state();
+    EXPECT_EQ(observe(), natural);
+}
 
 void fix_local_time(int year, int month, int day, int hour, int minute, int second)
 {

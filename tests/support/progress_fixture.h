@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ protected:
     // Sets the switches to morvelt's defaults (header, footer, list_ents,
     // errors, warnings, info, options and screen_print on), text form.
     static void set_default_switches();
+    // The start of another run within the test, as SetUp made the first:
+    // the reset (which reads the environment), the hook tables, morvelt's
+    // program code and switches. A variable a test sets counts from the
+    // next start on, as it would for a program.
+    static void start_next_run();
     // Points the progress path at name in the scratch directory and opens it
     // (XML form when xml is set), closing a file opened before; fails the
     // test when it cannot be opened.
@@ -46,6 +52,14 @@ struct Scoped_env {
     Scoped_env(const char *name, const char *value);
     ~Scoped_env();
 };
+
+// Checks that what observe sees of the variable is taken at the start of a
+// run (reset_run_state): setting it in mid-run changes nothing until the
+// next run, which sees its effect (a test failure when it has none), and
+// removing it in mid-run changes nothing until the run after. The variable
+// should be unset when this is called; runs are started and left to the
+// caller as reset.
+void expect_taken_at_run_start(const char *name, const char *value, const std::function<std::string()> &observe);
 
 // Runs f with the standard output captured and returns what it wrote.
 template <typename F> std::string capture_stdout(F f)

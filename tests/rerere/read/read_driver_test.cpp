@@ -15,6 +15,7 @@
 #include "rerere/read/rerere_read.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/run_state.h"
 #include "tests/rerere/read/read_fixture.h"
 
 namespace {
@@ -61,6 +62,20 @@ TEST_F(Read_driver, HeaderEntityIsTheDesignNamedAfterTheFile)
     EXPECT_EQ(leg.values[0].i, 14);
     EXPECT_EQ(tag_of(0), "part_a");
     EXPECT_EQ(out.block.num_ents, 2);
+}
+
+// The read options are the run's: each read starts its own state but keeps
+// them, and the next run starts without them.
+TEST_F(Read_driver, ReadOptionsHoldForTheRunAndEndWithIt)
+{
+    rerere_read_options.read_names = 0;
+    rerere_read_options.icem_tol = 0.5;
+    builder.point(1, 2, 3, "named");
+    ASSERT_EQ(read_built(), RERERE_READ_OK);
+    EXPECT_EQ(attribute_codes(1), std::vector<int>{});  // no TAG: read_names held through the read
+    EXPECT_EQ(rerere_read_options.icem_tol, 0.5);
+    reset_run_state();
+    EXPECT_EQ(rerere_read_options.icem_tol, 0.0);
 }
 
 TEST_F(Read_driver, DispatchReportsEachMemberAndPrintsTheTable)
