@@ -448,6 +448,20 @@ int eval_bspline_curve_derivs(const double *points, int npoints, int degree, con
 // their interpolation with the next point.
 static void casteljau_levels(double *H, int h, int degree, double t, int from, int to)
 {
+    if (h == 4) {
+        // Homogeneous points in space, the common case, with the coordinate
+        // loop unrolled; the same steps as below.
+        for (int level = from; level <= to; ++level)
+            for (int j = 0; j <= degree - level; ++j) {
+                double *a = H + 4 * j;
+                const double *b = a + 4;
+                a[0] += t * (b[0] - a[0]);
+                a[1] += t * (b[1] - a[1]);
+                a[2] += t * (b[2] - a[2]);
+                a[3] += t * (b[3] - a[3]);
+            }
+        return;
+    }
     for (int level = from; level <= to; ++level)
         for (int j = 0; j <= degree - level; ++j)
             for (int c = 0; c < h; ++c) H[j * h + c] += t * (H[(j + 1) * h + c] - H[j * h + c]);

@@ -5,6 +5,8 @@
 // outside geometry/.
 #pragma once
 
+#include "geometry/curve_query.h"
+
 constexpr int CATIA_FIT_SAMPLES = 15;
 
 struct Catia_fit_tables {
@@ -13,7 +15,11 @@ struct Catia_fit_tables {
     double tangents[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];  // end points and tangents held (order >= 4)
     double T[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
     double S[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
+    // The two matrices eliminated once: every patch and segment fit of the
+    // order solves against the same ones.
+    Fit_factors ends_factors, tangent_factors;
 };
+static_assert(CATIA_FIT_SAMPLES <= FIT_FACTOR_MAX, "the fits' eliminations are kept for every order");
 
 // Highest degree of a patch the fits take (de Casteljau work in place).
 constexpr int CATIA_PATCH_MAX_INPUT_DEGREE = 31;

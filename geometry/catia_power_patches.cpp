@@ -10,6 +10,7 @@
 #include "geometry/geometry_state.h"
 
 #include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
 #include "geometry/convert.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
@@ -46,7 +47,11 @@ const Catia_fit_tables &catia_fit_tables(int order)
     Catia_fit_tables &o = geometry_state.fit_tables[order];
     if (!o.made) {
         bezier_normal_matrix(NS, catia_fit_params(), order, o.ends, o.T, o.S);
-        if (order >= 4) bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
+        prepare_fit_factors(NS, order, false, o.ends, o.T, o.S, &o.ends_factors);
+        if (order >= 4) {
+            bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
+            prepare_fit_factors(NS, order, true, o.tangents, o.T, o.S, &o.tangent_factors);
+        }
         o.made = true;
     }
     return o;
@@ -83,7 +88,13 @@ void v_curve_at(const double *H, int p, int q, double s, double *col, double *sa
                 for (int c = 0; c < 4; ++c) row[4 * j + c] = (1.0 - s) * row[4 * j + c] + s * row[4 * (j + 1) + c];
         std::memcpy(col + 4 * l, row, sizeof(double) * 4);
     }
-    for (int i = 0; i < NS; ++i) eval_rational_bezier(col, 3, q, sample_params()[i], samples + 3 * i);
+    // eval_rational_bezier's evaluation on a stack copy, without its
+    // per-call checks and work array.
+    double work[(MAX_INPUT_DEGREE + 1) * 4];
+    for (int i = 0; i < NS; ++i) {
+        std::memcpy(work, col, sizeof(double) * 4 * (q + 1));
+        bezier_point_inplace(work, 3, q, sample_params()[i], samples + 3 * i);
+    }
     auto cart = [&](int l, int c) { return col[4 * l + c] / col[4 * l + 3]; };
     const double s0 = col[7] / col[3], s1 = col[4 * (q - 1) + 3] / col[4 * q + 3];
     for (int c = 0; c < 3; ++c) {
@@ -129,7 +140,7 @@ int fit_v_stage(Patch_work &w, int p, int q, int *dv, int max_degree, double tol
             double d0[3], d1[3];
             v_curve_at(w.H, p, q, sample_params()[i], w.col, w.samples, d0, d1);
             if (fit_bezier_end_tangents_premat(w.samples, NS, w.params, d0, d1, 3, order, o.tangents, o.T, o.S,
-                                               w.vctrl[i]) != 0)
+                                               w.vctrl[i], &o.tangent_factors) != 0)
                 return -1;
             if (tol < 0.0) continue;
             if (*dv >= 9 && improve_fit(w, w.samples, order, true, d0, d1, 0, NS - 1, w.vctrl[i]) != 0) return -1;
@@ -158,7 +169,8 @@ int fit_u_stage(Patch_work &w, int dv, int *du, int max_degree, double tol, doub
         for (int k = 0; k <= dv && !raise; ++k) {
             for (int i = 0; i < NS; ++i) std::memcpy(w.line + 3 * i, w.vctrl[i] + 3 * k, sizeof(double) * 3);
             std::copy_n(sample_params(), NS, w.params);
-            if (fit_bezier_ends_premat(w.line, NS, w.params, 3, order, o.ends, o.T, o.S, w.uctrl) != 0) return -1;
+            if (fit_bezier_ends_premat(w.line, NS, w.params, 3, order, o.ends, o.T, o.S, w.uctrl, &o.ends_factors) != 0)
+                return -1;
             if (tol >= 0.0) {
                 double e = 0.0;
                 if (*du >= 9) {

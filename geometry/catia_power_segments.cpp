@@ -128,7 +128,7 @@ int fit_rational_samples(const double *samples, const double *d0, const double *
 {
     const Catia_fit_tables &t = catia_fit_tables(order);
     return fit_bezier_end_tangents_premat(samples, RATIONAL_SAMPLES, catia_fit_params(), d0, d1, dim, order, t.tangents,
-                                          t.T, t.S, Q);
+                                          t.T, t.S, Q, &t.tangent_factors);
 }
 
 // Segment k of the chain into coefs: exact when polynomial, else a fit of

@@ -92,6 +92,61 @@ int solve_free_control_points(const double *points, int n, int dim, int m, int f
     return 0;
 }
 
+// The same solution from the recorded elimination of the matrix (plain
+// factors): the right-hand sides go through the steps solve_linear_system
+// takes on its last column, in the same order; the D coordinates side by
+// side, each with its own sums.
+template <int D>
+void solve_factored(const double *points, const Fit_factors &f, double *control)
+{
+    const int n = f.n, m = f.m, first = f.first, last = f.last, k = last - first + 1;
+    double b[FIT_FACTOR_MAX][D], x[FIT_FACTOR_MAX][D];
+    for (int r = 0; r < k; ++r) {
+        const double *ts = f.ts + r * FIT_FACTOR_MAX, *row = f.rows + r * m;
+        double rhs[D] = {};
+        for (int l = 1; l <= n - 2; ++l) {
+            const double t = ts[l];
+            for (int d = 0; d < D; ++d) rhs[d] += t * points[l * D + d];
+        }
+        // The fixed points, in the order of their columns.
+        for (int c = 0; c < first; ++c)
+            for (int d = 0; d < D; ++d) rhs[d] -= row[c] * control[c * D + d];
+        for (int c = last + 1; c < m; ++c)
+            for (int d = 0; d < D; ++d) rhs[d] -= row[c] * control[c * D + d];
+        for (int d = 0; d < D; ++d) b[r][d] = rhs[d];
+    }
+    const double a00 = f.rows[first];
+    for (int d = 0; d < D; ++d) b[0][d] /= a00;
+    for (int i = 1; i < k; ++i) {
+        const double *mult = f.multiplier + i * FIT_FACTOR_MAX;
+        for (int r = i; r < k; ++r)
+            for (int d = 0; d < D; ++d) b[r][d] -= mult[r] * b[i - 1][d];
+        for (int d = 0; d < D; ++d) b[i][d] /= f.pivot[i];
+    }
+    for (int r = k - 1; r >= 0; --r) {
+        double v[D];
+        for (int d = 0; d < D; ++d) v[d] = b[r][d];
+        for (int c = r + 1; c < k; ++c) {
+            const double u = f.reduced[r * FIT_FACTOR_MAX + c];
+            for (int d = 0; d < D; ++d) v[d] -= u * x[c][d];
+        }
+        for (int d = 0; d < D; ++d) x[r][d] = v[d];
+    }
+    for (int r = 0; r < k; ++r)
+        for (int d = 0; d < D; ++d) control[(first + r) * D + d] = x[r][d];
+}
+
+// The factored solve for a dimension it takes (1 .. 3); false otherwise.
+bool solve_free_control_points_factored(const double *points, int dim, const Fit_factors &f, double *control)
+{
+    switch (dim) {
+    case 1: solve_factored<1>(points, f, control); return true;
+    case 2: solve_factored<2>(points, f, control); return true;
+    case 3: solve_factored<3>(points, f, control); return true;
+    default: return false;
+    }
+}
+
 // |sum over q = 4 .. N of c(q) s^q|: the part of the polynomial a cubic
 // cannot follow.
 double higher_terms(const double *c, int N, int dim, double s)
@@ -189,12 +244,18 @@ void bezier_to_power_basis(const double *control, int degree, int dim, double *o
     if (!cn.data || !ci.data) return;
     binomial_row(degree, cn.data);
     for (int i = 0; i <= degree; ++i) {
+        // a_i = C(degree, i) sum_k (-1)^(i-k) C(i, k) P_k, the terms taken in
+        // the order of k for every coordinate at once (out[i] gathers them).
         binomial_row(i, ci.data);
-        for (int d = 0; d < dim; ++d) {
-            double sum = 0.0;
-            for (int k = 0; k <= i; ++k) sum += ((i - k) % 2 ? -1.0 : 1.0) * ci.data[k] * control[k * dim + d];
-            out[i * dim + d] = cn.data[i] * sum;
+        for (int k = i - 1; k >= 0; k -= 2) ci.data[k] = -ci.data[k];
+        double *a = out + i * dim;
+        for (int d = 0; d < dim; ++d) a[d] = 0.0;
+        for (int k = 0; k <= i; ++k) {
+            const double b = ci.data[k];
+            const double *p = control + k * dim;
+            for (int d = 0; d < dim; ++d) a[d] += b * p[d];
         }
+        for (int d = 0; d < dim; ++d) a[d] = cn.data[i] * a[d];
     }
 }
 
@@ -285,8 +346,49 @@ void bezier_normal_matrix_tangents(int n, const double *params, int m, double *m
     normal_matrix_rows(n, params, m, 2, m - 3, matrix, T, S);
 }
 
+void prepare_fit_factors(int n, int m, bool tangents, const double *matrix, const double *T, const double *S,
+                         Fit_factors *factors)
+{
+    Fit_factors &f = *factors;
+    f.plain = false;
+    const int first = tangents ? 2 : 1, last = tangents ? m - 3 : m - 2, k = last - first + 1, q = m - 1;
+    if (n < m || n > FIT_FACTOR_MAX || m > FIT_FACTOR_MAX || k < 1) return;
+    f.n = n;
+    f.m = m;
+    f.first = first;
+    f.last = last;
+    for (int r = 0; r < k; ++r) {
+        const int j = first + r;
+        for (int l = 1; l <= n - 2; ++l) f.ts[r * FIT_FACTOR_MAX + l] = T[j * n + l] * S[(q - j) * n + l];
+        for (int c = 0; c < m; ++c) f.rows[r * m + c] = matrix[r * m + c];
+    }
+    // solve_linear_system's steps on the matrix columns alone.
+    double *a = f.reduced;
+    const int w = FIT_FACTOR_MAX;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) a[r * w + c] = matrix[r * m + first + c];
+    if (std::fabs(a[0]) < 1e-7) return;
+    for (int c = k - 1; c >= 0; --c) a[c] /= a[0];
+    for (int i = 1; i < k; ++i) {
+        const double *pivot_row = a + (i - 1) * w;
+        for (int r = i; r < k; ++r) {
+            double *row = a + r * w;
+            const double mult = row[i - 1];
+            f.multiplier[i * w + r] = mult;
+            for (int c = i; c < k; ++c) row[c] -= mult * pivot_row[c];
+            row[i - 1] = 0.0;
+        }
+        double *row = a + i * w;
+        if (std::fabs(row[i]) < 1e-7) return;
+        const double p = row[i];
+        f.pivot[i] = p;
+        for (int c = i; c < k; ++c) row[c] /= p;
+    }
+    f.plain = true;
+}
+
 int fit_bezier_ends_premat(const double *points, int n, const double *params, int dim, int m, const double *matrix,
-                           const double *T, const double *S, double *control)
+                           const double *T, const double *S, double *control, const Fit_factors *factors)
 {
     (void)params;  // the tables were made from them
     if (m <= 1 || n < 1) return -1;
@@ -296,6 +398,9 @@ int fit_bezier_ends_premat(const double *points, int n, const double *params, in
     }
     if (m == 2) return 0;
     if (n < m) return -1;
+    if (factors && factors->plain && factors->n == n && factors->m == m && factors->first == 1 &&
+        solve_free_control_points_factored(points, dim, *factors, control))
+        return 0;
     return solve_free_control_points(points, n, dim, m, 1, m - 2, matrix, T, S, control);
 }
 
@@ -311,7 +416,7 @@ int fit_bezier_least_squares(const double *points, int n, const double *params, 
 
 int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
                                    const double *d1, int dim, int m, const double *matrix, const double *T,
-                                   const double *S, double *control)
+                                   const double *S, double *control, const Fit_factors *factors)
 {
     (void)params;
     if (m <= 3 || n < 1) return -1;
@@ -324,6 +429,9 @@ int fit_bezier_end_tangents_premat(const double *points, int n, const double *pa
     }
     if (m == 4) return 0;
     if (n < m) return -1;
+    if (factors && factors->plain && factors->n == n && factors->m == m && factors->first == 2 &&
+        solve_free_control_points_factored(points, dim, *factors, control))
+        return 0;
     return solve_free_control_points(points, n, dim, m, 2, m - 3, matrix, T, S, control);
 }
 

@@ -183,6 +183,63 @@ void eval_patch_point_derivs(const double *patch, double u, double v, double poi
     }
 }
 
+int patch_order_v(const double *patch)
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    return d;
+}
+
+void patch_rows_at(const double *patch, double u, double *rows, double *rows_u)
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    const double *a = patch + PATCH_COEFFICIENTS;
+    // Row r (coordinate x, v power j, r = x d + j) has its c coefficients at
+    // a[r c ..]; the rows advance together, one power of u at a time, so
+    // that their independent Horner chains overlap.
+    const int n = 3 * d;
+    for (int r = 0; r < n; ++r) rows[r] = 0.0;
+    if (rows_u) {
+        for (int r = 0; r < n; ++r) rows_u[r] = 0.0;
+        for (int i = c - 1; i >= 0; --i)
+            for (int r = 0; r < n; ++r) {
+                rows_u[r] = rows_u[r] * u + rows[r];
+                rows[r] = rows[r] * u + a[r * c + i];
+            }
+    } else {
+        for (int i = c - 1; i >= 0; --i)
+            for (int r = 0; r < n; ++r) rows[r] = rows[r] * u + a[r * c + i];
+    }
+}
+
+void patch_point_from_rows(const double *rows, int d, double v, double point[3])
+{
+    for (int x = 0; x < 3; ++x) {
+        const double *row = rows + x * d;
+        double s = 0.0;
+        for (int j = d - 1; j >= 0; --j) s = s * v + row[j];
+        point[x] = s;
+    }
+}
+
+void patch_point_derivs_from_rows(const double *rows, const double *rows_u, int d, double v, double point[3],
+                                  double du[3], double dv[3])
+{
+    for (int x = 0; x < 3; ++x) {
+        const double *row = rows + x * d, *row_u = rows_u + x * d;
+        double s = 0.0, su = 0.0, sv = 0.0;
+        for (int j = d - 1; j >= 0; --j) {
+            sv = sv * v + s;
+            s = s * v + row[j];
+            su = su * v + row_u[j];
+        }
+        point[x] = s;
+        du[x] = su;
+        dv[x] = sv;
+    }
+}
+
 double vector_angle_acos(const double a[3], const double b[3], double *angle)
 {
     const double la = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
