@@ -249,6 +249,20 @@ void bezier_to_power_basis(const double *control, int degree, int dim, double *o
         binomial_row(i, ci.data);
         for (int k = i - 1; k >= 0; k -= 2) ci.data[k] = -ci.data[k];
         double *a = out + i * dim;
+        if (dim == 3) {
+            // Points in space, the common case, with the sums in registers.
+            double x = 0.0, y = 0.0, z = 0.0;
+            for (int k = 0; k <= i; ++k) {
+                const double b = ci.data[k];
+                x += b * control[3 * k];
+                y += b * control[3 * k + 1];
+                z += b * control[3 * k + 2];
+            }
+            a[0] = cn.data[i] * x;
+            a[1] = cn.data[i] * y;
+            a[2] = cn.data[i] * z;
+            continue;
+        }
         for (int d = 0; d < dim; ++d) a[d] = 0.0;
         for (int k = 0; k <= i; ++k) {
             const double b = ci.data[k];

@@ -190,49 +190,64 @@ int patch_order_v(const double *patch)
     return d;
 }
 
-void patch_rows_at(const double *patch, double u, double *rows, double *rows_u)
+void patch_rows_at(const double *patch, const double *us, int count, double *rows, double *rows_u)
 {
     int c = 0, d = 0;
     patch_orders(patch, &c, &d);
     const double *a = patch + PATCH_COEFFICIENTS;
-    // Row r (coordinate x, v power j, r = x d + j) has its c coefficients at
-    // a[r c ..]; the rows advance together, one power of u at a time, so
-    // that their independent Horner chains overlap.
+    // Row r has its c coefficients at a[r c ..]. The independent Horner
+    // chains run side by side: those of the count values of u for one row,
+    // or, for a single u, those of all rows.
     const int n = 3 * d;
-    for (int r = 0; r < n; ++r) rows[r] = 0.0;
-    if (rows_u) {
-        for (int r = 0; r < n; ++r) rows_u[r] = 0.0;
-        for (int i = c - 1; i >= 0; --i)
-            for (int r = 0; r < n; ++r) {
-                rows_u[r] = rows_u[r] * u + rows[r];
-                rows[r] = rows[r] * u + a[r * c + i];
-            }
-    } else {
-        for (int i = c - 1; i >= 0; --i)
+    for (int e = 0; e < n * count; ++e) rows[e] = 0.0;
+    if (rows_u)
+        for (int e = 0; e < n * count; ++e) rows_u[e] = 0.0;
+    if (count == 1) {
+        const double u = us[0];
+        for (int i = c - 1; i >= 0; --i) {
+            if (rows_u)
+                for (int r = 0; r < n; ++r) rows_u[r] = rows_u[r] * u + rows[r];
             for (int r = 0; r < n; ++r) rows[r] = rows[r] * u + a[r * c + i];
+        }
+        return;
+    }
+    for (int r = 0; r < n; ++r) {
+        double *__restrict row = rows + r * count;
+        double *__restrict row_u = rows_u ? rows_u + r * count : nullptr;
+        const double *__restrict u = us;
+        for (int i = c - 1; i >= 0; --i) {
+            const double coefficient = a[r * c + i];
+            if (row_u)
+                for (int k = 0; k < count; ++k) {
+                    row_u[k] = row_u[k] * u[k] + row[k];
+                    row[k] = row[k] * u[k] + coefficient;
+                }
+            else
+                for (int k = 0; k < count; ++k) row[k] = row[k] * u[k] + coefficient;
+        }
     }
 }
 
-void patch_point_from_rows(const double *rows, int d, double v, double point[3])
+void patch_point_from_rows(const double *rows, int stride, int d, double v, double point[3])
 {
     for (int x = 0; x < 3; ++x) {
-        const double *row = rows + x * d;
+        const double *row = rows + x * d * stride;
         double s = 0.0;
-        for (int j = d - 1; j >= 0; --j) s = s * v + row[j];
+        for (int j = d - 1; j >= 0; --j) s = s * v + row[j * stride];
         point[x] = s;
     }
 }
 
-void patch_point_derivs_from_rows(const double *rows, const double *rows_u, int d, double v, double point[3],
-                                  double du[3], double dv[3])
+void patch_point_derivs_from_rows(const double *rows, const double *rows_u, int stride, int d, double v,
+                                  double point[3], double du[3], double dv[3])
 {
     for (int x = 0; x < 3; ++x) {
-        const double *row = rows + x * d, *row_u = rows_u + x * d;
+        const double *row = rows + x * d * stride, *row_u = rows_u + x * d * stride;
         double s = 0.0, su = 0.0, sv = 0.0;
         for (int j = d - 1; j >= 0; --j) {
             sv = sv * v + s;
-            s = s * v + row[j];
-            su = su * v + row_u[j];
+            s = s * v + row[j * stride];
+            su = su * v + row_u[j * stride];
         }
         point[x] = s;
         du[x] = su;

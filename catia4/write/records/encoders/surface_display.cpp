@@ -3,6 +3,7 @@
 // surface turns across each patch boundary and its seams. A fixed amount of
 // work per patch; the scratch arrays are taken once per call, sized by the
 // patches' order along v alone.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,17 +33,24 @@ struct Boundary {
 // same u, so the 21 sets are made once per patch and kept while the walk
 // stays on it.
 struct Rows {
-    double *values, *derivs;  // 21 sets (along u) or 1 (along v) of 3 d
-    int d;
+    double *values, *derivs;  // 3 d rows of count u values each
+    int d, count;             // count: 21 (along u) or 1 (along v)
 };
+
+// The sample parameters k 0.05.
+const double *sample_params()
+{
+    static const auto params = [] {
+        std::array<double, SAMPLES> t{};
+        for (int k = 0; k < SAMPLES; ++k) t[k] = k * 0.05;
+        return t;
+    }();
+    return params.data();
+}
 
 void make_rows(const double *patch, bool along_u, double fixed, const Rows &r)
 {
-    const int n = 3 * r.d;
-    if (along_u)
-        for (int k = 0; k < SAMPLES; ++k) patch_rows_at(patch, k * 0.05, r.values + n * k, r.derivs + n * k);
-    else
-        patch_rows_at(patch, fixed, r.values, r.derivs);
+    patch_rows_at(patch, along_u ? sample_params() : &fixed, r.count, r.values, r.derivs);
 }
 
 // A boundary of a patch from its rows: along u at the fixed v (across = the
@@ -57,21 +65,21 @@ void sample_boundary(const double *patch, bool along_u, double fixed, double fal
     bool spare_made = false;
     for (int k = 0; k < SAMPLES; ++k) {
         const double t = k * 0.05;
-        const double *values = along_u ? r.values + n * k : r.values, *derivs = along_u ? r.derivs + n * k : r.derivs;
+        const double *values = along_u ? r.values + k : r.values, *derivs = along_u ? r.derivs + k : r.derivs;
         double du[3], dv[3];
-        patch_point_derivs_from_rows(values, derivs, r.d, along_u ? fixed : t, b.points + 3 * k, du, dv);
+        patch_point_derivs_from_rows(values, derivs, r.count, r.d, along_u ? fixed : t, b.points + 3 * k, du, dv);
         const double *across = along_u ? dv : du;
         for (int a = 0; a < 3; ++a) b.tangents[3 * k + a] = across[a];
         if (vec3_unit_cross(du, dv, b.normals + 3 * k, NORMAL_TOLERANCE) != 0) {
             if (!along_u && !spare_made) {
-                patch_rows_at(patch, fallback, spare, spare + n);
+                patch_rows_at(patch, &fallback, 1, spare, spare + n);
                 spare_made = true;
             }
             double p[3];
             if (along_u)
-                patch_point_derivs_from_rows(values, derivs, r.d, fallback, p, du, dv);
+                patch_point_derivs_from_rows(values, derivs, r.count, r.d, fallback, p, du, dv);
             else
-                patch_point_derivs_from_rows(spare, spare + n, r.d, t, p, du, dv);
+                patch_point_derivs_from_rows(spare, spare + n, 1, r.d, t, p, du, dv);
             vec3_cross(du, dv, b.normals + 3 * k);
         }
     }
@@ -131,11 +139,11 @@ Scratch split_scratch(double *at, int d)
     at += SAMPLE_DOUBLES;
     const long line = 3L * d, lines = SAMPLES * line;
     for (Rows &r : s.along_u) {
-        r = {at, at + lines, d};
+        r = {at, at + lines, d, SAMPLES};
         at += 2 * lines;
     }
     for (Rows &r : s.along_v) {
-        r = {at, at + line, d};
+        r = {at, at + line, d, 1};
         at += 2 * line;
     }
     s.spare = at;
@@ -172,11 +180,11 @@ struct Grid {
         set_count(i, l, along_u, c);
         if (!small) return true;
         double *mid = scratch->mid;
-        const int n = 3 * rows.d;
-        if (!along_u) patch_rows_at(patch(i, l), 0.5, rows.values, nullptr);
+        const double half = 0.5;
+        if (!along_u) patch_rows_at(patch(i, l), &half, 1, rows.values, nullptr);
         for (int k = 0; k < SAMPLES; ++k)
-            patch_point_from_rows(along_u ? rows.values + n * k : rows.values, rows.d, along_u ? 0.5 : k * 0.05,
-                                  mid + 3 * k);
+            patch_point_from_rows(along_u ? rows.values + k : rows.values, rows.count, rows.d,
+                                  along_u ? 0.5 : k * 0.05, mid + 3 * k);
         double length = 0;
         int n_pieces = 0;
         if (!count_line(mid, chord, step, &length, &n_pieces)) return false;
@@ -299,15 +307,16 @@ int compute_surface_display_data(double *record, double **display, int *words)
     // margins of patch and surface boxes.
     const double margin = 0.2 / u;
     auto *surface_box = reinterpret_cast<float *>(record + 1);
-    double interior[3 * 81];
+    double interior[3 * 81], tenths[9];
+    for (int a = 1; a <= 9; ++a) tenths[a - 1] = a * 0.1;
     double *rows = sc.along_u[0].values;
     for (int i = 0; i < nu; ++i) {
         for (int l = 0; l < nv; ++l) {
+            patch_rows_at(g.patch(i, l), tenths, 9, rows, nullptr);
             int k = 0;
-            for (int a = 1; a <= 9; ++a) {
-                patch_rows_at(g.patch(i, l), a * 0.1, rows, nullptr);
-                for (int b = 1; b <= 9; ++b, ++k) patch_point_from_rows(rows, d, b * 0.1, interior + 3 * k);
-            }
+            for (int a = 1; a <= 9; ++a)
+                for (int b = 1; b <= 9; ++b, ++k)
+                    patch_point_from_rows(rows + (a - 1), 9, d, b * 0.1, interior + 3 * k);
             extend_float_box(interior, 81, g.box(i, l));
             grow_patch_box(margin, g.box(i, l), surface_box);
         }
