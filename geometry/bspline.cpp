@@ -475,6 +475,37 @@ void bezier_point_inplace(double *H, int dim, int degree, double t, double *out)
     for (int c = 0; c < dim; ++c) out[c] = std::fabs(w) > 1e-4 ? H[c] / w : H[c];
 }
 
+void bezier_points_at_params(const double *H, int degree, int n, const double *params, double *out, int stride)
+{
+    // A[j][c][i]: point j, coordinate c, parameter i; the steps of
+    // casteljau_levels and bezier_point_inplace for every i.
+    constexpr int B = BEZIER_POINTS_BATCH;
+    if (degree < 0 || degree > BSPLINE_STACK_DEGREE || n > B) {
+        // Outside the batch's room: one parameter at a time.
+        double work[(BSPLINE_STACK_DEGREE + 1) * 4];
+        for (int i = 0; i < n && degree >= 0 && degree <= BSPLINE_STACK_DEGREE; ++i) {
+            for (int e = 0; e < 4 * (degree + 1); ++e) work[e] = H[e];
+            bezier_point_inplace(work, 3, degree, params[i], out + i * stride);
+        }
+        return;
+    }
+    double A[(BSPLINE_STACK_DEGREE + 1) * 4 * B];
+    for (int j = 0; j <= degree; ++j)
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < n; ++i) A[(4 * j + c) * B + i] = H[4 * j + c];
+    for (int level = 1; level <= degree; ++level)
+        for (int j = 0; j <= degree - level; ++j)
+            for (int c = 0; c < 4; ++c) {
+                double *__restrict a = A + (4 * j + c) * B;
+                const double *__restrict b = A + (4 * (j + 1) + c) * B;
+                for (int i = 0; i < n; ++i) a[i] += params[i] * (b[i] - a[i]);
+            }
+    for (int i = 0; i < n; ++i) {
+        const double w = A[3 * B + i];
+        for (int c = 0; c < 3; ++c) out[i * stride + c] = std::fabs(w) > 1e-4 ? A[c * B + i] / w : A[c * B + i];
+    }
+}
+
 void bezier_deriv_inplace(double *H, int dim, int degree, double t, double *out)
 {
     const int h = dim + 1, m = degree;

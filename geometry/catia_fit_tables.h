@@ -36,6 +36,12 @@ struct Catia_patch_work {
     double matrix[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
     double T[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
     double S[CATIA_FIT_SAMPLES * CATIA_FIT_SAMPLES];
+    // The fits at fixed degrees, solved together: the samples (or points)
+    // of all fits of a stage side by side, their end tangents and control
+    // points.
+    double batch_samples[CATIA_FIT_SAMPLES * 3 * CATIA_FIT_SAMPLES];
+    double batch_d0[3 * CATIA_FIT_SAMPLES], batch_d1[3 * CATIA_FIT_SAMPLES];
+    double batch_control[CATIA_FIT_SAMPLES * 3 * CATIA_FIT_SAMPLES];
 };
 
 // The parameters i / 14.

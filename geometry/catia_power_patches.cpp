@@ -27,6 +27,8 @@ namespace {
 constexpr int NS = CATIA_FIT_SAMPLES;   // samples per direction of a patch fit
 constexpr int MAX_PATCH_ORDER = NS;     // a fit needs at least as many samples as points
 constexpr int MAX_INPUT_DEGREE = CATIA_PATCH_MAX_INPUT_DEGREE;
+static_assert(NS <= BEZIER_POINTS_BATCH && MAX_INPUT_DEGREE <= BSPLINE_STACK_DEGREE,
+              "a v curve's samples are evaluated in one batch");
 
 }  // namespace
 
@@ -77,8 +79,10 @@ void load_homogeneous(const double *net, const double *weights, int p, int q, do
 }
 
 // The rational curve along v at u = s (homogeneous points, q + 1) by de
-// Casteljau on each row, its 15 samples and its end tangents.
-void v_curve_at(const double *H, int p, int q, double s, double *col, double *samples, double *d0, double *d1)
+// Casteljau on each row, its 15 samples (stride doubles apart) and its end
+// tangents.
+void v_curve_at(const double *H, int p, int q, double s, double *col, double *samples, int stride, double *d0,
+                double *d1)
 {
     double row[(MAX_INPUT_DEGREE + 1) * 4];
     for (int l = 0; l <= q; ++l) {
@@ -88,13 +92,8 @@ void v_curve_at(const double *H, int p, int q, double s, double *col, double *sa
                 for (int c = 0; c < 4; ++c) row[4 * j + c] = (1.0 - s) * row[4 * j + c] + s * row[4 * (j + 1) + c];
         std::memcpy(col + 4 * l, row, sizeof(double) * 4);
     }
-    // eval_rational_bezier's evaluation on a stack copy, without its
-    // per-call checks and work array.
-    double work[(MAX_INPUT_DEGREE + 1) * 4];
-    for (int i = 0; i < NS; ++i) {
-        std::memcpy(work, col, sizeof(double) * 4 * (q + 1));
-        bezier_point_inplace(work, 3, q, sample_params()[i], samples + 3 * i);
-    }
+    // eval_rational_bezier's points at the 15 parameters in one pass.
+    bezier_points_at_params(col, q, NS, sample_params(), samples, stride);
     auto cart = [&](int l, int c) { return col[4 * l + c] / col[4 * l + 3]; };
     const double s0 = col[7] / col[3], s1 = col[4 * (q - 1) + 3] / col[4 * q + 3];
     for (int c = 0; c < 3; ++c) {
@@ -138,7 +137,7 @@ int fit_v_stage(Patch_work &w, int p, int q, int *dv, int max_degree, double tol
         bool raise = false;
         for (int i = 0; i < NS && !raise; ++i) {
             double d0[3], d1[3];
-            v_curve_at(w.H, p, q, sample_params()[i], w.col, w.samples, d0, d1);
+            v_curve_at(w.H, p, q, sample_params()[i], w.col, w.samples, 3, d0, d1);
             if (fit_bezier_end_tangents_premat(w.samples, NS, w.params, d0, d1, 3, order, o.tangents, o.T, o.S,
                                                w.vctrl[i], &o.tangent_factors) != 0)
                 return -1;
@@ -194,6 +193,37 @@ int fit_u_stage(Patch_work &w, int dv, int *du, int max_degree, double tol, doub
     }
 }
 
+// The two stages at fixed degrees. The fits of one stage share their
+// parameters and so their matrix: they are solved together, the fits'
+// coordinates side by side, each column as it would come out alone. The
+// net is written as by fit_v_stage and fit_u_stage. 0, or -1.
+int fit_fixed_degrees(Patch_work &w, int p, int q, int du, int dv, double *out)
+{
+    constexpr int D = 3 * NS;  // the coordinates of all 15 u samples' fits
+    const int vorder = dv + 1, uorder = du + 1;
+    for (int i = 0; i < NS; ++i)
+        v_curve_at(w.H, p, q, sample_params()[i], w.col, w.batch_samples + 3 * i, D, w.batch_d0 + 3 * i,
+                   w.batch_d1 + 3 * i);
+    const Order_tables &vt = order_tables(vorder);
+    if (fit_bezier_end_tangents_premat(w.batch_samples, NS, sample_params(), w.batch_d0, w.batch_d1, D, vorder,
+                                       vt.tangents, vt.T, vt.S, w.batch_control, &vt.tangent_factors) != 0)
+        return -1;
+    // Along u one fit per v control position k, whose point i is control
+    // point k of u sample i's v fit (left at k D + 3 i).
+    const int E = 3 * vorder;
+    for (int i = 0; i < NS; ++i)
+        for (int k = 0; k < vorder; ++k)
+            for (int c = 0; c < 3; ++c) w.batch_samples[i * E + 3 * k + c] = w.batch_control[k * D + 3 * i + c];
+    const Order_tables &ut = order_tables(uorder);
+    if (fit_bezier_ends_premat(w.batch_samples, NS, sample_params(), E, uorder, ut.ends, ut.T, ut.S, w.batch_control,
+                               &ut.ends_factors) != 0)
+        return -1;
+    for (int k = 0; k < vorder; ++k)
+        for (int j = 0; j < uorder; ++j)
+            for (int c = 0; c < 3; ++c) out[3L * (k * uorder + j) + c] = w.batch_control[j * E + 3 * k + c];
+    return 0;
+}
+
 bool patch_degrees_ok(int p, int q) { return p >= 1 && q >= 2 && p <= MAX_INPUT_DEGREE && q <= MAX_INPUT_DEGREE; }
 
 int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int q, int max_degree, double tol,
@@ -205,6 +235,11 @@ int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int 
     for (int i = 0; i < (p + 1) * (q + 1); ++i)
         if (!(std::fabs(weights[i]) > 1e-12)) return -1;
     load_homogeneous(net, weights, p, q, w.H);
+    if (tol < 0.0) {
+        if (fit_fixed_degrees(w, p, q, *du, *dv, net) != 0) return -1;
+        if (max_error) *max_error = 0.0;
+        return 0;
+    }
     double err = 0.0;
     if (fit_v_stage(w, p, q, dv, max_degree, tol, &err) != 0) return -1;
     if (fit_u_stage(w, *dv, du, max_degree, tol, &err, net) != 0) return -1;

@@ -94,56 +94,64 @@ int solve_free_control_points(const double *points, int n, int dim, int m, int f
 
 // The same solution from the recorded elimination of the matrix (plain
 // factors): the right-hand sides go through the steps solve_linear_system
-// takes on its last column, in the same order; the D coordinates side by
-// side, each with its own sums.
+// takes on its last column, in the same order. The dim coordinates (D when
+// fixed, else up to FIT_FACTOR_MAX_DIM: several fits on one matrix side by
+// side) each keep their own sums, so that every column comes out as it would
+// alone.
 template <int D>
-void solve_factored(const double *points, const Fit_factors &f, double *control)
+void solve_factored(const double *points, int dim, const Fit_factors &f, double *control)
 {
+    constexpr int W = D > 0 ? D : FIT_FACTOR_MAX_DIM;
+    const int dims = D > 0 ? D : dim;
     const int n = f.n, m = f.m, first = f.first, last = f.last, k = last - first + 1;
-    double b[FIT_FACTOR_MAX][D], x[FIT_FACTOR_MAX][D];
+    double b[FIT_FACTOR_MAX][W] = {}, x[FIT_FACTOR_MAX][W];
     for (int r = 0; r < k; ++r) {
         const double *ts = f.ts + r * FIT_FACTOR_MAX, *row = f.rows + r * m;
-        double rhs[D] = {};
+        double *rhs = b[r];
+        for (int d = 0; d < dims; ++d) rhs[d] = 0.0;
         for (int l = 1; l <= n - 2; ++l) {
             const double t = ts[l];
-            for (int d = 0; d < D; ++d) rhs[d] += t * points[l * D + d];
+            const double *p = points + l * dims;
+            for (int d = 0; d < dims; ++d) rhs[d] += t * p[d];
         }
         // The fixed points, in the order of their columns.
         for (int c = 0; c < first; ++c)
-            for (int d = 0; d < D; ++d) rhs[d] -= row[c] * control[c * D + d];
+            for (int d = 0; d < dims; ++d) rhs[d] -= row[c] * control[c * dims + d];
         for (int c = last + 1; c < m; ++c)
-            for (int d = 0; d < D; ++d) rhs[d] -= row[c] * control[c * D + d];
-        for (int d = 0; d < D; ++d) b[r][d] = rhs[d];
+            for (int d = 0; d < dims; ++d) rhs[d] -= row[c] * control[c * dims + d];
     }
     const double a00 = f.rows[first];
-    for (int d = 0; d < D; ++d) b[0][d] /= a00;
+    for (int d = 0; d < dims; ++d) b[0][d] /= a00;
     for (int i = 1; i < k; ++i) {
         const double *mult = f.multiplier + i * FIT_FACTOR_MAX;
         for (int r = i; r < k; ++r)
-            for (int d = 0; d < D; ++d) b[r][d] -= mult[r] * b[i - 1][d];
-        for (int d = 0; d < D; ++d) b[i][d] /= f.pivot[i];
+            for (int d = 0; d < dims; ++d) b[r][d] -= mult[r] * b[i - 1][d];
+        for (int d = 0; d < dims; ++d) b[i][d] /= f.pivot[i];
     }
     for (int r = k - 1; r >= 0; --r) {
-        double v[D];
-        for (int d = 0; d < D; ++d) v[d] = b[r][d];
+        double *v = x[r];
+        for (int d = 0; d < dims; ++d) v[d] = b[r][d];
         for (int c = r + 1; c < k; ++c) {
             const double u = f.reduced[r * FIT_FACTOR_MAX + c];
-            for (int d = 0; d < D; ++d) v[d] -= u * x[c][d];
+            for (int d = 0; d < dims; ++d) v[d] -= u * x[c][d];
         }
-        for (int d = 0; d < D; ++d) x[r][d] = v[d];
     }
     for (int r = 0; r < k; ++r)
-        for (int d = 0; d < D; ++d) control[(first + r) * D + d] = x[r][d];
+        for (int d = 0; d < dims; ++d) control[(first + r) * dims + d] = x[r][d];
 }
 
-// The factored solve for a dimension it takes (1 .. 3); false otherwise.
+// The factored solve for the dimensions it takes (up to FIT_FACTOR_MAX_DIM);
+// false otherwise.
 bool solve_free_control_points_factored(const double *points, int dim, const Fit_factors &f, double *control)
 {
     switch (dim) {
-    case 1: solve_factored<1>(points, f, control); return true;
-    case 2: solve_factored<2>(points, f, control); return true;
-    case 3: solve_factored<3>(points, f, control); return true;
-    default: return false;
+    case 1: solve_factored<1>(points, dim, f, control); return true;
+    case 2: solve_factored<2>(points, dim, f, control); return true;
+    case 3: solve_factored<3>(points, dim, f, control); return true;
+    default:
+        if (dim < 1 || dim > FIT_FACTOR_MAX_DIM) return false;
+        solve_factored<0>(points, dim, f, control);
+        return true;
     }
 }
 

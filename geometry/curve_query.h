@@ -202,8 +202,12 @@ int fit_bezier_end_tangents_premat(const double *points, int n, const double *pa
 // pivots and the reduced matrix kept, and the products T S of the right-hand
 // sides. plain is false where that elimination would fail or rescue a small
 // pivot (a step that depends on the right-hand side): the fits then solve
-// in full. Sample counts and orders up to FIT_FACTOR_MAX.
+// in full. Sample counts and orders up to FIT_FACTOR_MAX; a fit with
+// factors takes up to FIT_FACTOR_MAX_DIM coordinates through them.
 constexpr int FIT_FACTOR_MAX = 15;
+// The most coordinates a factored fit takes: fits of many sample sets on
+// one parameter set solved together, their coordinates side by side.
+constexpr int FIT_FACTOR_MAX_DIM = 3 * FIT_FACTOR_MAX;
 struct Fit_factors {
     bool plain = false;
     int n = 0, m = 0, first = 0, last = 0;
