@@ -7,6 +7,8 @@
 
 #include "geometry/curve_query.h"
 
+#include <vector>
+
 constexpr int CATIA_FIT_SAMPLES = 15;
 
 struct Catia_fit_tables {
@@ -42,6 +44,30 @@ struct Catia_patch_work {
     double batch_samples[CATIA_FIT_SAMPLES * 3 * CATIA_FIT_SAMPLES];
     double batch_d0[3 * CATIA_FIT_SAMPLES], batch_d1[3 * CATIA_FIT_SAMPLES];
     double batch_control[CATIA_FIT_SAMPLES * 3 * CATIA_FIT_SAMPLES];
+};
+
+// A curve in piecewise Bezier form for its power-basis segments: segment
+// k's control points (and weights) start at first + k p in the arrays,
+// breakpoint k is breaks[k]; copies counts each breakpoint's knots while
+// they are grouped, segments holds the converted segments. Kept in the
+// geometry state: its arrays keep their room from one curve to the next.
+struct Catia_chain_work {
+    std::vector<double> points, weights, knots, breaks, segments;
+    std::vector<int> copies;
+    int npoints = 0;
+    int first = 0;
+    int nseg = 0;
+};
+
+// A surface's net in piecewise Bezier form for its power-basis patches, in
+// the same way: points, weights, knots and breakpoints of both directions,
+// the knot copies per breakpoint, and the converted patches with one
+// patch's work.
+struct Catia_net_work {
+    std::vector<double> P, W, U, V, ubreaks, vbreaks;
+    std::vector<int> ucopies, vcopies;
+    std::vector<double> patches, patch_net, patch_weights;
+    int ncols = 0, nrows = 0;
 };
 
 // The parameters i / 14.

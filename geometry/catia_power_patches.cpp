@@ -249,12 +249,9 @@ int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int 
 
 // ---- the net in piecewise Bezier form ---------------------------------------------------------------
 
-// A working copy of the surface with room for the insertions.
-struct Bezier_net {
-    std::vector<double> P, W, U, V;
-    int ncols = 0, nrows = 0;
-    std::vector<double> ubreaks, vbreaks;
-};
+// A working copy of the surface with room for the insertions
+// (catia_fit_tables.h), kept in the geometry state.
+using Bezier_net = Catia_net_work;
 
 // Removes column c (u) or row c (v) of the net.
 void drop_line(Bezier_net &b, bool along_u, int c)
@@ -280,15 +277,16 @@ void drop_line(Bezier_net &b, bool along_u, int c)
 // Groups one direction's knots into breakpoints: close knots take the
 // breakpoint's value, a copy beyond the degree goes with one control line.
 // Returns the copies per breakpoint.
-std::vector<int> group_knots(Bezier_net &b, bool along_u, int d)
+const std::vector<int> &group_knots(Bezier_net &b, bool along_u, int d)
 {
     std::vector<double> &K = along_u ? b.U : b.V;
     std::vector<double> &breaks = along_u ? b.ubreaks : b.vbreaks;
+    std::vector<int> &copies = along_u ? b.ucopies : b.vcopies;
     const int count = along_u ? b.ncols : b.nrows;
     int m = count + d - 1;
     const double f = 1e-7 * (K[m - 1] - K[0]);
     breaks.assign(1, K[0]);
-    std::vector<int> copies(1, d);
+    copies.assign(1, d);
     int i = d;
     while (i < m) {
         if (K[i] > breaks.back() + f) {
@@ -330,8 +328,8 @@ int make_bezier_net(const double *net, int ncols, int nrows, int p, int q, const
     b.V.assign(vknots, vknots + mv);
     b.ncols = ncols;
     b.nrows = nrows;
-    std::vector<int> cu = group_knots(b, true, p);
-    std::vector<int> cv = group_knots(b, false, q);
+    const std::vector<int> &cu = group_knots(b, true, p);
+    const std::vector<int> &cv = group_knots(b, false, q);
     *grouped_cols = b.ncols;
     const int npu = static_cast<int>(b.ubreaks.size()) - 1, npv = static_cast<int>(b.vbreaks.size()) - 1;
     if (npu < 1 || npv < 1 || cu.back() != p || cv.back() != q) return -1;
@@ -474,7 +472,7 @@ int bspline_surface_to_power_patches(const double *net, int ncols, int nrows, in
 {
     if (!coefs || !ubreaks || !vbreaks || !npu || !npv || !p || !q) return -1;
     clear_patch_outputs(coefs, ubreaks, vbreaks, npu, npv);
-    Bezier_net b;
+    Bezier_net &b = geometry_state.net_work;
     int grouped = 0;
     if (make_bezier_net(net, ncols, nrows, *p, *q, uknots, vknots, rational, weights, b, &grouped) != 0) return -1;
     const int nu = static_cast<int>(b.ubreaks.size()) - 1, nv = static_cast<int>(b.vbreaks.size()) - 1;
@@ -488,7 +486,10 @@ int bspline_surface_to_power_patches(const double *net, int ncols, int nrows, in
     }
     const size_t stride = 3 * static_cast<size_t>(du + 1) * (dv + 1);
     const size_t patch_room = 3 * static_cast<size_t>(std::max(du, *p) + 1) * (std::max(dv, *q) + 1);
-    std::vector<double> work(stride * nu * nv), pnet(patch_room), pw(static_cast<size_t>(*p + 1) * (*q + 1));
+    std::vector<double> &work = b.patches, &pnet = b.patch_net, &pw = b.patch_weights;
+    work.assign(stride * nu * nv, 0.0);
+    pnet.assign(patch_room, 0.0);
+    pw.assign(static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
             extract_patch(b, i, j, *p, *q, pnet.data(), pw.data());
@@ -515,14 +516,16 @@ int rational_surface_to_power_patches_tol(const double *net, int ncols, int nrow
     max_degree = std::min(max_degree, MAX_PATCH_ORDER - 1);
     int du = std::max(3, *p), dv = std::max(3, *q);
     if (du > max_degree || dv > max_degree) return -1;
-    Bezier_net b;
+    Bezier_net &b = geometry_state.net_work;
     int grouped = 0;
     if (make_bezier_net(net, ncols, nrows, *p, *q, uknots, vknots, rational, weights, b, &grouped) != 0) return -1;
     const int nu = static_cast<int>(b.ubreaks.size()) - 1, nv = static_cast<int>(b.vbreaks.size()) - 1;
 
     const size_t stride = 3 * static_cast<size_t>(max_degree + 1) * (max_degree + 1);
-    std::vector<double> work(stride * nu * nv), pnet(stride + 3 * static_cast<size_t>(*p + 1) * (*q + 1)),
-        pw(static_cast<size_t>(*p + 1) * (*q + 1));
+    std::vector<double> &work = b.patches, &pnet = b.patch_net, &pw = b.patch_weights;
+    work.assign(stride * nu * nv, 0.0);
+    pnet.assign(stride + 3 * static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
+    pw.assign(static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
     int ref_du = 0, ref_dv = 0;
     double worst = 0.0;
     for (int i = 0; i < nu; ++i)
