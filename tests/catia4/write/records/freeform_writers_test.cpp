@@ -6,10 +6,12 @@
 #include "catia4/write/records/elements/freeform_writers.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catia4/write/records/elements/conic_definition.h"
+#include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "gco/entities.h"
@@ -746,6 +748,46 @@ TEST(Display_boxes, PointRangesAndGridRows)
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{1, 2, 0, 1, 0, 2}));
     point_range_float_box(1, 3, grid.data(), box);
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{0, 1, 0, 1, 0, 0}));
+}
+
+TEST(Display_patches, RowsGiveThePointsAndTangentsOfTheFullEvaluationToTheBit)
+{
+    // Patches of several orders (one along u or v included), rows at one u
+    // and at 21 together, against eval_patch_point(_derivs) at each (u, v).
+    struct Case {
+        int c, d;
+    } cases[] = {{1, 1}, {4, 4}, {10, 10}, {2, 7}, {11, 3}};
+    const double us[21] = {0,    0.05, 0.1,  0.15, 0.2,  0.25, 0.3,  0.35, 0.4,  0.45, 0.5,
+                           0.55, 0.6,  0.65, 0.7,  0.75, 0.8,  0.85, 0.9,  0.95, 1.0};
+    const double vs[5] = {0.0, 0.01, 0.5, 0.99, 1.0};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.c << " x " << k.d);
+        std::vector<double> coefficients(size_t(3 * k.c * k.d)), record(size_t(4 + 3 * k.c * k.d + 5));
+        for (size_t e = 0; e < coefficients.size(); ++e)
+            coefficients[e] = std::sin(1.7 * double(e) + 0.3) * (e % 4 == 0 ? 100.0 : 1.0) / (1.0 + double(e % 5));
+        fill_surface_patch_record(1, 1, k.c, k.d, coefficients.data(), record.data());
+        const double *patch = record.data() + 4;
+        ASSERT_EQ(patch_order_v(patch), k.d);
+        const int n = 3 * k.d;
+        std::vector<double> rows(size_t(21 * n)), rows_u(size_t(21 * n)), one(static_cast<size_t>(n)),
+            one_u(static_cast<size_t>(n));
+        patch_rows_at(patch, us, 21, rows.data(), rows_u.data());
+        for (int i = 0; i < 21; ++i) {
+            patch_rows_at(patch, us + i, 1, one.data(), one_u.data());
+            for (double v : vs) {
+                double p[3], du[3], dv[3], q[3], qu[3], qv[3], r[3], ru[3], rv[3], s[3];
+                eval_patch_point_derivs(patch, us[i], v, p, du, dv);
+                patch_point_derivs_from_rows(rows.data() + i, rows_u.data() + i, 21, k.d, v, q, qu, qv);
+                patch_point_derivs_from_rows(one.data(), one_u.data(), 1, k.d, v, r, ru, rv);
+                patch_point_from_rows(rows.data() + i, 21, k.d, v, s);
+                for (const double *got : {q, r, s}) EXPECT_EQ(std::memcmp(got, p, sizeof p), 0) << us[i] << " " << v;
+                for (const double *got : {qu, ru}) EXPECT_EQ(std::memcmp(got, du, sizeof du), 0) << us[i] << " " << v;
+                for (const double *got : {qv, rv}) EXPECT_EQ(std::memcmp(got, dv, sizeof dv), 0) << us[i] << " " << v;
+                eval_patch_point(patch, us[i], v, p);
+                EXPECT_EQ(std::memcmp(s, p, sizeof p), 0);
+            }
+        }
+    }
 }
 
 }  // namespace freeform_writers_test
