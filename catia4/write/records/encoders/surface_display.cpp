@@ -62,25 +62,26 @@ void sample_boundary(const double *patch, bool along_u, double fixed, double fal
                      const Boundary &b)
 {
     const int n = 3 * r.d;
+    double du[SAMPLE_DOUBLES], dv[SAMPLE_DOUBLES];
+    if (along_u)
+        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 1, &fixed, 0, SAMPLES, b.points, du, dv);
+    else
+        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 0, sample_params(), 1, SAMPLES, b.points, du, dv);
     bool spare_made = false;
     for (int k = 0; k < SAMPLES; ++k) {
-        const double t = k * 0.05;
-        const double *values = along_u ? r.values + k : r.values, *derivs = along_u ? r.derivs + k : r.derivs;
-        double du[3], dv[3];
-        patch_point_derivs_from_rows(values, derivs, r.count, r.d, along_u ? fixed : t, b.points + 3 * k, du, dv);
-        const double *across = along_u ? dv : du;
+        const double *across = along_u ? dv + 3 * k : du + 3 * k;
         for (int a = 0; a < 3; ++a) b.tangents[3 * k + a] = across[a];
-        if (vec3_unit_cross(du, dv, b.normals + 3 * k, NORMAL_TOLERANCE) != 0) {
+        if (vec3_unit_cross(du + 3 * k, dv + 3 * k, b.normals + 3 * k, NORMAL_TOLERANCE) != 0) {
             if (!along_u && !spare_made) {
                 patch_rows_at(patch, &fallback, 1, spare, spare + n);
                 spare_made = true;
             }
-            double p[3];
+            double p[3], fu[3], fv[3];
             if (along_u)
-                patch_point_derivs_from_rows(values, derivs, r.count, r.d, fallback, p, du, dv);
+                patch_points_from_rows(r.values + k, r.derivs + k, r.count, r.d, 1, &fallback, 0, 1, p, fu, fv);
             else
-                patch_point_derivs_from_rows(spare, spare + n, 1, r.d, t, p, du, dv);
-            vec3_cross(du, dv, b.normals + 3 * k);
+                patch_points_from_rows(spare, spare + n, 1, r.d, 0, sample_params() + k, 1, 1, p, fu, fv);
+            vec3_cross(fu, fv, b.normals + 3 * k);
         }
     }
 }
@@ -182,9 +183,11 @@ struct Grid {
         double *mid = scratch->mid;
         const double half = 0.5;
         if (!along_u) patch_rows_at(patch(i, l), &half, 1, rows.values, nullptr);
-        for (int k = 0; k < SAMPLES; ++k)
-            patch_point_from_rows(along_u ? rows.values + k : rows.values, rows.count, rows.d,
-                                  along_u ? 0.5 : k * 0.05, mid + 3 * k);
+        if (along_u)
+            patch_points_from_rows(rows.values, nullptr, rows.count, rows.d, 1, &half, 0, SAMPLES, mid, nullptr, nullptr);
+        else
+            patch_points_from_rows(rows.values, nullptr, 1, rows.d, 0, sample_params(), 1, SAMPLES, mid, nullptr,
+                                   nullptr);
         double length = 0;
         int n_pieces = 0;
         if (!count_line(mid, chord, step, &length, &n_pieces)) return false;
@@ -313,10 +316,8 @@ int compute_surface_display_data(double *record, double **display, int *words)
     for (int i = 0; i < nu; ++i) {
         for (int l = 0; l < nv; ++l) {
             patch_rows_at(g.patch(i, l), tenths, 9, rows, nullptr);
-            int k = 0;
-            for (int a = 1; a <= 9; ++a)
-                for (int b = 1; b <= 9; ++b, ++k)
-                    patch_point_from_rows(rows + (a - 1), 9, d, b * 0.1, interior + 3 * k);
+            for (int a = 0; a < 9; ++a)
+                patch_points_from_rows(rows + a, nullptr, 9, d, 0, tenths, 1, 9, interior + 27 * a, nullptr, nullptr);
             extend_float_box(interior, 81, g.box(i, l));
             grow_patch_box(margin, g.box(i, l), surface_box);
         }

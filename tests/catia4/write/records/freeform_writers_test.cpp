@@ -753,12 +753,13 @@ TEST(Display_boxes, PointRangesAndGridRows)
 TEST(Display_patches, RowsGiveThePointsAndTangentsOfTheFullEvaluationToTheBit)
 {
     // Patches of several orders (one along u or v included), rows at one u
-    // and at 21 together, against eval_patch_point(_derivs) at each (u, v).
+    // and at 21 together, points of one u at several v and of several u at
+    // one v, against eval_patch_point(_derivs) at each (u, v).
     struct Case {
         int c, d;
     } cases[] = {{1, 1}, {4, 4}, {10, 10}, {2, 7}, {11, 3}};
-    const double us[21] = {0,    0.05, 0.1,  0.15, 0.2,  0.25, 0.3,  0.35, 0.4,  0.45, 0.5,
-                           0.55, 0.6,  0.65, 0.7,  0.75, 0.8,  0.85, 0.9,  0.95, 1.0};
+    double us[21];
+    for (int k = 0; k < 21; ++k) us[k] = k * 0.05;
     const double vs[5] = {0.0, 0.01, 0.5, 0.99, 1.0};
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.c << " x " << k.d);
@@ -772,19 +773,37 @@ TEST(Display_patches, RowsGiveThePointsAndTangentsOfTheFullEvaluationToTheBit)
         std::vector<double> rows(size_t(21 * n)), rows_u(size_t(21 * n)), one(static_cast<size_t>(n)),
             one_u(static_cast<size_t>(n));
         patch_rows_at(patch, us, 21, rows.data(), rows_u.data());
+        auto expect_same = [](const double *got, const double *want, const char *what) {
+            EXPECT_EQ(std::memcmp(got, want, 3 * sizeof(double)), 0) << what;
+        };
+        // Several u at one v.
+        for (double v : vs) {
+            double p[63], du[63], dv[63], q[63];
+            patch_points_from_rows(rows.data(), rows_u.data(), 21, k.d, 1, &v, 0, 21, p, du, dv);
+            patch_points_from_rows(rows.data(), nullptr, 21, k.d, 1, &v, 0, 21, q, nullptr, nullptr);
+            for (int i = 0; i < 21; ++i) {
+                SCOPED_TRACE(testing::Message() << "u " << us[i] << " v " << v);
+                double want[3], want_u[3], want_v[3], plain[3];
+                eval_patch_point_derivs(patch, us[i], v, want, want_u, want_v);
+                eval_patch_point(patch, us[i], v, plain);
+                expect_same(p + 3 * i, want, "point");
+                expect_same(du + 3 * i, want_u, "u tangent");
+                expect_same(dv + 3 * i, want_v, "v tangent");
+                expect_same(q + 3 * i, plain, "point alone");
+            }
+        }
+        // One u at several v.
         for (int i = 0; i < 21; ++i) {
             patch_rows_at(patch, us + i, 1, one.data(), one_u.data());
-            for (double v : vs) {
-                double p[3], du[3], dv[3], q[3], qu[3], qv[3], r[3], ru[3], rv[3], s[3];
-                eval_patch_point_derivs(patch, us[i], v, p, du, dv);
-                patch_point_derivs_from_rows(rows.data() + i, rows_u.data() + i, 21, k.d, v, q, qu, qv);
-                patch_point_derivs_from_rows(one.data(), one_u.data(), 1, k.d, v, r, ru, rv);
-                patch_point_from_rows(rows.data() + i, 21, k.d, v, s);
-                for (const double *got : {q, r, s}) EXPECT_EQ(std::memcmp(got, p, sizeof p), 0) << us[i] << " " << v;
-                for (const double *got : {qu, ru}) EXPECT_EQ(std::memcmp(got, du, sizeof du), 0) << us[i] << " " << v;
-                for (const double *got : {qv, rv}) EXPECT_EQ(std::memcmp(got, dv, sizeof dv), 0) << us[i] << " " << v;
-                eval_patch_point(patch, us[i], v, p);
-                EXPECT_EQ(std::memcmp(s, p, sizeof p), 0);
+            double p[15], du[15], dv[15];
+            patch_points_from_rows(one.data(), one_u.data(), 1, k.d, 0, vs, 1, 5, p, du, dv);
+            for (int j = 0; j < 5; ++j) {
+                SCOPED_TRACE(testing::Message() << "u " << us[i] << " v " << vs[j]);
+                double want[3], want_u[3], want_v[3];
+                eval_patch_point_derivs(patch, us[i], vs[j], want, want_u, want_v);
+                expect_same(p + 3 * j, want, "point");
+                expect_same(du + 3 * j, want_u, "u tangent");
+                expect_same(dv + 3 * j, want_v, "v tangent");
             }
         }
     }
