@@ -489,16 +489,19 @@ void bezier_points_at_params(const double *H, int degree, int n, const double *p
         }
         return;
     }
-    double A[(BSPLINE_STACK_DEGREE + 1) * 4 * B];
+    // All B lanes are run (those past n at t = 0 and never read), so that
+    // the loops have a fixed length.
+    double A[(BSPLINE_STACK_DEGREE + 1) * 4 * B], t[B] = {};
+    for (int i = 0; i < n; ++i) t[i] = params[i];
     for (int j = 0; j <= degree; ++j)
         for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < n; ++i) A[(4 * j + c) * B + i] = H[4 * j + c];
+            for (int i = 0; i < B; ++i) A[(4 * j + c) * B + i] = H[4 * j + c];
     for (int level = 1; level <= degree; ++level)
         for (int j = 0; j <= degree - level; ++j)
             for (int c = 0; c < 4; ++c) {
                 double *__restrict a = A + (4 * j + c) * B;
                 const double *__restrict b = A + (4 * (j + 1) + c) * B;
-                for (int i = 0; i < n; ++i) a[i] += params[i] * (b[i] - a[i]);
+                for (int i = 0; i < B; ++i) a[i] += t[i] * (b[i] - a[i]);
             }
     for (int i = 0; i < n; ++i) {
         const double w = A[3 * B + i];

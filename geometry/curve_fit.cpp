@@ -18,6 +18,7 @@
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -246,15 +247,39 @@ void eval_bezier_deriv(const double *control, int degree, int dim, double t, dou
     bezier_deriv_inplace(H.data, dim, degree, t, out);
 }
 
+namespace {
+
+// The binomial rows C(i, 0 .. i) of binomial_row for i up to the stack
+// degree, made once: the conversions of every curve and patch read them.
+constexpr int BINOMIAL_ROWS = BSPLINE_STACK_DEGREE + 1;
+const double *binomial_table()
+{
+    static const std::array<double, BINOMIAL_ROWS * BINOMIAL_ROWS> table = [] {
+        std::array<double, BINOMIAL_ROWS * BINOMIAL_ROWS> t{};
+        for (int i = 0; i < BINOMIAL_ROWS; ++i) binomial_row(i, t.data() + i * BINOMIAL_ROWS);
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 void bezier_to_power_basis(const double *control, int degree, int dim, double *out)
 {
     Work_array<64> cn(degree + 1), ci(degree + 1);
     if (!cn.data || !ci.data) return;
-    binomial_row(degree, cn.data);
+    const double *table = degree < BINOMIAL_ROWS ? binomial_table() : nullptr;
+    if (table)
+        for (int i = 0; i <= degree; ++i) cn.data[i] = table[degree * BINOMIAL_ROWS + i];
+    else
+        binomial_row(degree, cn.data);
     for (int i = 0; i <= degree; ++i) {
         // a_i = C(degree, i) sum_k (-1)^(i-k) C(i, k) P_k, the terms taken in
         // the order of k for every coordinate at once (out[i] gathers them).
-        binomial_row(i, ci.data);
+        if (table)
+            for (int k = 0; k <= i; ++k) ci.data[k] = table[i * BINOMIAL_ROWS + k];
+        else
+            binomial_row(i, ci.data);
         for (int k = i - 1; k >= 0; k -= 2) ci.data[k] = -ci.data[k];
         double *a = out + i * dim;
         if (dim == 3) {
