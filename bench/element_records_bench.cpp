@@ -1,5 +1,6 @@
 // The hot loops of the CATIA V4 element record encoders: the display data
-// of a 100 x 100-patch bicubic surface, the boxes of a rational bicubic
+// of a 100 x 100-patch bicubic surface and of 1,000 one-patch surfaces of
+// orders 10 x 10, the boxes of a rational bicubic
 // NURBS surface of 50 x 50 spans (2501 boxes of 900 points) and the display
 // data of a curve of 10,000 cubic segments.
 #include <benchmark/benchmark.h>
@@ -54,6 +55,38 @@ void BM_SurfaceDisplayData(benchmark::State &state)
     state.counters["patches/s"] = benchmark::Counter(double(n) * n, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SurfaceDisplayData)->Unit(benchmark::kMillisecond);
+
+// 1,000 surfaces of one patch of orders 10 x 10, the form a bicubic NURBS
+// patch with a rational flag takes after its fixed fit: small grids, so
+// every patch also samples its middle lines.
+void BM_SurfaceDisplayDataOfFittedPatches(benchmark::State &state)
+{
+    writer_state();
+    const int count = 1000, order = 10;
+    std::vector<std::vector<double>> records;
+    for (int k = 0; k < count; ++k) {
+        std::vector<double> coefficients;
+        for (int j = 0; j < order; ++j)
+            for (int i = 0; i < order; ++i) {
+                const double small = 1e-12 * std::sin(k + i + j);  // the fit's rounding in the high powers
+                coefficients.push_back(i == 0 && j == 0 ? 0.37 * k : i == 1 && j == 0 ? 1.0 : i + j > 3 ? small : 0.0);
+                coefficients.push_back(i == 0 && j == 0 ? 0.11 * k : i == 0 && j == 1 ? 1.0 : i + j > 3 ? small : 0.0);
+                coefficients.push_back(i + j <= 3 ? 0.2 * std::cos(k + 3 * i + j) : small);
+            }
+        records.emplace_back(size_t(4 + 3 * order * order + 5));
+        fill_surface_patch_record(1, 1, order, order, coefficients.data(), records.back().data());
+    }
+    for (auto _ : state) {
+        for (std::vector<double> &record : records) {
+            double *display = nullptr;
+            int words = 0;
+            benchmark::DoNotOptimize(compute_surface_display_data(record.data(), &display, &words));
+            free(display);
+        }
+    }
+    state.counters["surfaces/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SurfaceDisplayDataOfFittedPatches)->Unit(benchmark::kMillisecond);
 
 void BM_NurbsSurfaceBoxes(benchmark::State &state)
 {

@@ -1,6 +1,8 @@
 // The CATIA V4 writer's free-form and face services: 10,000 cubic B-spline
 // pcurves of 20 spans into segment records with their display counts, a
-// bicubic psurface of 100 x 100 patches into its patch record, and the
+// bicubic psurface of 100 x 100 patches into its patch record, 20,000
+// one-span cubics and 1,000 one-patch bicubics of a rational flag and unit
+// weights into their records (and the cubics through the arc test), and the
 // face services (loop check, hatch lines, crossing sort, edge-curve table)
 // over a shell of 20,000 four-edge faces.
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "brep/analysis.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/display_numerics.h"
 #include "catia4/write/records/elements/face_writers.h"
@@ -87,6 +90,79 @@ void BM_PsurfacePatches(benchmark::State &state)
     state.counters["patches/s"] = benchmark::Counter(100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PsurfacePatches)->Unit(benchmark::kMillisecond);
+
+// One-span cubics and one-patch bicubics with a rational flag and weights
+// all 1, as a RERERE database of CATIA V4 NURBS elements gives them (the
+// conversion benchmark's spline models), moved a little with k.
+Gco_pcurve *unit_weight_cubic(int k)
+{
+    const double x = std::fmod(k * 0.37, 1000.0), y = std::fmod(k * 0.11, 500.0), z = 0.01 * (k % 100);
+    const double p[16] = {0, 0, 0, 1, 1, 2, 0, 1, 3, -1, 0.5, 1, 4, 1, 1, 1};
+    const double knots[6] = {0, 0, 0, 1, 1, 1}, origin[3] = {x, y, z}, range[2] = {0, 1};
+    return create_pcurve(GCO_CREATE_PCURVE_N, 3, 4, p, knots, origin, 0, range, 0, 1);
+}
+
+Gco_psurface *unit_weight_bicubic(int k)
+{
+    std::vector<double> p;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) p.insert(p.end(), {i / 3.0, j / 3.0, 0.2 * ((i + j) % 3) - 0.1 * (i * j % 2), 1.0});
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    const double origin[3] = {std::fmod(k * 0.37, 1000.0), std::fmod(k * 0.11, 500.0), 0.01 * (k % 100)};
+    return create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, 4, 4, p.data(), 0, knots, knots, origin, 0, 0, 1);
+}
+
+// 20,000 such cubics into segment records: the polynomial conversion their
+// equal weights allow.
+void BM_UnitWeightCubicSegments(benchmark::State &state)
+{
+    writer_state();
+    const int count = 20000;
+    std::vector<Gco_pcurve *> curves;
+    for (int k = 0; k < count; ++k) curves.push_back(unit_weight_cubic(k));
+    for (auto _ : state)
+        for (Gco_pcurve *c : curves) free(pcurve_to_catia_curve_data(c));
+    for (Gco_pcurve *c : curves) free_pcurve(&c);
+    state.counters["curves/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_UnitWeightCubicSegments)->Unit(benchmark::kMillisecond);
+
+// The same cubics through the writer's test for arcs, which none passes.
+void BM_ArcTestOfCubics(benchmark::State &state)
+{
+    writer_state();
+    const int count = 20000;
+    std::vector<Gco_pcurve *> curves;
+    for (int k = 0; k < count; ++k) curves.push_back(unit_weight_cubic(k));
+    for (auto _ : state)
+        for (Gco_pcurve *c : curves) {
+            Gco_conic *arc = nullptr;
+            benchmark::DoNotOptimize(simplify_pcurve_to_arc(c, 0.0001, &arc));
+            if (arc) free_conic(&arc);
+        }
+    for (Gco_pcurve *c : curves) free_pcurve(&c);
+    state.counters["curves/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ArcTestOfCubics)->Unit(benchmark::kMillisecond);
+
+// 1,000 such bicubics into patch records: each patch replaced by the fixed
+// polynomial fit of degree 9 x 9 that a rational flag asks for.
+void BM_UnitWeightBicubicPatches(benchmark::State &state)
+{
+    writer_state();
+    const int count = 1000;
+    std::vector<Gco_psurface *> surfaces;
+    for (int k = 0; k < count; ++k) surfaces.push_back(unit_weight_bicubic(k));
+    for (auto _ : state)
+        for (Gco_psurface *s : surfaces) {
+            double *r = nullptr;
+            benchmark::DoNotOptimize(psurface_to_catia_surface_data(s, &r));
+            free(r);
+        }
+    for (Gco_psurface *s : surfaces) free_psurface(&s);
+    state.counters["surfaces/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_UnitWeightBicubicPatches)->Unit(benchmark::kMillisecond);
 
 // A shell of unit-square faces, each bounded by four straight uv edges with
 // straight 3D curves; gco ids: faces, then edges, then curves.

@@ -92,17 +92,21 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     double sample_params[MAX_ARC_SAMPLES];
     double samples[3 * MAX_ARC_SAMPLES];
     for (int k = 1; k <= count; ++k) sample_params[k - 1] = static_cast<double>(k) / (10.0 * quarters);
-    if (eval_pcurve_points(pcurve, count, sample_params, 1, samples) != 0) {
-        free_conic(&made);
-        return -1;
-    }
     double centre[3], x[3], y[3], z[3];
     get_conic_axes(&made->vertex.x, made->orient, centre, x, y, z);
     const double radius = made->hmajor;
-    for (int k = 0; k < count; ++k) {
-        if (std::fabs(std::sqrt(dist2_3(samples + 3 * k, centre)) - radius) > tol) {
+    // The first sample alone, then the others: most curves that are no arc
+    // leave the circle at once, and are refused without the rest.
+    for (int from = 0, batch = 1; from < count; from += batch, batch = count - from) {
+        if (eval_pcurve_points(pcurve, batch, sample_params + from, 1, samples + 3 * from) != 0) {
             free_conic(&made);
             return -1;
+        }
+        for (int k = from; k < from + batch; ++k) {
+            if (std::fabs(std::sqrt(dist2_3(samples + 3 * k, centre)) - radius) > tol) {
+                free_conic(&made);
+                return -1;
+            }
         }
     }
     // Ends that meet although the curve never goes round the centre (out and

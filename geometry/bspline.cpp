@@ -448,6 +448,20 @@ int eval_bspline_curve_derivs(const double *points, int npoints, int degree, con
 // their interpolation with the next point.
 static void casteljau_levels(double *H, int h, int degree, double t, int from, int to)
 {
+    if (h == 4) {
+        // Homogeneous points in space, the common case, with the coordinate
+        // loop unrolled; the same steps as below.
+        for (int level = from; level <= to; ++level)
+            for (int j = 0; j <= degree - level; ++j) {
+                double *a = H + 4 * j;
+                const double *b = a + 4;
+                a[0] += t * (b[0] - a[0]);
+                a[1] += t * (b[1] - a[1]);
+                a[2] += t * (b[2] - a[2]);
+                a[3] += t * (b[3] - a[3]);
+            }
+        return;
+    }
     for (int level = from; level <= to; ++level)
         for (int j = 0; j <= degree - level; ++j)
             for (int c = 0; c < h; ++c) H[j * h + c] += t * (H[(j + 1) * h + c] - H[j * h + c]);
@@ -459,6 +473,40 @@ void bezier_point_inplace(double *H, int dim, int degree, double t, double *out)
     casteljau_levels(H, h, degree, t, 1, degree);
     const double w = H[dim];
     for (int c = 0; c < dim; ++c) out[c] = std::fabs(w) > 1e-4 ? H[c] / w : H[c];
+}
+
+void bezier_points_at_params(const double *H, int degree, int n, const double *params, double *out, int stride)
+{
+    // A[j][c][i]: point j, coordinate c, parameter i; the steps of
+    // casteljau_levels and bezier_point_inplace for every i.
+    constexpr int B = BEZIER_POINTS_BATCH;
+    if (degree < 0 || degree > BSPLINE_STACK_DEGREE || n > B) {
+        // Outside the batch's room: one parameter at a time.
+        double work[(BSPLINE_STACK_DEGREE + 1) * 4];
+        for (int i = 0; i < n && degree >= 0 && degree <= BSPLINE_STACK_DEGREE; ++i) {
+            for (int e = 0; e < 4 * (degree + 1); ++e) work[e] = H[e];
+            bezier_point_inplace(work, 3, degree, params[i], out + i * stride);
+        }
+        return;
+    }
+    // All B lanes are run (those past n at t = 0 and never read), so that
+    // the loops have a fixed length.
+    double A[(BSPLINE_STACK_DEGREE + 1) * 4 * B], t[B] = {};
+    for (int i = 0; i < n; ++i) t[i] = params[i];
+    for (int j = 0; j <= degree; ++j)
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < B; ++i) A[(4 * j + c) * B + i] = H[4 * j + c];
+    for (int level = 1; level <= degree; ++level)
+        for (int j = 0; j <= degree - level; ++j)
+            for (int c = 0; c < 4; ++c) {
+                double *__restrict a = A + (4 * j + c) * B;
+                const double *__restrict b = A + (4 * (j + 1) + c) * B;
+                for (int i = 0; i < B; ++i) a[i] += t[i] * (b[i] - a[i]);
+            }
+    for (int i = 0; i < n; ++i) {
+        const double w = A[3 * B + i];
+        for (int c = 0; c < 3; ++c) out[i * stride + c] = std::fabs(w) > 1e-4 ? A[c * B + i] / w : A[c * B + i];
+    }
 }
 
 void bezier_deriv_inplace(double *H, int dim, int degree, double t, double *out)

@@ -42,4 +42,10 @@ int bspline_curve_at(const double *points, int pstride, const double *weights, i
 // values each) that is overwritten: the point, or the point and the first
 // derivative (dim at most 3).
 void bezier_point_inplace(double *H, int dim, int degree, double t, double *out);
+// bezier_point_inplace of a homogeneous curve in space (4 values a point,
+// degree at most BSPLINE_STACK_DEGREE) at n parameters (at most
+// BEZIER_POINTS_BATCH) at once, the parameters side by side: every point
+// bit for bit as from one call per parameter. Point i at out + i stride.
+constexpr int BEZIER_POINTS_BATCH = 16;
+void bezier_points_at_params(const double *H, int degree, int n, const double *params, double *out, int stride);
 void bezier_deriv_inplace(double *H, int dim, int degree, double t, double *out);

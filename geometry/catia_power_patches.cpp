@@ -10,6 +10,7 @@
 #include "geometry/geometry_state.h"
 
 #include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
 #include "geometry/convert.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr int NS = CATIA_FIT_SAMPLES;   // samples per direction of a patch fit
 constexpr int MAX_PATCH_ORDER = NS;     // a fit needs at least as many samples as points
 constexpr int MAX_INPUT_DEGREE = CATIA_PATCH_MAX_INPUT_DEGREE;
+static_assert(NS <= BEZIER_POINTS_BATCH && MAX_INPUT_DEGREE <= BSPLINE_STACK_DEGREE,
+              "a v curve's samples are evaluated in one batch");
 
 }  // namespace
 
@@ -46,7 +49,11 @@ const Catia_fit_tables &catia_fit_tables(int order)
     Catia_fit_tables &o = geometry_state.fit_tables[order];
     if (!o.made) {
         bezier_normal_matrix(NS, catia_fit_params(), order, o.ends, o.T, o.S);
-        if (order >= 4) bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
+        prepare_fit_factors(NS, order, false, o.ends, o.T, o.S, &o.ends_factors);
+        if (order >= 4) {
+            bezier_normal_matrix_tangents(NS, catia_fit_params(), order, o.tangents, o.T, o.S);
+            prepare_fit_factors(NS, order, true, o.tangents, o.T, o.S, &o.tangent_factors);
+        }
         o.made = true;
     }
     return o;
@@ -72,8 +79,10 @@ void load_homogeneous(const double *net, const double *weights, int p, int q, do
 }
 
 // The rational curve along v at u = s (homogeneous points, q + 1) by de
-// Casteljau on each row, its 15 samples and its end tangents.
-void v_curve_at(const double *H, int p, int q, double s, double *col, double *samples, double *d0, double *d1)
+// Casteljau on each row, its 15 samples (stride doubles apart) and its end
+// tangents.
+void v_curve_at(const double *H, int p, int q, double s, double *col, double *samples, int stride, double *d0,
+                double *d1)
 {
     double row[(MAX_INPUT_DEGREE + 1) * 4];
     for (int l = 0; l <= q; ++l) {
@@ -83,7 +92,8 @@ void v_curve_at(const double *H, int p, int q, double s, double *col, double *sa
                 for (int c = 0; c < 4; ++c) row[4 * j + c] = (1.0 - s) * row[4 * j + c] + s * row[4 * (j + 1) + c];
         std::memcpy(col + 4 * l, row, sizeof(double) * 4);
     }
-    for (int i = 0; i < NS; ++i) eval_rational_bezier(col, 3, q, sample_params()[i], samples + 3 * i);
+    // eval_rational_bezier's points at the 15 parameters in one pass.
+    bezier_points_at_params(col, q, NS, sample_params(), samples, stride);
     auto cart = [&](int l, int c) { return col[4 * l + c] / col[4 * l + 3]; };
     const double s0 = col[7] / col[3], s1 = col[4 * (q - 1) + 3] / col[4 * q + 3];
     for (int c = 0; c < 3; ++c) {
@@ -127,9 +137,9 @@ int fit_v_stage(Patch_work &w, int p, int q, int *dv, int max_degree, double tol
         bool raise = false;
         for (int i = 0; i < NS && !raise; ++i) {
             double d0[3], d1[3];
-            v_curve_at(w.H, p, q, sample_params()[i], w.col, w.samples, d0, d1);
+            v_curve_at(w.H, p, q, sample_params()[i], w.col, w.samples, 3, d0, d1);
             if (fit_bezier_end_tangents_premat(w.samples, NS, w.params, d0, d1, 3, order, o.tangents, o.T, o.S,
-                                               w.vctrl[i]) != 0)
+                                               w.vctrl[i], &o.tangent_factors) != 0)
                 return -1;
             if (tol < 0.0) continue;
             if (*dv >= 9 && improve_fit(w, w.samples, order, true, d0, d1, 0, NS - 1, w.vctrl[i]) != 0) return -1;
@@ -158,7 +168,8 @@ int fit_u_stage(Patch_work &w, int dv, int *du, int max_degree, double tol, doub
         for (int k = 0; k <= dv && !raise; ++k) {
             for (int i = 0; i < NS; ++i) std::memcpy(w.line + 3 * i, w.vctrl[i] + 3 * k, sizeof(double) * 3);
             std::copy_n(sample_params(), NS, w.params);
-            if (fit_bezier_ends_premat(w.line, NS, w.params, 3, order, o.ends, o.T, o.S, w.uctrl) != 0) return -1;
+            if (fit_bezier_ends_premat(w.line, NS, w.params, 3, order, o.ends, o.T, o.S, w.uctrl, &o.ends_factors) != 0)
+                return -1;
             if (tol >= 0.0) {
                 double e = 0.0;
                 if (*du >= 9) {
@@ -182,6 +193,37 @@ int fit_u_stage(Patch_work &w, int dv, int *du, int max_degree, double tol, doub
     }
 }
 
+// The two stages at fixed degrees. The fits of one stage share their
+// parameters and so their matrix: they are solved together, the fits'
+// coordinates side by side, each column as it would come out alone. The
+// net is written as by fit_v_stage and fit_u_stage. 0, or -1.
+int fit_fixed_degrees(Patch_work &w, int p, int q, int du, int dv, double *out)
+{
+    constexpr int D = 3 * NS;  // the coordinates of all 15 u samples' fits
+    const int vorder = dv + 1, uorder = du + 1;
+    for (int i = 0; i < NS; ++i)
+        v_curve_at(w.H, p, q, sample_params()[i], w.col, w.batch_samples + 3 * i, D, w.batch_d0 + 3 * i,
+                   w.batch_d1 + 3 * i);
+    const Order_tables &vt = order_tables(vorder);
+    if (fit_bezier_end_tangents_premat(w.batch_samples, NS, sample_params(), w.batch_d0, w.batch_d1, D, vorder,
+                                       vt.tangents, vt.T, vt.S, w.batch_control, &vt.tangent_factors) != 0)
+        return -1;
+    // Along u one fit per v control position k, whose point i is control
+    // point k of u sample i's v fit (left at k D + 3 i).
+    const int E = 3 * vorder;
+    for (int i = 0; i < NS; ++i)
+        for (int k = 0; k < vorder; ++k)
+            for (int c = 0; c < 3; ++c) w.batch_samples[i * E + 3 * k + c] = w.batch_control[k * D + 3 * i + c];
+    const Order_tables &ut = order_tables(uorder);
+    if (fit_bezier_ends_premat(w.batch_samples, NS, sample_params(), E, uorder, ut.ends, ut.T, ut.S, w.batch_control,
+                               &ut.ends_factors) != 0)
+        return -1;
+    for (int k = 0; k < vorder; ++k)
+        for (int j = 0; j < uorder; ++j)
+            for (int c = 0; c < 3; ++c) out[3L * (k * uorder + j) + c] = w.batch_control[j * E + 3 * k + c];
+    return 0;
+}
+
 bool patch_degrees_ok(int p, int q) { return p >= 1 && q >= 2 && p <= MAX_INPUT_DEGREE && q <= MAX_INPUT_DEGREE; }
 
 int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int q, int max_degree, double tol,
@@ -193,6 +235,11 @@ int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int 
     for (int i = 0; i < (p + 1) * (q + 1); ++i)
         if (!(std::fabs(weights[i]) > 1e-12)) return -1;
     load_homogeneous(net, weights, p, q, w.H);
+    if (tol < 0.0) {
+        if (fit_fixed_degrees(w, p, q, *du, *dv, net) != 0) return -1;
+        if (max_error) *max_error = 0.0;
+        return 0;
+    }
     double err = 0.0;
     if (fit_v_stage(w, p, q, dv, max_degree, tol, &err) != 0) return -1;
     if (fit_u_stage(w, *dv, du, max_degree, tol, &err, net) != 0) return -1;
@@ -202,12 +249,9 @@ int patch_to_poly(Patch_work &w, double *net, const double *weights, int p, int 
 
 // ---- the net in piecewise Bezier form ---------------------------------------------------------------
 
-// A working copy of the surface with room for the insertions.
-struct Bezier_net {
-    std::vector<double> P, W, U, V;
-    int ncols = 0, nrows = 0;
-    std::vector<double> ubreaks, vbreaks;
-};
+// A working copy of the surface with room for the insertions
+// (catia_fit_tables.h), kept in the geometry state.
+using Bezier_net = Catia_net_work;
 
 // Removes column c (u) or row c (v) of the net.
 void drop_line(Bezier_net &b, bool along_u, int c)
@@ -233,15 +277,16 @@ void drop_line(Bezier_net &b, bool along_u, int c)
 // Groups one direction's knots into breakpoints: close knots take the
 // breakpoint's value, a copy beyond the degree goes with one control line.
 // Returns the copies per breakpoint.
-std::vector<int> group_knots(Bezier_net &b, bool along_u, int d)
+const std::vector<int> &group_knots(Bezier_net &b, bool along_u, int d)
 {
     std::vector<double> &K = along_u ? b.U : b.V;
     std::vector<double> &breaks = along_u ? b.ubreaks : b.vbreaks;
+    std::vector<int> &copies = along_u ? b.ucopies : b.vcopies;
     const int count = along_u ? b.ncols : b.nrows;
     int m = count + d - 1;
     const double f = 1e-7 * (K[m - 1] - K[0]);
     breaks.assign(1, K[0]);
-    std::vector<int> copies(1, d);
+    copies.assign(1, d);
     int i = d;
     while (i < m) {
         if (K[i] > breaks.back() + f) {
@@ -283,8 +328,8 @@ int make_bezier_net(const double *net, int ncols, int nrows, int p, int q, const
     b.V.assign(vknots, vknots + mv);
     b.ncols = ncols;
     b.nrows = nrows;
-    std::vector<int> cu = group_knots(b, true, p);
-    std::vector<int> cv = group_knots(b, false, q);
+    const std::vector<int> &cu = group_knots(b, true, p);
+    const std::vector<int> &cv = group_knots(b, false, q);
     *grouped_cols = b.ncols;
     const int npu = static_cast<int>(b.ubreaks.size()) - 1, npv = static_cast<int>(b.vbreaks.size()) - 1;
     if (npu < 1 || npv < 1 || cu.back() != p || cv.back() != q) return -1;
@@ -427,7 +472,7 @@ int bspline_surface_to_power_patches(const double *net, int ncols, int nrows, in
 {
     if (!coefs || !ubreaks || !vbreaks || !npu || !npv || !p || !q) return -1;
     clear_patch_outputs(coefs, ubreaks, vbreaks, npu, npv);
-    Bezier_net b;
+    Bezier_net &b = geometry_state.net_work;
     int grouped = 0;
     if (make_bezier_net(net, ncols, nrows, *p, *q, uknots, vknots, rational, weights, b, &grouped) != 0) return -1;
     const int nu = static_cast<int>(b.ubreaks.size()) - 1, nv = static_cast<int>(b.vbreaks.size()) - 1;
@@ -441,7 +486,10 @@ int bspline_surface_to_power_patches(const double *net, int ncols, int nrows, in
     }
     const size_t stride = 3 * static_cast<size_t>(du + 1) * (dv + 1);
     const size_t patch_room = 3 * static_cast<size_t>(std::max(du, *p) + 1) * (std::max(dv, *q) + 1);
-    std::vector<double> work(stride * nu * nv), pnet(patch_room), pw(static_cast<size_t>(*p + 1) * (*q + 1));
+    std::vector<double> &work = b.patches, &pnet = b.patch_net, &pw = b.patch_weights;
+    work.assign(stride * nu * nv, 0.0);
+    pnet.assign(patch_room, 0.0);
+    pw.assign(static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
             extract_patch(b, i, j, *p, *q, pnet.data(), pw.data());
@@ -468,14 +516,16 @@ int rational_surface_to_power_patches_tol(const double *net, int ncols, int nrow
     max_degree = std::min(max_degree, MAX_PATCH_ORDER - 1);
     int du = std::max(3, *p), dv = std::max(3, *q);
     if (du > max_degree || dv > max_degree) return -1;
-    Bezier_net b;
+    Bezier_net &b = geometry_state.net_work;
     int grouped = 0;
     if (make_bezier_net(net, ncols, nrows, *p, *q, uknots, vknots, rational, weights, b, &grouped) != 0) return -1;
     const int nu = static_cast<int>(b.ubreaks.size()) - 1, nv = static_cast<int>(b.vbreaks.size()) - 1;
 
     const size_t stride = 3 * static_cast<size_t>(max_degree + 1) * (max_degree + 1);
-    std::vector<double> work(stride * nu * nv), pnet(stride + 3 * static_cast<size_t>(*p + 1) * (*q + 1)),
-        pw(static_cast<size_t>(*p + 1) * (*q + 1));
+    std::vector<double> &work = b.patches, &pnet = b.patch_net, &pw = b.patch_weights;
+    work.assign(stride * nu * nv, 0.0);
+    pnet.assign(stride + 3 * static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
+    pw.assign(static_cast<size_t>(*p + 1) * (*q + 1), 0.0);
     int ref_du = 0, ref_dv = 0;
     double worst = 0.0;
     for (int i = 0; i < nu; ++i)

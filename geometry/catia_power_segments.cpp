@@ -7,6 +7,7 @@
 // geometry/catia_power_patches.cpp.
 #include "geometry/catia_geometry.h"
 #include "geometry/catia_fit_tables.h"
+#include "geometry/geometry_state.h"
 
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
@@ -26,18 +27,10 @@ constexpr int RATIONAL_SAMPLES = CATIA_FIT_SAMPLES;
 
 // ---- breakpoint grouping and Bezier form ---------------------------------------------------------
 
-// A curve brought into Bezier form: segment k's control points (and
-// weights) start at first + k p in the working arrays, breakpoint k is
-// breaks[k].
-struct Bezier_chain {
-    std::vector<double> points;
-    std::vector<double> weights;
-    std::vector<double> knots;
-    std::vector<double> breaks;
-    int npoints = 0;
-    int first = 0;
-    int nseg = 0;
-};
+// A curve brought into Bezier form (catia_fit_tables.h), kept in the
+// geometry state so that its arrays keep their room from one curve to the
+// next.
+using Bezier_chain = Catia_chain_work;
 
 // Groups the knots into breakpoints (close knots snapped onto them), then
 // brings every inner breakpoint to p copies by insertion. first_full: the
@@ -53,8 +46,10 @@ int make_bezier_chain(const double *points, int n, int p, const double *knots, i
     for (int i = 1; i < m; ++i)
         if (!(knots[i] >= knots[i - 1])) return -1;
     const double f = 1e-7 * (knots[m - 1] - knots[0]);
-    std::vector<double> work(knots, knots + m);
-    std::vector<int> copies;
+    std::vector<double> &work = chain.knots;
+    std::vector<int> &copies = chain.copies;
+    work.assign(knots, knots + m);
+    copies.clear();
     chain.breaks.assign(1, knots[0]);
     copies.push_back(first_full ? p : 0);
     for (int i = p; i < m; ++i) {
@@ -88,7 +83,6 @@ int make_bezier_chain(const double *points, int n, int p, const double *knots, i
     chain.points.resize(room * dim);
     chain.weights.assign(room, 1.0);
     if (rational) std::copy(weights, weights + n, chain.weights.begin());
-    chain.knots = work;
     chain.knots.resize(static_cast<size_t>(m + missing + 1));
     chain.npoints = n;
     for (int j = 1; j < chain.nseg; ++j)
@@ -128,7 +122,7 @@ int fit_rational_samples(const double *samples, const double *d0, const double *
 {
     const Catia_fit_tables &t = catia_fit_tables(order);
     return fit_bezier_end_tangents_premat(samples, RATIONAL_SAMPLES, catia_fit_params(), d0, d1, dim, order, t.tangents,
-                                          t.T, t.S, Q);
+                                          t.T, t.S, Q, &t.tangent_factors);
 }
 
 // Segment k of the chain into coefs: exact when polynomial, else a fit of
@@ -154,7 +148,8 @@ int chain_to_power(const Bezier_chain &chain, int p, int rational, int dim, int 
     int d = rational ? start_degree : p;
     const int max_d = rational ? (tol_mode ? std::max(9, d) : d) : p;
     const int stride = (max_d + 1) * dim;
-    std::vector<double> work(static_cast<size_t>(ns) * stride);
+    std::vector<double> &work = geometry_state.chain_work.segments;
+    work.assign(static_cast<size_t>(ns) * stride, 0.0);
     bool raised_later = false;
     for (int k = 0; k < ns; ++k) {
         const int before = d;
@@ -299,7 +294,7 @@ int bspline_to_power_segments(const double *points, int n, int p, const double *
 {
     clear_outputs(coefs, breaks, nseg);
     if (!coefs || !breaks || !nseg || !degree) return -1;
-    Bezier_chain chain;
+    Bezier_chain &chain = geometry_state.chain_work;
     if (make_bezier_chain(points, n, p, knots, rational, weights, dim, true, chain) != 0) return -1;
     return chain_to_power(chain, p, rational, dim, p <= 2 ? 9 : 11, 0.0, false, coefs, breaks, nseg, degree);
 }
@@ -310,7 +305,7 @@ int bspline_to_power_segments_tol(const double *points, int n, int p, const doub
 {
     clear_outputs(coefs, breaks, nseg);
     if (!coefs || !breaks || !nseg || !degree) return -1;
-    Bezier_chain chain;
+    Bezier_chain &chain = geometry_state.chain_work;
     if (make_bezier_chain(points, n, p, knots, rational, weights, dim, false, chain) != 0) return -1;
     return chain_to_power(chain, p, rational, dim, std::max(3, p), tol, true, coefs, breaks, nseg, degree);
 }

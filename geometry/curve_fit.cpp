@@ -18,6 +18,7 @@
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,69 @@ int solve_free_control_points(const double *points, int n, int dim, int m, int f
         for (int r = 0; r < k; ++r) control[(first + r) * dim + d] = x.data[r];
     }
     return 0;
+}
+
+// The same solution from the recorded elimination of the matrix (plain
+// factors): the right-hand sides go through the steps solve_linear_system
+// takes on its last column, in the same order. The dim coordinates (D when
+// fixed, else up to FIT_FACTOR_MAX_DIM: several fits on one matrix side by
+// side) each keep their own sums, so that every column comes out as it would
+// alone.
+template <int D>
+void solve_factored(const double *points, int dim, const Fit_factors &f, double *control)
+{
+    constexpr int W = D > 0 ? D : FIT_FACTOR_MAX_DIM;
+    const int dims = D > 0 ? D : dim;
+    const int n = f.n, m = f.m, first = f.first, last = f.last, k = last - first + 1;
+    double b[FIT_FACTOR_MAX][W] = {}, x[FIT_FACTOR_MAX][W];
+    for (int r = 0; r < k; ++r) {
+        const double *ts = f.ts + r * FIT_FACTOR_MAX, *row = f.rows + r * m;
+        double *rhs = b[r];
+        for (int d = 0; d < dims; ++d) rhs[d] = 0.0;
+        for (int l = 1; l <= n - 2; ++l) {
+            const double t = ts[l];
+            const double *p = points + l * dims;
+            for (int d = 0; d < dims; ++d) rhs[d] += t * p[d];
+        }
+        // The fixed points, in the order of their columns.
+        for (int c = 0; c < first; ++c)
+            for (int d = 0; d < dims; ++d) rhs[d] -= row[c] * control[c * dims + d];
+        for (int c = last + 1; c < m; ++c)
+            for (int d = 0; d < dims; ++d) rhs[d] -= row[c] * control[c * dims + d];
+    }
+    const double a00 = f.rows[first];
+    for (int d = 0; d < dims; ++d) b[0][d] /= a00;
+    for (int i = 1; i < k; ++i) {
+        const double *mult = f.multiplier + i * FIT_FACTOR_MAX;
+        for (int r = i; r < k; ++r)
+            for (int d = 0; d < dims; ++d) b[r][d] -= mult[r] * b[i - 1][d];
+        for (int d = 0; d < dims; ++d) b[i][d] /= f.pivot[i];
+    }
+    for (int r = k - 1; r >= 0; --r) {
+        double *v = x[r];
+        for (int d = 0; d < dims; ++d) v[d] = b[r][d];
+        for (int c = r + 1; c < k; ++c) {
+            const double u = f.reduced[r * FIT_FACTOR_MAX + c];
+            for (int d = 0; d < dims; ++d) v[d] -= u * x[c][d];
+        }
+    }
+    for (int r = 0; r < k; ++r)
+        for (int d = 0; d < dims; ++d) control[(first + r) * dims + d] = x[r][d];
+}
+
+// The factored solve for the dimensions it takes (up to FIT_FACTOR_MAX_DIM);
+// false otherwise.
+bool solve_free_control_points_factored(const double *points, int dim, const Fit_factors &f, double *control)
+{
+    switch (dim) {
+    case 1: solve_factored<1>(points, dim, f, control); return true;
+    case 2: solve_factored<2>(points, dim, f, control); return true;
+    case 3: solve_factored<3>(points, dim, f, control); return true;
+    default:
+        if (dim < 1 || dim > FIT_FACTOR_MAX_DIM) return false;
+        solve_factored<0>(points, dim, f, control);
+        return true;
+    }
 }
 
 // |sum over q = 4 .. N of c(q) s^q|: the part of the polynomial a cubic
@@ -183,18 +247,62 @@ void eval_bezier_deriv(const double *control, int degree, int dim, double t, dou
     bezier_deriv_inplace(H.data, dim, degree, t, out);
 }
 
+namespace {
+
+// The binomial rows C(i, 0 .. i) of binomial_row for i up to the stack
+// degree, made once: the conversions of every curve and patch read them.
+constexpr int BINOMIAL_ROWS = BSPLINE_STACK_DEGREE + 1;
+const double *binomial_table()
+{
+    static const std::array<double, BINOMIAL_ROWS * BINOMIAL_ROWS> table = [] {
+        std::array<double, BINOMIAL_ROWS * BINOMIAL_ROWS> t{};
+        for (int i = 0; i < BINOMIAL_ROWS; ++i) binomial_row(i, t.data() + i * BINOMIAL_ROWS);
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 void bezier_to_power_basis(const double *control, int degree, int dim, double *out)
 {
     Work_array<64> cn(degree + 1), ci(degree + 1);
     if (!cn.data || !ci.data) return;
-    binomial_row(degree, cn.data);
+    const double *table = degree < BINOMIAL_ROWS ? binomial_table() : nullptr;
+    if (table)
+        for (int i = 0; i <= degree; ++i) cn.data[i] = table[degree * BINOMIAL_ROWS + i];
+    else
+        binomial_row(degree, cn.data);
     for (int i = 0; i <= degree; ++i) {
-        binomial_row(i, ci.data);
-        for (int d = 0; d < dim; ++d) {
-            double sum = 0.0;
-            for (int k = 0; k <= i; ++k) sum += ((i - k) % 2 ? -1.0 : 1.0) * ci.data[k] * control[k * dim + d];
-            out[i * dim + d] = cn.data[i] * sum;
+        // a_i = C(degree, i) sum_k (-1)^(i-k) C(i, k) P_k, the terms taken in
+        // the order of k for every coordinate at once (out[i] gathers them).
+        if (table)
+            for (int k = 0; k <= i; ++k) ci.data[k] = table[i * BINOMIAL_ROWS + k];
+        else
+            binomial_row(i, ci.data);
+        for (int k = i - 1; k >= 0; k -= 2) ci.data[k] = -ci.data[k];
+        double *a = out + i * dim;
+        if (dim == 3) {
+            // Points in space, the common case, with the sums in registers.
+            double x = 0.0, y = 0.0, z = 0.0;
+            for (int k = 0; k <= i; ++k) {
+                const double b = ci.data[k];
+                x += b * control[3 * k];
+                y += b * control[3 * k + 1];
+                z += b * control[3 * k + 2];
+            }
+            a[0] = cn.data[i] * x;
+            a[1] = cn.data[i] * y;
+            a[2] = cn.data[i] * z;
+            continue;
         }
+        for (int d = 0; d < dim; ++d) a[d] = 0.0;
+        for (int k = 0; k <= i; ++k) {
+            const double b = ci.data[k];
+            const double *p = control + k * dim;
+            for (int d = 0; d < dim; ++d) a[d] += b * p[d];
+        }
+        for (int d = 0; d < dim; ++d) a[d] = cn.data[i] * a[d];
     }
 }
 
@@ -285,8 +393,49 @@ void bezier_normal_matrix_tangents(int n, const double *params, int m, double *m
     normal_matrix_rows(n, params, m, 2, m - 3, matrix, T, S);
 }
 
+void prepare_fit_factors(int n, int m, bool tangents, const double *matrix, const double *T, const double *S,
+                         Fit_factors *factors)
+{
+    Fit_factors &f = *factors;
+    f.plain = false;
+    const int first = tangents ? 2 : 1, last = tangents ? m - 3 : m - 2, k = last - first + 1, q = m - 1;
+    if (n < m || n > FIT_FACTOR_MAX || m > FIT_FACTOR_MAX || k < 1) return;
+    f.n = n;
+    f.m = m;
+    f.first = first;
+    f.last = last;
+    for (int r = 0; r < k; ++r) {
+        const int j = first + r;
+        for (int l = 1; l <= n - 2; ++l) f.ts[r * FIT_FACTOR_MAX + l] = T[j * n + l] * S[(q - j) * n + l];
+        for (int c = 0; c < m; ++c) f.rows[r * m + c] = matrix[r * m + c];
+    }
+    // solve_linear_system's steps on the matrix columns alone.
+    double *a = f.reduced;
+    const int w = FIT_FACTOR_MAX;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) a[r * w + c] = matrix[r * m + first + c];
+    if (std::fabs(a[0]) < 1e-7) return;
+    for (int c = k - 1; c >= 0; --c) a[c] /= a[0];
+    for (int i = 1; i < k; ++i) {
+        const double *pivot_row = a + (i - 1) * w;
+        for (int r = i; r < k; ++r) {
+            double *row = a + r * w;
+            const double mult = row[i - 1];
+            f.multiplier[i * w + r] = mult;
+            for (int c = i; c < k; ++c) row[c] -= mult * pivot_row[c];
+            row[i - 1] = 0.0;
+        }
+        double *row = a + i * w;
+        if (std::fabs(row[i]) < 1e-7) return;
+        const double p = row[i];
+        f.pivot[i] = p;
+        for (int c = i; c < k; ++c) row[c] /= p;
+    }
+    f.plain = true;
+}
+
 int fit_bezier_ends_premat(const double *points, int n, const double *params, int dim, int m, const double *matrix,
-                           const double *T, const double *S, double *control)
+                           const double *T, const double *S, double *control, const Fit_factors *factors)
 {
     (void)params;  // the tables were made from them
     if (m <= 1 || n < 1) return -1;
@@ -296,6 +445,9 @@ int fit_bezier_ends_premat(const double *points, int n, const double *params, in
     }
     if (m == 2) return 0;
     if (n < m) return -1;
+    if (factors && factors->plain && factors->n == n && factors->m == m && factors->first == 1 &&
+        solve_free_control_points_factored(points, dim, *factors, control))
+        return 0;
     return solve_free_control_points(points, n, dim, m, 1, m - 2, matrix, T, S, control);
 }
 
@@ -311,7 +463,7 @@ int fit_bezier_least_squares(const double *points, int n, const double *params, 
 
 int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
                                    const double *d1, int dim, int m, const double *matrix, const double *T,
-                                   const double *S, double *control)
+                                   const double *S, double *control, const Fit_factors *factors)
 {
     (void)params;
     if (m <= 3 || n < 1) return -1;
@@ -324,6 +476,9 @@ int fit_bezier_end_tangents_premat(const double *points, int n, const double *pa
     }
     if (m == 4) return 0;
     if (n < m) return -1;
+    if (factors && factors->plain && factors->n == n && factors->m == m && factors->first == 2 &&
+        solve_free_control_points_factored(points, dim, *factors, control))
+        return 0;
     return solve_free_control_points(points, n, dim, m, 2, m - 3, matrix, T, S, control);
 }
 

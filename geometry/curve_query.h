@@ -187,11 +187,41 @@ int fit_bezier_with_end_tangents(const double *points, int n, const double *para
 // bezier_normal_matrix (ends) or bezier_normal_matrix_tangents (tangents)
 // for the order and the parameters, so that fits of many sample sets on one
 // parameter set build them once; nothing is allocated below order 22.
+// factors, when given and prepared for the same matrix (prepare_fit_factors),
+// replace the elimination of the normal matrix, which is the same for every
+// sample set, by its recorded steps: the control points come out bit for bit
+// as without them.
+struct Fit_factors;
 int fit_bezier_ends_premat(const double *points, int n, const double *params, int dim, int m, const double *matrix,
-                           const double *T, const double *S, double *control);
+                           const double *T, const double *S, double *control, const Fit_factors *factors = nullptr);
 int fit_bezier_end_tangents_premat(const double *points, int n, const double *params, const double *d0,
                                    const double *d1, int dim, int m, const double *matrix, const double *T,
-                                   const double *S, double *control);
+                                   const double *S, double *control, const Fit_factors *factors = nullptr);
+// The elimination of a premat fit's normal matrix done once, as
+// solve_linear_system does it (no row exchanges), with its multipliers,
+// pivots and the reduced matrix kept, and the products T S of the right-hand
+// sides. plain is false where that elimination would fail or rescue a small
+// pivot (a step that depends on the right-hand side): the fits then solve
+// in full. Sample counts and orders up to FIT_FACTOR_MAX; a fit with
+// factors takes up to FIT_FACTOR_MAX_DIM coordinates through them.
+constexpr int FIT_FACTOR_MAX = 15;
+// The most coordinates a factored fit takes: fits of many sample sets on
+// one parameter set solved together, their coordinates side by side.
+constexpr int FIT_FACTOR_MAX_DIM = 3 * FIT_FACTOR_MAX;
+struct Fit_factors {
+    bool plain = false;
+    int n = 0, m = 0, first = 0, last = 0;
+    double ts[FIT_FACTOR_MAX * FIT_FACTOR_MAX];    // row r, sample l: T S
+    double rows[FIT_FACTOR_MAX * FIT_FACTOR_MAX];  // the normal matrix (k x m)
+    double multiplier[FIT_FACTOR_MAX * FIT_FACTOR_MAX];  // step i, row r
+    double pivot[FIT_FACTOR_MAX];
+    double reduced[FIT_FACTOR_MAX * FIT_FACTOR_MAX];  // k x k after elimination
+};
+// For the ends fit (tangents false: free points 1 .. m - 2) or the tangents
+// fit (2 .. m - 3) of m points on n samples, from the matrix and tables of
+// bezier_normal_matrix(_tangents).
+void prepare_fit_factors(int n, int m, bool tangents, const double *matrix, const double *T, const double *S,
+                         Fit_factors *factors);
 // One Newton step of a sample's parameter towards its foot on the Bezier of
 // the degree: ((S - C(t)) . C'(t)) / |C'(t)|^2 over the first min(dim, 3)
 // coordinates (0 where the derivative vanishes); *dist2 gets |S - C(t)|^2.

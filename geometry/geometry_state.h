@@ -33,6 +33,10 @@ struct Geometry_state {
     // Scratch of the rational patch conversions (no value outlives a call):
     // large, so kept here rather than on the stack.
     Catia_patch_work patch_work, patch_work_tol;
+    // Scratch of the power-basis segments and patches (no value outlives a
+    // call), whose arrays keep their room from call to call.
+    Catia_chain_work chain_work;
+    Catia_net_work net_work;
     // Composite curves being walked for their end points, against a file
     // whose composite curve holds itself.
     int comp_crv_nesting = 0;

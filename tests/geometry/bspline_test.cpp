@@ -1,12 +1,14 @@
 // Knot vectors, span search, basis functions and curve kernels of plain
 // arrays, against values worked out by hand from the Cox-de Boor recurrence.
 #include "geometry/bspline.h"
+#include "geometry/bspline_core.h"
 #include "gco/gco.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -245,6 +247,33 @@ TEST(CurveKernels, BezierDerivativeIsContinuousAcrossTheReversedStep)
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(out[c], point[c], 1e-14);
             EXPECT_NEAR(out[3 + c], (plus[c] - minus[c]) / (2 * h), 1e-6) << "t " << t << " c " << c;
+        }
+    }
+}
+
+TEST(CurveKernels, PointsAtManyParametersAreThoseOfOneCallEach)
+{
+    // Homogeneous curves in space of several degrees, one with a weight
+    // that passes zero (the unweighted branch), at up to 20 parameters:
+    // within the batch's room together, beyond it one at a time.
+    struct Case {
+        int degree, n;
+    } cases[] = {{1, 3}, {3, 15}, {9, 16}, {31, 16}, {3, 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "degree " << c.degree << " at " << c.n);
+        Doubles H;
+        for (int j = 0; j <= c.degree; ++j) {
+            const double w = j == 1 ? -0.5 : 1.0 + 0.25 * std::sin(j);
+            H.insert(H.end(), {w * std::cos(0.9 * j), w * j, w * (3.0 - j), w});
+        }
+        Doubles params(c.n), batch(4 * c.n, -1.0);
+        for (int i = 0; i < c.n; ++i) params[i] = double(i) / (c.n - 1);
+        bezier_points_at_params(H.data(), c.degree, c.n, params.data(), batch.data(), 4);
+        for (int i = 0; i < c.n; ++i) {
+            double one[3];
+            ASSERT_EQ(eval_rational_bezier(H.data(), 3, c.degree, params[i], one), 0);
+            EXPECT_EQ(std::memcmp(one, batch.data() + 4 * i, sizeof one), 0) << "t " << params[i];
+            EXPECT_EQ(batch[4 * i + 3], -1.0);  // the stride's gap is left alone
         }
     }
 }

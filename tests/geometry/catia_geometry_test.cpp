@@ -438,6 +438,76 @@ TEST(CatiaPowerPatches, PolynomialSurfaceIsExactPerPatch)
     EXPECT_LT(patch_grid_error(s.s, coefs, ub, vb, npu, npv, p, q), 1e-12);
 }
 
+TEST(CatiaPowerPatches, BicubicWithSingleInteriorKnotsByHand)
+{
+    // Knots 0 0 0 1 2 2 2 in both directions (5 x 5 poles): x = s, y = t and
+    // z = s^2 t. x and y take the Greville abscissae 0, 1/3, 1, 5/3, 2; s^2
+    // takes its blossom at the knot triples, 0, 0, 2/3, 8/3, 4, and z the
+    // products. Patch (i, j) at local u = s - i, v = t - j is then
+    // z = (i + u)^2 (j + v): a00 = i^2 j, a10 = 2 i j, a20 = j, a01 = i^2,
+    // a11 = 2 i, a21 = 1, every other coefficient 0. A rational flag with
+    // weights all 1 is still a rational surface: the fixed fit of degree 9 x
+    // 9, which follows the same polynomial (its coefficients only roughly:
+    // the fit's normal equations of degree 9 are poorly conditioned).
+    const double greville[5] = {0, 1.0 / 3, 1, 5.0 / 3, 2}, square[5] = {0, 0, 2.0 / 3, 8.0 / 3, 4};
+    std::vector<double> xyz, w(25, 1.0);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) xyz.insert(xyz.end(), {greville[c], greville[r], square[c] * greville[r]});
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+    struct Case {
+        int rational, degree;
+        double tol;
+    } cases[] = {{0, 3, 1e-12}, {1, 9, 1e-9}};  // coefficients, then points
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rational);
+        double *coefs, *ub, *vb;
+        int npu, npv, p = 3, q = 3;
+        ASSERT_EQ(bspline_surface_to_power_patches(xyz.data(), 5, 5, &p, &q, knots, knots, c.rational, w.data(),
+                                                   &coefs, &ub, &vb, &npu, &npv),
+                  0);
+        Cv_malloced oc{coefs}, ou{ub}, ov{vb};
+        EXPECT_EQ(p, c.degree);
+        EXPECT_EQ(q, c.degree);
+        ASSERT_EQ(npu, 2);
+        ASSERT_EQ(npv, 2);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ub[k], k);
+            EXPECT_EQ(vb[k], k);
+        }
+        const int n = p + 1;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const double *a = coefs + 3L * (i * 2 + j) * n * n;
+                if (c.rational) {
+                    double worst = 0.0;
+                    for (int e = 0; e <= 20; ++e)
+                        for (int f = 0; f <= 20; ++f) {
+                            const double u = e / 20.0, v = f / 20.0, s = i + u, t = j + v;
+                            const double want[3] = {s, t, s * s * t};
+                            double got[3];
+                            patch_point(a, p, q, u, v, got);
+                            worst = std::max(worst, cv_dist3(want, got));
+                        }
+                    EXPECT_LT(worst, c.tol) << "patch " << i << j;
+                    continue;
+                }
+                for (int kv = 0; kv < n; ++kv)
+                    for (int ku = 0; ku < n; ++ku) {
+                        double want[3] = {0, 0, 0};
+                        if (kv == 0 && ku == 0) want[0] = i;
+                        if (kv == 0 && ku == 1) want[0] = 1;
+                        if (kv == 0 && ku == 0) want[1] = j;
+                        if (kv == 1 && ku == 0) want[1] = 1;
+                        const double z[2][3] = {{double(i * i * j), 2.0 * i * j, double(j)}, {double(i * i), 2.0 * i, 1}};
+                        if (kv < 2 && ku < 3) want[2] = z[kv][ku];
+                        for (int x = 0; x < 3; ++x)
+                            EXPECT_NEAR(a[3 * (kv * n + ku) + x], want[x], c.tol)
+                                << "patch " << i << j << " u^" << ku << " v^" << kv << " coordinate " << x;
+                    }
+            }
+    }
+}
+
 TEST(CatiaPowerPatches, RationalDegreesWithoutSurfopt)
 {
     // Degrees 3 x 2, 4 columns, 3 rows: a cross-section closed in the first

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -66,6 +67,64 @@ TEST(LinearSystem, PivotRules)
 }
 
 // ---- Bezier fits ---------------------------------------------------------------------------------------------
+
+TEST(BezierFit, PreparedEliminationGivesTheSameControlPointsToTheBit)
+{
+    // Fits on the 15 parameters i / 14 with and without the recorded
+    // elimination, for every order, both kinds and one to 45 coordinates
+    // (several fits side by side): the same bits, or the same failure.
+    const int n = 15;
+    double params[n];
+    for (int i = 0; i < n; ++i) params[i] = i / 14.0;
+    std::vector<double> points(n * 45), d0(45), d1(45);
+    for (size_t k = 0; k < points.size(); ++k) points[k] = std::sin(0.37 * k) * (1 + k % 7) - 0.25 * (k % 3);
+    for (int k = 0; k < 45; ++k) {
+        d0[k] = std::cos(0.3 * k);
+        d1[k] = -2.0 + 0.1 * k;
+    }
+    for (int m = 3; m <= 15; ++m)
+        for (bool tangents : {false, true}) {
+            if (tangents && m < 5) continue;
+            SCOPED_TRACE(testing::Message() << "order " << m << (tangents ? " tangents" : " ends"));
+            std::vector<double> matrix(m * m), T(m * n), S(m * n);
+            if (tangents)
+                bezier_normal_matrix_tangents(n, params, m, matrix.data(), T.data(), S.data());
+            else
+                bezier_normal_matrix(n, params, m, matrix.data(), T.data(), S.data());
+            Fit_factors f;
+            prepare_fit_factors(n, m, tangents, matrix.data(), T.data(), S.data(), &f);
+            // The patch and segment fits go up to order 12; beyond it a pivot
+            // may be small enough for the rescue, and the fits solve in full.
+            if (m <= 12) {
+                EXPECT_TRUE(f.plain);
+            }
+            for (int dim : {1, 2, 3, 30, 45}) {
+                std::vector<double> plain(m * dim), factored(m * dim);
+                const int a = tangents ? fit_bezier_end_tangents_premat(points.data(), n, params, d0.data(), d1.data(), dim,
+                                                                        m, matrix.data(), T.data(), S.data(), plain.data())
+                                       : fit_bezier_ends_premat(points.data(), n, params, dim, m, matrix.data(), T.data(),
+                                                                S.data(), plain.data());
+                const int b = tangents
+                                  ? fit_bezier_end_tangents_premat(points.data(), n, params, d0.data(), d1.data(), dim, m,
+                                                                   matrix.data(), T.data(), S.data(), factored.data(), &f)
+                                  : fit_bezier_ends_premat(points.data(), n, params, dim, m, matrix.data(), T.data(),
+                                                           S.data(), factored.data(), &f);
+                ASSERT_EQ(a, 0);
+                ASSERT_EQ(b, 0);
+                EXPECT_EQ(std::memcmp(plain.data(), factored.data(), sizeof(double) * m * dim), 0) << "dim " << dim;
+            }
+        }
+    // A matrix whose first pivot vanishes (all parameters 0) records no
+    // elimination: the fit solves in full and fails as it would.
+    double zeros[n] = {};
+    std::vector<double> matrix(36), T(6 * n), S(6 * n), control(18);
+    bezier_normal_matrix(n, zeros, 6, matrix.data(), T.data(), S.data());
+    Fit_factors f;
+    prepare_fit_factors(n, 6, false, matrix.data(), T.data(), S.data(), &f);
+    EXPECT_FALSE(f.plain);
+    EXPECT_EQ(fit_bezier_ends_premat(points.data(), n, zeros, 3, 6, matrix.data(), T.data(), S.data(), control.data(), &f),
+              fit_bezier_ends_premat(points.data(), n, zeros, 3, 6, matrix.data(), T.data(), S.data(), control.data()));
+}
 
 TEST(BezierFit, LeastSquaresRecoversAKnownCubic)
 {

@@ -19,6 +19,7 @@
 #include "gco/library.h"
 #include "geometry/catia_geometry.h"
 #include "geometry/curve_query.h"
+#include "geometry/work_array.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -103,19 +104,22 @@ void map_view_intervals(const double *breaks, int m)
     }
 }
 
-// The control points as xyz triples and the weights, for the kernel.
+// The control points as xyz triples and the weights, for the kernel: on
+// the stack for curves of up to 64 points, so that ordinary curves take no
+// allocation here. ok is false when a larger curve's arrays could not be had.
 struct Packed_points {
-    std::vector<double> xyz, weights;
-};
-void pack_points(const Gco_pcurve *c, Packed_points *p)
-{
-    p->xyz.resize(size_t(c->npoints) * 3);
-    p->weights.resize(size_t(c->npoints));
-    for (int k = 0; k < c->npoints; ++k) {
-        memcpy(&p->xyz[size_t(k) * 3], c->points + 4 * k, 3 * sizeof(double));
-        p->weights[size_t(k)] = c->points[4 * k + 3];
+    Work_array<3 * 64> xyz;
+    Work_array<64> weights;
+    bool ok;
+    explicit Packed_points(const Gco_pcurve *c)
+        : xyz(size_t(c->npoints) * 3), weights(size_t(c->npoints)), ok(xyz.data && weights.data)
+    {
+        for (int k = 0; ok && k < c->npoints; ++k) {
+            memcpy(xyz.data + size_t(k) * 3, c->points + 4 * k, 3 * sizeof(double));
+            weights.data[k] = c->points[4 * k + 3];
+        }
     }
-}
+};
 
 // A pcurve whose arrays agree with its counts: a degree of at least 1, at
 // least degree + 1 control points and, when knots are read, the knots.
@@ -224,11 +228,11 @@ double *bspline_to_catia_curve_data(Gco_pcurve *c)
     const int p = c->degree, n = c->npoints;
     std::vector<double> knots(size_t(n + p - 1));
     if (make_uniform_knots(p, n + p - 1, knots.data()) != 0) return empty_curve_record();
-    Packed_points packed;
-    pack_points(c, &packed);
+    const Packed_points packed(c);
+    if (!packed.ok) return empty_curve_record();
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
-    if (bspline_to_power_segments(packed.xyz.data(), n, p, knots.data(), c->rational == 1, packed.weights.data(), 3,
+    if (bspline_to_power_segments(packed.xyz.data, n, p, knots.data(), c->rational == 1, packed.weights.data, 3,
                                   &coefs, &breaks, &m, &degree) != 0)
         return empty_curve_record();
     return segments_to_record(c, coefs, breaks, m, degree, false);
@@ -238,21 +242,22 @@ double *pcurve_to_catia_curve_data(Gco_pcurve *c)
 {
     if (!curve_counts_agree(c, true)) return empty_curve_record();
     const int p = c->degree, n = c->npoints;
-    Packed_points packed;
-    pack_points(c, &packed);
+    const Packed_points packed(c);
+    if (!packed.ok) return empty_curve_record();
+    const double *weights = packed.weights.data;
     bool rational = false;
     if (c->rational == 1)
-        for (double w : packed.weights)
-            if (std::fabs(w - packed.weights[0]) > WEIGHT_SPREAD) rational = true;
+        for (int k = 0; k < n; ++k)
+            if (std::fabs(weights[k] - weights[0]) > WEIGHT_SPREAD) rational = true;
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
     if (catia_write_options.surfopt && rational) {
-        if (bspline_to_power_segments_tol(packed.xyz.data(), n, p, c->knots, 1, packed.weights.data(), 3,
+        if (bspline_to_power_segments_tol(packed.xyz.data, n, p, c->knots, 1, weights, 3,
                                           catia_write_options.surfopt_tol, &coefs, &breaks, &m, &degree) != 0) {
             print_progress_error("Error in rational curve optimisation\n");
             return empty_curve_record();
         }
-    } else if (bspline_to_power_segments(packed.xyz.data(), n, p, c->knots, rational, packed.weights.data(), 3,
+    } else if (bspline_to_power_segments(packed.xyz.data, n, p, c->knots, rational, weights, 3,
                                          &coefs, &breaks, &m, &degree) != 0) {
         return empty_curve_record();
     }

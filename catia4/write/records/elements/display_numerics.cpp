@@ -183,6 +183,125 @@ void eval_patch_point_derivs(const double *patch, double u, double v, double poi
     }
 }
 
+int patch_order_v(const double *patch)
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    return d;
+}
+
+void patch_rows_at(const double *patch, const double *us, int count, double *rows, double *rows_u)
+{
+    int c = 0, d = 0;
+    patch_orders(patch, &c, &d);
+    const double *a = patch + PATCH_COEFFICIENTS;
+    // Row r has its c coefficients at a[r c ..]. The independent Horner
+    // chains run side by side: those of the count values of u for one row
+    // (four at a time, in registers), or, for a single u, those of all rows.
+    const int n = 3 * d;
+    if (count == 1) {
+        const double u = us[0];
+        for (int r = 0; r < n; ++r) rows[r] = 0.0;
+        if (rows_u)
+            for (int r = 0; r < n; ++r) rows_u[r] = 0.0;
+        for (int i = c - 1; i >= 0; --i) {
+            if (rows_u)
+                for (int r = 0; r < n; ++r) rows_u[r] = rows_u[r] * u + rows[r];
+            for (int r = 0; r < n; ++r) rows[r] = rows[r] * u + a[r * c + i];
+        }
+        return;
+    }
+    constexpr int L = 4;
+    for (int r = 0; r < n; ++r) {
+        const double *coefficients = a + r * c;
+        for (int k0 = 0; k0 < count; k0 += L) {
+            const int lanes = count - k0 < L ? count - k0 : L;
+            double u[L] = {}, row[L] = {}, row_u[L] = {};
+            for (int l = 0; l < lanes; ++l) u[l] = us[k0 + l];
+            if (rows_u) {
+                for (int i = c - 1; i >= 0; --i)
+                    for (int l = 0; l < L; ++l) {
+                        row_u[l] = row_u[l] * u[l] + row[l];
+                        row[l] = row[l] * u[l] + coefficients[i];
+                    }
+                for (int l = 0; l < lanes; ++l) rows_u[r * count + k0 + l] = row_u[l];
+            } else {
+                for (int i = c - 1; i >= 0; --i)
+                    for (int l = 0; l < L; ++l) row[l] = row[l] * u[l] + coefficients[i];
+            }
+            for (int l = 0; l < lanes; ++l) rows[r * count + k0 + l] = row[l];
+        }
+    }
+}
+
+namespace {
+
+// patch_points_from_rows for one kind of line: ROW_STEP and V_STEP as its
+// arguments, DERIVS whether the tangents are wanted; at most B points.
+template <int ROW_STEP, int V_STEP, bool DERIVS>
+void points_from_rows(const double *rows, const double *rows_u, int stride, int d, const double *vs, int n,
+                      double *points, double *du, double *dv)
+{
+    constexpr int B = 32;
+    double s[B], su[B], sv[B], v[B];
+    for (int k = 0; k < n; ++k) v[k] = vs[k * V_STEP];
+    for (int x = 0; x < 3; ++x) {
+        const double *row = rows + long(x) * d * stride, *row_u = DERIVS ? rows_u + long(x) * d * stride : nullptr;
+        for (int k = 0; k < n; ++k) s[k] = su[k] = sv[k] = 0.0;
+        for (int j = d - 1; j >= 0; --j) {
+            const double *here = row + long(j) * stride, *here_u = DERIVS ? row_u + long(j) * stride : nullptr;
+            for (int k = 0; k < n; ++k) {
+                if (DERIVS) sv[k] = sv[k] * v[k] + s[k];
+                s[k] = s[k] * v[k] + here[k * ROW_STEP];
+                if (DERIVS) su[k] = su[k] * v[k] + here_u[k * ROW_STEP];
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            points[3 * k + x] = s[k];
+            if (DERIVS) {
+                du[3 * k + x] = su[k];
+                dv[3 * k + x] = sv[k];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void patch_points_from_rows(const double *rows, const double *rows_u, int stride, int d, int row_step,
+                            const double *vs, int v_step, int n, double *points, double *du, double *dv)
+{
+    constexpr int B = 32;
+    const bool derivs = rows_u && du && dv;
+    for (int k0 = 0; k0 < n; k0 += B) {
+        const int m = n - k0 < B ? n - k0 : B;
+        const double *r = rows + long(k0) * row_step, *ru = derivs ? rows_u + long(k0) * row_step : nullptr;
+        const double *v = vs + long(k0) * v_step;
+        double *p = points + 3L * k0, *pu = derivs ? du + 3L * k0 : nullptr, *pv = derivs ? dv + 3L * k0 : nullptr;
+        if (row_step == 1 && v_step == 0) {
+            if (derivs)
+                points_from_rows<1, 0, true>(r, ru, stride, d, v, m, p, pu, pv);
+            else
+                points_from_rows<1, 0, false>(r, ru, stride, d, v, m, p, pu, pv);
+        } else if (row_step == 0 && v_step == 1) {
+            if (derivs)
+                points_from_rows<0, 1, true>(r, ru, stride, d, v, m, p, pu, pv);
+            else
+                points_from_rows<0, 1, false>(r, ru, stride, d, v, m, p, pu, pv);
+        } else if (row_step == 0 && v_step == 0) {
+            if (derivs)
+                points_from_rows<0, 0, true>(r, ru, stride, d, v, m, p, pu, pv);
+            else
+                points_from_rows<0, 0, false>(r, ru, stride, d, v, m, p, pu, pv);
+        } else {
+            if (derivs)
+                points_from_rows<1, 1, true>(r, ru, stride, d, v, m, p, pu, pv);
+            else
+                points_from_rows<1, 1, false>(r, ru, stride, d, v, m, p, pu, pv);
+        }
+    }
+}
+
 double vector_angle_acos(const double a[3], const double b[3], double *angle)
 {
     const double la = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];

@@ -44,6 +44,22 @@ void grow_patch_box(double margin, float patch_box[6], float surface_box[6]);
 void eval_patch_point(const double *patch, double u, double v, double point[3]);
 void eval_patch_point_derivs(const double *patch, double u, double v, double point[3], double du[3],
                              double dv[3]);
+// The same evaluation in two steps, for lines of many samples: the rows at
+// count values of u once (patch_rows_at), then the points from them. Row
+// r = x d + j (coordinate x, v power j, d the patch's order along v,
+// patch_order_v) of the k-th u is at rows[r count + k]: rows and rows_u (its
+// u derivative, or null) hold 3 d count doubles.
+int patch_order_v(const double *patch);
+void patch_rows_at(const double *patch, const double *us, int count, double *rows, double *rows_u);
+// n points from such rows (with rows_u also their u and v tangents; du and
+// dv null otherwise): point k from the rows of one u at rows + k row_step
+// (row_step 1: the k-th u of the rows' count, stride = count; 0: one u for
+// every point) at v = vs[k v_step] (v_step 0: one v for every point). The
+// results are those of eval_patch_point(_derivs) at each (u, v), bit for
+// bit: the same operations in the same order, only not repeated, and the
+// points' Horner chains side by side. points, du, dv: 3 doubles a point.
+void patch_points_from_rows(const double *rows, const double *rows_u, int stride, int d, int row_step,
+                            const double *vs, int v_step, int n, double *points, double *du, double *dv);
 // Angle in 0 .. pi between a and b, also stored at angle; a vector of
 // squared length 1e-9 or less gives pi / 2.
 double vector_angle_acos(const double a[3], const double b[3], double *angle);

@@ -6,10 +6,12 @@
 #include "catia4/write/records/elements/freeform_writers.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catia4/write/records/elements/conic_definition.h"
+#include "catia4/write/records/encoders/element_records.h"
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/elements/entity_writers.h"
 #include "gco/entities.h"
@@ -746,6 +748,65 @@ TEST(Display_boxes, PointRangesAndGridRows)
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{1, 2, 0, 1, 0, 2}));
     point_range_float_box(1, 3, grid.data(), box);
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{0, 1, 0, 1, 0, 0}));
+}
+
+TEST(Display_patches, RowsGiveThePointsAndTangentsOfTheFullEvaluationToTheBit)
+{
+    // Patches of several orders (one along u or v included), rows at one u
+    // and at 21 together, points of one u at several v and of several u at
+    // one v, against eval_patch_point(_derivs) at each (u, v).
+    struct Case {
+        int c, d;
+    } cases[] = {{1, 1}, {4, 4}, {10, 10}, {2, 7}, {11, 3}};
+    double us[21];
+    for (int k = 0; k < 21; ++k) us[k] = k * 0.05;
+    const double vs[5] = {0.0, 0.01, 0.5, 0.99, 1.0};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.c << " x " << k.d);
+        std::vector<double> coefficients(size_t(3 * k.c * k.d)), record(size_t(4 + 3 * k.c * k.d + 5));
+        for (size_t e = 0; e < coefficients.size(); ++e)
+            coefficients[e] = std::sin(1.7 * double(e) + 0.3) * (e % 4 == 0 ? 100.0 : 1.0) / (1.0 + double(e % 5));
+        fill_surface_patch_record(1, 1, k.c, k.d, coefficients.data(), record.data());
+        const double *patch = record.data() + 4;
+        ASSERT_EQ(patch_order_v(patch), k.d);
+        const int n = 3 * k.d;
+        std::vector<double> rows(size_t(21 * n)), rows_u(size_t(21 * n)), one(static_cast<size_t>(n)),
+            one_u(static_cast<size_t>(n));
+        patch_rows_at(patch, us, 21, rows.data(), rows_u.data());
+        auto expect_same = [](const double *got, const double *want, const char *what) {
+            EXPECT_EQ(std::memcmp(got, want, 3 * sizeof(double)), 0) << what;
+        };
+        // Several u at one v.
+        for (double v : vs) {
+            double p[63], du[63], dv[63], q[63];
+            patch_points_from_rows(rows.data(), rows_u.data(), 21, k.d, 1, &v, 0, 21, p, du, dv);
+            patch_points_from_rows(rows.data(), nullptr, 21, k.d, 1, &v, 0, 21, q, nullptr, nullptr);
+            for (int i = 0; i < 21; ++i) {
+                SCOPED_TRACE(testing::Message() << "u " << us[i] << " v " << v);
+                double want[3], want_u[3], want_v[3], plain[3];
+                eval_patch_point_derivs(patch, us[i], v, want, want_u, want_v);
+                eval_patch_point(patch, us[i], v, plain);
+                expect_same(p + 3 * i, want, "point");
+                expect_same(du + 3 * i, want_u, "u tangent");
+                expect_same(dv + 3 * i, want_v, "v tangent");
+                expect_same(q + 3 * i, plain, "point alone");
+            }
+        }
+        // One u at several v.
+        for (int i = 0; i < 21; ++i) {
+            patch_rows_at(patch, us + i, 1, one.data(), one_u.data());
+            double p[15], du[15], dv[15];
+            patch_points_from_rows(one.data(), one_u.data(), 1, k.d, 0, vs, 1, 5, p, du, dv);
+            for (int j = 0; j < 5; ++j) {
+                SCOPED_TRACE(testing::Message() << "u " << us[i] << " v " << vs[j]);
+                double want[3], want_u[3], want_v[3];
+                eval_patch_point_derivs(patch, us[i], vs[j], want, want_u, want_v);
+                expect_same(p + 3 * j, want, "point");
+                expect_same(du + 3 * j, want_u, "u tangent");
+                expect_same(dv + 3 * j, want_v, "v tangent");
+            }
+        }
+    }
 }
 
 }  // namespace freeform_writers_test
