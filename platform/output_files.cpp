@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +249,10 @@ struct Held_bytes {
     std::vector<unsigned char *> blocks;
     long long length = 0;     // bytes written so far
     long long position = 0;   // the stream's position, possibly past the end
+    // The library has read through the stream since it was last flushed
+    // here: its buffer may hold bytes read ahead, and bytes it was given
+    // since may land elsewhere than at the position.
+    bool read_ahead = false;
 };
 
 // Blocks enough for end bytes; false when memory runs out.
@@ -290,6 +295,7 @@ ssize_t held_stream_read(void *cookie, char *data, size_t size)
 {
     Held_bytes &h = *static_cast<Kept_stream *>(cookie)->held;
     if (h.position >= h.length) return 0;
+    h.read_ahead = true;
     const size_t n = std::min(size, static_cast<size_t>(h.length - h.position));
     copy_held(h, h.position, reinterpret_cast<unsigned char *>(data), nullptr, n);
     h.position += static_cast<long long>(n);
@@ -361,21 +367,31 @@ int open_exclusive_rw(const char *path)
     return fd;
 }
 
-// The held stream of an entry, flushed so that the held bytes are all the
-// stream holds; null for any other stream, and for one whose flush failed
-// (*failed then set).
-Held_bytes *flushed_held(FILE *file, bool *failed)
+// The held stream of an entry, flushed where that is needed for the n
+// bytes at offset to be read or patched in the held bytes; null for any
+// other stream, and for one whose flush failed (*failed then set).
+Held_bytes *flushed_held(FILE *file, long long offset, size_t n, bool *failed)
 {
     *failed = false;
     Kept_stream *k = find_kept_stream(file);
     if (!k || !k->held) return nullptr;
-    // A stream that was read keeps no stale bytes in its buffer either: the
-    // flush drops them.
-    if (std::fflush(file) != 0) {
-        *failed = true;
-        return nullptr;
+    Held_bytes &h = *k->held;
+    // Bytes the library was given and still buffers go to the position
+    // when they are flushed: a range of held bytes clear of them needs no
+    // flush, which spares one per word that a writer reads back or patches
+    // between its appends. A stream that was read keeps no stale bytes in
+    // its buffer either: the flush drops them.
+    const long long end = offset + static_cast<long long>(n);
+    const long long pending = static_cast<long long>(__fpending(file));
+    const bool clear = end <= h.length && (pending == 0 || end <= h.position || offset >= h.position + pending);
+    if (h.read_ahead || !clear) {
+        if (std::fflush(file) != 0) {
+            *failed = true;
+            return nullptr;
+        }
+        h.read_ahead = false;
     }
-    return k->held;
+    return &h;
 }
 
 // True when n bytes at offset lie inside the held bytes.
@@ -420,7 +436,7 @@ FILE *plat_fopen_held_rw(const char *path)
 int plat_held_read(FILE *file, long long offset, void *buffer, size_t length)
 {
     bool failed = false;
-    Held_bytes *h = flushed_held(file, &failed);
+    Held_bytes *h = flushed_held(file, offset, length, &failed);
     if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
     if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
     copy_held(*h, offset, static_cast<unsigned char *>(buffer), nullptr, length);
@@ -430,7 +446,7 @@ int plat_held_read(FILE *file, long long offset, void *buffer, size_t length)
 int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t length)
 {
     bool failed = false;
-    Held_bytes *h = flushed_held(file, &failed);
+    Held_bytes *h = flushed_held(file, offset, length, &failed);
     if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
     if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
     copy_held(*h, offset, nullptr, static_cast<const unsigned char *>(bytes), length);

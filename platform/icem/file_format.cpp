@@ -171,7 +171,7 @@ protected:
     const unsigned char *p_, *end_;
 };
 
-class Ascii_in : public In {
+class Ascii_in final : public In {
 public:
     using In::In;
     bool at_end() override
@@ -287,7 +287,7 @@ private:
     }
 };
 
-class Binary_in : public In {
+class Binary_in final : public In {
 public:
     using In::In;
     void key(const char *) override {}
@@ -340,12 +340,13 @@ private:
 
 // ---- one walk over the fields for both forms ----------------------------------------------
 
-// The writers are templates over the writer's class, so that a final
-// writer's calls are direct: the walk runs once per field of a large file.
+// The writers and readers are templates over the writer's or reader's
+// class, so that a final class's calls are direct: the walk runs once per
+// field of a large file.
 template <class O> void put_value(O &o, int v) { o.integer(v); }
 template <class O> void put_value(O &o, double v) { o.real(v); }
-void get_value(In &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MAX)); }
-void get_value(In &in, double &v) { v = in.real(); }
+template <class I> void get_value(I &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MAX)); }
+template <class I> void get_value(I &in, double &v) { v = in.real(); }
 
 // A list under its tag; empty lists are left out.
 template <class O, class List>
@@ -360,8 +361,8 @@ void put_list(O &o, int t, const List &v)
 
 // Room for the list's n values is made by make_room(n) first; the count is
 // checked against the bytes left, so the room is bounded by the file.
-template <class List, class Room>
-void get_list(In &in, List &v, Room &&make_room)
+template <class I, class List, class Room>
+void get_list(I &in, List &v, Room &&make_room)
 {
     using T = typename List::value_type;
     size_t n = in.count(sizeof(T));
@@ -373,8 +374,8 @@ void get_list(In &in, List &v, Room &&make_room)
     }
 }
 
-template <class List>
-void get_list(In &in, List &v)
+template <class I, class List>
+void get_list(I &in, List &v)
 {
     get_list(in, v, [](size_t) {});
 }
@@ -425,7 +426,8 @@ void put_record(O &o, const DbasisDatabase &db, const Dbasis_record &r)
     o.newline();
 }
 
-bool get_record(In &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
+template <class I>
+bool get_record(I &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
 {
     in.key("entity");
     r.id = static_cast<int>(in.integer(1, max_id));
@@ -515,7 +517,8 @@ void put_database(O &o, const DbasisDatabase &db)
     }
 }
 
-std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg, long long version)
+template <class I>
+std::unique_ptr<DbasisDatabase> get_database(I &in, std::string &msg, long long version)
 {
     auto db = std::make_unique<DbasisDatabase>();
     in.key("application");
