@@ -2,7 +2,6 @@
 // services every writer and the dispatch share.
 #include "catia4/write/elements/entity_writers.h"
 
-#include <cctype>
 #include <initializer_list>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +50,11 @@ double distance(const double *a, const double *b)
 void shorten_catia_name(char *text, int limit)
 {
     int n = int(strlen(text));
-    for (int i = 0; i < n; ++i) text[i] = char(toupper(static_cast<unsigned char>(text[i])));
+    // The programs keep the C locale's character classes, where only a to
+    // z have capitals; the test in line spares a library call per letter of
+    // every element's name.
+    for (int i = 0; i < n; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
     int excess = n - limit;
     if (excess <= 0) return;
     // Trailing blanks first, never into the part that is kept.
