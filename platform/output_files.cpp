@@ -88,11 +88,21 @@ struct Kept_stream {
 constexpr int KEPT_STREAMS = 32;
 Kept_stream kept_streams[KEPT_STREAMS];
 
+// The two entries found last: a writer goes to and fro between its data
+// and index streams, a few words at a time.
+Kept_stream *kept_found[2];
+
 Kept_stream *find_kept_stream(FILE *file)
 {
     if (!file) return nullptr;
+    for (Kept_stream *k : kept_found)
+        if (k && k->in_use && k->stream == file) return k;
     for (Kept_stream &k : kept_streams)
-        if (k.in_use && k.stream == file) return &k;
+        if (k.in_use && k.stream == file) {
+            kept_found[1] = kept_found[0];
+            kept_found[0] = &k;
+            return &k;
+        }
     return nullptr;
 }
 
@@ -302,6 +312,7 @@ ssize_t held_stream_read(void *cookie, char *data, size_t size)
     return static_cast<ssize_t>(n);
 }
 
+// Writes the bytes at the position and moves it past them.
 ssize_t held_stream_write(void *cookie, const char *data, size_t size)
 {
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
@@ -367,6 +378,29 @@ int open_exclusive_rw(const char *path)
     return fd;
 }
 
+// Flushes the library's buffer of a held stream, so that the held bytes
+// and the position are all the stream holds; false when the flush failed.
+bool flush_held(FILE *file, Held_bytes &h)
+{
+    if (std::fflush(file) != 0) return false;
+    h.read_ahead = false;
+    return true;
+}
+
+// The entry of a held stream, its buffer flushed; null for any other
+// stream, and for one whose flush failed (*failed then set).
+Kept_stream *flushed_entry(FILE *file, bool *failed)
+{
+    *failed = false;
+    Kept_stream *k = find_kept_stream(file);
+    if (!k || !k->held) return nullptr;
+    if ((__fpending(file) != 0 || k->held->read_ahead) && !flush_held(file, *k->held)) {
+        *failed = true;
+        return nullptr;
+    }
+    return k;
+}
+
 // The held stream of an entry, flushed where that is needed for the n
 // bytes at offset to be read or patched in the held bytes; null for any
 // other stream, and for one whose flush failed (*failed then set).
@@ -384,12 +418,9 @@ Held_bytes *flushed_held(FILE *file, long long offset, size_t n, bool *failed)
     const long long end = offset + static_cast<long long>(n);
     const long long pending = static_cast<long long>(__fpending(file));
     const bool clear = end <= h.length && (pending == 0 || end <= h.position || offset >= h.position + pending);
-    if (h.read_ahead || !clear) {
-        if (std::fflush(file) != 0) {
-            *failed = true;
-            return nullptr;
-        }
-        h.read_ahead = false;
+    if ((h.read_ahead || !clear) && !flush_held(file, h)) {
+        *failed = true;
+        return nullptr;
     }
     return &h;
 }
@@ -450,6 +481,27 @@ int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t leng
     if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
     if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
     copy_held(*h, offset, nullptr, static_cast<const unsigned char *>(bytes), length);
+    return PLAT_HELD_DONE;
+}
+
+int plat_held_write(FILE *file, const void *bytes, size_t length)
+{
+    bool failed = false;
+    Kept_stream *k = flushed_entry(file, &failed);
+    if (!k) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    if (length == 0) return PLAT_HELD_DONE;
+    const ssize_t n = held_stream_write(k, static_cast<const char *>(bytes), length);
+    return n == static_cast<ssize_t>(length) ? PLAT_HELD_DONE : PLAT_HELD_FAILED;
+}
+
+int plat_held_seek(FILE *file, long long offset, int whence, long long *position)
+{
+    bool failed = false;
+    Kept_stream *k = flushed_entry(file, &failed);
+    if (!k) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    off64_t at = offset;
+    if (held_stream_seek(k, &at, whence) != 0) return PLAT_HELD_OUTSIDE;
+    if (position) *position = at;
     return PLAT_HELD_DONE;
 }
 
