@@ -285,6 +285,15 @@ bool reserve_held(Held_bytes &h, long long end)
 // whose blocks cover the range.
 void copy_held(Held_bytes &h, long long offset, unsigned char *out, const unsigned char *in, size_t n)
 {
+    if (n == 0) return;
+    // Most copies are a record or a word inside one block.
+    const size_t first = static_cast<size_t>(offset) % HELD_BLOCK;
+    if (first + n <= HELD_BLOCK) {
+        unsigned char *block = h.blocks[static_cast<size_t>(offset) / HELD_BLOCK] + first;
+        if (in) std::memcpy(block, in, n);
+        else std::memcpy(out, block, n);
+        return;
+    }
     while (n > 0) {
         const size_t at = static_cast<size_t>(offset) % HELD_BLOCK;
         const size_t part = std::min(n, HELD_BLOCK - at);
@@ -318,7 +327,7 @@ ssize_t held_stream_write(void *cookie, const char *data, size_t size)
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
     Held_bytes &h = *k->held;
     const long long end = h.position + static_cast<long long>(size);
-    if (!reserve_held(h, end)) {
+    if (end > static_cast<long long>(h.blocks.size() * HELD_BLOCK) && !reserve_held(h, end)) {
         if (!k->error) k->error = ENOMEM;
         return 0;
     }

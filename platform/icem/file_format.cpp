@@ -166,6 +166,9 @@ public:
         if (error.empty()) error = why;
         p_ = end_;
     }
+    // The same for a fixed reason: kept out of line, so that the reads
+    // that check every field stay small enough to be taken in line.
+    [[gnu::noinline, gnu::cold]] void fail(const char *why) { fail(std::string(why)); }
     std::string error;
 
 protected:
