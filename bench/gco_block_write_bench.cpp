@@ -62,22 +62,28 @@ void details_block(Test_block &b)
     }
 }
 
-void BM_WriteDetailsOfPoints(benchmark::State &state)
+// The write of blocks made by build, each of count elements, timed alone.
+void time_block_writes(benchmark::State &state, void (*build)(Test_block &), long count)
 {
     long elements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto *b = new Test_block;
-        details_block(*b);
+        build(*b);
         state.ResumeTiming();
         write_block(*b);
-        elements += DETAILS * (POINTS_PER_DETAIL + 1);
+        elements += count;
         state.PauseTiming();
         delete b;
         state.ResumeTiming();
     }
     state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsRate);
     reset_catia_write_state();
+}
+
+void BM_WriteDetailsOfPoints(benchmark::State &state)
+{
+    time_block_writes(state, details_block, DETAILS * (POINTS_PER_DETAIL + 1));
 }
 BENCHMARK(BM_WriteDetailsOfPoints)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -118,23 +124,7 @@ void points_and_lines_block(Test_block &b)
     }
 }
 
-void BM_WritePointsAndLines(benchmark::State &state)
-{
-    long elements = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto *b = new Test_block;
-        points_and_lines_block(*b);
-        state.ResumeTiming();
-        write_block(*b);
-        elements += POINTS_AND_LINES;
-        state.PauseTiming();
-        delete b;
-        state.ResumeTiming();
-    }
-    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsRate);
-    reset_catia_write_state();
-}
+void BM_WritePointsAndLines(benchmark::State &state) { time_block_writes(state, points_and_lines_block, POINTS_AND_LINES); }
 BENCHMARK(BM_WritePointsAndLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -26,14 +26,25 @@ namespace {
 
 constexpr int ELEMENTS = 100000;
 
-void writer_state()
+// The data and index streams of a model held in memory as the model writer
+// opens them, on files of the temporary directory.
+std::string held_stream_path(int which)
+{
+    return (std::filesystem::temp_directory_path() / ("point_line_writer_bench_" + std::to_string(which))).string();
+}
+
+// A model writer's state on empty data and index streams: temporary files,
+// or held streams.
+void writer_state(bool held = false)
 {
     reset_catia_write_state();
     set_catia_write_option_defaults();
     for (int &c : catia_writer.counters) c = 1;
     catia_writer.unit_factor = 1.0;
-    catia_writer.files[2] = tmpfile();
-    catia_writer.files[4] = tmpfile();
+    for (int which : {2, 4}) {
+        if (held) std::filesystem::remove(held_stream_path(which));
+        catia_writer.files[which] = held ? plat_fopen_held_rw(held_stream_path(which).c_str()) : tmpfile();
+    }
     init_record_pointer_lists();
 }
 
@@ -44,8 +55,11 @@ long stream_bytes(FILE *f)
     return ftell(f);
 }
 
-// Half points, half lines, spread over a box.
-void write_bulk()
+// Half points, half lines, spread over a box; with dispatched, each element
+// reported (the progress file takes no WRITE lines, as in a run by default)
+// and given a colour, which reads back and patches words of the records
+// just written, as the entity dispatch does it.
+void write_bulk(bool dispatched = false)
 {
     int element[2] = {0, 0}, status = 0;
     for (int i = 0; i < ELEMENTS; ++i) {
@@ -54,6 +68,9 @@ void write_bulk()
             write_line_element(1, a, 0, 0, b, element, &status);
         else
             write_point_element(1, a, element, &status);
+        if (!dispatched) continue;
+        report_entity_write(1, i, i, element[0], status, i % 2 ? "string" : "point");
+        set_element_colour(1, element[0], 1 + i % 5, &status);
     }
 }
 
@@ -98,26 +115,6 @@ void BM_RawWriteOfTheSameBytes(benchmark::State &state)
 }
 BENCHMARK(BM_RawWriteOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
-// The data and index streams of a model, held in memory as the model
-// writer opens them, on files of the temporary directory.
-std::string held_stream_path(int which)
-{
-    return (std::filesystem::temp_directory_path() / ("point_line_writer_bench_" + std::to_string(which))).string();
-}
-
-void held_writer_state()
-{
-    reset_catia_write_state();
-    set_catia_write_option_defaults();
-    for (int &c : catia_writer.counters) c = 1;
-    catia_writer.unit_factor = 1.0;
-    for (int which : {2, 4}) {
-        std::filesystem::remove(held_stream_path(which));
-        catia_writer.files[which] = plat_fopen_held_rw(held_stream_path(which).c_str());
-    }
-    init_record_pointer_lists();
-}
-
 void close_held_streams()
 {
     for (int which : {2, 4}) {
@@ -128,26 +125,15 @@ void close_held_streams()
     reset_catia_write_state();
 }
 
-// Each element written, reported (the progress file takes no WRITE lines,
-// as in a run by default) and given a colour, which reads back and patches
-// words of the records just written.
+// The bulk into held streams, each element reported and coloured.
 void BM_PointsAndLinesIntoHeldStreams(benchmark::State &state)
 {
     gco_progress_globals.write_ents = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        held_writer_state();
+        writer_state(true);
         state.ResumeTiming();
-        int element[2] = {0, 0}, status = 0;
-        for (int i = 0; i < ELEMENTS; ++i) {
-            const double a[3] = {i * 0.01, std::sin(i * 0.1), 5.0}, b[3] = {a[0] + 1.0, a[1] - 2.0, 7.5};
-            if (i % 2)
-                write_line_element(1, a, 0, 0, b, element, &status);
-            else
-                write_point_element(1, a, element, &status);
-            report_entity_write(1, i, i, element[0], status, i % 2 ? "string" : "point");
-            set_element_colour(1, element[0], 1 + i % 5, &status);
-        }
+        write_bulk(true);
         state.PauseTiming();
         close_held_streams();
         state.ResumeTiming();

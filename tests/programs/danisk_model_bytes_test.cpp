@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -123,24 +124,22 @@ int run_danisk_here(std::vector<std::string> args)
     return end_progress_file(danisk::completed_run_exit_code());
 }
 
-TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
+// The size and sum of danisk's model of a database, in one of the forms.
+struct Model_sum {
+    bool mvs;
+    size_t size;
+    uint64_t hash;
+};
+
+// danisk run on the database as a user runs it, once for each form: every
+// model must have its size and sum.
+void expect_model_sums(const std::string &database, const Scratch_dir &work, const char *title,
+                       std::initializer_list<Model_sum> sums)
 {
-    build_model(1500);
-    const std::string database = scratch_file("model.sea");
-    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
-    struct Case {
-        bool mvs;
-        size_t size;
-        uint64_t hash;
-    };
-    const Case cases[] = {
-        {false, 532320, 0x09c60dfddcd3897bULL},
-        {true, 532320, 0xcc889ac8b4b993b7ULL},
-    };
-    for (const Case &c : cases) {
+    for (const Model_sum &c : sums) {
         SCOPED_TRACE(c.mvs ? "MVS" : "AIX");
         const std::string output = work.file(c.mvs ? "mvs.model" : "aix.model");
-        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "BYTES", "-l", work.file("d.log")};
+        std::vector<std::string> args = {"-i", database, "-o", output, "-t", title, "-l", work.file("d.log")};
         if (c.mvs) args.push_back("mvs");
         const Program_run run = run_program("danisk", args, work);
         ASSERT_EQ(run.exit_code, 0) << ::read_file(work.file("d.log"));
@@ -149,6 +148,15 @@ TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
     }
+}
+
+TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
+{
+    build_model(1500);
+    const std::string database = scratch_file("model.sea");
+    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
+    expect_model_sums(database, work, "BYTES",
+                      {{false, 532320, 0x09c60dfddcd3897bULL}, {true, 532320, 0xcc889ac8b4b993b7ULL}});
 }
 
 // The generated model of points and lines (half each) that the conversion
@@ -162,27 +170,8 @@ TEST(Danisk_generated_model_bytes, PointsAndLinesModelIsTheSameByteForByte)
     ASSERT_TRUE(cat_write_bytes(catia, cat_model_file_bytes({cat_points_lines_model(4000)})));
     const Program_run morvelt = run_program("morvelt", {"-i", catia, "-o", database, "-l", work.file("m.log")}, work);
     ASSERT_EQ(morvelt.exit_code, 0) << ::read_file(work.file("m.log"));
-    struct Case {
-        bool mvs;
-        size_t size;
-        uint64_t hash;
-    };
-    const Case cases[] = {
-        {false, 715840, 0xd71f04fd1eb22fd2ULL},
-        {true, 715840, 0x764d0157a12fb421ULL},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mvs ? "MVS" : "AIX");
-        const std::string output = work.file(c.mvs ? "mvs.model" : "aix.model");
-        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "PL", "-l", work.file("d.log")};
-        if (c.mvs) args.push_back("mvs");
-        const Program_run run = run_program("danisk", args, work);
-        ASSERT_EQ(run.exit_code, 0) << ::read_file(work.file("d.log"));
-        std::string bytes = ::read_file(output);
-        ASSERT_TRUE(without_date(bytes));
-        EXPECT_EQ(bytes.size(), c.size);
-        EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
-    }
+    expect_model_sums(database, work, "PL",
+                      {{false, 715840, 0xd71f04fd1eb22fd2ULL}, {true, 715840, 0x764d0157a12fb421ULL}});
 }
 
 // Runs one after the other in one process, each with options the one before
