@@ -1,14 +1,19 @@
-// The CATIA V4 write leg's entry on two blocks built in code, reported as
+// The CATIA V4 write leg's entry on three blocks built in code, reported as
 // elements per second:
 // - 1,000 details of 50 points each, each placed once by a ditto (51,000
 //   elements: the points and the dittos);
 // - a brep solid of 2,400 planar faces (a box whose sides are 20 x 20 grids
-//   of unit squares) written as a VOLume of its faces (2,401 elements).
+//   of unit squares) written as a VOLume of its faces (2,401 elements);
+// - 200,000 named points and lines (half each) on seven layers, as the
+//   RERERE read leg leaves a model of points and lines: the growth of the
+//   entity array, the preparation walks, the elements with their colours
+//   and reports, and the model framed from its record streams.
 // The block is built afresh outside the timing for every run, since the
 // preparation of the write changes it.
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
 #include "gco/entities.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,22 +62,28 @@ void details_block(Test_block &b)
     }
 }
 
-void BM_WriteDetailsOfPoints(benchmark::State &state)
+// The write of blocks made by build, each of count elements, timed alone.
+void time_block_writes(benchmark::State &state, void (*build)(Test_block &), long count)
 {
     long elements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto *b = new Test_block;
-        details_block(*b);
+        build(*b);
         state.ResumeTiming();
         write_block(*b);
-        elements += DETAILS * (POINTS_PER_DETAIL + 1);
+        elements += count;
         state.PauseTiming();
         delete b;
         state.ResumeTiming();
     }
     state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsRate);
     reset_catia_write_state();
+}
+
+void BM_WriteDetailsOfPoints(benchmark::State &state)
+{
+    time_block_writes(state, details_block, DETAILS * (POINTS_PER_DETAIL + 1));
 }
 BENCHMARK(BM_WriteDetailsOfPoints)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -97,6 +109,23 @@ void BM_WriteGridBoxAsVolume(benchmark::State &state)
     reset_catia_write_state();
 }
 BENCHMARK(BM_WriteGridBoxAsVolume)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+constexpr int POINTS_AND_LINES = 200000;
+
+void points_and_lines_block(Test_block &b)
+{
+    char name[32];
+    for (int k = 0; k < POINTS_AND_LINES; ++k) {
+        const double x = 0.37 * (k % 2000), y = 0.11 * (k % 500), z = 0.01 * (k % 100);
+        const int id = k % 2 == 0 ? add_point(b, x, y, z) : add_string_curve(b, {x, y, z, x + 5.0, y + 2.0, z + 1.0});
+        b.data()[id].header->layer_number = 1 + k % 7;
+        std::snprintf(name, sizeof name, k % 2 == 0 ? "POINT.%d" : "LINE.%d", k / 2 + 1);
+        add_tag_attribute(b.data(), id, name);
+    }
+}
+
+void BM_WritePointsAndLines(benchmark::State &state) { time_block_writes(state, points_and_lines_block, POINTS_AND_LINES); }
+BENCHMARK(BM_WritePointsAndLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

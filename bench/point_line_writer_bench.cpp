@@ -1,32 +1,50 @@
 // The element writers of a model's bulk: 100,000 points and lines written
 // through the write leg's creators into the data and index streams, against
-// one raw write of the same bytes; and the edge numbering of a closed
-// triangulated sphere of about 21,000 facets.
+// one raw write of the same bytes; the same into the streams held in memory
+// as a model's are, each element reported and coloured as the entity
+// dispatch does it; and the edge numbering of a closed triangulated sphere
+// of about 21,000 facets.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/elements/entity_writers.h"
 #include "catia4/write/records/elements/element_writers.h"
 #include "catia4/write/write_options.h"
 #include "gco/facetted.h"
+#include "platform/platform.h"
+#include "runtime/progress.h"
 
 namespace {
 
 constexpr int ELEMENTS = 100000;
 
-void writer_state()
+// The data and index streams of a model held in memory as the model writer
+// opens them, on files of the temporary directory.
+std::string held_stream_path(int which)
+{
+    return (std::filesystem::temp_directory_path() / ("point_line_writer_bench_" + std::to_string(which))).string();
+}
+
+// A model writer's state on empty data and index streams: temporary files,
+// or held streams.
+void writer_state(bool held = false)
 {
     reset_catia_write_state();
     set_catia_write_option_defaults();
     for (int &c : catia_writer.counters) c = 1;
     catia_writer.unit_factor = 1.0;
-    catia_writer.files[2] = tmpfile();
-    catia_writer.files[4] = tmpfile();
+    for (int which : {2, 4}) {
+        if (held) std::filesystem::remove(held_stream_path(which));
+        catia_writer.files[which] = held ? plat_fopen_held_rw(held_stream_path(which).c_str()) : tmpfile();
+    }
     init_record_pointer_lists();
 }
 
@@ -37,8 +55,11 @@ long stream_bytes(FILE *f)
     return ftell(f);
 }
 
-// Half points, half lines, spread over a box.
-void write_bulk()
+// Half points, half lines, spread over a box; with dispatched, each element
+// reported (the progress file takes no WRITE lines, as in a run by default)
+// and given a colour, which reads back and patches words of the records
+// just written, as the entity dispatch does it.
+void write_bulk(bool dispatched = false)
 {
     int element[2] = {0, 0}, status = 0;
     for (int i = 0; i < ELEMENTS; ++i) {
@@ -47,6 +68,9 @@ void write_bulk()
             write_line_element(1, a, 0, 0, b, element, &status);
         else
             write_point_element(1, a, element, &status);
+        if (!dispatched) continue;
+        report_entity_write(1, i, i, element[0], status, i % 2 ? "string" : "point");
+        set_element_colour(1, element[0], 1 + i % 5, &status);
     }
 }
 
@@ -90,6 +114,34 @@ void BM_RawWriteOfTheSameBytes(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size() + index.size()));
 }
 BENCHMARK(BM_RawWriteOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+void close_held_streams()
+{
+    for (int which : {2, 4}) {
+        plat_close_stream(catia_writer.files[which]);
+        catia_writer.files[which] = nullptr;
+        std::filesystem::remove(held_stream_path(which));
+    }
+    reset_catia_write_state();
+}
+
+// The bulk into held streams, each element reported and coloured.
+void BM_PointsAndLinesIntoHeldStreams(benchmark::State &state)
+{
+    gco_progress_globals.write_ents = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writer_state(true);
+        state.ResumeTiming();
+        write_bulk(true);
+        state.PauseTiming();
+        close_held_streams();
+        state.ResumeTiming();
+    }
+    state.counters["per_element"] = benchmark::Counter(
+        double(ELEMENTS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PointsAndLinesIntoHeldStreams)->Unit(benchmark::kMillisecond);
 
 // A UV sphere of the given bands and sectors, triangles throughout, as a
 // closed faceted solid of one domain.

@@ -4,6 +4,9 @@
 // null entries and counts as a type without data routines.
 #include "gco/entity_table.h"
 
+#include <array>
+#include <iterator>
+
 namespace {
 
 // Adapters from the typed routines to the table's untyped slots.
@@ -30,7 +33,7 @@ int copy_group_into_slot(Gco_data *gco_data, int index, void **data)
 
 #define ROUTINES(T, free_routine, copy_routine) free_as<T, free_routine>, copy_as<T, copy_routine>
 
-const Gco_entity_routines entity_routines[] = {
+constexpr Gco_entity_routines entity_routines[] = {
     // type              free, copy                                      slot copy  list   record
     {GCO_POINT, ROUTINES(Gco_point, free_point, ks_copy_point), nullptr, true, true},
     {GCO_CONIC, ROUTINES(Gco_conic, free_conic, copy_conic), nullptr, true, true},
@@ -77,11 +80,22 @@ const Gco_entity_routines entity_routines[] = {
     {GCO_MATERIAL, ROUTINES(Gco_material, free_material, copy_material), nullptr, true, true},
 };
 
+// The row of each type code, -1 for none: a block release or copy looks a
+// type up once per entity.
+constexpr int TYPE_CODES = GCO_MATERIAL + 1;
+constexpr std::array<signed char, TYPE_CODES> row_of_type = [] {
+    std::array<signed char, TYPE_CODES> rows{};
+    rows.fill(-1);
+    for (size_t i = 0; i < std::size(entity_routines); ++i)
+        rows[size_t(entity_routines[i].entity_type)] = static_cast<signed char>(i);
+    return rows;
+}();
+
 }  // namespace
 
 const Gco_entity_routines *find_entity_routines(int entity_type)
 {
-    for (const Gco_entity_routines &row : entity_routines)
-        if (row.entity_type == entity_type) return &row;
-    return nullptr;
+    if (entity_type < 0 || entity_type >= TYPE_CODES) return nullptr;
+    const int row = row_of_type[size_t(entity_type)];
+    return row < 0 ? nullptr : &entity_routines[row];
 }

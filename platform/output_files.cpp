@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,11 +88,21 @@ struct Kept_stream {
 constexpr int KEPT_STREAMS = 32;
 Kept_stream kept_streams[KEPT_STREAMS];
 
+// The two entries found last: a writer goes to and fro between its data
+// and index streams, a few words at a time.
+Kept_stream *kept_found[2];
+
 Kept_stream *find_kept_stream(FILE *file)
 {
     if (!file) return nullptr;
+    for (Kept_stream *k : kept_found)
+        if (k && k->in_use && k->stream == file) return k;
     for (Kept_stream &k : kept_streams)
-        if (k.in_use && k.stream == file) return &k;
+        if (k.in_use && k.stream == file) {
+            kept_found[1] = kept_found[0];
+            kept_found[0] = &k;
+            return &k;
+        }
     return nullptr;
 }
 
@@ -248,6 +259,10 @@ struct Held_bytes {
     std::vector<unsigned char *> blocks;
     long long length = 0;     // bytes written so far
     long long position = 0;   // the stream's position, possibly past the end
+    // The library has read through the stream since it was last flushed
+    // here: its buffer may hold bytes read ahead, and bytes it was given
+    // since may land elsewhere than at the position.
+    bool read_ahead = false;
 };
 
 // Blocks enough for end bytes; false when memory runs out.
@@ -270,6 +285,15 @@ bool reserve_held(Held_bytes &h, long long end)
 // whose blocks cover the range.
 void copy_held(Held_bytes &h, long long offset, unsigned char *out, const unsigned char *in, size_t n)
 {
+    if (n == 0) return;
+    // Most copies are a record or a word inside one block.
+    const size_t first = static_cast<size_t>(offset) % HELD_BLOCK;
+    if (first + n <= HELD_BLOCK) {
+        unsigned char *block = h.blocks[static_cast<size_t>(offset) / HELD_BLOCK] + first;
+        if (in) std::memcpy(block, in, n);
+        else std::memcpy(out, block, n);
+        return;
+    }
     while (n > 0) {
         const size_t at = static_cast<size_t>(offset) % HELD_BLOCK;
         const size_t part = std::min(n, HELD_BLOCK - at);
@@ -290,18 +314,20 @@ ssize_t held_stream_read(void *cookie, char *data, size_t size)
 {
     Held_bytes &h = *static_cast<Kept_stream *>(cookie)->held;
     if (h.position >= h.length) return 0;
+    h.read_ahead = true;
     const size_t n = std::min(size, static_cast<size_t>(h.length - h.position));
     copy_held(h, h.position, reinterpret_cast<unsigned char *>(data), nullptr, n);
     h.position += static_cast<long long>(n);
     return static_cast<ssize_t>(n);
 }
 
+// Writes the bytes at the position and moves it past them.
 ssize_t held_stream_write(void *cookie, const char *data, size_t size)
 {
     Kept_stream *k = static_cast<Kept_stream *>(cookie);
     Held_bytes &h = *k->held;
     const long long end = h.position + static_cast<long long>(size);
-    if (!reserve_held(h, end)) {
+    if (end > static_cast<long long>(h.blocks.size() * HELD_BLOCK) && !reserve_held(h, end)) {
         if (!k->error) k->error = ENOMEM;
         return 0;
     }
@@ -361,21 +387,51 @@ int open_exclusive_rw(const char *path)
     return fd;
 }
 
-// The held stream of an entry, flushed so that the held bytes are all the
-// stream holds; null for any other stream, and for one whose flush failed
-// (*failed then set).
-Held_bytes *flushed_held(FILE *file, bool *failed)
+// Flushes the library's buffer of a held stream, so that the held bytes
+// and the position are all the stream holds; false when the flush failed.
+bool flush_held(FILE *file, Held_bytes &h)
+{
+    if (std::fflush(file) != 0) return false;
+    h.read_ahead = false;
+    return true;
+}
+
+// The entry of a held stream, its buffer flushed; null for any other
+// stream, and for one whose flush failed (*failed then set).
+Kept_stream *flushed_entry(FILE *file, bool *failed)
 {
     *failed = false;
     Kept_stream *k = find_kept_stream(file);
     if (!k || !k->held) return nullptr;
-    // A stream that was read keeps no stale bytes in its buffer either: the
-    // flush drops them.
-    if (std::fflush(file) != 0) {
+    if ((__fpending(file) != 0 || k->held->read_ahead) && !flush_held(file, *k->held)) {
         *failed = true;
         return nullptr;
     }
-    return k->held;
+    return k;
+}
+
+// The held stream of an entry, flushed where that is needed for the n
+// bytes at offset to be read or patched in the held bytes; null for any
+// other stream, and for one whose flush failed (*failed then set).
+Held_bytes *flushed_held(FILE *file, long long offset, size_t n, bool *failed)
+{
+    *failed = false;
+    Kept_stream *k = find_kept_stream(file);
+    if (!k || !k->held) return nullptr;
+    Held_bytes &h = *k->held;
+    // Bytes the library was given and still buffers go to the position
+    // when they are flushed: a range of held bytes clear of them needs no
+    // flush, which spares one per word that a writer reads back or patches
+    // between its appends. A stream that was read keeps no stale bytes in
+    // its buffer either: the flush drops them.
+    const long long end = offset + static_cast<long long>(n);
+    const long long pending = static_cast<long long>(__fpending(file));
+    const bool clear = end <= h.length && (pending == 0 || end <= h.position || offset >= h.position + pending);
+    if ((h.read_ahead || !clear) && !flush_held(file, h)) {
+        *failed = true;
+        return nullptr;
+    }
+    return &h;
 }
 
 // True when n bytes at offset lie inside the held bytes.
@@ -420,7 +476,7 @@ FILE *plat_fopen_held_rw(const char *path)
 int plat_held_read(FILE *file, long long offset, void *buffer, size_t length)
 {
     bool failed = false;
-    Held_bytes *h = flushed_held(file, &failed);
+    Held_bytes *h = flushed_held(file, offset, length, &failed);
     if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
     if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
     copy_held(*h, offset, static_cast<unsigned char *>(buffer), nullptr, length);
@@ -430,10 +486,31 @@ int plat_held_read(FILE *file, long long offset, void *buffer, size_t length)
 int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t length)
 {
     bool failed = false;
-    Held_bytes *h = flushed_held(file, &failed);
+    Held_bytes *h = flushed_held(file, offset, length, &failed);
     if (!h) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
     if (!inside_held(*h, offset, length)) return PLAT_HELD_OUTSIDE;
     copy_held(*h, offset, nullptr, static_cast<const unsigned char *>(bytes), length);
+    return PLAT_HELD_DONE;
+}
+
+int plat_held_write(FILE *file, const void *bytes, size_t length)
+{
+    bool failed = false;
+    Kept_stream *k = flushed_entry(file, &failed);
+    if (!k) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    if (length == 0) return PLAT_HELD_DONE;
+    const ssize_t n = held_stream_write(k, static_cast<const char *>(bytes), length);
+    return n == static_cast<ssize_t>(length) ? PLAT_HELD_DONE : PLAT_HELD_FAILED;
+}
+
+int plat_held_seek(FILE *file, long long offset, int whence, long long *position)
+{
+    bool failed = false;
+    Kept_stream *k = flushed_entry(file, &failed);
+    if (!k) return failed ? PLAT_HELD_FAILED : PLAT_HELD_NOT_HELD;
+    off64_t at = offset;
+    if (held_stream_seek(k, &at, whence) != 0) return PLAT_HELD_OUTSIDE;
+    if (position) *position = at;
     return PLAT_HELD_DONE;
 }
 

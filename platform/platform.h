@@ -267,6 +267,16 @@ enum Plat_held_result : int {
 // PLAT_HELD_DONE.
 int plat_held_read(FILE *file, long long offset, void *buffer, size_t length);
 int plat_held_patch(FILE *file, long long offset, const void *bytes, size_t length);
+// Writes length bytes at the position of a held stream, as a write through
+// the library would (past the end, the gap reads as zeros), and moves the
+// position past them; PLAT_HELD_FAILED when memory runs out (the close then
+// reports it). The library's own calls on a held stream see what these
+// routines did only after an fseek: a writer that uses them keeps to them.
+int plat_held_write(FILE *file, const void *bytes, size_t length);
+// Puts the position of a held stream at offset from the start, the
+// position or the end (SEEK_SET, SEEK_CUR, SEEK_END) and tells it in
+// *position; PLAT_HELD_OUTSIDE for a position before the start.
+int plat_held_seek(FILE *file, long long offset, int whence, long long *position);
 // Creates an empty file under a short unique name of its own in the
 // directory of target and puts its path into out (size bytes); the file is
 // on the scratch list until it is published, renamed or removed. 0, or -1

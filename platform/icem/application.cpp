@@ -5,9 +5,12 @@
 // only then renamed over the target; on any failure the temporary file is
 // removed and the target is untouched.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,18 +30,47 @@ bool report(DbasisErrorDescription *err, const std::string &msg)
     return false;
 }
 
-// Reads the whole file; false with the reason when it cannot be read.
-bool read_file(const std::string &path, std::string &bytes, std::string &msg)
+// The bytes of a whole file, in one buffer.
+struct File_bytes {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+};
+
+// Reads the whole file into one buffer made at the file's size (a byte
+// more, so that the end is met in the same pass): a large database is then
+// neither copied through a buffer that doubles as it fills nor paged in
+// twice. A file that grows meanwhile is still read whole. False with the
+// reason when it cannot be read.
+bool read_file(const std::string &path, File_bytes &bytes, std::string &msg)
 {
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
         msg = dbasis_format("Unable to open database \"%s\": %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool bad = std::ferror(f) != 0;
+    struct stat st;
+    size_t room = 65536;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && static_cast<unsigned long long>(st.st_size) < SIZE_MAX / 2)
+        room = static_cast<size_t>(st.st_size) + 1;
+    bool bad = false;
+    for (;;) {
+        if (!bytes.data || bytes.size == room) {
+            const size_t grown = bytes.data ? 2 * room : room;
+            std::unique_ptr<unsigned char[]> fresh(new (std::nothrow) unsigned char[grown]);
+            if (!fresh || grown < room) {
+                bad = true;
+                break;
+            }
+            plat_advise_bulk_memory(fresh.get(), grown);
+            if (bytes.size) std::memcpy(fresh.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(fresh);
+            room = grown;
+        }
+        const size_t n = std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, f);
+        bytes.size += n;
+        if (n == 0) break;
+    }
+    bad = bad || std::ferror(f) != 0;
     std::fclose(f);
     if (bad) msg = dbasis_format("Unable to read database \"%s\"", path.c_str());
     return !bad;
@@ -184,12 +216,13 @@ DbasisDatabase *DbasisApplication::open_database(DbasisErrorDescription *err, co
         Dbasis_record *top = dbasis_new_record(*db, DBASIS_GROUP, 0);
         db->top_group = top->id;
     } else {
-        std::string bytes, msg;
+        File_bytes bytes;
+        std::string msg;
         if (!read_file(path, bytes, msg)) {
             report(err, msg);
             return nullptr;
         }
-        db = dbasis_parse(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), msg);
+        db = dbasis_parse(bytes.data.get(), bytes.size, msg);
         if (!db) {
             report(err, dbasis_format("Database \"%s\" refused: %s", path, msg.c_str()));
             return nullptr;

@@ -122,12 +122,15 @@ bool dbasis_check_record_data(const Dbasis_record &r, std::string &msg)
 {
     if (!dbasis_known_type(r.type)) return fail(msg, dbasis_format("unknown entity type %d", r.type));
     int f = fields_of(r.type);
+    // The rarer lists are looked at only where a record has them at all.
+    const bool rare = r.has_rare_lists();
     if ((!(f & F_REFS) && !r.refs().empty()) || (!(f & F_INTS) && !r.ints().empty()) ||
-        (!(f & F_REALS) && !r.reals.empty()) || (!(f & F_SPL_U) && (!r.mults_u().empty() || !r.knots_u().empty())) ||
-        (!(f & F_SPL_V) && (!r.mults_v().empty() || !r.knots_v().empty())) ||
-        (!(f & F_POLES) && (!r.poles().empty() || !r.weights().empty())) ||
-        (!(f & F_SCAN) && (!r.edges().empty() || !r.face3s().empty())) || (!(f & F_TEXTS) && !r.texts().empty()) ||
-        (!(f & F_WTEXT) && !r.wtext().empty()))
+        (!(f & F_REALS) && !r.reals.empty()) ||
+        (rare && ((!(f & F_SPL_U) && (!r.mults_u().empty() || !r.knots_u().empty())) ||
+                  (!(f & F_SPL_V) && (!r.mults_v().empty() || !r.knots_v().empty())) ||
+                  (!(f & F_POLES) && (!r.poles().empty() || !r.weights().empty())) ||
+                  (!(f & F_SCAN) && (!r.edges().empty() || !r.face3s().empty())) ||
+                  (!(f & F_TEXTS) && !r.texts().empty()) || (!(f & F_WTEXT) && !r.wtext().empty()))))
         return fail(msg, dbasis_format("unexpected data for an entity of type %d", r.type));
     if (!all_finite(r.reals)) return fail(msg, "values are not finite");
 

@@ -232,17 +232,18 @@ private:
 
 // ---- records in blocks -------------------------------------------------------------
 
-// Records by position (entity number - 1) in blocks of about 4 MB; a record
+// Records by position (entity number - 1) in blocks of up to 4 MB; a record
 // keeps its address for the life of the store. A block is taken from the
 // system untouched and its records are made as they are added, so that a
 // small database costs only the pages it fills and a large one fills whole
-// huge pages. Shrinking ends the records beyond the new end; records added
-// again are made clean.
+// huge pages. A block holds a power of two of records, so that finding one
+// by its position, done at every query, costs no division. Shrinking ends
+// the records beyond the new end; records added again are made clean.
 template <class R>
 class Dbasis_block_store {
 public:
     static constexpr size_t BLOCK_BYTES = size_t{4} << 20;
-    static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(R) > 0 ? BLOCK_BYTES / sizeof(R) : 1;
+    static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(R) > 0 ? std::bit_floor(BLOCK_BYTES / sizeof(R)) : 1;
     // Blocks start on a huge page boundary, so that all of a block can be
     // backed by huge pages.
     static constexpr std::align_val_t ALIGN{size_t{2} << 20};

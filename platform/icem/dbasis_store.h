@@ -135,6 +135,9 @@ public:
     const std::vector<int> &face3s() const { return rare().face3s; }
     const std::vector<std::string> &texts() const { return rare().texts; }
     const std::vector<char16_t> &wtext() const { return rare().wtext; }
+    // False when every list of the rarer kinds is empty, as for the points,
+    // lines and topology records that make up most databases.
+    bool has_rare_lists() const { return more_ && more_->extra; }
 
 private:
     static constexpr uint32_t DORMANT = uint32_t{1} << 30;

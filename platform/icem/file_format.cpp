@@ -156,7 +156,8 @@ public:
     virtual long long integer(long long lo, long long hi) = 0;
     virtual size_t count(size_t min_bytes_each) = 0;
     virtual double real() = 0;
-    virtual std::string text() = 0;
+    // The next text; valid until the next call.
+    virtual std::string_view text() = 0;
     bool ok() const { return error.empty(); }
     virtual bool at_end() { return left() == 0; }
     size_t left() const { return static_cast<size_t>(end_ - p_); }
@@ -165,13 +166,16 @@ public:
         if (error.empty()) error = why;
         p_ = end_;
     }
+    // The same for a fixed reason: kept out of line, so that the reads
+    // that check every field stay small enough to be taken in line.
+    [[gnu::noinline, gnu::cold]] void fail(const char *why) { fail(std::string(why)); }
     std::string error;
 
 protected:
     const unsigned char *p_, *end_;
 };
 
-class Ascii_in : public In {
+class Ascii_in final : public In {
 public:
     using In::In;
     bool at_end() override
@@ -224,10 +228,11 @@ public:
         }
         return v;
     }
-    std::string text() override
+    std::string_view text() override
     {
         skip_blanks_();
-        std::string s;
+        std::string &s = text_;
+        s.clear();
         if (p_ >= end_ || *p_ != '"') {
             fail("expected a quoted text");
             return s;
@@ -236,7 +241,7 @@ public:
         while (p_ < end_ && *p_ != '"') {
             unsigned char c = *p_++;
             if (c != '\\') {
-                if (c < 0x20 || c >= 0x7f) return fail("raw control byte in a text"), std::string();
+                if (c < 0x20 || c >= 0x7f) return fail("raw control byte in a text"), std::string_view();
                 s += static_cast<char>(c);
                 continue;
             }
@@ -248,16 +253,17 @@ public:
                 s += static_cast<char>(hex_(p_[0]) * 16 + hex_(p_[1]));
                 p_ += 2;
             } else {
-                return fail("invalid escape in a text"), std::string();
+                return fail("invalid escape in a text"), std::string_view();
             }
         }
-        if (p_ >= end_) return fail("unterminated text"), std::string();
+        if (p_ >= end_) return fail("unterminated text"), std::string_view();
         p_++;
         if (p_ < end_ && !blank_(*p_)) fail("text not followed by a blank");
         return s;
     }
 
 private:
+    std::string text_;   // the last text, unescaped
     static bool blank_(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
     static int hex_(unsigned char c)
     {
@@ -287,65 +293,69 @@ private:
     }
 };
 
-class Binary_in : public In {
+class Binary_in final : public In {
 public:
     using In::In;
     void key(const char *) override {}
     int tag() override
     {
-        int t = static_cast<int>(le_(1));
+        int t = static_cast<int>(le_<1>());
         if (ok() && (t < T_ATTRIBS || t > T_END)) fail("unknown field tag");
         return ok() ? t : 0;
     }
     long long integer(long long lo, long long hi) override
     {
-        long long v = static_cast<int>(static_cast<unsigned>(le_(4)));
+        long long v = static_cast<int>(static_cast<unsigned>(le_<4>()));
         if (ok() && (v < lo || v > hi)) fail("number out of range");
         return ok() ? v : 0;
     }
     size_t count(size_t min_bytes_each) override
     {
-        size_t n = static_cast<size_t>(le_(4));
+        size_t n = static_cast<size_t>(le_<4>());
         if (ok() && (n > INT_MAX || n > left() / (min_bytes_each ? min_bytes_each : 1))) fail("count beyond the end of the file");
         return ok() ? n : 0;
     }
     double real() override
     {
-        unsigned long long bits = le_(8);
+        unsigned long long bits = le_<8>();
         double v;
         std::memcpy(&v, &bits, 8);
         return ok() ? v : 0.0;
     }
-    std::string text() override
+    std::string_view text() override
     {
         size_t n = count(1);
-        if (!ok()) return std::string();
-        std::string s(reinterpret_cast<const char *>(p_), n);
+        if (!ok()) return std::string_view();
+        std::string_view s(reinterpret_cast<const char *>(p_), n);
         p_ += n;
         return s;
     }
 
 private:
-    unsigned long long le_(int n)
+    // N bytes little-endian; a fixed N lets the bytes be taken in one load.
+    template <int N>
+    unsigned long long le_()
     {
-        if (left() < static_cast<size_t>(n)) {
+        if (left() < static_cast<size_t>(N)) {
             fail("unexpected end of the file");
             return 0;
         }
         unsigned long long v = 0;
-        for (int i = 0; i < n; i++) v |= static_cast<unsigned long long>(*p_++) << (8 * i);
+        for (int i = 0; i < N; i++) v |= static_cast<unsigned long long>(p_[i]) << (8 * i);
+        p_ += N;
         return v;
     }
 };
 
 // ---- one walk over the fields for both forms ----------------------------------------------
 
-// The writers are templates over the writer's class, so that a final
-// writer's calls are direct: the walk runs once per field of a large file.
+// The writers and readers are templates over the writer's or reader's
+// class, so that a final class's calls are direct: the walk runs once per
+// field of a large file.
 template <class O> void put_value(O &o, int v) { o.integer(v); }
 template <class O> void put_value(O &o, double v) { o.real(v); }
-void get_value(In &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MAX)); }
-void get_value(In &in, double &v) { v = in.real(); }
+template <class I> void get_value(I &in, int &v) { v = static_cast<int>(in.integer(INT_MIN, INT_MAX)); }
+template <class I> void get_value(I &in, double &v) { v = in.real(); }
 
 // A list under its tag; empty lists are left out.
 template <class O, class List>
@@ -360,8 +370,8 @@ void put_list(O &o, int t, const List &v)
 
 // Room for the list's n values is made by make_room(n) first; the count is
 // checked against the bytes left, so the room is bounded by the file.
-template <class List, class Room>
-void get_list(In &in, List &v, Room &&make_room)
+template <class I, class List, class Room>
+void get_list(I &in, List &v, Room &&make_room)
 {
     using T = typename List::value_type;
     size_t n = in.count(sizeof(T));
@@ -373,8 +383,8 @@ void get_list(In &in, List &v, Room &&make_room)
     }
 }
 
-template <class List>
-void get_list(In &in, List &v)
+template <class I, class List>
+void get_list(I &in, List &v)
 {
     get_list(in, v, [](size_t) {});
 }
@@ -425,7 +435,31 @@ void put_record(O &o, const DbasisDatabase &db, const Dbasis_record &r)
     o.newline();
 }
 
-bool get_record(In &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
+// Whether the list under the tag is empty; read through a const record,
+// which makes none of the kept-apart lists.
+bool field_empty(const Dbasis_record &c, int t)
+{
+    switch (t) {
+    case T_ATTRIBS: return c.attribs().empty();
+    case T_REFS: return c.refs().empty();
+    case T_INTS: return c.ints().empty();
+    case T_REALS: return c.reals.empty();
+    case T_MULTS_U: return c.mults_u().empty();
+    case T_KNOTS_U: return c.knots_u().empty();
+    case T_MULTS_V: return c.mults_v().empty();
+    case T_KNOTS_V: return c.knots_v().empty();
+    case T_POLES: return c.poles().empty();
+    case T_WEIGHTS: return c.weights().empty();
+    case T_EDGES: return c.edges().empty();
+    case T_FACE3S: return c.face3s().empty();
+    case T_TEXTS: return c.texts().empty();
+    case T_WTEXT: return c.wtext().empty();
+    default: return false;
+    }
+}
+
+template <class I>
+bool get_record(I &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
 {
     in.key("entity");
     r.id = static_cast<int>(in.integer(1, max_id));
@@ -466,7 +500,7 @@ bool get_record(In &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
         case T_FACE3S: get_list(in, r.face3s()); break;
         case T_TEXTS: {
             size_t n = in.count(3);
-            for (size_t i = 0; i < n && in.ok(); i++) r.texts().push_back(in.text());
+            for (size_t i = 0; i < n && in.ok(); i++) r.texts().emplace_back(in.text());
             break;
         }
         case T_WTEXT: {
@@ -478,16 +512,7 @@ bool get_record(In &in, DbasisDatabase &db, Dbasis_record &r, int max_id)
         }
         // A list that is present is never empty in a file this layer wrote,
         // so an empty one marks a different writer or damage.
-        // Read through a const record, which makes none of the kept-apart lists.
-        const Dbasis_record &c = r;
-        if (in.ok() && t != T_TEXTS && t != T_WTEXT) {
-            const size_t sizes[] = {0, c.attribs().size(), c.refs().size(), c.ints().size(), c.reals.size(),
-                                    c.mults_u().size(), c.knots_u().size(), c.mults_v().size(), c.knots_v().size(),
-                                    c.poles().size(), c.weights().size(), c.edges().size(), c.face3s().size()};
-            if (sizes[t] == 0) in.fail("empty field");
-        } else if (in.ok() && (t == T_TEXTS ? c.texts().empty() : c.wtext().empty())) {
-            in.fail("empty field");
-        }
+        if (in.ok() && field_empty(r, t)) in.fail("empty field");
     }
     return false;
 }
@@ -515,7 +540,8 @@ void put_database(O &o, const DbasisDatabase &db)
     }
 }
 
-std::unique_ptr<DbasisDatabase> get_database(In &in, std::string &msg, long long version)
+template <class I>
+std::unique_ptr<DbasisDatabase> get_database(I &in, std::string &msg, long long version)
 {
     auto db = std::make_unique<DbasisDatabase>();
     in.key("application");
@@ -832,16 +858,20 @@ bool dbasis_check_database(const DbasisDatabase &db, std::string &msg)
         }
         // Group members, attributes and display parameters each belong to
         // exactly one owner, which lists them once.
-        std::vector<int> owned(r.attribs().begin(), r.attribs().end());
-        if (r.display) owned.push_back(r.display);
-        if (r.type == DBASIS_GROUP) owned.insert(owned.end(), r.refs().begin(), r.refs().end());
-        for (int m : owned) {
+        const auto owns = [&](int m) {
             if (db.find(m)->parent != i || listed[static_cast<size_t>(m)]) {
                 msg = dbasis_format("entity #%d is listed by entity #%d that does not own it", m, i);
                 return false;
             }
             listed[static_cast<size_t>(m)] = 1;
-        }
+            return true;
+        };
+        for (int m : r.attribs())
+            if (!owns(m)) return false;
+        if (r.display && !owns(r.display)) return false;
+        if (r.type == DBASIS_GROUP)
+            for (int m : r.refs())
+                if (!owns(m)) return false;
     }
     for (int i = 1; i <= n; i++) {
         const Dbasis_record &r = *db.find(i);

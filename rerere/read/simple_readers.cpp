@@ -165,7 +165,10 @@ int read_two_point_string(const double start[3], const double vector[3], const D
         return -1;
     // An axis says so before its name.
     if (csys_axis) add_text_attribute(gco_data, id, 10161121, "CSYS_TYPE", "AXIS");
-    if (rerere_read_options.read_names && *entity.get_name()) add_tag_attribute(gco_data, id, entity.get_name());
+    if (rerere_read_options.read_names) {
+        const char *name = entity.get_name();
+        if (*name) add_tag_attribute(gco_data, id, name);
+    }
     return 0;
 }
 

@@ -1,12 +1,15 @@
 // danisk's CATIA V4 model of a few thousand points, lines, splines and
 // surfaces, byte for byte: a change in how the writer keeps, reads back and
 // patches its record streams must leave every byte of the model as it was.
-// The model is built in code and goes out through the RERERE writer; the
-// run's creation date is the only text that may differ between runs.
+// The model is built in code and goes out through the RERERE writer, or is
+// the generated CATIA V4 model of points and lines that the conversion
+// benchmarks use, taken through morvelt; the run's creation date is the only
+// text that may differ between runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "runtime/run_state.h"
 #include "tests/rerere/read/read_fixture.h"
 #include "tests/rerere/rerere_fixture.h"
+#include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
 
 namespace danisk_model_bytes_test {
@@ -120,24 +124,22 @@ int run_danisk_here(std::vector<std::string> args)
     return end_progress_file(danisk::completed_run_exit_code());
 }
 
-TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
+// The size and sum of danisk's model of a database, in one of the forms.
+struct Model_sum {
+    bool mvs;
+    size_t size;
+    uint64_t hash;
+};
+
+// danisk run on the database as a user runs it, once for each form: every
+// model must have its size and sum.
+void expect_model_sums(const std::string &database, const Scratch_dir &work, const char *title,
+                       std::initializer_list<Model_sum> sums)
 {
-    build_model(1500);
-    const std::string database = scratch_file("model.sea");
-    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
-    struct Case {
-        bool mvs;
-        size_t size;
-        uint64_t hash;
-    };
-    const Case cases[] = {
-        {false, 532320, 0x09c60dfddcd3897bULL},
-        {true, 532320, 0xcc889ac8b4b993b7ULL},
-    };
-    for (const Case &c : cases) {
+    for (const Model_sum &c : sums) {
         SCOPED_TRACE(c.mvs ? "MVS" : "AIX");
         const std::string output = work.file(c.mvs ? "mvs.model" : "aix.model");
-        std::vector<std::string> args = {"-i", database, "-o", output, "-t", "BYTES", "-l", work.file("d.log")};
+        std::vector<std::string> args = {"-i", database, "-o", output, "-t", title, "-l", work.file("d.log")};
         if (c.mvs) args.push_back("mvs");
         const Program_run run = run_program("danisk", args, work);
         ASSERT_EQ(run.exit_code, 0) << ::read_file(work.file("d.log"));
@@ -146,6 +148,30 @@ TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(fnv1a(bytes), c.hash) << std::hex << fnv1a(bytes);
     }
+}
+
+TEST_F(Danisk_model_bytes, ModelIsTheSameByteForByte)
+{
+    build_model(1500);
+    const std::string database = scratch_file("model.sea");
+    ASSERT_EQ(write_rerere(&model.block, database.c_str()), RERERE_WRITTEN);
+    expect_model_sums(database, work, "BYTES",
+                      {{false, 532320, 0x09c60dfddcd3897bULL}, {true, 532320, 0xcc889ac8b4b993b7ULL}});
+}
+
+// The generated model of points and lines (half each) that the conversion
+// benchmarks time, through morvelt and then danisk as a user runs them: the
+// sums are those of the programs before the read and write legs were made
+// faster, so the faster legs write the same model.
+TEST(Danisk_generated_model_bytes, PointsAndLinesModelIsTheSameByteForByte)
+{
+    Scratch_dir work{"danisk_generated_bytes"};
+    const std::string catia = work.file("pl.model"), database = work.file("pl.icem");
+    ASSERT_TRUE(cat_write_bytes(catia, cat_model_file_bytes({cat_points_lines_model(4000)})));
+    const Program_run morvelt = run_program("morvelt", {"-i", catia, "-o", database, "-l", work.file("m.log")}, work);
+    ASSERT_EQ(morvelt.exit_code, 0) << ::read_file(work.file("m.log"));
+    expect_model_sums(database, work, "PL",
+                      {{false, 715840, 0xd71f04fd1eb22fd2ULL}, {true, 715840, 0x764d0157a12fb421ULL}});
 }
 
 // Runs one after the other in one process, each with options the one before

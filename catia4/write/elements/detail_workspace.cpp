@@ -94,8 +94,8 @@ int open_detail_records(int, char *name, int *det_address, int *axis_address, in
     if (!data) return DETAIL_BASE + STEP_APPEND_DATA + 4;
     uint8_t *r = nullptr, *x = nullptr;
     int size = 0, offset = 0;
-    long before = 0;
-    if (fseek(data, 0, SEEK_END) == 0) before = ftell(data);
+    const long end = seek_file_end(data);
+    const long before = end > 0 ? end : 0;
     int s = make_detail_record(name, &r, &size, &offset);
     int t = s == 0 ? make_detail_index_record(&x, size, det_address) : 0;
     if (int code = append_pair(DETAIL_BASE, s, r, size, t, x)) return code;
@@ -153,14 +153,15 @@ int close_detail_write(long patch_position)
     uint32_t block[20];
     for (long k = next_ring_block(1); k > 0 && 80 * (k - 1) < bytes; k = next_ring_block(k + 1)) {
         const long at = 80 * (k - 1);
-        const size_t n = size_t(bytes - at < 80 ? bytes - at : 80);
+        // Whole words: the stream's records are whole units.
+        const int words = int((bytes - at < 80 ? bytes - at : 80) / 4);
         memset(block, 0, sizeof block);
-        if (fseek(index, at, SEEK_SET) != 0 || fread(block, 1, n, index) != n) return -10;
+        if (read_file_words(index, nullptr, at / 4 + 1, words, block) != 0) return -10;
         for (int list : {0, 1, 4})
             if (patch_chain_links(block, int(k), list) != 0) return -20;
-        if (fseek(index, at, SEEK_SET) != 0 || fwrite(block, 1, n, index) != n) return -30;
+        if (write_file_words(index, nullptr, at / 4 + 1, words, block) != 0) return -30;
     }
-    if (fseek(index, 0, SEEK_END) != 0) return -30;
+    if (seek_file_end(index) < 0) return -30;
 
     if (w.master_lists_saved)
         for (int k = 0; k < 2; ++k)

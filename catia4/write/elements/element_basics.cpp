@@ -56,10 +56,18 @@ int make_element_name(const char *prefix, int number, char *out, int width)
     }
     int start = prefix[3] == ' ' ? 3 : 4;
     memcpy(out, prefix, size_t(start));
+    // The number's decimal digits, as "%d" writes them, without a format
+    // per element.
     char digits[16];
-    int n = snprintf(digits, sizeof digits, "%d", number);
+    int n = 0;
+    unsigned long long v = number < 0 ? 0ULL - static_cast<unsigned long long>(number) : number;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (number < 0) digits[n++] = '-';
     int k = start;
-    for (int i = 0; i < n && k < width; ++i) out[k++] = digits[i];
+    for (int i = n - 1; i >= 0 && k < width; --i) out[k++] = digits[i];
     while (k < width) out[k++] = ' ';
     out[width] = '\0';
     return 0;
@@ -154,6 +162,34 @@ int write_file_word(FILE *file, const char *path, long position, uint32_t value)
 {
     int result = write_file_words(file, path, position, 1, &value);
     return result == -3 ? -4 : result;
+}
+
+int append_file_bytes(FILE *file, const void *bytes, size_t n)
+{
+    if (!file) return -1;
+    // A record file held in memory takes its records without the library's
+    // buffer in front: an element's words read back or patched right after
+    // its records were appended then cost no flush.
+    switch (plat_held_write(file, bytes, n)) {
+    case PLAT_HELD_DONE: return 0;
+    case PLAT_HELD_NOT_HELD: break;
+    default: return -1;
+    }
+    if (fwrite(bytes, 1, n, file) == n) return 0;
+    clearerr(file);
+    return -1;
+}
+
+long seek_file_end(FILE *file)
+{
+    if (!file) return -1;
+    long long end = 0;
+    switch (plat_held_seek(file, 0, SEEK_END, &end)) {
+    case PLAT_HELD_DONE: return long(end);
+    case PLAT_HELD_NOT_HELD: break;
+    default: return -1;
+    }
+    return fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
 }
 
 void set_current_layer(int, int layer, int *error)

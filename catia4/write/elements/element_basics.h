@@ -38,6 +38,11 @@ int read_file_word(FILE *file, const char *path, long position, void *word);
 int read_file_words(FILE *file, const char *path, long position, int count, void *words);
 int write_file_word(FILE *file, const char *path, long position, uint32_t value);
 int write_file_words(FILE *file, const char *path, long position, int count, const void *words);
+// Appends n bytes at the record file's position (its end); 0, or -1 when
+// they did not all reach it.
+int append_file_bytes(FILE *file, const void *bytes, size_t n);
+// Puts the record file's position at its end: its length in bytes, or -1.
+long seek_file_end(FILE *file);
 
 void set_current_layer(int model, int layer, int *error);
 void set_element_show(int model, int element, int show, int *error);

@@ -2,7 +2,6 @@
 // services every writer and the dispatch share.
 #include "catia4/write/elements/entity_writers.h"
 
-#include <cctype>
 #include <initializer_list>
 #include <cmath>
 #include <cstdio>
@@ -51,7 +50,11 @@ double distance(const double *a, const double *b)
 void shorten_catia_name(char *text, int limit)
 {
     int n = int(strlen(text));
-    for (int i = 0; i < n; ++i) text[i] = char(toupper(static_cast<unsigned char>(text[i])));
+    // The programs keep the C locale's character classes, where only a to
+    // z have capitals; the test in line spares a library call per letter of
+    // every element's name.
+    for (int i = 0; i < n; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
     int excess = n - limit;
     if (excess <= 0) return;
     // Trailing blanks first, never into the part that is kept.
@@ -94,12 +97,17 @@ void set_current_tag(Gco_data *gco_data, int index)
 
 void report_entity_write(int model, int gco_id, int he_id, int element, int status, const char *type_word)
 {
+    // The WRITE line of an element is made only where the progress file
+    // takes it: reading the identifier back is most of an element's report,
+    // and a run writes one per element. The printer is still called, for
+    // the progress bar's first line.
+    const bool shown = gco_progress_globals.write_ents && progress_file;
     char source[48] = "";
     const size_t label = strlen(source_id_label);
-    if (label >= 1 && label <= 19) snprintf(source, sizeof source, "%s %d", source_id_label, he_id);
+    if (shown && label >= 1 && label <= 19) snprintf(source, sizeof source, "%s %d", source_id_label, he_id);
     if (status == 0 && element >= 1) {
         char ident[88];
-        if (read_element_identifier(model, element, ident, sizeof ident) == 0)
+        if (shown && read_element_identifier(model, element, ident, sizeof ident) == 0)
             print_progress_write("gco id %d %s catia id %d ident %s    ent type %s\n", gco_id, source, element, ident,
                                  type_word);
         else

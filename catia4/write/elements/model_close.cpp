@@ -5,6 +5,8 @@
 // its own name only once it is complete.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/model_file.h"
@@ -143,26 +145,34 @@ int copy_export_header(FILE *model)
     return status;
 }
 
-// Copies a temporary file block by block (all of it, or its first block);
-// the index stream's blocks get their ring links first. read_error is the
-// code of a failed read.
+// Copies a temporary file (all of it, or its first block) a run of whole
+// blocks at a time, so that a large model costs a read and a write per
+// run rather than per block; the index stream's blocks, numbered from 1,
+// get their ring links first. read_error is the code of a failed read.
 int copy_blocks(FILE *model, FILE *from, bool first_only, bool link_rings, int read_error)
 {
-    uint32_t block[BLOCK / 4];
-    for (int k = 1;; ++k) {
-        const size_t n = fread(block, 1, BLOCK, from);
+    constexpr size_t RUN_BLOCKS = 4096;
+    std::unique_ptr<uint32_t[]> run(new (std::nothrow) uint32_t[RUN_BLOCKS * BLOCK / 4]);
+    if (!run) return read_error;
+    const size_t want = first_only ? BLOCK : RUN_BLOCKS * BLOCK;
+    int k = 0;   // blocks copied before this run
+    for (;;) {
+        const size_t n = fread(run.get(), 1, want, from);
         if (n == 0) {
-            if (ferror(from) || (first_only && k == 1)) return read_error;
+            if (ferror(from) || (first_only && k == 0)) return read_error;
             return 0;
         }
-        if (link_rings) {
+        // A short last block is linked whole in the buffer; only its bytes go out.
+        for (size_t at = 0; at < n; at += BLOCK) {
+            ++k;
+            if (!link_rings) continue;
             static const int order[RECORD_POINTER_LISTS] = {1, 0, 2, 3, 4, 5, 6, 7};
             for (int list : order)
-                if (patch_chain_links(block, k, list) != 0) return read_error;
+                if (patch_chain_links(run.get() + at / 4, k, list) != 0) return read_error;
         }
-        if (fwrite(block, 1, n, model) != n) return 801;
+        if (fwrite(run.get(), 1, n, model) != n) return 801;
         if (first_only) return 0;
-        if (n < BLOCK) return ferror(from) ? read_error : 0;
+        if (n < want) return ferror(from) ? read_error : 0;
     }
 }
 

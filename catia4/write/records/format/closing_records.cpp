@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "catia4/write/elements/element_basics.h"
+
 namespace {
 
 constexpr int RECORD_WORDS = 20;
@@ -24,7 +26,7 @@ void put_word0(unsigned char *bytes, int value)
 
 bool put_record(FILE *stream, const unsigned char *bytes, size_t n)
 {
-    return stream && fwrite(bytes, 1, n, stream) == n;
+    return stream && append_file_bytes(stream, bytes, n) == 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "catia4/read/cat_model.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
+#include "catia4/write/elements/element_basics.h"
 #include "catia4/write/records/format/record_format.h"
 #include "catia4/write/write_options.h"
 #include "runtime/progress.h"
@@ -350,7 +351,7 @@ int write_model_header_records(FILE *header)
     unsigned char record[HEADER_RECORD_BYTES];
     for (int k = 1; k <= HEADER_RECORDS; ++k) {
         if (build_header_record(k, record) != 0) return 100 + k;
-        if (!header || fwrite(record, 1, HEADER_RECORD_BYTES, header) != HEADER_RECORD_BYTES) return 200 + k;
+        if (!header || append_file_bytes(header, record, HEADER_RECORD_BYTES) != 0) return 200 + k;
     }
     return 0;
 }

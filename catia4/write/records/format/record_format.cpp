@@ -22,12 +22,7 @@ int append_record(FILE *stream, const uint8_t *record, int size, long units, int
                              *counter);
         return 4;
     }
-    // The stream stays buffered: a patch seeks (which flushes) and puts the
-    // position back at the end, so an append costs no system call of its own.
-    if (fwrite(record, 1, size_t(units) * 8, stream) != size_t(units) * 8) {
-        clearerr(stream);
-        return 4;
-    }
+    if (append_file_bytes(stream, record, size_t(units) * 8) != 0) return 4;
     *counter += int(units);
     return 0;
 }

@@ -98,6 +98,16 @@ inline Bytes take_record(int (*build)(uint8_t **, int *))
 
 inline Bytes stream_bytes(FILE *f)
 {
+    // A model's record files are held in memory and written through the
+    // platform's routines, which the library's own calls do not follow.
+    long long at = 0, end = 0;
+    if (plat_held_seek(f, 0, SEEK_CUR, &at) == PLAT_HELD_DONE &&
+        plat_held_seek(f, 0, SEEK_END, &end) == PLAT_HELD_DONE) {
+        Bytes b(size_t(end), 0);
+        EXPECT_EQ(plat_held_read(f, 0, b.data(), b.size()), PLAT_HELD_DONE);
+        plat_held_seek(f, at, SEEK_SET, &at);
+        return b;
+    }
     const long here = ftell(f);
     fseek(f, 0, SEEK_END);
     const long n = ftell(f);
