@@ -206,21 +206,6 @@ long plat_last_child_peak_memory_kb(void);
 // share is the difference across its wait.
 long plat_children_minor_faults(void);
 double plat_children_cpu_seconds(void);
-// Asks that the whole 2 MB pages inside start .. start + bytes be backed by
-// huge pages where the system offers them: an array that is filled densely
-// (the slots of a model, the records of a database) then costs one page
-// fault per 2 MB instead of one per 4 KB. Only advice: nothing changes
-// where it is not taken, and a smaller range is left alone.
-void plat_advise_bulk_memory(void *start, size_t bytes);
-// Readies the C heap of a run that is about to make some bytes of small
-// records: the heap grows once by that much, keeps that room instead of
-// handing it back, and the room is asked to be backed by huge pages, so
-// that the records' first touch costs one page fault per 2 MB instead of
-// one per 4 KB. Only the heap's shape changes: every allocation and
-// release behaves as before, and a run that needs more grows on as usual.
-// 1 when the room was made; 0 when the heap was left alone (under 4 MB,
-// over 1 GB, a failed growth, or a C library without these controls).
-int plat_prepare_heap(size_t bytes);
 
 // ---- system directories --------------------------------------------------------
 // The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or
