@@ -202,10 +202,11 @@ long plat_children_peak_memory_kb(void);
 // keeps itself small and reads this after that run's wait.
 long plat_last_child_peak_memory_kb(void);
 // The minor page faults and the processor time (user and system, in
-// seconds) of the child processes waited for so far; -1 unknown. A run's
-// share is the difference across its wait.
+// seconds; and the system part alone) of the child processes waited for so
+// far; -1 unknown. A run's share is the difference across its wait.
 long plat_children_minor_faults(void);
 double plat_children_cpu_seconds(void);
+double plat_children_system_seconds(void);
 
 // ---- system directories --------------------------------------------------------
 // The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or

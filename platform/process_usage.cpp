@@ -28,12 +28,22 @@ long plat_children_minor_faults(void)
     return usage.ru_minflt;
 }
 
+namespace {
+
+double seconds_of(const timeval &t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+
+}  // namespace
+
 double plat_children_cpu_seconds(void)
 {
     struct rusage usage {};
     if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return -1.0;
-    const auto seconds = [](const timeval &t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+}
+
+double plat_children_system_seconds(void)
+{
+    struct rusage usage {};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return -1.0;
+    return seconds_of(usage.ru_stime);
 }
