@@ -76,6 +76,13 @@ int plat_stream_write_error(FILE *file);
 int plat_close_stream(FILE *file);
 // The system's text for such a code ("No space left on device").
 const char *plat_error_text(int code);
+// The most bytes one write hands to the file system. The system caches a
+// larger write in larger pieces of memory, and those come from memory
+// that lay unused for a while, which a virtual machine handing idle memory
+// back to its host must fetch again: 180 MB written 1 MB or more at a time
+// took 0.1 to 0.8 s of system time, 256 KB at a time 0.06 s, and a large
+// output took ever more time per byte than a small one.
+constexpr size_t PLAT_WRITE_PIECE = size_t{256} << 10;
 // The descriptor under any stream, those above included; -1 for null.
 int plat_stream_descriptor(FILE *file);
 // Cuts the open stream's file to length bytes (after flushing it); 0 on
