@@ -10,21 +10,27 @@
 //
 // Each run is set against cat of its own input in the same loop (page cache
 // warm). Reported: microseconds per entity (elapsed, and processor time, the
-// firmer figure on a shared machine; the processor time counts every
-// process the run started), the run's time as a multiple of reading the
-// file, page faults per entity, nanoseconds of processor time per input
-// byte, and the run's own peak memory per byte of input. Inputs are written
-// by processes of their own, once per size: a run started from this process
-// would count this process's peak as part of its own. KS_BENCH_PROGRAMS
-// names a folder to take the seven programs from instead of this build's
-// (another build's, to set two builds side by side); the inputs are made
-// by this build's.
+// firmer figure on a shared machine, with its system part, the kernel's
+// work for the run, most of it the first touch of fresh memory; the
+// processor time counts every process the run started), the run's time as a
+// multiple of reading the file, page faults per entity, nanoseconds of
+// processor time per input byte, and the run's own peak memory per byte of
+// input. At the end a table sets the time per entity at the largest size of
+// each benchmark against the size before it (1,000,000 against 200,000
+// with `--million`): a program whose work grows with the model alone shows
+// 1.00. Inputs are written by processes of their own, once per size: a run
+// started from this process would count this process's peak as part of its
+// own. A program whose input could not be made (sorbeth's part for haldrin)
+// is skipped alone. KS_BENCH_PROGRAMS names a folder to take the seven
+// programs from instead of this build's (another build's, to set two builds
+// side by side); the inputs are made by this build's.
 #include "platform/platform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -77,7 +83,9 @@ struct Inputs {
     std::string part;       // CATIA V5 stand-in part (haldrin's input)
     std::string reference;  // reference file naming the database as part.icem (tolbrek's input)
     std::string mask;       // morvelt's mask file turning spline curves and surfaces on
-    bool made = false;
+    bool made = false;      // the model, the database and the viewer file
+    bool part_made = false;
+    bool reference_made = false;
 };
 
 std::map<std::pair<Model, int>, Inputs> &inputs_by_model()
@@ -94,8 +102,8 @@ bool write_text(const std::string &path, const std::string &text)
     return std::fclose(file) == 0 && written;
 }
 
-// The inputs for count entities of the model; made is false when one of
-// them could not be written.
+// The inputs for count entities of the model; a flag is false where its
+// files could not be written.
 const Inputs &inputs_for(Model model, int count)
 {
     Inputs &in = inputs_by_model()[{model, count}];
@@ -121,47 +129,68 @@ const Inputs &inputs_for(Model model, int count)
                             nullptr};
     const char *part[] = {KS_SORBETH_PATH, "-i", in.database.c_str(), "-o", in.part.c_str(), "-l", log.c_str(), nullptr};
     in.made = write_text(in.mask, "ON NCU\nON NSU\n") && run_seconds(make) >= 0 && run_seconds(database) >= 0 &&
-              run_seconds(viewer) >= 0 &&
-              run_seconds(part) >= 0 &&
-              write_text(in.reference, "Reference { FilePath { \"part.icem\" } }\n"
-                                       "Variant { Name { \"All\" } Items { } }\n"
-                                       "CurrentVariant { { } }\n");
+              run_seconds(viewer) >= 0;
+    in.part_made = in.made && run_seconds(part) >= 0;
+    in.reference_made = in.made && write_text(in.reference, "Reference { FilePath { \"part.icem\" } }\n"
+                                                            "Variant { Name { \"All\" } Items { } }\n"
+                                                            "CurrentVariant { { } }\n");
     return in;
 }
 
+// Microseconds per entity of one benchmark at one size, for the table of
+// growth at the end.
+struct Per_entity {
+    double elapsed, cpu, system;
+};
+
+std::map<std::string, std::map<int, Per_entity>> &per_entity_by_name()
+{
+    static std::map<std::string, std::map<int, Per_entity>> results;
+    return results;
+}
+
 // Runs the conversion argv on the input (count entities) against cat of
-// the input, and reports the figures above. clear names the files and
-// folders a run leaves, removed before each run.
-void measure_conversion(benchmark::State &state, const std::vector<const char *> &convert, const std::string &input,
-                        const std::vector<std::string> &clear, int count)
+// the input, and reports the figures above under name. clear names the
+// files and folders a run leaves, removed before each run.
+void measure_conversion(benchmark::State &state, const std::string &name, const std::vector<const char *> &convert,
+                        const std::string &input, const std::vector<std::string> &clear, int count)
 {
     const long long input_bytes = plat_file_size(input.c_str());
     const char *read[] = {"/bin/cat", input.c_str(), nullptr};
     run_seconds(read);   // the page cache holds the file from here on
-    double convert_total = 0.0, read_total = 0.0, cpu_total = 0.0;
+    double convert_total = 0.0, read_total = 0.0, cpu_total = 0.0, system_total = 0.0;
     long faults_total = 0;
     long peak_kb = 0;
+    bool failed = false;
     for (auto _ : state) {
         for (const std::string &path : clear) plat_remove_tree(path.c_str());
         const double r = run_seconds(read);
         const double cpu_before = plat_children_cpu_seconds();
+        const double system_before = plat_children_system_seconds();
         const long faults_before = plat_children_minor_faults();
         const double c = run_seconds(convert.data());
         if (plat_last_child_peak_memory_kb() > peak_kb) peak_kb = plat_last_child_peak_memory_kb();
         if (r < 0 || c < 0) {
             state.SkipWithError("a run failed");
+            failed = true;
             break;
         }
         read_total += r;
         convert_total += c;
         cpu_total += plat_children_cpu_seconds() - cpu_before;
+        system_total += plat_children_system_seconds() - system_before;
         faults_total += plat_children_minor_faults() - faults_before;
         state.SetIterationTime(c);
     }
     for (const std::string &path : clear) plat_remove_tree(path.c_str());
     const double runs = static_cast<double>(state.iterations());
-    state.counters["us_per_entity"] = 1e6 * convert_total / runs / count;
-    state.counters["cpu_us_per_entity"] = 1e6 * cpu_total / runs / count;
+    if (failed || runs <= 0) return;
+    const Per_entity figures = {1e6 * convert_total / runs / count, 1e6 * cpu_total / runs / count,
+                                1e6 * system_total / runs / count};
+    per_entity_by_name()[name][count] = figures;
+    state.counters["us_per_entity"] = figures.elapsed;
+    state.counters["cpu_us_per_entity"] = figures.cpu;
+    state.counters["sys_us_per_entity"] = figures.system;
     state.counters["cpu_ns_per_byte"] = 1e9 * cpu_total / runs / static_cast<double>(input_bytes);
     state.counters["faults_per_entity"] = static_cast<double>(faults_total) / runs / count;
     state.counters["times_read"] = read_total > 0 ? convert_total / read_total : 0.0;
@@ -173,11 +202,14 @@ void measure_conversion(benchmark::State &state, const std::vector<const char *>
 
 enum class Program { morvelt, danisk, pellory, vinscar, sorbeth, haldrin, tolbrek };
 
-void BM_program(benchmark::State &state, Program program, Model model)
+void BM_program(benchmark::State &state, const std::string &name, Program program, Model model)
 {
     const int count = static_cast<int>(state.range(0));
     const Inputs &in = inputs_for(model, count);
-    if (!in.made) {
+    const bool made = program == Program::haldrin   ? in.part_made
+                      : program == Program::tolbrek ? in.reference_made
+                                                    : in.made;
+    if (!made) {
         state.SkipWithError("the inputs could not be written");
         return;
     }
@@ -225,7 +257,23 @@ void BM_program(benchmark::State &state, Program program, Model model)
         break;
     }
     argv.push_back(nullptr);
-    measure_conversion(state, argv, input, clear, count);
+    measure_conversion(state, name, argv, input, clear, count);
+}
+
+// For each benchmark measured at two sizes or more, its time per entity at
+// the largest size as a multiple of that at the size before.
+void print_growth()
+{
+    std::printf("\nTime per entity at the largest size against the size before:\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s\n", "benchmark", "from", "to", "elapsed", "cpu", "system");
+    for (const auto &[name, sizes] : per_entity_by_name()) {
+        if (sizes.size() < 2) continue;
+        const auto &[to, large] = *sizes.rbegin();
+        const auto &[from, small] = *std::next(sizes.rbegin());
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%-20s %9d %9d %9.3f %9.3f %9.3f\n", name.c_str(), from, to, ratio(large.elapsed, small.elapsed),
+                    ratio(large.cpu, small.cpu), ratio(large.system, small.system));
+    }
 }
 
 void remove_inputs()
@@ -258,7 +306,7 @@ int main(int argc, char **argv)
     std::vector<int> counts = {10000, 200000};
     if (million) counts.push_back(1000000);
     for (const auto &[name, program] : programs) {
-        auto *bench = benchmark::RegisterBenchmark(name, BM_program, program, Model::points_lines);
+        auto *bench = benchmark::RegisterBenchmark(name, BM_program, std::string(name), program, Model::points_lines);
         for (int count : counts) bench->Arg(count);
         bench->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     }
@@ -272,7 +320,7 @@ int main(int argc, char **argv)
                 program != Program::vinscar)
                 continue;
             const std::string full = std::string(name) + "_" + model_words[static_cast<int>(f.model)];
-            benchmark::RegisterBenchmark(full.c_str(), BM_program, program, f.model)
+            benchmark::RegisterBenchmark(full.c_str(), BM_program, full, program, f.model)
                 ->Arg(f.small)
                 ->Arg(f.large)
                 ->UseManualTime()
@@ -283,6 +331,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&word_count, words.data());
     if (benchmark::ReportUnrecognizedArguments(word_count, words.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    print_growth();
     benchmark::Shutdown();
     remove_inputs();
     return 0;

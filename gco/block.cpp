@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "gco/entity_table.h"
-#include "platform/platform.h"
 #include "runtime/progress.h"
 
 // ---- growth ---------------------------------------------------------------------------
@@ -22,9 +21,6 @@ int grow_gco_data(GCO_block_struct *block, int n)
                                                     : gco_malloc(sizeof(Gco_data) * grown));
     if (!array) return -1;
     if (!moved) std::free(block->gco_data);
-    // The new slots are written at once: on a large array, a page fault per
-    // 2 MB instead of one per 4 KB.
-    plat_advise_bulk_memory(array, sizeof(Gco_data) * static_cast<size_t>(grown));
     for (long long i = moved ? a : 0; i < grown; ++i)
         array[i] = Gco_data{GCO_ID_VACANT, GCO_ID_VACANT, nullptr, nullptr, nullptr, nullptr};
     block->gco_data = array;

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "runtime/run_state.h"
 
 // Slots of the small-array pool that are not handed out are poisoned for
@@ -225,7 +224,6 @@ void *take_slot(Small_pool &pool, int c)
         if (k.next == k.end) {
             char *block = static_cast<char *>(std::aligned_alloc(POOL_BLOCK, POOL_BLOCK));
             if (!block) return nullptr;
-            plat_advise_bulk_memory(block, POOL_BLOCK);
             KS_ASAN_POISON(block, POOL_BLOCK);
             const auto entry = std::make_pair(reinterpret_cast<uintptr_t>(block), c);
             pool.blocks.insert(std::upper_bound(pool.blocks.begin(), pool.blocks.end(), entry), entry);

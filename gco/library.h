@@ -80,10 +80,10 @@ void *gco_realloc(void *pointer, size_t size);
 char *gco_strdup(const char *text);
 // The one exception to the C heap: the value arrays of attributes, made and
 // released by the attribute routines alone, a few per entity. Zeroed room
-// for count items of size bytes, small arrays taken from pooled blocks of
-// huge pages (no heap allocation and no fresh page of their own); null when
-// storage is exhausted. gco_small_free gives it back, and takes storage
-// from the C heap as well (free for anything outside the pool).
+// for count items of size bytes, small arrays taken from pooled blocks (no
+// heap allocation and no header of their own); null when storage is
+// exhausted. gco_small_free gives it back, and takes storage from the C
+// heap as well (free for anything outside the pool).
 void *gco_small_calloc(size_t count, size_t size);
 void gco_small_free(void *pointer);
 

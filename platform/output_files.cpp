@@ -113,7 +113,10 @@ size_t write_fully(int fd, const char *data, size_t size, int *error)
     size_t done = 0;
     *error = 0;
     while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+        // At most a write piece at once: held record files come here a
+        // megabyte block at a time, which handed over whole costs the
+        // system more per byte the larger the file.
+        const ssize_t n = write(fd, data + done, std::min(size - done, PLAT_WRITE_PIECE));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             *error = n < 0 ? errno : EIO;

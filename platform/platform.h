@@ -76,6 +76,13 @@ int plat_stream_write_error(FILE *file);
 int plat_close_stream(FILE *file);
 // The system's text for such a code ("No space left on device").
 const char *plat_error_text(int code);
+// The most bytes one write hands to the file system. The system caches a
+// larger write in larger pieces of memory, and those come from memory
+// that lay unused for a while, which a virtual machine handing idle memory
+// back to its host must fetch again: 180 MB written 1 MB or more at a time
+// took 0.1 to 0.8 s of system time, 256 KB at a time 0.06 s, and a large
+// output took ever more time per byte than a small one.
+constexpr size_t PLAT_WRITE_PIECE = size_t{256} << 10;
 // The descriptor under any stream, those above included; -1 for null.
 int plat_stream_descriptor(FILE *file);
 // Cuts the open stream's file to length bytes (after flushing it); 0 on
@@ -202,25 +209,11 @@ long plat_children_peak_memory_kb(void);
 // keeps itself small and reads this after that run's wait.
 long plat_last_child_peak_memory_kb(void);
 // The minor page faults and the processor time (user and system, in
-// seconds) of the child processes waited for so far; -1 unknown. A run's
-// share is the difference across its wait.
+// seconds; and the system part alone) of the child processes waited for so
+// far; -1 unknown. A run's share is the difference across its wait.
 long plat_children_minor_faults(void);
 double plat_children_cpu_seconds(void);
-// Asks that the whole 2 MB pages inside start .. start + bytes be backed by
-// huge pages where the system offers them: an array that is filled densely
-// (the slots of a model, the records of a database) then costs one page
-// fault per 2 MB instead of one per 4 KB. Only advice: nothing changes
-// where it is not taken, and a smaller range is left alone.
-void plat_advise_bulk_memory(void *start, size_t bytes);
-// Readies the C heap of a run that is about to make some bytes of small
-// records: the heap grows once by that much, keeps that room instead of
-// handing it back, and the room is asked to be backed by huge pages, so
-// that the records' first touch costs one page fault per 2 MB instead of
-// one per 4 KB. Only the heap's shape changes: every allocation and
-// release behaves as before, and a run that needs more grows on as usual.
-// 1 when the room was made; 0 when the heap was left alone (under 4 MB,
-// over 1 GB, a failed growth, or a C library without these controls).
-int plat_prepare_heap(size_t bytes);
+double plat_children_system_seconds(void);
 
 // ---- system directories --------------------------------------------------------
 // The system's temporary directory without looking at KSC_TEMP_DIR, TEMP or

@@ -177,7 +177,6 @@ bool allocate_slots(GCO_block_struct *block, int count, int data_end)
             print_progress_debug("Malloc: gco_block->gco_data %d\n", static_cast<int>(n * sizeof(Gco_data)));
         Gco_data *slots = static_cast<Gco_data *>(std::malloc(sizeof(Gco_data) * static_cast<size_t>(n)));
         if (!slots) continue;
-        plat_advise_bulk_memory(slots, sizeof(Gco_data) * static_cast<size_t>(n));
         for (long long k = 0; k < n; ++k) slots[k] = Gco_data{GCO_ID_VACANT, GCO_ID_VACANT, nullptr, nullptr, nullptr, nullptr};
         block->gco_data = slots;
         block->nalloc = static_cast<int>(n);
@@ -348,7 +347,6 @@ int get_cat_gco(GCO_block_struct *block)
         close_feature_audit_file();
         return 0;
     }
-    if (gco_ids) plat_advise_bulk_memory(gco_ids, sizeof(int) * (static_cast<size_t>(data_end) + 1));
     if (!allocate_slots(block, count, header_data_end)) {
         print_progress_error("Error: in memory allocation for gco read - insufficient memory\n");
         std::free(gco_ids);

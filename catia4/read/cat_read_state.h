@@ -117,38 +117,11 @@ struct Walk_step {
 static_assert(sizeof(Walk_step) == 16);
 constexpr size_t CAT_WALK_NO_STEP = SIZE_MAX;
 
-// The steps of a large model's walk fill megabytes: taken in whole large
-// pages, they cost a page fault per two megabytes, not one per four
-// kilobytes.
-template <class T> struct Large_page_allocator {
-    using value_type = T;
-    static constexpr size_t LARGE = size_t{2} << 20;
-    Large_page_allocator() = default;
-    template <class U> Large_page_allocator(const Large_page_allocator<U> &) {}
-    T *allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T) - LARGE) throw std::bad_alloc();
-        const size_t bytes = n * sizeof(T);
-        if (bytes < LARGE) return static_cast<T *>(::operator new(bytes));
-        const size_t rounded = (bytes + LARGE - 1) & ~(LARGE - 1);
-        void *p = std::aligned_alloc(LARGE, rounded);
-        if (!p) throw std::bad_alloc();
-        plat_advise_bulk_memory(p, rounded);
-        return static_cast<T *>(p);
-    }
-    void deallocate(T *p, size_t n)
-    {
-        if (n * sizeof(T) < LARGE) ::operator delete(p);
-        else std::free(p);
-    }
-    template <class U> bool operator==(const Large_page_allocator<U> &) const { return true; }
-};
-
 // The steps of the walks of the model, in walk order with what they
 // answered: only a cache, a later walk under the same stamp takes them.
 struct Walk_log {
     Walk_stamp stamp{};
-    std::vector<Walk_step, Large_page_allocator<Walk_step>> steps;
+    std::vector<Walk_step> steps;
     std::vector<std::pair<size_t, int>> ring_starts;  // step, the workspace start it left behind
     size_t cursor = CAT_WALK_NO_STEP;                 // the step that answered last
     bool open = false;                                // steps may still be added at the end

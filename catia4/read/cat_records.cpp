@@ -136,7 +136,6 @@ bool take_whole_block(int kind, Cat_block *block)
         report_access_error();
         return false;
     }
-    plat_advise_bulk_memory(data, static_cast<size_t>(block->size));
     end_windows(kind);
     hold_whole(block, data);
     return true;
@@ -353,7 +352,6 @@ int load_model_block(int kind, int record, int count)
                 print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
             return CAT_ERR_NO_MEMORY;
         }
-        plat_advise_bulk_memory(data, static_cast<size_t>(size));
     }
     if (cat_debug_level == 20) {
         print_progress_debug("Debug: %s block malloc'ed %dK ", block_name(kind), static_cast<int>(size / 1024));

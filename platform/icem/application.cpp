@@ -61,7 +61,6 @@ bool read_file(const std::string &path, File_bytes &bytes, std::string &msg)
                 bad = true;
                 break;
             }
-            plat_advise_bulk_memory(fresh.get(), grown);
             if (bytes.size) std::memcpy(fresh.get(), bytes.data.get(), bytes.size);
             bytes.data = std::move(fresh);
             room = grown;

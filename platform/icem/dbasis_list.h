@@ -21,8 +21,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/platform.h"
-
 // Room that is not handed out is poisoned for AddressSanitizer, so that a
 // list reaching past its own numbers is still caught there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -235,18 +233,15 @@ private:
 // Records by position (entity number - 1) in blocks of up to 4 MB; a record
 // keeps its address for the life of the store. A block is taken from the
 // system untouched and its records are made as they are added, so that a
-// small database costs only the pages it fills and a large one fills whole
-// huge pages. A block holds a power of two of records, so that finding one
-// by its position, done at every query, costs no division. Shrinking ends
-// the records beyond the new end; records added again are made clean.
+// database costs only the pages it fills. A block holds a power of two of
+// records, so that finding one by its position, done at every query, costs
+// no division. Shrinking ends the records beyond the new end; records added
+// again are made clean.
 template <class R>
 class Dbasis_block_store {
 public:
     static constexpr size_t BLOCK_BYTES = size_t{4} << 20;
     static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(R) > 0 ? std::bit_floor(BLOCK_BYTES / sizeof(R)) : 1;
-    // Blocks start on a huge page boundary, so that all of a block can be
-    // backed by huge pages.
-    static constexpr std::align_val_t ALIGN{size_t{2} << 20};
 
     class iterator {
     public:
@@ -270,7 +265,7 @@ public:
     ~Dbasis_block_store()
     {
         resize(0);
-        for (R *b : blocks_) ::operator delete(static_cast<void *>(b), ALIGN);
+        for (R *b : blocks_) ::operator delete(static_cast<void *>(b));
     }
 
     size_t size() const { return size_; }
@@ -285,8 +280,7 @@ public:
     {
         if (size_ == blocks_.size() * BLOCK) {
             blocks_.reserve(blocks_.size() + 1);
-            void *raw = ::operator new(BLOCK * sizeof(R), ALIGN);
-            plat_advise_bulk_memory(raw, BLOCK * sizeof(R));
+            void *raw = ::operator new(BLOCK * sizeof(R));
             blocks_.push_back(static_cast<R *>(raw));
         }
         R *r = new ((*this)[size_]) R();
@@ -308,8 +302,7 @@ private:
 // Room for the numbers of small records, handed out in order from blocks and
 // given back only with the arena, so a record's numbers keep their address
 // and cost no allocation of their own. Blocks start small, so that a small
-// database costs little, and double up to 2 MB, aligned so that a block of
-// a large database can be backed by one huge page. Room that records no
+// database costs little, and double up to 2 MB. Room that records no
 // longer use is not reused: lists leave it only when they outgrow it or
 // their record ends.
 class Dbasis_number_arena {
@@ -318,7 +311,6 @@ public:
     static constexpr size_t BLOCK_BYTES = size_t{2} << 20;
     // Larger requests are left to the heap, which can give them back.
     static constexpr size_t MAX_TAKE = 64;
-    static constexpr std::align_val_t ALIGN{BLOCK_BYTES};
 
     Dbasis_number_arena() = default;
     Dbasis_number_arena(const Dbasis_number_arena &) = delete;
@@ -328,8 +320,7 @@ public:
         for (size_t i = 0; i < blocks_.size(); i++) {
             const size_t bytes = block_bytes(i);
             DBASIS_ASAN_UNPOISON(blocks_[i], bytes);
-            if (bytes == BLOCK_BYTES) ::operator delete(static_cast<void *>(blocks_[i]), ALIGN);
-            else ::operator delete(static_cast<void *>(blocks_[i]));
+            ::operator delete(static_cast<void *>(blocks_[i]));
         }
     }
 
@@ -340,13 +331,7 @@ public:
         if (blocks_.empty() || block_bytes(blocks_.size() - 1) / sizeof(double) - used_ < n) {
             blocks_.reserve(blocks_.size() + 1);
             const size_t bytes = block_bytes(blocks_.size());
-            void *raw;
-            if (bytes == BLOCK_BYTES) {
-                raw = ::operator new(bytes, ALIGN);
-                plat_advise_bulk_memory(raw, bytes);
-            } else {
-                raw = ::operator new(bytes);
-            }
+            void *raw = ::operator new(bytes);
             DBASIS_ASAN_POISON(raw, bytes);
             blocks_.push_back(static_cast<double *>(raw));
             used_ = 0;

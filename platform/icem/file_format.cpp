@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/icem/dbasis_store.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -717,7 +718,9 @@ bool write_all(int fd, const char *data, size_t size)
 }
 
 // The binary body handed to the file a chunk at a time, its checksum kept
-// as it goes: a large database never has its whole image in memory.
+// as it goes: a large database never has its whole image in memory. The
+// chunk is the platform's write piece, which the system caches cheaply at
+// any size of file.
 class Binary_stream_out final : public Binary_out {
 public:
     explicit Binary_stream_out(int fd) : fd_(fd) { bytes.reserve(kChunk + 4096); }
@@ -738,7 +741,7 @@ public:
     bool ok = true;
 
 private:
-    static constexpr size_t kChunk = 1u << 20;
+    static constexpr size_t kChunk = PLAT_WRITE_PIECE;
     int fd_;
 };
 

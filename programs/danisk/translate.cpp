@@ -5,7 +5,6 @@
 #include "catia4/write/catia_write.h"
 #include "gco/block_ops.h"
 #include "gco/gco.h"
-#include "platform/platform.h"
 #include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
 #include "runtime/frame.h"
@@ -16,10 +15,6 @@ namespace {
 
 // The source-system code of the read leg that danisk's blocks carry.
 constexpr int READ_LEG_ICEM_SURF = 14;
-// Bytes of small records a run makes per byte of the database: the
-// database's own records while it is read, the GCO entities made from them
-// and the model's record streams while they are written.
-constexpr long long HEAP_BYTES_PER_INPUT_BYTE = 8;
 
 // Ends the run from inside the driver. The block is released first so that
 // a fatal end leaves nothing behind for the leak checks of a test build.
@@ -38,9 +33,6 @@ void translate_model(const char *input, const char *output, const char *title, c
     GCO_block_struct block{nullptr, 0, 0, READ_LEG_ICEM_SURF};
     Translator_options &o = translator_options;
 
-    // Room made for the small records at once spares a page fault per 4 KB.
-    const long long input_bytes = plat_file_size(input);
-    if (input_bytes > 0) plat_prepare_heap(static_cast<size_t>(input_bytes * HEAP_BYTES_PER_INPUT_BYTE));
     int status = read_rerere_gco(input, &block);
     if (status != 0) {
         o.read_errors = 1;

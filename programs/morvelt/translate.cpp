@@ -53,11 +53,6 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     if (kind == CAT_INPUT_ASSEMBLY) status = read_catasm_gco(input_name, &block);
     else if (kind == CAT_INPUT_SESSION) status = read_catses_gco(input_name, &block);
     else {
-        // The model's records are many and small, about four bytes of them
-        // per byte of the file; room made for them at once spares a page
-        // fault per 4 KB.
-        const long long input_bytes = plat_file_size(input_name);
-        if (input_bytes > 0) plat_prepare_heap(static_cast<size_t>(input_bytes) * 4);
         status = get_cat_gco(&block);
         end_cat_read();
     }

@@ -6,12 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <unistd.h>
-#endif
 
 TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
 {
@@ -93,23 +87,6 @@ TEST(PlatformFolders, WildcardsKeepTheirCaseAndVersionsCompareByNumber)
     EXPECT_EQ(seen, 0);
 }
 
-// Huge-page advice is only advice: any range, aligned or not, large or
-// small, keeps its contents and stays usable.
-TEST(PlatformMemory, BulkAdviceKeepsContents)
-{
-    plat_advise_bulk_memory(nullptr, 1 << 22);
-    const size_t n = (size_t{5} << 20) + 123;
-    std::vector<unsigned char> bytes(n);
-    for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<unsigned char>(k * 7);
-    plat_advise_bulk_memory(bytes.data() + 1, n - 1);
-    plat_advise_bulk_memory(bytes.data(), 100);
-    size_t wrong = 0;
-    for (size_t k = 0; k < n; ++k) wrong += bytes[k] != static_cast<unsigned char>(k * 7);
-    EXPECT_EQ(wrong, 0u);
-    bytes.resize(2 * n, 1);
-    EXPECT_EQ(bytes[2 * n - 1], 1);
-}
-
 // Reads at an offset through a descriptor of its own: the bytes asked for,
 // fewer where the file ends, nothing past it, an error for no descriptor;
 // the stream it was made from keeps its position and the descriptor
@@ -152,31 +129,3 @@ TEST(PlatformFiles, ReadsAtAnOffsetThroughASharedDescriptor)
     plat_remove_file(path);
 }
 
-// A prepared heap serves a run's small records from the room it made: ten
-// megabytes of them later take no further growth of the heap, and each
-// keeps its contents. Sizes outside the range leave the heap alone.
-TEST(PlatformMemory, PreparedHeapServesSmallRecordsFromItsRoom)
-{
-    EXPECT_EQ(plat_prepare_heap(0), 0);
-    EXPECT_EQ(plat_prepare_heap((size_t{4} << 20) - 1), 0);
-    EXPECT_EQ(plat_prepare_heap(size_t{2} << 30), 0);
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    ASSERT_EQ(plat_prepare_heap(size_t{16} << 20), 1);
-    constexpr int count = 100000;
-    std::vector<unsigned char *> records(count);
-    const void *end = sbrk(0);
-    for (int k = 0; k < count; ++k) {
-        records[k] = static_cast<unsigned char *>(std::malloc(100));
-        ASSERT_NE(records[k], nullptr);
-        std::memset(records[k], k & 0xff, 100);
-    }
-    EXPECT_EQ(sbrk(0), end);
-    int wrong = 0;
-    for (int k = 0; k < count; ++k) {
-        wrong += records[k][0] != (k & 0xff) || records[k][99] != (k & 0xff);
-        std::free(records[k]);
-    }
-    EXPECT_EQ(wrong, 0);
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);   // the heap may shrink again, as for any other test
-#endif
-}

@@ -84,15 +84,19 @@ TEST(ProcessUsage, ChildrenUsageGrowsByWhatAChildUsed)
 {
     const long faults_before = plat_children_minor_faults();
     const double cpu_before = plat_children_cpu_seconds();
+    const double system_before = plat_children_system_seconds();
     const long peak_before = plat_children_peak_memory_kb();
     ASSERT_GE(faults_before, 0);
     ASSERT_GE(cpu_before, 0.0);
+    ASSERT_GE(system_before, 0.0);
     const char *argv[] = {"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=8M", "count=4", nullptr};
     int exit_code = -1;
     ASSERT_EQ(plat_run_process(argv, "/dev/null", "/dev/null", &exit_code), 0);
     ASSERT_EQ(exit_code, 0);
     EXPECT_GT(plat_children_minor_faults(), faults_before);
     EXPECT_GE(plat_children_cpu_seconds(), cpu_before);
+    EXPECT_GE(plat_children_system_seconds(), system_before);
+    EXPECT_LE(plat_children_system_seconds(), plat_children_cpu_seconds());
     EXPECT_GE(plat_children_peak_memory_kb(), peak_before);
     EXPECT_GE(plat_children_peak_memory_kb(), 8 * 1024);
 }
