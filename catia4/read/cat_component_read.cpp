@@ -37,7 +37,7 @@ int &component_reads = cat_read_state.assembly.component_reads;
 void raise_test_fault(void)
 {
 #ifndef NDEBUG
-    const char *n = cat_read_state.env.fault_component.text();
+    const char *n = cat_read_state.env.fault_component.get();
     if (n && std::strtol(n, nullptr, 10) == component_reads) std::raise(SIGSEGV);
 #endif
 }

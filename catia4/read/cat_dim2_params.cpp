@@ -219,7 +219,7 @@ const char *dim2_standard_name(int standard)
 
 int util_dim_standard(int address, int *standard)
 {
-    const char *forced = cat_read_state.env.dim_standard.text();
+    const char *forced = cat_read_state.env.dim_standard.get();
     Dim2_subrecord s(address, 160);
     const int code = s.low(0);
     if (s.missing() || s.overrun) {

@@ -437,7 +437,7 @@ int curves_meet_tangentially(int curve_a, int curve_b, double tol, Gco_data *gco
     else
         return 0;
     if (tracing()) print_progress_debug("<FEAT> : Curves meet ");
-    const char *limit_text = cat_read_state.env.check_tangential.text();
+    const char *limit_text = cat_read_state.env.check_tangential.get();
     if (!limit_text) {
         if (tracing()) print_progress_continue("\n");
         return 1;

@@ -45,7 +45,7 @@ constexpr int DEBUG_KEEP_READ_ERRORS = 200;
 bool face_failure_allowed(int solid)
 {
     if (solid < 0) return false;
-    const char *value = cat_read_state.env.allow_face_failure.text();
+    const char *value = cat_read_state.env.allow_face_failure.get();
     return value && std::strcmp(value, "READ_FACE") == 0;
 }
 

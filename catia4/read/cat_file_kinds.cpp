@@ -136,7 +136,7 @@ int cat_file_kind(const char *word1, const char *word2, const char *word3)
         else if (std::memcmp(word2, "PROJEC", 6) == 0) kind = CAT_KIND_EXPORT;
     } else if (modses) kind = CAT_KIND_SESSION;
 
-    if (const char *forced = cat_read_state.env.file_type.text()) {
+    if (const char *forced = cat_read_state.env.file_type.get()) {
         if (std::strcmp(forced, "model") == 0) kind = CAT_KIND_MODEL;
         else if (std::strcmp(forced, "mvs_model") == 0) kind = CAT_KIND_MVS_MODEL;
         else if (std::strcmp(forced, "session") == 0) kind = CAT_KIND_SESSION;

@@ -184,7 +184,7 @@ void load_font_table(void)
         for (int k = 0; k < BUILTIN_FONT_COUNT; ++k) font_table[k] = &builtin_records[k];
     }
     const char *path = translator_options.catia_fonts;
-    if (!path || !*path) path = cat_read_state.env.catia_fonts.text();
+    if (!path || !*path) path = cat_read_state.env.catia_fonts.get();
     if (!path || !*path) {
         print_progress_info("Info: Using default font infomation\n");
         return;

@@ -109,7 +109,7 @@ std::string read_comment_page(int model)
 void settle_debug_level(void)
 {
     if (cat_debug_level != 0) return;
-    const char *value = cat_read_state.env.debug_level.text();
+    const char *value = cat_read_state.env.debug_level.get();
     if (!value) return;
     long level = std::strtol(value, nullptr, 10);
     if (level > INT_MAX) level = INT_MAX;
@@ -153,7 +153,7 @@ int bounded_data_end(void)
 long long slot_count(int count, int data_end)
 {
     const long long c = count;
-    if (const char *value = cat_read_state.env.slot_factor.text()) {
+    if (const char *value = cat_read_state.env.slot_factor.get()) {
         const long long n = std::strtoll(value, nullptr, 10);
         if (n <= 0) return 3 * c + 100;
         // A factor too large to size any block saturates the estimate: the

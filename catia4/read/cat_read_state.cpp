@@ -51,8 +51,7 @@ void take_cat_read_environment(void)
 {
     Cat_read_env &env = cat_read_state.env;
     for (const Env_name &e : ENV_NAMES) {
-        const char *value = plat_getenv(e.name);
-        env.*e.member = value ? Cat_env_value{true, value} : Cat_env_value{};
+        env.*e.member = plat_read_env_text(e.name);
     }
 }
 

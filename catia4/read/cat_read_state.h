@@ -439,12 +439,7 @@ struct Cat_dim2_run {
 // ---- the environment ----------------------------------------------------------------------------------
 
 // An environment variable as it stood at the start of the run.
-struct Cat_env_value {
-    bool set = false;
-    std::string value;
-    // The value, null when the variable was not set.
-    const char *text(void) const { return set ? value.c_str() : nullptr; }
-};
+using Cat_env_value = Env_text;
 
 // The environment variables the read leg looks at, read once at the start
 // of the run.

@@ -51,7 +51,7 @@ void fix_facet_tolerance()
         facet_tolerance = -1.0;
     }
     if (facet_tolerance > 0.0) return;
-    const char *given = cat_read_state.env.surf_facet_tol.text();
+    const char *given = cat_read_state.env.surf_facet_tol.get();
     if (given) {
         const double value = std::atof(given);
         if (value < SMALLEST_FACET_TOL) {
@@ -116,7 +116,7 @@ int check_face_facet_points(int model, Gco_data *gco_data, int face_id, Ogl_fsur
     }
     const int F = facets->ngroups;
     int n = F;
-    if (const char *limit = cat_read_state.env.max_facets.text()) {
+    if (const char *limit = cat_read_state.env.max_facets.get()) {
         // A limit of 0 or below counts as no limit.
         const int value = std::atoi(limit);
         if (value > 0) n = std::min(F, value);
