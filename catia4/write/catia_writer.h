@@ -284,8 +284,26 @@ struct Tgid_run {
     int fail_next_growth = 0;  // test hook: the next growth of the entry array fails
 };
 
+// The records the preparation steps of the entry walk. A block without
+// vertices, edges, faces or solids gives the steps nothing to do but turn
+// its pcurves and convertible surfaces: for such a block the walks look at
+// those records alone (ids, in gco-id order, of the records up to covered),
+// and a walk for topology looks at none. Records appended later are looked
+// at when a walk meets them; one that is topology, or not yet a whole
+// record, sends every walk from then on over every record again. Null
+// block: every walk goes over every record, as for the temporary blocks of
+// primitive solids.
+struct Prep_walk_index {
+    const void *block = nullptr;
+    bool every_record = true;
+    int covered = 0;
+    int covered_at_start = 0;
+    std::vector<int> ids;
+};
+
 // The write driver's values for the run.
 struct Write_driver_run {
+    Prep_walk_index prep_walk;
     // The status the last model ended with (its close, or its passes when
     // nothing was written); 0 for a model written whole.
     int last_model_status = 0;
