@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -18,14 +17,13 @@ const char *intern_attribute_name(const char *name)
     // Names are few and long-lived; their pool is never emptied, so a record
     // of any age may point into it. Node-based, so pointers stay put. A
     // model repeats a handful of names in turn (tag, colour, ...): the last
-    // few found are tried before the pool.
-    static std::mutex lock;
+    // few found are tried before the pool. No lock: the programs run one
+    // thread each.
     static std::unordered_set<std::string> pool;
     constexpr int RECENT = 4;
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
     if (!name) name = "";
-    std::lock_guard<std::mutex> hold(lock);
     // Compared in place, character by character: the names are a few
     // characters long and this runs for every attribute of a model.
     for (const std::string *r : recent) {

@@ -59,6 +59,15 @@ enum Model_count_kind {
 // Slots 1 to 10 of the initial record positions (slot 0 unused).
 constexpr int INITIAL_POSITION_SLOTS = 11;
 
+// The flags word of an element written a moment ago, as its INDEX record
+// holds it (element 0: none).
+struct Element_flags_copy {
+    int element;
+    long position;
+    unsigned char flags[4];
+};
+constexpr int RECENT_ELEMENT_FLAGS = 4;
+
 struct Catia_writer {
     double unit_factor;     // millimetres per model unit
     double scale;
@@ -207,6 +216,12 @@ struct Catia_writer {
     // Records of the block being written, against which the ids that faces,
     // edges and solids hold are checked before they are followed.
     int entity_count;
+    // The flags words of the last elements whose records were appended: the
+    // dispatch sets an element's colour right after writing it, and these
+    // copies spare reading its DATA and INDEX words back. Every patch of
+    // the streams keeps them true.
+    Element_flags_copy recent_flags[RECENT_ELEMENT_FLAGS];
+    int next_recent_flags;
 };
 
 // The writer at the start of a run: all zero but for the scales, the
