@@ -291,8 +291,10 @@ void free_attributes(Gco_attributes **attributes)
 
 // Makes room for n more records at the end of list, growing its array to at
 // least double so that lists built one attribute at a time reallocate
-// rarely. The new records are zeroed; count is left to the caller. 0, or -1
-// after GCO_ERR 6 with the list as it was.
+// rarely; an empty list gets room for the n alone, since most entities of a
+// large model carry one attribute (their name) all their life. The new
+// records are zeroed; count is left to the caller. 0, or -1 after GCO_ERR 6
+// with the list as it was.
 static int reserve_attribute_records(Gco_attributes *list, int n)
 {
     const int old = list->count > 0 ? list->count : 0;
@@ -302,7 +304,7 @@ static int reserve_attribute_records(Gco_attributes *list, int n)
     }
     const int room = list->records ? (list->capacity > old ? list->capacity : old) : 0;
     if (old + n > room) {
-        int want = room < 2 ? 2 : 2 * room;
+        int want = 2 * room;
         if (want < old + n) want = old + n;
         if (want > SHRT_MAX) want = SHRT_MAX;
         Gco_attribute *grown = static_cast<Gco_attribute *>(
