@@ -7,7 +7,11 @@
 //   facet tolerance of 0.01 mm, reported as facets per second;
 // - the preparation steps of the write leg on a box of side 20 whose sides
 //   are 20 x 20 grids of flat bicubic faces (2,400 faces), reported as
-//   faces per second.
+//   faces per second;
+// - the same steps on 200,000 points and lines (half each, every one with
+//   its name, laid out in memory in the order a read leg makes them), with
+//   the walks over every record (argument 0, as without the walk index) and
+//   with the index the entry makes (1), reported as records per second.
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/catia_prepare.h"
 #include "catia4/write/write_options.h"
@@ -187,6 +191,44 @@ void BM_PrepareGridBox(benchmark::State &state)
     state.counters["faces/s"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PrepareGridBox)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- points and lines ---------------------------------------------------------------------------------
+constexpr int POINTS_LINES = 200000;
+
+void build_points_and_lines(Test_block &b)
+{
+    for (int i = 0; i < POINTS_LINES; ++i) {
+        const double a[6] = {i * 0.01, std::sin(i * 0.1), 5.0, i * 0.01 + 1.0, 2.0, 7.5};
+        const int id = i % 2 ? b.add(GCO_STRING, create_line_string(a)) : b.add(GCO_POINT, create_point_xyz(a[0], a[1], a[2]));
+        add_tag_attribute(b.data(), id, i % 2 ? "LINE" : "POINT");
+    }
+}
+
+void BM_PreparePointsAndLines(benchmark::State &state)
+{
+    settle_options();
+    const bool indexed = state.range(0) != 0;
+    Test_block b;
+    build_points_and_lines(b);
+    // The entry's table: five times the records.
+    grow_gco_data(&b.block, 2 * b.block.num_ents);
+    long records = 0;
+    for (auto _ : state) {
+        int failures = 0;
+        if (indexed) begin_prep_walks(&b.block);
+        prep_faces_initial(&b.block, &failures);
+        prep_curves_and_tolerances(&b.block, &failures);
+        prep_faces_catia(&b.block, &failures);
+        prep_planar_solids(&b.block, &failures);
+        fix_solide_catia(&b.block);
+        prep_convert_surfaces(&b.block, &failures);
+        prep_layers(&b.block);
+        end_prep_walks();
+        records += b.block.num_ents;
+    }
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PreparePointsAndLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

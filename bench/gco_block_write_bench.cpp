@@ -9,7 +9,9 @@
 //   entity array, the preparation walks, the elements with their colours
 //   and reports, and the model framed from its record streams.
 // The block is built afresh outside the timing for every run, since the
-// preparation of the write changes it.
+// preparation of the write changes it. Then the entity library's part of
+// the read leg alone: the same 200,000 named points and lines made in a
+// block, each with its header, data and name, and freed with the block.
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
@@ -126,6 +128,19 @@ void points_and_lines_block(Test_block &b)
 
 void BM_WritePointsAndLines(benchmark::State &state) { time_block_writes(state, points_and_lines_block, POINTS_AND_LINES); }
 BENCHMARK(BM_WritePointsAndLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MakeAndFreeNamedPointsAndLines(benchmark::State &state)
+{
+    long entities = 0;
+    for (auto _ : state) {
+        auto *b = new Test_block;
+        points_and_lines_block(*b);
+        delete b;
+        entities += POINTS_AND_LINES;
+    }
+    state.counters["entities/s"] = benchmark::Counter(static_cast<double>(entities), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MakeAndFreeNamedPointsAndLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

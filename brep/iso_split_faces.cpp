@@ -651,7 +651,7 @@ int assemble_split_domain(Iso_split &x, int s, std::vector<int> &used)
 void discard_iso_split(Iso_split &x, int num_ents)
 {
     for (Gco_face *&f : x.faces) free_face(&f);
-    for (Gco_entity_header *&h : x.headers) std::free(h), h = nullptr;
+    for (Gco_entity_header *&h : x.headers) gco_small_free(h), h = nullptr;
     Gco_data *d = x.data();
     for (int id = x.first_new; id < x.next; ++id) {
         delete_gco_entity(d, id);

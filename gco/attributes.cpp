@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -18,14 +17,13 @@ const char *intern_attribute_name(const char *name)
     // Names are few and long-lived; their pool is never emptied, so a record
     // of any age may point into it. Node-based, so pointers stay put. A
     // model repeats a handful of names in turn (tag, colour, ...): the last
-    // few found are tried before the pool.
-    static std::mutex lock;
+    // few found are tried before the pool. No lock: the programs run one
+    // thread each.
     static std::unordered_set<std::string> pool;
     constexpr int RECENT = 4;
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
     if (!name) name = "";
-    std::lock_guard<std::mutex> hold(lock);
     // Compared in place, character by character: the names are a few
     // characters long and this runs for every attribute of a model.
     for (const std::string *r : recent) {
@@ -293,8 +291,10 @@ void free_attributes(Gco_attributes **attributes)
 
 // Makes room for n more records at the end of list, growing its array to at
 // least double so that lists built one attribute at a time reallocate
-// rarely. The new records are zeroed; count is left to the caller. 0, or -1
-// after GCO_ERR 6 with the list as it was.
+// rarely; an empty list gets room for the n alone, since most entities of a
+// large model carry one attribute (their name) all their life. The new
+// records are zeroed; count is left to the caller. 0, or -1 after GCO_ERR 6
+// with the list as it was.
 static int reserve_attribute_records(Gco_attributes *list, int n)
 {
     const int old = list->count > 0 ? list->count : 0;
@@ -304,7 +304,7 @@ static int reserve_attribute_records(Gco_attributes *list, int n)
     }
     const int room = list->records ? (list->capacity > old ? list->capacity : old) : 0;
     if (old + n > room) {
-        int want = room < 2 ? 2 : 2 * room;
+        int want = 2 * room;
         if (want < old + n) want = old + n;
         if (want > SHRT_MAX) want = SHRT_MAX;
         Gco_attribute *grown = static_cast<Gco_attribute *>(

@@ -64,7 +64,7 @@ int delete_gco_entity(Gco_data *gco_data, int index)
     if (!gco_data || index < 0) return -1;
     free_entity_data(gco_data, index);
     Gco_data &r = gco_data[index];
-    std::free(r.header);
+    gco_small_free(r.header);
     r.header = nullptr;
     free_record_lists(r);
     r.he_id = GCO_ID_DELETED;

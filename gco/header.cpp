@@ -7,9 +7,14 @@
 
 // ---- entity header ------------------------------------------------------------------------
 
+// Headers come from the pool of small arrays: made one after another, they
+// lie side by side, and the many walks over a block's headers (preparation,
+// colours, layers, listings) then read memory in order rather than one
+// scattered line per record. Every header is given back through
+// free_entity_header (or delete_gco_entity), which takes heap storage too.
 Gco_entity_header *create_entity_header(int mode, ...)
 {
-    Gco_entity_header *h = static_cast<Gco_entity_header *>(gco_calloc(1, sizeof *h));
+    Gco_entity_header *h = static_cast<Gco_entity_header *>(gco_small_calloc(1, sizeof *h));
     if (!h) {
         print_gco_error(GCO_ERR_MALLOC, "create_entity_header");
         return nullptr;
@@ -78,7 +83,7 @@ void free_entity_header(Gco_entity_header **header)
         print_gco_error(GCO_ERR_BAD_OBJECT, "free_entity_header");
         return;
     }
-    std::free(*header);
+    gco_small_free(*header);
     *header = nullptr;
 }
 

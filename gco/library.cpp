@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -192,8 +191,9 @@ struct Pool_class {
     char *end = nullptr;
 };
 
+// No lock: the programs run one thread each, and a lock taken for every
+// value array cost more than the slot it hands out.
 struct Small_pool {
-    std::mutex lock;
     Pool_class classes[POOL_CLASSES];
     std::vector<std::pair<uintptr_t, int>> blocks;   // start, class; sorted by start
 };
@@ -248,16 +248,13 @@ void *gco_small_calloc(size_t count, size_t size)
     if (allocation_fails_now()) return nullptr;
     int c = 0;
     while (POOL_SLOT_SIZES[c] < bytes) ++c;
-    Small_pool &pool = small_pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    return take_slot(pool, c);
+    return take_slot(small_pool(), c);
 }
 
 void gco_small_free(void *pointer)
 {
     if (!pointer) return;
     Small_pool &pool = small_pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
     const int c = pooled_class(pool, pointer);
     if (c < 0) {
         std::free(pointer);

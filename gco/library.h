@@ -78,8 +78,9 @@ void *gco_calloc(size_t count, size_t size);
 void *gco_realloc(void *pointer, size_t size);
 // A malloc'ed copy of text; null for a null text or when storage is exhausted.
 char *gco_strdup(const char *text);
-// The one exception to the C heap: the value arrays of attributes, made and
-// released by the attribute routines alone, a few per entity. Zeroed room
+// The exceptions to the C heap: the value arrays of attributes, made and
+// released by the attribute routines alone, a few per entity, and the entity
+// headers, made and released by the header routines. Zeroed room
 // for count items of size bytes, small arrays taken from pooled blocks (no
 // heap allocation and no header of their own); null when storage is
 // exhausted. gco_small_free gives it back, and takes storage from the C

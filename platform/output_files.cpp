@@ -266,6 +266,8 @@ struct Held_bytes {
     // here: its buffer may hold bytes read ahead, and bytes it was given
     // since may land elsewhere than at the position.
     bool read_ahead = false;
+    // The file is removed next: the close frees the bytes unwritten.
+    bool dropped = false;
 };
 
 // Blocks enough for end bytes; false when memory runs out.
@@ -366,7 +368,7 @@ int held_stream_close(void *cookie)
     Held_bytes *h = k->held;
     for (size_t b = 0; b < h->blocks.size(); ++b) {
         const long long start = static_cast<long long>(b * HELD_BLOCK);
-        if (!k->error && start < h->length) {
+        if (!k->error && !h->dropped && start < h->length) {
             const size_t n = static_cast<size_t>(std::min<long long>(h->length - start, HELD_BLOCK));
             if (kept_stream_write(k, reinterpret_cast<const char *>(h->blocks[b]), n) != static_cast<ssize_t>(n) &&
                 !k->error)
@@ -601,6 +603,12 @@ int plat_close_stream(FILE *file)
     if (k && k->error) error = k->error;
     if (!error && failed_before) error = EIO;
     return error;
+}
+
+int plat_drop_held_stream(FILE *file)
+{
+    if (Kept_stream *k = file ? find_kept_stream(file) : nullptr; k && k->held) k->held->dropped = true;
+    return plat_close_stream(file);
 }
 
 const char *plat_error_text(int code) { return std::strerror(code); }

@@ -247,6 +247,11 @@ FILE *plat_fopen_exclusive_rw(const char *path);
 // the system's code when they could not). For a record file that is
 // appended to and then read back and patched word by word.
 FILE *plat_fopen_held_rw(const char *path);
+// Closes a held stream without its bytes reaching its file, for a file
+// that is removed next (it keeps what it held when opened: nothing); the
+// result is plat_close_stream's. Any other stream is closed as
+// plat_close_stream closes it.
+int plat_drop_held_stream(FILE *file);
 // Results of plat_held_read and plat_held_patch.
 enum Plat_held_result : int {
     PLAT_HELD_DONE = 0,

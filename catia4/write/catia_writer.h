@@ -59,6 +59,15 @@ enum Model_count_kind {
 // Slots 1 to 10 of the initial record positions (slot 0 unused).
 constexpr int INITIAL_POSITION_SLOTS = 11;
 
+// The flags word of an element written a moment ago, as its INDEX record
+// holds it (element 0: none).
+struct Element_flags_copy {
+    int element;
+    long position;
+    unsigned char flags[4];
+};
+constexpr int RECENT_ELEMENT_FLAGS = 4;
+
 struct Catia_writer {
     double unit_factor;     // millimetres per model unit
     double scale;
@@ -207,6 +216,12 @@ struct Catia_writer {
     // Records of the block being written, against which the ids that faces,
     // edges and solids hold are checked before they are followed.
     int entity_count;
+    // The flags words of the last elements whose records were appended: the
+    // dispatch sets an element's colour right after writing it, and these
+    // copies spare reading its DATA and INDEX words back. Every patch of
+    // the streams keeps them true.
+    Element_flags_copy recent_flags[RECENT_ELEMENT_FLAGS];
+    int next_recent_flags;
 };
 
 // The writer at the start of a run: all zero but for the scales, the
@@ -284,8 +299,26 @@ struct Tgid_run {
     int fail_next_growth = 0;  // test hook: the next growth of the entry array fails
 };
 
+// The records the preparation steps of the entry walk. A block without
+// vertices, edges, faces or solids gives the steps nothing to do but turn
+// its pcurves and convertible surfaces: for such a block the walks look at
+// those records alone (ids, in gco-id order, of the records up to covered),
+// and a walk for topology looks at none. Records appended later are looked
+// at when a walk meets them; one that is topology, or not yet a whole
+// record, sends every walk from then on over every record again. Null
+// block: every walk goes over every record, as for the temporary blocks of
+// primitive solids.
+struct Prep_walk_index {
+    const void *block = nullptr;
+    bool every_record = true;
+    int covered = 0;
+    int covered_at_start = 0;
+    std::vector<int> ids;
+};
+
 // The write driver's values for the run.
 struct Write_driver_run {
+    Prep_walk_index prep_walk;
     // The status the last model ended with (its close, or its passes when
     // nothing was written); 0 for a model written whole.
     int last_model_status = 0;

@@ -157,3 +157,26 @@ TEST(PlatformKeptStreams, HeldStreamsKeepTheirBytesUntilTheClose)
     EXPECT_EQ(std::fflush(held_full), 0);
     EXPECT_EQ(plat_close_stream(held_full), ENOSPC);
 }
+
+// A held stream dropped before its file is removed leaves the file as it
+// was made (empty), frees its bytes and reports no failure; another stream
+// is closed as usual, its bytes written.
+TEST(PlatformKeptStreams, ADroppedHeldStreamNeverWritesItsFile)
+{
+    Scratch_dir dir("kept_dropped");
+    const std::string path = dir.file("dropped");
+    FILE *f = plat_fopen_held_rw(path.c_str());
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(3 << 20, 'x');   // over several held blocks
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    EXPECT_GE(std::fputs("still buffered", f), 0);
+    EXPECT_EQ(plat_drop_held_stream(f), 0);
+    EXPECT_EQ(read_file(path), "");
+
+    const std::string plain_path = dir.file("plain");
+    FILE *plain = plat_fopen_exclusive_rw(plain_path.c_str());
+    ASSERT_NE(plain, nullptr);
+    std::fputs("kept", plain);
+    EXPECT_EQ(plat_drop_held_stream(plain), 0);
+    EXPECT_EQ(read_file(plain_path), "kept");
+}

@@ -21,6 +21,21 @@ struct Facet_point_set;
 double prep_model_size();
 double prep_unit_factor();
 
+// ---- the records the steps walk -------------------------------------------------------------------
+// The walks of the steps over the entry's block look only at the records that
+// may need work (see Prep_walk_index): begin_prep_walks looks at every
+// record once, end_prep_walks sends every walk over every record again. A
+// walk over any other block looks at every record.
+enum Prep_walk_kind {
+    PREP_WALK_TOPOLOGY,            // vertices, edges, faces and solids
+    PREP_WALK_CURVES_SURFACES,     // pcurves and surfaces that become psurfaces
+};
+void begin_prep_walks(GCO_block_struct *block);
+void end_prep_walks(void);
+// The first record at or after id that a walk of the kind over the block
+// looks at, or the block's num_ents when there is none.
+int next_prep_record(GCO_block_struct *block, Prep_walk_kind kind, int id);
+
 // ---- the preparation steps, in the order the entry runs them ----------------------------------------
 int prep_simplify_surfaces(Gco_data *gco_data, int num_ents, double tol);
 int prep_sew_check(GCO_block_struct *block, int solid, double tol);

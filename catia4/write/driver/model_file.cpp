@@ -226,6 +226,7 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.model_size = model_dimension;
     w.data_words = 1;
     w.index_words = 1;
+    for (Element_flags_copy &c : w.recent_flags) c.element = 0;
     w.sequence_number = 4;
     for (int &c : w.counters) c = 1;
     w.counters[MODEL_AXES] = w.counters[MODEL_SETS] = 2;

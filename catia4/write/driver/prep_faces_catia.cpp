@@ -259,7 +259,8 @@ int prep_faces_catia(GCO_block_struct *block, int *failures)
     const Catia_write_options &wo = catia_write_options;
     const double D = size_d();
     separate_shared_surfaces(block);
-    for (int face = 0; face < block->num_ents; ++face) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
+         face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_data *g = block->gco_data;
         Gco_face *f = face_at(g, face);
         if (!f) continue;
@@ -323,7 +324,8 @@ int prep_faces_catia(GCO_block_struct *block, int *failures)
         }
     }
     Gco_data *g = block->gco_data;
-    for (int solid = 0; solid < block->num_ents; ++solid) {
+    for (int solid = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); solid < block->num_ents;
+         solid = next_prep_record(block, PREP_WALK_TOPOLOGY, solid + 1)) {
         if (kind(g, solid) != GCO_OPEN_SOLID) continue;
         const Gco_brep *b = static_cast<const Gco_brep *>(g[solid].entity);
         int total = 0;

@@ -108,6 +108,87 @@ void remove_face(Gco_data *g, int face, int *failures, const char *message)
 
 }  // namespace
 
+// ---- the records the steps walk ----------------------------------------------------------------------
+namespace {
+
+bool is_topology_type(int type) { return type >= GCO_VERTEX && type <= GCO_OPEN_SOLID; }
+
+// The types that a block without topology gives the steps work on: the
+// pcurves of step 4 and the surfaces that step 9 turns into psurfaces.
+bool is_walked_type(int type)
+{
+    switch (type) {
+    case GCO_PCURVE:
+    case GCO_TCYLINDER:
+    case GCO_SREVOLUTION:
+    case GCO_RSURFACE:
+    case GCO_CYLINDER:
+    case GCO_CONE:
+    case GCO_SPHERE:
+    case GCO_TORUS: return true;
+    default: return false;
+    }
+}
+
+// Looks at the records from w.covered to the block's end; false once every
+// record must be walked. A record without its parts may still be being made,
+// so it counts as one that could become anything.
+bool index_prep_records(Prep_walk_index &w, const GCO_block_struct *block)
+{
+    const Gco_data *g = block->gco_data;
+    for (int i = w.covered; i < block->num_ents; ++i) {
+        const Gco_data &r = g[i];
+        // he_id and the pointers lie in the array itself: a vacant record
+        // is passed over without a look at a header elsewhere in memory.
+        const bool whole = r.he_id >= 0 && r.header && r.entity;
+        if (!whole && i >= w.covered_at_start) return w.every_record = true, false;
+        if (!whole) continue;
+        const int type = r.header->entity_type;
+        if (is_topology_type(type)) return w.every_record = true, false;
+        if (is_walked_type(type)) w.ids.push_back(i);
+    }
+    w.covered = block->num_ents;
+    return true;
+}
+
+}  // namespace
+
+void begin_prep_walks(GCO_block_struct *block)
+{
+    Prep_walk_index &w = catia_write_state.driver.prep_walk;
+    w = Prep_walk_index{};
+    if (!block || block->num_ents < 0) return;
+    w.block = block;
+    w.every_record = false;
+    w.covered_at_start = block->num_ents;
+    try {
+        index_prep_records(w, block);
+    } catch (const std::bad_alloc &) {
+        w.every_record = true;
+    }
+}
+
+void end_prep_walks(void) { catia_write_state.driver.prep_walk = Prep_walk_index{}; }
+
+int next_prep_record(GCO_block_struct *block, Prep_walk_kind kind, int id)
+{
+    Prep_walk_index &w = catia_write_state.driver.prep_walk;
+    if (w.every_record || w.block != block) return id;
+    // A block that lost records may reuse their ids for anything.
+    if (block->num_ents < w.covered) w.every_record = true;
+    else if (block->num_ents > w.covered) {
+        try {
+            index_prep_records(w, block);
+        } catch (const std::bad_alloc &) {
+            w.every_record = true;
+        }
+    }
+    if (w.every_record) return id;
+    if (kind == PREP_WALK_TOPOLOGY) return block->num_ents;
+    const auto at = std::lower_bound(w.ids.begin(), w.ids.end(), id);
+    return at == w.ids.end() ? block->num_ents : *at;
+}
+
 // Every face's surface is converted and reparameterised for that face's
 // uv curves: a surface that several faces use would be changed under the
 // uv curves of all but the first, so each further face gets its own copy.
@@ -115,7 +196,7 @@ void separate_shared_surfaces(GCO_block_struct *block)
 {
     const int n = block->num_ents;
     std::vector<char> seen(static_cast<size_t>(n), 0);
-    for (int face = 0; face < n; ++face) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < n; face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_face *f = face_of(block->gco_data, face);
         if (!f || f->surfid < 0 || f->surfid >= n || !valid(block->gco_data, f->surfid)) continue;
         if (!seen[f->surfid]) {
@@ -302,7 +383,8 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
     bool listed = true;
     try {
         users.assign(static_cast<size_t>(block->num_ents), 0);
-        for (int face = 0; face < block->num_ents; ++face)
+        for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
+             face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1))
             if (Gco_face *f = face_of(block->gco_data, face); f && f->surfid >= 0 && f->surfid < block->num_ents)
                 ++users[f->surfid];
     } catch (const std::bad_alloc &) {
@@ -310,7 +392,8 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         listed = false;
     }
     // Pass A.
-    for (int face = 0; face < block->num_ents; ++face) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
+         face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_data *g = block->gco_data;
         Gco_face *f = face_of(g, face);
         if (!f) continue;
@@ -369,14 +452,16 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         }
     }
     // Pass B.
-    for (int face = 0; face < block->num_ents; ++face) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
+         face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_data *g = block->gco_data;
         if (!face_of(g, face)) continue;
         g[face].header->usage = 'n';
         if (convert_analytic_face(g, face) != 0) remove_face(g, face, failures, nullptr);
     }
     // Pass C.
-    for (int solid = 0; solid < block->num_ents; ++solid) {
+    for (int solid = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); solid < block->num_ents;
+         solid = next_prep_record(block, PREP_WALK_TOPOLOGY, solid + 1)) {
         Gco_data *g = block->gco_data;
         if (!is_solid_type(type_of(g, solid))) continue;
         // An open solid goes out as a skin of its faces whatever the Brep
@@ -396,7 +481,8 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         }
     }
     // Pass D.
-    for (int face = 0; face < block->num_ents; ++face) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
+         face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_face *f = face_of(block->gco_data, face);
         if (!f) continue;
         if (!ensure_room(block, 3 * f->ndom + 3)) continue;
@@ -530,7 +616,8 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
 {
     const bool arcs = !draw_lines_in_force() && catia_write_env(CW_ENV_KS_DONT_CONVERT_PCURVES_TO_ARCS) == nullptr;
     const double lt = length_tol();
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); s < block->num_ents;
+         s = next_prep_record(block, PREP_WALK_TOPOLOGY, s + 1)) {
         Gco_data *g = block->gco_data;
         const int type = type_of(g, s);
         if (!(type == GCO_OPEN_SOLID || (type == GCO_BSOLID && entmask[MASK_BREP] == 1))) continue;
@@ -565,7 +652,8 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
         }
     }
     Gco_data *g = block->gco_data;
-    for (int v = 0; v < block->num_ents; ++v) {
+    for (int v = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); v < block->num_ents;
+         v = next_prep_record(block, PREP_WALK_TOPOLOGY, v + 1)) {
         if (type_of(g, v) != GCO_VERTEX) continue;
         Gco_vertex *vx = static_cast<Gco_vertex *>(g[v].entity);
         if (vx->solid >= 0 && vx->solid < block->num_ents && g[vx->solid].he_id < 0) continue;
@@ -578,7 +666,8 @@ int prep_curves_and_tolerances(GCO_block_struct *block, int *failures)
             if (vx->edgelist[i] < 0 || vx->edgelist[i] >= block->num_ents) sound = false;
         if (sound) improve_vertex_position(g, v, lt);
     }
-    for (int id = 0; id < block->num_ents; ++id)
+    for (int id = next_prep_record(block, PREP_WALK_CURVES_SURFACES, 0); id < block->num_ents;
+         id = next_prep_record(block, PREP_WALK_CURVES_SURFACES, id + 1))
         if (type_of(g, id) == GCO_PCURVE) prepare_pcurve(g, id, arcs);
     return 0;
 }
@@ -602,7 +691,8 @@ int prep_solids_to_facets(GCO_block_struct *block, int *failures)
     const bool faces_stay = keep && std::strcmp(keep, "ON") == 0;
     const Catia_write_options &wo = catia_write_options;
     const double max_tol = wo.maxtol == MAXTOL_ON ? wo.maxtol_value : -1.0;
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); s < block->num_ents;
+         s = next_prep_record(block, PREP_WALK_TOPOLOGY, s + 1)) {
         Gco_data *g = block->gco_data;
         if (type_of(g, s) != GCO_BSOLID) continue;
         const std::vector<int> faces = solid_faces(g, s);
@@ -622,7 +712,8 @@ int prep_planar_solids(GCO_block_struct *block, int *failures)
     const char *fix = first_env({CW_ENV_KSC_PLANAR_SOLID_FIX, CW_ENV_KSC_FIX_PLANAR_SOLID, CW_ENV_KS_PLANAR_SOLID_FIX,
                                 CW_ENV_KS_FIX_PLANAR_SOLID});
     if (!fix || std::strcmp(fix, "ON") != 0) return 0;
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); s < block->num_ents;
+         s = next_prep_record(block, PREP_WALK_TOPOLOGY, s + 1)) {
         Gco_data *g = block->gco_data;
         if (type_of(g, s) != GCO_BSOLID) continue;
         const std::vector<int> faces = solid_faces(g, s);
@@ -647,7 +738,8 @@ void fix_solide_catia(GCO_block_struct *block)
     const bool debug = catia_write_options.debug_level == 11;
     if (debug) print_progress_debug("DEBUG in fix_solide_catia\n");
     Gco_data *g = block->gco_data;
-    for (int s = 0; s < block->num_ents; ++s) {
+    for (int s = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); s < block->num_ents;
+         s = next_prep_record(block, PREP_WALK_TOPOLOGY, s + 1)) {
         if (type_of(g, s) != GCO_BSOLID) continue;
         Gco_brep *b = static_cast<Gco_brep *>(g[s].entity);
         if (debug) {
@@ -682,7 +774,8 @@ void fix_solide_catia(GCO_block_struct *block)
 
 int prep_convert_surfaces(GCO_block_struct *block, int *failures)
 {
-    for (int id = 0; id < block->num_ents; ++id) {
+    for (int id = next_prep_record(block, PREP_WALK_CURVES_SURFACES, 0); id < block->num_ents;
+         id = next_prep_record(block, PREP_WALK_CURVES_SURFACES, id + 1)) {
         Gco_data *g = block->gco_data;
         if (!valid(g, id)) continue;
         if (surface_to_psurface(g, id, 1) != 0) {

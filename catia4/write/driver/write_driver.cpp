@@ -411,6 +411,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         if (feature_audit_file) fclose(feature_audit_file);
         feature_audit_file = nullptr;
         props = fcp = nullptr;
+        end_prep_walks();
     };
     if (o.validate)
         for (int i = 0; i < gco_block->num_ents; ++i) gco_block->gco_data[i].tg_id = -2;
@@ -500,6 +501,9 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         const double size = *env ? atof(env) : 0.01;
         if (size > 0) fix_small_features(gco_block, size);
     }
+    // The steps that follow add, change and drop records, but look at few
+    // kinds of them: they walk the records that may need their work.
+    begin_prep_walks(gco_block);
     if (prep_faces_initial(gco_block, &errors) != 0) {
         print_progress_error("Error in initial data pre-processing\n");
         close_side_files();
@@ -528,6 +532,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         return -4;
     }
     prep_layers(gco_block);
+    end_prep_walks();
     if (wo.noshow_ents) read_noshow_file(wo.noshow_ents, gco_block);
 
     std::vector<char> title_buffer(512, '\0');

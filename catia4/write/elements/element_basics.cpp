@@ -24,8 +24,20 @@ namespace {
 
 // The INDEX flags word of an element: its position and the four bytes.
 // 0, or the error code of the word that could not be read.
+Element_flags_copy *recent_element_flags(int element)
+{
+    for (Element_flags_copy &c : catia_writer.recent_flags)
+        if (element >= 1 && c.element == element) return &c;
+    return nullptr;
+}
+
 int read_element_flags(int element, long *position, unsigned char flags[4])
 {
+    if (const Element_flags_copy *c = recent_element_flags(element)) {
+        *position = c->position;
+        memcpy(flags, c->flags, 4);
+        return 0;
+    }
     unsigned char word[4];
     if (read_file_word(data_stream(), nullptr, 2L * element - 1, word) != 0) return ELEMENT_DATA_UNREAD;
     long index = long(read_be32u(word));
@@ -130,6 +142,16 @@ int read_file_word(FILE *file, const char *path, long position, void *word)
 int write_file_words(FILE *file, const char *, long position, int count, const void *words)
 {
     if (!file) return -1;
+    // A patch over an element's DATA head or flags word makes its copy
+    // stale: the copy goes, or takes the flags patched alone.
+    for (Element_flags_copy &c : catia_writer.recent_flags) {
+        if (c.element < 1 || count < 0) continue;
+        const long head = 2L * c.element - 1;
+        if (file == data_stream() && position <= head && head < position + count) c.element = 0;
+        if (file != index_stream() || c.position < position || c.position >= position + count) continue;
+        if (count == 1) memcpy(c.flags, words, 4);
+        else c.element = 0;
+    }
     // A patch only rewrites words already in the stream; one past its end
     // would silently extend it. The record files are held in memory: their
     // words cost no seek.
@@ -268,6 +290,7 @@ void set_element_colour(int, int element, int colour, int *status)
     }
     // A first byte of 1 marks an element whose flags carry no colour.
     if (flags[0] == 1) return;
+    const unsigned char before[2] = {flags[0], flags[1]};
     if (colour != 0) {
         flags[0] = static_cast<unsigned char>(flags[0] | 0x80);
         flags[1] = static_cast<unsigned char>(colour - 1);
@@ -275,6 +298,8 @@ void set_element_colour(int, int element, int colour, int *status)
         flags[0] = static_cast<unsigned char>(flags[0] & 0x7f);
         flags[1] = 0;
     }
+    // The stream holds these bytes already.
+    if (flags[0] == before[0] && flags[1] == before[1]) return;
     if (int e = write_element_flags(position, flags)) *status = e;
 }
 
@@ -318,8 +343,20 @@ void element_values_to_file_form(double *values, int count, char *identifier, in
 // Appends a built pair, DATA record first; 0 or the append's code.
 int append_record_pair(const uint8_t *data, int data_size, const uint8_t *index, int index_size)
 {
+    // The pair's element is the DATA record's position; its first word
+    // names the INDEX record, whose flags word follows the record's first
+    // twelve bytes, as read_element_flags finds it in the streams.
+    const int element = catia_writer.data_words;
+    const long own = catia_writer.index_words;
     int s = write_data_record(data_stream(), data, data_size);
     if (s == 0) s = write_index_record(index_stream(), index, index_size);
+    if (s == 0 && data_size >= 4 && index_size >= 16 && long(read_be32u(data)) == own) {
+        Element_flags_copy &c = catia_writer.recent_flags[catia_writer.next_recent_flags];
+        catia_writer.next_recent_flags = (catia_writer.next_recent_flags + 1) % RECENT_ELEMENT_FLAGS;
+        c.element = element;
+        c.position = 2 * own + 2;
+        memcpy(c.flags, index + 12, 4);
+    }
     return s;
 }
 

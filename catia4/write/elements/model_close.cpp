@@ -3,6 +3,7 @@
 // are then copied, behind an export header when one is asked for, into the
 // model file. The model file is written under a temporary name and takes
 // its own name only once it is complete.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -199,11 +200,15 @@ int finish_model_sections(FILE *data_control, FILE *data, FILE *index_control, F
     return write_closing_records(index);
 }
 
-int close_temp_files(FILE *files[5])
+namespace {
+
+// Closes the five temporary files, or drops them unwritten when they are
+// removed next; 99 when one fails.
+int end_temp_files(FILE *files[5], bool drop)
 {
     int status = 0;
     for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
-        const int error = files[i] ? plat_close_stream(files[i]) : 0;
+        const int error = !files[i] ? 0 : drop ? plat_drop_held_stream(files[i]) : plat_close_stream(files[i]);
         files[i] = nullptr;
         if (error == 0) continue;
         // A full file system among others: the run says which.
@@ -214,6 +219,35 @@ int close_temp_files(FILE *files[5])
     }
     return status;
 }
+
+// The temporary files are removed once the model is assembled, unless kept
+// for inspection: when all five hold their bytes in memory and took every
+// byte they were given, the model is assembled from those bytes, and the
+// files are never written and read back (the whole model once each way).
+// Any other case closes and reopens them.
+bool assemble_from_held_bytes(FILE *files[5])
+{
+    if (catia_write_options.tmp_files) return false;
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
+        long long at = 0;
+        if (!files[i] || std::fflush(files[i]) != 0 || std::ferror(files[i])) return false;
+        if (plat_held_seek(files[i], 0, SEEK_CUR, &at) != PLAT_HELD_DONE) return false;
+    }
+    return true;
+}
+
+// The held temporary files back at their start for the copy, as reopened
+// files would be; 711 to 715 as for a reopen.
+int rewind_temp_files(FILE *files[5])
+{
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i)
+        if (std::fseek(files[i], 0, SEEK_SET) != 0) return 711 + i;
+    return 0;
+}
+
+}  // namespace
+
+int close_temp_files(FILE *files[5]) { return end_temp_files(files, false); }
 
 int reopen_temp_files(FILE *files[5])
 {
@@ -254,15 +288,18 @@ int finish_model_streams(FILE *model, FILE *files[5])
     (void)model;
     int status = finish_model_sections(files[1], files[2], files[3], files[4]);
     if (status == 0) status = write_model_header_records(files[0]);
+    // Left open, the files are assembled from their held bytes.
+    if (status == 0 && assemble_from_held_bytes(files)) return 0;
     const int closed = close_temp_files(files);
     return status != 0 ? status : closed;
 }
 
 int assemble_model_file(FILE *model, FILE *files[5])
 {
-    int status = reopen_temp_files(files);
+    const bool held = files[0] != nullptr;
+    int status = held ? rewind_temp_files(files) : reopen_temp_files(files);
     if (status == 0) status = copy_model_sections(model, files);
-    const int closed = close_temp_files(files);
+    const int closed = end_temp_files(files, held);
     if (status != 0) return status;
     if (closed != 0) return closed;
     if (remove_temp_record_files() != 0) return 98;

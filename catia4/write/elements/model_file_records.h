@@ -34,7 +34,11 @@ int close_model_output(FILE *model);
 
 // The close of a model: the title into the header, the streams finished,
 // the header records written, the file assembled and published under its
-// name. status: 0 or the first failing step's code.
+// name. status: 0 or the first failing step's code. finish_model_streams
+// leaves the temporary files open when the model is assembled from the
+// bytes they hold in memory (they are removed after it, unwritten), and
+// closes them otherwise; assemble_model_file copies from the open files, or
+// reopens the closed ones.
 void close_catia_model(int model, const char *title, int *status);
 int finish_model_streams(FILE *model, FILE *files[5]);
 int assemble_model_file(FILE *model, FILE *files[5]);

@@ -10,6 +10,7 @@
 #include "brep/solid_checks.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
+#include "gco/dumps.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
@@ -803,6 +804,104 @@ TEST_F(Prep_solid, PlaneFarFromTheOriginMovesOntoItsFace)
     p = at<Gco_plane>(b, m.surfaces[0]);
     for (int k = 0; k < 3; ++k) EXPECT_LE(std::fabs(p->org[k]), 10000.0);
     expect_catia_faces(b, m.solid, 6);
+}
+
+
+// ---- the records the steps walk ------------------------------------------------------------------------
+// Points, lines, a straight and a curved pcurve, a sphere and a dropped
+// record; with topology, the box on bilinear psurfaces after them.
+void build_mixed_block(Test_block &b, bool with_box)
+{
+    b.add(GCO_POINT, create_point_xyz(1, 2, 3));
+    const double ends[6] = {0, 0, 0, 4, 5, 6};
+    b.add(GCO_STRING, create_line_string(ends));
+    add_pcurve(b, 1, {0, 0, 0, 1, 0, 0, 3, 0, 0}, {0, 1, 2});
+    const int dropped = b.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    b.data()[dropped].he_id = -999;
+    add_pcurve(b, 3, {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 1}, {0, 0, 0, 1, 1, 1});
+    add_sphere_surface(b, 5.0);
+    b.add(GCO_POINT, create_point_xyz(7, 8, 9));
+    if (with_box) build_psurface_box(b);
+}
+
+TEST_F(Prep_solid, TheWalkIndexLeavesTheStepsTheirRecords)
+{
+    // The driver's steps on one block with the walk index and on its twin
+    // without: the blocks end alike, record for record, and so do the
+    // messages and failure counts.
+    for (bool with_box : {false, true}) {
+        SCOPED_TRACE(with_box ? "with a box" : "without topology");
+        Test_block indexed, plain;
+        build_mixed_block(indexed, with_box);
+        build_mixed_block(plain, with_box);
+        int failures[2] = {0, 0};
+        std::string said_by[2];
+        for (int k = 0; k < 2; ++k) {
+            Test_block &b = k == 0 ? indexed : plain;
+            const size_t before = progress_text().size();
+            if (k == 0) begin_prep_walks(&b.block);
+            ASSERT_EQ(prep_faces_initial(&b.block, &failures[k]), 0);
+            ASSERT_EQ(prep_curves_and_tolerances(&b.block, &failures[k]), 0);
+            ASSERT_EQ(prep_faces_catia(&b.block, &failures[k]), 0);
+            ASSERT_EQ(prep_planar_solids(&b.block, &failures[k]), 0);
+            fix_solide_catia(&b.block);
+            ASSERT_EQ(prep_convert_surfaces(&b.block, &failures[k]), 0);
+            prep_layers(&b.block);
+            end_prep_walks();
+            said_by[k] = progress_text().substr(before);
+        }
+        EXPECT_EQ(failures[0], failures[1]);
+        EXPECT_EQ(said_by[0], said_by[1]);
+        ASSERT_EQ(indexed.block.num_ents, plain.block.num_ents);
+        // Record by record through the dump, which shows every type's data.
+        gco_progress_globals.info = 1;
+        for (int i = 0; i < plain.block.num_ents; ++i) {
+            std::string dumps[2];
+            for (int k = 0; k < 2; ++k) {
+                const size_t before = progress_text().size();
+                print_gco_data(&(k == 0 ? indexed : plain).data()[i]);
+                dumps[k] = progress_text().substr(before);
+            }
+            EXPECT_EQ(dumps[0], dumps[1]) << "record " << i;
+            EXPECT_NE(dumps[0].find("he_id"), std::string::npos);
+        }
+        // The walk did its work: the straight pcurve became a line and the
+        // sphere a psurface.
+        EXPECT_EQ(indexed.data()[2].header->entity_type, GCO_STRING);
+        EXPECT_EQ(indexed.data()[5].header->entity_type, GCO_PSURFACE);
+    }
+}
+
+TEST_F(Prep, AWalkMeetsRecordsAddedAfterTheIndex)
+{
+    Test_block b, other;
+    b.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    const int curve = add_pcurve(b, 1, {0, 0, 0, 1, 0, 0, 3, 0, 0}, {0, 1, 2});
+    b.add(GCO_POINT, create_point_xyz(1, 0, 0));
+    other.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    begin_prep_walks(&b.block);
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_TOPOLOGY, 0), b.block.num_ents);
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_CURVES_SURFACES, 0), curve);
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_CURVES_SURFACES, curve + 1), b.block.num_ents);
+    // Another block is walked whole.
+    EXPECT_EQ(next_prep_record(&other.block, PREP_WALK_TOPOLOGY, 0), 0);
+    // A whole record added later is taken in as the walk reaches it.
+    const int added = add_pcurve(b, 1, {0, 0, 0, 0, 1, 0, 0, 3, 0}, {0, 1, 2});
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_CURVES_SURFACES, curve + 1), added);
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_TOPOLOGY, 0), b.block.num_ents);
+    // A record still being made could become anything: every record again.
+    b.add_slot();
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_TOPOLOGY, 1), 1);
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_CURVES_SURFACES, 2), 2);
+    end_prep_walks();
+    // Topology in the block at the start: every record from the first on.
+    Test_block solid;
+    solid.add(GCO_POINT, create_point_xyz(0, 0, 0));
+    build_box_of_size(solid, 10.0);
+    begin_prep_walks(&solid.block);
+    EXPECT_EQ(next_prep_record(&solid.block, PREP_WALK_CURVES_SURFACES, 0), 0);
+    end_prep_walks();
+    EXPECT_EQ(next_prep_record(&b.block, PREP_WALK_TOPOLOGY, 0), 0);
 }
 
 }  // namespace catia_prepare_test

@@ -15,6 +15,7 @@
 #include "gco/attributes.h"
 #include "gco/entities.h"
 #include "platform/platform.h"
+#include "runtime/utils.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 
@@ -150,6 +151,66 @@ TEST_F(Element_basics_test, ShowLineTypeAndThicknessWords)
 // 15, font 2 is CATIA type 3) and its thickness (byte 14, twice the width
 // code less one; code 6 is 10): 1 gives code 1, 2 and anything below 1 code
 // 2, 3-4 code 3, 5-6 code 4, 7-8 code 5, more code 6.
+// The flags word of elements just written is kept as a copy; every patch of
+// the streams must keep the copy true. The same elements and patches with
+// the copies dropped before each step (so that every word is read back)
+// must leave the same streams.
+TEST_F(Element_basics_test, CopiesOfFreshFlagsFollowEveryPatch)
+{
+    std::vector<unsigned char> streams[2][2];
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool copies = pass == 0;
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        ASSERT_EQ(init_record_pointer_lists(), 0);
+        for (int &c : catia_writer.counters) c = 1;
+        catia_writer.files[2] = tmpfile();
+        catia_writer.files[4] = tmpfile();
+        int point[2] = {0, 0}, line[2] = {0, 0}, last[2] = {0, 0}, status = 0;
+        const double a[3] = {1, 2, 3}, b[3] = {4, 6, 8};
+        write_point_element(1, a, point, &status);
+        write_line_element(1, a, 0, 0, b, line, &status);
+        write_point_element(1, b, last, &status);
+        ASSERT_EQ(status, 0);
+        if (copies) {
+            int kept = 0;
+            for (const Element_flags_copy &c : catia_writer.recent_flags)
+                kept += c.element == point[0] || c.element == line[0] || c.element == last[0];
+            EXPECT_EQ(kept, 3);
+        }
+        // Where read_element_flags finds an element's flags word.
+        auto flags_position = [](int element) {
+            unsigned char word[4];
+            EXPECT_EQ(read_file_word(data_stream(), nullptr, 2L * element - 1, word), 0);
+            return 2L * long(read_be32u(word)) + 2;
+        };
+        const unsigned char shown[4] = {0x66, 0, 0, 0}, pair[8] = {0x66, 0x03, 2, 0x10, 0, 0, 0, 9};
+        int error = 0;
+        auto step = [&](auto patch) {
+            if (!copies)
+                for (Element_flags_copy &c : catia_writer.recent_flags) c.element = 0;
+            patch();
+        };
+        step([&] { set_element_colour(1, point[0], 3, &error); });
+        step([&] { write_file_words(index_stream(), nullptr, flags_position(line[0]), 1, shown); });
+        step([&] { set_element_colour(1, line[0], 5, &error); });
+        step([&] { set_element_line_type(1, last[0], 3, &error); });
+        step([&] { set_element_colour(1, last[0], 0, &error); });
+        step([&] { write_file_words(index_stream(), nullptr, flags_position(last[0]), 2, pair); });
+        step([&] { set_element_colour(1, last[0], 7, &error); });
+        step([&] { set_element_colour(1, point[0], 3, &error); });
+        EXPECT_EQ(error, 0);
+        streams[pass][0] = contents(data_stream());
+        streams[pass][1] = contents(index_stream());
+        fclose(catia_writer.files[2]);
+        fclose(catia_writer.files[4]);
+        catia_writer.files[2] = catia_writer.files[4] = nullptr;
+    }
+    EXPECT_EQ(streams[0][0], streams[1][0]);
+    EXPECT_EQ(streams[0][1], streams[1][1]);
+    EXPECT_GT(streams[0][1].size(), 100u);
+}
+
 TEST_F(Element_basics_test, EntVisAttrSetsLineTypeAndThickness)
 {
     const int cases[][2] = {{1, 0}, {2, 2}, {0, 2}, {-3, 2}, {3, 4}, {4, 4}, {5, 6},

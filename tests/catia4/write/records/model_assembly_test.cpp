@@ -337,6 +337,29 @@ TEST_F(Model_assembly, ExportHeader)
     for (int s = 0; s < 9; ++s) EXPECT_EQ(get_model_ira(s), slots[s]);
 }
 
+// Removed after the assembly, the temporary files are assembled from the
+// bytes they hold in memory and never written; kept for inspection, they
+// are closed, reopened and copied. Both ways give the same model, and the
+// kept files hold every byte of it past the header.
+TEST_F(Model_assembly, HeldAndKeptTemporaryFilesGiveTheSameModel)
+{
+    const std::string held = scratch_file("held.model"), kept = scratch_file("kept.model");
+    ASSERT_EQ(write_empty(held, "same", 0, 1.0, 10000), 0);
+    EXPECT_TRUE(temp_empty());
+    catia_write_options.tmp_files = 1;
+    ASSERT_EQ(write_empty(kept, "same", 0, 1.0, 10000), 0);
+    const Bytes h = read_bytes(held), k = read_bytes(kept);
+    ASSERT_EQ(h.size(), 4640u);
+    EXPECT_EQ(h, k);
+    size_t kept_bytes = 0;
+    for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
+        ASSERT_TRUE(plat_path_exists(catia_writer.temp_paths[i])) << i;
+        kept_bytes += read_bytes(catia_writer.temp_paths[i]).size();
+        plat_remove_file(catia_writer.temp_paths[i]);
+    }
+    EXPECT_EQ(kept_bytes, h.size());
+}
+
 // Failures of the close: the streams cannot be reopened once removed; each
 // code stops the sequence and leaves no model file.
 TEST_F(Model_assembly, ReopenFailureNamesTheFile)
