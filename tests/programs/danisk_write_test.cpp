@@ -259,6 +259,9 @@ TEST_F(Danisk_write, TemporaryDirectoryAndNothingLeftBehind)
 
 // A signal while the model is open: its line and the starred lines, the
 // program's trap exit code, and neither the model nor a record file left.
+// The programs raise the fault only in builds with assertions, as the
+// tests are built: a Release build has no hook to raise it.
+#ifndef NDEBUG
 TEST_F(Danisk_write, SignalDuringTheWrite)
 {
     const std::string output = dir.file("part.model");
@@ -285,6 +288,7 @@ TEST_F(Danisk_write, SignalDuringTheWrite)
             EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
     }
 }
+#endif
 
 
 }  // namespace

@@ -126,6 +126,9 @@ TEST(MorveltAssembly, SessionOfOneModelInstancedThreeTimes)
         EXPECT_TRUE(contains(r.progress, instance)) << instance;
 }
 
+// The programs raise the fault only in builds with assertions, as the
+// tests are built: a Release build has no hook to raise it.
+#ifndef NDEBUG
 TEST(MorveltAssembly, FaultInTheSecondComponentEndsTheRunWithoutOutput)
 {
     Scratch_dir dir("morvelt_assembly_fault");
@@ -148,6 +151,7 @@ TEST(MorveltAssembly, FaultInTheSecondComponentEndsTheRunWithoutOutput)
     EXPECT_TRUE(contains(r.progress, end)) << r.progress;
     EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
 }
+#endif
 
 TEST(MorveltAssembly, ComponentLostToADamagedRecordIsNoCleanRun)
 {
