@@ -302,11 +302,10 @@ int write_curve_pass(int width, const char *identifier, int D, const double *rec
     int s = write_curve_identifier_pair(width, identifier, pass, make_curve_header_record, &own, slot);
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    if (s == 0) s = make_curve_data_record(D, record, E, display, &data, &size, pass);
-    if (s == 0) s = make_curve_geometry_index_record(&index, size, own, pass);
+    // Both records are lent from the writer's slots and appended at once.
+    if (s == 0) s = lend_curve_data_record(D, record, E, display, &data, &size, pass);
+    if (s == 0) s = lend_curve_geometry_index_record(&index, size, own, pass);
     if (s == 0) s = append_element_records(data, size, index, 56);
-    free(data);
-    free(index);
     return s;
 }
 

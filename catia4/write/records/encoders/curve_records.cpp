@@ -282,8 +282,18 @@ int curve_records_to_ibm(double *record, double *display)
     return 0;
 }
 
-int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
-                           int pass)
+namespace {
+
+// Storage for a curve's geometry records: fresh (the caller frees it) or
+// lent from the writer's DATA or INDEX slot (the caller appends it and
+// never frees it).
+uint8_t *curve_record_storage(bool lent, int slot, long bytes)
+{
+    return lent ? lend_record(slot, bytes) : new_record(bytes);
+}
+
+int curve_data_record(bool lent, int D, const double *record, int E, const double *display, uint8_t **out,
+                      int *size, int pass)
 {
     *out = nullptr;
     *size = 0;
@@ -291,7 +301,7 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     const int view_words = pending_curve_view_words();
     const long words = long(D) + E + 5 + view_words;
     if (words > RECORD_WORDS_LIMIT) return refuse_element("curve", "record too long", words);
-    uint8_t *r = new_record(words * 8);
+    uint8_t *r = curve_record_storage(lent, 0, words * 8);
     if (!r) return ENCODER_NO_DATA_MEMORY;
     const bool solid = pass >= 2;
     put_data_head(r, w.index_words, int(words), solid ? 0 : 128, solid ? 2 : 1, view_words > 0 ? 4 : 3,
@@ -312,10 +322,10 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     return 0;
 }
 
-int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+int curve_geometry_index_record(bool lent, uint8_t **record, int data_size, int header_position, int pass)
 {
     *record = nullptr;
-    uint8_t *r = new_record(56);
+    uint8_t *r = curve_record_storage(lent, 1, 56);
     if (!r) return ENCODER_NO_INDEX_MEMORY;
     const bool solid = pass >= 2;
     put_index_fields(r, 56, 247, 0, 0, 103, solid ? GEOMETRY_SOLID_COLOUR : 0, 2, 0, data_size, 4);
@@ -326,9 +336,33 @@ int make_curve_geometry_index_record(uint8_t **record, int data_size, int header
     put_be32(r, IX_FIRST_LINK + 12, link_word(LINK_SELF, uint32_t(own)));
     const int status = add_record_pointer(solid ? 4 : 1, own);
     if (status != 0) {
-        free(r);
+        if (!lent) free(r);
         return status;
     }
     *record = r;
     return 0;
+}
+
+}  // namespace
+
+int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass)
+{
+    return curve_data_record(false, D, record, E, display, out, size, pass);
+}
+
+int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+{
+    return curve_geometry_index_record(false, record, data_size, header_position, pass);
+}
+
+int lend_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass)
+{
+    return curve_data_record(true, D, record, E, display, out, size, pass);
+}
+
+int lend_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+{
+    return curve_geometry_index_record(true, record, data_size, header_position, pass);
 }

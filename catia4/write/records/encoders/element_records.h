@@ -73,6 +73,11 @@ int curve_records_to_ibm(double *record, double *display);
 int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
                            int pass);
 int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass);
+// The same two records in the writer's DATA and INDEX slots (lend_record):
+// the caller appends them before the next record is lent and never frees them.
+int lend_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass);
+int lend_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass);
 
 // ---- NURBS curves and surfaces ----------------------------------------------------------------
 
