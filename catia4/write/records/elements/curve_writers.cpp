@@ -276,9 +276,11 @@ int append_element_records(const uint8_t *data, int data_size, const uint8_t *in
 int write_curve_identifier_pair(int width, const char *identifier, int pass, Curve_header_builder header, int *own,
                                 int *slot)
 {
+    // Both records are lent from the writer's slots (the header builder is
+    // one of the lend_ builders) and appended at once.
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    int s = make_ident_record(width, identifier, &data, &size, pass);
+    int s = lend_ident_record(width, identifier, &data, &size, pass);
     if (s == 0) {
         // Inside a solide the shown copy is the solid's, not the curve's.
         const int saved_show = catia_writer.show;
@@ -287,8 +289,6 @@ int write_curve_identifier_pair(int width, const char *identifier, int pass, Cur
         catia_writer.show = saved_show;
     }
     if (s == 0) s = append_element_records(data, size, index, 48);
-    free(data);
-    free(index);
     return s;
 }
 
@@ -299,7 +299,7 @@ int write_curve_pass(int width, const char *identifier, int D, const double *rec
                      int pass, int *slot)
 {
     int own = 0;
-    int s = write_curve_identifier_pair(width, identifier, pass, make_curve_header_record, &own, slot);
+    int s = write_curve_identifier_pair(width, identifier, pass, lend_curve_header_record, &own, slot);
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
     // Both records are lent from the writer's slots and appended at once.

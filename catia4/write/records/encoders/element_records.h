@@ -50,6 +50,13 @@ int make_curve_header_record(uint8_t **record, int ident_size, int *own_position
 // As make_curve_header_record, but only pass 2 is a solid pass.
 int make_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position,
                                  int pass);
+// The same three records lent from the writer's DATA (identifier) and INDEX
+// (headers) slots (lend_record): appended before the next record is lent
+// from the slot, never freed.
+int lend_ident_record(int n, const char *text, uint8_t **record, int *size, int pass);
+int lend_curve_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass);
+int lend_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position,
+                                 int pass);
 // A DATA record of flag bytes 0 and 1 whose one type-2 sub-record holds the
 // c words at data (already in file order); 8c + 24 bytes. 0 or 1.
 int make_geometry_data_record(int c, const void *data, uint8_t **record, int *size);
