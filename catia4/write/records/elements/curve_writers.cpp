@@ -315,9 +315,21 @@ void write_poly_curve_element(double *record, int slots[2], int *result)
 {
     int D = curve_record_words(record), width = 0, E = 0;
     char *identifier = nullptr;
-    double *display = nullptr;
+    // The display data on the stack for curves of up to 64 segments.
+    const int display_words = curve_display_words(record);
+    Work_array<2 * 64 + 1> display_storage(size_t(display_words > 0 ? display_words : 1));
+    double *display = display_storage.data;
     int s = prepare_curve_element(record, &D, &width, &identifier);
-    if (s == 0) s = compute_curve_display_data(record, &display, &E);
+    if (s == 0 && !display) {
+        print_progress_error("Error: Failed to malloc memory for curve display data of %d segments\n",
+                             (display_words - 1) / 2);
+        s = ENCODER_NO_DATA_MEMORY;
+    }
+    if (s == 0) {
+        memset(display, 0, sizeof(double) * size_t(display_words));
+        s = fill_curve_display_data(record, display);
+        if (s == 0) E = display_words;
+    }
     if (s == 0) {
         curve_records_to_big_endian(record, display);
         if (catia_writer.mvs) {
@@ -329,7 +341,6 @@ void write_poly_curve_element(double *record, int slots[2], int *result)
     if (s == 0 && mode != 3) s = write_curve_pass(width, identifier, D, record, E, display, 0, &slots[0]);
     if (s == 0 && mode > 1) s = write_curve_pass(width, identifier, D, record, E, display, mode, &slots[1]);
     free(identifier);
-    free(display);
     *result = s;
 }
 

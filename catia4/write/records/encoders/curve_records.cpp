@@ -147,19 +147,34 @@ int prepare_curve_element(const double *record, int *record_words, int *width, c
     return status;
 }
 
+int curve_display_words(const double *record) { return 2 * native_half(record + 3, 0) + 1; }
+
 int compute_curve_display_data(double *record, double **display, int *count)
 {
     *display = nullptr;
     *count = 0;
-    const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
-    const double chord = 0.1 / u, step = 15.0 / u;
-    const float margin = float(0.02 / u);
     const int N = native_half(record + 3, 0);
     auto *out = static_cast<double *>(gco_calloc(size_t(2 * N + 1), 8));
     if (!out) {
         print_progress_error("Error: Failed to malloc memory for curve display data of %d segments\n", N);
         return ENCODER_NO_DATA_MEMORY;
     }
+    const int s = fill_curve_display_data(record, out);
+    if (s != 0) {
+        free(out);
+        return s;
+    }
+    *display = out;
+    *count = 2 * N + 1;
+    return 0;
+}
+
+int fill_curve_display_data(double *record, double *out)
+{
+    const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
+    const double chord = 0.1 / u, step = 15.0 / u;
+    const float margin = float(0.02 / u);
+    const int N = native_half(record + 3, 0);
     set_native_half(record + 3, 1, 111);
     int total = 0;
     double start_point[3] = {}, start_tangent[3] = {}, end_point[3] = {}, end_tangent[3] = {};
@@ -211,10 +226,7 @@ int compute_curve_display_data(double *record, double **display, int *count)
         }
         // A damaged segment (a coefficient of 1e20, NaN) asks for more pieces
         // than any count holds, or for none.
-        if (pieces < 0) {
-            free(out);
-            return refuse_element("curve", "display count out of range", j + 1);
-        }
+        if (pieces < 0) return refuse_element("curve", "display count out of range", j + 1);
         segment_point(x, y, z, m, 1.0, end_point);
         float box[6];
         curve_points_float_box(points, sampled, box);
@@ -242,8 +254,6 @@ int compute_curve_display_data(double *record, double **display, int *count)
     set_native_single(out + 2 * N, std::sqrt(dot3(gap, gap)));
     set_native_single(reinterpret_cast<uint8_t *>(out + 2 * N) + 4, closure_angle(start_tangent, end_tangent));
     catia_writer.last_curve_display_total = total;
-    *display = out;
-    *count = 2 * N + 1;
     return 0;
 }
 

@@ -75,6 +75,10 @@ int prepare_curve_element(const double *record, int *record_words, int *width, c
 // Sets the record's display counts and boxes and makes the display array of
 // 2N + 1 words (count); leaves the display total for the edge writers. 0 or 1.
 int compute_curve_display_data(double *record, double **display, int *count);
+// The same display data written into out, 2N + 1 zeroed words of the
+// caller's (curve_display_words of the record): 0, or the refusal's code.
+int curve_display_words(const double *record);
+int fill_curve_display_data(double *record, double *out);
 void curve_records_to_big_endian(double *record, double *display);
 int curve_records_to_ibm(double *record, double *display);
 int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
