@@ -160,8 +160,8 @@ bool clamp_trim(Gco_pcurve *c, const double *breaks, int m)
 
 // The segment record from the kernel's segments: degenerate ones removed,
 // the origin added, the trim and the view intervals mapped. Takes the
-// arrays (frees them).
-double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, int degree, bool clamp)
+// arrays (frees them) unless they are lent by the kernel.
+double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, int degree, bool clamp, bool lent)
 {
     remove_degenerate_segments(coefs, breaks, &m, degree, 3, coordinate_resolution());
     double *record = nullptr;
@@ -178,8 +178,10 @@ double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, 
     } else {
         record = empty_curve_record();
     }
-    free(coefs);
-    free(breaks);
+    if (!lent) {
+        free(coefs);
+        free(breaks);
+    }
     return record;
 }
 
@@ -232,10 +234,10 @@ double *bspline_to_catia_curve_data(Gco_pcurve *c)
     if (!packed.ok) return empty_curve_record();
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
-    if (bspline_to_power_segments(packed.xyz.data, n, p, knots.data(), c->rational == 1, packed.weights.data, 3,
-                                  &coefs, &breaks, &m, &degree) != 0)
+    if (bspline_to_power_segments_lent(packed.xyz.data, n, p, knots.data(), c->rational == 1, packed.weights.data,
+                                       3, &coefs, &breaks, &m, &degree) != 0)
         return empty_curve_record();
-    return segments_to_record(c, coefs, breaks, m, degree, false);
+    return segments_to_record(c, coefs, breaks, m, degree, false, true);
 }
 
 double *pcurve_to_catia_curve_data(Gco_pcurve *c)
@@ -251,17 +253,18 @@ double *pcurve_to_catia_curve_data(Gco_pcurve *c)
             if (std::fabs(weights[k] - weights[0]) > WEIGHT_SPREAD) rational = true;
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
-    if (catia_write_options.surfopt && rational) {
+    const bool lent = !(catia_write_options.surfopt && rational);
+    if (!lent) {
         if (bspline_to_power_segments_tol(packed.xyz.data, n, p, c->knots, 1, weights, 3,
                                           catia_write_options.surfopt_tol, &coefs, &breaks, &m, &degree) != 0) {
             print_progress_error("Error in rational curve optimisation\n");
             return empty_curve_record();
         }
-    } else if (bspline_to_power_segments(packed.xyz.data, n, p, c->knots, rational, weights, 3,
-                                         &coefs, &breaks, &m, &degree) != 0) {
+    } else if (bspline_to_power_segments_lent(packed.xyz.data, n, p, c->knots, rational, weights, 3, &coefs, &breaks,
+                                              &m, &degree) != 0) {
         return empty_curve_record();
     }
-    return segments_to_record(c, coefs, breaks, m, degree, true);
+    return segments_to_record(c, coefs, breaks, m, degree, true, lent);
 }
 
 // ---- writers --------------------------------------------------------------------------------------
