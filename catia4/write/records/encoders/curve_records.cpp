@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <cstdint>
 
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_record_layout.h"
@@ -57,41 +55,6 @@ double closure_angle(const double *a, const double *b)
     if (c > 1) c = 1;
     if (c < -1) c = -1;
     return std::acos(c);
-}
-
-// The byte reversals of the file order, inline: a curve record is mostly
-// doubles, turned here in one pass without a call per value.
-void be_halves(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) {
-        uint16_t v;
-        memcpy(&v, b + 2 * k, 2);
-        v = __builtin_bswap16(v);
-        memcpy(b + 2 * k, &v, 2);
-    }
-}
-
-void be_singles(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) {
-        uint32_t v;
-        memcpy(&v, b + 4 * k, 4);
-        v = __builtin_bswap32(v);
-        memcpy(b + 4 * k, &v, 4);
-    }
-}
-
-void be_doubles(void *at, int n)
-{
-    auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) {
-        uint64_t v;
-        memcpy(&v, b + 8 * k, 8);
-        v = __builtin_bswap64(v);
-        memcpy(b + 8 * k, &v, 8);
-    }
 }
 
 }  // namespace
@@ -263,16 +226,16 @@ void curve_records_to_big_endian(double *record, double *display)
     double *seg = record + CURVE_HEAD_WORDS;
     for (int j = 0; j < N; ++j) {
         const int m = native_half(seg, 1);
-        be_halves(seg, 4);
-        be_doubles(seg + 1, 3 * m);
-        be_singles(seg + 1 + 3 * m, 6);
+        swap_halves(seg, 4);
+        doubles_to_big_endian(seg + 1, 3 * m);
+        swap_singles(seg + 1 + 3 * m, 6);
         seg += segment_words(m);
     }
-    be_halves(record, 4);
-    be_doubles(record + 1, 2);
-    be_halves(record + 3, 4);
-    be_doubles(display, N + 1);
-    be_singles(display + N + 1, 2 * N);
+    swap_halves(record, 4);
+    doubles_to_big_endian(record + 1, 2);
+    swap_halves(record + 3, 4);
+    doubles_to_big_endian(display, N + 1);
+    swap_singles(display + N + 1, 2 * N);
 }
 
 int curve_records_to_ibm(double *record, double *display)

@@ -3,6 +3,7 @@
 // of the CATIA V4 model shares, with the small services the encoders share.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "catia4/read/cat_record_layout.h"
 #include "catia4/write/catia_writer.h"
@@ -173,7 +174,12 @@ void swap_halves(void *at, int n)
 void swap_singles(void *at, int n)
 {
     auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
+    for (int k = 0; k < n; ++k) {
+        uint32_t v;
+        std::memcpy(&v, b + 4 * k, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(b + 4 * k, &v, 4);
+    }
 }
 
 void singles_to_ibm(void *at, int n)
