@@ -5,6 +5,7 @@
 #include "brep/edge_uv_internal.h"
 #include "brep/face_segments.h"
 #include "gco/gco.h"
+#include "gco/library.h"
 #include "gco/vector.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
@@ -68,8 +69,11 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     } else {
         for (int c = 6; c < 9; ++c) through[c] = pts[c];
     }
-    Gco_conic *made = nullptr;
-    if (create_arc_from_3_points(through, &made) != 0 || !made) return -1;
+    // The arc is made in place and allocated only when the curve passes:
+    // most curves tested are no arc.
+    Gco_conic work;
+    Gco_conic *made = &work;
+    if (fill_arc_from_3_points(through, made) != 0) return -1;
 
     // A small closed curve is judged against a tenth of its radius, so that
     // a tolerance near its size cannot let any loop pass as a circle.
@@ -77,8 +81,7 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
         tol = 0.1 * made->hmajor;
         if (end_gap2 > tol * tol) {
             closed = false;
-            free_conic(&made);
-            if (create_arc_from_3_points(pts, &made) != 0 || !made) return -1;
+            if (fill_arc_from_3_points(pts, made) != 0) return -1;
         }
     }
     if (closed) made->end_angle = made->start_angle + TWO_PI;
@@ -98,27 +101,20 @@ int simplify_pcurve_to_arc(Gco_pcurve *pcurve, double tol, Gco_conic **arc)
     // The first sample alone, then the others: most curves that are no arc
     // leave the circle at once, and are refused without the rest.
     for (int from = 0, batch = 1; from < count; from += batch, batch = count - from) {
-        if (eval_pcurve_points(pcurve, batch, sample_params + from, 1, samples + 3 * from) != 0) {
-            free_conic(&made);
-            return -1;
-        }
-        for (int k = from; k < from + batch; ++k) {
-            if (std::fabs(std::sqrt(dist2_3(samples + 3 * k, centre)) - radius) > tol) {
-                free_conic(&made);
-                return -1;
-            }
-        }
+        if (eval_pcurve_points(pcurve, batch, sample_params + from, 1, samples + 3 * from) != 0) return -1;
+        for (int k = from; k < from + batch; ++k)
+            if (std::fabs(std::sqrt(dist2_3(samples + 3 * k, centre)) - radius) > tol) return -1;
     }
     // Ends that meet although the curve never goes round the centre (out and
     // back along one path) leave a polyline shorter than the radius.
     if (closed) {
         double length = 0.0;
         for (int k = 1; k < count; ++k) length += std::sqrt(dist2_3(samples + 3 * k, samples + 3 * (k - 1)));
-        if (length < radius) {
-            free_conic(&made);
-            return -1;
-        }
+        if (length < radius) return -1;
     }
-    *arc = made;
+    Gco_conic *kept = gco_new_structure<Gco_conic>(GCO_CONIC, "create_conic");
+    if (!kept) return -1;
+    *kept = work;
+    *arc = kept;
     return 0;
 }

@@ -87,6 +87,23 @@ static int orthonormalise_conic_orient(double orient[3][3])
     return 0;
 }
 
+int fill_arc_conic(Gco_conic *c, const double vertex[3], double radius, double start, double end,
+                   const double orient[9])
+{
+    if (!c || !vertex || !orient) return -1;
+    *c = Gco_conic{};
+    c->gco_type = GCO_CONIC;
+    c->type = 'a';
+    c->hmajor = radius;
+    c->start_angle = start;
+    c->end_angle = end;
+    c->vertex = Vector{vertex[0], vertex[1], vertex[2]};
+    // As create_conic: rounding dust dropped, then the frame rebuilt.
+    for (int k = 0; k < 9; ++k)
+        if (std::fabs(orient[k]) > 1e-15) c->orient[k / 3][k % 3] = orient[k];
+    return orthonormalise_conic_orient(c->orient);
+}
+
 Gco_conic *create_conic(int mode, const double *vertex, ...)
 {
     Gco_conic *c = gco_new_structure<Gco_conic>(GCO_CONIC, "create_conic");

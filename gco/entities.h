@@ -79,6 +79,10 @@ void free_string(Gco_string **string);
 // that pass a mode at run time. Modes are those of gco/library.h.
 inline Gco_point *create_point_xyz(double x, double y, double z) { return create_point(100, x, y, z); }
 inline Gco_point *create_point_at(const double xyz[3]) { return create_point(101, xyz); }
+// The arc create_arc makes, filled into storage of the caller's (nothing
+// allocated): 0, or -1 for a degenerate frame (the conic is then not usable).
+int fill_arc_conic(Gco_conic *c, const double vertex[3], double radius, double start, double end,
+                   const double orient[9]);
 inline Gco_conic *create_arc(const double vertex[3], double radius, double start, double end, const double orient[9])
 {
     return create_conic(200, vertex, radius, start, end, orient);

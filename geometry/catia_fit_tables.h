@@ -53,6 +53,8 @@ struct Catia_patch_work {
 // geometry state: its arrays keep their room from one curve to the next.
 struct Catia_chain_work {
     std::vector<double> points, weights, knots, breaks, segments;
+    // The lent outputs of bspline_to_power_segments_lent.
+    std::vector<double> lent_coefs, lent_breaks;
     std::vector<int> copies;
     int npoints = 0;
     int first = 0;

@@ -65,6 +65,11 @@ int pcurve_to_poly_degree(Gco_pcurve *pcurve, int degree, Gco_pcurve **out);
 int bspline_to_power_segments(const double *points, int n, int p, const double *knots, int rational,
                               const double *weights, int dim, double **coefs, double **breaks, int *nseg,
                               int *degree);
+// The same conversion into arrays lent from the geometry state: valid until
+// the next conversion, changed in place by the caller at will, never freed.
+int bspline_to_power_segments_lent(const double *points, int n, int p, const double *knots, int rational,
+                                   const double *weights, int dim, double **coefs, double **breaks, int *nseg,
+                                   int *degree);
 // Rational curves get the lowest common degree in max(3, p) .. 9 that meets
 // tol. 0, or -1 (no outputs) when a fit fails or the input is malformed.
 int bspline_to_power_segments_tol(const double *points, int n, int p, const double *knots, int rational,

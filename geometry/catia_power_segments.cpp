@@ -140,9 +140,11 @@ int convert_chain_segment(const Bezier_chain &chain, int k, int p, int rational,
     return rational_bezier_to_poly(pts, w, p, dim, *degree, coefs);
 }
 
-// The chain's segments as power coefficients into new arrays. 0, or -1.
+// The chain's segments as power coefficients into new arrays, or with lent
+// into the chain work's own (valid until the next conversion, not freed by
+// the caller). 0, or -1.
 int chain_to_power(const Bezier_chain &chain, int p, int rational, int dim, int start_degree, double tol,
-                   bool tol_mode, double **coefs, double **breaks, int *nseg, int *degree)
+                   bool tol_mode, double **coefs, double **breaks, int *nseg, int *degree, bool lent = false)
 {
     const int ns = chain.nseg;
     int d = rational ? start_degree : p;
@@ -164,8 +166,17 @@ int chain_to_power(const Bezier_chain &chain, int p, int rational, int dim, int 
             if (convert_chain_segment(chain, k, p, rational, dim, &d, tol, false, work.data() + k * stride) != 0)
                 return -1;
     const int size = (d + 1) * dim;
-    double *c = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns) * size));
-    double *b = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns + 1)));
+    double *c = nullptr, *b = nullptr;
+    if (lent) {
+        Catia_chain_work &out = geometry_state.chain_work;
+        out.lent_coefs.resize(static_cast<size_t>(ns) * size);
+        out.lent_breaks.resize(static_cast<size_t>(ns + 1));
+        c = out.lent_coefs.data();
+        b = out.lent_breaks.data();
+    } else {
+        c = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns) * size));
+        b = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns + 1)));
+    }
     if (!c || !b) {
         std::free(c);
         std::free(b);
@@ -297,6 +308,17 @@ int bspline_to_power_segments(const double *points, int n, int p, const double *
     Bezier_chain &chain = geometry_state.chain_work;
     if (make_bezier_chain(points, n, p, knots, rational, weights, dim, true, chain) != 0) return -1;
     return chain_to_power(chain, p, rational, dim, p <= 2 ? 9 : 11, 0.0, false, coefs, breaks, nseg, degree);
+}
+
+int bspline_to_power_segments_lent(const double *points, int n, int p, const double *knots, int rational,
+                                   const double *weights, int dim, double **coefs, double **breaks, int *nseg,
+                                   int *degree)
+{
+    clear_outputs(coefs, breaks, nseg);
+    if (!coefs || !breaks || !nseg || !degree) return -1;
+    Bezier_chain &chain = geometry_state.chain_work;
+    if (make_bezier_chain(points, n, p, knots, rational, weights, dim, true, chain) != 0) return -1;
+    return chain_to_power(chain, p, rational, dim, p <= 2 ? 9 : 11, 0.0, false, coefs, breaks, nseg, degree, true);
 }
 
 int bspline_to_power_segments_tol(const double *points, int n, int p, const double *knots, int rational,

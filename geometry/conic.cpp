@@ -290,10 +290,13 @@ int make_conic_orient(const double *centre, double *x_dir, double *second_dir, d
 
 // ---- arc through three points ------------------------------------------------------------------
 
-int create_arc_from_3_points(const double *points, Gco_conic **conic)
+namespace {
+
+// The centre frame, radius and end angle of the arc through three points
+// (start angle 0): 0, or -1 for collinear or coincident points.
+int arc_through_3_points(const double *points, double vertex[3], double *radius_out, double *end_out,
+                         double orient[3][3])
 {
-    if (!points || !conic) return -1;
-    *conic = nullptr;
     const double *P0 = points, *P1 = points + 3, *P2 = points + 6;
     const double tol = 1e-7;
     // An in-plane frame at P0: u towards P1, r across towards P2.
@@ -320,10 +323,30 @@ int create_arc_from_3_points(const double *points, Gco_conic **conic)
     vec3_sub(P2, C, to_end);
     double end = std::atan2(dot3(to_end, y_axis), dot3(to_end, x_axis));
     if (end < 0.0) end += TWO_PI;
-    double vertex[3], orient[3][3];
     if (make_conic_orient(C, x_axis, y_axis, vertex, orient) != 0) return -1;
+    *radius_out = radius;
+    *end_out = end;
+    return 0;
+}
+
+}  // namespace
+
+int create_arc_from_3_points(const double *points, Gco_conic **conic)
+{
+    if (!points || !conic) return -1;
+    *conic = nullptr;
+    double vertex[3], orient[3][3], radius = 0.0, end = 0.0;
+    if (arc_through_3_points(points, vertex, &radius, &end, orient) != 0) return -1;
     *conic = create_arc(vertex, radius, 0.0, end, &orient[0][0]);
     return *conic ? 0 : -1;
+}
+
+int fill_arc_from_3_points(const double *points, Gco_conic *conic)
+{
+    if (!points || !conic) return -1;
+    double vertex[3], orient[3][3], radius = 0.0, end = 0.0;
+    if (arc_through_3_points(points, vertex, &radius, &end, orient) != 0) return -1;
+    return fill_arc_conic(conic, vertex, radius, 0.0, end, &orient[0][0]);
 }
 
 // ---- tangent-line intersection ------------------------------------------------------------------

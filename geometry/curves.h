@@ -64,6 +64,9 @@ int make_conic_orient(const double *centre, double *x_dir, double *second_dir, d
 // third of points[9]. 0 with *conic a new arc, or -1 (no conic) for
 // coincident or collinear points or when the arc cannot be created.
 int create_arc_from_3_points(const double *points, Gco_conic **conic);
+// The same arc filled into the caller's conic (nothing allocated): 0, or -1
+// as above (the conic is then not usable).
+int fill_arc_from_3_points(const double *points, Gco_conic *conic);
 // Intersection of the lines P0 + t0 D0 and P1 + t1 D1: 1 with t0, t1 and the
 // point P0 + t0 D0 (for skew lines the closest points' parameters), 0 when
 // the directions are parallel (sine below 1e-8) or shorter than 1e-6.

@@ -55,13 +55,13 @@ int circle_data(int count, const double *values, uint8_t **record, int *size, in
     return make_circle_data_record(count, values, record, size);
 }
 
-const Conic_kind CIRCLE = {circle_values, circle_data, make_circle_geometry_index_record, make_curve_header_record};
+const Conic_kind CIRCLE = {circle_values, circle_data, make_circle_geometry_index_record, lend_curve_header_record};
 const Conic_kind ELLIPSE = {ellipse_values, make_conic_data_record, make_ellipse_geometry_index_record,
-                            make_curve_header_record};
+                            lend_curve_header_record};
 const Conic_kind PARABOLA = {parabola_values, make_conic_data_record, make_parabola_data_header,
-                             make_curve_header_record};
+                             lend_curve_header_record};
 const Conic_kind HYPERBOLA = {hyperbola_values, make_conic_data_record, make_parabola_data_header,
-                              make_hyperbola_header_record};
+                              lend_hyperbola_header_record};
 
 int write_conic_pass(const Conic_kind &kind, int width, const char *identifier, int count, const double *values,
                      int plane, int pass, int *slot)

@@ -160,8 +160,8 @@ bool clamp_trim(Gco_pcurve *c, const double *breaks, int m)
 
 // The segment record from the kernel's segments: degenerate ones removed,
 // the origin added, the trim and the view intervals mapped. Takes the
-// arrays (frees them).
-double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, int degree, bool clamp)
+// arrays (frees them) unless they are lent by the kernel.
+double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, int degree, bool clamp, bool lent)
 {
     remove_degenerate_segments(coefs, breaks, &m, degree, 3, coordinate_resolution());
     double *record = nullptr;
@@ -178,8 +178,10 @@ double *segments_to_record(Gco_pcurve *c, double *coefs, double *breaks, int m, 
     } else {
         record = empty_curve_record();
     }
-    free(coefs);
-    free(breaks);
+    if (!lent) {
+        free(coefs);
+        free(breaks);
+    }
     return record;
 }
 
@@ -232,10 +234,10 @@ double *bspline_to_catia_curve_data(Gco_pcurve *c)
     if (!packed.ok) return empty_curve_record();
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
-    if (bspline_to_power_segments(packed.xyz.data, n, p, knots.data(), c->rational == 1, packed.weights.data, 3,
-                                  &coefs, &breaks, &m, &degree) != 0)
+    if (bspline_to_power_segments_lent(packed.xyz.data, n, p, knots.data(), c->rational == 1, packed.weights.data,
+                                       3, &coefs, &breaks, &m, &degree) != 0)
         return empty_curve_record();
-    return segments_to_record(c, coefs, breaks, m, degree, false);
+    return segments_to_record(c, coefs, breaks, m, degree, false, true);
 }
 
 double *pcurve_to_catia_curve_data(Gco_pcurve *c)
@@ -251,17 +253,18 @@ double *pcurve_to_catia_curve_data(Gco_pcurve *c)
             if (std::fabs(weights[k] - weights[0]) > WEIGHT_SPREAD) rational = true;
     double *coefs = nullptr, *breaks = nullptr;
     int m = 0, degree = 0;
-    if (catia_write_options.surfopt && rational) {
+    const bool lent = !(catia_write_options.surfopt && rational);
+    if (!lent) {
         if (bspline_to_power_segments_tol(packed.xyz.data, n, p, c->knots, 1, weights, 3,
                                           catia_write_options.surfopt_tol, &coefs, &breaks, &m, &degree) != 0) {
             print_progress_error("Error in rational curve optimisation\n");
             return empty_curve_record();
         }
-    } else if (bspline_to_power_segments(packed.xyz.data, n, p, c->knots, rational, weights, 3,
-                                         &coefs, &breaks, &m, &degree) != 0) {
+    } else if (bspline_to_power_segments_lent(packed.xyz.data, n, p, c->knots, rational, weights, 3, &coefs, &breaks,
+                                              &m, &degree) != 0) {
         return empty_curve_record();
     }
-    return segments_to_record(c, coefs, breaks, m, degree, true);
+    return segments_to_record(c, coefs, breaks, m, degree, true, lent);
 }
 
 // ---- writers --------------------------------------------------------------------------------------
@@ -276,9 +279,11 @@ int append_element_records(const uint8_t *data, int data_size, const uint8_t *in
 int write_curve_identifier_pair(int width, const char *identifier, int pass, Curve_header_builder header, int *own,
                                 int *slot)
 {
+    // Both records are lent from the writer's slots (the header builder is
+    // one of the lend_ builders) and appended at once.
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    int s = make_ident_record(width, identifier, &data, &size, pass);
+    int s = lend_ident_record(width, identifier, &data, &size, pass);
     if (s == 0) {
         // Inside a solide the shown copy is the solid's, not the curve's.
         const int saved_show = catia_writer.show;
@@ -287,8 +292,6 @@ int write_curve_identifier_pair(int width, const char *identifier, int pass, Cur
         catia_writer.show = saved_show;
     }
     if (s == 0) s = append_element_records(data, size, index, 48);
-    free(data);
-    free(index);
     return s;
 }
 
@@ -299,14 +302,13 @@ int write_curve_pass(int width, const char *identifier, int D, const double *rec
                      int pass, int *slot)
 {
     int own = 0;
-    int s = write_curve_identifier_pair(width, identifier, pass, make_curve_header_record, &own, slot);
+    int s = write_curve_identifier_pair(width, identifier, pass, lend_curve_header_record, &own, slot);
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
-    if (s == 0) s = make_curve_data_record(D, record, E, display, &data, &size, pass);
-    if (s == 0) s = make_curve_geometry_index_record(&index, size, own, pass);
+    // Both records are lent from the writer's slots and appended at once.
+    if (s == 0) s = lend_curve_data_record(D, record, E, display, &data, &size, pass);
+    if (s == 0) s = lend_curve_geometry_index_record(&index, size, own, pass);
     if (s == 0) s = append_element_records(data, size, index, 56);
-    free(data);
-    free(index);
     return s;
 }
 
@@ -316,9 +318,21 @@ void write_poly_curve_element(double *record, int slots[2], int *result)
 {
     int D = curve_record_words(record), width = 0, E = 0;
     char *identifier = nullptr;
-    double *display = nullptr;
+    // The display data on the stack for curves of up to 64 segments.
+    const int display_words = curve_display_words(record);
+    Work_array<2 * 64 + 1> display_storage(size_t(display_words > 0 ? display_words : 1));
+    double *display = display_storage.data;
     int s = prepare_curve_element(record, &D, &width, &identifier);
-    if (s == 0) s = compute_curve_display_data(record, &display, &E);
+    if (s == 0 && !display) {
+        print_progress_error("Error: Failed to malloc memory for curve display data of %d segments\n",
+                             (display_words - 1) / 2);
+        s = ENCODER_NO_DATA_MEMORY;
+    }
+    if (s == 0) {
+        memset(display, 0, sizeof(double) * size_t(display_words));
+        s = fill_curve_display_data(record, display);
+        if (s == 0) E = display_words;
+    }
     if (s == 0) {
         curve_records_to_big_endian(record, display);
         if (catia_writer.mvs) {
@@ -330,7 +344,6 @@ void write_poly_curve_element(double *record, int slots[2], int *result)
     if (s == 0 && mode != 3) s = write_curve_pass(width, identifier, D, record, E, display, 0, &slots[0]);
     if (s == 0 && mode > 1) s = write_curve_pass(width, identifier, D, record, E, display, mode, &slots[1]);
     free(identifier);
-    free(display);
     *result = s;
 }
 

@@ -55,7 +55,9 @@ void write_nurbs_curve_element(int npol, const double *poles, int irat, const do
 
 // The identifier pair of one pass of a curve or conic element, its header
 // INDEX record made by header; own = the header's index position, slot its
-// DATA position (the element's).
+// DATA position (the element's). The identifier record is lent from the
+// writer's DATA slot and header must lend its record too (a lend_ builder
+// of element_records.h): neither is freed.
 using Curve_header_builder = int (*)(uint8_t **record, int ident_size, int *own_position, int *data_position,
                                      int pass);
 int write_curve_identifier_pair(int width, const char *identifier, int pass, Curve_header_builder header, int *own,

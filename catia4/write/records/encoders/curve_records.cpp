@@ -110,19 +110,34 @@ int prepare_curve_element(const double *record, int *record_words, int *width, c
     return status;
 }
 
+int curve_display_words(const double *record) { return 2 * native_half(record + 3, 0) + 1; }
+
 int compute_curve_display_data(double *record, double **display, int *count)
 {
     *display = nullptr;
     *count = 0;
-    const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
-    const double chord = 0.1 / u, step = 15.0 / u;
-    const float margin = float(0.02 / u);
     const int N = native_half(record + 3, 0);
     auto *out = static_cast<double *>(gco_calloc(size_t(2 * N + 1), 8));
     if (!out) {
         print_progress_error("Error: Failed to malloc memory for curve display data of %d segments\n", N);
         return ENCODER_NO_DATA_MEMORY;
     }
+    const int s = fill_curve_display_data(record, out);
+    if (s != 0) {
+        free(out);
+        return s;
+    }
+    *display = out;
+    *count = 2 * N + 1;
+    return 0;
+}
+
+int fill_curve_display_data(double *record, double *out)
+{
+    const double u = catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0;
+    const double chord = 0.1 / u, step = 15.0 / u;
+    const float margin = float(0.02 / u);
+    const int N = native_half(record + 3, 0);
     set_native_half(record + 3, 1, 111);
     int total = 0;
     double start_point[3] = {}, start_tangent[3] = {}, end_point[3] = {}, end_tangent[3] = {};
@@ -174,10 +189,7 @@ int compute_curve_display_data(double *record, double **display, int *count)
         }
         // A damaged segment (a coefficient of 1e20, NaN) asks for more pieces
         // than any count holds, or for none.
-        if (pieces < 0) {
-            free(out);
-            return refuse_element("curve", "display count out of range", j + 1);
-        }
+        if (pieces < 0) return refuse_element("curve", "display count out of range", j + 1);
         segment_point(x, y, z, m, 1.0, end_point);
         float box[6];
         curve_points_float_box(points, sampled, box);
@@ -205,8 +217,6 @@ int compute_curve_display_data(double *record, double **display, int *count)
     set_native_single(out + 2 * N, std::sqrt(dot3(gap, gap)));
     set_native_single(reinterpret_cast<uint8_t *>(out + 2 * N) + 4, closure_angle(start_tangent, end_tangent));
     catia_writer.last_curve_display_total = total;
-    *display = out;
-    *count = 2 * N + 1;
     return 0;
 }
 
@@ -245,8 +255,18 @@ int curve_records_to_ibm(double *record, double *display)
     return 0;
 }
 
-int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
-                           int pass)
+namespace {
+
+// Storage for a curve's geometry records: fresh (the caller frees it) or
+// lent from the writer's DATA or INDEX slot (the caller appends it and
+// never frees it).
+uint8_t *curve_record_storage(bool lent, int slot, long bytes)
+{
+    return lent ? lend_record(slot, bytes) : new_record(bytes);
+}
+
+int curve_data_record(bool lent, int D, const double *record, int E, const double *display, uint8_t **out,
+                      int *size, int pass)
 {
     *out = nullptr;
     *size = 0;
@@ -254,7 +274,7 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     const int view_words = pending_curve_view_words();
     const long words = long(D) + E + 5 + view_words;
     if (words > RECORD_WORDS_LIMIT) return refuse_element("curve", "record too long", words);
-    uint8_t *r = new_record(words * 8);
+    uint8_t *r = curve_record_storage(lent, 0, words * 8);
     if (!r) return ENCODER_NO_DATA_MEMORY;
     const bool solid = pass >= 2;
     put_data_head(r, w.index_words, int(words), solid ? 0 : 128, solid ? 2 : 1, view_words > 0 ? 4 : 3,
@@ -275,10 +295,10 @@ int make_curve_data_record(int D, const double *record, int E, const double *dis
     return 0;
 }
 
-int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+int curve_geometry_index_record(bool lent, uint8_t **record, int data_size, int header_position, int pass)
 {
     *record = nullptr;
-    uint8_t *r = new_record(56);
+    uint8_t *r = curve_record_storage(lent, 1, 56);
     if (!r) return ENCODER_NO_INDEX_MEMORY;
     const bool solid = pass >= 2;
     put_index_fields(r, 56, 247, 0, 0, 103, solid ? GEOMETRY_SOLID_COLOUR : 0, 2, 0, data_size, 4);
@@ -289,9 +309,33 @@ int make_curve_geometry_index_record(uint8_t **record, int data_size, int header
     put_be32(r, IX_FIRST_LINK + 12, link_word(LINK_SELF, uint32_t(own)));
     const int status = add_record_pointer(solid ? 4 : 1, own);
     if (status != 0) {
-        free(r);
+        if (!lent) free(r);
         return status;
     }
     *record = r;
     return 0;
+}
+
+}  // namespace
+
+int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass)
+{
+    return curve_data_record(false, D, record, E, display, out, size, pass);
+}
+
+int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+{
+    return curve_geometry_index_record(false, record, data_size, header_position, pass);
+}
+
+int lend_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass)
+{
+    return curve_data_record(true, D, record, E, display, out, size, pass);
+}
+
+int lend_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass)
+{
+    return curve_geometry_index_record(true, record, data_size, header_position, pass);
 }

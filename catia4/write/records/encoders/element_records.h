@@ -50,6 +50,13 @@ int make_curve_header_record(uint8_t **record, int ident_size, int *own_position
 // As make_curve_header_record, but only pass 2 is a solid pass.
 int make_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position,
                                  int pass);
+// The same three records lent from the writer's DATA (identifier) and INDEX
+// (headers) slots (lend_record): appended before the next record is lent
+// from the slot, never freed.
+int lend_ident_record(int n, const char *text, uint8_t **record, int *size, int pass);
+int lend_curve_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass);
+int lend_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position,
+                                 int pass);
 // A DATA record of flag bytes 0 and 1 whose one type-2 sub-record holds the
 // c words at data (already in file order); 8c + 24 bytes. 0 or 1.
 int make_geometry_data_record(int c, const void *data, uint8_t **record, int *size);
@@ -68,11 +75,20 @@ int prepare_curve_element(const double *record, int *record_words, int *width, c
 // Sets the record's display counts and boxes and makes the display array of
 // 2N + 1 words (count); leaves the display total for the edge writers. 0 or 1.
 int compute_curve_display_data(double *record, double **display, int *count);
+// The same display data written into out, 2N + 1 zeroed words of the
+// caller's (curve_display_words of the record): 0, or the refusal's code.
+int curve_display_words(const double *record);
+int fill_curve_display_data(double *record, double *out);
 void curve_records_to_big_endian(double *record, double *display);
 int curve_records_to_ibm(double *record, double *display);
 int make_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
                            int pass);
 int make_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass);
+// The same two records in the writer's DATA and INDEX slots (lend_record):
+// the caller appends them before the next record is lent and never frees them.
+int lend_curve_data_record(int D, const double *record, int E, const double *display, uint8_t **out, int *size,
+                           int pass);
+int lend_curve_geometry_index_record(uint8_t **record, int data_size, int header_position, int pass);
 
 // ---- NURBS curves and surfaces ----------------------------------------------------------------
 

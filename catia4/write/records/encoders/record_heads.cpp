@@ -3,6 +3,7 @@
 // of the CATIA V4 model shares, with the small services the encoders share.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "catia4/read/cat_record_layout.h"
 #include "catia4/write/catia_writer.h"
@@ -173,7 +174,12 @@ void swap_halves(void *at, int n)
 void swap_singles(void *at, int n)
 {
     auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
+    for (int k = 0; k < n; ++k) {
+        uint32_t v;
+        std::memcpy(&v, b + 4 * k, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(b + 4 * k, &v, 4);
+    }
 }
 
 void singles_to_ibm(void *at, int n)
@@ -228,7 +234,9 @@ void append_surface_view_entries(uint8_t *record, int at, int ordinal)
 
 // ---- identifier and header records ------------------------------------------------------------
 
-int make_ident_record(int n, const char *text, uint8_t **record, int *size, int pass)
+namespace {
+
+int ident_record(bool lent, int n, const char *text, uint8_t **record, int *size, int pass)
 {
     *record = nullptr;
     *size = 0;
@@ -237,7 +245,7 @@ int make_ident_record(int n, const char *text, uint8_t **record, int *size, int 
     // to whole words rather than cut.
     const int text_words = named ? (n + 7) / 8 : 0;
     const int bytes = named ? 24 + 8 * text_words : 16;
-    uint8_t *r = new_record(bytes);
+    uint8_t *r = lent ? lend_record(0, bytes) : new_record(bytes);
     if (!r) return ENCODER_NO_DATA_MEMORY;
     put_data_head(r, catia_writer.index_words, bytes / 8, 0, 1, named ? 1 : 0, take_sequence_number());
     if (named) {
@@ -249,14 +257,14 @@ int make_ident_record(int n, const char *text, uint8_t **record, int *size, int 
     return 0;
 }
 
-namespace {
-
 // The 48-byte header of a curve or conic; solid tells whether the pass is
-// a solid pass (colour and pointer list).
-int build_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, bool solid)
+// a solid pass (colour and pointer list). lent: from the writer's INDEX
+// slot, never freed here.
+int build_header_record(bool lent, uint8_t **record, int ident_size, int *own_position, int *data_position,
+                        bool solid)
 {
     *record = nullptr;
-    uint8_t *r = new_record(48);
+    uint8_t *r = lent ? lend_record(1, 48) : new_record(48);
     if (!r) return ENCODER_NO_INDEX_MEMORY;
     int graphic = 0, colour = 0;
     element_graphic_bytes(solid ? 2 : 0, &graphic, &colour);
@@ -272,7 +280,7 @@ int build_header_record(uint8_t **record, int ident_size, int *own_position, int
     *record = r;
     const int status = add_record_pointer(solid ? 4 : 1, own);
     if (status != 0) {
-        free(r);
+        if (!lent) free(r);
         *record = nullptr;
     }
     return status;
@@ -280,14 +288,34 @@ int build_header_record(uint8_t **record, int ident_size, int *own_position, int
 
 }  // namespace
 
+int make_ident_record(int n, const char *text, uint8_t **record, int *size, int pass)
+{
+    return ident_record(false, n, text, record, size, pass);
+}
+
+int lend_ident_record(int n, const char *text, uint8_t **record, int *size, int pass)
+{
+    return ident_record(true, n, text, record, size, pass);
+}
+
 int make_curve_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass)
 {
-    return build_header_record(record, ident_size, own_position, data_position, pass >= 2);
+    return build_header_record(false, record, ident_size, own_position, data_position, pass >= 2);
 }
 
 int make_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass)
 {
-    return build_header_record(record, ident_size, own_position, data_position, pass == 2);
+    return build_header_record(false, record, ident_size, own_position, data_position, pass == 2);
+}
+
+int lend_curve_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass)
+{
+    return build_header_record(true, record, ident_size, own_position, data_position, pass >= 2);
+}
+
+int lend_hyperbola_header_record(uint8_t **record, int ident_size, int *own_position, int *data_position, int pass)
+{
+    return build_header_record(true, record, ident_size, own_position, data_position, pass == 2);
 }
 
 int make_geometry_data_record(int c, const void *data, uint8_t **record, int *size)

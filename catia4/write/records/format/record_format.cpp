@@ -42,10 +42,17 @@ int write_index_record(FILE *index, const uint8_t *record, int size)
                          "index");
 }
 
+// A record is mostly doubles: reversed in one loop here rather than with a
+// call per value.
 void doubles_to_big_endian(void *values, int n)
 {
     auto *p = static_cast<unsigned char *>(values);
-    for (int k = 0; k < n; ++k) swap_double(p + 8 * k);
+    for (int k = 0; k < n; ++k) {
+        uint64_t v;
+        std::memcpy(&v, p + 8 * k, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(p + 8 * k, &v, 8);
+    }
 }
 
 int doubles_to_ibm(void *values, int n)
