@@ -480,7 +480,10 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
 {
     if (!gco_data || index < 0) return -1;
     Gco_attributes **list = &gco_data[index].attributes;
-    if (!*list) {
+    // A list made here goes again when the attribute cannot be completed:
+    // the record is left as it was, without one.
+    const bool fresh = !*list;
+    if (fresh) {
         if (make_one_record_list(list) != 0) return -1;
     } else if (reserve_attribute_records(*list, 1) != 0) {
         return -1;
@@ -496,6 +499,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
         a->values = static_cast<Gco_attr_value *>(gco_small_calloc(slots, sizeof(Gco_attr_value)));
         if (!a->values) {
             print_gco_error(GCO_ERR_MALLOC, "add_entity_attribute");
+            if (fresh) free_attributes(list);
             return -1;
         }
         a->count = static_cast<int16_t>(slots);
@@ -509,6 +513,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
     if (error) {
         print_gco_error(error, "add_entity_attribute");
         free_attribute(a);
+        if (fresh) free_attributes(list);
         return -1;
     }
     l->count = static_cast<int16_t>((l->count > 0 ? l->count : 0) + 1);
