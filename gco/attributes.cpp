@@ -451,19 +451,44 @@ int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attribu
     return modify_attributes(list, operation, &attributes) ? 0 : -1;
 }
 
+// The list of a record's first attribute, with room for that record alone
+// (zeroed): most entities of a large model are given their name and no
+// more, and this runs once for each of them. 0, or -1 after GCO_ERR 6 with
+// *list still null.
+static int make_one_record_list(Gco_attributes **list)
+{
+    // The failures are reported as the list's making and growth report them.
+    Gco_attributes *made = static_cast<Gco_attributes *>(gco_malloc(sizeof *made));
+    if (!made) {
+        print_gco_error(GCO_ERR_MALLOC, "create_attributes");
+        return -1;
+    }
+    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(sizeof *records));
+    if (!records) {
+        std::free(made);
+        print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
+        return -1;
+    }
+    *records = Gco_attribute{};
+    *made = Gco_attributes{0, records, 1};
+    *list = made;
+    return 0;
+}
+
 int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, const char *name, int value_type,
                          int m, ...)
 {
     if (!gco_data || index < 0) return -1;
     Gco_attributes **list = &gco_data[index].attributes;
-    if (check_gco_structure(GCO_KIND_ATTRIBUTES, list) != 0) {
-        Gco_attributes *made = create_attributes(0);
-        if (!made) return -1;
-        if (*list) free_attributes(list);
-        *list = made;
+    // A list made here goes again when the attribute cannot be completed:
+    // the record is left as it was, without one.
+    const bool fresh = !*list;
+    if (fresh) {
+        if (make_one_record_list(list) != 0) return -1;
+    } else if (reserve_attribute_records(*list, 1) != 0) {
+        return -1;
     }
     Gco_attributes *l = *list;
-    if (reserve_attribute_records(l, 1) != 0) return -1;
     Gco_attribute *a = &l->records[l->count > 0 ? l->count : 0];
     a->code = code;
     a->known = static_cast<char>(known);
@@ -474,6 +499,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
         a->values = static_cast<Gco_attr_value *>(gco_small_calloc(slots, sizeof(Gco_attr_value)));
         if (!a->values) {
             print_gco_error(GCO_ERR_MALLOC, "add_entity_attribute");
+            if (fresh) free_attributes(list);
             return -1;
         }
         a->count = static_cast<int16_t>(slots);
@@ -487,6 +513,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
     if (error) {
         print_gco_error(error, "add_entity_attribute");
         free_attribute(a);
+        if (fresh) free_attributes(list);
         return -1;
     }
     l->count = static_cast<int16_t>((l->count > 0 ? l->count : 0) + 1);

@@ -96,32 +96,48 @@ TEST(AllocationFailure, CreatesAndCopiesReportAndReturnNull)
 }
 
 // An attribute added in place under failure: the list keeps exactly the
-// records it had, with their values, and nothing leaks.
+// records it had, with their values, a record that had none is left
+// without a list, and nothing leaks.
 TEST(AllocationFailure, AttributeAddedInPlace)
 {
-    for (int n = 1; n < 50; ++n) {
-        SCOPED_TRACE(n);
-        Test_block b;
-        const int id = b.add(GCO_POINT, create_point(0));
-        for (int k = 0; k < 2; ++k) ASSERT_EQ(add_int_attribute(b.data(), id, 10 + k, "I", k), 0);
-        gco_alloc_fail_countdown = n;
-        int rc = 0;
-        std::string out = capture_stdout([&] { rc = add_entity_attribute(b.data(), id, 20, 'u', "T", 't', 2, "a", "b"); });
-        const bool hit = gco_alloc_fail_countdown == 0;
-        gco_alloc_fail_countdown = 0;
-        const Gco_attributes *list = b.data()[id].attributes;
-        if (!hit) {
-            ASSERT_EQ(rc, 0);
-            ASSERT_EQ(list->count, 3);
-            EXPECT_STREQ(list->records[2].values[1].t, "b");
-            return;
+    struct Case {
+        const char *name;
+        int before;   // attributes the record has already
+    };
+    const Case cases[] = {{"list with two records", 2}, {"no list yet", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool completed = false;
+        for (int n = 1; n < 50 && !completed; ++n) {
+            SCOPED_TRACE(n);
+            Test_block b;
+            const int id = b.add(GCO_POINT, create_point(0));
+            for (int k = 0; k < c.before; ++k) ASSERT_EQ(add_int_attribute(b.data(), id, 10 + k, "I", k), 0);
+            gco_alloc_fail_countdown = n;
+            int rc = 0;
+            std::string out =
+                capture_stdout([&] { rc = add_entity_attribute(b.data(), id, 20, 'u', "T", 't', 2, "a", "b"); });
+            const bool hit = gco_alloc_fail_countdown == 0;
+            gco_alloc_fail_countdown = 0;
+            const Gco_attributes *list = b.data()[id].attributes;
+            if (!hit) {
+                ASSERT_EQ(rc, 0);
+                ASSERT_EQ(list->count, c.before + 1);
+                EXPECT_STREQ(list->records[c.before].values[1].t, "b");
+                completed = true;
+                continue;
+            }
+            EXPECT_EQ(rc, -1);
+            EXPECT_NE(out.find("%GCO_ERR% 6 "), std::string::npos);
+            if (c.before == 0) {
+                EXPECT_EQ(list, nullptr);
+                continue;
+            }
+            ASSERT_EQ(list->count, c.before);
+            EXPECT_EQ(list->records[1].values[0].i, 1);
         }
-        EXPECT_EQ(rc, -1);
-        EXPECT_NE(out.find("%GCO_ERR% 6 "), std::string::npos);
-        ASSERT_EQ(list->count, 2);
-        EXPECT_EQ(list->records[1].values[0].i, 1);
+        EXPECT_TRUE(completed) << "never completed";
     }
-    ADD_FAILURE() << "never completed";
 }
 
 // Record copies under failure: the slot keeps what was made, the block
