@@ -47,7 +47,7 @@ Ogl_fsurf make_definition(const std::vector<double> &xyz, const std::vector<std:
         for (int k = 0; k < n; ++k) g.loops[k + 1] = tris[t][k];
         g.surface = face_id;
         if (vertex_normals) {
-            g.point_normals = static_cast<double *>(std::calloc(3 * n, sizeof(double)));
+            g.point_normals = static_cast<double *>(std::calloc(3 * tris[t].size(), sizeof(double)));
             for (int k = 0; k < n; ++k) g.point_normals[3 * k + 2] = 1.0;
         }
     }

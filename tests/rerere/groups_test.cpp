@@ -24,7 +24,7 @@ std::vector<int> add_empty_groups(Test_block &b, int count)
     std::vector<int> ids;
     for (int i = 0; i < count; ++i) {
         ids.push_back(b.add(GCO_GROUP, create_detail(2)));
-        set_tag(b, ids.back(), ("G" + std::to_string(i)).c_str());
+        set_tag(b, ids.back(), std::string("G").append(std::to_string(i)).c_str());
     }
     return ids;
 }

@@ -160,7 +160,7 @@ TEST_F(Config_file, LongLinesAndManyWordsStayWithinTheWordArray)
 
     // Many one-word lines: the array grows with them.
     std::string many;
-    for (int k = 0; k < 500; ++k) many += "w" + std::to_string(k) + "\n";
+    for (int k = 0; k < 500; ++k) many.append("w").append(std::to_string(k)).append("\n");
     write_file(file, many);
     words = read_words(dir.c_str(), 40);
     ASSERT_EQ(words.size(), 500u);

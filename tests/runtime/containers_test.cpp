@@ -123,7 +123,7 @@ TEST(CharList, RefusesDuplicatesAndReusesFreedSlots)
     EXPECT_EQ(list.addTo("name"), 0);
     EXPECT_EQ(list.addTo(nullptr), 0);
     EXPECT_EQ(list.count(), 1);
-    for (int i = 1; i < 25; ++i) list.addTo(("s" + std::to_string(i)).c_str());
+    for (int i = 1; i < 25; ++i) list.addTo(std::string("s").append(std::to_string(i)).c_str());
     EXPECT_EQ(list.count(), 25);
     EXPECT_EQ(list.indexOf("s24"), 24);  // second chunk exists
     EXPECT_EQ(list.remove("s2"), 1);

@@ -108,7 +108,7 @@ Gco_file_image &Gco_file_image::s(const std::string &text)
 Gco_file_image &Gco_file_image::id(int index)
 {
     if (ascii_) {
-        value_text("#" + std::to_string(index));
+        value_text(std::string("#").append(std::to_string(index)));
     } else {
         uint32_t u = static_cast<uint32_t>(index);
         unsigned char b[4] = {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),

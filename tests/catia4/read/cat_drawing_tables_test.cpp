@@ -699,7 +699,7 @@ TEST_F(CatDrawingTables, DraftOfMoreThanAHundredViewsKeepsTheFirstHundred)
     const int ws = cat_add_workspace(m, {{plane}});
     cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
     std::vector<Cat_view_def> views(101);
-    for (size_t k = 0; k < views.size(); ++k) views[k].ident = "V" + std::to_string(k + 1);
+    for (size_t k = 0; k < views.size(); ++k) views[k].ident = std::string("V").append(std::to_string(k + 1));
     cat_add_draft(m, "CROWDED", ws, views);
     cat_set_master_workspace(m, ws);
     ASSERT_EQ(read_model(write_model("crowded.model", m)), 0) << progress_text();

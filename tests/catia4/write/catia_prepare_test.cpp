@@ -475,7 +475,7 @@ TEST_F(Prep, IsoCrossingsOfABezierSegment)
     int n = 0;
     ASSERT_EQ(bezier_iso_crossings(q, w, 2, 0, 0.5, 1e-9, 0, 2, 8, &n, t), 0);
     ASSERT_EQ(n, 2);
-    std::sort(t, t + n);
+    if (t[0] > t[1]) std::swap(t[0], t[1]);
     EXPECT_NEAR(t[0], (1 - std::sqrt(0.5)) / 2, 1e-8);
     EXPECT_NEAR(t[1], (1 + std::sqrt(0.5)) / 2, 1e-8);
     ASSERT_EQ(bezier_iso_crossings(q, w, 2, 0, 2.0, 1e-9, 0, 2, 8, &n, t), 0);

@@ -213,7 +213,7 @@ TEST_F(Detail_dispatch_test, NoshowFileHidesClassesOfStandaloneEntities)
     const std::string path = scratch_file("noshow.txt");
     // A line longer than 79 characters is read as two; the last line has
     // no newline.
-    write_file(path, "# OFF POI\noff sur\nOFF\n\nONLY POI\nHIDE SOL\n" + std::string(79, 'x') + "OFF *CRV\nOFF *CRV");
+    write_file(path, std::string("# OFF POI\noff sur\nOFF\n\nONLY POI\nHIDE SOL\n").append(79, 'x').append("OFF *CRV\nOFF *CRV"));
     EXPECT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
     EXPECT_EQ(b.data()[conic].header->visible, 'n');
     EXPECT_EQ(b.data()[curve].header->visible, 'y');

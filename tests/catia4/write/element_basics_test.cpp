@@ -352,7 +352,7 @@ TEST_F(Write_report_test, TemporaryFilesGoUnlessKept)
         reset_catia_write_state();
         catia_write_options.tmp_files = keep;
         for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
-            std::string path = scratch_file("T" + std::to_string(keep) + std::to_string(i + 1));
+            std::string path = scratch_file(std::string("T").append(std::to_string(keep)).append(std::to_string(i + 1)));
             snprintf(catia_writer.temp_paths[i], MODEL_TEMP_PATH_SIZE, "%s", path.c_str());
             ASSERT_EQ(plat_create_file_exclusive(path.c_str()), 0);
         }
@@ -367,7 +367,7 @@ TEST_F(Write_report_test, AFailedRemovalGives98AndTheOthersStillGo)
 {
     reset_catia_write_state();
     for (int i = 0; i < MODEL_TEMP_FILES; ++i) {
-        std::string path = scratch_file("R" + std::to_string(i + 1));
+        std::string path = scratch_file(std::string("R").append(std::to_string(i + 1)));
         snprintf(catia_writer.temp_paths[i], MODEL_TEMP_PATH_SIZE, "%s", path.c_str());
         // The second one is gone already: its removal fails.
         if (i != 1) {

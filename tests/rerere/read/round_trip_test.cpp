@@ -65,7 +65,7 @@ TEST_F(Round_trip, ModelWrittenAndReadBack)
     int layer = 3;
     for (int id : ids) {
         set_layer(model, id, layer++);
-        set_tag(model, id, ("e" + std::to_string(id)).c_str());
+        set_tag(model, id, std::string("e").append(std::to_string(id)).c_str());
     }
 
     const std::string path = scratch_file("part_a.sea");

@@ -127,7 +127,7 @@ TEST_F(Model_assembly, EmptyAixModelByteForByte)
     ASSERT_EQ(write_empty(path, "test", 0, 1.0, 10000), 0);
     const Bytes f = read_bytes(path);
     ASSERT_EQ(f.size(), 4640u);
-    EXPECT_EQ(slice(f, rec(1), 80), ebcdic("TEST" + std::string(76, ' ')));
+    EXPECT_EQ(slice(f, rec(1), 80), ebcdic(std::string("TEST").append(76, ' ')));
     EXPECT_EQ(slice(f, rec(2), 8), (Bytes{0x43, 0x41, 0x54, 0x49, 0x41, 0x20, 0x20, 0x20}));
     EXPECT_EQ(word_at(f, rec(2) + 32), 7u);
     EXPECT_EQ(slice(f, rec(3), 14), ebcdic("26.35014.05.09"));
