@@ -87,6 +87,15 @@ static int orthonormalise_conic_orient(double orient[3][3])
     return 0;
 }
 
+// The conic's vertex and frame as given, the frame's rounding dust
+// dropped; the caller rebuilds the frame.
+static void place_conic(Gco_conic *c, const double *vertex, const double *orient)
+{
+    c->vertex = Vector{vertex[0], vertex[1], vertex[2]};
+    for (int k = 0; k < 9; ++k)
+        if (std::fabs(orient[k]) > 1e-15) c->orient[k / 3][k % 3] = orient[k];
+}
+
 int fill_arc_conic(Gco_conic *c, const double vertex[3], double radius, double start, double end,
                    const double orient[9])
 {
@@ -97,10 +106,7 @@ int fill_arc_conic(Gco_conic *c, const double vertex[3], double radius, double s
     c->hmajor = radius;
     c->start_angle = start;
     c->end_angle = end;
-    c->vertex = Vector{vertex[0], vertex[1], vertex[2]};
-    // As create_conic: rounding dust dropped, then the frame rebuilt.
-    for (int k = 0; k < 9; ++k)
-        if (std::fabs(orient[k]) > 1e-15) c->orient[k / 3][k % 3] = orient[k];
+    place_conic(c, vertex, orient);
     return orthonormalise_conic_orient(c->orient);
 }
 
@@ -129,10 +135,7 @@ Gco_conic *create_conic(int mode, const double *vertex, ...)
         return nullptr;
     }
     if (filled) {
-        c->vertex = Vector{vertex[0], vertex[1], vertex[2]};
-        // Rounding dust in the frame is dropped before the frame is rebuilt.
-        for (int k = 0; k < 9; ++k)
-            if (std::fabs(orient[k]) > 1e-15) c->orient[k / 3][k % 3] = orient[k];
+        place_conic(c, vertex, orient);
     } else if (m == 0 || m == -1) {
         for (int i = 0; i < 3; ++i) c->orient[i][i] = 1.0;
         if (m == -1) {
