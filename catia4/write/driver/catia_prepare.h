@@ -83,6 +83,8 @@ struct Facet_solid_run {
 // caller then frees. 0 when the solid's record became a facetted solid.
 int facet_brep_solid(Gco_data *gco_data, int solid, const int *faces, int nfaces, double tol, double max_tol,
                      Facet_solid_run *run, int *first_facet, Facet_point_set *keep);
+// The surface types that surface_to_psurface converts.
+bool converts_to_psurface(int type);
 // mode 1 leaves a type that is no convertible surface alone; mode 0 removes it.
 int surface_to_psurface(Gco_data *gco_data, int id, int mode);
 // face may be null (no uv curves to move).

@@ -253,6 +253,22 @@ void replace_surface(Gco_data &rec, Gco_psurface *ps)
 
 }  // namespace
 
+// The preparation walk offers prep_convert_surfaces only these types: a type
+// the switch below gains must be added here too.
+bool converts_to_psurface(int type)
+{
+    switch (type) {
+    case GCO_TCYLINDER:
+    case GCO_SREVOLUTION:
+    case GCO_RSURFACE:
+    case GCO_CYLINDER:
+    case GCO_CONE:
+    case GCO_SPHERE:
+    case GCO_TORUS: return true;
+    default: return false;
+    }
+}
+
 int surface_to_psurface(Gco_data *g, int id, int mode)
 {
     Gco_data &rec = g[id];

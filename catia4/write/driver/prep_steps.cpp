@@ -115,20 +115,7 @@ bool is_topology_type(int type) { return type >= GCO_VERTEX && type <= GCO_OPEN_
 
 // The types that a block without topology gives the steps work on: the
 // pcurves of step 4 and the surfaces that step 9 turns into psurfaces.
-bool is_walked_type(int type)
-{
-    switch (type) {
-    case GCO_PCURVE:
-    case GCO_TCYLINDER:
-    case GCO_SREVOLUTION:
-    case GCO_RSURFACE:
-    case GCO_CYLINDER:
-    case GCO_CONE:
-    case GCO_SPHERE:
-    case GCO_TORUS: return true;
-    default: return false;
-    }
-}
+bool is_walked_type(int type) { return type == GCO_PCURVE || converts_to_psurface(type); }
 
 // Looks at the records from w.covered to the block's end; false once every
 // record must be walked. A record without its parts may still be being made,

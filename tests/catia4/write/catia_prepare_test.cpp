@@ -306,6 +306,29 @@ TEST_F(Prep, SurfacesBecomePsurfacesOrAreRefused)
     EXPECT_TRUE(said("Error: surface type 1 not supported - gco id 1"));
 }
 
+// The walk offers prep_convert_surfaces only the types converts_to_psurface
+// names, so every other type must be one the conversion leaves alone: a type
+// the conversion gains without the predicate would be skipped in blocks
+// without topology.
+TEST_F(Prep, OnlyTheWalkedSurfaceTypesAreConverted)
+{
+    alignas(double) unsigned char zeroed[1024] = {};
+    for (int type = 1; type <= GCO_MATERIAL; ++type) {
+        if (converts_to_psurface(type)) continue;
+        Gco_entity_header header{};
+        header.entity_type = static_cast<signed char>(type);
+        Gco_data record{};
+        record.he_id = 0;
+        record.header = &header;
+        record.entity = zeroed;
+        EXPECT_EQ(surface_to_psurface(&record, 0, 1), 0) << "type " << type;
+        EXPECT_EQ(header.entity_type, type);
+        EXPECT_EQ(record.entity, static_cast<void *>(zeroed));
+        EXPECT_EQ(record.he_id, 0);
+    }
+    EXPECT_FALSE(said("Error"));
+}
+
 // ---- faces and solids -----------------------------------------------------------------------------------
 TEST_F(Prep, AClosedCircleIsNoDegenerateEdge)
 {
