@@ -176,11 +176,11 @@ int chain_to_power(const Bezier_chain &chain, int p, int rational, int dim, int 
     } else {
         c = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns) * size));
         b = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(ns + 1)));
-    }
-    if (!c || !b) {
-        std::free(c);
-        std::free(b);
-        return -1;
+        if (!c || !b) {
+            std::free(c);
+            std::free(b);
+            return -1;
+        }
     }
     for (int k = 0; k < ns; ++k) std::memcpy(c + k * size, work.data() + k * stride, sizeof(double) * size);
     std::copy(chain.breaks.begin(), chain.breaks.end(), b);

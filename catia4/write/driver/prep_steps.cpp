@@ -183,7 +183,8 @@ void separate_shared_surfaces(GCO_block_struct *block)
 {
     const int n = block->num_ents;
     std::vector<char> seen(static_cast<size_t>(n), 0);
-    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < n; face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
+    for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < n;
+         face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
         Gco_face *f = face_of(block->gco_data, face);
         if (!f || f->surfid < 0 || f->surfid >= n || !valid(block->gco_data, f->surfid)) continue;
         if (!seen[f->surfid]) {

@@ -22,8 +22,8 @@
 
 namespace {
 
-// The INDEX flags word of an element: its position and the four bytes.
-// 0, or the error code of the word that could not be read.
+// The copy of an element's flags word kept since its records were
+// appended, or null.
 Element_flags_copy *recent_element_flags(int element)
 {
     for (Element_flags_copy &c : catia_writer.recent_flags)
@@ -31,6 +31,8 @@ Element_flags_copy *recent_element_flags(int element)
     return nullptr;
 }
 
+// The INDEX flags word of an element: its position and the four bytes.
+// 0, or the error code of the word that could not be read.
 int read_element_flags(int element, long *position, unsigned char flags[4])
 {
     if (const Element_flags_copy *c = recent_element_flags(element)) {

@@ -147,10 +147,6 @@ TEST_F(Element_basics_test, ShowLineTypeAndThicknessWords)
     EXPECT_EQ(error, 902);
 }
 
-// An ENT_VIS_ATTR record for every view sets the element's line type (byte
-// 15, font 2 is CATIA type 3) and its thickness (byte 14, twice the width
-// code less one; code 6 is 10): 1 gives code 1, 2 and anything below 1 code
-// 2, 3-4 code 3, 5-6 code 4, 7-8 code 5, more code 6.
 // The flags word of elements just written is kept as a copy; every patch of
 // the streams must keep the copy true. The same elements and patches with
 // the copies dropped before each step (so that every word is read back)
@@ -211,6 +207,10 @@ TEST_F(Element_basics_test, CopiesOfFreshFlagsFollowEveryPatch)
     EXPECT_GT(streams[0][1].size(), 100u);
 }
 
+// An ENT_VIS_ATTR record for every view sets the element's line type (byte
+// 15, font 2 is CATIA type 3) and its thickness (byte 14, twice the width
+// code less one; code 6 is 10): 1 gives code 1, 2 and anything below 1 code
+// 2, 3-4 code 3, 5-6 code 4, 7-8 code 5, more code 6.
 TEST_F(Element_basics_test, EntVisAttrSetsLineTypeAndThickness)
 {
     const int cases[][2] = {{1, 0}, {2, 2}, {0, 2}, {-3, 2}, {3, 4}, {4, 4}, {5, 6},

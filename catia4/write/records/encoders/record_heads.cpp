@@ -174,12 +174,7 @@ void swap_halves(void *at, int n)
 void swap_singles(void *at, int n)
 {
     auto *b = static_cast<uint8_t *>(at);
-    for (int k = 0; k < n; ++k) {
-        uint32_t v;
-        std::memcpy(&v, b + 4 * k, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(b + 4 * k, &v, 4);
-    }
+    for (int k = 0; k < n; ++k) bswap32_inplace(b + 4 * k);
 }
 
 void singles_to_ibm(void *at, int n)

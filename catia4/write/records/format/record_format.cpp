@@ -42,17 +42,10 @@ int write_index_record(FILE *index, const uint8_t *record, int size)
                          "index");
 }
 
-// A record is mostly doubles: reversed in one loop here rather than with a
-// call per value.
 void doubles_to_big_endian(void *values, int n)
 {
     auto *p = static_cast<unsigned char *>(values);
-    for (int k = 0; k < n; ++k) {
-        uint64_t v;
-        std::memcpy(&v, p + 8 * k, 8);
-        v = __builtin_bswap64(v);
-        std::memcpy(p + 8 * k, &v, 8);
-    }
+    for (int k = 0; k < n; ++k) bswap64_inplace(p + 8 * k);
 }
 
 int doubles_to_ibm(void *values, int n)
@@ -60,14 +53,6 @@ int doubles_to_ibm(void *values, int n)
     auto *p = static_cast<unsigned char *>(values);
     for (int k = 0; k < n; ++k) ieee_to_ibm_double(p + 8 * k);
     return 0;
-}
-
-void bswap32_inplace(void *p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    v = swap_int4(v);
-    std::memcpy(p, &v, 4);
 }
 
 void float_to_ibm32(void *p)

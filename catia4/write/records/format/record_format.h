@@ -1,10 +1,12 @@
 // Framing, stamps and encodings of the CATIA V4 model records the writer
-// appends to its data and index streams. Byte-order, IBM and EBCDIC work is
-// the reader's own (cat_model.h); these are loops and wrappers over it.
+// appends to its data and index streams. IBM and EBCDIC work is the
+// reader's own (cat_model.h); these are loops and wrappers over it. The
+// byte reversals are inline, since a record reverses every value it holds.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Positions (data and index counters) must stay below this: links hold 24 bits.
 constexpr int RECORD_POSITION_LIMIT = 1 << 24;
@@ -14,7 +16,21 @@ void doubles_to_big_endian(void *values, int n);
 // Rewrites each of n big-endian IEEE doubles as IBM long hexadecimal; 0.
 int doubles_to_ibm(void *values, int n);
 // Reverses the byte order of the 4-byte field at p.
-void bswap32_inplace(void *p);
+inline void bswap32_inplace(void *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+// Reverses the byte order of the 8-byte field at p.
+inline void bswap64_inplace(void *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
 // Rewrites the big-endian IEEE single at p as an IBM short hexadecimal value
 // (the first four bytes of the IBM long form of the widened value).
 void float_to_ibm32(void *p);
