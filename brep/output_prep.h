@@ -135,8 +135,9 @@ int report_polygon_self_intersections(const double *polygon, int n, int *first, 
 void create_split_edge_and_vertex(Gco_data *gco_data, int edge, int curve, const double point[3], int new_edge,
                                   int new_vertex);
 // Splits slot (an index into the face's whole slot sequence) of the loop at
-// uv-curve parameter s into two slots, the new one holding new_edge on the
-// side that follows the loop. 0, or -1 after an error line.
+// uv-curve parameter s into two slots; new_edge, which carries the edge
+// curve beyond the split, goes after the slot when the slot runs along its
+// edge and before it when the slot is reversed. 0, or -1 after an error line.
 int split_face_edge_slot(Gco_data *gco_data, int face, int loop, int slot, double s, int new_edge);
 
 // ---- geometry flags ------------------------------------------------------------------------------

@@ -243,7 +243,7 @@ int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block
         }
     }
     char name[128];
-    if (entity_export_name(composite, name)) add_named_text_attribute(gco_data, id, "PUBLISH", name);
+    if (entity_export_name(composite, name)) add_publish_attribute(gco_data, id, name);
     if (translator_options.ent_messages) print_progress_read("Rerere id #%d type comp_cv read - gco id %d\n", cid, id);
     return 0;
 }

@@ -230,6 +230,7 @@ void wr_primitive_solid(int model, GCO_block_struct *block, int index, int *elem
     default: print_progress_info("PRIM SOLID : gco sub type [%d] not supported\n", psol->kind); break;
     }
     if (built != 0 || !entities || count < 1) return;
+    // The builder's array holds exactly count records, none spare.
     GCO_block_struct temporary{entities, count, count, 1};
     if (check_brep_solid(temporary.gco_data, 0) == 0) {
         for (int i = 0; i < temporary.num_ents; ++i) {
