@@ -86,6 +86,21 @@ struct C5_env {
     explicit C5_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
 };
 
+// A scratch folder with a stand-in document d.CATPart, haldrin's
+// environment and a recording RERERE program that ends with 0.
+struct C5_haldrin_setup {
+    Scratch_dir dir;
+    C5_env env;
+    std::string document;
+    Scoped_env command;
+    explicit C5_haldrin_setup(const char *name)
+        : dir(name), env(dir), document(dir.file("d.CATPart")),
+          command("KS_CATIA5_COMMAND_1", c5_recorder(dir, 0).c_str())
+    {
+        write_file(document, c5_document(c5_point_image()));
+    }
+};
+
 }  // namespace
 
 TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
@@ -223,11 +238,9 @@ TEST(Catia5Bridge, HaldrinConvertsADocumentThroughVinscar)
 // options table when haldrin sets the classes it reads.
 TEST(Catia5Bridge, HaldrinHeaderAndTableKeepTheRunsChoices)
 {
-    Scratch_dir dir("c5_haldrin_choices");
-    C5_env env(dir);
-    const std::string document = dir.file("d.CATPart");
-    write_file(document, c5_document(c5_point_image()));
-    Scoped_env command("KS_CATIA5_COMMAND_1", c5_recorder(dir, 0).c_str());
+    C5_haldrin_setup s("c5_haldrin_choices");
+    const Scratch_dir &dir = s.dir;
+    const std::string &document = s.document;
     const std::string config = dir.file("h.cfg");
     write_file(config, "nowarnings\n");
     Program_run run = run_program(
@@ -242,11 +255,9 @@ TEST(Catia5Bridge, HaldrinHeaderAndTableKeepTheRunsChoices)
 
 TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
 {
-    Scratch_dir dir("c5_haldrin_codes");
-    C5_env env(dir);
-    const std::string document = dir.file("d.CATPart");
-    write_file(document, c5_document(c5_point_image()));
-    Scoped_env command("KS_CATIA5_COMMAND_1", c5_recorder(dir, 0).c_str());
+    C5_haldrin_setup s("c5_haldrin_codes");
+    const Scratch_dir &dir = s.dir;
+    const std::string &document = s.document;
 
     struct Case {
         const char *name;
