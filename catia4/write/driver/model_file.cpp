@@ -237,6 +237,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.current_layer = 0;
     w.show = 1;
     w.pick = 1;
+    // Armed (negative) from the options until a solid's elements are written.
+    w.solide = wo.catiav3 == CATIAV3_ON ? 0 : wo.solide;
     w.last_curve_display_total = 0;
     w.drafts_written = entmask[MASK_DRAFT] > 0 ? 1 : 0;
     w.override_colour = wo.colour_table ? 1 : 0;

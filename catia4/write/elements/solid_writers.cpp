@@ -156,9 +156,9 @@ int WR_solide_CATIA(int model, GCO_block_struct *block, int index, int *element)
     Catia_writer &w = catia_writer;
     const Catia_write_options &wo = catia_write_options;
     if (wo.debug_level != 0) print_progress_debug("DEBUG in WR_solide_CATIA solid id %d\n", index);
-    // The mode is taken from the options once and stays negative between
-    // solids: positive only while this solid's elements are written.
-    if (w.solide == 0) w.solide = wo.catiav3 == CATIAV3_ON ? 0 : wo.solide;
+    // The mode, armed from the options when the model was opened, stays
+    // negative between solids: positive only while this solid's elements
+    // are written.
     if (w.solide < 0) w.solide = -w.solide;
     int volume[3] = {0, 0, 0};
     int status = create_catia_volume(model, block, index, volume);

@@ -90,6 +90,24 @@ TEST_F(Model_file_test, HeaderTextsWithAFixedClock)
     EXPECT_NE(progress_text().find("Using temporary directory : " + scratch_file("")), std::string::npos);
 }
 
+// The solide mode is armed (negative) from the options when the model is
+// opened, before any solid is written; a CATIA V3 model has none.
+TEST_F(Model_file_test, ModelOpenArmsTheSolideMode)
+{
+    struct Case {
+        int option, v3, mode;
+    };
+    const Case cases[] = {{SOLIDE_ON, 0, -3}, {SOLIDV_ON, 0, -2}, {0, 0, 0}, {SOLIDE_ON, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option * 10 + c.v3);
+        catia_write_options.solide = c.option;
+        catia_write_options.catiav3 = c.v3 ? CATIAV3_ON : 0;
+        catia_writer.solide = 3;
+        ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
+        EXPECT_EQ(catia_writer.solide, c.mode);
+    }
+}
+
 // Neither KSC_TEMP_DIR nor TEMP: the system's directory, taken back from a
 // unique name made there.
 TEST_F(Model_file_test, SystemTemporaryDirectory)

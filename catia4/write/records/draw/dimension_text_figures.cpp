@@ -131,6 +131,9 @@ void take_chunk(const Layout &l, std::vector<int> &run, int *m, double wd, doubl
             if (++g < l.fonts) continue;
             break;
         }
+        // A blank that no graphism holds would be replaced by itself for
+        // ever: the chunk ends before it, as before a character another
+        // graphism holds.
         if (run[size_t(pos)] == BLANK || held_by_any(l, run[size_t(pos)])) break;
         run[size_t(pos)] = BLANK;
     }

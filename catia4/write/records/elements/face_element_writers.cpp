@@ -108,7 +108,7 @@ int create_edge_curve(int model, Gco_data curve, int direction, int slots[2])
         auto *c = static_cast<Gco_conic *>(curve.entity);
         const bool off = conic_off_model(c);
         if (off) print_progress_warn("Warn: Found conic on invalid plane converting to pcurve\n");
-        if (!off && (catia_writer.solide <= 0 || catia_write_options.conic_edges)) {
+        if (!off && (catia_writer.solide == 0 || catia_write_options.conic_edges)) {
             Gco_conic *copy = copy_conic(&c);
             if (!copy) return -1;
             if (direction < 0) reverse_conic(copy);
@@ -183,6 +183,8 @@ int build_face_boundary_polygons(Gco_data *gco, int face, int surface)
 
 void write_face_element(int loops, const int *counts, const int *edge_elements, int slots[2], int *result)
 {
+    // A face without loops, or whose outer (first) loop has no edge, is
+    // refused; an empty inner loop only shows as 0 in the loop table.
     if (loops < 1 || !counts || counts[0] == 0) {
         *result = FACE_WITHOUT_EDGES;
         return;
