@@ -384,12 +384,12 @@ void parse_mask(Word_list &s, const Option_row &)
     copy_option_text(opt.mask, sizeof opt.mask, v, "mask");
 }
 
+// The identifier is stored only and takes no value word: it is word 1 of
+// the list, and the word after the keyword is read as an option of its own.
 void parse_equip_id(Word_list &s, const Option_row &)
 {
-    const char *v = value_word(s);
-    if (!v) return;
-    consume_value(s);
-    copy_option_text(opt.equip_id, sizeof opt.equip_id, v, "equip_id");
+    if (s.count < 2 || !s.words[1]) return;
+    copy_option_text(opt.equip_id, sizeof opt.equip_id, s.words[1], "equip_id");
 }
 
 void parse_env_file(Word_list &s, const Option_row &)
