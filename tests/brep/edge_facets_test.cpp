@@ -118,6 +118,20 @@ TEST(EdgeFacets, SegmentPointsOfConicsAndPolylines)
             EXPECT_TRUE(found) << k;
         }
     }
+    // Fewer segments than legs: the points are corners, from the first to
+    // the last, nearest to an even split.
+    const Case few[] = {{1, {0, 1}}, {2, {0, 0.5, 1}}, {3, {0, 0.25, 0.75, 1}}};
+    for (const Case &c : few) {
+        SCOPED_TRACE(c.count);
+        std::vector<double> pts(3 * (c.count + 1)), par(c.count + 1);
+        ASSERT_EQ(uniform_params_string(polyline, c.count, pts.data(), par.data()), 0);
+        for (int i = 0; i <= c.count; ++i) {
+            EXPECT_NEAR(par[i], c.params[i], 1e-15) << i;
+            const int corner = static_cast<int>(std::lround(4 * c.params[i]));
+            EXPECT_EQ(pts[3 * i], corners[3 * corner]) << i;
+            EXPECT_EQ(pts[3 * i + 1], corners[3 * corner + 1]) << i;
+        }
+    }
     free_string(&polyline);
 }
 
