@@ -428,6 +428,9 @@ TEST_F(FacetMessages, MergedAndIntersectingPlanes)
     } cases[] = {
         {"coplanar, close", {0, 0, 1, 0, 0, 1}, {1e-4, 3e-4}, false, {0, 0, -2e-4}},
         {"coplanar, apart", {0, 0, 1, 0, 0, 1}, {1e-4, 8e-4}, true, {0, 0, -4.5e-4}},
+        // One plane seen with opposite normals: its distances have opposite signs.
+        {"antiparallel, one plane", {0, 0, 1, 0, 0, -1}, {3e-4, -3e-4}, false, {0, 0, -3e-4}},
+        {"antiparallel, apart", {0, 0, 1, 0, 0, -1}, {1e-4, -8e-4}, true, {0, 0, -4.5e-4}},
         {"perpendicular", {1, 0, 0, 0, 1, 0}, {0.01, 0.02}, false, {-0.01, -0.02, 0}},
         {"three planes", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.01, 0.02, 0.03}, false, {-0.01, -0.02, -0.03}},
         // A pivot under 1e-6: the vertex stays.
@@ -449,6 +452,21 @@ TEST_F(FacetMessages, MergedAndIntersectingPlanes)
     EXPECT_DOUBLE_EQ(x[0], 2);
     EXPECT_DOUBLE_EQ(x[1], 1);
     EXPECT_DOUBLE_EQ(x[2], 3);
+}
+
+TEST_F(FacetMessages, VertexWithAnEdgeOutsideTheSolidIsReported)
+{
+    Test_block b;
+    int bad[1] = {-1};
+    Ogl_vertex_record v{};
+    v.point[0] = 1.5;
+    v.nedges = 1;
+    v.edges = bad;
+    EXPECT_EQ(fix_vertices_to_planes(b.data(), nullptr, 1, &v), -1);
+    EXPECT_NE(progress_text().find("Error - vertex at 1.500000 0.000000 0.000000 lists an edge that no face of "
+                                   "the solid uses\n"),
+              std::string::npos)
+        << progress_text();
 }
 
 TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
