@@ -155,6 +155,8 @@ void fit_segment_distribution_to_count(int nspans, int target, double *counts, c
     for (int i = 0; i < s; ++i) {
         const double e = counts[4 * i], f = counts[4 * i + 4];
         const double rest = counts[4 * s] - e;
+        // An empty span or an empty rest of the table has nothing to scale
+        // and would divide by zero.
         if (rest <= 0.0 || f - e <= 0.0) continue;
         double h = (N - e) / rest;
         double l = (f - e) * h;

@@ -46,6 +46,7 @@ int collect_solid_entities(Gco_data *gco_data, int count, int index, int *list, 
     *n = 0;
     const Gco_brep *b = solid_body(gco_data, count, index);
     if (!b) return -1;
+    // A full list takes no more ids rather than write past the caller's room.
     auto add = [&](int id) {
         if (*n < capacity) add_unique_id(list, n, id);
     };
