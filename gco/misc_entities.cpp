@@ -262,6 +262,8 @@ Gco_cst *create_cst(int mode, int num_points, int inv_dir, const int *pairs, con
     if (!c) return nullptr;
     c->gco_type = GCO_CST;
     if (mode == 0 || mode == -1) return c;
+    // The point count is stored in 16 bits: a count it cannot hold is refused,
+    // not cut to another number of points than the values give.
     if (mode != GCO_CREATE_CST || num_points < 0 || num_points > INT16_MAX) {
         print_gco_error(GCO_ERR_BAD_CREATE, "create_cst");
         std::free(c);

@@ -546,6 +546,9 @@ void convert_solid_arc_edges(GCO_block_struct *block)
             const Gco_face *face = rerere_live_face(gco_data, n, brep->faceid[i]);
             const int slots = rerere_face_slot_count(face);
             for (int k = 0; k < slots; ++k) {
+                // An id below 1 is an empty slot (0) or a vertex loop (negative),
+                // whatever record that number would name.
+                if (face->edgeptr[k] < 1) continue;
                 const Gco_edge *edge = static_cast<const Gco_edge *>(rerere_entity_of(gco_data, n, face->edgeptr[k], GCO_EDGE));
                 if (!edge) continue;
                 const Gco_conic *conic =

@@ -384,12 +384,12 @@ void parse_mask(Word_list &s, const Option_row &)
     copy_option_text(opt.mask, sizeof opt.mask, v, "mask");
 }
 
+// The identifier is stored only and takes no value word: it is word 1 of
+// the list, and the word after the keyword is read as an option of its own.
 void parse_equip_id(Word_list &s, const Option_row &)
 {
-    const char *v = value_word(s);
-    if (!v) return;
-    consume_value(s);
-    copy_option_text(opt.equip_id, sizeof opt.equip_id, v, "equip_id");
+    if (s.count < 2 || !s.words[1]) return;
+    copy_option_text(opt.equip_id, sizeof opt.equip_id, s.words[1], "equip_id");
 }
 
 void parse_env_file(Word_list &s, const Option_row &)
@@ -461,6 +461,9 @@ void set_stroke_all_pmi(Word_list &, const Option_row &) { opt.stroke_pmi = opt.
 
 void set_smart_sketch(Word_list &, const Option_row &) { opt.smart_sketch = opt.smart = 1; }
 
+// no_ent_messages turns the entity messages off in every leg, the RERERE
+// writer's own switch included (it is not left on for the writer): a user
+// who asks for no entity lines gets none from the write either.
 void set_ent_messages(Word_list &, const Option_row &row)
 {
     opt.ent_messages = prog.read_ents = prog.write_ents = row.value;

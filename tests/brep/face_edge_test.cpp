@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -445,6 +446,27 @@ TEST(FaceConstructor, CreateFaceModes)
     expect_same_face(copy, f);
     free_face(&copy);
     free_face(&f);
+
+    // Without (u,v) curves the loops are still turned.
+    Gco_face *bare = create_face(2100, 1, 2, 2, 5, 1);
+    ASSERT_NE(bare, nullptr);
+    bare->nedges[0] = 3;
+    bare->nedges[1] = 2;
+    const int ids[5] = {1, 2, 3, 4, -5}, senses[5] = {1, -1, 1, 1, 1};
+    for (int k = 0; k < 5; ++k) {
+        bare->edgeptr[k] = ids[k];
+        bare->direction[k] = senses[k];
+    }
+    std::free(bare->edgecurve);
+    bare->edgecurve = nullptr;
+    reverse_face(&bare);
+    EXPECT_EQ(bare->dirn, -1);
+    const int turned_ids[5] = {3, 2, 1, -5, 4}, turned_senses[5] = {-1, 1, -1, -1, -1};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(bare->edgeptr[k], turned_ids[k]) << k;
+        EXPECT_EQ(bare->direction[k], turned_senses[k]) << k;
+    }
+    free_face(&bare);
 
     Gco_face *empty = create_face(0);
     ASSERT_NE(empty, nullptr);

@@ -191,9 +191,14 @@ TEST_F(Danisk_options, WordsSetTheirValues)
              EXPECT_EQ(entmask[MASK_DRAFT], 2);
          }},
         // Values of fixed arguments and of core options are not keywords.
-        {{"-s", "export", "equip_id", "session"}, [] {
+        {{"-s", "export", "mask", "session"}, [] {
              EXPECT_EQ(wo.file_type, 0);
-             EXPECT_STREQ(translator_options.equip_id, "session");
+             EXPECT_STREQ(translator_options.mask, "session");
+         }},
+        // equip_id takes no value, so the word after it is an option.
+        {{"-s", "export", "equip_id", "session"}, [] {
+             EXPECT_EQ(wo.file_type, 2);
+             EXPECT_STREQ(translator_options.equip_id, "a.sea");   // word 1: the input path
          }},
         {{"export_header", "H1"}, [] {
              EXPECT_EQ(wo.file_type, 4);

@@ -192,6 +192,9 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     const int mirror = determinant < 0 ? -1 : 1;
     const std::string name(model_name);
     const bool framed = !wo.no_sigtrp;
+    // The frame only names this model in the trap's lines: a signal still
+    // ends the run, as the state the write leaves after a fault cannot be
+    // trusted for the next sub-part.
     if (framed) push_signal_recovery(name.c_str());
     char file_name[SUBPART_FILE_NAME_SIZE + 8] = "";
     int result = 0;
