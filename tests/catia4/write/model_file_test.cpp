@@ -9,12 +9,15 @@
 #include <sys/resource.h>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
+#include "gco/entities.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
 #include "tests/support/block_builder.h"
@@ -207,10 +210,26 @@ TEST_F(Model_file_test, ModelDimensionByUnits)
     const std::string part = scratch_file("inch.model");
     ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(inch)));
     ASSERT_EQ(stp_open(part.c_str()), 0);
+    size_t before = progress_text().size();
     std::string out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(1.0), 1016.0); });
     EXPECT_NE(out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos);
+    // The inch warning alone is followed by an empty warning line: both
+    // forms end in one blank line.
+    EXPECT_EQ(progress_text().substr(before), "\nWarning: Start part units of inch inconsistent with model !\n\n");
     out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
     EXPECT_EQ(out, "");
+    stp_close();
+    Cat_model_image mm = cat_new_model("START", 0);
+    cat_set_model_real(mm, 1208, 1.0);
+    cat_set_model_real(mm, 1216, 1016.0);
+    const std::string metric = scratch_file("mm.model");
+    ASSERT_TRUE(cat_write_bytes(metric, cat_model_block_bytes(mm)));
+    ASSERT_EQ(stp_open(metric.c_str()), 0);
+    before = progress_text().size();
+    out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
+    EXPECT_NE(out.find("Warning: Start part units of mm inconsistent with model !"), std::string::npos);
+    EXPECT_EQ(progress_text().substr(before), "\nWarning: Start part units of mm inconsistent with model !\n\n");
+    stp_close();
 }
 
 TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
@@ -271,6 +290,66 @@ TEST_F(Model_file_test, SubpartWhoseCloseFailsIsReportedAsNotWritten)
     const std::string said = progress_text().substr(from);
     EXPECT_EQ(said.find("Incomplete CATIA"), std::string::npos) << said;
     EXPECT_NE(said.find("Failure to write file data to CATIA"), std::string::npos) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose passes failed with nothing written reports once, whatever
+// its kind.
+TEST_F(Model_file_test, ModelThatWroteNothingReportsOnce)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        Test_block b;
+        const double close[6] = {0, 0, 0, 0.0005, 0, 0};
+        b.add(GCO_STRING, create_line_string(close));
+        const std::string path = scratch_file("nothing" + std::to_string(kind) + ".model");
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        char title[96] = "NOTHING";
+        int written = 0, errors = 0, replaced = 0;
+        const size_t from = progress_text().size();
+        capture_stdout([&] {
+            EXPECT_EQ(write_catia_model(name.data(), title, 10000.0, kind, 0, &b.block, &written, &errors, &replaced),
+                      0);
+        });
+        EXPECT_EQ(written, 0);
+        const std::string said = progress_text().substr(from);
+        size_t boxes = 0;
+        for (size_t at = said.find("* Failure to write file data to CATIA *"); at != std::string::npos;
+             at = said.find("* Failure to write file data to CATIA *", at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, 1u) << said;
+        EXPECT_FALSE(plat_path_exists(path.c_str()));
+    }
+}
+
+// A detail's name is made from its whole TAG text, so that the shortening
+// takes blanks and underscores out before the name is cut.
+TEST_F(Model_file_test, DetailNamesComeFromTheWholeTag)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
+    Test_block b;
+    for (const char *tag : {"my detail name_long_x", "my detail name_long_y"}) {
+        const int p = add_point(b, 0, 0, 0, 'g');
+        const int d = add_detail(b, {p});
+        ASSERT_EQ(add_tag_attribute(b.data(), d, tag), 0);
+    }
+    const std::string path = scratch_file("details.model");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    char title[96] = "DETAILS";
+    int written = 0, errors = 0, replaced = 0;
+    capture_stdout([&] {
+        EXPECT_EQ(write_catia_model(name.data(), title, 10000.0, 0, 1, &b.block, &written, &errors, &replaced), 0);
+    });
+    EXPECT_NE(progress_text().find("Detail name clash MYDETAILNAMELONG: name cannot be used\n"), std::string::npos)
+        << progress_text();
 }
 
 }  // namespace
