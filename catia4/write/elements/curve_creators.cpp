@@ -77,7 +77,7 @@ int write_nurbs_curve(Gco_pcurve *c, int element[2])
     }
     const double start = c->trim > 0 ? c->extents[0] : vn.front();
     const double end = c->trim > 0 ? c->extents[1] : vn.back();
-    if (translator_options.debug_level == NURBS_DEBUG_LEVEL) {
+    if (catia_write_options.debug_level == NURBS_DEBUG_LEVEL) {
         print_progress_debug("icrea    %d\n", 0);
         print_progress_debug("npol     %d\n", npol);
         for (int k = 0; k < npol; ++k)

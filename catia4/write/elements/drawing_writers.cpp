@@ -32,7 +32,7 @@ constexpr int SYMBOL_NAME_CODE = 11001;
 constexpr double TO_DEGREES = 57.29577951308232;
 constexpr double PI = 3.141592653589793;
 
-bool debug20() { return translator_options.debug_level == 20; }
+bool debug20() { return catia_write_options.debug_level == 20; }
 
 double unit(void) { return catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0; }
 

@@ -54,7 +54,7 @@ uint8_t *grow_list(uint8_t **list, int *length, View_list_room &room, int entry)
 
 int entry_view(const uint8_t *r) { return int16_t((r[0] << 8) | r[1]); }
 
-bool debug20() { return translator_options.debug_level == 20; }
+bool debug20() { return catia_write_options.debug_level == 20; }
 
 // The parameter range of a conic, string or pcurve, a start next to 0
 // taken as 0.

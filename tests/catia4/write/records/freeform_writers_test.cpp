@@ -667,10 +667,10 @@ TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
         {-0.5, "Warning: Created Bezier curve because curve contains negative weights", 3},
     };
     gco_progress_globals.debug = 1;
-    translator_options.debug_level = 25;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.weight);
         fresh(0);
+        catia_write_options.debug_level = 25;
         catia_writer.model_size = 1000.0;
         std::vector<double> p = points4({0, 0, 0, 1, 2, 0, 3, 3, 1, 5, 1, 2, 7, 4, 0});
         p[4 * 2 + 3] = c.weight;
@@ -688,7 +688,7 @@ TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
         EXPECT_EQ(appended_records().index[0][4], c.index_type);
         EXPECT_EQ(catia_writer.current_curve, nullptr);
     }
-    translator_options.debug_level = 0;
+    catia_write_options.debug_level = 0;
     gco_progress_globals.debug = 0;
     Pcurve other = cubic_bspline();
     other->type = 'q';
