@@ -217,6 +217,7 @@ void draw_parabola_values(const Gco_conic *k, Draw_conic_values *out)
     out->a = p;
     out->b = 0.0;
     out->rotation = conic_rotation(k, f) * TO_DEGREES;
+    // A parabola of no focal value has no parameters to divide out.
     if (p == 0.0) {
         out->start = out->end = 0.0;
     } else if (f.reversed) {
@@ -240,6 +241,7 @@ void draw_hyperbola_values(const Gco_conic *k, Draw_conic_values *out)
     const Frame_angles f = frame_angles(k);
     conic_centre(k, out->centre);
     out->a = k->hmajor;
+    // A hyperbola of no semi-axis has upright asymptotes; no division by 0.
     out->b = k->hmajor != 0.0 ? std::atan(k->hminor / k->hmajor) * TO_DEGREES : 90.0;
     out->rotation = conic_rotation(k, f) * TO_DEGREES;
     if (f.reversed) {
@@ -376,6 +378,9 @@ int write_2d_string(int model, Gco_string *string, double start, double end, int
                     print_progress_debug("Error %d creating 2d line\n", error);
             }
         } else {
+            // A section of more points is drawn whole: the interval's
+            // parameters cut two-point sections only, which is where the
+            // string's own parameters say where a piece lies.
             Gco_string one{GCO_STRING, 1, const_cast<Gco_string_section *>(&s)};
             Gco_pcurve *curve = nullptr;
             string_to_pcurve(&one, &curve);
