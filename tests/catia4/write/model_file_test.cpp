@@ -201,35 +201,35 @@ TEST_F(Model_file_test, ModelDimensionByUnits)
         EXPECT_DOUBLE_EQ(settle_model_dimension(c.units), c.dimension) << c.units << " " << c.mdim;
         EXPECT_DOUBLE_EQ(catia_write_options.soltol, c.soltol) << c.units;
     }
-    // A start part in inches gives its dimension, converted to millimetres.
-    set_catia_write_option_defaults();
-    translator_options.smart = 0;
-    Cat_model_image inch = cat_new_model("START", 0);
-    cat_set_model_real(inch, 1208, 25.4);
-    cat_set_model_real(inch, 1216, 40.0);
-    const std::string part = scratch_file("inch.model");
-    ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(inch)));
-    ASSERT_EQ(stp_open(part.c_str()), 0);
-    size_t before = progress_text().size();
-    std::string out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(1.0), 1016.0); });
-    EXPECT_NE(out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos);
-    // The inch warning alone is followed by an empty warning line: both
-    // forms end in one blank line.
-    EXPECT_EQ(progress_text().substr(before), "\nWarning: Start part units of inch inconsistent with model !\n\n");
-    out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
-    EXPECT_EQ(out, "");
-    stp_close();
-    Cat_model_image mm = cat_new_model("START", 0);
-    cat_set_model_real(mm, 1208, 1.0);
-    cat_set_model_real(mm, 1216, 1016.0);
-    const std::string metric = scratch_file("mm.model");
-    ASSERT_TRUE(cat_write_bytes(metric, cat_model_block_bytes(mm)));
-    ASSERT_EQ(stp_open(metric.c_str()), 0);
-    before = progress_text().size();
-    out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
-    EXPECT_NE(out.find("Warning: Start part units of mm inconsistent with model !"), std::string::npos);
-    EXPECT_EQ(progress_text().substr(before), "\nWarning: Start part units of mm inconsistent with model !\n\n");
-    stp_close();
+    // A start part gives its dimension, converted to the model's units; a
+    // start part of other units is warned about, and only the inch warning
+    // is followed by an empty warning line: both forms end in one blank line.
+    struct Part_case {
+        const char *unit;
+        double part_units, part_dimension, model_units, dimension;
+    };
+    const Part_case parts[] = {{"inch", 25.4, 40.0, 1.0, 1016.0}, {"mm", 1.0, 1016.0, 25.4, 40.0}};
+    for (const Part_case &c : parts) {
+        SCOPED_TRACE(c.unit);
+        set_catia_write_option_defaults();
+        translator_options.smart = 0;
+        Cat_model_image start = cat_new_model("START", 0);
+        cat_set_model_real(start, 1208, c.part_units);
+        cat_set_model_real(start, 1216, c.part_dimension);
+        const std::string part = scratch_file(std::string(c.unit) + ".model");
+        ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(start)));
+        ASSERT_EQ(stp_open(part.c_str()), 0);
+        const std::string warning =
+            std::string("Warning: Start part units of ") + c.unit + " inconsistent with model !";
+        const size_t before = progress_text().size();
+        std::string out = capture_stdout([&] { EXPECT_DOUBLE_EQ(settle_model_dimension(c.model_units), c.dimension); });
+        EXPECT_NE(out.find(warning), std::string::npos);
+        EXPECT_EQ(progress_text().substr(before), "\n" + warning + "\n\n");
+        // In its own units the part's dimension is taken as it stands.
+        out = capture_stdout([&] { EXPECT_DOUBLE_EQ(settle_model_dimension(c.part_units), c.part_dimension); });
+        EXPECT_EQ(out, "");
+        stp_close();
+    }
 }
 
 TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
