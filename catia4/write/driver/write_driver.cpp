@@ -376,9 +376,12 @@ double settle_model_dimension(double u)
             const char *unit = kind == 1 ? "mm" : "inch";
             print_screen_message("\nWarning: Start part units of %s inconsistent with model !\n\n", unit);
             print_progress_warn("\n");
-            if (kind == 1) print_progress_warn("Warning: Start part units of mm inconsistent with model !\n\n");
-            else print_progress_warn("Warning: Start part units of inch inconsistent with model !\n");
-            print_progress_warn("\n");
+            if (kind == 1) {
+                print_progress_warn("Warning: Start part units of mm inconsistent with model !\n\n");
+            } else {
+                print_progress_warn("Warning: Start part units of inch inconsistent with model !\n");
+                print_progress_warn("\n");
+            }
         }
     }
     if (value > 0) {
@@ -605,6 +608,10 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             printf("Find  %d\n", tgid_map_get_gco_id(225));
         }
     }
+    // The structure file is a ps_assy run's output: one whose every placed
+    // part is on disk is a finished result also when every part model was
+    // there before, and "nothing written" would fail the run and take away
+    // the structure just made.
     if (written == 0 && !(mode == CATIA_FILE_PS_ASSY && !o.off_ditto && ps_assembly_complete))
         result = CATIA_WRITE_NOTHING_WRITTEN;
     // Whatever was written, a model that a file took the name of is lost.

@@ -203,7 +203,7 @@ int wr_conic_entity(int model, Gco_data record, int *element)
             print_progress_error("Error failed to convert conic to pcurve\n");
             return 1;
         }
-        if (translator_options.debug_level == 20) {
+        if (catia_write_options.debug_level == 20) {
             print_gco_conic(c);
             print_gco_pcurve(curve);
         }
@@ -327,7 +327,7 @@ int attach_entity_colour(Gco_data *gco_data, int index, int model, int element)
         print_progress_error("Error in attachment of colour %d to entity %d\n", colour, element);
         return -1;
     }
-    if (translator_options.debug_level == 1) print_progress_info("Colour %d attached to entity %d\n", colour, element);
+    if (catia_write_options.debug_level == 1) print_progress_info("Colour %d attached to entity %d\n", colour, element);
     return 0;
 }
 

@@ -99,6 +99,8 @@ int wr_skin_entity(int model, Gco_data *gco_data, int index, int *element)
             const int orientation = wo.debug_level == 101 ? 1 : f->dirn;
             print_progress_info("INFO: Face id %d gco %d orient %d\n", pair[0], face, orientation);
             report_entity_write(model, face, gco_data[face].he_id, pair[0], status, "face");
+            // The skin joins the faces that were written: a failed face has
+            // no element to take part.
             if (status == 0 && pair[0] > 0) {
                 if (attach_entity_colour(gco_data, wo.face_colours ? face : index, model, pair[0]) != 0) ++failures;
                 elements.push_back(pair[0]);

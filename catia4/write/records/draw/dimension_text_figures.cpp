@@ -333,7 +333,7 @@ int append_dimension_text_figures(Gco_data *gco_data, int id, int *graphic_flags
     if (get_colour_attribute(gco_data, id, &first, &packed) == 0 && first == 1) l.override_colour = packed;
     l.concatenate = !catia_write_env(CW_ENV_KS_DONT_CONCAT_STXT);
     l.cumulative = !catia_write_env(CW_ENV_KS_NO_CUM_WIDTH_CALC);
-    l.debug = translator_options.debug_level == 20;
+    l.debug = catia_write_options.debug_level == 20;
     l.fonts = list_fonts_of_kind(GRAPHISM_KIND, &l.numbers, &l.names);
     if (l.fonts < 0) l.fonts = 0;
     l.mean_x = mean_x;

@@ -144,7 +144,7 @@ int wr_edg_catia(int model, const int surface[2], Gco_pcurve *uv, int direction,
     double *record = nullptr;
     int s = make_edge_uv_record(uv, patches_u, patches_v, 0, 0.0, &record);
     if (direction < 0) reverse_pcurve(&uv);
-    const bool debug = translator_options.debug_level == EDGE_DEBUG_LEVEL;
+    const bool debug = catia_write_options.debug_level == EDGE_DEBUG_LEVEL;
     if (debug) {
         print_progress_debug("DEBUG wr_edg_catia pcurve:\n");
         print_gco_pcurve(uv);
