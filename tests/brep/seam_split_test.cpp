@@ -612,6 +612,29 @@ TEST(SeamLoops, PoleVertexLoopGoesWhenAnotherLoopReachesThePole)
     }
 }
 
+TEST(SeamLoops, PoleVertexLoopMissedInUIsStillTestedInV)
+{
+    // A vertex loop at the corner (0, 0) of a domain whose low u and low v
+    // lines are poles; the other loop reaches v = 0 but not u = 0.
+    const double dom[4] = {0.0, 0.0, 1.0, 1.0};
+    struct Case {
+        int du, dv, ndom;
+    } cases[] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 2}, {0, 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "du " << c.du << " dv " << c.dv);
+        Gco_face *f = create_face(2100, 0, 0, 2, 2, 1);
+        f->nedges[0] = 1, f->nedges[1] = 1;
+        f->edgecurve[0] = uv_line(0.0, 0.0, 0.0, 0.0);
+        f->edgeptr[0] = -5;
+        f->edgecurve[1] = uv_line(0.5, 0.0, 1.0, 0.5);
+        f->edgeptr[1] = 7;
+        ASSERT_NE(f->edgecurve[0], nullptr);
+        EXPECT_EQ(remove_redundant_vertex_loops(f, dom, c.du, c.dv, nullptr), 0);
+        EXPECT_EQ(f->ndom, c.ndom);
+        free_face(&f);
+    }
+}
+
 TEST_F(SeamSplit, LoopsAreJoinedAcrossThePeriod)
 {
     const double dom[4] = {0.0, 0.0, TWO_PI, 1.0};
