@@ -63,6 +63,8 @@ TEST(CatRecords, BlockItemBounds)
     const Case cases[] = {
         {4, 59, 1, 0}, {4, 60, 1, 3}, {4, 58, 3, 3}, {4, -1, 1, 3}, {2, 119, 1, 0}, {1, 239, 1, 0}, {1, 0, -1, 3},
         {3, 0, 1, 3},
+        // Nothing asked for at the end of the block lies inside it; one past it does not.
+        {4, 60, 0, 0}, {4, 59, 0, 0}, {4, 61, 0, 3}, {1, 240, 0, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, c.size, c.index, c.count, out), c.want);
     EXPECT_EQ(get_block_items(CAT_BLOCK_MODEL, 4, 0, 1, out), 4);
@@ -70,6 +72,9 @@ TEST(CatRecords, BlockItemBounds)
     EXPECT_NE(text.find("Warning: Invalid index for Data block 60 size 1\n"), std::string::npos);
     EXPECT_NE(text.find("Error: Invalid index for Data block -1 size 1\n"), std::string::npos);
     EXPECT_EQ(text.find("block 58"), std::string::npos);
+    EXPECT_EQ(text.find("block 60 size 0"), std::string::npos);
+    EXPECT_NE(text.find("Error: Invalid index for Data block 61 size 0\n"), std::string::npos);
+    EXPECT_EQ(read_block_bytes(CAT_BLOCK_DATA, 240, 0, out), 0);
     EXPECT_NE(text.find("Error: Model block does not exist\n"), std::string::npos);
 
     // Raw 16-bit items are loaded as stored and sign-extended.
