@@ -165,14 +165,8 @@ void check_model_bounds(int closing)
 
 void reset_cat_model_state(void)
 {
-    const double curve = cat_model_state.curve_tolerance;
-    const double point = cat_model_state.point_tolerance;
-    const double dimension = cat_model_state.model_dimension;
     cat_model_state = Cat_model_state{};
     cat_model_state.current_workspace = CAT_MASTER_WORKSPACE_RESET;
-    cat_model_state.curve_tolerance = curve;
-    cat_model_state.point_tolerance = point;
-    cat_model_state.model_dimension = dimension;
 }
 
 void get_model_data_end(int *value) { *value = cat_model_state.data_end; }

@@ -400,6 +400,23 @@ TEST(CatSections, ModelStateAccessorsKeepTheirRanges)
     reset_cat_model_state();
 }
 
+TEST(CatSections, ResetClearsEveryFieldButTheWorkspace)
+{
+    // The model-wide doubles go with the rest: a later model that does not
+    // set them starts from 0, not from the last model's values.
+    cat_model_state.current_workspace = 40;
+    cat_model_state.curve_tolerance = 5;
+    cat_model_state.point_tolerance = 6;
+    cat_model_state.model_dimension = 7;
+    cat_model_state.data_end = 9;
+    reset_cat_model_state();
+    EXPECT_EQ(cat_model_state.current_workspace, 11);
+    EXPECT_EQ(cat_model_state.curve_tolerance, 0.0);
+    EXPECT_EQ(cat_model_state.point_tolerance, 0.0);
+    EXPECT_EQ(cat_model_state.model_dimension, 0.0);
+    EXPECT_EQ(cat_model_state.data_end, 0);
+}
+
 // The big-endian word, half and byte readers give what the item reader
 // copies out at every address around window edges and the end of a block,
 // for a block read through windows and for one held whole, and fail where
