@@ -785,6 +785,37 @@ TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
     std::free(block.edges);
 }
 
+TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)
+{
+    // A disc face bounded by one full circle: the edge starts and ends at
+    // one vertex, which lists it once, as its start.
+    Test_block b;
+    const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, p[3] = {2, 0, 0};
+    const int plane = add_plane_surface(b, o, X, Y);
+    const int circle = add_arc_curve(b, o, X, Y, 2.0, 0.0, 2.0 * M_PI);
+    const int v = add_vertex(b, p);
+    const int edge = add_edge(b, circle, v, v);
+    const int face = add_face(b, plane, {{{edge, 1}}});
+    add_solid(b, {face});
+    std::vector<int> marks(b.block.num_ents);
+    int ne = 0, nv = 0;
+    mark_face_edges_vertices(b.data(), b.block.num_ents, &face, 1, marks.data(), &ne, &nv);
+    ASSERT_EQ(ne, 1);
+    ASSERT_EQ(nv, 1);
+    std::vector<Ogl_edge_record> edges(1);
+    std::vector<Ogl_vertex_record> vertices(1);
+    ASSERT_EQ(build_facet_edge_records(b.data(), b.block.num_ents, marks.data(), edges.data()), 0);
+    ASSERT_EQ(build_facet_vertex_records(b.data(), b.block.num_ents, marks.data(), edges.data(), vertices.data()), 0);
+    ASSERT_EQ(link_facet_vertex_edges(b.data(), marks.data(), edges.data(), vertices.data(), 1, 1), 0);
+    EXPECT_EQ(edges[0].vertex[0], 0);
+    EXPECT_EQ(edges[0].vertex[1], 0);
+    ASSERT_EQ(vertices[0].nedges, 1);
+    EXPECT_EQ(vertices[0].edges[0], 0);
+    EXPECT_EQ(vertices[0].ends[0], 0);
+    std::free(vertices[0].edges);
+    std::free(vertices[0].ends);
+}
+
 // ---- one surface block ---------------------------------------------------------------------------------
 
 namespace {
