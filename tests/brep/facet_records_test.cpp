@@ -345,6 +345,28 @@ TEST(SegmentCounts, PolylinePcurveBreaksAtEveryKnot)
     free_pcurve(&pc);
 }
 
+TEST(SegmentCounts, TrimInsideASpanIsNoBreak)
+{
+    // A cubic of knots 0 0 0 1 2 2 2 trimmed to [0, 0.7]: the trim ends the
+    // first span, whose next knot is not its own, so the last sample stays
+    // smooth and its count keeps its fraction; the segment count still
+    // rounds it up.
+    Tolerance_guard tol(0.001);
+    const double points[20] = {0, 0, 0, 1, 1, 2, 0, 1, 2, -1, 0, 1, 3, 2, 0, 1, 4, 0, 0, 1};
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2}, origin[3] = {0, 0, 0}, extents[2] = {0, 0.7};
+    Gco_pcurve *pc = create_pcurve(GCO_CREATE_PCURVE_N, 3, 5, points, knots, origin, 1, extents);
+    ASSERT_NE(pc, nullptr);
+    double counts[28], params[28];
+    int flags[28], n = -1;
+    ASSERT_EQ(pcurve_segment_distribution(pc, counts, params, flags, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_NEAR(params[4], 0.7, 1e-12);
+    EXPECT_EQ(flags[4], 1);
+    EXPECT_GT(counts[4] - std::floor(counts[4]), 0.0) << counts[4];
+    EXPECT_EQ(eval_curve_nsegs(pc, GCO_PCURVE, 0.001), static_cast<int>(std::ceil(counts[4] - 0.01)));
+    free_pcurve(&pc);
+}
+
 TEST(SegmentCounts, SpanSwitchCountsEveryKnotSpan)
 {
     // Degree 1 with a span of 1e-9 between two of its knots: passed over
