@@ -437,6 +437,32 @@ TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
     EXPECT_DOUBLE_EQ(angles[0], 2 * M_PI);   // the vertex loop
 }
 
+TEST_F(Analysis, EveryFaceWithMoreSlotsThanTheEdgesAllowIsNamedInTheDebugLines)
+{
+    // Two disc faces of one circle edge each, with 5 and 4 vertex loops:
+    // 6 and 5 slots against 2 edges + 2. Each is named, the second
+    // although the first has already grown the value buffer past it.
+    gco_progress_globals.debug = 1;
+    Model_block b;
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, x, y);
+    std::vector<int> faces;
+    for (int holes : {5, 4}) {
+        const double c[3] = {10.0 * holes, 0, 0}, rim[3] = {c[0] + 4, 0, 0};
+        const int v = add_vertex(b, rim);
+        std::vector<std::vector<Slot>> loops{{{add_edge(b, add_arc_curve(b, c, x, y, 4.0, 0.0, 2 * M_PI), v, v), 1}}};
+        for (int k = 0; k < holes; ++k) {
+            const double p[3] = {c[0] - 2 + k, 0.5, 0};
+            loops.push_back({{-add_vertex(b, p), 1}});
+        }
+        faces.push_back(add_face(b, plane, loops));
+    }
+    check_viewer_tols(b.data(), add_solid(b, faces), 0.1, 0.0, 0.0);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("INFO : check_viewer_tols values realloc from 4 to 6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INFO : check_viewer_tols values realloc from 4 to 5\n"), std::string::npos) << text;
+}
+
 // ---- exact plane sections and the massage onto intersections --------------------------------------------------
 
 struct Section_model {
