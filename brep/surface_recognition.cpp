@@ -391,15 +391,17 @@ const double *grid_point(const Gco_psurface *ps, bool across_rows, int line, int
 
 // Every line of control points must be the first line moved along one
 // direction G by one common distance per line, within t9 per coordinate.
-bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, double *g, double *length,
-                        double *deviation)
+// 1 when it is, 0 when not, -1 when the first and last lines start at one
+// point (G has no direction).
+int is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, double *g, double *length,
+                       double *deviation)
 {
     const int lines = across_rows ? ps->nrows : ps->ncols;
     const int along = across_rows ? ps->ncols : ps->nrows;
     const double t9 = 0.9 * tol;
     const double *first = grid_point(ps, across_rows, 0, 0), *last = grid_point(ps, across_rows, lines - 1, 0);
     for (int c = 0; c < 3; ++c) g[c] = last[c] - first[c];
-    if (vec3_make_unit(g) != 0) return false;
+    if (vec3_make_unit(g) != 0) return -1;
     std::vector<double> s(lines, 0.0);
     double dev = 0.0;
     for (int i = 1; i < lines; ++i) {
@@ -408,7 +410,7 @@ bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, do
         s[i] = dot3(v, g);
         for (int c = 0; c < 3; ++c) {
             const double e = std::fabs(v[c] - s[i] * g[c]);
-            if (e > t9) return false;
+            if (e > t9) return 0;
             dev = std::max(dev, e);
         }
     }
@@ -420,17 +422,17 @@ bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, do
             const double sk = dot3(v, g);
             for (int c = 0; c < 3; ++c) {
                 const double e = std::fabs(v[c] - sk * g[c]);
-                if (e > t9) return false;
+                if (e > t9) return 0;
                 dev = std::max(dev, e);
             }
             const double e = std::fabs(sk - s[i]);
-            if (e > t9) return false;
+            if (e > t9) return 0;
             dev = std::max(dev, e);
         }
     }
     *length = s[lines - 1];
     *deviation = dev;
-    return true;
+    return 1;
 }
 
 } // namespace
@@ -442,9 +444,10 @@ int simplify_psurface_to_tcylinder(Gco_psurface *psurface, Gco_tcylinder **tcyli
     for (int pass = 0; pass < 2; ++pass) {
         const bool across_rows = pass == 0;
         double g[3], length = 0.0, deviation = 0.0;
-        if (!is_translated_grid(psurface, across_rows, tol, g, &length, &deviation)) {
-            continue;
-        }
+        const int translated = is_translated_grid(psurface, across_rows, tol, g, &length, &deviation);
+        // A sweep without a direction refuses the surface at once.
+        if (translated < 0) return -1;
+        if (translated == 0) continue;
         Gco_pcurve *profile = nullptr;
         if (get_psurface_iso_curve(psurface, across_rows ? 2 : 1, 0.0, 1, &profile) != 0 || !profile) return -1;
         if (!across_rows) reverse_pcurve(&profile);

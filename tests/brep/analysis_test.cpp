@@ -640,6 +640,17 @@ TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
     EXPECT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), -1);
     EXPECT_EQ(tc, nullptr);
     free_psurface(&ps);
+
+    // First and last rows start at one point: the sweep across the rows has
+    // no direction, and the columns are not tried.
+    const double uk1[2] = {0, 1}, vk2[4] = {0, 0, 1, 1};
+    const double closed_rows[24] = {0, 0, 0, 1, 5, 0, 0, 1, 0, 1, 1, 1, 5, 1, 1, 1, 0, 0, 0, 1, 5, 0, 0, 1};
+    ps = create_psurface(802, 1, 2, 2, 3, closed_rows, 0.0, uk1, vk2, origin);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), -1);
+    EXPECT_EQ(tc, nullptr);
+    if (tc) free_tcylinder(&tc);
+    free_psurface(&ps);
 }
 
 // ---- report blocks -------------------------------------------------------------------------------------------
