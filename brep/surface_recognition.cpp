@@ -123,9 +123,11 @@ bool sweeps_match(Gco_psurface *ps, int direction, const Rotation &r, double end
 // One rotation trial: reference arc ref, the iso-curves of direction (1
 // constant u) swept about its axis, the generator taken from the curve at
 // the start of the other direction. Null when the surface is no such
-// rotation.
+// rotation; flat_ring set when its generator is a line across the axis,
+// which refuses the surface whatever the other direction would give.
 Gco_srevolution *try_rotation(Gco_psurface *ps, int direction, const Gco_conic *ref, Classified_curve &other,
-                              int ucode, int vcode, const double *domain, double end_offset, double tol)
+                              int ucode, int vcode, const double *domain, double end_offset, double tol,
+                              bool *flat_ring)
 {
     Rotation r;
     double z[3];
@@ -175,7 +177,10 @@ Gco_srevolution *try_rotation(Gco_psurface *ps, int direction, const Gco_conic *
         double ends[6], dir[3];
         if (get_string_line(line, ends, dir) != 0) return nullptr;
         // A line across the axis sweeps a flat ring, not a surface of revolution.
-        if (std::fabs(dot3(dir, r.axis)) < 0.001) return nullptr;
+        if (std::fabs(dot3(dir, r.axis)) < 0.001) {
+            *flat_ring = true;
+            return nullptr;
+        }
         gen_type = GCO_STRING;
         break;
     }
@@ -222,8 +227,10 @@ int simplify_psurface_to_srev(Gco_psurface *psurface, Gco_srevolution **srevolut
     b.classify(tol);
 
     Gco_srevolution *made = nullptr;
-    if (a.kind == CLASS_ARC) made = try_rotation(ps, 1, a.arc, b, ucode, vcode, domain, du1, tol);
-    if (!made && b.kind == CLASS_ARC) made = try_rotation(ps, 2, b.arc, a, ucode, vcode, domain, dv1, tol);
+    bool flat_ring = false;
+    if (a.kind == CLASS_ARC) made = try_rotation(ps, 1, a.arc, b, ucode, vcode, domain, du1, tol, &flat_ring);
+    if (!made && !flat_ring && b.kind == CLASS_ARC)
+        made = try_rotation(ps, 2, b.arc, a, ucode, vcode, domain, dv1, tol, &flat_ring);
     if (!made) return -1;
 
     // A rational flag without a weight away from 1 only slows evaluation.

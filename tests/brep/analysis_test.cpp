@@ -16,6 +16,7 @@
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -604,6 +605,32 @@ TEST(SurfaceRecognition, ExactRevolutionPsurfaceGivesItsSurfaceOfRevolution)
     free_psurface(&before);
     free_psurface(&ps);
     free_srevolution(&source);
+}
+
+TEST(SurfaceRecognition, FlatRingRefusesTheSurfaceWhicheverWayItTurns)
+{
+    // A cap near the pole of a sphere of radius 10000, 1 to 3 from its axis
+    // z and 0.2 rad round it. Across u its circles turn about z and its
+    // meridian reads as a line across the axis: a flat ring, which ends the
+    // recognition. (Read the other way, at tolerance 0.05, its meridians
+    // would pass as arcs about axes within 0.2 rad of each other.)
+    Test_block b;
+    const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1}, x[3] = {1, 0, 0}, top[3] = {0, 0, 1};
+    const int meridian = add_arc_curve(b, o, z, x, 10000.0, 1e-4, 3e-4);
+    Gco_conic *arc = static_cast<Gco_conic *>(b.data()[meridian].entity);
+    Gco_string *axis = make_line_string(o, top);
+    Gco_generator *gen = make_generator(GCO_CONIC, copy_conic(&arc));
+    Gco_srevolution *cap = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 0.2, &axis, &gen);
+    free_string(&axis);
+    free_generator(&gen);
+    Gco_psurface *ps = nullptr;
+    ASSERT_EQ(srev_to_psurface_exact(cap, &ps), 0);
+    Gco_srevolution *srev = nullptr;
+    EXPECT_EQ(simplify_psurface_to_srev(ps, &srev, 0.05), -1);
+    EXPECT_EQ(srev, nullptr);
+    if (srev) free_srevolution(&srev);
+    free_psurface(&ps);
+    free_srevolution(&cap);
 }
 
 TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
