@@ -396,9 +396,12 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
     }
     const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
-        // A psurface grid follows its iso-curves only: the cells between
-        // them are split here until their triangles keep to the tolerance
-        // (the viewer file's levels of detail keep their own grids).
+        // A psurface grid follows its iso-curves only, which see neither the
+        // surface's twist nor its bending between them: the facets of a
+        // twisted face would stray from it by more than the tolerance. The
+        // cells that stray are split here until their triangles keep to it
+        // (a grid that keeps to it is left as it is; the viewer file's levels
+        // of detail keep their own grids).
         if (blocks[i].surface_type == GCO_PSURFACE) {
             const double tol = current_facet_tolerance();
             if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
