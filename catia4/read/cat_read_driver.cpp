@@ -359,6 +359,8 @@ int get_cat_gco(GCO_block_struct *block)
     make_design_entity(model, block, comment);
     read_cat_gco(model, gco_ids, block, count);
 
+    // Once per model, here after the traversal: the traversal itself does
+    // not run it again, so no face is split twice.
     if (o.pdegen) {
         int fixes = 0;
         fix_partial_degeneracies(block, &fixes);
