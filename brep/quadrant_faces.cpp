@@ -213,6 +213,8 @@ int build_grid_boundary(int start_line, double start_param, int start_vertex, in
                                               tol, taken, last ? vertex : 0, !last);
             if (j < 0) return true;
             taken[j] = 1;
+            // A piece ends at the start's vertex; a start without one (a slot
+            // holding no edge) cannot end a piece, and the boundary fails.
             const int v = slot_vertex(gco_data, parent_face, j, -1);
             if (v <= 0 || !piece(x, t.end_param[2 * j], line, vertex, -v)) return false;
             x = t.end_param[2 * j];

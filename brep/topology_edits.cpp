@@ -542,6 +542,7 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
     if (!f) return -1;
     if (f->ndom > 1 || (f->ndom == 1 && f->nedges[0] > 2)) return -1;
     int kept = -1;
+    // A single loop of no slots bounds nothing either: the face goes as one without loops.
     if (f->ndom < 1 || f->nedges[0] < 1) {
         print_progress_error("Error : face %d has no domain - removing\n", face_id);
     } else {
@@ -560,6 +561,7 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
             if (!a || !b || merge_vertices(gco_data, kept, le->vertid[1], 1.1 * distance(a->org, b->org)) != 0)
                 return -1;
         }
+        // An edge the face uses twice (both slots of a two-slot loop) is handled once.
         std::vector<int> edges;
         for (int s = 0; s < n; ++s)
             if (f->edgeptr[s] > 0 && std::find(edges.begin(), edges.end(), f->edgeptr[s]) == edges.end())

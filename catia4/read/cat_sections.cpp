@@ -445,6 +445,8 @@ void select_model_phase(int m, int phase, int *status)
         remember_model_start(m, p);
         read_model_section(&p, CAT_BLOCK_MODEL, status);
         cat_model_state.file_record_pos = p;
+        // Only a model whose Model section was read becomes current: the
+        // second phase would read another's Data and Index after it.
         if (*status == 0) cat_model_state.current_model_num = m;
         return;
     }
