@@ -286,6 +286,14 @@ struct Torus_split {
     }
     Gco_face *face_at(int id) { return static_cast<Gco_face *>(b.data()[id].entity); }
     Gco_edge *edge_at(int id) { return static_cast<Gco_edge *>(b.data()[id].entity); }
+    // A new vertex at the surface point (u, v).
+    int vertex_at(double u, double v)
+    {
+        const double uv[2] = {u, v};
+        double p[3];
+        EXPECT_EQ(eval_surface_points(b.data(), surface, 1, uv, p), 0);
+        return add_vertex(b, p);
+    }
 };
 
 // (u, v) of the start (end 0) or end (1) of a uv curve.
@@ -527,13 +535,7 @@ TEST(GridBoundary, NeighbourCurveCutsTheGapAndItsPiecesAreShared)
     // at u = t). Vertices A and B end the gap of quadrant 1's top side.
     const double t = r[0] + 0.5 * (r[2] - r[0]);
     const double g = r[0] + 0.8 * (r[2] - r[0]), h = r[0] + 0.2 * (r[2] - r[0]);
-    auto vertex_at = [&](double u, double v) {
-        const double uv[2] = {u, v};
-        double p[3];
-        EXPECT_EQ(eval_surface_points(s.b.data(), s.surface, 1, uv, p), 0);
-        return add_vertex(s.b, p);
-    };
-    const int A = vertex_at(g, r[3]), B = vertex_at(h, r[3]), T = vertex_at(t, r[3]), Q = vertex_at(t, r[5] - 0.5);
+    const int A = s.vertex_at(g, r[3]), B = s.vertex_at(h, r[3]), T = s.vertex_at(t, r[3]), Q = s.vertex_at(t, r[5] - 0.5);
     const int e0 = add_edge(s.b, 0, B, A), e1 = add_edge(s.b, 0, T, Q);
     const int parent = add_face(s.b, s.surface, {{{e0, 1}, {e1, 1}}});
     s.next = s.b.block.num_ents;
@@ -608,14 +610,8 @@ TEST(GridBoundary, CornerWalkCutsOnlyAtStartsNearerByMoreThanTheTolerance)
     ASSERT_EQ(next_line, 1);
     const double g = r[0] + 0.8 * (r[2] - r[0]), t0 = r[0] + 0.4 * (r[2] - r[0]), t1 = t0 + 0.5 * tol;
     const double h = r[1] + 0.5 * (r[3] - r[1]);
-    auto vertex_at = [&](double u, double v) {
-        const double uv[2] = {u, v};
-        double p[3];
-        EXPECT_EQ(eval_surface_points(s.b.data(), s.surface, 1, uv, p), 0);
-        return add_vertex(s.b, p);
-    };
-    const int A = vertex_at(g, r[3]), B = vertex_at(r[0], h), T0 = vertex_at(t0, r[3]), T1 = vertex_at(t1, r[3]);
-    const int Q0 = vertex_at(t0, r[5] - 0.5), Q1 = vertex_at(t1, r[5] - 0.5);
+    const int A = s.vertex_at(g, r[3]), B = s.vertex_at(r[0], h), T0 = s.vertex_at(t0, r[3]), T1 = s.vertex_at(t1, r[3]);
+    const int Q0 = s.vertex_at(t0, r[5] - 0.5), Q1 = s.vertex_at(t1, r[5] - 0.5);
     const int e0 = add_edge(s.b, 0, T0, Q0), e1 = add_edge(s.b, 0, T1, Q1);
     const int parent = add_face(s.b, s.surface, {{{e0, 1}, {e1, 1}}});
     s.next = s.b.block.num_ents;
