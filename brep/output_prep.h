@@ -7,6 +7,8 @@
 // error dump of a face. The face uv-edge rebuild itself is in brep/brep.h.
 #pragma once
 
+#include <vector>
+
 struct GCO_block_struct;
 struct Gco_data;
 struct Gco_face;
@@ -93,6 +95,12 @@ int split_face_at_iso_line(GCO_block_struct *block, int face, int direction, dou
 // the faces built from the sides of the pieces. 0, -1.
 int split_face_edges_at_iso_line(GCO_block_struct *block, int face, int *next, int direction, double value,
                                  double tol);
+// Its collection of the parameters where one uv curve, cut into nseg Bezier
+// segments of the degree ((degree + 1) points of 3 doubles each, breaks[0 ..
+// nseg]), meets the line of coordinate k (0 u, 1 v) at value x within e;
+// ascending. A joint met on the line is set exactly onto it.
+std::vector<double> iso_line_crossings(double *points, const double *breaks, int nseg, int degree, int k, double x,
+                                       double e);
 int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int direction, double value, double tol,
                           int *nnew, int **ids);
 

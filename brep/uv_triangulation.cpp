@@ -405,9 +405,10 @@ int remove_uv_polygon_spikes(int *npoints, double *uv, int *indices)
             dist = std::hypot(xu, xv);
         }
         if (dist <= tol && t <= 1.0) {
+            // One walk: the point that takes this place is tested next; the
+            // point before keeps its verdict, a later call may take it.
             remove_uv_polygon_vertex(indices, npoints, k, uv, nullptr, nullptr, nullptr, nullptr);
             removed = 1;
-            if (k > 0) --k;   // the previous point has a new neighbour
         } else {
             ++k;
         }
@@ -472,20 +473,21 @@ int triangulate_uv_polygon(int *slots, int *ntri, int npoints, double *uv, int *
             if (!emit(slots, ntri, capacity, indices[p], indices[k], indices[q])) return -1;
             remove_uv_polygon_vertex(indices, &n, k, uv, conv, cut, cdir, ear);
             // A bridge that folds back on itself leaves a point between two
-            // copies of one index: that point and the copy after it go, and
-            // the cut data of the changed polygon are made anew.
+            // copies of one index: that point and the copy after it go (once
+            // per cut), and the cut data of the changed polygon are made anew.
             bool folded = false;
-            for (int pass = 0; pass < 2 && n > 3; ++pass) {
+            if (n > 3) {
                 const int pp = wrap(k - 1, n), qq = wrap(k, n);
                 const int x = indices[wrap(pp - 1, n)] == indices[qq] ? pp
                               : indices[pp] == indices[wrap(qq + 1, n)] ? qq
                                                                         : -1;
-                if (x < 0) break;
-                const int y = wrap(x + 1, n);
-                remove_uv_polygon_vertex(indices, &n, std::max(x, y), uv, conv, cut, cdir, ear);
-                remove_uv_polygon_vertex(indices, &n, std::min(x, y), uv, conv, cut, cdir, ear);
-                k = std::min(std::min(x, y), n);
-                folded = true;
+                if (x >= 0) {
+                    const int y = wrap(x + 1, n);
+                    remove_uv_polygon_vertex(indices, &n, std::max(x, y), uv, conv, cut, cdir, ear);
+                    remove_uv_polygon_vertex(indices, &n, std::min(x, y), uv, conv, cut, cdir, ear);
+                    k = std::min(std::min(x, y), n);
+                    folded = true;
+                }
             }
             if (n < 3) return 0;
             if (n == 3) return emit(slots, ntri, capacity, indices[0], indices[1], indices[2]) ? 0 : -1;

@@ -104,6 +104,8 @@ int nearest_loop_vertex(Gco_data *gco_data, int num_ents, int face_id, const Gco
 {
     const Gco_pcurve *uv = face->edgecurve[edge_index];
     if (!uv || !uv->points || uv->npoints < 1) return -1;
+    // The origin is added: a uv curve's points are stored relative to it,
+    // and a raw x, y would name another point for a curve with an origin.
     const double at[2] = {uv->points[0] + uv->origin[0], uv->points[1] + uv->origin[1]};
     double point[3];
     if (eval_surface_points(gco_data, face->surfid, 1, at, point) != 0) {
@@ -293,6 +295,9 @@ int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_
         rerere_error_flag = 1;
         return -1;
     }
+    // The range is read from the curve the spline data was taken from, after
+    // its trim: whether a cut restarts the knots at 0 or keeps their values,
+    // range and data then agree.
     const Gco_pcurve *uv = face->edgecurve[edge_index];
     const double range_2d[2] = {uv->knots[0], uv->knots[uv->npoints + uv->degree - 2]};
     auto curve_2d = std::make_unique<DbasisDefDataCurve>(uv_record.release(), true);

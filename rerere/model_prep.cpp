@@ -153,7 +153,11 @@ bool regenerate_face_counted(GCO_block_struct *block, int *errors, int s, int f,
                          "Error - unable to recreate edges for gco solid %d face %d for RERERE write\n", s, f);
 }
 
-// Face edge data of faces that have no uv curves.
+// Face edge data of faces that have no uv curves. The write preparation's
+// own order holds here, not the face preparation's: every face without any
+// uv curve is rebuilt, a failure is counted and the face keeps its failure
+// mark, and its solid is marked deleted with the other broken ones at the
+// end (remove_sliver_faces), so the count reaches max_nerr as it should.
 Step regenerate_missing_edge_data(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {

@@ -65,6 +65,7 @@ int classify_uv_curve_on_boundary(const Gco_pcurve *uv, const Gco_psurface *psur
     for (int s = 0; s < 4; ++s) {
         bool on_side = true;
         for (int i = 0; i < uv->npoints && on_side; ++i) {
+            // Absolute uv: the points are stored relative to the curve's origin.
             const double value = uv->points[4 * i + (s % 2)] + uv->origin[s % 2];
             on_side = std::fabs(value - bound[s]) <= tolerance;
         }

@@ -376,10 +376,11 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 // status keeps what the caller gave it.
 void cat_noop(const void *a, const void *b, const void *c, const void *d);
 // Interface calls whose work the reader does not need, only their answer:
-// each sets its status to 0 (the number is that of its arguments). The
-// model-file allocation of an open is one of them (five), the ditto
-// readers' calls another (seven); the file step of the model open answers
-// nothing at all.
+// each sets its status to 0 (the number is that of its arguments). They
+// stand unused: the steps that would call them (the model-file allocation
+// of an open for five, the ditto readers for seven, a switched step of the
+// model open for the file form) need no interface work in this reader and
+// are left out, so nothing calls them.
 void cat_noop_ier3(const void *a, const void *b, int *ier);
 void cat_noop_ier4(const void *a, const void *b, const void *c, int *ier);
 void cat_noop_ier5(const void *a, const void *b, const void *c, const void *d, int *ier);

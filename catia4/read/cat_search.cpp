@@ -323,6 +323,8 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 }
 
 // ---- calls with nothing to do ------------------------------------------------------------------
+// cat_noop stands in for calls the dimension2 readers make; the others stand
+// unused (see the header).
 
 void cat_noop(const void *, const void *, const void *, const void *) {}
 void cat_noop_ier3(const void *, const void *, int *ier) { *ier = 0; }

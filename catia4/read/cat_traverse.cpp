@@ -301,7 +301,8 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
         const int r = RD_isol_CATIA(w.model, e.jent, block->gco_data, w.gco_ids, &n);
         const bool kept = take_count(block, before, n);
         const int last = block->num_ents - 1;
-        // The reader names and colours its bodies itself.
+        // The reader names and colours its bodies itself: a TAG and a colour
+        // given here again would stand twice on the last one.
         if (r == 0 && kept && last >= before)
             read_element_texts(w.model, e.jent, e.layer, e.colour, e.type, block, w.nviews, w.views);
         // The solid's views are recorded even for a solid that failed part

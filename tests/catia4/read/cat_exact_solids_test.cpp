@@ -720,6 +720,28 @@ TEST_F(Exact_read, SolideBodiesBecomeNamedSolidsWithTheirSolidesProperties)
     }
 }
 
+TEST_F(Exact_read, FeatureReportRunsOnceAfterTheSolides)
+{
+    // With the feature report asked for, every brep solid is summed up once
+    // (no face carries a feature here, so with 0 primitives).
+    translator_options.face_feat_attr = 1;
+    translator_options.debug_level = 21;
+    cat_debug_level = 21;
+    gco_progress_globals.debug = 1;
+    int s = 0, one = 0;
+    const int r = read_model(write_model("features.model", solides_model(0, &s, &one)));
+    cat_debug_level = 0;
+    ASSERT_EQ(r, 0) << progress_text();
+    std::vector<int> solids;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 4);
+    for (int id : solids)
+        EXPECT_EQ(occurrences(progress_text(), "<FEAT> : Solid " + std::to_string(id) +
+                                                   " : Feature attribute information (pre-sort): 0 primitives stored \n"),
+                  1)
+            << id;
+    free_block();
+}
+
 namespace {
 
 Cat_primitive_def cuboid_at(double x)
