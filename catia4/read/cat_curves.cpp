@@ -586,8 +586,14 @@ int dr_cat_dcrv(const double *xmat, int lmat, Gco_pcurve **pcurve)
         if (last > nseg - 1) {
             last = nseg - first;
             first = 0;
+            // From the first segment that names the segment past the end,
+            // where the end limit would never be mapped: it is clamped
+            // onto the last segment instead.
+            if (last > nseg - 1) last = nseg - 1;
         }
     }
+    // Limits that leave no segment between them name no curve.
+    if (first > last) return -1;
 
     Chain_work w;
     size_chain_work(w, nseg, k);
