@@ -316,6 +316,59 @@ TEST_P(Multi_reader_test, PipeArrayAndUngroupedSegments)
     EXPECT_NEAR(arc->hmajor, 1.0, 1e-9);
 }
 
+TEST_P(Multi_reader_test, PipeSegmentColourWalk)
+{
+    // One straight whose links 5 and 6 lead, through a record of five links
+    // and one of four, to a record F whose links 5 and 6 both name itself:
+    // no group element for the pipe, but F's colour for the segment.
+    Cat_model_image m = cat_new_model("PIPE COLOUR", mvs());
+    Cat_pipe_def def;
+    def.ident = "P1";
+    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
+    def.groups = {"G"};
+    Cat_pipe_segment s;
+    s.group = 0;
+    s.colour = 3;
+    def.segments = {s};
+    const Cat_elem_ref pipe = cat_add_pipe(m, def);
+    const Cat_elem_ref f = cat_add_element(m, 24, 5, 6);
+    cat_set_index_graphics(m, f.index, 0x84, 9);
+    cat_set_link(m, f.index, 5, f.index);
+    cat_set_link(m, f.index, 6, f.index);
+    const int across = cat_add_index_record(m, 23, 0, 4);
+    cat_set_link(m, across, 4, f.index);
+    const int five = cat_add_index_record(m, 23, 0, 5);
+    cat_set_link(m, five, 5, across);
+    const int plain = cat_add_index_record(m, 23, 0, 2);
+    // The segment follows the ring anchor, the pipe's link 1.
+    const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
+    const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
+    const int segment_element = static_cast<int>(cat_get_index_word(m, segment, 5));
+    cat_set_link(m, segment, 5, plain);
+    cat_set_link(m, segment, 6, five);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{pipe.index}}));
+    ASSERT_EQ(open_model(write_model("pipe_colour.model", m)), 0);
+    int size = 0, ier = 0, model = 1;
+    cirsiz(&model, &pipe.element, &size, &ier);
+    ASSERT_EQ(ier, 0);
+    std::vector<double> xmat(static_cast<size_t>(size));
+    read_desc_pipe(2 * (pipe.element - 1), xmat.data(), size, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(xmat_half(xmat.data(), 2 * 3 + 1), 10);   // F's colour
+    EXPECT_EQ(xmat_half(xmat.data(), 2 * 6 + 1), 0);    // no group element
+    end_cat_read();
+    // A walk that comes back to a record it passed keeps the own colour.
+    int kind = 0, colour = 0;
+    std::vector<double> block(16);
+    cat_set_link(m, across, 4, segment);
+    ASSERT_EQ(open_model(write_model("pipe_loop.model", m)), 0);
+    read_pipe_seg_desc(pipe.element, segment_element, block.data(), 16, &kind, &colour, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(colour, 4);
+    end_cat_read();
+}
+
 TEST_P(Multi_reader_test, GroupedPipelineAndFailingSegments)
 {
     translator_options.pipelines = 1;
