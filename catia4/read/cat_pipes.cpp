@@ -498,7 +498,8 @@ bool naming_on(void)
     return use_ident_tags() && translator_options.write_names;
 }
 
-// The element's ident without trailing blanks; false when it has none.
+// The element's ident without trailing blanks; false when it cannot be
+// read. An ident of blanks is read, and empty.
 bool read_ident(int element, char *text)
 {
     int length = 0, ier = 0;
@@ -510,7 +511,7 @@ bool read_ident(int element, char *text)
     }
     size_t n = std::strlen(text);
     while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
-    return n > 0;
+    return true;
 }
 
 struct Pipe_segment {
@@ -625,8 +626,8 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
     char name[96] = "";
     bool named = false;
     if (naming_on() || mode != 0) {
-        named = read_ident(element, name);
-        if (named) print_progress_read("pipe line catia id %d ident %s\n", element, name);
+        if (read_ident(element, name)) print_progress_read("pipe line catia id %d ident %s\n", element, name);
+        named = name[0] != '\0';
     }
     const int nseg = lmat >= 1 ? get_word(xmat, 0) : 0;
     if (nseg < 0 || 1LL + 4LL * nseg > lmat) {
@@ -671,7 +672,7 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
         if (nseg == 1) read_cat_attributes(PIPE_MODEL, element, 29, &gco_data[slot]);
         add_colour_attribute(gco_data, slot, 100, colour_as_rgb(PIPE_MODEL, s.colour));
         char seg_ident[96] = "";
-        const bool own = s.element != element && read_ident(s.element, seg_ident);
+        const bool own = s.element != element && read_ident(s.element, seg_ident) && seg_ident[0];
         char seg_name[200];
         if (!own) std::snprintf(seg_name, sizeof seg_name, "%s", name);
         else if (mode != 0) std::snprintf(seg_name, sizeof seg_name, "%s", seg_ident);
@@ -679,7 +680,7 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
         if (named) {
             if (s.group != 0) {
                 char group_ident[96] = "";
-                if (read_ident(s.group, group_ident))
+                if (read_ident(s.group, group_ident) && group_ident[0])
                     print_progress_read("pipe segment %d %s associated to pipe group %d %s\n", s.element, seg_name,
                                         s.group, group_ident);
             }
@@ -947,7 +948,7 @@ void dr_cat_pipe_group(double *xmat, int lmat, int element, int layer, int colou
             if (r == 0) {
                 *num_ents = n + 1;
                 char seg_ident[96] = "";
-                if (read_ident(s.element, seg_ident)) {
+                if (read_ident(s.element, seg_ident) && seg_ident[0]) {
                     print_progress_info("pipe group catia id %d %s has segment %d %s \n", s.group, name, s.element,
                                         seg_ident);
                     add_tag_attribute(gco_data, n, seg_ident);

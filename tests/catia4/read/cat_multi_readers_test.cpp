@@ -369,6 +369,49 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     end_cat_read();
 }
 
+TEST_P(Multi_reader_test, BlankPipeIdentsAreReadAndEmpty)
+{
+    gco_progress_globals.read_ents = 1;
+    gco_progress_globals.info = 1;
+    struct Case {
+        int pipelines;
+        const char *line;   // written for the ident of blanks
+        const char *types;
+    };
+    const Case cases[] = {
+        {0, "pipe line catia id %d ident \n", "13 3 29"},
+        {2, "pipe group catia id %d ident  has 1 entities\n", "13 3 29 35 36"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pipelines);
+        free_block();
+        translator_options.pipelines = c.pipelines;
+        Cat_model_image m = cat_new_model("BLANK PIPES", mvs());
+        Cat_pipe_def def = three_segment_pipe(false);
+        def.ident = "        ";
+        def.groups = {"        "};
+        def.segments.resize(1);
+        def.segments[0].group = 0;
+        def.segments[0].ident = "        ";
+        const Cat_elem_ref pipe = cat_add_pipe(m, def);
+        const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
+        const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
+        const int group = static_cast<int>(cat_get_index_word(m, segment, 14) & 0xFFFFFF);
+        ASSERT_EQ(read_elements(m, {pipe.index}, "blank_pipes.model"), 0);
+        ASSERT_EQ(entity_types(), c.types);
+        char line[96];
+        std::snprintf(line, sizeof line, c.line,
+                      c.pipelines == 0 ? pipe.element : static_cast<int>(cat_get_index_word(m, group, 5)));
+        const std::string progress = progress_text();
+        EXPECT_TRUE(contains(progress, line)) << progress;
+        // No name: no tag, no pipeline attribute, no group line.
+        for (int id = 1; id < block.num_ents; ++id) EXPECT_EQ(tag_of(id), id == block.num_ents - 1 && c.pipelines ? "" : "<none>") << id;
+        int position = -1;
+        EXPECT_NE(find_attribute(block.gco_data, 2, 21104, &position), 0);
+        EXPECT_FALSE(contains(progress, "associated to pipe group")) << progress;
+    }
+}
+
 TEST_P(Multi_reader_test, GroupedPipelineAndFailingSegments)
 {
     translator_options.pipelines = 1;
