@@ -34,6 +34,7 @@ int &csg_operand_ordinal = cat_read_state.solids.csg_operand_ordinal;
 namespace {
 
 constexpr int HISTORY_NOT_UPDATED_KIND = 202;
+constexpr int FILLET_OPERATION = 11;
 // Nested csols spliced into one solid at most; more is a damaged tree.
 constexpr int MAX_SPLICES = 4096;
 
@@ -646,6 +647,17 @@ int *build_local_solid_table(int model, int solid, int *updated, int *status)
             entry->records.push_back({history[3 * k + 2], local, 3 * k + 2});
         else if (code == 4 || code == 5 || code == 104 || code == 105)
             entry->records.push_back({history[3 * k + 1], local, 3 * k + 1});
+    }
+    // Fillet steps whose fillet has no local solid of its own: the fillet
+    // primitive gets the local solid that holds the step's result, so that
+    // a later reference to the fillet's faces finds that result and, as
+    // partner, the solid before the fillet. Only steps whose result a local
+    // solid holds are visited: for the others there is nothing to name.
+    for (int k = 0; k < steps; ++k) {
+        const int primitive = history[3 * k + 2];
+        if (history[3 * k] != FILLET_OPERATION || primitive <= 0 || triples[3 * k + 2] != 0 || triples[3 * k] == 0)
+            continue;
+        entry->records.push_back({primitive, triples[3 * k], 3 * k + 2});
     }
     return triples;
 }

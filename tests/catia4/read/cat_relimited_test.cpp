@@ -119,6 +119,34 @@ TEST_F(Relimited_test, LocalSolidOfAPrimitiveAndItsFacesInPositionOrder)
     EXPECT_EQ(std::vector<int>(list, list + 3), (std::vector<int>{3, 2, 1}));
 }
 
+TEST_F(Relimited_test, FilletPrimitiveTakesTheLocalSolidOfItsResult)
+{
+    // (1: Union p1 p2), (2: Fillet -1 fillet): the one local solid matches
+    // both steps, so it holds the fillet's result; the fillet has none of
+    // its own.
+    Cat_model_image m = cat_new_model("FILLET LOCAL");
+    const Cat_elem_ref p1 = cat_add_feature_primitive(m, 3, {}, {});
+    const Cat_elem_ref p2 = cat_add_feature_primitive(m, 3, {}, {});
+    const Cat_elem_ref fillet = cat_add_feature_primitive(m, 26, {}, {});
+    const std::vector<int> items = {cat_csg_op(11), cat_csg_op(1), 1, 2, 3};
+    const Cat_elem_ref solid = cat_add_csg_solid(m, items, {p1.index, p2.index, fillet.index});
+    const Cat_elem_ref local = cat_add_local_solid(m, items, {});
+    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+    cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    open_progress("relimited.log", false);
+    ASSERT_EQ(open_model(write_model("fillet_local.model", m)), 0);
+    int updated = 0, status = 0;
+    build_local_solid_table(1, solid.element, &updated, &status);
+    ASSERT_EQ(status, 0);
+    int partner = -1, result = -1, link_type = -1;
+    EXPECT_EQ(find_local_solid_index(fillet.element, &partner, &result, &link_type), local.element);
+    EXPECT_EQ(result, local.element);
+    EXPECT_EQ(partner, 0);
+    // The union's operands keep no record.
+    EXPECT_EQ(find_local_solid_index(p1.element, &partner, &result, &link_type), 0);
+}
+
 TEST_F(Relimited_test, EachTypeSelectsItsFaces)
 {
     const double pi = 3.141592653589793;
