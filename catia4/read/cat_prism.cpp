@@ -866,22 +866,21 @@ bool read_sweep_curves(int model, int stack, int wanted, const char *what, const
 
 }  // namespace
 
-bool read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
+int read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
 {
     int size = 0, ier = 0;
     cirsiz(&model, &element, &size, &ier);
-    if (ier != 0 || size < 1) {
+    // A size of none is an empty block, whatever cirsiz said of it.
+    if (ier == 0 && size < 1) ier = CAT_IER_EMPTY;
+    if (ier != 0) {
         print_progress_error("ERROR  : %d getting description block size for %s %d\n", ier, what, element);
-        return false;
+        return ier;
     }
     xmat.assign(static_cast<size_t>(size), 0.0);
     *lmat = size;
     read_cat_ent_data(&model, &element, lmat, xmat.data(), &ier);
-    if (ier != 0) {
-        print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
-        return false;
-    }
-    return true;
+    if (ier != 0) print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
+    return ier;
 }
 
 void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan, int *iclos, int *jref, int *jaxis,
@@ -976,9 +975,9 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Reference plane.
     int plane_id = 0;
     sweep_element_ident(model, jref, "ERROR  %d - getting reference plane %d ident\n", "reference");
-    if (!read_reference_data(model, jref, "reference plane", xmat, &lmat)) {
+    *ier = read_reference_data(model, jref, "reference plane", xmat, &lmat);
+    if (*ier != 0) {
         drop_stacks();
-        *ier = -1;
         return;
     }
     void *plane_entity = nullptr;
@@ -1000,9 +999,9 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Axis system.
     int axis_id = 0;
     sweep_element_ident(model, jaxis, "ERROR  %d - getting sweep axis %d ident\n", "axis");
-    if (!read_reference_data(model, jaxis, "axis", xmat, &lmat)) {
+    *ier = read_reference_data(model, jaxis, "axis", xmat, &lmat);
+    if (*ier != 0) {
         drop_stacks();
-        *ier = -1;
         return;
     }
     if (*num_ents + 1 <= cat_primitive_room) {

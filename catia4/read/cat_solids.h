@@ -141,9 +141,9 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
 // The data array of a reference element (as stored) named `what` in the
-// messages; false after "getting description block size" or "getting
-// description block" with the interface code.
-bool read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat);
+// messages: 0, or the interface code after "getting description block
+// size" or "getting description block".
+int read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat);
 // ---- sweep ----
 // The sweep's reference plane and axis system elements, its closure and
 // reference flag, and stacks of its spine and profile curve elements (0
