@@ -293,6 +293,15 @@ int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, in
     return r == -1 ? CAT_IER_BROKEN : r;
 }
 
+int find_elem_subrecord_head(int element, int kind, Cat_subrecord_head *head)
+{
+    int address = 0, size = 0;
+    const int found = find_elem_subrecord(get_elem_data_addr(element), kind, 1, &address, &size);
+    if (found != 0) return found;
+    *head = Cat_subrecord_head{address - 8, kind, size / 8 + 1};
+    return 0;
+}
+
 bool reserve_block_slots(GCO_block_struct *block, int need)
 {
     if (ensure_free_slots(block, need, 0, nullptr)) return true;

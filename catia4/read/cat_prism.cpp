@@ -889,8 +889,7 @@ void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan
     *jprof = *jspin = *iplan = *iclos = *jref = *jaxis = 0;
     const bool end_face = cat_read_state.env.end_face_for_sweep.set;
     Cat_subrecord_head head{};
-    int owner = -1;
-    *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
+    *ier = find_elem_subrecord_head(primitive, DEFINITION_KIND, &head);
     if (*ier != 0) return;
     *jref = std::max(0, linked_element(primitive, 1));
     *jaxis = std::max(0, linked_element(primitive, 2));

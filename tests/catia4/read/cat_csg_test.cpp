@@ -766,6 +766,20 @@ TEST_F(Csg_test, DamagedContourDefinitionFails)
         EXPECT_EQ(nbdom, 0);
         close_model_file();
     }
+    // A primitive with its placement but no definition: the sub-record
+    // lookup's own code, for the contour and for the sweep data alike.
+    Cat_model_image m = cat_new_model("CONTOUR");
+    const Cat_elem_ref bare = cat_add_element(m, 232, 24, 2, {cat_reals_subrecord(2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 0)});
+    ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+    int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &bare.element, &nbct, stored, &iclos, &nbdom, &ier);
+    EXPECT_EQ(ier, -5);
+    int jprof = -1, jspin = -1, iplan = -1, jref = -1, jaxis = -1;
+    get_sweep_data(model, bare.element, &jprof, &jspin, &iplan, &iclos, &jref, &jaxis, &ier);
+    EXPECT_EQ(ier, -5);
+    EXPECT_EQ(jref, 0);
+    close_model_file();
 }
 
 TEST(ConicToNurbs, ArcsEllipsesAndParabolasBecomeQuadratics)
