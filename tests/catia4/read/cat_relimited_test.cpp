@@ -42,14 +42,16 @@ struct Smart_fixture {
     Cat_elem_ref solid{}, prim{}, local{}, volume{}, link_select{}, skin_prim{}, skin{};
     Cat_elem_ref cyl{}, p1a{}, p1b{}, p2{};
 
-    explicit Smart_fixture(const std::vector<Cat_subrecord> &prim_subrecords = {}, int mvs = 0)
+    // supportless: the cylinder face names no support element.
+    explicit Smart_fixture(const std::vector<Cat_subrecord> &prim_subrecords = {}, int mvs = 0,
+                           bool supportless = false)
     {
         m = cat_new_model("SMART", mvs);
         const Cat_elem_ref plane1 = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
         const Cat_elem_ref plane2 = cat_add_plane_element(m, {0, 0, 5}, {1, 0, 0}, {0, 1, 0});
         Cat_patch_grid grid{1, 1, {Cat_patch{2, 2, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
         const Cat_elem_ref surface = cat_add_surface_element(m, grid);
-        cyl = cat_add_face_element(m, surface.index, {});
+        cyl = cat_add_face_element(m, supportless ? 0 : surface.index, {});
         p1a = cat_add_face_element(m, plane1.index, {});
         p1b = cat_add_face_element(m, plane1.index, {});
         p2 = cat_add_face_element(m, plane2.index, {});
@@ -189,6 +191,34 @@ TEST_F(Relimited_test, EachTypeSelectsItsFaces)
     EXPECT_TRUE(contains(text, "has 4 faces wanted face 9\n")) << text;
     // A transformation short of faces says nothing.
     EXPECT_FALSE(contains(text, "Failed to find local solid for transformation")) << text;
+}
+
+TEST_F(Relimited_test, LookupCodesPassThrough)
+{
+    struct Case {
+        const char *name;
+        bool supportless;
+        int type, number;
+        std::vector<int> faces;   // 0 cyl, 1 P1a, 2 P1b, 3 P2
+        int ier;
+    };
+    const std::vector<Case> cases = {
+        {"a face without support in the runs", true, 10, 2, {3}, CAT_IER_BROKEN},
+        {"a face without support after the run", true, 1, 2, {2}, CAT_IER_BROKEN},
+        {"picks of a feature without pick table", false, 14, 1, {}, -5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_local_solid_tables();
+        const Smart_fixture f({}, 0, c.supportless);
+        open_smart(f);
+        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
+        std::vector<int> want;
+        for (int k : c.faces) want.push_back(faces[k]);
+        int n = -1, ier = -7;
+        EXPECT_EQ(taken(resolve_relimited_edge(c.type, c.number, index_address(f.prim.index), &n, &ier), &n), want);
+        EXPECT_EQ(ier, c.ier);
+    }
 }
 
 TEST_F(Relimited_test, ReferencesThroughLinksAndUnknownTypes)
