@@ -115,6 +115,31 @@ TEST_F(Feature_pick_test, EdgePicksSkipDuplicatesOfFunctionalEdgesUntilAGap)
     }
 }
 
+TEST_F(Feature_pick_test, DebugListsNameTheFeatureByItsIndexRecord)
+{
+    Pick_model p;
+    const Cat_elem_ref fillet =
+        cat_add_feature_primitive(p.m, 26, p.links(), {cat_edge_pick_table(9, {{2, 1, 5, 2, 1, 6}})});
+    const Cat_elem_ref draft = cat_add_feature_primitive(
+        p.m, 28, {p.end.index, p.end.index, p.r_dup1.index}, {cat_face_pick_table(9, {{2, 1, 3}})});
+    open(p.m, "xtra_picks");
+    cat_debug_level = 22;
+    gco_progress_globals.debug = 1;
+    int n = 0, ier = 0;
+    Feature_pick **edges = read_feature_edge_picks(fillet.element, 0, &n, &ier);
+    free_feature_picks(edges, n);
+    Feature_pick **faces = read_feature_face_picks(draft.element, &n, &ier);
+    free_feature_picks(faces, n);
+    cat_debug_level = 0;
+    ASSERT_NE(fillet.index, fillet.element);
+    char line[64];
+    const std::string text = progress_text();
+    for (const int index : {fillet.index, draft.index}) {
+        std::snprintf(line, sizeof line, "Debug: xtra %6d %6d ", index == fillet.index ? 1 : 0, index);
+        EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
+    }
+}
+
 TEST_F(Feature_pick_test, EdgePickTablesThatNameTooMuchOrTooLittle)
 {
     Pick_model p;
