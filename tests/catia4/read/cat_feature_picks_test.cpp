@@ -292,6 +292,40 @@ TEST_F(Feature_pick_test, EdgeCurvesAreStoredOnce)
     EXPECT_TRUE(contains(progress_text(), "cannot be stored as a feature edge")) << progress_text();
 }
 
+TEST_F(Feature_pick_test, CompositeEdgeCurvesKeepWhatTheirReaderGave)
+{
+    Cat_model_image m = cat_new_model("CCV EDGES");
+    const Cat_elem_ref named = cat_add_ccv(m, {cat_add_line_member(m, {0, 5, 0}, {1, 0, 0}, 0, 1),
+                                               cat_add_line_member(m, {1, 5, 0}, {1, 0, 0}, 0, 1),
+                                               cat_add_line_member(m, {2, 5, 0}, {1, 0, 0}, 0, 1)},
+                                           "CCV.1");
+    // The second member has no geometry: the composite's reader fails on it.
+    const Cat_elem_ref broken = cat_add_ccv(m, {cat_add_line_member(m, {0, 9, 0}, {1, 0, 0}, 0, 1),
+                                                cat_add_element(m, 0xF6, 0, 2).index});
+    open(m, "ccv_edges");
+    const int feature = add_fillet_psol();
+    int ier = 7;
+    const int first = block.num_ents;
+    store_feature_edge_curve(1, named.element, &block, feature, &ier);
+    ASSERT_EQ(ier, 0) << progress_text();
+    ASSERT_EQ(block.num_ents - first, 12);
+    // Members first, then per member two vertices and an edge: only the one
+    // just before the first vertices, the last member, is made plain.
+    for (int k = 0; k < 3; ++k) {
+        char tag[32] = "";
+        const bool tagged = copy_tag_attribute(block.gco_data, first + k, tag, sizeof tag) == 0;
+        EXPECT_EQ(tagged, k < 2) << k;
+    }
+    const int before = block.num_ents, edges = info(feature)->nedges;
+    ier = 7;
+    store_feature_edge_curve(1, broken.element, &block, feature, &ier);
+    EXPECT_EQ(ier, -1);
+    // The member read before the failure stays in the block.
+    EXPECT_EQ(block.num_ents - before, 1);
+    EXPECT_EQ(info(feature)->nedges, edges);
+    EXPECT_TRUE(contains(progress_text(), "ERROR  : in reading composite curve data\n")) << progress_text();
+}
+
 TEST_F(Feature_pick_test, EdgesThatContinueEachOtherShareAVertexAndAPath)
 {
     // A runs from the origin to (10, 0, 0); B starts or ends 0.005 from it.
