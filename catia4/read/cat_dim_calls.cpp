@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr int DUAL = 201;
 constexpr int DATUM_LINK_KIND = 74;
 constexpr int CHAIN_LINK_KIND = 122;

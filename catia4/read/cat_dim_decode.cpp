@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr int DUAL = 201;
 
 // The witness runs of a linear dimension: they start with the item whose

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 
 double unit_factor()
 {

@@ -113,6 +113,9 @@ TEST_F(CatDrawingTables, TextJustificationCodes)
         Cat_subrecord record{2, Cat_bytes(32, 0)};
         cat_put_byte(record.data, 1, 1);
         cat_put_byte(record.data, 24, static_cast<unsigned>(c[0]));
+        // The angle pi/2 as a single float: 90 degrees exactly, by the
+        // single-precision pi.
+        cat_put_be32(record.data, 16, 0x3FC90FDBu);
         const Cat_elem_ref text = cat_add_element(m, 99, 0, 0, {record});
         cat_set_index_number(m, text.index, 1);
         const int ws = cat_add_workspace(m, {{plane, text.index}});
@@ -131,6 +134,7 @@ TEST_F(CatDrawingTables, TextJustificationCodes)
         EXPECT_EQ(nstext, 1);
         EXPECT_EQ(iusth, c[1]);
         EXPECT_EQ(iustv, c[2]);
+        EXPECT_EQ(angle, 90.0);
         end_cat_read();
     }
 }
