@@ -287,6 +287,44 @@ TEST_F(CatDrawingTables, PointAndLineGridsOnPlaneZero)
     }
 }
 
+TEST_F(CatDrawingTables, LineGridsFitTheBlock)
+{
+    // Counts (0, 0, 0, 1): U = 0, V = 1, three lines where the grid's nodes
+    // would be two; counts (0, 0, -1, 1): no lines either way.
+    struct Case {
+        int counts[4];
+        int lines;
+    };
+    const Case cases[] = {{{0, 0, 0, 1}, 3}, {{0, 0, -1, 1}, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        free_block();
+        Cat_model_image m = cat_new_model("LINE GRID");
+        Cat_grid_def def;
+        std::copy(c.counts, c.counts + 4, def.counts);
+        const Cat_elem_ref grid = cat_add_grid(m, 92, def, 1);
+        const int ws = cat_add_workspace(m, {{grid.index}});
+        cat_set_workspace_data(m, ws, "", {0, 1, 0, 0, 0, 1, 0, 0, 0, 0});
+        cat_set_master_workspace(m, ws);
+        ASSERT_EQ(open_model(write_model("line_grid.model", m)), 0);
+        int capacity = 8;
+        double *xmat = static_cast<double *>(std::malloc(sizeof(double) * 8));
+        ASSERT_EQ(util_dr_data(1, grid.element, 7, &xmat, &capacity), 0);
+        realloc_gco_data(&block, 4, 0, nullptr);
+        block.num_ents = 2;   // two free slots
+        for (int id = 0; id < 2; ++id) {
+            block.gco_data[id].header = create_entity_header(600, 1, 0, 'm', 'y', 'y', 'n');
+            block.gco_data[id].entity = create_point_xyz(0, 0, 0);
+        }
+        const int r = dr_cat_dlg(1, grid.element, 7, xmat, 1, &block, 0, nullptr);
+        std::free(xmat);
+        end_cat_read();
+        EXPECT_EQ(r, 0) << progress_text();
+        EXPECT_EQ(block.num_ents, 2 + c.lines);
+        EXPECT_LE(block.num_ents, block.nalloc);
+    }
+}
+
 TEST_F(CatDrawingTables, FontTableFromBuiltInsAndAFile)
 {
     char text[9] = {};
