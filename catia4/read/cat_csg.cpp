@@ -265,6 +265,9 @@ int read_csg_gco(int model, int count, int detail, int *context, int *gco_ids, G
             if (cat_debug_level == 4) print_progress_debug("Debug: in read_csg_gco() type %d not reqd\n", e.type);
             continue;
         }
+        // As every solid pass, only elements not read yet: a solid that the
+        // exact-solid pass made (the smart order runs it first) is not made
+        // again as a csol.
         if (!gco_ids_has(gco_ids, e.jent) || gco_ids[e.jent] >= 0) continue;
         cat_csg_read_mode = 1;
         const int kept_solid = entmask[MASK_SOLID];

@@ -1028,6 +1028,8 @@ int dr_cat_dimension(int model, int element, int layer, char usage, int plane, i
         if (cat_debug_level == 4) print_progress_debug("Debug: RADIUS/DIAMETER dimension.\n");
         result = dr_cat_dim_radius(model, element, plane, realm, colour, count, gco_data, d);
         break;
+    // cirdig refuses kinds 2, 3 and 7 with 5064, which ends the read above:
+    // their warnings stay for a kind that comes through without a code.
     case 2:
         print_progress_warn("Warning: cumulative dimension not processed\n");
         result = -1;

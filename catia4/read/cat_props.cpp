@@ -97,7 +97,9 @@ void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
     case 81: *size = 5; break;
     case 83: *size = 6; break;
     // Grids: origin, angles and steps, then the counts word and, for point
-    // grids, the subdivisions word, as the grid readers take them.
+    // grids, the subdivisions word, as the grid readers take them. The
+    // table of sizes leaves them out, but the traversal reads grids through
+    // a data array, so they need one.
     case 85: *size = 8; break;
     case 92: *size = 7; break;
     case 89: *size = cirsiz_dcurve(b); break;
