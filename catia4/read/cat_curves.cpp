@@ -569,6 +569,7 @@ int dr_cat_dcrv(const double *xmat, int lmat, Gco_pcurve **pcurve)
 
     const int f = xmat_half(xmat, 0), l = xmat_half(xmat, 1);
     double t0 = xmat_real(xmat, 1), t1 = xmat_real(xmat, 2);
+    // Limits that name no segment of the table are a damaged curve.
     if (f < 1 || f > nseg || l < 1) return -1;
     int first = 0, last = nseg - 1, trim = 0;
     if (!(f == 1 && l == nseg && t0 == 0.0 && t1 == 1.0)) {

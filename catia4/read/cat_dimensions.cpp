@@ -469,6 +469,9 @@ bool ansi_distance_texts(Dim_table &tbtxt, const std::vector<Pt> &symbols, std::
             if (!((t > 0 && t < 1) || pieces.size() == 1)) continue;
             const Pt dback = fr.back(d);
             int state = 0;
+            // A cut that is not allowed moves the piece only while no earlier
+            // move did (state 0): after a vertical move the horizontal one
+            // keeps the piece where that left it.
             const auto start_rule = [&](double u, Pt at, bool allow) {
                 if (allow) piece.a = fr.back(at);
                 else if (state == 0) {

@@ -202,6 +202,7 @@ void fetch_definition(int primitive, const int *doubles, int n, double *out, int
     *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
     if (*ier != 0) return;
     for (int k = 0; k < n; ++k) {
+        // A definition shorter than the reals its primitive reads is damaged.
         if (!data_double(head, doubles[k], &out[k])) {
             *ier = CAT_IER_BROKEN;
             return;

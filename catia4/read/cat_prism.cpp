@@ -412,6 +412,7 @@ void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc,
     double apex_stored[3];
     int listed = 0;
     get_pyramid_data_catia(&model, &solid, &primitive, &listed, curves, nbct, apex_stored, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading pyramid data - solid %d\n", solid);
@@ -627,6 +628,7 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
     int listed = 0;
     get_vase_data_catia(&model, &solid, &primitive, &listed, curves, nbct, point_stored, direction_stored,
                         &start_stored, &end_stored, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading vase data - solid %d\n", solid);
@@ -705,7 +707,8 @@ void get_pipe_data_catia(const int *, const int *, const int *primitive, int *nb
     }
     *nbct = static_cast<int>(static_cast<unsigned>(count_word) & 0xFFFF);
     *n = static_cast<int>(static_cast<unsigned>(n_word) & 0xFFFF);
-    // A subdivision count below 1 leaves no chordal value to store.
+    // A subdivision count below 1 leaves no chordal value to store; more
+    // curves than the contour counts would not fit the caller's lists.
     if (*n < 1 || *nbct > capacity || !linked_curves(*primitive, *nbct, curves)) *ier = CAT_IER_BROKEN;
 }
 
@@ -735,6 +738,7 @@ void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, co
     double radius_stored = 0;
     int listed = 0, n = 0;
     get_pipe_data_catia(&model, &solid, &primitive, &listed, curves, nbct, &radius_stored, &n, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading pipe data - solid %d\n", solid);

@@ -77,6 +77,7 @@ void RD_volume_primitive_CATIA(int model, int solid, int volume, const double *t
     if (mode == 1 && (transform_brep_solid(gco_data, *num_ents, *num_ents, as_matrix(traspa), b) == -1 ||
                       transform_brep_solid(gco_data, *num_ents, *num_ents, as_matrix(trasfc), b) == -1))
         return;
+    // The psol goes behind the volume's entities: never past the block.
     if (*num_ents >= exact_read_room(gco_data)) {
         print_progress_error("Error: no room in the block for volume primitive of solid %d\n", solid);
         return;
