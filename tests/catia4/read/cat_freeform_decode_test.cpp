@@ -59,6 +59,18 @@ std::vector<double> bytes_array(Cat_bytes bytes)
     return array;
 }
 
+// The whole chain of the segments, then limited as given.
+Cat_segment_chain limited_chain(const std::vector<Cat_poly_segment> &segments, int first, int last, double t0,
+                                double t1)
+{
+    Cat_segment_chain chain = cat_whole_chain(segments);
+    chain.first = first;
+    chain.last = last;
+    chain.t0 = t0;
+    chain.t1 = t1;
+    return chain;
+}
+
 Cat_poly_segment segment3(std::vector<double> x, std::vector<double> y, std::vector<double> z)
 {
     Cat_poly_segment s;
@@ -244,12 +256,8 @@ TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_segment_chain chain = cat_whole_chain(square);
-        chain.first = c.first;
-        chain.last = c.last;
-        chain.t0 = c.t0;
-        chain.t1 = c.t1;
-        const std::vector<double> xmat = chain_array(chain, CAT_CHAIN_CURVE, 0);
+        const std::vector<double> xmat =
+            chain_array(limited_chain(square, c.first, c.last, c.t0, c.t1), CAT_CHAIN_CURVE, 0);
         Pcurve_holder pc;
         ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &pc.p), 0);
         double ends[6];
@@ -548,12 +556,8 @@ TEST(DrawCurveDecoder, LimitsPastTheLastSegment)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_segment_chain chain = cat_whole_chain({leg, next});
-        chain.first = c.first;
-        chain.last = c.last;
-        chain.t0 = c.t0;
-        chain.t1 = c.t1;
-        const std::vector<double> array = chain_array(chain, CAT_CHAIN_DCURVE, 0);
+        const std::vector<double> array =
+            chain_array(limited_chain({leg, next}, c.first, c.last, c.t0, c.t1), CAT_CHAIN_DCURVE, 0);
         Pcurve_holder pc;
         ASSERT_EQ(dr_cat_dcrv(array.data(), static_cast<int>(array.size()), &pc.p), c.result);
         if (c.result != 0) {

@@ -88,6 +88,20 @@ protected:
         free_local_solid_tables();
         Cat_read_fixture::TearDown();
     }
+    // The elements that a reference to the fixture's primitive resolves to.
+    std::vector<int> resolve_prim(const Smart_fixture &f, int type, int number, int *ier)
+    {
+        int n = -1;
+        return taken(resolve_relimited_edge(type, number, index_address(f.prim.index), &n, ier), &n);
+    }
+    // The fixture's faces by number: 0 cyl, 1 P1a, 2 P1b, 3 P2.
+    static std::vector<int> faces_of(const Smart_fixture &f, const std::vector<int> &which)
+    {
+        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
+        std::vector<int> out;
+        for (int k : which) out.push_back(faces[k]);
+        return out;
+    }
 };
 
 TEST_F(Relimited_test, LocalSolidOfAPrimitiveAndItsFacesInPositionOrder)
@@ -179,11 +193,8 @@ TEST_F(Relimited_test, EachTypeSelectsItsFaces)
         free_local_solid_tables();
         const Smart_fixture f(c.prim_subrecords);
         open_smart(f);
-        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
-        std::vector<int> want;
-        for (int k : c.faces) want.push_back(faces[k]);
-        int n = -1, ier = -7;
-        EXPECT_EQ(taken(resolve_relimited_edge(c.type, c.number, index_address(f.prim.index), &n, &ier), &n), want);
+        int ier = -7;
+        EXPECT_EQ(resolve_prim(f, c.type, c.number, &ier), faces_of(f, c.faces));
         EXPECT_EQ(ier, c.ier);
     }
     const std::string text = progress_text();
@@ -212,11 +223,8 @@ TEST_F(Relimited_test, LookupCodesPassThrough)
         free_local_solid_tables();
         const Smart_fixture f({}, 0, c.supportless);
         open_smart(f);
-        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
-        std::vector<int> want;
-        for (int k : c.faces) want.push_back(faces[k]);
-        int n = -1, ier = -7;
-        EXPECT_EQ(taken(resolve_relimited_edge(c.type, c.number, index_address(f.prim.index), &n, &ier), &n), want);
+        int ier = -7;
+        EXPECT_EQ(resolve_prim(f, c.type, c.number, &ier), faces_of(f, c.faces));
         EXPECT_EQ(ier, c.ier);
     }
 }
