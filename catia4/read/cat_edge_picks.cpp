@@ -317,7 +317,9 @@ void get_face_box(int element, double box[6], int *ier)
             return;
         }
     }
-    // Planes have no box; other elements none either.
+    // Planes have no box; other elements none either, and they say so with
+    // -1 too: the callers start from 0 and read an unchanged code as a box
+    // found, which would leave them a box never written.
     *ier = -1;
 }
 
@@ -541,7 +543,8 @@ int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids
     std::vector<int> result;
     int marker = 0, first_single = 0;
     int ngco = block->num_ents;
-    for (int i = 0; i < pick->face1.nfaces && result.empty(); ++i) {
+    bool ended = false;   // a pair without boxes ends the search for the pick
+    for (int i = 0; i < pick->face1.nfaces && result.empty() && !ended; ++i) {
         for (int j = 0; j < pick->face2.nfaces && result.empty(); ++j) {
             const int f1 = pick->face1.faces[i], f2 = pick->face2.faces[j];
             Pair_reading reading{block, gco_ids, &ngco};
@@ -568,6 +571,7 @@ int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids
                 std::copy(b2, b2 + 6, box);
             } else {
                 print_progress_error("<ERROR>: Failed to get volumes\n");
+                ended = true;
                 break;
             }
             widen(box, tol);

@@ -381,6 +381,7 @@ int build_face_loops(const double *xmat, int *ngco, int layer, int solid, const 
             ++ndom;
         }
     }
+    // A face none of whose loops has an edge has no boundary to build.
     if (total < 1 || ndom < 1) {
         help_desk_request();
         return -1;

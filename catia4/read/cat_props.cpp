@@ -122,7 +122,10 @@ void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
     default: *ier = CAT_IER_UNKNOWN_TYPE; break;
     }
     // A size that is not positive (a sub-record missing) is no block to
-    // read: the callers size their buffers by it.
+    // read. The drafting size routines answer -1 for it, meant to reach the
+    // reader's own "sub-record missing" (-2); but every caller sizes and
+    // clears its buffer by this length before any reader runs, and -1 would
+    // be a negative buffer: the element is refused here as empty instead.
     if (*ier == 0 && *size <= 0) *ier = CAT_IER_EMPTY;
 }
 

@@ -410,6 +410,9 @@ int get_axis_text_name(int model, int element, int number, char *name, double *p
     (void)number;
     int length = 0, first_half = 0, upright = 0, status = 0;
     read_axis_text(model, element, &length, name, position, &first_half, &upright, &status);
+    // The chain search answers 1992 for a record without sub-records where
+    // the axis reader's table says 1997: only failure against success
+    // counts here, and either way the name comes from the ident.
     if (status != 0) return -1;
     name[length] = '\0';
     if (cat_mvs_part) convert_ebcdic_ascii(name, length, 0);

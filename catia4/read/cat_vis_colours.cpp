@@ -166,6 +166,8 @@ int get_visualisation_colour(int model, int element, int type)
     case CVM_LAYER: {
         int layer = 0, ier = 0;
         cirlay(&model, &element, &layer, &ier);
+        // The colour cache holds the layers 0 to 255; any other layer the
+        // file names is looked up directly.
         if (layer >= 0 && layer < LAYERS) colour = slot_colour(model, layer, CVM_LAYER, layer);
         else read_visualisation_colour(model, layer, CVM_LAYER, &colour, &ier);
         break;
