@@ -68,6 +68,9 @@ const Regression_input REGRESSION_INPUTS[] = {
     {"cat_model", "misc_head_beyond_addresses.model", 0},
     {"cat_model", "unclosed_face_edge_curves.model", 0},
     {"cat_model", "uv_beyond_int_face_edge.model", 0},
+    // A flipped bit of a DATA pointer makes the walk skip five elements: a
+    // warning and read errors, but no error code.
+    {"cat_model", "unreached_index_entries.model", 0},
     {"cat_assembly", "damaged_keyword.asm", 67},
     {"rerere_read", "attribute_id_beyond_int.sea", 66},
     {"rerere_read", "shell_curve_join_uv_ends.sea", 0},
