@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // ============================================================================
@@ -365,6 +366,13 @@ constexpr int CAT_UNREAD_BROKEN = 3;
 // found before it stays in the list).
 int find_unread_elements(const int *model, const int *ntypes, const int *types,
                          std::vector<Cat_unread_element> *found);
+// The elements of the current workspace that gisetl gives (ntypes/types as
+// for it) whose INDEX record a walk did not reach: reached holds one bit per
+// INDEX double word, set for the record of every element the walk was
+// given. Their count, and the catia ids of the first `most` of them in walk
+// order. One pass over the workspace's rings; 0, or the walk's error code.
+int count_unreached_elements(const int *model, const int *ntypes, const int *types, const std::vector<uint64_t> &reached,
+                             int most, int *count, std::vector<int> *ids);
 void set_current_workspace(const int *model, const int *workspace, int *ier);
 void get_workspace_number(const int *workspace, int *number);
 void cisbpl(const int *model, const int *nump, int *numf, int *end, int *ier);

@@ -5,6 +5,7 @@
 // kinds.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_elements.h"
@@ -65,7 +66,12 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
     const Cat_elem_ref right = cat_add_axis_element(m, {2, 0, 0}, {0, 3, 0}, {0, 0, 3}, {1, 2, 3}, "*AXS12");
     const Cat_elem_ref left = cat_add_axis_element(m, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {4, 5, 6}, "LEFT");
     const Cat_elem_ref flat = cat_add_axis_element(m, {1, 0, 0}, {0, 0.001, 0}, {0, 0, 1}, {0, 0, 0}, "FLAT");
-    ASSERT_EQ(read_elements(m, {dflt.index, dflt2.index, right.index, left.index, flat.index}, "axes.model"), 0);
+    std::vector<int> indexes{dflt.index, dflt2.index, right.index, left.index, flat.index};
+    // A direction that is not a number is as invalid as a short one (the
+    // IEEE reals of an AIX part can hold one).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!mvs()) indexes.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, nan, 0}, {0, 0, 1}, {0, 0, 0}, "NAN").index);
+    ASSERT_EQ(read_elements(m, indexes, "axes.model"), 0);
     ASSERT_EQ(entity_types(), "13 16 16");
     const auto *e = static_cast<const Gco_espace *>(block.gco_data[1].entity);
     EXPECT_STREQ(e->name, "*AXS12");
@@ -85,6 +91,9 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
                                    "Error: 0.000000 0.001000 0.000000\n"))
         << progress;
     EXPECT_FALSE(contains(progress, "*AXS1 A"));
+    if (!mvs()) {
+        EXPECT_TRUE(contains(progress, "Error: 0.000000 nan 0.000000\n")) << progress;
+    }
     EXPECT_EQ(translator_options.read_errors, 1);
 }
 
@@ -591,6 +600,44 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     const std::string stored(stored_bytes.begin(), stored_bytes.end());
     EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
         << progress_text();
+}
+
+TEST_P(Multi_reader_test, TextsWithoutAFrameAreRefusedWithTheElementsLine)
+{
+    // A base or up direction that is zero, or the two parallel, span no
+    // plane: no frame, so no text; the texts around them are kept.
+    Cat_model_image m = cat_new_model("FRAMELESS", mvs());
+    Cat_text_def good;
+    good.chars = "KEPT";
+    good.attributes = true;
+    struct Case {
+        std::array<double, 3> base, up;
+    } cases[] = {{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 0}}, {{2, 0, 0}, {-1, 0, 0}}};
+    std::vector<Cat_text_def> texts{good};
+    for (const Case &c : cases) {
+        Cat_text_def t = good;
+        t.chars = "NO FRAME";
+        t.base = c.base;
+        t.up = c.up;
+        texts.push_back(t);
+    }
+    texts.push_back(good);
+    const Cat_elem_ref p = cat_add_element(m, 1, 0, 0,
+                                           {cat_ident_subrecord(m, "P"), cat_reals_subrecord(2, {0, 0, 0}, m.mvs),
+                                            cat_text_subrecord(texts, m.mvs)});
+    ASSERT_EQ(read_elements(m, {p.index}, "frameless.model"), 0);
+    EXPECT_EQ(entity_types(), "13 1 37 37");
+    for (int id : {2, 3}) {
+        const Gco_char_block2 *t = static_cast<const Gco_dimension2 *>(block.gco_data[id].entity)->text[0];
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(t->orient[i][2], i == 1 ? -1.0 : 0.0, 1e-12) << id << " " << i;
+    }
+    const std::string refused = "Error: 3D text invalid vector definition\n";
+    size_t count = 0;
+    for (size_t at = progress_text().find(refused); at != std::string::npos; at = progress_text().find(refused, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << progress_text();
+    EXPECT_TRUE(contains(progress_text(), "Error: for catia id " + std::to_string(p.element) + " ident P")) << progress_text();
+    EXPECT_EQ(translator_options.read_errors, 1);
 }
 
 TEST_P(Multi_reader_test, TextsReadOneByOne)
