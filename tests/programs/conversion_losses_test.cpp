@@ -293,3 +293,75 @@ TEST(ConversionRows, AssemblyStructureNeverReachesADatabase)
     const Program_run r = run_program("morvelt", {"-i", dir.file("details.model"), "-o", out, "-l", dir.file("a.log"), "struct_read"}, dir);
     EXPECT_EQ(r.exit_code, 67) << read_file(dir.file("a.log"));
 }
+
+namespace {
+
+// Per conic of the database, in block order: its centre in model
+// coordinates, its half axes (larger first) and its plane's unit normal.
+std::vector<std::array<double, 8>> rows_conic_shapes(const std::string &database)
+{
+    Test_block b;
+    rerere_read_back::read_database(database, &b);
+    std::vector<std::array<double, 8>> shapes;
+    for (int id : of_type(b, GCO_CONIC)) {
+        const Gco_conic *c = static_cast<const Gco_conic *>(b.block.gco_data[id].entity);
+        std::array<double, 8> s{};
+        const double v[3] = {c->vertex.x, c->vertex.y, c->vertex.z};
+        for (int i = 0; i < 3; ++i) s[i] = c->orient[i][0] * v[0] + c->orient[i][1] * v[1] + c->orient[i][2] * v[2];
+        // An arc holds its radius alone; an ellipse of equal axes is one too.
+        const double minor = c->type == 'a' ? c->hmajor : c->hminor;
+        s[3] = std::max(c->hmajor, minor);
+        s[4] = std::min(c->hmajor, minor);
+        const double n[3] = {c->orient[0][2], c->orient[1][2], c->orient[2][2]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        // The normal's sign is the frame's choice: made to point up.
+        const double sign = n[2] < 0 ? -1.0 : 1.0;
+        for (int i = 0; i < 3; ++i) s[5 + i] = sign * n[i] / l;
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+}  // namespace
+
+// Circles in tilted planes through danisk and morvelt, trip after trip:
+// both readers make the conic's frame anew from the stored axes, scaled to
+// unit length, so each trip may move the values by a unit in the last
+// place, but never further than the README's bound for the route.
+TEST(ConversionRows, TiltedCirclesStayWithinRoundingOnEveryCatiaV4Trip)
+{
+    Scratch_dir dir("conversion_rows_circle");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Scoped_env prog_file("KSC_PROG_FILE", nullptr);
+    Scoped_env prog_ext("KSC_PROG_EXT", nullptr);
+    {
+        Rerere_db_builder db;
+        for (int k = 0; k < 6; ++k) {
+            const double a = 0.3 + 0.7 * k, b = 0.2 + 0.45 * k;
+            const double centre[3] = {10.0 / 3 + k, -7.0 / 9, 5.5 * k};
+            const double u[3] = {std::cos(a), std::sin(a), 0};
+            const double w[3] = {-std::sin(a) * std::cos(b), std::cos(a) * std::cos(b), std::sin(b)};
+            const double r = 25.0 / 3 + k;
+            const double a1[3] = {r * u[0], r * u[1], r * u[2]}, a2[3] = {r * w[0], r * w[1], r * w[2]};
+            db.ellipse(centre, a1, a2, 0.0, 6.283185307179586, ("TILTED" + std::to_string(k)).c_str());
+        }
+        ASSERT_TRUE(db.save(dir.file("trip0.sea")));
+    }
+    const std::vector<std::array<double, 8>> sent = rows_conic_shapes(dir.file("trip0.sea"));
+    ASSERT_EQ(sent.size(), 6u);
+    Rows_run run{dir, ""};
+    const double bound = 1e-12 * 40.0;  // the model's size: some 40 mm across
+    for (int trip = 1; trip <= 5; ++trip) {
+        SCOPED_TRACE("trip " + std::to_string(trip));
+        const std::string from = dir.file("trip" + std::to_string(trip - 1) + ".sea");
+        const std::string model = dir.file("trip" + std::to_string(trip) + ".model");
+        const std::string back = dir.file("trip" + std::to_string(trip) + ".sea");
+        run.danisk(from, model);
+        run.morvelt(model, back);
+        if (HasFatalFailure()) return;
+        const std::vector<std::array<double, 8>> got = rows_conic_shapes(back);
+        ASSERT_EQ(got.size(), sent.size());
+        for (size_t c = 0; c < sent.size(); ++c)
+            for (int k = 0; k < 8; ++k) EXPECT_NEAR(got[c][k], sent[c][k], bound) << c << " " << k;
+    }
+}
