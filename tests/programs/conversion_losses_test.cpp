@@ -192,6 +192,7 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
              rows_facet_totals(db.block, &triangles, &area);
              EXPECT_GE(triangles, 12);
              EXPECT_NEAR(area, 6.0, 1e-12);
+             EXPECT_EQ(db.type_of(db.named("CUBE.1")), GCO_FSOL);
          }},
         {"faceted solids, vinscar: every polygon facet and the name",
          [&](Rows_run &r, const std::string &out) {
@@ -218,6 +219,7 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
              rows_facet_totals(db.block, &triangles, &area);
              EXPECT_EQ(triangles, 12);
              EXPECT_NEAR(area, 6.0, 1e-12);
+             EXPECT_EQ(db.type_of(db.named("QUADS")), GCO_FSOL);
          }},
         {"names, danisk then morvelt: cut at 80 with one warning",
          [&](Rows_run &r, const std::string &out) {
