@@ -30,7 +30,6 @@ bool fillet_debug_on() { return brep_state.fillet_debug; }
         if (fillet_debug_on()) print_progress_debug(__VA_ARGS__);                                                      \
     } while (0)
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int FIT_DEGREE_LIMIT = 11;
 
 // Radius of the arc that the pcurve is within tol, or -1.

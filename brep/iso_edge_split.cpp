@@ -424,7 +424,7 @@ int split_face_edge_at_params(GCO_block_struct *block, int face_id, int *next_id
     }
     int next = start_id;
     auto fail = [&](const char *message) {
-        if (message) print_progress_error(message);
+        if (message) print_progress_error("%s", message);
         rollback.restore(next);
         return -1;
     };

@@ -33,7 +33,6 @@ constexpr int FACE_BOX_KIND = 180;
 constexpr int SURFACE_BOX_KIND = 2;
 constexpr int SLOT_MARGIN = 500;
 constexpr int SLOT_GROWTH = 2500;
-constexpr int FILLET_KIND = 26;
 constexpr int UNTIL_KIND = 36;
 constexpr int CHAIN_NONE = 0;
 

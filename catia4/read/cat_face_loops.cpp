@@ -622,7 +622,7 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *c, const
             w[2 * i + 1] = p[3 * i + 1];
         }
         if (eval_surface_points(gco_data, surface, n, w.data(), out) != 0) {
-            print_progress_error(surface_failed);
+            print_progress_error("%s", surface_failed);
             return false;
         }
         return true;

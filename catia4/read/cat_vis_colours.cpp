@@ -22,7 +22,6 @@ namespace {
 
 constexpr int MISC1 = 1;
 constexpr int MISC1_COLOURS = 15;
-constexpr int TABLE_POSITIONS = CAT_MISC1_POSITIONS;
 constexpr int LAYERS = 256;
 constexpr int IER_LAYER_RANGE = 351;
 constexpr int IER_UNSUPPORTED_TYPE = 408;
