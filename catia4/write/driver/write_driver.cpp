@@ -396,6 +396,17 @@ double settle_model_dimension(double u)
     return dimension;
 }
 
+// One warning for the run's names that an element identifier could not
+// hold whole (each entity counted once, however many elements it made).
+static void report_names_cut(void)
+{
+    std::vector<int> &cut = catia_write_state.driver.names_cut;
+    std::sort(cut.begin(), cut.end());
+    const long count = std::unique(cut.begin(), cut.end()) - cut.begin();
+    if (count > 0) print_progress_warn("Warning: %ld names longer than 80 characters were cut to 80\n", count);
+    cut.clear();
+}
+
 int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
 {
     Catia_write_options &wo = catia_write_options;
@@ -586,6 +597,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         }
     }
     print_solid_processing_summary();
+    report_names_cut();
     free_subpart_list(&subpart_list);
     // A failed close (a full disk among others) is no success: its status
     // reaches the report and the write result.

@@ -85,6 +85,7 @@ void set_current_tag(Gco_data *gco_data, int index)
     // whole excess to work on yet stays within the stack buffer.
     char text[1024];
     if (copy_tag_attribute(gco_data, index, text, sizeof text) != 0 || text[0] == '\0') return;
+    if (strlen(text) > 80) catia_write_state.driver.names_cut.push_back(index);
     shorten_catia_name(text, 80);
     const int n = int(strlen(text));
     if (n == 0) return;
