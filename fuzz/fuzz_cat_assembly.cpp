@@ -18,6 +18,7 @@
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_progress.h"
 #include "gco/gco.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -109,9 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::string path = fuzz_scratch_path("cat_assembly", "asm");
     static FILE *progress = std::fopen(fuzz_scratch_path("cat_assembly", "progress").c_str(), "w");
 #endif
+    const Fuzz_progress_loan loan(progress);
     if (progress) {
-        std::rewind(progress);
-        progress_file = progress;
         Gco_progress_globals &g = gco_progress_globals;
         g.errors = g.warnings = g.info = g.debug = g.read_ents = 1;
         g.screen_print = 0;

@@ -16,6 +16,7 @@
 
 #include "brep/hooks.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_progress.h"
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces.h"
@@ -482,9 +483,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every message line of the layer is written, so that its arguments are
     // checked too; the file is rewritten from its start for each input.
     static FILE *progress = std::fopen(fuzz_scratch_path("cat_model", "progress").c_str(), "w");
+    const Fuzz_progress_loan loan(progress);
     if (progress) {
-        std::rewind(progress);
-        progress_file = progress;
         Gco_progress_globals &g = gco_progress_globals;
         g.errors = g.warnings = g.info = g.debug = 1;
     }

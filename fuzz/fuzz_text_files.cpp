@@ -16,6 +16,7 @@
 #include "catia4/read/cat_read.h"
 #include "catia4/read/cat_traverse.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_progress.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -26,8 +27,6 @@ FILE *scratch_progress(const char *what)
 {
     static FILE *progress = std::fopen(fuzz_scratch_path(what, "progress").c_str(), "w");
     if (progress) {
-        std::rewind(progress);
-        progress_file = progress;
         Gco_progress_globals &g = gco_progress_globals;
         g.errors = g.warnings = g.info = g.debug = 1;
         g.screen_print = 0;
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)hooks;
-    scratch_progress("cfile");
+    const Fuzz_progress_loan loan(scratch_progress("cfile"));
     if (!fuzz_write_input(path, data, size)) return 0;
 
     std::string words[] = {"morvelt", "-i", "in.model", "-o", "out.sea", "ks_cfile", path, "-v"};
@@ -75,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)ready;
-    scratch_progress("mask");
+    const Fuzz_progress_loan loan(scratch_progress("mask"));
     if (!fuzz_write_input(path, data, size)) return 0;
 
     init_masks(path.c_str());

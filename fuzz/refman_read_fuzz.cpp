@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_progress.h"
 #include "gco/gco.h"
 #include "refman/refman.h"
 #include "runtime/options.h"
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Gco_progress_globals &g = gco_progress_globals;
     g.errors = g.warnings = g.info = g.debug = 1;
     g.screen_print = 0;
-    if (progress) std::rewind(progress);
-    progress_file = progress;
+    const Fuzz_progress_loan loan(progress);
     if (!fuzz_write_input(input, data, size)) return 0;
 
     GCO_block_struct block{nullptr, 0, 0, 0};
