@@ -170,7 +170,9 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 // The output checks, each message on the screen and through the INFO
 // printer: 23 a directory, 24 exists, 20 cannot be created; 0 when it passes.
 int check_catia5_output(const char *output);
-// haldrin's input checks: 13 cannot be examined, 12 a directory; 0 passes.
+// haldrin's input checks, tested without waiting on the input: 13 cannot
+// be examined (missing, unreadable, a FIFO or a device), 12 a directory,
+// each after the line that names the reason; 0 passes.
 int check_catia5_input(const char *input);
 // The progress switches handed to the library.
 void hand_progress_switches_to_library(void);

@@ -198,14 +198,16 @@ void print_catia5_time(const char *label, long long start_time)
 
 int check_catia5_input(const char *input)
 {
-    if (!input || !plat_path_exists(input)) {
-        std::fputs("Failure to open input file for identification.\n", stdout);
-        std::fflush(stdout);
-        print_progress_info("Failure to open input file for identification.\n");
-        return 13;
-    }
-    if (plat_is_directory(input)) return report_check("Input file %s is a directory.\n", input, 12);
-    return 0;
+    // Tested without waiting on it: a FIFO or a device would hold the
+    // library's read. Anything but a readable regular file is one that
+    // cannot be examined; the line before the verdict names the reason.
+    const int kind = check_input_file(input);
+    if (kind == PLAT_INPUT_READABLE) return 0;
+    if (kind == PLAT_INPUT_DIRECTORY) return report_check("Input file %s is a directory.\n", input, 12);
+    std::fputs("Failure to open input file for identification.\n", stdout);
+    std::fflush(stdout);
+    print_progress_info("Failure to open input file for identification.\n");
+    return 13;
 }
 
 int check_catia5_output(const char *output)

@@ -39,6 +39,21 @@ int plat_is_directory(const char *path);
 int plat_is_regular_file(const char *path);
 // Size in bytes from the file's status, -1 when it cannot be read.
 long long plat_file_size(const char *path);
+// What stands at a run's input path (plat_check_input_file).
+enum Plat_input_kind : int {
+    PLAT_INPUT_READABLE = 0,   // a regular file that opens for reading
+    PLAT_INPUT_MISSING,        // nothing there (a link to nothing included)
+    PLAT_INPUT_UNREADABLE,     // there, but its status or an open for reading fails
+    PLAT_INPUT_DIRECTORY,
+    PLAT_INPUT_FIFO,
+    PLAT_INPUT_DEVICE,
+    PLAT_INPUT_OTHER,          // a socket or another kind of node
+};
+// Tells what stands at path, never waiting on it: only a regular file is
+// opened (for reading, without waiting, and closed again), so that a FIFO
+// without a writer or a device cannot hold the run. The system's code of a
+// failed status query or open goes to *error (0 otherwise; may be null).
+int plat_check_input_file(const char *path, int *error);
 // Creates the file exclusively (fails when it exists), owner read and write
 // permission, and closes it again. 0 on success, -1 on failure.
 int plat_create_file_exclusive(const char *path);

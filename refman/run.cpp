@@ -131,9 +131,11 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     const std::string variant_list = side_file_name(paths->output, ".variant_list.txt");
 
     int status = REFMAN_OK;
-    // Only a regular file can be read: a folder reads as nothing and a pipe
-    // would hold the run.
-    if (!plat_is_regular_file(paths->input)) {
+    // Only a regular file that opens for reading can be read: a folder
+    // reads as nothing, a pipe would hold the run, and a file without read
+    // permission would pass here only for its reader to fail on it. The
+    // line before the error lines names the reason.
+    if (check_input_file(paths->input) != PLAT_INPUT_READABLE) {
         print_progress_error("Error: Error Cannot access input file for read %s\n", paths->input);
         std::printf("  Error Cannot access file:-\n      %s\n\n", paths->input);
         std::fflush(stdout);

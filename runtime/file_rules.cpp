@@ -8,9 +8,11 @@
 #include "runtime/frame.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 #include "runtime/runtime_state.h"
 #include "runtime/traps.h"
 
@@ -36,6 +38,40 @@ int progress_path_conflicts(const char *progress, const char *input, const char 
 void check_progress_path(const char *progress, const char *input, const char *output)
 {
     if (progress_path_conflicts(progress, input, output)) exit_translation(run_file_codes.progress_conflict);
+}
+
+// ---- file errors and the input -------------------------------------------------------------
+
+void report_file_error(const char *what, const char *path, const char *failure, const char *reason)
+{
+    const std::string line = format_progress_text("%s %s %s: %s\n", what ? what : "File", path ? path : "",
+                                                  failure ? failure : "cannot be used", reason ? reason : "");
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    if (progress_file) print_progress_error("%s", line.c_str());
+}
+
+namespace {
+
+const char *input_refusal_reason(int kind, int error)
+{
+    switch (kind) {
+    case PLAT_INPUT_DIRECTORY: return "a directory, not a regular file";
+    case PLAT_INPUT_FIFO: return "a FIFO, not a regular file";
+    case PLAT_INPUT_DEVICE: return "a device, not a regular file";
+    case PLAT_INPUT_OTHER: return "not a regular file";
+    default: return plat_error_text(error);
+    }
+}
+
+}  // namespace
+
+int check_input_file(const char *path)
+{
+    int error = 0;
+    const int kind = plat_check_input_file(path, &error);
+    if (kind != PLAT_INPUT_READABLE) report_file_error("Input file", path, "cannot be read", input_refusal_reason(kind, error));
+    return kind;
 }
 
 // ---- the output ------------------------------------------------------------------------------

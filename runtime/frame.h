@@ -99,6 +99,16 @@ int progress_path_conflicts(const char *progress, const char *input, const char 
 // reports on.
 void check_progress_path(const char *progress, const char *input, const char *output);
 
+// The one line that says why a file of the run cannot be used, naming it
+// and the reason: "<what> <path> <failure>: <reason>\n" ("Input file
+// /d/a.model cannot be read: No such file or directory"), on standard
+// output and, while it is open, in the progress file.
+void report_file_error(const char *what, const char *path, const char *failure, const char *reason);
+// The input must be a regular file that can be read, tested without ever
+// waiting on it (a FIFO or a device would hold the run): 0, or its
+// Plat_input_kind once report_file_error has said why.
+int check_input_file(const char *path);
+
 // What stands at an output path.
 enum Output_path_state : int {
     OUTPUT_PATH_FREE = 0,          // nothing, and a file can be made there

@@ -21,6 +21,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/reference_files.h"
+#include "tests/support/test_values.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
@@ -91,7 +92,8 @@ TEST(ViewerPrograms, PelloryRefusesMissingAndEmptyDatabasesWithoutAViewerFile)
     const std::string out = dir.file("out.gco");
     Program_run run = run_program("pellory", {missing, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.out.find("Error accessing database \"" + missing + "\""), std::string::npos) << run.out;
+    // Refused before the read, the file and the reason named.
+    EXPECT_TRUE(contains(run.out, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.out;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n");
 
