@@ -204,8 +204,9 @@ int plat_wait_process_for(int pid, int timeout_ms, int *exit_code);
 // SIGTERM, then SIGKILL once grace_ms have passed; the run is reaped.
 // Safe inside a signal handler.
 void plat_end_process_group(int pid, int grace_ms);
-// The same for every such run not yet reaped (for the end of an
-// interrupted program; safe inside a signal handler).
+// The same for every such run not yet reaped, all at once: each gets its
+// SIGTERM before any is waited for, and they share the grace (for the end
+// of an interrupted program; safe inside a signal handler).
 void plat_end_started_processes(int grace_ms);
 // The process's environment, null-terminated "NAME=value" entries.
 const char *const *plat_environment(void);

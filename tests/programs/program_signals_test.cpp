@@ -267,3 +267,78 @@ TEST(ProgramSignals, PelloryEndsTheHandOverItStarted)
     EXPECT_NE(plat_signal_process(script, 0), 0) << "the hand-over still runs";
     EXPECT_FALSE(plat_path_exists(dir.file("run_rms.log").c_str()));
 }
+
+namespace {
+
+// A part database large enough that its pellory run is still converting
+// when the signal comes.
+constexpr int TOLBREK_PART_POINTS = 60000;
+constexpr char SIGINT_LINE[] = "Program terminating due to user interrupt";
+
+}  // namespace
+
+// tolbrek's interrupt ends every part run it started at once, each with
+// what it started, and waits for them: no part viewer file appears after
+// the run has ended, though every part was being converted when the signal
+// came.
+TEST(ProgramSignals, TolbrekEndsEveryPartRunItStartedBeforeItEnds)
+{
+    Scratch_dir dir("signals_tolbrek");
+    Rerere_db_builder b;
+    for (int k = 0; k < TOLBREK_PART_POINTS; ++k) b.point(k, k % 100, 1.0);
+    ASSERT_TRUE(b.save(dir.file("a.icem")));
+    const std::vector<std::string> leaves = {"a.icem", "b.icem", "c.icem"};
+    std::string references;
+    for (const std::string &leaf : leaves) {
+        if (leaf != leaves[0]) std::filesystem::copy_file(dir.file(leaves[0]), dir.file(leaf));
+        references += "Reference { FilePath { \"" + leaf + "\" } }\n";
+    }
+    write_file(dir.file("assy.rms"), references + "Variant { Name { \"All\" } Items { } }\nCurrentVariant { { } }\n");
+    const std::set<std::string> inputs = signal_entries(dir);
+    Scoped_env inst("KS_INST", (std::string(KS_BINARY_DIR) + "/inst").c_str());
+    Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    Scoped_env ref("KS_ICEM_REF_DIR", nullptr);
+    Scoped_env converter("KS_STANDIN_PELLORY", nullptr);
+    Scoped_env no_sleep("KS_STANDIN_SLEEP", nullptr);
+    const std::string out = dir.file("assy.vwr");
+    auto part_viewer_files = [&] {
+        int n = 0;
+        for (const std::string &leaf : leaves) n += plat_path_exists(dir.file(leaf + ".vwr").c_str());
+        return n;
+    };
+
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        for (const std::string &name : signal_entries(dir))
+            if (!inputs.count(name)) std::filesystem::remove_all(dir.file(name));
+        const int pid = start_program("tolbrek", {dir.file("assy.rms"), out}, dir);
+        ASSERT_GT(pid, 0);
+        // Every part's pellory has opened its log.
+        bool converting = false;
+        for (int k = 0; k < 20000 && !converting; ++k) {
+            int code = 0;
+            if (plat_wait_process_for(pid, 0, &code) == 0) break;
+            converting = true;
+            for (const std::string &leaf : leaves)
+                converting = converting && !read_file(dir.file(leaf + ".vwr.log")).empty();
+            if (!converting) plat_sleep_ms(1);
+        }
+        // A part finished before the signal: too late for this try.
+        const bool sent = converting && part_viewer_files() == 0 && plat_signal_process(pid, SIGINT) == 0;
+        Program_run run = finish_program(pid, dir);
+        if (!sent || run.exit_code == 0) continue;
+        landed = true;
+        EXPECT_EQ(run.exit_code, 25) << run.out;
+        EXPECT_TRUE(contains(run.out, SIGINT_LINE)) << run.out;
+        EXPECT_TRUE(contains(read_file(out + ".progva.log"), SIGINT_LINE));
+        // A run that outlived tolbrek would finish its part meanwhile.
+        plat_sleep_ms(3000);
+        EXPECT_EQ(part_viewer_files(), 0) << "a part run went on after the signal";
+        EXPECT_FALSE(plat_path_exists(out.c_str()));
+        for (const std::string &name : signal_entries(dir))
+            EXPECT_EQ(name.rfind(".ks_", 0), std::string::npos) << "left " << name;
+    }
+    EXPECT_TRUE(landed) << "the signal never found the part runs converting";
+}
