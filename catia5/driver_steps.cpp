@@ -165,7 +165,7 @@ void derive_catia5_progress_path(const char *name, const char *const *markers, c
         path += fallback_ext;
     }
     // An over-long name is dropped for the default name.
-    set_catia5_progress_path(path.c_str());
+    if (set_catia5_progress_path(path.c_str()) == 0) catia5_state.progress_path_derived = true;
 }
 
 void rename_catia5_xml_progress_path(void)
@@ -226,6 +226,9 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 {
     // The log would overwrite the model it reports on.
     if (!path_refused && progress_path_conflicts(progress_file_path, input, output)) return 65;
+    // Two runs on one output would write one log: it is held as the shared
+    // default is.
+    if (catia5_state.progress_path_derived) take_progress_path_as_default();
     if (path_refused || open_progress_file() != 0) {
         std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
         std::fflush(stdout);

@@ -171,14 +171,20 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
     if (argc < 2 || !argv) {
         print_usage(program, "Input ICEM Reference File");
     } else {
+        std::string derived;
         if (refman_state.environment.progress_file.empty()) {
             const std::string name = std::string(argc > 2 ? argv[2] : argv[1]) + ".progva.log";
-            if (name.size() < PROGRESS_PATH_SIZE)
+            if (name.size() < PROGRESS_PATH_SIZE) {
                 std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", name.c_str());
+                derived = name;
+            }
         }
         if (!progress_file_path[0]) set_progress_file_name();
         progress_name = gco_strdup(progress_file_path);
         parse_tolbrek_options(argc, argv, translator_options.mask, &progress_name, &settings);
+        // Two runs on one output would write one log: it is held as the
+        // shared default is, unless an option named another.
+        if (!derived.empty() && derived == progress_file_path) take_progress_path_as_default();
 
         // The traps (installed at the start) end the part runs this run
         // started before the run ends, and remove the confirm folder and a

@@ -294,7 +294,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
             print_rerere_entity_report();
             report_unwritten(unwritten);
         } else if (published == 1) {
-            print_progress_error("Error whilst saving file: %s exists already\n", output_path);
+            print_progress_error(RERERE_OUTPUT_TAKEN_LINE, output_path);
             rerere_error_flag = 1;
             return end_write(RERERE_OUTPUT_TAKEN);
         } else {

@@ -156,6 +156,11 @@ void set_progress_file_name(void)
     std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
 }
 
+void take_progress_path_as_default(void)
+{
+    std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
+}
+
 int open_progress_file(void)
 {
     int exists = plat_path_exists(progress_file_path);

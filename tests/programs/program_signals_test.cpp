@@ -69,8 +69,9 @@ std::vector<int> signal_children_of(int pid)
 struct Signal_case {
     const char *program;
     std::vector<std::string> words;   // "@" stands for the scratch folder
-    // Where the signal must find the run: a text in a log (in the folder),
-    // a file beside the inputs that the write makes.
+    // Where the signal must find the run: a text in a log (in the folder;
+    // "*" any temporary file there), a file beside the inputs that the
+    // write makes.
     std::string wait_log;
     std::string wait_text;
     bool wait_new_file;
@@ -86,11 +87,20 @@ const Signal_case signal_cases[] = {
     // read; the listing after the read must not be there yet.
     {"danisk", {"-i", "@/points.sea", "-o", "@/out.model", "-t", "T", "-l", "@/p.log"}, "p.log", "<ks_read_leg",
      false, false, true, "List of gco entities"},
-    // vinscar lists what it read before it writes.
-    {"haldrin", {"-i", "@/points.CATPart", "-o", "@/out.sea", "-l", "@/p.log"}, "p.log.av", "List of gco entities",
+    // vinscar lists what it read, in its log, before it writes.
+    {"haldrin", {"-i", "@/points.CATPart", "-o", "@/out.sea", "-l", "@/p.log"}, "*", "List of gco entities",
      false, true, false, ""},
     {"sorbeth", {"-i", "@/points.sea", "-o", "@/out.CATPart", "-l", "@/p.log"}, "", "", true, true, false, ""},
 };
+
+// The log holds the text; "*": one of the run's temporary files does.
+bool signal_log_holds(const Scratch_dir &dir, const std::string &log, const std::string &text)
+{
+    if (log != "*") return contains(read_file(dir.file(log)), text);
+    for (const std::string &name : signal_entries(dir))
+        if (name.rfind(".ks_", 0) == 0 && contains(read_file(dir.file(name)), text)) return true;
+    return false;
+}
 
 // A file the run made beside the inputs: a temporary file or a viewer file
 // (logs aside).
@@ -138,8 +148,7 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
         for (int k = 0; k < 20000 && !found; ++k) {
             int code = 0;
             if (plat_wait_process_for(pid, 0, &code) == 0) break;   // ended first
-            found = c.wait_new_file ? signal_run_made_file(dir, inputs)
-                                    : contains(read_file(dir.file(c.wait_log)), c.wait_text);
+            found = c.wait_new_file ? signal_run_made_file(dir, inputs) : signal_log_holds(dir, c.wait_log, c.wait_text);
             if (found && c.has_child) {
                 children = signal_children_of(pid);
                 found = !children.empty();
