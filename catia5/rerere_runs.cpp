@@ -260,6 +260,10 @@ int run_rerere_writer_program(FILE *progress, const char *output_name, const cha
         if (output_taken) *output_taken = s != 0 && taken;
         std::fclose(file);
     }
+    // The program stored the database in this run; a run whose log is lost
+    // (a full file system) ends with the progress file's code, and a failed
+    // run keeps no output.
+    if (s == 0 && progress_file_write_error() != 0) plat_remove_file(output_name);
     // The log always goes; the viewer file stays with the list bit.
     end_intermediate_file(&log, 0, "");
     if (progress) std::fflush(progress);

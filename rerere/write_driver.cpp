@@ -15,6 +15,7 @@
 #include "rerere/driver.h"
 #include "rerere/writer.h"
 #include "reports/reports.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "platform/platform.h"
@@ -285,6 +286,11 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     if (!application->save_and_close_database(&err, db, true, true, o.ascii != 0, nullptr, nullptr, false) ||
         err.is_error()) {
         print_progress_error("Error whilst saving file: %s\n", err.get_message());
+        rerere_error_flag = 1;
+        result = RERERE_NOT_SAVED;
+    } else if (progress_file_write_error() != 0) {
+        // The log is lost (a full file system): the run ends with the
+        // progress file's code, and a failed run keeps no output.
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
     } else {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/held_lines.h"
 #include "platform/platform.h"
 #include "runtime/progress.h"
 #include "runtime/progress_text.h"
@@ -78,7 +79,9 @@ int check_input_file(const char *path)
 
 int get_output_path_state(const char *path)
 {
-    if (plat_path_exists(path)) return plat_is_directory(path) ? OUTPUT_PATH_DIRECTORY : OUTPUT_PATH_EXISTS;
+    // A link to nothing stands at the name as a file does: never written
+    // through, and the output could never be published over it.
+    if (plat_name_exists(path)) return plat_is_directory(path) ? OUTPUT_PATH_DIRECTORY : OUTPUT_PATH_EXISTS;
     if (plat_create_file_exclusive(path) != 0) return OUTPUT_PATH_NOT_CREATABLE;
     plat_remove_file(path);
     return OUTPUT_PATH_FREE;
@@ -105,6 +108,13 @@ void check_output_path(const char *path)
 }
 
 // ---- the end of the progress file ------------------------------------------------------------
+
+int progress_file_write_error(void)
+{
+    if (!progress_file) return 0;
+    plat_flush_stream(progress_file);
+    return plat_stream_write_error(progress_file);
+}
 
 int end_progress_file(int code)
 {

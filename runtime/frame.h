@@ -127,6 +127,12 @@ const char *output_path_refusal(int state);
 // created with EXIT_OUTPUT_NOT_CREATABLE.
 void check_output_path(const char *path);
 
+// 0 while every line written to the progress file has reached it (the lines
+// held for it are written now); else the system's code of the first that
+// did not. A write leg asks before it puts its output in place: a run whose
+// log failed ends with run_file_codes.progress_failed, and a failed run
+// leaves no output.
+int progress_file_write_error(void);
 // Closes the progress file at the end of the run: the run's code, or
 // run_file_codes.progress_failed when not all of its text reached the file
 // (the path and the system's reason are then on standard error). Nothing

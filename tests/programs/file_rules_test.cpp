@@ -177,7 +177,9 @@ TEST_P(FileRules, ProgressFileNamingTheInputOrTheOutputIsRefusedBeforeAnythingIs
     const std::string original = read_file(in);
     std::filesystem::create_hard_link(in, dir.file("hard.link"));
     std::filesystem::create_symlink(in, dir.file("soft.link"));
-    const std::string logs[] = {in, dir.file("hard.link"), dir.file("soft.link"), out};
+    // A link to the output the run is about to make.
+    std::filesystem::create_symlink(out, dir.file("to_output.link"));
+    const std::string logs[] = {in, dir.file("hard.link"), dir.file("soft.link"), out, dir.file("to_output.link")};
     for (const std::string &log : logs) {
         Program_run run = run_program(p.name, rules_words(p, in, out, log), dir);
         EXPECT_EQ(run.exit_code, p.conflict_code) << log << "\n" << run.out << run.err;
@@ -207,14 +209,22 @@ TEST_P(FileRules, ProgressFileThatCannotBeWrittenEndsWithTheProgressFileCode)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(plat_path_exists(first.c_str()));
 
+#ifndef NDEBUG
     // On a file system without room the log is lost: the run says so
-    // with the reason and does not end as a success.
+    // with the reason and does not end as a success, so it neither tells
+    // of a file created nor leaves its output. (The knob that fakes the
+    // full file system is built into test builds only.)
     const std::string log = dir.file("full.log");
     Scoped_env full("KS_PLAT_NO_SPACE_IF", log.c_str());
-    run = run_program(p.name, rules_words(p, in, dir.file(std::string("b_") + p.output_name), log), dir);
+    const std::string second = dir.file(std::string("b_") + p.output_name);
+    run = run_program(p.name, rules_words(p, in, second, log), dir);
     EXPECT_EQ(run.exit_code, p.progress_code) << run.out << run.err;
     EXPECT_TRUE(contains(run.err, "Error writing progress file " + log + ": No space left on device\n"))
         << run.err;
+    EXPECT_FALSE(contains(run.out, "successfully created")) << run.out;
+    EXPECT_FALSE(plat_path_exists(second.c_str()));
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+#endif
     EXPECT_EQ(read_file(in), original);
 }
 
@@ -295,6 +305,33 @@ TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
 }
 
+// A link to nothing at the output path stands there as a file does: it is
+// refused as an existing output, or replaced whole, and what it names is
+// never made.
+TEST_P(FileRules, LinkToNothingAtTheOutputPathIsNeverWrittenThrough)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_dangling_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name), out = dir.file(p.output_name), target = dir.file("target");
+    write_rules_input(p, in);
+    std::filesystem::create_symlink(target, out);
+    Program_run run = run_program(p.name, rules_words(p, in, out, dir.file("p.log")), dir);
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    if (p.exists_code >= 0) {
+        EXPECT_EQ(run.exit_code, p.exists_code) << run.out << log;
+        EXPECT_TRUE(std::filesystem::is_symlink(out));
+        EXPECT_FALSE(contains(log, "List of gco entities")) << log;
+    } else {
+        EXPECT_EQ(run.exit_code, 0) << run.out << log;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out)));
+    }
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
+
+#ifndef NDEBUG
+// The knob that fakes a full file system is built into test builds only.
 TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
 {
     const Rules_program &p = GetParam();
@@ -315,6 +352,8 @@ TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_TRUE(rules_temporaries(folder).empty());
 }
+
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, FileRules, ::testing::ValuesIn(rules_programs),
                          [](const ::testing::TestParamInfo<Rules_program> &info) { return std::string(info.param.name); });
@@ -348,6 +387,29 @@ TEST(FileRulesOfOneProgram, DaniskRefusesAnOutputNameCatiaCannotHoldBeforeReadin
     EXPECT_FALSE(contains(log, "List of gco entities")) << log;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
 }
+
+#ifndef NDEBUG
+// A model larger than the stream's buffer meets the full file system while
+// its records are copied into it, not at its close: the cause is named
+// all the same.
+TEST(FileRulesOfOneProgram, DaniskNamesTheCauseWhenALargeModelFindsNoRoom)
+{
+    Rules_env env("rules_danisk_large_full");
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file("in.sea");
+    write_rules_database(in, 3000);
+    const std::string folder = dir.file("full");
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/x.model";
+    Scoped_env full("KS_PLAT_NO_SPACE_IF", (folder + "/").c_str());
+    Program_run run = run_program("danisk", {"-i", in, "-o", out, "-t", "T", "-l", dir.file("p.log")}, dir);
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_EQ(run.exit_code, 64) << run.out << log;
+    EXPECT_TRUE(contains(log, "Error writing CATIA file " + out + ": No space left on device\n")) << log;
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+    EXPECT_TRUE(rules_temporaries(folder).empty());
+}
+#endif
 
 TEST(FileRulesOfOneProgram, DaniskOutputTakenDuringTheRunIsLeftAsItWas)
 {
