@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,12 @@ int plat_check_input_file(const char *path, int *error)
     if (opened == PLAT_INPUT_UNREADABLE) *error = errno;
     close(fd);
     return opened;
+}
+
+FILE *plat_fopen_input(const char *path, const char *mode)
+{
+    if (!mode || plat_check_input_file(path, nullptr) != PLAT_INPUT_READABLE) return nullptr;
+    return std::fopen(path, mode);
 }
 
 int plat_share_descriptor(FILE *file)

@@ -57,6 +57,10 @@ enum Plat_input_kind : int {
 // without a writer or a device cannot hold the run. The system's code of a
 // failed status query or open goes to *error (0 otherwise; may be null).
 int plat_check_input_file(const char *path, int *error);
+// Opens a file the run reads (a configuration or a mask file) with the
+// mode ("r", "rb"), only when plat_check_input_file finds a readable
+// regular file there: never waiting on a FIFO or a device. Null otherwise.
+FILE *plat_fopen_input(const char *path, const char *mode);
 // Creates the file exclusively (fails when it exists), owner read and write
 // permission, and closes it again. 0 on success, -1 on failure.
 int plat_create_file_exclusive(const char *path);

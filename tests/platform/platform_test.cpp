@@ -166,6 +166,10 @@ TEST(PlatformFiles, InputKindIsToldWithoutWaitingOnTheFile)
         int error = -1;
         EXPECT_EQ(plat_check_input_file(c.path.c_str(), &error), c.kind);
         EXPECT_EQ(error, c.error);
+        // Only what it finds readable is opened.
+        FILE *file = plat_fopen_input(c.path.c_str(), "r");
+        EXPECT_EQ(file != nullptr, c.kind == PLAT_INPUT_READABLE);
+        if (file) std::fclose(file);
     }
     EXPECT_EQ(plat_check_input_file(nullptr, nullptr), PLAT_INPUT_MISSING);
 }

@@ -718,8 +718,12 @@ TEST(Catia5Options, SorbethMaskFileLines)
     write_file(dir.file("long.txt"), "OFF ALL\n" + std::string(79, 'x') + "ON SOL\n");
     ASSERT_EQ(read_sorbeth_mask_file(dir.file("long.txt").c_str()), 0);
     EXPECT_EQ(entmask[MASK_SOLID], 1);
-    std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file("none").c_str()), -1); });
-    EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => ")) << screen;
+    // A FIFO is never waited on: it cannot be opened as a missing file cannot.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const char *unread : {"none", "fifo"}) {
+        std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
+        EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => " + dir.file(unread))) << screen;
+    }
 }
 
 TEST(Catia5Options, CommandLineWordsComeBackAsTheyWentIn)
