@@ -18,6 +18,10 @@ struct Distribution_work {
 struct Triangulation_work {
     std::vector<double> convexity, cut_lengths, cut_dirs, uv;
     std::vector<int> ear_flags, indices;
+    // A polygon facet of a faceted solid in its plane: its points' (u,v),
+    // their indices and the triangle slots cut from it.
+    std::vector<double> facet_uv;
+    std::vector<int> facet_indices, facet_slots;
 };
 
 // Work room of the uv cubic fits: control points (x, y, z, w) and knots of

@@ -119,5 +119,6 @@ void flip_plane(Gco_plane *plane);
 int repair_mirrored_faces(Gco_data *gco_data, int count, const Gco_brep *body, bool turn_over);
 
 // Ids a solid can reference: a surface and a face per face, a curve and two
-// vertices per edge slot. 0 for a record that is not a solid.
+// vertices per edge slot. 0 for a record that is not a solid or a solid
+// without faces, -1 when the count is beyond any list.
 int solid_entity_capacity(Gco_data *gco_data, int count, int index);

@@ -133,14 +133,23 @@ bool trim_at_crossing(Gco_pcurve **prev, Gco_pcurve **cur, double *X)
     if (!((c1 - c0) * 0.1 > w - c0 && (p1 - p0) * 0.1 > p1 - z && (c1 - c0) * (w - c0) > 0.0 &&
           (p1 - p0) * (p1 - z) > 0.0))
         return false;
-    (*cur)->extents[0] = w;
-    (*cur)->extents[1] = c1;
-    (*cur)->trim = 1;
-    (*prev)->extents[0] = p0;
-    (*prev)->extents[1] = z;
-    (*prev)->trim = 1;
-    trim_pcurve_extent(cur);
-    trim_pcurve_extent(prev);
+    if (*cur == *prev) {
+        // A loop of one curve meets itself: one trim takes both ends.
+        (*cur)->extents[0] = w;
+        (*cur)->extents[1] = z;
+        (*cur)->trim = 1;
+        trim_pcurve_extent(cur);
+        *prev = *cur;
+    } else {
+        (*cur)->extents[0] = w;
+        (*cur)->extents[1] = c1;
+        (*cur)->trim = 1;
+        (*prev)->extents[0] = p0;
+        (*prev)->extents[1] = z;
+        (*prev)->trim = 1;
+        trim_pcurve_extent(cur);
+        trim_pcurve_extent(prev);
+    }
     X[0] = point[0];
     X[1] = point[1];
     return usable(*cur) && usable(*prev);
@@ -228,7 +237,8 @@ int close_face_uv_loops(Gco_data *gco_data, int face_id)
         if (n < 1 || face->edgeptr[base] < 0) continue;
         for (int j = 0; j < n; ++j) {
             const int sp = base + (j + n - 1) % n, sc = base + j;
-            if (sp == sc || !usable(face->edgecurve[sp]) || !usable(face->edgecurve[sc])) continue;
+            // A loop of one curve has one junction: the curve's end with its own start.
+            if (!usable(face->edgecurve[sp]) || !usable(face->edgecurve[sc])) continue;
             close_junction(gco_data, face, sp, sc, d);
         }
     }

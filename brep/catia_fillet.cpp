@@ -30,7 +30,6 @@ bool fillet_debug_on() { return brep_state.fillet_debug; }
         if (fillet_debug_on()) print_progress_debug(__VA_ARGS__);                                                      \
     } while (0)
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int FIT_DEGREE_LIMIT = 11;
 
 // Radius of the arc that the pcurve is within tol, or -1.
@@ -64,10 +63,11 @@ struct Direction_check {
     double high_margin;
 };
 
-// Samples the direction's iso curves span by span; 0 with the running radius
-// and trend set, 1 not a fillet, -1 an iso curve cannot be made.
+// Samples the direction's iso curves span by span; 0 with the running radius,
+// the trend and the number of radii averaged set, 1 not a fillet, -1 an iso
+// curve cannot be made.
 int check_direction(Gco_psurface *ps, const Direction_check &d, double x, double first_radius, int *loose,
-                    int loose_limit, double *radius, int *trend)
+                    int loose_limit, double *radius, int *trend, int *num_radii)
 {
     const bool u = d.direction == 1;
     const int n = d.degree + d.count - 1;
@@ -164,7 +164,7 @@ int check_direction(Gco_psurface *ps, const Direction_check &d, double x, double
     }
     *radius = A;
     *trend = t;
-    (void)count;
+    *num_radii = count;
     return 0;
 }
 
@@ -337,22 +337,24 @@ int check_fillet_psurface(Gco_psurface *psurface, double tol, int *type, double 
         const int ncheck_i = nc - 1, ncheck_j = ps->degree_u + 2;
         const int limit = std::max(1, ncheck_i * ncheck_j);
         double A = 0.0;
-        int t = 0;
-        result = check_direction(ps, {1, ps->uknots, ps->degree_u, nc, muh}, x, r_u, &loose, limit, &A, &t);
+        int t = 0, num_radii = 0;
+        result = check_direction(ps, {1, ps->uknots, ps->degree_u, nc, muh}, x, r_u, &loose, limit, &A, &t,
+                                 &num_radii);
         if (result < 0) return -1;
         if (result == 0) {
             *type = 2;
             *radius = A;
             *trend = t + 1;
-            FILLET_DEBUG("Set general v fillet %f type %d num_radii %d\n", A, t + 1, 0);
+            FILLET_DEBUG("Set general v fillet %f type %d num_radii %d\n", A, t + 1, num_radii);
         }
     }
     if (v0) {
         const int ncheck_i = nr - 1 == ps->degree_v ? nr : nr - 1, ncheck_j = ps->degree_v + 2;
         const int limit = std::max(1, ncheck_i * ncheck_j / 10);
         double A = 0.0;
-        int t = 0;
-        const int rv = check_direction(ps, {2, ps->vknots, ps->degree_v, nr, mvh}, x, r_v, &loose, limit, &A, &t);
+        int t = 0, num_radii = 0;
+        const int rv =
+            check_direction(ps, {2, ps->vknots, ps->degree_v, nr, mvh}, x, r_v, &loose, limit, &A, &t, &num_radii);
         if (rv < 0) return -1;
         if (rv == 0) {
             if (*type == 2) {

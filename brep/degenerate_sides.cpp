@@ -176,7 +176,9 @@ int add_degenerate_side_slots(Gco_face *f, const double *dom, int code, int clos
                         }
                         want_low = true;
                         low_pos = first + k;
-                        low_line[x] = xmin, low_line[y] = p[y], low_line[2 + x] = xmin, low_line[2 + y] = end;
+                        // From the arriving curve's end to the leaving one's start: an
+                        // end taken at the line only for the test keeps its own place.
+                        low_line[x] = p[x], low_line[y] = p[y], low_line[2 + x] = c[x], low_line[2 + y] = end;
                     } else if (highd && std::fabs(tp - xmax) < l && std::fabs(tc - xmax) < l && arrival == 1 &&
                                departure == -1) {
                         double end = c[y];
@@ -188,7 +190,7 @@ int add_degenerate_side_slots(Gco_face *f, const double *dom, int code, int clos
                         }
                         want_high = true;
                         high_pos = first + k;
-                        high_line[x] = xmax, high_line[y] = p[y], high_line[2 + x] = xmax, high_line[2 + y] = end;
+                        high_line[x] = p[x], high_line[y] = p[y], high_line[2 + x] = c[x], high_line[2 + y] = end;
                     } else if (std::fabs(gap - P) > g && gap > w) {
                         failed = true;
                     }
@@ -341,9 +343,13 @@ int process_degenerate_sides(int code, Gco_face *f, Gco_data *gco_data, int *nex
         if (inserted > 0) return 0;
         double first_area = 0.0;
         const bool one_closed = (uclosed != 0) != (vclosed != 0);
+        // A face whose one loop is a seam edge used twice gets its pole slots
+        // below (code 3 only): the single-loop return would never let it.
+        const bool seam_face = x == 1 && code == 3 && f->ndom == 1 && f->nedges[0] == 2 && f->edgeptr[0] > 0 &&
+                               f->edgeptr[0] == f->edgeptr[1];
         if (x == 1 || one_closed) {
-            if (f->ndom == 1) return 0;
             if (face_domain_area_u(f, 0, &first_area) == 0 && first_area < 0.0) return 0;
+            if (f->ndom == 1 && !seam_face) return 0;
         } else {
             double most_negative = 0.0, largest_positive = 0.0;
             bool negative = false, positive = false;
@@ -359,7 +365,7 @@ int process_degenerate_sides(int code, Gco_face *f, Gco_data *gco_data, int *nex
             print_progress_warn("WARN : Unable to process degenerate surface edges for surf id %d\n", f->surfid);
             return -1;
         }
-        if (x == 1 && f->ndom == 1 && f->nedges[0] == 2 && f->edgeptr[0] == f->edgeptr[1]) {
+        if (seam_face) {
             close_seam_domain(f, dom);
             return 0;
         }

@@ -324,12 +324,18 @@ int delete_short_edge(Gco_data *gco_data, int edge_id, double tol)
         print_progress_error("Error in deletion of short edge %d\n", edge_id);
         return -1;
     }
+    // When the kept vertex cannot be placed on its curves' common point it
+    // goes to the middle of the deleted edge: not back to where it was, as
+    // the position improvement leaves a vertex it fails on, for that would
+    // keep the gap the deletion closes.
     if (improve_vertex_position(gco_data, keep, 0.1 * tol) != 0) {
         if (Gco_vertex *kept = vertex_record(gco_data, keep)) std::copy(middle, middle + 3, kept->org);
     }
     return 0;
 }
 
+// Takes the solid and the tolerance, as the healing itself is specified; the
+// readers that also pass an entity count call it with the solid they read.
 int check_degenerate_surface_topology(Gco_data *gco_data, int solid_id, double tol)
 {
     const Gco_brep *solid = solid_of(gco_data, solid_id);

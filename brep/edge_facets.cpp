@@ -103,16 +103,23 @@ int uniform_params_parabola(Gco_conic *conic, int count, double *points, double 
     return uniform_conic(conic, count, points, params, eval_parabola_points);
 }
 
-// Leg j of the first section gets floor((j + 1) count / L) - floor(j count / L)
-// of the segments, spread evenly along it: with at least one segment per leg
-// every corner is a facet point, and a two-point string is the plain even split.
+// The first section is facetted along all its legs, not as the line through
+// its first two points: that line leaves the inner points off the edge of a
+// polyline and ends away from the edge's end vertex. Leg j gets
+// floor((j + 1) count / L) - floor(j count / L) of the segments, spread evenly
+// along it: with at least one segment per leg every corner is a facet point,
+// and a two-point string is the plain even split. With fewer segments than
+// legs the segment ends are the corners nearest to an even split, so the
+// points still run from the string's first point to its last.
 int uniform_params_string(Gco_string *string, int count, double *points, double *params)
 {
     if (!string || string->nsections < 1 || !string->sections || count < 1) return -1;
     const int legs = string->sections[0].npoints - 1;
     if (legs < 1) return -1;
     int k = 0;
-    for (int j = 0; j < legs; ++j) {
+    for (int j = 0; count < legs && j < count; ++j)
+        params[k++] = static_cast<double>(std::lround(static_cast<double>(j) * legs / count));
+    for (int j = 0; count >= legs && j < legs; ++j) {
         const long first = static_cast<long>(j) * count / legs, next = static_cast<long>(j + 1) * count / legs;
         const long share = next - first;
         for (long q = 0; q < share; ++q) params[k++] = j + static_cast<double>(q) / share;
@@ -148,6 +155,8 @@ void fit_segment_distribution_to_count(int nspans, int target, double *counts, c
     for (int i = 0; i < s; ++i) {
         const double e = counts[4 * i], f = counts[4 * i + 4];
         const double rest = counts[4 * s] - e;
+        // An empty span or an empty rest of the table has nothing to scale
+        // and would divide by zero.
         if (rest <= 0.0 || f - e <= 0.0) continue;
         double h = (N - e) / rest;
         double l = (f - e) * h;

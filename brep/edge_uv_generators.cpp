@@ -420,6 +420,8 @@ int general_method(Gco_data *gco_data, int surface_id, int curve_id, int directi
             if (make_pole_edge_uv_line(gco_data, surface_id, curve_id, ucode, vcode, pole_tol, direction, ends,
                                        &c) == 0) {
                 // The line already runs along the loop; finish turns it once more.
+                // Below 1, as finish tests it: a direction of 0 counts as reversed
+                // everywhere in the edge data, so the two turns cancel for it too.
                 if (direction < 1) reverse_pcurve(&c);
                 return finish(c, direction, first, last, end_points, uv_curve);
             }

@@ -95,17 +95,19 @@ void reverse_face(Gco_face **face)
     if (!face || !*face) return;
     Gco_face *f = *face;
     f->dirn = -f->dirn;
-    if (!f->nedges || !f->edgeptr || !f->direction || !f->edgecurve) return;
+    // A face without (u,v) curves (or without directions) still has its
+    // loops turned: its ids and directions must follow the new sense.
+    if (!f->nedges || !f->edgeptr) return;
     for (int d = 0, first = 0; d < f->ndom; first += f->nedges[d], ++d) {
         const int n = f->nedges[d];
         for (int k = first; k < first + n; ++k) {
-            f->direction[k] = -f->direction[k];
-            if (f->edgecurve[k]) reverse_pcurve(&f->edgecurve[k]);
+            if (f->direction) f->direction[k] = -f->direction[k];
+            if (f->edgecurve && f->edgecurve[k]) reverse_pcurve(&f->edgecurve[k]);
         }
         for (int i = first, j = first + n - 1; i < j; ++i, --j) {
             std::swap(f->edgeptr[i], f->edgeptr[j]);
-            std::swap(f->direction[i], f->direction[j]);
-            std::swap(f->edgecurve[i], f->edgecurve[j]);
+            if (f->direction) std::swap(f->direction[i], f->direction[j]);
+            if (f->edgecurve) std::swap(f->edgecurve[i], f->edgecurve[j]);
         }
     }
 }

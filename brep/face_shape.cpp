@@ -176,6 +176,8 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
     if (all_short) std::fill(flags.begin(), flags.end(), 0);
 
     int b = corner;
+    // A slot past the first loop names no corner of it (for a face of one
+    // loop, no slot at all): the corner is then found here.
     if (b >= nfirst) b = -1;
     if (b < 0) {
         double smallest = 1.57;

@@ -16,6 +16,15 @@
 // them) and raise num_ents to cover what they made. Results are 0 for
 // success and -1 for failure unless stated; failures are reported through
 // the ERROR printer of the progress file.
+//
+// Names: each routine keeps the name its own description gives it, so one
+// search finds it, also where its callers know it by another: the iso-line
+// side clamp, side test, parameter pruning and edge split there are
+// clamp_split_curves_to_iso_line, classify_curve_to_iso_line,
+// filter_iso_split_params and split_face_edge_at_params; the seam pole
+// slots close_seam_domain; the pole lines of vertex loops
+// set_vertex_loop_domain_lines; a loop's signed uv areas
+// face_domain_area_u and face_domain_area_v.
 #pragma once
 
 #include "geometry/bezier_split.h"

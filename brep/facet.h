@@ -18,7 +18,10 @@
 
 #include "brep/brep_state.h"
 
+#include <vector>
+
 struct Gco_data;
+struct Gco_fsol;
 struct GCO_block_struct;
 struct Gco_pcurve;
 struct Gco_psurface;
@@ -232,6 +235,13 @@ int triangulate_uv_quad(int *slots, int *ntri, int npoints, const int *indices, 
 int check_uv_ear(int k, const double *uv, int npoints, const int *indices, const double *convexity,
                  const double *cut_dirs, const double *cut_lengths, int *ear_flags);
 int uv_polygon_has_area(int npoints, const double *uv);
+// Cuts facet `facet` of an fsol into triangles in the plane of its outer
+// loop (holes bridged in, ears clipped, the loop's own winding kept) and
+// appends each triangle's three 0-based point indices to corners. A facet
+// that is a triangle is appended as it is; one without area adds nothing.
+// 0, or -1 when the facet names a point the fsol does not hold or no valid
+// cut is left (the triangles made so far stay).
+int triangulate_fsol_facet(const Gco_fsol *fsol, int facet, std::vector<int> *corners);
 int remove_uv_polygon_spikes(int *npoints, double *uv, int *indices);
 // Removes vertex position from the parallel arrays (the work arrays may be null).
 void remove_uv_polygon_vertex(int *indices, int *npoints, int position, double *uv, double *convexity,

@@ -151,10 +151,9 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                 if (!cv) return -3;
                 cv->solid = k;
                 g[id].entity = cv;
-                g[id].header = copy_entity_header(&source[v].header);
+                // Only the vertices copied along the loops keep their source's header.
+                give_header(g[id], GCO_VERTEX, layer, 'g', source[v].he_id);
                 if (!g[id].header) return -3;
-                g[id].he_id = source[v].he_id;
-                g[id].tg_id = -1;
                 vertex_copy[v] = id;
                 work->num_ents = id + 1;
             }
@@ -185,26 +184,39 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         nf->edgeptr[s] = id;
     }
 
-    // Vertices, loop by loop: each edge's start as the loop runs, shared
-    // with the edge before it.
-    for (int l = 0, first = 0; l < f->ndom; first += f->nedges[l], ++l)
-        for (int q = 0; q < f->nedges[l]; ++q) {
-            const int s = first + q;
-            const int se_id = f->edgeptr[s];
-            if (se_id <= 0) continue;
-            const Gco_edge *se = static_cast<const Gco_edge *>(source[se_id].entity);
-            const int ne_id = nf->edgeptr[s];
+    // Vertices, loop by loop: the vertex at which each edge starts as the
+    // loop runs is copied and linked to that edge and to the loop's edge
+    // before it (its end as the loop runs). A second use of an edge finds
+    // its vertices through the copy of the edge; a vertex that two loops
+    // share keeps its one copy, so the work solid's topology stays the
+    // source's.
+    auto list_edge = [&](int id, int edge) {
+        const Gco_vertex *cv = static_cast<const Gco_vertex *>(g[id].entity);
+        for (int n = 0; n < cv->ncurves; ++n)
+            if (cv->edgelist[n] == edge) return;
+        if (add_vertex_edge_id(g, id, edge) != 0) print_progress_error("Error in addition of vertex to edge\n");
+    };
+    for (int l = 0, first = 0; l < f->ndom; first += f->nedges[l], ++l) {
+        std::vector<int> uses;
+        for (int s = first; s < first + f->nedges[l]; ++s)
+            if (f->edgeptr[s] > 0) uses.push_back(s);
+        const int count = static_cast<int>(uses.size());
+        for (int q = 0; q < count; ++q) {
+            const int s = uses[q], before = uses[(q + count - 1) % count];
+            const Gco_edge *se = static_cast<const Gco_edge *>(source[f->edgeptr[s]].entity);
+            const int ne_id = nf->edgeptr[s], pe_id = nf->edgeptr[before];
             Gco_edge *ne = static_cast<Gco_edge *>(g[ne_id].entity);
-            for (int end = 0; end < 2; ++end) {
-                if (ne->vertid[end] >= 0) continue;
-                const int v = se->vertid[end];
-                const Gco_vertex *sv = face_edge::vertex_record(source, v);
-                if (!sv) return -1;
+            Gco_edge *pe = static_cast<Gco_edge *>(g[pe_id].entity);
+            const int start = f->direction[s] > 0 ? 0 : 1, prev_end = f->direction[before] > 0 ? 1 : 0;
+            const int v = se->vertid[start];
+            const Gco_vertex *sv = face_edge::vertex_record(source, v);
+            if (!sv) return -1;
+            int id = ne->vertid[start];
+            if (id < 0) {
                 auto it = vertex_copy.find(v);
-                int id = 0;
                 if (it != vertex_copy.end()) {
                     id = it->second;
-                    if (add_vertex_edge_id(g, id, ne_id) != 0) print_progress_error("Error in addition of vertex to edge\n");
+                    list_edge(id, ne_id);
                 } else {
                     // Room was made for two vertices per edge above.
                     if (work->num_ents >= work->nalloc) return -3;
@@ -221,11 +233,12 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                     work->num_ents = id + 1;
                     vertex_copy[v] = id;
                 }
-                ne->vertid[end] = id;
-                // A closed edge starts and ends at one vertex.
-                if (end == 0 && se->vertid[1] == v) ne->vertid[1] = id;
+                ne->vertid[start] = id;
             }
+            if (pe->vertid[prev_end] < 0) pe->vertid[prev_end] = id;
+            list_edge(id, pe_id);
         }
+    }
     *solid = k;
     if (check_solid_topology(g, k) != 0) print_progress_error("Error in topology\n");
     return 0;
@@ -269,7 +282,8 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
             get_surface_extents_fixed_tol(g, f->surfid, &ucode, &vcode, domain);
             if (ucode + vcode > 0) t = std::min(t, 1e-4 / units_factor());
             const int he = g[fid].he_id;
-            if (regenerate_face_edge_data(g, fid, t, 1) != 0) {
+            // Messages off: a failure falls back to the sampling, which reports its own.
+            if (regenerate_face_edge_data(g, fid, t, 0) != 0) {
                 if (generate_face_edge_data_by_sampling(g, fid) == 0) {
                     g[fid].he_id = he;
                     print_progress_warn("Warning - Using Simplified Edge Curves");
@@ -382,9 +396,12 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
     }
     const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
-        // A psurface grid follows its iso-curves only: the cells between
-        // them are split here until their triangles keep to the tolerance
-        // (the viewer file's levels of detail keep their own grids).
+        // A psurface grid follows its iso-curves only, which see neither the
+        // surface's twist nor its bending between them: the facets of a
+        // twisted face would stray from it by more than the tolerance. The
+        // cells that stray are split here until their triangles keep to it
+        // (a grid that keeps to it is left as it is; the viewer file's levels
+        // of detail keep their own grids).
         if (blocks[i].surface_type == GCO_PSURFACE) {
             const double tol = current_facet_tolerance();
             if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);

@@ -272,8 +272,9 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
             }
             e.vertex[end] = rec;
             Ogl_vertex_record &v = vertices[rec];
+            // A closed edge, already listed by its start, is not listed again by its end.
             bool listed = false;
-            for (int k = 0; k < v.nedges; ++k) listed = listed || (v.edges[k] == r && v.ends[k] == end);
+            for (int k = 0; k < v.nedges; ++k) listed = listed || v.edges[k] == r;
             if (listed) continue;
             int *es = static_cast<int *>(std::realloc(v.edges, sizeof(int) * (v.nedges + 1)));
             if (es) v.edges = es;

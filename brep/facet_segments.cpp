@@ -307,7 +307,10 @@ int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, 
             counts[s] = counts[s - 1] + 2.0 * q / (step[k - 1] + step[k]);
             flags[s] = 1;
         }
-        const bool at_break = p <= 1 || i + 2 >= m || K[i + 2] - D <= t || D >= h - t / 2;
+        // A span ends at a break at degree 1 or a repeated knot; a curve's
+        // last knot, with no knot after it to compare, counts as one. A trim
+        // end inside a span is no break.
+        const bool at_break = p <= 1 || i + 2 >= m || K[i + 2] - D <= t;
         if (at_break) {
             const double c = counts[s], base = counts[lastbreak];
             const double frac = c - std::floor(c);

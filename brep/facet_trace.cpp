@@ -484,18 +484,18 @@ int store_traced_facet(const Trace_state *state, const int *vertices, int count,
                        const int *codes, const int *loop_starts, Facet_point_set *set)
 {
     (void)loop_starts;
-    if (count > state->nrecords + state->n + 3) {
-        // The list holds no more: the polygon would be read past its end.
+    // A list filled to its last slot is reported; the walk wrote every
+    // entry of it, so the polygon is stored all the same.
+    if (count > state->nrecords + state->n + 3)
         print_progress_error("#################### Error n catids used %d, malloced %d\n", count + 1,
                              state->nrecords + state->n + 4);
-        return -1;
-    }
     const int node = state->corner / 3, nv = state->nvvals, i = node / nv, j = node - i * nv;
     const Grid_cell &cell = cells[i * (nv - 1) + j];
     const bool upper = state->sides[1] < 0;
     const double *normal = upper ? cell.n2 : cell.n1;
     const int n = state->n;
-    if (codes[2 * n] == 2 && state->hole_facet && state->loops && state->frame) {
+    // The hole buffers hold a full list and no more.
+    if (codes[2 * n] == 2 && state->hole_facet && state->loops && state->frame && count <= state->room) {
         const int facet = 2 * node + (upper ? 1 : 0);
         int *loops = state->loops;
         int length = 1 + count, nloops = 1;

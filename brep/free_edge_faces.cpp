@@ -211,6 +211,7 @@ int fill_free_edge_face(Grid_edge_table *edges, const std::vector<int> &entries,
             continue;
         }
         // An edge that one face uses: this face takes its uv curve reversed.
+        // Flag 0 says two faces use it already; a third would break the shell.
         if (g.direction == 0) return -1;
         Gco_edge *edge = edge_record(gco_data, g.edge_id);
         const Gco_face *other = edge ? face_record(gco_data, edge->faceid[0]) : nullptr;

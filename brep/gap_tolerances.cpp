@@ -452,7 +452,9 @@ void build_edge_trees(Gco_data *gco_data, Viewer_tol_work *work, std::vector<Cur
 
 // The sliver width of the face, or 2 x tol when it is no sliver. A face
 // whose width could not be measured anywhere counts as no sliver: storing 0
-// would make every later reader take it for the narrowest sliver there is.
+// would make every later reader take it for the narrowest sliver there is,
+// and the small-feature removal of the CATIA V4 writer deletes faces of
+// width 0 up to its tolerance, so an unmeasured face would be lost.
 double face_sliver_width(Gco_data *gco_data, int face_id, int total, const std::vector<double> &angles,
                          bool last_wide, double tol)
 {
@@ -489,10 +491,13 @@ void measure_face_shapes(Gco_data *gco_data, Viewer_tol_work *work, size_t face_
     const int face_id = work->faces[face_index];
     Gco_face *face = face_of(gco_data, face_id);
     const int total = total_slots(face);
-    if (total > static_cast<int>(values.size())) {
-        print_progress_debug("INFO : check_viewer_tols values realloc from %d to %d\n",
-                             static_cast<int>(work->edges.size()) + 2, total);
-        values.resize(total);
+    // Every face with more slots than the solid's edges + 2 is named, as
+    // the line's first value says, whether or not an earlier face has
+    // already grown the buffer past it.
+    const int first_size = static_cast<int>(work->edges.size()) + 2;
+    if (total > first_size) {
+        print_progress_debug("INFO : check_viewer_tols values realloc from %d to %d\n", first_size, total);
+        if (total > static_cast<int>(values.size())) values.resize(total);
     }
     bool last_wide = false;
     for (int s = 0; s < total; ++s) {

@@ -131,6 +131,9 @@ int clamp_split_curves_to_iso_line(GCO_block_struct *block, int face_id, int fir
             low = std::min(low, o + cv->points[4 * k + a] - c);
             high = std::max(high, o + cv->points[4 * k + a] - c);
         }
+        // A stray point is pulled back to 0.9 tol across the line, not onto
+        // the piece's side: within tol it counts as on the line, as the
+        // points left alone do, and the curve's shape changes least.
         bool changed = false;
         for (int k = 0; k < cv->npoints; ++k) {
             double &x = cv->points[4 * k + a];
@@ -424,7 +427,7 @@ int split_face_edge_at_params(GCO_block_struct *block, int face_id, int *next_id
     }
     int next = start_id;
     auto fail = [&](const char *message) {
-        if (message) print_progress_error(message);
+        if (message) print_progress_error("%s", message);
         rollback.restore(next);
         return -1;
     };

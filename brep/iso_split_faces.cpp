@@ -326,6 +326,8 @@ Gco_psurface *copy_partial_psurface(Gco_psurface *psurface, double u0, double u1
     count_drops(s->uknots, nc, pu, u0, u1, &ul, &uh);
     count_drops(s->vknots, nr, pv, v0, v1, &vl, &vh);
     const int cols = nc - ul - uh, rows = nr - vl - vh;
+    // Drops from both ends of a narrow box can leave fewer poles than the
+    // degree needs, which would be no surface: the whole one is copied then.
     if ((ul + uh + vl + vh) == 0 || cols < pu + 1 || rows < pv + 1) return copy_psurface(&psurface);
 
     std::vector<double> net(static_cast<size_t>(cols) * rows * 4);
@@ -678,6 +680,7 @@ void commit_iso_split(Iso_split &x)
         x.faces[k] = nullptr;
     }
     for (const Face_ref_edit &e : x.edits) apply_face_ref_edit(d, e);
+    // An iso edge that starts and ends at one vertex is listed there once.
     for (const Iso_edge &ie : x.iso_edges) {
         add_vertex_edge_id(d, ie.start, ie.edge);
         if (ie.end != ie.start) add_vertex_edge_id(d, ie.end, ie.edge);

@@ -274,6 +274,7 @@ void free_facet_point_set(Facet_point_set *set)
 
 int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups)
 {
+    // A negative count would shrink the arrays under the entries they hold.
     if (extra_points < 0 || extra_groups < 0) return -1;
     const int points = fsurf->points_allocated + extra_points, groups = fsurf->groups_allocated + extra_groups;
     auto fail = []() {
@@ -281,6 +282,8 @@ int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups)
         print_progress_error(" for ogl facetted surface points update\n");
         return -1;
     };
+    // Each reallocation is tested on its own result: a failed one leaves the
+    // old array in place, which a test of the array for null would not see.
     if (extra_points > 0) {
         double *xyz = static_cast<double *>(std::realloc(fsurf->points, sizeof(double) * 3 * static_cast<size_t>(points)));
         if (xyz) fsurf->points = xyz;

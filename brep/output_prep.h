@@ -7,6 +7,8 @@
 // error dump of a face. The face uv-edge rebuild itself is in brep/brep.h.
 #pragma once
 
+#include <vector>
+
 struct GCO_block_struct;
 struct Gco_data;
 struct Gco_face;
@@ -93,6 +95,12 @@ int split_face_at_iso_line(GCO_block_struct *block, int face, int direction, dou
 // the faces built from the sides of the pieces. 0, -1.
 int split_face_edges_at_iso_line(GCO_block_struct *block, int face, int *next, int direction, double value,
                                  double tol);
+// Its collection of the parameters where one uv curve, cut into nseg Bezier
+// segments of the degree ((degree + 1) points of 3 doubles each, breaks[0 ..
+// nseg]), meets the line of coordinate k (0 u, 1 v) at value x within e;
+// ascending. A joint met on the line is set exactly onto it.
+std::vector<double> iso_line_crossings(double *points, const double *breaks, int nseg, int degree, int k, double x,
+                                       double e);
 int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int direction, double value, double tol,
                           int *nnew, int **ids);
 
@@ -135,8 +143,9 @@ int report_polygon_self_intersections(const double *polygon, int n, int *first, 
 void create_split_edge_and_vertex(Gco_data *gco_data, int edge, int curve, const double point[3], int new_edge,
                                   int new_vertex);
 // Splits slot (an index into the face's whole slot sequence) of the loop at
-// uv-curve parameter s into two slots, the new one holding new_edge on the
-// side that follows the loop. 0, or -1 after an error line.
+// uv-curve parameter s into two slots; new_edge, which carries the edge
+// curve beyond the split, goes after the slot when the slot runs along its
+// edge and before it when the slot is reversed. 0, or -1 after an error line.
 int split_face_edge_slot(Gco_data *gco_data, int face, int loop, int slot, double s, int new_edge);
 
 // ---- geometry flags ------------------------------------------------------------------------------

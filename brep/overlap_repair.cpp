@@ -49,6 +49,7 @@ int build_face_boundary_polygon(Ogl_surface_block *blocks, int index, Ogl_edge_r
     *area = 0.0;
     Ogl_surface_block copy = blocks[index];
     const int E = block_edge_count(copy);
+    // A block without edges has no boundary to build.
     if (E < 1) return -1;
     std::vector<int> records(E), sides(E), directions(E), firsts(E);
     if (sort_face_edge_directions(&copy, index, E, edges, records.data(), sides.data(), directions.data(),
@@ -61,6 +62,7 @@ int build_face_boundary_polygon(Ogl_surface_block *blocks, int index, Ogl_edge_r
         N += r.npoints - 1;
         offsets[q] = 2 * r.npoints * sides[q];
     }
+    // Edges of one point each add no polygon side.
     if (N < 1) return -1;
     int *es = static_cast<int *>(std::calloc(E, sizeof(int)));
     double *pts = static_cast<double *>(std::calloc(2 * static_cast<size_t>(N), sizeof(double)));
@@ -76,7 +78,9 @@ int build_face_boundary_polygon(Ogl_surface_block *blocks, int index, Ogl_edge_r
     int count = 0;
     build_face_uv_boundary(&copy, edges, records.data(), offsets.data(), directions.data(), firsts.data(), pts, cds,
                            ids, es, &count, area);
-    // Every loop's first point is marked, the first loop's included.
+    // Every loop's first point is marked, the first loop's included; a start
+    // that is no point index (a positive entry, or one past the last point)
+    // marks nothing, so the codes are never written past the polygon.
     for (int q = 0; q < E; ++q)
         if (es[q] <= 0 && -es[q] < count) cds[-es[q]] = -1;
     cds[count] = 0;

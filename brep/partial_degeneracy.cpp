@@ -212,7 +212,10 @@ void add_param(std::vector<double> *params, double t)
 // Side of a value against the line with tolerance: -1 below, 1 above, 0 on it.
 int side_of(double value, double line, double tol) { return value < line - tol ? -1 : value > line + tol ? 1 : 0; }
 
-// The parameters where the Bezier segments of a uv curve meet the line.
+}  // namespace
+
+// ---- parameters of one uv curve on an iso line ---------------------------------------------------------
+
 std::vector<double> iso_line_crossings(double *points, const double *breaks, int nseg, int degree, int k, double x,
                                        double e)
 {
@@ -246,7 +249,10 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
         for (int i = 0; i < n; ++i) add_param(&params, breaks[j] + local[i] * (breaks[j + 1] - breaks[j]));
     }
     // A run along the line that leaves it on the other side from where it
-    // came is cut where it reached the line.
+    // came is cut where it reached the line. Every control point off the
+    // line tells the side, not only a segment's ends: a segment arrives at
+    // its end along its last leg, so a curve that dips back onto the line
+    // from above and rises again is not cut there.
     int side = 0;
     double reached = 0.0;
     bool on_line = false;
@@ -261,7 +267,7 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
             }
             if (on_line && s == -side) add_param(&params, reached);
             on_line = false;
-            if (side_of(cp(j, i)[k], x, e * 1e-5) != 0) side = s;
+            side = s;
         }
     if (params.empty()) {
         const int s0 = side_of(cp(0, 0)[k], x, e), s1 = side_of(cp(nseg - 1, degree)[k], x, e);
@@ -269,9 +275,14 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
             for (int j = 1; j < nseg; ++j)
                 if (std::fabs(cp(j, 0)[k] - x) <= 0.1 * e) add_param(&params, breaks[j]);
         } else {
-            int prev = side_of(cp(0, 0)[k], x, 0.0);
-            double touched = breaks[0];
-            for (int j = 0; j < nseg; ++j)
+            // Traced from the first joint within 0.1e of the line, else from
+            // the first point.
+            int from = 0;
+            for (int j = 1; j < nseg && from == 0; ++j)
+                if (std::fabs(cp(j, 0)[k] - x) <= 0.1 * e) from = j;
+            int prev = side_of(cp(from, 0)[k], x, 0.0);
+            double touched = breaks[from];
+            for (int j = from; j < nseg; ++j)
                 for (int i = 1; i <= degree; ++i) {
                     const int s = side_of(cp(j, i)[k], x, 0.0);
                     const double t = breaks[j] + (breaks[j + 1] - breaks[j]) * i / degree;
@@ -285,7 +296,6 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
     return params;
 }
 
-}  // namespace
 
 // ---- public routines --------------------------------------------------------------------------------------
 

@@ -47,7 +47,10 @@ int insert_face_edge_slot(Gco_face *face, int loop, int slot, int new_edge)
     if (slot < first || slot >= first + face->nedges[loop]) return -1;
     if (open_face_slot_after(face, loop, slot) != 0) return -1;
     face->direction[slot + 1] = face->direction[slot];
-    // A reversed slot meets the curve's second half first.
+    // The new edge holds the curve beyond the split, so it follows the slot
+    // only when the slot runs along its edge: a reversed slot meets the
+    // curve's second half first, and the new edge goes before it. The spike
+    // repair's exchange of the two pieces relies on this placement.
     if (face->direction[slot] < 1) {
         face->edgeptr[slot + 1] = face->edgeptr[slot];
         face->edgeptr[slot] = new_edge;

@@ -186,6 +186,8 @@ int trim_psurface_dir(Gco_psurface *ps, Cut_direction dir, double a, double b, b
     if (b < a + 1000.0 * 1e-7 * R) return -1;
     if (std::fabs(a - k0) < 0.1 * 1e-7 * R && std::fabs(b - k1) < 0.1 * 1e-7 * R) return 0;
 
+    // Implicit knots are made explicit before the cut, not after it: the
+    // cut works on stored knots, and either order gives the same surface.
     if (make_psurface_nurbs(ps) != 0) {
         print_progress_error("Error in parametric trimming of surface\n");
         return -1;
@@ -263,6 +265,11 @@ int cut_psurface_v(Gco_psurface *psurface, double a, double b) { return trim_psu
 
 // ---- trims by surface type -------------------------------------------------------------------------------
 
+// A psurface is trimmed with its parameter values kept (trim_psurface_u),
+// as the trim routines' own table has it, not cut and re-based: every
+// caller but the face-surface trim reads the values afterwards, and that
+// one cuts and restores the values itself (face_surface_trim.cpp), which
+// gives the same surface.
 int trim_surface_u(Gco_data *gco_data, int id, double a, double b)
 {
     if (!gco_data || id < 0 || !gco_data[id].header || !gco_data[id].entity) return -1;

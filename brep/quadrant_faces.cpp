@@ -157,10 +157,12 @@ namespace {
 // The nearest start of a curve of another quadrant on the line (or its
 // twin) lying ahead of position x in the walking sense, more than tol from
 // x and more than tol short of limit; vertex loops, curves already taken and
-// curves starting at skip_vertex are passed over. -1 when there is none.
+// curves starting at skip_vertex are passed over. With margin a later start
+// must also be nearer than the best so far by more than tol (a side that
+// turns a corner); without it the nearest wins. -1 when there is none.
 int nearest_other_start(Gco_data *gco_data, const Gco_face *parent, const Split_curve_tables &tables, int quadrant,
                         int line, double x, double sign, double limit, double tol,
-                        const std::vector<char> &taken, int skip_vertex)
+                        const std::vector<char> &taken, int skip_vertex, bool margin)
 {
     const int slots = parent ? total_slots(parent) : 0;
     int best = -1;
@@ -172,7 +174,7 @@ int nearest_other_start(Gco_data *gco_data, const Gco_face *parent, const Split_
         if (!(d > tol && d < best_d)) continue;
         if (skip_vertex > 0 && slot_vertex(gco_data, parent, j, -1) == skip_vertex) continue;
         best = j;
-        best_d = d;
+        best_d = margin ? d - tol : d;
     }
     return best;
 }
@@ -201,13 +203,18 @@ int build_grid_boundary(int start_line, double start_param, int start_vertex, in
     int line = start_line, vertex = start_vertex;
     double x = start_param;
     // Pieces up to each start of a neighbour's curve on the line before
-    // limit, nearest first; each curve cuts once.
-    auto cut_at_neighbours = [&](double limit, double sign, int skip_vertex) {
+    // limit, nearest first; each curve cuts once. On the end line (last)
+    // curves starting at the current vertex are passed over; on a side
+    // before a corner a start cuts only when nearer than the one found by
+    // more than tol.
+    auto cut_at_neighbours = [&](double limit, double sign, bool last) {
         for (;;) {
             const int j = nearest_other_start(gco_data, parent_face, t, quadrant, line, x, sign, (limit - x) * sign,
-                                              tol, taken, skip_vertex ? vertex : 0);
+                                              tol, taken, last ? vertex : 0, !last);
             if (j < 0) return true;
             taken[j] = 1;
+            // A piece ends at the start's vertex; a start without one (a slot
+            // holding no edge) cannot end a piece, and the boundary fails.
             const int v = slot_vertex(gco_data, parent_face, j, -1);
             if (v <= 0 || !piece(x, t.end_param[2 * j], line, vertex, -v)) return false;
             x = t.end_param[2 * j];
@@ -226,14 +233,14 @@ int build_grid_boundary(int start_line, double start_param, int start_vertex, in
         int next_line, corner, pi, npi;
         next_grid_corner(line, quadrant, &next_line, &corner, &pi, &npi);
         const double F = range[pi], sign = F > x ? 1.0 : -1.0;
-        if (!cut_at_neighbours(F, sign, 0) || !piece(x, F, line, vertex, corner)) return -1;
+        if (!cut_at_neighbours(F, sign, false) || !piece(x, F, line, vertex, corner)) return -1;
         vertex = corners[corner];
         line = next_line;
         x = range[npi];
         walk = line != end_line;
     }
     const double sign = end_param < x ? -1.0 : 1.0;
-    if (!cut_at_neighbours(end_param, sign, vertex)) return -1;
+    if (!cut_at_neighbours(end_param, sign, true)) return -1;
     return piece(x, end_param, line, vertex, -end_vertex) ? 0 : -1;
 }
 

@@ -160,6 +160,8 @@ int assemble_split_seam_faces(Gco_data *gco_data, int face_id, int *lowest_id, i
         const int m = f->nedges[l];
         loop_flags[l] = m == 0 ? 1 : 0;
         if (m < 1) continue;
+        // A slot without a uv curve has no ends to join: the loop cannot be
+        // sorted, which is reported as the sort error it leads to.
         bool missing = false;
         for (int s = first; s < first + m; ++s) missing = missing || !f->edgecurve[s];
         if (missing) {

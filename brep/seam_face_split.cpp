@@ -397,8 +397,10 @@ int remove_redundant_vertex_loops(Gco_face *f, const double *dom, int du, int dv
         if (((du == 1 || du == 3) && std::fabs(p[0] - dom[0]) < 0.001) ||
             ((du == 2 || du == 3) && std::fabs(p[0] - dom[2]) < 0.001))
             remove = reached(l, 0, p[0]);
-        else if (((dv == 1 || dv == 3) && std::fabs(p[1] - dom[1]) < 0.001) ||
-                 ((dv == 2 || dv == 3) && std::fabs(p[1] - dom[3]) < 0.001))
+        // A loop at a corner of two pole lines that no curve reaches along u
+        // may still be reached along v.
+        if (!remove && (((dv == 1 || dv == 3) && std::fabs(p[1] - dom[1]) < 0.001) ||
+                        ((dv == 2 || dv == 3) && std::fabs(p[1] - dom[3]) < 0.001)))
             remove = reached(l, 1, p[1]);
         if (!remove) {
             ++l;

@@ -330,6 +330,8 @@ int validate_gco_solid(GCO_block_struct *block, int solid_id)
             const int face_id = solid->faceid[shell_first_face(solid, s) + i];
             int d = 0, e = 0;
             face_seam_growth(block->gco_data, face_id, &d, &e);
+            // Beyond the flat estimate, room for twice this face's own split
+            // growth: a face that crosses its seam often makes more records.
             const int room = std::max({300, 30 * (nfaces - processed), 2 * (4 * d + 2 * e) + 300});
             if (!ensure_block_room(block, room)) return report_growth_failure(solid_id);
             Gco_data *gco_data = block->gco_data;

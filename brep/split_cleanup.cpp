@@ -77,6 +77,8 @@ int close_split_face_vertex_gaps(Gco_data *gco_data, int face_id, double toleran
                     const std::vector<int> listed(vs->edgelist, vs->edgelist + std::max(vs->ncurves, 0));
                     bool removed = false;
                     for (int other : listed) {
+                        // A listed id that names no edge, and this slot's own edge,
+                        // are no gap between the two vertices.
                         const Gco_edge *o = edge_record(gco_data, other);
                         if (!o || other == face->edgeptr[s]) continue;
                         const int far = o->vertid[0] == start ? o->vertid[1] : o->vertid[0];

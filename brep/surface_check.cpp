@@ -236,6 +236,9 @@ int apportion_surface_check_data(Gco_data *gco_data, const int *faces, int count
         bool ok = face_uv_extents(f, box) == 0;
         if (ok) {
             const double at[4] = {box[0], box[1], box[2], box[3]};
+            // The corners' feet are wrapped into the period as the points'
+            // own (u, v) were, so that the shifted polygon and the points it
+            // sorts lie in one parameter range.
             ok = eval_surface_points(gco_data, f->surfid, 2, at, corners) == 0 &&
                  project_check_point(copy_data, copy, corners, low) == 0 &&
                  project_check_point(copy_data, copy, corners + 3, high) == 0;

@@ -123,9 +123,11 @@ bool sweeps_match(Gco_psurface *ps, int direction, const Rotation &r, double end
 // One rotation trial: reference arc ref, the iso-curves of direction (1
 // constant u) swept about its axis, the generator taken from the curve at
 // the start of the other direction. Null when the surface is no such
-// rotation.
+// rotation; flat_ring set when its generator is a line across the axis,
+// which refuses the surface whatever the other direction would give.
 Gco_srevolution *try_rotation(Gco_psurface *ps, int direction, const Gco_conic *ref, Classified_curve &other,
-                              int ucode, int vcode, const double *domain, double end_offset, double tol)
+                              int ucode, int vcode, const double *domain, double end_offset, double tol,
+                              bool *flat_ring)
 {
     Rotation r;
     double z[3];
@@ -175,7 +177,10 @@ Gco_srevolution *try_rotation(Gco_psurface *ps, int direction, const Gco_conic *
         double ends[6], dir[3];
         if (get_string_line(line, ends, dir) != 0) return nullptr;
         // A line across the axis sweeps a flat ring, not a surface of revolution.
-        if (std::fabs(dot3(dir, r.axis)) < 0.001) return nullptr;
+        if (std::fabs(dot3(dir, r.axis)) < 0.001) {
+            *flat_ring = true;
+            return nullptr;
+        }
         gen_type = GCO_STRING;
         break;
     }
@@ -222,8 +227,10 @@ int simplify_psurface_to_srev(Gco_psurface *psurface, Gco_srevolution **srevolut
     b.classify(tol);
 
     Gco_srevolution *made = nullptr;
-    if (a.kind == CLASS_ARC) made = try_rotation(ps, 1, a.arc, b, ucode, vcode, domain, du1, tol);
-    if (!made && b.kind == CLASS_ARC) made = try_rotation(ps, 2, b.arc, a, ucode, vcode, domain, dv1, tol);
+    bool flat_ring = false;
+    if (a.kind == CLASS_ARC) made = try_rotation(ps, 1, a.arc, b, ucode, vcode, domain, du1, tol, &flat_ring);
+    if (!made && !flat_ring && b.kind == CLASS_ARC)
+        made = try_rotation(ps, 2, b.arc, a, ucode, vcode, domain, dv1, tol, &flat_ring);
     if (!made) return -1;
 
     // A rational flag without a weight away from 1 only slows evaluation.
@@ -391,15 +398,17 @@ const double *grid_point(const Gco_psurface *ps, bool across_rows, int line, int
 
 // Every line of control points must be the first line moved along one
 // direction G by one common distance per line, within t9 per coordinate.
-bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, double *g, double *length,
-                        double *deviation)
+// 1 when it is, 0 when not, -1 when the first and last lines start at one
+// point (G has no direction).
+int is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, double *g, double *length,
+                       double *deviation)
 {
     const int lines = across_rows ? ps->nrows : ps->ncols;
     const int along = across_rows ? ps->ncols : ps->nrows;
     const double t9 = 0.9 * tol;
     const double *first = grid_point(ps, across_rows, 0, 0), *last = grid_point(ps, across_rows, lines - 1, 0);
     for (int c = 0; c < 3; ++c) g[c] = last[c] - first[c];
-    if (vec3_make_unit(g) != 0) return false;
+    if (vec3_make_unit(g) != 0) return -1;
     std::vector<double> s(lines, 0.0);
     double dev = 0.0;
     for (int i = 1; i < lines; ++i) {
@@ -408,7 +417,7 @@ bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, do
         s[i] = dot3(v, g);
         for (int c = 0; c < 3; ++c) {
             const double e = std::fabs(v[c] - s[i] * g[c]);
-            if (e > t9) return false;
+            if (e > t9) return 0;
             dev = std::max(dev, e);
         }
     }
@@ -420,17 +429,17 @@ bool is_translated_grid(const Gco_psurface *ps, bool across_rows, double tol, do
             const double sk = dot3(v, g);
             for (int c = 0; c < 3; ++c) {
                 const double e = std::fabs(v[c] - sk * g[c]);
-                if (e > t9) return false;
+                if (e > t9) return 0;
                 dev = std::max(dev, e);
             }
             const double e = std::fabs(sk - s[i]);
-            if (e > t9) return false;
+            if (e > t9) return 0;
             dev = std::max(dev, e);
         }
     }
     *length = s[lines - 1];
     *deviation = dev;
-    return true;
+    return 1;
 }
 
 } // namespace
@@ -442,9 +451,10 @@ int simplify_psurface_to_tcylinder(Gco_psurface *psurface, Gco_tcylinder **tcyli
     for (int pass = 0; pass < 2; ++pass) {
         const bool across_rows = pass == 0;
         double g[3], length = 0.0, deviation = 0.0;
-        if (!is_translated_grid(psurface, across_rows, tol, g, &length, &deviation)) {
-            continue;
-        }
+        const int translated = is_translated_grid(psurface, across_rows, tol, g, &length, &deviation);
+        // A sweep without a direction refuses the surface at once.
+        if (translated < 0) return -1;
+        if (translated == 0) continue;
         Gco_pcurve *profile = nullptr;
         if (get_psurface_iso_curve(psurface, across_rows ? 2 : 1, 0.0, 1, &profile) != 0 || !profile) return -1;
         if (!across_rows) reverse_pcurve(&profile);

@@ -141,25 +141,33 @@ void drop_slot(Gco_face *f, int loop, int slot)
     if (f->nedges[loop] == 0) drop_loop(f, loop);
 }
 
-// Whether point lies within tol of a pole of the surface (low corner first).
+// Whether point lies within dist of a pole of the surface whose degeneracy
+// codes and uv range are given (low corner first).
+bool near_pole(Gco_data *gco_data, int surface, int ucode, int vcode, const double *d, const double *point,
+               double dist, double *pole)
+{
+    const bool low = ucode == 1 || ucode == 3 || vcode == 1 || vcode == 3;
+    const bool high = ucode == 2 || ucode == 3 || vcode == 2 || vcode == 3;
+    double p[3];
+    if (low && eval_surface_points(gco_data, surface, 1, d, p) == 0 && distance(p, point) <= dist) {
+        if (pole) std::copy(p, p + 3, pole);
+        return true;
+    }
+    const double hi[2] = {d[2], d[3]};
+    if (high && eval_surface_points(gco_data, surface, 1, hi, p) == 0 && distance(p, point) <= dist) {
+        if (pole) std::copy(p, p + 3, pole);
+        return true;
+    }
+    return false;
+}
+
+// Whether point lies within tol of a pole of the surface, its codes taken at tol.
 bool at_pole(Gco_data *gco_data, int surface, const double *point, double tol, double *pole)
 {
     int ucode = 0, vcode = 0;
     double d[4] = {0.0, 0.0, 1.0, 1.0};
     get_surface_extents(gco_data, surface, tol, &ucode, &vcode, d);
-    const bool low = ucode == 1 || ucode == 3 || vcode == 1 || vcode == 3;
-    const bool high = ucode == 2 || ucode == 3 || vcode == 2 || vcode == 3;
-    double p[3];
-    if (low && eval_surface_points(gco_data, surface, 1, d, p) == 0 && distance(p, point) <= tol) {
-        if (pole) std::copy(p, p + 3, pole);
-        return true;
-    }
-    const double hi[2] = {d[2], d[3]};
-    if (high && eval_surface_points(gco_data, surface, 1, hi, p) == 0 && distance(p, point) <= tol) {
-        if (pole) std::copy(p, p + 3, pole);
-        return true;
-    }
-    return false;
+    return near_pole(gco_data, surface, ucode, vcode, d, point, tol, pole);
 }
 
 }  // namespace
@@ -534,6 +542,7 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
     if (!f) return -1;
     if (f->ndom > 1 || (f->ndom == 1 && f->nedges[0] > 2)) return -1;
     int kept = -1;
+    // A single loop of no slots bounds nothing either: the face goes as one without loops.
     if (f->ndom < 1 || f->nedges[0] < 1) {
         print_progress_error("Error : face %d has no domain - removing\n", face_id);
     } else {
@@ -552,6 +561,7 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
             if (!a || !b || merge_vertices(gco_data, kept, le->vertid[1], 1.1 * distance(a->org, b->org)) != 0)
                 return -1;
         }
+        // An edge the face uses twice (both slots of a two-slot loop) is handled once.
         std::vector<int> edges;
         for (int s = 0; s < n; ++s)
             if (f->edgeptr[s] > 0 && std::find(edges.begin(), edges.end(), f->edgeptr[s]) == edges.end())
@@ -572,11 +582,12 @@ int collapse_short_edge_face(Gco_data *gco_data, int face_id, double tol)
                     collapse_degenerate_psurface_edges(static_cast<Gco_psurface *>(gco_data[g->surfid].entity), ucode,
                                                        vcode);
                 } else if (stype == GCO_SREVOLUTION) {
-                    int vc = 0;
-                    snap_srev_generator_to_axis(gco_data, g->surfid, tol, &ucode, &vc, d);
+                    snap_srev_generator_to_axis(gco_data, g->surfid, tol, &ucode, &vcode, d);
                 }
+                // The poles are those found at tol; only the vertex may lie
+                // up to ten times that from one.
                 double pole[3];
-                vertex_at_pole = at_pole(gco_data, g->surfid, kv->org, 10.0 * tol, pole);
+                vertex_at_pole = near_pole(gco_data, g->surfid, ucode, vcode, d, kv->org, 10.0 * tol, pole);
                 if (vertex_at_pole) {
                     int dom = -1, pos = -1, slot = -1;
                     if (find_face_edge(g, id, &dom, &pos, &slot) == 0) {

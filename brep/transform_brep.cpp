@@ -30,7 +30,7 @@ int solid_entity_capacity(Gco_data *gco_data, int count, int index)
     for_each_solid_face(b, [&](int) { ++faces; });
     for_each_live_face(gco_data, count, b, [&](int, Gco_face *face) { for_each_edge_slot(face, [&](int) { ++slots; }); });
     const long capacity = 2 * faces + 3 * slots;
-    return capacity > 0 && capacity < (1L << 30) ? static_cast<int>(capacity) : 0;
+    return capacity < (1L << 30) ? static_cast<int>(capacity) : -1;
 }
 
 int add_unique_id(int *list, int *n, int id)
@@ -46,6 +46,7 @@ int collect_solid_entities(Gco_data *gco_data, int count, int index, int *list, 
     *n = 0;
     const Gco_brep *b = solid_body(gco_data, count, index);
     if (!b) return -1;
+    // A full list takes no more ids rather than write past the caller's room.
     auto add = [&](int id) {
         if (*n < capacity) add_unique_id(list, n, id);
     };
@@ -203,9 +204,13 @@ int transform_face(Gco_data *gco_data, int count, int index, const double[][3], 
 
 int transform_brep_solid(Gco_data *gco_data, int count, int capacity, const double m[][3], int index)
 {
-    if (capacity <= 0) capacity = solid_entity_capacity(gco_data, count, index);
     const Gco_brep *body = solid_body(gco_data, count, index);
-    if (capacity <= 0 || !body) return -1;
+    if (!body) return -1;
+    if (capacity <= 0) capacity = solid_entity_capacity(gco_data, count, index);
+    // A solid without faces references nothing: it is moved with nothing to
+    // do, which is no failure.
+    if (capacity == 0) return 0;
+    if (capacity < 0) return -1;
     int *list = static_cast<int *>(std::malloc(sizeof(int) * capacity));
     if (!list) return -1;
     int listed = 0;

@@ -405,9 +405,10 @@ int remove_uv_polygon_spikes(int *npoints, double *uv, int *indices)
             dist = std::hypot(xu, xv);
         }
         if (dist <= tol && t <= 1.0) {
+            // One walk: the point that takes this place is tested next; the
+            // point before keeps its verdict, a later call may take it.
             remove_uv_polygon_vertex(indices, npoints, k, uv, nullptr, nullptr, nullptr, nullptr);
             removed = 1;
-            if (k > 0) --k;   // the previous point has a new neighbour
         } else {
             ++k;
         }
@@ -472,20 +473,21 @@ int triangulate_uv_polygon(int *slots, int *ntri, int npoints, double *uv, int *
             if (!emit(slots, ntri, capacity, indices[p], indices[k], indices[q])) return -1;
             remove_uv_polygon_vertex(indices, &n, k, uv, conv, cut, cdir, ear);
             // A bridge that folds back on itself leaves a point between two
-            // copies of one index: that point and the copy after it go, and
-            // the cut data of the changed polygon are made anew.
+            // copies of one index: that point and the copy after it go (once
+            // per cut), and the cut data of the changed polygon are made anew.
             bool folded = false;
-            for (int pass = 0; pass < 2 && n > 3; ++pass) {
+            if (n > 3) {
                 const int pp = wrap(k - 1, n), qq = wrap(k, n);
                 const int x = indices[wrap(pp - 1, n)] == indices[qq] ? pp
                               : indices[pp] == indices[wrap(qq + 1, n)] ? qq
                                                                         : -1;
-                if (x < 0) break;
-                const int y = wrap(x + 1, n);
-                remove_uv_polygon_vertex(indices, &n, std::max(x, y), uv, conv, cut, cdir, ear);
-                remove_uv_polygon_vertex(indices, &n, std::min(x, y), uv, conv, cut, cdir, ear);
-                k = std::min(std::min(x, y), n);
-                folded = true;
+                if (x >= 0) {
+                    const int y = wrap(x + 1, n);
+                    remove_uv_polygon_vertex(indices, &n, std::max(x, y), uv, conv, cut, cdir, ear);
+                    remove_uv_polygon_vertex(indices, &n, std::min(x, y), uv, conv, cut, cdir, ear);
+                    k = std::min(std::min(x, y), n);
+                    folded = true;
+                }
             }
             if (n < 3) return 0;
             if (n == 3) return emit(slots, ntri, capacity, indices[0], indices[1], indices[2]) ? 0 : -1;
@@ -519,4 +521,100 @@ int triangulate_uv_polygon(int *slots, int *ntri, int npoints, double *uv, int *
         print_progress_error("Error in triangulation - cannot find valid cut\n");
         return -1;
     }
+}
+
+// ---- polygon facets of faceted solids ----------------------------------------------------------------
+
+int triangulate_fsol_facet(const Gco_fsol *fsol, int facet, std::vector<int> *corners)
+{
+    if (!fsol || !fsol->facets || facet < 0 || facet >= fsol->nfac) return -1;
+    const Gco_fsol_facet &f = fsol->facets[facet];
+    const int nloops = f.nloops < 0 ? -f.nloops : f.nloops;
+    if (nloops < 1 || !f.loops) return 0;
+    const int npts = fsol->points ? fsol->npts : 0;
+    int total = 0;
+    for (int l = 0, pos = 0; l < nloops; ++l) {
+        const int n = f.loops[pos];
+        if (n < 0) return -1;
+        for (int k = 1; k <= n; ++k)
+            if (f.loops[pos + k] < 0 || f.loops[pos + k] >= npts) return -1;
+        total += n;
+        pos += n + 1;
+    }
+    const int outer = f.loops[0];
+    if (outer < 3) return 0;
+    if (nloops == 1 && outer == 3) {
+        corners->insert(corners->end(), f.loops + 1, f.loops + 4);
+        return 0;
+    }
+
+    // The plane: the outer loop's normal by Newell's method (twice its
+    // area), so that the loop runs counter-clockwise in it whichever way the
+    // stored normal points. A loop without area gives no triangle.
+    const double(*p)[3] = fsol->points;
+    const int *ring = f.loops + 1;
+    double n[3] = {0.0, 0.0, 0.0}, size = 0.0;
+    for (int k = 0; k < outer; ++k) {
+        const double *a = p[ring[k]], *b = p[ring[(k + 1) % outer]];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        for (int c = 0; c < 3; ++c) size = std::max(size, std::fabs(b[c] - a[c]));
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 1e-12 * size * size)) return 0;
+    for (double &c : n) c /= length;
+    // e1 across the normal's smallest component, e2 = n x e1.
+    double e1[3] = {0.0, 0.0, 0.0};
+    const int smallest = std::fabs(n[0]) <= std::fabs(n[1]) && std::fabs(n[0]) <= std::fabs(n[2]) ? 0
+                         : std::fabs(n[1]) <= std::fabs(n[2])                                   ? 1
+                                                                                                 : 2;
+    e1[smallest] = 1.0;
+    const double along = e1[0] * n[0] + e1[1] * n[1] + e1[2] * n[2];
+    for (int c = 0; c < 3; ++c) e1[c] -= along * n[c];
+    const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    for (double &c : e1) c /= l1;
+    const double e2[3] = {n[1] * e1[2] - n[2] * e1[1], n[2] * e1[0] - n[0] * e1[2], n[0] * e1[1] - n[1] * e1[0]};
+
+    // Room: the points, 2 per bridged hole and the 2 wrap-around copies.
+    Triangulation_work &w = brep_state.triangulation;
+    const size_t room = static_cast<size_t>(total) + 2 * static_cast<size_t>(nloops) + 2;
+    if (w.facet_uv.size() < 2 * room) w.facet_uv.resize(2 * room);
+    if (w.facet_indices.size() < room) w.facet_indices.resize(room);
+    if (w.facet_slots.size() < 4 * room) w.facet_slots.resize(4 * room);
+    double *uv = w.facet_uv.data();
+    int *indices = w.facet_indices.data();
+    // The points in the plane, scaled to a unit extent: the triangulation's
+    // tolerances are those of a (u,v) range, whatever the model's size.
+    double lo[2] = {0.0, 0.0}, hi[2] = {0.0, 0.0};
+    for (int l = 0, pos = 0, m = 0; l < nloops; ++l) {
+        for (int k = 1; k <= f.loops[pos]; ++k, ++m) {
+            const double *q = p[f.loops[pos + k]];
+            uv[2 * m] = q[0] * e1[0] + q[1] * e1[1] + q[2] * e1[2];
+            uv[2 * m + 1] = q[0] * e2[0] + q[1] * e2[1] + q[2] * e2[2];
+            for (int c = 0; c < 2; ++c) {
+                lo[c] = m == 0 ? uv[2 * m + c] : std::min(lo[c], uv[2 * m + c]);
+                hi[c] = m == 0 ? uv[2 * m + c] : std::max(hi[c], uv[2 * m + c]);
+            }
+        }
+        pos += f.loops[pos] + 1;
+    }
+    const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!(extent > 0.0)) return 0;
+    for (int m = 0; m < total; ++m) {
+        uv[2 * m] = (uv[2 * m] - lo[0]) / extent;
+        uv[2 * m + 1] = (uv[2 * m + 1] - lo[1]) / extent;
+    }
+    int count = static_cast<int>(room) - 2;
+    if (merge_uv_polygon_holes(nloops, f.loops, uv, indices, &count) != 0) return -1;
+    for (int k = 0; k < 2 && count > 0; ++k) {
+        indices[count + k] = indices[k % count];
+        uv[2 * (count + k)] = uv[2 * (k % count)];
+        uv[2 * (count + k) + 1] = uv[2 * (k % count) + 1];
+    }
+    int *slots = w.facet_slots.data();
+    int ntri = 0;
+    const int status = triangulate_uv_polygon(slots, &ntri, count, uv, indices, static_cast<int>(room));
+    for (int t = 0; t < ntri; ++t) corners->insert(corners->end(), slots + 4 * t + 1, slots + 4 * t + 4);
+    return status;
 }

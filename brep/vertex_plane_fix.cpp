@@ -120,12 +120,17 @@ void fix_vertex_to_planes(double *point, int nplanes, double *distances, double 
 {
     int k = nplanes;
     // Planes that are (anti)parallel are one plane at their mean distance.
+    // An antiparallel plane's distance is measured along the opposite normal,
+    // so it is folded in with its sign turned: otherwise a vertex seen from
+    // both sides of one plane would stay off it with a false warning.
     for (int i = 0; i < k; ++i) {
         double lo = distances[i], hi = distances[i];
         for (int j = i + 1; j < k;) {
-            if (std::fabs(std::fabs(dot3(normals + 3 * i, normals + 3 * j)) - 1.0) < 0.01) {
-                lo = std::min(lo, distances[j]);
-                hi = std::max(hi, distances[j]);
+            const double cosine = dot3(normals + 3 * i, normals + 3 * j);
+            if (std::fabs(std::fabs(cosine) - 1.0) < 0.01) {
+                const double along = cosine < 0.0 ? -distances[j] : distances[j];
+                lo = std::min(lo, along);
+                hi = std::max(hi, along);
                 for (int q = j; q + 1 < k; ++q) {
                     distances[q] = distances[q + 1];
                     std::memcpy(normals + 3 * q, normals + 3 * (q + 1), sizeof(double) * 3);
@@ -187,7 +192,11 @@ int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvert
         bool marked = false;
         for (int k = 0; k < vertex.nedges; ++k) {
             const int r = vertex.edges[k];
-            if (r < 0) return -1;
+            if (r < 0) {
+                print_progress_error("Error - vertex at %f %f %f lists an edge that no face of the solid uses\n",
+                                     vertex.point[0], vertex.point[1], vertex.point[2]);
+                return -1;
+            }
             const Ogl_edge_record &e = edges[r];
             for (int f = 0; f < 2; ++f) {
                 const Gco_face *face = e.face[f] >= 0 ? face_of(gco_data, e.face[f]) : nullptr;

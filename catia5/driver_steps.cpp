@@ -300,6 +300,9 @@ int expand_catia5_config_words(Catia5_words *w, const char *key)
     int count = w->count;
     char **words = w->words;
     if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
+        // The run ends rather than go on with the words as given: a run
+        // without the settings its user named would convert otherwise and
+        // still end as a success, a line on the screen its only sign.
         std::printf("Error: processing config file %s\n", named ? named : "");
         std::fflush(stdout);
         return 65;

@@ -26,10 +26,12 @@ constexpr std::string &config_file_name = catia5_state.config_file_name;
 
 enum class Program { haldrin, sorbeth };
 
-bool apply_sorbeth_group(Word_list &s)
+bool apply_sorbeth_group(Word_list &s, void *)
 {
     return apply_solid_facet_option(s) || apply_rerere_read_option(s);
 }
+
+bool apply_haldrin_group(Word_list &s, void *) { return apply_rerere_write_option(s); }
 
 // ---- defaults ---------------------------------------------------------------------------------
 
@@ -93,6 +95,8 @@ int parse_catia5_options(const Parser &p, int count, char **words, char *mask_fi
 void print_catia5_usage(const Parser &p, int count, char **words, const char *version)
 {
     const char *path = count > 0 && words && words[0] ? words[0] : "";
+    // The parser's usage names the files in its own words; the drivers'
+    // usage lines keep theirs ("rerere_IpartA_file", "rerere_file_Name").
     if (p.program == Program::haldrin) {
         KSC_usage(path, "Catia5 ", "RERERE", "-i Catia5_Part_Name", "-o Rerere_IpartA_file", version, "", "");
         if (count > 1 && words && words[1] && std::strcmp(words[1], "-help") == 0)
@@ -116,7 +120,9 @@ int run_configuration_pass(const Parser &p, int count, char **words, int start, 
     if (KSC_process_config_file(&path, p.key, 1, &file_count, &file_words, 1, nullptr) != 0) {
         std::printf("Error: processing config file %s\n", named ? named : "");
         std::fflush(stdout);
-        // A run never goes on without the settings its user named.
+        // A run never goes on without the settings its user named: it would
+        // convert otherwise and still end as a success. Without a name the
+        // library's default file was only looked for, and the run goes on.
         return named ? CATIA5_OPTIONS_CONFIG_FAILED : CATIA5_OPTIONS_PARSED;
     }
     if (path) config_file_name = path;
@@ -165,23 +171,11 @@ int parse_catia5_options(const Parser &p, int count, char **words, char *mask_fi
         if (config_result == CATIA5_OPTIONS_CONFIG_FAILED) return config_result;
     }
     if (start < count || p.program == Program::sorbeth) {
-        for (int i = start; i < count; ++i) {
-            if (!words[i]) continue;
-            // The values of the fixed arguments are names, never options.
-            if (option_word_is_fixed_argument(words[i])) {
-                if (i + 1 < count) ++i;
-                continue;
-            }
-            int j = parse_core_keyword(count, words, i);
-            if (j == i) parse_progress_keyword(words[i]);
-            if (j == i) {
-                Word_list s{count, words, j};
-                if (p.program == Program::haldrin) apply_rerere_write_option(s);
-                else apply_sorbeth_group(s);
-                j = s.i;
-            }
-            i = j;
-        }
+        // The values of the fixed arguments are names, never options.
+        walk_option_words(count, words,
+                          Option_walk{start, 1, nullptr,
+                                      p.program == Program::haldrin ? apply_haldrin_group : apply_sorbeth_group,
+                                      nullptr, 0});
         if (start < count) {
             const int flag = config_file ? 0 : 1;
             if (p.program == Program::haldrin)

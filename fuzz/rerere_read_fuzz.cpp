@@ -1,8 +1,6 @@
 // Fuzz target for the RERERE read leg: any database the loader accepts is
 // read into a GCO block and released again. The harness first puts the
-// file's checksum (and, in the binary form, its payload length) right, so
-// that mutated files get past the checksum to the loader's own checks and,
-// when they pass those, to the reader.
+// file's checksum right (fuzz/rerere_image.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,36 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/rerere_image.h"
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
 #include "platform/icem/dbasis_file.h"
 #include "rerere/read/rerere_read.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-
-namespace {
-
-constexpr size_t BINARY_HEAD = 30;  // signature, version, flags, length, checksum
-
-std::string with_checksum(const uint8_t *data, size_t size)
-{
-    std::string bytes(reinterpret_cast<const char *>(data), size);
-    if (bytes.compare(0, 10, "//_0xKSDB\n") == 0 && size >= BINARY_HEAD) {
-        unsigned long long length = size - BINARY_HEAD;
-        unsigned crc = dbasis_crc32(data + BINARY_HEAD, length);
-        for (int i = 0; i < 8; ++i) bytes[18 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
-        for (int i = 0; i < 4; ++i) bytes[26 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
-        return bytes;
-    }
-    size_t end = bytes.rfind("\nend ");
-    std::string body = end == std::string::npos ? bytes : bytes.substr(0, end + 1);
-    char line[32];
-    std::snprintf(line, sizeof line, "end %08x\n",
-                  dbasis_crc32(reinterpret_cast<const unsigned char *>(body.data()), body.size()));
-    return body + line;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -50,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gco_progress_globals.screen_print = 0;
         ready = true;
     }
-    const std::string image = with_checksum(data, size);
+    const std::string image = rerere_image_with_checksum(data, size);
     std::string msg;
     std::unique_ptr<DbasisDatabase> db =
         dbasis_parse(reinterpret_cast<const unsigned char *>(image.data()), image.size(), msg);

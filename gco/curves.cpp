@@ -256,6 +256,8 @@ Gco_string *create_string(int code, ...)
     }
     va_list ap;
     va_start(ap, code);
+    // Only 304 ends a list: a 0 after the first code is an item code that
+    // is not known, reported like any other, so every caller ends with 304.
     while (code != 304) {
         switch (code) {
         case 300:

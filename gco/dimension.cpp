@@ -152,12 +152,14 @@ Gco_dimension2 *create_dimension2(int mode)
 }
 
 // The record of a text block or sub-text: zeroed, with *known false (after
-// GCO_ERR 2) when the mode is not 0, the one mode both have. Null after GCO_ERR 6.
+// GCO_ERR 2) when the mode is not 0, the one mode both have. The mode is a
+// 16-bit value, as in every creator of the dimension records. Null after
+// GCO_ERR 6.
 template <class T>
 static T *new_dimension2_part(int mode, bool *known)
 {
     T *part = gco_new_record<T>(create_name);
-    *known = (mode == 0);
+    *known = (static_cast<int16_t>(mode) == 0);
     if (part && !*known) print_gco_error(GCO_ERR_BAD_CREATE, create_name);
     return part;
 }

@@ -203,10 +203,9 @@ Gco_feature_info *create_feature_info(int mode, int type, int nedges, const int 
     f->nfaces = nfaces;
     f->nedges2 = nedges2;
     f->nfaces2 = nfaces2;
-    // The per-face values are optional: readers that have none leave them out.
     const bool ok = take_array(&f->edges, nedges, edges, name) &&
                     take_array(&f->faces, nfaces, faces, name) &&
-                    (!face_values || take_array(&f->face_values, nfaces, face_values, name)) &&
+                    take_array(&f->face_values, nfaces, face_values, name) &&
                     take_values(f->vector1, vector1, 3, name) &&
                     take_values(f->vector2, vector2, 3, name) &&
                     take_values(f->vector3, vector3, 3, name) &&

@@ -155,7 +155,10 @@ constexpr int GCO_CREATE_PSURFACE_Z = 801;
 constexpr int GCO_CREATE_PSURFACE_N = 802;
 
 // points: nrows x ncols x 4 doubles, row after row. Knots, origin and flags
-// are read only by mode 802.
+// are read only by mode 802. extra_value is the value the surface carries
+// (copies and the viewer file keep it); callers that have none pass 0. It is
+// neither a cache (the segment data is built on first use) nor a list of
+// weights (they travel as the points' fourth doubles).
 Gco_psurface *create_psurface(int mode, int degree_u = 0, int degree_v = 0, int ncols = 0, int nrows = 0,
                               const double *points = nullptr, double extra_value = 0.0,
                               const double *uknots = nullptr, const double *vknots = nullptr,

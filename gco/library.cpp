@@ -136,8 +136,7 @@ int check_null_structure(int kind, const void *address)
 
 // ---- storage ----------------------------------------------------------------------------------
 
-// True when the test switch says this allocation is the one to fail.
-static bool allocation_fails_now()
+bool gco_allocation_fails_now(void)
 {
     if (gco_alloc_fail_countdown <= 0) return false;
     return --gco_alloc_fail_countdown == 0;
@@ -145,21 +144,21 @@ static bool allocation_fails_now()
 
 void *gco_malloc(size_t size)
 {
-    if (allocation_fails_now()) return nullptr;
+    if (gco_allocation_fails_now()) return nullptr;
     // A zero-size request still yields storage, so that null always means failure.
     return std::malloc(size ? size : 1);
 }
 
 void *gco_calloc(size_t count, size_t size)
 {
-    if (allocation_fails_now()) return nullptr;
+    if (gco_allocation_fails_now()) return nullptr;
     if (count == 0 || size == 0) return std::calloc(1, 1);
     return std::calloc(count, size);
 }
 
 void *gco_realloc(void *pointer, size_t size)
 {
-    if (allocation_fails_now()) return nullptr;
+    if (gco_allocation_fails_now()) return nullptr;
     return std::realloc(pointer, size ? size : 1);
 }
 
@@ -245,7 +244,7 @@ void *gco_small_calloc(size_t count, size_t size)
     const size_t bytes = count * size;
     if (count == 0 || size == 0 || bytes / size != count || bytes > POOL_SLOT_SIZES[POOL_CLASSES - 1])
         return gco_calloc(count, size);
-    if (allocation_fails_now()) return nullptr;
+    if (gco_allocation_fails_now()) return nullptr;
     int c = 0;
     while (POOL_SLOT_SIZES[c] < bytes) ++c;
     return take_slot(small_pool(), c);

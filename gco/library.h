@@ -104,6 +104,11 @@ template <typename T> T *gco_new_structure(int gco_type, const char *routine)
 // Test-only: when set to n > 0, the n-th following allocation through the
 // wrapper fails (and the switch disarms). 0 leaves every allocation alone.
 extern long &gco_alloc_fail_countdown;
+// Counts one allocation against the switch: true when it is the one to
+// fail. For allocations of the layers above that do not go through the
+// wrapper (their records made with new), so that tests reach their
+// failure paths too.
+bool gco_allocation_fails_now(void);
 
 // The library's run state and its reset (reset_gco_state).
 #include "gco/gco_state.h"

@@ -220,10 +220,9 @@ void cst_code_layout(int code, int *ndirections, int *has_value)
     *has_value = rest > 0 ? 1 : 0;
 }
 
-void free_cst(Gco_cst **cst)
+// The point blocks of a cst and what they hold given back; the cst keeps none.
+static void release_cst_points(Gco_cst *c)
 {
-    if (!cst || !*cst) return;
-    Gco_cst *c = *cst;
     if (c->cst_pt_blk) {
         for (int i = 0; i < c->num_points; ++i) {
             std::free(c->cst_pt_blk[i].cst_vec);
@@ -231,7 +230,15 @@ void free_cst(Gco_cst **cst)
         }
         std::free(c->cst_pt_blk);
     }
-    std::free(c);
+    c->cst_pt_blk = nullptr;
+    c->num_points = 0;
+}
+
+void free_cst(Gco_cst **cst)
+{
+    if (!cst || !*cst) return;
+    release_cst_points(*cst);
+    std::free(*cst);
     *cst = nullptr;
 }
 
@@ -262,6 +269,8 @@ Gco_cst *create_cst(int mode, int num_points, int inv_dir, const int *pairs, con
     if (!c) return nullptr;
     c->gco_type = GCO_CST;
     if (mode == 0 || mode == -1) return c;
+    // The point count is stored in 16 bits: a count it cannot hold is refused,
+    // not cut to another number of points than the values give.
     if (mode != GCO_CREATE_CST || num_points < 0 || num_points > INT16_MAX) {
         print_gco_error(GCO_ERR_BAD_CREATE, "create_cst");
         std::free(c);
@@ -273,12 +282,18 @@ Gco_cst *create_cst(int mode, int num_points, int inv_dir, const int *pairs, con
         return nullptr;
     }
     c->inv_dir = static_cast<int16_t>(inv_dir);
-    if (num_points == 0) return c;
-    c->cst_pt_blk = gco_new_array<Gco_cst_point>(num_points);
-    if (!c->cst_pt_blk) {
+    if (fill_cst_points(c, num_points, pairs, values) != 0) {
         std::free(c);
         return nullptr;
     }
+    return c;
+}
+
+int fill_cst_points(Gco_cst *c, int num_points, const int *pairs, const double *values)
+{
+    if (num_points <= 0) return 0;
+    c->cst_pt_blk = gco_new_array<Gco_cst_point>(num_points);
+    if (!c->cst_pt_blk) return -1;
     c->num_points = static_cast<int16_t>(num_points);
     const double *v = values;
     for (int i = 0; i < num_points; ++i) {
@@ -288,14 +303,14 @@ Gco_cst *create_cst(int mode, int num_points, int inv_dir, const int *pairs, con
         std::memcpy(b.cst_pt, v, sizeof b.cst_pt);
         v += 3;
         if (!fill_cst_block(&b, v)) {
-            free_cst(&c);
-            return nullptr;
+            release_cst_points(c);
+            return -1;
         }
         int ndir, has_value;
         cst_code_layout(b.constraints, &ndir, &has_value);
         v += 3 * ndir + has_value;
     }
-    return c;
+    return 0;
 }
 
 Gco_cst *copy_cst(Gco_cst **cst)

@@ -107,6 +107,10 @@ void cst_code_layout(int code, int *ndirections, int *has_value);
 // coordinates, three per direction and one for the value as the code asks.
 Gco_cst *create_cst(int mode, int num_points = 0, int inv_dir = 0, const int *pairs = nullptr,
                     const double *values = nullptr);
+// The point blocks of create_cst mode 2900 given to a cst that has none
+// (num_points, pairs and values as there); 0, or -1 with the cst left
+// without blocks when storage is exhausted.
+int fill_cst_points(Gco_cst *cst, int num_points, const int *pairs, const double *values);
 Gco_cst *copy_cst(Gco_cst **cst);
 void free_cst(Gco_cst **cst);
 

@@ -14,6 +14,8 @@ namespace {
 
 const char *const create_name = "create_psurface";
 
+// Degrees and counts are stored in 16 bits and size the knot and point
+// arrays: one that is not positive or does not fit makes no surface.
 bool psurface_counts_ok(int degree_u, int degree_v, int ncols, int nrows)
 {
     return degree_u >= 1 && degree_v >= 1 && ncols >= 1 && nrows >= 1 && degree_u <= INT16_MAX &&

@@ -91,6 +91,7 @@ Gco_brep *create_bsolid(int mode, int complet, int nshells, const int *nfaces, c
         print_gco_error(GCO_ERR_BAD_CREATE, "create_bsolid");
         return b;
     }
+    // A negative shell count would be stored as a body that no walk can read.
     if (nshells < 0) {
         print_gco_error(GCO_ERR_BAD_CREATE, "create_bsolid");
         std::free(b);
@@ -279,6 +280,7 @@ Gco_csol *create_csol(int mode, int count, const int *nodes, const int *node_val
         print_gco_error(GCO_ERR_BAD_CREATE, "create_csol");
         return c;
     }
+    // Negative counts would size the step and value arrays below zero.
     if (count < 0 || nvals < 0) {
         print_gco_error(GCO_ERR_BAD_CREATE, "create_csol");
         std::free(c);

@@ -87,7 +87,7 @@ int remove_face_edge(Gco_face *face, int edge);
 
 // ---- B-rep body ------------------------------------------------------------------------------------
 struct Gco_brep {
-    int gco_type;          // 26 for both body types; the header tells 26 from 27
+    int gco_type;          // 26 for every body, open solids too: the header alone tells 26 from 27
     int complet;           // completeness flag given by the creator
     int nshells;
     int *nfaces;           // faces per shell

@@ -789,7 +789,7 @@ int get_xhatch(Gco_file_reader *r, void **out)
         for (int k = 0; k < nbnds && ok; ++k) ok = read_gco_int(r, &x->nbnd_graphics[k]) == 0;
     }
     x->nbnds = nbnds;
-    ok = ok && read_record_list(r, &x->ngraphics, &x->graphics, 8, 40, get_dim_graphic) &&
+    ok = ok && read_record_list(r, &x->ngraphics, &x->graphics, 8, 33, get_dim_graphic) &&
          read_count_ints(r, &x->nents, &x->ent_list) && read_gco_doubles(r, v, 3) &&
          read_record_list(r, &x->nlines, &x->lines, 4, 32, get_xhatch_line);
     if (!ok) {
@@ -889,8 +889,8 @@ bool read_dimension2(Gco_file_reader *r, int version, Gco_dimension2 *d)
     d->dim_angle = angles[0];
     d->proj_angle = angles[1];
     d->associative = static_cast<char>(associative);
-    return read_record_list(r, &d->ngraphics, &d->graphics, 8, 40, get_dim_graphic) &&
-           read_record_list(r, &d->nsymbols, &d->term_symbols, 17, 100, get_dim2_symbol) &&
+    return read_record_list(r, &d->ngraphics, &d->graphics, 8, 33, get_dim_graphic) &&
+           read_record_list(r, &d->nsymbols, &d->term_symbols, 17, 89, get_dim2_symbol) &&
            read_record_list(r, &d->ndatum, &d->datum, 4, 16, get_dim_datum_record);
 }
 

@@ -1094,7 +1094,8 @@ int get_design(Gco_file_reader *r, void **out)
     }
     Gco_design *d = create_design(900, name, static_cast<int>(static_cast<signed char>(code)), created, modified, factor);
     std::free(name);
-    if (!d) return creation_failed("design");
+    // create_design reports its own failure.
+    if (!d) return -1;
     *out = d;
     return 0;
 }

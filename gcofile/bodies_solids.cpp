@@ -198,7 +198,10 @@ Gco_cont_dom *get_cont_dom(Gco_file_reader *r)
 Gco_cont_sol *get_cont_sol(Gco_file_reader *r)
 {
     int n, flag = 0;
-    if (!read_count(r, &n, 1, 4)) return nullptr;
+    if (!read_count(r, &n, 1, 4)) {
+        fail("Error in creation of contour solid structure\n");
+        return nullptr;
+    }
     std::vector<Gco_cont_dom *> domains(static_cast<size_t>(n), nullptr);
     bool ok = true;
     for (int k = 0; k < n && ok; ++k) ok = (domains[static_cast<size_t>(k)] = get_cont_dom(r)) != nullptr;
@@ -387,8 +390,8 @@ const Field_entry pproj_fields[] = {
 const Field_entry phole_fields[] = {
     FIELD(finfo, Gco_phole, finfo),  FIELD(int_value, Gco_phole, int1), FIELD(param, Gco_phole, param1),
     FIELD(param, Gco_phole, param2), FIELD(param, Gco_phole, param3),   FIELD(int_value, Gco_phole, int2),
-    FIELD(param, Gco_phole, param4), FIELD(param, Gco_phole, param5),   FIELD(param, Gco_phole, param6),
-    FIELD(param_repeated_before, Gco_phole, param7),
+    FIELD(param, Gco_phole, param4), FIELD(param_repeated_before, Gco_phole, param5),
+    FIELD(param, Gco_phole, param6), FIELD(param, Gco_phole, param7),
 };
 // Also the groove's.
 const Field_entry pchmf_fields[] = {
@@ -954,7 +957,7 @@ int get_cst(Gco_file_reader *r, void **out)
     if (read_gco_int(r, &version) != 0 || !read_count(r, &n, 5, 32) || n > INT16_MAX ||
         read_gco_int(r, &inv_dir) != 0)
         return fail(message);
-    // create_cst takes (pt_lock_con, code) pairs and the values in file order.
+    // The point blocks take (pt_lock_con, code) pairs and the values in file order.
     std::vector<int> pairs(2 * static_cast<size_t>(n));
     std::vector<double> values;
     for (int i = 0; i < n; ++i) {
@@ -970,8 +973,13 @@ int get_cst(Gco_file_reader *r, void **out)
         pairs[2 * static_cast<size_t>(i) + 1] = code;
         values.insert(values.end(), v, v + 3 + extra);
     }
-    Gco_cst *c = create_cst(GCO_CREATE_CST, n, inv_dir, pairs.data(), values.empty() ? nullptr : values.data());
+    Gco_cst *c = gco_new_structure<Gco_cst>(GCO_CST, "get_cst");
     if (!c) return fail(message);
+    c->inv_dir = static_cast<int16_t>(inv_dir);
+    if (fill_cst_points(c, n, pairs.data(), values.data()) != 0) {
+        free_cst(&c);
+        return fail(message);
+    }
     *out = c;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gco/dumps.h"
 #include "gcofile/gcofile.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -286,6 +287,7 @@ int read_entity_body(Gco_file_reader *r, GCO_block_struct *block, int i, bool *d
         break;
     }
     case GCO_GROUP: finish_group(block->gco_data, i); break;
+    case GCO_MATERIAL: print_gco_material(static_cast<const Gco_material *>(record.entity)); break;
     default: break;
     }
     print_progress_read("gco id %d - %s entity read\n", i, entry->name);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -212,6 +213,17 @@ int read_gco_char(Gco_file_reader *r, int *value)
     return 0;
 }
 
+// A value that is not a number or is infinite is damage: no writer of the
+// family makes one, and past the reader it would reach knot searches,
+// divisions and integer conversions that cannot hold it. The caller's
+// failure names the entity.
+static int check_gco_double(double value)
+{
+    if (std::isfinite(value)) return 0;
+    print_progress_error("Error - value %g is not a finite number\n", value);
+    return -1;
+}
+
 int read_gco_double(Gco_file_reader *r, double *value)
 {
     if (r->ascii) {
@@ -219,17 +231,18 @@ int read_gco_double(Gco_file_reader *r, double *value)
         const char *p = r->buffer + r->position;
         if (*p == '+') ++p;
         auto result = std::from_chars(p, r->buffer + r->count, *value);
-        // A value out of the double's range reads as the largest one, as
-        // the text conversion gives it.
+        // A value out of the double's range takes what the text conversion
+        // gives it: an underflow its nearest value, an overflow the infinity
+        // that is then refused.
         if (result.ec == std::errc::result_out_of_range) *value = std::strtod(p, nullptr);
         else if (result.ec != std::errc()) return -1;
         skip_ascii_number(r);
-        return 0;
+        return check_gco_double(*value);
     }
     uint64_t bits;
     if (take_binary_bits(r, &bits, 8) != 0) return -1;
     std::memcpy(value, &bits, sizeof *value);
-    return 0;
+    return check_gco_double(*value);
 }
 
 int read_gco_id(Gco_file_reader *r, int *value)

@@ -252,21 +252,33 @@ int build_viewer_option_words(int argc, char **argv, int *count, char ***words)
     return 0;
 }
 
+namespace {
+
+struct Viewer_groups {
+    bool (*group)(Option_word_list &);
+    const Option_row *own;
+    int own_count;
+};
+
+// The leg's group, then the program's own rows on the word the group left
+// current, whatever the group took.
+bool apply_viewer_groups(Option_word_list &s, void *context)
+{
+    const Viewer_groups &g = *static_cast<const Viewer_groups *>(context);
+    const bool taken = g.group && g.group(s);
+    return apply_option_rows(s, g.own, g.own_count) || taken;
+}
+
+}  // namespace
+
 void parse_viewer_program_options(int count, char **words, bool (*group)(Option_word_list &), const Option_row *own,
                                   int own_count)
 {
-    if (!words || count <= 0) return;
-    for (int i = 0; i < count; ++i) {
-        if (!words[i]) continue;
-        // A word can match in several groups: the value word of a core
-        // keyword is offered to the later groups as well.
-        Option_word_list s{count, words, parse_core_keyword(count, words, i)};
-        parse_progress_keyword(s.words[s.i]);
-        group(s);
-        apply_option_rows(s, own, own_count);
-        parse_progress_keyword(s.words[s.i]);
-        i = s.i;
-    }
+    // A word can match in several groups: the value word of a core keyword
+    // is offered to the later groups as well, and the progress keywords are
+    // tried again after them.
+    Viewer_groups groups{group, own, own_count};
+    walk_option_words(count, words, Option_walk{0, 0, nullptr, apply_viewer_groups, &groups, 1});
 }
 
 // ---- running another program ----------------------------------------------------------------------

@@ -640,7 +640,7 @@ void adjust_knots_to_data_params(int *nbreaks, double *breaks, int n, const doub
         const double vj = j <= n - 2 ? v[j] : v[n - 1];
         hit = j <= n - 2 ? j : n - 2;
         const int b = clamped_int(100.0 * vj + 1.0, INT_MIN, INT_MAX);
-        if (b >= 100) {
+        if (b > 100) {
             q[i] = 1.0;
             e = i + 1;
             break;
@@ -748,7 +748,7 @@ int chord_params_of_points(const double *points, int n, double tol, double *orig
         vec3_dot(w, w, &ww);
         params[k] = t;
         const double d2 = ww - t * t;
-        if (d2 > worst) {
+        if (k == 1 || d2 > worst) {
             worst = d2;
             *index = k;
         }

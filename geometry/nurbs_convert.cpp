@@ -355,7 +355,6 @@ int elevate_line_pcurve_degree(Gco_pcurve *pcurve, int degree)
     pcurve->points = points;
     pcurve->degree = static_cast<short>(degree);
     pcurve->npoints = static_cast<short>(degree + 1);
-    pcurve->rational = 0;
     free_pcurve_segment_data(&pcurve->segment_data);
     return 0;
 }

@@ -133,11 +133,14 @@ int find_span_eval_basis_derivs(int m, int p, const double *U, double x, int nde
                 if (c >= U[mid]) lo = mid;
                 else hi = mid;
             }
-            j = c >= U[lo + 1] ? lo + 1 : lo;
+            // U[lo] <= c < U[hi] puts lo below hi; a NaN parameter or knot
+            // fails every comparison above and can leave lo at or past hi,
+            // where the knot after lo may lie beyond the vector.
+            j = lo < hi && c >= U[lo + 1] ? lo + 1 : lo;
         }
     }
-    // Only spans whose poles exist: a NaN parameter or knot fails every
-    // comparison above and must not name one beyond them.
+    // Only spans whose poles exist: a NaN parameter or knot must not name
+    // one beyond them.
     if (j > m - p - 1) j = m - p - 1;
     if (j < p - 1) j = p - 1;
     *span = j - p + 1;

@@ -77,6 +77,8 @@ int iso_step(int n, bool midpoints)
 // Makes iso-curve i of a direction (1 constant u, 2 constant v) with, when
 // asked, its segment data; a curve that turns enough to need more samples
 // than the other direction has distinct knots makes that direction's step 1.
+// The refined sample list is what counts: the breaks alone hold only the
+// knots (and the split multiple ones).
 int make_table_curve(Gco_psurface *ps, int direction, Gco_psurface_segment_data *sd, int i, bool with_samples,
                      int *other_step)
 {
@@ -84,7 +86,7 @@ int make_table_curve(Gco_psurface *ps, int direction, Gco_psurface_segment_data 
     const double *params = direction == 1 ? sd->u_iso_params : sd->v_iso_params;
     if (get_nsurface_iso_curve(ps, direction, params[i], 0, &curves[i]) != 0) return -1;
     if (with_samples && make_pcurve_segment_data(curves[i]) == 0 && curves[i]->segment_data &&
-        curves[i]->segment_data->nbreaks > (direction == 1 ? sd->nv : sd->nu))
+        curves[i]->segment_data->nsamples > (direction == 1 ? sd->nv : sd->nu))
         *other_step = 1;
     return 0;
 }

@@ -206,11 +206,19 @@ int transform_psol(const double m[][3], const double n[][3], double s, Gco_psol 
     if (!psol || !*psol) return -1;
     Gco_psol *p = *psol;
     const int kind = p->kind;
-    if (kind == PSOL_PLANE || kind < 1 || kind > 30) {
+    // A kind outside the known records has no feature information to move.
+    if (kind == PSOL_PLANE || kind < 1 || kind > PSOL_THICKNESS) {
         report_unsupported(kind);
         return -1;
     }
     if (kind == PSOL_VOLUME || kind == PSOL_ISOL) return 0;
+    // The thickness moves its feature information like every feature
+    // primitive and is then reported: its values are not transformed.
+    if (kind == PSOL_THICKNESS) {
+        if (p->data) move_feature_info(m, n, *static_cast<Gco_feature_info **>(p->data));
+        report_unsupported(kind);
+        return -1;
+    }
     if (!p->data) return -1;
     double det;
     mat3_determinant(m, &det);

@@ -241,7 +241,9 @@ int add_visibility_mask_attribute(Gco_data *gco_data, int index, int bit_count, 
     Gco_attributes *list = gco_data[index].attributes;
     Gco_attribute &a = list->records[list->count - 1];
     // The list owns the mask under the value type 't', as every copy of a
-    // mask attribute does, so that freeing the list frees the mask too.
+    // mask attribute does, so that freeing the list frees the mask too; under
+    // 'i' the entity library would neither free nor copy it. The viewer file
+    // carries the type, and its readers take a mask whatever its type.
     a.value_type = 't';
     a.values[1].mask = bits ? *bits : nullptr;
     if (bits) *bits = nullptr;
@@ -330,7 +332,9 @@ int collect_name(const char *name, void *context)
         const int grown = c.capacity + LIST_GROWTH;
         char **list = static_cast<char **>(std::realloc(c.names, sizeof(char *) * static_cast<size_t>(grown)));
         if (!list) {
-            std::printf("FindFirstFile failed realloc (%d)\n", plat_last_error());
+            // The first array and a grown one fail with their own texts.
+            std::printf(c.names ? "FindFirstFile failed realloc (%d)\n" : "FindFirstFile failed (%d)\n",
+                        plat_last_error());
             c.failed = true;
             return 1;
         }

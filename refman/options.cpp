@@ -186,6 +186,16 @@ bool apply_rows(Option_word_list &s, const Option_row (&rows)[N])
     return apply_option_rows(s, rows, static_cast<int>(N));
 }
 
+// The two stages of tolbrek's walk that are its own: the departures from
+// the core, and its keywords in place of the core's third group.
+bool apply_core_departures(Option_word_list &s, void *) { return apply_rows(s, core_departures); }
+
+bool apply_tolbrek_group(Option_word_list &s, void *)
+{
+    return apply_rows(s, own_rows) || (parsing->configs && apply_rows(s, config_rows)) ||
+           apply_viewer_file_option(s, "dez_prep");
+}
+
 // The defaults of every option: the core's (no environment read), materials
 // on and eight processes, the binary form without rendering data.
 void set_tolbrek_defaults(char *mask_file, Refman_settings *settings)
@@ -240,19 +250,8 @@ int parse_tolbrek_options(int count, char **words, char *mask_file, char **progr
     } else {
         set_tolbrek_defaults(mask_file, settings);
         parsing = settings;
-        // Words from the output on; the core keywords, the progress words,
-        // tolbrek's rows and the progress words again, on the word the core
-        // left current (a keyword's value word), as the core's own loop does.
-        for (int i = 2; i < count; ++i) {
-            if (!words[i]) continue;
-            Option_word_list s{count, words, i};
-            if (!apply_rows(s, core_departures)) s.i = parse_core_keyword(count, words, i);
-            parse_progress_keyword(s.words[s.i]);
-            if (!apply_rows(s, own_rows) && !(settings->configs && apply_rows(s, config_rows)))
-                apply_viewer_file_option(s, "dez_prep");
-            parse_progress_keyword(s.words[s.i]);
-            i = s.i;
-        }
+        // Words from the output on, walked as the core walks its words.
+        walk_option_words(count, words, Option_walk{2, 0, apply_core_departures, apply_tolbrek_group, nullptr, 0});
         parsing = nullptr;
         // The core's mask keyword fills the run's mask buffer; main's buffer
         // gets its value.

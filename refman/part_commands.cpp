@@ -474,9 +474,13 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
                 const char *text = nullptr;
                 const int index = confirm_condition(result, &text);
                 const char *kind = index == 0 ? "Info" : "Warn";
-                std::printf("%s: Detail %5d -> process id %6d thread %6d completed condition %3d %s %5d sec\n", kind,
-                            s.detail, s.pid, s.thread, index, text, static_cast<int>(elapsed(&s)));
-                std::fflush(stdout);
+                // Both copies of the completed line follow the progress
+                // file and its info switch.
+                if (progress_file && gco_progress_globals.info) {
+                    std::printf("%s: Detail %5d -> process id %6d thread %6d completed condition %3d %s %5d sec\n",
+                                kind, s.detail, s.pid, s.thread, index, text, static_cast<int>(elapsed(&s)));
+                    std::fflush(stdout);
+                }
                 print_progress_info("%s: Detail %5d -> process id %6d thread %6d completed condition %3d %s %5d sec\n",
                                     kind, s.detail, s.pid, s.thread, index, text, static_cast<int>(elapsed(&s)));
                 if (block && block->gco_data)
@@ -501,6 +505,8 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
                 ++*issues;
                 s = Part_process_slot{-1, 0, 0, 0, 0};
             } else {
+                // The screen shows the poll whatever the switches; only the
+                // progress file's copy follows the info switch.
                 std::printf("Info: Detail %5d -> process id %6d thread %6d running   %5d sec\n", s.detail, s.pid,
                             s.thread, static_cast<int>(elapsed(&s)));
                 print_progress_info("Info: Detail %5d -> process id %6d thread %6d running   %5d sec %s\n", s.detail,

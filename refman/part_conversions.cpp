@@ -135,14 +135,15 @@ int check_intermediate_conversion(FILE *missing, int *missing_count, int item, i
         print_progress_info("Info: %4d detail gco id %4d %s file doesn't exist \n", item + 1, detail, intermediate->c_str());
         return 1;
     }
-    debug_times(source, *intermediate);
     if (mtime_of(*intermediate) >= source_time) {
         print_progress_info("Info: %4d detail gco id %4d %s file exists and is newer than %s\n", item + 1, detail,
                             intermediate->c_str(), source.c_str());
+        debug_times(source, *intermediate);
         return 2;
     }
     print_progress_info("Info: %4d detail gco id %4d %s file exists and is older than %s\n", item + 1, detail,
                         intermediate->c_str(), source.c_str());
+    debug_times(source, *intermediate);
     plat_remove_file(intermediate->c_str());
     return 1;
 }
@@ -173,6 +174,8 @@ Part_route route_of(const std::string &type, const Refman_settings *o)
         if (o->edf_mode == 2) return {3, false, ".icem", false, false};
     }
     if (type == ".stl" && o->read_stl && o->read_icem) return {1, false, nullptr, false, false};
+    // An STL part with ICEM parts off has no route either: it is reported
+    // as unrecognised, as one with STL parts off is, not passed over.
     return {-1, false, nullptr, true, false};
 }
 
@@ -253,6 +256,8 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
     for (int i = 0; i < block->num_ents; ++i)
         if (is_empty_detail(block, i)) details.push_back(i);
     const int count = static_cast<int>(details.size());
+    // Sized by the empty details found, not by the caller's count of
+    // references, so that the lists always hold every detail entered.
     int *pending = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(count + 1)));
     int *status = static_cast<int *>(std::calloc(static_cast<size_t>(count + 1), sizeof(int)));
     if (!pending || !status) {
@@ -274,7 +279,12 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
                                     output_folder, block, settings, details.data(), count);
     }
 
-    begin_part_runs();
+    // Without the confirm files' folder no run could report its end: none
+    // is started, and the result is that of a run that failed to start.
+    if (begin_part_runs() != 0) {
+        end_part_runs();
+        return 1;
+    }
     const char *temp_dir = part_runs_temp_dir();
     FILE *run_list = run_list_name ? std::fopen(run_list_name, "w+") : nullptr;
     FILE *missing = missing_name ? std::fopen(missing_name, "w+") : nullptr;
@@ -347,7 +357,6 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
             const int r = check_intermediate_conversion(missing, &missing_count, item, detail, settings,
                                                         out_folder.c_str(), source, leaf, route.intermediate, &viewer,
                                                         &intermediate);
-            if (r == 0) continue;
             if (r == 1 && !intermediate.empty()) {
                 print_progress_info("info: [%s file]: %s\n", "", source.c_str());
                 Part_process_slot &s = slots[static_cast<size_t>(running < n ? running : n - 1)];
@@ -363,9 +372,10 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
                 add_named_text_attribute(0, block->gco_data, detail, "EXT_GCO_FILE", viewer.c_str());
                 continue;
             } else {
-                progress_always(std::strcmp(route.intermediate, ".igs") == 0
-                                    ? "Error EDF type but failed in creation of iges file %s\n"
-                                    : "Error EDF type but failed in creation of edf file %s\n",
+                // The text names the part's own type (a missing source has
+                // no intermediate name).
+                progress_always(type == ".igs" ? "Error EDF type but failed in creation of iges file %s\n"
+                                               : "Error EDF type but failed in creation of edf file %s\n",
                                 intermediate.c_str());
                 continue;
             }
@@ -388,15 +398,14 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
             add_named_text_attribute(0, block->gco_data, detail, "EXT_GCO_FILE", output.c_str());
             if (settings->gco_files & GCO_FILES_RERUN) plat_remove_file(output.c_str());
             if (exists(output)) {
+                const bool older = mtime_of(input) > mtime_of(output);
+                print_progress_info(older ? "Info: %4d detail gco id %4d %s file exists and is older than %s\n"
+                                          : "Info: %4d detail gco id %4d %s file exists and is newer than %s\n",
+                                    item + 1, detail, output.c_str(), input.c_str());
                 debug_times(input, output);
-                if (mtime_of(input) > mtime_of(output)) {
-                    print_progress_info("Info: %4d detail gco id %4d %s file exists and is older than %s\n", item + 1,
-                                        detail, output.c_str(), input.c_str());
+                if (older) {
                     plat_remove_file(output.c_str());
                     run_status = 2;
-                } else {
-                    print_progress_info("Info: %4d detail gco id %4d %s file exists and is newer than %s\n", item + 1,
-                                        detail, output.c_str(), input.c_str());
                 }
             } else {
                 print_progress_info("Info: %4d detail gco id %4d %s file doesn't exist \n", item + 1, detail, output.c_str());

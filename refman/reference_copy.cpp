@@ -102,6 +102,8 @@ int copy_reference_parts(const char *input_directory, const char *output_directo
             plat_remove_file(edf.c_str());
             const char *words[] = {program.c_str(), "-i", source.c_str(), "-o", edf.c_str(), "-l", log.c_str(), nullptr};
             progress_always("Info: Converting %s to EDF...\n", source.c_str());
+            // The part runs' time limit holds here too: a hanging icutility
+            // must not hold the whole run.
             run_command_and_wait(words, part_run_timeout());
             if (plat_is_regular_file(edf.c_str())) {
                 progress_always("Info: Conversion successful\n");

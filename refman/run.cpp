@@ -109,8 +109,10 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     if (settings->read_materials && !settings->material_file) {
         icem_listing = list_matching_files((input_folder + "/*.icem").c_str());
         if (!icem_listing) {
-            print_progress_info("Warn: read_materials requested but no material file defined and no other files in input "
-                        "directory\n");
+            // Under the warnings switch, as the material search's own
+            // "Warn:" lines are, not the info switch of the run's others.
+            print_progress_warn("Warn: read_materials requested but no material file defined and no other files in input "
+                                "directory\n");
             print_screen_message("    Material processing disabled see progress file\n\n");
         }
     }

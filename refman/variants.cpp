@@ -434,6 +434,9 @@ void assign_ngid_paths(GCO_block_struct *block, int detail_gco_id, const char *p
         const auto [d, path] = open.back();
         open.pop_back();
         const Gco_detail *detail = detail_at(block, d);
+        // A detail reached again (placed by two nodes, or a ring in a damaged
+        // file) is walked once: its dittos keep the first path they got, and
+        // a ring cannot hold the walk.
         if (!detail || !detail->gco_ids || visited[static_cast<size_t>(d)]) continue;
         visited[static_cast<size_t>(d)] = 1;
         for (int k = 0; k < detail->num_ents; ++k) {

@@ -239,6 +239,7 @@ static void count_solid(Gco_data *gco_data, int count, int id, Solid_counts *cou
         for (int d = 0; d < face->ndom; ++d) edges += face->nedges[d] > 0 ? face->nedges[d] : 0;
         for (long long k2 = 0; k2 < edges; ++k2) {
             int e = face->edgeptr[k2];
+            // A negative slot is its edge used reversed: it counts as that edge.
             if (e != 0) count_solid_edge(gco_data, count, e < 0 ? -e : e, counts, seen, block_has_vertices);
         }
     }

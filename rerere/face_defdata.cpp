@@ -8,11 +8,16 @@
 // write marks the entries it uses and keeps their ids in a list, so that
 // resetting the map and counting what was written cost in proportion to the
 // face or shell, never to the model.
+//
+// Every record is held by its owner from the moment it is made, so that a
+// failed allocation further on releases it as the exception unwinds to the
+// builder that reports it.
 #include "rerere/topology_writers.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/surface_eval.h"
@@ -21,6 +26,29 @@
 #include "runtime/progress.h"
 
 namespace {
+
+// What a builder reports when a record cannot be allocated; the shared-edge
+// builder's line has always been written without its line end.
+constexpr char ALLOCATION_FAILED[] = "Memory allocation error\n";
+constexpr char EDGE_ALLOCATION_FAILED[] = "Memory allocation error";
+
+// ---- records ------------------------------------------------------------------------------------
+
+// A new record; std::bad_alloc when the heap is full or when the entity
+// library's test switch says this allocation fails.
+template <class T, class... Args> std::unique_ptr<T> new_record(Args &&...args)
+{
+    if (gco_allocation_fails_now()) throw std::bad_alloc();
+    return std::make_unique<T>(std::forward<Args>(args)...);
+}
+
+// A curve record that owns the geometry record.
+template <class G> DbasisDefDataCurve *new_curve_record(std::unique_ptr<G> geometry)
+{
+    std::unique_ptr<DbasisDefDataCurve> curve = new_record<DbasisDefDataCurve>(geometry.get(), true);
+    geometry.release();
+    return curve.release();
+}
 
 // ---- the scratch map's marks ------------------------------------------------------------------
 
@@ -86,15 +114,15 @@ DbasisDefDataVertex *shell_vertex(Gco_data *gco_data, int num_ents, int vertex_i
         return nullptr;
     }
     if (map[vertex_id] >= 0 && map[vertex_id] < vertices->get_size()) return (*vertices)[map[vertex_id]];
-    DbasisDefDataVertex *record = new DbasisDefDataVertex(vertex->org, 0.0, false, false);
+    std::unique_ptr<DbasisDefDataVertex> record = new_record<DbasisDefDataVertex>(vertex->org, 0.0, false, false);
     if (translator_options.sdb_diags) {
         DbasisErrorDescription problem;
         print_validity(record->is_valid(&problem, true, false, nullptr, nullptr), "Vertex defdata OK for Vertex gco %d\n",
                        "Vertex defdata is INVALID for Vertex gco %d\n", vertex_id, 0);
     }
-    vertices->append(record);
+    vertices->append(record.get());
     mark_entry(map, vertex_id, vertices->get_size() - 1);
-    return record;
+    return record.release();
 }
 
 // The vertex of an edge without 3D geometry (edgeptr 0): the start vertex,
@@ -104,6 +132,8 @@ int nearest_loop_vertex(Gco_data *gco_data, int num_ents, int face_id, const Gco
 {
     const Gco_pcurve *uv = face->edgecurve[edge_index];
     if (!uv || !uv->points || uv->npoints < 1) return -1;
+    // The origin is added: a uv curve's points are stored relative to it,
+    // and a raw x, y would name another point for a curve with an origin.
     const double at[2] = {uv->points[0] + uv->origin[0], uv->points[1] + uv->origin[1]};
     double point[3];
     if (eval_surface_points(gco_data, face->surfid, 1, at, point) != 0) {
@@ -151,9 +181,10 @@ void reset_face_scratch_map(int *map, int num_ents)
 
 // ---- edge curves --------------------------------------------------------------------------------------
 
-int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, DbasisDefDataCurve **curve)
+namespace {
+
+int edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, DbasisDefDataCurve **curve)
 {
-    *curve = nullptr;
     const int type = entity_type_of(gco_data, num_ents, curve_id);
     if (type == GCO_CONIC) {
         double centre[3], major[3], minor[3], ratio, angles[2];
@@ -162,7 +193,7 @@ int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, Dbasi
             rerere_error_flag = 1;
             return -1;
         }
-        *curve = new DbasisDefDataCurve(new DbasisDefDataEllipse(centre, major, minor, ratio, angles), true);
+        *curve = new_curve_record(new_record<DbasisDefDataEllipse>(centre, major, minor, ratio, angles));
         return 0;
     }
     if (type == GCO_STRING) {
@@ -176,11 +207,11 @@ int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, Dbasi
         }
         const double *p = string->sections[0].points;
         const double vector[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
-        *curve = new DbasisDefDataCurve(new DbasisDefDataLine(p, vector), true);
+        *curve = new_curve_record(new_record<DbasisDefDataLine>(p, vector));
         return 0;
     }
     if (type == GCO_PCURVE) {
-        auto record = std::make_unique<DbasisDefDataSplCurve>();
+        std::unique_ptr<DbasisDefDataSplCurve> record = new_record<DbasisDefDataSplCurve>();
         Gco_pcurve *pcurve = static_cast<Gco_pcurve *>(gco_data[curve_id].entity);
         const int result = get_pcurve_spline_data(&pcurve, 3, record.get());
         gco_data[curve_id].entity = pcurve;
@@ -189,7 +220,7 @@ int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, Dbasi
             rerere_error_flag = 1;
             return -1;
         }
-        *curve = new DbasisDefDataCurve(record.release(), true);
+        *curve = new_curve_record(std::move(record));
         return 0;
     }
     print_progress_error("Error: Unrecognised type for curve gco id %d\n", curve_id);
@@ -197,13 +228,22 @@ int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, Dbasi
     return -1;
 }
 
+}  // namespace
+
+int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, DbasisDefDataCurve **curve)
+{
+    *curve = nullptr;
+    return run_allocating_step(ALLOCATION_FAILED, [&] { return edge_curve_defdata(gco_data, num_ents, curve_id, curve); });
+}
+
 // ---- shared edges -------------------------------------------------------------------------------------
 
-int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
-                     DbasisDefDataDirEdge *diredge, DbasisDefDataEdge **edge_out,
-                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+namespace {
+
+int edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map, DbasisDefDataDirEdge *diredge,
+                 DbasisDefDataEdge **edge_out, IcArray<DbasisDefDataEdge *> *edges,
+                 IcArray<DbasisDefDataVertex *> *vertices)
 {
-    *edge_out = nullptr;
     const Gco_face *face = static_cast<const Gco_face *>(gco_data[face_id].entity);
     const int e = face->edgeptr[edge_index];
     const bool sense = face->direction[edge_index] == -1;
@@ -224,11 +264,12 @@ int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_ind
         DbasisDefDataVertex *vertex = shell_vertex(gco_data, num_ents, vertex_id, map, vertices);
         if (!vertex) return -1;
         const double range[2] = {0.0, 0.0};
-        record = new DbasisDefDataEdge(nullptr, diredge, false, range, 0.0, 2);
-        record->start_vertex = vertex;
-        record->end_vertex = vertex;
+        std::unique_ptr<DbasisDefDataEdge> made = new_record<DbasisDefDataEdge>(nullptr, diredge, false, range, 0.0, 2);
+        made->start_vertex = vertex;
+        made->end_vertex = vertex;
         // Never shared, so its position is not kept in the map.
-        edges->append(record);
+        edges->append(made.get());
+        record = made.release();
     } else {
         const Gco_edge *edge = static_cast<const Gco_edge *>(entity_of_type(gco_data, num_ents, e, GCO_EDGE));
         if (!edge) {
@@ -246,15 +287,17 @@ int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_ind
         if (map[e] < 0 || map[e] >= edges->get_size()) {
             DbasisDefDataCurve *curve = nullptr;
             if (get_edge_curve_defdata(gco_data, num_ents, edge->curvid, &curve) != 0) return -1;
+            std::unique_ptr<DbasisDefDataCurve> owned_curve(curve);
             mark_entry(map, edge->curvid, 1);
-            auto made = std::make_unique<DbasisDefDataEdge>(curve, diredge, sense, range, 0.0, 1);
+            std::unique_ptr<DbasisDefDataEdge> made = new_record<DbasisDefDataEdge>(curve, diredge, sense, range, 0.0, 1);
+            owned_curve.release();
             for (int i = 0; i < 2; ++i) {
                 DbasisDefDataVertex *vertex = shell_vertex(gco_data, num_ents, edge->vertid[i], map, vertices);
                 if (!vertex) return -1;
                 (i == 0 ? made->start_vertex : made->end_vertex) = vertex;
             }
+            edges->append(made.get());
             record = made.release();
-            edges->append(record);
             mark_entry(map, e, edges->get_size() - 1);
         } else {
             record = (*edges)[map[e]];
@@ -276,26 +319,42 @@ int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_ind
     return 0;
 }
 
+}  // namespace
+
+int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
+                     DbasisDefDataDirEdge *diredge, DbasisDefDataEdge **edge_out,
+                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+{
+    *edge_out = nullptr;
+    return run_allocating_step(EDGE_ALLOCATION_FAILED, [&] {
+        return edge_defdata(gco_data, num_ents, face_id, edge_index, map, diredge, edge_out, edges, vertices);
+    });
+}
+
 // ---- directed edges, loops and faces --------------------------------------------------------------
 
-int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
-                        DbasisDefDataDirEdge **diredge_out, IcArray<DbasisDefDataEdge *> *edges,
-                        IcArray<DbasisDefDataVertex *> *vertices)
+namespace {
+
+int diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
+                    DbasisDefDataDirEdge **diredge_out, IcArray<DbasisDefDataEdge *> *edges,
+                    IcArray<DbasisDefDataVertex *> *vertices)
 {
-    *diredge_out = nullptr;
     Gco_face *face = static_cast<Gco_face *>(gco_data[face_id].entity);
     const bool alone = edges == nullptr;
 
-    auto uv_record = std::make_unique<DbasisDefDataSplCurve>();
+    std::unique_ptr<DbasisDefDataSplCurve> uv_record = new_record<DbasisDefDataSplCurve>();
     if (!face->edgecurve[edge_index] || get_pcurve_spline_data(&face->edgecurve[edge_index], 2, uv_record.get()) != 0) {
         print_progress_error("Error: Unable to obtain 2D edge definition data for gco id %d edge %d\n", face_id,
                              edge_index);
         rerere_error_flag = 1;
         return -1;
     }
+    // The range is read from the curve the spline data was taken from, after
+    // its trim: whether a cut restarts the knots at 0 or keeps their values,
+    // range and data then agree.
     const Gco_pcurve *uv = face->edgecurve[edge_index];
     const double range_2d[2] = {uv->knots[0], uv->knots[uv->npoints + uv->degree - 2]};
-    auto curve_2d = std::make_unique<DbasisDefDataCurve>(uv_record.release(), true);
+    std::unique_ptr<DbasisDefDataCurve> curve_2d(new_curve_record(std::move(uv_record)));
 
     const int e = face->edgeptr[edge_index];
     const bool reversed = e > 0 && face->direction[edge_index] == -1;
@@ -320,8 +379,10 @@ int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_
         if (get_edge_curve_defdata(gco_data, num_ents, curve_id, &curve) != 0) return -1;
         curve_3d.reset(curve);
     }
-    auto diredge = std::make_unique<DbasisDefDataDirEdge>(curve_2d.release(), range_2d, false, curve_3d.release(),
-                                                          nullptr, reversed, range_3d, alone && reversed);
+    std::unique_ptr<DbasisDefDataDirEdge> diredge = new_record<DbasisDefDataDirEdge>(
+        curve_2d.get(), range_2d, false, curve_3d.get(), nullptr, reversed, range_3d, alone && reversed);
+    curve_2d.release();
+    curve_3d.release();
     if (!alone) {
         DbasisDefDataEdge *edge = nullptr;
         if (get_edge_defdata(gco_data, num_ents, face_id, edge_index, map, diredge.get(), &edge, edges, vertices) !=
@@ -345,13 +406,26 @@ int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_
     return 0;
 }
 
-int get_loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, int *map, DbasisDefDataLoop **loop_out,
-                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+}  // namespace
+
+int get_diredge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_index, int *map,
+                        DbasisDefDataDirEdge **diredge_out, IcArray<DbasisDefDataEdge *> *edges,
+                        IcArray<DbasisDefDataVertex *> *vertices)
 {
-    *loop_out = nullptr;
+    *diredge_out = nullptr;
+    return run_allocating_step(ALLOCATION_FAILED, [&] {
+        return diredge_defdata(gco_data, num_ents, face_id, edge_index, map, diredge_out, edges, vertices);
+    });
+}
+
+namespace {
+
+int loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, int *map, DbasisDefDataLoop **loop_out,
+                 IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+{
     const Gco_face *face = static_cast<const Gco_face *>(gco_data[face_id].entity);
     const int first = first_edge_of_loop(face, loop);
-    auto record = std::make_unique<DbasisDefDataLoop>();
+    std::unique_ptr<DbasisDefDataLoop> record = new_record<DbasisDefDataLoop>();
     record->diredges.set_size(face->nedges[loop]);
     for (int k = 0; k < face->nedges[loop]; ++k) {
         DbasisDefDataDirEdge *diredge = nullptr;
@@ -372,10 +446,22 @@ int get_loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, in
     return 0;
 }
 
-int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,
+}  // namespace
+
+int get_loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, int *map, DbasisDefDataLoop **loop_out,
                      IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
 {
-    *face_out = nullptr;
+    *loop_out = nullptr;
+    return run_allocating_step(ALLOCATION_FAILED, [&] {
+        return loop_defdata(gco_data, num_ents, face_id, loop, map, loop_out, edges, vertices);
+    });
+}
+
+namespace {
+
+int face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,
+                 IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+{
     const Gco_face *face = checked_face(gco_data, num_ents, face_id);
     if (!face) {
         print_progress_error("Error: gco id %d is not a face\n", face_id);
@@ -389,14 +475,14 @@ int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, Db
         rerere_error_flag = 1;
         return -1;
     }
-    auto spline = std::make_unique<DbasisDefDataSplSurface>();
+    std::unique_ptr<DbasisDefDataSplSurface> spline = new_record<DbasisDefDataSplSurface>();
     if (get_psurface_spline_data(psurface, spline.get()) != 0) {
         print_progress_error("Error: Unable to obtain definition data for psurface gco id %d\n", face_id);
         rerere_error_flag = 1;
         return -1;
     }
-    auto record = std::make_unique<DbasisDefDataFace>();
-    record->surface = new DbasisDefDataSurface();
+    std::unique_ptr<DbasisDefDataFace> record = new_record<DbasisDefDataFace>();
+    record->surface = new_record<DbasisDefDataSurface>().release();
     record->surface->set(spline.release(), true);
     record->outer_loops.set_size(1);
     if (face->ndom > 1) record->inner_loops.set_size(face->ndom - 1);
@@ -422,6 +508,17 @@ int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, Db
     mark_entry(map, face->surfid, 1);
     *face_out = record.release();
     return 0;
+}
+
+}  // namespace
+
+int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,
+                     IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices)
+{
+    *face_out = nullptr;
+    return run_allocating_step(ALLOCATION_FAILED, [&] {
+        return face_defdata(gco_data, num_ents, face_id, map, face_out, edges, vertices);
+    });
 }
 
 // ---- statistics -------------------------------------------------------------------------------------------

@@ -153,7 +153,11 @@ bool regenerate_face_counted(GCO_block_struct *block, int *errors, int s, int f,
                          "Error - unable to recreate edges for gco solid %d face %d for RERERE write\n", s, f);
 }
 
-// Face edge data of faces that have no uv curves.
+// Face edge data of faces that have no uv curves. The write preparation's
+// own order holds here, not the face preparation's: every face without any
+// uv curve is rebuilt, a failure is counted and the face keeps its failure
+// mark, and its solid is marked deleted with the other broken ones at the
+// end (remove_sliver_faces), so the count reaches max_nerr as it should.
 Step regenerate_missing_edge_data(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {
@@ -546,6 +550,9 @@ void convert_solid_arc_edges(GCO_block_struct *block)
             const Gco_face *face = rerere_live_face(gco_data, n, brep->faceid[i]);
             const int slots = rerere_face_slot_count(face);
             for (int k = 0; k < slots; ++k) {
+                // An id below 1 is an empty slot (0) or a vertex loop (negative),
+                // whatever record that number would name.
+                if (face->edgeptr[k] < 1) continue;
                 const Gco_edge *edge = static_cast<const Gco_edge *>(rerere_entity_of(gco_data, n, face->edgeptr[k], GCO_EDGE));
                 if (!edge) continue;
                 const Gco_conic *conic =

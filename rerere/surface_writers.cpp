@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "brep/facet.h"
 #include "geometry/convert.h"
 #include "gco/vector.h"
 #include "runtime/options.h"
@@ -182,14 +183,23 @@ int write_rerere_fsol(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *wr
         for (int c = 0; c < 3; ++c) vertices[3 * static_cast<size_t>(i) + c] = fsol->points[i][c] * units;
     data.add_vertices(npts, vertices.data());
 
-    // Three-sided facets only (one loop of three vertices), numbered from 1.
+    // The scan holds triangles only: a polygon facet (or one with holes)
+    // goes in as the triangles of its plane, so that no facet is lost.
+    // Vertices are numbered from 1.
     std::vector<int> face3s;
     const int nfac = fsol->facets ? fsol->nfac : 0;
+    int refused = 0;
     for (int f = 0; f < nfac; ++f) {
-        const Gco_fsol_facet &facet = fsol->facets[f];
-        if ((facet.nloops != 1 && facet.nloops != -1) || !facet.loops || facet.loops[0] != 3) continue;
-        for (int k = 1; k <= 3; ++k) face3s.push_back(facet.loops[k] + 1);
+        const size_t before = face3s.size();
+        if (triangulate_fsol_facet(fsol, f, &face3s) != 0) {
+            face3s.resize(before);
+            ++refused;
+        }
     }
+    for (int &corner : face3s) ++corner;
+    if (refused > 0)
+        print_progress_warn("Warning: %d facets of fsol gco id %d could not be cut into triangles; left out\n", refused,
+                            gco_id);
     data.add_face3s(face3s.data(), static_cast<int>(face3s.size() / 3));
 
     DbasisEntity entity = DbasisEntity::cast(created);

@@ -65,6 +65,7 @@ int classify_uv_curve_on_boundary(const Gco_pcurve *uv, const Gco_psurface *psur
     for (int s = 0; s < 4; ++s) {
         bool on_side = true;
         for (int i = 0; i < uv->npoints && on_side; ++i) {
+            // Absolute uv: the points are stored relative to the curve's origin.
             const double value = uv->points[4 * i + (s % 2)] + uv->origin[s % 2];
             on_side = std::fabs(value - bound[s]) <= tolerance;
         }
@@ -126,10 +127,14 @@ int write_rerere_face(DbasisEntry entry, int face_id, Gco_data *gco_data, int nu
     if (get_face_defdata(gco_data, num_ents, face_id, id_map, &record, nullptr, nullptr) == 0) {
         std::unique_ptr<DbasisDefDataFace> owned(record);
         DbasisErrorDescription err;
-        DbasisRelPtr created = DbasisM::create_face(entry, &err, *owned, nullptr, false, nullptr);
-        if (err.is_error() || created.is_null()) {
+        DbasisRelPtr created;
+        const int made = run_allocating_step("Memory allocation error\n", [&] {
+            created = DbasisM::create_face(entry, &err, *owned, nullptr, false, nullptr);
+            return 0;
+        });
+        if (made == 0 && (err.is_error() || created.is_null())) {
             print_progress_error("Error: %s\n", err.get_message());
-        } else {
+        } else if (made == 0) {
             owned.reset();
             DbasisEntity entity = DbasisEntity::cast(created);
             *written_id = entity.get_id();
@@ -200,9 +205,13 @@ int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data
     }
 
     DbasisErrorDescription err;
-    DbasisRelPtr created = DbasisM::create_shell(entry, &err, shell, nullptr);
-    if (err.is_error() || created.is_null()) {
-        print_progress_error("Error: %s\n", err.get_message());
+    DbasisRelPtr created;
+    const int made = run_allocating_step("Memory allocation error\n", [&] {
+        created = DbasisM::create_shell(entry, &err, shell, nullptr);
+        return 0;
+    });
+    if (made != 0 || err.is_error() || created.is_null()) {
+        if (made == 0) print_progress_error("Error: %s\n", err.get_message());
         if (name) print_progress_error("Solid name %s\n", name.get());
         rerere_error_flag = 1;
         count_rerere_failed(DBASIS_SHELL);

@@ -5,8 +5,12 @@
 // group members. id_map is the driver's working map of num_ents ints.
 #pragma once
 
+#include <new>
+
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
+#include "runtime/progress.h"
+#include "runtime/run_state.h"
 
 // 0 with written_id set, or -1 having reported the failure.
 int write_rerere_face(DbasisEntry entry, int face_id, Gco_data *gco_data, int num_ents, int *id_map,
@@ -33,6 +37,8 @@ int classify_uv_curve_on_boundary(const Gco_pcurve *uv, const Gco_psurface *psur
 void reset_face_scratch_map(int *map, int num_ents);
 // Each returns 0 with the record made, or -1 having reported the failure.
 // edges and vertices are a shell's lists, both null for a face on its own.
+// A record that cannot be allocated fails the builder that wanted it
+// ("Memory allocation error"), never ends the run.
 int get_face_defdata(Gco_data *gco_data, int num_ents, int face_id, int *map, DbasisDefDataFace **face_out,
                      IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices);
 int get_loop_defdata(Gco_data *gco_data, int num_ents, int face_id, int loop, int *map, DbasisDefDataLoop **loop_out,
@@ -44,6 +50,20 @@ int get_edge_defdata(Gco_data *gco_data, int num_ents, int face_id, int edge_ind
                      DbasisDefDataDirEdge *diredge, DbasisDefDataEdge **edge_out,
                      IcArray<DbasisDefDataEdge *> *edges, IcArray<DbasisDefDataVertex *> *vertices);
 int get_edge_curve_defdata(Gco_data *gco_data, int num_ents, int curve_id, DbasisDefDataCurve **curve);
+// One step of a face or shell write that allocates: std::bad_alloc on the
+// way ends it as a failure instead of leaving the writer (the message, the
+// error flag and -1); what the step made so far is released as the
+// exception unwinds.
+template <class Step> int run_allocating_step(const char *message, Step step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        print_progress_error("%s", message);
+        rerere_error_flag = 1;
+        return -1;
+    }
+}
 // Adds what the last face or shell write marked to the entity statistics:
 // the faces in column (standalone or subordinate), everything under them
 // subordinate.

@@ -50,19 +50,23 @@ char *find_config_file(const char *name, const char *suffix)
 static bool names_a_file(const char *name) { return name && name[0] != '\0'; }
 
 // The first configuration file of: path, KS_CFILE, the current directory,
-// HOME. A file that the user named (path, else KS_CFILE) must be there: a
-// run never goes on without the settings its user asked for, so
-// *named_missing is set instead of searching further.
+// HOME. A named folder (path or KS_CFILE) that holds no file for this
+// program passes the search on to the next place. A name that is not there
+// at all sets *named_missing and ends the search: a mistyped or moved
+// settings file would otherwise give a run under other settings (a file of
+// the current directory or HOME, or none) that still ends as a success.
 static char *locate_config_file(const char *path, const char *suffix, bool *named_missing)
 {
     *named_missing = false;
-    const char *named = names_a_file(path) ? path : runtime_env(ENV_KS_CFILE);
-    if (names_a_file(named)) {
-        // A directory of settings that holds no file for this program
-        // names none.
-        char *found = find_config_file(named, suffix);
-        *named_missing = found == nullptr && !plat_is_directory(named);
-        return found;
+    const char *named[2] = {path, runtime_env(ENV_KS_CFILE)};
+    for (const char *name : named) {
+        if (!names_a_file(name)) continue;
+        char *found = find_config_file(name, suffix);
+        if (found) return found;
+        if (!plat_is_directory(name)) {
+            *named_missing = true;
+            return nullptr;
+        }
     }
     char *found = nullptr;
     char cwd[CWD_SIZE];

@@ -70,7 +70,8 @@ enum Exit_code : int {
 };
 
 // Writes message on standard output and, while it is open, in the progress
-// file, then ends the run with code.
+// file; end_run_with_message then ends the run with code.
+void print_run_end_message(const char *message);
 [[noreturn]] void end_run_with_message(const char *message, int code);
 // ---- the run's files ---------------------------------------------------------------------
 // One set of rules for the files of every program's run: the progress file

@@ -44,7 +44,7 @@ int record_fixed_arguments(int argc, char **argv, Fixed_argument_positions *posi
     return 0;
 }
 
-void end_run_with_message(const char *message, int code)
+void print_run_end_message(const char *message)
 {
     std::fputs(message, stdout);
     std::fflush(stdout);
@@ -52,5 +52,10 @@ void end_run_with_message(const char *message, int code)
         std::fputs(message, progress_file);
         std::fflush(progress_file);
     }
+}
+
+void end_run_with_message(const char *message, int code)
+{
+    print_run_end_message(message);
     exit_translation(code);
 }

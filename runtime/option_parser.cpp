@@ -384,12 +384,12 @@ void parse_mask(Word_list &s, const Option_row &)
     copy_option_text(opt.mask, sizeof opt.mask, v, "mask");
 }
 
+// The identifier is stored only and takes no value word: it is word 1 of
+// the list, and the word after the keyword is read as an option of its own.
 void parse_equip_id(Word_list &s, const Option_row &)
 {
-    const char *v = value_word(s);
-    if (!v) return;
-    consume_value(s);
-    copy_option_text(opt.equip_id, sizeof opt.equip_id, v, "equip_id");
+    if (s.count < 2 || !s.words[1]) return;
+    copy_option_text(opt.equip_id, sizeof opt.equip_id, s.words[1], "equip_id");
 }
 
 void parse_env_file(Word_list &s, const Option_row &)
@@ -461,6 +461,9 @@ void set_stroke_all_pmi(Word_list &, const Option_row &) { opt.stroke_pmi = opt.
 
 void set_smart_sketch(Word_list &, const Option_row &) { opt.smart_sketch = opt.smart = 1; }
 
+// no_ent_messages turns the entity messages off in every leg, the RERERE
+// writer's own switch included (it is not left on for the writer): a user
+// who asks for no entity lines gets none from the write either.
 void set_ent_messages(Word_list &, const Option_row &row)
 {
     opt.ent_messages = prog.read_ents = prog.write_ents = row.value;
@@ -1110,22 +1113,38 @@ bool apply_option_rows(Option_word_list &s, const Option_row *rows, int count)
 
 // ---- the parse ----------------------------------------------------------------------------------
 
-void parse_options(int count, char **words)
+void walk_option_words(int count, char **words, const Option_walk &walk)
 {
     if (!words || count <= 0) return;
-    Word_list s{count, words, 0};
+    Word_list s{count, words, walk.start < 0 ? 0 : walk.start};
     for (; s.i < s.count; ++s.i) {
         if (!s.words[s.i]) continue;
-        if (is_fixed_argument(s.words[s.i])) {
+        if (walk.skip_fixed_arguments && is_fixed_argument(s.words[s.i])) {
             if (s.i + 1 < s.count) ++s.i;
             continue;
         }
         // A row that takes a value leaves s.i on it, and the value word is
-        // then tested as a progress word and a leg option in its own right.
-        apply_rows(s, general_options);
+        // then tested as a progress word and a word of the program's group
+        // in its own right; a value that group took is a value only.
+        if (!walk.before_core || !walk.before_core(s, walk.context)) apply_rows(s, general_options);
         parse_progress_option(current_word(s));
-        if (!apply_rows(s, leg_options) && !apply_rows(s, rerere_write_options)) parse_progress_option(current_word(s));
+        const bool taken = walk.own_group && walk.own_group(s, walk.context);
+        if (!taken || walk.progress_again_always) parse_progress_option(current_word(s));
     }
+}
+
+namespace {
+
+bool apply_leg_options(Word_list &s, void *)
+{
+    return apply_rows(s, leg_options) || apply_rows(s, rerere_write_options);
+}
+
+}  // namespace
+
+void parse_options(int count, char **words)
+{
+    walk_option_words(count, words, Option_walk{0, 1, nullptr, apply_leg_options, nullptr, 0});
 }
 
 // ---- the shared chains for programs with an option loop of their own --------------------------

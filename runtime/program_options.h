@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+struct Option_word_list;
+
 // ---- word tests -------------------------------------------------------------------
 // w is a fixed argument of the frame (-i, -o, -l, -s, -pn, -t) whose next
 // word is a value, never an option.
@@ -20,6 +22,26 @@ bool option_word_is_fixed_argument(const char *w);
 int parse_core_keyword(int count, char **words, int i);
 // The progress keywords (noprogress, summary, header/noheader ...) examine w.
 void parse_progress_keyword(const char *w);
+
+// ---- the option walk ----------------------------------------------------------------------
+// The core's walk over a program's option words, one option at a time: the
+// core keywords, the progress keywords on the word they left current (the
+// value word a keyword took), the program's own group on that word, and the
+// progress keywords once more when the group took nothing.
+struct Option_walk {
+    int start;                 // the first word walked
+    int skip_fixed_arguments;  // -i, -o, -l, -s, -pn, -t and their values are names, never options
+    // Tried before the core keywords, which are not tried when it takes the
+    // word; null for none.
+    bool (*before_core)(Option_word_list &list, void *context);
+    // The program's own group; true when one of its keywords took the word.
+    bool (*own_group)(Option_word_list &list, void *context);
+    void *context;
+    // The viewer programs try the progress keywords again whatever their
+    // group took.
+    int progress_again_always;
+};
+void walk_option_words(int count, char **words, const Option_walk &walk);
 
 // ---- the words of a run ------------------------------------------------------------------
 // build_option_words result when the configuration file named (ks_cfile's

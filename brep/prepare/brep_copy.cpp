@@ -43,6 +43,7 @@ int get_brep_id_range(Gco_data *gco_data, int solid, int *lo, int *hi)
             for (int j = 0; j < body->nfaces[s]; ++j) {
                 const int f = body->faceid[k++];
                 const Gco_face *face = face_data(gco_data, f);
+                // A face without data names no members, and the copy leaves it behind.
                 if (!face) continue;
                 widen(f, lo, hi);
                 widen(face->surfid, lo, hi);

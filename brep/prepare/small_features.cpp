@@ -186,6 +186,8 @@ void fix_spikes(Fix_run &run)
         bool removed = false;
         for (int k = 0; k < std::min(s, got); ++k) {
             const double w = run.widths[k];
+            // Chosen a little wider than the spike repair works (1.001): a face
+            // between the two is tried in every pass and left as it is.
             if (!(f->edgeptr[k] > 0 && w >= 0.0 && w < run.tol * 1.01)) continue;
             ++run.tries;
             fix_face_all_edge_edge_width(gco_data, face, s, run.widths.data(), run.tol);

@@ -223,6 +223,7 @@ int fix_edge_spike(Gco_data *gco_data, int face, int slot, double tol)
     if (direction < 0) std::swap(previous, next);
 
     Slot_samples sampled;
+    // At least 2 samples: their spacing divides by one less than their count.
     if (sample_slot_edge(gco_data, face, slot, 5.0, 2, &sampled) != 0) return -1;
     const int n = sampled.count;
     const std::vector<double> &samples = sampled.points;

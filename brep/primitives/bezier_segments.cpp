@@ -210,6 +210,9 @@ int split_curve_list(int ncurves, const int *curve_ids, Gco_data *gco_data, int 
             status = split_pcurve(reinterpret_cast<Gco_pcurve **>(&record.entity), list);
         if (status == -2) print_progress_error("Error in conversion\n");
         if (status != 0) return -1;
+        // The segments this curve gave, not its distinct knots: the two differ
+        // where an interior knot is repeated more than the degree, and the
+        // sweep finds each loop's segments again by these counts.
         counts[c] = static_cast<int>(list.segments.size() - before);
     }
     const int n = static_cast<int>(list.segments.size());

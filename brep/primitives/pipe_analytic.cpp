@@ -262,6 +262,18 @@ void close_pipe_ring(const Pipe_layout &L, Primitive_records &out)
     out.count = compact.num_ents;
 }
 
+// Both points of the last section within 0.001 mm of those of the first.
+bool centre_line_closes(const Pipe_radius &geo, int c)
+{
+    const double tol = edge_uv::model_tol(0.001);
+    for (int p = 0; p < 2; ++p) {
+        double d = 0.0;
+        vec3_distance(&geo.points[3 * p], &geo.points[6 * c + 3 * p], &d);
+        if (!(d < tol)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int ppipe_to_brep_analytic(Gco_data record, Gco_data *gco_data, Gco_data **out_entities, int *out_count)
@@ -288,11 +300,10 @@ int ppipe_to_brep_analytic(Gco_data record, Gco_data *gco_data, Gco_data **out_e
     if (make_pipe_solid(out, layout) != 0 || make_analytic_pipe_faces(out, layout, geo, radii, arc_segments) != 0 ||
         make_analytic_pipe_edges(out, layout, geo) != 0 || make_pipe_vertices(out, layout, geo) != 0)
         return -1;
-    if (c > 1 && arc_segments[0] && arc_segments[1]) {
-        const Gco_conic *first = static_cast<const Gco_conic *>(gco_data[pipe->ids[0]].entity);
-        const Gco_conic *second = static_cast<const Gco_conic *>(gco_data[pipe->ids[1]].entity);
-        if (2.0 * PI - std::fabs(second->end_angle - first->start_angle) < 0.001) close_pipe_ring(layout, out);
-    }
+    // A ring when the centre line closes: the last section lies on the first.
+    // Each arc's angles are in its own frame and the second arc need not be
+    // the last, so the angles of the first two arcs cannot tell.
+    if (c > 1 && centre_line_closes(geo[0], c)) close_pipe_ring(layout, out);
     out.hand_out(out_entities, out_count);
     return 0;
 }

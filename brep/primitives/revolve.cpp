@@ -457,6 +457,9 @@ int Revolve::edges(Primitive_records &out)
             const int verts[2] = {vertex(i, t), vertex(closed ? point_of_curve_end(i) : i + 1, t)};
             int type = 0;
             void *curve = turned_copy(i, t, &type);
+            // An edge without a curve (an unsupported profile curve) ends the
+            // build as a failed record does: the caller rejects -1, where a
+            // record without geometry would reach the check and the writer.
             if (!out.put(id, GCO_EDGE, create_edge(GCO_CREATE_EDGE, id + NE, 2, faces, verts)) ||
                 !out.put(id + NE, type, curve)) {
                 free_curve_data(type, &curve);

@@ -167,6 +167,9 @@ int create_srev_face(const Gco_prswp *p, Gco_data &curve, double phi1, double ph
     }
     if (!generator_curve) {
         print_progress_error("Unsupported srev generator type %d\n", type);
+        // The build ends here: a face without a surface would reach the
+        // consistency check and the writer, and -1 with no records is the
+        // mark every caller already rejects.
         return -1;
     }
     if (generator_type == GCO_CONIC) {

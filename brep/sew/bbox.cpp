@@ -347,6 +347,12 @@ void bbox_add_dimension2(Gco_data *record, double *box)
         }
     }
     for (int i = 0; d->graphics && i < d->ngraphics; ++i) add_graphic(d->graphics[i], box);
+    // The annotation's points are its symbols: each has a visible flag and a
+    // position, and a symbol not tied to a line may stand outside the lines.
+    for (int i = 0; d->term_symbols && i < d->nsymbols; ++i) {
+        const Gco_dim2_symbol *sym = d->term_symbols[i];
+        if (sym && sym->visible == 'y') bbox_add_xyz(sym->position.x, sym->position.y, 0.0, box);
+    }
 }
 
 void bbox_add_xhatch(Gco_data *record, double *box)

@@ -226,6 +226,8 @@ int merge_edge_pair(Gco_data *gco_data, const int *pair, const int *directions, 
 {
     Gco_edge *kept = edge(gco_data, pair[0]);
     Gco_edge *gone = edge(gco_data, pair[1]);
+    // Every check comes before the first change, so that a refused pair
+    // (1008) is left as it was.
     if (!kept || !gone || pair[0] == pair[1] || gone->nface < 1) return SEW_TOPOLOGY;
     const int f = gone->faceid[0];
     Gco_face *fc = face(gco_data, f);
@@ -249,6 +251,7 @@ int merge_edge_pair(Gco_data *gco_data, const int *pair, const int *directions, 
     }
 
     const int removed_curve = gone->curvid;
+    // Two edges on one curve record: the kept edge still needs it.
     if (removed_curve != kept->curvid) delete_record(gco_data, removed_curve);
     delete_record(gco_data, pair[1]);
 

@@ -101,6 +101,8 @@ bool fit_samples(Gco_data *g, int curve, int p, std::vector<double> &s)
             if (c->start_angle < -2.0 * c->hmajor) ++n;
             if (c->end_angle > 2.0 * c->hmajor) ++n;
         }
+        // Angles read from a file can be huge or not numbers: a bounded count
+        // keeps a damaged conic from taking all memory.
         if (n < 1 || n > 100000) return false;
         for (int i = 0; i <= n; ++i) s.push_back(c->start_angle + i * sweep / n);
         return true;
@@ -237,6 +239,7 @@ int fit_pcurve_to_edge_curve(Gco_data *gco_data, int curve, int degree, int orde
                              double tolerance, Gco_pcurve **out)
 {
     *out = nullptr;
+    // A negative id indexes no record, and a degree below 1 gives no knots.
     if (curve < 0 || !gco_data[curve].header || degree < 1) return -1;
     if (type_of(gco_data, curve) == 3) {
         const Gco_string *s = static_cast<const Gco_string *>(gco_data[curve].entity);
@@ -309,6 +312,8 @@ int refit_merged_edge_curve(Gco_data *gco_data, const int *pair, double toleranc
     const int fa = kept->faceid[0];
     const int fb = kept->nface == 2 ? kept->faceid[1] : gone ? gone->faceid[0] : -1;
     const int sa = surface_of_face(gco_data, fa), sb = surface_of_face(gco_data, fb);
+    // Without both faces' surfaces the new curve has nothing to lie on: the
+    // kept edge keeps a copy of its own curve.
     if (sa >= 0 && sb >= 0) {
         if (K == 3 && R == 3) {
             *curve = straight_string_curve(gco_data, kc, sa, sb, tolerance);
@@ -396,6 +401,7 @@ int srev_plane_section_conic(Gco_srevolution *srevolution, Gco_plane *plane, Gco
     const double A0 = C * t * T + r;
     const double U = (A0 * T + C * t) * S;
     const double X = A0 * A0 - (S * t) * (S * t) + U * U / w;
+    // No real half axes (or a value that is not a number): no ellipse.
     if (!(X > 0.0)) return -1;
     const double major = std::sqrt(X / w), minor = std::sqrt(X);
     double m[3];

@@ -142,7 +142,9 @@ int remove_short_edges(Gco_data *gco_data, int body_id, double tolerance)
             }
             body = sew::body(gco_data, body_id);
             if (!body || !body->nfaces || !body->faceid) return 0;
-            // After a removal the position is examined again from its first slot.
+            // After a removal the position is examined again from its first
+            // slot: the removal renumbers the face's slots and may move a vertex
+            // of an edge already passed, so no slot is passed over.
             if (!changed) ++pos;
         }
         base += body->nfaces[s];
@@ -188,6 +190,7 @@ int remove_thin_face(Gco_data *gco_data, int body_id, int face_id, double tolera
         const int other = c->faceid[0] == face_id ? (c->nface > 1 ? c->faceid[1] : -1) : c->faceid[0];
         c->faceid[0] = other;
         c->faceid[1] = -1;
+        // With no face left the count says so: -1 must not be read as a face.
         c->nface = other >= 0 ? 1 : 0;
         if (other < 0)
             for (int k = 0; k < 2; ++k) remove_vertex_edge(gco_data, c->vertid[k], ec);

@@ -53,7 +53,6 @@ constexpr int GROW_BELOW = 500;
 constexpr int GROW_SLOTS = 1000;
 
 // Statuses of a component's records.
-constexpr int STATUS_NOT_FOUND = -1;
 constexpr int STATUS_WRONG_RECORD = -2;
 constexpr int STATUS_NO_LOCATION = -10;
 

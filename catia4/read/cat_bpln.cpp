@@ -182,7 +182,7 @@ void cirdtg(const int *model, const int *element, int *ityptx, int *iboxed, int 
     *istand = r[4];
     position[0] = read_model_float(r + 8);
     position[1] = read_model_float(r + 12);
-    *angle = read_model_float(r + 16) * 180.0 / 3.1415927;
+    *angle = read_model_float(r + 16) * 180.0 / SINGLE_PI;
     *xlinsp = read_model_float(r + 28);
     const int k = r[24];
     if (k <= 8) {

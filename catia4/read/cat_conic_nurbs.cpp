@@ -60,6 +60,7 @@ int elliptic_to_nurbs(Gco_data *record, double ry, double theta, double factor, 
     const double rx = conic->hmajor;
     const double a0 = conic->start_angle;
     const double sweep = conic->end_angle - conic->start_angle;
+    // An arc of no sweep, or of more than a turn, has no segments to make.
     if (!std::isfinite(sweep) || sweep <= 0 || sweep > 2 * PI + 1e-9) return -1;
     const int n = 1 + static_cast<int>(std::trunc(std::trunc(sweep - 0.01) * factor / PI));
     const double h = sweep / n, c = std::cos(h / 2);
@@ -99,6 +100,7 @@ int parabola_to_nurbs_pcurve(Gco_data *record)
 {
     auto *conic = static_cast<Gco_conic *>(record->entity);
     const double f = conic->hmajor, t0 = conic->start_angle, t1 = conic->end_angle;
+    // The poles divide by the focal parameter: none, no parabola.
     if (!std::isfinite(f) || f == 0) return -1;
     const double local[3][2] = {{t0 * t0 / f, t0}, {t0 * t1 / f, (t0 + t1) / 2}, {t1 * t1 / f, t1}};
     const double ct = std::cos(conic->theta), st = std::sin(conic->theta);

@@ -195,8 +195,7 @@ void get_contour_data_catia(const int *model, const int *, const int *primitive,
     *nbdom = 0;
     for (int k = 0; k < 9; ++k) frame[k] = 0;
     Cat_subrecord_head head{};
-    int owner = -1;
-    const int found = find_primitive_subrecord(*primitive, DEFINITION_KIND, &head, &owner);
+    const int found = find_elem_subrecord_head(*primitive, DEFINITION_KIND, &head);
     if (found != 0) {
         *ier = found;
         return;

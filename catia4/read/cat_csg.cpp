@@ -34,6 +34,7 @@ int &csg_operand_ordinal = cat_read_state.solids.csg_operand_ordinal;
 namespace {
 
 constexpr int HISTORY_NOT_UPDATED_KIND = 202;
+constexpr int FILLET_OPERATION = 11;
 // Nested csols spliced into one solid at most; more is a damaged tree.
 constexpr int MAX_SPLICES = 4096;
 
@@ -264,6 +265,9 @@ int read_csg_gco(int model, int count, int detail, int *context, int *gco_ids, G
             if (cat_debug_level == 4) print_progress_debug("Debug: in read_csg_gco() type %d not reqd\n", e.type);
             continue;
         }
+        // As every solid pass, only elements not read yet: a solid that the
+        // exact-solid pass made (the smart order runs it first) is not made
+        // again as a csol.
         if (!gco_ids_has(gco_ids, e.jent) || gco_ids[e.jent] >= 0) continue;
         cat_csg_read_mode = 1;
         const int kept_solid = entmask[MASK_SOLID];
@@ -646,6 +650,17 @@ int *build_local_solid_table(int model, int solid, int *updated, int *status)
             entry->records.push_back({history[3 * k + 2], local, 3 * k + 2});
         else if (code == 4 || code == 5 || code == 104 || code == 105)
             entry->records.push_back({history[3 * k + 1], local, 3 * k + 1});
+    }
+    // Fillet steps whose fillet has no local solid of its own: the fillet
+    // primitive gets the local solid that holds the step's result, so that
+    // a later reference to the fillet's faces finds that result and, as
+    // partner, the solid before the fillet. Only steps whose result a local
+    // solid holds are visited: for the others there is nothing to name.
+    for (int k = 0; k < steps; ++k) {
+        const int primitive = history[3 * k + 2];
+        if (history[3 * k] != FILLET_OPERATION || primitive <= 0 || triples[3 * k + 2] != 0 || triples[3 * k] == 0)
+            continue;
+        entry->records.push_back({primitive, triples[3 * k], 3 * k + 2});
     }
     return triples;
 }

@@ -569,6 +569,7 @@ int dr_cat_dcrv(const double *xmat, int lmat, Gco_pcurve **pcurve)
 
     const int f = xmat_half(xmat, 0), l = xmat_half(xmat, 1);
     double t0 = xmat_real(xmat, 1), t1 = xmat_real(xmat, 2);
+    // Limits that name no segment of the table are a damaged curve.
     if (f < 1 || f > nseg || l < 1) return -1;
     int first = 0, last = nseg - 1, trim = 0;
     if (!(f == 1 && l == nseg && t0 == 0.0 && t1 == 1.0)) {
@@ -586,8 +587,14 @@ int dr_cat_dcrv(const double *xmat, int lmat, Gco_pcurve **pcurve)
         if (last > nseg - 1) {
             last = nseg - first;
             first = 0;
+            // From the first segment that names the segment past the end,
+            // where the end limit would never be mapped: it is clamped
+            // onto the last segment instead.
+            if (last > nseg - 1) last = nseg - 1;
         }
     }
+    // Limits that leave no segment between them name no curve.
+    if (first > last) return -1;
 
     Chain_work w;
     size_chain_work(w, nseg, k);

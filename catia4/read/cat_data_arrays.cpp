@@ -158,9 +158,11 @@ int read_description(int type, int i, int w, double *xmat, int *lmat)
     case 81:
     case 85:
     case 92:
-        // The draw point and line grids (85, 92) come through here too: the
-        // traversal's grid readers expand their arrays. A grid stored
-        // without its subdivisions word has none.
+        // The draw point and line grids (85, 92) come through here too,
+        // though the table of description blocks has no row for them: the
+        // traversal reads every grid through its data array, laid out as
+        // its grid reader takes it. A grid stored without its subdivisions
+        // word has none.
         std::memset(xmat, 0, sizeof(double) * static_cast<size_t>(*lmat > 0 ? *lmat : 0));
         return read_desc_draw(b, xmat, *lmat);
     case 83:

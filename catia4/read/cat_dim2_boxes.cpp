@@ -198,6 +198,8 @@ int box_of_texts(int address, Take take, Dim2_box *b, Dim2_box_texts *texts)
         if (takes < 0) return -2;
         if (takes) dim2_box_add(b, t, texts->u, texts->v, texts->gap, true);
     }
+    // Not the degenerate box at the origin: frames, scores and separators
+    // drawn from it would stand at the view's origin, away from every text.
     if (!b->started) return DIM2_BOX_EMPTY;
     dim2_box_finish(b, texts->u, texts->v);
     return 0;
@@ -308,6 +310,7 @@ int util_dim_text_box(int address, int frame_code, int line_code, double *box, d
         int n = 0;
         const int counted = util_dim_text_count(address, &n);
         if (counted != 0) return counted - 20;
+        // No text, no box: refused rather than drawn at the origin.
         if (n < 1) return DIM2_BOX_EMPTY;
         double u[2] = {0, 0}, mask[8];
         const int masked = util_dim_build_mask_box(address, u, mask);

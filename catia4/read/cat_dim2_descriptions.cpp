@@ -190,6 +190,7 @@ void dim2_echo_description(int type, const Dim2_description &d)
     const Desc_echo e{d};
     if (type == 5) {
         print_progress_debug("Debug: Multiple tolerance description: ");
+        // It has no fields to echo: the heading's line is ended here.
         print_progress_continue("\n");
         return;
     }

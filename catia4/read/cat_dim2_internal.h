@@ -472,6 +472,8 @@ int util_dim_text_block_size(int address, double *width, double *height);
 template <class Visit>
 int dim2_walk_text_items(const Dim2_subrecord &s, Visit visit)
 {
+    // The item count is unsigned for every walk of these items, as the items'
+    // own layout gives it, not only for the text kinds.
     const int count = s.uword(1);
     if (s.overrun) return -2;
     const long long end = s.length / 2;

@@ -102,7 +102,8 @@ void dr_cat_dim_lines_v4(int model, int ident, int dim_lines, int ext_lines, int
 
 // ---- mask pieces -------------------------------------------------------------------------------------------
 
-int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int found, double pieces[2][6])
+int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int found, bool reach_box,
+                     double pieces[2][6])
 {
     auto piece = [&](int k, double x1, double y1, double x2, double y2) {
         const double p[6] = {x1, y1, x2, y2, 0, 0};
@@ -114,9 +115,11 @@ int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int fou
     }
     const Dim2_crossing &n = crossings[0].t < crossings[1].t ? crossings[0] : crossings[1];
     const Dim2_crossing &f = &n == &crossings[0] ? crossings[1] : crossings[0];
-    // Crossings are taken on the component's whole straight line: a box
-    // wholly beyond one end leaves the component as it is.
-    if ((n.t >= 1 && f.t >= 1) || (n.t <= 0 && f.t <= 0)) {
+    // Crossings are taken on the component's whole straight line. A box
+    // wholly beyond one end draws a dimension line out to the text it
+    // carries; an extension or leader line is not grown towards a text it
+    // does not reach, so it stays as it is.
+    if (!reach_box && ((n.t >= 1 && f.t >= 1) || (n.t <= 0 && f.t <= 0))) {
         piece(0, xy[0], xy[1], xy[2], xy[3]);
         return 1;
     }
@@ -189,7 +192,7 @@ void dr_cat_dim_store_lines_v4(int model, int ident, int graphic_type, int compo
     };
     if (plot == 1) {
         double pieces[2][6];
-        const int n = dim2_mask_pieces(xy, crossings, found, pieces);
+        const int n = dim2_mask_pieces(xy, crossings, found, graphic_type == 0, pieces);
         for (int k = 0; k < n; ++k) store(pieces[k], 1);
     } else if (plot == 2) {
         if (std::fabs(A2_stored - A2) > 1e-4) {

@@ -143,7 +143,9 @@ struct Dim2_crossing {
 };
 // The pieces of a straight component that two crossings leave outside the
 // mask (the whole component with fewer or more crossings); their number.
-int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int found, double pieces[2][6]);
+// With reach_box a box wholly beyond one end draws the component out to it.
+int dim2_mask_pieces(const double *xy, const Dim2_crossing crossings[2], int found, bool reach_box,
+                     double pieces[2][6]);
 
 // ============================================================================
 // Terminator symbols

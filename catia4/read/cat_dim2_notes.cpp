@@ -38,8 +38,9 @@ void dim2_note_position(const Dim2_note_place &in, double *x_out, double *y_out)
     const double L = in.L, H = in.H;
     const int g = in.g, h = in.h, T = in.T;
     double along = 0, across = 0;
-    *x_out = in.px;
-    *y_out = in.py;
+    // A text the order does not place keeps the origin, not the anchor.
+    *x_out = 0;
+    *y_out = 0;
     if (T == 1) {
         // A single text is centred on its box, whose corner or edge g is the
         // anchor point; under validate the text keeps the anchor itself.
@@ -48,8 +49,8 @@ void dim2_note_position(const Dim2_note_place &in, double *x_out, double *y_out)
             along = (2 - c) * 0.5 * L;
             across = (r - 2) * 0.5 * H;
         }
-        *x_out += along * ux + across * vx;
-        *y_out += along * uy + across * vy;
+        *x_out = in.px + along * ux + across * vx;
+        *y_out = in.py + along * uy + across * vy;
         return;
     }
     if (T < 1 || !in.lines) return;
@@ -89,9 +90,10 @@ void dim2_note_position(const Dim2_note_place &in, double *x_out, double *y_out)
         else if (h == 3) x = static_cast<float>(-(total - pre - count + count / 2) * static_cast<double>(pitch));
         else x = static_cast<float>((pre + (count - total) / 2.0) * static_cast<double>(pitch));
     }
-    const float y = static_cast<float>(((NL - line) - 0.5 - NL / 2) * (1 + 2 * SPACING_RATIO) * H);
-    *x_out += along * ux + across * vx + x * ux + y * vx;
-    *y_out += along * uy + across * vy + x * uy + y * vy;
+    // Half the line count exactly: only the offsets along the line truncate.
+    const float y = static_cast<float>(((NL - line) - 0.5 - NL / 2.0) * (1 + 2 * SPACING_RATIO) * H);
+    *x_out = in.px + along * ux + across * vx + x * ux + y * vx;
+    *y_out = in.py + along * uy + across * vy + x * uy + y * vy;
 }
 
 int util_dim_note_text_info(int address, int i, Dim2_text_info *info)

@@ -263,10 +263,15 @@ int util_dim_symbol(int address, int b, Dim2_symbol_info *info)
     int role = 0;
     for (int i = 0; i < count && i < b; ++i) {
         role = s.word(at);
-        const int words = item_words(s.word(at + 1));
+        const int form = s.word(at + 1);
         if (s.overrun) return -2;
-        if (words == 0) return -7;
-        if (i + 1 < count) at += words;
+        // Only an item stepped over needs a known length; the last item's
+        // form is never asked.
+        if (i + 1 < count) {
+            const int words = item_words(form);
+            if (words == 0) return -7;
+            at += words;
+        }
     }
     if (s.overrun) return -2;
     int chain_code = 0;

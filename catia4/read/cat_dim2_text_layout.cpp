@@ -20,7 +20,9 @@ namespace {
 // The rebuilders' own value of pi: the angles of the file were made with it.
 constexpr double PI_V4 = 3.141592654;
 constexpr double EPS = 0.0001;
-constexpr float CHAMFER_ROOM = 0.857f;
+// The room beside a chamfer sign in the layout is the double 0.857; the
+// boxes drawn around the texts hold it in single precision, as they say.
+constexpr double CHAMFER_ROOM = 0.857;
 
 using Vec = Dim2_vec;
 Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
@@ -136,10 +138,13 @@ int frame_line(const Layout_inputs &in, int L, Line_frame *f)
         e = L1 > 0 ? (P1 - P0) * (1 / L1) : Vec{1, 0};
         m = {-e.y, e.x};
         theta_l = std::atan2(e.y, e.x);
+        // The drawing angle takes the chain angle as read; only the angle
+        // that sizes the offsets below is turned into the reading half.
         const double theta_0 = theta_t;
+        alpha = theta_l + theta_t;
         if (theta_t > PI_V4 / 2 && theta_t <= 3 * PI_V4 / 2) theta_t += PI_V4;
         theta_t = dim2_normalise_angle(theta_t);
-        alpha = dim2_normalise_angle(theta_l + theta_t);
+        alpha = dim2_normalise_angle(alpha);
         u = {std::cos(alpha), std::sin(alpha)};
         v = {-std::sin(alpha), std::cos(alpha)};
         if (reads_backwards(u)) {

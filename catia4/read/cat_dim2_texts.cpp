@@ -228,6 +228,7 @@ bool fill_string(Gco_dim2_subtext *s, Dim2_text_info &info, int n)
     s->string->nchars = n;
     s->string->gco_chars = n > 0 ? static_cast<int *>(gco_malloc(sizeof(int) * static_cast<size_t>(n))) : nullptr;
     if (n > 0 && !s->string->gco_chars) {
+        // The count must not promise characters that were never allocated.
         s->string->nchars = 0;
         cat_progress_direct("Warning: allocating char structre\n");
         return false;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr int DUAL = 201;
 constexpr int DATUM_LINK_KIND = 74;
 constexpr int CHAIN_LINK_KIND = 122;
@@ -72,6 +71,9 @@ bool value_layout(const Dim_bytes &r, int subtype, Value_layout *l)
         l->tolerance = r.byte(20);
     } else if (subtype >= 81 && subtype <= 86) {
         const int h = (subtype == 83 || subtype == 86) ? 16 : 14;
+        // The interface call's own layout: tolerances two words after the
+        // first value whatever the value count. The text decoding of the
+        // record places them after all the values; each keeps its own.
         l->v0 = h + 2 * b1 + (dual ? 2 : 0);
         l->t0 = h + 2 + 2 * b1 + (dual ? 2 : 0);
         l->tolerance = r.byte(24);

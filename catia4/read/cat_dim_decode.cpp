@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr int DUAL = 201;
 
 // The witness runs of a linear dimension: they start with the item whose
@@ -294,6 +293,9 @@ int collect_dim_texts(int kind, int secondary, int w, int produce, const Dim_byt
         decimals = r.byte(7) & 15;
         tolerance = r.byte(24);
         const int h = (secondary == 3 || secondary == 6 ? 16 : 14) + (dual ? 2 : 0);
+        // The text decoding's layout: tolerances after all n values. The
+        // tolerance interface call places them two words after the first
+        // value; each keeps its own.
         value_word = h + 2 * m0;
         tol_word = h + 2 * m0 + 2 * n;
         break;

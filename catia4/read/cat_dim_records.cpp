@@ -154,6 +154,8 @@ int format_dim_value(int kind, double value, int decimals, int unit_mode, int pr
         }
         const double rounded = scaled / std::pow(10.0, d);
         const int integer_digits = decimal_digits(rounded);
+        // The decimal point only when decimals show; an angle adds its
+        // degree sign after the digits.
         const int width = integer_digits + shown + (shown > 0 ? 1 : 0);
         *length = width + (kind == 4 ? 1 : 0);
         if (produce != 1) return 0;

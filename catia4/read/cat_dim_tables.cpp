@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 constexpr double PI = 3.141592653589793;
 constexpr int DUAL = 201;
 

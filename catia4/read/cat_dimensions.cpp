@@ -469,6 +469,9 @@ bool ansi_distance_texts(Dim_table &tbtxt, const std::vector<Pt> &symbols, std::
             if (!((t > 0 && t < 1) || pieces.size() == 1)) continue;
             const Pt dback = fr.back(d);
             int state = 0;
+            // A cut that is not allowed moves the piece only while no earlier
+            // move did (state 0): after a vertical move the horizontal one
+            // keeps the piece where that left it.
             const auto start_rule = [&](double u, Pt at, bool allow) {
                 if (allow) piece.a = fr.back(at);
                 else if (state == 0) {
@@ -1028,6 +1031,8 @@ int dr_cat_dimension(int model, int element, int layer, char usage, int plane, i
         if (cat_debug_level == 4) print_progress_debug("Debug: RADIUS/DIAMETER dimension.\n");
         result = dr_cat_dim_radius(model, element, plane, realm, colour, count, gco_data, d);
         break;
+    // cirdig refuses kinds 2, 3 and 7 with 5064, which ends the read above:
+    // their warnings stay for a kind that comes through without a code.
     case 2:
         print_progress_warn("Warning: cumulative dimension not processed\n");
         result = -1;

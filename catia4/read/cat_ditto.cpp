@@ -367,6 +367,7 @@ int walk_detail(Detail_walk &w, Cat_xmat *xmat)
     Translator_options &o = translator_options;
     const int model = w.model;
     int jent = 0;
+    // No more steps than INDEX records: a damaged detail ring is not walked for ever.
     const int bound = cat_walk_bound();
     int step = 0;
     for (; step < bound; ++step) {
@@ -572,6 +573,7 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
 
     // Every element of the detail is unread again for this ditto.
     int count = 0, jent = 0;
+    // Bounded by the INDEX records, as every walk of a detail's ring.
     for (int step = 0; step < cat_walk_bound(); ++step) {
         Cat_element_props e{};
         e.jent = jent;
@@ -599,6 +601,7 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
 
     jent = 0;
     int step = 0;
+    // Bounded by the INDEX records, as every walk of a detail's ring.
     const int bound = cat_walk_bound();
     for (; step < bound; ++step) {
         Cat_element_props e{};

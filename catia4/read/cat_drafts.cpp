@@ -677,6 +677,7 @@ int RD_draft_CATIA(int model, int draft, Gco_data *gco_data, int *num_ents, int 
 
     const int first = *num_ents;
     const int nviews = static_cast<int>(views.size());
+    // The drawing and its views go into the room the caller made: never past it.
     if (static_cast<long long>(first) + 1 + nviews > capacity) {
         print_progress_error("Error: no room for draft %s in the entity block\n", name);
         return -1;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 
 double unit_factor()
 {
@@ -263,6 +262,10 @@ int dr_cat_text(int model, int element, int layer, char usage, double view_angle
     block->orientation_relative_to = 1;
     block->text_orientation = 3;
 
+    // The scale of the view on the text's plane, the one the annotation pass
+    // reads for it: a drawing record never bears a plane's number (drawing
+    // numbers are negative), so a scale looked up among the drawings would
+    // always be 1 and a text in a scaled view would come out at full size.
     double view_scale = 1.0;
     if (!is_draw_bpln(gco_data, count, plane)) {
         const int view = find_view_on_plane(gco_data, count, plane);

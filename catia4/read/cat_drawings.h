@@ -22,6 +22,9 @@
 constexpr int DRAFT_MAX_VIEWS = 100;
 constexpr int VIEW_RECORD_BYTES = 112;
 constexpr int CAT_IER_VIEW_NOT_FOUND = 5061;
+// The pi by which the drafting records' radians become degrees: the single
+// precision value 3.1415927, which turns a stored float pi/2 into 90 exactly.
+constexpr double SINGLE_PI = static_cast<double>(3.1415927f);
 
 // One draft into a drawing and its views at *num_ents on; 0 (also for a
 // draft that is not wanted), -1 when a view's data cannot be read (nothing

@@ -33,7 +33,6 @@ constexpr int FACE_BOX_KIND = 180;
 constexpr int SURFACE_BOX_KIND = 2;
 constexpr int SLOT_MARGIN = 500;
 constexpr int SLOT_GROWTH = 2500;
-constexpr int FILLET_KIND = 26;
 constexpr int UNTIL_KIND = 36;
 constexpr int CHAIN_NONE = 0;
 
@@ -317,7 +316,9 @@ void get_face_box(int element, double box[6], int *ier)
             return;
         }
     }
-    // Planes have no box; other elements none either.
+    // Planes have no box; other elements none either, and they say so with
+    // -1 too: the callers start from 0 and read an unchanged code as a box
+    // found, which would leave them a box never written.
     *ier = -1;
 }
 
@@ -541,7 +542,8 @@ int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids
     std::vector<int> result;
     int marker = 0, first_single = 0;
     int ngco = block->num_ents;
-    for (int i = 0; i < pick->face1.nfaces && result.empty(); ++i) {
+    bool ended = false;   // a pair without boxes ends the search for the pick
+    for (int i = 0; i < pick->face1.nfaces && result.empty() && !ended; ++i) {
         for (int j = 0; j < pick->face2.nfaces && result.empty(); ++j) {
             const int f1 = pick->face1.faces[i], f2 = pick->face2.faces[j];
             Pair_reading reading{block, gco_ids, &ngco};
@@ -568,6 +570,7 @@ int *find_pick_edges(int model, int kind, const Feature_pick *pick, int *gco_ids
                 std::copy(b2, b2 + 6, box);
             } else {
                 print_progress_error("<ERROR>: Failed to get volumes\n");
+                ended = true;
                 break;
             }
             widen(box, tol);

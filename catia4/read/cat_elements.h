@@ -221,10 +221,10 @@ void read_desc_pipe(int w, double *xmat, int lmat, int *ier);
 // The steps of read_desc_pipe for one segment (pipe and segment are element
 // numbers; a single-section pipe is its own segment): the diameter as
 // stored (-1201 to -1207), and the segment's kind, colour (its group's when
-// it has one) and geometry block of capacity slots (1001-1003, 2001-2202).
+// the colour walk finds one) and geometry block of capacity slots
+// (1001-1003, 2001-2202).
 void read_pipe_diameter(int pipe, int segment, double *diameter, int *ier);
-void read_pipe_seg_desc(int pipe, int segment, int group, double *block, int capacity, int *kind, int *colour,
-                        int *ier);
+void read_pipe_seg_desc(int pipe, int segment, double *block, int capacity, int *kind, int *colour, int *ier);
 // The 8-slot line block from a to b (model form); 1 when they lie closer
 // than 0.001.
 int line_desc_from_points(const double a[3], const double b[3], double *block);

@@ -83,7 +83,7 @@ int add_ident_tag_read(int element, Gco_data *gco_data, int slot, char *ident)
 {
     int length = 0, ier = 0;
     get_ent_ident(&element, &length, ident, &ier);
-    if (length > 0) add_tag_attribute(gco_data, slot, ident);
+    if (ier == 0 && length > 0) add_tag_attribute(gco_data, slot, ident);
     return length;
 }
 

@@ -377,6 +377,8 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
         }
         finish_solid_body(model, table, k, first, gco_ids, block, nviews, views, &warned);
     }
+    // The feature report runs here, at the end of the exact-solid pass, and
+    // not again after the whole read: the solids it sums up are these.
     if (o.face_feat_attr && cat_debug_level == 21)
         report_solid_feature_attributes(block->gco_data, block->num_ents, 1);
     return 0;

@@ -381,6 +381,7 @@ int build_face_loops(const double *xmat, int *ngco, int layer, int solid, const 
             ++ndom;
         }
     }
+    // A face none of whose loops has an edge has no boundary to build.
     if (total < 1 || ndom < 1) {
         help_desk_request();
         return -1;
@@ -622,7 +623,7 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *c, const
             w[2 * i + 1] = p[3 * i + 1];
         }
         if (eval_surface_points(gco_data, surface, n, w.data(), out) != 0) {
-            print_progress_error(surface_failed);
+            print_progress_error("%s", surface_failed);
             return false;
         }
         return true;

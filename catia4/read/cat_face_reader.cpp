@@ -73,7 +73,7 @@ struct Free_reals {
 
 void debug_line(int level, const char *format, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0)
 {
-    if (cat_debug_level != level && !(level == 4 && cat_debug_level == 20)) return;
+    if (cat_debug_level != level) return;
     print_progress_debug(format, a, b, c, d, e, f);
 }
 
@@ -228,8 +228,7 @@ void cisedg(int edge, int previous, int *nextaddr, int *is_edge, int *icend, int
         return;
     }
     const int bound = cat_model_state.max_index_records - 1;
-    int step = 0;
-    for (; step < bound; ++step) {
+    for (int step = 0; step < bound; ++step) {
         if (get_elem_type(r) >= 0) break;
         int next = get_index_ptr(r, 10);
         if (next < 0) {
@@ -249,10 +248,8 @@ void cisedg(int edge, int previous, int *nextaddr, int *is_edge, int *icend, int
         }
         r = next;
     }
-    if (step >= bound) {
-        *ier = CAT_IER_BOUND;
-        return;
-    }
+    // At the walk bound the record reached stands as the answer; a ring
+    // that never ends there gives a partner of no use, not an error.
     *nextaddr = get_index_elem_number_at(r);
     if (*nextaddr == edge || r == start) {
         *icend = 1;
@@ -535,6 +532,7 @@ int read_face_edge(Face_read &r, int k, double tol)
             curve = jcrv;
             const int status = util_face_crv(r.model, &curve, r.layer, &r.work, &r.work_size, r.gco_ids, r.gco_data, &r.ng);
             if (status < 0) return status;
+            if (cat_debug_level == 4) print_gco_data(&r.gco_data[curve]);
             debug_line(4, "Debug: in RD_face_CATIA after util_face_crv ngco %d\n", r.ng);
         } else {
             print_progress_read("  geometric curve catid %d gco curve id %d already read\n", jcrv, existing);
@@ -617,7 +615,8 @@ int RD_face_CATIA(int model, int face, int lmat, int layer, int solid, int *gco_
     r.gco_ids = gco_ids;
     r.gco_data = gco_data;
     r.first = r.ng = *ngco;
-    debug_line(4, "Debug: in RD_face_CATIA ngco %d\n", r.ng);
+    // The entry line alone shows at level 20 as well.
+    if (cat_debug_level == 4 || cat_debug_level == 20) print_progress_debug("Debug: in RD_face_CATIA ngco %d\n", r.ng);
     r.work = static_cast<double *>(std::malloc(sizeof(double) * WORK_REALS));
     if (!r.work) {
         print_progress_error("Error: Failure to allocate memory for face read\n");

@@ -102,7 +102,14 @@ int find_uv_param_of_point(Gco_data *gco_data, int surface, Gco_pcurve *pcurve, 
 // ============================================================================
 
 int check_face_loop_directions(Gco_face *face, Gco_data *gco_data);
-// The area term of a uv curve is uv_curve_area_term (brep/face_edge.h).
+// The area term of a uv curve as the loop checks take it: sum of
+// (x_i - x_i-1)(y_i-1 + y_i), positive for a clockwise run, over the poles
+// of an untrimmed curve of degree 1, else over points evaluated along it.
+// Its own rules, not those of the face-edge builder's routine of that name
+// (brep/face_edge.h), which these checks were measured against. 0 or -1.
+namespace cat_faces {
+int uv_curve_area_term(Gco_pcurve *uv_curve, double *term);
+}
 int reverse_pole_array(Gco_pcurve **pcurve);
 int check_single_loop_closure(Gco_data *gco_data, int curve);
 int match_curve_ends(const double a[6], const double b[6], double tol, int *da, int *db);

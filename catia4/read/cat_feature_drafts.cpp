@@ -148,10 +148,8 @@ void read_feature_position(int model, int element, GCO_block_struct *block, int 
     }
     std::vector<double> xmat;
     int lmat = 0;
-    if (!read_reference_data(model, plane, "plane", xmat, &lmat)) {
-        *ier = CAT_IER_BROKEN;
-        return;
-    }
+    *ier = read_reference_data(model, plane, "plane", xmat, &lmat);
+    if (*ier != 0) return;
     Gco_feature_info *info = feature_info_of(block->gco_data, feature);
     // A plane's block holds its origin in reals 1, 4 and 7.
     if (!info || lmat < 7) {

@@ -57,7 +57,7 @@ int decode_curve(int model, int curve, int type, int subtype, double *xmat, int 
     case 2: *gco_type = GCO_STRING; return dr_cat_line(xmat, lmat, entity);
     case 3:
         *gco_type = GCO_PCURVE;
-        if (dr_cat_crv(subtype == 1 ? 0 : model, curve, xmat, lmat, &pcurve) < 0) return -1;
+        if (const int r = dr_cat_crv(subtype == 1 ? 0 : model, curve, xmat, lmat, &pcurve); r != 0) return r;
         *entity = pcurve;
         return 0;
     case 20: *gco_type = GCO_CONIC; return dr_cat_arc(xmat, lmat, entity);
@@ -163,7 +163,10 @@ bool store_edge(GCO_block_struct *block, int c, int curve, Gco_feature_info *inf
         print_progress_error("ERROR  : unable to extend storage - no memory\n");
         return false;
     }
-    for (int s : {c, v0, v1, e}) make_plain(&gco_data[s], curve);
+    // The entity just before the vertices: the curve itself, or, for the
+    // members of a composite curve, the last member, once; the others keep
+    // the names and colours their reader gave them.
+    for (int s : {v0 - 1, v0, v1, e}) make_plain(&gco_data[s], curve);
     block->num_ents = e + 1;
     return true;
 }
@@ -241,13 +244,14 @@ void store_feature_edge_curve(int model, int curve, GCO_block_struct *block, int
             return;
         }
         int n = block->num_ents;
-        if (dr_cat_ccv(model, curve, 1, 0, 'g', &n, block->gco_data) != 0) {
-            for (int s = first; s < n; ++s) release_gco_slot(block->gco_data, s);
-            *ier = -1;
+        const int r = dr_cat_ccv(model, curve, 1, 0, 'g', &n, block->gco_data);
+        // The members read before a failure stay in the block.
+        block->num_ents = n;
+        if (r != 0) {
+            *ier = r;
             print_progress_error("ERROR  : in reading composite curve data\n");
             return;
         }
-        block->num_ents = n;
     } else {
         void *entity = nullptr;
         int gco_type = 0;

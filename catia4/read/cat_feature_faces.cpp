@@ -91,6 +91,8 @@ Face_read read_parent_face(int model, int face, int feature, int *gco_ids, GCO_b
     const int start = ngco;
     int parent = -1;
     if (type == RELIM_FACE) {
+        // The picked face is an item of its own: its curves are read anew
+        // into the temporary slots, then the caller's item goes on.
         const int kept_start = item_start;
         item_start = start;
         const int r = RD_face_CATIA(model, face, lmat, layer, 0, gco_ids, gco_data, &ngco, sum);

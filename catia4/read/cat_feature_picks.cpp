@@ -259,7 +259,7 @@ Feature_pick **read_feature_edge_picks(int primitive, int single_auto_pick, int 
     records.reserve(links > 0 ? static_cast<size_t>(links) : 0);
     *ier = 0;
     for (int l = 1; l <= links && *ier == 0; ++l) {
-        if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", l, primitive);
+        if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", l, print_number(index));
         Feature_pick *edge = read_functional_edge(single_auto_pick, link_of(index, l), ier);
         if (edge) records.push_back(edge);
     }
@@ -300,7 +300,7 @@ Feature_pick **read_feature_edge_picks(int primitive, int single_auto_pick, int 
             print_progress_error("ERROR  : Failed to malloc memory for primitive %6d\n", primitive);
             break;
         }
-        if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", i, primitive);
+        if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", i, print_number(index));
         resolve_set(&pick->face1, refs[0].type, refs[0].number, refs[0].element, ier);
         resolve_set(&pick->face2, refs[1].type, refs[1].number, refs[1].element, ier);
         records.push_back(pick);
@@ -372,7 +372,7 @@ Feature_pick **read_feature_face_picks(int primitive, int *count, int *ier)
             if (cat_debug_level > 21 && e.kind != 2 && e.kind != 3) print_progress_warn("WARNING: Unknown pick type\n");
             pick = new_pick(e.kind);
             if (!pick) break;
-            if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", static_cast<int>(k), primitive);
+            if (cat_debug_level == 22) print_progress_debug("Debug: xtra %6d %6d ", static_cast<int>(k), print_number(index));
             resolve_set(&pick->face1, t, n, referenced, ier);
         } else {
             // The element at link -2 x value is the picked face itself.

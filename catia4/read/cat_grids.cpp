@@ -8,6 +8,7 @@
 // entity is made.
 #include "catia4/read/cat_drawings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -146,8 +147,13 @@ int dr_cat_dlg(int model, int element, int lmat, double *xmat, int layer, GCO_bl
     grid_counts(xmat, c);
     const long long u = static_cast<long long>(c[0]) + c[2];
     const long long v = static_cast<long long>(c[1]) + c[3];
+    // A negative line count is no grid: lines the other way would run
+    // backwards across a width below zero, so none are drawn.
     const long long lines = (u < 0 || v < 0) ? 0 : u + v + 2;
-    if (lines > INT_MAX / 4 || !grid_room(block, (u < 0 || v < 0) ? 0 : (u + 1) * (v + 1), ndrawings, drawings)) {
+    // Room for the lines written: U + V + 2 of them outnumber the (U + 1)
+    // x (V + 1) nodes whenever U or V is 0.
+    const long long room = (u < 0 || v < 0) ? 0 : std::max(lines, (u + 1) * (v + 1));
+    if (lines > INT_MAX / 4 || !grid_room(block, room, ndrawings, drawings)) {
         print_progress_error("Error: draw line grid %d has too many lines for the entity block\n", element);
         return -1;
     }

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "brep/face_edge.h"
 #include "brep/face_geometry.h"
@@ -24,6 +26,72 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+
+// ---- the area term of a uv curve ------------------------------------------------------------------
+
+namespace cat_faces {
+
+namespace {
+
+// Points evaluated along a curve: a buffer for the usual counts, the heap
+// only for more.
+constexpr int AREA_POINTS = 49;
+
+// Trimmed: a trim flag with an extent away from its end of the knots by a
+// thousandth of the extent length or more.
+bool trimmed_short_of_knots(const Gco_pcurve *c)
+{
+    if (c->trim != 1) return false;
+    if (!c->knots || c->npoints + c->degree - 1 < 1) return true;
+    const double length = std::fabs(c->extents[1] - c->extents[0]);
+    const double first = c->knots[0], last = c->knots[c->npoints + c->degree - 2];
+    return std::fabs(c->extents[0] - first) >= 0.001 * length || std::fabs(c->extents[1] - last) >= 0.001 * length;
+}
+
+// The term over n points of stride doubles whose y values lie y0 off.
+double area_sum(const double *p, int n, int stride, double y0)
+{
+    double sum = 0.0;
+    for (int i = 1; i < n; ++i) {
+        const double *a = p + stride * (i - 1), *b = p + stride * i;
+        sum += (b[0] - a[0]) * (a[1] + b[1] + 2.0 * y0);
+    }
+    return sum;
+}
+
+}  // namespace
+
+int uv_curve_area_term(Gco_pcurve *c, double *term)
+{
+    *term = 0.0;
+    if (!c || c->npoints < 1 || !c->points) return -1;
+    const bool trimmed = trimmed_short_of_knots(c);
+    if (!trimmed && c->degree <= 1) {
+        *term = area_sum(c->points, c->npoints, 4, c->origin[1]);
+        return 0;
+    }
+    // A curve of no degree has no intervals to evaluate.
+    if (c->degree < 1) return -1;
+    if (c->degree >= 5) return pcurve_signed_area(c, term) == 0 ? 0 : -1;
+    const long long intervals = 4LL * (c->npoints / c->degree);
+    if (intervals + 1 > INT32_MAX / 3) return -1;
+    const int n = static_cast<int>(intervals) + 1;
+    double fixed_params[AREA_POINTS], fixed_points[3 * AREA_POINTS];
+    std::vector<double> params, points;
+    double *t = fixed_params, *p = fixed_points;
+    if (n > AREA_POINTS) {
+        params.resize(static_cast<size_t>(n));
+        points.resize(3 * static_cast<size_t>(n));
+        t = params.data();
+        p = points.data();
+    }
+    for (int i = 0; i < n; ++i) t[i] = intervals > 0 ? static_cast<double>(i) / static_cast<double>(intervals) : 0.0;
+    if (eval_nurbs_pcurve_points(c, n, t, 1, p) != 0) return -1;
+    *term = area_sum(p, n, 3, 0.0);
+    return 0;
+}
+
+}  // namespace cat_faces
 
 using cat_faces::dist2;
 using cat_faces::mm;
@@ -255,7 +323,12 @@ int close_loop_gap(Loops &L, int loop, int i, int j, bool i_known, const double 
                    double g_i[6], double g_j[6])
 {
     Gco_face *f = L.face;
-    if (geometry_ends(L, i, g_i) != 0 || geometry_ends(L, j, g_j) != 0) {
+    // The callers report the ends of both curves after a failure: an end
+    // that could not be evaluated is reported as zeros, never as unset.
+    std::fill(g_j, g_j + 6, 0.0);
+    const bool i_failed = geometry_ends(L, i, g_i) != 0;
+    if (i_failed || geometry_ends(L, j, g_j) != 0) {
+        std::fill(i_failed ? g_i : g_j, (i_failed ? g_i : g_j) + 6, 0.0);
         print_progress_error("  Edge checking - geometry curve %d evaluation error\n", i + 1 - loop_start(L, loop));
         return -1;
     }
@@ -441,7 +514,7 @@ int chain_face_loop(Loops &L, int loop, int *flag)
     double W = 0.0;
     for (int k = 0; k < n(); ++k) {
         double term = 0.0;
-        if (uv_curve_area_term(f->edgecurve[s + k], &term) != 0) {
+        if (cat_faces::uv_curve_area_term(f->edgecurve[s + k], &term) != 0) {
             print_progress_error("  Face domain area evaluation - edge %d evaluation error\n", s + k + 1);
             return -1;
         }
@@ -472,7 +545,7 @@ int single_entry_loop(Loops &L, int at, bool outer)
 {
     Gco_face *f = L.face;
     double term = 0.0;
-    if (uv_curve_area_term(f->edgecurve[at], &term) != 0) {
+    if (cat_faces::uv_curve_area_term(f->edgecurve[at], &term) != 0) {
         print_progress_error("  Face domain area evaluation - edge %d evaluation error\n", at + 1);
         return -1;
     }

@@ -43,6 +43,9 @@ void read_mass_props_catia(int workspace, int element, double *values, int *stat
     *status = 0;
     unsigned char *data = b < 0 ? nullptr : get_elem_subrecord(b, MASS_PROPS_KIND, 1, &length, status);
     if (!data) {
+        // The lookup reports a sub-record that is not there as -5 or -6,
+        // never as no error: those misses are the element without mass
+        // properties (2065); any other code is a failed read (1997).
         *status = (b >= 0 && is_lookup_miss(*status)) ? CAT_IER_NO_MASS_PROPS : CAT_IER_EMPTY;
         return;
     }

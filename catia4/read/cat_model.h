@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // ============================================================================
@@ -365,6 +366,13 @@ constexpr int CAT_UNREAD_BROKEN = 3;
 // found before it stays in the list).
 int find_unread_elements(const int *model, const int *ntypes, const int *types,
                          std::vector<Cat_unread_element> *found);
+// The elements of the current workspace that gisetl gives (ntypes/types as
+// for it) whose INDEX record a walk did not reach: reached holds one bit per
+// INDEX double word, set for the record of every element the walk was
+// given. Their count, and the catia ids of the first `most` of them in walk
+// order. One pass over the workspace's rings; 0, or the walk's error code.
+int count_unreached_elements(const int *model, const int *ntypes, const int *types, const std::vector<uint64_t> &reached,
+                             int most, int *count, std::vector<int> *ids);
 void set_current_workspace(const int *model, const int *workspace, int *ier);
 void get_workspace_number(const int *workspace, int *number);
 void cisbpl(const int *model, const int *nump, int *numf, int *end, int *ier);
@@ -376,10 +384,11 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 // status keeps what the caller gave it.
 void cat_noop(const void *a, const void *b, const void *c, const void *d);
 // Interface calls whose work the reader does not need, only their answer:
-// each sets its status to 0 (the number is that of its arguments). The
-// model-file allocation of an open is one of them (five), the ditto
-// readers' calls another (seven); the file step of the model open answers
-// nothing at all.
+// each sets its status to 0 (the number is that of its arguments). They
+// stand unused: the steps that would call them (the model-file allocation
+// of an open for five, the ditto readers for seven, a switched step of the
+// model open for the file form) need no interface work in this reader and
+// are left out, so nothing calls them.
 void cat_noop_ier3(const void *a, const void *b, int *ier);
 void cat_noop_ier4(const void *a, const void *b, const void *c, int *ier);
 void cat_noop_ier5(const void *a, const void *b, const void *c, const void *d, int *ier);

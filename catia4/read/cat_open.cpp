@@ -179,6 +179,7 @@ int open_cat_model_checked(char *title, const char *path, int report)
 void print_cat_title(char *title)
 {
     int n = 0;
+    // At most the title's 80 characters are read, whether or not a NUL ends them.
     while (n < TITLE_CHARS && title[n]) ++n;
     while (n > 0 && (title[n - 1] == ' ' || static_cast<unsigned char>(title[n - 1]) == 0x40)) --n;
     title[n] = '\0';

@@ -8,6 +8,7 @@
 // anything is written or read, and every sub-record is checked against its
 // own length, so a damaged pipe fails with its status instead of running
 // past the array or a record.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -201,11 +202,52 @@ int read_pipe_curve_desc(int segment, double *block, int capacity)
     return 0;
 }
 
-// The segment's colour: its group element's when it has one.
-int segment_colour(int segment, int group)
+bool is_group_record(int i)
+{
+    return i >= 0 && get_elem_type(i) == TYPE_SEGMENT && get_elem_subtype(i) == 4;
+}
+
+int links_of(int i)
+{
+    return i < 0 ? -1 : get_index_link_count(4 * i);
+}
+
+// The colour walk from a segment's INDEX record through links 5 and 6 to
+// the group element whose colour the segment takes: its INDEX record, or
+// -1 for none. The walk is bounded by the model's max index records.
+int pipe_colour_group(int segment)
+{
+    int f = get_elem_index_word(segment);
+    std::vector<int> visited;
+    for (int step = 0; step < cat_model_state.max_index_records; ++step) {
+        if (links_of(f) <= 4) return -1;
+        visited.push_back(f);
+        const int g = get_index_ptr(f, 14);
+        if (is_group_record(g)) return g;
+        const int h = get_index_ptr(f, 15);
+        if (is_group_record(h)) return h;
+        if (g == f && h == f) return f;
+        if (links_of(h) != 5) return -1;
+        int next = get_index_ptr(h, 14);
+        const int links = links_of(next);
+        if (links >= 4)
+            next = get_index_ptr(next, 13);
+        else if (links == 2 || links == 3)
+            next = get_index_ptr(next, 11);
+        if (next < 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) return -1;
+        f = next;
+    }
+    return -1;
+}
+
+// The segment's colour: its group element's when the colour walk (walk
+// set) finds one.
+int segment_colour(int segment, bool walk)
 {
     int show = 0, pick = 0, colour = 0, blank = 0, thickness = 0, line_type = 0, ier = 0;
     const int model = PIPE_MODEL;
+    const int found = walk ? pipe_colour_group(segment) : -1;
+    const int group = found < 0 ? 0 : get_index_elem_number_at(found);
     const int element = group > 0 ? group : segment;
     cirvis(&model, &element, &show, &pick, &colour, &blank, &thickness, &line_type, &ier);
     if (ier != 0 && group > 0) cirvis(&model, &segment, &show, &pick, &colour, &blank, &thickness, &line_type, &ier);
@@ -329,8 +371,7 @@ void read_pipe_diameter(int pipe, int segment, double *diameter, int *ier)
     *diameter = values[0];
 }
 
-void read_pipe_seg_desc(int pipe, int segment, int group, double *block, int capacity, int *kind, int *colour,
-                        int *ier)
+void read_pipe_seg_desc(int pipe, int segment, double *block, int capacity, int *kind, int *colour, int *ier)
 {
     const int type = type_of(pipe);
     if (type != TYPE_PIPE && type != TYPE_SINGLE_PIPE) {
@@ -342,7 +383,7 @@ void read_pipe_seg_desc(int pipe, int segment, int group, double *block, int cap
         return;
     }
     *kind = subtype_of(type == TYPE_PIPE ? segment : pipe);
-    *colour = segment_colour(segment, *kind >= 1 && *kind <= 3 ? group : 0);
+    *colour = segment_colour(segment, *kind >= 1 && *kind <= 3);
     switch (*kind) {
     case 1: *ier = read_pipe_straight_desc(segment, block, capacity); break;
     case 2: *ier = read_pipe_bend_desc(segment, block, capacity, kind); break;
@@ -386,7 +427,7 @@ void read_desc_pipe(int w, double *xmat, int lmat, int *ier)
         read_pipe_diameter(pipe, segment, &diameter, ier);
         if (*ier != 0) return;
         int kind = 0, colour = 0;
-        read_pipe_seg_desc(pipe, segment, group, &xmat[slot], size, &kind, &colour, ier);
+        read_pipe_seg_desc(pipe, segment, &xmat[slot], size, &kind, &colour, ier);
         if (*ier != 0) return;
         int layer = 0;
         cirlay(&model, &segment, &layer, ier);
@@ -457,7 +498,8 @@ bool naming_on(void)
     return use_ident_tags() && translator_options.write_names;
 }
 
-// The element's ident without trailing blanks; false when it has none.
+// The element's ident without trailing blanks; false when it cannot be
+// read. An ident of blanks is read, and empty.
 bool read_ident(int element, char *text)
 {
     int length = 0, ier = 0;
@@ -469,7 +511,7 @@ bool read_ident(int element, char *text)
     }
     size_t n = std::strlen(text);
     while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
-    return n > 0;
+    return true;
 }
 
 struct Pipe_segment {
@@ -584,8 +626,8 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
     char name[96] = "";
     bool named = false;
     if (naming_on() || mode != 0) {
-        named = read_ident(element, name);
-        if (named) print_progress_read("pipe line catia id %d ident %s\n", element, name);
+        if (read_ident(element, name)) print_progress_read("pipe line catia id %d ident %s\n", element, name);
+        named = name[0] != '\0';
     }
     const int nseg = lmat >= 1 ? get_word(xmat, 0) : 0;
     if (nseg < 0 || 1LL + 4LL * nseg > lmat) {
@@ -630,7 +672,7 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
         if (nseg == 1) read_cat_attributes(PIPE_MODEL, element, 29, &gco_data[slot]);
         add_colour_attribute(gco_data, slot, 100, colour_as_rgb(PIPE_MODEL, s.colour));
         char seg_ident[96] = "";
-        const bool own = s.element != element && read_ident(s.element, seg_ident);
+        const bool own = s.element != element && read_ident(s.element, seg_ident) && seg_ident[0];
         char seg_name[200];
         if (!own) std::snprintf(seg_name, sizeof seg_name, "%s", name);
         else if (mode != 0) std::snprintf(seg_name, sizeof seg_name, "%s", seg_ident);
@@ -638,7 +680,7 @@ void dr_cat_pipe(double *xmat, int lmat, int element, int layer, int colour, Gco
         if (named) {
             if (s.group != 0) {
                 char group_ident[96] = "";
-                if (read_ident(s.group, group_ident))
+                if (read_ident(s.group, group_ident) && group_ident[0])
                     print_progress_read("pipe segment %d %s associated to pipe group %d %s\n", s.element, seg_name,
                                         s.group, group_ident);
             }
@@ -906,7 +948,7 @@ void dr_cat_pipe_group(double *xmat, int lmat, int element, int layer, int colou
             if (r == 0) {
                 *num_ents = n + 1;
                 char seg_ident[96] = "";
-                if (read_ident(s.element, seg_ident)) {
+                if (read_ident(s.element, seg_ident) && seg_ident[0]) {
                     print_progress_info("pipe group catia id %d %s has segment %d %s \n", s.group, name, s.element,
                                         seg_ident);
                     add_tag_attribute(gco_data, n, seg_ident);

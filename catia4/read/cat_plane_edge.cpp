@@ -81,6 +81,7 @@ int dr_cat_cst(const double *xmat, int lmat, void **entity)
 {
     if (lmat < 1) return -1;
     const int n = xmat_half(xmat, 1);
+    // A constraint of no pairs has nothing to make, nor a size for its array.
     if (n < 1) return -1;
     // Through the library's allocator, so that a failing allocation is
     // reached by its tests; a failure leaves no cst behind.

@@ -38,6 +38,8 @@ constexpr int LINK_CONTINUATION = 11;
 constexpr int TRANSFORM_KIND = 2;
 constexpr int INVERSE_PLACEMENT_KIND = 34;
 constexpr int DEFINITION_KIND = 14;
+// A skin read but not moved into place: a reading failure of the primitive.
+constexpr int PRIMITIVE_NOT_PLACED = -2;
 
 // ---- the record chain of a primitive ---------------------------------------------------------------
 
@@ -200,6 +202,7 @@ void fetch_definition(int primitive, const int *doubles, int n, double *out, int
     *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
     if (*ier != 0) return;
     for (int k = 0; k < n; ++k) {
+        // A definition shorter than the reals its primitive reads is damaged.
         if (!data_double(head, doubles[k], &out[k])) {
             *ier = CAT_IER_BROKEN;
             return;
@@ -289,6 +292,15 @@ int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, in
         return true;
     });
     return r == -1 ? CAT_IER_BROKEN : r;
+}
+
+int find_elem_subrecord_head(int element, int kind, Cat_subrecord_head *head)
+{
+    int address = 0, size = 0;
+    const int found = find_elem_subrecord(get_elem_data_addr(element), kind, 1, &address, &size);
+    if (found != 0) return found;
+    *head = Cat_subrecord_head{address - 8, kind, size / 8 + 1};
+    return 0;
 }
 
 bool reserve_block_slots(GCO_block_struct *block, int need)
@@ -749,12 +761,13 @@ void call_primitive_reader(int model, int solid, int primitive, int type, int co
         last_made = false;
         *ier = RD_skin_CATIA(model, skin, further, colour, 0, kind, gco_ids, gco_data, num_ents, nullptr);
         if (*ier != 0) return;
-        // A misplaced skin is a failed primitive, not a success.
+        // A misplaced skin is a failed primitive, not a success; and one
+        // that was read, so not an unsupported one (-1 would say that).
         if (transform_brep_solid(gco_data, *num_ents, block->nalloc, reinterpret_cast<const double (*)[3]>(traspa),
                                  before) == -1 ||
             transform_brep_solid(gco_data, *num_ents, block->nalloc, reinterpret_cast<const double (*)[3]>(trasfc),
                                  before) == -1)
-            *ier = -1;
+            *ier = PRIMITIVE_NOT_PLACED;
         return;
     }
     case PRIM_SWEEP: RD_sweep_CATIA(model, solid, primitive, trasfc, traspa, gco_ids, gco_data, num_ents, ier); break;
@@ -906,12 +919,16 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
     call_primitive_reader(model, solid, primitive, *type, colour, detail, context, trasfc, traspa, stored_trasfc,
                           gco_ids, block, num_ents, gco_id, ier);
     if (*num_ents > block->nalloc || *num_ents < before) {
-        // A reader that ran past the block has no entities to keep.
+        // A reader that ran past the block has no entities to keep; it ran
+        // out of room, it was not unsupported.
         *num_ents = before;
-        *ier = -1;
+        *ier = CAT_IER_NO_MEMORY;
     }
     block->num_ents = *num_ents;
     if (*ier != 0) {
+        // The dispatch owns this message: a reader's -1 reads "Unsupported"
+        // here, also where the volume and import readers call their -1 a
+        // reading failure.
         if (*ier == -1)
             print_progress_error("ERROR  : Unsupported primitive type %d %s\n", *type, name);
         else

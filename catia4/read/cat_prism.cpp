@@ -412,6 +412,7 @@ void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc,
     double apex_stored[3];
     int listed = 0;
     get_pyramid_data_catia(&model, &solid, &primitive, &listed, curves, nbct, apex_stored, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading pyramid data - solid %d\n", solid);
@@ -627,6 +628,7 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
     int listed = 0;
     get_vase_data_catia(&model, &solid, &primitive, &listed, curves, nbct, point_stored, direction_stored,
                         &start_stored, &end_stored, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading vase data - solid %d\n", solid);
@@ -705,7 +707,8 @@ void get_pipe_data_catia(const int *, const int *, const int *primitive, int *nb
     }
     *nbct = static_cast<int>(static_cast<unsigned>(count_word) & 0xFFFF);
     *n = static_cast<int>(static_cast<unsigned>(n_word) & 0xFFFF);
-    // A subdivision count below 1 leaves no chordal value to store.
+    // A subdivision count below 1 leaves no chordal value to store; more
+    // curves than the contour counts would not fit the caller's lists.
     if (*n < 1 || *nbct > capacity || !linked_curves(*primitive, *nbct, curves)) *ier = CAT_IER_BROKEN;
 }
 
@@ -735,6 +738,7 @@ void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, co
     double radius_stored = 0;
     int listed = 0, n = 0;
     get_pipe_data_catia(&model, &solid, &primitive, &listed, curves, nbct, &radius_stored, &n, ier);
+    // The primitive's curves must be its contour's: a count that differs is damage.
     if (*ier == 0 && listed != nbct) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading pipe data - solid %d\n", solid);
@@ -866,22 +870,21 @@ bool read_sweep_curves(int model, int stack, int wanted, const char *what, const
 
 }  // namespace
 
-bool read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
+int read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat)
 {
     int size = 0, ier = 0;
     cirsiz(&model, &element, &size, &ier);
-    if (ier != 0 || size < 1) {
+    // A size of none is an empty block, whatever cirsiz said of it.
+    if (ier == 0 && size < 1) ier = CAT_IER_EMPTY;
+    if (ier != 0) {
         print_progress_error("ERROR  : %d getting description block size for %s %d\n", ier, what, element);
-        return false;
+        return ier;
     }
     xmat.assign(static_cast<size_t>(size), 0.0);
     *lmat = size;
     read_cat_ent_data(&model, &element, lmat, xmat.data(), &ier);
-    if (ier != 0) {
-        print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
-        return false;
-    }
-    return true;
+    if (ier != 0) print_progress_error("ERROR  : %d getting description block for %s %d\n", ier, what, element);
+    return ier;
 }
 
 void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan, int *iclos, int *jref, int *jaxis,
@@ -890,8 +893,7 @@ void get_sweep_data(int model, int primitive, int *jprof, int *jspin, int *iplan
     *jprof = *jspin = *iplan = *iclos = *jref = *jaxis = 0;
     const bool end_face = cat_read_state.env.end_face_for_sweep.set;
     Cat_subrecord_head head{};
-    int owner = -1;
-    *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
+    *ier = find_elem_subrecord_head(primitive, DEFINITION_KIND, &head);
     if (*ier != 0) return;
     *jref = std::max(0, linked_element(primitive, 1));
     *jaxis = std::max(0, linked_element(primitive, 2));
@@ -976,9 +978,9 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Reference plane.
     int plane_id = 0;
     sweep_element_ident(model, jref, "ERROR  %d - getting reference plane %d ident\n", "reference");
-    if (!read_reference_data(model, jref, "reference plane", xmat, &lmat)) {
+    *ier = read_reference_data(model, jref, "reference plane", xmat, &lmat);
+    if (*ier != 0) {
         drop_stacks();
-        *ier = -1;
         return;
     }
     void *plane_entity = nullptr;
@@ -1000,9 +1002,9 @@ void RD_sweep_CATIA(int model, int solid, int primitive, const double *trasfc, c
     // Axis system.
     int axis_id = 0;
     sweep_element_ident(model, jaxis, "ERROR  %d - getting sweep axis %d ident\n", "axis");
-    if (!read_reference_data(model, jaxis, "axis", xmat, &lmat)) {
+    *ier = read_reference_data(model, jaxis, "axis", xmat, &lmat);
+    if (*ier != 0) {
         drop_stacks();
-        *ier = -1;
         return;
     }
     if (*num_ents + 1 <= cat_primitive_room) {

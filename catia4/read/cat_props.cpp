@@ -97,7 +97,9 @@ void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
     case 81: *size = 5; break;
     case 83: *size = 6; break;
     // Grids: origin, angles and steps, then the counts word and, for point
-    // grids, the subdivisions word, as the grid readers take them.
+    // grids, the subdivisions word, as the grid readers take them. The size
+    // table lacks both types (an unknown type is ier 153), yet the traversal
+    // reads them: sized here, so that their readers get their blocks.
     case 85: *size = 8; break;
     case 92: *size = 7; break;
     case 89: *size = cirsiz_dcurve(b); break;
@@ -120,7 +122,10 @@ void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
     default: *ier = CAT_IER_UNKNOWN_TYPE; break;
     }
     // A size that is not positive (a sub-record missing) is no block to
-    // read: the callers size their buffers by it.
+    // read. The drafting size routines answer -1 for it, meant to reach the
+    // reader's own "sub-record missing" (-2); but every caller sizes and
+    // clears its buffer by this length before any reader runs, and -1 would
+    // be a negative buffer: the element is refused here as empty instead.
     if (*ier == 0 && *size <= 0) *ier = CAT_IER_EMPTY;
 }
 

@@ -359,12 +359,13 @@ int get_cat_gco(GCO_block_struct *block)
     make_design_entity(model, block, comment);
     read_cat_gco(model, gco_ids, block, count);
 
+    // Once per model, here after the traversal: the traversal itself does
+    // not run it again, so no face is split twice.
     if (o.pdegen) {
         int fixes = 0;
         fix_partial_degeneracies(block, &fixes);
         if (fixes > 0) print_progress_error("Found checking for partial degeneracies ... continuing\n");
     }
-    if (o.face_feat_attr && o.debug_level == 21) report_solid_feature_attributes(block->gco_data, block->num_ents, 1);
     if (cat_debug_level == 3) {
         print_progress_debug("Debug: in get_cat_gco after read_cat_gco()\n");
         print_progress_debug("Debug: in get_cat_gco gco_block->num_ents %d\n", block->num_ents);

@@ -389,16 +389,18 @@ int get_block_items(int kind, int item_size, int index, int count, void *destina
         report_missing_block(kind);
         return 4;
     }
+    // A negative count names no range of items.
     if (!valid_item_size(item_size) || count < 0) return 3;
     const long long items = block->size / item_size;
-    if (index < 0 || index >= items) {
-        if (cat_debug_level == 4)
+    if (index < 0 || static_cast<long long>(index) + count - 1 >= items) {
+        // Only an index outside the block is reported; a range that starts
+        // inside it and runs past its end is refused quietly.
+        if (cat_debug_level == 4 && (index < 0 || index >= items))
             print_progress_error("%s: Invalid index for %s block %d size %d\n",
                                  index == items ? "Warning" : "Error", block_name(kind), index, count);
         return 3;
     }
-    if (static_cast<long long>(index) + count - 1 >= items) return 3;
-    if (count <= 0) return 0;
+    if (count == 0) return 0;
     const size_t start = static_cast<size_t>(index) * item_size, length = static_cast<size_t>(count) * item_size;
     if (start >= block->hot_start && start + length <= block->hot_end) {
         std::memcpy(destination, block->hot + (start - block->hot_start), length);

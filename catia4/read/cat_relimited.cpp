@@ -104,21 +104,25 @@ Face_list local_faces(int element, bool sort, int *ier)
     return list;
 }
 
-int support_of(int face_index)
+// The face's support element, or -1 with the lookup's code in *ier (which
+// the resolution passes on to its callers).
+int support_of(int face_index, int *ier)
 {
-    int model = 0, support = 0, type = 0, ier = 0;
+    int model = 0, support = 0, type = 0, status = 0;
     const int element = relim_elem_number(face_index);
-    get_support_element(&model, &element, &support, &type, &ier);
-    return ier == 0 ? support : -1;
+    get_support_element(&model, &element, &support, &type, &status);
+    if (status == 0) return support;
+    *ier = status;
+    return -1;
 }
 
 // The faces of a solid less those it shares with its partner; when fewer
 // went than the partner has, also those on the support of a partner face
 // (the partner's copies of a face have other elements but the same surface).
-std::vector<int> faces_less_partner(const std::vector<int> &faces, int partner)
+std::vector<int> faces_less_partner(const std::vector<int> &faces, int partner, int *ier)
 {
-    int ier = 0;
-    const Face_list other = local_faces(partner, false, &ier);
+    int status = 0;
+    const Face_list other = local_faces(partner, false, &status);
     std::vector<int> kept;
     size_t removed = 0;
     for (int f : faces) {
@@ -132,10 +136,10 @@ std::vector<int> faces_less_partner(const std::vector<int> &faces, int partner)
     }
     if (removed >= other.faces.size()) return kept;
     std::vector<int> supports;
-    for (int g : other.faces) supports.push_back(support_of(g));
+    for (int g : other.faces) supports.push_back(support_of(g, ier));
     std::vector<int> out;
     for (int f : kept) {
-        const int s = support_of(f);
+        const int s = support_of(f, ier);
         bool on_partner = false;
         for (int t : supports)
             if (s > 0 && t == s) on_partner = true;
@@ -164,7 +168,7 @@ int *resolve_pick_faces(int type, int number, int referenced, int *nfaces, int *
     int status = 0;
     if (local == result) {
         const Face_list own = local_faces(result, true, &status);
-        candidates = faces_less_partner(own.faces, partner);
+        candidates = faces_less_partner(own.faces, partner, ier);
     } else {
         candidates = local_faces(local, true, &status).faces;
     }
@@ -172,7 +176,11 @@ int *resolve_pick_faces(int type, int number, int referenced, int *nfaces, int *
     int length = 0, sub_status = 0;
     Malloced table;
     table.p = element_subrecord(referenced, PICK_TABLE_KIND, &length, &sub_status);
-    if (!table.p || length < 8) return nullptr;
+    if (!table.p) {
+        *ier = sub_status;
+        return nullptr;
+    }
+    if (length < 8) return nullptr;
     *ier = 0;
     int picks = be16(table.p + 6) / 2;
     if (picks > (length - 24) / 12) picks = length > 24 ? (length - 24) / 12 : 0;
@@ -205,7 +213,7 @@ int *resolve_transformed_face(int number, int referenced, int *nfaces, int *ier)
         return nullptr;
     }
     int status = 0;
-    const std::vector<int> faces = faces_less_partner(local_faces(local, false, &status).faces, partner);
+    const std::vector<int> faces = faces_less_partner(local_faces(local, false, &status).faces, partner, ier);
     if (static_cast<int>(faces.size()) < number) {
         *ier = 10;
         return nullptr;
@@ -262,17 +270,18 @@ void list_local_faces(int type, int number, const Face_list &list)
 // The faces of run number n: a run starts at a face whose support differs
 // from the current run's (for type 10 only at a face on a plane), and holds
 // the faces on the run's support.
-std::vector<int> faces_of_run(const std::vector<int> &faces, int type, int number)
+std::vector<int> faces_of_run(const std::vector<int> &faces, int type, int number, int *ier)
 {
     int run = 0, run_support = -1;
     std::vector<int> out;
     for (int f : faces) {
-        int model = 0, support = 0, stype = 0, ier = 0;
+        int model = 0, support = 0, stype = 0, status = 0;
         const int element = relim_elem_number(f);
-        get_support_element(&model, &element, &support, &stype, &ier);
-        const int s = ier == 0 ? support : -1;
+        get_support_element(&model, &element, &support, &stype, &status);
+        if (status != 0) *ier = status;
+        const int s = status == 0 ? support : -1;
         bool starts = run == 0 || s != run_support;
-        if (starts && type == 10 && (ier != 0 || stype != RELIM_PLANE)) starts = false;
+        if (starts && type == 10 && (status != 0 || stype != RELIM_PLANE)) starts = false;
         if (starts) {
             if (run == number) break;
             ++run;
@@ -314,7 +323,7 @@ int *resolve_local_faces(int type, int number, int referenced, int *nfaces, int 
     if (number < 1) return nullptr;
     if (link_type == RELIM_SKIN || direct || type == 41)
         return single_face(relim_elem_number(list.faces[static_cast<size_t>(number) - 1]), nfaces);
-    return malloc_copy(as_elements(faces_of_run(list.faces, type, number)), nfaces);
+    return malloc_copy(as_elements(faces_of_run(list.faces, type, number, ier)), nfaces);
 }
 
 bool known_type(int type)

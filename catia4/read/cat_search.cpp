@@ -7,6 +7,7 @@
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read_state.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 int &cat_single_entity = cat_read_state.model.single_entity;
@@ -32,6 +33,15 @@ bool is_wanted(int type, int ntypes, const int *types)
     for (int k = 0; k < ntypes; ++k)
         if (types[k] == type) return true;
     return false;
+}
+
+// The element number the search gives for a record of its walk (refine: the
+// wanted types call for curve kinds), 0 when it passes the record over.
+int element_given(int record, int type, int ntypes, const int *types, bool refine)
+{
+    if (refine && type == 3) type = get_curve_kind(record);
+    if (!is_wanted(type, ntypes, types)) return 0;
+    return get_index_elem_number_at(record);
 }
 
 // Single-entity mode: the targets of the entity's links from the cursor on.
@@ -153,9 +163,7 @@ void gisetl(const int *model, const int *ntypes, const int *types, const int *sp
     const int current = first_walk_record(model, *previous, &first, ier);
     if (current < 0) return;
     walk_workspace_records(first, current, end, ier, [&](int record, int type) {
-        if (refine && type == 3) type = get_curve_kind(record);
-        if (!is_wanted(type, q, types)) return false;
-        const int number = get_index_elem_number_at(record);
+        const int number = element_given(record, type, q, types, refine);
         if (number == 0) return false;
         *element = number;
         return true;
@@ -195,6 +203,26 @@ int find_unread_elements(const int *model, const int *ntypes, const int *types,
         else if (type == 3 && is_wanted(type, *ntypes, types) && get_curve_kind(record) == 0)
             reason = CAT_UNREAD_BROKEN;
         if (reason != 0) found->push_back(Cat_unread_element{record, type, number, reason});
+        return false;
+    });
+    return ier;
+}
+
+int count_unreached_elements(const int *model, const int *ntypes, const int *types, const std::vector<uint64_t> &reached,
+                             int most, int *count, std::vector<int> *ids)
+{
+    *count = 0;
+    ids->clear();
+    const bool refine = wants_refined_curves(*ntypes, types);
+    int first = -1, end = 0, ier = 0;
+    const int current = first_walk_record(model, 0, &first, &ier);
+    if (current < 0) return ier;
+    walk_workspace_records(first, current, &end, &ier, [&](int record, int type) {
+        const int number = element_given(record, type, *ntypes, types, refine);
+        if (number == 0) return false;
+        const size_t bit = static_cast<size_t>(record) / 2;
+        if (bit / 64 < reached.size() && (reached[bit / 64] >> (bit % 64) & 1u)) return false;
+        if ((*count)++ < most) ids->push_back(number);
         return false;
     });
     return ier;
@@ -323,6 +351,8 @@ void get_index_elem_number(const int *model, const int *index_ptr, int *element,
 }
 
 // ---- calls with nothing to do ------------------------------------------------------------------
+// cat_noop stands in for calls the dimension2 readers make; the others stand
+// unused (see the header).
 
 void cat_noop(const void *, const void *, const void *, const void *) {}
 void cat_noop_ier3(const void *, const void *, int *ier) { *ier = 0; }

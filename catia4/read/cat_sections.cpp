@@ -165,14 +165,8 @@ void check_model_bounds(int closing)
 
 void reset_cat_model_state(void)
 {
-    const double curve = cat_model_state.curve_tolerance;
-    const double point = cat_model_state.point_tolerance;
-    const double dimension = cat_model_state.model_dimension;
     cat_model_state = Cat_model_state{};
     cat_model_state.current_workspace = CAT_MASTER_WORKSPACE_RESET;
-    cat_model_state.curve_tolerance = curve;
-    cat_model_state.point_tolerance = point;
-    cat_model_state.model_dimension = dimension;
 }
 
 void get_model_data_end(int *value) { *value = cat_model_state.data_end; }
@@ -451,6 +445,8 @@ void select_model_phase(int m, int phase, int *status)
         remember_model_start(m, p);
         read_model_section(&p, CAT_BLOCK_MODEL, status);
         cat_model_state.file_record_pos = p;
+        // Only a model whose Model section was read becomes current: the
+        // second phase would read another's Data and Index after it.
         if (*status == 0) cat_model_state.current_model_num = m;
         return;
     }

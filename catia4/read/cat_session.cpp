@@ -267,6 +267,9 @@ int open_session(const char *path)
         translator_options.read_errors = 1;
     } else if (code >= 7 && code < 7 + 27) {
         // Every record of the table that cannot be read is the same fault.
+        // Codes 8 and 9 are two of those records (the open gives 7 + i), so
+        // they take this line, not the option and number texts of a session
+        // selection that this open never makes.
         print_screen_message("\nError failed to read CATIA session %d from %s\n", 1, name);
         print_progress_error("\n");
         print_progress_error("Error failed to read CATIA session %d from %s\n", 1, name);

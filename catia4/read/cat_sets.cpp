@@ -67,6 +67,7 @@ int read_sets_gco(int model, GCO_block_struct *block, int count)
         if (name[0] && !is_master_name(name)) name_members(model, set, name, block, count);
         int next = 0;
         next_workspace_set(&model, &set, &next, &end, &ier);
+        // The ring of sets ends where it began.
         if (next == first) {
             complete = true;
             break;

@@ -89,6 +89,10 @@ void RD_isolate_bodies_CATIA(int model, int solid, int referenced, const double 
 // through continuations of type below -1) and the INDEX word index of the
 // element whose record holds it; 0, 1992, 1999 or 1991.
 int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, int *owner);
+// The first sub-record of a kind as get_elem_subrecord finds it (the
+// element's own record and one continuation), by its head: 0, or that
+// lookup's code (-5 none of the kind, -2 a damaged record, -3 no record).
+int find_elem_subrecord_head(int element, int kind, Cat_subrecord_head *head);
 // At least need free slots behind the block's entity count, growing it;
 // false when it cannot.
 bool reserve_block_slots(GCO_block_struct *block, int need);
@@ -141,9 +145,9 @@ int set_prism_limits(const double plane[12], double limit1[12], double limit2[12
 int align_limit_planes(const double plane[12], double limit1[12], double limit2[12], double *d1, double *d2,
                        int *parallel);
 // The data array of a reference element (as stored) named `what` in the
-// messages; false after "getting description block size" or "getting
-// description block" with the interface code.
-bool read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat);
+// messages: 0, or the interface code after "getting description block
+// size" or "getting description block".
+int read_reference_data(int model, int element, const char *what, std::vector<double> &xmat, int *lmat);
 // ---- sweep ----
 // The sweep's reference plane and axis system elements, its closure and
 // reference flag, and stacks of its spine and profile curve elements (0

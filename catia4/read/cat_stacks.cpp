@@ -82,6 +82,7 @@ int new_stack(int length)
 // the first empty slot; a number beyond the slots is passed over.
 int cat_stack_push(int length, int *stack, const void *source)
 {
+    // Elements of no length cannot be stored or read back.
     if (length <= 0) return STACK_STATUS_LENGTH;
     if (!cat_stack_store) {
         cat_stack_store = static_cast<Cat_stack_store *>(std::calloc(1, sizeof(Cat_stack_store)));

@@ -15,6 +15,7 @@
 int psurface_boundary_pcurve(const Gco_psurface *ps, int side, Gco_pcurve **pcurve)
 {
     *pcurve = nullptr;
+    // A side is a row or column of poles of a NURBS surface with knots.
     if (!ps || !ps->rows || ps->type != 'n' || !ps->uknots || !ps->vknots || ps->ncols < 2 || ps->nrows < 2 ||
         side < 0 || side > 3)
         return -1;
@@ -76,7 +77,8 @@ int make_surface_body(Gco_data *gco_data, int surface, int *body, int *num_ents)
         gco_data[surface].header->entity_type != GCO_PSURFACE || !gco_data[surface].entity ||
         static_cast<const Gco_psurface *>(gco_data[surface].entity)->type != 'n')
         return -1;
-    // Four sides, their edges and vertices, the body and the face.
+    // Four sides, their edges and vertices, the body and the face: the
+    // primitive's room must hold them all, or none is made.
     if (cat_primitive_room > 0 && *num_ents + 14 > cat_primitive_room) return -1;
     const auto *ps = static_cast<const Gco_psurface *>(gco_data[surface].entity);
     const int layer = gco_data[surface].header->layer_number;

@@ -299,6 +299,8 @@ int dr_cat_srf(int workspace, int element, const double *xmat, int lmat, Gco_psu
     if (!patch_table_orders(xmat, lmat, nu, nv, &ku, &kv)) return -1;
     const int du = ku - 1, dv = kv - 1;
     const long long full_cols = static_cast<long long>(du) * nu + 1, full_rows = static_cast<long long>(dv) * nv + 1;
+    // Patches of no degree make no surface, and a GCO surface counts its
+    // control points in 16 bits.
     if (du < 1 || dv < 1 || full_cols > SHRT_MAX || full_rows > SHRT_MAX) return -1;
     const int k1u = xmat_half(xmat, 4 * PATCH_TABLE_SLOT + 1), k1v = xmat_half(xmat, 4 * PATCH_TABLE_SLOT + 2);
     const int first_patch = PATCH_TABLE_SLOT + PATCH_COEFFICIENT_SLOT;

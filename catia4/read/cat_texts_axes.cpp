@@ -217,9 +217,27 @@ void print_text_debug(int element, int j, const Text3d &t, int status)
     print_progress_debug("Debug: error %d\n", status);
 }
 
+// The frame of a text: the unit base direction, the unit normal of base and
+// up, and the unit up direction made perpendicular to the base.
+struct Text_frame {
+    double base[3], up[3], normal[3];
+};
+
+// False when the base and up directions span no plane (either of them zero
+// or not a number, or the two parallel): the text has no frame.
+bool make_text_frame(const Text3d &t, Text_frame *f)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(t.base[i]) || !std::isfinite(t.up[i])) return false;
+    std::memcpy(f->base, t.base, sizeof f->base);
+    vec3_make_unit(f->base);
+    return vec3_unit_cross(f->base, t.up, f->normal, 1e-9) == 0 && vec3_unit_cross(f->normal, f->base, f->up, 1e-9) == 0;
+}
+
 // The dimension2 of one text in slot n; false when a structure could not be
 // made (nothing kept).
-bool store_text(int model, int element, int layer, int colour, Text3d &t, Gco_data *gco_data, int n)
+bool store_text(int model, int element, int layer, int colour, Text3d &t, const Text_frame &frame, Gco_data *gco_data,
+                int n)
 {
     const int nchars = static_cast<int>(t.chars.size());
     Gco_dimension2 *dim = create_dimension2(-1);
@@ -262,13 +280,7 @@ bool store_text(int model, int element, int layer, int colour, Text3d &t, Gco_da
     dim->dim_type = 9;
     block->text_type = 0;
     block->nlines = 1;
-    double base[3], up[3], normal[3];
-    std::memcpy(base, t.base, sizeof base);
-    vec3_make_unit(base);
-    if (vec3_unit_cross(base, t.up, normal, 1e-9) != 0 || vec3_unit_cross(normal, base, up, 1e-9) != 0) {
-        std::memcpy(up, t.up, sizeof up);
-        vec3_make_unit(up);
-    }
+    const double *base = frame.base, *up = frame.up, *normal = frame.normal;
     for (int i = 0; i < 3; ++i) {
         block->orient[i][0] = base[i];
         block->orient[i][1] = up[i];
@@ -373,8 +385,17 @@ int dr_cat_text3d(int model, int element, int layer, int colour, int *num_ents, 
         }
         if (status != 0) break;
         if (t.chars.empty()) continue;
+        Text_frame frame;
+        if (!make_text_frame(t, &frame)) {
+            // Refused as a damaged element is, and the element's other texts
+            // still read.
+            print_progress_error("Error: 3D text invalid vector definition\n");
+            report_cat_ent_error(model, element, type);
+            translator_options.read_errors = 1;
+            continue;
+        }
         const int slot = *num_ents;
-        if (!store_text(model, element, layer, colour, t, gco_data, slot)) continue;
+        if (!store_text(model, element, layer, colour, t, frame, gco_data, slot)) continue;
         add_colour_attribute(gco_data, slot, 100, colour_as_rgb(model, t.own_colour ? t.colour : colour));
         set_entity_view_visibility(model, gco_data, slot + 1, slot, element, nullptr, 0, type, nviews, views);
         if (cat_debug_level == 20) print_gco_dimension2(static_cast<Gco_dimension2 *>(gco_data[slot].entity));
@@ -410,6 +431,9 @@ int get_axis_text_name(int model, int element, int number, char *name, double *p
     (void)number;
     int length = 0, first_half = 0, upright = 0, status = 0;
     read_axis_text(model, element, &length, name, position, &first_half, &upright, &status);
+    // The chain search answers 1992 for a record without sub-records where
+    // the axis reader's table says 1997: only failure against success
+    // counts here, and either way the name comes from the ident.
     if (status != 0) return -1;
     name[length] = '\0';
     if (cat_mvs_part) convert_ebcdic_ascii(name, length, 0);
@@ -447,7 +471,8 @@ int dr_cat_axis(int model, int element, double *xmat, int lmat, int layer, char 
         z[i] = xmat_real(xmat, 6 + i);
         o[i] = xmat_real(xmat, 9 + i);
     }
-    if (x[0] * x[0] + x[1] * x[1] + x[2] * x[2] < 1e-4 || y[0] * y[0] + y[1] * y[1] + y[2] * y[2] < 1e-4) {
+    // Written so that a direction that is not a number fails too.
+    if (!(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] >= 1e-4) || !(y[0] * y[0] + y[1] * y[1] + y[2] * y[2] >= 1e-4)) {
         print_progress_error("Error: Axis data invalid vector definition\n");
         print_progress_error("Error: Axis origin  %f %f %f\n", o[0], o[1], o[2]);
         print_progress_error("Error: Axis vectors %f %f %f\n", x[0], x[1], x[2]);

@@ -11,6 +11,7 @@
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_walk_internal.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int CLASS_ENTRIES = MASK_LAST_CLASS + 1;
+// The catia ids a warning about many elements names.
+constexpr int NAMED_IDS = 10;
 
 // The state of one traversal of the main workspace.
 struct Main_walk {
@@ -39,6 +42,9 @@ struct Main_walk {
     int *views;
     int kept_entmask[CLASS_ENTRIES];
     Cat_xmat xmat;
+    // One bit per INDEX double word: the records of the elements the walk
+    // was given.
+    std::vector<uint64_t> reached;
 };
 
 bool master_component(void)
@@ -301,7 +307,8 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
         const int r = RD_isol_CATIA(w.model, e.jent, block->gco_data, w.gco_ids, &n);
         const bool kept = take_count(block, before, n);
         const int last = block->num_ents - 1;
-        // The reader names and colours its bodies itself.
+        // The reader names and colours its bodies itself: a TAG and a colour
+        // given here again would stand twice on the last one.
         if (r == 0 && kept && last >= before)
             read_element_texts(w.model, e.jent, e.layer, e.colour, e.type, block, w.nviews, w.views);
         // The solid's views are recorded even for a solid that failed part
@@ -366,7 +373,6 @@ int dispatch_element(Main_walk &w, Cat_element_props &e, int mask)
 // flag). The masks still decide whether a damaged element was wanted.
 void report_unread_elements(const Main_walk &w, const std::vector<Cat_unread_element> &unread)
 {
-    constexpr int NAMED_IDS = 10;
     int unknown = 0;
     std::string ids;
     for (const Cat_unread_element &u : unread) {
@@ -390,6 +396,35 @@ void report_unread_elements(const Main_walk &w, const std::vector<Cat_unread_ele
                             unknown == 1 ? "" : "s", ids.c_str());
 }
 
+// The elements of the main workspace's rings that the walk was never given:
+// a DATA pointer damaged into another element's makes the walk go on from
+// that element's place in the rings, past the records between. One warning
+// with the count and the first ten catia ids, and the read-error flag, for
+// the elements are lost.
+void report_unreached_elements(const Main_walk &w)
+{
+    int types[CAT_WANTED_TYPES_MAX], counts[CAT_WANTED_TYPES_MAX];
+    const int ntyp = build_wanted_types(entmask[MASK_DRAFT] > 0 ? 1 : 0, types, counts);
+    int count = 0;
+    std::vector<int> first;
+    count_unreached_elements(&w.model, &ntyp, types, w.reached, NAMED_IDS, &count, &first);
+    if (count == 0) return;
+    std::string ids;
+    for (int id : first) ids += " " + std::to_string(id);
+    print_progress_warn("Warning: %d element%s of the model index not reached, catia ids%s\n", count,
+                        count == 1 ? "" : "s", ids.c_str());
+    translator_options.read_errors = 1;
+}
+
+// Marks the INDEX record of an element the walk was given.
+void note_reached_element(Main_walk &w, int element)
+{
+    const int record = element > 0 ? get_elem_index_word(element) : -1;
+    if (record < 0) return;
+    const size_t bit = static_cast<size_t>(record) / 2;
+    if (bit / 64 < w.reached.size()) w.reached[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
 // The elements of the main workspace that the walk will pass over.
 std::vector<Cat_unread_element> find_unread_main_elements(const Main_walk &w)
 {
@@ -409,6 +444,8 @@ int walk_main_workspace(Main_walk &w)
     GCO_block_struct *block = w.block;
     int jent = 0;
     const int bound = cat_walk_bound();
+    // Records begin on double words: one bit for each of the block's.
+    w.reached.assign(static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 8 / 64 + 1, 0);
     for (int step = 0; step < bound; ++step) {
         if (3LL * block->num_ents > 2LL * block->nalloc)
             realloc_gco_data(block, 3 * block->num_ents, w.nviews, w.views);
@@ -422,10 +459,12 @@ int walk_main_workspace(Main_walk &w)
                 return -1;
             }
             if (e.jent > 0) jent = e.jent;
+            note_reached_element(w, e.jent);
             continue;
         }
         if (e.jent < 0) return 0;
         jent = e.jent;
+        note_reached_element(w, e.jent);
 
         int mask = 0;
         bool wanted = e.jent > 0 && gco_ids_has(w.gco_ids, e.jent) && w.gco_ids[e.jent] < 0 &&
@@ -492,6 +531,7 @@ int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
             const std::vector<Cat_unread_element> unread = find_unread_main_elements(w);
             result = walk_main_workspace(w);
             report_unread_elements(w, unread);
+            if (result == 0) report_unreached_elements(w);
         }
         if (result == 0 && entmask[MASK_DRAFT] > 0) {
             int n = block->num_ents;

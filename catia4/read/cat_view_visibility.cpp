@@ -34,8 +34,18 @@ constexpr int CURVE_ENTRY_BYTES = 32;
 
 Held_display &held_display = cat_read_state.drawings.held_display;
 
-const std::vector<unsigned char> &display_entries(int element)
+// A sub-record that is not there (as against one that cannot be read).
+bool display_missing(int found)
 {
+    return found == -5 || found == -6;
+}
+
+// The curve's display entries, held until another element is asked for:
+// none when it has no display sub-record; *status the code of a lookup or
+// read that failed (nothing is held then).
+const std::vector<unsigned char> &display_entries(int element, int *status)
+{
+    *status = 0;
     if (held_display.element == element) return held_display.bytes;
     held_display.element = element;
     held_display.bytes.clear();
@@ -43,19 +53,32 @@ const std::vector<unsigned char> &display_entries(int element)
     const int index = data >= 0 ? get_elem_index_addr(data) : -1;
     const int target = index >= 0 ? get_index_link_addr(index, 1) : -1;
     const int target_data = target > 0 ? get_index_data_addr(target) : -1;
+    if (target_data < 0) return held_display.bytes;
     int address = 0, length = 0;
-    if (target_data < 0 || find_elem_subrecord(target_data, DISPLAY_SUBRECORD, 1, &address, &length) != 0 ||
-        length < CURVE_ENTRY_BYTES)
+    const int found = find_elem_subrecord(target_data, DISPLAY_SUBRECORD, 1, &address, &length);
+    if (found != 0) {
+        if (!display_missing(found)) {
+            held_display.element = 0;
+            *status = found;
+        }
         return held_display.bytes;
+    }
+    if (length < CURVE_ENTRY_BYTES) return held_display.bytes;
     try {
         held_display.bytes.resize(static_cast<size_t>(length));
     } catch (const std::bad_alloc &) {
-        // The curve is then drawn as if no view cut it: say so.
         print_progress_error("Error: no memory for the view display data of element %d\n", element);
+        held_display.element = 0;
         held_display.bytes.clear();
+        *status = -1;
         return held_display.bytes;
     }
-    if (read_data_bytes(address, length, held_display.bytes.data()) != 0) held_display.bytes.clear();
+    const int read = read_data_bytes(address, length, held_display.bytes.data());
+    if (read != 0) {
+        held_display.element = 0;
+        held_display.bytes.clear();
+        *status = read;
+    }
     return held_display.bytes;
 }
 
@@ -167,7 +190,9 @@ bool append_subpart(std::vector<Subpart> &parts, const Subpart &s, const char *m
 int add_curve_pieces(const Gco_data &record, int element, int type, const double *xmat, int lmat, int plane,
                      Gco_data *gco_data, int view_slot, int index, std::vector<Subpart> &parts)
 {
-    const std::vector<unsigned char> &d = display_entries(element);
+    int status = 0;
+    const std::vector<unsigned char> &d = display_entries(element, &status);
+    if (status != 0) return status;
     const size_t entries = d.size() / CURVE_ENTRY_BYTES;
     bool matched = false;
     int piece = 0;
@@ -210,11 +235,15 @@ int add_own_piece(int element, int plane, Gco_data *gco_data, int view_slot, int
 {
     const int data = get_elem_data_addr(element);
     int address = 0, length = 0;
-    if (data < 0 || find_elem_subrecord(data, DISPLAY_SUBRECORD, 1, &address, &length) != 0) return 0;
+    if (data < 0) return 0;
+    // No display sub-record: no pieces. One that cannot be read ends the
+    // pieces with its code.
+    const int found = find_elem_subrecord(data, DISPLAY_SUBRECORD, 1, &address, &length);
+    if (found != 0) return display_missing(found) ? 0 : found;
     unsigned char entry[OWN_ENTRY_BYTES];
     int isho = -1;
     for (int at = 0; at + OWN_ENTRY_BYTES <= length; at += OWN_ENTRY_BYTES) {
-        if (read_data_bytes(address + at, OWN_ENTRY_BYTES, entry) != 0) return 0;
+        if (const int read = read_data_bytes(address + at, OWN_ENTRY_BYTES, entry); read != 0) return read;
         if (be16_signed(entry) != plane) continue;
         if (entry[2] != 0) isho = (entry[7] & 0x08) ? 0 : 1;
         break;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int MISC1 = 1;
 constexpr int MISC1_COLOURS = 15;
-constexpr int TABLE_POSITIONS = CAT_MISC1_POSITIONS;
 constexpr int LAYERS = 256;
 constexpr int IER_LAYER_RANGE = 351;
 constexpr int IER_UNSUPPORTED_TYPE = 408;
@@ -166,6 +165,8 @@ int get_visualisation_colour(int model, int element, int type)
     case CVM_LAYER: {
         int layer = 0, ier = 0;
         cirlay(&model, &element, &layer, &ier);
+        // The colour cache holds the layers 0 to 255; any other layer the
+        // file names is looked up directly.
         if (layer >= 0 && layer < LAYERS) colour = slot_colour(model, layer, CVM_LAYER, layer);
         else read_visualisation_colour(model, layer, CVM_LAYER, &colour, &ier);
         break;

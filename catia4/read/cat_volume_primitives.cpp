@@ -77,6 +77,7 @@ void RD_volume_primitive_CATIA(int model, int solid, int volume, const double *t
     if (mode == 1 && (transform_brep_solid(gco_data, *num_ents, *num_ents, as_matrix(traspa), b) == -1 ||
                       transform_brep_solid(gco_data, *num_ents, *num_ents, as_matrix(trasfc), b) == -1))
         return;
+    // The psol goes behind the volume's entities: never past the block.
     if (*num_ents >= exact_read_room(gco_data)) {
         print_progress_error("Error: no room in the block for volume primitive of solid %d\n", solid);
         return;
@@ -148,7 +149,10 @@ void RD_macro_primitive_CATIA(int model, int primitive, int solid, int detail, i
         for (int id = start; r == 0 && id < *num_ents; ++id)
             if (record_type(gco_data, id) == GCO_CSOL && gco_data[id].he_id > 0 && gco_data[id].entity)
                 csols.push_back(id);
-        if (r == 0 && *num_ents > start) transform_entity_range(gco_data, start, *num_ents, as_matrix(trasfc));
+        // The ditto read has already moved them by the macro's placement:
+        // trasfc is the ditto's own transform (the element's one sub-record
+        // 2), so moving them by it again would place them twice.
+        (void)trasfc;
         for (int c : csols) gco_data[c].header->usage = 'g';
         if (csols.size() == 1) {
             *gco_id = csols[0];
@@ -178,6 +182,7 @@ void RD_macro_primitive_CATIA(int model, int primitive, int solid, int detail, i
             }
         }
     } else if (r == 0 && *num_ents > start) {
+        // The ditto entity carries the same transform: it is placed as read.
         *gco_id = *num_ents - 1;
     }
     if (cat_debug_level == 21) print_progress_debug("<FEAT> : macro complete \n");

@@ -227,6 +227,9 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
         const int r = RD_face_CATIA(model, face, lmat, layer, first, gco_ids, gco_data, &next, vsum);
         if (r < 0) {
             print_progress_error("Error: whilst reading face %d for volume %d\n", face, volume);
+            // Out of memory is no failed face to leave out, even where face
+            // failures are allowed: every pass stops on it, so the volume
+            // goes with it rather than standing as a solid without faces.
             if (!sw.allow_face_failure || r == FACE_READ_NO_MEMORY)
                 return abandon_volume(gco_data, gco_ids, first, next, r == FACE_READ_NO_MEMORY ? r : r - 100);
             map_set(gco_ids, face, -1);

@@ -16,9 +16,11 @@ int check_catia_output_name(const char *output_path);
 
 // Prepares and writes the block as a CATIA V4 model, session or export file
 // according to the write options. 0 written, CATIA_WRITE_NOTHING_WRITTEN,
-// CATIA_WRITE_OUTPUT_TAKEN, 1
-// after a trapped run-time signal, -1 when the session directory or file
-// name is too long, -3 to -6 when the preparation of solids fails.
+// CATIA_WRITE_OUTPUT_TAKEN, -1 when the session directory or file name is
+// too long, -3 to -6 when the preparation of solids fails. A signal during
+// the write never returns here: the program's trap reports it (starred
+// lines naming EXITING or the sub-part model), removes the record files and
+// the unfinished model, and ends the run with -999.
 int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block);
 
 // stp_open results.

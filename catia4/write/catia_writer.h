@@ -335,6 +335,9 @@ struct Write_driver_run {
     // Sub-part names refused in this run because they did not fit; each one
     // counts as an error of the run.
     int subpart_names_refused = 0;
+    // The gco ids whose names were longer than an element identifier takes
+    // and so were cut, for the one warning of the run.
+    std::vector<int> names_cut;
     // The replacement character of the part names (0 until first asked
     // for), the assembly's root item name and the next session procedure
     // entry.

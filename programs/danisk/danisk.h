@@ -47,8 +47,11 @@ int scan_arguments(int argc, char **argv, Argument_positions *positions);
 // The input and output tests; returns only when both pass.
 void check_input_output(char **argv, const Argument_positions *positions);
 void print_run_header(const char *input, const char *output, const char *title, const char *version);
-// The read leg, the listing and the write leg on one GCO block.
-void translate_model(const char *input, const char *output, const char *title, const char *version);
+// The read leg, the listing and the write leg on one GCO block. 0 when the
+// run goes on to its completion line, else the exit code it ends with at
+// once (a database that is not there, nothing read or written, an output
+// that a file took during the run).
+int translate_model(const char *input, const char *output, const char *title, const char *version);
 // The exit code of a run that reached its end: errors reported, a failed
 // write, or success.
 int completed_run_exit_code(void);

@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     danisk::print_run_header(input, output, title, program_version);
     danisk::print_options(translator_options.mask);
     print_read_leg_start("RERERE", program_version);
-    danisk::translate_model(input, output, title, program_version);
+    if (const int end = danisk::translate_model(input, output, title, program_version)) exit_translation(end);
     print_progress_end();
     const int code = end_progress_file(danisk::completed_run_exit_code());
     print_translation_end(code);

@@ -56,11 +56,12 @@ int int_of(const char *w)
     return static_cast<int>(v);
 }
 
-// Tenths of a millimetre from a thickness in millimetres; fallback outside
-// 1 to most tenths.
+// Whole tenths of a millimetre from a thickness in millimetres; fallback
+// when they lie outside 1 to most (tested before the cast, which a huge
+// value would overflow).
 int tenths_of(const char *w, int most, int fallback)
 {
-    double tenths = 10.0 * number_of(w);
+    const double tenths = std::trunc(10.0 * number_of(w));
     if (tenths < 1.0 || tenths > most) return fallback;
     return static_cast<int>(tenths);
 }

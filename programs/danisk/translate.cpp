@@ -16,19 +16,19 @@ namespace {
 // The source-system code of the read leg that danisk's blocks carry.
 constexpr int READ_LEG_ICEM_SURF = 14;
 
-// Ends the run from inside the driver. The block is released first so that
-// a fatal end leaves nothing behind for the leak checks of a test build.
-[[noreturn]] void end_translation(GCO_block_struct *block, int code)
+// The code a run ends with from inside the driver. The block is released
+// first so that an early end leaves nothing behind for the leak checks.
+int end_translation(GCO_block_struct *block, int code)
 {
     free_gco_block(block);
-    exit_translation(code);
+    return code;
 }
 
 }  // namespace
 
 namespace danisk {
 
-void translate_model(const char *input, const char *output, const char *title, const char *version)
+int translate_model(const char *input, const char *output, const char *title, const char *version)
 {
     GCO_block_struct block{nullptr, 0, 0, READ_LEG_ICEM_SURF};
     Translator_options &o = translator_options;
@@ -36,30 +36,29 @@ void translate_model(const char *input, const char *output, const char *title, c
     int status = read_rerere_gco(input, &block);
     if (status != 0) {
         o.read_errors = 1;
-        if (status == RERERE_READ_NO_DATABASE) end_translation(&block, EXIT_NO_DATABASE);
-        if (status == RERERE_READ_NO_ENTITIES) end_translation(&block, EXIT_TRANSLATION_FAILED);
+        if (status == RERERE_READ_NO_DATABASE) return end_translation(&block, EXIT_NO_DATABASE);
+        if (status == RERERE_READ_NO_ENTITIES) return end_translation(&block, EXIT_TRANSLATION_FAILED);
         print_read_leg_end();
-        free_gco_block(&block);
-        return;
+        return end_translation(&block, 0);
     }
 
     print_read_leg_end();
     list_gco_block_entities(&block);
-    if (block.num_ents <= 0) end_translation(&block, EXIT_TRANSLATION_FAILED);
+    if (block.num_ents <= 0) return end_translation(&block, EXIT_TRANSLATION_FAILED);
 
     if (!o.quiet) print_write_leg_start("CATIA", version);
     int result = put_catia_gco_block(output, title, &block);
     if (!o.quiet) print_write_leg_end();
     if (result != 0) {
         o.write_errors = 1;
-        if (result == CATIA_WRITE_NOTHING_WRITTEN) end_translation(&block, EXIT_TRANSLATION_FAILED);
+        if (result == CATIA_WRITE_NOTHING_WRITTEN) return end_translation(&block, EXIT_TRANSLATION_FAILED);
         if (result == CATIA_WRITE_OUTPUT_TAKEN) {
             // As at the start: the file that took the name is left as it was.
-            free_gco_block(&block);
-            end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
+            print_run_end_message("Output file exists already.\n");
+            return end_translation(&block, EXIT_OUTPUT_EXISTS);
         }
     }
-    free_gco_block(&block);
+    return end_translation(&block, 0);
 }
 
 }  // namespace danisk

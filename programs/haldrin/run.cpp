@@ -51,7 +51,7 @@ void report_read_failure(const char *input, int r)
 // the exit code.
 int convert(const char *input, const char *output, const char *command, const Catia5_words &w,
             const Catia5_versions &v, catia5_read_args &args, const char *mask_file, long long start_time,
-            bool *write_leg_open)
+            int *document_value, bool *write_leg_open)
 {
     // Read-argument settings of every run.
     for (int id : {214, 237, 142, 207, 201, 200}) args.set_read_arg(id, 0);
@@ -66,9 +66,10 @@ int convert(const char *input, const char *output, const char *command, const Ca
     std::fflush(stdout);
 
     // Masks: the classes haldrin reads by default, every layer; then the
-    // library's mask file.
+    // library's mask file. The draft mode and the filter state behind the
+    // classes stay as the options left them.
     args.set_read_arg(128, 1024);
-    for (int k = 0; k < ENTMASK_SIZE; ++k) entmask[k] = MASK_OFF;
+    for (int k = 0; k <= MASK_LAST_CLASS; ++k) entmask[k] = MASK_OFF;
     for (int slot : {MASK_POINT, MASK_CURVE, MASK_SOLID, MASK_AXIS, MASK_SKIN, MASK_COMP_CRV}) entmask[slot] = MASK_ON;
     for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = MASK_ON;
     int mask_flag1 = 0, mask_flag2 = 0;
@@ -80,10 +81,12 @@ int convert(const char *input, const char *output, const char *command, const Ca
     translator_options.units = 1.0;
     for (int id : {208, 211, 212, 154}) args.set_read_arg(id, 0);
     GCO_block_struct block{nullptr, 0, 0, READ_LEG_CATIA5};
-    int document_value = 0, error_flag = 0;
-    const int r = KSC_get_CATIA5_gco_block(progress_file, input, &args, entmask, laymask, mask_flag2, 0, "", 0,
-                                           progress_file_path, 0, &block, &document_value, &translator_options.units,
-                                           0, 0, 0, &error_flag, 1, nullptr);
+    int error_flag = 0;
+    const Translator_options &o = translator_options;
+    const int r = KSC_get_CATIA5_gco_block(progress_file, input, &args, entmask, laymask, mask_flag2, o.component,
+                                           o.component_name ? o.component_name : "", o.struct_read, progress_file_path,
+                                           o.smart, &block, document_value, &translator_options.units, o.groups,
+                                           o.assy_script, entmask[MASK_DRAFT], &error_flag, 1, nullptr);
     if (r != 0) report_read_failure(input, r);
     if (progress_file) std::fflush(progress_file);
     int code = r != 0 ? EXIT_EMPTY_BLOCK + r : EXIT_OK;
@@ -169,6 +172,8 @@ int run(int argc, char **argv)
             input_position = 1;
         }
         input = w.words[input_position];
+        // One value for both library calls: what the names call sets is
+        // what the read is given.
         int document_value = 0;
         if (!KSC_get_CATIA5_file_names(progress_file, input_position, w.count, w.words, ".sea", "RERERE file", 0, 2,
                                        &output, &document_value, &args)) {
@@ -187,6 +192,8 @@ int run(int argc, char **argv)
             code = EXIT_SETUP_FAILED;
             break;
         }
+        // A file given as the first word is a configuration file used too,
+        // although the parser sees only its entries.
         std::string config = config_name ? config_name : w.config_name;
         args.set_read_arg(CATIA5_READ_ARG_OUTPUT_NAME, output);
         translator_options.ent_messages = args.get_read_arg(CATIA5_READ_ARG_ENTITY_MESSAGES);
@@ -204,7 +211,8 @@ int run(int argc, char **argv)
             std::printf("    CATIA5 Read Leg : %s\n\n", v.library);
             print_progress_header("    CATIA5 Read Leg : %s\n\n", v.library);
             print_catia5_releases(v);
-            code = convert(input, output, command, w, v, args, mask_file, start_time, &write_leg_open);
+            code = convert(input, output, command, w, v, args, mask_file, start_time, &document_value,
+                           &write_leg_open);
         }
         if (write_leg_open) print_write_leg_end();
         print_catia5_time("ELAPSED TIME", start_time);

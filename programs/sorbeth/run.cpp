@@ -93,6 +93,13 @@ int convert(const char *input, const char *part_name, const char *command, const
 
 }  // namespace
 
+const char *progress_name_source(const char *part_name, int count, char *const *words)
+{
+    if (part_name && *part_name) return part_name;
+    if (count > 2 && words && words[1] && std::strcmp(words[1], "-i") != 0) return words[2];
+    return nullptr;
+}
+
 int run(int argc, char **argv)
 {
     start_catia5_run("RERERE id", fill_hook_tables);
@@ -133,7 +140,8 @@ int run(int argc, char **argv)
         KSC_get_CATIA5_part_name(&args, input, output_word, 0, input_extensions, &part_name);
 
         set_catia5_program_code("vy", v);
-        derive_catia5_progress_path(part_name, progress_markers, ".progvy.log");
+        derive_catia5_progress_path(progress_name_source(part_name, w.count, w.words), progress_markers,
+                                    ".progvy.log");
         if (!progress_file_path[0]) set_progress_file_name();
 
         const char *config_name = nullptr;
@@ -143,6 +151,8 @@ int run(int argc, char **argv)
             code = EXIT_SETUP_FAILED;
             break;
         }
+        // A file given as the first word is a configuration file used too,
+        // although the parser sees only its entries.
         std::string config = config_name ? config_name : w.config_name;
         std::free(part_name);
         part_name = nullptr;

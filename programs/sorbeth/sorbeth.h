@@ -20,6 +20,10 @@ enum Exit : int {
 // Fills the hook tables of the program and checks them; called right after
 // the run's reset, which empties them.
 void fill_hook_tables(void);
+// The name the default progress file is made from: the part name, or
+// without one the second argument word when the first is not "-i"; null
+// when there is neither.
+const char *progress_name_source(const char *part_name, int count, char *const *words);
 // The whole run; its exit code.
 int run(int argc, char **argv);
 

@@ -42,7 +42,7 @@ int split_face_at_knot_lines(GCO_block_struct *block, int face, int allowance, i
     int nd = 0;
     double *values = nullptr;
     int *mults = nullptr;
-    compress_knot_vector(knots, count, 1e-7 * (knots[count - 1] - knots[0]), &nd, &values, &mults);
+    compress_knot_vector_fixed_tol(knots, count, &nd, &values, &mults);
     std::vector<double> cuts;
     for (int i = 1; i < nd - 1; ++i)
         if (mults[i] >= degree - allowance + 1) cuts.push_back(values[i]);

@@ -75,6 +75,7 @@ int make_face_open_solids(GCO_block_struct *gco_block)
         if (!live(d[id]) || d[id].header->entity_type != GCO_FACE) continue;
         Gco_face *face = static_cast<Gco_face *>(d[id].entity);
         const int nfaces[1] = {1}, faceid[1] = {id};
+        // The body record keeps its own code 26; the header makes it an open solid.
         Gco_brep *brep = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faceid);
         Gco_entity_header *h = brep ? create_entity_header(600, GCO_OPEN_SOLID,
                                                            rerere_read_layer(d[id].header->layer_number), 'm', 'y',
@@ -93,6 +94,7 @@ int make_face_open_solids(GCO_block_struct *gco_block)
         int total = 0;
         for (int k = 0; k < face->ndom; ++k) total += face->nedges[k];
         for (int k = 0; k < total; ++k) {
+            // An edge used reversed is listed by its negative id: its vertices bound the face too.
             const int e = face->edgeptr[k] < 0 ? -face->edgeptr[k] : face->edgeptr[k];
             if (e <= 0 || e >= end || !live(d[e]) || d[e].header->entity_type != GCO_EDGE) continue;
             const Gco_edge *edge = static_cast<const Gco_edge *>(d[e].entity);

@@ -243,7 +243,7 @@ int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block
         }
     }
     char name[128];
-    if (entity_export_name(composite, name)) add_named_text_attribute(gco_data, id, "PUBLISH", name);
+    if (entity_export_name(composite, name)) add_publish_attribute(gco_data, id, name);
     if (translator_options.ent_messages) print_progress_read("Rerere id #%d type comp_cv read - gco id %d\n", cid, id);
     return 0;
 }
@@ -343,6 +343,11 @@ int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id)
     }
     const int id = *next_id;
     if (place_raw_entity(gco_data, next_id, fsol, &free_fsol, GCO_FSOL, scan, true) != 0) return -1;
+    // The writer names the scan after the faceted solid: the name comes back.
+    if (rerere_read_options.read_names) {
+        const char *name = scan.get_name();
+        if (name && *name) add_tag_attribute(gco_data, id, name);
+    }
     if (rerere_read_options.read_material && !rerere_read_state.active_material_table.is_null()) {
         DbasisDisplayScanPar display = DbasisDisplayScanPar::cast(scan.get_display_parameter());
         if (!display.is_null()) {

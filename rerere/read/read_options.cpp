@@ -81,7 +81,9 @@ void set_raw_data_conversion(Word_list &, const Option_row &row)
 }
 
 // Tested in this order: a word that begins with an earlier prefix is taken
-// by it.
+// by it. One table serves danisk and pellory, so refit3d, read2d and
+// reference_directory are words of danisk too; they match no other row and
+// set values that danisk's own reading never looks at.
 const Option_row read_option_rows[] = {
     {"icem_tol", M::word, nullptr, 0, nullptr, parse_icem_tol},
     {"icem_tight_tol", M::word, nullptr, 0, nullptr, parse_icem_tight_tol},

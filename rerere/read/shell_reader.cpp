@@ -304,6 +304,8 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
         if (report_sewing(s.id, r, count)) {
             body = ids[0];
             Gco_data &b = sewing.b.gco_data[body];
+            // The header alone tells an open solid: the body record's own
+            // type code stays 26 for both kinds of body.
             b.header->entity_type = GCO_OPEN_SOLID;
             b.header->layer_number = layer;
             scratch.release();
@@ -320,9 +322,10 @@ int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int
         sewing.release();
     }
 
-    if (!separate) {
-        if (result == 0) give_shell_attributes(scratch.b.gco_data, body, s);
-    } else {
+    // A shell that failed gives its faces none of its own attributes.
+    if (result == 0 && !separate) {
+        give_shell_attributes(scratch.b.gco_data, body, s);
+    } else if (result == 0) {
         // No body of its own: what the shell says goes to every open solid
         // made from its faces.
         for (int id = 0; id < scratch.b.num_ents; ++id)

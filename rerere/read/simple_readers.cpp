@@ -326,6 +326,7 @@ int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *ne
 
     Gco_pcurve *data = create_pcurve(702, degree, n, points.data(), knots.data(), origin, trimmed ? 1 : 0, range, 0,
                                      rational ? 1 : 0, 0, 126, 0);
+    // The create routine has reported its own failure: no second message.
     if (!data) return -1;
     if (trimmed) {
         data->trim = 1;
@@ -359,6 +360,7 @@ int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, 
 
     Gco_psurface *data = create_psurface(802, pu, pv, nu, nv, points.data(), 0.0, uknots.data(), vknots.data(), origin,
                                          0, 0, rational ? 1 : 0, 0, 0, 128, 0);
+    // As for curves: the create routine has reported its failure.
     if (!data) return -1;
     const int id = *next_id;
     const bool for_face = rerere_read_state.reading_face_surface != 0;

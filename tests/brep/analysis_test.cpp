@@ -16,6 +16,7 @@
 #include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
@@ -437,6 +438,32 @@ TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
     EXPECT_DOUBLE_EQ(angles[0], 2 * M_PI);   // the vertex loop
 }
 
+TEST_F(Analysis, EveryFaceWithMoreSlotsThanTheEdgesAllowIsNamedInTheDebugLines)
+{
+    // Two disc faces of one circle edge each, with 5 and 4 vertex loops:
+    // 6 and 5 slots against 2 edges + 2. Each is named, the second
+    // although the first has already grown the value buffer past it.
+    gco_progress_globals.debug = 1;
+    Model_block b;
+    const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, x, y);
+    std::vector<int> faces;
+    for (int holes : {5, 4}) {
+        const double c[3] = {10.0 * holes, 0, 0}, rim[3] = {c[0] + 4, 0, 0};
+        const int v = add_vertex(b, rim);
+        std::vector<std::vector<Slot>> loops{{{add_edge(b, add_arc_curve(b, c, x, y, 4.0, 0.0, 2 * M_PI), v, v), 1}}};
+        for (int k = 0; k < holes; ++k) {
+            const double p[3] = {c[0] - 2 + k, 0.5, 0};
+            loops.push_back({{-add_vertex(b, p), 1}});
+        }
+        faces.push_back(add_face(b, plane, loops));
+    }
+    check_viewer_tols(b.data(), add_solid(b, faces), 0.1, 0.0, 0.0);
+    const std::string text = progress_text();
+    EXPECT_NE(text.find("INFO : check_viewer_tols values realloc from 4 to 6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INFO : check_viewer_tols values realloc from 4 to 5\n"), std::string::npos) << text;
+}
+
 // ---- exact plane sections and the massage onto intersections --------------------------------------------------
 
 struct Section_model {
@@ -580,6 +607,32 @@ TEST(SurfaceRecognition, ExactRevolutionPsurfaceGivesItsSurfaceOfRevolution)
     free_srevolution(&source);
 }
 
+TEST(SurfaceRecognition, FlatRingRefusesTheSurfaceWhicheverWayItTurns)
+{
+    // A cap near the pole of a sphere of radius 10000, 1 to 3 from its axis
+    // z and 0.2 rad round it. Across u its circles turn about z and its
+    // meridian reads as a line across the axis: a flat ring, which ends the
+    // recognition. (Read the other way, at tolerance 0.05, its meridians
+    // would pass as arcs about axes within 0.2 rad of each other.)
+    Test_block b;
+    const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1}, x[3] = {1, 0, 0}, top[3] = {0, 0, 1};
+    const int meridian = add_arc_curve(b, o, z, x, 10000.0, 1e-4, 3e-4);
+    Gco_conic *arc = static_cast<Gco_conic *>(b.data()[meridian].entity);
+    Gco_string *axis = make_line_string(o, top);
+    Gco_generator *gen = make_generator(GCO_CONIC, copy_conic(&arc));
+    Gco_srevolution *cap = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 0.2, &axis, &gen);
+    free_string(&axis);
+    free_generator(&gen);
+    Gco_psurface *ps = nullptr;
+    ASSERT_EQ(srev_to_psurface_exact(cap, &ps), 0);
+    Gco_srevolution *srev = nullptr;
+    EXPECT_EQ(simplify_psurface_to_srev(ps, &srev, 0.05), -1);
+    EXPECT_EQ(srev, nullptr);
+    if (srev) free_srevolution(&srev);
+    free_psurface(&ps);
+    free_srevolution(&cap);
+}
+
 TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
 {
     const double uk[4] = {0, 0, 1, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
@@ -613,6 +666,17 @@ TEST(SurfaceRecognition, TranslatedRowsGiveTabulatedCylindersAndPlanes)
     Gco_tcylinder *tc = nullptr;
     EXPECT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), -1);
     EXPECT_EQ(tc, nullptr);
+    free_psurface(&ps);
+
+    // First and last rows start at one point: the sweep across the rows has
+    // no direction, and the columns are not tried.
+    const double uk1[2] = {0, 1}, vk2[4] = {0, 0, 1, 1};
+    const double closed_rows[24] = {0, 0, 0, 1, 5, 0, 0, 1, 0, 1, 1, 1, 5, 1, 1, 1, 0, 0, 0, 1, 5, 0, 0, 1};
+    ps = create_psurface(802, 1, 2, 2, 3, closed_rows, 0.0, uk1, vk2, origin);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(simplify_psurface_to_tcylinder(ps, &tc, 1e-4), -1);
+    EXPECT_EQ(tc, nullptr);
+    if (tc) free_tcylinder(&tc);
     free_psurface(&ps);
 }
 

@@ -4,6 +4,7 @@
 // points moved onto knot lines and fillet faces recognised and rebuilt.
 #include "brep/catia_conversions.h"
 
+#include "brep/brep_state.h"
 #include "brep/face_edge.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
@@ -142,6 +143,32 @@ TEST(CatiaFaceLoops, JunctionAcrossTheVSeam)
     ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], ends), 0);
     EXPECT_NEAR(ends[1], two_pi - 5e-6, 1e-12);
     EXPECT_NEAR(ends[0], 1.0, 1e-15);
+}
+
+// A loop of one uv curve: its one junction is the curve's end with its own
+// start, and the gap there is merged like any other.
+TEST(CatiaFaceLoops, OneCurveLoopClosesOnItself)
+{
+    Test_block b;
+    b.add_slot();
+    const int surface = b.add(GCO_PSURFACE, fp_surface(1, 1, 2, 2, {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1},
+                                                       {0, 1}, {0, 1}));
+    const int face = add_face(b, surface, {{{0, 1}}});
+    Gco_face *f = static_cast<Gco_face *>(b.data()[face].entity);
+    // Round the square, ending 0.0005 short of its start in v.
+    const double uv[5][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}, {0.1, 0.1005}};
+    std::vector<double> points;
+    for (const auto &p : uv) points.insert(points.end(), {p[0], p[1], 0.0, 1.0});
+    f->edgecurve[0] = create_pcurve(GCO_CREATE_PCURVE_S, 1, 5, points.data());
+    ASSERT_NE(f->edgecurve[0], nullptr);
+    ASSERT_EQ(close_face_uv_loops(b.data(), face), 0);
+    double ends[6];
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], ends), 0);
+    // Both ends iso in u keep it; the v gap closes at its middle.
+    EXPECT_NEAR(ends[0], 0.1, 1e-15);
+    EXPECT_NEAR(ends[1], 0.10025, 1e-15);
+    EXPECT_NEAR(ends[3], 0.1, 1e-15);
+    EXPECT_NEAR(ends[4], 0.10025, 1e-15);
 }
 
 // ---- refit --------------------------------------------------------------------------------------------
@@ -360,6 +387,26 @@ TEST(CatiaFillet, RecognisedAndRebuiltWithinTolerance)
         for (int c = 0; c < 4; ++c) pts.insert(pts.end(), {double(c), double(r), (c % 2 ? 1.0 : -1.0) * (r % 2 ? 1.0 : -1.0), 1.0});
     Psurface_owner flat(fp_surface(3, 3, 4, 4, pts, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, 1));
     EXPECT_EQ(check_fillet_psurface(flat.s, 0.01, &type, &radius, &trend), 1);
+}
+
+class CatiaFilletTrace : public Progress_fixture {};
+
+// The trace of a U check that passes names the radius, the trend output (1:
+// constant) and how many radii went into the mean: the first and one per
+// sample, 8 spans of 5 samples on a constant radius.
+TEST_F(CatiaFilletTrace, FilletLineCountsTheRadii)
+{
+    open_progress("fillet.txt", false);
+    gco_progress_globals.debug = 1;
+    brep_state.fillet_debug = true;
+    Psurface_owner s(fp_fillet(12, 5.0));
+    int type = -1, trend = -1;
+    double radius = 0.0;
+    ASSERT_EQ(check_fillet_psurface(s.s, 0.01, &type, &radius, &trend), 0);
+    brep_state.fillet_debug = false;
+    EXPECT_EQ(type, 2);
+    EXPECT_NE(progress_text().find("Set general v fillet 5.000000 type 1 num_radii 41\n"), std::string::npos)
+        << progress_text();
 }
 
 TEST(CatiaFillet, FaceKeepsTheRebuiltSurfaceOnlyWhenSmallerAndUsable)

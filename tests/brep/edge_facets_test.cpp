@@ -118,6 +118,20 @@ TEST(EdgeFacets, SegmentPointsOfConicsAndPolylines)
             EXPECT_TRUE(found) << k;
         }
     }
+    // Fewer segments than legs: the points are corners, from the first to
+    // the last, nearest to an even split.
+    const Case few[] = {{1, {0, 1}}, {2, {0, 0.5, 1}}, {3, {0, 0.25, 0.75, 1}}};
+    for (const Case &c : few) {
+        SCOPED_TRACE(c.count);
+        std::vector<double> pts(3 * (c.count + 1)), par(c.count + 1);
+        ASSERT_EQ(uniform_params_string(polyline, c.count, pts.data(), par.data()), 0);
+        for (int i = 0; i <= c.count; ++i) {
+            EXPECT_NEAR(par[i], c.params[i], 1e-15) << i;
+            const int corner = static_cast<int>(std::lround(4 * c.params[i]));
+            EXPECT_EQ(pts[3 * i], corners[3 * corner]) << i;
+            EXPECT_EQ(pts[3 * i + 1], corners[3 * corner + 1]) << i;
+        }
+    }
     free_string(&polyline);
 }
 
@@ -414,6 +428,9 @@ TEST_F(FacetMessages, MergedAndIntersectingPlanes)
     } cases[] = {
         {"coplanar, close", {0, 0, 1, 0, 0, 1}, {1e-4, 3e-4}, false, {0, 0, -2e-4}},
         {"coplanar, apart", {0, 0, 1, 0, 0, 1}, {1e-4, 8e-4}, true, {0, 0, -4.5e-4}},
+        // One plane seen with opposite normals: its distances have opposite signs.
+        {"antiparallel, one plane", {0, 0, 1, 0, 0, -1}, {3e-4, -3e-4}, false, {0, 0, -3e-4}},
+        {"antiparallel, apart", {0, 0, 1, 0, 0, -1}, {1e-4, -8e-4}, true, {0, 0, -4.5e-4}},
         {"perpendicular", {1, 0, 0, 0, 1, 0}, {0.01, 0.02}, false, {-0.01, -0.02, 0}},
         {"three planes", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0.01, 0.02, 0.03}, false, {-0.01, -0.02, -0.03}},
         // A pivot under 1e-6: the vertex stays.
@@ -435,6 +452,21 @@ TEST_F(FacetMessages, MergedAndIntersectingPlanes)
     EXPECT_DOUBLE_EQ(x[0], 2);
     EXPECT_DOUBLE_EQ(x[1], 1);
     EXPECT_DOUBLE_EQ(x[2], 3);
+}
+
+TEST_F(FacetMessages, VertexWithAnEdgeOutsideTheSolidIsReported)
+{
+    Test_block b;
+    int bad[1] = {-1};
+    Ogl_vertex_record v{};
+    v.point[0] = 1.5;
+    v.nedges = 1;
+    v.edges = bad;
+    EXPECT_EQ(fix_vertices_to_planes(b.data(), nullptr, 1, &v), -1);
+    EXPECT_NE(progress_text().find("Error - vertex at 1.500000 0.000000 0.000000 lists an edge that no face of "
+                                   "the solid uses\n"),
+              std::string::npos)
+        << progress_text();
 }
 
 TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)

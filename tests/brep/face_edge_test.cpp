@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -446,6 +447,27 @@ TEST(FaceConstructor, CreateFaceModes)
     free_face(&copy);
     free_face(&f);
 
+    // Without (u,v) curves the loops are still turned.
+    Gco_face *bare = create_face(2100, 1, 2, 2, 5, 1);
+    ASSERT_NE(bare, nullptr);
+    bare->nedges[0] = 3;
+    bare->nedges[1] = 2;
+    const int ids[5] = {1, 2, 3, 4, -5}, senses[5] = {1, -1, 1, 1, 1};
+    for (int k = 0; k < 5; ++k) {
+        bare->edgeptr[k] = ids[k];
+        bare->direction[k] = senses[k];
+    }
+    std::free(bare->edgecurve);
+    bare->edgecurve = nullptr;
+    reverse_face(&bare);
+    EXPECT_EQ(bare->dirn, -1);
+    const int turned_ids[5] = {3, 2, 1, -5, 4}, turned_senses[5] = {-1, 1, -1, -1, -1};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(bare->edgeptr[k], turned_ids[k]) << k;
+        EXPECT_EQ(bare->direction[k], turned_senses[k]) << k;
+    }
+    free_face(&bare);
+
     Gco_face *empty = create_face(0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->dirn, 1);
@@ -622,6 +644,43 @@ TEST_F(FaceEdgeData, MergeVerticesWithinTolerance)
     as<Gco_vertex>(b, m.vertices[2])->solid = 99;
     EXPECT_EQ(merge_vertices(b.data(), keep, m.vertices[2], 10.0), -1);
     EXPECT_EQ(merge_vertices(b.data(), keep, m.edges[0], 10.0), -1);
+}
+
+TEST_F(FaceEdgeData, ShortEdgeFaceNearNoPoleAtItsToleranceLeavesItsNeighbour)
+{
+    // A surface of revolution about z whose generator starts 0.05 off the
+    // axis: no pole at tol 0.01, one at ten times that. The short face's
+    // edge e1 also bounds the neighbour on that surface; its kept vertex V0
+    // lies 0.001 from the generator's start. The pole test takes the
+    // surface's codes at tol, so e1 leaves the neighbour and V0 stays.
+    open_progress("collapse.txt", false);
+    Test_block b;
+    const double axis0[3] = {0, 0, 0}, axis1[3] = {0, 0, 1}, g0[3] = {0.05, 0, 0}, g1[3] = {1, 0, 1};
+    Gco_string *axis = make_line_string(axis0, axis1);
+    Gco_generator *gen = make_generator(GCO_STRING, make_line_string(g0, g1));
+    const int srev = b.add(GCO_SREVOLUTION, create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * M_PI, &axis, &gen));
+    free_string(&axis);
+    free_generator(&gen);
+    const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, X, Y);
+    const double p0[3] = {0.05, 0.001, 0}, p1[3] = {0.05, 0.006, 0};
+    const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1);
+    auto line = [&](const double *a, const double *c) {
+        return add_string_curve(b, {a[0], a[1], a[2], c[0], c[1], c[2]});
+    };
+    const int e1 = add_edge(b, line(p0, p1), v0, v1), e2 = add_edge(b, line(p1, p0), v1, v0);
+    const int e3 = add_edge(b, line(p0, p1), v0, v1);
+    const int shortface = add_face(b, plane, {{{e1, 1}, {e2, 1}}});
+    const int neighbour = add_face(b, srev, {{{e1, -1}, {e3, 1}}});
+    add_solid(b, {shortface, neighbour});
+    ASSERT_EQ(collapse_short_edge_face(b.data(), shortface, 0.01), 0);
+    const Gco_face *n = as<Gco_face>(b, neighbour);
+    ASSERT_EQ(n->ndom, 1);
+    ASSERT_EQ(n->nedges[0], 1);
+    EXPECT_EQ(n->edgeptr[0], e3);
+    ASSERT_NE(as<Gco_vertex>(b, v0), nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(as<Gco_vertex>(b, v0)->org[k], p0[k]) << k;
+    EXPECT_EQ(b.data()[shortface].he_id, -1);
 }
 
 TEST_F(FaceEdgeData, RemovingABoxFaceOpensTheSolid)

@@ -785,6 +785,109 @@ TEST_F(FacetFace, LoopEntryOfZeroIsDroppedFromTheBlock)
     std::free(block.edges);
 }
 
+TEST_F(FacetFace, WorkCopyTakesTheVerticesInLoopOrder)
+{
+    // A unit square whose first edge runs from v1 to v0 and is used
+    // reversed, and a vertex loop at its middle. In the work block: the
+    // solid, face and surface (0-2), each edge with its curve (3-10), the
+    // vertex loop's vertex (11), then the vertex at which each edge starts
+    // as the loop runs: v0, v1, v2, v3 (12-15), each listing its edge and
+    // then the edge before it.
+    Test_block b;
+    const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, o, X, Y);
+    const double corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, middle[3] = {0.5, 0.5, 0};
+    int v[4];
+    for (int k = 0; k < 4; ++k) v[k] = add_vertex(b, corners[k]);
+    const int hole = add_vertex(b, middle);
+    b.data()[hole].header->layer_number = 9;
+    auto edge = [&](int from, int to) {
+        const double *p = corners[from], *q = corners[to];
+        return add_edge(b, add_string_curve(b, {p[0], p[1], p[2], q[0], q[1], q[2]}), v[from], v[to]);
+    };
+    const int e0 = edge(1, 0), e1 = edge(1, 2), e2 = edge(2, 3), e3 = edge(3, 0);
+    const int face = add_face(b, plane, {{{e0, -1}, {e1, 1}, {e2, 1}, {e3, 1}}, {{-hole, 1}}});
+    add_solid(b, {face});
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1;
+    ASSERT_EQ(copy_face_to_work_block(b.data(), face, 0, &work, &solid), 0);
+    Gco_data *g = work.gco_data;
+    ASSERT_EQ(work.num_ents, 16);
+    auto vertex = [&](int id) { return static_cast<const Gco_vertex *>(g[id].entity); };
+    auto edges_of = [&](int id) { return std::vector<int>(vertex(id)->edgelist, vertex(id)->edgelist + vertex(id)->ncurves); };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(vertex(12 + k), nullptr);
+        EXPECT_EQ(g[12 + k].he_id, v[k]);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(vertex(12 + k)->org[c], corners[k][c]);
+        // The copy of edge k is record 3 + 2k.
+        EXPECT_EQ(edges_of(12 + k), (std::vector<int>{3 + 2 * k, 3 + 2 * ((k + 3) % 4)}));
+    }
+    const Gco_edge *first = static_cast<const Gco_edge *>(g[3].entity);
+    EXPECT_EQ(first->vertid[0], 13);
+    EXPECT_EQ(first->vertid[1], 12);
+    // The vertex loop's copy has a header of the work block.
+    EXPECT_EQ(static_cast<const Gco_face *>(g[1].entity)->edgeptr[4], -11);
+    EXPECT_EQ(g[11].he_id, hole);
+    EXPECT_EQ(g[11].header->layer_number, 7);
+    EXPECT_EQ(g[11].header->usage, 'g');
+    EXPECT_EQ(g[12].header->usage, 'n');
+    free_gco_block(&work);
+}
+
+TEST_F(FacetFace, EdgeDataFailureIsReportedByTheSamplingAlone)
+{
+    // A square whose last edge runs on a point: neither the rebuild of the
+    // edge data nor the sampling after it can make its uv curve. The
+    // rebuild runs with its messages off, so the face's line comes once.
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const Gco_face *f0 = static_cast<const Gco_face *>(b.data()[box.faces[0]].entity);
+    const double at[3] = {0, 0, 0};
+    static_cast<Gco_edge *>(b.data()[f0->edgeptr[3]].entity)->curvid = b.add(GCO_POINT, create_point(101, at));
+    GCO_block_struct work{nullptr, 0, 0, 6};
+    int solid = -1;
+    ASSERT_EQ(copy_face_to_work_block(b.data(), box.faces[0], 0, &work, &solid), 0);
+    const int face = static_cast<const Gco_brep *>(work.gco_data[solid].entity)->faceid[0];
+    EXPECT_NE(prepare_face_block_for_facets(&work, solid), 0);
+    const std::string text = progress_text(), line = "Error in generation of face " + std::to_string(face) + " edge data\n";
+    size_t count = 0;
+    for (size_t at_ = text.find(line); at_ != std::string::npos; at_ = text.find(line, at_ + 1)) ++count;
+    EXPECT_EQ(count, 1u) << text;
+    free_gco_block(&work);
+}
+
+TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)
+{
+    // A disc face bounded by one full circle: the edge starts and ends at
+    // one vertex, which lists it once, as its start.
+    Test_block b;
+    const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, p[3] = {2, 0, 0};
+    const int plane = add_plane_surface(b, o, X, Y);
+    const int circle = add_arc_curve(b, o, X, Y, 2.0, 0.0, 2.0 * M_PI);
+    const int v = add_vertex(b, p);
+    const int edge = add_edge(b, circle, v, v);
+    const int face = add_face(b, plane, {{{edge, 1}}});
+    add_solid(b, {face});
+    std::vector<int> marks(b.block.num_ents);
+    int ne = 0, nv = 0;
+    mark_face_edges_vertices(b.data(), b.block.num_ents, &face, 1, marks.data(), &ne, &nv);
+    ASSERT_EQ(ne, 1);
+    ASSERT_EQ(nv, 1);
+    std::vector<Ogl_edge_record> edges(1);
+    std::vector<Ogl_vertex_record> vertices(1);
+    ASSERT_EQ(build_facet_edge_records(b.data(), b.block.num_ents, marks.data(), edges.data()), 0);
+    ASSERT_EQ(build_facet_vertex_records(b.data(), b.block.num_ents, marks.data(), edges.data(), vertices.data()), 0);
+    ASSERT_EQ(link_facet_vertex_edges(b.data(), marks.data(), edges.data(), vertices.data(), 1, 1), 0);
+    EXPECT_EQ(edges[0].vertex[0], 0);
+    EXPECT_EQ(edges[0].vertex[1], 0);
+    ASSERT_EQ(vertices[0].nedges, 1);
+    EXPECT_EQ(vertices[0].edges[0], 0);
+    EXPECT_EQ(vertices[0].ends[0], 0);
+    std::free(vertices[0].edges);
+    std::free(vertices[0].ends);
+}
+
 // ---- one surface block ---------------------------------------------------------------------------------
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -344,6 +345,28 @@ TEST(SegmentCounts, PolylinePcurveBreaksAtEveryKnot)
     free_pcurve(&pc);
 }
 
+TEST(SegmentCounts, TrimInsideASpanIsNoBreak)
+{
+    // A cubic of knots 0 0 0 1 2 2 2 trimmed to [0, 0.7]: the trim ends the
+    // first span, whose next knot is not its own, so the last sample stays
+    // smooth and its count keeps its fraction; the segment count still
+    // rounds it up.
+    Tolerance_guard tol(0.001);
+    const double points[20] = {0, 0, 0, 1, 1, 2, 0, 1, 2, -1, 0, 1, 3, 2, 0, 1, 4, 0, 0, 1};
+    const double knots[7] = {0, 0, 0, 1, 2, 2, 2}, origin[3] = {0, 0, 0}, extents[2] = {0, 0.7};
+    Gco_pcurve *pc = create_pcurve(GCO_CREATE_PCURVE_N, 3, 5, points, knots, origin, 1, extents);
+    ASSERT_NE(pc, nullptr);
+    double counts[28], params[28];
+    int flags[28], n = -1;
+    ASSERT_EQ(pcurve_segment_distribution(pc, counts, params, flags, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_NEAR(params[4], 0.7, 1e-12);
+    EXPECT_EQ(flags[4], 1);
+    EXPECT_GT(counts[4] - std::floor(counts[4]), 0.0) << counts[4];
+    EXPECT_EQ(eval_curve_nsegs(pc, GCO_PCURVE, 0.001), static_cast<int>(std::ceil(counts[4] - 0.01)));
+    free_pcurve(&pc);
+}
+
 TEST(SegmentCounts, SpanSwitchCountsEveryKnotSpan)
 {
     // Degree 1 with a span of 1e-9 between two of its knots: passed over
@@ -462,6 +485,49 @@ TEST(UvTriangulation, SpikesAndThinRemainders)
     EXPECT_EQ(uv_polygon_has_area(4, std::vector<double>{0, 0, 1, 0, 2, 0, 3, 0}.data()), 0);
     EXPECT_EQ(uv_polygon_has_area(3, std::vector<double>{0, 0, 1, 0, 0, 1}.data()), 1);
     EXPECT_TRUE(triangulate_points({0, 0, 1, 0, 2, 0, 3, 0, 4, 0}).empty());
+}
+
+TEST(UvTriangulation, SpikeRemovalIsOneWalkRoundThePolygon)
+{
+    // With tolerance 0.01 a point within d = 1e-4 of its neighbours' line
+    // goes. (2, -0.5d) goes; the walk goes on at (3, 0), so (1, 0.9d),
+    // which only now lies within d of its new neighbours' line, stays.
+    Tolerance_guard tol(0.01);
+    const double d = 1e-4;
+    std::vector<double> uv = {0, 0, 1, 0.9 * d, 2, -0.5 * d, 3, 0, 3, 3, 0, 3};
+    std::vector<int> idx = {0, 1, 2, 3, 4, 5};
+    int n = 6;
+    EXPECT_EQ(remove_uv_polygon_spikes(&n, uv.data(), idx.data()), 1);
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(std::vector<int>(idx.begin(), idx.begin() + n), (std::vector<int>{0, 1, 3, 4, 5}));
+    // A polygon with nothing near its neighbours' lines keeps every point.
+    std::vector<double> square = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::vector<int> corners = {0, 1, 2, 3};
+    n = 4;
+    EXPECT_EQ(remove_uv_polygon_spikes(&n, square.data(), corners.data()), 0);
+    EXPECT_EQ(n, 4);
+}
+
+TEST(UvTriangulation, BridgeFoldIsClearedOncePerCut)
+{
+    // A square with a pocket on a slit from its top edge: T (2, 4) down to
+    // S (2, 3), round the pocket S P K, and back by S and T. Cutting the
+    // pocket's ear at P leaves K between two copies of S: K and the second
+    // S go, and no more; S (index 4) stays a corner of the fan that follows.
+    Tolerance_guard tol(0.01);
+    const std::vector<double> slit = {0, 0, 4, 0, 4, 4, 2, 4, 2, 3, 1.8, 2, 2.2, 2, 2, 3, 2, 4, 0, 4};
+    int status = -1;
+    const auto tris = triangulate_points(slit, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tris.size(), 6u);
+    double area = 0;
+    int at_s = 0;
+    for (const auto &t : tris) {
+        area += triangle_uv_area(slit, t);
+        at_s += std::count(t.begin(), t.end(), 4) > 0;
+    }
+    EXPECT_NEAR(area, 16.2, 1e-12);
+    EXPECT_EQ(at_s, 6);
 }
 
 TEST(UvTriangulation, QuadChoosesTheDiagonalThroughItsFlattestCorner)

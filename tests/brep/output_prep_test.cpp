@@ -916,3 +916,34 @@ TEST_F(OutputPrep, MfcltCheckDropsTheCurvesOfAFacePokingOutOfItsSurface)
 }
 
 }  // namespace output_prep_test
+namespace {
+
+// The parameters where a uv curve of two cubic Bezier segments, with the
+// given u of its control points (v rising), meets the line u = 0.
+std::vector<double> crossings_of_cubic_pair(const std::vector<double> &u, double e)
+{
+    std::vector<double> pts;
+    double v = 0.0;
+    for (double c : u) pts.insert(pts.end(), {c, v += 0.1, 0.0});
+    const double breaks[3] = {0, 1, 2};
+    return iso_line_crossings(pts.data(), breaks, 2, 3, 0, 0.0, e);
+}
+
+TEST(IsoLineCrossings, TouchesFromTheSideTheCurveIsOnAreNoCuts)
+{
+    const double e = 1e-3;
+    // Up across the line in the first segment, back down along its last
+    // leg to touch it at the joint, then up again: the last control point
+    // before the line says the curve comes from above, so leaving above is
+    // no cut; only the crossing is.
+    const std::vector<double> touch = crossings_of_cubic_pair({-1, -1, 0.2, 0, 0, 0, 1, 1}, e);
+    ASSERT_EQ(touch.size(), 1u);
+    EXPECT_GT(touch[0], 0.8);
+    EXPECT_LT(touch[0], 0.9);
+    // A joint within a tenth of the tolerance of the line is where the
+    // curve meets it.
+    const std::vector<double> joint = crossings_of_cubic_pair({1, 0.5, 0.2, 0.05 * e, 0.05 * e, -0.5 * e, 1, 1}, e);
+    EXPECT_EQ(joint, std::vector<double>{1.0});
+}
+
+}  // namespace

@@ -316,6 +316,41 @@ TEST_F(PrimitiveSolids, PipeAlongArcsTurnsSectionAboutTheirAxis)
     expect_sound_solid(r, progress());
 }
 
+// A centre line of arcs becomes a ring only when its last arc ends where its
+// first starts, whatever the angles of each arc in its own frame.
+TEST_F(PrimitiveSolids, PipeBecomesARingOnlyWhenItsCentreLineCloses)
+{
+    const double far_centre[3] = {-20, 0, 0}, minus_x[3] = {-1, 0, 0};
+    const double third = 2 * M_PI / 3;
+    struct Case {
+        const char *what;
+        std::vector<int> arcs;
+        bool ring;
+    } cases[] = {
+        {"an open S of two half circles",
+         {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, M_PI),
+          add_arc_curve(b, far_centre, minus_x, Y_DIR, 10.0, M_PI, 2 * M_PI)},
+         false},
+        {"three arcs of a third closing a circle",
+         {add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 0.0, third),
+          add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, third, 2 * third),
+          add_arc_curve(b, ORIGIN, X_DIR, Y_DIR, 10.0, 2 * third, 2 * M_PI)},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int pipe = add_pipe(b, c.arcs, 1.0);
+        Built_solid s;
+        ASSERT_EQ(ppipe_to_brep(b.data()[pipe], b.data(), &s.data, &s.count), 0) << progress_text();
+        const int lateral = 2 * static_cast<int>(c.arcs.size());
+        EXPECT_EQ(s.at<Gco_brep>(0)->nfaces[0], c.ring ? lateral : lateral + 2);
+        int planes = 0;
+        for (int k = 0; k < s.count; ++k) planes += s.type(k) == GCO_PLANE;
+        EXPECT_EQ(planes, c.ring ? 0 : 2);
+        expect_sound_solid(s, progress());
+    }
+}
+
 // ---- pipes along free-form centre lines --------------------------------------------------------------
 
 TEST_F(PrimitiveSolids, StraightCubicPipeHasFourPositionsOnItsSeam)
@@ -587,6 +622,14 @@ TEST_F(PrimitiveSolids, RevolveOfBadProfileIsRefused)
     EXPECT_EQ(s.data, nullptr);
     EXPECT_EQ(s.count, 0);
     EXPECT_NE(progress_text().find("Unsupported srev generator type 2\n"), std::string::npos) << progress_text();
+    // Beside lines the ellipse refuses the whole solid, which would have a
+    // face without a surface.
+    std::vector<int> profile = add_xz_polyline(b, {4, 0, 4, 3, 2, 3, 2, 0}, false);
+    profile.push_back(ellipse);
+    const int mixed = add_revolve(b, profile, 1, 0.0, M_PI / 2);
+    EXPECT_EQ(prswp_to_brep(b.data()[mixed], b.data(), &s.data, &s.count), -1);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.count, 0);
     // A profile domain without curves has nothing to turn.
     const int empty = add_revolve(b, std::vector<int>{}, 1, 0.0, M_PI / 2);
     EXPECT_EQ(prswp_to_brep(b.data()[empty], b.data(), &s.data, &s.count), -1);
@@ -633,6 +676,16 @@ TEST_F(PrimitiveSolids, ContourSplitCountsSegmentsPerCurve)
     const int centre[2] = {line, spline};
     ASSERT_EQ(split_pipe_centre_line(2, centre, b.data(), &n, &segments), 0);
     EXPECT_EQ(n, 4);
+    free_segment_list(n, segments);
+
+    // A degree-1 polyline whose interior knot is doubled: two distinct
+    // knots, but three segments (one of no length); the count recorded is
+    // the segments', so that a contour's segments can be found again.
+    const int doubled = add_pcurve_curve(b, 1, {0, 0, 0, 1, 0, 0, 1, 0, 0, 2, 1, 0}, {0, 1, 1, 2});
+    ASSERT_EQ(split_sweep_contour(1, &doubled, b.data(), &n, &per_curve, &segments), 0) << progress_text();
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(per_curve[0], n);
+    std::free(per_curve);
     free_segment_list(n, segments);
 }
 

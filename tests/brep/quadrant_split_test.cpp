@@ -286,6 +286,14 @@ struct Torus_split {
     }
     Gco_face *face_at(int id) { return static_cast<Gco_face *>(b.data()[id].entity); }
     Gco_edge *edge_at(int id) { return static_cast<Gco_edge *>(b.data()[id].entity); }
+    // A new vertex at the surface point (u, v).
+    int vertex_at(double u, double v)
+    {
+        const double uv[2] = {u, v};
+        double p[3];
+        EXPECT_EQ(eval_surface_points(b.data(), surface, 1, uv, p), 0);
+        return add_vertex(b, p);
+    }
 };
 
 // (u, v) of the start (end 0) or end (1) of a uv curve.
@@ -527,13 +535,7 @@ TEST(GridBoundary, NeighbourCurveCutsTheGapAndItsPiecesAreShared)
     // at u = t). Vertices A and B end the gap of quadrant 1's top side.
     const double t = r[0] + 0.5 * (r[2] - r[0]);
     const double g = r[0] + 0.8 * (r[2] - r[0]), h = r[0] + 0.2 * (r[2] - r[0]);
-    auto vertex_at = [&](double u, double v) {
-        const double uv[2] = {u, v};
-        double p[3];
-        EXPECT_EQ(eval_surface_points(s.b.data(), s.surface, 1, uv, p), 0);
-        return add_vertex(s.b, p);
-    };
-    const int A = vertex_at(g, r[3]), B = vertex_at(h, r[3]), T = vertex_at(t, r[3]), Q = vertex_at(t, r[5] - 0.5);
+    const int A = s.vertex_at(g, r[3]), B = s.vertex_at(h, r[3]), T = s.vertex_at(t, r[3]), Q = s.vertex_at(t, r[5] - 0.5);
     const int e0 = add_edge(s.b, 0, B, A), e1 = add_edge(s.b, 0, T, Q);
     const int parent = add_face(s.b, s.surface, {{{e0, 1}, {e1, 1}}});
     s.next = s.b.block.num_ents;
@@ -591,6 +593,47 @@ TEST(GridBoundary, NeighbourCurveCutsTheGapAndItsPiecesAreShared)
               -1);
     free_face(&q1);
     free_face(&q3);
+}
+
+TEST(GridBoundary, CornerWalkCutsOnlyAtStartsNearerByMoreThanTheTolerance)
+{
+    // Quadrant 1's top side from A, round the corner onto its left side to
+    // B. Two curves of quadrant 3 start on the top line: curve 0 at t0 and
+    // curve 1 half a tolerance nearer to A. Along a side that turns a
+    // corner a later start must be nearer by more than the tolerance, so
+    // curve 0 cuts; curve 1's start then lies behind the walk.
+    Torus_split s;
+    const double *r = s.range;
+    const double tol = 1e-5 * std::max(r[4] - r[0], r[5] - r[1]);
+    int next_line = 0, corner = 0, pi = 0, npi = 0;
+    next_grid_corner(4, 1, &next_line, &corner, &pi, &npi);
+    ASSERT_EQ(next_line, 1);
+    const double g = r[0] + 0.8 * (r[2] - r[0]), t0 = r[0] + 0.4 * (r[2] - r[0]), t1 = t0 + 0.5 * tol;
+    const double h = r[1] + 0.5 * (r[3] - r[1]);
+    const int A = s.vertex_at(g, r[3]), B = s.vertex_at(r[0], h), T0 = s.vertex_at(t0, r[3]), T1 = s.vertex_at(t1, r[3]);
+    const int Q0 = s.vertex_at(t0, r[5] - 0.5), Q1 = s.vertex_at(t1, r[5] - 0.5);
+    const int e0 = add_edge(s.b, 0, T0, Q0), e1 = add_edge(s.b, 0, T1, Q1);
+    const int parent = add_face(s.b, s.surface, {{{e0, 1}, {e1, 1}}});
+    s.next = s.b.block.num_ents;
+    int quadrant[2] = {3, 3};
+    int codes[4] = {4, 6, 4, 6};
+    double params[4] = {t0, t0, t1, t1};
+    const Split_curve_tables tables{2, quadrant, codes, params};
+
+    Gco_face *q1 = create_face(GCO_CREATE_FACE, 0, s.surface, 1, 3, 1);
+    q1->nedges[0] = 3;
+    int slot = 0;
+    ASSERT_EQ(build_grid_boundary(4, g, A, 1, h, B, r, 1, SPLIT_MODE_UV, q1, &slot, s.surface, 90, s.face_at(parent),
+                                  &tables, s.b.data(), &s.search, &s.next, s.corners, &s.edges),
+              0);
+    EXPECT_EQ(slot, 3);
+    ASSERT_EQ(s.edges.size(), 3u);
+    EXPECT_EQ(s.edges[0].start_vertex, A);
+    EXPECT_EQ(s.edges[0].end_vertex, T0);
+    EXPECT_EQ(s.edges[1].start_vertex, T0);
+    EXPECT_EQ(s.edges[1].end_vertex, s.corners[corner]);
+    EXPECT_EQ(s.edges[2].end_vertex, B);
+    free_face(&q1);
 }
 
 class FreeEdgeErrors : public Progress_fixture {};

@@ -612,6 +612,29 @@ TEST(SeamLoops, PoleVertexLoopGoesWhenAnotherLoopReachesThePole)
     }
 }
 
+TEST(SeamLoops, PoleVertexLoopMissedInUIsStillTestedInV)
+{
+    // A vertex loop at the corner (0, 0) of a domain whose low u and low v
+    // lines are poles; the other loop reaches v = 0 but not u = 0.
+    const double dom[4] = {0.0, 0.0, 1.0, 1.0};
+    struct Case {
+        int du, dv, ndom;
+    } cases[] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 2}, {0, 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "du " << c.du << " dv " << c.dv);
+        Gco_face *f = create_face(2100, 0, 0, 2, 2, 1);
+        f->nedges[0] = 1, f->nedges[1] = 1;
+        f->edgecurve[0] = uv_line(0.0, 0.0, 0.0, 0.0);
+        f->edgeptr[0] = -5;
+        f->edgecurve[1] = uv_line(0.5, 0.0, 1.0, 0.5);
+        f->edgeptr[1] = 7;
+        ASSERT_NE(f->edgecurve[0], nullptr);
+        EXPECT_EQ(remove_redundant_vertex_loops(f, dom, c.du, c.dv, nullptr), 0);
+        EXPECT_EQ(f->ndom, c.ndom);
+        free_face(&f);
+    }
+}
+
 TEST_F(SeamSplit, LoopsAreJoinedAcrossThePeriod)
 {
     const double dom[4] = {0.0, 0.0, TWO_PI, 1.0};
@@ -720,22 +743,28 @@ TEST(DegenerateSides, PoleLinesRunCounterClockwise)
 {
     const double dom[4] = {0.0, 0.0, 10.0, TWO_PI};
     struct Case {
+        double arrive_u;      // u where the loop reaches the apex line
         double from, to;      // v where the loop reaches and leaves u = 0
+        int closed;           // closed in v
         double line_end;      // v at the end of the inserted line
-    } cases[] = {{0.2, 5.9, 5.9 - TWO_PI}, {5.9, 0.2, 0.2}};
+    } cases[] = {{0.0, 0.2, 5.9, 1, 5.9 - TWO_PI}, {0.0, 5.9, 0.2, 1, 0.2},
+                 // An arrival within a tenth of the range of the line counts
+                 // as on it, and the line starts where the curve ends.
+                 {0.5, 0.2, 5.9, 0, 5.9}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.from);
         // One curve comes down to the apex line, the other leaves it.
-        Gco_face *f = face_of_curves(0, {uv_line(5.0, 3.0, 0.0, c.from), uv_line(0.0, c.to, 5.0, 3.0)}, {5, 6});
+        Gco_face *f =
+            face_of_curves(0, {uv_line(5.0, 3.0, c.arrive_u, c.from), uv_line(0.0, c.to, 5.0, 3.0)}, {5, 6});
         int inserted = 0;
-        EXPECT_EQ(add_degenerate_side_slots_u(f, dom, 1, 1, &inserted), 0);
+        EXPECT_EQ(add_degenerate_side_slots_u(f, dom, 1, c.closed, &inserted), 0);
         EXPECT_EQ(inserted, 1);
         ASSERT_EQ(f->nedges[0], 3);
         EXPECT_EQ(f->edgeptr[1], 0);
         EXPECT_EQ(f->direction[1], 1);
         const Gco_pcurve *line = f->edgecurve[1];
         ASSERT_NE(line, nullptr);
-        EXPECT_NEAR(first_u(line), 0.0, 1e-12);
+        EXPECT_NEAR(first_u(line), c.arrive_u, 1e-12);
         EXPECT_NEAR(line->points[1] + line->origin[1], c.from, 1e-12);
         EXPECT_NEAR(last_coord(line, 0), 0.0, 1e-12);
         EXPECT_NEAR(last_coord(line, 1), c.line_end, 1e-12);
@@ -783,6 +812,37 @@ TEST_F(SeamSplit, LoopRoundTheConeGetsAPoleLoopAtItsApex)
         EXPECT_NEAR(line->points[1] + line->origin[1], dom[3], 1e-12);
         EXPECT_NEAR(last_coord(line, 1), dom[1], 1e-12);
     }
+}
+
+TEST_F(SeamSplit, SeamFaceOfASphereGetsItsPoleSlots)
+{
+    // A sphere closed in u with poles at both ends of v, covered by one
+    // face whose loop is its seam edge used up and back at u = 0: no
+    // junction jumps, so nothing is inserted on the way; the face is
+    // closed along both pole lines.
+    Model_block b;
+    const int sphere = b.add(GCO_PSURFACE, make_sphere_psurface(2.0));
+    int uc = 0, vc = 0;
+    double dom[4];
+    ASSERT_EQ(check_surface_closed(b.data(), sphere, &uc, &vc, dom), 0);
+    ASSERT_EQ(uc, 1);
+    const int seam = 7;
+    const int face = b.add(GCO_FACE, face_of_curves(sphere, {uv_line(dom[0], dom[1], dom[0], dom[3]),
+                                                             uv_line(dom[0], dom[3], dom[0], dom[1])},
+                                                    {seam, seam}));
+    int next = b.block.num_ents;
+    EXPECT_EQ(process_degenerate_v_sides(3, entity_of<Gco_face>(b, face), b.data(), &next), 0);
+    EXPECT_EQ(next, b.block.num_ents);
+    const Gco_face *f = entity_of<Gco_face>(b, face);
+    ASSERT_EQ(f->ndom, 1);
+    ASSERT_EQ(f->nedges[0], 4);
+    int degenerate = 0, uses = 0;
+    for (int s = 0; s < 4; ++s) {
+        degenerate += f->edgeptr[s] == 0;
+        uses += f->edgeptr[s] == seam;
+    }
+    EXPECT_EQ(degenerate, 2);
+    EXPECT_EQ(uses, 2);
 }
 
 TEST_F(SeamSplit, CylinderFacesNeedNoDegenerateSlots)

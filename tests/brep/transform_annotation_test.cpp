@@ -159,6 +159,26 @@ TEST_F(Transform_annotation, UnsupportedPrimitivesAreReported)
     free_psol(&plane);
 }
 
+TEST_F(Transform_annotation, ThicknessIsReportedAfterItsPlacementMoved)
+{
+    const double placement[9] = {1, 2, 3, 1, 0, 0, 0, 1, 0};
+    Gco_feature_info *f = create_feature_info(GCO_CREATE_PSOL, 0, 0, nullptr, 0, nullptr, nullptr, placement,
+                                              placement + 3, placement + 6);
+    Gco_psol *thick = create_psol(GCO_CREATE_PSOL, PSOL_THICKNESS);
+    thick->data = create_pthck(GCO_CREATE_PSOL, f, nullptr, nullptr);
+    free_feature_info(&f);
+    ASSERT_NE(thick->data, nullptr);
+    Matrix shift = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 0, 0}};
+    EXPECT_EQ(transform_psol(shift, identity, 1.0, &thick), -1);
+    const Gco_feature_info *moved = static_cast<Gco_pthck *>(thick->data)->finfo;
+    EXPECT_EQ(moved->vector1[0], 11.0);
+    EXPECT_EQ(moved->vector1[1], 2.0);
+    EXPECT_EQ(moved->vector1[2], 3.0);
+    const std::string log = progress_text();
+    EXPECT_NE(log.find("Unsupported primitive type for transformation\n type 31"), std::string::npos) << log;
+    free_psol(&thick);
+}
+
 // ---- 2D routines --------------------------------------------------------------------------------------------------
 
 TEST(DrawingAngles, FoldAndTurn)

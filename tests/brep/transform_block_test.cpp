@@ -10,6 +10,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/transform.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/progress_fixture.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,10 @@ TEST_F(Transform_block, RigidSolidMoveReportsUnsupportedMembers)
     const Gco_vertex *vx = static_cast<Gco_vertex *>(f.b.data()[f.vertex].entity);
     EXPECT_EQ(vx->org[2], -0.0);
     EXPECT_EQ(transform_brep_solid(f.b.data(), f.b.block.num_ents, 0, block_shift, f.curve), -1);
+    // A solid without faces has nothing to move, and that is no failure.
+    Test_block bare;
+    const int empty = add_solid(bare, {});
+    EXPECT_EQ(transform_brep_solid(bare.data(), bare.block.num_ents, 0, mirror_z, empty), 0);
 }
 
 TEST_F(Transform_block, SurfaceTurnedOverForTheCsgReaders)

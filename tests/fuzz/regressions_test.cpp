@@ -24,30 +24,35 @@
 extern "C" int replay_cat_model(const uint8_t *data, size_t size);
 extern "C" int replay_cat_assembly(const uint8_t *data, size_t size);
 extern "C" int replay_rerere_read(const uint8_t *data, size_t size);
+extern "C" int replay_vinscar_convert(const uint8_t *data, size_t size);
 
 namespace {
 
 // What an input of a folder is: its harness, and the program run (its
-// arguments after the input; "OUT" and "LOG" stand for the scratch paths).
+// arguments; "IN", "OUT" and "LOG" stand for the input and the scratch
+// paths).
 struct Regression_folder {
     const char *folder;
     int (*harness)(const uint8_t *, size_t);
     const char *program;
     std::vector<std::string> arguments;
-    const char *scratch_kinds[2];  // the harness's scratch files, removed after
+    const char *scratch_kinds[3];  // the harness's scratch files, removed after
 };
 
 const Regression_folder REGRESSION_FOLDERS[] = {
     // cont maps edge uv curves onto their knots, where a damaged uv value
     // once became an index.
-    {"cat_model", replay_cat_model, "morvelt", {"-o", "OUT", "-l", "LOG", "cont"}, {"model", "progress"}},
-    {"cat_assembly", replay_cat_assembly, "morvelt", {"-o", "OUT", "-l", "LOG"}, {"asm", "progress"}},
-    {"rerere_read", replay_rerere_read, "danisk", {"-o", "OUT", "-t", "T", "-l", "LOG"}, {nullptr, nullptr}},
+    {"cat_model", replay_cat_model, "morvelt", {"-i", "IN", "-o", "OUT", "-l", "LOG", "cont"}, {"model", "progress"}},
+    {"cat_assembly", replay_cat_assembly, "morvelt", {"-i", "IN", "-o", "OUT", "-l", "LOG"}, {"asm", "progress"}},
+    {"rerere_read", replay_rerere_read, "danisk", {"-i", "IN", "-o", "OUT", "-t", "T", "-l", "LOG"}, {}},
+    {"vinscar_convert", replay_vinscar_convert, "vinscar", {"IN", "OUT", "progress_file", "LOG"},
+     {"gco", "sea", "progress"}},
 };
 
 // Every input with the exit code it gives its program: 67 nothing could be
 // translated or written (a refused element, components that are not there),
-// 66 read errors reported, 13 a database the loader refuses.
+// 66 read errors reported, 13 a database the loader refuses; vinscar's 1 a
+// RERERE written with errors.
 struct Regression_input {
     const char *folder;
     const char *name;
@@ -63,11 +68,19 @@ const Regression_input REGRESSION_INPUTS[] = {
     {"cat_model", "misc_head_beyond_addresses.model", 0},
     {"cat_model", "unclosed_face_edge_curves.model", 0},
     {"cat_model", "uv_beyond_int_face_edge.model", 0},
+    // A flipped bit of a DATA pointer makes the walk skip five elements: a
+    // warning and read errors, but no error code.
+    {"cat_model", "unreached_index_entries.model", 0},
     {"cat_assembly", "damaged_keyword.asm", 67},
     {"rerere_read", "attribute_id_beyond_int.sea", 66},
     {"rerere_read", "shell_curve_join_uv_ends.sea", 0},
     {"rerere_read", "surface_coefficient_1e20.sea", 67},
     {"rerere_read", "surface_coefficient_nan.sea", 13},
+    // A cube's viewer file with damaged doubles (finite, far out of scale)
+    // that the write leg's face repair turns into a NaN parameter of a knot
+    // search.
+    {"vinscar_convert", "nan_knot_search.gco", 1},
+    {"vinscar_convert", "nan_knot_search_2.gco", 1},
 };
 
 // The input's path in test names and messages.
@@ -131,8 +144,9 @@ TEST_P(Fuzz_regression, ReplaysWithoutAFaultAndEndsWithItsExitCode)
 
     Scratch_dir dir(std::string("fuzz_") + input.folder);
     const std::string output = dir.file("out"), log = dir.file("p.log");
-    std::vector<std::string> args{"-i", path};
-    for (const std::string &a : f->arguments) args.push_back(a == "OUT" ? output : a == "LOG" ? log : a);
+    std::vector<std::string> args;
+    for (const std::string &a : f->arguments)
+        args.push_back(a == "IN" ? path : a == "OUT" ? output : a == "LOG" ? log : a);
     start = std::chrono::steady_clock::now();
     const Program_run run = run_program(f->program, args, dir);
     EXPECT_LT(seconds_since(start), REPLAY_SECONDS) << f->program;

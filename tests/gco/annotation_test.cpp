@@ -379,24 +379,35 @@ TEST(Dimension2, DecimalAppearanceOfMinusTwo)
 
 TEST(Dimension2, TextBlockAndSubTextCreation)
 {
-    Gco_char_block2 *b = create_gco_char_block2(0);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->params.proportional, 'y');
-    EXPECT_EQ(b->params.mirror, 'n');
-    EXPECT_EQ(b->stxt, nullptr);
-    free_gco_char_block2(&b);
-    EXPECT_EQ(b, nullptr);
-    Gco_dim2_subtext *s = create_dimension2_stxt(0);
-    ASSERT_NE(s, nullptr);
-    ASSERT_NE(s->string, nullptr);
-    EXPECT_EQ(s->string->nchars, 0);
-    std::free(s->string);
-    std::free(s);
-    std::string out = capture_stdout([&] { s = create_dimension2_stxt(1); });
-    EXPECT_NE(out.find("%GCO_ERR% 2 in Function [create_dimension2]"), std::string::npos);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->string, nullptr);
-    std::free(s);
+    // The mode is a 16-bit value: 65536 and -65536 are mode 0, 65537 is 1.
+    struct Case {
+        int mode;
+        bool known;
+    };
+    const Case cases[] = {{0, true}, {65536, true}, {-65536, true}, {1, false}, {65537, false}, {-1, false}};
+    for (const Case &c : cases) {
+        Gco_char_block2 *b = nullptr;
+        Gco_dim2_subtext *s = nullptr;
+        std::string out = capture_stdout([&] {
+            b = create_gco_char_block2(c.mode);
+            s = create_dimension2_stxt(c.mode);
+        });
+        const bool reported = out.find("%GCO_ERR% 2 in Function [create_dimension2]") != std::string::npos;
+        EXPECT_EQ(reported, !c.known) << c.mode;
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(b->params.proportional, c.known ? 'y' : 0) << c.mode;
+        EXPECT_EQ(b->params.mirror, c.known ? 'n' : 0) << c.mode;
+        EXPECT_EQ(b->stxt, nullptr);
+        free_gco_char_block2(&b);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(s->string != nullptr, c.known) << c.mode;
+        if (s->string) {
+            EXPECT_EQ(s->string->nchars, 0);
+        }
+        free_dimension2_stxt(&s);
+        EXPECT_EQ(s, nullptr);
+    }
 }
 
 // ---- copy ----------------------------------------------------------------------------------------------------

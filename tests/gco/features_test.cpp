@@ -20,8 +20,9 @@ Gco_feature_info *finfo_with_faces(int nfaces)
 {
     const int faces[4] = {21, 22, 23, 24};
     const int edges[2] = {31, 32};
+    const int values[4] = {0, 1, 0, 1};
     const double v[3] = {1, 2, 3};
-    return create_feature_info(2600, 0, 2, edges, nfaces, faces, nullptr, v, zero3, zero3);
+    return create_feature_info(2600, 0, 2, edges, nfaces, faces, values, v, zero3, zero3);
 }
 
 // One solution of one domain of four elements.
@@ -253,6 +254,35 @@ TEST(FeatureRecords, MissingIdsAreRefused)
     EXPECT_EQ(o, nullptr);
     EXPECT_NE(out.find("%GCO_ERR% 7 in Function [create_pofst]"), std::string::npos);
     free_feature_info(&fi);
+}
+
+TEST(FeatureRecords, FeatureInformationRefusesAMissingListOfAPositiveCount)
+{
+    const int ids[2] = {5, 6};
+    const double v[3] = {1, 2, 3};
+    struct Case {
+        int nedges, nfaces, nedges2, nfaces2;
+        const int *edges, *faces, *values, *edges2, *faces2;
+        bool made;
+    };
+    const Case cases[] = {
+        {0, 2, 0, 0, nullptr, ids, ids, nullptr, nullptr, true},
+        {0, 2, 0, 0, nullptr, ids, nullptr, nullptr, nullptr, false},   // per-face values missing
+        {0, 2, 0, 0, nullptr, nullptr, ids, nullptr, nullptr, false},
+        {2, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+        {0, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+        {0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        Gco_feature_info *f = nullptr;
+        std::string out = capture_stdout([&] {
+            f = create_feature_info(2600, 0, c.nedges, c.edges, c.nfaces, c.faces, c.values, v, v, v, c.nedges2,
+                                    c.edges2, c.nfaces2, c.faces2);
+        });
+        EXPECT_EQ(f != nullptr, c.made) << c.nedges << " " << c.nfaces << " " << c.nfaces2;
+        EXPECT_EQ(out.find("%GCO_ERR% 7 in Function [create_feature_info]") != std::string::npos, !c.made) << out;
+        free_feature_info(&f);
+    }
 }
 
 TEST(FaceFeatureAttribute, AppendsTheIdsAsOneIntAttribute)

@@ -59,7 +59,8 @@ TEST(Psol, RecordOfItsKindIsCopiedAndReleased)
 {
     const int faces[2] = {3, 4};
     const double zero[3] = {0, 0, 0};
-    Gco_feature_info *fi = create_feature_info(2600, 0, 0, nullptr, 2, faces, nullptr, zero, zero, zero);
+    const int face_values[2] = {0, 0};
+    Gco_feature_info *fi = create_feature_info(2600, 0, 0, nullptr, 2, faces, face_values, zero, zero, zero);
     const double values[2] = {1.5, 2.5};
     const char *texts[2] = {"1.5", "2.5"};
     Gco_psol *p = create_psol(2600, PSOL_THICKNESS);

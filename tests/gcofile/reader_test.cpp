@@ -7,9 +7,13 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
 struct Damage_case {
     const char *name;
@@ -85,6 +89,42 @@ TEST_F(Gcofile_test, DamagedFilesEndTheReadWithTheirMessage)
              f.i(3).i(INT_MAX).end_line();
          },
          "Error for gco id 0 - espace entity"},
+        // No value that is not a number or infinite gets past the reader:
+        // a later knot search or division would carry it off its arrays.
+        {"coordinate not a number",
+         [](Gco_file_image &f) { f.file_header(1).frame(0, 0, 0, GCO_POINT).no_lists().point_body(0, NOT_A_NUMBER, 0); },
+         "Error in creation of point object"},
+        {"infinite knot",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_PSURFACE).no_lists();
+             f.ints({1, 'n', 1, 1, 2, 2}).d(0);
+             for (int k = 0; k < 4; ++k) f.doubles({1.0 * (k % 2), 1.0 * (k / 2), 0, 1});
+             f.doubles({0, INFINITE}).doubles({0, 1}).doubles({0, 0, 0}).ints({0, 0, 0, 0, 0, 0, 0}).end_line();
+         },
+         "Error for gco id 0 - psurface entity"},
+        {"weight not a number",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_PCURVE).no_lists();
+             f.ints({1, 'n', 1, 2}).doubles({0, 0, 0, 1, 1, 0, 0, NOT_A_NUMBER}).doubles({0, 1}).doubles({0, 0, 0});
+             f.i(0).doubles({0, 1}).ints({0, 1, 0, 0, 0}).end_line();
+         },
+         "Error in creation of pcurve object"},
+        {"infinite parameter",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_CONIC).no_lists();
+             f.ints({1, 'e'}).doubles({0, 0, 0}).doubles({0, 2, 1, 0, -INFINITE}).doubles({1, 0, 0, 0, 1, 0, 0, 0, 1});
+             f.end_line();
+         },
+         "Error - value -inf is not a finite number"},
+        {"units not a number",
+         [](Gco_file_image &f) { f.file_header(1, NOT_A_NUMBER).frame(0, 0, 0, GCO_POINT).no_lists().point_body(0, 0, 0); },
+         "Error in reading gco file units value"},
+        {"attribute value not a number",
+         [](Gco_file_image &f) {
+             f.file_header(1).frame(0, 0, 0, GCO_POINT).attributes(1);
+             f.c('k').i(5).s("X").c('d').i(1).d(NOT_A_NUMBER).end_line().point_body(0, 0, 0);
+         },
+         "Error in reading gco file entity 0 header, relations or attributes"},
     };
     for (bool ascii : {true, false}) {
         for (const Damaged_viewer_image &d : damaged_viewer_images(ascii)) {

@@ -208,7 +208,12 @@ TEST_F(Gcofile_test, SolidAndDesignBodiesRoundTripInBothForms)
         const std::string first = path(mode ? "d.txt" : "d.bin"), again = path(mode ? "e.txt" : "e.bin");
         ASSERT_EQ(write_gco_file(first.c_str(), mode, model.data(), n), 0) << progress_text();
         Read_block read;
+        const size_t before = progress_text().size();
         ASSERT_EQ(read_gco_file(first.c_str(), &read.block), n) << progress_text();
+        // The material read is dumped to the info lines.
+        const std::string said = progress_text().substr(before);
+        EXPECT_NE(said.find("----------- GCO MATERIAL OBJECT STRUCTURE ------------\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("rd->name = steel\n"), std::string::npos);
         for (int kind = PSOL_SPHERE; kind <= PSOL_THICKNESS; ++kind) {
             auto p = static_cast<const Gco_psol *>(read[kind - 1].entity);
             ASSERT_NE(p, nullptr) << kind;
@@ -375,9 +380,17 @@ TEST_F(Gcofile_test, OlderSolidRecordsReadInTheirOwnLayouts)
         Read_block read;
         ASSERT_EQ(read_gco_file(image_file("old.gco", f.bytes()).c_str(), &read.block), 5) << progress_text();
         auto hole = static_cast<const Gco_phole *>(static_cast<const Gco_psol *>(read[0].entity)->data);
-        EXPECT_EQ(hole->param6.value, 6);
-        EXPECT_EQ(hole->param7.value, 6);
-        EXPECT_STREQ(hole->param7.text, "f");
+        // The three parameters after the second int are the fourth, sixth
+        // and seventh; the fifth repeats the fourth.
+        const Gco_param *after[4] = {&hole->param4, &hole->param5, &hole->param6, &hole->param7};
+        const struct {
+            double value;
+            const char *text;
+        } want[4] = {{4, "d"}, {4, "d"}, {5, "e"}, {6, "f"}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(after[k]->value, want[k].value) << k;
+            EXPECT_STREQ(after[k]->text, want[k].text) << k;
+        }
         auto ofst = static_cast<const Gco_pofst *>(static_cast<const Gco_psol *>(read[1].entity)->data);
         EXPECT_EQ(ofst->id, 9);
         EXPECT_STREQ(ofst->param1.text, "2.5");
@@ -421,6 +434,13 @@ TEST_F(Gcofile_test, DamagedSolidAndDesignBodiesEndTheReadWithTheirMessage)
              f.i(-2);
          },
          "Error in creation of contour definition structure"},
+        {"contour solution of -1 domains", GCO_PSOL,
+         [](Gco_file_image &f) {
+             f.ints({8, PSOL_VASE});
+             empty_finfo(f);
+             f.i(1).i(-1);
+         },
+         "Error in creation of contour solid structure\nError in creation of contour definition structure"},
         {"truncated fillet point", GCO_PSOL,
          [](Gco_file_image &f) {
              f.ints({8, PSOL_VFILLET});
@@ -465,6 +485,51 @@ TEST_F(Gcofile_test, DamagedSolidAndDesignBodiesEndTheReadWithTheirMessage)
     const std::string lines =
         "Error in creation of constraint geometry object\nError in creation of constraint object\n";
     EXPECT_NE(progress_text().find(lines, before), std::string::npos) << progress_text();
+}
+
+// A record that cannot be had: the cst record is its reader's own, so the
+// reader is named and reports the cst; the design is its constructor's,
+// which reports alone. Nothing is left in the slot.
+TEST_F(Gcofile_test, RecordsThatCannotBeAllocatedAreNamedWhereTheyAreMade)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Gco_file_image &)> body;
+        int (*reader)(Gco_file_reader *, void **);
+        const char *routine;
+        const char *message;  // null: no message of the reader's
+    };
+    const Case cases[] = {
+        {"cst", [](Gco_file_image &f) { f.ints({1, 1, 0}).doubles({1, 2, 3}).ints({0, 0}); }, get_cst, "get_cst",
+         "Error in creation of cst object\n"},
+        {"design", [](Gco_file_image &f) { f.i(1).s("D").c('v').ints({0, 0}).d(1.0); }, get_design, "create_design",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_file_image f(false);
+        f.magic();
+        c.body(f);
+        Gco_file_reader r;
+        ASSERT_EQ(open_gco_file_read(image_file("one.gco", f.bytes()).c_str(), &r), 0);
+        void *out = nullptr;
+        int result = 0;
+        const size_t before = progress_text().size();
+        const std::string screen = capture_stdout([&] {
+            gco_alloc_fail_countdown = 1;
+            result = c.reader(&r, &out);
+            gco_alloc_fail_countdown = 0;
+        });
+        close_gco_file_read(&r);
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_NE(screen.find(std::string("%GCO_ERR% 6 in Function [") + c.routine + "]"), std::string::npos) << screen;
+        const std::string said = progress_text().substr(before);
+        if (c.message)
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+    }
 }
 
 TEST_F(Gcofile_test, DrawingViewAndSavedViewBodiesRoundTripWithTheirMasks)
@@ -794,6 +859,37 @@ TEST_F(Gcofile_test, Dimension2BodyRoundTripsWithItsOptionalRecords)
         EXPECT_EQ(static_cast<const Gco_dimension2 *>(read[2].entity)->appearance, nullptr);
         ASSERT_EQ(write_gco_file(again.c_str(), mode, read.block.gco_data, 3), 0);
         EXPECT_EQ(read_file(again), read_file(file));
+    }
+}
+
+// The smallest graphic and symbol records at the very end of a binary
+// file: a count is refused only when the bytes left cannot hold that many.
+TEST_F(Gcofile_test, Dimension2EndingInItsSmallestRecordsReadsBack)
+{
+    for (bool symbol : {false, true}) {
+        SCOPED_TRACE(symbol ? "one symbol" : "two graphics without geometry");
+        Gco_dimension2 *d = create_dimension2(0);
+        if (symbol) {
+            d->nsymbols = 1;
+            d->term_symbols = static_cast<Gco_dim2_symbol **>(std::calloc(1, sizeof(Gco_dim2_symbol *)));
+            d->term_symbols[0] = static_cast<Gco_dim2_symbol *>(std::calloc(1, sizeof(Gco_dim2_symbol)));
+        } else {
+            d->ngraphics = 2;
+            d->graphics = static_cast<Gco_dim_graphic **>(std::calloc(2, sizeof(Gco_dim_graphic *)));
+            for (int k = 0; k < 2; ++k) {
+                d->graphics[k] = static_cast<Gco_dim_graphic *>(std::calloc(1, sizeof(Gco_dim_graphic)));
+                d->graphics[k]->sub_type = 5;
+            }
+        }
+        Test_block model;
+        model.add(GCO_DIMENSION2, d);
+        const std::string file = path("small.bin");
+        ASSERT_EQ(write_gco_file(file.c_str(), 0, model.data(), 1), 0) << progress_text();
+        Read_block read;
+        ASSERT_EQ(read_gco_file(file.c_str(), &read.block), 1) << progress_text();
+        auto back = static_cast<const Gco_dimension2 *>(read[0].entity);
+        EXPECT_EQ(back->nsymbols, symbol ? 1 : 0);
+        EXPECT_EQ(back->ngraphics, symbol ? 0 : 2);
     }
 }
 

@@ -286,6 +286,10 @@ TEST(FitParameters, StraightnessOfARunOfPoints)
     EXPECT_EQ(index, 2);
     EXPECT_NEAR(t[2], 2, 1e-12);
     EXPECT_EQ(chord_params_of_points(bent, 4, 0.5, origin, dir, t, &index), 1);
+    // Every interior point on the chord: the first of the equal largest.
+    const double straight[12] = {0, 0, 0, 1, 0, 0, 2, 0, 0, 4, 0, 0};
+    EXPECT_EQ(chord_params_of_points(straight, 4, 0.01, origin, dir, t, &index), 1);
+    EXPECT_EQ(index, 1);
     const double short_chord[6] = {0, 0, 0, 0.001, 0, 0};
     EXPECT_EQ(chord_params_of_points(short_chord, 2, 0.01, origin, dir, t, &index), -1);
 }
@@ -344,6 +348,21 @@ TEST(BsplineFit, KnotsFromBreaksAndAdjustment)
     EXPECT_LE(e, 4);
     EXPECT_EQ(r[0], 0);
     EXPECT_EQ(r[e - 1], 1);
+    // A span without data whose next data value rounds up to the end: the
+    // break moves to 1 (and is trimmed off later), the previous break by
+    // half the shift; only a value past the end makes it the last break.
+    struct Case {
+        double last_inner;
+        std::vector<double> want;
+    } cases[] = {{0.995, {0, 0.35, 1}}, {0.985, {0, 0.345, 1}}};
+    for (const Case &c : cases) {
+        double s[4] = {0, 0.3, 0.9, 1};
+        e = 4;
+        const double d[6] = {0, 0.1, 0.2, 0.25, c.last_inner, 1};
+        adjust_knots_to_data_params(&e, s, 6, d);
+        ASSERT_EQ(e, static_cast<int>(c.want.size())) << c.last_inner;
+        for (int i = 0; i < e; ++i) EXPECT_NEAR(s[i], c.want[i], 1e-12) << c.last_inner << " break " << i;
+    }
 }
 
 TEST(BsplineFit, LeastSquaresRecoversAKnownCubicBspline)

@@ -429,6 +429,33 @@ TEST_F(Conversion, LineRaisedInDegreeIsKeptWhenStorageRunsOut)
     free_pcurve(&pc);
 }
 
+// A line raised to the other curve's degree keeps its rational flag, so the
+// surface is rational when either curve is, whichever of them is the line.
+TEST_F(Conversion, RuledSurfaceIsRationalWhenEitherCurveIs)
+{
+    struct Case {
+        bool line_rational, quad_rational, line_first;
+        int rational;
+    } cases[] = {
+        {true, false, true, 1}, {true, false, false, 1}, {false, true, true, 1},
+        {false, false, true, 0}, {false, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        Curve line{1, {0, 0, 0, 4, 0, 0}, {0, 1}, {1, 1}, c.line_rational};
+        Curve quad{2, {0, 0, 3, 1, 2, 3, 3, 2, 3, 4, 0, 3}, {0, 0, 0.5, 1, 1}, {1, 1, 1, 1}, c.quad_rational};
+        Gco_pcurve *pl = make_pcurve(line), *pq = make_pcurve(quad);
+        Gco_psurface *ps = nullptr;
+        ASSERT_EQ(c.line_first ? ruled_psurface_from_pcurves(pl, pq, &ps) : ruled_psurface_from_pcurves(pq, pl, &ps),
+                  0);
+        ASSERT_NE(ps, nullptr);
+        EXPECT_EQ(ps->rational, c.rational) << c.line_rational << c.quad_rational << c.line_first;
+        EXPECT_EQ(pl->rational, c.line_rational ? 1 : 0);
+        free_psurface(&ps);
+        free_pcurve(&pl);
+        free_pcurve(&pq);
+    }
+}
+
 TEST_F(Conversion, RuledSurfaceFailures)
 {
     open_progress("progress.txt", false);

@@ -396,6 +396,40 @@ TEST(PsurfaceInversionSteps, SpanSearchAndStepLimits)
     free_psurface(&ps);
 }
 
+TEST(PsurfaceInversionSteps, SpanSearchOnNonFiniteValuesStaysOnItsKnots)
+{
+    // Each vector sits in a heap block of its own size, so that a search
+    // reading one knot beyond it is caught; a single span (2 knots of
+    // degree 1) once was on a NaN parameter.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int degree;
+        std::vector<double> knots;
+    } cases[] = {
+        {1, {0, 1}},
+        {2, {0, 0, 1, 1}},
+        {2, {0, 0, 1, 2, 2, 3, 3}},
+        {1, {0, nan, 1}},
+        {2, {0, 0, nan, 1, 1}},
+        {1, {nan, nan}},
+        {1, {-inf, inf}},
+    };
+    for (const Case &c : cases) {
+        // Spans 0 .. last name existing control points (m - p + 1 of them).
+        const int m = static_cast<int>(c.knots.size()), p = c.degree, last = m - 2 * p;
+        std::vector<double> table(2 * (p + 1));
+        for (double x : {nan, inf, -inf, 0.5, 1.0, 1e308})
+            for (int hint : {-1, 0, last, last + 3}) {
+                int span = hint;
+                EXPECT_EQ(find_span_eval_basis_derivs(m, p, c.knots.data(), x, 1, table.data(), &span), 0);
+                EXPECT_TRUE(span >= 0 && span <= last) << "m " << m << " x " << x << " hint " << hint << " span " << span;
+                span = hint;
+                find_knot_span(m, p, c.knots.data(), x, &span);
+                EXPECT_TRUE(span >= 0 && span <= last) << "m " << m << " x " << x << " hint " << hint << " span " << span;
+            }
+    }
+}
+
 TEST(NonFiniteQueryPoint, EveryProjectionFails)
 {
     // A damaged record can hand the kernel NaN or infinite coordinates: every

@@ -68,6 +68,22 @@ TEST(PsurfaceSegmentTable, IsoParametersAndCurvesMade)
     free_psurface(&wide);
 }
 
+TEST(PsurfaceSegmentTable, CurvesThatNeedExtraSamplesBringEveryIsoCurve)
+{
+    // 14 bicubic columns (12 distinct u knots, step 3) zig-zagging in z:
+    // the constant-v curves need samples between their knots, so every
+    // constant-u curve is made, not only every third one.
+    std::vector<double> net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 14; ++i) net.insert(net.end(), {1.0 * i, 1.0 * j, i % 2 ? 1.0 : -1.0});
+    Psurface_owner zigzag(make_polynomial_psurface(3, 3, 14, 4, net));
+    ASSERT_EQ(make_psurface_segment_data(zigzag.s), 0);
+    const Gco_psurface_segment_data *sd = zigzag.s->segment_data;
+    ASSERT_EQ(sd->u_iso_count, 12);
+    EXPECT_EQ(made(sd->u_iso_curves, 12), 12);
+    EXPECT_EQ(made(sd->v_iso_curves, sd->v_iso_count), sd->v_iso_count);
+}
+
 TEST(PsurfaceSegmentTable, RationalSurfaceGetsMidSpanCurves)
 {
     // The sphere: 4 distinct u knots and 3 distinct v knots, rational.

@@ -20,6 +20,7 @@
 #include "gcofile/gcofile.h"
 #include "platform/catia5/catia5.h"
 #include "platform/platform.h"
+#include "programs/sorbeth/sorbeth.h"
 #include "rerere/read/read_options.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
@@ -83,6 +84,21 @@ struct C5_env {
     Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
     Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
     explicit C5_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
+};
+
+// A scratch folder with a stand-in document d.CATPart, haldrin's
+// environment and a recording RERERE program that ends with 0.
+struct C5_haldrin_setup {
+    Scratch_dir dir;
+    C5_env env;
+    std::string document;
+    Scoped_env command;
+    explicit C5_haldrin_setup(const char *name)
+        : dir(name), env(dir), document(dir.file("d.CATPart")),
+          command("KS_CATIA5_COMMAND_1", c5_recorder(dir, 0).c_str())
+    {
+        write_file(document, c5_document(c5_point_image()));
+    }
 };
 
 }  // namespace
@@ -217,13 +233,31 @@ TEST(Catia5Bridge, HaldrinConvertsADocumentThroughVinscar)
     EXPECT_TRUE(plat_path_exists(dir.file("single.sea").c_str()));
 }
 
+// A configuration file given as the first word is named in the run header,
+// and the draft keyword, which is no entity class, keeps its row in the
+// options table when haldrin sets the classes it reads.
+TEST(Catia5Bridge, HaldrinHeaderAndTableKeepTheRunsChoices)
+{
+    C5_haldrin_setup s("c5_haldrin_choices");
+    const Scratch_dir &dir = s.dir;
+    const std::string &document = s.document;
+    const std::string config = dir.file("h.cfg");
+    write_file(config, "nowarnings\n");
+    Program_run run = run_program(
+        "haldrin", {"ks_cfile", config, "-i", document, "-o", dir.file("out.sea"), "-l", dir.file("p.log"), "draft"},
+        dir);
+    const std::string progress = read_file(dir.file("p.log"));
+    ASSERT_EQ(run.exit_code, 0) << run.out << progress;
+    EXPECT_TRUE(c5_has(progress, "Config     File")) << progress;
+    EXPECT_TRUE(c5_has(progress, config)) << progress;
+    EXPECT_TRUE(c5_has(progress, "Process ALL drafts")) << progress;
+}
+
 TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
 {
-    Scratch_dir dir("c5_haldrin_codes");
-    C5_env env(dir);
-    const std::string document = dir.file("d.CATPart");
-    write_file(document, c5_document(c5_point_image()));
-    Scoped_env command("KS_CATIA5_COMMAND_1", c5_recorder(dir, 0).c_str());
+    C5_haldrin_setup s("c5_haldrin_codes");
+    const Scratch_dir &dir = s.dir;
+    const std::string &document = s.document;
 
     struct Case {
         const char *name;
@@ -644,6 +678,52 @@ TEST(Catia5Options, SorbethKeywordsSetItsGroupAndTheWriteArguments)
     // -help as word 1.
     EXPECT_EQ(c5_parse_sorbeth({"sorbeth", "-help"}, args, &screen), CATIA5_OPTIONS_USAGE);
     EXPECT_TRUE(c5_has(screen, "-i RERERE_File_Name")) << screen;
+}
+
+// The value word a core keyword took is still tried as a progress word and
+// as a word of the program's own group, as the core's walk tries it; the
+// value word of an own keyword is a value only.
+TEST(Catia5Options, ValueWordsOfCoreKeywordsAreWalkedOn)
+{
+    catia5_read_args args;
+    ASSERT_EQ(c5_parse_haldrin({"haldrin", "-i", "doc.CATPart", "mask", "noheader", "search_path", "read2d"}, args), 0);
+    EXPECT_EQ(gco_progress_globals.header, 0);
+    EXPECT_EQ(translator_options.read2d, READ2D_ON);
+    ASSERT_EQ(c5_parse_haldrin({"haldrin", "-i", "doc.CATPart", "edge_tol", "0.5", "nowarnings"}, args), 0);
+    EXPECT_EQ(translator_options.edge_tol, 0.5);
+    EXPECT_EQ(gco_progress_globals.warnings, 0);
+    catia5_write_args write_args;
+    ASSERT_EQ(c5_parse_sorbeth({"sorbeth", "-i", "in.sea", "search_path", "read2d", "soltol", "0.5", "noinfo"},
+                               write_args),
+              0);
+    EXPECT_EQ(rerere_read_options.read2d, READ2D_READ_ON);
+    EXPECT_EQ(catia_write_options.soltol, 0.5);
+    EXPECT_EQ(gco_progress_globals.info, 0);
+}
+
+// sorbeth's default progress file takes its name from the part name, or,
+// when the library gave none, from the second argument word unless the
+// first is "-i".
+TEST(Catia5Options, SorbethProgressNameWithoutAPartName)
+{
+    struct Case {
+        const char *part;
+        std::vector<std::string> words;
+        const char *name;
+    } cases[] = {
+        {"p.CATPart", {"sorbeth", "-i", "in.sea"}, "p.CATPart"},
+        {nullptr, {"sorbeth", "-s", "x.CATPart", "-i", ""}, "x.CATPart"},
+        {"", {"sorbeth", "in.sea", "out.CATPart"}, "out.CATPart"},
+        {nullptr, {"sorbeth", "-i", "in.sea", "-o", ""}, nullptr},
+        {nullptr, {"sorbeth", "in.sea"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words = c.words;
+        std::vector<char *> list;
+        for (std::string &w : words) list.push_back(w.data());
+        const char *name = sorbeth::progress_name_source(c.part, static_cast<int>(list.size()), list.data());
+        EXPECT_EQ(std::string(name ? name : "<none>"), c.name ? c.name : "<none>") << c.words[1];
+    }
 }
 
 TEST(Catia5Options, ConfigurationFilesComeBeforeTheCommandLine)

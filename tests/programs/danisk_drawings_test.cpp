@@ -520,7 +520,7 @@ TEST_F(Danisk_drawings, SymbolsOfOneDimensionAndOneCrossHatchReadBack)
     name.push_back('\0');
     // At debug level 20 the drawing's dimensions are counted: the cross
     // hatch is one of them.
-    translator_options.debug_level = 20;
+    catia_write_options.debug_level = 20;
     gco_progress_globals.debug = 1;
     ASSERT_EQ(put_catia_gco_block(name.data(), "SYMBOLS", &b.block), 0);
     EXPECT_GT(b.data()[dimension].tg_id, 0);

@@ -119,7 +119,7 @@ int run_danisk_here(std::vector<std::string> args)
     danisk::print_run_header(input, output, title, program_version);
     danisk::print_options(translator_options.mask);
     print_read_leg_start("RERERE", program_version);
-    danisk::translate_model(input, output, title, program_version);
+    if (const int end = danisk::translate_model(input, output, title, program_version)) return end_progress_file(end);
     print_progress_end();
     return end_progress_file(danisk::completed_run_exit_code());
 }

@@ -135,6 +135,15 @@ TEST_F(Danisk_options, WordsSetTheirValues)
              EXPECT_EQ(wo.thickness, 3);
              EXPECT_EQ(wo.draw_thickness, 32);
          }},
+        // The whole tenths are tested against the limits, not ten times the value.
+        {{"thickness", "6.05", "draw_thickness", "3.25"}, [] {
+             EXPECT_EQ(wo.thickness, 60);
+             EXPECT_EQ(wo.draw_thickness, 32);
+         }},
+        {{"thickness", "0.09", "draw_thickness", "1e300"}, [] {
+             EXPECT_EQ(wo.thickness, 2);
+             EXPECT_EQ(wo.draw_thickness, 2);
+         }},
         {{"conic_centers", "0"}, [] { EXPECT_EQ(wo.conic_centers, 0); }},
         {{"conic_centers", "300"}, [] { EXPECT_EQ(wo.conic_centers, 254); }},
         {{"version", "4.1"}, [] { EXPECT_STREQ(wo.version, "4.1"); }},
@@ -182,9 +191,14 @@ TEST_F(Danisk_options, WordsSetTheirValues)
              EXPECT_EQ(entmask[MASK_DRAFT], 2);
          }},
         // Values of fixed arguments and of core options are not keywords.
-        {{"-s", "export", "equip_id", "session"}, [] {
+        {{"-s", "export", "mask", "session"}, [] {
              EXPECT_EQ(wo.file_type, 0);
-             EXPECT_STREQ(translator_options.equip_id, "session");
+             EXPECT_STREQ(translator_options.mask, "session");
+         }},
+        // equip_id takes no value, so the word after it is an option.
+        {{"-s", "export", "equip_id", "session"}, [] {
+             EXPECT_EQ(wo.file_type, 2);
+             EXPECT_STREQ(translator_options.equip_id, "a.sea");   // word 1: the input path
          }},
         {{"export_header", "H1"}, [] {
              EXPECT_EQ(wo.file_type, 4);

@@ -153,6 +153,11 @@ TEST_F(Danisk_write, MvsDraftingAndDebugLines)
     EXPECT_NE(progress.find("DEBUG put catia debug level 20004"), std::string::npos) << progress;
     EXPECT_NE(progress.find("DEBUG MASK_SOLID = "), std::string::npos);
     EXPECT_NE(progress.find(" , MASK_BREP = 1"), std::string::npos);
+    // The one debug level reaches the element writers too: the entity
+    // loop's line of level 1234.
+    Scoped_env entities("PUTCATDEBUG", "1234");
+    run = run_danisk(dir.file("part.model"), {"debug"});
+    EXPECT_NE(progress.find("DEBUG i 0 type "), std::string::npos) << progress;
 }
 
 TEST_F(Danisk_write, StartPartMessagesAndUnits)

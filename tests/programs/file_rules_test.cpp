@@ -356,7 +356,7 @@ TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
 #endif
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, FileRules, ::testing::ValuesIn(rules_programs),
-                         [](const ::testing::TestParamInfo<Rules_program> &info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST(FileRulesOfOneProgram, PelloryWritesOutputNamesUpToTheSystemsLimit)
 {

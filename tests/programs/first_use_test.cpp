@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,37 @@ std::string expand_case_word(const Scratch_dir &dir, const std::string &word)
     return word;
 }
 
+// The parts as the demo makes them: the two sample models through morvelt,
+// beside the sample reference file that names them.
+void lay_out_demo_assembly(const Scratch_dir &dir)
+{
+    for (const char *part : {"wireframe", "minimal"}) {
+        Program_run made = run_program("morvelt", {"-i", bundled_sample(std::string(part) + ".model"), "-o",
+                                                   dir.file(std::string(part) + ".icem"), "-l", dir.file("m.log")},
+                                       dir);
+        ASSERT_EQ(made.exit_code, 0) << part << "\n" << read_file(dir.file("m.log"));
+    }
+    write_file(dir.file("assembly.rms"), read_file(bundled_sample("assembly.rms")));
+}
+
+// The visibility of the assembly's instance dittos by their TAG.
+std::map<std::string, char> demo_instance_visibility(const std::string &viewer)
+{
+    std::map<std::string, char> shown;
+    GCO_block_struct block{nullptr, 0, 0, 0};
+    const int count = read_gco_file(viewer.c_str(), &block);
+    for (int i = 0; i < count; ++i) {
+        const Gco_data &r = block.gco_data[i];
+        if (!r.header || r.header->entity_type != GCO_DITTO) continue;
+        int position = 0;
+        if (find_attribute(block.gco_data, i, ATTR_TAG, &position) != 0) continue;
+        const Gco_attribute &tag = r.attributes->records[position];
+        if (tag.value_type == 't' && tag.count >= 1 && tag.values[0].t) shown[tag.values[0].t] = r.header->visible;
+    }
+    free_gco_block(&block);
+    return shown;
+}
+
 }  // namespace
 
 TEST(FirstUse, TolbrekAndPelloryRunOnTheSamplePartsWithTheBuildsInstallation)
@@ -45,16 +77,9 @@ TEST(FirstUse, TolbrekAndPelloryRunOnTheSamplePartsWithTheBuildsInstallation)
         EXPECT_EQ(access(path.c_str(), X_OK), 0) << path;
     }
 
-    // The parts as the demo makes them: the two sample models through
-    // morvelt, beside the sample reference file that names them.
     Scratch_dir dir("first_use_tolbrek");
-    for (const char *part : {"wireframe", "minimal"}) {
-        Program_run made = run_program("morvelt", {"-i", bundled_sample(std::string(part) + ".model"), "-o",
-                                                   dir.file(std::string(part) + ".icem"), "-l", dir.file("m.log")},
-                                       dir);
-        ASSERT_EQ(made.exit_code, 0) << part << "\n" << read_file(dir.file("m.log"));
-    }
-    write_file(dir.file("assembly.rms"), read_file(bundled_sample("assembly.rms")));
+    lay_out_demo_assembly(dir);
+    if (HasFatalFailure()) return;
 
     Scoped_env inst("KS_INST", BUILD_INSTALLATION.c_str());
     Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
@@ -85,6 +110,43 @@ TEST(FirstUse, TolbrekAndPelloryRunOnTheSamplePartsWithTheBuildsInstallation)
     EXPECT_EQ(hand_over.exit_code, 0) << log;
     EXPECT_TRUE(contains(log, "Quorvanta process returned exit code 0")) << log;
     EXPECT_EQ(first_line_in(read_file(handed)).substr(0, 7), "KSC GCO");
+}
+
+TEST(FirstUse, TheSampleReferenceFileListsAndSelectsItsVariants)
+{
+    Scratch_dir dir("first_use_variants");
+    lay_out_demo_assembly(dir);
+    if (HasFatalFailure()) return;
+    Scoped_env inst("KS_INST", BUILD_INSTALLATION.c_str());
+    Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    Scoped_env ref("KS_ICEM_REF_DIR", nullptr);
+    Scoped_env temp("TEMP", dir.path.c_str());
+
+    // The README's list_variants run: the names on the screen and in the
+    // list file, no viewer file.
+    const std::string listed = dir.file("listed.vwr");
+    Program_run list = run_program("tolbrek", {dir.file("assembly.rms"), listed, "list_variants"}, dir);
+    ASSERT_EQ(list.exit_code, 0) << list.out << read_file(listed + ".progva.log");
+    EXPECT_EQ(read_file(dir.file("listed.variant_list.txt")), "All\nWireframe\n");
+    EXPECT_TRUE(contains(list.out, "Variants       : All")) << list.out;
+    EXPECT_TRUE(contains(list.out, "Wireframe")) << list.out;
+    EXPECT_NE(access(listed.c_str(), F_OK), 0);
+
+    // The README's variant run: each state shows the instances it names.
+    const struct {
+        const char *variant;
+        char wireframe, minimal;
+    } states[] = {{"All", 'y', 'y'}, {"Wireframe", 'y', 'n'}};
+    for (const auto &state : states) {
+        const std::string out = dir.file(std::string(state.variant) + ".vwr");
+        Program_run run = run_program("tolbrek", {dir.file("assembly.rms"), out, "variant", state.variant}, dir);
+        ASSERT_EQ(run.exit_code, 0) << state.variant << "\n" << run.out << read_file(out + ".progva.log");
+        const std::map<std::string, char> shown = demo_instance_visibility(out);
+        ASSERT_EQ(shown.size(), 2u) << state.variant;
+        for (const auto &[tag, visible] : shown)
+            EXPECT_EQ(visible, tag.rfind("wireframe", 0) == 0 ? state.wireframe : state.minimal) << state.variant << " " << tag;
+    }
 }
 
 namespace {

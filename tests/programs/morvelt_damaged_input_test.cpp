@@ -217,6 +217,45 @@ TEST(MorveltDamagedInput, DamagedCircleIsReportedAndTheRestConverted)
     }
 }
 
+TEST(MorveltDamagedInput, IndexEntriesTheWalkNeverReachesAreCountedInOneWarning)
+{
+    Scratch_dir dir("morvelt_unreached_entries");
+    // The first point's DATA pointer names the circle's DATA record: the
+    // walk reads the circle in the point's place and goes on after the
+    // circle, so that the point, the other two points and both lines are
+    // never reached.
+    Small_model s = small_model();
+    const std::vector<Cat_elem_ref> &e = s.elements;
+    cat_set_index_word(s.image, e[0].index, 5, static_cast<uint32_t>(e[5].element));
+    std::string ids;
+    for (int k : {5, 1, 2, 3, 4}) ids += " " + std::to_string(e[static_cast<size_t>(k)].element);
+    struct Case {
+        const char *name;
+        Cat_bytes bytes;
+        std::string warning;
+    };
+    // A model of 2 points, 1 line and 3 surfaces with one bit of a DATA
+    // pointer flipped (0xdb to 0x1db, the last surface's).
+    const std::string finding = read_file(std::string(KS_SOURCE_DIR) + "/fuzz/regressions/cat_model/unreached_index_entries.model");
+    const Case cases[] = {
+        {"small model", cat_model_file_bytes({s.image}),
+         "Warning: 5 elements of the model index not reached, catia ids" + ids + "\n"},
+        {"flipped bit", Cat_bytes(finding.begin(), finding.end()),
+         "Warning: 5 elements of the model index not reached, catia ids 475 227 235 252 333\n"},
+    };
+    for (const Case &c : cases) {
+        const Run_result r = run_morvelt(dir, c.bytes);
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(count_of(r.progress, c.warning), 1) << c.name << "\n" << r.progress;
+        EXPECT_TRUE(contains(r.progress, "read errors in translation")) << c.name;
+    }
+    // The intact model says nothing of the kind.
+    const Run_result intact = run_morvelt(dir, cat_model_file_bytes({small_model().image}));
+    EXPECT_EQ(intact.code, 0);
+    EXPECT_FALSE(contains(intact.progress, "not reached")) << intact.progress;
+    EXPECT_FALSE(contains(intact.progress, "read errors in translation"));
+}
+
 TEST(MorveltDamagedInput, CutOrDamagedHeaderIsNamedAndTheModelRead)
 {
     Scratch_dir dir("morvelt_damaged_header");

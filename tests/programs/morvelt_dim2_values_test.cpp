@@ -62,8 +62,15 @@ TEST_P(MorveltDim2Values, DistanceAnnotationCarriesItsValueText)
     for (const std::string &line : lines) EXPECT_TRUE(contains(progress, line)) << line << progress;
 }
 
+// A case prints as its part kind and the standard it names.
+void PrintTo(const Run_case &c, std::ostream *out)
+{
+    *out << (c.mvs ? "mvs" : "aix") << (c.standard ? std::string("_standard_") + c.standard : std::string());
+}
+
 INSTANTIATE_TEST_SUITE_P(PartKinds, MorveltDim2Values,
                          ::testing::Values(Run_case{0, nullptr}, Run_case{1, nullptr}, Run_case{0, "2"},
-                                           Run_case{1, "2"}));
+                                           Run_case{1, "2"}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace morvelt_dim2_values_tests

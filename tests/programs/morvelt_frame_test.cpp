@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,29 @@ TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
             EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
             EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
         }
+    }
+}
+
+TEST(MorveltChecks, SettingsReachTheOptionsTable)
+{
+    Scratch_dir dir("morvelt_settings");
+    const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/minimal.model";
+    const std::string settings = dir.file("settings"), empty = dir.file("empty");
+    write_file(settings, "quiet\n");
+    std::filesystem::create_directories(empty);
+    struct Case { std::vector<std::string> words; const char *env; };
+    const Case cases[] = {
+        {{"equip_id", "quiet"}, nullptr},      // equip_id takes no value word
+        {{"ks_cfile", empty}, settings.c_str()},  // a folder without the file passes on to KS_CFILE
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        Scoped_env cfile("KS_CFILE", c.env);
+        const std::string log = dir.file("s" + std::to_string(k) + ".log");
+        std::vector<std::string> args = {"-i", sample, "-o", dir.file("s" + std::to_string(k++) + ".sea"), "-l", log};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        run_program("morvelt", args, dir);
+        EXPECT_TRUE(contains(read_file(log), "| quiet ")) << c.words[0] << "\n" << read_file(log);
     }
 }
 

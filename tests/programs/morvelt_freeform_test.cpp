@@ -197,9 +197,17 @@ TEST_P(MorveltFreeformRead, CurvesSurfacesPlanesAndConstraintsReachTheDatabase)
     EXPECT_EQ(surfaces, 3);
 }
 
+namespace {
+
+// A case prints as its part kind and whether continuity is asked for.
+void PrintTo(const Freeform_case &c, std::ostream *out) { *out << (c.mvs ? "mvs" : "aix") << (c.cont ? "_cont" : ""); }
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(PartKindsAndContinuity, MorveltFreeformRead,
                          ::testing::Values(Freeform_case{0, false}, Freeform_case{0, true}, Freeform_case{1, false},
-                                           Freeform_case{1, true}));
+                                           Freeform_case{1, true}),
+                         ::testing::PrintToStringParamName());
 
 TEST(MorveltFreeformMasks, DefaultMasksSkipNurbsAndReadBlocksAsPlainCurves)
 {

@@ -94,3 +94,16 @@ TEST(MorveltUnlinkEdges, DanglingIdsAreIgnored)
     convert_solid_arc_edges(&b.block);
     EXPECT_EQ(b.block.gco_data[edge].header->entity_type, GCO_EDGE);
 }
+
+TEST(MorveltUnlinkEdges, EdgeIdZeroIsAnEmptySlot)
+{
+    Block_builder b;
+    b.add(GCO_EDGE, edge_on(1));                             // 0: a real edge on the arc
+    int conic = b.add(GCO_CONIC, arc());                     // 1
+    int face = b.add(GCO_FACE, face_with_edges(0, 0));       // 2: both slots empty
+    const int nfaces[1] = {1};
+    const int faces[1] = {face};
+    b.add(GCO_BSOLID, create_bsolid(2400, 1, 1, nfaces, faces));
+    convert_solid_arc_edges(&b.block);
+    EXPECT_EQ(b.block.gco_data[conic].header->entity_type, GCO_CONIC);
+}

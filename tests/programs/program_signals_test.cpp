@@ -180,8 +180,15 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
     EXPECT_TRUE(landed) << "the signal never found the run in mid-run";
 }
 
+namespace {
+
+// A case prints as its program's name.
+void PrintTo(const Signal_case &c, std::ostream *out) { *out << c.program; }
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramSignals, ::testing::ValuesIn(signal_cases),
-                         [](const ::testing::TestParamInfo<Signal_case> &info) { return std::string(info.param.program); });
+                         ::testing::PrintToStringParamName());
 
 // vinscar writes two progress lines per entity, held in the progress
 // file's buffer between batches: a SIGTERM in mid-listing leaves every line

@@ -568,3 +568,68 @@ TEST(TolbrekConversions, ConfirmCodesNoIntHoldsAreNoCodes)
         EXPECT_EQ(result, c.result) << c.line;
     }
 }
+
+// IGES and EDF parts whose intermediate file cannot be made (no SURF_ACN
+// for icutility): the failure line names the part's own type, and a source
+// that is missing still gets it, with no intermediate name.
+TEST(TolbrekConversions, FailedIntermediatesAreNamedByThePartsType)
+{
+    Conv_setup s("tolbrek_intermediates");
+    Scoped_env no_surf("SURF_ACN", nullptr);
+    for (const char *name : {"panel.igs", "gate.edf"}) write_file(s.parts + "/" + name, "part\n");
+    write_file(s.rms, s.references({"panel.igs", "gate.edf", "lost.igs"}) +
+                          "Variant { VariantName { \"V\" } Visible { True True True } }\n");
+    Program_run run = s.run({"iges_icem", "edf_iges"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    const std::string progress = s.progress();
+    const std::string failed = "Error EDF type but failed in creation of ";
+    EXPECT_TRUE(contains(progress, failed + "iges file " + s.out + "/panel.igs.icem\n")) << progress;
+    EXPECT_TRUE(contains(progress, failed + "edf file " + s.out + "/gate.edf.igs\n")) << progress;
+    EXPECT_TRUE(contains(progress, failed + "iges file \n")) << progress;
+    EXPECT_EQ(conv_count(progress, failed), 3) << progress;
+    EXPECT_TRUE(s.launches().empty());
+}
+
+// With the debug switch an up-to-date viewer file's line is followed by
+// the two files' times.
+TEST(TolbrekConversions, DebugTimesFollowTheAgeLine)
+{
+    Conv_setup s("tolbrek_debug_times");
+    write_file(s.rms, s.references({"wheel.icem"}) + "Variant { VariantName { \"V\" } Visible { True } }\n");
+    ASSERT_EQ(s.run({}).exit_code, 0);
+    ASSERT_EQ(s.run({"debug"}).exit_code, 0);
+    const std::string input = s.parts + "/wheel.icem", output = s.out + "/wheel.icem.vwr";
+    const std::string progress = s.progress();
+    EXPECT_TRUE(contains(progress, output + " file exists and is newer than " + input + "\n\n" + input + " ")) << progress;
+}
+
+// Without a folder for the confirm files no run could report its end:
+// nothing is started and the run does not end as a success.
+TEST(TolbrekConversions, NoConfirmFolderStartsNoRun)
+{
+    Conv_setup s("tolbrek_no_confirm_folder");
+    Scoped_env temp("TEMP", s.dir.file("no/such/folder").c_str());
+    Program_run run = s.run({"max_processes", "2"});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_TRUE(contains(s.progress(), "Error: Failed to make a folder for the confirm files in ")) << s.progress();
+    EXPECT_TRUE(s.launches().empty()) << read_file(s.log);
+}
+
+// The completed line of a parallel run goes to the screen and the progress
+// file only while the info switch is on.
+TEST(TolbrekConversions, CompletedLinesFollowTheInfoSwitch)
+{
+    Conv_setup s("tolbrek_completed_lines");
+    write_file(s.rms, s.references({"wheel.icem", "axle.icem"}) +
+                          "Variant { VariantName { \"V\" } Visible { True True } }\n");
+    struct Case {
+        const char *word;
+        bool shown;
+    } cases[] = {{"info", true}, {"noinfo", false}};
+    for (const Case &c : cases) {
+        Program_run run = s.run({"max_processes", "2", "gco_files_rerun", c.word});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_EQ(contains(run.out, "completed condition"), c.shown) << c.word << "\n" << run.out;
+        EXPECT_EQ(contains(s.progress(), "completed condition"), c.shown) << c.word;
+    }
+}

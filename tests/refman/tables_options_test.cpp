@@ -334,6 +334,30 @@ TEST_F(Tolbrek_options, WordsGiveTheirSettings)
     EXPECT_EQ(parse_tolbrek_options(1, list->data(), translator_options.mask, &progress, &settings), 25);
 }
 
+// A keyword's value word is a value: after one of tolbrek's own keywords
+// took it, it is no progress word; after a core keyword took it, it still
+// is, as the core's walk has it.
+TEST_F(Tolbrek_options, ValueWordsAreNoProgressWordsOnceTaken)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int header, info, debug;
+    } cases[] = {
+        {{"output_materials", "noinfo", "variant", "debug"}, 1, 1, 0},
+        {{"mask", "noheader", "noinfo"}, 0, 0, 0},
+        {{"read_material", "debug", "max_processes", "noheader"}, 1, 1, 0},
+        {{"fsols", "debug"}, 1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        restart();
+        ASSERT_EQ(parse(c.words), 0);
+        SCOPED_TRACE(c.words[0]);
+        EXPECT_EQ(gco_progress_globals.header, c.header);
+        EXPECT_EQ(gco_progress_globals.info, c.info);
+        EXPECT_EQ(gco_progress_globals.debug, c.debug);
+    }
+}
+
 TEST_F(Tolbrek_options, TableRowsForDefaultsAndChoices)
 {
     open_progress("opts.log", false);

@@ -229,3 +229,30 @@ TEST(TolbrekProgram, ProgressFileHeldByAnotherRunOnTheOutputIsLeftAlone)
     EXPECT_NE(run.out.find(own), std::string::npos) << run.out;
     EXPECT_NE(read_file(own).find("Info: Input file " + in + " exists"), std::string::npos) << read_file(own);
 }
+
+// Materials asked for with no material file and no ICEM file beside the
+// reference file: the line that says so is a warning, kept with the info
+// lines off and dropped with the warnings off.
+TEST(TolbrekProgram, NoMaterialFileIsAWarning)
+{
+    Scratch_dir dir("tolbrek_no_materials");
+    mkdir(dir.file("in").c_str(), 0755);
+    const std::string in = dir.file("in/in.rms"), out = dir.file("out.vwr");
+    write_file(in, ASSEMBLY_FILE);
+    const std::string inst = make_installation(dir, {"trelmo.cmd"});
+    Scoped_env env("KS_INST", inst.c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    const std::string line =
+        "Warn: read_materials requested but no material file defined and no other files in input directory\n";
+    struct Case {
+        const char *switch_word;
+        bool shown;
+    } cases[] = {{"noinfo", true}, {"nowarnings", false}};
+    for (const Case &c : cases) {
+        Program_run run = run_program("tolbrek", {in, out, "list_variants", c.switch_word}, dir);
+        EXPECT_EQ(run.exit_code, 0) << c.switch_word << "\n" << run.out;
+        const std::string progress = read_file(out + ".progva.log");
+        EXPECT_EQ(progress.find(line) != std::string::npos, c.shown) << c.switch_word << "\n" << progress;
+        EXPECT_NE(run.out.find("    Material processing disabled see progress file\n"), std::string::npos) << run.out;
+    }
+}

@@ -3,6 +3,8 @@
 // and the failures they report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -171,7 +173,7 @@ TEST_F(Surface_writers, FacetedSolidAsScanInMillimetres)
         for (int c = 0; c < 3; ++c) fsol->points[i][c] = points[i][c];
     set_facet(fsol, 0, {0, 1, 2});
     set_facet(fsol, 1, {0, 1, 3});
-    set_facet(fsol, 2, {1, 2, 3, 4});  // a quadrilateral is left out
+    set_facet(fsol, 2, {1, 2, 3, 4});  // a quadrilateral goes in as two triangles
     set_facet(fsol, 3, {0, 2, 3});
     set_facet(fsol, 4, {1, 2, 4});
     int gco = model.add(GCO_FSOL, fsol);
@@ -193,7 +195,14 @@ TEST_F(Surface_writers, FacetedSolidAsScanInMillimetres)
     EXPECT_DOUBLE_EQ(first[0], 25.4);
     EXPECT_DOUBLE_EQ(first[1], 50.8);
     EXPECT_DOUBLE_EQ(first[2], 76.2);
-    ASSERT_EQ(data.get_n_face3s(), 4);
+    ASSERT_EQ(data.get_n_face3s(), 6);
     const int *f = data.get_face3_ptr();
-    EXPECT_EQ(std::vector<int>(f, f + 12), (std::vector<int>{1, 2, 3, 1, 2, 4, 1, 3, 4, 2, 3, 5}));
+    EXPECT_EQ(std::vector<int>(f, f + 6), (std::vector<int>{1, 2, 3, 1, 2, 4}));
+    EXPECT_EQ(std::vector<int>(f + 12, f + 18), (std::vector<int>{1, 3, 4, 2, 3, 5}));
+    // The quadrilateral's two triangles share a diagonal and hold its four
+    // corners between them.
+    std::vector<int> quad(f + 6, f + 12);
+    std::sort(quad.begin(), quad.end());
+    EXPECT_TRUE(quad == (std::vector<int>{2, 2, 3, 4, 4, 5}) || quad == (std::vector<int>{2, 3, 3, 4, 5, 5}))
+        << ::testing::PrintToString(quad);
 }

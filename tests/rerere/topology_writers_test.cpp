@@ -479,6 +479,45 @@ TEST_F(Topology_writers, DamagedFacesFailAloneAndLeaveNothingBehind)
     }
 }
 
+TEST_F(Topology_writers, AllocationFailuresFailTheirFaceAlone)
+{
+    // The n-th allocation of the solid's write fails, for every n until a
+    // write meets none: the face that wanted it fails, with no exception
+    // leaving the writer, and the other five are written; nothing leaks
+    // (LeakSanitizer checks at exit).
+    for (bool break_breps : {true, false}) {
+        SCOPED_TRACE(break_breps ? "break_breps" : "no_break_breps");
+        translator_options.break_breps = break_breps ? 1 : 0;
+        int reported = 0;
+        for (long n = 1;; ++n) {
+            ASSERT_LT(n, 2000) << "never completed";
+            Test_block block;
+            Box box = build_box(block, 0.0, 10.0);
+            reset_rerere_entity_stats();
+            std::vector<int> scratch(static_cast<size_t>(block.block.num_ents), 0);
+            const int before = static_cast<int>(entities_of(db).size());
+            const size_t progress_before = progress().size();
+            gco_alloc_fail_countdown = n;
+            EXPECT_NO_THROW(
+                EXPECT_EQ(write_rerere_brep_solid(entry, box.solid, block.data(), scratch.data(), block.block.num_ents), 0));
+            const bool hit = gco_alloc_fail_countdown == 0;
+            gco_alloc_fail_countdown = 0;
+            const int written = static_cast<int>(entities_of(db).size()) - before;
+            if (!hit) {
+                EXPECT_EQ(rerere_entity_stats[DBASIS_FACE][RERERE_FAILED], 0);
+                EXPECT_EQ(written, break_breps ? 6 : 1);
+                break;
+            }
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            EXPECT_EQ(rerere_entity_stats[DBASIS_FACE][RERERE_FAILED], 1);
+            EXPECT_EQ(written, 5);
+            if (progress().find("Memory allocation error", progress_before) != std::string::npos) ++reported;
+        }
+        // The definition records themselves were among the failures.
+        EXPECT_GT(reported, 0);
+    }
+}
+
 namespace {
 
 // Replaces the box face by one whose loop has a fifth slot, with the uv

@@ -86,6 +86,9 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
         start_next_run();  // the variables are read at the start of a run
         EXPECT_EQ(read_words((dir + "/named.cfg").c_str()), Words{"from_named"});
         EXPECT_EQ(read_words(nullptr), Words{"from_env"});
+        // A named folder without this program's file passes on to KS_CFILE.
+        std::filesystem::create_directories(dir + "/empty");
+        EXPECT_EQ(read_words((dir + "/empty").c_str()), Words{"from_env"});
         // A named file that is not there is an error, never a fall-back to
         // another file (or to none).
         int count = -1;
@@ -108,8 +111,18 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
         Scoped_env cfile("KS_CFILE", nullptr);
         start_next_run();
         EXPECT_EQ(read_words(nullptr), Words{"from_cwd"});
+        EXPECT_EQ(read_words((dir + "/empty").c_str()), Words{"from_cwd"});
         std::filesystem::current_path(dir);
         EXPECT_EQ(read_words(nullptr), Words{"from_home"});
+    }
+    {
+        // A KS_CFILE folder without the file passes on to the current directory.
+        Scoped_env home("HOME", home_dir.c_str());
+        Scoped_env cfile("KS_CFILE", (dir + "/empty").c_str());
+        start_next_run();
+        std::filesystem::current_path(cwd_dir);
+        EXPECT_EQ(read_words((dir + "/empty").c_str()), Words{"from_cwd"});
+        std::filesystem::current_path(dir);
     }
     {
         Scoped_env home("HOME", nullptr);

@@ -80,9 +80,13 @@ TEST_F(Parser, ValuesOfGeneralOptions)
         {{"confirm", "quiet"}, [] { EXPECT_EQ(opts.confirm, 1); EXPECT_EQ(opts.quiet, 0); }, ""},
         {{"confirm", "7"}, [] { EXPECT_EQ(opts.confirm, 7); }, ""},
         {{"confirm"}, [] { EXPECT_EQ(opts.confirm, 1); }, ""},
-        {{"equip_id", "EQ-7", "quiet"},
-         [] { EXPECT_STREQ(opts.equip_id, "EQ-7"); EXPECT_EQ(opts.quiet, 1); },
+        // equip_id takes no value word: it stores the list's word 1, and the
+        // word after it is read as a keyword of its own.
+        {{"equip_id", "quiet"}, [] { EXPECT_STREQ(opts.equip_id, "quiet"); EXPECT_EQ(opts.quiet, 1); }, ""},
+        {{"-i", "in.model", "equip_id", "quiet"},
+         [] { EXPECT_STREQ(opts.equip_id, "in.model"); EXPECT_EQ(opts.quiet, 1); },
          ""},
+        {{"equip_id"}, [] { EXPECT_STREQ(opts.equip_id, ""); }, ""},
         {{"MAP_FONT_STROKED", "fonts.map"},
          [] { EXPECT_STREQ(opts.map_font_stroked, "fonts.map"); EXPECT_EQ(opts.map_font, 0); },
          ""},
@@ -278,7 +282,6 @@ TEST_F(Parser, MissingValueAtTheEndOfTheListIsReported)
         {"scale", "Error - Scale option specified but no value supplied\n", 1},
         {"base_layer", "Error - base_layer option specified but no value supplied\n", 1},
         {"surf_check_tol", "Error - surf_check_tol option specified but no value supplied\n", 1},
-        {"equip_id", "", 0},
         {"subassy", "SUBASSY command line argument specified with no name - ignored", 0},
         {"entity_list", "ENTITY_LIST command line argument specified with no name - ignored", 0},
         {"alt_messages_dir", "ALT_MESSAGES_DIR argument specified with no name - ignored\n", 0},

@@ -761,6 +761,9 @@ int fix_segments(Gco_data *g, int surface, int curve, Gco_data *surface_record, 
     const int d = uv->degree, n0 = uv->npoints, rational = uv->rational ? 1 : 0;
     const int Pu = patch_count(ut), Pv = patch_count(vt);
     const long long spans = n0 - d;
+    // A segment of degree d crosses a patch line up to d times, so every
+    // span may split into 1 + d (Pu + Pv) segments of d points each: more
+    // room than one crossing per line would need.
     const long long cap = spans * d * (1LL + static_cast<long long>(d) * (Pu + Pv)) + 1;
     Fix_work w;
     if (!take_fix_work(w, std::max<long long>(cap, n0), d, Pu, Pv)) {

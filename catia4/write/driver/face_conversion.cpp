@@ -587,6 +587,9 @@ int facet_brep_solid(Gco_data *g, int solid, const int *faces, int nfaces, doubl
     if (r == 0) {
         a->estimate_points = total;
         estimate_facetted_solid_size(g, nedges, nfaces, edges, blocks, tol, &a->estimate_points, &a->estimate_facets);
+        // The estimate screens the solid before any facet is made, with
+        // room for the estimate's own error; the facetted solid's limit of
+        // 32767 points and facets is checked on the facets made.
         if (a->estimate_points > 200000 || a->estimate_facets > 100000) {
             // Without a maximum there is no larger tolerance to try.
             if (!(max_tol > 0.0) || tol > 0.99 * max_tol)

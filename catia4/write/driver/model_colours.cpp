@@ -15,7 +15,7 @@
 
 namespace {
 
-bool debug2() { return translator_options.debug_level == 2; }
+bool debug2() { return catia_write_options.debug_level == 2; }
 
 bool valid_id(const GCO_block_struct *block, int id)
 {

@@ -252,6 +252,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.current_layer = 0;
     w.show = 1;
     w.pick = 1;
+    // Armed (negative) from the options until a solid's elements are written.
+    w.solide = wo.catiav3 == CATIAV3_ON ? 0 : wo.solide;
     w.last_curve_display_total = 0;
     w.drafts_written = entmask[MASK_DRAFT] > 0 ? 1 : 0;
     w.override_colour = wo.colour_table ? 1 : 0;
@@ -338,11 +340,16 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
     *replaced = 0;
     const int saved_draft = entmask[MASK_DRAFT];
     if (kind == 1) entmask[MASK_DRAFT] = 0;
+    // A sub-part turns drawings off for itself alone: every way out, the
+    // early ones too, gives the run its draft setting back.
+    const auto restore_draft = [&] {
+        if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
+    };
     char file_name[MODEL_TEMP_PATH_SIZE];
     if (allocate_model_file("MODEL   ", path, file_name, sizeof file_name) != 0) {
         print_screen_message("  Error opening the required CATIA file %s - error %d\n", path, -1);
         print_progress_error("  Error opening the required CATIA file %s - error %d\n", path, -1);
-        if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
+        restore_draft();
         return -1;
     }
     if (!title[0]) {
@@ -366,7 +373,7 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
             print_progress_error("Check file and directory access permissions\n");
         }
         abandon_model();
-        if (kind == 1) entmask[MASK_DRAFT] = saved_draft;
+        restore_draft();
         return -2;
     }
     raise_test_signal();
@@ -385,23 +392,23 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
             print_progress_error("Error - Unable to translate drawings to Catia V3 model\n");
         }
     }
-    int closed = status;
     if (status != 0 && *written == 0) {
+        // This report is the model's only result box, whatever its kind.
         print_model_write_report(title, *written, 0, status, *errors, *replaced);
         abandon_model();
-    } else {
-        int session_status = 0;
-        end_model_session(&session_status);
-        closed = close_model_file(path, title, 1, *replaced);
-        if (closed != 0) abandon_model();
+        restore_draft();
+        last_model_status = status;
+        return 0;
     }
-    if (kind == 1) {
-        entmask[MASK_DRAFT] = saved_draft;
-        // A sub-part whose close failed is removed: its box reports a file
-        // that could not be written, not an incomplete one.
-        if (*written > 0 || closed != 0)
-            print_model_write_report(title, *written, closed, closed, *errors, *replaced);
-    }
+    int session_status = 0;
+    end_model_session(&session_status);
+    const int closed = close_model_file(path, title, 1, *replaced);
+    if (closed != 0) abandon_model();
+    restore_draft();
+    // A sub-part whose close failed is removed: its box reports a file
+    // that could not be written, not an incomplete one.
+    if (kind == 1 && (*written > 0 || closed != 0))
+        print_model_write_report(title, *written, closed, closed, *errors, *replaced);
     last_model_status = closed;
     return 0;
 }
@@ -436,9 +443,13 @@ int write_model_details(int kind, int detail_switch, GCO_block_struct *block, in
                 continue;
             }
             if (r.header->realm != 'm') continue;
-            char name[20] = "";
-            if (copy_tag_attribute(data, i, name, 17) != 0) name[0] = '\0';
-            normalise_detail_name(name);
+            // The whole TAG text is shortened, so that its blanks and
+            // underscores go before the name is cut to its 16 characters.
+            char tag[1024];
+            if (copy_tag_attribute(data, i, tag, sizeof tag) != 0) tag[0] = '\0';
+            normalise_detail_name(tag);
+            char name[20];
+            snprintf(name, sizeof name, "%.16s", tag);
             for (const Opened_detail &d : details)
                 if (name[0] && strcmp(d.name, name) == 0) {
                     print_progress_info("Detail name clash %s: name cannot be used\n", name);

@@ -129,10 +129,12 @@ bool refit_slot(GCO_block_struct *block, int face, int k, int smooth, Face_break
     Gco_data *g = block->gco_data;
     Gco_face *f = face_at(g, face);
     const double tp = 1e-7 * size_d();
-    const int edge = std::abs(f->edgeptr[k]);
+    int edge = std::abs(f->edgeptr[k]);
     if (edge > 0 && is_degenerate_edge(g, edge, tp) == -1) {
+        // The slot is empty from now on; its uv curve still follows the
+        // surface's new parameters, by the route of an empty slot.
         f->edgeptr[k] = 0;
-        return false;
+        edge = 0;
     }
     Gco_pcurve *uv = f->edgecurve ? f->edgecurve[k] : nullptr;
     if (!uv) return false;

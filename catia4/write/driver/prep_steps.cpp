@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -366,19 +367,15 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
     const Catia_write_options &wo = catia_write_options;
     const double tp = point_tol();
     // Faces per surface, for the trim of a surface that one face alone uses;
-    // without the list no surface counts as unshared.
-    std::vector<int> users;
-    bool listed = true;
-    try {
-        users.assign(static_cast<size_t>(block->num_ents), 0);
+    // without the list no surface counts as unshared, and the step goes on.
+    const int nusers = block->num_ents;
+    const std::unique_ptr<int, decltype(&std::free)> users(
+        nusers > 0 ? static_cast<int *>(gco_calloc(size_t(nusers), sizeof(int))) : nullptr, &std::free);
+    if (users)
         for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
              face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1))
-            if (Gco_face *f = face_of(block->gco_data, face); f && f->surfid >= 0 && f->surfid < block->num_ents)
-                ++users[f->surfid];
-    } catch (const std::bad_alloc &) {
-        users.clear();
-        listed = false;
-    }
+            if (Gco_face *f = face_of(block->gco_data, face); f && f->surfid >= 0 && f->surfid < nusers)
+                ++users.get()[f->surfid];
     // Pass A.
     for (int face = next_prep_record(block, PREP_WALK_TOPOLOGY, 0); face < block->num_ents;
          face = next_prep_record(block, PREP_WALK_TOPOLOGY, face + 1)) {
@@ -424,7 +421,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
             close_face_uv_loops(g, face);
             report_face_step(fix_face_periodic_seam_tol(g, face, tp), face, failures);
         }
-        const bool alone = s >= 0 && size_t(s) < users.size() && users[s] == 1;
+        const bool alone = users && s >= 0 && s < nusers && users.get()[s] == 1;
         if (alone && wo.trim_face_surfs && trim_face_surface_to_domain(g, face) != 0)
             print_progress_error("Error in trimming surface for face extents on face %s%d\n", source_id_label,
                                  g[face].he_id);
@@ -479,7 +476,7 @@ int prep_faces_initial(GCO_block_struct *block, int *failures)
         block->num_ents = std::max(block->num_ents, next);
         if (r != 0) remove_face(block->gco_data, face, failures, "Error - face %d is not acceptably defined\n");
     }
-    return listed ? 0 : 1;
+    return 0;
 }
 
 // ---- step 4 ---------------------------------------------------------------------------------------

@@ -128,6 +128,9 @@ int stp_locate_sections(void)
 {
     long long p = 0, length = 0;
     if (int s = stp_find_header(&p, &length)) return s;
+    // A spool's two leading records stand before its header: a spool found
+    // in the first block leaves no room for them, and its offset falls
+    // before the file's start, which the header read refuses.
     startpart.header_offset = startpart.kind == STARTPART_SPOOL ? p - 560 : p - 320;
     startpart.first_section_length = length;
     startpart.data_start = p + length;

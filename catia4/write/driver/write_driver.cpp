@@ -192,6 +192,9 @@ int write_ditto_subpart(const char *model_name, char *title, double model_dimens
     const int mirror = determinant < 0 ? -1 : 1;
     const std::string name(model_name);
     const bool framed = !wo.no_sigtrp;
+    // The frame only names this model in the trap's lines: a signal still
+    // ends the run, as the state the write leaves after a fault cannot be
+    // trusted for the next sub-part.
     if (framed) push_signal_recovery(name.c_str());
     char file_name[SUBPART_FILE_NAME_SIZE + 8] = "";
     int result = 0;
@@ -373,9 +376,12 @@ double settle_model_dimension(double u)
             const char *unit = kind == 1 ? "mm" : "inch";
             print_screen_message("\nWarning: Start part units of %s inconsistent with model !\n\n", unit);
             print_progress_warn("\n");
-            if (kind == 1) print_progress_warn("Warning: Start part units of mm inconsistent with model !\n\n");
-            else print_progress_warn("Warning: Start part units of inch inconsistent with model !\n");
-            print_progress_warn("\n");
+            if (kind == 1) {
+                print_progress_warn("Warning: Start part units of mm inconsistent with model !\n\n");
+            } else {
+                print_progress_warn("Warning: Start part units of inch inconsistent with model !\n");
+                print_progress_warn("\n");
+            }
         }
     }
     if (value > 0) {
@@ -388,6 +394,17 @@ double settle_model_dimension(double u)
     for (int k : scaled)
         for (double &v : catia_standard_values[k]) v /= u;
     return dimension;
+}
+
+// One warning for the run's names that an element identifier could not
+// hold whole (each entity counted once, however many elements it made).
+static void report_names_cut(void)
+{
+    std::vector<int> &cut = catia_write_state.driver.names_cut;
+    std::sort(cut.begin(), cut.end());
+    const long count = std::unique(cut.begin(), cut.end()) - cut.begin();
+    if (count > 0) print_progress_warn("Warning: %ld names longer than 80 characters were cut to 80\n", count);
+    cut.clear();
 }
 
 int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
@@ -580,6 +597,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         }
     }
     print_solid_processing_summary();
+    report_names_cut();
     free_subpart_list(&subpart_list);
     // A failed close (a full disk among others) is no success: its status
     // reaches the report and the write result.
@@ -602,6 +620,10 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             printf("Find  %d\n", tgid_map_get_gco_id(225));
         }
     }
+    // The structure file is a ps_assy run's output: one whose every placed
+    // part is on disk is a finished result also when every part model was
+    // there before, and "nothing written" would fail the run and take away
+    // the structure just made.
     if (written == 0 && !(mode == CATIA_FILE_PS_ASSY && !o.off_ditto && ps_assembly_complete))
         result = CATIA_WRITE_NOTHING_WRITTEN;
     // Whatever was written, a model that a file took the name of is lost.

@@ -37,7 +37,9 @@ void free_subpart_list(Subpart_node **head);
 
 // The detail placed by a ditto as a sub-part model of its own (named, then
 // copied, scaled and mirrored, and written unless it exists already). 0, or
-// -1 when the copy or the scaling failed.
+// -1 when the copy or the scaling failed. A signal while it runs is
+// reported with the model's name and ends the run through the trap; the
+// walk over the other dittos does not go on.
 int write_ditto_subpart(const char *model_name, char *title, double model_dimension, int *written, int *errors,
                         GCO_block_struct *block, int detail, const double matrix[3][3], double scale,
                         int *subpart_count, Subpart_node **subparts, int *replaced);

@@ -48,7 +48,7 @@ void build_in_table()
 
 void debug20(const char *text)
 {
-    if (translator_options.debug_level == 20) print_progress_debug("%s", text);
+    if (catia_write_options.debug_level == 20) print_progress_debug("%s", text);
 }
 
 // The start part's table, read only within its record; false when it has
@@ -140,7 +140,7 @@ void get_colour_table_entry(int *index, double *red, double *green, double *blue
     *red = *green = *blue = 0;
     if (!ensure_table()) return;
     if (*index < 0 || *index > 125) {
-        if (translator_options.debug_level == 20)
+        if (catia_write_options.debug_level == 20)
             print_progress_warn("WARNING Invalid Colour index setting to white\n");
         *index = 1;
     }
@@ -196,7 +196,7 @@ int map_rgb_colour(int *value)
             break;
         }
         const int d = (rgb[0] - a) * (rgb[0] - a) + (rgb[1] - b) * (rgb[1] - b) + (rgb[2] - c) * (rgb[2] - c);
-        if (translator_options.debug_level == 20)
+        if (catia_write_options.debug_level == 20)
             print_progress_debug("DEBUG RGB %d %d %d to %d %d %d %f %d\n", rgb[0], rgb[1], rgb[2], a, b, c, double(d),
                                  best);
         if (d < best) {
@@ -204,7 +204,7 @@ int map_rgb_colour(int *value)
             chosen = i;
         }
     }
-    if (translator_options.debug_level == 20)
+    if (catia_write_options.debug_level == 20)
         print_progress_debug("DEBUG mapping RGB %d %d %d to colour id %d\n", rgb[0], rgb[1], rgb[2], chosen);
     if (override_colour && !close && table_size() < 125) {
         const int index = ++catia_writer.colour_table_size;

@@ -11,6 +11,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/freeform_writers.h"
 #include "catia4/write/records/model_records.h"
+#include "gco/dumps.h"
 #include "gco/entities.h"
 #include "gco/freeform.h"
 #include "runtime/options.h"
@@ -51,6 +52,7 @@ bool keeps_nurbs_request(const Gco_pcurve *c)
 
 int write_nurbs_curve(Gco_pcurve *c, int element[2])
 {
+    if (catia_write_options.debug_level == NURBS_DEBUG_LEVEL) print_gco_pcurve(c);
     const int npol = c->npoints, ndeg = c->degree;
     std::vector<double> poles(size_t(npol) * 3);
     std::vector<double> weights(static_cast<size_t>(npol));
@@ -75,9 +77,11 @@ int write_nurbs_curve(Gco_pcurve *c, int element[2])
         }
         mult.back() = int(k) + 1;
     }
+    // The extents of an untrimmed pcurve are not its range (they may hold
+    // anything): an untrimmed curve runs over its whole knot range.
     const double start = c->trim > 0 ? c->extents[0] : vn.front();
     const double end = c->trim > 0 ? c->extents[1] : vn.back();
-    if (translator_options.debug_level == NURBS_DEBUG_LEVEL) {
+    if (catia_write_options.debug_level == NURBS_DEBUG_LEVEL) {
         print_progress_debug("icrea    %d\n", 0);
         print_progress_debug("npol     %d\n", npol);
         for (int k = 0; k < npol; ++k)
@@ -98,6 +102,8 @@ int write_nurbs_curve(Gco_pcurve *c, int element[2])
     int result = 0;
     write_nurbs_curve_element(npol, poles.data(), 1, weights.data(), ndeg, int(mult.size()), c->uniform, 1,
                               mult.data(), vn.data(), start, end, element, &result);
+    // The source curve serves this element's records alone: a later element
+    // must not find a curve that its caller may free.
     catia_writer.current_curve = nullptr;
     return result;
 }

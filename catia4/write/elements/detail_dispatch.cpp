@@ -200,7 +200,7 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
         if (usage_filter == 2 && r.header->usage != 'g') continue;
         if (check_gco_mask(r) == 0) continue;
         const int type = r.header->entity_type;
-        if (translator_options.debug_level == 1234) print_progress_debug("DEBUG i %d type %d\n", i, type);
+        if (catia_write_options.debug_level == 1234) print_progress_debug("DEBUG i %d type %d\n", i, type);
         if (opt.use_tag) set_current_tag(data, i);
         const bool model_realm = r.header->realm == 'm';
         int element = 0;

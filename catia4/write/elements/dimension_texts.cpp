@@ -93,7 +93,7 @@ void next_text_run(const Text_fonts &fonts, const Gco_dim2_subtext *st, int *at,
         return;
     }
     // No font of the list takes the rest: it goes through DSUS as one run.
-    if (translator_options.debug_level == 20) print_progress_warn("Warning unable to map text\n");
+    if (catia_write_options.debug_level == 20) print_progress_warn("Warning unable to map text\n");
     snprintf(run.graphism, sizeof run.graphism, "CHR_DSFT");
     while (*at < count) {
         const int c = codes[*at];
@@ -231,7 +231,7 @@ int write_dimension_texts(int model, Gco_data *gco_data, int gco_id, int *marks,
     fonts.fonts.count = list_fonts_of_kind(FONT_KIND_GRAPHISM, &fonts.fonts.numbers, &fonts.fonts.names);
     if (fonts.fonts.count < 0) fonts.fonts.count = 0;
     const int saved_direction = catia_write_options.draw_wr;
-    const bool debug = translator_options.debug_level == 20;
+    const bool debug = catia_write_options.debug_level == 20;
     int last_text = 0;
     for (int b = 0; b < dim->ntext && error == 0; ++b) {
         Gco_char_block2 *block = dim->text[b];

@@ -269,7 +269,10 @@ void create_view_records(int model, const double origin[3], const double u[3], c
     *status = DRAW_RECORD_FAILED;
     double normal[3], second[3], axis[3] = {u[0], u[1], u[2]};
     if (vec3_unit_cross(u, v, normal, 1e-8) != 0) {
-        normal[0] = 0, normal[1] = 0, normal[2] = 1;
+        // Parallel axes: the normal is the x axis, but the z axis for a u
+        // along x, whose plane the x axis would leave without a second axis.
+        const bool along_x = std::fabs(u[1]) <= 1e-8 && std::fabs(u[2]) <= 1e-8;
+        normal[0] = along_x ? 0 : 1, normal[1] = 0, normal[2] = along_x ? 1 : 0;
     }
     if (vec3_unit_cross(normal, u, second, 1e-8) != 0) {
         second[0] = 1, second[1] = 0, second[2] = 0;
@@ -377,8 +380,8 @@ void create_draft_records(int model, int name_length, const char *name, int *vie
     bool renamed = false;
     for (int k = 0; k < startpart_draft_name_count() && serial < 100;) {
         const char *taken = startpart_draft_name(k);
-        if (taken && strncmp(taken, text, size_t(n)) == 0 && int(strlen(taken)) >= n &&
-            (int(strlen(taken)) == n || taken[n] == ' ')) {
+        // Taken when the name matches a taken one over its own length.
+        if (taken && strncmp(taken, text, size_t(n)) == 0) {
             const int from = std::min(n, RENAME_AT);
             snprintf(text + from, sizeof text - size_t(from), "_%02d", serial++);
             n = int(strlen(text));
@@ -565,7 +568,7 @@ int create_catia_view(int model, GCO_block_struct *block, int view, int *view_el
         print_progress_error("ERROR ***** failure to create background plane for view %i\n", v->number);
         return status;
     }
-    const bool debug = translator_options.debug_level == 20;
+    const bool debug = catia_write_options.debug_level == 20;
     if (debug) {
         print_progress_debug("DEBUG: Created view %s\n", v->name ? v->name : "");
         print_progress_debug("DEBUG: at pos  %g %g %g\n", origin[0], origin[1], origin[2]);
@@ -621,7 +624,7 @@ int create_draft(int model, int drawing, GCO_block_struct *block, int num_ents, 
     const auto *d = static_cast<const Gco_drawing *>(g[drawing].entity);
     const char *dname = d->name ? d->name : "";
     print_progress_info("Drawing id %i %s found\n", drawing, dname);
-    if (translator_options.debug_level == 20) print_gco_drawing(d);
+    if (catia_write_options.debug_level == 20) print_gco_drawing(d);
     char name[DRAFT_NAME_MAX + 1];
     if (strlen(dname) >= 2) {
         snprintf(name, sizeof name, "%s", dname);
@@ -660,7 +663,7 @@ int create_draft(int model, int drawing, GCO_block_struct *block, int num_ents, 
         if (!g[k].header || g[k].header->entity_type != GCO_VIEW || !g[k].entity) continue;
         if (!view_listed(d, g[k].he_id)) continue;
         const auto *view = static_cast<const Gco_view *>(g[k].entity);
-        if (translator_options.debug_level == 20) print_gco_view(view);
+        if (catia_write_options.debug_level == 20) print_gco_view(view);
         table.push_back(Draft_row{{k, view->number, 0, 0}});
     }
     status = reset_view_parameters(model, own_number, block, drawing);
@@ -740,6 +743,6 @@ int put_drafts(GCO_block_struct *block, int *written)
         if (status != 0) break;
     }
     rebuild_view_groups();
-    if (translator_options.debug_level == 4) print_progress_debug("DEBUG put draft complete\n");
+    if (catia_write_options.debug_level == 4) print_progress_debug("DEBUG put draft complete\n");
     return status;
 }

@@ -202,7 +202,7 @@ void draw_ellipse_values(const Gco_conic *k, Draw_conic_values *out)
         out->start += 90.0;
         out->end += 90.0;
     }
-    if (translator_options.debug_level == 20) {
+    if (catia_write_options.debug_level == 20) {
         print_progress_debug("Ellipse X axis angle %g\n", f.b);
         print_progress_debug("Ellipse Y axis angle %g\n", f.c);
         if (f.reversed) print_progress_debug("Reverse ellipse axis %g %g %g\n", f.b, f.c, k->theta);
@@ -217,6 +217,7 @@ void draw_parabola_values(const Gco_conic *k, Draw_conic_values *out)
     out->a = p;
     out->b = 0.0;
     out->rotation = conic_rotation(k, f) * TO_DEGREES;
+    // A parabola of no focal value has no parameters to divide out.
     if (p == 0.0) {
         out->start = out->end = 0.0;
     } else if (f.reversed) {
@@ -226,7 +227,7 @@ void draw_parabola_values(const Gco_conic *k, Draw_conic_values *out)
         out->start = -k->start_angle / p;
         out->end = -k->end_angle / p;
     }
-    if (translator_options.debug_level == 20) {
+    if (catia_write_options.debug_level == 20) {
         print_progress_debug("Parabola X axis angle %g\n", f.b);
         print_progress_debug("%g %g %g\n", k->orient[0][0], k->orient[1][0], k->orient[2][0]);
         print_progress_debug("Parabola Y axis angle %g\n", f.c);
@@ -240,6 +241,7 @@ void draw_hyperbola_values(const Gco_conic *k, Draw_conic_values *out)
     const Frame_angles f = frame_angles(k);
     conic_centre(k, out->centre);
     out->a = k->hmajor;
+    // A hyperbola of no semi-axis has upright asymptotes; no division by 0.
     out->b = k->hmajor != 0.0 ? std::atan(k->hminor / k->hmajor) * TO_DEGREES : 90.0;
     out->rotation = conic_rotation(k, f) * TO_DEGREES;
     if (f.reversed) {
@@ -372,16 +374,19 @@ int write_2d_string(int model, Gco_string *string, double start, double end, int
                 error = DRAW_TOO_SMALL;
             } else {
                 write_2d_line_element(model, p, 1, p + 3, 1, element, &error);
-                if (error != 0 && translator_options.debug_level == 4)
+                if (error != 0 && catia_write_options.debug_level == 4)
                     print_progress_debug("Error %d creating 2d line\n", error);
             }
         } else {
+            // A section of more points is drawn whole: the interval's
+            // parameters cut two-point sections only, which is where the
+            // string's own parameters say where a piece lies.
             Gco_string one{GCO_STRING, 1, const_cast<Gco_string_section *>(&s)};
             Gco_pcurve *curve = nullptr;
             string_to_pcurve(&one, &curve);
             if (!curve) return DRAW_RECORD_FAILED;
             error = write_2d_curve(model, curve, element);
-            if (error != 0 && translator_options.debug_level == 4)
+            if (error != 0 && catia_write_options.debug_level == 4)
                 print_progress_debug("Error %d creating 2d curve\n", error);
             free_pcurve(&curve);
         }

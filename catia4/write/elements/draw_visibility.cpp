@@ -6,6 +6,7 @@
 
 #include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/elements/element_basics.h"
+#include "catia4/write/catia_writer.h"
 #include "gco/freeform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -86,7 +87,7 @@ void get_view_vis_intervals(int view_realm, Gco_data *gco_data, int gco_id, Vis_
     const int type = r.header ? r.header->entity_type : 0;
     double l0, l1;
     entity_parameter_range(r, &l0, &l1);
-    const bool debug = translator_options.debug_level == 20;
+    const bool debug = catia_write_options.debug_level == 20;
     const Gco_pcurve *pc = type == GCO_PCURVE ? static_cast<const Gco_pcurve *>(r.entity) : nullptr;
     int spans = 1;
     if (pc && pc->degree >= 2) spans = (pc->npoints - 1) / (pc->degree - 1);

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool debug20() { return translator_options.debug_level == 20; }
+bool debug20() { return catia_write_options.debug_level == 20; }
 
 // The 2D entities that a drawing of this model has taken: a later drawing
 // that does not hold them leaves their target ids as that drawing set them.
@@ -229,7 +229,7 @@ int put_draft_contents(GCO_block_struct *block, int *written)
         for (int r = 0; r < e->row_count; ++r) rows[r] = e->rows[r];
         status = write_drawing_entities(1, e->gco_id, block, block->num_ents, written, rows, e->row_count);
     }
-    if (translator_options.debug_level == 4) print_progress_debug("DEBUG put draft complete\n");
+    if (catia_write_options.debug_level == 4) print_progress_debug("DEBUG put draft complete\n");
     return status;
 }
 

@@ -32,7 +32,7 @@ constexpr int SYMBOL_NAME_CODE = 11001;
 constexpr double TO_DEGREES = 57.29577951308232;
 constexpr double PI = 3.141592653589793;
 
-bool debug20() { return translator_options.debug_level == 20; }
+bool debug20() { return catia_write_options.debug_level == 20; }
 
 double unit(void) { return catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0; }
 
@@ -190,6 +190,7 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
         case 'h': {
             kind = "hyperbola";
             auto ash = [](double t) { return std::log(t + std::sqrt(t * t + 1.0)); };
+            // A hyperbola of no semi-axis has upright asymptotes; no division by 0.
             const double asym = c->hmajor != 0.0 ? std::atan(c->hminor / c->hmajor) * TO_DEGREES : 90.0;
             add_nfig_hyperbola(centre, c->hmajor, asym, c->theta * TO_DEGREES, ash(std::tan(c->start_angle)),
                                ash(std::tan(c->end_angle)), width, line_type, layer, colour, length, figure, &error);
@@ -236,14 +237,15 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
             }
             box_add(box, a[0], a[1]);
             box_add(box, b[0], b[1]);
+            // Every line is a figure of its own, booked as one.
+            r.tg_id = tgid_map_add(k, TGID_SYMBOL_MEMBER);
             if (debug20())
                 print_progress_info("Info: Added line gco id %d (he_id=%d, lay = %d, font %d) to symbol %s\n", k,
                                     r.he_id, layer, line_type, symbol);
             else
                 print_progress_info("Info: Added line gco id %d (lay = %d) to symbol %s\n", k, layer, symbol);
         }
-        if (error != 0) return error;
-        break;
+        return error;
     }
     case GCO_PCURVE: {
         auto *p = static_cast<Gco_pcurve *>(r.entity);
@@ -461,8 +463,10 @@ int write_draw_2d_entity(int model, Gco_data *gco_data, int num_ents, int gco_id
         const double s = intervals.pairs[2 * k], e = intervals.pairs[2 * k + 1];
         if (use_intervals) {
             if (conic) {
-                conic->start_angle = angle + s;
-                conic->end_angle = angle + e;
+                // The intervals were taken from the angles that already hold
+                // the view's angle: adding it again would turn the conic twice.
+                conic->start_angle = s;
+                conic->end_angle = e;
             } else if (pcurve) {
                 if (s > lo && s < hi) {
                     pcurve->extents[0] = s;
@@ -591,6 +595,8 @@ int write_draw_dimension(int model, Gco_data *gco_data, int gco_id, double scale
         int element = 0, error = 0;
         if (gr->sub_type == DIM_GRAPHIC_LINE) {
             const Gco_xy a = gr->dim_graphics.dim_line.start, b = gr->dim_graphics.dim_line.end;
+            // Too short to draw: a warning, and the dimension's other parts
+            // are still written (no error for the dimension).
             if (std::hypot(b.x - a.x, b.y - a.y) <= shortest) {
                 print_progress_warn("Warning dimension line length < %f\n", shortest);
                 continue;
@@ -654,6 +660,8 @@ int write_nfig_symbol(int model, int drawing, Gco_data *gco_data, int first, int
     char *element_name = nullptr;
     write_symbol_element(cx, cy, radius, length, figure, 1, &element, &element_name, &error);
     free(figure);
+    // A symbol that was not written has no element number to book: its
+    // members keep the placeholder, which says that no element holds them.
     for (int k = first; k < num_ents && error == 0; ++k) {
         Gco_data &r = gco_data[k];
         if (r.he_id >= 0 || !is_symbol_member(gco_data, k, realm_id, name.c_str())) continue;

@@ -421,7 +421,7 @@ int write_string_elements(int model, const Gco_string *string, int element[2])
         int result = 0;
         if (sec.npoints == 2) {
             const double *a = sec.points, *b = sec.points + 3;
-            if (translator_options.debug_level == 4) print_progress_debug("DEBUG string data %f %f %f\n", a[0], a[1], a[2]);
+            if (catia_write_options.debug_level == 4) print_progress_debug("DEBUG string data %f %f %f\n", a[0], a[1], a[2]);
             double length = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                                       (b[2] - a[2]) * (b[2] - a[2]));
             if (length < 1e-7 * catia_writer.model_size) {

@@ -85,6 +85,7 @@ void set_current_tag(Gco_data *gco_data, int index)
     // whole excess to work on yet stays within the stack buffer.
     char text[1024];
     if (copy_tag_attribute(gco_data, index, text, sizeof text) != 0 || text[0] == '\0') return;
+    if (strlen(text) > 80) catia_write_state.driver.names_cut.push_back(index);
     shorten_catia_name(text, 80);
     const int n = int(strlen(text));
     if (n == 0) return;
@@ -203,7 +204,7 @@ int wr_conic_entity(int model, Gco_data record, int *element)
             print_progress_error("Error failed to convert conic to pcurve\n");
             return 1;
         }
-        if (translator_options.debug_level == 20) {
+        if (catia_write_options.debug_level == 20) {
             print_gco_conic(c);
             print_gco_pcurve(curve);
         }
@@ -327,7 +328,7 @@ int attach_entity_colour(Gco_data *gco_data, int index, int model, int element)
         print_progress_error("Error in attachment of colour %d to entity %d\n", colour, element);
         return -1;
     }
-    if (translator_options.debug_level == 1) print_progress_info("Colour %d attached to entity %d\n", colour, element);
+    if (catia_write_options.debug_level == 1) print_progress_info("Colour %d attached to entity %d\n", colour, element);
     return 0;
 }
 

@@ -364,6 +364,8 @@ int write_initial_model_records(FILE *data, FILE *index)
             status = write_index_record(index, ir, isize);
         }
         free(ir);
+        // Each record owns the ten codes from its base: the -1 of a master
+        // record without memory would give 429, a code of the record before.
         if (status != 0) status = (status < 0 ? 1 : status) + 430;
     }
     struct Pair {
@@ -381,7 +383,9 @@ int write_initial_model_records(FILE *data, FILE *index)
     if (status == 0 && startpart_open) status = copy_startpart_records(data, index);
     free_startpart_relocations();
     // A symbol ring copied from the start part already heads list 5; a
-    // second head would split the ring.
+    // second head would split the ring. The pair belongs to the symbol
+    // standard that hesk_options sets up, as the record's own layout has it,
+    // not to the symbol drawing mode of the writers.
     if (status == 0 && catia_write_options.hesk_options != 0 && startpart_symbol_relocation_count() == 0)
         status = built_pair(data, index, build_symbd_record, build_symbd_index_record, -1, 500);
     return status;

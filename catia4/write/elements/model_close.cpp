@@ -29,7 +29,10 @@ namespace {
 
 constexpr int BLOCK = 80;
 
-// A record pair of the trailer: its failure does not stop the close.
+// A record pair of the trailer: its failure does not stop the close and is
+// not the close's result. The dimension standard and the 2DP record are
+// extras that CATIA does without; the close answers for the records that
+// make the file.
 void trailer_pair(FILE *data, FILE *index, int (*build)(uint8_t **, int *), int (*build_index)(uint8_t **, int))
 {
     uint8_t *record = nullptr, *ir = nullptr;

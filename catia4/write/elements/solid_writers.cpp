@@ -99,6 +99,8 @@ int wr_skin_entity(int model, Gco_data *gco_data, int index, int *element)
             const int orientation = wo.debug_level == 101 ? 1 : f->dirn;
             print_progress_info("INFO: Face id %d gco %d orient %d\n", pair[0], face, orientation);
             report_entity_write(model, face, gco_data[face].he_id, pair[0], status, "face");
+            // The skin joins the faces that were written: a failed face has
+            // no element to take part.
             if (status == 0 && pair[0] > 0) {
                 if (attach_entity_colour(gco_data, wo.face_colours ? face : index, model, pair[0]) != 0) ++failures;
                 elements.push_back(pair[0]);
@@ -156,9 +158,9 @@ int WR_solide_CATIA(int model, GCO_block_struct *block, int index, int *element)
     Catia_writer &w = catia_writer;
     const Catia_write_options &wo = catia_write_options;
     if (wo.debug_level != 0) print_progress_debug("DEBUG in WR_solide_CATIA solid id %d\n", index);
-    // The mode is taken from the options once and stays negative between
-    // solids: positive only while this solid's elements are written.
-    if (w.solide == 0) w.solide = wo.catiav3 == CATIAV3_ON ? 0 : wo.solide;
+    // The mode, armed from the options when the model was opened, stays
+    // negative between solids: positive only while this solid's elements
+    // are written.
     if (w.solide < 0) w.solide = -w.solide;
     int volume[3] = {0, 0, 0};
     int status = create_catia_volume(model, block, index, volume);
@@ -230,6 +232,7 @@ void wr_primitive_solid(int model, GCO_block_struct *block, int index, int *elem
     default: print_progress_info("PRIM SOLID : gco sub type [%d] not supported\n", psol->kind); break;
     }
     if (built != 0 || !entities || count < 1) return;
+    // The builder's array holds exactly count records, none spare.
     GCO_block_struct temporary{entities, count, count, 1};
     if (check_brep_solid(temporary.gco_data, 0) == 0) {
         for (int i = 0; i < temporary.num_ents; ++i) {

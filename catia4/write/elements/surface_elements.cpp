@@ -85,6 +85,8 @@ int write_nurbs_form(Gco_psurface *s, int element[2])
     if (wo.debug_level == NURBS_DEBUG_LEVEL) print_gco_psurface(s);
     const int nu = s->ncols, nv = s->nrows;
     std::vector<double> poles(3 * size_t(nu) * size_t(nv)), weights(size_t(nu) * size_t(nv));
+    // In rows of nu poles along u, one row per v, the psurface's own order;
+    // it is kept rather than renumbered column by column.
     for (int r = 0, k = 0; r < nv; ++r)
         for (int c = 0; c < nu; ++c, ++k) {
             const double *p = s->rows[r] + 4 * c;

@@ -128,9 +128,12 @@ int graphic_to_nfig(int gco_id, const Gco_dim_graphic *g, int layer, int colour,
     if (g->sub_type == DIM_GRAPHIC_LINE) {
         const Gco_xy a = g->dim_graphics.dim_line.start, b = g->dim_graphics.dim_line.end;
         const double len = std::hypot(b.x - a.x, b.y - a.y);
+        // A line too short to draw is a warning alone, as it is for the
+        // dimension's own draw elements: an error would keep a member of a
+        // named symbol out of it, to be written a second time on its own.
         if (len <= minimum_line()) {
             print_progress_warn("Warning dimension line length < %f\n", minimum_line());
-            return DRAW_TOO_SMALL;
+            return 0;
         }
         const double p[2] = {a.x, a.y}, q[2] = {b.x, b.y};
         add_nfig_line(p, 1, q, 1, code, line_type, layer, colour, length, figure, &error);
@@ -225,9 +228,9 @@ int add_dimension_to_nfig(int model, Gco_data *gco_data, int gco_id, double scal
         *cx = c.x / c.n;
         *cy = c.y / c.n;
     }
+    // The texts move the centre; the radius reaches the lines and arcs alone.
     for (int g = 0; g < dim->ngraphics; ++g)
         if (dim->graphics[g]) *radius = std::max(*radius, graphic_reach(dim->graphics[g], *cx, *cy));
-    if (texts) *radius = std::max(*radius, size);
     for (int g = 0; g < dim->ngraphics; ++g) {
         const Gco_dim_graphic *gr = dim->graphics[g];
         if (!gr || !marks[size_t(g)]) continue;
@@ -289,9 +292,9 @@ int add_xhatch_to_nfig(int model, Gco_data *gco_data, int gco_id, double scale, 
     for (int l = 0; l < nlines; ++l) {
         if (!x->lines[l]) continue;
         const Gco_xhatch_line &hl = *x->lines[l];
+        // Too short: a warning alone, as for the boundary lines.
         if (std::hypot(hl.end.x - hl.start.x, hl.end.y - hl.start.y) <= minimum_line()) {
             print_progress_warn("Warning dimension line length < %f\n", minimum_line());
-            error = DRAW_TOO_SMALL;
             continue;
         }
         const double p[2] = {hl.start.x, hl.start.y}, q[2] = {hl.end.x, hl.end.y};

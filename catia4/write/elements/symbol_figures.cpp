@@ -74,6 +74,9 @@ void add_nfig_ellipse(const double centre[2], double major, double minor, double
                       double end, int width, int line_type, int layer, int colour, int *length, uint8_t **figure,
                       int *error)
 {
+    // No major half-axis gives the ratio 0, and a minor half-axis above the
+    // major one would put a negative under the root (the callers pass the
+    // larger first): either way the eccentricity stays a number.
     const double ratio = major != 0.0 ? minor / major : 0.0;
     const double e = std::sqrt(std::fabs(1.0 - ratio * ratio));
     const double v[7] = {e, centre[0], centre[1], major, rotation * DEGREE, start * DEGREE, end * DEGREE};

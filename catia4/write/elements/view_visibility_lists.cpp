@@ -54,7 +54,7 @@ uint8_t *grow_list(uint8_t **list, int *length, View_list_room &room, int entry)
 
 int entry_view(const uint8_t *r) { return int16_t((r[0] << 8) | r[1]); }
 
-bool debug20() { return translator_options.debug_level == 20; }
+bool debug20() { return catia_write_options.debug_level == 20; }
 
 // The parameter range of a conic, string or pcurve, a start next to 0
 // taken as 0.
@@ -183,9 +183,14 @@ bool clip_by_view(Gco_data *gco_data, int num_ents, int gco_id, const Gco_view *
                 c.last = params[m];
                 print_progress_info("DEBUG gco id %d min lower clipped param %f z %f\n", gco_id, params[m], z[m]);
             } else {
+                // The end that a first clip moved is the entity's own.
                 if (!c.end_clipped) c.kept_end = c.e;
                 c.e = params[m];
                 c.end_clipped = true;
+                // The part below the limit is hidden as it is when the
+                // curve runs the other way (or meets the upper limit):
+                // the clip must not depend on the curve's direction.
+                hide(params[m], c.kept_end);
                 print_progress_info("DEBUG gco id %d min upper clipped param %f z %f\n", gco_id, params[m], z[m]);
             }
         }
@@ -196,6 +201,7 @@ bool clip_by_view(Gco_data *gco_data, int num_ents, int gco_id, const Gco_view *
         if (!starts_below && m >= 0) m -= 1;
         if (m > 0) {
             if (starts_below) {
+                // The end that a first clip moved is the entity's own.
                 if (!c.end_clipped) c.kept_end = c.e;
                 c.e = params[m];
                 c.end_clipped = true;
@@ -241,6 +247,7 @@ int walk_vis_ranges(Gco_data *gco_data, int gco_id, int attr_view, int record_vi
         if (re - rs <= SHORT_RANGE) continue;
         if (type == GCO_STRING) {
             const double span = c.e - c.s;
+            // A string of no span has no fractions to take.
             if (span == 0.0) continue;
             rs = (rs - c.s) / span;
             re = (re - c.s) / span;

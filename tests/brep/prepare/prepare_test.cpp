@@ -74,6 +74,27 @@ TEST(UvPolygon, InsideAndOutsideOfAnLShape)
     EXPECT_EQ(point_in_uv_polygon(2, l_shape, p), -1);
 }
 
+TEST(UvPolygon, OnlyARegionRunningCounterclockwiseHoldsPoints)
+{
+    // Inside means bounded the way an outer loop runs: a clockwise loop (a
+    // hole) holds nothing, and a point on the boundary is not inside.
+    const struct {
+        const char *what;
+        double polygon[8];
+        double u, v;
+        int expected;
+    } cases[] = {
+        {"counterclockwise square", {0, 0, 1, 0, 1, 1, 0, 1}, 0.5, 0.5, 0},
+        {"clockwise square", {0, 0, 0, 1, 1, 1, 1, 0}, 0.5, 0.5, -1},
+        {"on the lower side", {0, 0, 1, 0, 1, 1, 0, 1}, 0.5, 0, -1},
+        {"beside the box", {0, 0, 1, 0, 1, 1, 0, 1}, 0.5, 1.5, -1},
+    };
+    for (const auto &c : cases) {
+        const double p[2] = {c.u, c.v};
+        EXPECT_EQ(point_in_uv_polygon(4, c.polygon, p), c.expected) << c.what;
+    }
+}
+
 TEST_F(Prepare, BoxFacesLinkAndABrokenBackLinkIsNamed)
 {
     Model_block b;

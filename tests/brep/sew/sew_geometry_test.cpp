@@ -123,6 +123,31 @@ TEST_F(SewGeometry, Dimension2TextFrameFollowsItsJustification)
     }
 }
 
+// The points of a dimension2 are its symbols' positions: the visible ones
+// count, at z 0, the hidden ones do not.
+TEST_F(SewGeometry, Dimension2VisibleSymbolPositionsCount)
+{
+    struct Case {
+        double x, y;
+        char visible;
+    } cases[] = {{-3, 7, 'y'}, {50, -40, 'n'}, {4, -2, 'y'}};
+    Gco_dimension2 *d = create_dimension2(-1);
+    d->nsymbols = 3;
+    d->term_symbols = static_cast<Gco_dim2_symbol **>(std::calloc(3, sizeof(Gco_dim2_symbol *)));
+    for (int k = 0; k < 3; ++k) {
+        d->term_symbols[k] = static_cast<Gco_dim2_symbol *>(std::calloc(1, sizeof(Gco_dim2_symbol)));
+        d->term_symbols[k]->position = {cases[k].x, cases[k].y};
+        d->term_symbols[k]->visible = cases[k].visible;
+    }
+    Test_block b;
+    const int dim = b.add(GCO_DIMENSION2, d);
+    double box[6];
+    bbox_set_empty(box);
+    bbox_add_dimension2(&b.data()[dim], box);
+    const double want[6] = {-3, -2, 0, 4, 7, 0};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(box[k], want[k]) << k;
+}
+
 TEST_F(SewGeometry, DittoOfAPointDetailAddsNothingAndSolidsBoxTheirEdges)
 {
     Test_block b;

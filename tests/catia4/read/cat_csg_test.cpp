@@ -766,6 +766,20 @@ TEST_F(Csg_test, DamagedContourDefinitionFails)
         EXPECT_EQ(nbdom, 0);
         close_model_file();
     }
+    // A primitive with its placement but no definition: the sub-record
+    // lookup's own code, for the contour and for the sweep data alike.
+    Cat_model_image m = cat_new_model("CONTOUR");
+    const Cat_elem_ref bare = cat_add_element(m, 232, 24, 2, {cat_reals_subrecord(2, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 0)});
+    ASSERT_EQ(open_model(write_model("contour.model", m)), 0);
+    int model = 1, solid = 0, nbct = -1, iclos = -1, nbdom = -1, ier = 0;
+    double stored[9];
+    get_contour_data_catia(&model, &solid, &bare.element, &nbct, stored, &iclos, &nbdom, &ier);
+    EXPECT_EQ(ier, -5);
+    int jprof = -1, jspin = -1, iplan = -1, jref = -1, jaxis = -1;
+    get_sweep_data(model, bare.element, &jprof, &jspin, &iplan, &iclos, &jref, &jaxis, &ier);
+    EXPECT_EQ(ier, -5);
+    EXPECT_EQ(jref, 0);
+    close_model_file();
 }
 
 TEST(ConicToNurbs, ArcsEllipsesAndParabolasBecomeQuadratics)
@@ -1302,11 +1316,19 @@ namespace {
 // with a reference plane and an axis system; `missing` links fewer curves
 // than the definition counts. `elements` takes the element numbers of the
 // plane, the axis system, the spine's line and arc and the profile's circle.
+// A plane that is not readable runs on into a continuation without a DATA
+// record.
 Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = nullptr,
-                            const char *axis_ident = "AXIS.1", size_t keep = 0)
+                            const char *axis_ident = "AXIS.1", size_t keep = 0, bool readable_plane = true)
 {
     Cat_model_image m = cat_new_model("SWEEP", mvs);
-    const Cat_elem_ref plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    Cat_elem_ref plane{};
+    if (readable_plane) {
+        plane = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    } else {
+        plane = cat_add_element(m, 4, 0, 2, {cat_ident_subrecord(m, "P")});
+        cat_set_continuation(m, plane.index, cat_add_index_record(m, 0xF7, 0, 2));
+    }
     const Cat_elem_ref axis = cat_add_axis_element(m, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}, axis_ident);
     Cat_wire_element arc{Cat_wire_kind::conic, "", 0, 1};
     arc.conic = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0, 10, 5, 5, 0.0, -std::acos(-1.0) / 2, 0.0};
@@ -1351,6 +1373,15 @@ TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
     free_block();
     ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 1))), 0) << progress_text();
     EXPECT_NE(progress_text().find("getting No. of curves in sweep contour"), std::string::npos) << progress_text();
+    EXPECT_EQ(first_of_type(block, 29), -1);
+    // A reference plane whose block cannot be read fails the sweep with the
+    // read's code: a primitive not read, not one unsupported.
+    free_block();
+    const size_t unread = progress_text().size();
+    ASSERT_EQ(read_model(write_model("sweep.model", sweep_model(0, 0, nullptr, "AXIS.1", 0, false))), 0);
+    const std::string plane_text = progress_text().substr(unread);
+    EXPECT_TRUE(contains(plane_text, "ERROR  : 1999 getting description block for reference plane ")) << plane_text;
+    EXPECT_TRUE(contains(plane_text, "ERROR  : Error reading primitive type 23 sweep\n")) << plane_text;
     EXPECT_EQ(first_of_type(block, 29), -1);
     // A definition too short for its contour counts.
     free_block();

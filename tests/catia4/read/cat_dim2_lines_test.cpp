@@ -89,6 +89,8 @@ protected:
         cat_mvs_part = mvs;
         reset_dim_desc_scan();
         reset_dim_symbols();
+        // The text list is kept by element address, which the next model reuses.
+        reset_dim_text_list();
     }
 };
 
@@ -446,30 +448,36 @@ TEST_F(Dim2Lines, RingThatTurnsBackIsLeftAtOnce)
 TEST_F(Dim2Lines, MaskPieces)
 {
     const double line[6] = {0, 0, 10, 0, 0, 0};
+    // A dimension line reaches a box that lies beyond one of its ends; an
+    // extension or leader line is not drawn out to it.
     struct Case {
         const char *what;
+        bool dimension;
         double t1, t2;
         int pieces;
         double first[4], second[4];
     } cases[] = {
-        {"box in the middle", 0.4, 0.6, 2, {0, 0, 4, 0}, {10, 0, 6, 0}},
-        {"box over the start", -0.1, 0.3, 1, {10, 0, 3, 0}, {}},
-        {"box over the end", 0.7, 1.2, 1, {0, 0, 7, 0}, {}},
-        {"box over the whole line", -0.1, 1.1, 0, {}, {}},
-        {"box beyond the end", 1.2, 1.5, 1, {0, 0, 10, 0}, {}},
-        {"box before the start", -0.5, -0.2, 1, {0, 0, 10, 0}, {}},
-        {"through a corner", 0.5, 0.5, 2, {0, 0, 5, 0}, {10, 0, 5, 0}},
+        {"box in the middle", true, 0.4, 0.6, 2, {0, 0, 4, 0}, {10, 0, 6, 0}},
+        {"box over the start", true, -0.1, 0.3, 1, {10, 0, 3, 0}, {}},
+        {"box over the end", true, 0.7, 1.2, 1, {0, 0, 7, 0}, {}},
+        {"box over the whole line", true, -0.1, 1.1, 0, {}, {}},
+        {"box beyond the end", true, 1.2, 1.5, 1, {0, 0, 12, 0}, {}},
+        {"box before the start", true, -0.5, -0.2, 1, {10, 0, -2, 0}, {}},
+        {"through a corner", true, 0.5, 0.5, 2, {0, 0, 5, 0}, {10, 0, 5, 0}},
+        {"extension: box in the middle", false, 0.4, 0.6, 2, {0, 0, 4, 0}, {10, 0, 6, 0}},
+        {"extension: box beyond the end", false, 1.2, 1.5, 1, {0, 0, 10, 0}, {}},
+        {"extension: box before the start", false, -0.5, -0.2, 1, {0, 0, 10, 0}, {}},
     };
     for (const Case &c : cases) {
         const Dim2_crossing crossings[2] = {{10 * c.t2, 0, c.t2}, {10 * c.t1, 0, c.t1}};
         double pieces[2][6];
-        ASSERT_EQ(dim2_mask_pieces(line, crossings, 2, pieces), c.pieces) << c.what;
+        ASSERT_EQ(dim2_mask_pieces(line, crossings, 2, c.dimension, pieces), c.pieces) << c.what;
         for (int k = 0; k < 4 && c.pieces > 0; ++k) EXPECT_NEAR(pieces[0][k], c.first[k], 1e-12) << c.what;
         for (int k = 0; k < 4 && c.pieces > 1; ++k) EXPECT_NEAR(pieces[1][k], c.second[k], 1e-12) << c.what;
     }
     double pieces[2][6];
     const Dim2_crossing one[2] = {{5, 0, 0.5}, {}};
-    EXPECT_EQ(dim2_mask_pieces(line, one, 1, pieces), 1);
+    EXPECT_EQ(dim2_mask_pieces(line, one, 1, true, pieces), 1);
     EXPECT_EQ(pieces[0][2], 10);
 }
 
@@ -638,10 +646,27 @@ TEST_F(Dim2Lines, SymbolSizeAndImplantAngles)
         EXPECT_EQ(info.component, 1);
         EXPECT_EQ(info.x, 20);
     }
-    // An item form outside the table.
-    hold(arrows({0, 0}, {20, 0}, {{257, 5}, {258}}));
-    Dim2_symbol_info info;
-    EXPECT_EQ(util_dim_symbol(address(), 2, &info), -7);
+    // An item form outside the table fails when the walk must step over the
+    // item; the last item is never stepped over, so its form is not asked.
+    struct Form_case {
+        const char *what;
+        std::vector<Cat_dim2_symbol_item> items;
+        int b, status;
+    } forms[] = {
+        {"stepped over", {{257, 5}, {258}}, 2, -7},
+        {"first of two, stepped over", {{257, 5}, {258}}, 1, -7},
+        {"the last item", {{257, 0}, {258, 5}}, 2, 0},
+        {"the only item", {{258, 5}}, 1, 0},
+    };
+    for (const Form_case &c : forms) {
+        hold(arrows({0, 0}, {20, 0}, c.items));
+        Dim2_symbol_info info;
+        ASSERT_EQ(util_dim_symbol(address(), c.b, &info), c.status) << c.what;
+        if (c.status != 0) continue;
+        EXPECT_EQ(info.x, 20) << c.what;
+        EXPECT_EQ(info.y, 0) << c.what;
+        EXPECT_NEAR(info.implant, 180, 1e-6) << c.what;
+    }
 }
 
 TEST_F(Dim2Lines, SymbolOfAnotherLineWarnsOnceAtDebugLevelFour)
@@ -825,6 +850,39 @@ TEST_F(Dim2Lines, ChainedTextPositionRows)
         double offset = 0, length2 = 0, angle = 0;
         EXPECT_EQ(util_dim_chain_text_pos(address(), &position, &offset, &length2, &angle), -3) << kind;
     }
+}
+
+TEST_F(Dim2Lines, ChainedTextTurnedHalfRoundStandsWhereItsUnturnedTwinStands)
+{
+    // A chained distance on the line with the first line code 1 and its
+    // text angle stored (code 3 in byte 46, the angle in 8-byte real 6): a
+    // text turned by a half turn reads the other way round, so it stands on
+    // the same side of the line as the unturned one.
+    struct Case {
+        const char *what;
+        double angle;
+    } cases[] = {{"level", 0}, {"half turn", PI_V4}};
+    double x[2] = {0, 0}, y[2] = {0, 0}, degrees[2] = {-1, -1};
+    for (size_t k = 0; k < 2; ++k) {
+        Cat_dim2_param_areas a;
+        a.bytes[45] = 1;
+        a.bytes[46] = 3;
+        a.reals8[6] = cases[k].angle;
+        hold(chained(1, 1, false, a));
+        int code = 0;
+        double offset = 0, length2 = 0, angle = -1;
+        ASSERT_EQ(util_dim_chain_text_pos(address(), &code, &offset, &length2, &angle), 0) << cases[k].what;
+        ASSERT_NEAR(angle, cases[k].angle, 1e-9) << cases[k].what;
+        Dim2_text_info info;
+        int dual_line = 0;
+        ASSERT_EQ(util_dim_build_text_layout(address(), 1, &info, &dual_line), 0) << cases[k].what;
+        x[k] = info.position[0];
+        y[k] = info.position[1];
+        degrees[k] = info.size[4];
+    }
+    EXPECT_NEAR(x[1], x[0], 1e-6);
+    EXPECT_NEAR(y[1], y[0], 1e-6);
+    EXPECT_NEAR(degrees[1], degrees[0], 1e-6);
 }
 
 // The value text of a chained member as displayed, its sign included; the

@@ -413,10 +413,14 @@ TEST_F(Dim2, NotePositions)
         {1, 0, 2, 20, 5, {}, {}, 1, false, 0, 0},
         {2, 5, 2, 4 * 5 * 0.9285714, 5, {1, 2}, {4, 6}, 1, false, 0, -3.5},
         {2, 5, 2, 6 * 5 * 0.9285714, 5, {1, 2}, {4, 6}, 2, false, 0, -10.5},
-        // Left justified on one line: the second text starts after the first.
-        {2, 0, 1, 5, 5, {1, 1}, {3, 5}, 2, false, 5, -3.5},
+        // Left justified on one line: the second text starts after the first;
+        // one line stands a whole line pitch (1.4 H) below the anchor.
+        {2, 0, 1, 5, 5, {1, 1}, {3, 5}, 2, false, 5, -7},
         // An empty text has no pitch (no division by zero).
-        {2, 0, 2, 0, 5, {1, 1}, {0, 5}, 1, false, 0, -3.5},
+        {2, 0, 2, 0, 5, {1, 1}, {0, 5}, 1, false, 0, -7},
+        {2, 5, 2, 4 * 5 * 0.9285714, 5, {1, 1}, {4, 4}, 1, false, -2 * 5 * 0.9285714, -7},
+        // Three lines: (3 - 2 - 0.5 - 1.5) x 1.4 H for the middle one.
+        {3, 5, 2, 5, 5, {1, 2, 3}, {1, 1, 1}, 2, false, 0, -7},
     };
     for (const Case &c : cases) {
         translator_options.validate = c.validate ? 1 : 0;
@@ -428,8 +432,23 @@ TEST_F(Dim2, NotePositions)
         EXPECT_NEAR(x, c.x, 1e-5) << c.T << " " << c.g << " " << c.i;
         EXPECT_NEAR(y, c.y, 1e-5) << c.T << " " << c.g << " " << c.i;
     }
-    // Turned by 90 degrees, the offsets turn with the text.
+    // A text the order does not list has no place: it stays at (0, 0),
+    // whatever the anchor point.
     translator_options.validate = 0;
+    {
+        const int lines[2] = {1, 2}, counts[2] = {4, 6}, indices[2] = {0, -1};
+        const struct {
+            int T;
+        } unlisted[] = {{2}, {0}};
+        for (const auto &u : unlisted) {
+            Dim2_note_place place{10, 20, 0, 20, 5, 5, 2, u.T, lines, counts, indices, 2};
+            double x = 99, y = 99;
+            dim2_note_position(place, &x, &y);
+            EXPECT_EQ(x, 0) << u.T;
+            EXPECT_EQ(y, 0) << u.T;
+        }
+    }
+    // Turned by 90 degrees, the offsets turn with the text.
     Dim2_note_place place{1, 2, PI / 2, 20, 5, 1, 2, 1, nullptr, nullptr, nullptr, 1};
     double x = 0, y = 0;
     dim2_note_position(place, &x, &y);

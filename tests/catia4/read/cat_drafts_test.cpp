@@ -414,6 +414,35 @@ TEST_F(CatDrafts, CurvePiecesInViews)
     }
 }
 
+// The same line whose display sub-record claims to run past the DATA block:
+// the failing read ends its view pieces with its code, and the element is
+// reported instead of being converted as if no view cut it.
+TEST_F(CatDrafts, DamagedCurveDisplayIsReported)
+{
+    init_masks("");
+    entmask[MASK_DRAFT] = 2;
+    Cat_model_image m = cat_new_model("PIECES");
+    const int one = cat_add_background_plane(m, 1);
+    const Cat_elem_ref holder = cat_add_element(
+        m, 1, 0, 0, {cat_reals_subrecord(2, {0, 0, 0}, 0), drafts_curve_display({{1, true, 0, 0, 0}}, 0)});
+    // The display sub-record is the second: after the 8 + 24 bytes of the first.
+    cat_put_be32(m.data, 8 * static_cast<size_t>(holder.element - 1) + 16 + 32 + 4, 0x7FFFFF00u);
+    const Cat_elem_ref line = cat_add_element(
+        m, 2, 0, 1,
+        {cat_ident_subrecord(m, ""), cat_reals_subrecord(3, {0, 10}, 0), cat_reals_subrecord(2, {1, 0, 0, 0, 0, 0}, 0)});
+    cat_set_index_graphics(m, line.index, 0x86, 0);
+    cat_set_link(m, line.index, 1, holder.index);
+    const int ws = cat_add_workspace(m, {{one, line.index}});
+    cat_set_workspace_data(m, ws, "", cat_plane_table_reals({Cat_plane_def{}}));
+    cat_add_draft(m, "S", ws, {Cat_view_def{}});
+    cat_set_master_workspace(m, ws);
+    read_model(write_model("bad_pieces.model", m));
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Error: reading entity visibility\n") ||
+                contains(text, "Error: for catia id " + std::to_string(line.element)))
+        << text;
+}
+
 // On request the view that holds all others, is not shown and has scale 1
 // stands for the drawing itself: the drawing takes its plane, the other
 // views its translation, and the view leaves the drawing's list. A largest

@@ -113,6 +113,9 @@ TEST_F(CatDrawingTables, TextJustificationCodes)
         Cat_subrecord record{2, Cat_bytes(32, 0)};
         cat_put_byte(record.data, 1, 1);
         cat_put_byte(record.data, 24, static_cast<unsigned>(c[0]));
+        // The angle pi/2 as a single float: 90 degrees exactly, by the
+        // single-precision pi.
+        cat_put_be32(record.data, 16, 0x3FC90FDBu);
         const Cat_elem_ref text = cat_add_element(m, 99, 0, 0, {record});
         cat_set_index_number(m, text.index, 1);
         const int ws = cat_add_workspace(m, {{plane, text.index}});
@@ -131,6 +134,7 @@ TEST_F(CatDrawingTables, TextJustificationCodes)
         EXPECT_EQ(nstext, 1);
         EXPECT_EQ(iusth, c[1]);
         EXPECT_EQ(iustv, c[2]);
+        EXPECT_EQ(angle, 90.0);
         end_cat_read();
     }
 }
@@ -280,6 +284,44 @@ TEST_F(CatDrawingTables, PointAndLineGridsOnPlaneZero)
             for (size_t k = 0; k < want.size(); ++k)
                 for (int c = 0; c < 4; ++c) EXPECT_NEAR(lines[k][c], want[k][c], 1e-12) << k << " " << c;
         }
+    }
+}
+
+TEST_F(CatDrawingTables, LineGridsFitTheBlock)
+{
+    // Counts (0, 0, 0, 1): U = 0, V = 1, three lines where the grid's nodes
+    // would be two; counts (0, 0, -1, 1): no lines either way.
+    struct Case {
+        int counts[4];
+        int lines;
+    };
+    const Case cases[] = {{{0, 0, 0, 1}, 3}, {{0, 0, -1, 1}, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        free_block();
+        Cat_model_image m = cat_new_model("LINE GRID");
+        Cat_grid_def def;
+        std::copy(c.counts, c.counts + 4, def.counts);
+        const Cat_elem_ref grid = cat_add_grid(m, 92, def, 1);
+        const int ws = cat_add_workspace(m, {{grid.index}});
+        cat_set_workspace_data(m, ws, "", {0, 1, 0, 0, 0, 1, 0, 0, 0, 0});
+        cat_set_master_workspace(m, ws);
+        ASSERT_EQ(open_model(write_model("line_grid.model", m)), 0);
+        int capacity = 8;
+        double *xmat = static_cast<double *>(std::malloc(sizeof(double) * 8));
+        ASSERT_EQ(util_dr_data(1, grid.element, 7, &xmat, &capacity), 0);
+        realloc_gco_data(&block, 4, 0, nullptr);
+        block.num_ents = 2;   // two free slots
+        for (int id = 0; id < 2; ++id) {
+            block.gco_data[id].header = create_entity_header(600, 1, 0, 'm', 'y', 'y', 'n');
+            block.gco_data[id].entity = create_point_xyz(0, 0, 0);
+        }
+        const int r = dr_cat_dlg(1, grid.element, 7, xmat, 1, &block, 0, nullptr);
+        std::free(xmat);
+        end_cat_read();
+        EXPECT_EQ(r, 0) << progress_text();
+        EXPECT_EQ(block.num_ents, 2 + c.lines);
+        EXPECT_LE(block.num_ents, block.nalloc);
     }
 }
 

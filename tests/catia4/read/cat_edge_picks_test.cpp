@@ -132,6 +132,32 @@ TEST_F(Edge_pick_test, AnEdgePickedTwiceIsStoredOnce)
     EXPECT_TRUE(contains(progress_text(), "Warning: Different number of edge curves obtained to expected")) << progress_text();
 }
 
+TEST_F(Edge_pick_test, NoBoxForEitherFaceEndsThePicksSearch)
+{
+    // X lies on a plane and carries no box of its own. Face set 1 is
+    // (X, top), face set 2 (X): the first pair has no box at all, and the
+    // search for the pick ends there, before the pair (top, X).
+    Fillet_model f;
+    const Cat_elem_ref plane = cat_add_plane_element(f.m, {0, 0, 5}, {1, 0, 0}, {0, 1, 0});
+    const Cat_elem_ref x = cat_add_face_element(f.m, plane.index, {});
+    f.fillet({{TOP, FRONT}});
+    open_solid(f, "boxless_pick");
+    int set1[2] = {x.element, f.faces[TOP].element}, set2[1] = {x.element};
+    Feature_pick pick;
+    pick.kind = 2;
+    pick.face1.nfaces = 2;
+    pick.face1.faces = set1;
+    pick.face2.nfaces = 1;
+    pick.face2.faces = set2;
+    int count = -1, ier = 0;
+    std::free(find_pick_edges(1, 26, &pick, gco_ids.data(), &block, &count, &ier));
+    EXPECT_EQ(count, 0);
+    const std::string text = progress_text();
+    EXPECT_EQ(count_of(text, "<ERROR>: Failed to get volumes\n"), 1) << text;
+    EXPECT_FALSE(contains(text, "Failed to get volume for face")) << text;
+    expect_nothing_left();
+}
+
 TEST_F(Edge_pick_test, EachPickGivesItsEdge)
 {
     Fillet_model f;

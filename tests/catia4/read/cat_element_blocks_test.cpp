@@ -203,6 +203,11 @@ TEST(ElementSizes, FollowTheStoredLengths)
     EXPECT_EQ(size_of(arrow.element), 7);
     EXPECT_EQ(size_of(bare_arrow.element), 6);
     EXPECT_EQ(cirsiz_dcurve(get_elem_data_addr(bare_dcurve.element)), -1);
+    // A length of -1 sizes no buffer: the draw curve is refused as empty
+    // before its array is touched.
+    EXPECT_EQ(size_of(bare_dcurve.element), -CAT_IER_EMPTY);
+    const Array_read bare(bare_dcurve.element, 0, 2);
+    EXPECT_EQ(bare.ier, CAT_IER_EMPTY);
     EXPECT_EQ(cirsiz_edge(get_elem_data_addr(bare_edge.element) / 4), 0);
     EXPECT_EQ(size_of(neg2.element), 4);
     EXPECT_EQ(cirsiz_type165(0), 14);

@@ -720,6 +720,28 @@ TEST_F(Exact_read, SolideBodiesBecomeNamedSolidsWithTheirSolidesProperties)
     }
 }
 
+TEST_F(Exact_read, FeatureReportRunsOnceAfterTheSolides)
+{
+    // With the feature report asked for, every brep solid is summed up once
+    // (no face carries a feature here, so with 0 primitives).
+    translator_options.face_feat_attr = 1;
+    translator_options.debug_level = 21;
+    cat_debug_level = 21;
+    gco_progress_globals.debug = 1;
+    int s = 0, one = 0;
+    const int r = read_model(write_model("features.model", solides_model(0, &s, &one)));
+    cat_debug_level = 0;
+    ASSERT_EQ(r, 0) << progress_text();
+    std::vector<int> solids;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 4);
+    for (int id : solids)
+        EXPECT_EQ(occurrences(progress_text(), "<FEAT> : Solid " + std::to_string(id) +
+                                                   " : Feature attribute information (pre-sort): 0 primitives stored \n"),
+                  1)
+            << id;
+    free_block();
+}
+
 namespace {
 
 Cat_primitive_def cuboid_at(double x)
@@ -1088,4 +1110,50 @@ TEST_F(Exact_read, SkinsOfOneSkdPassSumTheirFacesMassProperties)
     }
     EXPECT_NE(progress_text().find("Validation props for skin  catia id " + std::to_string(skd.element)),
               std::string::npos);
+}
+
+TEST_F(Exact_read, MacroPrimitiveIsPlacedOnce)
+{
+    // The macro's placement is its own ditto transform (the one sub-record
+    // 2 of the element): a move of 5 along x places the detail's cuboid,
+    // whose corner lies at -0.5, once in either ditto mode.
+    struct Case {
+        int keep;
+        double corner;   // the cuboid read for the macro
+        double ditto;    // the ditto's translation, keep mode
+    };
+    for (const Case c : {Case{0, 4.5, 0}, Case{1, -0.5, 5.0}}) {
+        SCOPED_TRACE(c.keep);
+        free_block();
+        translator_options.ditto_structure = c.keep;
+        Cat_model_image m = cat_new_model("KS MACRO PLACED", 0);
+        const Cat_elem_ref prim = cat_add_primitive(m, cuboid_at(0.0));
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PART.1");
+        cat_show_element(m, solid.index, 5);
+        Cat_primitive_def macro;
+        macro.subtype = 20;
+        macro.doubles = {0.0};
+        macro.referenced = cat_add_workspace(m, {{solid.index}});
+        macro.trasfc = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+        const Cat_elem_ref outer = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, macro).index}, "MACRO.1");
+        cat_show_element(m, outer.index, 5);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{outer.index}}));
+        ASSERT_EQ(read_model(write_model("macro_placed.model", m)), 0) << progress_text();
+        int cuboids = 0, dittos = 0;
+        for (int id = 0; id < block.num_ents; ++id) {
+            const Gco_data &r = block.gco_data[id];
+            if (!r.header || !r.entity) continue;
+            if (r.header->entity_type == GCO_PSOL && static_cast<const Gco_psol *>(r.entity)->kind == PSOL_PPIPED) {
+                ++cuboids;
+                const auto *box = static_cast<const Gco_ppipd *>(static_cast<const Gco_psol *>(r.entity)->data);
+                EXPECT_NEAR(box->origin[0], c.corner, 1e-12);
+            }
+            if (r.header->entity_type == GCO_DITTO) {
+                ++dittos;
+                EXPECT_NEAR(static_cast<const Gco_ditto *>(r.entity)->translation[0], c.ditto, 1e-12);
+            }
+        }
+        EXPECT_EQ(cuboids, 1);
+        EXPECT_EQ(dittos, c.keep);
+    }
 }

@@ -301,6 +301,61 @@ TEST_P(CatFaceRead, EdgeWithoutCurveTakesItsPartnersCurve)
     EXPECT_EQ(shared->curvid, first_shared->curvid);
 }
 
+TEST_P(CatFaceRead, DebugLinesByLevel)
+{
+    // The square face reads four curves and four edge records.
+    struct Case {
+        int level;
+        int entry, curve_lines, dumps, edge_lines;
+    };
+    const Case cases[] = {{4, 1, 4, 8, 4}, {20, 1, 0, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        Square_model s = square_model(GetParam());
+        Open_model_file file("debug_face", s.m);
+        ASSERT_EQ(file.select(1), 0);
+        Progress_capture capture("debug_face");
+        cat_debug_level = c.level;
+        Read_block r(64);
+        int ngco = 1;
+        const int result = read_face(r, s.face, 0, &ngco);
+        cat_debug_level = 0;
+        ASSERT_EQ(result, 0);
+        r.take(ngco);
+        const std::string text = capture.text();
+        auto count = [&](const std::string &what) {
+            int n = 0;
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Debug: in RD_face_CATIA ngco "), c.entry);
+        EXPECT_EQ(count("Debug: in RD_face_CATIA after util_face_crv ngco "), c.curve_lines);
+        EXPECT_EQ(count("----------- GCO_DATA OBJECT -----------"), c.dumps);
+        EXPECT_EQ(count("Debug: in util_dr_edge , dr_cat_ent returned"), c.edge_lines);
+    }
+}
+
+TEST(CatPartnerEdge, WalkBoundGivesTheRecordReached)
+{
+    // The edge's link 2 leads into two records of negative type that name
+    // each other through link 1: the walk never ends by itself.
+    Cat_model_image m = cat_new_model("KS PARTNER RING");
+    const Cat_elem_ref a = cat_add_element(m, 0xF7, 0, 2), b = cat_add_element(m, 0xF7, 0, 2);
+    cat_set_link(m, a.index, 1, b.index);
+    cat_set_link(m, b.index, 1, a.index);
+    const Cat_elem_ref edge = cat_add_face_edge(m, cat_uv_line_chain(0, 0, 1, 0), 0);
+    cat_set_link(m, edge.index, 2, a.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{edge.index}}));
+    Open_model_file file("partner_ring", m);
+    ASSERT_EQ(file.select(1), 0);
+    int next = -1, is_edge = -1, icend = -1, ier = -1;
+    cisedg(edge.element, 0, &next, &is_edge, &icend, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_TRUE(next == a.element || next == b.element) << next;
+    EXPECT_EQ(is_edge, 0);
+    EXPECT_EQ(icend, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, CatFaceRead, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &i) { return i.param ? "MVS" : "AIX"; });
 

@@ -115,6 +115,31 @@ TEST_F(Feature_pick_test, EdgePicksSkipDuplicatesOfFunctionalEdgesUntilAGap)
     }
 }
 
+TEST_F(Feature_pick_test, DebugListsNameTheFeatureByItsIndexRecord)
+{
+    Pick_model p;
+    const Cat_elem_ref fillet =
+        cat_add_feature_primitive(p.m, 26, p.links(), {cat_edge_pick_table(9, {{2, 1, 5, 2, 1, 6}})});
+    const Cat_elem_ref draft = cat_add_feature_primitive(
+        p.m, 28, {p.end.index, p.end.index, p.r_dup1.index}, {cat_face_pick_table(9, {{2, 1, 3}})});
+    open(p.m, "xtra_picks");
+    cat_debug_level = 22;
+    gco_progress_globals.debug = 1;
+    int n = 0, ier = 0;
+    Feature_pick **edges = read_feature_edge_picks(fillet.element, 0, &n, &ier);
+    free_feature_picks(edges, n);
+    Feature_pick **faces = read_feature_face_picks(draft.element, &n, &ier);
+    free_feature_picks(faces, n);
+    cat_debug_level = 0;
+    ASSERT_NE(fillet.index, fillet.element);
+    char line[64];
+    const std::string text = progress_text();
+    for (const int index : {fillet.index, draft.index}) {
+        std::snprintf(line, sizeof line, "Debug: xtra %6d %6d ", index == fillet.index ? 1 : 0, index);
+        EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
+    }
+}
+
 TEST_F(Feature_pick_test, EdgePickTablesThatNameTooMuchOrTooLittle)
 {
     Pick_model p;
@@ -265,6 +290,40 @@ TEST_F(Feature_pick_test, EdgeCurvesAreStoredOnce)
     EXPECT_EQ(first->vertid[1], 3);
     EXPECT_EQ(block.gco_data[first->curvid].he_id, line.element);
     EXPECT_TRUE(contains(progress_text(), "cannot be stored as a feature edge")) << progress_text();
+}
+
+TEST_F(Feature_pick_test, CompositeEdgeCurvesKeepWhatTheirReaderGave)
+{
+    Cat_model_image m = cat_new_model("CCV EDGES");
+    const Cat_elem_ref named = cat_add_ccv(m, {cat_add_line_member(m, {0, 5, 0}, {1, 0, 0}, 0, 1),
+                                               cat_add_line_member(m, {1, 5, 0}, {1, 0, 0}, 0, 1),
+                                               cat_add_line_member(m, {2, 5, 0}, {1, 0, 0}, 0, 1)},
+                                           "CCV.1");
+    // The second member has no geometry: the composite's reader fails on it.
+    const Cat_elem_ref broken = cat_add_ccv(m, {cat_add_line_member(m, {0, 9, 0}, {1, 0, 0}, 0, 1),
+                                                cat_add_element(m, 0xF6, 0, 2).index});
+    open(m, "ccv_edges");
+    const int feature = add_fillet_psol();
+    int ier = 7;
+    const int first = block.num_ents;
+    store_feature_edge_curve(1, named.element, &block, feature, &ier);
+    ASSERT_EQ(ier, 0) << progress_text();
+    ASSERT_EQ(block.num_ents - first, 12);
+    // Members first, then per member two vertices and an edge: only the one
+    // just before the first vertices, the last member, is made plain.
+    for (int k = 0; k < 3; ++k) {
+        char tag[32] = "";
+        const bool tagged = copy_tag_attribute(block.gco_data, first + k, tag, sizeof tag) == 0;
+        EXPECT_EQ(tagged, k < 2) << k;
+    }
+    const int before = block.num_ents, edges = info(feature)->nedges;
+    ier = 7;
+    store_feature_edge_curve(1, broken.element, &block, feature, &ier);
+    EXPECT_EQ(ier, -1);
+    // The member read before the failure stays in the block.
+    EXPECT_EQ(block.num_ents - before, 1);
+    EXPECT_EQ(info(feature)->nedges, edges);
+    EXPECT_TRUE(contains(progress_text(), "ERROR  : in reading composite curve data\n")) << progress_text();
 }
 
 TEST_F(Feature_pick_test, EdgesThatContinueEachOtherShareAVertexAndAPath)

@@ -271,17 +271,30 @@ TEST_F(Feature_reader_test, ChamferKindsFollowTheConstraints)
 
 TEST_F(Feature_reader_test, DraftTakesItsAngleDirectionAndNeutralPlane)
 {
+    enum Neutral { PLANE, LINE, UNREADABLE_PLANE };
     struct Case {
         const char *name;
-        bool plane;
+        Neutral neutral;
         bool warned;
         int ier;
     };
-    for (const Case c : {Case{"neutral plane", true, false, 0}, Case{"neutral line", false, true, -1}}) {
+    // A plane whose block runs on into a continuation without a DATA
+    // record: the read's own code is the draft's.
+    const Case cases[] = {{"neutral plane", PLANE, false, 0},
+                          {"neutral line", LINE, true, -1},
+                          {"neutral plane not readable", UNREADABLE_PLANE, false, CAT_IER_NOT_FOUND}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Cat_model_image m = cat_new_model("DRAFT");
-        const int neutral = c.plane ? cat_add_plane_element(m, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}).index
-                                    : cat_add_line_element(m, {0, 0, 0}, {1, 0, 0}).index;
+        int neutral = 0;
+        if (c.neutral == PLANE) {
+            neutral = cat_add_plane_element(m, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}).index;
+        } else if (c.neutral == LINE) {
+            neutral = cat_add_line_element(m, {0, 0, 0}, {1, 0, 0}).index;
+        } else {
+            neutral = cat_add_element(m, 4, 0, 2, {cat_ident_subrecord(m, "P")}).index;
+            cat_set_continuation(m, neutral, cat_add_index_record(m, 0xF7, 0, 2));
+        }
         const int draft =
             cat_add_feature_primitive(m, 28, {neutral}, {cat_draft_data({0, 0, 1}, 0.1, 0)}).element;
         open(m, "draft");
@@ -293,7 +306,7 @@ TEST_F(Feature_reader_test, DraftTakesItsAngleDirectionAndNeutralPlane)
         const auto *record = static_cast<const Gco_pdrft *>(psol(id)->data);
         EXPECT_STREQ(record->param1.text, "0.1000000000000000");
         EXPECT_EQ(record->finfo->vector2[2], 1.0);
-        if (c.plane) {
+        if (c.neutral == PLANE) {
             EXPECT_EQ(record->finfo->vector1[0], 1.0);
             EXPECT_EQ(record->finfo->vector1[2], 3.0);
         }

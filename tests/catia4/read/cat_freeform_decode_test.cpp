@@ -59,6 +59,18 @@ std::vector<double> bytes_array(Cat_bytes bytes)
     return array;
 }
 
+// The whole chain of the segments, then limited as given.
+Cat_segment_chain limited_chain(const std::vector<Cat_poly_segment> &segments, int first, int last, double t0,
+                                double t1)
+{
+    Cat_segment_chain chain = cat_whole_chain(segments);
+    chain.first = first;
+    chain.last = last;
+    chain.t0 = t0;
+    chain.t1 = t1;
+    return chain;
+}
+
 Cat_poly_segment segment3(std::vector<double> x, std::vector<double> y, std::vector<double> z)
 {
     Cat_poly_segment s;
@@ -244,12 +256,8 @@ TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Cat_segment_chain chain = cat_whole_chain(square);
-        chain.first = c.first;
-        chain.last = c.last;
-        chain.t0 = c.t0;
-        chain.t1 = c.t1;
-        const std::vector<double> xmat = chain_array(chain, CAT_CHAIN_CURVE, 0);
+        const std::vector<double> xmat =
+            chain_array(limited_chain(square, c.first, c.last, c.t0, c.t1), CAT_CHAIN_CURVE, 0);
         Pcurve_holder pc;
         ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &pc.p), 0);
         double ends[6];
@@ -523,6 +531,44 @@ TEST(DrawCurveDecoder, PlaneChainsAndClampedLimits)
     EXPECT_EQ(c2.p->trim, 1);
     EXPECT_NEAR(c2.p->extents[0], 3.0, 1e-12);
     EXPECT_NEAR(c2.p->extents[1], 4.0, 1e-12);
+}
+
+TEST(DrawCurveDecoder, LimitsPastTheLastSegment)
+{
+    Decoder_options options(0);
+    // Two straight 10 mm segments: knots 0, 10, 20.
+    Cat_poly_segment leg;
+    leg.coefficients = {{0, 10}, {0, 0}};
+    Cat_poly_segment next;
+    next.coefficients = {{10, 10}, {0, 0}};
+    struct Case {
+        const char *name;
+        int first, last;
+        double t0, t1;
+        int result;
+        double e0, e1;
+    };
+    const Case cases[] = {
+        {"last past the end clamps onto the last segment", 1, 3, 0.0, 0.5, 0, 0.0, 15.0},
+        {"a later first moves onto the first segment", 2, 3, 0.5, 0.5, 0, 5.0, 15.0},
+        {"a start dropped past the last segment", 2, 2, 0.9999, 1.0, -1, 0, 0},
+        {"an end dropped before the first segment", 1, 1, 0.5, 0.0005, -1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> array =
+            chain_array(limited_chain({leg, next}, c.first, c.last, c.t0, c.t1), CAT_CHAIN_DCURVE, 0);
+        Pcurve_holder pc;
+        ASSERT_EQ(dr_cat_dcrv(array.data(), static_cast<int>(array.size()), &pc.p), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(pc.p, nullptr);
+            continue;
+        }
+        EXPECT_EQ(pc.p->trim, 1);
+        EXPECT_NEAR(pc.p->extents[0], c.e0, 1e-12);
+        EXPECT_NEAR(pc.p->extents[1], c.e1, 1e-12);
+        EXPECT_NEAR(pc.p->knots[pc.p->npoints + pc.p->degree - 2], 20.0, 1e-12);
+    }
 }
 
 // ---- face edges -------------------------------------------------------------------------------------------

@@ -130,6 +130,66 @@ TEST_F(CatLoopChecks, ScrambledLoopChainsAndSmallGapsAreSnapped)
     free_face(&face);
 }
 
+TEST_F(CatLoopChecks, AreaTermsOfUvCurves)
+{
+    auto curve = [](int degree, std::vector<double> xy, int trim, double e0, double e1, double origin_y = 0.0) {
+        const int n = static_cast<int>(xy.size()) / 2;
+        std::vector<double> poles;
+        for (int i = 0; i < n; ++i) poles.insert(poles.end(), {xy[2 * i], xy[2 * i + 1], 0, 1});
+        // Clamped knots in GCO form over 0 .. 1, interior ones evenly spread.
+        std::vector<double> knots;
+        for (int i = 0; i < degree; ++i) knots.push_back(0.0);
+        for (int i = 1; i < n - degree; ++i) knots.push_back(static_cast<double>(i) / (n - degree));
+        for (int i = 0; i < degree; ++i) knots.push_back(1.0);
+        const double extents[2] = {e0, e1}, origin[3] = {0, origin_y, 0};
+        return create_pcurve(GCO_CREATE_PCURVE_N, degree, n, poles.data(), knots.data(), origin, trim, extents);
+    };
+    struct Case {
+        const char *name;
+        Gco_pcurve *c;
+        double term;
+    };
+    const Case cases[] = {
+        // Poles (0,0) (0,1) (1,1) (1,0) give 2; the curve evaluated over four
+        // intervals gives 1.078125.
+        {"untrimmed cubic is evaluated", curve(3, {0, 0, 0, 1, 1, 1, 1, 0}, 0, 0, 1), 1.078125},
+        {"untrimmed polyline uses its poles, origin added", curve(1, {0, 0, 1, 0, 1, 1}, 0, 0, 1, 2.0), 4.0},
+        {"a trim flag on the whole range is no trim", curve(1, {0, 0, 1, 0, 1, 1}, 1, 0, 1), 0.0},
+        // Trimmed to its first leg, (0,1) to (2,1): 2 x (1 + 1); its poles
+        // would give 4 + 0.
+        {"trimmed polyline is evaluated over its extents", curve(1, {0, 1, 2, 1, 2, 3}, 1, 0, 0.5), 4.0},
+        {"trimmed polyline to its second leg", curve(1, {0, 1, 2, 1, 2, 3}, 1, 0.5, 1), 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        double term = -99.0;
+        ASSERT_EQ(cat_faces::uv_curve_area_term(c.c, &term), 0);
+        EXPECT_NEAR(term, c.term, 1e-12);
+        Gco_pcurve *p = c.c;
+        free_pcurve(&p);
+    }
+}
+
+TEST_F(CatLoopChecks, UnevaluableGapReportsZeroEnds)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // Two entries that meet neither in uv nor through a 3D curve: the second
+    // has none to evaluate.
+    Gco_face *face = create_face(2100, 0, plane, 1, 8, 1);
+    face->nedges[0] = 2;
+    face->edgeptr[0] = 10;
+    face->edgecurve[0] = uv_line(0, 0, 1, 0, plane, add_string_curve(b, {0, 0, 0, 1, 0, 0}));
+    face->edgeptr[1] = 11;
+    face->edgecurve[1] = uv_line(1, 0.5, 0, 0.5, plane, 0);
+    EXPECT_EQ(check_face_loop_directions(face, b.data()), -1);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "  Face edge curves 1 & 2 do not match\n")) << text;
+    EXPECT_TRUE(contains(text, " 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000\n")) << text;
+    EXPECT_TRUE(contains(text, " 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n")) << text;
+    free_face(&face);
+}
+
 TEST_F(CatLoopChecks, PoleArraysIdsAndMatches)
 {
     const double poles[12] = {0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 0, 1}, knots[4] = {0, 0, 1, 3}, extents[2] = {0, 3},

@@ -5,6 +5,7 @@
 // kinds.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_elements.h"
@@ -65,7 +66,12 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
     const Cat_elem_ref right = cat_add_axis_element(m, {2, 0, 0}, {0, 3, 0}, {0, 0, 3}, {1, 2, 3}, "*AXS12");
     const Cat_elem_ref left = cat_add_axis_element(m, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {4, 5, 6}, "LEFT");
     const Cat_elem_ref flat = cat_add_axis_element(m, {1, 0, 0}, {0, 0.001, 0}, {0, 0, 1}, {0, 0, 0}, "FLAT");
-    ASSERT_EQ(read_elements(m, {dflt.index, dflt2.index, right.index, left.index, flat.index}, "axes.model"), 0);
+    std::vector<int> indexes{dflt.index, dflt2.index, right.index, left.index, flat.index};
+    // A direction that is not a number is as invalid as a short one (the
+    // IEEE reals of an AIX part can hold one).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!mvs()) indexes.push_back(cat_add_axis_element(m, {1, 0, 0}, {0, nan, 0}, {0, 0, 1}, {0, 0, 0}, "NAN").index);
+    ASSERT_EQ(read_elements(m, indexes, "axes.model"), 0);
     ASSERT_EQ(entity_types(), "13 16 16");
     const auto *e = static_cast<const Gco_espace *>(block.gco_data[1].entity);
     EXPECT_STREQ(e->name, "*AXS12");
@@ -85,6 +91,9 @@ TEST_P(Multi_reader_test, AxisSystemsByIdentAndHandedness)
                                    "Error: 0.000000 0.001000 0.000000\n"))
         << progress;
     EXPECT_FALSE(contains(progress, "*AXS1 A"));
+    if (!mvs()) {
+        EXPECT_TRUE(contains(progress, "Error: 0.000000 nan 0.000000\n")) << progress;
+    }
     EXPECT_EQ(translator_options.read_errors, 1);
 }
 
@@ -316,6 +325,102 @@ TEST_P(Multi_reader_test, PipeArrayAndUngroupedSegments)
     EXPECT_NEAR(arc->hmajor, 1.0, 1e-9);
 }
 
+TEST_P(Multi_reader_test, PipeSegmentColourWalk)
+{
+    // One straight whose links 5 and 6 lead, through a record of five links
+    // and one of four, to a record F whose links 5 and 6 both name itself:
+    // no group element for the pipe, but F's colour for the segment.
+    Cat_model_image m = cat_new_model("PIPE COLOUR", mvs());
+    Cat_pipe_def def;
+    def.ident = "P1";
+    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
+    def.groups = {"G"};
+    Cat_pipe_segment s;
+    s.group = 0;
+    s.colour = 3;
+    def.segments = {s};
+    const Cat_elem_ref pipe = cat_add_pipe(m, def);
+    const Cat_elem_ref f = cat_add_element(m, 24, 5, 6);
+    cat_set_index_graphics(m, f.index, 0x84, 9);
+    cat_set_link(m, f.index, 5, f.index);
+    cat_set_link(m, f.index, 6, f.index);
+    const int across = cat_add_index_record(m, 23, 0, 4);
+    cat_set_link(m, across, 4, f.index);
+    const int five = cat_add_index_record(m, 23, 0, 5);
+    cat_set_link(m, five, 5, across);
+    const int plain = cat_add_index_record(m, 23, 0, 2);
+    // The segment follows the ring anchor, the pipe's link 1.
+    const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
+    const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
+    const int segment_element = static_cast<int>(cat_get_index_word(m, segment, 5));
+    cat_set_link(m, segment, 5, plain);
+    cat_set_link(m, segment, 6, five);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{pipe.index}}));
+    ASSERT_EQ(open_model(write_model("pipe_colour.model", m)), 0);
+    int size = 0, ier = 0, model = 1;
+    cirsiz(&model, &pipe.element, &size, &ier);
+    ASSERT_EQ(ier, 0);
+    std::vector<double> xmat(static_cast<size_t>(size));
+    read_desc_pipe(2 * (pipe.element - 1), xmat.data(), size, &ier);
+    ASSERT_EQ(ier, 0);
+    EXPECT_EQ(xmat_half(xmat.data(), 2 * 3 + 1), 10);   // F's colour
+    EXPECT_EQ(xmat_half(xmat.data(), 2 * 6 + 1), 0);    // no group element
+    end_cat_read();
+    // A walk that comes back to a record it passed keeps the own colour.
+    int kind = 0, colour = 0;
+    std::vector<double> block(16);
+    cat_set_link(m, across, 4, segment);
+    ASSERT_EQ(open_model(write_model("pipe_loop.model", m)), 0);
+    read_pipe_seg_desc(pipe.element, segment_element, block.data(), 16, &kind, &colour, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(colour, 4);
+    end_cat_read();
+}
+
+TEST_P(Multi_reader_test, BlankPipeIdentsAreReadAndEmpty)
+{
+    gco_progress_globals.read_ents = 1;
+    gco_progress_globals.info = 1;
+    struct Case {
+        int pipelines;
+        const char *line;   // written for the ident of blanks
+        const char *types;
+    };
+    const Case cases[] = {
+        {0, "pipe line catia id %d ident \n", "13 3 29"},
+        {2, "pipe group catia id %d ident  has 1 entities\n", "13 3 29 35 36"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pipelines);
+        free_block();
+        translator_options.pipelines = c.pipelines;
+        Cat_model_image m = cat_new_model("BLANK PIPES", mvs());
+        Cat_pipe_def def = three_segment_pipe(false);
+        def.ident = "        ";
+        def.groups = {"        "};
+        def.segments.resize(1);
+        def.segments[0].group = 0;
+        def.segments[0].ident = "        ";
+        const Cat_elem_ref pipe = cat_add_pipe(m, def);
+        const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
+        const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
+        const int group = static_cast<int>(cat_get_index_word(m, segment, 14) & 0xFFFFFF);
+        ASSERT_EQ(read_elements(m, {pipe.index}, "blank_pipes.model"), 0);
+        ASSERT_EQ(entity_types(), c.types);
+        char line[96];
+        std::snprintf(line, sizeof line, c.line,
+                      c.pipelines == 0 ? pipe.element : static_cast<int>(cat_get_index_word(m, group, 5)));
+        const std::string progress = progress_text();
+        EXPECT_TRUE(contains(progress, line)) << progress;
+        // No name: no tag, no pipeline attribute, no group line.
+        for (int id = 1; id < block.num_ents; ++id) EXPECT_EQ(tag_of(id), id == block.num_ents - 1 && c.pipelines ? "" : "<none>") << id;
+        int position = -1;
+        EXPECT_NE(find_attribute(block.gco_data, 2, 21104, &position), 0);
+        EXPECT_FALSE(contains(progress, "associated to pipe group")) << progress;
+    }
+}
+
 TEST_P(Multi_reader_test, GroupedPipelineAndFailingSegments)
 {
     translator_options.pipelines = 1;
@@ -495,6 +600,44 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     const std::string stored(stored_bytes.begin(), stored_bytes.end());
     EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
         << progress_text();
+}
+
+TEST_P(Multi_reader_test, TextsWithoutAFrameAreRefusedWithTheElementsLine)
+{
+    // A base or up direction that is zero, or the two parallel, span no
+    // plane: no frame, so no text; the texts around them are kept.
+    Cat_model_image m = cat_new_model("FRAMELESS", mvs());
+    Cat_text_def good;
+    good.chars = "KEPT";
+    good.attributes = true;
+    struct Case {
+        std::array<double, 3> base, up;
+    } cases[] = {{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 0}}, {{2, 0, 0}, {-1, 0, 0}}};
+    std::vector<Cat_text_def> texts{good};
+    for (const Case &c : cases) {
+        Cat_text_def t = good;
+        t.chars = "NO FRAME";
+        t.base = c.base;
+        t.up = c.up;
+        texts.push_back(t);
+    }
+    texts.push_back(good);
+    const Cat_elem_ref p = cat_add_element(m, 1, 0, 0,
+                                           {cat_ident_subrecord(m, "P"), cat_reals_subrecord(2, {0, 0, 0}, m.mvs),
+                                            cat_text_subrecord(texts, m.mvs)});
+    ASSERT_EQ(read_elements(m, {p.index}, "frameless.model"), 0);
+    EXPECT_EQ(entity_types(), "13 1 37 37");
+    for (int id : {2, 3}) {
+        const Gco_char_block2 *t = static_cast<const Gco_dimension2 *>(block.gco_data[id].entity)->text[0];
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(t->orient[i][2], i == 1 ? -1.0 : 0.0, 1e-12) << id << " " << i;
+    }
+    const std::string refused = "Error: 3D text invalid vector definition\n";
+    size_t count = 0;
+    for (size_t at = progress_text().find(refused); at != std::string::npos; at = progress_text().find(refused, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << progress_text();
+    EXPECT_TRUE(contains(progress_text(), "Error: for catia id " + std::to_string(p.element) + " ident P")) << progress_text();
+    EXPECT_EQ(translator_options.read_errors, 1);
 }
 
 TEST_P(Multi_reader_test, TextsReadOneByOne)

@@ -42,14 +42,16 @@ struct Smart_fixture {
     Cat_elem_ref solid{}, prim{}, local{}, volume{}, link_select{}, skin_prim{}, skin{};
     Cat_elem_ref cyl{}, p1a{}, p1b{}, p2{};
 
-    explicit Smart_fixture(const std::vector<Cat_subrecord> &prim_subrecords = {}, int mvs = 0)
+    // supportless: the cylinder face names no support element.
+    explicit Smart_fixture(const std::vector<Cat_subrecord> &prim_subrecords = {}, int mvs = 0,
+                           bool supportless = false)
     {
         m = cat_new_model("SMART", mvs);
         const Cat_elem_ref plane1 = cat_add_plane_element(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
         const Cat_elem_ref plane2 = cat_add_plane_element(m, {0, 0, 5}, {1, 0, 0}, {0, 1, 0});
         Cat_patch_grid grid{1, 1, {Cat_patch{2, 2, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
         const Cat_elem_ref surface = cat_add_surface_element(m, grid);
-        cyl = cat_add_face_element(m, surface.index, {});
+        cyl = cat_add_face_element(m, supportless ? 0 : surface.index, {});
         p1a = cat_add_face_element(m, plane1.index, {});
         p1b = cat_add_face_element(m, plane1.index, {});
         p2 = cat_add_face_element(m, plane2.index, {});
@@ -86,6 +88,20 @@ protected:
         free_local_solid_tables();
         Cat_read_fixture::TearDown();
     }
+    // The elements that a reference to the fixture's primitive resolves to.
+    std::vector<int> resolve_prim(const Smart_fixture &f, int type, int number, int *ier)
+    {
+        int n = -1;
+        return taken(resolve_relimited_edge(type, number, index_address(f.prim.index), &n, ier), &n);
+    }
+    // The fixture's faces by number: 0 cyl, 1 P1a, 2 P1b, 3 P2.
+    static std::vector<int> faces_of(const Smart_fixture &f, const std::vector<int> &which)
+    {
+        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
+        std::vector<int> out;
+        for (int k : which) out.push_back(faces[k]);
+        return out;
+    }
 };
 
 TEST_F(Relimited_test, LocalSolidOfAPrimitiveAndItsFacesInPositionOrder)
@@ -119,6 +135,34 @@ TEST_F(Relimited_test, LocalSolidOfAPrimitiveAndItsFacesInPositionOrder)
     EXPECT_EQ(std::vector<int>(list, list + 3), (std::vector<int>{3, 2, 1}));
 }
 
+TEST_F(Relimited_test, FilletPrimitiveTakesTheLocalSolidOfItsResult)
+{
+    // (1: Union p1 p2), (2: Fillet -1 fillet): the one local solid matches
+    // both steps, so it holds the fillet's result; the fillet has none of
+    // its own.
+    Cat_model_image m = cat_new_model("FILLET LOCAL");
+    const Cat_elem_ref p1 = cat_add_feature_primitive(m, 3, {}, {});
+    const Cat_elem_ref p2 = cat_add_feature_primitive(m, 3, {}, {});
+    const Cat_elem_ref fillet = cat_add_feature_primitive(m, 26, {}, {});
+    const std::vector<int> items = {cat_csg_op(11), cat_csg_op(1), 1, 2, 3};
+    const Cat_elem_ref solid = cat_add_csg_solid(m, items, {p1.index, p2.index, fillet.index});
+    const Cat_elem_ref local = cat_add_local_solid(m, items, {});
+    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+    cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
+    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    open_progress("relimited.log", false);
+    ASSERT_EQ(open_model(write_model("fillet_local.model", m)), 0);
+    int updated = 0, status = 0;
+    build_local_solid_table(1, solid.element, &updated, &status);
+    ASSERT_EQ(status, 0);
+    int partner = -1, result = -1, link_type = -1;
+    EXPECT_EQ(find_local_solid_index(fillet.element, &partner, &result, &link_type), local.element);
+    EXPECT_EQ(result, local.element);
+    EXPECT_EQ(partner, 0);
+    // The union's operands keep no record.
+    EXPECT_EQ(find_local_solid_index(p1.element, &partner, &result, &link_type), 0);
+}
+
 TEST_F(Relimited_test, EachTypeSelectsItsFaces)
 {
     const double pi = 3.141592653589793;
@@ -149,11 +193,8 @@ TEST_F(Relimited_test, EachTypeSelectsItsFaces)
         free_local_solid_tables();
         const Smart_fixture f(c.prim_subrecords);
         open_smart(f);
-        const int faces[4] = {f.cyl.element, f.p1a.element, f.p1b.element, f.p2.element};
-        std::vector<int> want;
-        for (int k : c.faces) want.push_back(faces[k]);
-        int n = -1, ier = -7;
-        EXPECT_EQ(taken(resolve_relimited_edge(c.type, c.number, index_address(f.prim.index), &n, &ier), &n), want);
+        int ier = -7;
+        EXPECT_EQ(resolve_prim(f, c.type, c.number, &ier), faces_of(f, c.faces));
         EXPECT_EQ(ier, c.ier);
     }
     const std::string text = progress_text();
@@ -161,6 +202,31 @@ TEST_F(Relimited_test, EachTypeSelectsItsFaces)
     EXPECT_TRUE(contains(text, "has 4 faces wanted face 9\n")) << text;
     // A transformation short of faces says nothing.
     EXPECT_FALSE(contains(text, "Failed to find local solid for transformation")) << text;
+}
+
+TEST_F(Relimited_test, LookupCodesPassThrough)
+{
+    struct Case {
+        const char *name;
+        bool supportless;
+        int type, number;
+        std::vector<int> faces;   // 0 cyl, 1 P1a, 2 P1b, 3 P2
+        int ier;
+    };
+    const std::vector<Case> cases = {
+        {"a face without support in the runs", true, 10, 2, {3}, CAT_IER_BROKEN},
+        {"a face without support after the run", true, 1, 2, {2}, CAT_IER_BROKEN},
+        {"picks of a feature without pick table", false, 14, 1, {}, -5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_local_solid_tables();
+        const Smart_fixture f({}, 0, c.supportless);
+        open_smart(f);
+        int ier = -7;
+        EXPECT_EQ(resolve_prim(f, c.type, c.number, &ier), faces_of(f, c.faces));
+        EXPECT_EQ(ier, c.ier);
+    }
 }
 
 TEST_F(Relimited_test, ReferencesThroughLinksAndUnknownTypes)

@@ -63,6 +63,8 @@ TEST(CatRecords, BlockItemBounds)
     const Case cases[] = {
         {4, 59, 1, 0}, {4, 60, 1, 3}, {4, 58, 3, 3}, {4, -1, 1, 3}, {2, 119, 1, 0}, {1, 239, 1, 0}, {1, 0, -1, 3},
         {3, 0, 1, 3},
+        // Nothing asked for at the end of the block lies inside it; one past it does not.
+        {4, 60, 0, 0}, {4, 59, 0, 0}, {4, 61, 0, 3}, {1, 240, 0, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, c.size, c.index, c.count, out), c.want);
     EXPECT_EQ(get_block_items(CAT_BLOCK_MODEL, 4, 0, 1, out), 4);
@@ -70,6 +72,9 @@ TEST(CatRecords, BlockItemBounds)
     EXPECT_NE(text.find("Warning: Invalid index for Data block 60 size 1\n"), std::string::npos);
     EXPECT_NE(text.find("Error: Invalid index for Data block -1 size 1\n"), std::string::npos);
     EXPECT_EQ(text.find("block 58"), std::string::npos);
+    EXPECT_EQ(text.find("block 60 size 0"), std::string::npos);
+    EXPECT_NE(text.find("Error: Invalid index for Data block 61 size 0\n"), std::string::npos);
+    EXPECT_EQ(read_block_bytes(CAT_BLOCK_DATA, 240, 0, out), 0);
     EXPECT_NE(text.find("Error: Model block does not exist\n"), std::string::npos);
 
     // Raw 16-bit items are loaded as stored and sign-extended.
@@ -393,6 +398,23 @@ TEST(CatSections, ModelStateAccessorsKeepTheirRanges)
     get_model_title(title);
     EXPECT_EQ(std::string(title), std::string(80, 'x'));
     reset_cat_model_state();
+}
+
+TEST(CatSections, ResetClearsEveryFieldButTheWorkspace)
+{
+    // The model-wide doubles go with the rest: a later model that does not
+    // set them starts from 0, not from the last model's values.
+    cat_model_state.current_workspace = 40;
+    cat_model_state.curve_tolerance = 5;
+    cat_model_state.point_tolerance = 6;
+    cat_model_state.model_dimension = 7;
+    cat_model_state.data_end = 9;
+    reset_cat_model_state();
+    EXPECT_EQ(cat_model_state.current_workspace, 11);
+    EXPECT_EQ(cat_model_state.curve_tolerance, 0.0);
+    EXPECT_EQ(cat_model_state.point_tolerance, 0.0);
+    EXPECT_EQ(cat_model_state.model_dimension, 0.0);
+    EXPECT_EQ(cat_model_state.data_end, 0);
 }
 
 // The big-endian word, half and byte readers give what the item reader

@@ -251,6 +251,26 @@ TEST_F(Assembly_files, PartFileNamesKeepToTheirStructureLine)
     EXPECT_EQ(ps.size(), 2u * 8u);  // the root and the pin
 }
 
+// The structure is the run's output: placed parts that are all on disk
+// already make a finished structure, while a structure with nothing to
+// place is nothing written.
+TEST_F(Assembly_files, StructureOfPartsAlreadyThereIsAResult)
+{
+    build_assembly();
+    catia_write_options.file_type = CATIA_FILE_PS_ASSY;
+    ASSERT_EQ(run(out("first.model")), 0);
+    EXPECT_EQ(run(out("second.model")), 0);
+    EXPECT_TRUE(plat_path_exists(out("second.model/_ps").c_str()));
+    EXPECT_NE(progress_text().find("Warn: Sub-part already exists this will be used in the assemby\n"),
+              std::string::npos);
+
+    Test_block alone;
+    add_point(alone, 1, 2, 3);
+    std::string name = out("none.model");
+    EXPECT_EQ(put_catia_gco_block(name.data(), "T", &alone.block), CATIA_WRITE_NOTHING_WRITTEN);
+    EXPECT_FALSE(plat_path_exists(out("none.model/_ps").c_str()));
+}
+
 TEST_F(Assembly_files, StructureAloneIsAResult)
 {
     const int p = add_point(b, 0, 0, 0, 'g');

@@ -700,7 +700,9 @@ protected:
             for (int k = 0; k < f->ndom; ++k) slots += f->nedges[k];
             for (int k = 0; k < slots; ++k) {
                 const Gco_pcurve *c = f->edgecurve ? f->edgecurve[k] : nullptr;
-                if (f->edgeptr[k] == 0 || !c) continue;
+                // An empty slot's uv curve too: a degenerate edge leaves its
+                // slot, not the surface's parameters.
+                if (!c) continue;
                 expect_patch_segments(c, type == GCO_PLANE ? 0 : pu, type == GCO_PLANE ? 0 : pv);
             }
         }
@@ -787,6 +789,59 @@ TEST_F(Prep_solid, CurvedSolidsAndAFaceOverManyPatches)
         prepare(b);
         expect_catia_faces(b, m.solid, c.faces);
     }
+}
+
+// A face whose top boundary collapses to a point, on one patch over 0 .. 3
+// both ways: the surface goes on unit breakpoints, so every uv curve is
+// refitted to 0 .. 1, also the one of the slot that loses its degenerate
+// edge on the way.
+TEST_F(Prep_solid, SlotOfADegenerateEdgeKeepsItsUvCurveOnTheNewParameters)
+{
+    std::vector<double> pts;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const double x = r == 3 ? 15.0 : 10.0 * c, y = r == 3 ? 30.0 : 10.0 * r;
+            pts.insert(pts.end(), {x, y, r == 3 ? 0.0 : 0.5 * std::sin(0.7 * c + 0.4 * r), 1.0});
+        }
+    const double origin[3] = {0, 0, 0}, uk[6] = {0, 0, 0, 3, 3, 3}, vk[6] = {0, 0, 0, 3, 3, 3};
+    Gco_psurface *ps = create_psurface(GCO_CREATE_PSURFACE_N, 3, 3, 4, 4, pts.data(), 0.0, uk, vk, origin, 0, 0, 0);
+    ASSERT_NE(ps, nullptr);
+    Test_block b;
+    b.add_slot();
+    const Brep_model m = build_psurface_boundary_face(b, ps);
+    b.data()[m.solid].header->entity_type = GCO_OPEN_SOLID;
+    int failures = 0;
+    ASSERT_EQ(prep_faces_initial(&b.block, &failures), 0) << progress_text();
+    ASSERT_EQ(prep_faces_catia(&b.block, &failures), 0) << progress_text();
+    const int face = m.faces[0];
+    ASSERT_GE(b.data()[face].he_id, 0) << progress_text();
+    const Gco_face *f = at<Gco_face>(b, face);
+    ASSERT_EQ(b.data()[f->surfid].header->entity_type, GCO_PSURFACE);
+    int empty = 0;
+    for (int k = 0; k < f->nedges[0]; ++k) {
+        SCOPED_TRACE(k);
+        if (f->edgeptr[k] == 0) ++empty;
+        ASSERT_NE(f->edgecurve[k], nullptr);
+        expect_patch_segments(f->edgecurve[k], 1, 1);
+    }
+    EXPECT_GE(empty, 1);
+}
+
+// Without room for the count of faces per surface the initial face step
+// goes on, trimming no surface, and does not fail the write leg.
+TEST_F(Prep_solid, InitialFaceStepGoesOnWithoutItsFaceList)
+{
+    Test_block b;
+    const Brep_model m = build_psurface_box(b);
+    int failures = 0;
+    gco_alloc_fail_countdown = 1;
+    const int result = prep_faces_initial(&b.block, &failures);
+    const long left = gco_alloc_fail_countdown;
+    gco_alloc_fail_countdown = 0;
+    EXPECT_EQ(left, 0);  // the list was the step's first request
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failures, 0) << progress_text();
+    for (int face : m.faces) EXPECT_GE(b.data()[face].he_id, 0) << face;
 }
 
 TEST_F(Prep_solid, CreasedFaceIsFittedToItsEdgeCurves)

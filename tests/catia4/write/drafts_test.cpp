@@ -57,6 +57,9 @@ TEST_F(Drafts, NamesTakenByTheStartPartAreRenamed)
     EXPECT_EQ(draft_of("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLM_00");
     EXPECT_EQ(draft_of("SIDE"), "SIDE");
     EXPECT_EQ(draft_of("SIDE"), "SIDE");
+    // A name that a taken one begins with is taken too.
+    ASSERT_EQ(add_startpart_draft_name("ABC", 3), 0);
+    EXPECT_EQ(draft_of("AB"), "AB_00");
     const std::string log = progress_text();
     EXPECT_NE(log.find("Warning: Draft \"FRONT\" has been used renamed to \"FRONT_00\""), std::string::npos);
     EXPECT_EQ(log.find("\"SIDE\" has been used"), std::string::npos);
@@ -138,6 +141,45 @@ TEST_F(Drafts, DraftAndViewRecordsByteForByte)
     // The new view is the current one; the draft's first view was not.
     EXPECT_EQ(catia_writer.current_view_data, view);
     EXPECT_EQ(catia_writer.current_view_number, 2);
+}
+
+// A view whose two axes are parallel: the normal falls back on the x axis,
+// or on the z axis when u itself lies along x, and the second axis is the
+// normal x u. The placement entry holds origin, u and second axis
+// interleaved by coordinate.
+TEST_F(Drafts, ParallelViewAxesTakeAFallbackNormal)
+{
+    struct Case {
+        double u[3];
+        double entry[9];
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, {0, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {{1, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.u[0]);
+        fresh(0);
+        catia_writer.model_size = 10000.0;
+        catia_writer.drafts_written = 1;
+        int size = 0;
+        ASSERT_EQ(build_master_record(&size), 0);
+        int first_view = 0, draft = 0, status = -1;
+        create_draft_records(1, 5, "PLANS", &first_view, &draft, &status);
+        ASSERT_EQ(status, 0);
+        const double origin[3] = {0, 0, 0};
+        int number = 0, view = 0, plane = 0;
+        create_view_records(1, origin, c.u, c.u, 1, &number, &view, &plane, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(number, 2);
+        const Bytes master(catia_writer.master_record, catia_writer.master_record + catia_writer.master_size);
+        const size_t table = 4 * size_t(catia_writer.master_draft_word);
+        const Bytes entry(master.begin() + long(table) + 88, master.begin() + long(table) + 168);
+        Expect ee;
+        ee.be16(2).zeros(6);
+        for (double d : c.entry) ee.dbl(d);
+        EXPECT_EQ(entry, ee.b);
+    }
 }
 
 // The flag byte of a view's background plane: shown unless a noshow file

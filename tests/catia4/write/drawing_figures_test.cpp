@@ -320,6 +320,19 @@ TEST_F(Drawing_figures, CurvesWhoseDepthTurnsAreNotClipped)
     EXPECT_EQ(e[1].hidden, 1);
     EXPECT_NEAR(e[1].start, 0.8, 1e-12);
     EXPECT_NEAR(e[1].end, 1.0, 1e-12);
+    // The same line running down from z 1 to -1 is clipped alike (the
+    // lower limit's range comes first).
+    const double falling[12] = {0, 0, 1, 1, 1, 0, 0, 1, 2, 0, -1, 1};
+    const int down = b.add(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_Z, 2, 3, falling));
+    build_zclip_list(b.data(), b.block.num_ents, down, 1, &group);
+    const std::vector<Entry> d = zclip_entries();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].hidden, 1);
+    EXPECT_NEAR(d[0].start, 0.8, 1e-12);
+    EXPECT_NEAR(d[0].end, 1.0, 1e-12);
+    EXPECT_EQ(d[1].hidden, 1);
+    EXPECT_EQ(d[1].start, 0.0);
+    EXPECT_NEAR(d[1].end, 0.25, 1e-12);
 }
 
 TEST_F(Drawing_figures, EntityErasedInAView)

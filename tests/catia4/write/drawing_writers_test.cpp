@@ -101,6 +101,45 @@ TEST_F(Drawing_writers, TargetIdsOfDrawEntitiesThatAreNotDrawn)
     EXPECT_NE(progress_text().find("Warning - line length too small - 0.000010"), std::string::npos);
 }
 
+// A conic of a view that turns the drawing by 0.5 about z: the view's angle
+// is added once, also when the conic is written interval by interval.
+TEST_F(Drawing_writers, ViewConicTurnsOnceWithItsIntervals)
+{
+    const int view_he_id = 100;
+    uint16_t all[16];
+    memset(all, 0xFF, sizeof all);
+    drawing = b.add(GCO_DRAWING, create_drawing(1000, "PLAN", 3, 1.0, -100.0, -100.0, 100.0, 100.0, 1.0, 1,
+                                                &view_he_id, 256, all, 256, all, 0, 0));
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double turn[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+    view = b.add(GCO_VIEW, create_view(1600, "TOP", 5, 3, -50.0, -50.0, 50.0, 50.0, -1e9, 1e9, 1.0, 1.0, 0.0, 0.0,
+                                       turn, 0, nullptr, 0, nullptr));
+    b.data()[view].he_id = view_he_id;
+    Gco_conic *arc = create_conic(0, nullptr);
+    arc->type = 'a';
+    arc->hmajor = arc->hminor = 10;
+    arc->start_angle = 0.0;
+    arc->end_angle = 1.0;
+    const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    memcpy(arc->orient, identity, sizeof identity);
+    const int conic = add_2d(GCO_CONIC, arc, 'v', 5);
+    for (int lines : {0, 2}) {
+        SCOPED_TRACE(lines);
+        catia_write_options.draw_lines = lines;
+        arc->start_angle = 0.0;
+        arc->end_angle = 1.0;
+        int written = 0;
+        EXPECT_EQ(run(&written), 0);
+        const int element = b.data()[conic].tg_id;
+        ASSERT_GT(element, 0) << progress_text();
+        // The circle's data: centre, radius, start and end angle.
+        const Bytes data = stream_bytes(data_stream());
+        const size_t at = 8 * size_t(element - 1) + 24;
+        EXPECT_NEAR(read_be_double(&data[at + 24]), 0.5, 1e-8);
+        EXPECT_NEAR(read_be_double(&data[at + 32]), 1.5, 1e-8);
+    }
+}
+
 TEST_F(Drawing_writers, WrittenCountTakesOnlyWhatIsWritten)
 {
     add_drawing();
@@ -289,6 +328,43 @@ TEST_F(Drawing_writers, DimensionBecomesTheFiguresOfOneSymbol)
     EXPECT_EQ(static_cast<Gco_dimension2 *>(b.data()[dim].entity)->ngraphics, 4);
 }
 
+// The symbol of a dimension reaches as far as its lines and arcs: its texts
+// move the centre but do not widen the radius.
+TEST_F(Drawing_writers, DimensionSymbolRadiusReachesItsGraphicsOnly)
+{
+    draft_only();
+    Gco_dimension2 *dim = create_dimension2(0);
+    dim->ngraphics = 1;
+    dim->graphics = static_cast<Gco_dim_graphic **>(calloc(1, sizeof(Gco_dim_graphic *)));
+    dim->graphics[0] = graphic_line(-0.5, 0, 0.5, 0, 1, 0, 1);
+    Gco_char_block2 *block = create_gco_char_block2(0);
+    block->nlines = 1;
+    block->nstxt = 1;
+    block->stxt = static_cast<Gco_dim2_subtext **>(calloc(1, sizeof(Gco_dim2_subtext *)));
+    Gco_dim2_subtext *t = block->stxt[0] = create_dimension2_stxt(0);
+    t->nline = 1;
+    t->string->nchars = 2;
+    t->string->gco_chars = static_cast<int *>(malloc(2 * sizeof(int)));
+    t->string->gco_chars[0] = 'A';
+    t->string->gco_chars[1] = 'B';
+    t->params.height = 10.0;
+    t->params.width = 10.0;
+    t->params.line_spacing = 1.0;
+    dim->ntext = 1;
+    dim->text = static_cast<Gco_char_block2 **>(calloc(1, sizeof(Gco_char_block2 *)));
+    dim->text[0] = block;
+    const int id = add_2d(GCO_DIMENSION2, dim, 'd', 3);
+    double cx = 0, cy = 0, radius = 0;
+    uint8_t *figure = nullptr;
+    int length = 0;
+    add_dimension_to_nfig(1, b.data(), id, 1.0, &cx, &cy, &radius, &length, &figure);
+    free(figure);
+    EXPECT_GT(length, 48) << "the text's figures";
+    const double reach = std::max(std::hypot(-0.5 - cx, cy), std::hypot(0.5 - cx, cy));
+    EXPECT_NEAR(radius, reach, 1e-12) << cx << " " << cy;
+    EXPECT_LT(radius, 2.5);  // a quarter of the text's line height
+}
+
 TEST_F(Drawing_writers, CrossHatchBecomesTheFiguresOfOneSymbol)
 {
     draft_only();
@@ -314,8 +390,10 @@ TEST_F(Drawing_writers, CrossHatchBecomesTheFiguresOfOneSymbol)
     double cx = 0, cy = 0, radius = 0;
     uint8_t *figure = nullptr;
     int length = 0;
-    // The last hatch line is too short: it is left out and reported.
-    EXPECT_EQ(add_xhatch_to_nfig(1, b.data(), id, 1.0, &cx, &cy, &radius, &length, &figure), DRAW_TOO_SMALL);
+    // The last hatch line is too short: it is left out with a warning, and
+    // the hatch is no failure.
+    EXPECT_EQ(add_xhatch_to_nfig(1, b.data(), id, 1.0, &cx, &cy, &radius, &length, &figure), 0);
+    EXPECT_NE(progress_text().find("Warning dimension line length < 0.001000\n"), std::string::npos);
     const std::vector<Figure> f = figures_of(figure, length);
     free(figure);
     ASSERT_EQ(f.size(), 6u);
@@ -404,6 +482,55 @@ TEST_F(Drawing_writers, SymbolsGiveTheirEntitiesTheSymbolElement)
     const std::string log = progress_text();
     EXPECT_NE(log.find("Info: Added symdol "), std::string::npos);
     EXPECT_NE(log.find("Info: Added xhatch "), std::string::npos);
+}
+
+// A cross hatch of a named symbol with a hatch line too short to draw goes
+// into that symbol once, and is not written again as a symbol of its own.
+TEST_F(Drawing_writers, HatchWithAShortLineIsDrawnOnce)
+{
+    add_drawing();
+    Gco_xhatch *x = create_xhatch(-1);
+    x->nlines = 2;
+    x->lines = static_cast<Gco_xhatch_line **>(calloc(2, sizeof(Gco_xhatch_line *)));
+    for (int l = 0; l < 2; ++l) x->lines[l] = static_cast<Gco_xhatch_line *>(calloc(1, sizeof(Gco_xhatch_line)));
+    x->lines[0]->end = Gco_xy{4, 0};
+    x->lines[1]->end = Gco_xy{0.0005, 0};
+    const int hatch = add_2d(GCO_XHATCH, x, 'd', 3);
+    ASSERT_EQ(add_entity_attribute(b.data(), hatch, 11001, ATTR_KNOWN, "SYMBOL", 't', 1, "HATCH"), 0);
+    catia_write_options.draw_nfigs = 1;
+    catia_write_options.draw_symbols = 2;
+    set_symbol_counter(0);
+    int written = 0;
+    EXPECT_EQ(run(&written), 0);
+    EXPECT_EQ(symbol_counter(), 1);
+    EXPECT_LT(b.data()[hatch].he_id, 0);
+}
+
+// Each line of a string drawn into a symbol is a figure booked for the
+// string: the symbol's element once per line, and a string of which a
+// piece is too short keeps the placeholders of the lines it did add.
+TEST_F(Drawing_writers, SymbolLinesAreBookedOneByOne)
+{
+    translator_options.validate = 1;
+    draft_only();
+    const double square[12] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0};
+    const double nicked[12] = {20, 0, 0, 30, 0, 0, 30, 0.0001, 0, 40, 0, 0};
+    const int whole = add_2d(GCO_STRING, create_string(301, 4, square, 304), 'd', 3);
+    const int cut = add_2d(GCO_STRING, create_string(301, 4, nicked, 304), 'd', 3);
+    for (int s : {whole, cut})
+        ASSERT_EQ(add_entity_attribute(b.data(), s, 11001, ATTR_KNOWN, "SYMBOL", 't', 1, "FRAME"), 0);
+    catia_write_options.draw_nfigs = 1;
+    int written = 0;
+    EXPECT_EQ(write_nfig_symbol(1, drawing, b.data(), whole, b.block.num_ents, "FRAME", &written, 1.0), 0);
+    EXPECT_EQ(written, 1);
+    const int element = tgid_map_get_jele(b.data()[whole].tg_id);
+    EXPECT_GT(element, 0);
+    EXPECT_EQ(tgid_map_jele_occurrences(b.data()[whole].tg_id, element), 3);
+    EXPECT_LT(b.data()[whole].he_id, 0);
+    // The nicked string is not taken: its two lines keep their placeholder.
+    EXPECT_GE(b.data()[cut].he_id, 0);
+    EXPECT_EQ(tgid_map_jele_occurrences(b.data()[cut].tg_id, TGID_SYMBOL_MEMBER), 2);
+    translator_options.validate = 0;
 }
 
 }  // namespace drawing_writers_test

@@ -414,7 +414,8 @@ TEST_F(Element_creators, VolumeGeometryTakesTheFaceColours)
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[1], 1, 5), 0);
     ASSERT_EQ(add_colour_attribute(b.data(), m.faces[4], 1, 125), 0);
     prepare_for_writing(b);
-    catia_write_options.solide = SOLIDV_ON;
+    // As a model opened with solidv has it: the mode armed.
+    catia_write_options.solide = catia_writer.solide = SOLIDV_ON;
     int element = 0;
     ASSERT_EQ(WR_solide_CATIA(1, &b.block, m.solid, &element), 0) << progress_text();
     EXPECT_GT(element, 0);

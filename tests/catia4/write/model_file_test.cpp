@@ -9,12 +9,15 @@
 #include <sys/resource.h>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "catia4/write/catia_write.h"
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/write_options.h"
+#include "gco/attributes.h"
+#include "gco/entities.h"
 #include "gco/topology.h"
 #include "platform/platform.h"
 #include "tests/support/block_builder.h"
@@ -88,6 +91,24 @@ TEST_F(Model_file_test, HeaderTextsWithAFixedClock)
         EXPECT_FALSE(plat_path_exists(catia_writer.temp_paths[0]));
     }
     EXPECT_NE(progress_text().find("Using temporary directory : " + scratch_file("")), std::string::npos);
+}
+
+// The solide mode is armed (negative) from the options when the model is
+// opened, before any solid is written; a CATIA V3 model has none.
+TEST_F(Model_file_test, ModelOpenArmsTheSolideMode)
+{
+    struct Case {
+        int option, v3, mode;
+    };
+    const Case cases[] = {{SOLIDE_ON, 0, -3}, {SOLIDV_ON, 0, -2}, {0, 0, 0}, {SOLIDE_ON, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option * 10 + c.v3);
+        catia_write_options.solide = c.option;
+        catia_write_options.catiav3 = c.v3 ? CATIAV3_ON : 0;
+        catia_writer.solide = 3;
+        ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
+        EXPECT_EQ(catia_writer.solide, c.mode);
+    }
 }
 
 // Neither KSC_TEMP_DIR nor TEMP: the system's directory, taken back from a
@@ -198,19 +219,35 @@ TEST_F(Model_file_test, ModelDimensionByUnits)
         EXPECT_DOUBLE_EQ(settle_model_dimension(c.units), c.dimension) << c.units << " " << c.mdim;
         EXPECT_DOUBLE_EQ(catia_write_options.soltol, c.soltol) << c.units;
     }
-    // A start part in inches gives its dimension, converted to millimetres.
-    set_catia_write_option_defaults();
-    translator_options.smart = 0;
-    Cat_model_image inch = cat_new_model("START", 0);
-    cat_set_model_real(inch, 1208, 25.4);
-    cat_set_model_real(inch, 1216, 40.0);
-    const std::string part = scratch_file("inch.model");
-    ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(inch)));
-    ASSERT_EQ(stp_open(part.c_str()), 0);
-    std::string out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(1.0), 1016.0); });
-    EXPECT_NE(out.find("Warning: Start part units of inch inconsistent with model !"), std::string::npos);
-    out = capture_stdout([] { EXPECT_DOUBLE_EQ(settle_model_dimension(25.4), 40.0); });
-    EXPECT_EQ(out, "");
+    // A start part gives its dimension, converted to the model's units; a
+    // start part of other units is warned about, and only the inch warning
+    // is followed by an empty warning line: both forms end in one blank line.
+    struct Part_case {
+        const char *unit;
+        double part_units, part_dimension, model_units, dimension;
+    };
+    const Part_case parts[] = {{"inch", 25.4, 40.0, 1.0, 1016.0}, {"mm", 1.0, 1016.0, 25.4, 40.0}};
+    for (const Part_case &c : parts) {
+        SCOPED_TRACE(c.unit);
+        set_catia_write_option_defaults();
+        translator_options.smart = 0;
+        Cat_model_image start = cat_new_model("START", 0);
+        cat_set_model_real(start, 1208, c.part_units);
+        cat_set_model_real(start, 1216, c.part_dimension);
+        const std::string part = scratch_file(std::string(c.unit) + ".model");
+        ASSERT_TRUE(cat_write_bytes(part, cat_model_block_bytes(start)));
+        ASSERT_EQ(stp_open(part.c_str()), 0);
+        const std::string warning =
+            std::string("Warning: Start part units of ") + c.unit + " inconsistent with model !";
+        const size_t before = progress_text().size();
+        std::string out = capture_stdout([&] { EXPECT_DOUBLE_EQ(settle_model_dimension(c.model_units), c.dimension); });
+        EXPECT_NE(out.find(warning), std::string::npos);
+        EXPECT_EQ(progress_text().substr(before), "\n" + warning + "\n\n");
+        // In its own units the part's dimension is taken as it stands.
+        out = capture_stdout([&] { EXPECT_DOUBLE_EQ(settle_model_dimension(c.part_units), c.part_dimension); });
+        EXPECT_EQ(out, "");
+        stp_close();
+    }
 }
 
 TEST_F(Model_file_test, EdgeWorkFieldsAreClearedOnEdgesInUse)
@@ -271,6 +308,66 @@ TEST_F(Model_file_test, SubpartWhoseCloseFailsIsReportedAsNotWritten)
     const std::string said = progress_text().substr(from);
     EXPECT_EQ(said.find("Incomplete CATIA"), std::string::npos) << said;
     EXPECT_NE(said.find("Failure to write file data to CATIA"), std::string::npos) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose passes failed with nothing written reports once, whatever
+// its kind.
+TEST_F(Model_file_test, ModelThatWroteNothingReportsOnce)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        Test_block b;
+        const double close[6] = {0, 0, 0, 0.0005, 0, 0};
+        b.add(GCO_STRING, create_line_string(close));
+        const std::string path = scratch_file("nothing" + std::to_string(kind) + ".model");
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        char title[96] = "NOTHING";
+        int written = 0, errors = 0, replaced = 0;
+        const size_t from = progress_text().size();
+        capture_stdout([&] {
+            EXPECT_EQ(write_catia_model(name.data(), title, 10000.0, kind, 0, &b.block, &written, &errors, &replaced),
+                      0);
+        });
+        EXPECT_EQ(written, 0);
+        const std::string said = progress_text().substr(from);
+        size_t boxes = 0;
+        for (size_t at = said.find("* Failure to write file data to CATIA *"); at != std::string::npos;
+             at = said.find("* Failure to write file data to CATIA *", at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, 1u) << said;
+        EXPECT_FALSE(plat_path_exists(path.c_str()));
+    }
+}
+
+// A detail's name is made from its whole TAG text, so that the shortening
+// takes blanks and underscores out before the name is cut.
+TEST_F(Model_file_test, DetailNamesComeFromTheWholeTag)
+{
+    Scoped_env temp("KSC_TEMP_DIR", scratch_file("").c_str());
+    read_catia_write_environment();
+    Test_block b;
+    for (const char *tag : {"my detail name_long_x", "my detail name_long_y"}) {
+        const int p = add_point(b, 0, 0, 0, 'g');
+        const int d = add_detail(b, {p});
+        ASSERT_EQ(add_tag_attribute(b.data(), d, tag), 0);
+    }
+    const std::string path = scratch_file("details.model");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    char title[96] = "DETAILS";
+    int written = 0, errors = 0, replaced = 0;
+    capture_stdout([&] {
+        EXPECT_EQ(write_catia_model(name.data(), title, 10000.0, 0, 1, &b.block, &written, &errors, &replaced), 0);
+    });
+    EXPECT_NE(progress_text().find("Detail name clash MYDETAILNAMELONG: name cannot be used\n"), std::string::npos)
+        << progress_text();
 }
 
 }  // namespace

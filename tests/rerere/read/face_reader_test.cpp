@@ -244,6 +244,7 @@ TEST_F(Built_face_reader, KnotLineSplitCutsWhereTheMultiplicityAllows)
         std::vector<int> mults;
         double u_end;   // the loop's extent in u
         int added;
+        std::vector<double> knots = {0, 1, 2, 3};
     };
     const Case cases[] = {
         {"cubic, single knots", 3, {4, 1, 1, 4}, 3, 0},
@@ -251,6 +252,10 @@ TEST_F(Built_face_reader, KnotLineSplitCutsWhereTheMultiplicityAllows)
         {"cubic, triple knots", 3, {4, 3, 3, 4}, 3, 2},
         {"quadratic, single knots", 2, {3, 1, 1, 3}, 3, 2},
         {"quadratic, trimmed short of both knots", 2, {3, 1, 1, 3}, 0.5, 0},
+        // Knots merge within 1e-7 of the range (3e-4 here): 0.05 apart they
+        // stay two single knots.
+        {"cubic, single knots close together", 3, {4, 1, 1, 4}, 3000, 0, {0, 1000, 1000.05, 3000}},
+        {"cubic, single knots within the merge", 3, {4, 1, 1, 4}, 3000, 1, {0, 1000, 1000.0001, 3000}},
     };
     rerere_read_options.split_face = 0;
     for (const Case &c : cases) {
@@ -263,9 +268,10 @@ TEST_F(Built_face_reader, KnotLineSplitCutsWhereTheMultiplicityAllows)
         f.n_u = n;
         f.n_v = 2;
         f.mults_u = c.mults;
-        f.knots_u = {0, 1, 2, 3};
+        f.knots_u = c.knots;
+        const double span = c.knots.back() - c.knots.front();
         for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < n; ++i) f.poles.insert(f.poles.end(), {3.0 * i / (n - 1), double(j), 0.0});
+            for (int i = 0; i < n; ++i) f.poles.insert(f.poles.end(), {span * i / (n - 1), double(j), 0.0});
         using B = Rerere_db_builder;
         f.loops = {{B::uv_line(0, 0, c.u_end, 0), B::uv_line(c.u_end, 0, c.u_end, 1), B::uv_line(c.u_end, 1, 0, 1),
                     B::uv_line(0, 1, 0, 0)}};

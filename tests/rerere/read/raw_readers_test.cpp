@@ -171,6 +171,8 @@ TEST_F(Raw_readers, CompositeOfThreeLinesIsAClosedChain)
     char publish[32] = "";
     get_text_attribute_21104(out.block.gco_data, 4, publish, sizeof publish);
     EXPECT_STREQ(publish, "RERERE");
+    ASSERT_EQ(find_attribute(out.block.gco_data, 4, 21104, &position), 0);
+    EXPECT_EQ(out.block.gco_data[4].attributes->records[position].known, ATTR_UNKNOWN);
     EXPECT_EQ(count_in_progress("  Comp_cv member id #"), 3);
     EXPECT_EQ(count_in_progress("type Line read - gco id "), 3);
     EXPECT_EQ(count_in_progress("Rerere id #" + std::to_string(raw_id_of(comp)) + " type comp_cv read - gco id 4\n"), 1);

@@ -236,9 +236,13 @@ TEST_F(Shell_reader, FailedSewingLeavesEveryFaceAnOpenSolidOfItsOwn)
     ASSERT_EQ(write_and_read(), RERERE_READ_OK);
     const Read_topology t = read_topology(out.block);
     ASSERT_EQ(t.bodies.size(), 2u);
+    // A shell that failed takes none of its own attributes to the faces.
     for (int b : t.bodies) {
         EXPECT_EQ(brep_at(out.block, b)->nfaces[0], 1);
-        EXPECT_EQ(tag_of(b), "apart");
+        EXPECT_EQ(tag_of(b), "");
+        int position = -1;
+        EXPECT_NE(find_attribute(out.block.gco_data, b, 21116, &position), 0);
+        EXPECT_NE(find_attribute(out.block.gco_data, b, 21104, &position), 0);
     }
     // More bodies than were given (1009) is read as an isolated face.
     EXPECT_EQ(count_in_progress("Error whilst sewing Shell #"), 1);

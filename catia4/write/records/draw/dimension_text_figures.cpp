@@ -131,6 +131,9 @@ void take_chunk(const Layout &l, std::vector<int> &run, int *m, double wd, doubl
             if (++g < l.fonts) continue;
             break;
         }
+        // A blank that no graphism holds would be replaced by itself for
+        // ever: the chunk ends before it, as before a character another
+        // graphism holds.
         if (run[size_t(pos)] == BLANK || held_by_any(l, run[size_t(pos)])) break;
         run[size_t(pos)] = BLANK;
     }
@@ -330,7 +333,7 @@ int append_dimension_text_figures(Gco_data *gco_data, int id, int *graphic_flags
     if (get_colour_attribute(gco_data, id, &first, &packed) == 0 && first == 1) l.override_colour = packed;
     l.concatenate = !catia_write_env(CW_ENV_KS_DONT_CONCAT_STXT);
     l.cumulative = !catia_write_env(CW_ENV_KS_NO_CUM_WIDTH_CALC);
-    l.debug = translator_options.debug_level == 20;
+    l.debug = catia_write_options.debug_level == 20;
     l.fonts = list_fonts_of_kind(GRAPHISM_KIND, &l.numbers, &l.names);
     if (l.fonts < 0) l.fonts = 0;
     l.mean_x = mean_x;

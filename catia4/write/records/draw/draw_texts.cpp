@@ -134,6 +134,7 @@ int amend_text_height_and_font(int data_position, const char *graphism, double h
     uint8_t word[4];
     if (read_word(body + 2, word) != 0) return finish(-1, result);
     const double nominal = catia_writer.mvs ? ibm_short_to_ieee_double(word) : read_be_float(word);
+    // A nominal height of 0 (or no number) gives no ratio: the word stays.
     if (nominal != 0 && std::isfinite(nominal) && write_single(body + 4, single_of(height) / nominal) != 0)
         return finish(-1, result);
     if (read_word(body + 6, word) != 0) return finish(-1, result);

@@ -52,6 +52,8 @@ void put_view_block(uint8_t *r, int at, int ordinal)
 {
     const Catia_writer &w = catia_writer;
     put_subrecord_head(r, at, ordinal, 107, VIEW_BLOCK_UNITS);
+    // Half-word 5 is 0x0107 in a detail's view block; the model's own view
+    // record has 265 there.
     static const int halves[10] = {0x0100, 0, 0, 0, 0x0101, 0x0107, 0x0A01, 0, 0, 0};
     for (int k = 0; k < 10; ++k) put_be16(r, at + 8 + 2 * k, halves[k]);
     put_single(w.view_scale, r + at + 28);

@@ -126,6 +126,9 @@ int read_support(int surface, uint32_t *S, uint32_t *tag, uint32_t *count)
 
 }  // namespace
 
+// The strict reader serves every ring and reference word: the streams hold
+// whole records, where the lenient reader reads the same words, and a part
+// word that it would pass as read must not become a link.
 bool read_stream_word(FILE *f, long position, uint32_t *value)
 {
     uint8_t raw[4];

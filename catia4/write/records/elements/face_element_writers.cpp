@@ -108,7 +108,7 @@ int create_edge_curve(int model, Gco_data curve, int direction, int slots[2])
         auto *c = static_cast<Gco_conic *>(curve.entity);
         const bool off = conic_off_model(c);
         if (off) print_progress_warn("Warn: Found conic on invalid plane converting to pcurve\n");
-        if (!off && (catia_writer.solide <= 0 || catia_write_options.conic_edges)) {
+        if (!off && (catia_writer.solide == 0 || catia_write_options.conic_edges)) {
             Gco_conic *copy = copy_conic(&c);
             if (!copy) return -1;
             if (direction < 0) reverse_conic(copy);
@@ -144,7 +144,7 @@ int wr_edg_catia(int model, const int surface[2], Gco_pcurve *uv, int direction,
     double *record = nullptr;
     int s = make_edge_uv_record(uv, patches_u, patches_v, 0, 0.0, &record);
     if (direction < 0) reverse_pcurve(&uv);
-    const bool debug = translator_options.debug_level == EDGE_DEBUG_LEVEL;
+    const bool debug = catia_write_options.debug_level == EDGE_DEBUG_LEVEL;
     if (debug) {
         print_progress_debug("DEBUG wr_edg_catia pcurve:\n");
         print_gco_pcurve(uv);
@@ -183,6 +183,8 @@ int build_face_boundary_polygons(Gco_data *gco, int face, int surface)
 
 void write_face_element(int loops, const int *counts, const int *edge_elements, int slots[2], int *result)
 {
+    // A face without loops, or whose outer (first) loop has no edge, is
+    // refused; an empty inner loop only shows as 0 in the loop table.
     if (loops < 1 || !counts || counts[0] == 0) {
         *result = FACE_WITHOUT_EDGES;
         return;

@@ -137,7 +137,7 @@ int check_face_edge_continuity(Gco_data *gco, int face)
         return -1;
     }
     const double tol = 0.1 / (catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0);
-    const bool debug = translator_options.debug_level == CONTINUITY_DEBUG_LEVEL;
+    const bool debug = catia_write_options.debug_level == CONTINUITY_DEBUG_LEVEL;
     int j0 = 0;
     for (int loop = 0; loop < f->ndom; j0 += f->nedges[loop], ++loop) {
         const int n = f->nedges[loop];

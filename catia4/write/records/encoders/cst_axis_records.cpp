@@ -201,6 +201,8 @@ int make_axis_data_record(const double *origin, const double *x_axis, const doub
 {
     *record = nullptr;
     *size = 0;
+    // X, Y and Z, then the origin: the order in which the model's reader
+    // takes an axis system back.
     double frame[12];
     for (int k = 0; k < 3; ++k) {
         frame[k] = x_axis[k];

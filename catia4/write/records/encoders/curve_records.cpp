@@ -176,6 +176,8 @@ int fill_curve_display_data(double *record, double *out)
                 const double le = dot3(end_tangent, end_tangent), la = dot3(a1, a1);
                 if (le > 1e-9 && la > 1e-9) {
                     const double c = dot3(end_tangent, a1) / std::sqrt(le * la);
+                    // Rounding can take the cosine just past 1 or -1, where
+                    // acos gives no number.
                     joint = c > 1.0 ? 0.0 : std::acos(c < -1.0 ? -1.0 : c);
                 }
             }

@@ -100,6 +100,7 @@ int prepare_ditto_element(const double *transform, int *width, char **identifier
     const size_t n = name ? strlen(name) : 0;
     if (n == 0) {
         const int status = make_counted_identifier("*DIT", MODEL_DITTOS, width, identifier);
+        if (status == ENCODER_NAME_FAILED) return DITTO_NAME_FAILED;
         if (status != 0) return status;
     } else {
         const int w = int((n + 7) / 8 * 8);

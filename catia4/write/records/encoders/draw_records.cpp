@@ -112,6 +112,8 @@ int make_text_string_block(int n, const char *text, int font_kind, double propor
 {
     *block = nullptr;
     *size = 0;
+    // Every caller has a character at least (an empty chunk is one blank);
+    // a count past the half-word length fields cannot be stored.
     if (n < 1 || n > RECORD_COUNT_LIMIT) return refuse_element("draw text", "character count", n);
     const int bytes = 8 * ((n + 51) / 8) + (font_kind == 2 ? 8 : 0);
     uint8_t *b = new_block(bytes, block, size);
@@ -219,6 +221,8 @@ int append_dimension_text(const double position[2], double angle, int n, const c
 {
     int kind = 1;
     double height_proportion = 1, width_proportion = 1, third = 1;
+    // The height and width proportions are the first two the font table
+    // gives; the third is not used here.
     const int font = get_font_info(font_name, font_id, &kind, &height_proportion, &width_proportion, &third);
     uint8_t *blocks[DRAW_TEXT_BLOCKS];
     int sizes[DRAW_TEXT_BLOCKS];
@@ -227,7 +231,9 @@ int append_dimension_text(const double position[2], double angle, int n, const c
     const double u = unit();
     uint8_t *string = blocks[4];
     string[27] = uint8_t(font);
-    // The factors scale against the font's own proportions.
+    // The factors scale against the font's own proportions; a font with a
+    // proportion of 0 would divide by it, and its float keeps the standard
+    // size.
     if (size_factors[0] * u > 0 && height_proportion != 0)
         put_draw_single(string + 16, size_factors[0] * u / (3.5 * height_proportion));
     if (size_factors[1] * u != 0 && width_proportion != 0)

@@ -32,6 +32,8 @@ constexpr int ENCODER_NO_INDEX_MEMORY = 3;
 constexpr int ENCODER_NO_MEMORY = 1001;
 constexpr int ENCODER_NAME_FAILED = 1002;
 constexpr int ENCODER_REFUSED = 1003;
+// A ditto identifier that cannot be made.
+constexpr int DITTO_NAME_FAILED = -2;
 
 // The largest count a 16-bit field of these records holds, and the largest
 // DATA record (in 8-byte words) the 24-bit length of an INDEX record holds.
@@ -245,7 +247,8 @@ int make_face_iso_lines(int loops, const int *points_per_loop, double *uv, int p
 int add_text_subrecords(int count, char *characters, const double *values, int size_value, uint8_t **record,
                         int *size);
 // The identifier ("*DIT" + the ditto counter, or the current ditto name) and
-// the sixteen ditto reals in file form (words = 16).
+// the sixteen ditto reals in file form (words = 16); DITTO_NAME_FAILED when
+// the name cannot be made.
 int prepare_ditto_element(const double *transform, int *width, char **identifier, int *words, double *data);
 int make_ditto_data_record(int width, const char *identifier, int words, const double *data, uint8_t **record,
                            int *size);

@@ -98,7 +98,9 @@ int make_face_data_record(int width, const char *identifier, int loop_words, con
     const Display_setting &s = display_settings[DISPLAY_FACE];
     const bool solid = pass >= 2;
     bool with_iso = iso && iso_words >= 1;
-    if (with_iso && catia_write_env(CW_ENV_QRN_DONT_INCLUDE_SR32)) {
+    // The variable drops the iso lines of every record, and each record
+    // built says so, whether it had iso data or not.
+    if (catia_write_env(CW_ENV_QRN_DONT_INCLUDE_SR32)) {
         print_screen_message("DEBUG: Haven't includes type 32 face subrecord\n");
         print_progress_debug("DEBUG: Haven't includes type 32 face subrecord\n");
         with_iso = false;

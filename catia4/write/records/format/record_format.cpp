@@ -108,10 +108,11 @@ long find_stream_subrecord(FILE *data, long d, int type, int ordinal)
     const int count = read_be32(w) & 0xFFFF;
     long head = 2 * d + 3;
     for (int k = 1; k <= count; ++k) {
-        if (read_file_word(data, nullptr, head, w) != 0) return -5;
+        if (read_file_word(data, nullptr, head, w) != 0) return -4;
         if (ordinal > 0 ? k == ordinal : (read_be32(w) & 0xFFFF) == type) return head;
         if (read_file_word(data, nullptr, head + 1, w) != 0) return -5;
         const long units = read_be32(w);
+        // A length below one unit would step onto the same head again.
         if (units < 1) return -5;
         head += 2 * units;
     }
@@ -143,8 +144,10 @@ int stamp_ring_sequence(int r)
     const long head = find_stream_subrecord(data_stream(), d, 0, 2);
     if (head < 0) return -3;
     if (head == 0) return 0;
-    // Only a second sub-record of type 108 holds a sequence number; other
-    // records (a symbol's figure body) keep their words.
+    // Only a second sub-record of type 108 holds a sequence number: the head
+    // of the symbol ring is a symbol definition when no CH-SYMBD record
+    // leads it, and word 2 of its second sub-record (the type-49 figure
+    // body) is a figure's word, which a stamp would corrupt.
     unsigned char w[4];
     if (read_file_word(data_stream(), nullptr, head, w) != 0) return -3;
     if ((read_be32(w) & 0xFFFF) != 108) return 0;

@@ -48,7 +48,8 @@ void put_model_single(float value, int mvs, void *out);
 int find_record_subrecord(const uint8_t *record, int size, int type, int ordinal);
 // The same over a data record in the data stream at data position d: the
 // 1-based stream word of the sub-record's head, 0 when there is none, or a
-// negative code (-2 index/head, -3 data read, -5 sub-record head read).
+// negative code (-2 d below 1, -3 the count word, -4 a sub-record's head
+// word, -5 its length word, or a length below one unit).
 long find_stream_subrecord(FILE *data, long d, int type, int ordinal);
 
 // Refreshes the next free sequence number held in word 2 of a record's

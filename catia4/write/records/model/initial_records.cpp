@@ -201,6 +201,8 @@ int build_window_record(uint8_t **record, int *size)
     uint8_t *r = data_frame(19, 32769, 2, 2);
     if (r) {
         sub_head(r, 16, 1, 107, 12);
+        // Half-word 5 is 265 in the model's own view record; a detail's view
+        // block has 0x0107 there.
         const int halves[10] = {256, 0, 0, 0, 257, 265, 2561, 0, 0, 0};
         for (int k = 0; k < 10; ++k) be16(r, 24 + 2 * k, halves[k]);
         const double scale = catia_writer.view_scale;

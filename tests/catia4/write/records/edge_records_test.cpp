@@ -318,6 +318,12 @@ TEST_F(Element_records, EdgeCurveCheckAndLenientWordRead)
         EXPECT_EQ(std::vector<uint8_t>(word, word + 4), c.word);
         EXPECT_EQ(ftell(f), 3);
     }
+    // The strict reader, which the ring patches use, refuses the part word
+    // that the lenient one passes as read, and agrees on every whole word.
+    uint8_t word[4] = {0, 0, 0, 0};
+    EXPECT_LT(read_file_word(f, "t", 3, word), 0);
+    EXPECT_EQ(read_file_word(f, "t", 2, word), 0);
+    EXPECT_EQ(std::vector<uint8_t>(word, word + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
     fclose(f);
 }
 

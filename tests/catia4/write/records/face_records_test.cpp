@@ -170,6 +170,21 @@ TEST_F(Element_records, FaceDataWithoutIsoLinesAndDisplayOnMvs)
     EXPECT_EQ(subrecords(bytes_of(r, size)), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {173, 6}}));
     free(r);
     EXPECT_NE(screen.find("DEBUG: Haven't includes type 32 face subrecord"), std::string::npos);
+    // The line comes once per record built, with iso data or without.
+    gco_progress_globals.debug = 1;
+    for (int pass : {0, 2}) {
+        SCOPED_TRACE(pass);
+        const std::string before = progress_text();
+        const std::string again = capture_stdout([&] {
+            ASSERT_EQ(make_face_data_record(8, "*FAC1   ", 1, table, 0, nullptr, 5, display, point, box, &r, &size, pass),
+                      0);
+        });
+        free(r);
+        const std::string line = "DEBUG: Haven't includes type 32 face subrecord\n";
+        EXPECT_EQ(again, line);
+        EXPECT_EQ(progress_text(), before + line);
+    }
+    gco_progress_globals.debug = 0;
 
     // On MVS the display block's reals are IBM, converted once; the iso-line
     // fractions are converted by their own step, word 0 left alone.

@@ -5,6 +5,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/records/elements/face_writers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -781,6 +782,55 @@ TEST_F(Edge_records, FacesWithoutEdgesAndEdgeCurvesByType)
     EXPECT_EQ(points[0], 0.0);
     header.entity_type = GCO_POINT;
     EXPECT_EQ(create_edge_curve(1, record, 1, slots), -1);
+}
+
+// The element types of the INDEX records on the index stream, in order.
+std::vector<int> index_element_types()
+{
+    const Bytes x = stream_bytes(index_stream());
+    std::vector<int> types;
+    for (size_t at = 0; at + 8 <= x.size() && be16_at(x, at) > 0; at += 8 * size_t(be16_at(x, at)))
+        types.push_back(x[at + 4]);
+    return types;
+}
+
+// An arc edge is a conic element while no solide mode is set, or with conic
+// edges on; with a solide mode set (armed between solids, or while one is
+// written) and conic edges off it becomes a polynomial curve, with a point
+// at its centre on the conic-centre layer.
+TEST_F(Edge_records, ConicEdgesByTheSolideModeAndTheOption)
+{
+    struct Case {
+        int solide, conic_edges;
+        bool conic;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, true}, {-3, 0, false}, {-2, 0, false},
+                          {-3, 1, true}, {3, 0, false}, {2, 1, true}};
+    const double centre[3] = {1, 2, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "solide " << c.solide << " conic edges " << c.conic_edges);
+        fresh(0);
+        catia_writer.model_size = 1000.0;
+        catia_writer.solide = c.solide;
+        catia_write_options.conic_edges = c.conic_edges;
+        catia_write_options.conic_centers = 7;
+        Gco_conic *arc = create_arc(centre, 5.0, 0.0, 1.5, identity);
+        ASSERT_NE(arc, nullptr);
+        Gco_entity_header header{};
+        header.entity_type = GCO_CONIC;
+        Gco_data record{};
+        record.header = &header;
+        record.entity = arc;
+        int slots[2] = {0, 0};
+        EXPECT_EQ(create_edge_curve(1, record, 1, slots), 0) << progress_text();
+        free_conic(&arc);
+        const std::vector<int> types = index_element_types();
+        const bool conic = std::find(types.begin(), types.end(), 248) != types.end();
+        EXPECT_EQ(conic, c.conic);
+        EXPECT_EQ(std::find(types.begin(), types.end(), 247) != types.end(), !c.conic);
+        EXPECT_EQ(catia_writer.counters[MODEL_POINTS], c.conic ? 1 : 2);
+        EXPECT_EQ(catia_writer.current_layer, c.conic ? 0 : 7);
+    }
 }
 
 }  // namespace face_writers_test

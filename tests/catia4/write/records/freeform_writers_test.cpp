@@ -655,7 +655,8 @@ TEST_F(Freeform_records, EllipseTakesTheLargerHalfAxisFirst)
 
 TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
 {
-    const double knots[] = {0, 0, 0, 0.5, 1, 1, 1}, origin[] = {0, 0, 0}, range[] = {0, 1};
+    // Extents that an untrimmed curve does not follow: it runs over its knots.
+    const double knots[] = {0, 0, 0, 0.5, 1, 1, 1}, origin[] = {0, 0, 0}, range[] = {0.25, 0.75};
     struct Case {
         double weight;
         const char *warning;
@@ -667,10 +668,10 @@ TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
         {-0.5, "Warning: Created Bezier curve because curve contains negative weights", 3},
     };
     gco_progress_globals.debug = 1;
-    translator_options.debug_level = 25;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.weight);
         fresh(0);
+        catia_write_options.debug_level = 25;
         catia_writer.model_size = 1000.0;
         std::vector<double> p = points4({0, 0, 0, 1, 2, 0, 3, 3, 1, 5, 1, 2, 7, 4, 0});
         p[4 * 2 + 3] = c.weight;
@@ -682,13 +683,15 @@ TEST_F(Freeform_records, CurveCreatorChoosesNurbsOnlyForTrueWeights)
         if (c.warning) {
             EXPECT_NE(text.find(c.warning), std::string::npos);
         } else {
-            for (const char *line : {"nbvns    3", "mult[  0]  4", "mult[  1]  5", "mult[  2]  9", "vn[  4]      0.500000"})
-                EXPECT_NE(text.find(line), std::string::npos) << line;
+            for (const char *line : {"----------- GCO PCURVE OBJECT STRUCTURE -----------", "nbvns    3",
+                                     "mult[  0]  4", "mult[  1]  5", "mult[  2]  9", "vn[  4]      0.500000",
+                                     "udeb         0.000000", "ufin         1.000000"})
+                EXPECT_NE(text.find(line), std::string::npos) << line << text;
         }
         EXPECT_EQ(appended_records().index[0][4], c.index_type);
         EXPECT_EQ(catia_writer.current_curve, nullptr);
     }
-    translator_options.debug_level = 0;
+    catia_write_options.debug_level = 0;
     gco_progress_globals.debug = 0;
     Pcurve other = cubic_bspline();
     other->type = 'q';

@@ -274,6 +274,23 @@ TEST_F(CatiaRecordStreams, SequenceStampsPatchOnlyTheirWord)
     EXPECT_EQ(stamp_model_sequence(7), -5);
 }
 
+// A record whose sub-record count runs past the end of the stream: the
+// head that cannot be read has its own code, apart from a length that
+// cannot be read or is no length.
+TEST_F(CatiaRecordStreams, ModelStampTellsAHeadFromALength)
+{
+    append_pair(7);
+    append_pair(7);  // index 7, data 9: the stream's last record, words 17-32
+    // The third sub-record no longer of type 108, and a fourth that the
+    // stream does not hold.
+    ASSERT_EQ(write_file_word(data_stream(), nullptr, 2 * 9 + 3 + 8, 0x00030009u), 0);
+    ASSERT_EQ(write_file_word(data_stream(), nullptr, 2 * 9 + 1, 0x00010004u), 0);
+    const Cat_bytes before = stream_bytes(data_stream());
+    EXPECT_EQ(stamp_model_sequence(7), -4);
+    EXPECT_EQ(find_stream_subrecord(data_stream(), 9, 108, 0), -4);
+    EXPECT_EQ(stream_bytes(data_stream()), before);
+}
+
 TEST_F(CatiaRecordStreams, PatchesNeverExtendAStream)
 {
     append_pair(7);
