@@ -53,6 +53,23 @@ std::vector<std::string> intermediate_leftovers(const Scratch_dir &dir)
     return left;
 }
 
+// One driver's run on its input, with the output and the progress file it
+// names after the output by default (without its extension, then its own).
+struct Intermediate_run {
+    const char *program;
+    std::string input, output, default_log, log_stem;
+};
+
+// haldrin on the document, sorbeth on the database, both onto outputs
+// named stem.
+std::vector<Intermediate_run> intermediate_runs(const Scratch_dir &dir, const std::string &document,
+                                                const std::string &database, const std::string &stem)
+{
+    return {{"haldrin", document, dir.file(stem + ".sea"), dir.file(stem + ".progyv.log"), dir.file(stem + ".progyv_")},
+            {"sorbeth", database, dir.file(stem + ".CATPart"), dir.file(stem + ".progvy.log"),
+             dir.file(stem + ".progvy_")}};
+}
+
 // What every run here shares: TEMP in the folder, no progress-name
 // variables.
 struct Intermediate_env {
@@ -124,15 +141,7 @@ TEST(Catia5Files, OutputTakenDuringTheRunIsLeftAsItWas)
     Intermediate_env env("c5_files_taken");
     const Scratch_dir &dir = env.dir;
     const std::string document = intermediate_document(dir, 3000), database = intermediate_database(dir, 3000);
-    struct Case {
-        const char *program;
-        std::string input, output;
-    };
-    const Case cases[] = {
-        {"haldrin", document, dir.file("x.sea")},
-        {"sorbeth", database, dir.file("x.CATPart")},
-    };
-    for (const Case &c : cases) {
+    for (const Intermediate_run &c : intermediate_runs(dir, document, database, "x")) {
         SCOPED_TRACE(c.program);
         bool raced = false;
         const Program_run run =
@@ -153,18 +162,10 @@ TEST(Catia5Files, ProgressFileHeldByAnotherRunOnTheOutputIsLeftAlone)
     Intermediate_env env("c5_files_lock");
     const Scratch_dir &dir = env.dir;
     const std::string document = intermediate_document(dir, 3), database = intermediate_database(dir, 3);
-    struct Case {
-        const char *program;
-        std::string input, output, log, own_stem;
-    };
-    const Case cases[] = {
-        {"haldrin", document, dir.file("h.sea"), dir.file("h.progyv.log"), dir.file("h.progyv_")},
-        {"sorbeth", database, dir.file("s.CATPart"), dir.file("s.progvy.log"), dir.file("s.progvy_")},
-    };
-    for (const Case &c : cases) {
+    for (const Intermediate_run &c : intermediate_runs(dir, document, database, "x")) {
         SCOPED_TRACE(c.program);
         int status = 0;
-        FILE *held = plat_fopen_log(c.log.c_str(), 0, 1, &status);
+        FILE *held = plat_fopen_log(c.default_log.c_str(), 0, 1, &status);
         ASSERT_NE(held, nullptr);
         std::fputs("the other run's log\n", held);
         std::fflush(held);
@@ -172,8 +173,8 @@ TEST(Catia5Files, ProgressFileHeldByAnotherRunOnTheOutputIsLeftAlone)
         const Program_run run = finish_program(pid, dir);
         std::fclose(held);
         EXPECT_EQ(run.exit_code, 0) << run.out;
-        EXPECT_EQ(read_file(c.log), "the other run's log\n");
-        const std::string own = c.own_stem + std::to_string(pid) + ".log";
+        EXPECT_EQ(read_file(c.default_log), "the other run's log\n");
+        const std::string own = c.log_stem + std::to_string(pid) + ".log";
         EXPECT_TRUE(contains(run.out, own)) << run.out;
         EXPECT_TRUE(contains(read_file(own), "Quorvanta Version")) << read_file(own);
     }
