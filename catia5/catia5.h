@@ -69,6 +69,9 @@ struct Catia5_state {
     bool progress_ext_set = false;
     std::string progress_ext;
     bool debug_time = false;
+    // The progress path was derived from the output's name: every run on
+    // that output would write it.
+    bool progress_path_derived = false;
 };
 extern Catia5_state catia5_state;
 // The values to their start, the environment read again.
@@ -80,11 +83,21 @@ inline constexpr int &sorbeth_noshow = catia5_state.noshow;
 // ---- RERERE program runs ------------------------------------------------------------------------
 // haldrin: writes the block as a binary viewer file beside the output, frees
 // it, runs the RERERE-writing program on it and copies its log into the
-// progress file. The program's exit code, or the writer's failure code.
+// progress file. The program's exit code, or the writer's failure code (-1
+// when no temporary file could be made); *output_taken (may be null) is 1
+// when the program failed because another file took the output's name.
+// The viewer file and the log have temporary names of their own beside the
+// output and the progress file; with the list bit the viewer file is kept,
+// under output + ".gco" (blanks as writer_viewer_file_name turns them) when
+// nothing stands there, else under its own name.
 int run_rerere_writer_program(FILE *progress, const char *output_name, const char *progress_path, const char *command,
-                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block);
+                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block,
+                              int *output_taken);
 // sorbeth: runs the RERERE-reading program into a viewer file beside the
-// part and reads it back into the block. The program's exit code.
+// part and reads it back into the block. The program's exit code (-1 when
+// no temporary file could be made). The viewer file and the log have
+// temporary names of their own; with the list bit both are kept, under
+// part + ".gco" and progress path + ".va" where nothing stands there.
 int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const char *input_name, const char *part_name,
                               const char *progress_path, const char *command, int count, char **words, int smart,
                               int list_bit, GCO_block_struct *block);
@@ -170,7 +183,9 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 // The output checks, each message on the screen and through the INFO
 // printer: 23 a directory, 24 exists, 20 cannot be created; 0 when it passes.
 int check_catia5_output(const char *output);
-// haldrin's input checks: 13 cannot be examined, 12 a directory; 0 passes.
+// haldrin's input checks, tested without waiting on the input: 13 cannot
+// be examined (missing, unreadable, a FIFO or a device), 12 a directory,
+// each after the line that names the reason; 0 passes.
 int check_catia5_input(const char *input);
 // The progress switches handed to the library.
 void hand_progress_switches_to_library(void);

@@ -165,7 +165,7 @@ void derive_catia5_progress_path(const char *name, const char *const *markers, c
         path += fallback_ext;
     }
     // An over-long name is dropped for the default name.
-    set_catia5_progress_path(path.c_str());
+    if (set_catia5_progress_path(path.c_str()) == 0) catia5_state.progress_path_derived = true;
 }
 
 void rename_catia5_xml_progress_path(void)
@@ -198,14 +198,16 @@ void print_catia5_time(const char *label, long long start_time)
 
 int check_catia5_input(const char *input)
 {
-    if (!input || !plat_path_exists(input)) {
-        std::fputs("Failure to open input file for identification.\n", stdout);
-        std::fflush(stdout);
-        print_progress_info("Failure to open input file for identification.\n");
-        return 13;
-    }
-    if (plat_is_directory(input)) return report_check("Input file %s is a directory.\n", input, 12);
-    return 0;
+    // Tested without waiting on it: a FIFO or a device would hold the
+    // library's read. Anything but a readable regular file is one that
+    // cannot be examined; the line before the verdict names the reason.
+    const int kind = check_input_file(input);
+    if (kind == PLAT_INPUT_READABLE) return 0;
+    if (kind == PLAT_INPUT_DIRECTORY) return report_check("Input file %s is a directory.\n", input, 12);
+    std::fputs("Failure to open input file for identification.\n", stdout);
+    std::fflush(stdout);
+    print_progress_info("Failure to open input file for identification.\n");
+    return 13;
 }
 
 int check_catia5_output(const char *output)
@@ -224,6 +226,9 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
 {
     // The log would overwrite the model it reports on.
     if (!path_refused && progress_path_conflicts(progress_file_path, input, output)) return 65;
+    // Two runs on one output would write one log: it is held as the shared
+    // default is.
+    if (catia5_state.progress_path_derived) take_progress_path_as_default();
     if (path_refused || open_progress_file() != 0) {
         std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
         std::fflush(stdout);

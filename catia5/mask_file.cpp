@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/utils.h"
 
@@ -105,7 +106,8 @@ int read_sorbeth_mask_file(const char *mask_file)
     sorbeth_noshow = 0;
     sorbeth_mask_file_read = 0;
     if (!mask_file || !*mask_file) return 0;
-    FILE *file = std::fopen(mask_file, "r");
+    // A FIFO or a device would hold the run in the open.
+    FILE *file = plat_fopen_input(mask_file, "r");
     if (!file) {
         std::printf("    Mask file defined - cannot be opened => %s\n", mask_file);
         std::fflush(stdout);

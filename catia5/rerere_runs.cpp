@@ -3,7 +3,10 @@
 // program into a viewer file and reads that back. Both build one command
 // line of words (each appended so that the library's split gives it back as
 // one argument; no shell ever sees it), pass on the option words the library
-// did not take, and copy the program's log into their progress file.
+// did not take, and copy the program's log into their progress file. The
+// viewer file and the log lie under short temporary names of their own
+// beside the output and the progress file, never under names that a file
+// of the user's may hold.
 #include "catia5/catia5.h"
 
 #include <cstdlib>
@@ -12,8 +15,11 @@
 #include "gco/block_ops.h"
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "rerere/rerere.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 
 namespace {
 
@@ -104,18 +110,67 @@ void show_command(const std::string &line)
     if (progress_file) std::fflush(progress_file);
 }
 
-// haldrin: from the first line holding the listing title to the end.
-void copy_writer_log(FILE *log)
+// A file handed between the driver and its program (the viewer file, the
+// program's log): made empty under a short name of its own in the folder of
+// the file it belongs to, so that any name there works and no file of the
+// user's is ever opened, replaced or removed; on the scratch list, so that
+// an interrupt removes it, until it is removed or kept.
+struct Intermediate_file {
+    char path[4096] = "";
+    bool made = false;
+};
+
+int make_intermediate_file(const char *beside, Intermediate_file *f)
 {
+    f->made = plat_create_temp_beside(beside, f->path, sizeof f->path) == 0;
+    if (f->made) return 0;
+    std::printf("Error: no temporary file can be made beside %s\n", beside ? beside : "");
+    std::fflush(stdout);
+    print_progress_error("Error: no temporary file can be made beside %s\n", beside ? beside : "");
+    return -1;
+}
+
+// Removed, or kept (the list bit): under the name kept when nothing stands
+// there (never over a file), else under its own, and named on the screen
+// and in the progress file.
+void end_intermediate_file(Intermediate_file *f, int keep, const std::string &kept)
+{
+    if (!f->made) return;
+    f->made = false;
+    if (!keep) {
+        plat_remove_file(f->path);
+        return;
+    }
+    const char *name = f->path;
+    if (!kept.empty() && plat_publish_file(f->path, kept.c_str()) == 0) name = kept.c_str();
+    else plat_drop_scratch_path(f->path);
+    std::printf("Intermediate file kept as %s\n", name);
+    std::fflush(stdout);
+    print_progress_info("Intermediate file kept as %s\n", name);
+}
+
+// haldrin: from the first line holding the listing title to the end. 1
+// when the log says that a file took the output's name (at the program's
+// start, or as it stored the database), else 0.
+int copy_writer_log(FILE *log, const char *output_name)
+{
+    const std::string stored = format_progress_text(RERERE_OUTPUT_TAKEN_LINE, output_name ? output_name : "");
+    const std::string at_start = output_path_refusal(OUTPUT_PATH_EXISTS);
     char line[LOG_LINE];
     bool copying = false;
+    int taken = 0;
     while (std::fgets(line, sizeof line, log)) {
+        // The lines without their end, as an XML log holds them.
+        if (std::strstr(line, stored.substr(0, stored.size() - 1).c_str()) ||
+            std::strstr(line, at_start.substr(0, at_start.size() - 1).c_str()))
+            taken = 1;
         const bool title = std::strstr(line, GCO_LIST_TITLE) != nullptr;
         copying = copying || title;
         if (!copying) continue;
         if (title) print_progress_info("\n");
         print_progress_info("%s", line);
     }
+    return taken;
 }
 
 // sorbeth: the entity table of the reading program's log, between its
@@ -161,21 +216,27 @@ std::string writer_viewer_file_name(const char *output_name)
 }
 
 int run_rerere_writer_program(FILE *progress, const char *output_name, const char *progress_path, const char *command,
-                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block)
+                              int count, char **words, int list_bit, catia5_read_args *args, GCO_block_struct *block,
+                              int *output_taken)
 {
-    const std::string viewer = writer_viewer_file_name(output_name);
-    // The viewer file and the program's log are the run's own files: an
-    // interrupt removes what the run wrote there.
-    plat_add_scratch_path(viewer.c_str(), PLAT_SCRATCH_PENDING);
+    if (output_taken) *output_taken = 0;
+    Intermediate_file viewer, log;
+    if (make_intermediate_file(output_name, &viewer) != 0) return -1;
     Gco_progress_globals &g = gco_progress_globals;
     const int write_ents = g.write_ents;
     g.write_ents = 0;
-    int written = write_gco_file(viewer.c_str(), 0, block->gco_data, block->num_ents);
+    int written = write_gco_file(viewer.path, 0, block->gco_data, block->num_ents);
     g.write_ents = write_ents;
-    if (written != 0) return written;
+    if (written != 0) {
+        end_intermediate_file(&viewer, 0, "");
+        return written;
+    }
     free_gco_block(block);
 
-    const std::string log = std::string(progress_path ? progress_path : "") + ".av";
+    if (make_intermediate_file(progress_path, &log) != 0) {
+        end_intermediate_file(&viewer, 0, "");
+        return -1;
+    }
     int config_at = -1;
     walk_passed_on_words(3, count, words, *args, 1, 0, [](const char *) {}, &config_at);
     Config_words config;
@@ -183,25 +244,30 @@ int run_rerere_writer_program(FILE *progress, const char *output_name, const cha
 
     std::string line;
     KSC_strscpy(line, command);
-    KSC_strscat(line, viewer.c_str());
+    KSC_strscat(line, viewer.path);
     KSC_strscat(line, output_name);
     line += " quiet progress_file";
-    KSC_strscat(line, log.c_str());
+    KSC_strscat(line, log.path);
     append_passed_on_words(line, count, words, *args, 1, 0);
     walk_passed_on_words(0, config.count, config.words, *args, 1, 0, [&](const char *w) { KSC_strscat(line, w); },
                          nullptr);
     line += " viewer";
     if (list_bit) show_command(line);
-    plat_add_scratch_path(log.c_str(), PLAT_SCRATCH_PENDING);
 
-    int s = KSC_create_subprocess(line.c_str(), log.c_str(), list_bit, 0, 0, nullptr);
-    if (FILE *file = std::fopen(log.c_str(), "r")) {
-        copy_writer_log(file);
+    int s = KSC_create_subprocess(line.c_str(), log.path, list_bit, 0, 0, nullptr);
+    if (FILE *file = std::fopen(log.path, "r")) {
+        const int taken = copy_writer_log(file, output_name);
+        if (output_taken) *output_taken = s != 0 && taken;
         std::fclose(file);
-        plat_remove_file(log.c_str());
     }
+    // The program stored the database in this run; a run whose log is lost
+    // (a full file system) ends with the progress file's code, and a failed
+    // run keeps no output.
+    if (s == 0 && progress_file_write_error() != 0) plat_remove_file(output_name);
+    // The log always goes; the viewer file stays with the list bit.
+    end_intermediate_file(&log, 0, "");
     if (progress) std::fflush(progress);
-    if (!list_bit) plat_remove_file(viewer.c_str());
+    end_intermediate_file(&viewer, list_bit, writer_viewer_file_name(output_name));
     return s;
 }
 
@@ -209,32 +275,31 @@ int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const cha
                               const char *progress_path, const char *command, int count, char **words, int smart,
                               int list_bit, GCO_block_struct *block)
 {
-    const std::string viewer = std::string(part_name ? part_name : "") + ".gco";
-    const std::string log = std::string(progress_path ? progress_path : "") + ".va";
-    // The program's viewer file and log are the run's own files: an
-    // interrupt removes what was written there.
-    plat_add_scratch_path(viewer.c_str(), PLAT_SCRATCH_PENDING);
-    plat_add_scratch_path(log.c_str(), PLAT_SCRATCH_PENDING);
+    Intermediate_file viewer, log;
+    if (make_intermediate_file(part_name, &viewer) != 0 || make_intermediate_file(progress_path, &log) != 0) {
+        end_intermediate_file(&viewer, 0, "");
+        return -1;
+    }
     Config_words config;
     config.read(nullptr, "vy");
 
     std::string line;
     KSC_strscpy(line, command);
     KSC_strscat(line, input_name);
-    KSC_strscat(line, viewer.c_str());
+    KSC_strscat(line, viewer.path);
     line += " quiet progress_file";
-    KSC_strscat(line, log.c_str());
+    KSC_strscat(line, log.path);
     append_passed_on_words(line, count, words, *args, 0, smart);
     walk_passed_on_words(0, config.count, config.words, *args, 0, smart,
                          [&](const char *w) { KSC_strscat(line, w); }, nullptr);
     if (list_bit) show_command(line);
 
-    int s = KSC_create_subprocess(line.c_str(), log.c_str(), list_bit, 0, 0, nullptr);
-    if (FILE *file = std::fopen(log.c_str(), "r")) {
+    int s = KSC_create_subprocess(line.c_str(), log.path, list_bit, 0, 0, nullptr);
+    if (FILE *file = std::fopen(log.path, "r")) {
         copy_reader_log(file);
         std::fclose(file);
-        if (!list_bit) plat_remove_file(log.c_str());
     }
+    end_intermediate_file(&log, list_bit, std::string(progress_path ? progress_path : "") + ".va");
 
     // The reader's messages are not kept: what follows overwrites them, and
     // the file is cut there so that no older text stays behind the new end.
@@ -246,13 +311,13 @@ int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const cha
     Gco_progress_globals &g = gco_progress_globals;
     const int read_ents = g.read_ents;
     g.read_ents = 0;
-    read_gco_file(viewer.c_str(), block);
+    read_gco_file(viewer.path, block);
     if (progress) std::fflush(progress);
     g.read_ents = read_ents;
     if (progress && position >= 0 && std::fseek(progress, position, SEEK_SET) == 0)
         plat_truncate_file(progress, position);
 
-    if (!list_bit) plat_remove_file(viewer.c_str());
+    end_intermediate_file(&viewer, list_bit, std::string(part_name ? part_name : "") + ".gco");
     if (progress) std::fflush(progress);
     return s;
 }

@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/traps.h"
+#include "runtime/frame.h"
 #include "runtime/progress.h"
+#include "runtime/traps.h"
 
 // ---- buffer ------------------------------------------------------------------------------------
 
@@ -252,6 +253,9 @@ int close_gco_file_write(Gco_file_writer *w, int complete)
         print_progress_error("Error - failure to write gco file %s: %s\n", w->path, plat_error_text(error));
         result = -1;
     }
+    // A run whose log is lost (a full file system) ends with the progress
+    // file's code, and a failed run keeps no output.
+    if (complete && result == 0 && progress_file_write_error() != 0) result = -1;
     if (complete && result == 0) {
         if (plat_rename_file(w->temp_path, w->path) != 0) {
             print_progress_error("Error - failure to put gco file %s in place\n", w->path);

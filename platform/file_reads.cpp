@@ -1,12 +1,66 @@
 // Reads at a byte offset through a descriptor of its own: a reader that keeps
 // only a window of a large file in memory takes its bytes from here, without
-// disturbing the position of the stream it was opened from.
+// disturbing the position of the stream it was opened from. And the test of
+// a run's input, which tells what stands at its path without ever waiting
+// on it.
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+int input_kind_of(mode_t mode)
+{
+    if (S_ISREG(mode)) return PLAT_INPUT_READABLE;
+    if (S_ISDIR(mode)) return PLAT_INPUT_DIRECTORY;
+    if (S_ISFIFO(mode)) return PLAT_INPUT_FIFO;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return PLAT_INPUT_DEVICE;
+    return PLAT_INPUT_OTHER;
+}
+
+}  // namespace
+
+int plat_check_input_file(const char *path, int *error)
+{
+    int ignored = 0;
+    if (!error) error = &ignored;
+    *error = 0;
+    if (!path || !*path) {
+        *error = ENOENT;
+        return PLAT_INPUT_MISSING;
+    }
+    // The status first: a device is never opened, since opening some
+    // devices acts on them.
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        *error = errno;
+        return errno == ENOENT ? PLAT_INPUT_MISSING : PLAT_INPUT_UNREADABLE;
+    }
+    const int kind = input_kind_of(st.st_mode);
+    if (kind != PLAT_INPUT_READABLE) return kind;
+    // Without waiting: a FIFO put under the name since the status was read
+    // opens at once too, and is told by its status below.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return errno == ENOENT ? PLAT_INPUT_MISSING : PLAT_INPUT_UNREADABLE;
+    }
+    const int opened = fstat(fd, &st) == 0 ? input_kind_of(st.st_mode) : PLAT_INPUT_UNREADABLE;
+    if (opened == PLAT_INPUT_UNREADABLE) *error = errno;
+    close(fd);
+    return opened;
+}
+
+FILE *plat_fopen_input(const char *path, const char *mode)
+{
+    if (!mode || plat_check_input_file(path, nullptr) != PLAT_INPUT_READABLE) return nullptr;
+    return std::fopen(path, mode);
+}
 
 int plat_share_descriptor(FILE *file)
 {

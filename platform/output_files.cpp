@@ -41,6 +41,30 @@ int directory_of(const char *path, char *out, size_t size)
     return 0;
 }
 
+// The name a symbolic link to nothing leads to, link after link (16 at
+// most): the file that writing through the path would make. Any other
+// path is itself.
+std::string name_written_through(const char *path)
+{
+    std::string at = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char target[4096];
+        const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = '\0';
+        if (target[0] == '/') {
+            at = target;
+            continue;
+        }
+        char dir[4096];
+        if (directory_of(at.c_str(), dir, sizeof dir) != 0) break;
+        at = std::string(dir) + "/" + target;
+    }
+    return at;
+}
+
 }  // namespace
 
 // ---- identity of two paths ------------------------------------------------------------------
@@ -54,7 +78,12 @@ int plat_same_file(const char *a, const char *b)
     if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (has_a != has_b) return 0;
     // Neither exists yet: the same name in the same directory, however the
-    // directory is spelt.
+    // directory is spelt; a link to nothing counts as the name it leads to,
+    // which writing through it would make.
+    const std::string through_a = name_written_through(a), through_b = name_written_through(b);
+    a = through_a.c_str();
+    b = through_b.c_str();
+    if (std::strcmp(a, b) == 0) return 1;
     const char *na = a + plat_path_basename_offset(a), *nb = b + plat_path_basename_offset(b);
     if (std::strcmp(na, nb) != 0) return 0;
     char da[4096], db[4096];
@@ -615,8 +644,11 @@ const char *plat_error_text(int code) { return std::strerror(code); }
 
 // ---- test knobs ---------------------------------------------------------------------------------
 
+// Test builds (with assertions) only: a stray variable in a user's
+// environment must never fake a full disk in a Release build.
 void plat_apply_write_knobs(int fd, const char *path)
 {
+#ifndef NDEBUG
     const std::string &text = platform_environment().no_space_if;
     if (fd < 0 || !path || text.empty() || !std::strstr(path, text.c_str())) return;
     // Every write through the descriptor now fails as on a full file system.
@@ -625,11 +657,15 @@ void plat_apply_write_knobs(int fd, const char *path)
     if (full < 0) return;
     dup3(full, fd, O_CLOEXEC);
     close(full);
+#else
+    (void)fd;
+    (void)path;
+#endif
 }
 
 // ---- log files --------------------------------------------------------------------------------
 
-FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
+FILE *plat_fopen_log(const char *path, int append, int flags, int *status)
 {
     int ignored;
     if (!status) status = &ignored;
@@ -638,11 +674,12 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
     // Non-blocking, so that a FIFO or a device under the name cannot stop
     // the run in the open; nothing is emptied before the file is known to
     // be a regular one that this run holds.
-    int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    if (!append) flags |= O_CREAT;
-    const int fd = open(path, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    int open_flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (!append) open_flags |= O_CREAT;
+    const int fd = open(path, open_flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     if (fd < 0) {
         if (errno == ENXIO || errno == EISDIR) *status = PLAT_LOG_NOT_REGULAR;
+        if (errno == ELOOP) *status = PLAT_LOG_LINK;
         return nullptr;
     }
     struct stat st;
@@ -655,7 +692,15 @@ FILE *plat_fopen_log(const char *path, int append, int lock, int *status)
         close(fd);
         return nullptr;
     }
-    if (lock && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A name in a folder that every user can write to may have been given
+    // to another user's file, or to a second name of a file elsewhere:
+    // emptied or written, it would be that file that is lost.
+    if ((flags & PLAT_LOG_OWN_ONLY) && (st.st_uid != geteuid() || st.st_nlink > 1)) {
+        *status = st.st_uid != geteuid() ? PLAT_LOG_OTHER_OWNER : PLAT_LOG_OTHER_NAMES;
+        close(fd);
+        return nullptr;
+    }
+    if ((flags & PLAT_LOG_LOCK) && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) *status = PLAT_LOG_LOCKED;
         close(fd);
         return nullptr;

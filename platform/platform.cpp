@@ -47,6 +47,12 @@ int plat_path_exists(const char *path)
     return (path && *path && stat(path, &st) == 0) ? 1 : 0;
 }
 
+int plat_name_exists(const char *path)
+{
+    struct stat st;
+    return (path && *path && lstat(path, &st) == 0) ? 1 : 0;
+}
+
 int plat_is_directory(const char *path)
 {
     struct stat st;

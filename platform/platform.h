@@ -33,12 +33,34 @@ Env_text plat_read_env_text(const char *name);
 // ---- file queries ----------------------------------------------------------
 // 1 when something exists at the path (file, directory or other), else 0.
 int plat_path_exists(const char *path);
+// 1 when anything stands at the name, a symbolic link to nothing included
+// (the link is not followed), else 0.
+int plat_name_exists(const char *path);
 // 1 when the path names a directory.
 int plat_is_directory(const char *path);
 // 1 when the path names a regular file (a directory is not a file).
 int plat_is_regular_file(const char *path);
 // Size in bytes from the file's status, -1 when it cannot be read.
 long long plat_file_size(const char *path);
+// What stands at a run's input path (plat_check_input_file).
+enum Plat_input_kind : int {
+    PLAT_INPUT_READABLE = 0,   // a regular file that opens for reading
+    PLAT_INPUT_MISSING,        // nothing there (a link to nothing included)
+    PLAT_INPUT_UNREADABLE,     // there, but its status or an open for reading fails
+    PLAT_INPUT_DIRECTORY,
+    PLAT_INPUT_FIFO,
+    PLAT_INPUT_DEVICE,
+    PLAT_INPUT_OTHER,          // a socket or another kind of node
+};
+// Tells what stands at path, never waiting on it: only a regular file is
+// opened (for reading, without waiting, and closed again), so that a FIFO
+// without a writer or a device cannot hold the run. The system's code of a
+// failed status query or open goes to *error (0 otherwise; may be null).
+int plat_check_input_file(const char *path, int *error);
+// Opens a file the run reads (a configuration or a mask file) with the
+// mode ("r", "rb"), only when plat_check_input_file finds a readable
+// regular file there: never waiting on a FIFO or a device. Null otherwise.
+FILE *plat_fopen_input(const char *path, const char *mode);
 // Creates the file exclusively (fails when it exists), owner read and write
 // permission, and closes it again. 0 on success, -1 on failure.
 int plat_create_file_exclusive(const char *path);
@@ -55,17 +77,26 @@ FILE *plat_fopen_write_nofollow(const char *path, const char *mode);
 // Results of plat_fopen_log.
 enum Plat_log_status : int {
     PLAT_LOG_OPEN = 0,
-    PLAT_LOG_FAILED = -1,       // missing (append), no permission, a link
+    PLAT_LOG_FAILED = -1,       // missing (append), no permission
     PLAT_LOG_NOT_REGULAR = -2,  // a FIFO, a device or a directory
     PLAT_LOG_LOCKED = -3,       // lock asked for and held by another process
+    PLAT_LOG_LINK = -4,         // a symbolic link stands at the name
+    PLAT_LOG_OTHER_OWNER = -5,  // PLAT_LOG_OWN_ONLY: the file belongs to another user
+    PLAT_LOG_OTHER_NAMES = -6,  // PLAT_LOG_OWN_ONLY: another name (a hard link) leads to the file
 };
-// plat_fopen_write_nofollow with append (else create or empty) and, when
-// lock is set, an exclusive lock taken without waiting and held while the
-// file is open; the file is emptied only once the lock is held. Null on
+// What plat_fopen_log is asked for, or-ed together.
+enum Plat_log_flags : int {
+    PLAT_LOG_LOCK = 1,       // an exclusive lock, taken without waiting and held while open
+    PLAT_LOG_OWN_ONLY = 2,   // only a file of this user that no other name leads to
+};
+// plat_fopen_write_nofollow with append (else create or empty) and the
+// flags; the file is emptied only once it is known to be a regular file
+// that may be written and, with the lock, once the lock is held. Null on
 // failure with the reason in *status (may be null).
-FILE *plat_fopen_log(const char *path, int append, int lock, int *status);
+FILE *plat_fopen_log(const char *path, int append, int flags, int *status);
 // 1 when the two paths name one file: the same path, the same device and
-// inode, or - when neither exists - the same name in the same directory.
+// inode, or - when neither exists - the same name in the same directory (a
+// symbolic link to nothing counting as the name it leads to).
 int plat_same_file(const char *a, const char *b);
 // The streams of plat_fopen_log and plat_fopen_write_nofollow keep the
 // system's code of their first failed write: 0 when none failed.
@@ -189,8 +220,9 @@ int plat_wait_process_for(int pid, int timeout_ms, int *exit_code);
 // SIGTERM, then SIGKILL once grace_ms have passed; the run is reaped.
 // Safe inside a signal handler.
 void plat_end_process_group(int pid, int grace_ms);
-// The same for every such run not yet reaped (for the end of an
-// interrupted program; safe inside a signal handler).
+// The same for every such run not yet reaped, all at once: each gets its
+// SIGTERM before any is waited for, and they share the grace (for the end
+// of an interrupted program; safe inside a signal handler).
 void plat_end_started_processes(int grace_ms);
 // The process's environment, null-terminated "NAME=value" entries.
 const char *const *plat_environment(void);
@@ -333,7 +365,9 @@ int plat_copy_file(const char *from, const char *to);
 // ---- test knobs --------------------------------------------------------------------
 // When the environment variable KS_PLAT_NO_SPACE_IF holds text that the
 // path holds, every later write through fd fails as on a full file system
-// (ENOSPC). Called on every file the platform layer opens for writing.
+// (ENOSPC). Called on every file the platform layer opens for writing. Only
+// builds with assertions (the test builds) have the knob; in a Release
+// build the call does nothing.
 void plat_apply_write_knobs(int fd, const char *path);
 
 // ---- folder listings -------------------------------------------------------------

@@ -21,7 +21,9 @@ void read_environment(Platform_environment &e)
     static const char *const temp_names[] = {"KSC_TEMP_DIR", "TEMP", "TMP"};
     for (int k = 0; k < 3; ++k) e.temp_dirs[k] = environment_value(temp_names[k]);
     e.system_temp_dir = environment_value("TMPDIR");
+#ifndef NDEBUG
     e.no_space_if = environment_value("KS_PLAT_NO_SPACE_IF");
+#endif
     e.read = true;
 }
 

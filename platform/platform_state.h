@@ -19,7 +19,7 @@ struct Platform_environment {
     bool read = false;
     std::string temp_dirs[3];     // KSC_TEMP_DIR, TEMP, TMP, in this order of preference
     std::string system_temp_dir;  // TMPDIR
-    std::string no_space_if;      // KS_PLAT_NO_SPACE_IF (test knob)
+    std::string no_space_if;      // KS_PLAT_NO_SPACE_IF (test knob, test builds only)
 };
 
 struct Platform_state {

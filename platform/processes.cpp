@@ -72,31 +72,50 @@ void sleep_ms(int milliseconds)
     }
 }
 
-// Ends the group: SIGTERM, up to grace_ms for the whole group to go, then
-// SIGKILL to whatever is left; the leader is reaped. What the leader
-// started (a launcher's converter) removes its own temporary files on the
-// SIGTERM, so the grace lasts until the last of the group is gone, not
-// only the leader. Only calls that are safe inside a signal handler.
-void end_group(pid_t pid, int grace_ms)
+// Ends the groups of the runs listed (entries of 0 are passed over; each
+// is 0 once its group is gone). Every group gets its SIGTERM first, so that
+// no run goes on converting while another is waited for; then they share
+// up to grace_ms to go, their leaders reaped; then SIGKILL goes to
+// whatever is left. What a leader started (a launcher's converter) removes
+// its own temporary files on the SIGTERM, so the grace lasts until the
+// last of a group is gone, not only its leader: an entry whose leader is
+// reaped holds the group's number negated until then. Only calls that are
+// safe inside a signal handler.
+void end_groups(volatile sig_atomic_t *pids, int count, int grace_ms)
 {
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    int status = 0;
-    bool reaped = false, gone = false;
-    for (int waited = 0; waited <= grace_ms && !gone; waited += 10) {
-        if (!reaped) {
-            const pid_t r = waitpid(pid, &status, WNOHANG);
-            reaped = r == pid || (r < 0 && errno == ECHILD);
-        }
-        gone = reaped && kill(-pid, 0) != 0;
-        if (!gone) sleep_ms(10);
+    for (int k = 0; k < count; ++k) {
+        const pid_t pid = pids[k];
+        if (pid <= 0) continue;
+        kill(-pid, SIGTERM);
+        kill(pid, SIGTERM);
     }
-    // What the run started may outlive it; the group goes whole.
-    kill(-pid, SIGKILL);
-    if (!reaped) {
-        kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (int waited = 0;; waited += 10) {
+        bool left = false;
+        for (int k = 0; k < count; ++k) {
+            pid_t pid = pids[k];
+            if (pid > 0) {
+                int status = 0;
+                const pid_t r = waitpid(pid, &status, WNOHANG);
+                if (r == pid || (r < 0 && errno == ECHILD)) pids[k] = pid = -pid;
+            }
+            if (pid < 0 && kill(pid, 0) != 0) pids[k] = pid = 0;
+            left = left || pid != 0;
         }
+        if (!left || waited >= grace_ms) break;
+        sleep_ms(10);
+    }
+    // What the runs started may outlive them; the groups go whole.
+    for (int k = 0; k < count; ++k) {
+        const pid_t pid = pids[k];
+        if (pid == 0) continue;
+        kill(pid > 0 ? -pid : pid, SIGKILL);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pids[k] = 0;
     }
 }
 
@@ -175,19 +194,12 @@ long plat_last_child_peak_memory_kb(void) { return platform_state.last_child_pea
 void plat_end_process_group(int pid, int grace_ms)
 {
     if (pid <= 0) return;
-    end_group(static_cast<pid_t>(pid), grace_ms);
+    volatile sig_atomic_t run[1] = {pid};
+    end_groups(run, 1, grace_ms);
     track(pid, false);
 }
 
-void plat_end_started_processes(int grace_ms)
-{
-    for (int k = 0; k < TRACKED_RUNS; ++k) {
-        const int pid = tracked[k];
-        if (pid <= 0) continue;
-        end_group(static_cast<pid_t>(pid), grace_ms);
-        tracked[k] = 0;
-    }
-}
+void plat_end_started_processes(int grace_ms) { end_groups(tracked, TRACKED_RUNS, grace_ms); }
 
 const char *const *plat_environment(void) { return environ; }
 

@@ -133,9 +133,11 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     const std::string variant_list = side_file_name(paths->output, ".variant_list.txt");
 
     int status = REFMAN_OK;
-    // Only a regular file can be read: a folder reads as nothing and a pipe
-    // would hold the run.
-    if (!plat_is_regular_file(paths->input)) {
+    // Only a regular file that opens for reading can be read: a folder
+    // reads as nothing, a pipe would hold the run, and a file without read
+    // permission would pass here only for its reader to fail on it. The
+    // line before the error lines names the reason.
+    if (check_input_file(paths->input) != PLAT_INPUT_READABLE) {
         print_progress_error("Error: Error Cannot access input file for read %s\n", paths->input);
         std::printf("  Error Cannot access file:-\n      %s\n\n", paths->input);
         std::fflush(stdout);
@@ -171,14 +173,20 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
     if (argc < 2 || !argv) {
         print_usage(program, "Input ICEM Reference File");
     } else {
+        std::string derived;
         if (refman_state.environment.progress_file.empty()) {
             const std::string name = std::string(argc > 2 ? argv[2] : argv[1]) + ".progva.log";
-            if (name.size() < PROGRESS_PATH_SIZE)
+            if (name.size() < PROGRESS_PATH_SIZE) {
                 std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", name.c_str());
+                derived = name;
+            }
         }
         if (!progress_file_path[0]) set_progress_file_name();
         progress_name = gco_strdup(progress_file_path);
         parse_tolbrek_options(argc, argv, translator_options.mask, &progress_name, &settings);
+        // Two runs on one output would write one log: it is held as the
+        // shared default is, unless an option named another.
+        if (!derived.empty() && derived == progress_file_path) take_progress_path_as_default();
 
         // The traps (installed at the start) end the part runs this run
         // started before the run ends, and remove the confirm folder and a

@@ -23,6 +23,10 @@ enum Rerere_write_result : int {
 // the output and moved to output_path only while nothing exists there; a
 // file found at output_path is never opened, read or replaced.
 int write_rerere(GCO_block_struct *block, const char *output_path);
+// The line (in the progress file, after the path) with which a write ends
+// when another file took the output path: a program that runs the writer's
+// program tells the case by it.
+constexpr char RERERE_OUTPUT_TAKEN_LINE[] = "Error whilst saving file: %s exists already\n";
 // Appends a standalone copy of every 3D curve of the live faces' edges, so
 // that the curves are also written as curves of their own. 0, or -1.
 int unlink_face_edges(GCO_block_struct *block);

@@ -15,6 +15,7 @@
 #include "rerere/driver.h"
 #include "rerere/writer.h"
 #include "reports/reports.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "platform/platform.h"
@@ -287,6 +288,11 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         print_progress_error("Error whilst saving file: %s\n", err.get_message());
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
+    } else if (progress_file_write_error() != 0) {
+        // The log is lost (a full file system): the run ends with the
+        // progress file's code, and a failed run keeps no output.
+        rerere_error_flag = 1;
+        result = RERERE_NOT_SAVED;
     } else {
         const int published = plat_publish_file(temporary.path, output_path);
         if (published == 0) {
@@ -294,7 +300,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
             print_rerere_entity_report();
             report_unwritten(unwritten);
         } else if (published == 1) {
-            print_progress_error("Error whilst saving file: %s exists already\n", output_path);
+            print_progress_error(RERERE_OUTPUT_TAKEN_LINE, output_path);
             rerere_error_flag = 1;
             return end_write(RERERE_OUTPUT_TAKEN);
         } else {

@@ -128,7 +128,9 @@ int process_config_file(const char *path, const char *suffix, int argc, int *cou
     bool named_missing = false;
     char *found = locate_config_file(path, suffix, &named_missing);
     if (!found) return named_missing ? CFILE_READ_ERROR : 0;
-    FILE *file = std::fopen(found, "r");
+    // Only a regular file is read: a FIFO or a device would hold the run
+    // in the open.
+    FILE *file = plat_fopen_input(found, "r");
     std::free(found);
     if (!file) return CFILE_READ_ERROR;
 

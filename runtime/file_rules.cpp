@@ -8,9 +8,12 @@
 #include "runtime/frame.h"
 
 #include <cstdio>
+#include <string>
 
+#include "platform/held_lines.h"
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 #include "runtime/runtime_state.h"
 #include "runtime/traps.h"
 
@@ -38,11 +41,47 @@ void check_progress_path(const char *progress, const char *input, const char *ou
     if (progress_path_conflicts(progress, input, output)) exit_translation(run_file_codes.progress_conflict);
 }
 
+// ---- file errors and the input -------------------------------------------------------------
+
+void report_file_error(const char *what, const char *path, const char *failure, const char *reason)
+{
+    const std::string line = format_progress_text("%s %s %s: %s\n", what ? what : "File", path ? path : "",
+                                                  failure ? failure : "cannot be used", reason ? reason : "");
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    if (progress_file) print_progress_error("%s", line.c_str());
+}
+
+namespace {
+
+const char *input_refusal_reason(int kind, int error)
+{
+    switch (kind) {
+    case PLAT_INPUT_DIRECTORY: return "a directory, not a regular file";
+    case PLAT_INPUT_FIFO: return "a FIFO, not a regular file";
+    case PLAT_INPUT_DEVICE: return "a device, not a regular file";
+    case PLAT_INPUT_OTHER: return "not a regular file";
+    default: return plat_error_text(error);
+    }
+}
+
+}  // namespace
+
+int check_input_file(const char *path)
+{
+    int error = 0;
+    const int kind = plat_check_input_file(path, &error);
+    if (kind != PLAT_INPUT_READABLE) report_file_error("Input file", path, "cannot be read", input_refusal_reason(kind, error));
+    return kind;
+}
+
 // ---- the output ------------------------------------------------------------------------------
 
 int get_output_path_state(const char *path)
 {
-    if (plat_path_exists(path)) return plat_is_directory(path) ? OUTPUT_PATH_DIRECTORY : OUTPUT_PATH_EXISTS;
+    // A link to nothing stands at the name as a file does: never written
+    // through, and the output could never be published over it.
+    if (plat_name_exists(path)) return plat_is_directory(path) ? OUTPUT_PATH_DIRECTORY : OUTPUT_PATH_EXISTS;
     if (plat_create_file_exclusive(path) != 0) return OUTPUT_PATH_NOT_CREATABLE;
     plat_remove_file(path);
     return OUTPUT_PATH_FREE;
@@ -69,6 +108,13 @@ void check_output_path(const char *path)
 }
 
 // ---- the end of the progress file ------------------------------------------------------------
+
+int progress_file_write_error(void)
+{
+    if (!progress_file) return 0;
+    plat_flush_stream(progress_file);
+    return plat_stream_write_error(progress_file);
+}
 
 int end_progress_file(int code)
 {

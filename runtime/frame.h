@@ -100,6 +100,16 @@ int progress_path_conflicts(const char *progress, const char *input, const char 
 // reports on.
 void check_progress_path(const char *progress, const char *input, const char *output);
 
+// The one line that says why a file of the run cannot be used, naming it
+// and the reason: "<what> <path> <failure>: <reason>\n" ("Input file
+// /d/a.model cannot be read: No such file or directory"), on standard
+// output and, while it is open, in the progress file.
+void report_file_error(const char *what, const char *path, const char *failure, const char *reason);
+// The input must be a regular file that can be read, tested without ever
+// waiting on it (a FIFO or a device would hold the run): 0, or its
+// Plat_input_kind once report_file_error has said why.
+int check_input_file(const char *path);
+
 // What stands at an output path.
 enum Output_path_state : int {
     OUTPUT_PATH_FREE = 0,          // nothing, and a file can be made there
@@ -118,6 +128,12 @@ const char *output_path_refusal(int state);
 // created with EXIT_OUTPUT_NOT_CREATABLE.
 void check_output_path(const char *path);
 
+// 0 while every line written to the progress file has reached it (the lines
+// held for it are written now); else the system's code of the first that
+// did not. A write leg asks before it puts its output in place: a run whose
+// log failed ends with run_file_codes.progress_failed, and a failed run
+// leaves no output.
+int progress_file_write_error(void);
 // Closes the progress file at the end of the run: the run's code, or
 // run_file_codes.progress_failed when not all of its text reached the file
 // (the path and the system's reason are then on standard error). Nothing

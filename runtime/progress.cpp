@@ -114,12 +114,16 @@ namespace {
 // Opened to be written anew. The default file is one name in a shared
 // directory: a run holds it locked, and a run that finds it held writes a
 // file of its own beside it, so that concurrent batch runs never write into
-// each other's log. A file the user named is opened as named.
+// each other's log. Every user may put a file under that name there, so
+// only a file of the run's user that no other name leads to is written
+// (links are never followed, whichever file is opened). A file the user
+// named is opened as named.
 FILE *open_new_progress_file(int *status)
 {
     const char *default_path = runtime_state.default_progress_path;
     const bool shared = default_path[0] != '\0' && std::strcmp(progress_file_path, default_path) == 0;
-    FILE *file = plat_fopen_log(progress_file_path, 0, shared ? 1 : 0, status);
+    const int flags = shared ? PLAT_LOG_LOCK | PLAT_LOG_OWN_ONLY : 0;
+    FILE *file = plat_fopen_log(progress_file_path, 0, flags, status);
     if (file || *status != PLAT_LOG_LOCKED) return file;
 
     // kscprogress1v.log -> kscprogress1v_<pid>.log
@@ -132,7 +136,19 @@ FILE *open_new_progress_file(int *status)
     if (own.size() >= PROGRESS_PATH_SIZE) return nullptr;
     std::memcpy(progress_file_path, own.c_str(), own.size() + 1);
     print_screen_message("Progress file in use by another run, writing %s\n", progress_file_path);
-    return plat_fopen_log(progress_file_path, 0, 1, status);
+    return plat_fopen_log(progress_file_path, 0, flags, status);
+}
+
+// Why a progress file could not be opened, when the status tells more than
+// the permissions: the line of report_file_error. 1 when one was written.
+int report_progress_refusal(int status)
+{
+    const char *reason = status == PLAT_LOG_LINK           ? "it is a symbolic link"
+                         : status == PLAT_LOG_OTHER_OWNER ? "it belongs to another user"
+                         : status == PLAT_LOG_OTHER_NAMES ? "another name links to it"
+                                                          : nullptr;
+    if (reason) report_file_error("Progress file", progress_file_path, "cannot be opened", reason);
+    return reason ? 1 : 0;
 }
 
 }  // namespace
@@ -156,6 +172,11 @@ void set_progress_file_name(void)
     std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
 }
 
+void take_progress_path_as_default(void)
+{
+    std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
+}
+
 int open_progress_file(void)
 {
     int exists = plat_path_exists(progress_file_path);
@@ -173,6 +194,7 @@ int open_progress_file(void)
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
             return -1;
         }
+        if (!progress_file && report_progress_refusal(status)) return -1;
         if (!progress_file) {
             print_screen_message("Failed To Append Progress File [%s] (permissions ?)\n", progress_file_path);
             return -1;
@@ -187,6 +209,7 @@ int open_progress_file(void)
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
             return -1;
         }
+        if (report_progress_refusal(status)) return -1;
         print_screen_message("Failed To Open %s Progress File\n", exists ? "Existing" : "New");
         print_screen_message("Check permissions on file [%s]\n", progress_file_path);
         return -1;

@@ -58,6 +58,11 @@ extern const char *&program_name;     // "morvelt" ...
 
 // ---- progress file --------------------------------------------------------------
 void set_progress_file_name(void);
+// The progress path now in force is one the run chose itself (after the
+// output, say), not one the user named: like the default of
+// set_progress_file_name it is locked while the run writes it, and a run
+// that finds it held by another writes a file of its own beside it.
+void take_progress_path_as_default(void);
 int open_progress_file(void);
 void print_translator_header(const char *source, const char *source_suffix, const char *target,
                              const char *target_suffix, const char *version, int count,

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "catia4/read/cat_model.h"
+#include "platform/platform.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
@@ -301,7 +302,8 @@ void apply_mask_line(const Mask_line &line, int value)
 int read_mask_file(const char *path)
 {
     if (!path || !*path) return 0;
-    FILE *file = std::fopen(path, "r");
+    // A FIFO or a device would hold the run in the open.
+    FILE *file = plat_fopen_input(path, "r");
     if (!file) {
         print_screen_message("    Mask file defined - cannot be opened => %s\n", path);
         return -1;

@@ -72,12 +72,44 @@ void standin_trap_interrupts(void)
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) plat_install_signal(sig, end_on_interrupt);
 }
 
+namespace {
+
+// The converter the launcher runs now, 0 between runs; written with the
+// interrupts held.
+volatile sig_atomic_t running_converter = 0;
+
+// A launcher is ended as its converter is: the signal goes on to the
+// converter, which removes its own temporary files, and the launcher ends
+// only once it has gone, so that nothing of the run outlives it.
+void pass_on_interrupt(int sig)
+{
+    const int pid = running_converter;
+    if (pid > 0 && plat_signal_process(pid, sig) == 0) plat_wait_process_for(pid, -1, nullptr);
+    plat_exit_now(128 + sig);
+}
+
+}  // namespace
+
+void standin_pass_on_interrupts(void)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) plat_install_signal(sig, pass_on_interrupt);
+}
+
 int standin_run(const std::vector<std::string> &words)
 {
     std::vector<const char *> argv;
     for (const std::string &w : words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
+    // Started and made known to the handler in one step.
+    plat_hold_interrupts(1);
+    const int pid = plat_start_process(argv.data(), nullptr, nullptr);
+    running_converter = pid > 0 ? pid : 0;
+    plat_hold_interrupts(0);
+    if (pid <= 0) return -1;
     int code = -1;
-    if (plat_run_process(argv.data(), nullptr, nullptr, &code) != 0) return -1;
-    return code;
+    const int waited = plat_wait_process(pid, &code);
+    plat_hold_interrupts(1);
+    running_converter = 0;
+    plat_hold_interrupts(0);
+    return waited == 0 ? code : -1;
 }

@@ -32,6 +32,9 @@ bool standin_write_confirm(const std::string &number, const std::string &line);
 void standin_log(int argc, char **argv, bool start);
 // Runs the program and returns its exit code (-1 when it cannot run).
 int standin_run(const std::vector<std::string> &words);
+// SIGINT, SIGTERM and SIGHUP go on to the program standin_run runs, and
+// the stand-in ends once it has gone, with the status 128 + the signal.
+void standin_pass_on_interrupts(void);
 // SIGINT, SIGTERM and SIGHUP end the stand-in without its temporary files
 // (the platform's scratch list), with the status 128 + the signal.
 void standin_trap_interrupts(void);

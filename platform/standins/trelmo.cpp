@@ -10,7 +10,8 @@
 // (names holding blanks in double quotes). The pellory run is the one the
 // knob KS_STANDIN_PELLORY names, else the one beside this program, else the
 // one of the build's installation folder. The knobs of standin_knobs.h
-// apply.
+// apply. An interrupt goes on to the pellory run, and the launcher ends
+// once that has gone.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,8 @@ int launch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // An interrupt ends the part's conversion with the launcher.
+    standin_pass_on_interrupts();
     standin_log(argc, argv, true);
     const int code = launch(argc, argv);
     standin_log(argc, argv, false);

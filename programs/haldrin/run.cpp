@@ -104,9 +104,17 @@ int convert(const char *input, const char *output, const char *command, const Ca
         if (block.num_ents <= 0) {
             code = EXIT_EMPTY_BLOCK;
         } else {
+            int taken = 0;
             int s = run_rerere_writer_program(progress_file, output, progress_file_path, command, w.count, w.words,
-                                              list_bit, &args, &block);
+                                              list_bit, &args, &block, &taken);
             code = s == 1 ? EXIT_NO_ARGUMENTS : s == 3 ? EXIT_SETUP_FAILED : s;
+            // Another file took the output's name during the run: it is
+            // left as it was, and the run ends as its start would have
+            // ended on it.
+            if (taken) {
+                const int state = check_catia5_output(output);
+                if (state != 0) code = state;
+            }
         }
     }
     free_gco_block(&block);

@@ -52,6 +52,9 @@ void check_input_output(char **argv, const Argument_positions *positions)
 {
     const char *input = argv[positions->input];
     const char *output = argv[positions->output];
+    // A FIFO or a device would hold the run in the sniff's open; the line
+    // before the verdict names the file and why.
+    if (check_input_file(input) != PLAT_INPUT_READABLE) end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
     // Assembly and session files carry their own signatures (codes 22 and
     // 23); morvelt reads them as well as models, so they pass here too:
     // refusing them would report a readable input as an input error.

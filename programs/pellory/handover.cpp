@@ -1,7 +1,10 @@
 // The hand-over of ICEM reference files: pellory does not read an "rms"
 // input itself but runs the installation's tolbrek.cmd on its own words,
 // with the script's progress going to a log beside pellory's progress file
-// that is copied in afterwards. The script is started from an argument
+// that is copied in afterwards. The log has a short temporary name of its
+// own there, so that a file of the user's at the name it was once given
+// (the progress file's name less its extension, then "_rms.log") is never
+// written over or removed. The script is started from an argument
 // vector, never through a shell, so that no word of the command line can
 // become a command of its own.
 #include <cstdio>
@@ -64,18 +67,6 @@ std::vector<std::string> script_places(void)
     return places;
 }
 
-// The script's progress log: pellory's progress file path without its
-// extension, then "_rms.log". Only a '.' in the file's own name starts an
-// extension, so that the log stays in the progress file's folder.
-std::string reference_log_path(const char *progress_path)
-{
-    std::string path = progress_path;
-    const size_t base = plat_path_basename_offset(progress_path);
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && dot >= base) path.erase(dot);
-    return path + "_rms.log";
-}
-
 // Appends the log to pellory's progress file, line by line.
 void copy_log_to_progress(const char *log_path)
 {
@@ -122,15 +113,21 @@ int hand_over_reference_file(int argc, char **argv)
     for (int k = 1; k < argc; ++k) {
         words.push_back(argv[k]);
         if (std::strcmp(argv[k], "progress_file") == 0 || std::strcmp(argv[k], "PROGRESS_FILE") == 0) {
-            log_path = reference_log_path(progress_file_path);
+            // Made empty and listed for an interrupt to remove.
+            char log[4096];
+            if (log_path.empty() && plat_create_temp_beside(progress_file_path, log, sizeof log) != 0) {
+                print_progress_error("Error - no temporary file can be made beside %s\n", progress_file_path);
+                translator_options.read_errors = 1;
+                std::free(script);
+                return -1;
+            }
+            if (log_path.empty()) log_path = log;
             words.push_back(log_path);
             ++k;  // the progress file's own name is replaced
         }
     }
     words.push_back("quiet");
     words.push_back("noheader");
-    // The script's log is the run's own file: an interrupt removes it.
-    if (!log_path.empty()) plat_add_scratch_path(log_path.c_str(), PLAT_SCRATCH_PENDING);
     std::vector<const char *> list;
     for (const std::string &w : words) list.push_back(w.c_str());
     list.push_back(nullptr);

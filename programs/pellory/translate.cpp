@@ -8,6 +8,7 @@
 
 #include "gco/gco.h"
 #include "gcofile/gcofile.h"
+#include "platform/platform.h"
 #include "reports/reports.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/writer.h"
@@ -27,11 +28,21 @@ constexpr int READ_LEG_ICEM_SURF = 14;
 // The run header: the two systems and the two file names.
 void pellory_print_header(char **argv) { print_viewer_program_header("RERERE", "GCO", argv); }
 
-// An ICEM reference file is handed over whole; anything else is converted.
+// An ICEM reference file is handed over whole (the run it is handed to
+// tests it); anything else is converted. An input that is no readable
+// regular file (a FIFO or a device would hold the read) ends as a database
+// that cannot be opened, its line naming it.
 void pellory_convert(int argc, char **argv)
 {
-    if (std::strcmp(file_extension(argv[1]), "rms") == 0) hand_over_reference_file(argc, argv);
-    else pellory_translate(argv[1], argv[2], program_version);
+    if (std::strcmp(file_extension(argv[1]), "rms") == 0) {
+        hand_over_reference_file(argc, argv);
+    } else if (check_input_file(argv[1]) != PLAT_INPUT_READABLE) {
+        print_read_leg_end();
+        translator_options.read_errors = 1;
+        if (translator_options.confirm > 0) write_confirm_file(argv[2]);
+    } else {
+        pellory_translate(argv[1], argv[2], program_version);
+    }
 }
 
 // Any reported error, and a viewer file not written completely, make a

@@ -57,6 +57,11 @@ int convert(const char *input, const char *part_name, const char *command, const
     int code = EXIT_OK;
     if (block.num_ents <= 0) {
         code = EXIT_EMPTY_BLOCK;
+    } else if ((code = check_catia5_output(part_name)) != 0) {
+        // Another file took the output's name while the RERERE program
+        // ran: it is left as it was, and the run ends as its start would
+        // have ended on it.
+        o.write_errors = 1;
     } else {
         int errors = o.read_errors ? 1 : 0;
         const int h = KSC_put_CATIA5_gco_block(progress_file, start_time, &args, v.run, o.units, catia_write_options.soltol,
@@ -74,6 +79,12 @@ int convert(const char *input, const char *part_name, const char *command, const
             std::fputs(" Errors occurred accessing CATIA5\n", stdout);
             std::fflush(stdout);
             if (progress_file) print_progress_info("\n Errors occured accessing CATIA5\n\n");
+        }
+        // The library stores the document only whole and only where nothing
+        // stands: a file there after a failed write took the name meanwhile.
+        if (h != 0 && plat_path_exists(part_name)) {
+            const int state = check_catia5_output(part_name);
+            if (state != 0) code = state;
         }
     }
     free_gco_block(&block);

@@ -194,7 +194,8 @@ int vinscar_read_mask_file(const char *path)
         for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = 1;
         return 0;
     }
-    FILE *file = std::fopen(path, "r");
+    // A FIFO or a device would hold the run in the open.
+    FILE *file = plat_fopen_input(path, "r");
     if (!file) {
         std::printf("    Mask file defined - cannot be opened => %s\n", path);
         std::fflush(stdout);

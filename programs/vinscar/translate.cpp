@@ -61,7 +61,9 @@ void vinscar_translate(const char *input, const char *output, const char *versio
         std::fflush(stdout);
         plat_sleep_ms(1000);
     }
-    int count = read_gco_file(input, &block);
+    // An input that is no readable regular file (a FIFO or a device would
+    // hold the read) is read as nothing, its line naming it.
+    int count = check_input_file(input) == PLAT_INPUT_READABLE ? read_gco_file(input, &block) : -1;
     print_read_leg_end();
     if (count != -1) list_gco_entities(block.gco_data, &block.num_ents);
     if (!o.quiet) print_write_leg_start("RERERE", version);

@@ -39,6 +39,8 @@ TEST(PlatformKeptStreams, WrittenWholeTheyCloseWithoutAReason)
     EXPECT_EQ(read_file(path), "abcdxy");
 }
 
+// The knob that fakes a full file system is built into test builds only.
+#ifndef NDEBUG
 TEST(PlatformKeptStreams, AFullFileSystemIsTheReasonAtTheClose)
 {
     Scratch_dir dir("kept_full");
@@ -71,6 +73,7 @@ TEST(PlatformKeptStreams, AFullFileSystemIsTheReasonAtTheClose)
     EXPECT_EQ(read_file(other), "kept");
     EXPECT_EQ(plat_close_stream(nullptr), 0);
 }
+#endif
 
 // A held stream reads, patches and seeks in memory, across the blocks it is
 // held in, and its file gets every byte at the close.
@@ -147,6 +150,7 @@ TEST(PlatformKeptStreams, HeldStreamsKeepTheirBytesUntilTheClose)
     EXPECT_EQ(plat_close_stream(plain), 0);
     EXPECT_EQ(read_file(dir.file("plain")), "abcd");
 
+#ifndef NDEBUG
     // A full file system is the reason at the close.
     const std::string full = dir.file("full");
     ASSERT_EQ(plat_setenv("KS_PLAT_NO_SPACE_IF", full.c_str()), 0);
@@ -156,6 +160,7 @@ TEST(PlatformKeptStreams, HeldStreamsKeepTheirBytesUntilTheClose)
     EXPECT_GE(std::fputs("lost at the close", held_full), 0);
     EXPECT_EQ(std::fflush(held_full), 0);
     EXPECT_EQ(plat_close_stream(held_full), ENOSPC);
+#endif
 }
 
 // A held stream dropped before its file is removed leaves the file as it

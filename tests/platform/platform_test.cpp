@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "tests/support/program_runner.h"
 
 TEST(PlatformPaths, JoinAddsOneSeparatorOnlyWhenNeeded)
 {
@@ -129,3 +135,41 @@ TEST(PlatformFiles, ReadsAtAnOffsetThroughASharedDescriptor)
     plat_remove_file(path);
 }
 
+
+// What stands at an input path, told without waiting on any of it: a FIFO
+// without a writer and a device answer at once, a link is followed, and
+// the system's code comes with a path that does not lead to a file.
+TEST(PlatformFiles, InputKindIsToldWithoutWaitingOnTheFile)
+{
+    Scratch_dir dir("platform_input_kind");
+    write_file(dir.file("model"), "bytes");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("model"), dir.file("to_model"));
+    std::filesystem::create_symlink(dir.file("gone"), dir.file("to_nothing"));
+    struct Case {
+        std::string path;
+        int kind;
+        int error;
+    } cases[] = {
+        {dir.file("model"), PLAT_INPUT_READABLE, 0},
+        {dir.file("to_model"), PLAT_INPUT_READABLE, 0},
+        {dir.file("none"), PLAT_INPUT_MISSING, ENOENT},
+        {dir.file("to_nothing"), PLAT_INPUT_MISSING, ENOENT},
+        {"", PLAT_INPUT_MISSING, ENOENT},
+        {dir.file("model/child"), PLAT_INPUT_UNREADABLE, ENOTDIR},
+        {dir.path, PLAT_INPUT_DIRECTORY, 0},
+        {dir.file("fifo"), PLAT_INPUT_FIFO, 0},
+        {"/dev/null", PLAT_INPUT_DEVICE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = -1;
+        EXPECT_EQ(plat_check_input_file(c.path.c_str(), &error), c.kind);
+        EXPECT_EQ(error, c.error);
+        // Only what it finds readable is opened.
+        FILE *file = plat_fopen_input(c.path.c_str(), "r");
+        EXPECT_EQ(file != nullptr, c.kind == PLAT_INPUT_READABLE);
+        if (file) std::fclose(file);
+    }
+    EXPECT_EQ(plat_check_input_file(nullptr, nullptr), PLAT_INPUT_MISSING);
+}

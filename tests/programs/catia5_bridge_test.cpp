@@ -394,12 +394,21 @@ TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
                                        "progress_xml", tricky},
                                       dir);
         ASSERT_EQ(run.exit_code, 0) << run.out;
-        const std::vector<std::string> expected = {dir.file("out.sea.gco"), dir.file("out.sea"), "quiet",
-                                                   "progress_file", dir.file("x.xml.av"), "write_names", tricky,
-                                                   "viewer"};
-        EXPECT_EQ(c5_lines(read_file(dir.file("words.txt"))), expected);
+        // The viewer file and the log under temporary names of their own
+        // beside the output and the progress file.
+        std::vector<std::string> words = c5_lines(read_file(dir.file("words.txt")));
+        ASSERT_EQ(words.size(), 8u);
+        for (int k : {0, 4}) {
+            EXPECT_EQ(words[k].rfind(dir.file(".ks_"), 0), 0u) << words[k];
+            words[k].clear();
+        }
+        const std::vector<std::string> expected = {"", dir.file("out.sea"), "quiet", "progress_file", "",
+                                                   "write_names", tricky, "viewer"};
+        EXPECT_EQ(words, expected);
         EXPECT_TRUE(c5_has(run.out, "Command: " + recorder + " ")) << run.out;
+        // The list bit keeps the viewer file, under the output's name.
         EXPECT_TRUE(plat_path_exists(dir.file("out.sea.gco").c_str()));
+        EXPECT_TRUE(c5_has(run.out, "Intermediate file kept as " + dir.file("out.sea.gco") + "\n")) << run.out;
         const std::string xml = read_file(dir.file("x.xml"));
         EXPECT_TRUE(c5_has(xml, "<ks_info> Command: ")) << xml;
         // The options element follows the library's system information.
@@ -414,12 +423,19 @@ TEST(Catia5Bridge, ProgramsReceiveOnlyThePassedOnWords)
                                        "progress_xml"},
                                       dir);
         EXPECT_EQ(run.exit_code, 0) << run.out;
-        const std::vector<std::string> expected = {dir.file("in.sea"), dir.file("out.CATPart.gco"), "quiet",
-                                                   "progress_file", dir.file("s.xml.va"), "mc_to_lin", "read_names",
-                                                   "smart"};
-        EXPECT_EQ(c5_lines(read_file(dir.file("words.txt"))), expected);
+        std::vector<std::string> words = c5_lines(read_file(dir.file("words.txt")));
+        ASSERT_EQ(words.size(), 8u);
+        for (int k : {1, 4}) {
+            EXPECT_EQ(words[k].rfind(dir.file(".ks_"), 0), 0u) << words[k];
+            words[k].clear();
+        }
+        const std::vector<std::string> expected = {dir.file("in.sea"), "", "quiet", "progress_file", "",
+                                                   "mc_to_lin", "read_names", "smart"};
+        EXPECT_EQ(words, expected);
         EXPECT_TRUE(c5_has(run.out, "Command: ")) << run.out;
+        // The list bit keeps both, under the part's and the log's names.
         EXPECT_TRUE(plat_path_exists(dir.file("out.CATPart.gco").c_str()));
+        EXPECT_TRUE(plat_path_exists(dir.file("s.xml.va").c_str()));
         EXPECT_EQ(read_file(dir.file("out.CATPart")).substr(0, sizeof CATIA5_STANDIN_MAGIC - 1), CATIA5_STANDIN_MAGIC);
     }
 }
@@ -782,8 +798,12 @@ TEST(Catia5Options, SorbethMaskFileLines)
     write_file(dir.file("long.txt"), "OFF ALL\n" + std::string(79, 'x') + "ON SOL\n");
     ASSERT_EQ(read_sorbeth_mask_file(dir.file("long.txt").c_str()), 0);
     EXPECT_EQ(entmask[MASK_SOLID], 1);
-    std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file("none").c_str()), -1); });
-    EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => ")) << screen;
+    // A FIFO is never waited on: it cannot be opened as a missing file cannot.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const char *unread : {"none", "fifo"}) {
+        std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
+        EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => " + dir.file(unread))) << screen;
+    }
 }
 
 TEST(Catia5Options, CommandLineWordsComeBackAsTheyWentIn)

@@ -43,6 +43,9 @@ TEST(DaniskUsage, CommandLinesWithoutTheirWordsEndWithUsage)
     Scratch_dir dir("danisk_usage");
     Scoped_env log("KSC_PROG_FILE", dir.file("default.log").c_str());
     const std::string out = dir.file("new.model");
+    // a.sea need hold no database: its extension sniffs as one.
+    const std::string db = dir.file("a.sea");
+    write_file(db, "not read\n");
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -52,13 +55,12 @@ TEST(DaniskUsage, CommandLinesWithoutTheirWordsEndWithUsage)
     const Case cases[] = {
         // Without -i the program's own file is the input, tested before usage.
         {{}, 11, 1, true},
-        // a.sea need not exist: its extension sniffs as a database.
-        {{"-i", "a.sea", "-o", out}, 10, 2, false},
-        {{"-i", "a.sea", "-o", out, "-l", dir.file("p.log"), "nurbs"}, 10, 1, false},
+        {{"-i", db, "-o", out}, 10, 2, false},
+        {{"-i", db, "-o", out, "-l", dir.file("p.log"), "nurbs"}, 10, 1, false},
         // A fixed argument as the last word has no value: usage at once.
-        {{"-i", "a.sea", "-o", out, "-t"}, 10, 1, false},
+        {{"-i", db, "-o", out, "-t"}, 10, 1, false},
         {{"-o", out, "-t", "T", "-i"}, 10, 1, false},
-        {{"-i", "a.sea", "-o", out, "-t", "T", "-l"}, 10, 1, false},
+        {{"-i", db, "-o", out, "-t", "T", "-l"}, 10, 1, false},
     };
     for (const Case &c : cases) {
         Program_run run = run_program("danisk", c.args, dir);
@@ -74,7 +76,10 @@ TEST(DaniskChecks, InputAndOutputErrorsHaveTheirCodes)
     Scratch_dir dir("danisk_checks");
     write_file(dir.file("text.sea.txt"), "just some text\n");
     write_file(dir.file("exists.model"), "keep me");
+    // Its extension sniffs as a database; the output tests end the run
+    // before it is read.
     const std::string good = dir.file("a.sea");
+    write_file(good, "not read\n");
     const std::string long_input = dir.path + "/" + std::string(300, 'x') + ".sea";
     struct Case { std::string input; std::string output; int code; const char *words; };
     const Case cases[] = {
@@ -108,7 +113,8 @@ TEST(DaniskChecks, ProgressBarSkipsItsNextWordAndReportsTheEnd)
     EXPECT_TRUE(contains(run.err, "KS_Translation_End: 11\n")) << run.err;
 
     // Six words or fewer are not parsed, yet the scan's switch stays on.
-    run = run_program("danisk", {"-i", "a.sea", "-o", dir.file("new.model"), "progress_bar"}, dir);
+    write_file(dir.file("a.sea"), "not read\n");
+    run = run_program("danisk", {"-i", dir.file("a.sea"), "-o", dir.file("new.model"), "progress_bar"}, dir);
     EXPECT_EQ(run.exit_code, 10);
     EXPECT_TRUE(contains(run.err, "KS_Translation_End: 10\n")) << run.err;
 }
@@ -116,8 +122,9 @@ TEST(DaniskChecks, ProgressBarSkipsItsNextWordAndReportsTheEnd)
 TEST(DaniskChecks, RunWithoutProgressFileIsAFailure)
 {
     Scratch_dir dir("danisk_no_progress");
+    write_file(dir.file("a.sea"), "not read\n");
     Program_run run = run_program(
-        "danisk", {"-i", "a.sea", "-o", dir.file("new.model"), "-t", "T", "-l", dir.file("no/dir/p.log")}, dir);
+        "danisk", {"-i", dir.file("a.sea"), "-o", dir.file("new.model"), "-t", "T", "-l", dir.file("no/dir/p.log")}, dir);
     EXPECT_EQ(run.exit_code, 20);
     EXPECT_FALSE(plat_path_exists(dir.file("new.model").c_str()));
 }
@@ -126,10 +133,11 @@ TEST(DaniskRun, DefaultOptionsTableAndAnUntranslatedRun)
 {
     Scratch_dir dir("danisk_options_run");
     std::string log = dir.file("p.log");
+    write_file(dir.file("a.sea"), "not a database\n");
     // The title "export" is a value, not the option of that name.
     Program_run run = run_program(
         "danisk", {"-i", dir.file("a.sea"), "-o", dir.file("new.model"), "-t", "export", "-l", log, "options"}, dir);
-    // Nothing is read from a database that does not exist: never a success.
+    // Nothing is read from a file that holds no database: never a success.
     EXPECT_NE(run.exit_code, 0);
     EXPECT_FALSE(plat_path_exists(dir.file("new.model").c_str()));
     std::string p = read_file(log);
@@ -164,6 +172,7 @@ TEST(DaniskRun, XmlProgressFileHoldsTheOptionsElement)
     Scratch_dir dir("danisk_options_xml");
     Scoped_env xml("KS_PROGRESS_XML", "ON");
     std::string log = dir.file("p.log");
+    write_file(dir.file("a.sea"), "not a database\n");
     Program_run run = run_program(
         "danisk", {"-i", dir.file("a.sea"), "-o", dir.file("new.model"), "-t", "T", "-l", log, "no_conic_edges"}, dir);
     EXPECT_NE(run.exit_code, 0);

@@ -1,18 +1,22 @@
 // The rules that all seven programs keep for the files of a run, each run
-// whole on a small input: a progress file that names the input (by its
-// path, another spelling, a hard or a symbolic link) or the output ends the
-// run with the program's usage code before anything is written; a progress
-// file that is a FIFO or lies on a file system without room ends it with
-// the program's progress-file code and the system's reason on standard
-// error; an existing output is refused before the conversion, or replaced
-// whole where the program replaces outputs; an output on a full file system
-// leaves nothing and names the cause. The input's bytes never change.
+// whole on a small input: an input that is no readable regular file (a
+// FIFO, a device, a directory, a missing file) is refused at once with its
+// reason and the program's input-error code; a progress file that names
+// the input (by its path, another spelling, a hard or a symbolic link) or
+// the output ends the run with the program's usage code before anything
+// is written; a progress file that is a FIFO or lies on a file system
+// without room ends it with the program's progress-file code and the
+// system's reason on standard error; an existing output is refused before
+// the conversion, or replaced whole where the program replaces outputs; an
+// output on a full file system leaves nothing and names the cause. The
+// input's bytes never change.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -40,18 +44,21 @@ struct Rules_program {
     int progress_code;   // the progress file cannot be opened or written
     int exists_code;     // an existing output; -1: it is replaced
     int full_code;       // the output's file system has no room
+    int input_code;      // the input is missing or no regular file
+    int directory_code;  // the input is a directory
 };
 
 // haldrin passes the viewer file writer's failure on as its code; sorbeth
-// finds no viewer file to read back when pellory could not write it.
+// finds no viewer file to read back when pellory could not write it, or
+// when pellory refused the input.
 const Rules_program rules_programs[] = {
-    {"morvelt", "in.model", "out.sea", 10, 20, 24, 67},
-    {"danisk", "in.sea", "out.model", 10, 20, 24, 64},
-    {"pellory", "in.sea", "out.gco", 3, 3, -1, 1},
-    {"vinscar", "in.gco", "out.sea", 3, 3, 1, 1},
-    {"tolbrek", "in.rms", "out.vwr", 25, 26, -1, 2},
-    {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255},
-    {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67},
+    {"morvelt", "in.model", "out.sea", 10, 20, 24, 67, 11, 11},
+    {"danisk", "in.sea", "out.model", 10, 20, 24, 64, 11, 11},
+    {"pellory", "in.sea", "out.gco", 3, 3, -1, 1, 1, 1},
+    {"vinscar", "in.gco", "out.sea", 3, 3, 1, 1, 1, 1},
+    {"tolbrek", "in.rms", "out.vwr", 25, 26, -1, 2, 15, 15},
+    {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255, 13, 12},
+    {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67, 67, 67},
 };
 
 // The name stands for the row in the test names and messages.
@@ -136,6 +143,26 @@ std::vector<std::string> rules_temporaries(const std::string &folder)
     return found;
 }
 
+// A run that must end by itself: one still going after the limit is ended
+// (its trap ends what it started) and *in_time is false.
+Program_run run_rules_program_within(const Rules_program &p, const std::vector<std::string> &words,
+                                     const Scratch_dir &dir, bool *in_time)
+{
+    const int pid = start_program(p.name, words, dir);
+    int code = 0;
+    *in_time = plat_wait_process_for(pid, 30000, &code) == 0;
+    if (*in_time) {
+        Program_run run;
+        run.exit_code = code;
+        run.out = read_file(dir.file(".stdout"));
+        run.err = read_file(dir.file(".stderr"));
+        return run;
+    }
+    plat_signal_process(pid, SIGTERM);
+    if (plat_wait_process_for(pid, 10000, &code) != 0) plat_signal_process(pid, SIGKILL);
+    return finish_program(pid, dir);
+}
+
 class FileRules : public ::testing::TestWithParam<Rules_program> {};
 
 }  // namespace
@@ -150,7 +177,9 @@ TEST_P(FileRules, ProgressFileNamingTheInputOrTheOutputIsRefusedBeforeAnythingIs
     const std::string original = read_file(in);
     std::filesystem::create_hard_link(in, dir.file("hard.link"));
     std::filesystem::create_symlink(in, dir.file("soft.link"));
-    const std::string logs[] = {in, dir.file("hard.link"), dir.file("soft.link"), out};
+    // A link to the output the run is about to make.
+    std::filesystem::create_symlink(out, dir.file("to_output.link"));
+    const std::string logs[] = {in, dir.file("hard.link"), dir.file("soft.link"), out, dir.file("to_output.link")};
     for (const std::string &log : logs) {
         Program_run run = run_program(p.name, rules_words(p, in, out, log), dir);
         EXPECT_EQ(run.exit_code, p.conflict_code) << log << "\n" << run.out << run.err;
@@ -180,15 +209,72 @@ TEST_P(FileRules, ProgressFileThatCannotBeWrittenEndsWithTheProgressFileCode)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(plat_path_exists(first.c_str()));
 
+#ifndef NDEBUG
     // On a file system without room the log is lost: the run says so
-    // with the reason and does not end as a success.
+    // with the reason and does not end as a success, so it neither tells
+    // of a file created nor leaves its output. (The knob that fakes the
+    // full file system is built into test builds only.)
     const std::string log = dir.file("full.log");
     Scoped_env full("KS_PLAT_NO_SPACE_IF", log.c_str());
-    run = run_program(p.name, rules_words(p, in, dir.file(std::string("b_") + p.output_name), log), dir);
+    const std::string second = dir.file(std::string("b_") + p.output_name);
+    run = run_program(p.name, rules_words(p, in, second, log), dir);
     EXPECT_EQ(run.exit_code, p.progress_code) << run.out << run.err;
     EXPECT_TRUE(contains(run.err, "Error writing progress file " + log + ": No space left on device\n"))
         << run.err;
+    EXPECT_FALSE(contains(run.out, "successfully created")) << run.out;
+    EXPECT_FALSE(plat_path_exists(second.c_str()));
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+#endif
     EXPECT_EQ(read_file(in), original);
+}
+
+TEST_P(FileRules, InputThatIsNoReadableRegularFileIsRefusedAtOnceWithItsReason)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_input_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    struct Case {
+        const char *kind;
+        const char *reason;
+    };
+    std::vector<Case> cases = {{"fifo", "a FIFO, not a regular file"},
+                               {"directory", "a directory, not a regular file"},
+                               {"device", "a device, not a regular file"},
+                               {"missing", "No such file or directory"}};
+    // The system lets its superuser read any file.
+    if (geteuid() != 0) cases.push_back({"unreadable", "Permission denied"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string folder = dir.file(c.kind);
+        std::filesystem::create_directory(folder);
+        const std::string in = folder + "/" + p.input_name, out = folder + "/" + p.output_name;
+        const std::string kind = c.kind;
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+        }
+        if (kind == "directory") std::filesystem::create_directory(in);
+        if (kind == "device") std::filesystem::create_symlink("/dev/null", in);
+        if (kind == "unreadable") {
+            write_rules_input(p, in);
+            chmod(in.c_str(), 0);
+        }
+        const std::string log = folder + "/p.log";
+        bool in_time = false;
+        const Program_run run = run_rules_program_within(p, rules_words(p, in, out, log), dir, &in_time);
+        EXPECT_TRUE(in_time) << "the run waited on its input";
+        const int code = kind == "directory" ? p.directory_code : p.input_code;
+        EXPECT_EQ(run.exit_code, code) << run.out << run.err;
+        // The line names the file and why it cannot be read.
+        const std::string line = "Input file " + in + " cannot be read: " + c.reason + "\n";
+        EXPECT_TRUE(contains(run.out, line)) << run.out;
+        // sorbeth's own log holds only what the reading program's log says of
+        // the entities; the line is on the screen.
+        if (std::string(p.name) != "sorbeth") {
+            EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
+        }
+        EXPECT_FALSE(plat_path_exists(out.c_str()));
+        EXPECT_TRUE(rules_temporaries(folder).empty());
+    }
 }
 
 TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
@@ -219,6 +305,33 @@ TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
 }
 
+// A link to nothing at the output path stands there as a file does: it is
+// refused as an existing output, or replaced whole, and what it names is
+// never made.
+TEST_P(FileRules, LinkToNothingAtTheOutputPathIsNeverWrittenThrough)
+{
+    const Rules_program &p = GetParam();
+    Rules_env env(std::string("rules_dangling_") + p.name);
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file(p.input_name), out = dir.file(p.output_name), target = dir.file("target");
+    write_rules_input(p, in);
+    std::filesystem::create_symlink(target, out);
+    Program_run run = run_program(p.name, rules_words(p, in, out, dir.file("p.log")), dir);
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    if (p.exists_code >= 0) {
+        EXPECT_EQ(run.exit_code, p.exists_code) << run.out << log;
+        EXPECT_TRUE(std::filesystem::is_symlink(out));
+        EXPECT_FALSE(contains(log, "List of gco entities")) << log;
+    } else {
+        EXPECT_EQ(run.exit_code, 0) << run.out << log;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out)));
+    }
+    EXPECT_TRUE(rules_temporaries(dir.path).empty());
+}
+
+#ifndef NDEBUG
+// The knob that fakes a full file system is built into test builds only.
 TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
 {
     const Rules_program &p = GetParam();
@@ -239,6 +352,8 @@ TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_TRUE(rules_temporaries(folder).empty());
 }
+
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, FileRules, ::testing::ValuesIn(rules_programs),
                          ::testing::PrintToStringParamName());
@@ -272,6 +387,29 @@ TEST(FileRulesOfOneProgram, DaniskRefusesAnOutputNameCatiaCannotHoldBeforeReadin
     EXPECT_FALSE(contains(log, "List of gco entities")) << log;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
 }
+
+#ifndef NDEBUG
+// A model larger than the stream's buffer meets the full file system while
+// its records are copied into it, not at its close: the cause is named
+// all the same.
+TEST(FileRulesOfOneProgram, DaniskNamesTheCauseWhenALargeModelFindsNoRoom)
+{
+    Rules_env env("rules_danisk_large_full");
+    const Scratch_dir &dir = env.dir;
+    const std::string in = dir.file("in.sea");
+    write_rules_database(in, 3000);
+    const std::string folder = dir.file("full");
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/x.model";
+    Scoped_env full("KS_PLAT_NO_SPACE_IF", (folder + "/").c_str());
+    Program_run run = run_program("danisk", {"-i", in, "-o", out, "-t", "T", "-l", dir.file("p.log")}, dir);
+    const std::string log = read_file(dir.file("p.log"));
+    EXPECT_EQ(run.exit_code, 64) << run.out << log;
+    EXPECT_TRUE(contains(log, "Error writing CATIA file " + out + ": No space left on device\n")) << log;
+    EXPECT_FALSE(plat_path_exists(out.c_str()));
+    EXPECT_TRUE(rules_temporaries(folder).empty());
+}
+#endif
 
 TEST(FileRulesOfOneProgram, DaniskOutputTakenDuringTheRunIsLeftAsItWas)
 {

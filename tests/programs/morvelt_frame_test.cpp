@@ -2,6 +2,8 @@
 // codes and the progress file it leaves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,24 +88,28 @@ TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
 {
     Scratch_dir dir("morvelt_cfile");
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
-    const std::string missing = dir.file("nonexistent");
-    struct Case { std::vector<std::string> words; const char *env; };
-    const Case cases[] = {
-        {{"ks_cfile", missing}, nullptr},
-        {{"KS_CFILE", missing, "quiet"}, nullptr},
-        {{"quiet", "ks_cfile"}, missing.c_str()},
-    };
-    for (const Case &c : cases) {
-        Scoped_env cfile("KS_CFILE", c.env);
-        const std::string log = dir.file("x.log");
-        std::vector<std::string> args = {"-i", sample, "-o", dir.file("x.sea"), "-l", log};
-        args.insert(args.end(), c.words.begin(), c.words.end());
-        Program_run run = run_program("morvelt", args, dir);
-        const std::string line = "Error: processing config file " + missing + "\n";
-        EXPECT_EQ(run.exit_code, 10) << run.out;
-        EXPECT_TRUE(contains(run.out, line)) << run.out;
-        EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
-        EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
+    // A missing file, and a FIFO, which is never waited on.
+    const std::string fifo = dir.file("fifo.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &unread : {dir.file("nonexistent"), fifo}) {
+        struct Case { std::vector<std::string> words; const char *env; };
+        const Case cases[] = {
+            {{"ks_cfile", unread}, nullptr},
+            {{"KS_CFILE", unread, "quiet"}, nullptr},
+            {{"quiet", "ks_cfile"}, unread.c_str()},
+        };
+        for (const Case &c : cases) {
+            Scoped_env cfile("KS_CFILE", c.env);
+            const std::string log = dir.file("x.log");
+            std::vector<std::string> args = {"-i", sample, "-o", dir.file("x.sea"), "-l", log};
+            args.insert(args.end(), c.words.begin(), c.words.end());
+            Program_run run = run_program("morvelt", args, dir);
+            const std::string line = "Error: processing config file " + unread + "\n";
+            EXPECT_EQ(run.exit_code, 10) << run.out;
+            EXPECT_TRUE(contains(run.out, line)) << run.out;
+            EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
+            EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
+        }
     }
 }
 

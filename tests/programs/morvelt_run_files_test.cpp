@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "tests/support/cat_model_builder.h"
@@ -133,6 +134,47 @@ TEST(MorveltRunFiles, DefaultProgressFileHeldByAnotherRunIsLeftAlone)
     const std::string log = read_file(own);
     EXPECT_EQ(count_of(log, HEADER), 1) << log;
     EXPECT_EQ(count_of(log, FOOTER), 1) << log;
+}
+
+// With no temporary folder named, the default log lies in the system's
+// one, where every user may put a file under its name: a link planted
+// there, a second name of another file, or a file of another user is
+// never written through; the run ends with the progress-file code and says
+// why.
+TEST(MorveltRunFiles, DefaultProgressFileInTheSharedFolderIsNeverWrittenThrough)
+{
+    Scratch_dir dir("morvelt_progress_planted");
+    Scoped_env ksc_temp("KSC_TEMP_DIR", nullptr);
+    Scoped_env temp("TEMP", nullptr);
+    Scoped_env tmp("TMP", nullptr);
+    Scoped_env system_temp("TMPDIR", dir.path.c_str());
+    Scoped_env named("KSC_PROG_FILE", nullptr);
+    const std::string model = write_points_model(dir, "in.model", 3);
+    const std::string shared = dir.file("kscprogress1v.log"), victim = dir.file("victim");
+    struct Case {
+        const char *planted;
+        const char *reason;
+    };
+    std::vector<Case> cases = {{"symbolic link", "it is a symbolic link"}, {"hard link", "another name links to it"}};
+    // Only the superuser can give a file to another user.
+    if (geteuid() == 0) cases.push_back({"another user's file", "it belongs to another user"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.planted);
+        std::filesystem::remove(shared);
+        write_file(victim, "keep me\n");
+        const std::string kind = c.planted;
+        if (kind == "symbolic link") std::filesystem::create_symlink(victim, shared);
+        if (kind == "hard link") std::filesystem::create_hard_link(victim, shared);
+        if (kind == "another user's file") {
+            std::filesystem::rename(victim, shared);
+            ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+        }
+        Program_run run = run_program("morvelt", {"-i", model, "-o", dir.file("x.sea")}, dir);
+        EXPECT_EQ(run.exit_code, 20) << run.out;
+        EXPECT_TRUE(contains(run.out, "Progress file " + shared + " cannot be opened: " + c.reason + "\n")) << run.out;
+        EXPECT_EQ(read_file(kind == "another user's file" ? shared : victim), "keep me\n");
+        EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
+    }
 }
 
 TEST(MorveltRunFiles, RunsStartedTogetherKeepTheirLogsApart)

@@ -69,8 +69,9 @@ std::vector<int> signal_children_of(int pid)
 struct Signal_case {
     const char *program;
     std::vector<std::string> words;   // "@" stands for the scratch folder
-    // Where the signal must find the run: a text in a log (in the folder),
-    // a file beside the inputs that the write makes.
+    // Where the signal must find the run: a text in a log (in the folder;
+    // "*" any temporary file there), a file beside the inputs that the
+    // write makes.
     std::string wait_log;
     std::string wait_text;
     bool wait_new_file;
@@ -86,11 +87,20 @@ const Signal_case signal_cases[] = {
     // read; the listing after the read must not be there yet.
     {"danisk", {"-i", "@/points.sea", "-o", "@/out.model", "-t", "T", "-l", "@/p.log"}, "p.log", "<ks_read_leg",
      false, false, true, "List of gco entities"},
-    // vinscar lists what it read before it writes.
-    {"haldrin", {"-i", "@/points.CATPart", "-o", "@/out.sea", "-l", "@/p.log"}, "p.log.av", "List of gco entities",
+    // vinscar lists what it read, in its log, before it writes.
+    {"haldrin", {"-i", "@/points.CATPart", "-o", "@/out.sea", "-l", "@/p.log"}, "*", "List of gco entities",
      false, true, false, ""},
     {"sorbeth", {"-i", "@/points.sea", "-o", "@/out.CATPart", "-l", "@/p.log"}, "", "", true, true, false, ""},
 };
+
+// The log holds the text; "*": one of the run's temporary files does.
+bool signal_log_holds(const Scratch_dir &dir, const std::string &log, const std::string &text)
+{
+    if (log != "*") return contains(read_file(dir.file(log)), text);
+    for (const std::string &name : signal_entries(dir))
+        if (name.rfind(".ks_", 0) == 0 && contains(read_file(dir.file(name)), text)) return true;
+    return false;
+}
 
 // A file the run made beside the inputs: a temporary file or a viewer file
 // (logs aside).
@@ -138,8 +148,7 @@ TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
         for (int k = 0; k < 20000 && !found; ++k) {
             int code = 0;
             if (plat_wait_process_for(pid, 0, &code) == 0) break;   // ended first
-            found = c.wait_new_file ? signal_run_made_file(dir, inputs)
-                                    : contains(read_file(dir.file(c.wait_log)), c.wait_text);
+            found = c.wait_new_file ? signal_run_made_file(dir, inputs) : signal_log_holds(dir, c.wait_log, c.wait_text);
             if (found && c.has_child) {
                 children = signal_children_of(pid);
                 found = !children.empty();
@@ -273,4 +282,79 @@ TEST(ProgramSignals, PelloryEndsTheHandOverItStarted)
     for (int k = 0; k < 100 && plat_signal_process(script, 0) == 0; ++k) plat_sleep_ms(20);
     EXPECT_NE(plat_signal_process(script, 0), 0) << "the hand-over still runs";
     EXPECT_FALSE(plat_path_exists(dir.file("run_rms.log").c_str()));
+}
+
+namespace {
+
+// A part database large enough that its pellory run is still converting
+// when the signal comes.
+constexpr int TOLBREK_PART_POINTS = 60000;
+constexpr char SIGINT_LINE[] = "Program terminating due to user interrupt";
+
+}  // namespace
+
+// tolbrek's interrupt ends every part run it started at once, each with
+// what it started, and waits for them: no part viewer file appears after
+// the run has ended, though every part was being converted when the signal
+// came.
+TEST(ProgramSignals, TolbrekEndsEveryPartRunItStartedBeforeItEnds)
+{
+    Scratch_dir dir("signals_tolbrek");
+    Rerere_db_builder b;
+    for (int k = 0; k < TOLBREK_PART_POINTS; ++k) b.point(k, k % 100, 1.0);
+    ASSERT_TRUE(b.save(dir.file("a.icem")));
+    const std::vector<std::string> leaves = {"a.icem", "b.icem", "c.icem"};
+    std::string references;
+    for (const std::string &leaf : leaves) {
+        if (leaf != leaves[0]) std::filesystem::copy_file(dir.file(leaves[0]), dir.file(leaf));
+        references += "Reference { FilePath { \"" + leaf + "\" } }\n";
+    }
+    write_file(dir.file("assy.rms"), references + "Variant { Name { \"All\" } Items { } }\nCurrentVariant { { } }\n");
+    const std::set<std::string> inputs = signal_entries(dir);
+    Scoped_env inst("KS_INST", (std::string(KS_BINARY_DIR) + "/inst").c_str());
+    Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    Scoped_env ref("KS_ICEM_REF_DIR", nullptr);
+    Scoped_env converter("KS_STANDIN_PELLORY", nullptr);
+    Scoped_env no_sleep("KS_STANDIN_SLEEP", nullptr);
+    const std::string out = dir.file("assy.vwr");
+    auto part_viewer_files = [&] {
+        int n = 0;
+        for (const std::string &leaf : leaves) n += plat_path_exists(dir.file(leaf + ".vwr").c_str());
+        return n;
+    };
+
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        for (const std::string &name : signal_entries(dir))
+            if (!inputs.count(name)) std::filesystem::remove_all(dir.file(name));
+        const int pid = start_program("tolbrek", {dir.file("assy.rms"), out}, dir);
+        ASSERT_GT(pid, 0);
+        // Every part's pellory has opened its log.
+        bool converting = false;
+        for (int k = 0; k < 20000 && !converting; ++k) {
+            int code = 0;
+            if (plat_wait_process_for(pid, 0, &code) == 0) break;
+            converting = true;
+            for (const std::string &leaf : leaves)
+                converting = converting && !read_file(dir.file(leaf + ".vwr.log")).empty();
+            if (!converting) plat_sleep_ms(1);
+        }
+        // A part finished before the signal: too late for this try.
+        const bool sent = converting && part_viewer_files() == 0 && plat_signal_process(pid, SIGINT) == 0;
+        Program_run run = finish_program(pid, dir);
+        if (!sent || run.exit_code == 0) continue;
+        landed = true;
+        EXPECT_EQ(run.exit_code, 25) << run.out;
+        EXPECT_TRUE(contains(run.out, SIGINT_LINE)) << run.out;
+        EXPECT_TRUE(contains(read_file(out + ".progva.log"), SIGINT_LINE));
+        // A run that outlived tolbrek would finish its part meanwhile.
+        plat_sleep_ms(3000);
+        EXPECT_EQ(part_viewer_files(), 0) << "a part run went on after the signal";
+        EXPECT_FALSE(plat_path_exists(out.c_str()));
+        for (const std::string &name : signal_entries(dir))
+            EXPECT_EQ(name.rfind(".ks_", 0), std::string::npos) << "left " << name;
+    }
+    EXPECT_TRUE(landed) << "the signal never found the part runs converting";
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/reference_files.h"
+#include "tests/support/test_values.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
@@ -91,7 +93,8 @@ TEST(ViewerPrograms, PelloryRefusesMissingAndEmptyDatabasesWithoutAViewerFile)
     const std::string out = dir.file("out.gco");
     Program_run run = run_program("pellory", {missing, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.out.find("Error accessing database \"" + missing + "\""), std::string::npos) << run.out;
+    // Refused before the read, the file and the reason named.
+    EXPECT_TRUE(contains(run.out, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.out;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n");
 
@@ -524,10 +527,21 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     Scoped_env ks_inst("KS_INST", inst.c_str());
     Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
     const std::string in = dir.file("in.rms"), out = dir.file("out.gco"), progress = dir.file("run.txt");
+    // A file of the user's at the name the script's log once had is never
+    // touched: the log has a temporary name of its own beside the progress
+    // file.
+    write_file(dir.file("run_rms.log"), "PRECIOUS\n");
     Program_run run = run_program("pellory", {in, out, "progress_file", progress}, dir);
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(read_file(inst + "/bin/words.txt"),
-              in + "\n" + out + "\nprogress_file\n" + dir.file("run_rms.log") + "\nquiet\nnoheader\n");
+    const std::string words = read_file(inst + "/bin/words.txt");
+    const std::string head = in + "\n" + out + "\nprogress_file\n" + dir.file(".ks_");
+    EXPECT_EQ(words.substr(0, head.size()), head) << words;
+    const std::string tail = "\nquiet\nnoheader\n";
+    ASSERT_GT(words.size(), head.size() + tail.size()) << words;
+    EXPECT_EQ(words.substr(words.size() - tail.size()), tail) << words;
+    EXPECT_EQ(read_file(dir.file("run_rms.log")), "PRECIOUS\n");
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().filename().string().rfind(".ks_", 0), 0u) << entry.path();
     const std::string text = read_file(progress);
     const size_t converting = text.find("Converting ICEM reference file to vwr file...");
     const size_t returned = text.find("Quorvanta process returned exit code 7");
@@ -537,7 +551,6 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     EXPECT_NE(copied, std::string::npos) << text;
     EXPECT_LT(converting, returned);
     EXPECT_LT(returned, copied);
-    EXPECT_FALSE(plat_path_exists(dir.file("run_rms.log").c_str()));
 
     // Without the script in the installation the reference-file folder's is used.
     plat_remove_file((inst + "/bin/tolbrek.cmd").c_str());

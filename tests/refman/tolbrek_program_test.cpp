@@ -204,6 +204,32 @@ TEST(TolbrekProgram, ReferenceFileGivesTheAssemblySkeleton)
     EXPECT_NE(xml.find("</ks_progress>"), std::string::npos);
 }
 
+// The progress file named after the output is the one every run on that
+// output would write: a run holds it locked, and a run that finds it held
+// writes a file of its own beside it.
+TEST(TolbrekProgram, ProgressFileHeldByAnotherRunOnTheOutputIsLeftAlone)
+{
+    Scratch_dir dir("tolbrek_progress_lock");
+    const std::string in = dir.file("in.rms"), out = dir.file("out.vwr");
+    write_file(in, ASSEMBLY_FILE);
+    Scoped_env inst("KS_INST", make_installation(dir, {"trelmo.cmd"}).c_str());
+    Scoped_env prog("KSC_PROG_FILE", nullptr);
+    const std::string shared = out + ".progva.log";
+    int status = 0;
+    FILE *held = plat_fopen_log(shared.c_str(), 0, 1, &status);
+    ASSERT_NE(held, nullptr);
+    std::fputs("the other run's log\n", held);
+    std::fflush(held);
+    const int pid = start_program("tolbrek", {in, out}, dir);
+    const Program_run run = finish_program(pid, dir);
+    std::fclose(held);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(read_file(shared), "the other run's log\n");
+    const std::string own = out + ".progva_" + std::to_string(pid) + ".log";
+    EXPECT_NE(run.out.find(own), std::string::npos) << run.out;
+    EXPECT_NE(read_file(own).find("Info: Input file " + in + " exists"), std::string::npos) << read_file(own);
+}
+
 // Materials asked for with no material file and no ICEM file beside the
 // reference file: the line that says so is a warning, kept with the info
 // lines off and dropped with the warnings off.

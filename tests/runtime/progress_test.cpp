@@ -102,8 +102,8 @@ TEST_F(Progress_open, PlantedLinkIsNotFollowed)
     std::filesystem::create_symlink(scratch_file("victim"), scratch_file("kscprogress1v.log"));
     std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", scratch_file("kscprogress1v.log").c_str());
     std::string out = capture_stdout([] { EXPECT_EQ(open_progress_file(), -1); });
-    EXPECT_EQ(out, "Failed To Open Existing Progress File\nCheck permissions on file [" +
-                       scratch_file("kscprogress1v.log") + "]\n");
+    // The line says why, not only that the file could not be opened.
+    EXPECT_EQ(out, "Progress file " + scratch_file("kscprogress1v.log") + " cannot be opened: it is a symbolic link\n");
     EXPECT_EQ(read_file(scratch_file("victim")), "keep me\n");
 
     progress_append = 1;
@@ -318,6 +318,8 @@ TEST_F(Progress_document, XmlRunStoppedByAFatalEndHasNoClosingElement)
 // A log whose text did not all reach the disk ends the run with the
 // program's progress-file code and says why on standard error, at a normal
 // end as at a fatal one; a log written whole leaves the code as it was.
+// The knob that fakes a full file system is built into test builds only.
+#ifndef NDEBUG
 TEST_F(Progress_open, LogThatCouldNotBeWrittenNeverEndsARunAsASuccess)
 {
     Scoped_env full("KS_PLAT_NO_SPACE_IF", "full.log");
@@ -344,3 +346,4 @@ TEST_F(Progress_open, LogThatCouldNotBeWrittenNeverEndsARunAsASuccess)
         },
         ::testing::ExitedWithCode(20), "No space left on device\nKS_Translation_End: 20\n");
 }
+#endif

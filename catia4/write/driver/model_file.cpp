@@ -22,6 +22,7 @@
 #include "gco/attributes.h"
 #include "catia4/write/write_options.h"
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -124,6 +125,17 @@ int open_model_output(const char *path)
     return 0;
 }
 
+namespace {
+
+// The system's reason (a full file system ...) for the model file's failed
+// write, named once: the first failed write is the reason.
+void report_model_write_error(int error)
+{
+    print_progress_error("Error writing CATIA file %s: %s\n", catia_writer.model_final_path, plat_error_text(error));
+}
+
+}  // namespace
+
 int publish_model_output(void)
 {
     Catia_writer &w = catia_writer;
@@ -133,9 +145,12 @@ int publish_model_output(void)
     const int closed = plat_close_stream(w.model_file);
     if (closed != 0) error = closed;
     w.model_file = nullptr;
-    if (error != 0)
-        print_progress_error("Error writing CATIA file %s: %s\n", w.model_final_path, plat_error_text(error));
-    int published = error != 0 ? -1 : plat_publish_file(w.model_temp_path, w.model_final_path);
+    if (error != 0) report_model_write_error(error);
+    // A run whose log is lost (a full file system) ends with the progress
+    // file's code, and a failed run keeps no model.
+    int published = error != 0 || progress_file_write_error() != 0
+                        ? -1
+                        : plat_publish_file(w.model_temp_path, w.model_final_path);
     if (published == 1) {
         model_output_taken = 1;
         print_progress_error("Error: %s exists already, the new model is not stored\n", w.model_final_path);
@@ -305,9 +320,15 @@ static void raise_test_signal(void)
 #endif
 }
 
-// The model abandoned: nothing of it stays.
+// The model abandoned: nothing of it stays. A write into it that failed
+// (a model larger than the stream's buffer meets a full file system while
+// its records are copied in, before any close) is named first.
 static void abandon_model(void)
 {
+    if (catia_writer.model_file) {
+        const int error = plat_stream_write_error(catia_writer.model_file);
+        if (error != 0) report_model_write_error(error);
+    }
     remove_temp_record_files();
     discard_model_output();
 }

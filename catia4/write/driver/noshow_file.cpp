@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catia4/write/catia_writer.h"
+#include "platform/platform.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -61,7 +62,8 @@ int noshow_class_state(int index)
 int read_noshow_file(const char *path, GCO_block_struct *block)
 {
     if (!path || !path[0]) return 0;
-    FILE *file = fopen(path, "r");
+    // A FIFO or a device would hold the run in the open.
+    FILE *file = plat_fopen_input(path, "r");
     if (!file) {
         print_screen_message("    Mask file defined - cannot be opened => %s\n", path);
         return -1;

@@ -1,6 +1,8 @@
 // The mask file: how each line sets the class, layer and no-show masks, the
 // layer filter name and the name lists, what it reports, and how the set and
 // tag lists match an element of a model.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "catia4/read/cat_walk_internal.h"
@@ -88,10 +90,14 @@ TEST_F(Mask_file_test, FilterNameIsBlankPadded)
 
 TEST_F(Mask_file_test, MissingFileKeepsDefaults)
 {
-    const std::string path = scratch_file("none.mask");
-    std::string screen = capture_stdout([&] { EXPECT_EQ(init_masks(path.c_str()), -1); });
-    EXPECT_TRUE(contains(screen, "    Mask file defined - cannot be opened => " + path + "\n"));
-    EXPECT_EQ(entmask[MASK_POINT], 1);
+    // A FIFO is never waited on: it cannot be opened as a missing file cannot.
+    const std::string fifo = scratch_file("fifo.mask");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {scratch_file("none.mask"), fifo}) {
+        std::string screen = capture_stdout([&] { EXPECT_EQ(init_masks(path.c_str()), -1); });
+        EXPECT_TRUE(contains(screen, "    Mask file defined - cannot be opened => " + path + "\n"));
+        EXPECT_EQ(entmask[MASK_POINT], 1);
+    }
     EXPECT_EQ(read_mask_file(""), 0);
 }
 

@@ -3,6 +3,8 @@
 // CATIA V4 name rules for tags, details and dittos.
 #include "catia4/write/elements/detail_dispatch.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,8 +234,12 @@ TEST_F(Detail_dispatch_test, NoshowFileHidesClassesOfStandaloneEntities)
     EXPECT_EQ(read_noshow_file(path.c_str(), &b.block), 1);
     EXPECT_EQ(noshow_class_state(5), -1);
     EXPECT_EQ(read_noshow_file("", &b.block), 0);
-    const std::string out = capture_stdout([&] { EXPECT_EQ(read_noshow_file(scratch_file("nosuch").c_str(), &b.block), -1); });
-    EXPECT_NE(out.find("    Mask file defined - cannot be opened => " + scratch_file("nosuch")), std::string::npos) << out;
+    // A FIFO is never waited on: it cannot be opened as a missing file cannot.
+    ASSERT_EQ(mkfifo(scratch_file("fifo").c_str(), 0600), 0);
+    for (const std::string &unread : {scratch_file("nosuch"), scratch_file("fifo")}) {
+        const std::string out = capture_stdout([&] { EXPECT_EQ(read_noshow_file(unread.c_str(), &b.block), -1); });
+        EXPECT_NE(out.find("    Mask file defined - cannot be opened => " + unread), std::string::npos) << out;
+    }
 }
 
 }  // namespace
