@@ -126,6 +126,11 @@ int run_viewer_program(int argc, char **argv, const Viewer_program *program)
 {
     program->set_identity();
     set_run_file_codes(VIEWER_EXIT_STOPPED, VIEWER_EXIT_STOPPED);
+    // A request for help is answered before any file is opened.
+    if (is_help_request(argc, argv)) {
+        program->print_usage();
+        return VIEWER_EXIT_STOPPED;
+    }
 
     // The progress file is opened also after failed options, so that the
     // stop is reported in it.

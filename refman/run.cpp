@@ -57,6 +57,15 @@ std::string find_v5_launcher(const char *installation)
     return chosen;
 }
 
+// 1 when the block holds an entity of its own (a reference file that names
+// no part leaves only vacant records).
+bool holds_live_entity(const GCO_block_struct &block)
+{
+    for (int i = 0; i < block.num_ents; ++i)
+        if (block.gco_data[i].he_id >= 0 && block.gco_data[i].header) return true;
+    return false;
+}
+
 void print_usage(const char *program, const char *input_kind)
 {
     std::printf("Usage: \n       %s <%s> <Output VWR File>\n", program, input_kind);
@@ -118,8 +127,8 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     }
 
     if (!paths->output || paths->output[0] != '/') {
-        print_usage(argv[0], "Input Jt .vf Session File");
-        print_screen_message("       Output file name needd to be an absolute paths\n");
+        print_usage(argv[0], "Input ICEM Reference File");
+        print_screen_message("       Output file name needs to be an absolute path\n");
         free_name_list(icem_listing);
         return REFMAN_NOT_STARTED;
     }
@@ -170,7 +179,9 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
 
     int code = TOLBREK_EXIT_USAGE;
     char *progress_name = nullptr;
-    if (argc < 2 || !argv) {
+    // A request for help is answered as a run without words: no file is
+    // opened or written.
+    if (argc < 2 || !argv || is_help_request(argc, argv)) {
         print_usage(program, "Input ICEM Reference File");
     } else {
         std::string derived;
@@ -219,6 +230,8 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
             } else if (settings.list_variants) {
                 code = r;
             } else {
+                if (!holds_live_entity(run_block))
+                    report_run_error("Error: No parts found in reference file %s, no viewer file written\n", paths.input);
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);
