@@ -43,7 +43,7 @@ void replace_current_model_path(const char *path)
 bool file_is_readable(const char *path)
 {
     if (plat_is_directory(path)) return false;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = plat_fopen_input(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;

@@ -266,7 +266,7 @@ TEST_P(FileRules, InputThatIsNoReadableRegularFileIsRefusedAtOnceWithItsReason)
         EXPECT_EQ(run.exit_code, code) << run.out << run.err;
         // The line names the file and why it cannot be read.
         const std::string line = "Input file " + in + " cannot be read: " + c.reason + "\n";
-        EXPECT_TRUE(contains(run.out, line)) << run.out;
+        EXPECT_TRUE(contains(run.err, line)) << run.err;
         // sorbeth's own log holds only what the reading program's log says of
         // the entities; the line is on the screen.
         if (std::string(p.name) != "sorbeth") {

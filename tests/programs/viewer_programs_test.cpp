@@ -94,7 +94,7 @@ TEST(ViewerPrograms, PelloryRefusesMissingAndEmptyDatabasesWithoutAViewerFile)
     Program_run run = run_program("pellory", {missing, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
     EXPECT_EQ(run.exit_code, 1);
     // Refused before the read, the file and the reason named.
-    EXPECT_TRUE(contains(run.out, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.out;
+    EXPECT_TRUE(contains(run.err, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.err;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n");
 
@@ -531,8 +531,10 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     // touched: the log has a temporary name of its own beside the progress
     // file.
     write_file(dir.file("run_rms.log"), "PRECIOUS\n");
+    // The script ends with 7: its output was not made, and pellory ends
+    // with its own code for that.
     Program_run run = run_program("pellory", {in, out, "progress_file", progress}, dir);
-    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.exit_code, 1) << run.out;
     const std::string words = read_file(inst + "/bin/words.txt");
     const std::string head = in + "\n" + out + "\nprogress_file\n" + dir.file(".ks_");
     EXPECT_EQ(words.substr(0, head.size()), head) << words;
@@ -557,7 +559,7 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     write_stand_in_script(ref);
     Scoped_env ks_ref2("KS_ICEM_REF_DIR", ref.c_str());
     run = run_program("pellory", {in, out, "progress_file", progress}, dir);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(plat_path_exists((ref + "/words.txt").c_str()));
 
     // Found nowhere: an error naming the places looked at, and exit code 1.

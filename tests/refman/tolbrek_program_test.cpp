@@ -95,7 +95,7 @@ TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)
         {"empty KS_INST", "", {in, out}, 15, "No KS_INST"},
         {"no launcher", empty.path.c_str(), {in, out}, 15, "No TRELMO"},
         {"relative output", with_launcher.c_str(), {in, "out.vwr", "progress_file", dir.file("rel.log")}, 15,
-         "       Output file name needd to be an absolute paths"},
+         " <Input ICEM Reference File> <Output VWR File>\n       Output file name needs to be an absolute path\n"},
         {"missing input", with_launcher.c_str(), {dir.file("none.rms"), out}, 15,
          "  Error Cannot access file:-\n      "},
         {"a folder as input", with_launcher.c_str(), {dir.path, out}, 15, "  Error Cannot access file:-"},

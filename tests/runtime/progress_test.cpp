@@ -101,7 +101,7 @@ TEST_F(Progress_open, PlantedLinkIsNotFollowed)
     write_file(scratch_file("victim"), "keep me\n");
     std::filesystem::create_symlink(scratch_file("victim"), scratch_file("kscprogress1v.log"));
     std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", scratch_file("kscprogress1v.log").c_str());
-    std::string out = capture_stdout([] { EXPECT_EQ(open_progress_file(), -1); });
+    std::string out = capture_stderr([] { EXPECT_EQ(open_progress_file(), -1); });
     // The line says why, not only that the file could not be opened.
     EXPECT_EQ(out, "Progress file " + scratch_file("kscprogress1v.log") + " cannot be opened: it is a symbolic link\n");
     EXPECT_EQ(read_file(scratch_file("victim")), "keep me\n");
