@@ -57,12 +57,14 @@ std::string find_v5_launcher(const char *installation)
     return chosen;
 }
 
-// 1 when the block holds an entity of its own (a reference file that names
-// no part leaves only vacant records).
-bool holds_live_entity(const GCO_block_struct &block)
+// 1 when the block holds a part: a reference file that names none leaves
+// only its design entity.
+bool holds_part(const GCO_block_struct &block)
 {
-    for (int i = 0; i < block.num_ents; ++i)
-        if (block.gco_data[i].he_id >= 0 && block.gco_data[i].header) return true;
+    for (int i = 0; i < block.num_ents; ++i) {
+        const Gco_data &r = block.gco_data[i];
+        if (r.he_id >= 0 && r.header && r.header->entity_type == GCO_DETAIL) return true;
+    }
     return false;
 }
 
@@ -230,7 +232,7 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
             } else if (settings.list_variants) {
                 code = r;
             } else {
-                if (!holds_live_entity(run_block))
+                if (!holds_part(run_block))
                     report_run_error("Error: No parts found in reference file %s, no viewer file written\n", paths.input);
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);

@@ -60,10 +60,9 @@ void translate(const char *output_path, const char *input_name, int kind, const 
 
     if (status == 0) list_gco_block_entities(&block);
     if (block.num_ents <= 0) {
-        // An empty master workspace reads without a fault: the line says
+        // An empty master workspace says nothing of its own: the line says
         // why the run ends.
-        if (status == 0) report_run_error("Error: No entities found in CATIA file %s\n", input_name);
-        else report_run_error("Error: CATIA file %s could not be read, nothing translated\n", input_name);
+        report_run_error("Error: No entities found in CATIA file %s\n", input_name);
         release_block(&block);
         exit_translation(EXIT_TRANSLATION_FAILED);
     }

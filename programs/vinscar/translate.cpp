@@ -69,10 +69,10 @@ void vinscar_translate(const char *input, const char *output, const char *versio
     // the run ends goes where the user looks as well.
     if (readable && count == -1)
         report_file_error("Input file", input, "cannot be read", "no GCO viewer file, or a damaged one");
-    else if (count != -1 && block.num_ents <= 0)
-        report_run_error("Error: No entities found in GCO file %s\n", input);
     print_read_leg_end();
     if (count != -1) list_gco_entities(block.gco_data, &block.num_ents);
+    // The listing counts what a database could hold (a design alone is nothing).
+    if (count != -1 && block.num_ents <= 0) report_run_error("Error: No entities found in GCO file %s\n", input);
     if (!o.quiet) print_write_leg_start("RERERE", version);
     if (count == -1 || block.num_ents <= 0) {
         // A partly read model is never handed to the writer.

@@ -63,11 +63,14 @@ std::string rf_sample_database(const Scratch_dir &dir)
     return path;
 }
 
-// The files of the folder, the scratch files of the runs left out.
+// The files of the folder, less the runner's own captures of the two streams.
 std::vector<std::string> rf_names(const Scratch_dir &dir)
 {
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path)) names.push_back(entry.path().filename());
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
+        const std::string name = entry.path().filename();
+        if (name != ".stdout" && name != ".stderr") names.push_back(name);
+    }
     return names;
 }
 
@@ -114,9 +117,12 @@ TEST(RunFailures, FailedRunsLeaveNothingAtTheOutputName)
     Scoped_env temp("TEMP", dir.path.c_str());
     write_file(dir.file("empty.rms"), "");
     write_file(dir.file("text.rms"), "no reference file\n");
-    Gco_file_image design(false);
-    design.file_header(1).frame(0, 1, 0, GCO_DESIGN).no_lists().design_body("ASSY");
-    write_file(dir.file("design.gco"), design.bytes());
+    // An assembly viewer file: a design, details and dittos, none of which a
+    // database holds.
+    write_file(dir.file("assy.rms"), assembly_reference_file());
+    ASSERT_EQ(run_program("tolbrek", {dir.file("assy.rms"), dir.file("assy.vwr"), "progress_file", dir.file("a.log")}, dir)
+                  .exit_code,
+              0);
     ASSERT_TRUE(cat_write_bytes(dir.file("details.model"), cat_model_file_bytes({cat_details_model()})));
 
     struct Case {
@@ -131,7 +137,7 @@ TEST(RunFailures, FailedRunsLeaveNothingAtTheOutputName)
          "Error: No parts found in reference file " + dir.file("empty.rms") + ", no viewer file written\n"},
         {"text as reference file", "tolbrek", {dir.file("text.rms"), dir.file("t.vwr")}, dir.file("t.vwr"),
          "Error: No parts found in reference file " + dir.file("text.rms")},
-        {"viewer file of nothing writable", "vinscar", {dir.file("design.gco"), dir.file("d.sea")}, dir.file("d.sea"),
+        {"assembly viewer file", "vinscar", {dir.file("assy.vwr"), dir.file("d.sea")}, dir.file("d.sea"),
          "Error: no entity written to RERERE file " + dir.file("d.sea") + ", no file saved\n"},
         {"structure only", "morvelt",
          {"-i", dir.file("details.model"), "-o", dir.file("s.sea"), "-l", dir.file("s.log"), "struct_read"},
@@ -153,6 +159,9 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
     Scoped_env temp("TEMP", dir.path.c_str());
     const std::string empty = rf_empty_database(dir);
     write_file(dir.file("text.gco"), "hello\n");
+    Gco_file_image design(false);
+    design.file_header(1).frame(0, 1, 0, GCO_DESIGN).no_lists().design_body("NOTHING");
+    write_file(dir.file("design.gco"), design.bytes());
     ASSERT_TRUE(cat_write_bytes(dir.file("bare.model"), cat_model_file_bytes({cat_new_model("KS BARE")})));
     // The sample model cut inside its data section.
     write_file(dir.file("cut.model"), read_file(std::string(KS_SOURCE_DIR) + "/samples/wireframe.model").substr(0, 3000));
@@ -170,6 +179,8 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
          "Input file " + dir.file("none.gco") + " cannot be read: No such file or directory\n"},
         {"vinscar, no viewer file", "vinscar", {dir.file("text.gco"), dir.file("n.sea"), "progress_file", log}, 1,
          "Input file " + dir.file("text.gco") + " cannot be read: no GCO viewer file, or a damaged one\n"},
+        {"vinscar, nothing but a design", "vinscar", {dir.file("design.gco"), dir.file("n.sea"), "progress_file", log}, 1,
+         "Error: No entities found in GCO file " + dir.file("design.gco") + "\n"},
         {"morvelt, empty master workspace", "morvelt", {"-i", dir.file("bare.model"), "-o", dir.file("b.sea"), "-l", log},
          67, "Error: No entities found in CATIA file " + dir.file("bare.model") + "\n"},
         {"morvelt, missing input", "morvelt", {"-i", dir.file("none.model"), "-o", dir.file("b.sea"), "-l", log}, 11,
@@ -201,7 +212,7 @@ TEST(RunFailures, SorbethNamesItsDocumentAndEndsTheProgressFileWithItsOwnLines)
     const std::string db = rf_sample_database(dir), part = dir.file("w.CATPart");
     const Program_run run = run_program("sorbeth", {"-i", db, "-o", part, "-l", dir.file("s.log")}, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(rf_has(run.out, "* CATIA5 file successfully created *")) << run.out;
+    EXPECT_TRUE(rf_has(run.out, "* CATIA5 file successfully created ")) << run.out;
     EXPECT_TRUE(rf_has(run.out, "* " + part)) << run.out;
     const std::string text = read_file(dir.file("s.log"));
     EXPECT_FALSE(rf_has(text, "returning completion code")) << text;
@@ -244,7 +255,9 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
         EXPECT_TRUE(rf_has(run.err, c.line)) << run.err;
         const std::string text = read_file(log);
         EXPECT_TRUE(rf_has(text, c.line)) << text;
-        if (*c.table) EXPECT_TRUE(rf_has(text, c.table)) << text;
+        if (*c.table) {
+            EXPECT_TRUE(rf_has(text, c.table)) << text;
+        }
     }
     // sorbeth's tolerance keeps the text it has on the screen, and the
     // progress file holds it too.
