@@ -70,4 +70,11 @@ inline bool string_two_points(const Gco_string *s, const double **p0, const doub
     return true;
 }
 
+// Whether the psurface's segment table holds its knots and iso-curves (a
+// table made for the cell tree alone holds neither).
+inline bool psurface_iso_table_made(const Gco_psurface *ps)
+{
+    return ps->segment_data && !ps->segment_data->cells_only;
+}
+
 }  // namespace surface_query
