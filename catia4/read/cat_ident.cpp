@@ -51,9 +51,13 @@ Ring_owner_memo &ring_memo = cat_read_state.model.ring_owners;
 
 constexpr size_t RING_MEMO_FIRST_SLOTS = 1024;
 
+// Slots by the record's double word: the records of a ring lie mostly in
+// address order, and a walk then reads its slots one after the other. The
+// addresses are those of one INDEX block, so the keys that share a slot stay
+// few whatever the file.
 size_t ring_slot_of(int record, size_t mask)
 {
-    return (static_cast<size_t>(static_cast<unsigned>(record)) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    return (static_cast<size_t>(static_cast<unsigned>(record)) >> 3) & mask;
 }
 
 // The memo as it stands for the blocks now held; emptied when they changed.
@@ -65,6 +69,8 @@ void refresh_ring_memo(void)
     ring_memo.generation = generation;
     ring_memo.max_index_records = cat_model_state.max_index_records;
     ring_memo.used = 0;
+    ring_memo.chain_valid = false;
+    ring_memo.data_valid = false;
     ring_memo.slots.assign(ring_memo.slots.empty() ? 0 : RING_MEMO_FIRST_SLOTS, Ring_owner_entry{-1, 0, 0, 0, 0, 0});
 }
 
@@ -304,6 +310,39 @@ int follow_owner_chain(int owner, int *set, int *kind)
     return CAT_IER_BOUND;
 }
 
+// The chain from an owner, kept for the owner asked last: the elements of
+// a workspace ask it one after the other.
+int follow_owner_chain_once(int owner, int *set, int *kind)
+{
+    refresh_ring_memo();
+    Ring_owner_memo &m = ring_memo;
+    if (!m.chain_valid || m.chain_owner != owner) {
+        m.chain_set = -2;
+        m.chain_kind = 0;
+        m.chain_code = follow_owner_chain(owner, &m.chain_set, &m.chain_kind);
+        m.chain_owner = owner;
+        m.chain_valid = true;
+    }
+    if (m.chain_set != -2) {
+        *set = m.chain_set;
+        *kind = m.chain_kind;
+    }
+    return m.chain_code;
+}
+
+// The DATA address of the owner asked last.
+int owner_data_address_once(int owner)
+{
+    refresh_ring_memo();
+    Ring_owner_memo &m = ring_memo;
+    if (!m.data_valid || m.data_owner != owner) {
+        m.data_address = get_index_data_addr(owner);
+        m.data_owner = owner;
+        m.data_valid = true;
+    }
+    return m.data_address;
+}
+
 }  // namespace
 
 void get_ent_set(const int *element, int *set, int *kind, int *owner, int *type_info, int *ier)
@@ -331,10 +370,10 @@ void get_ent_set(const int *element, int *set, int *kind, int *owner, int *type_
         }
     }
     if (*ier == 0 && owner_address >= 0 && owner_address != set_address)
-        *ier = follow_owner_chain(owner_address, &set_address, kind);
+        *ier = follow_owner_chain_once(owner_address, &set_address, kind);
 
     if (owner_address >= 0) {
-        const int owner_data = get_index_data_addr(owner_address);
+        const int owner_data = owner_data_address_once(owner_address);
         *owner = owner_data >= 0 ? owner_data / 8 + 1 : -1;
     } else {
         *owner = -1;

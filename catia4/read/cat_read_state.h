@@ -102,6 +102,12 @@ struct Ring_owner_memo {
     std::vector<Ring_owner_entry> slots;   // a power of two, or empty
     std::vector<size_t> path;              // the slots of the walk under way
     long long steps = 0;                   // ring steps read, for the tests
+    // The set the link-1 chain of the owner asked last leads to.
+    bool chain_valid = false;
+    int chain_owner = 0, chain_set = -2, chain_kind = 0, chain_code = 0;
+    // The DATA address of the owner asked last.
+    bool data_valid = false;
+    int data_owner = 0, data_address = 0;
 };
 
 struct Cat_model_run {
@@ -259,6 +265,10 @@ struct Cat_looks_run {
     int colour_table_state = CAT_COLOUR_TABLE_UNREAD;
     int default_colour_warned = 0;
     int visualisation_mode = 0;                        // cat_vis_colours.cpp
+    // The model's own colour mode as read under a block generation (only a
+    // cache of the walk's stamp).
+    unsigned long long model_mode_generation = ~0ull;
+    int model_mode = 0;
     Misc1_table misc1;
     // Pairs (key, colour) in Set and View modes; one entry per layer or per
     // element type otherwise (-1 not yet looked up). Only a cache.
