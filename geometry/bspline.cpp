@@ -201,10 +201,14 @@ namespace {
 // and the derivative count where they are not 0 and -1, so that the loops
 // unroll: the same operations in the same order either way.
 template <int P, int ND>
-inline void basis_derivs_at_span(int degree, const double *K, double t, int nderiv, int span, double *table)
+inline void basis_derivs_at_span(int degree, const double *K, double t, int nderiv, int span, double *result)
 {
     const int p = P > 0 ? P : degree, w = p + 1;
     const int nd = ND >= 0 ? ND : (nderiv < 0 ? 0 : nderiv);
+    // A fixed shape works in a local table, which no store to the caller's
+    // may alias, and copies it out at the end.
+    double local[P > 0 && ND >= 0 ? (ND + 1) * (P + 1) : 1];
+    double *table = P > 0 && ND >= 0 ? local : result;
     for (int i = 0; i < (nd + 1) * w; ++i) table[i] = 0.0;
     table[p] = 1.0;
     const int k = span + p - 1;
@@ -234,6 +238,8 @@ inline void basis_derivs_at_span(int degree, const double *K, double t, int nder
             beta = 1.0 - alpha;
         }
     }
+    if (P > 0 && ND >= 0)
+        for (int k = 0; k < (nd + 1) * w; ++k) result[k] = table[k];
 }
 
 }  // namespace
@@ -370,8 +376,12 @@ namespace {
 template <int P, int ND, int DIM>
 inline void combine_span(const double *points, int pstride, const double *weights, int wstride, int degree,
                          int rational, int dims, int nderiv, const double *table, int table_rows, int span,
-                         const double *offset, double *out)
+                         const double *offset, double *result)
 {
+    // A fixed shape sums into a local array, which no store to the caller's
+    // may alias, and copies it out at the end.
+    double local[DIM > 0 ? (ND + 1) * DIM : 1];
+    double *out = DIM > 0 ? local : result;
     const int p = P > 0 ? P : degree, w = p + 1;
     const int dim = DIM > 0 ? DIM : dims;
     int nd = ND >= 0 ? ND : (nderiv < 0 ? 0 : nderiv);
@@ -425,6 +435,8 @@ inline void combine_span(const double *points, int pstride, const double *weight
     }
     if (offset)
         for (int c = 0; c < dim; ++c) out[c] += offset[c];
+    if (DIM > 0)
+        for (int k = 0; k < (ND + 1) * DIM; ++k) result[k] = out[k];
 }
 
 }  // namespace
