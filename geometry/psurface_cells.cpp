@@ -421,14 +421,9 @@ int make_psurface_cells_table(Gco_psurface *ps)
         static_cast<Gco_psurface_segment_data *>(std::calloc(1, sizeof(Gco_psurface_segment_data)));
     if (!sd) return -1;
     sd->cells_only = 1;
-    if (ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0) {
-        const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
-        sd->weighted_poles = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
-        if (!sd->weighted_poles) {
-            std::free(sd);
-            return -1;
-        }
-        for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, sd->weighted_poles + r * row);
+    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) {
+        std::free(sd);
+        return -1;
     }
     ps->segment_data = sd;
     return 0;

@@ -110,6 +110,17 @@ void fill_direction_curves(Gco_psurface *ps, int direction, Gco_psurface_segment
 
 }  // namespace
 
+int surface_query::make_psurface_weighted_poles(const Gco_psurface *ps, double **out)
+{
+    *out = nullptr;
+    if (!(ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0)) return 0;
+    const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
+    *out = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
+    if (!*out) return -1;
+    for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, *out + r * row);
+    return 0;
+}
+
 int make_psurface_segment_data(Gco_psurface *ps)
 {
     if (!ps) return -1;
@@ -129,12 +140,7 @@ int make_psurface_segment_data(Gco_psurface *ps)
         free_psurface_segment_data(&ps->segment_data);
         return -1;
     };
-    if (ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0) {
-        const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
-        sd->weighted_poles = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
-        if (!sd->weighted_poles) return fail();
-        for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, sd->weighted_poles + r * row);
-    }
+    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) return fail();
     double *uvals = nullptr, *vvals = nullptr;
     if (direction_distinct_knots(ps, true, &sd->nu, &uvals, &sd->u_mults) != 0) return fail();
     sd->u_breaks = uvals;
