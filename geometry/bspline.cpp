@@ -371,13 +371,14 @@ int eval_bspline_basis_derivs(int count, int degree, const double *knots, double
 
 namespace {
 
-// P, ND and DIM fix the degree, the derivative count and the dimension
-// where they are not 0, -1 and 0.
-template <int P, int ND, int DIM>
-inline void combine_span(const double *points, int pstride, const double *weights, int wstride, int degree,
-                         int rational, int dims, int nderiv, const double *table, int table_rows, int span,
-                         const double *offset, double *result)
+// P, ND, DIM and STRIDE fix the degree, the derivative count, the dimension
+// and the point and weight strides where they are not 0, -1, 0 and 0.
+template <int P, int ND, int DIM, int STRIDE>
+inline void combine_span(const double *points, int point_stride, const double *weights, int weight_stride,
+                         int degree, int rational, int dims, int nderiv, const double *table, int table_rows,
+                         int span, const double *offset, double *result)
 {
+    const int pstride = STRIDE > 0 ? STRIDE : point_stride, wstride = STRIDE > 0 ? STRIDE : weight_stride;
     // A fixed shape sums into a local array, which no store to the caller's
     // may alias, and copies it out at the end.
     double local[DIM > 0 ? (ND + 1) * DIM : 1];
@@ -445,15 +446,23 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
                           int rational, int dim, int nderiv, const double *table, int table_rows,
                           int span, const double *offset, double *out)
 {
-    if (p == 3 && dim == 3 && nderiv == 1 && table_rows >= 2)
-        combine_span<3, 1, 3>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
-                              offset, out);
+    // The pcurve's own layout (x, y, z, w records), the one met most.
+    const bool records = pstride == 4 && wstride == 4 && dim == 3;
+    if (p == 3 && records && nderiv == 1 && table_rows >= 2)
+        combine_span<3, 1, 3, 4>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else if (p == 3 && records && nderiv == 0 && table_rows >= 1)
+        combine_span<3, 0, 3, 4>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else if (p == 3 && dim == 3 && nderiv == 1 && table_rows >= 2)
+        combine_span<3, 1, 3, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
     else if (p == 3 && dim == 3 && nderiv == 0 && table_rows >= 1)
-        combine_span<3, 0, 3>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
-                              offset, out);
+        combine_span<3, 0, 3, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
     else
-        combine_span<0, -1, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
-                               offset, out);
+        combine_span<0, -1, 0, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows,
+                                  span, offset, out);
 }
 
 int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,
