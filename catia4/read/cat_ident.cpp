@@ -51,13 +51,15 @@ Ring_owner_memo &ring_memo = cat_read_state.model.ring_owners;
 
 constexpr size_t RING_MEMO_FIRST_SLOTS = 1024;
 
-// Slots by the record's double word: the records of a ring lie mostly in
-// address order, and a walk then reads its slots one after the other. The
-// addresses are those of one INDEX block, so the keys that share a slot stay
-// few whatever the file.
+// Slots by the record's double word within runs of 4096, the runs scattered
+// by a multiplicative hash: the records of a ring lie mostly in address
+// order, so a walk reads its slots one after the other, while no choice of
+// addresses lines up the runs into one long cluster.
 size_t ring_slot_of(int record, size_t mask)
 {
-    return (static_cast<size_t>(static_cast<unsigned>(record)) >> 3) & mask;
+    const unsigned long long word = static_cast<unsigned>(record) >> 3;
+    const unsigned long long run = ((word >> 12) * 0x9E3779B97F4A7C15ull) >> 24;
+    return static_cast<size_t>((run << 12) | (word & 4095)) & mask;
 }
 
 // The memo as it stands for the blocks now held; emptied when they changed.
