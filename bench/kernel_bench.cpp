@@ -1,11 +1,13 @@
 // The kernel on its reference geometry (the tests' builders): a degree-3
 // curve of 100 poles and a bicubic 50 x 50 surface, each plain and
 // rational. Points and first derivatives at random parameters one call
-// each, cold projections onto the curve (its cache made outside the
-// timing), and inversions onto the surface cold (no start) and warm (started
-// from the previous point's answer, points along iso lines), and restarts
-// of a failed inversion from the grid of iso-curves. Each reports
-// nanoseconds per call through the items rate.
+// each; projections onto the curve and inversions onto the surface cold
+// (the entity's cache of samples, segment table and cell tree dropped
+// before every query, as a query on a curve or surface just made or just
+// changed finds it), warm (no start, the cache kept from the queries
+// before) and, for the surface, started (from the previous point's answer,
+// points along iso lines); and restarts of a failed inversion from the grid
+// of iso-curves. Each reports nanoseconds per call through the items rate.
 #include "bench/bench_random.h"
 #include "gco/gco.h"
 #include "geometry/bspline.h"
@@ -62,11 +64,12 @@ void BM_surface_eval(benchmark::State &state)
     free_psurface(&ps);
 }
 
-void BM_curve_projection_cold(benchmark::State &state)
+// Args: rational, cold.
+void BM_curve_projection(benchmark::State &state)
 {
-    const bool rational = state.range(0) != 0;
+    const bool rational = state.range(0) != 0, cold = state.range(1) != 0;
     Gco_pcurve *pc = make_reference_pcurve(rational);
-    const int n = CALLS / 4;
+    const int n = cold ? CALLS / 40 : CALLS / 4;
     const std::vector<double> t = bench_uniform(n, 0.0, 97.0, 3), off = bench_uniform(3 * n, -0.3, 0.3, 4);
     std::vector<double> points(3 * n);
     for (int i = 0; i < n; ++i) {
@@ -77,6 +80,7 @@ void BM_curve_projection_cold(benchmark::State &state)
     project_point_to_pcurve(pc, &points[0], 1e-6, foot, &param, &d);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
+            if (cold) free_pcurve_segment_data(&pc->segment_data);
             project_point_to_pcurve(pc, &points[3 * i], 1e-6, foot, &param, &d);
             benchmark::DoNotOptimize(d);
         }
@@ -85,16 +89,19 @@ void BM_curve_projection_cold(benchmark::State &state)
     free_pcurve(&pc);
 }
 
+// Args: rational, mode (0 cold, 1 warm, 2 started).
 void BM_surface_inversion(benchmark::State &state)
 {
-    const bool rational = state.range(0) != 0, warm = state.range(1) != 0;
+    const bool rational = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(1));
+    const bool cold = mode == 0, started = mode == 2;
     Gco_psurface *ps = make_reference_psurface(rational);
     Surface_record r(GCO_PSURFACE, ps);
-    const int n = CALLS / 4, lines = 50;
+    const int n = cold ? CALLS / 100 : CALLS / 4, lines = 50;
     std::vector<double> uv, points;
     const std::vector<double> random_uv = bench_uniform(2 * n, 0.2, 46.8, 5), off = bench_uniform(n, 0.0, 0.1, 6);
     for (int i = 0; i < n; ++i) {
-        if (warm) {
+        if (started) {
             const int per_line = n / lines;
             uv.insert(uv.end(), {47.0 * (i % per_line + 0.5) / per_line, 47.0 * (i / per_line + 0.5) / lines});
         } else {
@@ -111,14 +118,44 @@ void BM_surface_inversion(benchmark::State &state)
         double at[2] = {uv[0], uv[1]};
         for (int i = 0; i < n; ++i) {
             double out[9];
-            if (!warm) at[0] = at[1] = 0.0;
-            if (project_point_to_surface(&points[3 * i], &r.data, 0, 1e-6, warm && i > 0, 1, out, at) == 0) ++ok;
+            if (!started) at[0] = at[1] = 0.0;
+            if (cold) free_psurface_segment_data(&ps->segment_data);
+            if (project_point_to_surface(&points[3 * i], &r.data, 0, 1e-6, started && i > 0, 1, out, at) == 0) ++ok;
         }
         benchmark::DoNotOptimize(ok);
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["success_rate"] = double(ok) / n;
     free_psurface(&ps);
+}
+
+// The first query on each of a number of surfaces just made (their
+// inversion context and every cache made by the query itself).
+void BM_surface_inversion_fresh(benchmark::State &state)
+{
+    const bool rational = state.range(0) != 0;
+    Gco_psurface *model = make_reference_psurface(rational);
+    const int n = 100;
+    const std::vector<double> uv = bench_uniform(2 * n, 0.2, 46.8, 9);
+    std::vector<double> points(3 * n);
+    for (int i = 0; i < n; ++i) eval_psurface_points(model, 1, &uv[2 * i], &points[3 * i]);
+    std::vector<Gco_psurface *> surfaces(n, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Gco_psurface *&s : surfaces) s = copy_psurface(&model);
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) {
+            Surface_record r(GCO_PSURFACE, surfaces[i]);
+            double out[9], at[2] = {0.0, 0.0};
+            benchmark::DoNotOptimize(project_point_to_surface(&points[3 * i], &r.data, 0, 1e-6, 0, 1, out, at));
+            r.data.entity = nullptr;
+        }
+        state.PauseTiming();
+        for (Gco_psurface *&s : surfaces) free_psurface(&s);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    free_psurface(&model);
 }
 
 // The restart of a failed inversion from the 3 x 3 grid of iso-curves, on
@@ -148,8 +185,9 @@ void BM_surface_restart(benchmark::State &state)
 
 BENCHMARK(BM_curve_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_surface_eval)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "derivs"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_curve_projection_cold)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_surface_inversion)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "warm"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_curve_projection)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rational", "cold"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_surface_inversion)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"rational", "mode"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_surface_inversion_fresh)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_surface_restart)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

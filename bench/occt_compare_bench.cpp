@@ -225,13 +225,16 @@ void BM_surface_eval(benchmark::State &state)
     free_psurface(&ps);
 }
 
-// ---- curve projection (cold: no start; both sides prepared for the curve beforehand) -------------
+// ---- curve projection: cold (prepared for every query) and warm (prepared once) ------------------
 
 constexpr int PROJECTION_CALLS = 5000;
 
+// Args: rational, cold. Cold: our cache of samples is dropped before every
+// query and theirs is a fresh projector; warm: both prepared for the curve
+// once, every query without a start.
 void BM_curve_projection(benchmark::State &state)
 {
-    const bool rational = state.range(0) != 0;
+    const bool rational = state.range(0) != 0, cold = state.range(1) != 0;
     Pcurve_owner pc(make_reference_pcurve(rational));
     make_pcurve_segment_data(pc.p);
     Handle(Geom_BSplineCurve) curve = occt_curve(pc.p);
@@ -254,15 +257,17 @@ void BM_curve_projection(benchmark::State &state)
         [&] {
             for (int i = 0; i < PROJECTION_CALLS; ++i) {
                 double foot[3], param, d;
+                if (cold) free_pcurve_segment_data(&pc.p->segment_data);
                 project_point_to_pcurve(pc.p, &points[3 * i], 1e-6, foot, &param, &d);
                 sink += d;
             }
         },
         [&] {
-            // Prepared once for the curve, as our cache is: each query is a Perform.
+            // Prepared once for the curve, as our cache is: each warm query is a Perform.
             GeomAPI_ProjectPointOnCurve proj;
             proj.Init(curve, curve->FirstParameter(), curve->LastParameter());
             for (int i = 0; i < PROJECTION_CALLS; ++i) {
+                if (cold) proj.Init(curve, curve->FirstParameter(), curve->LastParameter());
                 proj.Perform(gp_Pnt(points[3 * i], points[3 * i + 1], points[3 * i + 2]));
                 if (proj.NbPoints() > 0) sink += proj.LowerDistance();
             }
@@ -271,18 +276,24 @@ void BM_curve_projection(benchmark::State &state)
     state.counters["max_diff"] = diff;
 }
 
-// ---- surface inversion: cold (no start) and warm (from the previous answer) -----------------------
+// ---- surface inversion: cold, warm and started ----------------------------------------------------
 
 constexpr int INVERSION_CALLS = 2000;
 
+// Args: rational, mode. Cold (0): no start, our segment table and cell tree
+// dropped before every query and theirs a projector made for each; warm
+// (1): no start, both prepared for the surface once; started (2): from the
+// previous point's answer, points along iso lines.
 void BM_surface_inversion(benchmark::State &state)
 {
-    const bool rational = state.range(0) != 0, warm = state.range(1) != 0;
+    const bool rational = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(1));
+    const bool cold = mode == 0, warm = mode == 2;
     Gco_psurface *ps = make_reference_psurface(rational);
     Surface_record r(GCO_PSURFACE, ps);
     Handle(Geom_BSplineSurface) surface = occt_surface(ps);
     Handle(ShapeAnalysis_Surface) analysis = new ShapeAnalysis_Surface(surface);
-    const int n = INVERSION_CALLS, lines = 20, per_line = n / lines;
+    const int n = cold ? INVERSION_CALLS / 10 : INVERSION_CALLS, lines = 20, per_line = n / lines;
     const std::vector<double> random_uv = bench_uniform(2 * n, 0.2, 46.8, 5), off = bench_uniform(n, 0.0, 0.1, 6);
     std::vector<double> uv, points;
     for (int i = 0; i < n; ++i) {
@@ -304,6 +315,7 @@ void BM_surface_inversion(benchmark::State &state)
             for (int i = 0; i < n; ++i) {
                 double out[9];
                 if (!warm) at[0] = at[1] = 0.0;
+                if (cold) free_psurface_segment_data(&ps->segment_data);
                 project_point_to_surface(&points[3 * i], &r.data, 0, 1e-7, warm && i > 0, 1, out, at);
                 ours[2 * i] = at[0];
                 ours[2 * i + 1] = at[1];
@@ -311,7 +323,8 @@ void BM_surface_inversion(benchmark::State &state)
         },
         [&] {
             // Prepared once for the surface (its search grid), as our
-            // inversion context and caches are: each cold query is a Perform.
+            // inversion context and caches are: each warm query is a Perform;
+            // a cold one makes its grid first.
             double u0, u1, v0, v1;
             surface->Bounds(u0, u1, v0, v1);
             GeomAPI_ProjectPointOnSurf proj;
@@ -319,6 +332,7 @@ void BM_surface_inversion(benchmark::State &state)
             gp_Pnt2d at(uv[0], uv[1]);
             for (int i = 0; i < n; ++i) {
                 const gp_Pnt P(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+                if (cold) proj.Init(surface, u0, u1, v0, v1);
                 if (warm) {
                     at = analysis->NextValueOfUV(at, P, 1e-7);
                 } else {
@@ -354,10 +368,14 @@ BENCHMARK(BM_surface_eval)
     ->ArgNames({"rational", "derivs", "cached"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_curve_projection)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_surface_inversion)
+BENCHMARK(BM_curve_projection)
     ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"rational", "warm"})
+    ->ArgNames({"rational", "cold"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_surface_inversion)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"rational", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -61,6 +61,9 @@ struct Gco_psurface_segment_data {
     // cold inversion takes its start: one block made by the kernel on first
     // use and freed with the rest; null until then.
     void *cell_tree;
+    // 1 for a table made for the cell tree alone (its weighted poles, no
+    // knots or iso-curves), which the iso-curve searches build in full.
+    int cells_only;
 };
 
 struct Gco_srevolution_segment_data {

@@ -193,14 +193,22 @@ int find_knot_span(int count, int degree, const double *knots, double t, int *sp
 
 // ---- basis functions -------------------------------------------------------------------
 
-int eval_basis_derivs_at_span(int degree, const double *knots, double t, int nderiv, int span,
-                              double *table)
+namespace {
+
+// Cox-de Boor with derivatives (NURBS Book A2.3), raised one degree at a
+// time in place; derivative rows are updated from the highest order down
+// so that each reads the previous degree's values. P and ND fix the degree
+// and the derivative count where they are not 0 and -1, so that the loops
+// unroll: the same operations in the same order either way.
+template <int P, int ND>
+inline void basis_derivs_at_span(int degree, const double *K, double t, int nderiv, int span, double *result)
 {
-    // Cox-de Boor with derivatives (NURBS Book A2.3), raised one degree at a
-    // time in place; derivative rows are updated from the highest order down
-    // so that each reads the previous degree's values.
-    const int p = degree, w = p + 1, nd = nderiv < 0 ? 0 : nderiv;
-    const double *K = knots;
+    const int p = P > 0 ? P : degree, w = p + 1;
+    const int nd = ND >= 0 ? ND : (nderiv < 0 ? 0 : nderiv);
+    // A fixed shape works in a local table, which no store to the caller's
+    // may alias, and copies it out at the end.
+    double local[P > 0 && ND >= 0 ? (ND + 1) * (P + 1) : 1];
+    double *table = P > 0 && ND >= 0 ? local : result;
     for (int i = 0; i < (nd + 1) * w; ++i) table[i] = 0.0;
     table[p] = 1.0;
     const int k = span + p - 1;
@@ -230,6 +238,21 @@ int eval_basis_derivs_at_span(int degree, const double *knots, double t, int nde
             beta = 1.0 - alpha;
         }
     }
+    if (P > 0 && ND >= 0)
+        for (int k = 0; k < (nd + 1) * w; ++k) result[k] = table[k];
+}
+
+}  // namespace
+
+int eval_basis_derivs_at_span(int degree, const double *knots, double t, int nderiv, int span,
+                              double *table)
+{
+    // The degrees met most, with their bounds fixed.
+    if (degree == 3 && nderiv == 1) basis_derivs_at_span<3, 1>(degree, knots, t, nderiv, span, table);
+    else if (degree == 3 && nderiv == 0) basis_derivs_at_span<3, 0>(degree, knots, t, nderiv, span, table);
+    else if (degree == 2 && nderiv == 1) basis_derivs_at_span<2, 1>(degree, knots, t, nderiv, span, table);
+    else if (degree == 2 && nderiv == 0) basis_derivs_at_span<2, 0>(degree, knots, t, nderiv, span, table);
+    else basis_derivs_at_span<0, -1>(degree, knots, t, nderiv, span, table);
     return 0;
 }
 
@@ -346,13 +369,26 @@ int eval_bspline_basis_derivs(int count, int degree, const double *knots, double
 
 // ---- combination with control points ----------------------------------------------------
 
-void bspline_combine_span(const double *points, int pstride, const double *weights, int wstride, int p,
-                          int rational, int dim, int nderiv, const double *table, int table_rows,
-                          int span, const double *offset, double *out)
+namespace {
+
+// P, ND, DIM and STRIDE fix the degree, the derivative count, the dimension
+// and the point and weight strides where they are not 0, -1, 0 and 0.
+template <int P, int ND, int DIM, int STRIDE>
+inline void combine_span(const double *points, int point_stride, const double *weights, int weight_stride,
+                         int degree, int rational, int dims, int nderiv, const double *table, int table_rows,
+                         int span, const double *offset, double *result)
 {
-    const int w = p + 1;
-    int nd = nderiv < 0 ? 0 : nderiv;
-    auto row = [&](int r) -> const double * { return r < table_rows ? table + r * w : nullptr; };
+    const int pstride = STRIDE > 0 ? STRIDE : point_stride, wstride = STRIDE > 0 ? STRIDE : weight_stride;
+    // A fixed shape sums into a local array, which no store to the caller's
+    // may alias, and copies it out at the end.
+    double local[DIM > 0 ? (ND + 1) * DIM : 1];
+    double *out = DIM > 0 ? local : result;
+    const int p = P > 0 ? P : degree, w = p + 1;
+    const int dim = DIM > 0 ? DIM : dims;
+    int nd = ND >= 0 ? ND : (nderiv < 0 ? 0 : nderiv);
+    // A fixed derivative count is only taken with a table of all its rows.
+    const int rows = ND >= 0 ? ND + 1 : table_rows;
+    auto row = [&](int r) -> const double * { return r < rows ? table + r * w : nullptr; };
     if (rational) {
         if (nd > 2) {
             print_screen_message("Warning - request for %d derivatives of rational curve not supported\n",
@@ -400,6 +436,33 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
     }
     if (offset)
         for (int c = 0; c < dim; ++c) out[c] += offset[c];
+    if (DIM > 0)
+        for (int k = 0; k < (ND + 1) * DIM; ++k) result[k] = out[k];
+}
+
+}  // namespace
+
+void bspline_combine_span(const double *points, int pstride, const double *weights, int wstride, int p,
+                          int rational, int dim, int nderiv, const double *table, int table_rows,
+                          int span, const double *offset, double *out)
+{
+    // The pcurve's own layout (x, y, z, w records), the one met most.
+    const bool records = pstride == 4 && wstride == 4 && dim == 3;
+    if (p == 3 && records && nderiv == 1 && table_rows >= 2)
+        combine_span<3, 1, 3, 4>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else if (p == 3 && records && nderiv == 0 && table_rows >= 1)
+        combine_span<3, 0, 3, 4>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else if (p == 3 && dim == 3 && nderiv == 1 && table_rows >= 2)
+        combine_span<3, 1, 3, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else if (p == 3 && dim == 3 && nderiv == 0 && table_rows >= 1)
+        combine_span<3, 0, 3, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows, span,
+                                 offset, out);
+    else
+        combine_span<0, -1, 0, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows,
+                                  span, offset, out);
 }
 
 int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,

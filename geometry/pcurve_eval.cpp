@@ -351,7 +351,6 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
         if (s < 0 || s > pcurve->npoints - p - 1) return -1;
         const double t = map_param(params[i], normalise, lo, hi);
         eval_basis_derivs_at_span(p, pcurve->knots, t, nd, s, table.data);
-        double result[6];
         if (weighted && nd == 0) {
             combine_span_weighted<false>(weighted, p, s, table.data, nullptr, pcurve->origin, out + i * 6);
             continue;
@@ -361,8 +360,7 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
             continue;
         }
         bspline_combine_span(pcurve->points, POINT_STRIDE, pcurve->points + 3, POINT_STRIDE, p,
-                             pcurve->rational, 3, nd, table.data, nd + 1, s, pcurve->origin, result);
-        for (int c = 0; c < 3 * (nd + 1); ++c) out[i * 6 + c] = result[c];
+                             pcurve->rational, 3, nd, table.data, nd + 1, s, pcurve->origin, out + i * 6);
     }
     return 0;
 }

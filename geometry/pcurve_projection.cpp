@@ -221,9 +221,12 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     }
 
     double f_prev = f0;
+    // P - S of the sample before: the start of the next chord's test.
+    double pa[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
     for (int i = 1; i < n; ++i) {
         const double *Si = S + 6 * i;
-        double fi = foot_product(P, Si);
+        const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
+        double fi = dot3(pb, Si + 3);
         if (std::fabs(fi) < tau) {
             const double di2 = dist2(P, Si);
             if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
@@ -251,11 +254,9 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
         } else {
             const double *Sp = S + 6 * (i - 1);
             const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
-            const double pa[3] = {P[0] - Sp[0], P[1] - Sp[1], P[2] - Sp[2]};
-            const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
             const bool sign = f_prev > 0.0 && fi < 0.0;
-            const bool inside = dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0;
-            if (sign || inside) {
+            const bool inside = sign || (dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0);
+            if (inside) {
                 double fr, foot[3], d2;
                 measure_chord(S, i, P, &fr, foot, &d2);
                 // A + to - change of f brackets a nearest point whatever the
@@ -302,6 +303,7 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
             }
         }
         f_prev = fi;
+        copy3(pb, pa);
     }
 
     // End of the curve.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -144,68 +145,83 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     const bool made = pc->type == 'n' ? nurbs_breaks(pc, &b) : uniform_breaks(pc, &b);
     if (!made) return fail();
     const int nb = static_cast<int>(b.params.size());
-    std::vector<double> ptd(6 * static_cast<std::size_t>(nb));
-    if (eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd.data()) != 0) return fail();
+    double *ptd = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nb));
+    if (!ptd) return fail();
+    if (eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd) != 0) {
+        std::free(ptd);
+        return fail();
+    }
 
     // Subdivision of the segments where a sample's tangent alone would mislead
     // a projection; the part count is fixed by the first such segment.
-    std::vector<double> extra;
-    std::vector<int> extra_spans;
+    auto subdivided = [&](int c) {
+        return !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) && needs_subdivision(pc, b, ptd, c);
+    };
+    int parts = 0, count = 0;
     if (nb <= MAX_REFINED_BREAKS) {
-        int parts = 0;
         for (int c = 1; c < nb; ++c) {
-            if (b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) continue;
-            if (!needs_subdivision(pc, b, ptd.data(), c)) continue;
+            if (!subdivided(c)) continue;
             if (parts == 0) {
                 const double *T0 = &ptd[6 * (c - 1) + 3], *T1 = &ptd[6 * c + 3];
                 const double turn = T0[0] * T1[0] + T0[1] * T1[1] + T0[2] * T1[2];
                 parts = (turn < 0.0 && pc->rational == 1) ? 8 : pc->degree > 3 ? pc->degree + 1 : 4;
-                extra.reserve(static_cast<std::size_t>(nb - 1) * parts);
-                extra_spans.reserve(extra.capacity());
             }
-            const double h = (b.params[c] - b.params[c - 1]) / parts;
-            for (int i = 1; i < parts; ++i) {
-                extra.push_back(b.params[c - 1] + i * h);
-                extra_spans.push_back(b.spans[c - 1]);
-            }
+            ++count;
         }
     }
 
     // Samples: the breaks merged with the subdivision points, or the breaks
     // themselves when nothing was added or the added ones cannot be evaluated.
-    std::vector<double> sample_params, samples;
-    if (!extra.empty()) {
-        std::vector<double> extra_ptd(6 * extra.size());
-        if (eval_pcurve_span_derivs(pc, static_cast<int>(extra.size()), extra.data(), 0, extra_spans.data(), 1,
-                                    extra_ptd.data()) == 0) {
-            sample_params.reserve(nb + extra.size());
-            samples.reserve(6 * (nb + extra.size()));
-            std::size_t i = 0, j = 0;
-            while (i < static_cast<std::size_t>(nb) || j < extra.size()) {
-                const bool take_extra = j < extra.size() && (i >= static_cast<std::size_t>(nb) || extra[j] < b.params[i]);
-                const double t = take_extra ? extra[j] : b.params[i];
-                const double *s = take_extra ? &extra_ptd[6 * j] : &ptd[6 * i];
-                sample_params.push_back(t);
-                samples.insert(samples.end(), s, s + 6);
-                if (take_extra)
-                    ++j;
-                else
-                    ++i;
+    double *sample_params = nullptr, *samples = nullptr;
+    int nsamples = nb;
+    if (count > 0) {
+        const std::size_t ne = static_cast<std::size_t>(count) * (parts - 1);
+        std::vector<double> extra(ne);
+        std::vector<int> extra_spans(ne);
+        std::size_t e = 0;
+        for (int c = 1; c < nb; ++c) {
+            if (!subdivided(c)) continue;
+            const double h = (b.params[c] - b.params[c - 1]) / parts;
+            for (int i = 1; i < parts; ++i, ++e) {
+                extra[e] = b.params[c - 1] + i * h;
+                extra_spans[e] = b.spans[c - 1];
             }
         }
+        double *extra_ptd = static_cast<double *>(std::malloc(sizeof(double) * 6 * ne));
+        if (extra_ptd &&
+            eval_pcurve_span_derivs(pc, static_cast<int>(ne), extra.data(), 0, extra_spans.data(), 1, extra_ptd) == 0) {
+            nsamples = nb + static_cast<int>(ne);
+            sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
+            samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
+            if (sample_params && samples) {
+                std::size_t i = 0, j = 0, k = 0;
+                while (i < static_cast<std::size_t>(nb) || j < ne) {
+                    const bool take_extra = j < ne && (i >= static_cast<std::size_t>(nb) || extra[j] < b.params[i]);
+                    sample_params[k] = take_extra ? extra[j] : b.params[i];
+                    std::memcpy(samples + 6 * k, take_extra ? &extra_ptd[6 * j] : &ptd[6 * i], 6 * sizeof(double));
+                    ++k;
+                    if (take_extra)
+                        ++j;
+                    else
+                        ++i;
+                }
+            }
+        }
+        std::free(extra_ptd);
     }
 
     sd->nbreaks = nb;
     sd->break_params = heap_copy(b.params);
     sd->break_index = heap_copy(b.spans);
-    if (sample_params.empty()) {
+    if (nsamples == nb) {
         sd->nsamples = nb;
         sd->sample_params = sd->break_params;
-        sd->samples = heap_copy(ptd);
+        sd->samples = ptd;
     } else {
-        sd->nsamples = static_cast<int>(sample_params.size());
-        sd->sample_params = heap_copy(sample_params);
-        sd->samples = heap_copy(samples);
+        std::free(ptd);
+        sd->nsamples = nsamples;
+        sd->sample_params = sample_params;
+        sd->samples = samples;
     }
     if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
     // Made after the samples, which stay as the curve's own points give them.

@@ -6,7 +6,13 @@
 // cell left out can hold a nearer point: the start is the nearest foot's
 // neighbourhood, found without making a curve or allocating anything once
 // the tree exists. The tree is built on first use and kept in the segment
-// table until the surface changes.
+// table until the surface changes. It starts from the boxes of the poles,
+// cheap to make; a cell's much tighter box of its Bezier poles is made when
+// a search first reaches the cell, and once the surface has been searched
+// often enough to pay for them every cell has its tight box and the inner
+// boxes are made again from them. Whatever the boxes, a search ends on the
+// cell whose Newton point is nearest of all (a box only rules out cells that
+// cannot beat the best point so far), so the start does not depend on them.
 #include "geometry/surface_query.h"
 
 #include "gco/gco.h"
@@ -17,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -32,15 +39,34 @@ struct Cell_node {
     int first, second;
 };
 
-// One block: this header, the cell boundaries of each direction, the nodes.
-// A surface the search cannot serve keeps a header with no nodes, so that
-// it is not examined again.
+// One block: this header, the cell boundaries of each direction, the nodes,
+// each span's Bezier matrix (made when first needed) and the leaves' and
+// matrices' states. A surface the search cannot serve keeps a header with no
+// nodes, so that it is not examined again.
 struct Cell_tree {
     int ncu, ncv, nnodes;
     const double *ub, *vb;     // ncu + 1 and ncv + 1 increasing parameters
     int *first_pole_u, *first_pole_v;   // per cell, the first pole it weighs
     Cell_node *nodes;
+    double *mu, *mv;           // per span (p + 1)^2 values, valid where made
+    unsigned char *mu_state, *mv_state;   // per span: MATRIX_*
+    unsigned char *leaf_tight;            // per cell (iu * ncv + iv): its box is the Bezier one
+    int *leaf_node;                       // per cell, its node
+    int searches;              // searches served
+    bool refitted;             // every cell tight and the inner boxes made from them
 };
+
+enum : unsigned char { MATRIX_UNKNOWN = 0, MATRIX_MADE, MATRIX_NONE };
+
+// The searches after which every cell is given its tight box: a first query
+// on a surface (and one after its cache was dropped) reaches a few dozen of
+// its cells, a surface queried more pays once for the whole tree, whose
+// tight inner boxes prune the most.
+constexpr int REFIT_SEARCHES = 4;
+
+// Beyond a modest degree the Bernstein system is too ill-conditioned to
+// trust and the poles' hull serves.
+constexpr int MAX_BEZIER_DEGREE = 7;
 
 constexpr int STACK = 128;
 
@@ -83,10 +109,12 @@ void fill_cells(const double *K, int n, int p, double *bounds, int *first_pole)
 bool bezier_matrix(const double *K, int p, int first, double a, double b, double *M)
 {
     const int n = p + 1;
-    std::vector<double> A(n * n), N(n * n), row(n);
+    if (p < 1 || p > MAX_BEZIER_DEGREE) return false;
+    double A[(MAX_BEZIER_DEGREE + 1) * (MAX_BEZIER_DEGREE + 1)], N[(MAX_BEZIER_DEGREE + 1) * (MAX_BEZIER_DEGREE + 1)];
+    double row[MAX_BEZIER_DEGREE + 1];
     for (int l = 0; l < n; ++l) {
         const double s = static_cast<double>(l) / p;
-        eval_basis_derivs_at_span(p, K, a + s * (b - a), 0, first, row.data());
+        eval_basis_derivs_at_span(p, K, a + s * (b - a), 0, first, row);
         double binomial = 1.0;
         for (int j = 0; j < n; ++j) {
             A[l * n + j] = binomial * std::pow(s, j) * std::pow(1.0 - s, p - j);
@@ -136,15 +164,6 @@ void grow_box(Cell_node &node, const double *x, const double *origin)
     }
 }
 
-// The box of the cell's poles, which hold the cell whatever its degree.
-void hull_box(const Gco_psurface *ps, const Cell_tree &t, int iu, int iv, Cell_node &node)
-{
-    start_box(node);
-    const int pu = t.first_pole_u[iu], pv = t.first_pole_v[iv];
-    for (int r = pv; r <= pv + ps->degree_v; ++r)
-        for (int k = pu; k <= pu + ps->degree_u; ++k) grow_box(node, ps->rows[r] + 4 * k, ps->origin);
-}
-
 // The box of the cell's Bezier poles, much tighter than that of the poles it
 // weighs (a cubic span weighs poles over four spans); widened by a hair for
 // the rounding of the conversion. False when a Bezier weight is not positive.
@@ -153,7 +172,7 @@ bool bezier_box(const Gco_psurface *ps, const Cell_tree &t, const double *Mu, co
 {
     const int nu = ps->degree_u + 1, nv = ps->degree_v + 1;
     const int pu = t.first_pole_u[iu], pv = t.first_pole_v[iv];
-    std::vector<double> G(4 * nu * nv, 0.0);
+    double G[4 * (MAX_BEZIER_DEGREE + 1) * (MAX_BEZIER_DEGREE + 1)] = {};
     // Along u: G[r][j] = sum_k Mu[j][k] H[r][k], H homogeneous.
     for (int r = 0; r < nv; ++r)
         for (int k = 0; k < nu; ++k) {
@@ -183,37 +202,43 @@ bool bezier_box(const Gco_psurface *ps, const Cell_tree &t, const double *Mu, co
     return true;
 }
 
-// Builds the subtree of cells [u0, u1) x [v0, v1) at node index *next;
-// returns its index.
-// Mu and Mv hold each cell's Bezier matrix, or are empty for the hull boxes.
-int build_node(const Gco_psurface *ps, Cell_tree &t, const std::vector<double> &Mu, const std::vector<double> &Mv,
-               int u0, int u1, int v0, int v1, int *next)
+void join_box(Cell_node &node, const Cell_node &a, const Cell_node &b)
+{
+    for (int c = 0; c < 3; ++c) {
+        node.lo[c] = a.lo[c] < b.lo[c] ? a.lo[c] : b.lo[c];
+        node.hi[c] = a.hi[c] > b.hi[c] ? a.hi[c] : b.hi[c];
+    }
+}
+
+// Builds the subtree of cells [u0, u1) x [v0, v1) at node index *next, each
+// leaf with the box of the poles it weighs (rows joined from their windows:
+// row_boxes[r * ncu + iu] holds the poles of row r that u cell iu weighs);
+// returns its index. Children come after their parent.
+int build_node(const Gco_psurface *ps, Cell_tree &t, const std::vector<Cell_node> &row_boxes, int u0, int u1, int v0,
+               int v1, int *next)
 {
     const int at = (*next)++;
-    Cell_node &node = t.nodes[at];
     if (u1 - u0 == 1 && v1 - v0 == 1) {
-        const std::size_t su = static_cast<std::size_t>(ps->degree_u + 1) * (ps->degree_u + 1);
-        const std::size_t sv = static_cast<std::size_t>(ps->degree_v + 1) * (ps->degree_v + 1);
-        if (Mu.empty() || Mv.empty() || !bezier_box(ps, t, &Mu[u0 * su], &Mv[v0 * sv], u0, v0, node))
-            hull_box(ps, t, u0, v0, node);
+        Cell_node &node = t.nodes[at];
+        node = row_boxes[static_cast<std::size_t>(t.first_pole_v[v0]) * t.ncu + u0];
+        for (int r = 1; r <= ps->degree_v; ++r)
+            join_box(node, node, row_boxes[static_cast<std::size_t>(t.first_pole_v[v0] + r) * t.ncu + u0]);
         node.first = -1 - u0;
         node.second = v0;
+        t.leaf_node[static_cast<std::size_t>(u0) * t.ncv + v0] = at;
         return at;
     }
     int a, b;
     if (u1 - u0 >= v1 - v0) {
         const int mid = (u0 + u1) / 2;
-        a = build_node(ps, t, Mu, Mv, u0, mid, v0, v1, next);
-        b = build_node(ps, t, Mu, Mv, mid, u1, v0, v1, next);
+        a = build_node(ps, t, row_boxes, u0, mid, v0, v1, next);
+        b = build_node(ps, t, row_boxes, mid, u1, v0, v1, next);
     } else {
         const int mid = (v0 + v1) / 2;
-        a = build_node(ps, t, Mu, Mv, u0, u1, v0, mid, next);
-        b = build_node(ps, t, Mu, Mv, u0, u1, mid, v1, next);
+        a = build_node(ps, t, row_boxes, u0, u1, v0, mid, next);
+        b = build_node(ps, t, row_boxes, u0, u1, mid, v1, next);
     }
-    for (int c = 0; c < 3; ++c) {
-        t.nodes[at].lo[c] = std::fmin(t.nodes[a].lo[c], t.nodes[b].lo[c]);
-        t.nodes[at].hi[c] = std::fmax(t.nodes[a].hi[c], t.nodes[b].hi[c]);
-    }
+    join_box(t.nodes[at], t.nodes[a], t.nodes[b]);
     t.nodes[at].first = a;
     t.nodes[at].second = b;
     return at;
@@ -228,7 +253,8 @@ bool weights_positive(const Gco_psurface *ps)
     return true;
 }
 
-// The tree of the installed surface in one block, or null when out of memory.
+// The tree of the installed surface in one block, its leaves with their
+// poles' boxes; null when out of memory.
 Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_context *ctx)
 {
     const int nu = ps->ncols, nv = ps->nrows, pu = ps->degree_u, pv = ps->degree_v;
@@ -237,8 +263,12 @@ Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_conte
     if (!weights_positive(ps) || ncu > (1 << 20) || ncv > (1 << 20)) ncu = ncv = 0;
     const std::size_t cells = static_cast<std::size_t>(ncu) * ncv;
     const std::size_t nodes = cells > 0 ? 2 * cells - 1 : 0;
+    const std::size_t su = pu <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pu + 1) * (pu + 1) : 0;
+    const std::size_t sv = pv <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pv + 1) * (pv + 1) : 0;
     const std::size_t size = round_up(sizeof(Cell_tree)) + round_up(sizeof(double) * (ncu + 1 + ncv + 1)) +
-                             round_up(sizeof(int) * (ncu + ncv)) + sizeof(Cell_node) * nodes;
+                             round_up(sizeof(int) * (ncu + ncv)) + round_up(sizeof(Cell_node) * nodes) +
+                             round_up(sizeof(double) * (su * ncu + sv * ncv)) + round_up(sizeof(int) * cells) +
+                             round_up(ncu + ncv + cells);
     char *block = static_cast<char *>(std::malloc(size));
     if (!block) return nullptr;
     Cell_tree *t = new (block) Cell_tree{};
@@ -250,29 +280,80 @@ Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_conte
     t->first_pole_v = t->first_pole_u + ncu;
     at += round_up(sizeof(int) * (ncu + ncv));
     t->nodes = reinterpret_cast<Cell_node *>(at);
+    at += round_up(sizeof(Cell_node) * nodes);
+    t->mu = reinterpret_cast<double *>(at);
+    t->mv = t->mu + su * ncu;
+    at += round_up(sizeof(double) * (su * ncu + sv * ncv));
+    t->leaf_node = reinterpret_cast<int *>(at);
+    at += round_up(sizeof(int) * cells);
+    t->mu_state = reinterpret_cast<unsigned char *>(at);
+    t->mv_state = t->mu_state + ncu;
+    t->leaf_tight = t->mv_state + ncv;
+    std::memset(t->mu_state, 0, ncu + ncv + cells);
+    if (su == 0) std::memset(t->mu_state, MATRIX_NONE, ncu);
+    if (sv == 0) std::memset(t->mv_state, MATRIX_NONE, ncv);
     fill_cells(ctx->knots_u, nu, pu, ub, t->first_pole_u);
     fill_cells(ctx->knots_v, nv, pv, vb, t->first_pole_v);
     t->ub = ub;
     t->vb = vb;
     t->ncu = ncu;
     t->ncv = ncv;
-    // The Bezier matrices of every span; beyond a modest degree the
-    // Bernstein system is too ill-conditioned to trust and the hull serves.
-    auto matrices = [](const double *K, int p, int cells, const double *bounds, const int *first) {
-        std::vector<double> M;
-        if (p > 7) return M;
-        const std::size_t size = static_cast<std::size_t>(p + 1) * (p + 1);
-        M.resize(size * cells);
-        for (int c = 0; c < cells; ++c)
-            if (!bezier_matrix(K, p, first[c], bounds[c], bounds[c + 1], &M[c * size])) return std::vector<double>();
-        return M;
-    };
-    const std::vector<double> Mu = matrices(ctx->knots_u, pu, ncu, ub, t->first_pole_u);
-    const std::vector<double> Mv = matrices(ctx->knots_v, pv, ncv, vb, t->first_pole_v);
+    // Each row's poles that a u cell weighs, boxed once for all the cells
+    // of the rows they share.
+    std::vector<Cell_node> row_boxes(static_cast<std::size_t>(nv) * ncu);
+    for (int r = 0; r < nv; ++r)
+        for (int iu = 0; iu < ncu; ++iu) {
+            Cell_node &box = row_boxes[static_cast<std::size_t>(r) * ncu + iu];
+            start_box(box);
+            for (int k = t->first_pole_u[iu]; k <= t->first_pole_u[iu] + pu; ++k)
+                grow_box(box, ps->rows[r] + 4 * k, ps->origin);
+        }
     int next = 0;
-    build_node(ps, *t, Mu, Mv, 0, ncu, 0, ncv, &next);
+    build_node(ps, *t, row_boxes, 0, ncu, 0, ncv, &next);
     t->nnodes = next;
     return t;
+}
+
+// A span's Bezier matrix, made when first asked for; null where there is none.
+const double *span_matrix(const double *K, int p, const double *bounds, const int *first, double *store,
+                          unsigned char *state, int c)
+{
+    const std::size_t size = static_cast<std::size_t>(p + 1) * (p + 1);
+    if (state[c] == MATRIX_UNKNOWN)
+        state[c] = bezier_matrix(K, p, first[c], bounds[c], bounds[c + 1], store + c * size) ? MATRIX_MADE : MATRIX_NONE;
+    return state[c] == MATRIX_MADE ? store + c * size : nullptr;
+}
+
+// Gives a cell the box of its Bezier poles where they can be had; the box
+// of its poles stays otherwise.
+void tighten_leaf(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion_context *ctx, int iu, int iv)
+{
+    const std::size_t cell = static_cast<std::size_t>(iu) * t.ncv + iv;
+    t.leaf_tight[cell] = 1;
+    const double *Mu = span_matrix(ctx->knots_u, ps->degree_u, t.ub, t.first_pole_u, t.mu, t.mu_state, iu);
+    const double *Mv = span_matrix(ctx->knots_v, ps->degree_v, t.vb, t.first_pole_v, t.mv, t.mv_state, iv);
+    if (!Mu || !Mv) return;
+    Cell_node &node = t.nodes[t.leaf_node[cell]];
+    Cell_node tight = node;
+    if (bezier_box(ps, t, Mu, Mv, iu, iv, tight)) {
+        for (int c = 0; c < 3; ++c) {
+            node.lo[c] = tight.lo[c];
+            node.hi[c] = tight.hi[c];
+        }
+    }
+}
+
+// Every cell its tight box, and the inner boxes joined again from them.
+void refit_cell_tree(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion_context *ctx)
+{
+    for (int iu = 0; iu < t.ncu; ++iu)
+        for (int iv = 0; iv < t.ncv; ++iv)
+            if (!t.leaf_tight[static_cast<std::size_t>(iu) * t.ncv + iv]) tighten_leaf(ps, t, ctx, iu, iv);
+    for (int at = t.nnodes - 1; at >= 0; --at) {
+        Cell_node &node = t.nodes[at];
+        if (node.first >= 0) join_box(node, t.nodes[node.first], t.nodes[node.second]);
+    }
+    t.refitted = true;
 }
 
 // Squared distance from P to a box; 0 inside.
@@ -330,16 +411,34 @@ double solve_in_cell(const double *P, Gco_psurface *ps, const Cell_tree &t, int 
     return best;
 }
 
+// A segment table for the cell tree alone: the iso-curves, which make most
+// of a full table's cost, wait until an iso-curve search needs them. A
+// rational surface's weighted poles are made as the full table makes them,
+// so that evaluation goes the same way whichever table it finds.
+int make_psurface_cells_table(Gco_psurface *ps)
+{
+    Gco_psurface_segment_data *sd =
+        static_cast<Gco_psurface_segment_data *>(std::calloc(1, sizeof(Gco_psurface_segment_data)));
+    if (!sd) return -1;
+    sd->cells_only = 1;
+    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) {
+        std::free(sd);
+        return -1;
+    }
+    ps->segment_data = sd;
+    return 0;
+}
+
 }  // namespace
 
 int estimate_psurface_uv_from_cells(const double *P, Gco_psurface *ps, double *u, double *v, double *distance)
 {
     const Psurface_inversion_context *ctx = psurface_inversion_context();
     if (!ps || ctx->surface != ps || !finite3(P)) return -1;
-    if (!ps->segment_data && make_psurface_segment_data(ps) != 0) return -1;
+    if (!ps->segment_data && make_psurface_cells_table(ps) != 0) return -1;
     Gco_psurface_segment_data *sd = ps->segment_data;
     if (!sd->cell_tree) sd->cell_tree = make_cell_tree(ps, ctx);
-    const Cell_tree *t = static_cast<const Cell_tree *>(sd->cell_tree);
+    Cell_tree *t = static_cast<Cell_tree *>(sd->cell_tree);
     if (!t || t->nnodes == 0) return -1;
     struct Entry {
         int node;
@@ -354,8 +453,13 @@ int estimate_psurface_uv_from_cells(const double *P, Gco_psurface *ps, double *u
         if (e.d2 >= best) continue;
         const Cell_node &node = t->nodes[e.node];
         if (node.first < 0) {
+            const int iu = -1 - node.first, iv = node.second;
+            if (!t->leaf_tight[static_cast<std::size_t>(iu) * t->ncv + iv]) {
+                tighten_leaf(ps, *t, ctx, iu, iv);
+                if (box_dist2(P, node) >= best) continue;
+            }
             double uv[2];
-            const double d2 = solve_in_cell(P, ps, *t, -1 - node.first, node.second, uv);
+            const double d2 = solve_in_cell(P, ps, *t, iu, iv, uv);
             if (d2 < best) {
                 best = d2;
                 found[0] = uv[0];
@@ -370,6 +474,7 @@ int estimate_psurface_uv_from_cells(const double *P, Gco_psurface *ps, double *u
         if (far.d2 < best && top < STACK) stack[top++] = far;
         if (near.d2 < best && top < STACK) stack[top++] = near;
     }
+    if (++t->searches >= REFIT_SEARCHES && !t->refitted) refit_cell_tree(ps, *t, ctx);
     if (best == DBL_MAX) return -1;
     *u = found[0];
     *v = found[1];

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace surface_query;
 
@@ -111,24 +112,37 @@ void fill_direction_curves(Gco_psurface *ps, int direction, Gco_psurface_segment
 
 }  // namespace
 
+int surface_query::make_psurface_weighted_poles(const Gco_psurface *ps, double **out)
+{
+    *out = nullptr;
+    if (!(ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0)) return 0;
+    const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
+    *out = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
+    if (!*out) return -1;
+    for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, *out + r * row);
+    return 0;
+}
+
 int make_psurface_segment_data(Gco_psurface *ps)
 {
     if (!ps) return -1;
+    // The cell tree of a table made for it alone belongs to the same surface.
+    void *cell_tree = nullptr;
+    if (ps->segment_data && ps->segment_data->cells_only) std::swap(cell_tree, ps->segment_data->cell_tree);
     free_psurface_segment_data(&ps->segment_data);
     Gco_psurface_segment_data *sd =
         static_cast<Gco_psurface_segment_data *>(std::calloc(1, sizeof(Gco_psurface_segment_data)));
-    if (!sd) return -1;
+    if (!sd) {
+        std::free(cell_tree);
+        return -1;
+    }
     ps->segment_data = sd;
+    sd->cell_tree = cell_tree;
     auto fail = [ps]() {
         free_psurface_segment_data(&ps->segment_data);
         return -1;
     };
-    if (ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0) {
-        const std::size_t row = 4 * static_cast<std::size_t>(ps->ncols);
-        sd->weighted_poles = static_cast<double *>(std::malloc(sizeof(double) * row * ps->nrows));
-        if (!sd->weighted_poles) return fail();
-        for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, sd->weighted_poles + r * row);
-    }
+    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) return fail();
     double *uvals = nullptr, *vvals = nullptr;
     if (direction_distinct_knots(ps, true, &sd->nu, &uvals, &sd->u_mults) != 0) return fail();
     sd->u_breaks = uvals;
@@ -266,7 +280,7 @@ double acceptance_distance()
 int estimate_psurface_uv_from_iso_curves(const double *P, Gco_psurface *ps, double *u, double *v, double *distance)
 {
     if (!ps) return -1;
-    if (!ps->segment_data && make_psurface_segment_data(ps) != 0) return -1;
+    if (!psurface_iso_table_made(ps) && make_psurface_segment_data(ps) != 0) return -1;
     const Gco_psurface_segment_data *sd = ps->segment_data;
     Iso_search s{};
     s.P = P;
@@ -514,7 +528,7 @@ bool foot_on_restart_curve(Gco_psurface *ps, int i, double param, const double *
                            bool *made)
 {
     const int direction = i < 3 ? 1 : 2;
-    if (!ps->segment_data && make_psurface_segment_data(ps) != 0)
+    if (!psurface_iso_table_made(ps) && make_psurface_segment_data(ps) != 0)
         return foot_on_iso_curve(ps, direction, param, P, t, dist, made);
     Gco_psurface_segment_data *sd = ps->segment_data;
     Gco_pcurve *&curve = sd->restart_curves[i];

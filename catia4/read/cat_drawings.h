@@ -148,3 +148,6 @@ void free_backplane_views(void);
 void reset_visualisation_mode(void);
 // The colour visualisation mode taken so far (0 before the first element without a colour).
 int current_visualisation_mode(void);
+// The mode a colour lookup uses now: the one taken, or the one the first
+// lookup will take (from the options or the model), without taking it.
+int walk_visualisation_mode(void);

@@ -152,7 +152,7 @@ Walk_stamp walk_stamp(int model, int drawing, unsigned environment)
                       model,
                       m.current_workspace,
                       m.current_plane,
-                      current_visualisation_mode(),
+                      walk_visualisation_mode(),
                       cat_csg_read_mode,
                       cat_skin_read_mode,
                       o.csg_entity,

@@ -81,8 +81,38 @@ inline constexpr Cat_model_state CAT_MODEL_START = {
     0, 0, 0, CAT_MASTER_WORKSPACE_RESET, 0, 0, 0, {0, 0}, "", 0, 0, {}, 0.1, 0.001, 10000.0, 0, false, 0,
 };
 
+// What the walk of one INDEX record's ring ended on, by record: only a
+// cache of get_ent_set's ring walks, kept while the blocks and the walk
+// bound stay as they were (cat_ident.cpp). An open-addressed table keyed by
+// the record's byte address; the walk's own records wait in it as pending
+// until the walk ends.
+struct Ring_owner_entry {
+    int record;     // INDEX byte address; -1 for a free slot
+    int owner;      // the record the walk ended on (-1 a link that cannot be read)
+    int distance;   // ring steps from the record to the walk's end
+    int8_t end;     // how the walk ended (cat_ident.cpp)
+    int8_t kind;    // the set kind of a set owner, else 0
+    int8_t passable;  // its own type was read: a walk goes on through it
+};
+
+struct Ring_owner_memo {
+    unsigned long long generation = 0;
+    int max_index_records = -1;
+    size_t used = 0;
+    std::vector<Ring_owner_entry> slots;   // a power of two, or empty
+    std::vector<size_t> path;              // the slots of the walk under way
+    long long steps = 0;                   // ring steps read, for the tests
+    // The set the link-1 chain of the owner asked last leads to.
+    bool chain_valid = false;
+    int chain_owner = 0, chain_set = -2, chain_kind = 0, chain_code = 0;
+    // The DATA address of the owner asked last.
+    bool data_valid = false;
+    int data_owner = 0, data_address = 0;
+};
+
 struct Cat_model_run {
     Cat_model_state model_state = CAT_MODEL_START;      // cat_sections.cpp
+    Ring_owner_memo ring_owners;                         // cat_ident.cpp; only a cache
     int mvs_part = 0;                                    // cat_encoding.cpp
     double ibm_converted_value = 0.0;                    // cat_encoding.cpp: the shared result of convert_ibm_double
     int csg_read_mode = 0;                               // cat_types.cpp
@@ -237,6 +267,10 @@ struct Cat_looks_run {
     int colour_table_state = CAT_COLOUR_TABLE_UNREAD;
     int default_colour_warned = 0;
     int visualisation_mode = 0;                        // cat_vis_colours.cpp
+    // The model's own colour mode as read under a block generation (only a
+    // cache of the walk's stamp).
+    unsigned long long model_mode_generation = ~0ull;
+    int model_mode = 0;
     Misc1_table misc1;
     // Pairs (key, colour) in Set and View modes; one entry per layer or per
     // element type otherwise (-1 not yet looked up). Only a cache.

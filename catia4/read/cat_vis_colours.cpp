@@ -145,6 +145,18 @@ int current_visualisation_mode(void)
     return visualisation_mode;
 }
 
+int walk_visualisation_mode(void)
+{
+    if (visualisation_mode != 0) return visualisation_mode;
+    if (translator_options.cvm != 0) return translator_options.cvm;
+    Cat_looks_run &looks = cat_read_state.looks;
+    if (looks.model_mode_generation != cat_block_generation()) {
+        get_model_colour_mode(&looks.model_mode);
+        looks.model_mode_generation = cat_block_generation();
+    }
+    return looks.model_mode;
+}
+
 int get_visualisation_colour(int model, int element, int type)
 {
     if (visualisation_mode == 0) {

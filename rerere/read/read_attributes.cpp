@@ -237,9 +237,12 @@ int add_material_real_attribute(Gco_data *gco_data, int gco_id, double first, do
     return add_made_attribute(gco_data, gco_id, create_attributes(1900, 1, code, 'u', name, 'd', 2, first, value));
 }
 
-void add_rerere_material_attributes(Gco_data *gco_data, int gco_id, int material)
+namespace {
+
+// The material's attributes one by one, each left out where the entity
+// holds its code already.
+void add_material_attributes_in_turn(Gco_data *gco_data, int gco_id, int material)
 {
-    if (!gco_data || gco_id < 0) return;
     DbasisMaterial m = find_material(material);
     if (m.is_null()) return;
     add_named_text_attribute(gco_data, gco_id, "MATERIAL_NAME", m.get_name());
@@ -278,6 +281,41 @@ void add_rerere_material_attributes(Gco_data *gco_data, int gco_id, int material
         {data.reflection, 99991013},        {data.refraction, 99991014},
     };
     for (const Scalar &s : scalars) add_material_real_attribute(gco_data, gco_id, first, s.value, s.code);
+}
+
+// The list the material gives an entity without attributes, made on a
+// record of its own when the material differs from the one before.
+const Gco_attributes *material_attribute_list(int material)
+{
+    Rerere_material_memo &memo = rerere_read_state.material_memo;
+    if (memo.valid && memo.number == material && memo.table == rerere_read_state.active_material_table)
+        return memo.list.get();
+    Gco_data scratch{};
+    scratch.he_id = 0;
+    add_material_attributes_in_turn(&scratch, 0, material);
+    memo.table = rerere_read_state.active_material_table;
+    memo.number = material;
+    memo.valid = true;
+    memo.list.reset(scratch.attributes, [](Gco_attributes *list) { free_attributes(&list); });
+    return memo.list.get();
+}
+
+}  // namespace
+
+void add_rerere_material_attributes(Gco_data *gco_data, int gco_id, int material)
+{
+    if (!gco_data || gco_id < 0) return;
+    const Gco_attributes *list = material_attribute_list(material);
+    if (!list || list->count <= 0) return;
+    // An entity that holds one of the codes already keeps its own and is
+    // given the rest one by one, as they were made.
+    for (int i = 0; i < list->count; ++i)
+        if (holds_code(gco_data, gco_id, list->records[i].code)) {
+            add_material_attributes_in_turn(gco_data, gco_id, material);
+            return;
+        }
+    Gco_attributes *copy = const_cast<Gco_attributes *>(list);
+    add_entity_attributes(gco_data, gco_id, copy);
 }
 
 void print_rerere_materials(void)

@@ -4,6 +4,8 @@
 // to change while they work). Both start clean at every run.
 #pragma once
 
+#include <memory>
+
 #include "platform/icem/dbasis.h"
 #include "rerere/writer.h"
 #include "runtime/options.h"
@@ -54,6 +56,16 @@ constexpr unsigned RERERE_READ_MARK = 240603;
 // Every run-wide value of the read leg in one record, so that a fresh record
 // is a fresh reader. Layer numbers outside [lowest_layer, highest_layer] are
 // replaced by base_layer.
+// The material attributes of the material an entity was given last, made
+// once as one list (only a cache, read_attributes.cpp): the next entity of
+// that material takes copies of the whole list.
+struct Rerere_material_memo {
+    DbasisRelPtr table;
+    int number = 0;
+    bool valid = false;
+    std::shared_ptr<Gco_attributes> list;   // null where the material gives none
+};
+
 struct Rerere_read_state {
     // The read options of the run (rerere_read_options): zero until the
     // program's option stage sets the defaults; kept from one read to the
@@ -65,6 +77,7 @@ struct Rerere_read_state {
     int reading_face_surface = 0;        // set while a face's base surface is read
     int reading_shell_faces = 0;         // set while a shell's faces are read
     DbasisRelPtr active_material_table;  // the table material numbers refer to
+    Rerere_material_memo material_memo;
     int base_layer = 0;
     int lowest_layer = 0;
     int highest_layer = 2147483647;

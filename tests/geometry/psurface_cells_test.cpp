@@ -89,4 +89,46 @@ TEST(PsurfaceCells, ColdInversionEndsOnTheNearestFoot)
     }
 }
 
+// A first query on a surface (or one after its table was dropped) makes
+// the table for the tree alone, and its start is the one the whole tree
+// gives: the cold answers equal those of queries on a kept, refitted tree.
+TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
+{
+    for (int rational : {0, 1}) {
+        Psurface_owner owner(make_reference_psurface(rational));
+        Gco_psurface *ps = owner.s;
+        std::mt19937_64 random(11);
+        std::uniform_real_distribution<double> r(0.2, 46.8), o(-0.5, 0.5);
+        std::vector<double> points;
+        for (int q = 0; q < 40; ++q) {
+            const double at[2] = {r(random), r(random)};
+            double f[3];
+            ASSERT_EQ(eval_psurface_points(ps, 1, at, f), 0);
+            points.insert(points.end(), {f[0] + o(random), f[1] + o(random), f[2] + o(random)});
+        }
+        auto invert = [&](int q, double *uv) {
+            double out[9];
+            uv[0] = uv[1] = 0.0;
+            return normal_project_psurface(&points[3 * q], ps, 1e-6, 0, 0, out, uv);
+        };
+        std::vector<double> cold(points.size() / 3 * 2), warm(cold.size());
+        for (int q = 0; q < 40; ++q) {
+            free_psurface_segment_data(&ps->segment_data);
+            ASSERT_EQ(invert(q, &cold[2 * q]), 0) << rational << " point " << q;
+            ASSERT_NE(ps->segment_data, nullptr);
+            EXPECT_EQ(ps->segment_data->cells_only, 1);
+            EXPECT_EQ(ps->segment_data->u_iso_curves, nullptr);
+        }
+        for (int q = 0; q < 40; ++q) ASSERT_EQ(invert(q, &warm[2 * q]), 0) << rational << " point " << q;
+        for (size_t k = 0; k < cold.size(); ++k) EXPECT_EQ(cold[k], warm[k]) << rational << " value " << k;
+        // An iso-curve search on the same surface builds the whole table
+        // and keeps the tree.
+        double u = 0.0, v = 0.0, d = 0.0;
+        ASSERT_EQ(estimate_psurface_uv_from_iso_curves(&points[0], ps, &u, &v, &d), 0);
+        EXPECT_EQ(ps->segment_data->cells_only, 0);
+        EXPECT_NE(ps->segment_data->u_iso_curves, nullptr);
+        EXPECT_NE(ps->segment_data->cell_tree, nullptr);
+    }
+}
+
 }  // namespace

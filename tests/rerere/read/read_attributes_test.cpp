@@ -161,3 +161,57 @@ TEST_F(Read_attributes, MaterialTableDumpWithTheDebugSwitch)
     EXPECT_EQ(count_in_progress("KS_ATTR_SHININESS        32\n"), 1);
     EXPECT_EQ(count_in_progress("KS_ATTR_OPACITY          1\n"), 2);
 }
+
+namespace {
+
+// Code, type and values of every attribute of an entity, as text.
+std::string material_attribute_text(const Gco_attributes *a)
+{
+    std::string text;
+    for (int i = 0; a && i < a->count; ++i) {
+        const Gco_attribute &r = a->records[i];
+        text += std::to_string(r.code) + r.value_type + ":";
+        for (int k = 0; k < r.count; ++k)
+            text += (r.value_type == 't' ? std::string(r.values[k].t)
+                     : r.value_type == 'i' ? std::to_string(r.values[k].i)
+                                            : std::to_string(r.values[k].d)) + ",";
+        text += " ";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(Read_attributes, MaterialAttributesAreTheSameForEveryEntityOfAMaterial)
+{
+    DbasisDefDataMaterial orange, grey;
+    orange.diffuse[0] = 1.0;
+    orange.diffuse[1] = 0.5;
+    grey.diffuse[0] = grey.diffuse[1] = grey.diffuse[2] = 0.5;
+    grey.shininess = 32;
+    const int o = builder.material("orange", orange), g = builder.material("grey", grey);
+    rerere_read_state.active_material_table = builder.db()->get_active_material_table();
+
+    Test_block b;
+    const int first = add_point(b, 0, 0, 0), second = add_point(b, 1, 0, 0), coloured = add_point(b, 2, 0, 0);
+    const int other = add_point(b, 3, 0, 0), again = add_point(b, 4, 0, 0);
+    ASSERT_EQ(add_colour_attribute(b.data(), coloured, 100, 255), 0);
+    for (const auto &[id, material] : {std::pair{first, o}, {second, o}, {coloured, o}, {other, g}, {again, o}})
+        add_rerere_material_attributes(b.data(), id, material);
+
+    const std::string orange_text = material_attribute_text(b.data()[first].attributes);
+    EXPECT_NE(orange_text.find("60000t:orange,"), std::string::npos) << orange_text;
+    EXPECT_EQ(material_attribute_text(b.data()[second].attributes), orange_text);
+    EXPECT_EQ(material_attribute_text(b.data()[again].attributes), orange_text);
+    const std::string grey_text = material_attribute_text(b.data()[other].attributes);
+    EXPECT_NE(grey_text.find("60000t:grey,"), std::string::npos) << grey_text;
+    EXPECT_NE(grey_text, orange_text);
+    // The entity's own colour stays first and is not given again; the rest
+    // follow in their order.
+    const Gco_attributes *c = b.data()[coloured].attributes;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->count, b.data()[first].attributes->count);
+    EXPECT_EQ(c->records[0].code, 1002);
+    EXPECT_EQ(c->records[0].values[1].i, 255);
+    EXPECT_EQ(c->records[1].code, 60000);
+}
