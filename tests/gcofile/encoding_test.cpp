@@ -189,7 +189,7 @@ TEST_F(Gcofile_test, BinaryValuesAreBigEndianAndSurviveBlockBoundaries)
     close_gco_file_read(&r);
 }
 
-TEST_F(Gcofile_test, EntityWithoutHeaderGetsTheDefaultHeaderAndUnsupportedTypesBecomeTypeZero)
+TEST_F(Gcofile_test, HeaderlessEntitiesGetTheDefaultAndUnsupportedTypesBecomeZero)
 {
     Test_block model;
     int i = model.add_slot();
