@@ -7,6 +7,7 @@
 // overrun.
 #include "gcofile/gcofile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,8 +180,8 @@ void take_viewer_prep(Option_word_list &s, const Option_row &)
     gco_file_write_options.viewer_prep = 1;
     const char *v = option_value_word(s);
     if (!v) return;
-    const double value = std::strtod(v, nullptr);
-    if (value > 0.0) {
+    double value = 0.0;
+    if (option_number_of(v, 0.0, HUGE_VAL, Option_number_form::leading_number, &value) == OPTION_NUMBER_TAKEN) {
         gco_file_write_options.viewer_tolerance = value;
         consume_option_value(s);
     } else {

@@ -119,17 +119,15 @@ void parse_reference_directory(Option_word_list &s, const Option_row &)
     }
 }
 
-// A count below 1 allows one process. A word that is not a number is
-// named, and the count keeps its value: taken as 1 it would run the parts
-// one at a time without a word.
+// A count below 1 allows one process. The next word is always the value;
+// one that is not a number is named, and the count keeps its value: taken
+// as 1 it would run the parts one at a time without a word.
 void parse_max_processes(Option_word_list &s, const Option_row &)
 {
-    const char *v = option_value_word(s);
-    if (!v) return;
     double n = 0.0;
-    if (take_option_number(s, "max_processes", -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &n) !=
-        OPTION_NUMBER_TAKEN)
-        return;
+    const int taken = take_option_number(s, "max_processes", -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &n);
+    if (taken == OPTION_NUMBER_REFUSED) consume_option_value(s);
+    if (taken != OPTION_NUMBER_TAKEN) return;
     parsing->max_processes = n < 1 ? 1 : (n > 1000000 ? 1000000 : static_cast<int>(n));
 }
 

@@ -324,7 +324,7 @@ void take_tolerance(Word_list &s, double *field, double lo, double hi, bool hi_i
 {
     double v = 0.0;
     const char *w = value_word(s);
-    if (w && word_double(w, &v) && v > lo && (hi_inclusive ? v <= hi : v < hi)) {
+    if (option_number_of(w, lo, hi, Option_number_form::whole_word, &v) == OPTION_NUMBER_TAKEN && (hi_inclusive || v < hi)) {
         *field = v;
         consume_value(s);
     } else if (otherwise_value) {

@@ -43,6 +43,21 @@ std::string rf_installation(const Scratch_dir &dir)
     return inst;
 }
 
+// A run's surroundings here: the installation above, no poll pause, no
+// progress-file variable, TEMP in the scratch folder.
+struct Rf_env {
+    std::string inst;
+    Scoped_env ks_inst;
+    Scoped_env ks_ref{"KS_ICEM_REF_DIR", ""};
+    Scoped_env sleep{"KSC_ICEM_REFMAN_SLEEP", "0"};
+    Scoped_env prog{"KSC_PROG_FILE", nullptr};
+    Scoped_env temp;
+    explicit Rf_env(const Scratch_dir &dir)
+        : inst(rf_installation(dir)), ks_inst("KS_INST", inst.c_str()), temp("TEMP", dir.path.c_str())
+    {
+    }
+};
+
 std::string rf_empty_database(const Scratch_dir &dir)
 {
     const std::string path = dir.file("empty.sea");
@@ -79,11 +94,7 @@ std::vector<std::string> rf_names(const Scratch_dir &dir)
 TEST(RunFailures, PelloryEndsWithTheFailureOfTheReferenceFileRunItStarted)
 {
     Scratch_dir dir("rf_handover");
-    const std::string inst = rf_installation(dir);
-    Scoped_env ks_inst("KS_INST", inst.c_str());
-    Scoped_env ks_ref("KS_ICEM_REF_DIR", "");
-    Scoped_env prog("KSC_PROG_FILE", nullptr);
-    Scoped_env sleep("KSC_ICEM_REFMAN_SLEEP", "0");
+    Rf_env env(dir);
     const std::string in = dir.file("assy.rms"), out = dir.file("h.vwr"), progress = dir.file("run.txt");
     write_file(in, assembly_reference_file());
 
@@ -110,11 +121,7 @@ TEST(RunFailures, PelloryEndsWithTheFailureOfTheReferenceFileRunItStarted)
 TEST(RunFailures, FailedRunsLeaveNothingAtTheOutputName)
 {
     Scratch_dir dir("rf_no_output");
-    const std::string inst = rf_installation(dir);
-    Scoped_env ks_inst("KS_INST", inst.c_str());
-    Scoped_env sleep("KSC_ICEM_REFMAN_SLEEP", "0");
-    Scoped_env prog("KSC_PROG_FILE", nullptr);
-    Scoped_env temp("TEMP", dir.path.c_str());
+    Rf_env env(dir);
     write_file(dir.file("empty.rms"), "");
     write_file(dir.file("text.rms"), "no reference file\n");
     // An assembly viewer file: a design, details and dittos, none of which a
@@ -221,11 +228,7 @@ TEST(RunFailures, SorbethNamesItsDocumentAndEndsTheProgressFileWithItsOwnLines)
 TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
 {
     Scratch_dir dir("rf_option_values");
-    Scoped_env prog("KSC_PROG_FILE", nullptr);
-    Scoped_env temp("TEMP", dir.path.c_str());
-    const std::string inst = rf_installation(dir);
-    Scoped_env ks_inst("KS_INST", inst.c_str());
-    Scoped_env sleep("KSC_ICEM_REFMAN_SLEEP", "0");
+    Rf_env env(dir);
     const std::string db = rf_sample_database(dir);
     const std::string viewer = dir.file("w.gco");
     ASSERT_EQ(run_program("pellory", {db, viewer, "progress_file", dir.file("w.log")}, dir).exit_code, 0);

@@ -330,10 +330,19 @@ TEST_F(Progress_open, LogThatCouldNotBeWrittenNeverEndsARunAsASuccess)
     EXPECT_EQ(progress_file, nullptr);
     EXPECT_EQ(err, "Error writing progress file " + scratch_file("full.log") + ": No space left on device\n");
 
+    // A failed run whose own lines said nothing on standard error says
+    // there where its reasons are; one that said why adds nothing.
     open_progress("fine.log", false);
     print_progress_info("kept\n");
     err = capture_stderr([] { EXPECT_EQ(end_progress_file(24), 24); });
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "Error: run ended with exit code 24, its reasons are in progress file " + scratch_file("fine.log") +
+                       "\n");
+    open_progress("fine.log", false);
+    err = capture_stderr([] {
+        report_run_error("Error: the reason\n");
+        EXPECT_EQ(end_progress_file(24), 24);
+    });
+    EXPECT_EQ(err, "Error: the reason\n");
     EXPECT_EQ(end_progress_file(5), 5);
 
     set_run_file_codes(EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE);
