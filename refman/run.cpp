@@ -95,6 +95,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     if (!installation) {
         std::printf("No KS_INST\n");
         print_screen_message("       No KS_INST\n");
+        report_run_error("Error: KS_INST is not set, so no launcher can be found\n");
         return REFMAN_NOT_STARTED;
     }
     print_progress_debug("Info: Using KS_INST %s\n", installation);
@@ -108,6 +109,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
         if (gco_progress_globals.debug) std::printf("Debug: %s not present\n", launcher.c_str());
         std::printf("No TRELMO\n");
         print_screen_message("       No TRELMO\n");
+        report_run_error("Error: no launcher %s or %s\n", in_bin(installation, "trelmo.cmd").c_str(), launcher.c_str());
         return REFMAN_NOT_STARTED;
     }
     print_progress_debug("Debug: Using %s\n", launcher.c_str());
@@ -131,6 +133,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     if (!paths->output || paths->output[0] != '/') {
         print_usage(argv[0], "Input ICEM Reference File");
         print_screen_message("       Output file name needs to be an absolute path\n");
+        report_run_error("Error: output file name %s is not an absolute path\n", paths->output ? paths->output : "");
         free_name_list(icem_listing);
         return REFMAN_NOT_STARTED;
     }

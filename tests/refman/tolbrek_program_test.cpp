@@ -111,7 +111,9 @@ TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)
         Scoped_env prog("KSC_PROG_FILE", nullptr);
         Program_run run = run_program("tolbrek", c.words, dir);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << "\n" << run.out;
-        EXPECT_NE(run.out.find(c.screen), std::string::npos) << c.name << "\n" << run.out;
+        // The Part's lines on the screen; the reason on standard error.
+        EXPECT_NE((run.out + run.err).find(c.screen), std::string::npos) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE(run.err, "") << c.name;
         EXPECT_FALSE(plat_path_exists(out.c_str())) << c.name;
     }
     // The missing input is named, and nothing of the file was read.
