@@ -125,7 +125,8 @@ void parse_reference_directory(Option_word_list &s, const Option_row &)
 void parse_max_processes(Option_word_list &s, const Option_row &)
 {
     double n = 0.0;
-    const int taken = take_option_number(s, "max_processes", -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &n);
+    const int taken =
+        take_option_number(s, "max_processes", -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &n);
     if (taken == OPTION_NUMBER_REFUSED) consume_option_value(s);
     if (taken != OPTION_NUMBER_TAKEN) return;
     parsing->max_processes = n < 1 ? 1 : (n > 1000000 ? 1000000 : static_cast<int>(n));

@@ -236,7 +236,8 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
                 code = r;
             } else {
                 if (!holds_part(run_block))
-                    report_run_error("Error: No parts found in reference file %s, no viewer file written\n", paths.input);
+                    report_run_error("Error: No parts found in reference file %s, no viewer file written\n",
+                                     paths.input);
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);

@@ -36,9 +36,8 @@ void write_option_message(bool error, const char *text)
 }
 
 // Where a message of the option setup shows at once: through the screen
-// printer (its switch decides), on standard error always, or nowhere (the
-// caller has shown it in its own way).
-enum class Option_message_screen { screen, error_stream, none };
+// printer (its switch decides), or on standard error always.
+enum class Option_message_screen { screen, error_stream };
 
 // Written into the open progress file, or kept until it is open.
 void keep_option_text(bool error, const char *text)
@@ -324,7 +323,8 @@ void take_tolerance(Word_list &s, double *field, double lo, double hi, bool hi_i
 {
     double v = 0.0;
     const char *w = value_word(s);
-    if (option_number_of(w, lo, hi, Option_number_form::whole_word, &v) == OPTION_NUMBER_TAKEN && (hi_inclusive || v < hi)) {
+    const int read = option_number_of(w, lo, hi, Option_number_form::whole_word, &v);
+    if (read == OPTION_NUMBER_TAKEN && (hi_inclusive || v < hi)) {
         *field = v;
         consume_value(s);
     } else if (otherwise_value) {
@@ -342,7 +342,8 @@ void take_unit_tolerance(Word_list &s, double *field) { take_tolerance(s, field,
 // all gives -1.
 void take_named_unit_tolerance(Word_list &s, const char *keyword, double *field)
 {
-    if (take_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field) == OPTION_NUMBER_MISSING) *field = minus_one;
+    if (take_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field) == OPTION_NUMBER_MISSING)
+        *field = minus_one;
 }
 
 // A path option of the progress file: the path goes into the progress-file

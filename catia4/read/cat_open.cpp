@@ -185,8 +185,10 @@ const char *cat_open_failure_reason(void)
     case CAT_ERR_LENGTH_NOT_WORDS:
     case CAT_ERR_LENGTH_RECORD_TEXT: return "not a valid CATIA V4 model file";
     case CAT_ERR_END_OF_FILE: return "the file ends before its model does";
-    case CAT_ERR_DATA_TOO_BIG: return m.section_cut_short ? "the file ends inside its model data" : "Model data too big";
-    case CAT_ERR_INDEX_TOO_BIG: return m.section_cut_short ? "the file ends inside its model index" : "Model index too big";
+    case CAT_ERR_DATA_TOO_BIG:
+        return m.section_cut_short ? "the file ends inside its model data" : "Model data too big";
+    case CAT_ERR_INDEX_TOO_BIG:
+        return m.section_cut_short ? "the file ends inside its model index" : "Model index too big";
     default: return "the model cannot be opened";
     }
 }

@@ -24,7 +24,9 @@ void take_tolerance(Option_word_list &s, double *field, const char *missing, con
     const char *v = option_value_word(s);
     double value = 0.0;
     const int result = option_number_of(v, 0.0, HUGE_VAL, Option_number_form::leading_number, &value);
-    const char *message = result == OPTION_NUMBER_MISSING ? missing : result == OPTION_NUMBER_REFUSED ? invalid : nullptr;
+    const char *message = result == OPTION_NUMBER_MISSING   ? missing
+                          : result == OPTION_NUMBER_REFUSED ? invalid
+                                                            : nullptr;
     if (message) {
         std::fputs(message, stdout);
         std::fflush(stdout);

@@ -255,7 +255,8 @@ TEST_F(Gcofile_test, BodyWithoutDataFailsTheWriteAndLeavesNoFile)
     EXPECT_NE(write_gco_file(path("empty.gco").c_str(), 0, nullptr, 0), 0);
     EXPECT_EQ(translator_options.write_errors, 1);
     EXPECT_FALSE(plat_path_exists(path("empty.gco").c_str()));
-    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(path("empty.gco")).parent_path()))
+    const std::filesystem::path folder = std::filesystem::path(path("empty.gco")).parent_path();
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string().rfind(".ks_", 0), 0u) << entry.path();
 }
 

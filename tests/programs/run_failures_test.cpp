@@ -101,7 +101,8 @@ TEST(RunFailures, PelloryEndsWithTheFailureOfTheReferenceFileRunItStarted)
     Program_run run = run_program("pellory", {in, out, "variant", "Nope", "progress_file", progress}, dir);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
-    const std::string line = "Error - reference file " + in + " was not converted: tolbrek.cmd ended with exit code 4\n";
+    const std::string line =
+        "Error - reference file " + in + " was not converted: tolbrek.cmd ended with exit code 4\n";
     EXPECT_TRUE(rf_has(run.err, line)) << run.err;
     const std::string text = read_file(progress);
     EXPECT_TRUE(rf_has(text, "Quorvanta process returned exit code 4")) << text;
@@ -127,9 +128,9 @@ TEST(RunFailures, FailedRunsLeaveNothingAtTheOutputName)
     // An assembly viewer file: a design, details and dittos, none of which a
     // database holds.
     write_file(dir.file("assy.rms"), assembly_reference_file());
-    ASSERT_EQ(run_program("tolbrek", {dir.file("assy.rms"), dir.file("assy.vwr"), "progress_file", dir.file("a.log")}, dir)
-                  .exit_code,
-              0);
+    const std::vector<std::string> assembly = {dir.file("assy.rms"), dir.file("assy.vwr"), "progress_file",
+                                               dir.file("a.log")};
+    ASSERT_EQ(run_program("tolbrek", assembly, dir).exit_code, 0);
     ASSERT_TRUE(cat_write_bytes(dir.file("details.model"), cat_model_file_bytes({cat_details_model()})));
 
     struct Case {
@@ -171,7 +172,8 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
     write_file(dir.file("design.gco"), design.bytes());
     ASSERT_TRUE(cat_write_bytes(dir.file("bare.model"), cat_model_file_bytes({cat_new_model("KS BARE")})));
     // The sample model cut inside its data section.
-    write_file(dir.file("cut.model"), read_file(std::string(KS_SOURCE_DIR) + "/samples/wireframe.model").substr(0, 3000));
+    const std::string sample = read_file(std::string(KS_SOURCE_DIR) + "/samples/wireframe.model");
+    write_file(dir.file("cut.model"), sample.substr(0, 3000));
     const std::string log = dir.file("p.log");
 
     struct Case {
@@ -186,9 +188,11 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
          "Input file " + dir.file("none.gco") + " cannot be read: No such file or directory\n"},
         {"vinscar, no viewer file", "vinscar", {dir.file("text.gco"), dir.file("n.sea"), "progress_file", log}, 1,
          "Input file " + dir.file("text.gco") + " cannot be read: no GCO viewer file, or a damaged one\n"},
-        {"vinscar, nothing but a design", "vinscar", {dir.file("design.gco"), dir.file("n.sea"), "progress_file", log}, 1,
+        {"vinscar, nothing but a design", "vinscar",
+         {dir.file("design.gco"), dir.file("n.sea"), "progress_file", log}, 1,
          "Error: No entities found in GCO file " + dir.file("design.gco") + "\n"},
-        {"morvelt, empty master workspace", "morvelt", {"-i", dir.file("bare.model"), "-o", dir.file("b.sea"), "-l", log},
+        {"morvelt, empty master workspace", "morvelt",
+         {"-i", dir.file("bare.model"), "-o", dir.file("b.sea"), "-l", log},
          67, "Error: No entities found in CATIA file " + dir.file("bare.model") + "\n"},
         {"morvelt, missing input", "morvelt", {"-i", dir.file("none.model"), "-o", dir.file("b.sea"), "-l", log}, 11,
          "Input file " + dir.file("none.model") + " cannot be read: No such file or directory\n"},
@@ -264,7 +268,8 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
     }
     // sorbeth's tolerance keeps the text it has on the screen, and the
     // progress file holds it too.
-    const Program_run run = run_program("sorbeth", {"-i", db, "-o", dir.file("a.CATPart"), "-l", log, "soltol", "abc"}, dir);
+    const Program_run run =
+        run_program("sorbeth", {"-i", db, "-o", dir.file("a.CATPart"), "-l", log, "soltol", "abc"}, dir);
     EXPECT_TRUE(rf_has(run.out, "Invalid SOLTOL supplied\n")) << run.out;
     EXPECT_TRUE(rf_has(read_file(log), "Invalid SOLTOL supplied\n")) << read_file(log);
 }
@@ -314,10 +319,11 @@ TEST(RunFailures, AStartPartOrFontFileThatIsAFifoNeverHoldsTheRun)
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"start part", "danisk", {"-i", db, "-o", dir.file("s.model"), "-t", "T", "-l", dir.file("s.log"), "startpart", fifo}},
+        {"start part", "danisk",
+         {"-i", db, "-o", dir.file("s.model"), "-t", "T", "-l", dir.file("s.log"), "startpart", fifo}},
         {"font file", "morvelt",
-         {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o", dir.file("f.sea"), "-l", dir.file("f.log"),
-          "catia_fonts", fifo}},
+         {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o", dir.file("f.sea"), "-l",
+          dir.file("f.log"), "catia_fonts", fifo}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
