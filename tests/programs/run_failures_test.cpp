@@ -19,6 +19,7 @@
 #include "gco/gco.h"
 #include "platform/icem/dbasis.h"
 #include "platform/platform.h"
+#include "tests/programs/test_databases.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/gco_file_builder.h"
 #include "tests/support/program_runner.h"
@@ -58,25 +59,9 @@ struct Rf_env {
     }
 };
 
-std::string rf_empty_database(const Scratch_dir &dir)
-{
-    const std::string path = dir.file("empty.sea");
-    DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr, nullptr);
-    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
-    EXPECT_NE(db, nullptr);
-    EXPECT_TRUE(app.save_and_close_database(nullptr, db, true, true, true, nullptr, nullptr, false));
-    return path;
-}
+std::string rf_empty_database(const Scratch_dir &dir) { return test_databases::empty_database(dir, "empty.sea"); }
 
-std::string rf_sample_database(const Scratch_dir &dir)
-{
-    const std::string path = dir.file("wireframe.sea");
-    const Program_run run = run_program(
-        "morvelt", {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o", path, "-l", dir.file("m.log")},
-        dir);
-    EXPECT_EQ(run.exit_code, 0);
-    return path;
-}
+std::string rf_sample_database(const Scratch_dir &dir) { return test_databases::sample_database(dir); }
 
 // The files of the folder, less the runner's own captures of the two streams.
 std::vector<std::string> rf_names(const Scratch_dir &dir)

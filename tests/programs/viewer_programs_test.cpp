@@ -23,6 +23,7 @@
 #include "tests/support/progress_fixture.h"
 #include "tests/support/reference_files.h"
 #include "tests/support/test_values.h"
+#include "tests/programs/test_databases.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
@@ -36,26 +37,8 @@ bool ends_with(const std::string &text, const std::string &tail)
     return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string empty_database(const Scratch_dir &dir, const std::string &name)
-{
-    const std::string path = dir.file(name);
-    DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr, nullptr);
-    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
-    EXPECT_NE(db, nullptr);
-    EXPECT_TRUE(app.save_and_close_database(nullptr, db, true, true, true, nullptr, nullptr, false));
-    return path;
-}
-
-// morvelt's wireframe sample as a RERERE.
-std::string sample_database(const Scratch_dir &dir)
-{
-    const std::string path = dir.file("wireframe.sea");
-    Program_run run = run_program("morvelt", {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o",
-                                              path, "-l", dir.file("morvelt.log")},
-                                  dir);
-    EXPECT_EQ(run.exit_code, 0);
-    return path;
-}
+using test_databases::empty_database;
+using test_databases::sample_database;
 
 }  // namespace
 
