@@ -27,6 +27,9 @@ constexpr char GCO_LIST_TITLE[] = "  List of gco entities :-";
 constexpr char READER_TABLE_RULE[] = "  -----------  -------  ----------  -----------";
 constexpr char READER_OPTIONS_RULE[] = "+---------------+--------------------+----------------------------------+";
 constexpr char READER_COMPLETION[] = "UG->VWR returning completion code";
+// The family's own reading program ends its log with this one: left in, it
+// made the reader's completion line the last line of the driver's file.
+constexpr char RERERE_READER_COMPLETION[] = "RERERE->VWR returning completion code";
 constexpr int LOG_LINE = 256;  // 255 characters and the NUL
 
 bool is_word(const char *w, const char *lower, const char *upper)
@@ -190,7 +193,8 @@ void copy_reader_log(FILE *log)
             if (std::strstr(line, READER_OPTIONS_RULE)) --k;
             continue;
         }
-        if ((k == 1 || k == 2) && !std::strstr(line, READER_COMPLETION)) print_progress_info("%s", line);
+        if ((k == 1 || k == 2) && !std::strstr(line, READER_COMPLETION) && !std::strstr(line, RERERE_READER_COMPLETION))
+            print_progress_info("%s", line);
     }
 }
 

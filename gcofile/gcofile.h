@@ -217,6 +217,8 @@ struct Viewer_program {
     void (*convert)(int argc, char **argv);
     // true when the run state left by the conversion makes a failed run.
     bool (*run_failed)(void);
+    // The usage line, for a run that asks for help.
+    void (*print_usage)(void);
 };
 // The whole run of a viewer program: identity, options, progress file (a
 // run that stops before converting ends with VIEWER_EXIT_STOPPED and its

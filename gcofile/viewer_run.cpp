@@ -7,6 +7,7 @@
 // overrun.
 #include "gcofile/gcofile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,11 @@ int run_viewer_program(int argc, char **argv, const Viewer_program *program)
 {
     program->set_identity();
     set_run_file_codes(VIEWER_EXIT_STOPPED, VIEWER_EXIT_STOPPED);
+    // A request for help is answered before any file is opened.
+    if (is_help_request(argc, argv)) {
+        program->print_usage();
+        return VIEWER_EXIT_STOPPED;
+    }
 
     // The progress file is opened also after failed options, so that the
     // stop is reported in it.
@@ -174,8 +180,8 @@ void take_viewer_prep(Option_word_list &s, const Option_row &)
     gco_file_write_options.viewer_prep = 1;
     const char *v = option_value_word(s);
     if (!v) return;
-    const double value = std::strtod(v, nullptr);
-    if (value > 0.0) {
+    double value = 0.0;
+    if (option_number_of(v, 0.0, HUGE_VAL, Option_number_form::leading_number, &value) == OPTION_NUMBER_TAKEN) {
         gco_file_write_options.viewer_tolerance = value;
         consume_option_value(s);
     } else {

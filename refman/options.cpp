@@ -4,6 +4,7 @@
 // in the other programs) and tolbrek's rows of the options table.
 #include "refman/refman.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,14 +119,17 @@ void parse_reference_directory(Option_word_list &s, const Option_row &)
     }
 }
 
-// A count below 1, or a word that is not a number, allows one process.
+// A count below 1 allows one process. The next word is always the value;
+// one that is not a number is named, and the count keeps its value: taken
+// as 1 it would run the parts one at a time without a word.
 void parse_max_processes(Option_word_list &s, const Option_row &)
 {
-    const char *v = option_value_word(s);
-    if (!v) return;
-    const long n = std::strtol(v, nullptr, 10);
+    double n = 0.0;
+    const int taken =
+        take_option_number(s, "max_processes", -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &n);
+    if (taken == OPTION_NUMBER_REFUSED) consume_option_value(s);
+    if (taken != OPTION_NUMBER_TAKEN) return;
     parsing->max_processes = n < 1 ? 1 : (n > 1000000 ? 1000000 : static_cast<int>(n));
-    consume_option_value(s);
 }
 
 // A config keyword's slot points at its value word; the last word is taken

@@ -23,6 +23,7 @@
 #include "gco/block_ops.h"
 #include "platform/platform.h"
 #include "refman/refman_state.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -750,8 +751,7 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
     print_progress_info("Info: Read %d References & %d Nodes\n", references, nodes);
     int result = references;
     if (settings->variant && !variant_found) {
-        print_screen_message("\nError: Failed to locate specified VARIANT %s\n", settings->variant);
-        print_progress_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
+        report_run_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
         result = REFERENCE_VARIANT_MISSING;
     }
     close_side_file(&variant_list_file, 1);

@@ -57,6 +57,17 @@ std::string find_v5_launcher(const char *installation)
     return chosen;
 }
 
+// 1 when the block holds a part: a reference file that names none leaves
+// only its design entity.
+bool holds_part(const GCO_block_struct &block)
+{
+    for (int i = 0; i < block.num_ents; ++i) {
+        const Gco_data &r = block.gco_data[i];
+        if (r.he_id >= 0 && r.header && r.header->entity_type == GCO_DETAIL) return true;
+    }
+    return false;
+}
+
 void print_usage(const char *program, const char *input_kind)
 {
     std::printf("Usage: \n       %s <%s> <Output VWR File>\n", program, input_kind);
@@ -84,6 +95,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     if (!installation) {
         std::printf("No KS_INST\n");
         print_screen_message("       No KS_INST\n");
+        report_run_error("Error: KS_INST is not set, so no launcher can be found\n");
         return REFMAN_NOT_STARTED;
     }
     print_progress_debug("Info: Using KS_INST %s\n", installation);
@@ -97,6 +109,7 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
         if (gco_progress_globals.debug) std::printf("Debug: %s not present\n", launcher.c_str());
         std::printf("No TRELMO\n");
         print_screen_message("       No TRELMO\n");
+        report_run_error("Error: no launcher %s or %s\n", in_bin(installation, "trelmo.cmd").c_str(), launcher.c_str());
         return REFMAN_NOT_STARTED;
     }
     print_progress_debug("Debug: Using %s\n", launcher.c_str());
@@ -118,8 +131,9 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     }
 
     if (!paths->output || paths->output[0] != '/') {
-        print_usage(argv[0], "Input Jt .vf Session File");
-        print_screen_message("       Output file name needd to be an absolute paths\n");
+        print_usage(argv[0], "Input ICEM Reference File");
+        print_screen_message("       Output file name needs to be an absolute path\n");
+        report_run_error("Error: output file name %s is not an absolute path\n", paths->output ? paths->output : "");
         free_name_list(icem_listing);
         return REFMAN_NOT_STARTED;
     }
@@ -170,7 +184,9 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
 
     int code = TOLBREK_EXIT_USAGE;
     char *progress_name = nullptr;
-    if (argc < 2 || !argv) {
+    // A request for help is answered as a run without words: no file is
+    // opened or written.
+    if (argc < 2 || !argv || is_help_request(argc, argv)) {
         print_usage(program, "Input ICEM Reference File");
     } else {
         std::string derived;
@@ -219,6 +235,9 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
             } else if (settings.list_variants) {
                 code = r;
             } else {
+                if (!holds_part(run_block))
+                    report_run_error("Error: No parts found in reference file %s, no viewer file written\n",
+                                     paths.input);
                 list_gco_entities(run_block.gco_data, &run_block.num_ents);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);

@@ -236,7 +236,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     Temporary_output temporary;
     const int made = plat_create_temp_beside(output_path, temporary.path, sizeof temporary.path);
     if (made != 0) {
-        print_progress_error("Error whilst saving file: no temporary file can be made beside %s\n", output_path);
+        report_run_error("Error whilst saving file: no temporary file can be made beside %s\n", output_path);
         rerere_error_flag = 1;
         return end_write(RERERE_NOT_SAVED);
     }
@@ -246,7 +246,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     if (!db) {
         // Nothing can be written without a database; the run must not go on
         // as if it had been.
-        print_progress_error("Error: %s\n", open_err.get_message());
+        report_run_error("Error: %s\n", open_err.get_message());
         rerere_error_flag = 1;
         return end_write(RERERE_WRITE_FAILED);
     }
@@ -254,7 +254,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     entry.set_db(db);
 
     if (prepare_rerere_model(block, &rerere_error_count) != 0) {
-        print_progress_error("Error in processing of data for RERERE write\n");
+        report_run_error("Error in processing of data for RERERE write\n");
         rerere_error_flag = 1;
         return end_write(RERERE_WRITE_FAILED);
     }
@@ -285,7 +285,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     DbasisErrorDescription err;
     if (!application->save_and_close_database(&err, db, true, true, o.ascii != 0, nullptr, nullptr, false) ||
         err.is_error()) {
-        print_progress_error("Error whilst saving file: %s\n", err.get_message());
+        report_run_error("Error whilst saving file: %s\n", err.get_message());
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
     } else if (progress_file_write_error() != 0) {
@@ -293,6 +293,12 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         // progress file's code, and a failed run keeps no output.
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
+    } else if (result == RERERE_NOTHING_WRITTEN) {
+        // A database holding nothing is no output: it is not put in place,
+        // so that a batch that looks for the output never counts the run
+        // as done. The kinds that have no place in it say why.
+        report_unwritten(unwritten);
+        report_run_error("Error: no entity written to RERERE file %s, no file saved\n", output_path);
     } else {
         const int published = plat_publish_file(temporary.path, output_path);
         if (published == 0) {
@@ -304,7 +310,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
             rerere_error_flag = 1;
             return end_write(RERERE_OUTPUT_TAKEN);
         } else {
-            print_progress_error("Error whilst saving file: unable to store %s\n", output_path);
+            report_run_error("Error whilst saving file: unable to store %s\n", output_path);
             rerere_error_flag = 1;
             result = RERERE_NOT_SAVED;
         }

@@ -7,7 +7,9 @@
 // run as a success, since batch users read the log and not the screen.
 #include "runtime/frame.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/held_lines.h"
@@ -43,13 +45,30 @@ void check_progress_path(const char *progress, const char *input, const char *ou
 
 // ---- file errors and the input -------------------------------------------------------------
 
+int is_help_request(int argc, char **argv)
+{
+    if (argc < 2 || !argv || !argv[1]) return 0;
+    return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+}
+
+void report_run_error(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = format_progress_text_v(format, args);
+    va_end(args);
+    // After what the run has shown so far, so that the reason comes last.
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    if (progress_file) print_progress_error("%s", line.c_str());
+    ++runtime_state.run_errors_reported;
+}
+
 void report_file_error(const char *what, const char *path, const char *failure, const char *reason)
 {
-    const std::string line = format_progress_text("%s %s %s: %s\n", what ? what : "File", path ? path : "",
-                                                  failure ? failure : "cannot be used", reason ? reason : "");
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-    if (progress_file) print_progress_error("%s", line.c_str());
+    report_run_error("%s %s %s: %s\n", what ? what : "File", path ? path : "", failure ? failure : "cannot be used",
+                     reason ? reason : "");
 }
 
 namespace {
@@ -120,6 +139,16 @@ int end_progress_file(int code)
 {
     FILE *file = progress_file;
     if (!file) return code;
+    // A failed run always says so where a user or a batch looks, also when
+    // no line of its own went there.
+    // The progress file is closed already (its last element written): the
+    // line goes to standard error only.
+    if (code != 0 && runtime_state.run_errors_reported == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error: run ended with exit code %d, its reasons are in progress file %s\n", code,
+                     progress_file_path);
+        std::fflush(stderr);
+    }
     progress_file = nullptr;
     // A signal from here on has no progress file to write into.
     forget_signal_progress_file();

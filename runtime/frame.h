@@ -100,10 +100,18 @@ int progress_path_conflicts(const char *progress, const char *input, const char 
 // reports on.
 void check_progress_path(const char *progress, const char *input, const char *output);
 
+// 1 when the first word after the program's name asks for its usage
+// ("--help" or "-h"): the program prints it and ends with its usage code,
+// opening no file.
+int is_help_request(int argc, char **argv);
+// The one line that says why a run fails, where a user or a batch looks:
+// on standard error and, while it is open, in the progress file (as an
+// error). The format ends the line.
+void report_run_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The one line that says why a file of the run cannot be used, naming it
 // and the reason: "<what> <path> <failure>: <reason>\n" ("Input file
-// /d/a.model cannot be read: No such file or directory"), on standard
-// output and, while it is open, in the progress file.
+// /d/a.model cannot be read: No such file or directory"), through
+// report_run_error.
 void report_file_error(const char *what, const char *path, const char *failure, const char *reason);
 // The input must be a regular file that can be read, tested without ever
 // waiting on it (a FIFO or a device would hold the run): 0, or its

@@ -35,13 +35,31 @@ void write_option_message(bool error, const char *text)
     else print_progress_warn("%s", text);
 }
 
-int keep_option_message(bool error, const char *format, va_list args)
+// Where a message of the option setup shows at once: through the screen
+// printer (its switch decides), or on standard error always.
+enum class Option_message_screen { screen, error_stream };
+
+// Written into the open progress file, or kept until it is open.
+void keep_option_text(bool error, const char *text)
+{
+    if (progress_file) write_option_message(error, text);
+    else runtime_state.option_messages.push_back({error, text});
+}
+
+int keep_option_message(bool error, Option_message_screen screen, const char *format, va_list args)
 {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
-    int printed = print_screen_message("%s", text);
-    if (progress_file) write_option_message(error, text);
-    else runtime_state.option_messages.push_back({error, text});
+    int printed = 0;
+    if (screen == Option_message_screen::screen) {
+        printed = print_screen_message("%s", text);
+    } else if (screen == Option_message_screen::error_stream) {
+        std::fflush(stdout);
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+        printed = 1;
+    }
+    keep_option_text(error, text);
     return printed;
 }
 
@@ -51,7 +69,7 @@ int print_option_error(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    int printed = keep_option_message(true, format, args);
+    int printed = keep_option_message(true, Option_message_screen::screen, format, args);
     va_end(args);
     return printed;
 }
@@ -60,7 +78,18 @@ int print_option_warning(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    int printed = keep_option_message(false, format, args);
+    int printed = keep_option_message(false, Option_message_screen::screen, format, args);
+    va_end(args);
+    return printed;
+}
+
+void keep_option_error(const char *text) { keep_option_text(true, text); }
+
+int print_option_refusal(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int printed = keep_option_message(true, Option_message_screen::error_stream, format, args);
     va_end(args);
     return printed;
 }
@@ -174,6 +203,42 @@ bool option_word_double(const char *w, double *v)
     return true;
 }
 
+int option_number_of(const char *word, double lo, double hi, Option_number_form form, double *value)
+{
+    if (!word) return OPTION_NUMBER_MISSING;
+    double v = 0.0;
+    bool number = false;
+    if (form == Option_number_form::whole_word) {
+        number = option_word_double(word, &v);
+    } else {
+        // The number the word begins with ("12mm" is 12).
+        char *end = nullptr;
+        v = std::strtod(word, &end);
+        number = end != word && std::isfinite(v);
+    }
+    if (!number || !(v > lo) || v > hi) return OPTION_NUMBER_REFUSED;
+    *value = v;
+    return OPTION_NUMBER_TAKEN;
+}
+
+int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
+                       double *value)
+{
+    const char *word = option_value_word(list);
+    double v = 0.0;
+    const int result = option_number_of(word, lo, hi, form, &v);
+    if (result == OPTION_NUMBER_TAKEN) {
+        *value = v;
+        consume_option_value(list);
+    } else if (result == OPTION_NUMBER_REFUSED) {
+        std::string upper = keyword ? keyword : "";
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        print_option_refusal("Invalid %s value %s supplied\n", upper.c_str(), word);
+    }
+    return result;
+}
+
 namespace {
 
 using Word_list = Option_word_list;
@@ -258,7 +323,8 @@ void take_tolerance(Word_list &s, double *field, double lo, double hi, bool hi_i
 {
     double v = 0.0;
     const char *w = value_word(s);
-    if (w && word_double(w, &v) && v > lo && (hi_inclusive ? v <= hi : v < hi)) {
+    const int read = option_number_of(w, lo, hi, Option_number_form::whole_word, &v);
+    if (read == OPTION_NUMBER_TAKEN && (hi_inclusive || v < hi)) {
         *field = v;
         consume_value(s);
     } else if (otherwise_value) {
@@ -270,6 +336,15 @@ const double minus_one = -1.0;
 
 // The tolerance rows of the read and write legs: (0, 1], else -1.
 void take_unit_tolerance(Word_list &s, double *field) { take_tolerance(s, field, 0.0, 1.0, true, &minus_one); }
+
+// A tolerance whose value is not optional: a word that cannot be taken is
+// named, and the option keeps the value it had (its default); no word at
+// all gives -1.
+void take_named_unit_tolerance(Word_list &s, const char *keyword, double *field)
+{
+    if (take_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field) == OPTION_NUMBER_MISSING)
+        *field = minus_one;
+}
 
 // A path option of the progress file: the path goes into the progress-file
 // path; false (and read_errors) when there is no value.
@@ -966,8 +1041,11 @@ void parse_csg_entity(Word_list &s, const Option_row &)
 
 void parse_pdegen(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.pdegen_tol); }
 void parse_unface(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.unface_tol); }
-void parse_edge_tol(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.edge_tol); }
-void parse_edge_tight_tol(Word_list &s, const Option_row &) { take_unit_tolerance(s, &opt.edge_tight_tol); }
+void parse_edge_tol(Word_list &s, const Option_row &) { take_named_unit_tolerance(s, "edge_tol", &opt.edge_tol); }
+void parse_edge_tight_tol(Word_list &s, const Option_row &)
+{
+    take_named_unit_tolerance(s, "edge_tight_tol", &opt.edge_tight_tol);
+}
 
 void parse_pln_to_srf(Word_list &s, const Option_row &)
 {

@@ -277,6 +277,27 @@ void consume_option_value(Option_word_list &list);
 bool option_word_int(const char *word, int *value);
 bool option_word_double(const char *word, double *value);
 
+// The value of a numeric option, as every program tests it: taken when the
+// word reads as a number above lo and at most hi, refused when it is no
+// number (by its form) or outside, missing for no word.
+enum Option_number_result : int {
+    OPTION_NUMBER_TAKEN = 0,
+    OPTION_NUMBER_MISSING = 1,
+    OPTION_NUMBER_REFUSED = 2,
+};
+enum class Option_number_form {
+    whole_word,      // the whole word is the number
+    leading_number,  // the number the word begins with ("12mm" is 12)
+};
+// *value is set only when taken.
+int option_number_of(const char *word, double lo, double hi, Option_number_form form, double *value);
+// The next word as the value of keyword: taken (consumed, *value set), or
+// refused with "Invalid <KEYWORD> value <word> supplied" on standard error
+// and in the progress file, the word left for the next option and *value
+// as it was (its default); missing changes nothing.
+int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
+                       double *value);
+
 // The RERERE writer's option group (read2d ... explode_nx_groups), one
 // stage of an option loop; true when a row took the word. Their table rows
 // follow with print_rerere_write_option_rows.
@@ -289,6 +310,11 @@ void print_rerere_write_option_rows(void);
 // switch, as soon as the file is open (or at once when it already is).
 int print_option_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int print_option_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A refused option value: on standard error, whatever the screen switch
+// says, and kept for the progress file as an error.
+int print_option_refusal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Only kept for the progress file as an error: its caller showed it itself.
+void keep_option_error(const char *text);
 // Writes the kept messages into the open progress file and forgets them.
 void flush_option_messages(void);
 

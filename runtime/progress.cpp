@@ -186,32 +186,41 @@ int open_progress_file(void)
     if (progress_append) {
         if (!exists) {
             print_screen_message("Failed To Append Progress File [%s] (dosnt exists)\n", progress_file_path);
+            report_file_error("Progress file", progress_file_path, "cannot be opened", "No such file or directory");
             return -1;
         }
         progress_file = plat_fopen_log(progress_file_path, 1, 0, &status);
+        const int error = progress_file ? 0 : plat_last_error();
         if (progress_file) plat_hold_stream_lines(progress_file, &runtime_state.progress_lines);
         if (!progress_file && status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
+            report_file_error("Progress file", progress_file_path, "cannot be opened", "not a regular file");
             return -1;
         }
         if (!progress_file && report_progress_refusal(status)) return -1;
         if (!progress_file) {
             print_screen_message("Failed To Append Progress File [%s] (permissions ?)\n", progress_file_path);
+            report_file_error("Progress file", progress_file_path, "cannot be opened",
+                          error ? plat_error_text(error) : "it cannot be created or written");
             return -1;
         }
         flush_option_messages();
         return 0;
     }
     progress_file = open_new_progress_file(&status);
+    const int error = progress_file ? 0 : plat_last_error();
     if (progress_file) plat_hold_stream_lines(progress_file, &runtime_state.progress_lines);
     if (!progress_file) {
         if (status == PLAT_LOG_NOT_REGULAR) {
             print_screen_message("Progress file [%s] is not a regular file\n", progress_file_path);
+            report_file_error("Progress file", progress_file_path, "cannot be opened", "not a regular file");
             return -1;
         }
         if (report_progress_refusal(status)) return -1;
         print_screen_message("Failed To Open %s Progress File\n", exists ? "Existing" : "New");
         print_screen_message("Check permissions on file [%s]\n", progress_file_path);
+        report_file_error("Progress file", progress_file_path, "cannot be opened",
+                          error ? plat_error_text(error) : "it cannot be created or written");
         return -1;
     }
     if (xml_form()) {

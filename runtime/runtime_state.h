@@ -103,6 +103,9 @@ struct Runtime_state {
     const char *program_name = "";
     // The codes a broken file rule ends the run with (run_file_codes).
     Run_file_codes run_file_codes = {EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE};
+    // Lines report_run_error wrote: a run that ends with a non-zero code
+    // and none says at its end where its reasons are.
+    int run_errors_reported = 0;
 
     // The option values (translator_options) and the progress switches
     // (gco_progress_globals): all zero until the option setup sets the

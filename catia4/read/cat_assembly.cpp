@@ -456,7 +456,7 @@ int read_whole_file(const char *path, int messages, std::vector<unsigned char> *
     content->clear();
     // A name that is no readable file is no error yet: the next candidate may be.
     if (!path || get_cat_input_kind(path, messages) == CAT_INPUT_UNREADABLE) return 2;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = plat_fopen_input(path, "rb");
     if (!f) {
         print_progress_error("Error failed to open file %s\n", path);
         return 2;

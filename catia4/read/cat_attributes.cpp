@@ -22,6 +22,7 @@
 #include "runtime/progress.h"
 #include "reports/reports.h"
 #include "runtime/utils.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ std::vector<unsigned char> read_attribute_file(const char *path)
 {
     std::vector<unsigned char> bytes;
     const int size = file_size(path);
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = plat_fopen_input(path, "rb");
     if (file && size > 0) {
         bytes.resize(static_cast<size_t>(size));
         if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();

@@ -150,7 +150,7 @@ int cat_file_kind(const char *word1, const char *word2, const char *word3)
 int ses_open(const char *path, int n)
 {
     if (path && !ses.file) {
-        ses.file = std::fopen(path, "rb");
+        ses.file = plat_fopen_input(path, "rb");
         const long long size = ses.file ? plat_file_size(path) : -1;
         if (ses.file && size < 0) {
             std::fclose(ses.file);

@@ -197,7 +197,7 @@ void load_font_table(void)
         print_progress_warn("Warning: can't read font file %s\n", path);
         return;
     }
-    FILE *file = std::fopen(path, "r");
+    FILE *file = plat_fopen_input(path, "r");
     if (!file) {
         print_progress_warn("Warning: can't open font file %s\n", path);
         return;

@@ -23,7 +23,7 @@ bool read_bytes_at(FILE *f, long offset, unsigned char *buf, size_t n)
 
 bool file_is_readable(const char *path)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = plat_fopen_input(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -51,7 +51,7 @@ int get_cat_input_kind(const char *path, int report)
         }
         return CAT_INPUT_UNREADABLE;
     }
-    std::unique_ptr<FILE, File_closer> f(std::fopen(path, "rb"));
+    std::unique_ptr<FILE, File_closer> f(plat_fopen_input(path, "rb"));
     if (!f) {
         if (report) {
             print_screen_message("  Error in opening file - check file name %s\n", path);

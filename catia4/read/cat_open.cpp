@@ -43,7 +43,7 @@ void replace_current_model_path(const char *path)
 bool file_is_readable(const char *path)
 {
     if (plat_is_directory(path)) return false;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = plat_fopen_input(path, "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -165,13 +165,32 @@ int open_cat_model_checked(char *title, const char *path, int report)
         }
         return -1;
     }
+    cat_read_state.model.section_cut_short = 0;
     const int code = open_cat_model("MODEL   ", title, path, translator_options.model);
+    cat_read_state.model.open_failure_code = code;
     if (code != 0) {
         if (report) report_open_code(code, title, path);
         return -1;
     }
     replace_current_model_path(path);
     return 0;
+}
+
+const char *cat_open_failure_reason(void)
+{
+    const Cat_model_run &m = cat_read_state.model;
+    switch (m.open_failure_code) {
+    case 0: return "";
+    case CAT_ERR_LENGTH_NEGATIVE:
+    case CAT_ERR_LENGTH_NOT_WORDS:
+    case CAT_ERR_LENGTH_RECORD_TEXT: return "not a valid CATIA V4 model file";
+    case CAT_ERR_END_OF_FILE: return "the file ends before its model does";
+    case CAT_ERR_DATA_TOO_BIG:
+        return m.section_cut_short ? "the file ends inside its model data" : "Model data too big";
+    case CAT_ERR_INDEX_TOO_BIG:
+        return m.section_cut_short ? "the file ends inside its model index" : "Model index too big";
+    default: return "the model cannot be opened";
+    }
 }
 
 // ---- title -----------------------------------------------------------------------------------------

@@ -19,6 +19,10 @@ enum Cat_input_kind : int {
 int get_cat_input_kind(const char *path, int report);
 // title: at least 81 bytes; receives the model's 80-character title.
 int open_cat_model_checked(char *title, const char *path, int report);
+// Why the last open_cat_model_checked failed, in a few words for the line
+// that names the file ("the file ends inside its model data"); "" after a
+// success.
+const char *cat_open_failure_reason(void);
 // Trims and converts the title in place, then prints it.
 void print_cat_title(char *title);
 

@@ -124,6 +124,8 @@ struct Cat_model_run {
     Cat_preloaded_elem preloaded_elem = {0, 0, 0, nullptr};  // cat_index.cpp; points into a block
     int layer_filter_steps = 0;                          // cat_props.cpp
     char *current_model_path = nullptr;                  // cat_open.cpp; heap copy
+    int open_failure_code = 0;                           // cat_open.cpp: the code of the last failed open
+    int section_cut_short = 0;                           // cat_sections.cpp: a section load met the file's end
 };
 
 // Everything a walk step reads besides the blocks' bytes (cat_entity_walk.cpp).

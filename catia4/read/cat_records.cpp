@@ -263,7 +263,7 @@ int open_model_file(const char *path)
         std::fclose(model_file);
         model_file = nullptr;
     }
-    model_file = std::fopen(path, "rb");
+    model_file = plat_fopen_input(path, "rb");
     if (!model_file) {
         if (cat_debug_level == 4) print_progress_error("Error: Opeining catia model file %s\n", path);
         return 1;

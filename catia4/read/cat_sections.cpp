@@ -307,6 +307,9 @@ void read_model_section(int *position, int kind, int *status)
     if (*status != 0) return;
     int load = load_model_block(kind, p, count);
     if (!advance_position(&p, count)) load = -1;
+    // Told apart from a load that found no memory, which the same code
+    // reports: a cut file is no model too big for the run.
+    if (load == -1 || load == -2) cat_read_state.model.section_cut_short = 1;
     *position = p;
 
     if (kind == CAT_BLOCK_MODEL) {

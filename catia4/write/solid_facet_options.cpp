@@ -16,26 +16,24 @@ namespace {
 using M = Option_match;
 constexpr Catia_write_options &fo = catia_write_options;
 
-// The leading number of the word ("12mm" is 12), 0 for a word that holds none.
-double leading_number(const char *w)
-{
-    char *end = nullptr;
-    double v = std::strtod(w, &end);
-    return (end == w || !std::isfinite(v)) ? 0.0 : v;
-}
-
-// A tolerance above 0 takes the next word; anything else is reported and
-// the word is left for the next option.
+// A tolerance above 0 (the number the word begins with: "12mm" is 12)
+// takes the next word; anything else is reported on standard output and in
+// the progress file, and the word is left for the next option.
 void take_tolerance(Option_word_list &s, double *field, const char *missing, const char *invalid)
 {
     const char *v = option_value_word(s);
-    const char *message = !v ? missing : leading_number(v) <= 0.0 ? invalid : nullptr;
+    double value = 0.0;
+    const int result = option_number_of(v, 0.0, HUGE_VAL, Option_number_form::leading_number, &value);
+    const char *message = result == OPTION_NUMBER_MISSING   ? missing
+                          : result == OPTION_NUMBER_REFUSED ? invalid
+                                                            : nullptr;
     if (message) {
         std::fputs(message, stdout);
         std::fflush(stdout);
+        keep_option_error(message);
         return;
     }
-    *field = leading_number(v);
+    *field = value;
     consume_option_value(s);
 }
 

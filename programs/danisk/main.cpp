@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     danisk::init_program();
 
     danisk::Argument_positions positions;
-    if (danisk::scan_arguments(argc, argv, &positions) != 0) {
+    if (is_help_request(argc, argv) || danisk::scan_arguments(argc, argv, &positions) != 0) {
         danisk::print_usage();
         exit_translation(EXIT_USAGE);
     }

@@ -41,9 +41,9 @@ int &run_word_count = danisk::danisk_state.run_word_count;
 
 double number_of(const char *w)
 {
-    char *end = nullptr;
-    double v = std::strtod(w, &end);
-    return (end == w || !std::isfinite(v)) ? 0.0 : v;
+    double v = 0.0;
+    option_number_of(w, -HUGE_VAL, HUGE_VAL, Option_number_form::leading_number, &v);
+    return v;
 }
 
 int int_of(const char *w)

@@ -161,6 +161,11 @@ int run(int argc, char **argv)
             code = EXIT_NO_ARGUMENTS;
             break;
         }
+        // A request for help is answered before any file is opened.
+        if (is_help_request(argc, argv)) {
+            print_usage(w.words[0], v.library);
+            plat_exit(EXIT_USAGE);
+        }
         Catia5_arguments a;
         scan_catia5_arguments(w, &a);
         int input_position = a.input;

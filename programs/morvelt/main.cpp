@@ -60,8 +60,10 @@ void check_input_output(char **argv, const Argument_positions *positions)
     // refusing them would report a readable input as an input error.
     int code = get_cad_file_type(input);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
-        code != CAD_FILE_CATIA_V4_SESSION)
+        code != CAD_FILE_CATIA_V4_SESSION) {
+        report_file_error("Input file", input, "cannot be read", "not a CATIA V4 model, assembly or session file");
         end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
+    }
     check_output_path(output);
 }
 
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
     set_program_identity();
 
     Argument_positions positions;
-    if (scan_fixed_arguments(argc, argv, &positions) != 0) {
+    if (is_help_request(argc, argv) || scan_fixed_arguments(argc, argv, &positions) != 0) {
         print_usage();
         exit_translation(EXIT_USAGE);
     }
@@ -117,10 +119,16 @@ int main(int argc, char **argv)
     int kind = get_cat_input_kind(input_path, 1);
     // An input that cannot be read or opened translated nothing: it ends as
     // an input error, not as a clean run.
-    if (kind == CAT_INPUT_UNREADABLE) exit_translation(EXIT_INPUT_ERROR);
+    if (kind == CAT_INPUT_UNREADABLE) {
+        report_file_error("Input file", input_path, "cannot be read", "its kind cannot be read from it");
+        exit_translation(EXIT_INPUT_ERROR);
+    }
     if (kind == CAT_INPUT_MODEL) {
         char title[81] = "";
-        if (open_cat_model_checked(title, input_path, 1) != 0) exit_translation(EXIT_INPUT_ERROR);
+        if (open_cat_model_checked(title, input_path, 1) != 0) {
+            report_file_error("Input file", input_path, "cannot be read", cat_open_failure_reason());
+            exit_translation(EXIT_INPUT_ERROR);
+        }
         print_cat_title(title);
     }
 

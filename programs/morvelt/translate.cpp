@@ -60,6 +60,9 @@ void translate(const char *output_path, const char *input_name, int kind, const 
 
     if (status == 0) list_gco_block_entities(&block);
     if (block.num_ents <= 0) {
+        // An empty master workspace says nothing of its own: the line says
+        // why the run ends.
+        report_run_error("Error: No entities found in CATIA file %s\n", input_name);
         release_block(&block);
         exit_translation(EXIT_TRANSLATION_FAILED);
     }
@@ -87,6 +90,7 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     if (wrote && result == RERERE_OUTPUT_TAKEN) end_run_with_message("Output file exists already.\n", EXIT_OUTPUT_EXISTS);
     // A read leg that failed after leaving entities writes nothing: that run
     // translated nothing and must not end as a success.
+    if (!wrote) report_run_error("Error: CATIA file %s could not be read, nothing translated\n", input_name);
     if (!wrote || write_failed(result)) exit_translation(EXIT_TRANSLATION_FAILED);
 }
 

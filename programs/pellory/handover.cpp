@@ -16,6 +16,7 @@
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
 #include "programs/pellory/pellory.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
@@ -100,7 +101,7 @@ int hand_over_reference_file(int argc, char **argv)
     if (!script) {
         std::string looked;
         for (const std::string &p : script_places()) looked += " " + p;
-        print_progress_error("Error - %s not found; looked for%s\n", SCRIPT_NAME, looked.c_str());
+        report_run_error("Error - %s not found; looked for%s\n", SCRIPT_NAME, looked.c_str());
         translator_options.read_errors = 1;
         return -1;
     }
@@ -116,7 +117,7 @@ int hand_over_reference_file(int argc, char **argv)
             // Made empty and listed for an interrupt to remove.
             char log[4096];
             if (log_path.empty() && plat_create_temp_beside(progress_file_path, log, sizeof log) != 0) {
-                print_progress_error("Error - no temporary file can be made beside %s\n", progress_file_path);
+                report_run_error("Error - no temporary file can be made beside %s\n", progress_file_path);
                 translator_options.read_errors = 1;
                 std::free(script);
                 return -1;
@@ -131,13 +132,21 @@ int hand_over_reference_file(int argc, char **argv)
     std::vector<const char *> list;
     for (const std::string &w : words) list.push_back(w.c_str());
     list.push_back(nullptr);
-    run_command_line(list.data());
+    const int code = run_command_line(list.data());
 
     if (!log_path.empty()) {
         copy_log_to_progress(log_path.c_str());
         plat_remove_file(log_path.c_str());
     }
     std::free(script);
+    // The started run made the viewer file, or said why not: a batch that
+    // reads pellory's code must not take a failed conversion for a made one.
+    if (code != 0) {
+        report_run_error("Error - reference file %s was not converted: %s ended with exit code %d\n", argv[1],
+                         SCRIPT_NAME, code);
+        translator_options.read_errors = 1;
+        return code;
+    }
     return 0;
 }
 

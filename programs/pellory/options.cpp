@@ -24,15 +24,16 @@ bool pellory_option_group(Option_word_list &list)
     return apply_viewer_file_option(list, "zuv_prep") || taken;
 }
 
-void print_usage(void)
-{
-    std::fputs("  Usage - pellory RERERE_file_name GCO_file_name\n", stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
 namespace pellory {
+
+void pellory_print_usage(void)
+{
+    std::fputs("  Usage - pellory RERERE_file_name GCO_file_name\n", stdout);
+    std::fflush(stdout);
+}
 
 int writer_mode(void) { return gco_file_write_options.ascii_form ? 1 : 0; }
 
@@ -61,7 +62,7 @@ int pellory_init_options(int argc, char **argv)
     facet_debug_switch = 0;
 
     if (argc < 3 || !argv) {
-        print_usage();
+        pellory_print_usage();
         return 10;
     }
     int count = 0;

@@ -30,6 +30,8 @@ void pellory_set_identity(void);
 int pellory_init_options(int argc, char **argv);
 void pellory_parse_options(int count, char **words);
 void pellory_print_options(const char *mask_path);
+// The usage line on standard output.
+void pellory_print_usage(void);
 // The writer's mode the options chose: 1 the ASCII form, 0 binary.
 int writer_mode(void);
 // The text after the last '.' of the path; "" without one.
@@ -39,7 +41,9 @@ void pellory_translate(const char *input, const char *output, const char *versio
 // The reference-file hand-over to tolbrek for an "rms" input: the
 // installation's tolbrek.cmd run on pellory's words with its progress
 // going to a log that is then appended to pellory's progress file. A
-// script found nowhere is reported and sets the run's error state.
+// script found nowhere, and a run that ends with a non-zero code (its
+// output not made), are reported on standard error and in the progress
+// file and set the run's error state: 0, or non-zero then.
 int hand_over_reference_file(int argc, char **argv);
 // The path of tolbrek.cmd (KS_INST's bin folder, KS_ICEM_REF_DIR, the
 // program's own folder; an empty variable counts as unset), newly

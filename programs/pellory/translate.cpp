@@ -89,7 +89,8 @@ int pellory_main(int argc, char **argv)
 {
     const Viewer_program program{"RERERE",           "RERERE->VWR",          pellory_set_identity,
                                  pellory_init_options, pellory_print_header, nullptr,
-                                 pellory_print_options, pellory_convert,     pellory_run_failed};
+                                 pellory_print_options, pellory_convert,     pellory_run_failed,
+                                 pellory_print_usage};
     return run_viewer_program(argc, argv, &program);
 }
 

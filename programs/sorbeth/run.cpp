@@ -56,6 +56,7 @@ int convert(const char *input, const char *part_name, const char *command, const
 
     int code = EXIT_OK;
     if (block.num_ents <= 0) {
+        report_run_error("Error: No entities read from RERERE file %s, no CATIA V5 document written\n", input);
         code = EXIT_EMPTY_BLOCK;
     } else if ((code = check_catia5_output(part_name)) != 0) {
         // Another file took the output's name while the RERERE program
@@ -70,6 +71,7 @@ int convert(const char *input, const char *part_name, const char *command, const
         if (errors > 0) {
             o.write_errors = 1;
             code = EXIT_ERRORS;
+            if (h == 0) report_run_error("Error: CATIA V5 document %s written with %d errors\n", part_name, errors);
         }
         if (h != 0) {
             o.write_errors = 1;
@@ -80,6 +82,7 @@ int convert(const char *input, const char *part_name, const char *command, const
             std::fflush(stdout);
             if (progress_file) print_progress_info("\n Errors occured accessing CATIA5\n\n");
         }
+        if (h != 0) report_run_error("Error: CATIA V5 document %s not written, library result %d\n", part_name, h);
         // The library stores the document only whole and only where nothing
         // stands: a file there after a failed write took the name meanwhile.
         if (h != 0 && plat_path_exists(part_name)) {
@@ -87,6 +90,10 @@ int convert(const char *input, const char *part_name, const char *command, const
             if (state != 0) code = state;
         }
     }
+    // The end of the run on the screen names the document, as the other
+    // programs' result box names their output.
+    if (code == EXIT_OK || code == EXIT_ERRORS)
+        print_translator_footer("CATIA5", "", part_name, 1, o.write_errors ? 0 : 1);
     free_gco_block(&block);
     return code;
 }
@@ -128,7 +135,7 @@ int run(int argc, char **argv)
         args.set_default_write_args();
         if ((code = check_catia5_versions(&v, 1)) != 0) break;
         if ((code = expand_catia5_config_words(&w, "vy")) != 0) break;
-        if (w.count <= 1) exit_with_usage(w.words[0], v.library);
+        if (w.count <= 1 || is_help_request(argc, argv)) exit_with_usage(w.words[0], v.library);
 
         Catia5_arguments a;
         scan_catia5_arguments(w, &a);

@@ -45,11 +45,6 @@ char *copy_text(const char *text)
     return copy;
 }
 
-void print_usage(void)
-{
-    std::fputs("  Usage - vinscar GCO_file_name Rerere_file_name\n", stdout);
-    std::fflush(stdout);
-}
 
 // ---- mask file ----------------------------------------------------------------------------------
 
@@ -123,6 +118,12 @@ void apply_mask_piece(char *piece)
 
 namespace vinscar {
 
+void vinscar_print_usage(void)
+{
+    std::fputs("  Usage - vinscar GCO_file_name Rerere_file_name\n", stdout);
+    std::fflush(stdout);
+}
+
 Vinscar_state vinscar_state;
 
 void reset_vinscar_state(void)
@@ -168,7 +169,7 @@ int vinscar_init_options(int argc, char **argv, const char *version)
 
     int result = 0;
     if (argc < 3 || !argv) {
-        print_usage();
+        vinscar_print_usage();
         result = 10;
     } else {
         int count = 0;

@@ -63,9 +63,16 @@ void vinscar_translate(const char *input, const char *output, const char *versio
     }
     // An input that is no readable regular file (a FIFO or a device would
     // hold the read) is read as nothing, its line naming it.
-    int count = check_input_file(input) == PLAT_INPUT_READABLE ? read_gco_file(input, &block) : -1;
+    const bool readable = check_input_file(input) == PLAT_INPUT_READABLE;
+    int count = readable ? read_gco_file(input, &block) : -1;
+    // The read's own lines are in the progress file; the one that says why
+    // the run ends goes where the user looks as well.
+    if (readable && count == -1)
+        report_file_error("Input file", input, "cannot be read", "no GCO viewer file, or a damaged one");
     print_read_leg_end();
     if (count != -1) list_gco_entities(block.gco_data, &block.num_ents);
+    // The listing counts what a database could hold (a design alone is nothing).
+    if (count != -1 && block.num_ents <= 0) report_run_error("Error: No entities found in GCO file %s\n", input);
     if (!o.quiet) print_write_leg_start("RERERE", version);
     if (count == -1 || block.num_ents <= 0) {
         // A partly read model is never handed to the writer.
@@ -85,7 +92,8 @@ int vinscar_main(int argc, char **argv)
 {
     const Viewer_program program{"GCO",           "VWR->RERERE",          vinscar_set_identity,
                                  vinscar_options, vinscar_print_header,   vinscar_read_mask_file,
-                                 vinscar_print_options, vinscar_convert, vinscar_run_failed};
+                                 vinscar_print_options, vinscar_convert, vinscar_run_failed,
+                                 vinscar_print_usage};
     return run_viewer_program(argc, argv, &program);
 }
 

@@ -30,6 +30,8 @@ void vinscar_parse_options(int count, char **words);
 // 0, or -1 when a named file cannot be opened.
 int vinscar_read_mask_file(const char *path);
 void vinscar_print_options(const char *mask_path);
+// The usage line on standard output.
+void vinscar_print_usage(void);
 // The source-system code the options chose (10 by default).
 int source_system_code(void);
 void vinscar_translate(const char *input, const char *output, const char *version);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "rerere/writer.h"
+#include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
@@ -435,7 +436,7 @@ int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct 
     int estimate = 0;
     count_rerere_group_entities(top, &estimate);
     if (planes == 0 && estimate == 0) {
-        print_progress_error("Error: No entities found in the current database %s\n", path);
+        report_run_error("Error: No entities found in the current database %s\n", path);
         return RERERE_READ_NO_ENTITIES;
     }
 
@@ -495,8 +496,7 @@ int read_rerere_gco(const char *path, GCO_block_struct *gco_block)
 
     DbasisFileInfo info;
     if (!DbasisApplication::get_db_info(nullptr, path, info)) {
-        print_screen_message("Error accessing database \"%s\"\n\n", path);
-        print_progress_error("Error accessing database \"%s\"\n\n", path);
+        report_run_error("Error accessing database \"%s\"\n\n", path);
         return RERERE_READ_NO_DATABASE;
     }
     DbasisAllocationScheme scheme(0);
@@ -505,8 +505,7 @@ int read_rerere_gco(const char *path, GCO_block_struct *gco_block)
     DbasisErrorDescription err;
     DbasisDatabase *db = application->open_database(&err, path, nullptr, 1, nullptr);
     if (!db) {
-        print_screen_message("Error opening db \"%s\"\n\n", path);
-        print_progress_error("Error opening db \"%s\"\n\n", path);
+        report_run_error("Error opening db \"%s\"\n\n", path);
         return RERERE_READ_NO_DATABASE;
     }
     return read_rerere_database(db, path, gco_block);

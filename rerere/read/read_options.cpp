@@ -48,29 +48,22 @@ using M = Option_match;
 using Word_list = Option_word_list;
 Rerere_read_options &ro = rerere_read_options;
 
-double number_of(const char *w)
+
+
+
+// A read tolerance: taken when the next word's value is above 0; any other
+// word is named and the tolerance keeps its value.
+void take_read_tolerance(Word_list &s, const char *keyword, double *field)
 {
-    char *end = nullptr;
-    double v = std::strtod(w, &end);
-    return (end == w || !std::isfinite(v)) ? 0.0 : v;
+    take_option_number(s, keyword, 0.0, HUGE_VAL, Option_number_form::leading_number, field);
 }
 
-
-
-// A read tolerance: taken when the next word's value is above 0, silently
-// ignored otherwise.
-void take_read_tolerance(Word_list &s, double *field)
+void parse_icem_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, "icem_tol", &ro.icem_tol); }
+void parse_icem_tight_tol(Word_list &s, const Option_row &)
 {
-    const char *v = option_value_word(s);
-    if (v && number_of(v) > 0.0) {
-        *field = number_of(v);
-        consume_option_value(s);
-    }
+    take_read_tolerance(s, "icem_tight_tol", &ro.icem_tight_tol);
 }
-
-void parse_icem_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tol); }
-void parse_icem_tight_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.icem_tight_tol); }
-void parse_sew_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, &ro.sew_tol); }
+void parse_sew_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, "sew_tol", &ro.sew_tol); }
 
 // At most one raw-data conversion is on: the row's value names it.
 void set_raw_data_conversion(Word_list &, const Option_row &row)

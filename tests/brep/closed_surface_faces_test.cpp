@@ -174,7 +174,7 @@ TEST_F(ClosedSurfaceFaces, AnalyticFacesMoveOntoSurfacesOfRevolution)
 }
 
 
-TEST_F(ClosedSurfaceFaces, GeneratorDirectionTrimsOfRevolutionsAndTabulatedCylinders)
+TEST_F(ClosedSurfaceFaces, GeneratorTrimsOfRevolutionsAndTabulatedCylinders)
 {
     open_progress("generator_trims.txt", false);
     // Both sweep a circular arc generator (angles 0 .. pi) of radius 2.

@@ -127,7 +127,7 @@ TEST(Fuzz_regressions, EveryFolderAndInputHasItsReplay)
 
 class Fuzz_regression : public testing::TestWithParam<Regression_input> {};
 
-TEST_P(Fuzz_regression, ReplaysWithoutAFaultAndEndsWithItsExitCode)
+TEST_P(Fuzz_regression, Replays)
 {
     const Regression_input &input = GetParam();
     const Regression_folder *f = folder_of(input.folder);

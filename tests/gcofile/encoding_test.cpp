@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(Gcofile_test, BinaryValuesAreBigEndianAndSurviveBlockBoundaries)
     close_gco_file_read(&r);
 }
 
-TEST_F(Gcofile_test, EntityWithoutHeaderGetsTheDefaultHeaderAndUnsupportedTypesBecomeTypeZero)
+TEST_F(Gcofile_test, HeaderlessEntitiesGetTheDefaultAndUnsupportedTypesBecomeZero)
 {
     Test_block model;
     int i = model.add_slot();
@@ -248,12 +249,15 @@ TEST_F(Gcofile_test, BodyWithoutDataFailsTheWriteAndLeavesNoFile)
         }
     }
     translator_options.viewer = 0;
-    // An empty model is refused, and its file holds nothing.
+    // An empty model is refused, and leaves no file at all: an empty one
+    // would pass for a made output.
     translator_options.write_errors = 0;
     EXPECT_NE(write_gco_file(path("empty.gco").c_str(), 0, nullptr, 0), 0);
     EXPECT_EQ(translator_options.write_errors, 1);
-    EXPECT_TRUE(plat_path_exists(path("empty.gco").c_str()));
-    EXPECT_EQ(read_file(path("empty.gco")), "");
+    EXPECT_FALSE(plat_path_exists(path("empty.gco").c_str()));
+    const std::filesystem::path folder = std::filesystem::path(path("empty.gco")).parent_path();
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".ks_", 0), 0u) << entry.path();
 }
 
 TEST_F(Gcofile_test, TextFormAppendsToTheTargetOnlyWhileAskedTo)

@@ -275,7 +275,7 @@ TEST_F(Gcofile_test, TriangleNormalIsTheCrossProductOrUpForDegenerateCorners)
     }
 }
 
-TEST_F(Gcofile_test, FacetedSolidPolygonsBecomeTrianglesKeepingNormalAndTrailingValue)
+TEST_F(Gcofile_test, FsolPolygonsBecomeTrianglesKeepingNormalAndTrailingValue)
 {
     // A quadrilateral, a square with a square hole, and a facet whose points coincide.
     const std::vector<double> xyz = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0,   // 0-3 outer square

@@ -84,7 +84,7 @@ TEST(BezierSegments, SingleSpanIsItsOwnControlPolygonAndPolylinesKeepEverySpan)
     EXPECT_DOUBLE_EQ(l.points[10], 1.0);
 }
 
-TEST(BezierSegments, RationalQuarterCirclesBecomePolynomialsOfOneDegreeWithinTolerance)
+TEST(BezierSegments, RationalQuarterCirclesBecomePolynomialsWithinTolerance)
 {
     // Two quarter circles of radius 1 joined at (0, 1): degree 2, a double knot at 1.
     const double h = std::sqrt(0.5);

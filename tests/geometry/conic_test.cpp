@@ -102,7 +102,7 @@ TEST(ConicEvaluation, PointsAndTangentsAtHandValues)
     }
 }
 
-TEST(ConicEvaluation, NormalisedParametersSpanTheRangeAndDerivativesMatchDifferences)
+TEST(ConicEvaluation, NormalisedParametersAndDerivativesMatchDifferences)
 {
     const double v[3] = {0.5, -1, 2};
     const double oblique[9] = {0.36, 0.48, -0.8, -0.8, 0.6, 0, 0.48, 0.64, 0.6};

@@ -100,7 +100,7 @@ TEST_F(Unsupported_surface, OtherRecordsAreRefusedWithoutFallback)
         << progress_text();
 }
 
-TEST(PsurfaceProjection, FailedIterationEndsInTheIsoCurveFallbackWhateverTheStartFlag)
+TEST(PsurfaceProjection, FailedIterationFallsBackToIsoCurvesForAnyStartFlag)
 {
     // Points off a steep wavy bicubic (domain 0 .. 5 in u and v) where the
     // psurface iteration gives up. With a start value the fallback starts

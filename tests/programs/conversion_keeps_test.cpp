@@ -126,7 +126,7 @@ std::vector<Entity_summary> keeps_sorted(std::vector<Entity_summary> model)
 
 }  // namespace
 
-TEST(ConversionKeeps, EachRouteBringsBackTheKindsPlacesNamesLayersAndSurfaceColour)
+TEST(ConversionKeeps, EachRouteBringsBackKindsPlacesNamesLayersAndColour)
 {
     Scratch_dir dir("conversion_keeps");
     Keeps_env env(dir);

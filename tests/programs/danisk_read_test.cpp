@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/icem/dbasis.h"
+#include "tests/programs/test_databases.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/program_runner.h"
 
@@ -39,16 +40,7 @@ int standalone_of(const std::string &text, const std::string &heading, const std
     return standalone;
 }
 
-// An empty database file in ASCII form, made through the database layer.
-std::string empty_database(const Scratch_dir &dir, const std::string &name)
-{
-    const std::string path = dir.file(name);
-    DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr, nullptr);
-    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
-    EXPECT_NE(db, nullptr);
-    EXPECT_TRUE(app.save_and_close_database(nullptr, db, true, true, true, nullptr, nullptr, false));
-    return path;
-}
+using test_databases::empty_database;
 
 }  // namespace
 

@@ -167,7 +167,7 @@ class FileRules : public ::testing::TestWithParam<Rules_program> {};
 
 }  // namespace
 
-TEST_P(FileRules, ProgressFileNamingTheInputOrTheOutputIsRefusedBeforeAnythingIsWritten)
+TEST_P(FileRules, ProgressFileNamingInputOrOutputIsRefused)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_alias_") + p.name);
@@ -190,7 +190,7 @@ TEST_P(FileRules, ProgressFileNamingTheInputOrTheOutputIsRefusedBeforeAnythingIs
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
 }
 
-TEST_P(FileRules, ProgressFileThatCannotBeWrittenEndsWithTheProgressFileCode)
+TEST_P(FileRules, UnwritableProgressFileEndsWithItsCode)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_progress_") + p.name);
@@ -228,7 +228,7 @@ TEST_P(FileRules, ProgressFileThatCannotBeWrittenEndsWithTheProgressFileCode)
     EXPECT_EQ(read_file(in), original);
 }
 
-TEST_P(FileRules, InputThatIsNoReadableRegularFileIsRefusedAtOnceWithItsReason)
+TEST_P(FileRules, UnreadableInputIsRefusedAtOnceWithItsReason)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_input_") + p.name);
@@ -266,7 +266,7 @@ TEST_P(FileRules, InputThatIsNoReadableRegularFileIsRefusedAtOnceWithItsReason)
         EXPECT_EQ(run.exit_code, code) << run.out << run.err;
         // The line names the file and why it cannot be read.
         const std::string line = "Input file " + in + " cannot be read: " + c.reason + "\n";
-        EXPECT_TRUE(contains(run.out, line)) << run.out;
+        EXPECT_TRUE(contains(run.err, line)) << run.err;
         // sorbeth's own log holds only what the reading program's log says of
         // the entities; the line is on the screen.
         if (std::string(p.name) != "sorbeth") {
@@ -277,7 +277,7 @@ TEST_P(FileRules, InputThatIsNoReadableRegularFileIsRefusedAtOnceWithItsReason)
     }
 }
 
-TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
+TEST_P(FileRules, ExistingOutputIsRefusedOrReplacedWhole)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_exists_") + p.name);
@@ -308,7 +308,7 @@ TEST_P(FileRules, ExistingOutputIsRefusedBeforeTheConversionOrReplacedWhole)
 // A link to nothing at the output path stands there as a file does: it is
 // refused as an existing output, or replaced whole, and what it names is
 // never made.
-TEST_P(FileRules, LinkToNothingAtTheOutputPathIsNeverWrittenThrough)
+TEST_P(FileRules, DanglingOutputLinkIsNeverWrittenThrough)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_dangling_") + p.name);
@@ -332,7 +332,7 @@ TEST_P(FileRules, LinkToNothingAtTheOutputPathIsNeverWrittenThrough)
 
 #ifndef NDEBUG
 // The knob that fakes a full file system is built into test builds only.
-TEST_P(FileRules, OutputOnAFullFileSystemLeavesNothingAndNamesTheCause)
+TEST_P(FileRules, FullDiskLeavesNoOutputAndNamesTheCause)
 {
     const Rules_program &p = GetParam();
     Rules_env env(std::string("rules_full_") + p.name);

@@ -29,7 +29,7 @@ protected:
     void TearDown() override { unsetenv("KS_CATIA4_DIM_STD"); }
 };
 
-TEST_P(MorveltDim2Values, DistanceAnnotationCarriesItsValueText)
+TEST_P(MorveltDim2Values, DistanceCarriesItsValueText)
 {
     const Run_case c = GetParam();
     const std::string name = std::string("morvelt_dim2_values_") + (c.mvs ? "mvs" : "aix") + (c.standard ? "_ansi" : "");

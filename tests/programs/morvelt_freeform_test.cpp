@@ -143,7 +143,7 @@ class MorveltFreeformRead : public ::testing::TestWithParam<Freeform_case> {};
 
 }  // namespace
 
-TEST_P(MorveltFreeformRead, CurvesSurfacesPlanesAndConstraintsReachTheDatabase)
+TEST_P(MorveltFreeformRead, EveryKindReachesTheDatabase)
 {
     const Freeform_case c = GetParam();
     const std::string name = std::string(c.mvs ? "mvs" : "aix") + (c.cont ? "_cont" : "");
@@ -204,7 +204,7 @@ void PrintTo(const Freeform_case &c, std::ostream *out) { *out << (c.mvs ? "mvs"
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(PartKindsAndContinuity, MorveltFreeformRead,
+INSTANTIATE_TEST_SUITE_P(KindsAndContinuity, MorveltFreeformRead,
                          ::testing::Values(Freeform_case{0, false}, Freeform_case{0, true}, Freeform_case{1, false},
                                            Freeform_case{1, true}),
                          ::testing::PrintToStringParamName());

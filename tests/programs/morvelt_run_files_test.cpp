@@ -171,7 +171,7 @@ TEST(MorveltRunFiles, DefaultProgressFileInTheSharedFolderIsNeverWrittenThrough)
         }
         Program_run run = run_program("morvelt", {"-i", model, "-o", dir.file("x.sea")}, dir);
         EXPECT_EQ(run.exit_code, 20) << run.out;
-        EXPECT_TRUE(contains(run.out, "Progress file " + shared + " cannot be opened: " + c.reason + "\n")) << run.out;
+        EXPECT_TRUE(contains(run.err, "Progress file " + shared + " cannot be opened: " + c.reason + "\n")) << run.err;
         EXPECT_EQ(read_file(kind == "another user's file" ? shared : victim), "keep me\n");
         EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
     }

@@ -117,7 +117,7 @@ class ProgramSignals : public ::testing::TestWithParam<Signal_case> {};
 
 }  // namespace
 
-TEST_P(ProgramSignals, SigtermInMidRunLeavesNoTemporaryFileNoOutputAndNoChild)
+TEST_P(ProgramSignals, SigtermLeavesNoTempFileOutputOrChild)
 {
     const Signal_case &c = GetParam();
     Scratch_dir dir(std::string("signals_") + c.program);

@@ -23,6 +23,7 @@
 #include "tests/support/progress_fixture.h"
 #include "tests/support/reference_files.h"
 #include "tests/support/test_values.h"
+#include "tests/programs/test_databases.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
@@ -36,26 +37,8 @@ bool ends_with(const std::string &text, const std::string &tail)
     return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string empty_database(const Scratch_dir &dir, const std::string &name)
-{
-    const std::string path = dir.file(name);
-    DbasisMApplication app(nullptr, DbasisAllocationScheme(0), "tests", "tests", "1", nullptr, nullptr);
-    DbasisDatabase *db = app.open_database(nullptr, nullptr, path.c_str(), 1, nullptr);
-    EXPECT_NE(db, nullptr);
-    EXPECT_TRUE(app.save_and_close_database(nullptr, db, true, true, true, nullptr, nullptr, false));
-    return path;
-}
-
-// morvelt's wireframe sample as a RERERE.
-std::string sample_database(const Scratch_dir &dir)
-{
-    const std::string path = dir.file("wireframe.sea");
-    Program_run run = run_program("morvelt", {"-i", std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", "-o",
-                                              path, "-l", dir.file("morvelt.log")},
-                                  dir);
-    EXPECT_EQ(run.exit_code, 0);
-    return path;
-}
+using test_databases::empty_database;
+using test_databases::sample_database;
 
 }  // namespace
 
@@ -94,7 +77,7 @@ TEST(ViewerPrograms, PelloryRefusesMissingAndEmptyDatabasesWithoutAViewerFile)
     Program_run run = run_program("pellory", {missing, out, "confirm", "5", "progress_file", dir.file("p.log")}, dir);
     EXPECT_EQ(run.exit_code, 1);
     // Refused before the read, the file and the reason named.
-    EXPECT_TRUE(contains(run.out, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.out;
+    EXPECT_TRUE(contains(run.err, "Input file " + missing + " cannot be read: No such file or directory\n")) << run.err;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_EQ(read_file(dir.file("ks_confirm5")), "1," + out + "\n");
 
@@ -531,8 +514,10 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     // touched: the log has a temporary name of its own beside the progress
     // file.
     write_file(dir.file("run_rms.log"), "PRECIOUS\n");
+    // The script ends with 7: its output was not made, and pellory ends
+    // with its own code for that.
     Program_run run = run_program("pellory", {in, out, "progress_file", progress}, dir);
-    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.exit_code, 1) << run.out;
     const std::string words = read_file(inst + "/bin/words.txt");
     const std::string head = in + "\n" + out + "\nprogress_file\n" + dir.file(".ks_");
     EXPECT_EQ(words.substr(0, head.size()), head) << words;
@@ -557,7 +542,7 @@ TEST(ViewerPrograms, PelloryHandsReferenceFilesToTheInstallationsScript)
     write_stand_in_script(ref);
     Scoped_env ks_ref2("KS_ICEM_REF_DIR", ref.c_str());
     run = run_program("pellory", {in, out, "progress_file", progress}, dir);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(plat_path_exists((ref + "/words.txt").c_str()));
 
     // Found nowhere: an error naming the places looked at, and exit code 1.

@@ -289,7 +289,7 @@ TEST_F(Tolbrek_options, WordsGiveTheirSettings)
         {{"gco_files_merge", "gco_files_delete", "gco_files_keep"},
          [](const Refman_settings &s) { return s.gco_files == GCO_FILES_MERGE; }},
         {{"max_processes", "0"}, [](const Refman_settings &s) { return s.max_processes == 1; }},
-        {{"max_processes", "abc"}, [](const Refman_settings &s) { return s.max_processes == 1; }},
+        {{"max_processes", "abc"}, [](const Refman_settings &s) { return s.max_processes == 8; }},
         {{"max_processes", "3"}, [](const Refman_settings &s) { return s.max_processes == 3; }},
         {{"dont_read_materials", "READ_MATERIALS", "x.xml"},
          [](const Refman_settings &s) { return s.read_materials == 1 && s.material_file && std::string(s.material_file) == "x.xml"; }},

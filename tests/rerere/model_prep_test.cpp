@@ -236,7 +236,7 @@ TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
     EXPECT_EQ(count_in_progress("   3D edge 0 has DEG MULTS THROUGHOUT.\n"), 2);
 }
 
-TEST_F(Model_prep, ACornerPieceThatCannotBeCutIsACountedFailureThatLeavesTheCurveWhole)
+TEST_F(Model_prep, UncuttableCornerPieceIsACountedFailureLeavingTheCurveWhole)
 {
     // The curve's trim ends a hair past its corner knot: the piece after the
     // corner is too short to cut.

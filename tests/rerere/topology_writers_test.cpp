@@ -242,7 +242,7 @@ TEST_F(Topology_writers, BoxAsOneShellSharesTwelveEdgesAndEightVertices)
     EXPECT_TRUE(of_type(loaded, DBASIS_FACE).empty());  // the faces belong to the shell
 }
 
-TEST_F(Topology_writers, BoxWithBreakBrepsIsSixStandaloneFacesCarryingTheirOwnCurves)
+TEST_F(Topology_writers, BrokenBoxIsSixStandaloneFacesCarryingTheirOwnCurves)
 {
     Box box = build_box(model, 0.0, 10.0);
     DbasisDatabase *loaded = write_solid(box.solid);
@@ -695,7 +695,7 @@ protected:
 
 }  // namespace
 
-TEST_P(Whole_solid_writes, LoadsBackAsOneShellOrAsItsFaces)
+TEST_P(Whole_solid_writes, LoadsBackAsShellOrFaces)
 {
     const Whole_model kind = std::get<0>(GetParam());
     const int break_breps = std::get<1>(GetParam());

@@ -183,7 +183,7 @@ TEST_F(Write_driver, MaxNerrZeroMeansNoLimit)
     EXPECT_NE(written_id_of(after), -1);
 }
 
-TEST_F(Write_driver, SolidsAreWrittenOnlyThroughTheirWritersAndCountAsFailuresUntilThen)
+TEST_F(Write_driver, SolidsAreWrittenOnlyByTheirWritersElseCountAsFailures)
 {
     // An open solid whose one face is invalid: the face is named, not written.
     int surface = add_unit_psurface(model);

@@ -101,7 +101,7 @@ TEST_F(Progress_open, PlantedLinkIsNotFollowed)
     write_file(scratch_file("victim"), "keep me\n");
     std::filesystem::create_symlink(scratch_file("victim"), scratch_file("kscprogress1v.log"));
     std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", scratch_file("kscprogress1v.log").c_str());
-    std::string out = capture_stdout([] { EXPECT_EQ(open_progress_file(), -1); });
+    std::string out = capture_stderr([] { EXPECT_EQ(open_progress_file(), -1); });
     // The line says why, not only that the file could not be opened.
     EXPECT_EQ(out, "Progress file " + scratch_file("kscprogress1v.log") + " cannot be opened: it is a symbolic link\n");
     EXPECT_EQ(read_file(scratch_file("victim")), "keep me\n");
@@ -330,10 +330,19 @@ TEST_F(Progress_open, LogThatCouldNotBeWrittenNeverEndsARunAsASuccess)
     EXPECT_EQ(progress_file, nullptr);
     EXPECT_EQ(err, "Error writing progress file " + scratch_file("full.log") + ": No space left on device\n");
 
+    // A failed run whose own lines said nothing on standard error says
+    // there where its reasons are; one that said why adds nothing.
     open_progress("fine.log", false);
     print_progress_info("kept\n");
     err = capture_stderr([] { EXPECT_EQ(end_progress_file(24), 24); });
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "Error: run ended with exit code 24, its reasons are in progress file " + scratch_file("fine.log") +
+                       "\n");
+    open_progress("fine.log", false);
+    err = capture_stderr([] {
+        report_run_error("Error: the reason\n");
+        EXPECT_EQ(end_progress_file(24), 24);
+    });
+    EXPECT_EQ(err, "Error: the reason\n");
     EXPECT_EQ(end_progress_file(5), 5);
 
     set_run_file_codes(EXIT_USAGE, EXIT_OUTPUT_NOT_CREATABLE);

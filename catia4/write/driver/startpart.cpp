@@ -11,6 +11,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/write_options.h"
 #include "runtime/utils.h"
+#include "platform/platform.h"
 
 
 namespace {
@@ -193,7 +194,7 @@ int stp_open(const char *path)
     if (!path || !path[0]) return STARTPART_NO_PATH;
     Startpart_reader &sp = startpart;
     if (sp.file) fclose(sp.file);
-    sp.file = fopen(path, "rb");
+    sp.file = plat_fopen_input(path, "rb");
     if (!sp.file) return STARTPART_OPEN_FAILED;
     fseek(sp.file, 0, SEEK_END);
     sp.file_size = ftell(sp.file);

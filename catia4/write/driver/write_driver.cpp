@@ -326,7 +326,8 @@ int startpart_file_readable(const char *path)
         print_progress_error("Error STARTPART %s doesn't exist\n", path);
         return 0;
     }
-    if (!file_exists(path)) {
+    // Tested without waiting: a FIFO or a device would hold the run here.
+    if (plat_check_input_file(path, nullptr) != PLAT_INPUT_READABLE) {
         print_screen_message("Error User cannot read STARTPART %s\n", path);
         print_progress_error("Error User cannot read STARTPART %s\n", path);
         return 0;

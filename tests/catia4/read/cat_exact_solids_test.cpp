@@ -444,7 +444,7 @@ TEST_P(CatExactSolids, SkinsOffsetsAndSkdElements)
     }
 }
 
-TEST_P(CatExactSolids, StandaloneFaceBecomesAOneFaceBodyOrKeepsItsGeometry)
+TEST_P(CatExactSolids, StandaloneFaceBecomesABodyOrKeepsGeometry)
 {
     const int mvs = GetParam();
     Cat_model_image m = cat_new_model("KS FACES", mvs);
@@ -506,7 +506,7 @@ TEST_P(CatExactSolids, DiscFaceOfOneClosedEdgeGetsItsLoopSplit)
               std::string::npos);
 }
 
-TEST_P(CatExactSolids, FaceWhoseLoopRepairFailsKeepsItsSurfaceAndCurves)
+TEST_P(CatExactSolids, FailedLoopRepairKeepsSurfaceAndCurves)
 {
     // A unit square with a round hole whose one closed edge lies on a line of
     // no length at the hole's start: the face reads, but the middle of the
@@ -552,7 +552,7 @@ TEST_P(CatExactSolids, FaceWhoseLoopRepairFailsKeepsItsSurfaceAndCurves)
     EXPECT_EQ(r.used(n), 0);
 }
 
-TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
+TEST_P(CatExactSolids, FaceColoursFollowTheTableUnlessColour127)
 {
     translator_options.face_colours = 1;
     for (int own : {3, 127}) {
@@ -576,7 +576,7 @@ TEST_P(CatExactSolids, FaceColoursOfABodyFollowItsTableUnlessItsColourIs127)
     translator_options.face_colours = 0;
 }
 
-TEST_P(CatExactSolids, SwitchesChooseHowShellsAreMadeAndWhatATopologyFailureLeaves)
+TEST_P(CatExactSolids, SwitchesChooseShellsAndTopologyFailures)
 {
     struct Case {
         const char *name;

@@ -602,7 +602,7 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
         << progress_text();
 }
 
-TEST_P(Multi_reader_test, TextsWithoutAFrameAreRefusedWithTheElementsLine)
+TEST_P(Multi_reader_test, FramelessTextsAreRefusedWithTheElementsLine)
 {
     // A base or up direction that is zero, or the two parallel, span no
     // plane: no frame, so no text; the texts around them are kept.

@@ -334,7 +334,7 @@ TEST_F(CatTopology, ShellGroupingRefusesUnpairedAndUnorderedFaceLists)
     EXPECT_NE(progress_text().find("Topology error in face sort - faces"), std::string::npos);
 }
 
-TEST_F(CatTopology, TorusSplitInTwoFacesClosesItsSharedSurfaceOnlyWhenTwoEdgesAreShared)
+TEST_F(CatTopology, SplitTorusClosesItsSurfaceOnlyWhenTwoEdgesAreShared)
 {
     // A psurface closed in u within 0.05 (closed at the 0.1 tolerance, not
     // at 0.001): its two copies (one per face, same CATIA element) are made

@@ -426,7 +426,7 @@ TEST_F(Element_records, DrawCurveBlocksBoxesAndFileForm)
     EXPECT_EQ(read_be_double(&data[trim + 24]), 0.75);
 }
 
-TEST_F(Element_read_back, DrawPointsLinesCirclesAndLayerFiltersComeBackThroughTheReader)
+TEST_F(Element_read_back, DrawPointsLinesCirclesAndLayerFiltersComeBack)
 {
     const std::string path = scratch_file("draw.model");
     ASSERT_TRUE(open_model(path, 0));
