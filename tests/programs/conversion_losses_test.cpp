@@ -145,6 +145,21 @@ struct Rows_run {
     }
 };
 
+// The faceted unit cube under its name: 12 triangles (at least 12 where a
+// round trip may cut them finer) covering its area of 6.
+void expect_unit_cube_facets(Rows_database &db, const char *name, bool exactly_twelve)
+{
+    int triangles = 0;
+    double area = 0;
+    rows_facet_totals(db.block, &triangles, &area);
+    if (exactly_twelve)
+        EXPECT_EQ(triangles, 12);
+    else
+        EXPECT_GE(triangles, 12);
+    EXPECT_NEAR(area, 6.0, 1e-12);
+    EXPECT_EQ(db.type_of(db.named(name)), GCO_FSOL);
+}
+
 }  // namespace
 
 TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
@@ -171,14 +186,7 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
     const Case cases[] = {
         {"faceted solids, morvelt: the facets and the name",
          [&](Rows_run &r, const std::string &out) { r.morvelt(dir.file("elements.model"), out); }, false,
-         [](Rows_database &db, const Rows_run &) {
-             int triangles = 0;
-             double area = 0;
-             rows_facet_totals(db.block, &triangles, &area);
-             EXPECT_EQ(triangles, 12);
-             EXPECT_NEAR(area, 6.0, 1e-12);
-             EXPECT_EQ(db.type_of(db.named("CUBE.1")), GCO_FSOL);
-         }},
+         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", true); }},
         {"faceted solids, morvelt, danisk, morvelt: every facet",
          [&](Rows_run &r, const std::string &out) {
              r.morvelt(dir.file("elements.model"), dir.file("cube1.sea"));
@@ -186,41 +194,20 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
              r.morvelt(dir.file("cube.model"), out);
          },
          false,
-         [](Rows_database &db, const Rows_run &) {
-             int triangles = 0;
-             double area = 0;
-             rows_facet_totals(db.block, &triangles, &area);
-             EXPECT_GE(triangles, 12);
-             EXPECT_NEAR(area, 6.0, 1e-12);
-             EXPECT_EQ(db.type_of(db.named("CUBE.1")), GCO_FSOL);
-         }},
+         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", false); }},
         {"faceted solids, vinscar: every polygon facet and the name",
          [&](Rows_run &r, const std::string &out) {
              r.run("vinscar", {dir.file("quads.gco"), out, "progress_file", out + ".log"}, out + ".log");
          },
          false,
-         [](Rows_database &db, const Rows_run &) {
-             int triangles = 0;
-             double area = 0;
-             rows_facet_totals(db.block, &triangles, &area);
-             EXPECT_EQ(triangles, 12);
-             EXPECT_NEAR(area, 6.0, 1e-12);
-             EXPECT_EQ(db.type_of(db.named("QUADS")), GCO_FSOL);
-         }},
+         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "QUADS", true); }},
         {"faceted solids, vinscar polys_to_tris_off: every polygon facet",
          [&](Rows_run &r, const std::string &out) {
              r.run("vinscar", {dir.file("quads.gco"), out, "polys_to_tris_off", "progress_file", out + ".log"},
                    out + ".log");
          },
          false,
-         [](Rows_database &db, const Rows_run &) {
-             int triangles = 0;
-             double area = 0;
-             rows_facet_totals(db.block, &triangles, &area);
-             EXPECT_EQ(triangles, 12);
-             EXPECT_NEAR(area, 6.0, 1e-12);
-             EXPECT_EQ(db.type_of(db.named("QUADS")), GCO_FSOL);
-         }},
+         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "QUADS", true); }},
         {"names, danisk then morvelt: cut at 80 with one warning",
          [&](Rows_run &r, const std::string &out) {
              r.danisk(dir.file("rows.sea"), dir.file("names.model"));

@@ -68,6 +68,18 @@ std::map<std::string, char> demo_instance_visibility(const std::string &viewer)
     return shown;
 }
 
+// What every run of these tests shares: the build's installation, no pause
+// in the reference manager, no progress or reference folder named from
+// outside, the scratch folder as TEMP.
+struct Installation_env {
+    explicit Installation_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
+    Scoped_env inst{"KS_INST", BUILD_INSTALLATION.c_str()};
+    Scoped_env no_pause{"KSC_ICEM_REFMAN_SLEEP", "0"};
+    Scoped_env prog{"KSC_PROG_FILE", nullptr};
+    Scoped_env ref{"KS_ICEM_REF_DIR", nullptr};
+    Scoped_env temp;
+};
+
 }  // namespace
 
 TEST(FirstUse, TolbrekAndPelloryRunOnTheSamplePartsWithTheBuildsInstallation)
@@ -81,11 +93,7 @@ TEST(FirstUse, TolbrekAndPelloryRunOnTheSamplePartsWithTheBuildsInstallation)
     lay_out_demo_assembly(dir);
     if (HasFatalFailure()) return;
 
-    Scoped_env inst("KS_INST", BUILD_INSTALLATION.c_str());
-    Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
-    Scoped_env prog("KSC_PROG_FILE", nullptr);
-    Scoped_env ref("KS_ICEM_REF_DIR", nullptr);
-    Scoped_env temp("TEMP", dir.path.c_str());
+    const Installation_env env(dir);
     const std::string out = dir.file("assembly.vwr");
     Program_run run = run_program("tolbrek", {dir.file("assembly.rms"), out}, dir);
     const std::string progress = read_file(out + ".progva.log");
@@ -117,11 +125,7 @@ TEST(FirstUse, TheSampleReferenceFileListsAndSelectsItsVariants)
     Scratch_dir dir("first_use_variants");
     lay_out_demo_assembly(dir);
     if (HasFatalFailure()) return;
-    Scoped_env inst("KS_INST", BUILD_INSTALLATION.c_str());
-    Scoped_env no_pause("KSC_ICEM_REFMAN_SLEEP", "0");
-    Scoped_env prog("KSC_PROG_FILE", nullptr);
-    Scoped_env ref("KS_ICEM_REF_DIR", nullptr);
-    Scoped_env temp("TEMP", dir.path.c_str());
+    const Installation_env env(dir);
 
     // The README's list_variants run: the names on the screen and in the
     // list file, no viewer file.
@@ -169,11 +173,7 @@ struct Code_case {
 class Exit_codes : public ::testing::Test {
 protected:
     Scratch_dir dir{"first_use_codes"};
-    Scoped_env inst{"KS_INST", BUILD_INSTALLATION.c_str()};
-    Scoped_env no_pause{"KSC_ICEM_REFMAN_SLEEP", "0"};
-    Scoped_env prog{"KSC_PROG_FILE", nullptr};
-    Scoped_env ref{"KS_ICEM_REF_DIR", nullptr};
-    Scoped_env temp{"TEMP", dir.path.c_str()};
+    Installation_env env{dir};
     Scoped_env cfile{"KS_CFILE", nullptr};
 
     void SetUp() override
