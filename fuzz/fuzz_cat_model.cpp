@@ -470,7 +470,7 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";
     GCO_block_struct block{nullptr, 0, 0, 1};
-    if (open_cat_model_checked(title, path.c_str(), 1) == 0) get_cat_gco(&block);
+    if (open_cat_model_checked(title, path.c_str(), 1) == 0) (void)get_cat_gco(&block);
     end_cat_read();
     free_gco_block(&block);
 }

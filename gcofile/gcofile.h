@@ -170,7 +170,8 @@ int close_gco_file_read(Gco_file_reader *reader);
 // bytes) can still be in the file: every value takes at least one
 // character or byte. Counts read from the file are checked so before
 // anything is allocated with them.
-[[nodiscard]] int check_gco_count(const Gco_file_reader *reader, long long count, int values_per_item, int bytes_per_item);
+[[nodiscard]] int check_gco_count(const Gco_file_reader *reader, long long count, int values_per_item,
+                                  int bytes_per_item);
 // Frame records into record i.
 [[nodiscard]] int get_entity_ids(Gco_file_reader *reader, Gco_data *record);
 [[nodiscard]] int get_entity_header_record(Gco_file_reader *reader, Gco_data *record);
