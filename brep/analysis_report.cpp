@@ -795,10 +795,10 @@ int analyse_solids(GCO_block_struct *block, double tol)
             continue;
         Solid_counts counts;
         faces.clear();
-        const int topology = check_solid_topology(block->gco_data, i);
-        if (topology != 0) {
+        const Solid_topology topology = check_solid_topology(block->gco_data, i);
+        if (topology != SOLID_TOPOLOGY_SOUND) {
             ++part.bad_bodies;
-            if (topology == -1) ++part.rebuildable_bodies;
+            if (topology == SOLID_TOPOLOGY_FAULTY) ++part.rebuildable_bodies;
         } else {
             if (check_viewer_tols(block->gco_data, i, tol, tol, tol) != 0)
                 print_progress_error("Error in analysis for solid id %d\n", i);

@@ -185,8 +185,8 @@ void match_uv_iso_line(const double *uv, int n, const double *domain, double uto
 int check_surface_iso_line(Gco_data *gco_data, int surface_id, const double *points, const double *uv, int n,
                            double tol, int code, double value)
 {
-    if (code < 1 || code > 6) return -1;
-    const bool fixed_u = code == 1 || code == 2 || code == 5;
+    if (code < ISO_LINE_UMIN || code > ISO_LINE_CONSTANT_V) return -1;
+    const bool fixed_u = code == ISO_LINE_UMIN || code == ISO_LINE_UMAX || code == ISO_LINE_CONSTANT_U;
     for (int i = 0; i < n; ++i) {
         const double at[2] = {fixed_u ? value : uv[2 * i], fixed_u ? uv[2 * i + 1] : value};
         double p[3];
@@ -207,7 +207,7 @@ int snap_iso_line_to_boundary(Gco_data *gco_data, int surface_id, const double *
         if (eval_surface_points(gco_data, surface_id, 1, at, p) != 0) return -1;
         if (squared_distance(p, points + 3 * i) > tol * tol) return 0;
     }
-    *code = to_min ? 3 : 4;
+    *code = to_min ? ISO_LINE_VMIN : ISO_LINE_VMAX;
     *value = m;
     return 0;
 }
@@ -216,7 +216,7 @@ int classify_edge_iso_line(Gco_data *gco_data, int surface_id, const double *poi
                            const double *domain, double tol, int *code, double *value)
 {
     const int type = record_type(gco_data, surface_id);
-    *code = 0;
+    *code = ISO_LINE_NONE;
     if (type == GCO_PLANE) {
         *value = 0.0;
         return 0;
@@ -246,11 +246,11 @@ int classify_edge_iso_line(Gco_data *gco_data, int surface_id, const double *poi
     if (found < 0) found = match(20.0);
     if (found <= 0) return 0;
     *code = found;
-    if (found == 6) {
+    if (found == ISO_LINE_CONSTANT_V) {
         snap_iso_line_to_boundary(gco_data, surface_id, points, uv, n, tol, domain, code, value);
-        if (*code == 3 || *code == 4) return 0;
+        if (*code == ISO_LINE_VMIN || *code == ISO_LINE_VMAX) return 0;
     }
-    if (check_surface_iso_line(gco_data, surface_id, points, uv, n, tol, *code, *value) != 0) *code = 0;
+    if (check_surface_iso_line(gco_data, surface_id, points, uv, n, tol, *code, *value) != 0) *code = ISO_LINE_NONE;
     return 0;
 }
 
@@ -327,7 +327,7 @@ int sample_edge_tolerance(Gco_data *gco_data, int curve_id, int surface1, int su
         if (vclosed == 1) unwrap_periodic_samples(uv[s], n, 2, domains[s]);
     }
 
-    int code = 5;
+    int code = EDGE_ONE_FACE;
     if (nsurf == 2) {
         for (int i = 0; i < n; ++i) {
             double n1[3], n2[3];
@@ -335,21 +335,21 @@ int sample_edge_tolerance(Gco_data *gco_data, int curve_id, int surface1, int su
                 sample_normal(gco_data, surface2, n, i, surf[1], uv[1], n2) != 0)
                 return i == 0 ? 1 : 2;
             const double c = std::fabs(std::fabs(n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2]) - 1.0);
-            const int cls = c < 1e-5 ? 0 : (c < 1e-4 ? 1 : 2);
+            const int cls = c < 1e-5 ? EDGE_SMOOTH : (c < 1e-4 ? EDGE_TANGENT : EDGE_SHARP);
             if (i == 0) {
                 code = cls;
                 continue;
             }
             const bool last = i == n - 1;
-            if (cls == 0) {
-                if (!last && code == 2) code = 3;
-            } else if (cls == 1) {
-                if (!last && code == 2) code = 3;
-                if (!last && code == 0) code = 1;
+            if (cls == EDGE_SMOOTH) {
+                if (!last && code == EDGE_SHARP) code = EDGE_MIXED;
+            } else if (cls == EDGE_TANGENT) {
+                if (!last && code == EDGE_SHARP) code = EDGE_MIXED;
+                if (!last && code == EDGE_SMOOTH) code = EDGE_TANGENT;
             } else if (i == 1) {
-                code = 2;
-            } else if (code < 2) {
-                code = 3;
+                code = EDGE_SHARP;
+            } else if (code < EDGE_SHARP) {
+                code = EDGE_MIXED;
             }
         }
     }

@@ -240,7 +240,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         }
     }
     *solid = k;
-    if (check_solid_topology(g, k) != 0) print_progress_error("Error in topology\n");
+    if (check_solid_topology(g, k) != SOLID_TOPOLOGY_SOUND) print_progress_error("Error in topology\n");
     return 0;
 }
 

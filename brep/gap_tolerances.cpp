@@ -383,8 +383,8 @@ namespace {
 int edge_type_and_form(const Edge_gap_record &rec, int nface)
 {
     if (nface < 2) return 1000 + rec.iso[0];
-    if (rec.smoothness == 2) return 1;
-    if (rec.smoothness == 3) return 200 + 10 * rec.iso[0] + rec.iso[1];
+    if (rec.smoothness == EDGE_SHARP) return 1;
+    if (rec.smoothness == EDGE_MIXED) return 200 + 10 * rec.iso[0] + rec.iso[1];
     return 100 + 10 * rec.iso[0] + rec.iso[1];
 }
 

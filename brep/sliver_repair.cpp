@@ -124,7 +124,8 @@ Pass repair_pass(GCO_block_struct *block, int solid, int face, double tol, int *
 {
     const double d = 1.01 * tol;
     *result = -1;
-    check_solid_topology(block->gco_data, solid);
+    // For its findings in the progress file: the pass is tried on a damaged solid too.
+    (void)check_solid_topology(block->gco_data, solid);
     Gco_data *gco_data = block->gco_data;
     Gco_face *f = face_record(gco_data, face);
     if (!f || f->ndom != 1 || !f->nedges || !face_in_solid(gco_data, solid, face) || !face_links_in_block(block, f))

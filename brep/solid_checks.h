@@ -13,14 +13,33 @@ struct Gco_pcurve;
 struct Gco_vertex;
 
 // ---- topology check -------------------------------------------------------------------------------
-// 0 sound, -2 at least one entity type error, -1 other errors or not a brep
-// or open solid. Findings and the summary go to the progress file.
-int check_solid_topology(Gco_data *gco_data, int solid_id);
-// 1 nface not 2, 3 a face without loops or without the edge, else the sum of
-// direction x dirn over the two faces (0 consistent, +-2 same sense).
-int check_edge_face_senses(Gco_data *gco_data, int edge_id);
-// 1 not a vertex, 2 the edge not in its list, 3 another solid, 0 sound.
-int check_vertex_links(Gco_data *gco_data, int vertex_id, int edge_id, int solid_id);
+enum Solid_topology : int {
+    SOLID_TOPOLOGY_SOUND = 0,
+    SOLID_TOPOLOGY_FAULTY = -1,   // errors other than of entity type, or not a brep or open solid
+    SOLID_TOPOLOGY_CORRUPT = -2,  // at least one entity type error
+};
+// Findings and the summary go to the progress file.
+[[nodiscard]] Solid_topology check_solid_topology(Gco_data *gco_data, int solid_id);
+
+// How the two faces of an edge use it: the sum of direction x dirn over
+// them, unless the edge cannot be followed to two faces. A damaged sense
+// gives a sum outside these.
+enum Edge_face_senses : int {
+    EDGE_SENSES_OPPOSED = 0,         // consistent
+    EDGE_SENSES_NOT_TWO_FACES = 1,   // nface not 2
+    EDGE_SENSES_BOTH_FORWARD = 2,    // both faces in the edge's sense
+    EDGE_SENSES_BOTH_REVERSED = -2,
+    EDGE_SENSES_UNLINKED = 3,        // a face without loops or without the edge
+};
+[[nodiscard]] Edge_face_senses check_edge_face_senses(Gco_data *gco_data, int edge_id);
+
+enum Vertex_links : int {
+    VERTEX_LINKS_SOUND = 0,
+    VERTEX_LINKS_NOT_A_VERTEX = 1,
+    VERTEX_LINKS_EDGE_NOT_LISTED = 2,  // the edge is not in the vertex's list
+    VERTEX_LINKS_OTHER_SOLID = 3,      // the vertex belongs to another solid
+};
+[[nodiscard]] Vertex_links check_vertex_links(Gco_data *gco_data, int vertex_id, int edge_id, int solid_id);
 // The slot holding the edge after (before) slot in its loop, whose slots run
 // from first_slot to last_slot. 0 with the slot stored, or -1.
 int next_loop_edge(const Gco_face *face, int slot, int loop, int first_slot, int last_slot, int *next_slot);
@@ -52,14 +71,31 @@ void print_curve_points(Gco_data *gco_data, int curve_id, const double *range, i
                         const char *prefix);
 
 // ---- edge tolerance by sampling --------------------------------------------------------------------
+// How the normals of an edge's two faces meet along it.
+enum Edge_smoothness : int {
+    EDGE_SMOOTH = 0,
+    EDGE_TANGENT = 1,
+    EDGE_SHARP = 2,
+    EDGE_MIXED = 3,     // sharp in places
+    EDGE_ONE_FACE = 5,  // no second face to compare with
+};
+// The iso-line an edge lies on in a surface's parameters.
+enum Iso_line : int {
+    ISO_LINE_NONE = 0,
+    ISO_LINE_UMIN = 1,
+    ISO_LINE_UMAX = 2,
+    ISO_LINE_VMIN = 3,
+    ISO_LINE_VMAX = 4,
+    ISO_LINE_CONSTANT_U = 5,
+    ISO_LINE_CONSTANT_V = 6,
+};
 // Samples the edge's curve over range (start, end; an end not above the
 // start means the whole curve), projects the samples onto the surface of
-// each face (surface2 -1 for one face) and gives the smoothness code (0, 1
-// tangent, 2 sharp, 3 mixed, 5 one face), the iso-line code and value on
-// each surface (0 none, 1 umin, 2 umax, 3 vmin, 4 vmax, 5 constant u, 6
-// constant v), the edge tolerance and the largest curve-to-surface
-// distances. 0; -1 sampling or projection failed, 1 / 2 no normal at the
-// first / a later sample, 10 no memory; outputs untouched unless 0.
+// each face (surface2 -1 for one face) and gives the Edge_smoothness, the
+// Iso_line and its value on each surface, the edge tolerance and the
+// largest curve-to-surface distances. 0; -1 sampling or projection failed,
+// 1 / 2 no normal at the first / a later sample, 10 no memory; outputs
+// untouched unless 0.
 int sample_edge_tolerance(Gco_data *gco_data, int curve_id, int surface1, int surface2, const double *range,
                           int *smoothness, int *iso1, int *iso2, double *value1, double *value2, double *edge_tol,
                           double *distance1, double *distance2);

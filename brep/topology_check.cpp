@@ -95,20 +95,20 @@ void check_edge_slot(Gco_data *gco_data, int solid_id, bool open_solid, int face
 
     int code;
     if (open_solid && edge->nface == 1)
-        code = edge->faceid[0] == face_id ? 0 : 3;
+        code = edge->faceid[0] == face_id ? EDGE_SENSES_OPPOSED : EDGE_SENSES_UNLINKED;
     else
         code = check_edge_face_senses(gco_data, edge_id);
-    if (code != 0) {
+    if (code != EDGE_SENSES_OPPOSED) {
         print_progress_info("#TMSG3 Error - solid %d face id %d edge id %d ", solid_id, face_id, edge_id);
-        if (code == 1) {
+        if (code == EDGE_SENSES_NOT_TWO_FACES) {
             // An open solid's edge with a face count other than 1 or 2 ends
             // its line the way a brep solid's does.
             print_progress_info("- nfaces incorrect %d\n", edge->nface);
             ++c.back_pointer;
-        } else if (code == 2 || code == -2) {
+        } else if (code == EDGE_SENSES_BOTH_FORWARD || code == EDGE_SENSES_BOTH_REVERSED) {
             print_progress_info("- usage incorrect %d\n", code);
             ++c.orientation;
-        } else if (code == 3) {
+        } else if (code == EDGE_SENSES_UNLINKED) {
             print_progress_info("- linkage incorrect\n");
             ++c.back_pointer;
         } else {
@@ -125,19 +125,19 @@ void check_edge_slot(Gco_data *gco_data, int solid_id, bool open_solid, int face
             ++c.entity_type;
             continue;
         }
-        const int v = check_vertex_links(gco_data, vertex_id, edge_id, solid_id);
-        if (v == 0) continue;
+        const Vertex_links v = check_vertex_links(gco_data, vertex_id, edge_id, solid_id);
+        if (v == VERTEX_LINKS_SOUND) continue;
         print_progress_info("#TMSG4 Error - solid %d face id %d edge id %d ", solid_id, face_id, edge_id);
         switch (v) {
-        case 1:
+        case VERTEX_LINKS_NOT_A_VERTEX:
             print_progress_info("vertex %d (id %d) is not a vertex\n", k, vertex_id);
             ++c.entity_type;
             break;
-        case 2:
+        case VERTEX_LINKS_EDGE_NOT_LISTED:
             print_progress_info("vertex %d (id %d) does not link to edge\n", k, vertex_id);
             ++c.back_pointer;
             break;
-        case 3:
+        case VERTEX_LINKS_OTHER_SOLID:
             print_progress_info("vertex %d (id %d) does not link to solid\n", k, vertex_id);
             ++c.back_pointer;
             break;
@@ -207,45 +207,46 @@ int prev_loop_edge(const Gco_face *face, int slot, int loop, int first_slot, int
     return 0;
 }
 
-int check_edge_face_senses(Gco_data *gco_data, int edge_id)
+Edge_face_senses check_edge_face_senses(Gco_data *gco_data, int edge_id)
 {
     const Gco_edge *edge = edge_record(gco_data, edge_id);
-    if (!edge || edge->nface != 2) return 1;
+    if (!edge || edge->nface != 2) return EDGE_SENSES_NOT_TWO_FACES;
     int sum = 0, previous = -1;
     for (int k = 0; k < 2; ++k) {
         const Gco_face *face = face_record(gco_data, edge->faceid[k]);
-        if (!face || face->ndom <= 0 || !face->nedges || !face->edgeptr || !face->direction) return 3;
+        if (!face || face->ndom <= 0 || !face->nedges || !face->edgeptr || !face->direction)
+            return EDGE_SENSES_UNLINKED;
         // Both uses of a seam edge are counted: the second search starts past
         // the slot the first one found.
         const int start = k == 1 && edge->faceid[1] == edge->faceid[0] ? previous + 1 : 0;
         const int s = find_slot_of_edge(face, edge_id, start);
-        if (s < 0) return 3;
+        if (s < 0) return EDGE_SENSES_UNLINKED;
         previous = s;
         sum += face->direction[s] * face->dirn;
     }
-    return sum;
+    return static_cast<Edge_face_senses>(sum);
 }
 
-int check_vertex_links(Gco_data *gco_data, int vertex_id, int edge_id, int solid_id)
+Vertex_links check_vertex_links(Gco_data *gco_data, int vertex_id, int edge_id, int solid_id)
 {
     const Gco_vertex *vertex = vertex_record(gco_data, vertex_id);
-    if (!vertex) return 1;
+    if (!vertex) return VERTEX_LINKS_NOT_A_VERTEX;
     bool listed = false;
     for (int k = 0; k < vertex->ncurves && vertex->edgelist; ++k) listed = listed || vertex->edgelist[k] == edge_id;
-    if (!listed) return 2;
-    return vertex->solid == solid_id ? 0 : 3;
+    if (!listed) return VERTEX_LINKS_EDGE_NOT_LISTED;
+    return vertex->solid == solid_id ? VERTEX_LINKS_SOUND : VERTEX_LINKS_OTHER_SOLID;
 }
 
-int check_solid_topology(Gco_data *gco_data, int solid_id)
+Solid_topology check_solid_topology(Gco_data *gco_data, int solid_id)
 {
     const int type = record_type(gco_data, solid_id);
     if (type != GCO_BSOLID && type != GCO_OPEN_SOLID) {
         print_progress_info("#TMSG0 Error - entity %d is not a brep solid or open solid\n", solid_id);
-        return -1;
+        return SOLID_TOPOLOGY_FAULTY;
     }
     const bool open_solid = type == GCO_OPEN_SOLID;
     const Gco_brep *solid = static_cast<const Gco_brep *>(gco_data[solid_id].entity);
-    if (solid->nshells <= 0 || !solid->nfaces) return 0;
+    if (solid->nshells <= 0 || !solid->nfaces) return SOLID_TOPOLOGY_SOUND;
 
     Topology_counts c;
     int running = 0;
@@ -290,7 +291,7 @@ int check_solid_topology(Gco_data *gco_data, int solid_id)
             }
         }
     }
-    if (!c.any()) return 0;
+    if (!c.any()) return SOLID_TOPOLOGY_SOUND;
     write_summary(solid_id, c);
-    return c.entity_type > 0 ? -2 : -1;
+    return c.entity_type > 0 ? SOLID_TOPOLOGY_CORRUPT : SOLID_TOPOLOGY_FAULTY;
 }

@@ -315,7 +315,8 @@ int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const cha
     Gco_progress_globals &g = gco_progress_globals;
     const int read_ents = g.read_ents;
     g.read_ents = 0;
-    read_gco_file(viewer.path, block);
+    // Not examined: a failed read leaves what it could read in the block, and that is what is handed on.
+    (void)read_gco_file(viewer.path, block);
     if (progress) std::fflush(progress);
     g.read_ents = read_ents;
     if (progress && position >= 0 && std::fseek(progress, position, SEEK_SET) == 0)

@@ -381,7 +381,7 @@ void exercise_index_records(void)
         find_index_link_word(i, 0, 1);
         find_index_link_of_kind(4 * i, 122, 2);
         int kind = 0;
-        get_index_link_kind(4 * i, 1, &kind);
+        (void)get_index_link_kind(4 * i, 1, &kind);
         get_index_word6_addr(4 * i);
     }
 }
@@ -390,7 +390,7 @@ void exercise_model(int model)
 {
     for (int t = -1; t <= 9; ++t) get_model_ira(t);
     int mode = 0, ier = 0, words[2];
-    get_model_colour_mode(&mode);
+    (void)get_model_colour_mode(&mode);
     get_model_unit_raw(&model, words, &ier);
     unsigned char flags[CAT_LAYER_FLAG_CAPACITY];
     const int zero = 0;
@@ -470,7 +470,7 @@ void read_whole_model(const std::string &path, int keep_dittos, int variant)
     cat_mvs_part = 0;
     char title[CAT_TITLE_SIZE] = "";
     GCO_block_struct block{nullptr, 0, 0, 1};
-    if (open_cat_model_checked(title, path.c_str(), 1) == 0) get_cat_gco(&block);
+    if (open_cat_model_checked(title, path.c_str(), 1) == 0) (void)get_cat_gco(&block);
     end_cat_read();
     free_gco_block(&block);
 }

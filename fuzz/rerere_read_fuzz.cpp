@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         dbasis_parse(reinterpret_cast<const unsigned char *>(image.data()), image.size(), msg);
     if (!db) return 0;
     GCO_block_struct block{nullptr, 0, 0, 14};
-    read_rerere_database(db.get(), "fuzz.sea", &block);
+    (void)read_rerere_database(db.get(), "fuzz.sea", &block);
     free_gco_block(&block);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "gco/record_copy.h"
 #include "gcofile/gcofile.h"
 #include "gcofile/status_values.h"
+#include "runtime/invariants.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -456,22 +457,59 @@ constexpr int count_of(const Field_entry (&)[N])
 // The plane's empty record; creation takes no defaults for its values.
 Gco_plane *create_empty_plane(int mode) { return create_plane(mode, 0, 0, 0, 0, nullptr, nullptr, nullptr); }
 
-// The sub-record writers and readers by their names; each walks its kind's layout.
-#define SUB_RECORD_WRITERS(X) \
-    X(put_prot) X(put_ppipd) X(put_prswp) X(put_ppipe) X(put_plswp) X(put_prmd) X(put_psol_plane) X(put_pclos) \
-    X(put_pofst) X(put_pproj) X(put_phole) X(put_ppock) X(put_pboss) X(put_ppad) X(put_pfill) X(put_pchmf)    \
-    X(put_pshll) X(put_pswgd) X(put_pinst) X(put_ptransf) X(put_pvfll) X(put_pthck)
-#define SUB_RECORD_READERS(X) \
-    X(get_prot) X(get_ppipd) X(get_prswp) X(get_ppipe) X(get_plswp) X(get_prmd) X(get_psol_plane) X(get_pclos) \
-    X(get_pofst) X(get_pproj) X(get_phole) X(get_pslot) X(get_pgrve) X(get_ppock) X(get_pboss) X(get_ppad)    \
-    X(get_puser) X(get_pfill) X(get_pdrft) X(get_pchmf) X(get_pshll) X(get_pswgd) X(get_pinst) X(get_ptransf) \
-    X(get_pvfll)
-#define DECLARE_WRITER(name) int name(Gco_file_writer *w, const void *record);
-#define DECLARE_READER(name) bool name(Gco_file_reader *r, void *record, int version);
-SUB_RECORD_WRITERS(DECLARE_WRITER)
-SUB_RECORD_READERS(DECLARE_READER)
-#undef DECLARE_WRITER
-#undef DECLARE_READER
+// The sub-record writers and readers by their names; each is one walk over its kind's layout in the
+// table below.
+int put_kind_record(Gco_file_writer *w, int kind, const void *record);
+bool get_kind_fields(Gco_file_reader *r, int kind, void *record, int version);
+
+int put_prot(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SPHERE, record); }
+int put_ppipd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PPIPED, record); }
+int put_prswp(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_VASE, record); }
+int put_ppipe(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PIPE, record); }
+int put_plswp(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PRISM, record); }
+int put_prmd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PYRAMID, record); }
+int put_psol_plane(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PLANE, record); }
+int put_pclos(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_CLOSE, record); }
+int put_pofst(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_OFFSET, record); }
+int put_pproj(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PROJECT, record); }
+int put_phole(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_HOLE, record); }
+int put_ppock(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_POCKET, record); }
+int put_pboss(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_BOSS, record); }
+int put_ppad(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PAD, record); }
+int put_pfill(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_FILLET, record); }
+int put_pchmf(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_CHAMFER, record); }
+int put_pshll(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SHELL, record); }
+int put_pswgd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SWEEP, record); }
+int put_pinst(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_INSTANCE, record); }
+int put_ptransf(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_TRANSFORM, record); }
+int put_pvfll(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_VFILLET, record); }
+int put_pthck(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_THICKNESS, record); }
+
+bool get_prot(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SPHERE, to, version); }
+bool get_ppipd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PPIPED, to, version); }
+bool get_prswp(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_VASE, to, version); }
+bool get_ppipe(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PIPE, to, version); }
+bool get_plswp(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PRISM, to, version); }
+bool get_prmd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PYRAMID, to, version); }
+bool get_psol_plane(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PLANE, to, version); }
+bool get_pclos(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_CLOSE, to, version); }
+bool get_pofst(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_OFFSET, to, version); }
+bool get_pproj(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PROJECT, to, version); }
+bool get_phole(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_HOLE, to, version); }
+bool get_pslot(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SLOT, to, version); }
+bool get_pgrve(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_GROOVE, to, version); }
+bool get_ppock(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_POCKET, to, version); }
+bool get_pboss(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_BOSS, to, version); }
+bool get_ppad(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PAD, to, version); }
+bool get_puser(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_USER, to, version); }
+bool get_pfill(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_FILLET, to, version); }
+bool get_pdrft(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_DRAFT, to, version); }
+bool get_pchmf(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_CHAMFER, to, version); }
+bool get_pshll(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SHELL, to, version); }
+bool get_pswgd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SWEEP, to, version); }
+bool get_pinst(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_INSTANCE, to, version); }
+bool get_ptransf(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_TRANSFORM, to, version); }
+bool get_pvfll(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_VFILLET, to, version); }
 
 // The user defined feature is written by the close surface's writer.
 static_assert(offsetof(Gco_puser, finfo) == offsetof(Gco_pclos, finfo) &&
@@ -543,9 +581,10 @@ const T &field_of(const void *record, size_t at)
 
 // ---- the walkers ----------------------------------------------------------------------------------------
 
+// The record is there: a caller whose record may be missing (one an allocation failed to make) checks it.
 int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const void *record)
 {
-    if (!record) return -1;
+    if (NEVER(!record)) return -1;
     const Gco_feature_info *finfo = nullptr;
     int s = 0;
     for (int i = 0; i < layout.nfields && s == 0; ++i) {
@@ -579,7 +618,7 @@ int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const voi
             const int n = field_of<int>(record, f.at);
             Gco_pthck *const *thick = field_of<Gco_pthck **>(record, f.at2);
             put_int_s(w, n, &s);
-            for (int k = 0; k < n && s == 0; ++k) s = put_pthck(w, thick ? thick[k] : nullptr);
+            for (int k = 0; k < n && s == 0; ++k) s = thick && thick[k] ? put_pthck(w, thick[k]) : -1;
             break;
         }
         case Field::fillet_edges: {
@@ -709,34 +748,16 @@ Gco_pthck *get_pthck(Gco_file_reader *r)
     return p;
 }
 
-#define DEFINE_WRITER(name, kind) \
-    int name(Gco_file_writer *w, const void *record) { return put_layout_record(w, psol_layouts[kind], record); }
-#define DEFINE_READER(name, kind)                                                                  \
-    bool name(Gco_file_reader *r, void *record, int version)                                       \
-    {                                                                                              \
-        const Record_layout &layout = psol_layouts[kind];                                          \
-        return read_layout_fields(r, layout, record, layout.older_layouts && version < PSOL_CURRENT_LAYOUT); \
-    }
-#define KIND_OF(X)                                                                                        \
-    X(prot, PSOL_SPHERE) X(ppipd, PSOL_PPIPED) X(prswp, PSOL_VASE) X(ppipe, PSOL_PIPE) X(plswp, PSOL_PRISM) \
-    X(prmd, PSOL_PYRAMID) X(psol_plane, PSOL_PLANE) X(pclos, PSOL_CLOSE) X(pofst, PSOL_OFFSET)           \
-    X(pproj, PSOL_PROJECT) X(phole, PSOL_HOLE) X(ppock, PSOL_POCKET) X(pboss, PSOL_BOSS) X(ppad, PSOL_PAD) \
-    X(pfill, PSOL_FILLET) X(pchmf, PSOL_CHAMFER) X(pshll, PSOL_SHELL) X(pswgd, PSOL_SWEEP)               \
-    X(pinst, PSOL_INSTANCE) X(ptransf, PSOL_TRANSFORM) X(pvfll, PSOL_VFILLET)
-#define WRITER_OF(stem, kind) DEFINE_WRITER(put_##stem, kind)
-#define READER_OF(stem, kind) DEFINE_READER(get_##stem, kind)
-KIND_OF(WRITER_OF)
-KIND_OF(READER_OF)
-DEFINE_WRITER(put_pthck, PSOL_THICKNESS)
-DEFINE_READER(get_pslot, PSOL_SLOT)
-DEFINE_READER(get_pgrve, PSOL_GROOVE)
-DEFINE_READER(get_puser, PSOL_USER)
-DEFINE_READER(get_pdrft, PSOL_DRAFT)
-#undef WRITER_OF
-#undef READER_OF
-#undef KIND_OF
-#undef DEFINE_WRITER
-#undef DEFINE_READER
+int put_kind_record(Gco_file_writer *w, int kind, const void *record)
+{
+    return put_layout_record(w, psol_layouts[kind], record);
+}
+
+bool get_kind_fields(Gco_file_reader *r, int kind, void *record, int version)
+{
+    const Record_layout &layout = psol_layouts[kind];
+    return read_layout_fields(r, layout, record, layout.older_layouts && version < PSOL_CURRENT_LAYOUT);
+}
 
 // ---- material parameters -----------------------------------------------------------------------------
 
@@ -859,7 +880,7 @@ int put_psol(Gco_file_writer *w, const Gco_psol *psol, int *status)
     }
     // Kinds without a record of their own have no sub-record.
     const Record_layout *layout = psol_layout(psol->kind);
-    if (layout && layout->put(w, psol->data) != 0) *status = -1;
+    if (layout && (!psol->data || layout->put(w, psol->data) != 0)) *status = -1;
     return *status;
 }
 

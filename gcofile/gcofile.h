@@ -97,20 +97,20 @@ void reset_gco_file_state(void);
 // the binary form. 0 when the whole file was written and put in place,
 // non-zero otherwise (the run's write-failure flag is then set). Entities
 // without header get one; types without a body layout become type 0.
-int write_gco_file(const char *path, int mode, Gco_data *gco_data, int count);
-int open_gco_file_write(const char *path, int mode, Gco_file_writer *writer);
+[[nodiscard]] int write_gco_file(const char *path, int mode, Gco_data *gco_data, int count);
+[[nodiscard]] int open_gco_file_write(const char *path, int mode, Gco_file_writer *writer);
 // complete: the file holds everything and is renamed into place; otherwise
 // it is removed. 0, or -1.
-int close_gco_file_write(Gco_file_writer *writer, int complete);
-int append_gco_bytes(Gco_file_writer *writer, const char *bytes, int n);
-int flush_gco_buffer(Gco_file_writer *writer);
+[[nodiscard]] int close_gco_file_write(Gco_file_writer *writer, int complete);
+[[nodiscard]] int append_gco_bytes(Gco_file_writer *writer, const char *bytes, int n);
+[[nodiscard]] int flush_gco_buffer(Gco_file_writer *writer);
 // Value writers: 0 or -1.
-int put_gco_int(Gco_file_writer *writer, int value);
-int put_gco_double(Gco_file_writer *writer, double value);
-int put_gco_char(Gco_file_writer *writer, int value);
-int put_gco_short(Gco_file_writer *writer, int value);
-int put_gco_string(Gco_file_writer *writer, const char *text);
-int put_gco_id(Gco_file_writer *writer, int index);
+[[nodiscard]] int put_gco_int(Gco_file_writer *writer, int value);
+[[nodiscard]] int put_gco_double(Gco_file_writer *writer, double value);
+[[nodiscard]] int put_gco_char(Gco_file_writer *writer, int value);
+[[nodiscard]] int put_gco_short(Gco_file_writer *writer, int value);
+[[nodiscard]] int put_gco_string(Gco_file_writer *writer, const char *text);
+[[nodiscard]] int put_gco_id(Gco_file_writer *writer, int index);
 // Compound writers: nothing once *status is non-zero; the first failure
 // stays in it and is returned.
 int put_gco_vec3(Gco_file_writer *writer, const double *v, int *status);
@@ -140,42 +140,43 @@ struct Gco_file_reader {
 // Reads the viewer file into the caller's block (every field overwritten).
 // The entity count, or -1 after a reported failure; a partly read model then
 // stays in the block for the caller to free.
-int read_gco_file(const char *path, GCO_block_struct *block);
+[[nodiscard]] int read_gco_file(const char *path, GCO_block_struct *block);
 // The same on an open stream positioned at its start; the stream is closed.
-int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block);
-int open_gco_file_read(const char *path, Gco_file_reader *reader);
-int open_gco_stream_read(FILE *file, const char *path, Gco_file_reader *reader);
+[[nodiscard]] int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block);
+[[nodiscard]] int open_gco_file_read(const char *path, Gco_file_reader *reader);
+[[nodiscard]] int open_gco_stream_read(FILE *file, const char *path, Gco_file_reader *reader);
 int close_gco_file_read(Gco_file_reader *reader);
 // 0, -1 at the end of the file, -2 when a binary read fails before it.
-int fill_gco_buffer(Gco_file_reader *reader);
-int read_gco_line(FILE *file, char *buffer, int *count);
+[[nodiscard]] int fill_gco_buffer(Gco_file_reader *reader);
+[[nodiscard]] int read_gco_line(FILE *file, char *buffer, int *count);
 // Value readers: 0, or non-zero.
-int read_gco_int(Gco_file_reader *reader, int *value);
-int read_gco_double(Gco_file_reader *reader, double *value);
-int read_gco_char(Gco_file_reader *reader, int *value);
-int read_gco_id(Gco_file_reader *reader, int *value);
+[[nodiscard]] int read_gco_int(Gco_file_reader *reader, int *value);
+[[nodiscard]] int read_gco_double(Gco_file_reader *reader, double *value);
+[[nodiscard]] int read_gco_char(Gco_file_reader *reader, int *value);
+[[nodiscard]] int read_gco_id(Gco_file_reader *reader, int *value);
 // A new NUL-terminated text the caller frees; its length in *length when
 // not null.
-int read_gco_string(Gco_file_reader *reader, char **text, int *length = nullptr);
+[[nodiscard]] int read_gco_string(Gco_file_reader *reader, char **text, int *length = nullptr);
 // The characters of a string whose length n the caller has read already
 // (a body that tells a marker from a length by its value).
-int read_gco_string_chars(Gco_file_reader *reader, int n, char **text, int *length = nullptr);
-int read_gco_vec3(Gco_file_reader *reader, double *v);
-int read_gco_vec4(Gco_file_reader *reader, double *v);
-int read_gco_mat3(Gco_file_reader *reader, double *m);
+[[nodiscard]] int read_gco_string_chars(Gco_file_reader *reader, int n, char **text, int *length = nullptr);
+[[nodiscard]] int read_gco_vec3(Gco_file_reader *reader, double *v);
+[[nodiscard]] int read_gco_vec4(Gco_file_reader *reader, double *v);
+[[nodiscard]] int read_gco_mat3(Gco_file_reader *reader, double *m);
 // A count and a new array of count points (3 doubles each; none for a count
 // of 0 or less).
-int read_gco_point_list(Gco_file_reader *reader, int *count, double **points);
+[[nodiscard]] int read_gco_point_list(Gco_file_reader *reader, int *count, double **points);
 // 0 when count items of values_per_item values each (binary: bytes_per_item
 // bytes) can still be in the file: every value takes at least one
 // character or byte. Counts read from the file are checked so before
 // anything is allocated with them.
-int check_gco_count(const Gco_file_reader *reader, long long count, int values_per_item, int bytes_per_item);
+[[nodiscard]] int check_gco_count(const Gco_file_reader *reader, long long count, int values_per_item,
+                                  int bytes_per_item);
 // Frame records into record i.
-int get_entity_ids(Gco_file_reader *reader, Gco_data *record);
-int get_entity_header_record(Gco_file_reader *reader, Gco_data *record);
-int get_relations_record(Gco_file_reader *reader, Gco_data *record);
-int get_attributes_record(Gco_file_reader *reader, Gco_data *record);
+[[nodiscard]] int get_entity_ids(Gco_file_reader *reader, Gco_data *record);
+[[nodiscard]] int get_entity_header_record(Gco_file_reader *reader, Gco_data *record);
+[[nodiscard]] int get_relations_record(Gco_file_reader *reader, Gco_data *record);
+[[nodiscard]] int get_attributes_record(Gco_file_reader *reader, Gco_data *record);
 // The post-read split of marked fsols' polygons into triangles.
 void split_fsol_polygons(Gco_data *gco_data, int count);
 int fsol_split_wanted(Gco_data *gco_data, int index);
@@ -313,31 +314,31 @@ int put_ditto(Gco_file_writer *writer, const Gco_ditto *ditto, int *status);
 int put_comp_crv(Gco_file_writer *writer, const Gco_comp_crv *comp_crv, int *status);
 int put_design(Gco_file_writer *writer, const Gco_design *design, int *status);
 
-int get_point(Gco_file_reader *reader, void **out);
-int get_conic(Gco_file_reader *reader, void **out);
-int get_string(Gco_file_reader *reader, void **out);
-int get_pcurve(Gco_file_reader *reader, void **out);
-int get_psurface(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_point(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_conic(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_string(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_pcurve(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_psurface(Gco_file_reader *reader, void **out);
 int get_generator(Gco_file_reader *reader, Gco_generator **out);
-int get_tcylinder(Gco_file_reader *reader, void **out);
-int get_srevolution(Gco_file_reader *reader, void **out);
-int get_rsurface(Gco_file_reader *reader, void **out);
-int get_plane(Gco_file_reader *reader, void **out);
-int get_cylinder(Gco_file_reader *reader, void **out);
-int get_sphere(Gco_file_reader *reader, void **out);
-int get_cone(Gco_file_reader *reader, void **out);
-int get_torus(Gco_file_reader *reader, void **out);
-int get_vertex(Gco_file_reader *reader, void **out);
-int get_edge(Gco_file_reader *reader, void **out);
-int get_face(Gco_file_reader *reader, void **out);
-int get_brep(Gco_file_reader *reader, void **out);
-int get_fsol(Gco_file_reader *reader, void **out);
-int get_fsol2(Gco_file_reader *reader, void **out);
-int get_espace(Gco_file_reader *reader, void **out);
-int get_detail(Gco_file_reader *reader, void **out);
-int get_ditto(Gco_file_reader *reader, void **out);
-int get_comp_crv(Gco_file_reader *reader, void **out);
-int get_design(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_tcylinder(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_srevolution(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_rsurface(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_plane(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_cylinder(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_sphere(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_cone(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_torus(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_vertex(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_edge(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_face(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_brep(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_fsol(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_fsol2(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_espace(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_detail(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_ditto(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_comp_crv(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_design(Gco_file_reader *reader, void **out);
 
 // Bodies of the primitive, feature, constraint, drawing and
 // annotation types and the facet section (gcofile/ogl_facets.cpp).
@@ -355,20 +356,20 @@ int put_constraint(Gco_file_writer *writer, const void *constraint, int *status)
 int put_sketch(Gco_file_writer *writer, const void *sketch, int *status);
 int put_expression(Gco_file_writer *writer, const void *expression, int *status);
 int put_material(Gco_file_writer *writer, const void *material, int *status);
-int get_text(Gco_file_reader *reader, void **out);
-int get_dimension(Gco_file_reader *reader, void **out);
-int get_drawing(Gco_file_reader *reader, void **out);
-int get_view(Gco_file_reader *reader, void **out);
-int get_dimension2(Gco_file_reader *reader, void **out);
-int get_xhatch(Gco_file_reader *reader, void **out);
-int get_view_3d(Gco_file_reader *reader, void **out);
-int get_psol(Gco_file_reader *reader, void **out);
-int get_csol(Gco_file_reader *reader, void **out);
-int get_cst(Gco_file_reader *reader, void **out);
-int get_constraint(Gco_file_reader *reader, void **out);
-int get_sketch(Gco_file_reader *reader, void **out);
-int get_expression(Gco_file_reader *reader, void **out);
-int get_material(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_text(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_dimension(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_drawing(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_view(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_dimension2(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_xhatch(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_view_3d(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_psol(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_csol(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_cst(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_constraint(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_sketch(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_expression(Gco_file_reader *reader, void **out);
+[[nodiscard]] int get_material(Gco_file_reader *reader, void **out);
 // The facet section's surface records of the model; their number in *count
 // and a new array in *records. 0, or -1.
 struct Gco_ogl_surface_record;

@@ -46,8 +46,9 @@ int open_gco_stream_read(FILE *file, const char *path, Gco_file_reader *r)
         return -1;
     }
     // The rest of the first ASCII line begins with the comma before the
-    // version; an empty remainder is refused by the first value read.
-    fill_gco_buffer(r);
+    // version; an empty remainder (or none) is refused by the first value
+    // read, so the fill's own result is not needed.
+    (void)fill_gco_buffer(r);
     return 0;
 }
 

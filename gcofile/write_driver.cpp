@@ -307,7 +307,7 @@ int write_gco_file(const char *path, int mode, Gco_data *gco_data, int count)
         // A refused model leaves no file at the output's name: an empty
         // file there would pass for a made one with a batch that looks
         // for the output.
-        if (opened == 0) close_gco_file_write(w, 0);
+        if (opened == 0) (void)close_gco_file_write(w, 0);
         translator_options.write_errors = 1;
         report_gco_write(path, -1, 0, 0);
         return -1;

@@ -224,13 +224,14 @@ int open_gco_file_write(const char *path, int mode, Gco_file_writer *w)
     if (w->ascii && gco_file_state.append_to_confirm_file && carry_over_target_text(path, w->file) != 0) {
         print_progress_error("%s", open_error);
         print_progress_error("File name %s\n", path);
-        close_gco_file_write(w, 0);
+        // Already failing: only the unfinished file is removed.
+        (void)close_gco_file_write(w, 0);
         return -1;
     }
     const char *magic = w->ascii ? GCO_FILE_MAGIC_ASCII : GCO_FILE_MAGIC_BINARY;
     if (append_gco_bytes(w, magic, 8) != 0) {
         print_progress_error("Error - failure to write file header\n");
-        close_gco_file_write(w, 0);
+        (void)close_gco_file_write(w, 0);
         return -1;
     }
     return 0;

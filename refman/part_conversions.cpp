@@ -112,40 +112,41 @@ std::string resolve_part_file(const char *system_name, int input_folder_length, 
     return path;
 }
 
-int check_intermediate_conversion(FILE *missing, int *missing_count, int item, int detail,
-                                  const Refman_settings *options, const char *output_folder, const std::string &source,
-                                  const std::string &leaf, const char *target_extension, std::string *viewer,
-                                  std::string *intermediate)
+Intermediate_state check_intermediate_conversion(FILE *missing, int *missing_count, int item, int detail,
+                                                 const Refman_settings *options, const char *output_folder,
+                                                 const std::string &source, const std::string &leaf,
+                                                 const char *target_extension, std::string *viewer,
+                                                 std::string *intermediate)
 {
     if (!exists(source) || leaf.empty()) {
         print_progress_info("Warn: Unable to run item %d detail gco id %4d input file %s doesnt exist\n", item + 1, detail,
                             source.c_str());
         missing_line(missing, missing_count, source);
-        return 0;
+        return INTERMEDIATE_SOURCE_MISSING;
     }
     const long long source_time = mtime_of(source);
     *viewer = in_folder(output_folder ? output_folder : "", leaf + ".vwr");
     if (exists(*viewer) && ((options->gco_files & GCO_FILES_RERUN) || mtime_of(*viewer) < source_time))
         plat_remove_file(viewer->c_str());
-    if (exists(*viewer)) return 2;
+    if (exists(*viewer)) return INTERMEDIATE_UP_TO_DATE;
     *intermediate = in_folder(output_folder ? output_folder : "", leaf + target_extension);
-    if (options->gco_files & GCO_FILES_MERGE) return 1;
+    if (options->gco_files & GCO_FILES_MERGE) return INTERMEDIATE_TO_MAKE;
     if (options->gco_files & GCO_FILES_RERUN) plat_remove_file(intermediate->c_str());
     if (!exists(*intermediate)) {
         print_progress_info("Info: %4d detail gco id %4d %s file doesn't exist \n", item + 1, detail, intermediate->c_str());
-        return 1;
+        return INTERMEDIATE_TO_MAKE;
     }
     if (mtime_of(*intermediate) >= source_time) {
         print_progress_info("Info: %4d detail gco id %4d %s file exists and is newer than %s\n", item + 1, detail,
                             intermediate->c_str(), source.c_str());
         debug_times(source, *intermediate);
-        return 2;
+        return INTERMEDIATE_UP_TO_DATE;
     }
     print_progress_info("Info: %4d detail gco id %4d %s file exists and is older than %s\n", item + 1, detail,
                         intermediate->c_str(), source.c_str());
     debug_times(source, *intermediate);
     plat_remove_file(intermediate->c_str());
-    return 1;
+    return INTERMEDIATE_TO_MAKE;
 }
 
 // ---- the driver ---------------------------------------------------------------------------------------------
@@ -354,10 +355,10 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
         if (route.intermediate) {
             const std::string source = resolve_part_file("", input_folder_length, input_folder, part_name, &leaf);
             std::string viewer, intermediate;
-            const int r = check_intermediate_conversion(missing, &missing_count, item, detail, settings,
-                                                        out_folder.c_str(), source, leaf, route.intermediate, &viewer,
-                                                        &intermediate);
-            if (r == 1 && !intermediate.empty()) {
+            const Intermediate_state r =
+                check_intermediate_conversion(missing, &missing_count, item, detail, settings, out_folder.c_str(),
+                                              source, leaf, route.intermediate, &viewer, &intermediate);
+            if (r == INTERMEDIATE_TO_MAKE && !intermediate.empty()) {
                 print_progress_info("info: [%s file]: %s\n", "", source.c_str());
                 Part_process_slot &s = slots[static_cast<size_t>(running < n ? running : n - 1)];
                 s = Part_process_slot{detail, 0, plat_time_now(), 0, 0};
@@ -368,7 +369,7 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
             }
             if (exists(intermediate)) {
                 input = intermediate;
-            } else if (r == 2) {
+            } else if (r == INTERMEDIATE_UP_TO_DATE) {
                 add_named_text_attribute(0, block->gco_data, detail, "EXT_GCO_FILE", viewer.c_str());
                 continue;
             } else {

@@ -370,12 +370,16 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
 // empty, "." or ".."), its last component in *leaf.
 std::string resolve_part_file(const char *system_name, int input_folder_length, const char *input_folder,
                               const std::string &part_name, std::string *leaf);
-// 0 the source is missing, 1 the intermediate file must be made, 2 the
-// viewer file (or the intermediate file) is up to date.
-int check_intermediate_conversion(FILE *missing, int *missing_count, int item, int detail,
-                                  const Refman_settings *options, const char *output_folder, const std::string &source,
-                                  const std::string &leaf, const char *target_extension, std::string *viewer,
-                                  std::string *intermediate);
+enum Intermediate_state : int {
+    INTERMEDIATE_SOURCE_MISSING = 0,
+    INTERMEDIATE_TO_MAKE = 1,     // the intermediate file must be made
+    INTERMEDIATE_UP_TO_DATE = 2,  // the viewer file (or the intermediate file) is up to date
+};
+[[nodiscard]] Intermediate_state check_intermediate_conversion(FILE *missing, int *missing_count, int item,
+                                                               int detail, const Refman_settings *options,
+                                                               const char *output_folder, const std::string &source,
+                                                               const std::string &leaf, const char *target_extension,
+                                                               std::string *viewer, std::string *intermediate);
 // The part files gathered into the reference directory (reference_only):
 // 0 when every part with a name was handled, 1 when one failed.
 int copy_reference_parts(const char *input_directory, const char *output_directory, GCO_block_struct *block,

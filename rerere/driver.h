@@ -121,5 +121,5 @@ DbasisRelPtr create_rerere_db_group(DbasisDatabase *db, const DbasisEntry &entry
 // Writes the members of the gco group into the context's database group,
 // nested groups as database groups of their own. 0, or -1 when a nested
 // database group cannot be created.
-int write_rerere_group(DbasisDatabase *db, DbasisEntry entry, int group, Gco_data *gco_data, int *id_map,
-                       int num_ents);
+[[nodiscard]] int write_rerere_group(DbasisDatabase *db, DbasisEntry entry, int group, Gco_data *gco_data, int *id_map,
+                                     int num_ents);

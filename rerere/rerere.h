@@ -22,7 +22,7 @@ enum Rerere_write_result : int {
 // results above. The database is made in a temporary file of its own beside
 // the output and moved to output_path only while nothing exists there; a
 // file found at output_path is never opened, read or replaced.
-int write_rerere(GCO_block_struct *block, const char *output_path);
+[[nodiscard]] int write_rerere(GCO_block_struct *block, const char *output_path);
 // The line (in the progress file, after the path) with which a write ends
 // when another file took the output path: a program that runs the writer's
 // program tells the case by it.

@@ -13,13 +13,14 @@
 #include "runtime/run_state.h"
 
 // 0 with written_id set, or -1 having reported the failure.
-int write_rerere_face(DbasisEntry entry, int face_id, Gco_data *gco_data, int num_ents, int *id_map,
-                      int *written_id);
-int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data *gco_data, int num_ents,
-                       int *id_map, int *written_id);
+[[nodiscard]] int write_rerere_face(DbasisEntry entry, int face_id, Gco_data *gco_data, int num_ents, int *id_map,
+                                    int *written_id);
+[[nodiscard]] int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data *gco_data, int num_ents,
+                                     int *id_map, int *written_id);
 // Manages its own transactions. 0, or -1 when the group of a solid with
 // voids cannot be created.
-int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, int *id_map, int num_ents);
+[[nodiscard]] int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, int *id_map,
+                                          int num_ents);
 
 // A face on its psurface written as that bare surface when unface is on and
 // its one loop of four or more edges lies on the sides of the surface's

@@ -165,21 +165,24 @@ int get_psurface_spline_data(const Gco_psurface *psurface, DbasisDefDataSplSurfa
 int get_edge_curve_range(Gco_data *gco_data, int curve_id, double range[2]);
 
 // ---- point and curve writers -----------------------------------------------------------------------
-int write_rerere_point(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_conic(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id, DbasisRelPtr *handle);
-int write_rerere_string(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id, DbasisRelPtr *handle);
-int write_rerere_pcurve(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id, DbasisRelPtr *handle);
-int write_rerere_cst(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_comp_crv(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_point(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_conic(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id,
+                                     DbasisRelPtr *handle);
+[[nodiscard]] int write_rerere_string(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id,
+                                      DbasisRelPtr *handle);
+[[nodiscard]] int write_rerere_pcurve(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id,
+                                      DbasisRelPtr *handle);
+[[nodiscard]] int write_rerere_cst(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_comp_crv(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
 
 // ---- surface, plane, axis and faceted-solid writers -----------------------------------------------------
-int write_rerere_psurface(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_psurface(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
 // Both convert the entity to a psurface for good (type 7) before writing it.
-int write_rerere_tcylinder(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_srevolution(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_axis(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_plane(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
-int write_rerere_fsol(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_tcylinder(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_srevolution(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_axis(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_plane(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
+[[nodiscard]] int write_rerere_fsol(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *written_id);
 
 // ---- materials and colours ---------------------------------------------------------------------
 // Mode 1 (write_material) or 2 (write_material_brep): materials from the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/invariants.h"
 #include "runtime/runtime_state.h"
 #include "platform/platform.h"
 
@@ -95,7 +96,7 @@ int layer_reset_count = 0;
 
 int register_layer_reset(Run_layer layer, void (*reset)(void))
 {
-    if (!reset || layer_reset_count >= MAX_LAYER_RESETS) return 0;
+    if (NEVER(!reset || layer_reset_count >= MAX_LAYER_RESETS)) return 0;
     for (int k = 0; k < layer_reset_count; ++k)
         if (layer_resets[k].reset == reset) return layer_reset_count;
     layer_resets[layer_reset_count++] = Layer_reset{layer, reset};

@@ -47,7 +47,8 @@ enum Run_layer {
 // A program that links the layer's state therefore always resets it, and one
 // that does not link it has nothing of it to reset: no list in a program
 // has to be kept up to date by hand. Returns the number registered so far
-// (0 when the table is full, which only a programming error can cause).
+// (0 for a null routine or when the table is full, which only a programming
+// error can cause: a Debug or sanitizer build stops there).
 int register_layer_reset(Run_layer layer, void (*reset)(void));
 
 // The start of every run: the platform's state, then every registered layer

@@ -9,17 +9,17 @@
 // Opens path for writing through a temporary file beside it; with append
 // the existing file's text is carried over first and the new lines follow.
 // Quiet; 0, or -1 when the temporary file cannot be made.
-int start_text_output(const char *path, int append, FILE **file);
+[[nodiscard]] int start_text_output(const char *path, int append, FILE **file);
 // Closes the file and moves it over its target; 0, or -1 when a write or
 // the move failed (the target is then left as it was).
-int finish_text_output(FILE *file);
+[[nodiscard]] int finish_text_output(FILE *file);
 // Closes the file and drops it; the target is left as it was.
 void abandon_text_output(FILE *file);
 
 // start_text_output, appending when KS_APPEND_TO_CONFIRM_FILE was set (any
 // value) at the start of the run, else creating or replacing; failures
 // reported to the progress file. 0 or -1.
-int open_text_file(const char *path, FILE **file);
+[[nodiscard]] int open_text_file(const char *path, FILE **file);
 // finish_text_output with its failure reported; 0 or -1.
 int close_text_file(FILE *file);
 // The text and a line end.

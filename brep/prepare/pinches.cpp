@@ -511,7 +511,7 @@ int fix_face_pinch_at_point(GCO_block_struct *block, int face, int entity1, int 
     if (p2 == p1 + 1 && edge_runs_along_next(d, face, first + p2, tol) == 1) {
         const int a = f->edgeptr[first + p2], b = f->edgeptr[first + (p2 + 1) % n];
         if (merge_adjacent_edges(d, a, b, face, tol) == 0) return 0;
-        if (check_solid_topology(d, solid) != 0) return -1;
+        if (check_solid_topology(d, solid) != SOLID_TOPOLOGY_SOUND) return -1;
     }
     // A single edge between the two pinch vertices, either way round.
     int single = -1;

@@ -200,7 +200,8 @@ void fix_spikes(Fix_run &run)
                     print_progress_info("#AMSG00 Removal of spike edge has led to removal of face\n");
                     removed = true;
                 }
-                if (solid_data(gco_data, run.solid) && check_solid_topology(gco_data, run.solid) != 0)
+                if (solid_data(gco_data, run.solid) &&
+                    check_solid_topology(gco_data, run.solid) != SOLID_TOPOLOGY_SOUND)
                     print_progress_error("#AMSG00 Error with solid toplology after deleting face %d from solid %d\n",
                                          face, run.solid);
             }

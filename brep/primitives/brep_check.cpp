@@ -33,11 +33,11 @@ void report_edge_senses(int result, int solid_id, int face_no, int face_id, int 
 {
     print_progress_error("Error - solid %d face %d (id %d) edge %d (id %d) ", solid_id, face_no, face_id, edge_no,
                          edge_id);
-    if (result == 1)
+    if (result == EDGE_SENSES_NOT_TWO_FACES)
         print_progress_error("- nfaces incorrect %d\n", nface);
-    else if (result == 2 || result == -2)
+    else if (result == EDGE_SENSES_BOTH_FORWARD || result == EDGE_SENSES_BOTH_REVERSED)
         print_progress_error("- usage incorrect %d\n", result);
-    else if (result == 3)
+    else if (result == EDGE_SENSES_UNLINKED)
         print_progress_error("- linkage incorrect\n");
     else
         print_progress_error(" \n");
@@ -46,14 +46,24 @@ void report_edge_senses(int result, int solid_id, int face_no, int face_id, int 
 void report_vertex_code(int code, int vertex_no, int vertex_id, double distance)
 {
     switch (code) {
-    case 1: print_progress_error("vertex %d (id %d) is not a vertex\n", vertex_no, vertex_id); break;
-    case 2: print_progress_error("vertex %d (id %d) does not link to edge\n", vertex_no, vertex_id); break;
-    case 3: print_progress_error("vertex %d (id %d) does not link to solid\n", vertex_no, vertex_id); break;
-    case 4: print_progress_error("vertex %d (id %d) not on curve %f\n", vertex_no, vertex_id, distance); break;
-    case 5:
+    case VERTEX_LINKS_NOT_A_VERTEX:
+        print_progress_error("vertex %d (id %d) is not a vertex\n", vertex_no, vertex_id);
+        break;
+    case VERTEX_LINKS_EDGE_NOT_LISTED:
+        print_progress_error("vertex %d (id %d) does not link to edge\n", vertex_no, vertex_id);
+        break;
+    case VERTEX_LINKS_OTHER_SOLID:
+        print_progress_error("vertex %d (id %d) does not link to solid\n", vertex_no, vertex_id);
+        break;
+    case VERTEX_OFF_EDGE_CURVE:
+        print_progress_error("vertex %d (id %d) not on curve %f\n", vertex_no, vertex_id, distance);
+        break;
+    case VERTEX_OFF_UV_CURVE:
         print_progress_error("vertex %d (id %d) not on face uv curve %f\n", vertex_no, vertex_id, distance);
         break;
-    case 6: print_progress_error("vertex %d (id %d) not on surface %f\n", vertex_no, vertex_id, distance); break;
+    case VERTEX_OFF_SURFACE:
+        print_progress_error("vertex %d (id %d) not on surface %f\n", vertex_no, vertex_id, distance);
+        break;
     default: print_progress_error(" \n"); break;
     }
 }
@@ -63,12 +73,12 @@ void report_vertex_code(int code, int vertex_no, int vertex_id, double distance)
 int check_vertex_on_edge(Gco_data *gco_data, int vertex_id, int edge_id, int face_id, int solid_id,
                          double tolerance, int slot, double *distance)
 {
-    const int links = check_vertex_links(gco_data, vertex_id, edge_id, solid_id);
-    if (links != 0) return links;
+    const Vertex_links links = check_vertex_links(gco_data, vertex_id, edge_id, solid_id);
+    if (links != VERTEX_LINKS_SOUND) return links;
     const Gco_vertex *vertex = static_cast<const Gco_vertex *>(gco_data[vertex_id].entity);
     const Gco_edge *edge = edge_record(gco_data, edge_id);
     const Gco_face *face = face_record(gco_data, face_id);
-    if (!edge || !face) return 0;
+    if (!edge || !face) return VERTEX_LINKS_SOUND;
     const double t2 = tolerance * tolerance;
     const bool first = edge->vertid[0] == vertex_id;
 
@@ -78,33 +88,33 @@ int check_vertex_on_edge(Gco_data *gco_data, int vertex_id, int edge_id, int fac
         const double d2 = squared_distance(point, vertex->org);
         if (d2 > t2) {
             *distance = std::sqrt(d2);
-            return 4;
+            return VERTEX_OFF_EDGE_CURVE;
         }
     }
 
-    if (slot < 0 || !face->edgecurve || !face->edgecurve[slot]) return 0;
+    if (slot < 0 || !face->edgecurve || !face->edgecurve[slot]) return VERTEX_LINKS_SOUND;
     const bool reversed = face->direction && face->direction[slot] < 1;
     const double at = first == reversed ? 1.0 : 0.0;
     double uvw[3], on_surface[3];
-    if (eval_pcurve_points(face->edgecurve[slot], 1, &at, 1, uvw) != 0) return 0;
+    if (eval_pcurve_points(face->edgecurve[slot], 1, &at, 1, uvw) != 0) return VERTEX_LINKS_SOUND;
     double uv[2] = {uvw[0], uvw[1]};
-    if (eval_surface_points(gco_data, face->surfid, 1, uv, on_surface) != 0) return 0;
+    if (eval_surface_points(gco_data, face->surfid, 1, uv, on_surface) != 0) return VERTEX_LINKS_SOUND;
     const double h2 = squared_distance(on_surface, vertex->org);
-    if (h2 <= t2) return 0;
+    if (h2 <= t2) return VERTEX_LINKS_SOUND;
     const double h = std::sqrt(h2);
 
     double frame[9];
     if (project_point_to_surface(vertex->org, gco_data, face->surfid, 1e-6, 1, 1, frame, uv) != 0) {
         *distance = h;
-        return 5;
+        return VERTEX_OFF_UV_CURVE;
     }
     const double f2 = squared_distance(frame, vertex->org);
     if (f2 > t2) {
         *distance = std::sqrt(f2);
-        return 6;
+        return VERTEX_OFF_SURFACE;
     }
     *distance = h;
-    return 5;
+    return VERTEX_OFF_UV_CURVE;
 }
 
 int check_brep_consistency(Gco_data *gco_data, int solid_id, double tolerance)
@@ -145,8 +155,8 @@ int check_brep_consistency(Gco_data *gco_data, int solid_id, double tolerance)
                                          solid_id, face_no, face_id, slot, edge_id);
                     fault = true;
                 }
-                const int senses = check_edge_face_senses(gco_data, edge_id);
-                if (senses != 0) {
+                const Edge_face_senses senses = check_edge_face_senses(gco_data, edge_id);
+                if (senses != EDGE_SENSES_OPPOSED) {
                     report_edge_senses(senses, solid_id, face_no, face_id, slot, edge_id, edge->nface);
                     fault = true;
                 }
@@ -162,7 +172,7 @@ int check_brep_consistency(Gco_data *gco_data, int solid_id, double tolerance)
                     double distance = 0.0;
                     const int code = check_vertex_on_edge(gco_data, vertex_id, edge_id, face_id, solid_id,
                                                           tolerance, slot, &distance);
-                    if (code == 0) continue;
+                    if (code == VERTEX_LINKS_SOUND) continue;
                     print_progress_error("Error - solid %d face %d (id %d) edge %d (id %d) ", solid_id, face_no,
                                          face_id, slot, edge_id);
                     report_vertex_code(code, v, vertex_id, distance);

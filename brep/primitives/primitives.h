@@ -94,9 +94,14 @@ int split_bspline_to_bezier(const double *points, int npoints, int degree, const
 // Every fault is one line through the error printer. 0 none found, -1.
 int check_brep_solid(Gco_data *gco_data, int solid_id);
 int check_brep_consistency(Gco_data *gco_data, int solid_id, double tolerance);
-// slot: the edge's position in the face's edge list. 0 sound; 1 not a
-// vertex, 2 not linked to the edge, 3 not linked to the solid, 4 off the
-// edge curve, 5 off the face's uv curve end, 6 off the surface, with
-// *distance the distance found for 4 to 6.
-int check_vertex_on_edge(Gco_data *gco_data, int vertex_id, int edge_id, int face_id, int solid_id,
-                         double tolerance, int slot, double *distance);
+// The findings of check_vertex_on_edge after the vertex's links (a
+// Vertex_links value), with *distance the distance found.
+enum Vertex_on_edge : int {
+    VERTEX_OFF_EDGE_CURVE = 4,
+    VERTEX_OFF_UV_CURVE = 5,  // off the end of the face's uv curve
+    VERTEX_OFF_SURFACE = 6,
+};
+// slot: the edge's position in the face's edge list. A Vertex_links value
+// (VERTEX_LINKS_SOUND when sound) or a Vertex_on_edge one.
+[[nodiscard]] int check_vertex_on_edge(Gco_data *gco_data, int vertex_id, int edge_id, int face_id, int solid_id,
+                                       double tolerance, int slot, double *distance);

@@ -117,15 +117,15 @@ extern int &cat_debug_level;
 // lines a reader must leave in every progress file.
 void cat_progress_direct(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-int open_model_file(const char *path);
-int read_model_bytes(long long offset, int length, void *buffer);
-int read_model_record(int n, void *record);
-int load_model_block(int kind, int record, int count);
-int get_block_items(int kind, int item_size, int index, int count, void *destination);
+[[nodiscard]] int open_model_file(const char *path);
+[[nodiscard]] int read_model_bytes(long long offset, int length, void *buffer);
+[[nodiscard]] int read_model_record(int n, void *record);
+[[nodiscard]] int load_model_block(int kind, int record, int count);
+[[nodiscard]] int get_block_items(int kind, int item_size, int index, int count, void *destination);
 int get_block_item(int kind, int item_size, int index);
-int put_block_items(int kind, int item_size, int index, int count, const int *source);
-int read_block_bytes(int kind, int address, int length, void *destination);
-int read_data_bytes(int address, int length, void *destination);
+[[nodiscard]] int put_block_items(int kind, int item_size, int index, int count, const int *source);
+[[nodiscard]] int read_block_bytes(int kind, int address, int length, void *destination);
+[[nodiscard]] int read_data_bytes(int address, int length, void *destination);
 // Byte size of the cached block of a kind, 0 when there is none.
 int get_block_size(int kind);
 // A block of more bytes than this is not held whole: its items are read from
@@ -137,9 +137,9 @@ int get_block_size(int kind);
 constexpr long long CAT_WINDOWED_BLOCK_ABOVE = 1024 * 1024;
 // A big-endian 32-bit word, a signed big-endian half word and an unsigned
 // byte at a byte address of a block; 0, or the read_block_bytes status.
-int read_block_word(int kind, int address, int *value);
-int read_block_half(int kind, int address, int *value);
-int read_block_byte(int kind, int address, int *value);
+[[nodiscard]] int read_block_word(int kind, int address, int *value);
+[[nodiscard]] int read_block_half(int kind, int address, int *value);
+[[nodiscard]] int read_block_byte(int kind, int address, int *value);
 int close_model_file(void);
 void close_cat_model(int *status);
 // Moves on whenever a block is loaded, released or written into: what was
@@ -216,7 +216,7 @@ void check_length_record(const void *record, int *count, int *status);
 void set_part_platform(int found);
 void set_master_workspace(const int *model, int *ier);
 int get_model_ira(int list_type);
-int get_model_colour_mode(int *mode);
+[[nodiscard]] int get_model_colour_mode(int *mode);
 
 // ============================================================================
 // INDEX and DATA record accessors
@@ -228,11 +228,11 @@ constexpr int CAT_TYPE_NONE = -9999;
 // Byte-address accessors (negative results mean no element or a failed read).
 int get_elem_index_addr(int data_address);
 int get_index_data_addr(int index_address);
-int get_index_type_info(int index_address, int *type, int *subtype, int *number);
+[[nodiscard]] int get_index_type_info(int index_address, int *type, int *subtype, int *number);
 int get_next_index_in_ring(int index_address);
 int get_index_link_count(int index_address);
 int get_index_link_addr(int index_address, int link);
-int get_index_link_kind(int index_address, int link, int *kind);
+[[nodiscard]] int get_index_link_kind(int index_address, int link, int *kind);
 int find_index_link_of_kind(int index_address, int kind, int count);
 int get_elem_type_at(int index_address);
 int get_elem_subtype_at(int index_address);
@@ -282,7 +282,7 @@ int walk_subrecord_chain(int data_address, const int *types, int ntypes, int con
 int find_chained_subrecord(int e, int type, int continuation_below, Cat_subrecord_head *head);
 
 // Sub-records.
-int find_elem_subrecord(int data_address, int type, int n, int *address, int *length);
+[[nodiscard]] int find_elem_subrecord(int data_address, int type, int n, int *address, int *length);
 unsigned char *get_elem_subrecord(int data_address, int type, int n, int *length, int *status);
 void read_elem_subrecord_bytes(int data_address, int type, void *destination, int capacity,
                                int *status);

@@ -18,7 +18,7 @@ enum Cat_input_kind : int {
 // One of the kinds above.
 int get_cat_input_kind(const char *path, int report);
 // title: at least 81 bytes; receives the model's 80-character title.
-int open_cat_model_checked(char *title, const char *path, int report);
+[[nodiscard]] int open_cat_model_checked(char *title, const char *path, int report);
 // Why the last open_cat_model_checked failed, in a few words for the line
 // that names the file ("the file ends inside its model data"); "" after a
 // success.
@@ -29,7 +29,7 @@ void print_cat_title(char *title);
 // ---- read-leg entries -------------------------------------------------------------------
 int read_catasm_gco(const char *name, GCO_block_struct *block);
 int read_catses_gco(const char *name, GCO_block_struct *block);
-int get_cat_gco(GCO_block_struct *block);
+[[nodiscard]] int get_cat_gco(GCO_block_struct *block);
 void end_cat_read(void);
 
 // ---- run state ----------------------------------------------------------------------------
@@ -43,7 +43,7 @@ void take_cat_read_environment(void);
 void reset_cat_stacks(void);
 
 // ---- masks --------------------------------------------------------------------------------
-int read_mask_file(const char *path);
+[[nodiscard]] int read_mask_file(const char *path);
 void add_set_mask(const char *name, int value);
 void set_default_set_mask(int value);
 void add_tag_mask(const char *name, int value);

@@ -357,7 +357,8 @@ int get_cat_gco(GCO_block_struct *block)
     gco_ids[0] = -data_end;
 
     make_design_entity(model, block, comment);
-    read_cat_gco(model, gco_ids, block, count);
+    // A read that stopped has reported why; the model is finished from what it read.
+    (void)read_cat_gco(model, gco_ids, block, count);
 
     // Once per model, here after the traversal: the traversal itself does
     // not run it again, so no face is split twice.

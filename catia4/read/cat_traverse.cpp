@@ -410,7 +410,11 @@ void report_unreached_elements(const Main_walk &w)
     count_unreached_elements(&w.model, &ntyp, types, w.reached, NAMED_IDS, &count, &first);
     if (count == 0) return;
     std::string ids;
-    for (int id : first) ids += " " + std::to_string(id);
+    // Two appends, not a joined temporary: g++ 12 warns falsely (-Wrestrict) on that at -O2.
+    for (int id : first) {
+        ids += ' ';
+        ids += std::to_string(id);
+    }
     print_progress_warn("Warning: %d element%s of the model index not reached, catia ids%s\n", count,
                         count == 1 ? "" : "s", ids.c_str());
     translator_options.read_errors = 1;

@@ -20,7 +20,7 @@
 
 // file_kind: "MODEL   "; title in/out (81 bytes). 0, or the code of the
 // interface emulation. On success the run's unit factor holds the model's unit.
-int open_cat_model(const char *file_kind, char *title, const char *path, int model);
+[[nodiscard]] int open_cat_model(const char *file_kind, char *title, const char *path, int model);
 // The path given to the last successful open_cat_model_checked ("" none).
 const char *get_current_model_path(void);
 
@@ -44,7 +44,7 @@ void get_comment_line(int model, int line, int *length, char *text, char *label,
 
 // The passes and the walk of the main workspace into the block; count is the
 // element count of count_ents_catia. 0, or -1 after a failure that stops it.
-int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count);
+[[nodiscard]] int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count);
 
 // ============================================================================
 // Entity counting

@@ -89,7 +89,9 @@ int load_misc1(void)
     }
     int address = 0, length = 0, misc = 0;
     find_misc_subrecord(MISC1, &misc);
-    find_elem_subrecord(misc, MISC1_COLOURS, 1, &address, &length);
+    // The subrecord was read above; should its length not be found again it
+    // stays 0, and no colour is taken from the bytes.
+    (void)find_elem_subrecord(misc, MISC1_COLOURS, 1, &address, &length);
     misc1.bytes = data;
     misc1.length = length > 0 ? length : 0;
     misc1.loaded = true;
@@ -151,7 +153,8 @@ int walk_visualisation_mode(void)
     if (translator_options.cvm != 0) return translator_options.cvm;
     Cat_looks_run &looks = cat_read_state.looks;
     if (looks.model_mode_generation != cat_block_generation()) {
-        get_model_colour_mode(&looks.model_mode);
+        // A mode that cannot be read is 0, the default one.
+        (void)get_model_colour_mode(&looks.model_mode);
         looks.model_mode_generation = cat_block_generation();
     }
     return looks.model_mode;
@@ -162,7 +165,7 @@ int get_visualisation_colour(int model, int element, int type)
     if (visualisation_mode == 0) {
         visualisation_mode = translator_options.cvm;
         if (visualisation_mode == 0) {
-            get_model_colour_mode(&visualisation_mode);
+            (void)get_model_colour_mode(&visualisation_mode);  // 0, the default, when it cannot be read
             print_progress_info("Info: Colour visualisation mode: %s\n", mode_name(visualisation_mode));
         }
     }

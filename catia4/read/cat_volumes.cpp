@@ -337,7 +337,8 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
         if (transparent) add_material_attribute(gco_data, f, OPACITY_TRANSPARENT, OPACITY_TRANSPARENT, MATERIAL_OPACITY);
         if (o.surf_check) surf_check_face(model, gco_data, f);
     }
-    if (sw.eval) check_solid_topology(gco_data, first);
+    // Its findings go to the progress file; the volume is kept whatever they are.
+    if (sw.eval) (void)check_solid_topology(gco_data, first);
     debug4("Debug: in RD_volume_CATIA() after util_vol_io() \n");
     *num_ents = next;
     return status;

@@ -33,21 +33,21 @@ enum Rerere_read_result : int {
 // Reads the database at path into the empty block (its read_leg_code goes
 // into the header entity, record 0). Members that fail are reported and
 // counted and do not change the result.
-int read_rerere_gco(const char *path, GCO_block_struct *gco_block);
+[[nodiscard]] int read_rerere_gco(const char *path, GCO_block_struct *gco_block);
 // The same on a database that is already open (path names it in messages
 // and gives the design's name); read_rerere_gco opens the file and calls it.
-int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct *gco_block);
+[[nodiscard]] int read_rerere_database(DbasisDatabase *db, const char *path, GCO_block_struct *gco_block);
 
 // Adds the entity-count estimate of every member of the group (recursively
 // for sub-groups) to *count, which the caller sets to 0. 0.
 int count_rerere_group_entities(const DbasisGroup &group, int *count);
 // Reads the group's members in order through the dispatch table. 0, or -1
 // when the block cannot be grown or the group's GCO group cannot be made.
-int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int *next_id);
+[[nodiscard]] int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int *next_id);
 // Reads the work planes and working vectors of the database's entity list.
 // 0, or -1 when its GCO group cannot be made or the block cannot be grown.
-int read_rerere_work_planes(const DbasisGroup &top_group, const IcArray<DbasisRelPtr> &entities,
-                            GCO_block_struct *gco_block, int *next_id);
+[[nodiscard]] int read_rerere_work_planes(const DbasisGroup &top_group, const IcArray<DbasisRelPtr> &entities,
+                                          GCO_block_struct *gco_block, int *next_id);
 // The display-list listing (read_variants): INFO lines only, nothing added.
 void list_rerere_display_lists(DbasisDatabase *db, GCO_block_struct *gco_block);
 
@@ -79,28 +79,29 @@ void count_rerere_read(int type, int column);
 void print_rerere_read_statistics(void);
 
 // ---- simple entity readers -------------------------------------------------------------------------
-int read_rerere_point(const DbasisPoint &point, Gco_data *gco_data, int *next_id);
-int read_rerere_line(const DbasisLine &line, Gco_data *gco_data, int *next_id);
-int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_point(const DbasisPoint &point, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_line(const DbasisLine &line, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *next_id);
 // -1 also for a curve whose counts or breakpoint multiplicities do not make
 // a knot vector of its degree and control points.
-int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *next_id);
-int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, int *next_id);
-int read_rerere_work_plane(const DbasisWPlane &plane, Gco_data *gco_data, int *next_id);
-int read_rerere_work_vector(const DbasisWVector &vector, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_3d_spline(const DbasisSplCrv &curve, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_spline_surface(const DbasisSplSrf &surface, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_work_plane(const DbasisWPlane &plane, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_work_vector(const DbasisWVector &vector, Gco_data *gco_data, int *next_id);
 // One member curve of a composite curve, counted and reported here.
-int read_rerere_comp_curve_member(const DbasisEntity &member, GCO_block_struct *gco_block, int *next_id);
+[[nodiscard]] int read_rerere_comp_curve_member(const DbasisEntity &member, GCO_block_struct *gco_block, int *next_id);
 
 // ---- readers of faces, shells, polygon and composite curves and scans --------------------------------
-int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
-                     int *face_id, double tolerance, const char *source_name);
+[[nodiscard]] int read_rerere_face(const DbasisFace &face, GCO_block_struct *gco_block, int *next_id, int standalone,
+                                   int *face_id, double tolerance, const char *source_name);
 // 0, also when the faces had to be read as separate open solids before
 // sewing; -1 on an error or a failed sewing (its faces are then appended as
 // separate open solids all the same). *next_id ends at the block's num_ents.
-int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int *next_id);
-int read_rerere_polygon_curve(const DbasisPolygon &polygon, Gco_data *gco_data, int *next_id);
-int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block_struct *gco_block, int *next_id);
-int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_shell(const DbasisShell &shell, GCO_block_struct *gco_block, int *next_id);
+[[nodiscard]] int read_rerere_polygon_curve(const DbasisPolygon &polygon, Gco_data *gco_data, int *next_id);
+[[nodiscard]] int read_rerere_composite_curve(const DbasisCurveComposite &composite, GCO_block_struct *gco_block,
+                                              int *next_id);
+[[nodiscard]] int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id);
 // Faces the free Bezier patches of the block (auto_face). 0, or -1.
 int auto_face_bezier_patches(GCO_block_struct *gco_block);
 

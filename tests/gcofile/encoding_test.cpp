@@ -74,28 +74,28 @@ TEST_F(Gcofile_test, AsciiLineRulesMatchTheHandWrittenLinesAndReadBack)
     Gco_file_writer w;
     ASSERT_EQ(open_gco_file_write(path("lines.gco").c_str(), 1, &w), 0);
     int status = 0;
-    flush_gco_buffer(&w);
+    status |= flush_gco_buffer(&w);
     // The plane body of fourteen values.
     Gco_plane plane{GCO_PLANE, 0.7071067811865476, -0.7071067811865476, 0, 12.5, {100.25, -20.125, 0},
                     {0.7071067811865476, 0.7071067811865476, 0}, {-0.7071067811865476, 0.7071067811865476, 0}};
     put_plane(&w, &plane, &status);
-    flush_gco_buffer(&w);
+    status |= flush_gco_buffer(&w);
     // 5 and a string of 100 letters, then 7.
     const std::string hundred(100, 'A');
-    put_gco_int(&w, 5);
-    put_gco_string(&w, hundred.c_str());
-    put_gco_int(&w, 7);
-    flush_gco_buffer(&w);
+    status |= put_gco_int(&w, 5);
+    status |= put_gco_string(&w, hundred.c_str());
+    status |= put_gco_int(&w, 7);
+    status |= flush_gco_buffer(&w);
     // An empty string, then 7; the char 0xC8; a text with separators and a line feed.
-    put_gco_string(&w, "");
-    put_gco_int(&w, 7);
-    put_gco_char(&w, 0xC8);
-    put_gco_string(&w, "a,b #c\nd");
-    flush_gco_buffer(&w);
+    status |= put_gco_string(&w, "");
+    status |= put_gco_int(&w, 7);
+    status |= put_gco_char(&w, 0xC8);
+    status |= put_gco_string(&w, "a,b #c\nd");
+    status |= flush_gco_buffer(&w);
     // A line of exactly 80 characters, so that the next line begins with the comma.
-    for (int k = 0; k < 26; ++k) put_gco_int(&w, 10);
-    put_gco_int(&w, 12);
-    put_gco_int(&w, 2);
+    for (int k = 0; k < 26; ++k) status |= put_gco_int(&w, 10);
+    status |= put_gco_int(&w, 12);
+    status |= put_gco_int(&w, 2);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(close_gco_file_write(&w, 1), 0);
 
@@ -114,7 +114,7 @@ TEST_F(Gcofile_test, AsciiLineRulesMatchTheHandWrittenLinesAndReadBack)
     // Read back through the reader's value operations.
     Gco_file_reader r;
     ASSERT_EQ(open_gco_file_read(path("lines.gco").c_str(), &r), 0);
-    fill_gco_buffer(&r);
+    ASSERT_EQ(fill_gco_buffer(&r), 0);
     void *read_plane = nullptr;
     ASSERT_EQ(get_plane(&r, &read_plane), 0);
     expect_same_entity(GCO_PLANE, &plane, read_plane);
@@ -152,12 +152,14 @@ TEST_F(Gcofile_test, BinaryValuesAreBigEndianAndSurviveBlockBoundaries)
     Gco_file_writer w;
     ASSERT_EQ(open_gco_file_write(path("b.gco").c_str(), 0, &w), 0);
     // 790 bytes of ints put the next double across the first 800-byte block.
-    for (int k = 0; k < 198; ++k) put_gco_int(&w, k - 100);
-    put_gco_double(&w, 0.1);
-    put_gco_char(&w, 0xC8);
-    put_gco_string(&w, "a\nb");
-    put_gco_id(&w, 16777216);
-    put_gco_id(&w, 3);
+    int status = 0;
+    for (int k = 0; k < 198; ++k) status |= put_gco_int(&w, k - 100);
+    status |= put_gco_double(&w, 0.1);
+    status |= put_gco_char(&w, 0xC8);
+    status |= put_gco_string(&w, "a\nb");
+    status |= put_gco_id(&w, 16777216);
+    status |= put_gco_id(&w, 3);
+    ASSERT_EQ(status, 0);
     ASSERT_EQ(close_gco_file_write(&w, 1), 0);
     const std::string b = read_file(path("b.gco"));
     EXPECT_EQ(hex_at(b, 8, 4), "FF FF FF 9C");
@@ -357,6 +359,7 @@ TEST_F(Gcofile_test, WriterAndImageBuilderAgreeOnEveryLineBreakAndTheReaderFollo
                 std::string s;
             };
             std::vector<Item> items;
+            int status = 0;
             for (int k = 0; k < 40; ++k) {
                 Item it{static_cast<int>(next(3)), static_cast<int>(next(200000)) - 100000, next(1000) / 7.0, ""};
                 if (it.kind == 2) {
@@ -364,10 +367,18 @@ TEST_F(Gcofile_test, WriterAndImageBuilderAgreeOnEveryLineBreakAndTheReaderFollo
                     for (size_t c = 0; c < n; ++c) it.s += static_cast<char>(next(5) == 0 ? ',' : 'a' + next(26));
                 }
                 items.push_back(it);
-                if (it.kind == 0) put_gco_int(&w, it.i), image.i(it.i);
-                else if (it.kind == 1) put_gco_double(&w, it.d), image.d(it.d);
-                else put_gco_string(&w, it.s.c_str()), image.s(it.s);
+                if (it.kind == 0) {
+                    status |= put_gco_int(&w, it.i);
+                    image.i(it.i);
+                } else if (it.kind == 1) {
+                    status |= put_gco_double(&w, it.d);
+                    image.d(it.d);
+                } else {
+                    status |= put_gco_string(&w, it.s.c_str());
+                    image.s(it.s);
+                }
             }
+            ASSERT_EQ(status, 0);
             ASSERT_EQ(close_gco_file_write(&w, 1), 0);
             ASSERT_EQ(read_file(file), image.bytes());
 

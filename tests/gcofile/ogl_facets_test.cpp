@@ -98,9 +98,9 @@ TEST_F(Gcofile_test, FacetSectionOfTwoRecordsIsTheEightHandWrittenLines)
     Gco_file_writer w;
     ASSERT_EQ(open_gco_file_write(path("section.gco").c_str(), 1, &w), 0);
     int status = flush_gco_buffer(&w);
-    status = put_gco_string(&w, "KSL OGL ");
-    put_gco_int(&w, 1);
-    put_gco_int(&w, 2);
+    status |= put_gco_string(&w, "KSL OGL ");
+    status |= put_gco_int(&w, 1);
+    status |= put_gco_int(&w, 2);
     for (const Gco_ogl_surface_record &r : records) put_ogl_surface_record(&w, &r, &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(close_gco_file_write(&w, 1), 0);

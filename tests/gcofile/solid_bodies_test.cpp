@@ -532,6 +532,34 @@ TEST_F(Gcofile_test, RecordsThatCannotBeAllocatedAreNamedWhereTheyAreMade)
     }
 }
 
+// A record that an allocation failed to make is missing from its psol, or
+// from a shell's thickness list: the write fails, in every build.
+TEST_F(Gcofile_test, MissingPrimitiveRecordsFailTheWrite)
+{
+    const struct {
+        const char *name;
+        int kind;
+        bool keep_record;  // the shell, with its second thickness record gone
+    } cases[] = {{"fillet", PSOL_FILLET, false}, {"shell", PSOL_SHELL, true}, {"thickness", PSOL_THICKNESS, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_psol *psol = sample_psol(c.kind);
+        if (c.keep_record) {
+            Gco_pshll *shell = static_cast<Gco_pshll *>(psol->data);
+            ASSERT_EQ(shell->nthick, 2);
+            free_pthck(&shell->thick[1]);
+        } else {
+            free_psol(&psol);
+            psol = create_psol(GCO_CREATE_PSOL, c.kind);
+        }
+        Test_block model;
+        model.add(GCO_PSOL, psol);
+        int result = 0;
+        capture_stdout([&] { result = write_gco_file(path("missing.txt").c_str(), 1, model.data(), 1); });
+        EXPECT_NE(result, 0);
+    }
+}
+
 TEST_F(Gcofile_test, DrawingViewAndSavedViewBodiesRoundTripWithTheirMasks)
 {
     Test_block model;

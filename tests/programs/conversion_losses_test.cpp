@@ -60,7 +60,7 @@ Cat_model_image rows_closed_solid_model()
     return m;
 }
 
-const std::string LONG_NAME = "N" + std::string(99, 'A');  // 100 characters, no blank or underscore to drop
+const std::string LONG_NAME = std::string("N").append(99, 'A');  // 100 characters, no blank or underscore to drop
 
 // A database of two points whose names are longer than CATIA V4 takes, a
 // short-named one, a work plane and a planar face of four line edges.

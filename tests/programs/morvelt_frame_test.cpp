@@ -128,8 +128,10 @@ TEST(MorveltChecks, SettingsReachTheOptionsTable)
     int k = 0;
     for (const Case &c : cases) {
         Scoped_env cfile("KS_CFILE", c.env);
-        const std::string log = dir.file("s" + std::to_string(k) + ".log");
-        std::vector<std::string> args = {"-i", sample, "-o", dir.file("s" + std::to_string(k++) + ".sea"), "-l", log};
+        // The number is named first: g++ 12 warns falsely (-Wstringop-overflow) on a literal joined to a temporary.
+        const std::string number = std::to_string(k++);
+        const std::string log = dir.file("s" + number + ".log");
+        std::vector<std::string> args = {"-i", sample, "-o", dir.file("s" + number + ".sea"), "-l", log};
         args.insert(args.end(), c.words.begin(), c.words.end());
         run_program("morvelt", args, dir);
         EXPECT_TRUE(contains(read_file(log), "| quiet ")) << c.words[0] << "\n" << read_file(log);

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "runtime/containers.h"
 #include "runtime/frame.h"
+#include "runtime/invariants.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -41,7 +42,11 @@ TEST(RunState, ResetsRunInLayerOrderOncePerRoutine)
     ASSERT_GT(register_layer_reset(RUN_LAYER_GCO, reset_gco_like), 0);
     ASSERT_GT(register_layer_reset(RUN_LAYER_PROGRAM, reset_program_b), 0);
     ASSERT_GT(register_layer_reset(RUN_LAYER_PROGRAM, reset_program_a), 0);
-    EXPECT_EQ(register_layer_reset(RUN_LAYER_PROGRAM, nullptr), 0);
+    // A null routine is the caller's mistake: a Debug or sanitizer build stops there, another refuses it.
+    if (invariants_stop)
+        EXPECT_DEATH((void)register_layer_reset(RUN_LAYER_PROGRAM, nullptr), "run_state\\.cpp:[0-9]+: broken invariant");
+    else
+        EXPECT_EQ(register_layer_reset(RUN_LAYER_PROGRAM, nullptr), 0);
     calls.clear();
     reset_run_state();
     EXPECT_EQ(calls, "gab");

@@ -56,9 +56,12 @@ int prep_layers(GCO_block_struct *block);
 void separate_shared_surfaces(GCO_block_struct *block);
 
 // ---- face and solid conversions ---------------------------------------------------------------------
-// 0 no problem, -2 the solid must be sewn again, -1 not a solid or a
-// neighbour edge not found.
-int sew_check_edges(GCO_block_struct *block, int solid, double tol);
+enum Sew_check : int {
+    SEW_CHECK_SOUND = 0,
+    SEW_CHECK_FAILED = -1,  // not a solid, or a neighbour edge not found
+    SEW_CHECK_RESEW = -2,   // the solid must be sewn again
+};
+[[nodiscard]] Sew_check sew_check_edges(GCO_block_struct *block, int solid, double tol);
 // The regeneration status when a direction was rescaled, else 0.
 int rescale_flat_psurface(Gco_data *gco_data, int face, int surface);
 // 0, or -1 when a split failed (*psurface may have been replaced).

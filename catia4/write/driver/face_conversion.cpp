@@ -92,10 +92,10 @@ bool meet_edge_curves(Gco_data *g, int curve, int neighbour, double *point, doub
 }  // namespace
 
 // ---- re-sew check ---------------------------------------------------------------------------------
-int sew_check_edges(GCO_block_struct *block, int solid, double tol)
+Sew_check sew_check_edges(GCO_block_struct *block, int solid, double tol)
 {
     Gco_data *g = block->gco_data;
-    if (!is_solid(g, solid)) return -1;
+    if (!is_solid(g, solid)) return SEW_CHECK_FAILED;
     const Gco_brep *s = static_cast<const Gco_brep *>(g[solid].entity);
     const int nfaces = solid_face_total(s);
     for (int i = 0; i < nfaces; ++i) {
@@ -112,10 +112,10 @@ int sew_check_edges(GCO_block_struct *block, int solid, double tol)
             if (!live(g, other, GCO_FACE) || !has_curve(g, e->curvid)) continue;
             for (int end = 0; end < 2; ++end) {
                 const int v = e->vertid[end];
-                if (!live(g, v, GCO_VERTEX)) return -1;
+                if (!live(g, v, GCO_VERTEX)) return SEW_CHECK_FAILED;
                 int n1 = 0, n2 = 0;
                 if (get_adjacent_loop_edge(g, fid, eid, v, &n1) != 0 || get_adjacent_loop_edge(g, other, eid, v, &n2) != 0)
-                    return -1;
+                    return SEW_CHECK_FAILED;
                 const Gco_vertex *vx = static_cast<const Gco_vertex *>(g[v].entity);
                 double p1[3], p2[3];
                 std::memcpy(p1, vx->org, sizeof p1);
@@ -126,8 +126,8 @@ int sew_check_edges(GCO_block_struct *block, int solid, double tol)
                     double a1 = 0.0, a2 = 0.0;
                     if (edge_tangent_angle_at_vertex(g, v, eid, std::abs(n1), &a1) != 0 ||
                         edge_tangent_angle_at_vertex(g, v, eid, std::abs(n2), &a2) != 0)
-                        return -2;
-                    if (a1 >= 0.1 && a1 <= 3.04 && a2 >= 0.1 && a2 <= 3.04) return -2;
+                        return SEW_CHECK_RESEW;
+                    if (a1 >= 0.1 && a1 <= 3.04 && a2 >= 0.1 && a2 <= 3.04) return SEW_CHECK_RESEW;
                 }
             }
             double range[2] = {0.0, -1.0};
@@ -137,10 +137,10 @@ int sew_check_edges(GCO_block_struct *block, int solid, double tol)
             }
             const int s1 = static_cast<const Gco_face *>(g[fid].entity)->surfid;
             const int s2 = static_cast<const Gco_face *>(g[other].entity)->surfid;
-            if (check_curve_on_two_surfaces(g, e->curvid, s1, s2, range, tol) == -2) return -2;
+            if (check_curve_on_two_surfaces(g, e->curvid, s1, s2, range, tol) == -2) return SEW_CHECK_RESEW;
         }
     }
-    return 0;
+    return SEW_CHECK_SOUND;
 }
 
 // ---- parameter ranges and rational patches ------------------------------------------------------------

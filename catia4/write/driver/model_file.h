@@ -14,7 +14,7 @@ char *system_temp_directory(char *out, size_t size);
 void set_logon_user(const char *user);
 // Creates path for binary writing into *slot; 0, or -1 when it cannot be
 // created (a link is not followed).
-int open_binary_output(const char *path, FILE **slot);
+[[nodiscard]] int open_binary_output(const char *path, FILE **slot);
 // The CATIA V4 interface calls this writer answers itself: a data set is
 // never allocated (-1), a model never replaced (-1), the tolerances are all
 // 0 (status 0) and the session end reports -1, which callers discard.
@@ -23,18 +23,18 @@ void replace_model_stub(int *status);
 void get_model_tolerances(double *tolcv, double *tolpt, double *tolin, double *sag, double *dist, int *status);
 void end_model_session(int *status);
 // Creates the model file under a temporary name beside path; 0 or -1.
-int open_model_output(const char *path);
+[[nodiscard]] int open_model_output(const char *path);
 // Moves the finished model file into place; 0, or -1 (nothing left).
-int publish_model_output(void);
+[[nodiscard]] int publish_model_output(void);
 // Removes an unfinished model file.
 void discard_model_output(void);
-int allocate_model_file(const char *kind, const char *path, char *file_name, size_t size);
+[[nodiscard]] int allocate_model_file(const char *kind, const char *path, char *file_name, size_t size);
 int init_model_writer(double unit_factor, double model_dimension);
 int open_model_temp_files(void);
 int open_temp_files_and_records(void);
 int create_new_model(double unit_factor, double model_dimension);
-int open_catia_model(const char *path, const char *title, double model_dimension, double unit_factor,
-                     int *replaced);
+[[nodiscard]] int open_catia_model(const char *path, const char *title, double model_dimension, double unit_factor,
+                                   int *replaced);
 
 // Steps of later parts of the writer.
 void fit_model_view(Gco_data *gco_data, int num_ents, double box[6]);

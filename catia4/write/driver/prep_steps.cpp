@@ -257,9 +257,9 @@ int prep_simplify_surfaces(Gco_data *g, int num_ents, double tol)
 
 int prep_sew_check(GCO_block_struct *block, int solid, double tol)
 {
-    const int check = sew_check_edges(block, solid, tol);
-    if (check == -1) return -1;
-    if (check == 0) return 0;
+    const Sew_check check = sew_check_edges(block, solid, tol);
+    if (check == SEW_CHECK_FAILED) return -1;
+    if (check == SEW_CHECK_SOUND) return 0;
     GCO_block_struct copy{nullptr, 0, 0, 10};
     if (copy_brep_block(block->gco_data, solid, &copy) != 0) {
         free_gco_block(&copy);
