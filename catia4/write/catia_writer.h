@@ -74,6 +74,11 @@ struct Catia_writer {
     double model_size;      // the model dimension settled for the run
     int data_words;         // 8-byte address of the next DATA record
     int index_words;        // 8-byte address of the next INDEX record
+    // The positions both counters stay below; 0: the format's own limit.
+    int position_limit;
+    // The first record a stream refused (7 the model is full, 4 the write
+    // failed); 0 while every record went in.
+    int record_failure;
     int sequence_number;    // next element sequence number (4 at model open)
     int mvs;                // 1 while the target platform is MVS
     int counters[MODEL_COUNT_KINDS];
@@ -357,7 +362,7 @@ enum Catia_write_env {
     CW_ENV_QRN_MAKE_FACE_CURVELIST, CW_ENV_KS_DONT_CONVERT_PCURVES_TO_ARCS, CW_ENV_KSC_SOLID_FACE,
     CW_ENV_KSC_SOLID_FACES, CW_ENV_KS_SOLID_FACE, CW_ENV_KS_SOLID_FACES, CW_ENV_KSC_PLANAR_SOLID_FIX,
     CW_ENV_KSC_FIX_PLANAR_SOLID, CW_ENV_KS_PLANAR_SOLID_FIX, CW_ENV_KS_FIX_PLANAR_SOLID, CW_ENV_KSC_CAT_PTOL,
-    CW_ENV_KSC_TEMP_DIR, CW_ENV_TEMP, CW_ENV_KS_TEST_RAISE_SIGNAL,
+    CW_ENV_KSC_TEMP_DIR, CW_ENV_TEMP, CW_ENV_KS_TEST_RAISE_SIGNAL, CW_ENV_KS_TEST_POSITION_LIMIT,
     CW_ENV_COUNT
 };
 // The environment as the run found it at its start.

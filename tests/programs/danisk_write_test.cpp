@@ -293,6 +293,41 @@ TEST_F(Danisk_write, SignalDuringTheWrite)
             EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
     }
 }
+
+// A model that would pass its position limit (here a small one, set through
+// the test builds' hook) is no model: the run fails with the write leg's
+// code, says why on the screen and in the progress file, and leaves neither
+// the model nor a record file. A surface is refused while the model's
+// closing records still fit, so the close alone would call the model made.
+TEST_F(Danisk_write, ModelPastItsPositionLimit)
+{
+    database = dir.file("patches.sea");
+    {
+        Rerere_db_builder b;
+        for (int k = 0; k < 12; ++k) b.bicubic_patch(3.0 * k);
+        ASSERT_TRUE(b.save(database));
+    }
+    const std::string output = dir.file("part.model");
+    const std::string temp = dir.file("temp");
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_env("KSC_TEMP_DIR", temp.c_str());
+    Scoped_env limit("KS_TEST_POSITION_LIMIT", "1000");
+    Program_run run = run_danisk(output, {});
+    EXPECT_EQ(run.exit_code, 64) << progress;
+    EXPECT_NE(progress.find("Catia write error 7 on gco id "), std::string::npos) << progress;
+    for (const std::string &text : {run.out, progress}) {
+        EXPECT_EQ(text.find("successfully created"), std::string::npos) << text;
+        for (const char *line : {"  Error: data record at position ", " would pass the model's position limit\n",
+                                 "  CATIA write failure during part conversion\n", "  Part full\n",
+                                 "  Not all of part has been converted\n", "* Failure to write file data to CATIA *"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        EXPECT_EQ(text.find("disk may be full"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(plat_path_exists(output.c_str()));
+    EXPECT_TRUE(directory_empty(temp));
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().rfind(".ks_", 0), std::string::npos) << entry.path();
+}
 #endif
 
 

@@ -18,6 +18,7 @@
 #include "catia4/write/driver/write_driver.h"
 #include "catia4/write/elements/detail_dispatch.h"
 #include "catia4/write/elements/model_file_records.h"
+#include "catia4/write/records/format/record_format.h"
 #include "catia4/write/driver/tgid_map.h"
 #include "gco/attributes.h"
 #include "catia4/write/write_options.h"
@@ -191,6 +192,19 @@ int allocate_model_file(const char *kind, const char *path, char *file_name, siz
     return 0;
 }
 
+// Test builds let a test bring the model's position limit within reach of
+// a small model: KS_TEST_POSITION_LIMIT gives it in words. Release builds
+// keep the format's own.
+static int test_position_limit(void)
+{
+#ifndef NDEBUG
+    const char *n = catia_write_env(CW_ENV_KS_TEST_POSITION_LIMIT);
+    const long words = n && *n ? std::strtol(n, nullptr, 10) : 0;
+    if (words > 0 && words < RECORD_POSITION_LIMIT) return int(words);
+#endif
+    return 0;
+}
+
 int init_model_writer(double unit_factor, double model_dimension)
 {
     Catia_writer &w = catia_writer;
@@ -241,6 +255,8 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.model_size = model_dimension;
     w.data_words = 1;
     w.index_words = 1;
+    w.position_limit = test_position_limit();
+    w.record_failure = 0;
     for (Element_flags_copy &c : w.recent_flags) c.element = 0;
     w.sequence_number = 4;
     for (int &c : w.counters) c = 1;
@@ -398,6 +414,16 @@ int write_catia_model(const char *path, char *title, double model_dimension, int
         abandon_model();
         restore_draft();
         last_model_status = status;
+        return 0;
+    }
+    // A record refused on the way (the model full, a failed write) leaves
+    // the model without it: closing it would make an invalid file look
+    // complete, so it is given up as a failed close is.
+    if (const int refused = catia_writer.record_failure; refused != 0) {
+        abandon_model();
+        restore_draft();
+        if (kind == 1) print_model_write_report(title, *written, refused, refused, *errors, *replaced);
+        last_model_status = refused;
         return 0;
     }
     int session_status = 0;

@@ -557,6 +557,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
     last_model_status = 0;
     int model_result = 0;
+    int master_result = 0;
     Subpart_node *subpart_list = nullptr;
     const int mode = wo.file_type;
     if (mode == CATIA_FILE_MODEL || mode == CATIA_FILE_EXPORT || o.off_ditto) {
@@ -590,11 +591,16 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             // is no title for the master model: it takes the run's title
             // (or, without one, its own file name).
             snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
-            write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block, &written, &errors,
-                              &replaced);
+            const int master = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block,
+                                                 &written, &errors, &replaced);
             ++subparts;
-            model_result = write_session_procedure(name.data(), gco_block, subpart_list, errors, title_buffer.data(),
-                                                   subparts, written);
+            const int procedure = write_session_procedure(name.data(), gco_block, subpart_list, errors,
+                                                          title_buffer.data(), subparts, written);
+            // A master model that could not be made is the session's
+            // failure, whatever its files did: its box must not call it
+            // made.
+            model_result = master != 0 ? master : procedure;
+            master_result = master;
         }
     }
     print_solid_processing_summary();
@@ -608,6 +614,8 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         model_result = last_model_status;
         result = last_model_status;
     }
+    // Nor does the run end as if that master had been made.
+    if (result == 0) result = master_result;
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
         print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);

@@ -186,7 +186,9 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
                          wo.catiav3 != CATIAV3_ON && usage_filter == 1;
     int result = 0;
     for (int k = 0; k < count; ++k) {
-        if (result == 7 || result == 4 || result == -101) break;
+        // A record the streams refused ends the loop, whatever code its
+        // writer made of it: the model is given up.
+        if (result == 7 || result == 4 || result == -101 || catia_writer.record_failure != 0) break;
         if (opt.max_nerr != 0 && *errors >= opt.max_nerr) break;
         if (result != 0) {
             ++*errors;

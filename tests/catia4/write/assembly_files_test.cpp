@@ -150,6 +150,23 @@ TEST_F(Assembly_files, SessionProcedureWithNestedPlacements)
     EXPECT_NE(progress.find("Engine assembly"), std::string::npos);
 }
 
+// A master model that cannot be made (a folder holds its name) fails the
+// run, and the master's box says so, whatever the sub-part models and the
+// session files did.
+TEST_F(Assembly_files, SessionWhoseMasterCannotBeMadeFails)
+{
+    build_assembly();
+    catia_write_options.file_type = CATIA_FILE_SESSION;
+    std::filesystem::create_directory(out("ENG.model"));
+    EXPECT_NE(run(out("eng.model")), 0);
+    const std::string said = progress_text();
+    const size_t error = said.find("  Error opening the required CATIA file " + out("ENG.model"));
+    ASSERT_NE(error, std::string::npos) << said;
+    EXPECT_EQ(said.find("successfully created", error), std::string::npos) << said;
+    EXPECT_NE(said.find("* Failure to write file data to CATIA *", error), std::string::npos) << said;
+    EXPECT_TRUE(plat_path_exists(out("BOLT.model").c_str()));
+}
+
 TEST_F(Assembly_files, SessionVariants)
 {
     build_assembly();

@@ -12,17 +12,33 @@
 
 namespace {
 
+// The first record a stream refused decides the model: the writers below
+// map a failure to codes of their own, and a model missing one record (or
+// holding a DATA record that no index names) is no model.
+int refuse_record(int failure)
+{
+    if (catia_writer.record_failure == 0) catia_writer.record_failure = failure;
+    return failure;
+}
+
 // One append: the record's own length in units gives the bytes written; the
-// counter moves only when the whole record reached the stream.
+// counter moves only when the whole record reached the stream. Past the
+// position limit the model is full (7), which no disk space mends.
 int append_record(FILE *stream, const uint8_t *record, int size, long units, int *counter, const char *kind)
 {
     if (!stream || !record || units < 1 || units * 8 > size) return 4;
-    if (long(*counter) + units >= RECORD_POSITION_LIMIT) {
+    const int limit = catia_writer.position_limit > 0 ? catia_writer.position_limit : RECORD_POSITION_LIMIT;
+    if (long(*counter) + units >= limit) {
+        // The screen names the cause once; the entity lines that follow
+        // in the progress file each name their own record.
+        if (catia_writer.record_failure == 0)
+            print_screen_message("  Error: %s record at position %d would pass the model's position limit\n", kind,
+                                 *counter);
         print_progress_error("  Error: %s record at position %d would pass the model's position limit\n", kind,
                              *counter);
-        return 4;
+        return refuse_record(7);
     }
-    if (append_file_bytes(stream, record, size_t(units) * 8) != 0) return 4;
+    if (append_file_bytes(stream, record, size_t(units) * 8) != 0) return refuse_record(4);
     *counter += int(units);
     return 0;
 }

@@ -223,10 +223,12 @@ TEST_F(CatiaRecordStreams, PositionsStayBelowTheLinkLimit)
 {
     Cat_bytes d = data_record(1, 7);
     catia_writer.data_words = RECORD_POSITION_LIMIT - 8;
-    EXPECT_EQ(write_data_record(data_stream(), d.data(), int(d.size())), 4);
+    EXPECT_EQ(write_data_record(data_stream(), d.data(), int(d.size())), 7);
     EXPECT_EQ(catia_writer.data_words, RECORD_POSITION_LIMIT - 8);
     EXPECT_EQ(stream_bytes(data_stream()).size(), 0u);
     EXPECT_NE(progress_text().find("position limit"), std::string::npos);
+    // The refusal stays with the model, so that it is not closed as whole.
+    EXPECT_EQ(catia_writer.record_failure, 7);
     catia_writer.data_words = RECORD_POSITION_LIMIT - 9;
     EXPECT_EQ(write_data_record(data_stream(), d.data(), int(d.size())), 0);
 }
