@@ -1,10 +1,11 @@
-// A test binary of two tests that write to the standard output and error in
-// each way the code under test does, one passing and one failing; the quiet
-// output's test (tests/runtime/quiet_output_test.cpp) runs it and reads what
-// reaches its output.
+// A test binary of tests that write to the standard output and error in
+// each way the code under test does, then pass, fail or end the process;
+// the quiet output's test (tests/runtime/quiet_output_test.cpp) runs it and
+// reads what reaches its output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -31,6 +32,19 @@ TEST(Probe, Fails)
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "captured by the test\n");
     std::printf("after the failure\n");
+}
+
+// Tests that end the process in the ways a fault under test does.
+TEST(Probe, Aborts)
+{
+    write_everywhere();
+    std::abort();
+}
+
+TEST(Probe, Exits)
+{
+    write_everywhere();
+    std::exit(3);
 }
 
 }  // namespace

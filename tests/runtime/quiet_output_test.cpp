@@ -1,10 +1,12 @@
 // The test binaries' quiet output: what a passing test writes to the
 // standard output and error is kept back, what a failing one wrote is shown
-// after its failure, and GoogleTest's own lines reach the output as ever.
+// after its failure or as it ends the process, and GoogleTest's own lines
+// reach the output as ever.
 #include "tests/support/program_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -38,6 +40,23 @@ TEST(Quiet_output, FailingTestShowsItsOutputAfterTheFailure)
     EXPECT_LT(failure, replay) << run.out;
     EXPECT_EQ(run.out.find("captured by the test"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+TEST(Quiet_output, TestEndingTheProcessShowsItsOutput)
+{
+    struct Case {
+        const char *test;
+        int exit_code;
+    };
+    for (const Case c : {Case{"Aborts", 128 + SIGABRT}, Case{"Exits", 3}}) {
+        Scratch_dir dir("quiet_output_end");
+        const Program_run run = run_probe(c.test, dir);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.test;
+        EXPECT_NE(run.out.find("[  OUTPUT  ] the running test wrote before the process ended:\n"
+                               "by printf\nby cerr\nby descriptor 2\n"),
+                  std::string::npos)
+            << c.test << ": " << run.out;
+    }
 }
 
 }  // namespace
