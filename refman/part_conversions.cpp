@@ -232,6 +232,237 @@ void show_missing_files(const std::string &name)
     progress_always("%s", summary.c_str());
 }
 
+// What the conversions of one Variant share, and what they count.
+struct Variant_conversions {
+    GCO_block_struct *block;
+    const Refman_settings *settings;
+    int input_folder_length;
+    const char *input_folder;
+    const char *launcher;
+    const char *processed_name;
+    const char *temp_dir;
+    int pid;
+    int poll_ms;
+    int n;  // runs at once
+    bool merge;
+    std::string v5_system;
+    std::string out_folder;
+    std::vector<Part_process_slot> slots;
+    int *status;
+    FILE *run_list = nullptr;
+    FILE *missing = nullptr;
+    FILE *processed = nullptr;
+    int running = 0, issues = 0, error_flag = 0, missing_count = 0, run_list_entries = 0;
+    int fresh = 1;
+};
+
+// An STL part is read through the .icem file beside it, which becomes the
+// part's name; without one the part has no route.
+void take_icem_twin(Variant_conversions &r, Part_route *route, std::string *part_name)
+{
+    std::string leaf;
+    const std::string stl = resolve_part_file("", r.input_folder_length, r.input_folder, *part_name, &leaf);
+    const std::string twin = stl.empty() ? stl : stl.substr(0, stl.rfind('.')) + ".icem";
+    if (!exists(stl)) {
+        route->unrecognised = true;
+    } else if (!exists(twin)) {
+        progress_always("Warn: STL type referneced but no .icem version %s\n", twin.c_str());
+        route->unrecognised = true;
+    } else {
+        print_progress_warn("Info: STL type but using .icem version %s\n", twin.c_str());
+        const std::string used = part_name->substr(0, part_name->rfind('.')) + ".icem";
+        if (r.missing) {
+            std::fprintf(r.missing, "%s - Used %s\n", part_name->c_str(), used.c_str());
+            ++r.missing_count;
+        }
+        *part_name = used;
+    }
+}
+
+// The icutility run that makes the file the launcher reads (into *input)
+// for a part that goes that way; false when the part goes no further (its
+// viewer file is up to date, or the file could not be made).
+bool convert_intermediate(Variant_conversions &r, int item, int detail, const Part_route &route,
+                          const std::string &type, const std::string &part_name, std::string *leaf,
+                          std::string *input)
+{
+    const std::string source = resolve_part_file("", r.input_folder_length, r.input_folder, part_name, leaf);
+    std::string viewer, intermediate;
+    const Intermediate_state check = check_intermediate_conversion(r.missing, &r.missing_count, item, detail, r.settings,
+                                                    r.out_folder.c_str(), source, *leaf, route.intermediate, &viewer,
+                                                    &intermediate);
+    if (check == INTERMEDIATE_TO_MAKE && !intermediate.empty()) {
+        print_progress_info("info: [%s file]: %s\n", "", source.c_str());
+        Part_process_slot &s = r.slots[static_cast<size_t>(r.running < r.n ? r.running : r.n - 1)];
+        s = Part_process_slot{detail, 0, plat_time_now(), 0, 0};
+        run_part_command(r.temp_dir, r.settings->read_materials, &r.processed, r.processed_name, r.block, r.pid, detail,
+                         nullptr, "", nullptr, source.c_str(), intermediate.c_str(), part_name.c_str(), r.settings,
+                         item, r.n, 1, r.settings->use_cmd_files, &s, &r.error_flag);
+        s = Part_process_slot{-1, 0, 0, 0, 0};
+    }
+    if (exists(intermediate)) {
+        *input = intermediate;
+        return true;
+    }
+    if (check == INTERMEDIATE_UP_TO_DATE) {
+        add_named_text_attribute(0, r.block->gco_data, detail, "EXT_GCO_FILE", viewer.c_str());
+        return false;
+    }
+    // The text names the part's own type (a missing source has no
+    // intermediate name).
+    progress_always(type == ".igs" ? "Error EDF type but failed in creation of iges file %s\n"
+                                   : "Error EDF type but failed in creation of edf file %s\n",
+                    intermediate.c_str());
+    return false;
+}
+
+// Whether the part's viewer file is to be made: 0 not (it is up to date),
+// 1 made, 2 made again in place of an older one.
+int viewer_run_status(Variant_conversions &r, int item, int detail, const std::string &input,
+                      const std::string &output)
+{
+    if (r.merge) return 1;
+    add_named_text_attribute(0, r.block->gco_data, detail, "EXT_GCO_FILE", output.c_str());
+    if (r.settings->gco_files & GCO_FILES_RERUN) plat_remove_file(output.c_str());
+    if (!exists(output)) {
+        print_progress_info("Info: %4d detail gco id %4d %s file doesn't exist \n", item + 1, detail, output.c_str());
+        return 1;
+    }
+    const bool older = mtime_of(input) > mtime_of(output);
+    print_progress_info(older ? "Info: %4d detail gco id %4d %s file exists and is older than %s\n"
+                              : "Info: %4d detail gco id %4d %s file exists and is newer than %s\n",
+                        item + 1, detail, output.c_str(), input.c_str());
+    debug_times(input, output);
+    if (!older) return 0;
+    plat_remove_file(output.c_str());
+    return 2;
+}
+
+// The part's conversion: a line of the run list for a CATIA V5 part when
+// there is one, else a run of the launcher, kept among the running ones
+// when several may run at once.
+void start_part_run(Variant_conversions &r, int item, int detail, const Part_route &route,
+                    const std::string &system, const std::string &input, const std::string &output,
+                    const std::string &part_name, int run_status)
+{
+    if (r.run_list && route.v5_system) {
+        std::fprintf(r.run_list, "%s %s progress_file %s\n", quoted_if_blank(input).c_str(),
+                     quoted_if_blank(output).c_str(), quoted_if_blank(output + ".log").c_str());
+        ++r.run_list_entries;
+        return;
+    }
+    add_named_text_attribute_w(0, r.block->gco_data, detail, "REFASSYNAME", input.c_str());
+    print_progress_info("info: [%s file]: %s\n", system.c_str(), input.c_str());
+    Part_process_slot &s = r.slots[static_cast<size_t>(r.running < r.n ? r.running : r.n - 1)];
+    s = Part_process_slot{detail, 0, plat_time_now(), 0, 0};
+    run_part_command(r.temp_dir, r.settings->read_materials, &r.processed, r.processed_name, r.block, r.pid, detail,
+                     r.launcher, system.c_str(), config_of(r.settings, route.slot), input.c_str(), output.c_str(),
+                     part_name.c_str(), r.settings, item, r.n, 0, r.settings->use_cmd_files, &s, &r.error_flag);
+    if (r.n > 1 && s.confirm > 0) {
+        if (r.poll_ms > 0) plat_sleep_ms(r.poll_ms);
+        ++r.running;
+    } else {
+        s = Part_process_slot{-1, 0, 0, 0, 0};
+    }
+    r.status[item] = run_status;
+}
+
+// One referenced part, the item-th empty detail (entity detail).
+void convert_part(Variant_conversions &r, int item, int detail)
+{
+    GCO_block_struct *block = r.block;
+    if (r.running > 0) {
+        std::printf("======> Wait %d processes running\n", r.running);
+        std::fflush(stdout);
+        monitor_processes(r.poll_ms, r.temp_dir, block, r.n, &r.running, r.slots.data(), &r.issues);
+    }
+    if (!is_empty_detail(block, detail)) {
+        if (!block->gco_data[detail].header || block->gco_data[detail].header->entity_type != GCO_DETAIL)
+            print_progress_info("Warn: %d reference item Detail -> gco id %d isnt a detail \n", item, detail);
+        return;
+    }
+    bool found = false;
+    std::string part_name = text_attribute(block, detail, "REFASSYNAME", &found);
+    if (!found) {
+        print_progress_info("Warn: Unable to run item %d detail gco id %4d has no input file\n", item + 1, detail);
+        return;
+    }
+    std::string type = text_attribute(block, detail, "REFASSYTYPE", &found);
+    if (!found) {
+        print_progress_info("Warn: %d reference item Detail -> gco id %d hase no file extension \n", item, detail);
+        return;
+    }
+    Part_route route = route_of(type, r.settings);
+    std::string leaf, input;
+
+    if (type == ".stl" && !route.unrecognised) take_icem_twin(r, &route, &part_name);
+    if (route.unrecognised) {
+        print_progress_error("Error unrecognised type %s\n", type.c_str());
+        // The part is listed under the missing files on the screen too:
+        // the screen says why, as the progress file does.
+        print_screen_message("Error unrecognised type %s\n", type.c_str());
+        missing_line(r.missing, &r.missing_count, part_name);
+        return;
+    }
+    if (route.skipped) return;
+    if (route.intermediate && !convert_intermediate(r, item, detail, route, type, part_name, &leaf, &input)) return;
+
+    const std::string system = route.v5_system ? r.v5_system : std::string("RereRE");
+    if (input.empty())
+        input = resolve_part_file(system.c_str(), r.input_folder_length, r.input_folder, part_name, &leaf);
+    if (input.empty() || leaf.empty() || !exists(input)) {
+        print_progress_info("Warn: Unable to run item %d detail gco id %4d input file %s doesnt exist\n", item + 1,
+                            detail, input.empty() ? part_name.c_str() : input.c_str());
+        missing_line(r.missing, &r.missing_count, input.empty() ? part_name : input);
+        r.fresh = 0;
+        return;
+    }
+    const std::string output = in_folder(r.out_folder, leaf + ".vwr");
+    const int run_status = viewer_run_status(r, item, detail, input, output);
+    if (run_status == 0) {
+        r.fresh = 0;
+        return;
+    }
+    start_part_run(r, item, detail, route, system, input, output, part_name, run_status);
+}
+
+// After the last part: the runs still going are waited for, the run list
+// is handed to the CATIA V5 launcher, the missing files are shown, and the
+// result is told.
+int finish_part_runs(Variant_conversions &r, const char *run_list_name, const char *missing_name,
+                     const char *v5_launcher, int *all_fresh)
+{
+    if (r.n > 1 && r.running > 0) {
+        std::printf("======> Wait whilst last %d processes finish %d\n", r.running, r.n);
+        std::fflush(stdout);
+        monitor_processes(r.poll_ms, r.temp_dir, r.block, 0, &r.running, r.slots.data(), &r.issues);
+    }
+    if (r.run_list) {
+        std::fclose(r.run_list);
+        if (v5_launcher && r.run_list_entries > 0) {
+            Part_process_slot s{-1, 0, 0, 0, 0};
+            run_part_command(r.temp_dir, r.settings->read_materials, &r.processed, r.processed_name, r.block, r.pid, 0,
+                             v5_launcher, "", nullptr, nullptr, run_list_name, nullptr, r.settings, 0, r.n, 0, 0, &s,
+                             &r.error_flag);
+        }
+    }
+    if (r.missing) {
+        std::fclose(r.missing);
+        if (r.missing_count == 0) plat_remove_file(missing_name);
+        else show_missing_files(missing_name);
+    }
+    if (r.processed) std::fclose(r.processed);
+    r.issues += part_runs_timed_out();
+    end_part_runs();
+    if (all_fresh) *all_fresh = r.fresh;
+    if (r.issues > 0) {
+        progress_always("Warn: %d processes reported issues\n", r.issues);
+        return 2;
+    }
+    progress_always("Info: All processes finished successfully\n");
+    return r.error_flag;
+}
+
 }  // namespace
 
 int run_part_conversions(const char *launcher, const char *release, int input_folder_length, const char *input_folder,
@@ -272,7 +503,6 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
     else std::free(pending);
     if (statuses) *statuses = status;
     if (pending_count) *pending_count = count;
-    int fresh = 1;
 
     if (translator_options.struct_read || settings->reference_only) {
         if (!settings->reference_only) return 0;
@@ -286,187 +516,27 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
         end_part_runs();
         return 1;
     }
-    const char *temp_dir = part_runs_temp_dir();
-    FILE *run_list = run_list_name ? std::fopen(run_list_name, "w+") : nullptr;
-    FILE *missing = missing_name ? std::fopen(missing_name, "w+") : nullptr;
-    FILE *processed = nullptr;
     const bool merge = settings->gco_files & GCO_FILES_MERGE;
     const int n = merge ? 1 : (settings->max_processes > 0 ? settings->max_processes : 1);
-    std::vector<Part_process_slot> slots(static_cast<size_t>(n), Part_process_slot{-1, 0, 0, 0, 0});
-    int running = 0, issues = 0, error_flag = 0, missing_count = 0, run_list_entries = 0;
-    const std::string v5_system = std::string("CATIA5") + (release && *release ? release : "ZZ");
-    const std::string out_folder = output_folder ? output_folder : "";
-
-    for (int item = 0; item < count; ++item) {
-        const int detail = details[static_cast<size_t>(item)];
-        if (running > 0) {
-            std::printf("======> Wait %d processes running\n", running);
-            std::fflush(stdout);
-            monitor_processes(poll_ms, temp_dir, block, n, &running, slots.data(), &issues);
-        }
-        if (!is_empty_detail(block, detail)) {
-            if (!block->gco_data[detail].header || block->gco_data[detail].header->entity_type != GCO_DETAIL)
-                print_progress_info("Warn: %d reference item Detail -> gco id %d isnt a detail \n", item, detail);
-            continue;
-        }
-        bool found = false;
-        std::string part_name = text_attribute(block, detail, "REFASSYNAME", &found);
-        if (!found) {
-            print_progress_info("Warn: Unable to run item %d detail gco id %4d has no input file\n", item + 1, detail);
-            continue;
-        }
-        std::string type = text_attribute(block, detail, "REFASSYTYPE", &found);
-        if (!found) {
-            print_progress_info("Warn: %d reference item Detail -> gco id %d hase no file extension \n", item, detail);
-            continue;
-        }
-        int run_status = 0;
-        Part_route route = route_of(type, settings);
-        std::string leaf, input;
-
-        if (type == ".stl" && !route.unrecognised) {
-            const std::string stl = resolve_part_file("", input_folder_length, input_folder, part_name, &leaf);
-            const std::string twin = stl.empty() ? stl : stl.substr(0, stl.rfind('.')) + ".icem";
-            if (!exists(stl)) {
-                route.unrecognised = true;
-            } else if (!exists(twin)) {
-                progress_always("Warn: STL type referneced but no .icem version %s\n", twin.c_str());
-                route.unrecognised = true;
-            } else {
-                print_progress_warn("Info: STL type but using .icem version %s\n", twin.c_str());
-                const std::string used = part_name.substr(0, part_name.rfind('.')) + ".icem";
-                if (missing) {
-                    std::fprintf(missing, "%s - Used %s\n", part_name.c_str(), used.c_str());
-                    ++missing_count;
-                }
-                part_name = used;
-            }
-        }
-        if (route.unrecognised) {
-            print_progress_error("Error unrecognised type %s\n", type.c_str());
-            // The part is listed under the missing files on the screen too:
-            // the screen says why, as the progress file does.
-            print_screen_message("Error unrecognised type %s\n", type.c_str());
-            missing_line(missing, &missing_count, part_name);
-            continue;
-        }
-        if (route.skipped) continue;
-
-        if (route.intermediate) {
-            const std::string source = resolve_part_file("", input_folder_length, input_folder, part_name, &leaf);
-            std::string viewer, intermediate;
-            const Intermediate_state r =
-                check_intermediate_conversion(missing, &missing_count, item, detail, settings, out_folder.c_str(),
-                                              source, leaf, route.intermediate, &viewer, &intermediate);
-            if (r == INTERMEDIATE_TO_MAKE && !intermediate.empty()) {
-                print_progress_info("info: [%s file]: %s\n", "", source.c_str());
-                Part_process_slot &s = slots[static_cast<size_t>(running < n ? running : n - 1)];
-                s = Part_process_slot{detail, 0, plat_time_now(), 0, 0};
-                run_part_command(temp_dir, settings->read_materials, &processed, processed_name, block, pid, detail,
-                                 nullptr, "", nullptr, source.c_str(), intermediate.c_str(), part_name.c_str(), settings,
-                                 item, n, 1, settings->use_cmd_files, &s, &error_flag);
-                s = Part_process_slot{-1, 0, 0, 0, 0};
-            }
-            if (exists(intermediate)) {
-                input = intermediate;
-            } else if (r == INTERMEDIATE_UP_TO_DATE) {
-                add_named_text_attribute(0, block->gco_data, detail, "EXT_GCO_FILE", viewer.c_str());
-                continue;
-            } else {
-                // The text names the part's own type (a missing source has
-                // no intermediate name).
-                progress_always(type == ".igs" ? "Error EDF type but failed in creation of iges file %s\n"
-                                               : "Error EDF type but failed in creation of edf file %s\n",
-                                intermediate.c_str());
-                continue;
-            }
-        }
-
-        const std::string system = route.v5_system ? v5_system : std::string("RereRE");
-        if (input.empty()) input = resolve_part_file(system.c_str(), input_folder_length, input_folder, part_name, &leaf);
-        if (input.empty() || leaf.empty() || !exists(input)) {
-            print_progress_info("Warn: Unable to run item %d detail gco id %4d input file %s doesnt exist\n", item + 1,
-                                detail, input.empty() ? part_name.c_str() : input.c_str());
-            missing_line(missing, &missing_count, input.empty() ? part_name : input);
-            fresh = 0;
-            continue;
-        }
-        const std::string output = in_folder(out_folder, leaf + ".vwr");
-
-        if (merge) {
-            run_status = 1;
-        } else {
-            add_named_text_attribute(0, block->gco_data, detail, "EXT_GCO_FILE", output.c_str());
-            if (settings->gco_files & GCO_FILES_RERUN) plat_remove_file(output.c_str());
-            if (exists(output)) {
-                const bool older = mtime_of(input) > mtime_of(output);
-                print_progress_info(older ? "Info: %4d detail gco id %4d %s file exists and is older than %s\n"
-                                          : "Info: %4d detail gco id %4d %s file exists and is newer than %s\n",
-                                    item + 1, detail, output.c_str(), input.c_str());
-                debug_times(input, output);
-                if (older) {
-                    plat_remove_file(output.c_str());
-                    run_status = 2;
-                }
-            } else {
-                print_progress_info("Info: %4d detail gco id %4d %s file doesn't exist \n", item + 1, detail, output.c_str());
-                run_status = 1;
-            }
-        }
-        if (run_status == 0) {
-            fresh = 0;
-            continue;
-        }
-        if (run_list && route.v5_system) {
-            std::fprintf(run_list, "%s %s progress_file %s\n", quoted_if_blank(input).c_str(),
-                         quoted_if_blank(output).c_str(), quoted_if_blank(output + ".log").c_str());
-            ++run_list_entries;
-            continue;
-        }
-        add_named_text_attribute_w(0, block->gco_data, detail, "REFASSYNAME", input.c_str());
-        print_progress_info("info: [%s file]: %s\n", system.c_str(), input.c_str());
-        Part_process_slot &s = slots[static_cast<size_t>(running < n ? running : n - 1)];
-        s = Part_process_slot{detail, 0, plat_time_now(), 0, 0};
-        run_part_command(temp_dir, settings->read_materials, &processed, processed_name, block, pid, detail, launcher,
-                         system.c_str(), config_of(settings, route.slot), input.c_str(), output.c_str(),
-                         part_name.c_str(), settings, item, n, 0, settings->use_cmd_files, &s, &error_flag);
-        if (n > 1 && s.confirm > 0) {
-            if (poll_ms > 0) plat_sleep_ms(poll_ms);
-            ++running;
-        } else {
-            s = Part_process_slot{-1, 0, 0, 0, 0};
-        }
-        status[item] = run_status;
-    }
-
-    if (n > 1 && running > 0) {
-        std::printf("======> Wait whilst last %d processes finish %d\n", running, n);
-        std::fflush(stdout);
-        monitor_processes(poll_ms, temp_dir, block, 0, &running, slots.data(), &issues);
-    }
-    if (run_list) {
-        std::fclose(run_list);
-        if (v5_launcher && run_list_entries > 0) {
-            Part_process_slot s{-1, 0, 0, 0, 0};
-            run_part_command(temp_dir, settings->read_materials, &processed, processed_name, block, pid, 0, v5_launcher,
-                             "", nullptr, nullptr, run_list_name, nullptr, settings, 0, n, 0, 0, &s, &error_flag);
-        }
-    }
-    if (missing) {
-        std::fclose(missing);
-        if (missing_count == 0) plat_remove_file(missing_name);
-        else show_missing_files(missing_name);
-    }
-    if (processed) std::fclose(processed);
-    issues += part_runs_timed_out();
-    end_part_runs();
-    if (all_fresh) *all_fresh = fresh;
-    if (issues > 0) {
-        progress_always("Warn: %d processes reported issues\n", issues);
-        return 2;
-    }
-    progress_always("Info: All processes finished successfully\n");
-    return error_flag;
+    Variant_conversions r{block,
+                          settings,
+                          input_folder_length,
+                          input_folder,
+                          launcher,
+                          processed_name,
+                          part_runs_temp_dir(),
+                          pid,
+                          poll_ms,
+                          n,
+                          merge,
+                          std::string("CATIA5") + (release && *release ? release : "ZZ"),
+                          output_folder ? output_folder : "",
+                          std::vector<Part_process_slot>(static_cast<size_t>(n), Part_process_slot{-1, 0, 0, 0, 0}),
+                          status};
+    r.run_list = run_list_name ? std::fopen(run_list_name, "w+") : nullptr;
+    r.missing = missing_name ? std::fopen(missing_name, "w+") : nullptr;
+    for (int item = 0; item < count; ++item) convert_part(r, item, details[static_cast<size_t>(item)]);
+    return finish_part_runs(r, run_list_name, missing_name, v5_launcher, all_fresh);
 }
 
 }  // namespace refman

@@ -37,6 +37,9 @@ run_one() {
     fi
 }
 export -f run_one
+# A few binaries at a time: the machine is shared with other builds, and
+# a binary's own tests may start several programs at once.
+jobs=$(( $(nproc) < 3 ? $(nproc) : 3 ))
 find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x -print0 |
-    xargs -0 -r -n1 -P "$(nproc)" bash -c 'run_one "$3" "$0" "$1" "$2"' "$logs" "$seed" "$repeat" ||
+    xargs -0 -r -n1 -P "$jobs" bash -c 'run_one "$3" "$0" "$1" "$2"' "$logs" "$seed" "$repeat" ||
     { echo "shuffled: FAILED under seed $seed"; exit 1; }

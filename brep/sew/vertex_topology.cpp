@@ -388,6 +388,53 @@ int next_edge_at_vertex(Gco_data *gco_data, int face_id, int edge_id, int vertex
 }
 
 // ---- vertex disconnection -------------------------------------------------------------------------------------
+namespace {
+
+// Takes edge nx into the fan when one of its first allowed places among
+// the vertex's edges is not marked yet (marking it).
+void take_into_fan(int nx, int allowed, const std::vector<int> &edges, std::vector<char> &marked,
+                   std::vector<int> &fan)
+{
+    int seen = 0;
+    for (size_t c = 0; c < edges.size() && seen < allowed; ++c) {
+        if (edges[c] != nx) continue;
+        ++seen;
+        if (!marked[c]) {
+            marked[c] = 1;
+            fan.push_back(nx);
+            return;
+        }
+    }
+}
+
+// The fan of vertex v's edges that the faces link to its first edge, each
+// one marked at its place among edges: 0, or SEW_UV_FAILED when a face
+// gives no next edge.
+int gather_fan(Gco_data *g, int v, const std::vector<int> &edges, std::vector<char> &marked, std::vector<int> &fan)
+{
+    marked.assign(edges.size(), 0);
+    marked[0] = 1;
+    fan.assign(1, edges[0]);
+    for (size_t m = 0; m < fan.size(); ++m) {
+        const Gco_edge *fe = edge(g, fan[m]);
+        if (!fe) continue;
+        const bool closed = fe->vertid[0] == fe->vertid[1];
+        for (int k = 0; k < fe->nface && k < 2; ++k) {
+            const int seam = k == 1 && fe->faceid[0] == fe->faceid[1] ? 1 : 0;
+            for (int occ = 1; occ <= (closed ? 2 : 1); ++occ) {
+                int nx = 0;
+                if (next_edge_at_vertex(g, fe->faceid[k], fan[m], v, seam, occ, &nx) != 0) return SEW_UV_FAILED;
+                const Gco_edge *ne = edge(g, nx);
+                const int allowed = nx == fan[m] || (ne && ne->vertid[0] == ne->vertid[1]) ? 2 : 1;
+                take_into_fan(nx, allowed, edges, marked, fan);
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, const int *vertices, int *start)
 {
     try {
@@ -403,34 +450,7 @@ int disconnect_nonmanifold_vertices(GCO_block_struct *block, int nvertices, cons
                 Gco_vertex *cur = vertex(g, v);
                 if (!cur || cur->ncurves <= 0) break;
                 edges.assign(cur->edgelist, cur->edgelist + cur->ncurves);
-                marked.assign(edges.size(), 0);
-                marked[0] = 1;
-                fan.assign(1, edges[0]);
-                for (size_t m = 0; m < fan.size(); ++m) {
-                    const Gco_edge *fe = edge(g, fan[m]);
-                    if (!fe) continue;
-                    const bool closed = fe->vertid[0] == fe->vertid[1];
-                    for (int k = 0; k < fe->nface && k < 2; ++k) {
-                        const int seam = k == 1 && fe->faceid[0] == fe->faceid[1] ? 1 : 0;
-                        for (int occ = 1; occ <= (closed ? 2 : 1); ++occ) {
-                            int nx = 0;
-                            if (next_edge_at_vertex(g, fe->faceid[k], fan[m], v, seam, occ, &nx) != 0)
-                                return SEW_UV_FAILED;
-                            const Gco_edge *ne = edge(g, nx);
-                            const int allowed = nx == fan[m] || (ne && ne->vertid[0] == ne->vertid[1]) ? 2 : 1;
-                            int seen = 0;
-                            for (size_t c = 0; c < edges.size() && seen < allowed; ++c) {
-                                if (edges[c] != nx) continue;
-                                ++seen;
-                                if (!marked[c]) {
-                                    marked[c] = 1;
-                                    fan.push_back(nx);
-                                    break;
-                                }
-                            }
-                        }
-                    }
-                }
+                if (gather_fan(g, v, edges, marked, fan) != 0) return SEW_UV_FAILED;
                 if (fan.size() == edges.size()) break;
                 int slot = 0;
                 find_free_gco_slot(g, start, &block->num_ents, &slot);

@@ -366,11 +366,13 @@ int util_dim_build_text_layout(int address, int i, Dim2_text_info *info, int *du
     double x = 0, y = 0;
     bool plain = false;
     const int base = K > 500 ? K - 500 : K > 400 ? K - 400 : K;
-    if (K == 1 || K == 11 || K == 401 || K == 501) {
+    switch (K) {
+    case 1: case 11: case 401: case 501:
         x = widths(l, from, before, k1) + widths(l, from, to, k7) + (L ? 0 : widths(l, from, to, k15, g));
         y = K == 401 ? 0.75 * h : K == 501 ? -0.75 * h : lift;
         plain = K == 11;
-    } else if (base >= 2 && base <= 5 && (K == base || K == base + 400 || K == base + 500)) {
+        break;
+    case 2: case 3: case 4: case 5: case 402: case 403: case 404: case 405: case 502: case 503: case 504: case 505: {
         const int kinds[5] = {1, 501, base, base + 500, 0};
         x = widths(l, from, before, kinds) + widths(l, from, to, k7_11) + (L ? 0 : widths(l, from, to, k15, g));
         double factor = 0.75;
@@ -385,36 +387,53 @@ int util_dim_build_text_layout(int address, int i, Dim2_text_info *info, int *du
         }
         const bool up = K == 2 || K == 4 || K == 402 || K == 404 || K == 502 || K == 504;
         y = (up ? factor : -factor) * h + lift;
-    } else if (K == 7) {
-        plain = true;
-    } else if (K == 8) {
+        break;
+    }
+    case 7: plain = true; break;
+    case 8:
         x = widths(l, from, before, k1) + Tmax + widths(l, from, to, k7_11) +
             (L ? 0 : widths(l, from, to, k15_16, g));
         plain = true;
-    } else if (K == 9 || K == 10) {
+        break;
+    case 9: case 10: {
         const double V = widths(l, from, before, k1);
         x = widths(l, from, to, k7) + (L ? 0 : widths(l, from, to, k15, g)) + 0.5 * (V - w);
         if (K == 9) y = 0.5 * H + h - 1.5 * first_height(l, from, to, 10);
         else y = -0.5 * H - h + 1.5 * first_height(l, from, to, 9);
         plain = true;
-    } else if (K == 15 && !L) {
+        break;
+    }
+    // The kinds below stand on one of the two lines only: 15, 16, 101 and
+    // 117 on the first, 201 and 217 on the dual one.
+    case 15:
+        if (L) return -2;
         x = widths(l, from, to, k7);
-    } else if (K == 16 && !L) {
+        break;
+    case 16:
+        if (L) return -2;
         x = g + widths(l, from, before, k1) + Tmax + widths(l, from, to, k7_11) + widths(l, from, to, k15, g);
-    } else if (K == 101 && !L) {
+        break;
+    case 101:
+        if (L) return -2;
         x = widths(l, 0, std::min(k, l.s), k1o) + widths(l, from, to, k7_8_11) + widths(l, from, to, k15_16, g) +
             widths(l, 0, k, k101) + (1 + 2 * CHAMFER_ROOM) * widths(l, 0, l.n, k117) + Tmax;
         y = lift;
-    } else if (K == 117 && !L) {
+        break;
+    case 117:
+        if (L) return -2;
         x = CHAMFER_ROOM * w + widths(l, from, to, k1_7_8_11) + widths(l, from, to, k15_16, g) + Tmax;
-    } else if (K == 201 && L) {
+        break;
+    case 201:
+        if (!L) return -2;
         x = widths(l, from, before, k1_201) + widths(l, from, to, k7_8_11) +
             (1 + 2 * CHAMFER_ROOM) * widths(l, from, to, k217) + Tmax;
         y = lift;
-    } else if (K == 217 && L) {
+        break;
+    case 217:
+        if (!L) return -2;
         x = CHAMFER_ROOM * w + widths(l, from, to, k1_7_8_11) + Tmax;
-    } else {
-        return -2;
+        break;
+    default: return -2;
     }
     if (plain) {
         info->thickness = ansi(in) ? 0.8128 : 0.2;

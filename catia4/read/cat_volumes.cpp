@@ -137,6 +137,98 @@ int check_domains_and_orientation(int model, int volume, int nfaces, Gco_data *g
     return check_volume_orientation(gco_data, first) < 0 ? 4 : 0;
 }
 
+// The colour table of a volume's faces (cv the volume's own colour, or the
+// caller's).
+void read_face_colour_table(int model, int volume, int colour, int *cv, int *ntable,
+                            std::unique_ptr<int, Free_ints> *table)
+{
+    int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, cdef = 0;
+    const bool info = entity_info(model, volume, &type, &stype, &lmat, &layer, &show, cv, &cdef) == 0;
+    if (!info || *cv == 0 || (cdef && translator_options.cvm == 2)) *cv = colour;
+    if (info && type == -2) {
+        int *colours = nullptr, ier = 0;
+        read_volume_face_colours(model, volume, ntable, &colours, &ier);
+        if (ier == 0) table->reset(colours);
+        else std::free(colours);
+    }
+}
+
+// The shell table: faces per shell, the faces in boundary order and their
+// senses, and each face's shell. It must hold exactly the boundary's count
+// faces: false (after its message) when it does not.
+bool read_shell_table(int model, int volume, int count, int *nshells, std::vector<int> &per_shell,
+                      std::vector<int> &elements, std::vector<int> &senses, std::vector<int> &shell_of)
+{
+    int ier = 0;
+    get_volume_shells(model, volume, nshells, per_shell.data(), elements.data(), senses.data(), &ier, count);
+    long long total = 0;
+    for (int s = 0; ier == 0 && s < *nshells; ++s) total += per_shell[s];
+    if (ier != 0 || total != count) {
+        print_progress_error("Error: volume %d shell table does not match its %d faces\n", volume, count);
+        return false;
+    }
+    int at = 0;
+    for (int s = 0; s < *nshells; ++s) {
+        if (per_shell[s] < 1) print_progress_warn("Warn: volume %d shell %d has 0 faces removing shell\n", volume, s);
+        for (int k = 0; k < per_shell[s]; ++k) shell_of[at++] = s;
+    }
+    return true;
+}
+
+// The face records from g0 up to next, made by reading one face, take its
+// colour (index c) and, when the shell table gave one (sense not null), its
+// sense (1 along the face, else against it).
+void colour_face_records(int model, int face, int c, const int *sense, Gco_data *gco_data, int g0, int next)
+{
+    if (cat_debug_level == 4) print_progress_debug("DEBUG: Face %d has colour %d ", face, c);
+    c = rgb_of(model, c);
+    if (cat_debug_level == 4) print_progress_debug(" %d\n", c);
+    for (int g = g0; g < next; ++g) {
+        if (record_type(gco_data, g) != GCO_FACE || !gco_data[g].entity) continue;
+        auto *gf = static_cast<Gco_face *>(gco_data[g].entity);
+        if (sense) gf->dirn = *sense == 1 ? 1 : -1;
+        add_colour_attribute(gco_data, g, 100, c);
+        if (translator_options.face_colours == 1 && gf->surfid > 0 && gf->surfid < next && gco_data[gf->surfid].header)
+            force_colour(gco_data, gf->surfid, c);
+    }
+}
+
+// Shells: from the stored table, or by edge pairing and grouping; each
+// shell's faces made consistent. The status: 0, or 1 (edges not paired) or
+// 2 (faces not sorted into shells).
+int group_shells(const Volume_switches &sw, int nshells, const std::vector<int> &per_shell, bool failed_face,
+                 std::vector<int> &faces, Gco_data *gco_data, int next, int *gco_ids, std::vector<int> *shells)
+{
+    const int nfaces = static_cast<int>(faces.size());
+    for (int s = 0; s < nshells; ++s)
+        if (per_shell[s] > 0) shells->push_back(per_shell[s]);
+    int status = 0;
+    if ((sw.check || sw.original) && !failed_face) {
+        int ns = 0, *counts = nullptr;
+        if (pair_volume_edges(nfaces, faces.data(), gco_data, next, gco_ids) != 0) {
+            shells->assign(1, nfaces);
+            status = 1;
+        } else if (sort_faces_into_shells(nfaces, faces.data(), gco_data, next, &ns, &counts) != 0) {
+            shells->assign(1, nfaces);
+            status = 2;
+        } else {
+            shells->assign(counts, counts + ns);
+        }
+        std::free(counts);
+    } else if (sw.original) {
+        shells->assign(1, nfaces);
+    }
+    if (!sw.original && (!sw.check || status != 0 || failed_face)) {
+        int at = 0;
+        for (int n : *shells) {
+            if (at + n > nfaces) break;
+            if (util_skin_sort(n, faces.data() + at, gco_data, next) != 0) status = 2;
+            at += n;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *gco_data, int *num_ents)
@@ -160,17 +252,7 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
 
     int cv = 0, ntable = 0;
     std::unique_ptr<int, Free_ints> table;
-    if (o.face_colours == 1) {
-        int type = 0, stype = 0, lmat = 0, layer = 0, show = 0, cdef = 0;
-        const bool info = entity_info(model, volume, &type, &stype, &lmat, &layer, &show, &cv, &cdef) == 0;
-        if (!info || cv == 0 || (cdef && o.cvm == 2)) cv = colour;
-        if (info && type == -2) {
-            int *colours = nullptr, ier = 0;
-            read_volume_face_colours(model, volume, &ntable, &colours, &ier);
-            if (ier == 0) table.reset(colours);
-            else std::free(colours);
-        }
-    }
+    if (o.face_colours == 1) read_face_colour_table(model, volume, colour, &cv, &ntable, &table);
 
     std::vector<int> boundary;
     int code = 0;
@@ -185,21 +267,8 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
     std::vector<int> per_shell(static_cast<size_t>(count) + 1, 0), elements(static_cast<size_t>(count) + 1, 0),
         senses(static_cast<size_t>(count) + 1, 1), shell_of(static_cast<size_t>(count) + 1, -1);
     int nshells = 0;
-    if (!sw.original) {
-        int ier = 0;
-        get_volume_shells(model, volume, &nshells, per_shell.data(), elements.data(), senses.data(), &ier, count);
-        long long total = 0;
-        for (int s = 0; ier == 0 && s < nshells; ++s) total += per_shell[s];
-        if (ier != 0 || total != count) {
-            print_progress_error("Error: volume %d shell table does not match its %d faces\n", volume, count);
-            return -1;
-        }
-        int at = 0;
-        for (int s = 0; s < nshells; ++s) {
-            if (per_shell[s] < 1) print_progress_warn("Warn: volume %d shell %d has 0 faces removing shell\n", volume, s);
-            for (int k = 0; k < per_shell[s]; ++k) shell_of[at++] = s;
-        }
-    }
+    if (!sw.original && !read_shell_table(model, volume, count, &nshells, per_shell, elements, senses, shell_of))
+        return -1;
 
     std::vector<int> faces;
     faces.reserve(static_cast<size_t>(count));
@@ -247,51 +316,15 @@ int RD_volume_CATIA(int model, int volume, int *gco_ids, int colour, Gco_data *g
         }
         const int f = map_get(gco_ids, face);
         if (f <= 0) continue;
-        int c = face_colour_index(k, cv, colour, table.get(), ntable, fcolour);
-        if (cat_debug_level == 4) print_progress_debug("DEBUG: Face %d has colour %d ", face, c);
-        c = rgb_of(model, c);
-        if (cat_debug_level == 4) print_progress_debug(" %d\n", c);
-        for (int g = g0; g < next; ++g) {
-            if (record_type(gco_data, g) != GCO_FACE || !gco_data[g].entity) continue;
-            auto *gf = static_cast<Gco_face *>(gco_data[g].entity);
-            if (!sw.original) gf->dirn = senses[k] == 1 ? 1 : -1;
-            add_colour_attribute(gco_data, g, 100, c);
-            if (o.face_colours == 1 && gf->surfid > 0 && gf->surfid < next && gco_data[gf->surfid].header)
-                force_colour(gco_data, gf->surfid, c);
-        }
+        const int c = face_colour_index(k, cv, colour, table.get(), ntable, fcolour);
+        colour_face_records(model, face, c, sw.original ? nullptr : &senses[k], gco_data, g0, next);
         faces.push_back(f);
     }
     const int nfaces = static_cast<int>(faces.size());
     debug4("Debug: in RD_volume_CATIA() after loop thro faces\n");
 
-    // Shells: from the stored table, or by edge pairing and grouping.
     std::vector<int> shells;
-    for (int s = 0; s < nshells; ++s)
-        if (per_shell[s] > 0) shells.push_back(per_shell[s]);
-    int status = 0;
-    if ((sw.check || sw.original) && !failed_face) {
-        int ns = 0, *counts = nullptr;
-        if (pair_volume_edges(nfaces, faces.data(), gco_data, next, gco_ids) != 0) {
-            shells.assign(1, nfaces);
-            status = 1;
-        } else if (sort_faces_into_shells(nfaces, faces.data(), gco_data, next, &ns, &counts) != 0) {
-            shells.assign(1, nfaces);
-            status = 2;
-        } else {
-            shells.assign(counts, counts + ns);
-        }
-        std::free(counts);
-    } else if (sw.original) {
-        shells.assign(1, nfaces);
-    }
-    if (!sw.original && (!sw.check || status != 0 || failed_face)) {
-        int at = 0;
-        for (int n : shells) {
-            if (at + n > nfaces) break;
-            if (util_skin_sort(n, faces.data() + at, gco_data, next) != 0) status = 2;
-            at += n;
-        }
-    }
+    int status = group_shells(sw, nshells, per_shell, failed_face, faces, gco_data, next, gco_ids, &shells);
     if (status != 0 && sw.allow_solid_failure) {
         print_progress_debug("DEBUG: KS_ALLOW_CATIA_SOLIDE_FAILURE set\n");
         return abandon_volume(gco_data, gco_ids, first, next, -1);

@@ -408,19 +408,13 @@ static void report_names_cut(void)
     cut.clear();
 }
 
-int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
-{
-    Catia_write_options &wo = catia_write_options;
-    Translator_options &o = translator_options;
-    open_feature_audit_file();
-    subparts_found_warned = 0;
-    subpart_names_refused = 0;
-    ps_assembly_complete = 0;
-    model_output_taken = 0;
-    int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
+// The run's side files (properties and face check, beside the output, and
+// the feature audit) and its signal guard, ended together on every way out.
+struct Write_side_files {
     FILE *props = nullptr, *fcp = nullptr;
     bool guard_pushed = false;
-    auto close_side_files = [&] {
+    void close()
+    {
         if (guard_pushed) pop_signal_recovery();
         guard_pushed = false;
         if (props) fclose(props);
@@ -430,44 +424,26 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         feature_audit_file = nullptr;
         props = fcp = nullptr;
         end_prep_walks();
-    };
-    if (o.validate)
-        for (int i = 0; i < gco_block->num_ents; ++i) gco_block->gco_data[i].tg_id = -2;
+    }
+};
 
-    std::string name_copy(output_path ? output_path : "");
-    name_copy.reserve(name_copy.size() + 10);
-    std::vector<char> name(name_copy.begin(), name_copy.end());
-    name.push_back('\0');
-    const double u = o.units > 0 ? o.units : 1.0;
-    // Side files take the output name up to its last '.' (not its first character).
+// Side files take the output name up to its last '.' (not its first character).
+static void open_side_files(const std::vector<char> &name, double u, Write_side_files *side)
+{
+    Translator_options &o = translator_options;
     const char *dot = name.size() > 2 ? strrchr(name.data() + 1, '.') : nullptr;
     if (dot) {
         std::string base(name.data(), size_t(dot - name.data()));
-        if (o.gvp && (props = fopen((base + ".props").c_str(), "wb"))) fprintf(props, "%g Units\n", u);
-        if (o.surf_check) fcp = fopen((base + ".fcp").c_str(), "wb");
+        if (o.gvp && (side->props = fopen((base + ".props").c_str(), "wb"))) fprintf(side->props, "%g Units\n", u);
+        if (o.surf_check) side->fcp = fopen((base + ".fcp").c_str(), "wb");
     }
-    catia_writer.props_file = props;
-    catia_writer.face_check_file = fcp;
-    if (check_output_name(name.data()) != 0) {
-        close_side_files();
-        return -1;
-    }
-    if (wo.mvs && entmask[MASK_DRAFT] > 0) {
-        screen_and_progress_error("\nCreation of MVS 2D is not allowed defaulting to AIX\n\n");
-        wo.mvs = 0;
-    }
-    entmask[MASK_BREP] = wo.solidm ? 0 : 1;
+    catia_writer.props_file = side->props;
+    catia_writer.face_check_file = side->fcp;
+}
 
-    // A signal ends the run through the program's trap, which reports it,
-    // removes the temporary record files and the unfinished model file.
-    const bool guarded = !wo.no_sigtrp;
-    if (guarded) {
-        set_signal_cleanup(remove_temp_files_now);
-        push_signal_recovery("EXITING");
-        guard_pushed = true;
-    }
-    settle_start_part(u);
-
+static void settle_debug_level(void)
+{
+    Catia_write_options &wo = catia_write_options;
     if (const char *env = catia_write_env(CW_ENV_PUTCATDEBUG); env && wo.debug_level == 0) {
         wo.debug_level = atoi(env);
         if (wo.debug_level > 20000) {
@@ -475,13 +451,14 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
             wo.debug_level -= 20000;
         }
     }
-    if (source_id_label[0] == '\0' || strlen(source_id_label) > 19)
-        snprintf(source_id_label, sizeof source_id_label, "%s", "original id");
+}
 
-    const double model_dimension = settle_model_dimension(u);
-    catia_writer.model_size = model_dimension;
-    clear_edge_work_fields(gco_block->gco_data, gco_block->num_ents);
-
+// The block made ready for the element writers: simplified, sewn, its faces,
+// curves, solids and surfaces in forms CATIA takes. 0, or the write's
+// result: -6 (memory), -5, -4 or -3 (a failed step).
+static int prepare_block(GCO_block_struct *gco_block, double u, double model_dimension, int *errors)
+{
+    Catia_write_options &wo = catia_write_options;
     if (wo.debug_level == 100)
         for (int i = 0; i < gco_block->num_ents; ++i) {
             print_progress_info("\nInfo: GCO_ID %d\n", i);
@@ -500,7 +477,6 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     if (gco_block->nalloc < 5 * gco_block->num_ents || gco_block->nalloc < 1000) {
         if (grow_gco_data(gco_block, std::max(2 * gco_block->num_ents, 1000)) != 0) {
             print_progress_error("Error in processing - insufficient memory\n");
-            close_side_files();
             return -6;
         }
     }
@@ -522,87 +498,149 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
     // The steps that follow add, change and drop records, but look at few
     // kinds of them: they walk the records that may need their work.
     begin_prep_walks(gco_block);
-    if (prep_faces_initial(gco_block, &errors) != 0) {
+    if (prep_faces_initial(gco_block, errors) != 0) {
         print_progress_error("Error in initial data pre-processing\n");
-        close_side_files();
         return -5;
     }
-    if (prep_curves_and_tolerances(gco_block, &errors) == -1) {
-        close_side_files();
-        return -3;
-    }
+    if (prep_curves_and_tolerances(gco_block, errors) == -1) return -3;
     if (wo.debug_level == 4)
         print_progress_debug("DEBUG MASK_SOLID = %d , MASK_BREP = %d\n", entmask[MASK_SOLID], entmask[MASK_BREP]);
-    if (entmask[MASK_SOLID] == 1 && entmask[MASK_BREP] == 0 && prep_solids_to_facets(gco_block, &errors) == -1) {
-        close_side_files();
+    if (entmask[MASK_SOLID] == 1 && entmask[MASK_BREP] == 0 && prep_solids_to_facets(gco_block, errors) == -1)
         return -3;
-    }
-    if ((entmask[MASK_FACE] == 1 || entmask[MASK_BREP] == 1) && prep_faces_catia(gco_block, &errors) == -1) {
-        close_side_files();
-        return -3;
-    }
+    if ((entmask[MASK_FACE] == 1 || entmask[MASK_BREP] == 1) && prep_faces_catia(gco_block, errors) == -1) return -3;
     if (entmask[MASK_BREP] == 1) {
-        if (prep_planar_solids(gco_block, &errors) == -1) print_progress_error("Error in planar solid conversion\n");
+        if (prep_planar_solids(gco_block, errors) == -1) print_progress_error("Error in planar solid conversion\n");
         fix_solide_catia(gco_block);
     }
-    if (prep_convert_surfaces(gco_block, &errors) == -1) {
-        close_side_files();
-        return -4;
-    }
+    if (prep_convert_surfaces(gco_block, errors) == -1) return -4;
     prep_layers(gco_block);
     end_prep_walks();
     if (wo.noshow_ents) read_noshow_file(wo.noshow_ents, gco_block);
+    return 0;
+}
 
-    std::vector<char> title_buffer(512, '\0');
-    snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
-    last_model_status = 0;
-    int model_result = 0;
-    int master_result = 0;
-    Subpart_node *subpart_list = nullptr;
-    const int mode = wo.file_type;
+// What the mode asks for: one model (dittos exploded when asked), or a
+// sub-part per ditto and then the ps_assy structure or the master model and
+// its session. The model result; the master model's own result in
+// *master_result.
+static int write_models(int mode, char *name, const char *title, std::vector<char> &title_buffer,
+                        double model_dimension, GCO_block_struct *gco_block, int *written, int *errors, int *subparts,
+                        int *replaced, Subpart_node **subpart_list, int *master_result)
+{
+    Translator_options &o = translator_options;
     if (mode == CATIA_FILE_MODEL || mode == CATIA_FILE_EXPORT || o.off_ditto) {
         if (o.off_ditto) {
             print_progress_info("Remove Ditto Structure ...\n");
             explode_dittos(gco_block);
         }
-        model_result = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 1, gco_block, &written,
-                                         &errors, &replaced);
-    } else {
-        const int max_nerr = o.max_nerr > 0 ? o.max_nerr : 50;
-        for (int i = 0; i < gco_block->num_ents && errors < max_nerr; ++i) {
-            Gco_data &r = gco_block->gco_data[i];
-            if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_DITTO || !r.entity) continue;
-            const Gco_ditto *ditto = static_cast<const Gco_ditto *>(r.entity);
-            print_progress_info("DITTO found GCO id %d, detail %d, scale %g\n", i, ditto->detail, ditto->scale);
-            if (progress_file) fflush(progress_file);
-            title_buffer[0] = '\0';
-            if (write_ditto_subpart(name.data(), title_buffer.data(), model_dimension, &written, &errors, gco_block,
-                                    ditto->detail, ditto->matrix, ditto->scale, &subparts, &subpart_list,
-                                    &replaced) != 0) {
-                print_progress_error("Error creating scaled detail \n");
-                break;
-            }
-        }
-        if (mode == CATIA_FILE_PS_ASSY) {
-            ps_models_written = written;
-            write_ps_assembly(1, name.data(), title_buffer.data(), subparts, gco_block, subpart_list);
-        } else {
-            // The buffer still holds the last sub-part's file name, which
-            // is no title for the master model: it takes the run's title
-            // (or, without one, its own file name).
-            snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
-            const int master = write_catia_model(name.data(), title_buffer.data(), model_dimension, 0, 0, gco_block,
-                                                 &written, &errors, &replaced);
-            ++subparts;
-            const int procedure = write_session_procedure(name.data(), gco_block, subpart_list, errors,
-                                                          title_buffer.data(), subparts, written);
-            // A master model that could not be made is the session's
-            // failure, whatever its files did: its box must not call it
-            // made.
-            model_result = master != 0 ? master : procedure;
-            master_result = master;
+        return write_catia_model(name, title_buffer.data(), model_dimension, 0, 1, gco_block, written, errors,
+                                 replaced);
+    }
+    const int max_nerr = o.max_nerr > 0 ? o.max_nerr : 50;
+    for (int i = 0; i < gco_block->num_ents && *errors < max_nerr; ++i) {
+        Gco_data &r = gco_block->gco_data[i];
+        if (r.he_id < 0 || !r.header || r.header->entity_type != GCO_DITTO || !r.entity) continue;
+        const Gco_ditto *ditto = static_cast<const Gco_ditto *>(r.entity);
+        print_progress_info("DITTO found GCO id %d, detail %d, scale %g\n", i, ditto->detail, ditto->scale);
+        if (progress_file) fflush(progress_file);
+        title_buffer[0] = '\0';
+        if (write_ditto_subpart(name, title_buffer.data(), model_dimension, written, errors, gco_block, ditto->detail,
+                                ditto->matrix, ditto->scale, subparts, subpart_list, replaced) != 0) {
+            print_progress_error("Error creating scaled detail \n");
+            break;
         }
     }
+    if (mode == CATIA_FILE_PS_ASSY) {
+        ps_models_written = *written;
+        write_ps_assembly(1, name, title_buffer.data(), *subparts, gco_block, *subpart_list);
+        return 0;
+    }
+    // The buffer still holds the last sub-part's file name, which is no
+    // title for the master model: it takes the run's title (or, without
+    // one, its own file name).
+    snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
+    const int master = write_catia_model(name, title_buffer.data(), model_dimension, 0, 0, gco_block, written, errors,
+                                         replaced);
+    ++*subparts;
+    const int procedure = write_session_procedure(name, gco_block, *subpart_list, *errors, title_buffer.data(),
+                                                  *subparts, *written);
+    // A master model that could not be made is the session's failure,
+    // whatever its files did: its box must not call it made.
+    *master_result = master;
+    return master != 0 ? master : procedure;
+}
+
+static void print_validate_checks(GCO_block_struct *gco_block)
+{
+    const bool exactly_debug = print_validate_map_checks(gco_block) != 0;
+    tgid_map_sort_elements();
+    if (exactly_debug) {
+        printf("Find gco id index  %d has ntgid %d tgid 1 %d tgid 2 %d\n", tgid_map_find_entry_index(-1),
+               tgid_map_num_jele(1), tgid_map_get_nth_jele(1, 0), tgid_map_get_nth_jele(1, 1));
+        printf("Find  %d\n", tgid_map_get_gco_id(231));
+        printf("Find  %d\n", tgid_map_get_gco_id(225));
+    }
+}
+
+int put_catia_gco_block(const char *output_path, const char *title, GCO_block_struct *gco_block)
+{
+    Catia_write_options &wo = catia_write_options;
+    Translator_options &o = translator_options;
+    open_feature_audit_file();
+    subparts_found_warned = 0;
+    subpart_names_refused = 0;
+    ps_assembly_complete = 0;
+    model_output_taken = 0;
+    int written = 0, errors = 0, subparts = 0, replaced = 0, result = 0;
+    Write_side_files side;
+    if (o.validate)
+        for (int i = 0; i < gco_block->num_ents; ++i) gco_block->gco_data[i].tg_id = -2;
+
+    std::string name_copy(output_path ? output_path : "");
+    name_copy.reserve(name_copy.size() + 10);
+    std::vector<char> name(name_copy.begin(), name_copy.end());
+    name.push_back('\0');
+    const double u = o.units > 0 ? o.units : 1.0;
+    open_side_files(name, u, &side);
+    if (check_output_name(name.data()) != 0) {
+        side.close();
+        return -1;
+    }
+    if (wo.mvs && entmask[MASK_DRAFT] > 0) {
+        screen_and_progress_error("\nCreation of MVS 2D is not allowed defaulting to AIX\n\n");
+        wo.mvs = 0;
+    }
+    entmask[MASK_BREP] = wo.solidm ? 0 : 1;
+
+    // A signal ends the run through the program's trap, which reports it,
+    // removes the temporary record files and the unfinished model file.
+    const bool guarded = !wo.no_sigtrp;
+    if (guarded) {
+        set_signal_cleanup(remove_temp_files_now);
+        push_signal_recovery("EXITING");
+        side.guard_pushed = true;
+    }
+    settle_start_part(u);
+    settle_debug_level();
+    if (source_id_label[0] == '\0' || strlen(source_id_label) > 19)
+        snprintf(source_id_label, sizeof source_id_label, "%s", "original id");
+
+    const double model_dimension = settle_model_dimension(u);
+    catia_writer.model_size = model_dimension;
+    clear_edge_work_fields(gco_block->gco_data, gco_block->num_ents);
+    if (const int prepared = prepare_block(gco_block, u, model_dimension, &errors); prepared != 0) {
+        side.close();
+        return prepared;
+    }
+
+    std::vector<char> title_buffer(512, '\0');
+    snprintf(title_buffer.data(), title_buffer.size(), "%s", title ? title : "");
+    last_model_status = 0;
+    Subpart_node *subpart_list = nullptr;
+    const int mode = wo.file_type;
+    int master_result = 0;
+    int model_result = write_models(mode, name.data(), title, title_buffer, model_dimension, gco_block, &written,
+                                    &errors, &subparts, &replaced, &subpart_list, &master_result);
     print_solid_processing_summary();
     report_names_cut();
     free_subpart_list(&subpart_list);
@@ -619,16 +657,7 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
 
     if (wo.file_type != CATIA_FILE_PS_ASSY)
         print_model_write_report(title_buffer.data(), written, status, model_result, errors, replaced);
-    if (o.validate) {
-        const bool exactly_debug = print_validate_map_checks(gco_block) != 0;
-        tgid_map_sort_elements();
-        if (exactly_debug) {
-            printf("Find gco id index  %d has ntgid %d tgid 1 %d tgid 2 %d\n", tgid_map_find_entry_index(-1),
-                   tgid_map_num_jele(1), tgid_map_get_nth_jele(1, 0), tgid_map_get_nth_jele(1, 1));
-            printf("Find  %d\n", tgid_map_get_gco_id(231));
-            printf("Find  %d\n", tgid_map_get_gco_id(225));
-        }
-    }
+    if (o.validate) print_validate_checks(gco_block);
     // The structure file is a ps_assy run's output: one whose every placed
     // part is on disk is a finished result also when every part model was
     // there before, and "nothing written" would fail the run and take away
@@ -637,6 +666,6 @@ int put_catia_gco_block(const char *output_path, const char *title, GCO_block_st
         result = CATIA_WRITE_NOTHING_WRITTEN;
     // Whatever was written, a model that a file took the name of is lost.
     if (model_output_taken) result = CATIA_WRITE_OUTPUT_TAKEN;
-    close_side_files();
+    side.close();
     return result;
 }

@@ -158,6 +158,198 @@ bool projected_row(const Gco_data &r, const Loop_options &opt)
     }
 }
 
+// Where the details' elements are: a ditto or a group refers to the
+// element of its detail.
+struct Detail_table {
+    int detail_switch;
+    int n_details;
+    const int *detail_ids;
+    const int *det_addresses;
+};
+
+// Entity i by the writer of its type: the writer's result, with *element
+// the element made (-1 for an entity that has none) and *kind the name the
+// write is reported under (null: not reported).
+int write_entity(int model, GCO_block_struct *block, Gco_data *data, int i, int type, const Loop_options &opt,
+                 const Detail_table &details, int *element, const char **kind, int *written, int *errors)
+{
+    Gco_data &r = data[i];
+    const Catia_write_options &wo = catia_write_options;
+    const bool model_realm = r.header->realm == 'm';
+    int result = 0;
+    switch (type) {
+    case GCO_POINT:
+        if (!model_realm) break;
+        *kind = "point";
+        result = wr_point_entity(model, r, element);
+        break;
+    case GCO_CONIC:
+        if (!model_realm) break;
+        *kind = "conic";
+        result = wr_conic_entity(model, r, element);
+        if (result == 0 && *element > 0) apply_ent_vis_attr(model, *element, data, i);
+        break;
+    case GCO_STRING:
+        if (!model_realm) break;
+        *kind = "string";
+        if (opt.lines) {
+            result = wr_string_lines(model, data, i, element, written);
+        } else {
+            result = wr_string_entity(model, r, element);
+            if (result == 0 && *element > 0) apply_ent_vis_attr(model, *element, data, i);
+        }
+        break;
+    case GCO_TEXT:
+        if (!model_realm) break;
+        *kind = "text";
+        result = wr_text_entity(model, data, i, element);
+        break;
+    case GCO_PCURVE:
+        if (!model_realm) break;
+        *kind = "curve";
+        result = wr_curve_entity(model, r, opt.nurbs, element);
+        if (result == 0 && *element > 0) apply_ent_vis_attr(model, *element, data, i);
+        break;
+    case GCO_DIMENSION2: {
+        if (!model_realm || opt.ignore_model_text) break;
+        const Gco_dimension2 *d = static_cast<const Gco_dimension2 *>(r.entity);
+        if (d->ntext != 1) break;
+        *kind = "text";
+        result = wr_text_entity(model, data, i, element);
+        break;
+    }
+    case 7:
+        if (!model_realm) break;
+        *kind = "surface";
+        result = wr_surface_entity(model, r, opt.nurbs, element);
+        break;
+    case 8:
+        if (!model_realm) break;
+        *kind = "tcyl";
+        result = wr_tcyl_entity(model, r, element);
+        break;
+    case 9:
+        if (!model_realm) break;
+        *kind = "srev";
+        result = wr_srev_entity(model, r, element);
+        break;
+    case GCO_ESPACE:
+        if (!model_realm) break;
+        *kind = "axis";
+        result = wr_axis_entity(model, r, element);
+        break;
+    case 22:
+        if (!model_realm) break;
+        *kind = "plane";
+        result = wr_plane_entity(model, r, element);
+        break;
+    case 25: {
+        if (!model_realm) break;
+        *kind = "face";
+        int pair[2] = {0, 0};
+        result = wr_face_entity(model, data, i, 0, pair);
+        *element = pair[0];
+        break;
+    }
+    case 26:
+        if (!model_realm) {
+            print_progress_warn("Warning - Solid id %d not model realm ignored\n", i);
+            *element = -1;
+            break;
+        }
+        if (entmask[MASK_BREP] != 1) break;
+        *kind = "solide";
+        if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, *element);
+        result = WR_solide_CATIA(model, block, i, element);
+        if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, *element);
+        if (result == 0 && *element > 0) print_validation_properties(model, block, i, *element);
+        break;
+    case 27:
+        if (!model_realm) break;
+        *kind = "opensol";
+        result = wr_skin_entity(model, data, i, element);
+        if (result == 0 && *element > 0) {
+            print_validation_properties(model, block, i, *element);
+            r.tg_id = tgid_map_add(i, *element);
+        }
+        *element = 0;
+        ++*written;
+        break;
+    case 28:
+        if (!model_realm) break;
+        *kind = "fsolid";
+        result = wr_fsolid_entity(model, r, element);
+        break;
+    case 29:
+        if (wo.routed == 0) break;
+        *kind = "routed";
+        wr_primitive_solid(model, block, i, element);
+        result = 0;
+        break;
+    case 30:
+        if (wo.routed == 0) {
+            print_progress_error("ERROR : CSG write NOT available\n");
+            result = -1;
+            *element = -1;
+        } else {
+            write_csol_primitives(model, block, i, written, errors);
+        }
+        break;
+    case GCO_DITTO:
+        if (model_realm && details.detail_switch) {
+            *kind = "ditto";
+            const Gco_ditto *d = static_cast<const Gco_ditto *>(r.entity);
+            const int k = find_detail(d->detail, details.n_details, details.detail_ids);
+            result = k < 0 ? -9 : wr_ditto_entity(model, data, i, details.det_addresses[k], element);
+        } else if (r.header->realm == 'd' && translator_options.validate) {
+            r.tg_id = -3;
+        }
+        break;
+    case 39:
+        if (!model_realm) break;
+        *kind = "cst";
+        result = wr_cst_entity(model, r, element);
+        break;
+    case GCO_GROUP:
+        if (model_realm && details.detail_switch) {
+            *kind = "group";
+            const int k = find_detail(i, details.n_details, details.detail_ids);
+            result = k < 0 ? -9 : wr_group_ditto(model, data, i, details.det_addresses[k], element);
+        }
+        break;
+    default:
+        *element = -1;
+        break;
+    }
+    return result;
+}
+
+// A write booked: the element is mapped to its entity and takes its colour
+// (each one written counts), an element too small marks the entity, and a
+// solid whose volume failed counts as written and as an error. The result
+// the loop goes on with.
+int book_entity_write(int model, Gco_data *data, int i, int type, int element, int result, const char *kind,
+                      int *written, int *errors)
+{
+    Gco_data &r = data[i];
+    report_entity_write(model, i, r.he_id, element, result, kind);
+    if (result == 0 && element > 0) {
+        r.tg_id = tgid_map_add(i, element);
+        const bool facet_coloured = type == 28 && catia_write_options.facet_colour;
+        if (!facet_coloured && attach_entity_colour(data, i, model, element) != 0) ++*errors;
+        ++*written;
+    } else if (result == ELEMENT_TOO_SMALL) {
+        r.tg_id = -4;
+    } else if (type == 26 && (result == VOLUME_FAILED || result == VOLUME_AS_SKIN)) {
+        // A solid whose volume failed, or that went out as a skin, counts
+        // as written and as one error here.
+        ++*written;
+        ++*errors;
+        result = 0;
+    }
+    return result;
+}
+
 }  // namespace
 
 int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int mode, int usage_filter,
@@ -184,6 +376,7 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
     // in the drafts' views.
     const bool project = wo.draw_lines != 0 && entmask[MASK_DRAW] == 1 && entmask[MASK_DRAFT] > 0 &&
                          wo.catiav3 != CATIAV3_ON && usage_filter == 1;
+    const Detail_table details{detail_switch, n_details, detail_ids, det_addresses};
     int result = 0;
     for (int k = 0; k < count; ++k) {
         // A record the streams refused ends the loop, whatever code its
@@ -204,172 +397,12 @@ int write_detail_entities(int model, GCO_block_struct *block, int detail_id, int
         const int type = r.header->entity_type;
         if (catia_write_options.debug_level == 1234) print_progress_debug("DEBUG i %d type %d\n", i, type);
         if (opt.use_tag) set_current_tag(data, i);
-        const bool model_realm = r.header->realm == 'm';
         int element = 0;
         const char *kind = nullptr;
         const bool projected = project && r.header->usage == 'n' && projected_row(r, opt);
         if (projected) project_entity_into_views(data, block->num_ents, i);
-        switch (type) {
-        case GCO_POINT:
-            if (!model_realm) break;
-            kind = "point";
-            result = wr_point_entity(model, r, &element);
-            break;
-        case GCO_CONIC:
-            if (!model_realm) break;
-            kind = "conic";
-            result = wr_conic_entity(model, r, &element);
-            if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
-            break;
-        case GCO_STRING:
-            if (!model_realm) break;
-            kind = "string";
-            if (opt.lines) {
-                result = wr_string_lines(model, data, i, &element, written);
-            } else {
-                result = wr_string_entity(model, r, &element);
-                if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
-            }
-            break;
-        case GCO_TEXT:
-            if (!model_realm) break;
-            kind = "text";
-            result = wr_text_entity(model, data, i, &element);
-            break;
-        case GCO_PCURVE:
-            if (!model_realm) break;
-            kind = "curve";
-            result = wr_curve_entity(model, r, opt.nurbs, &element);
-            if (result == 0 && element > 0) apply_ent_vis_attr(model, element, data, i);
-            break;
-        case GCO_DIMENSION2: {
-            if (!model_realm || opt.ignore_model_text) break;
-            const Gco_dimension2 *d = static_cast<const Gco_dimension2 *>(r.entity);
-            if (d->ntext != 1) break;
-            kind = "text";
-            result = wr_text_entity(model, data, i, &element);
-            break;
-        }
-        case 7:
-            if (!model_realm) break;
-            kind = "surface";
-            result = wr_surface_entity(model, r, opt.nurbs, &element);
-            break;
-        case 8:
-            if (!model_realm) break;
-            kind = "tcyl";
-            result = wr_tcyl_entity(model, r, &element);
-            break;
-        case 9:
-            if (!model_realm) break;
-            kind = "srev";
-            result = wr_srev_entity(model, r, &element);
-            break;
-        case GCO_ESPACE:
-            if (!model_realm) break;
-            kind = "axis";
-            result = wr_axis_entity(model, r, &element);
-            break;
-        case 22:
-            if (!model_realm) break;
-            kind = "plane";
-            result = wr_plane_entity(model, r, &element);
-            break;
-        case 25: {
-            if (!model_realm) break;
-            kind = "face";
-            int pair[2] = {0, 0};
-            result = wr_face_entity(model, data, i, 0, pair);
-            element = pair[0];
-            break;
-        }
-        case 26:
-            if (!model_realm) {
-                print_progress_warn("Warning - Solid id %d not model realm ignored\n", i);
-                element = -1;
-                break;
-            }
-            if (entmask[MASK_BREP] != 1) break;
-            kind = "solide";
-            if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, element);
-            result = WR_solide_CATIA(model, block, i, &element);
-            if (wo.debug_level == 4) print_progress_debug("DEBUG brep %d %d\n", i, element);
-            if (result == 0 && element > 0) print_validation_properties(model, block, i, element);
-            break;
-        case 27:
-            if (!model_realm) break;
-            kind = "opensol";
-            result = wr_skin_entity(model, data, i, &element);
-            if (result == 0 && element > 0) {
-                print_validation_properties(model, block, i, element);
-                r.tg_id = tgid_map_add(i, element);
-            }
-            element = 0;
-            ++*written;
-            break;
-        case 28:
-            if (!model_realm) break;
-            kind = "fsolid";
-            result = wr_fsolid_entity(model, r, &element);
-            break;
-        case 29:
-            if (wo.routed == 0) break;
-            kind = "routed";
-            wr_primitive_solid(model, block, i, &element);
-            result = 0;
-            break;
-        case 30:
-            if (wo.routed == 0) {
-                print_progress_error("ERROR : CSG write NOT available\n");
-                result = -1;
-                element = -1;
-            } else {
-                write_csol_primitives(model, block, i, written, errors);
-            }
-            break;
-        case GCO_DITTO:
-            if (model_realm && detail_switch) {
-                kind = "ditto";
-                const Gco_ditto *d = static_cast<const Gco_ditto *>(r.entity);
-                const int k = find_detail(d->detail, n_details, detail_ids);
-                result = k < 0 ? -9 : wr_ditto_entity(model, data, i, det_addresses[k], &element);
-            } else if (r.header->realm == 'd' && translator_options.validate) {
-                r.tg_id = -3;
-            }
-            break;
-        case 39:
-            if (!model_realm) break;
-            kind = "cst";
-            result = wr_cst_entity(model, r, &element);
-            break;
-        case GCO_GROUP:
-            if (model_realm && detail_switch) {
-                kind = "group";
-                const int k = find_detail(i, n_details, detail_ids);
-                result = k < 0 ? -9 : wr_group_ditto(model, data, i, det_addresses[k], &element);
-            }
-            break;
-        default:
-            element = -1;
-            break;
-        }
-        if (kind) {
-            report_entity_write(model, i, r.he_id, element, result, kind);
-            if (result == 0 && element > 0) {
-                r.tg_id = tgid_map_add(i, element);
-                const bool facet_coloured = type == 28 && wo.facet_colour;
-                if (!facet_coloured && attach_entity_colour(data, i, model, element) != 0) ++*errors;
-                ++*written;
-            } else if (result == ELEMENT_TOO_SMALL) {
-                r.tg_id = -4;
-            } else if (type == 26 && (result == VOLUME_FAILED || result == VOLUME_AS_SKIN)) {
-                // A solid whose volume failed, or that went out as a skin,
-                // counts as written and as one error here.
-                ++*written;
-                ++*errors;
-                result = 0;
-            }
-        }
+        result = write_entity(model, block, data, i, type, opt, details, &element, &kind, written, errors);
+        if (kind) result = book_entity_write(model, data, i, type, element, result, kind, written, errors);
         catia_writer.tag_length = 0;
         if (projected) clear_view_lists();
     }
