@@ -288,9 +288,9 @@ bool convert_intermediate(Variant_conversions &r, int item, int detail, const Pa
 {
     const std::string source = resolve_part_file("", r.input_folder_length, r.input_folder, part_name, leaf);
     std::string viewer, intermediate;
-    const Intermediate_state check = check_intermediate_conversion(r.missing, &r.missing_count, item, detail, r.settings,
-                                                    r.out_folder.c_str(), source, *leaf, route.intermediate, &viewer,
-                                                    &intermediate);
+    const Intermediate_state check =
+        check_intermediate_conversion(r.missing, &r.missing_count, item, detail, r.settings, r.out_folder.c_str(), source,
+                                      *leaf, route.intermediate, &viewer, &intermediate);
     if (check == INTERMEDIATE_TO_MAKE && !intermediate.empty()) {
         print_progress_info("info: [%s file]: %s\n", "", source.c_str());
         Part_process_slot &s = r.slots[static_cast<size_t>(r.running < r.n ? r.running : r.n - 1)];
