@@ -6,13 +6,12 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
+#include "platform/math_constants.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace {
-
-const double PI = 4.0 * std::atan(1.0);
 
 template <class T>
 T *typed(Gco_data *gco_data, int id, int type)

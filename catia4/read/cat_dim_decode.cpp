@@ -20,6 +20,7 @@
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ int dim_record_counts(int element, const Dim_bytes &r, Dim_counts *c)
         threshold = 1.1 * standard.diameter;
     } else if (standard.terminator == 3) {
         c->symbol_kind = 2;
-        threshold = 1.1 * standard.arrow_length * std::cos(45.0 * M_PI / 180.0);
+        threshold = 1.1 * standard.arrow_length * std::cos(45.0 * PI / 180.0);
     }
     const int subtype = annotation_subtype(element, 91);
     const int n = c->n;

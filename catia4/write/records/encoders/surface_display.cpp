@@ -14,6 +14,7 @@
 #include "gco/vector.h"
 #include "gco/library.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -94,13 +95,12 @@ struct Turn {
 Turn compare_boundaries(const Boundary &a, const Boundary &b)
 {
     Turn t;
-    const double pi = M_PI;
     for (int k = 0; k < SAMPLES; ++k) {
         double angle = 0;
         vector_angle_acos(a.tangents + 3 * k, b.tangents + 3 * k, &angle);
-        t.tangent = std::max(t.tangent, fold_angle(angle, pi, pi / 2, 2 * pi));
+        t.tangent = std::max(t.tangent, fold_angle(angle, PI, HALF_PI, TWO_PI));
         vector_angle_acos(a.normals + 3 * k, b.normals + 3 * k, &angle);
-        t.normal = std::max(t.normal, fold_angle(angle, pi, pi / 2, 2 * pi));
+        t.normal = std::max(t.normal, fold_angle(angle, PI, HALF_PI, TWO_PI));
         const double *p = a.points + 3 * k, *q = b.points + 3 * k;
         const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
         t.gap = std::max(t.gap, std::sqrt(dx * dx + dy * dy + dz * dz));
@@ -198,7 +198,7 @@ struct Grid {
     void store_turn(int i, int l, int word, const Turn &t) const
     {
         double normal = t.normal;
-        if (nu == 1 && nv == 1 && std::fabs(normal - M_PI / 2) <= 1e-5) normal = 0;
+        if (nu == 1 && nv == 1 && std::fabs(normal - HALF_PI) <= 1e-5) normal = 0;
         set_native_single(entry(i, l) + word, normal);
         set_native_single(reinterpret_cast<uint8_t *>(entry(i, l) + word) + 4, t.tangent);
     }
