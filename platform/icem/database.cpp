@@ -412,7 +412,6 @@ DbasisRelPtr DbasisDirEdge::get_surface_curve(double range[2]) const
 }
 bool DbasisDirEdge::is_reversed_from_loop() const { return int_at(rec(record()).ints(), 0) != 0; }
 
-int DbasisLoop::get_loop_type() const { return int_at(rec(record()).ints(), 0); }
 int DbasisLoop::get_diredges(IcArray<DbasisRelPtr> &list) const
 {
     return append_refs(db_, rec(record()).refs(), 0, list);
