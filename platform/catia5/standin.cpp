@@ -648,8 +648,8 @@ int KSC_create_subprocess(const char *command, const char *, int, int, int, void
     argv.push_back(nullptr);
     // A group of its own: an interrupted caller ends it with everything it
     // started.
-    const Plat_run_spec spec{argv.data(), nullptr, nullptr, nullptr, 1};
-    int pid = plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{argv.data(), nullptr, nullptr, nullptr, 1};
+    int pid = plat_spawn(&run_command, nullptr);
     int code = -1;
     if (pid <= 0 || plat_wait_process(pid, &code) != 0) {
         std::printf(" Error %d starting %s\n", plat_last_error(), words[0].c_str());
