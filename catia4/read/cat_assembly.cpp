@@ -614,7 +614,7 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
     if (int refused = refuse_nested_read(path)) return refused;
     std::vector<unsigned char> content;
     if (read_whole_file(path, messages, &content) != 0) return -1;
-    if (!code && catia_search_path.count == 0) get_search_path("KS_CATIA_SEARCH_PATH", &catia_search_path);
+    if (!code && catia_search_path.count == 0) get_search_path(CATIA_SEARCH_PATH_VARIABLE, &catia_search_path);
 
     const long long size = static_cast<long long>(content.size());
     const unsigned char *bytes = content.data();

@@ -418,7 +418,7 @@ void read_session_file(const char *path, int top, GCO_block_struct *block)
         else if (mode == 3) translator_options.ditto_structure = translator_options.struct_read = 1;
         Ses_state_view state;
         ses_get_state(&state);
-        if (catia_search_path.count == 0) get_search_path("KS_CATIA_SEARCH_PATH", &catia_search_path);
+        if (catia_search_path.count == 0) get_search_path(CATIA_SEARCH_PATH_VARIABLE, &catia_search_path);
         int direct = 0;
         const Ses_record_map map = build_session_record_map(&direct);
         walk_session_models(map, direct, state.index_length, &components);
