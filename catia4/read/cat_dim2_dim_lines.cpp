@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double SMALL = 0.0001f;   // held in single precision by the system
+constexpr double NEGLIGIBLE_LENGTH = 0.0001f;   // held in single precision by the system
 
 // The stored geometry of one annotation that the builders read from
 // sub-record 163.
@@ -71,7 +71,7 @@ int util_dim_build_main_line(double x1, double x2, const Dim2_subrecord &s163, i
     if (T == 4 && U == 2) {
         // A radius drawn along its circle ends at the lengthened second point.
         const Dim2_xy R = P2 + x2 * u;
-        const bool x1_small = std::fabs(x1) < SMALL;
+        const bool x1_small = std::fabs(x1) < NEGLIGIBLE_LENGTH;
         if (N == 2) {
             const Dim2_xy old_p2 = P2;
             P2 = R;
