@@ -20,6 +20,7 @@
 
 #include "brep/face_geometry.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces_internal.h"
 #include "catia4/read/cat_model.h"
@@ -60,11 +61,12 @@ void clear_face_geom_lays(void)
 
 namespace {
 
+using cat_exact::IDENT_SIZE;
+using cat_exact::MPROPS_CODE;
+
 constexpr int WORK_REALS = 5000;
 constexpr int PARTNER_TRIES = 10;
-constexpr int IDENT_SIZE = 81;
 constexpr int CREATED_CODE = 12407;
-constexpr int MPROPS_CODE = 80001;
 constexpr int MAX_LOOP_EDGES = 50000;
 
 struct Free_reals {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "geometry/transform.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int BODY_KIND = 2;
 constexpr int BODY_POINTS_WORD = 12;   // first point word of a body
-constexpr int MPROPS_CODE = 80001;
+using cat_exact::MPROPS_CODE;
 
 // ---- body words ------------------------------------------------------------------------------
 

@@ -24,8 +24,6 @@ constexpr int OFFSET_SUBRECORD = 31;
 constexpr int COLOUR_GROUPS_START = 40;
 constexpr int COLOUR_GROUP_HEAD = 16;
 constexpr int COLOUR_FLAG_SET = 128;
-constexpr int SKD_EMPTY = 4351;
-constexpr int SKD_NONE_SHOWN = 4352;
 
 struct Free_bytes {
     void operator()(unsigned char *p) const { std::free(p); }

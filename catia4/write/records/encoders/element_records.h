@@ -302,7 +302,8 @@ int prepare_solid_element(int *width, char **identifier);
 // stamped with the local time of the call.
 int make_solid_date_block(const uint8_t *buffer, uint8_t **block, int *words);
 // The geometry block in host order; the buffer's loop entries become edge
-// numbers. 32768 when the solid has more than 32767 edges.
+// numbers. EDGE_LIMIT_REACHED when the solid has more than 32767 edges.
+constexpr int EDGE_LIMIT_REACHED = 0x8000;
 int make_solid_geometry_block(uint8_t *buffer, double **block, int *words);
 void solid_block_to_big_endian(double *block, int words);
 // On MVS: the date text to EBCDIC, the box to IBM singles, the points and
