@@ -60,6 +60,7 @@ constexpr int ATTR_SINGLE_FACE_SKIN = 60904;
 constexpr int ATTR_SEWING_TOLERANCE = 70904;
 constexpr int ATTR_MPROPS = 80001;
 constexpr int ATTR_PDEGEN = 200108;         // reader's mark of a collapsed psurface boundary
+constexpr int PDEGEN_PARTIAL = 6;           // its value for a boundary collapsed along part of its span
 constexpr int ATTR_DORMANT_ANGLE_TOLERANCE = 131106;
 constexpr int ATTR_ANGLE_TOLERANCE = 270705;
 constexpr int ATTR_MTIME = 20010904;

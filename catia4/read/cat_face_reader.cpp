@@ -62,7 +62,6 @@ void clear_face_geom_lays(void)
 namespace {
 
 using cat_exact::IDENT_SIZE;
-using cat_exact::MPROPS_CODE;
 
 constexpr int WORK_REALS = 5000;
 constexpr int PARTNER_TRIES = 10;
@@ -589,7 +588,7 @@ void add_face_mass_props(Face_read &r, int F, double *sum)
     }
     const double A = values[0];
     const double props[5] = {A, A, values[1], values[2], values[3]};
-    add_double_arr_attribute(r.gco_data, F, MPROPS_CODE, "MPROPS", 5, props);
+    add_double_arr_attribute(r.gco_data, F, ATTR_MPROPS, "MPROPS", 5, props);
     if (sum) {
         if (sum[1] < 0.0) sum[1] = 0.0;
         sum[0] += A;
