@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int DUAL = 201;
-
 // The witness runs of a linear dimension: they start with the item whose
 // count lies at byte 38; at most w runs, while their sum is below w and the
 // last count was positive.

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int DUAL = 201;
-
 using P = Dim_xy;
 double norm(P a) { return std::hypot(a.x, a.y); }
 P dir(double t) { return {std::cos(t), std::sin(t)}; }

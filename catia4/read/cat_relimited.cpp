@@ -24,11 +24,9 @@
 
 namespace {
 
-constexpr int RELIMITED_EDGE_KIND = 190;
 constexpr int POSITION_GROUP_KIND = 2;
 constexpr int FACE_MAP_KIND = 206;
 constexpr int SWEEP_ANGLE_KIND = 14;
-constexpr int PICK_TABLE_KIND = 224;
 constexpr int RAW_PRIMITIVE = 232;
 constexpr int RAW_SKIN = 253;
 constexpr int RAW_VOLUME = 254;
