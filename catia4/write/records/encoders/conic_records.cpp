@@ -22,7 +22,6 @@ using namespace cat_record;
 namespace {
 
 constexpr int CONIC_VALUES = 7;
-constexpr int CURVE_VIEW_ENTRY = 32;
 
 double to_radians(double degrees) { return degrees * TWO_PI / 360.0; }
 

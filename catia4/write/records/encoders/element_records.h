@@ -39,6 +39,12 @@ constexpr int DITTO_NAME_FAILED = -2;
 // DATA record (in 8-byte words) the 24-bit length of an INDEX record holds.
 constexpr int RECORD_COUNT_LIMIT = 32767;
 constexpr int RECORD_WORDS_LIMIT = (1 << 24) - 1;
+// The 8-byte words of the head of a native curve or surface record.
+constexpr int CURVE_HEAD_WORDS = 4;
+constexpr int SURFACE_HEAD_WORDS = 4;
+// The bytes of a curve view entry: view number and flags, then the start
+// and end parameters as native doubles in its last 16 bytes.
+constexpr int CURVE_VIEW_ENTRY = 32;
 
 // ---- record heads, identifiers and curve headers ------------------------------------------
 
