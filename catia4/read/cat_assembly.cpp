@@ -21,6 +21,7 @@
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
+#include "gco/attributes.h"
 #include "geometry/transform.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
@@ -47,8 +48,6 @@ constexpr unsigned char PARAM_BLOCK = 27;
 constexpr unsigned char PARAM_OTHER_REFERENCE = 33;
 constexpr unsigned char PARAM_REFERENCE = 34;
 
-constexpr int ATTR_MPARTNAME = 21001;
-constexpr int ATTR_REFASSYNAME = 21101;
 constexpr int GROW_BELOW = 500;
 constexpr int GROW_SLOTS = 1000;
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "gco/attributes.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -34,8 +35,6 @@ constexpr char LOCATION_BLANK = '\xB1';
 constexpr char LOCATION_SLASH = '\xB4';
 constexpr int SESSION_SLACK_SLOTS = 100;
 constexpr int SESSION_GROW_SLOTS = 1000;
-constexpr int ATTR_MPARTNAME = 21001;
-constexpr int ATTR_REFASSYNAME = 21101;
 
 // The count of further pointers of a model or master work space record.
 int extra_pointer_count(const Ses_record &record)
