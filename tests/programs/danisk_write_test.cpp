@@ -301,20 +301,25 @@ TEST_F(Danisk_write, SignalDuringTheWrite)
 
 namespace {
 
+// A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
+// seam, as a RERERE database in dir; empty when it cannot be saved.
+std::string shell_and_tube_database(const Scratch_dir &dir)
+{
+    using B = Rerere_db_builder;
+    B b;
+    b.shell(B::grid_box_faces(2), 0.001, "box");
+    b.face(B::tube_face(), "tube");
+    const std::string database = dir.file("solids.sea");
+    return b.save(database) ? database : std::string();
+}
+
 TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
 {
-    // A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
-    // seam: the preparation takes both without an error, and the model reads
-    // back.
+    // The preparation takes the box and the tube without an error, and the
+    // model reads back.
     Scratch_dir dir("danisk_prepare");
-    const std::string database = dir.file("solids.sea");
-    {
-        using B = Rerere_db_builder;
-        B b;
-        b.shell(B::grid_box_faces(2), 0.001, "box");
-        b.face(B::tube_face(), "tube");
-        ASSERT_TRUE(b.save(database));
-    }
+    const std::string database = shell_and_tube_database(dir);
+    ASSERT_FALSE(database.empty());
     for (const char *mode : {"", "solidm"}) {
         std::vector<std::string> args = {"-i", database, "-o", dir.file("s.model"), "-t", "T", "-l", dir.file("d.log")};
         if (*mode) args.push_back(mode);
@@ -345,14 +350,8 @@ TEST(Danisk_prepare, WriteOfSolidsEndsWithoutProcessingSummary)
     // The driver prints the solid processing summary after the write; it
     // records no per-solid result, so neither progress form holds a summary.
     Scratch_dir dir("danisk_summary");
-    const std::string database = dir.file("solids.sea");
-    {
-        using B = Rerere_db_builder;
-        B b;
-        b.shell(B::grid_box_faces(2), 0.001, "box");
-        b.face(B::tube_face(), "tube");
-        ASSERT_TRUE(b.save(database));
-    }
+    const std::string database = shell_and_tube_database(dir);
+    ASSERT_FALSE(database.empty());
     for (const char *xml : {"OFF", "ON"}) {
         Scoped_env form("KS_PROGRESS_XML", xml);
         const std::string output = dir.file(std::string("s") + xml + ".model");
