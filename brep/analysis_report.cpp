@@ -12,14 +12,13 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double TWO_PI = 6.283185307179586;
 
 struct Solid_counts {
     int edge_gaps = 0, vertex_gaps = 0;

@@ -7,6 +7,7 @@
 
 #include "brep/face_edge.h"
 #include "brep/solid_checks.h"
+#include "gco/attributes.h"
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
@@ -16,8 +17,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int ATTR_MPARTNAME = 21001;
 
 template <typename T> T *entity_of(Gco_data *gco_data, int id, int type)
 {

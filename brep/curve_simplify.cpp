@@ -11,12 +11,12 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
 // A sweep of at most 2 pi gives at most four quarter steps of ten samples.
 constexpr int MAX_ARC_SAMPLES = 39;
 

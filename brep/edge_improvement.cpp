@@ -13,14 +13,12 @@
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void negate(double *v) { v[0] = -v[0], v[1] = -v[1], v[2] = -v[2]; }

@@ -13,6 +13,7 @@
 #include "geometry/curves.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <climits>
@@ -224,7 +225,7 @@ int get_edge_param_range(Gco_data *gco_data, int edge_id, double *range)
     if (range[1] - 1e-9 < range[0] && type == GCO_CONIC) {
         const Gco_conic *conic = static_cast<const Gco_conic *>(gco_data[curve_id].entity);
         if (conic->type == 'a' || conic->type == 'e')
-            unwrap_range(range, 2.0 * M_PI, conic->start_angle, conic->end_angle);
+            unwrap_range(range, TWO_PI, conic->start_angle, conic->end_angle);
     }
     return 0;
 }
@@ -323,14 +324,14 @@ int get_loop_vertex_angle(Gco_data *gco_data, int face_id, int slot, double tol,
     if (x < -1.0)
         *angle = 0.0;
     else if (x > 1.0)
-        *angle = M_PI;
+        *angle = PI;
     else if (std::fabs(x + 1.0) < 1e-6)
         *angle = std::sqrt(2.0 * (x + 1.0));
     else
-        *angle = M_PI - std::acos(x);
+        *angle = PI - std::acos(x);
     if (!(tol > 0.0)) return 0;
     *wide = 0;
-    if (!(*angle > 1e-5 && *angle < M_PI / 2 && std::sin(*angle) > 1e-6)) return 0;
+    if (!(*angle > 1e-5 && *angle < HALF_PI && std::sin(*angle) > 1e-6)) return 0;
     const double L = 1.5 * tol / std::sin(*angle);
     bool opens = false;
     if (tt > 1e-5)

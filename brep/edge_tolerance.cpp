@@ -13,6 +13,7 @@
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,9 +98,9 @@ void unwrap_angle_samples(double *uv, int n, int coordinate)
         const double prev = uv[2 * (i - 1) + c];
         double &x = uv[2 * i + c];
         if (x > prev + 6.2)
-            x -= 2.0 * M_PI;
+            x -= TWO_PI;
         else if (x < prev - 6.2)
-            x += 2.0 * M_PI;
+            x += TWO_PI;
     }
 }
 

@@ -48,15 +48,6 @@ void remove_face_slot(Gco_face *face, int loop, int slot);
 // storage runs out (nothing changed).
 int open_face_slot_after(Gco_face *face, int loop, int slot);
 
-// The surface's degeneracy codes at the built-in tolerances and its closed
-// flags (0 when they cannot be determined).
-struct Surface_class {
-    int ucode = 0, vcode = 0, uclosed = 0, vclosed = 0;
-    double domain[4] = {0.0, 0.0, 1.0, 1.0};
-    bool closure_ok = false;
-};
-Surface_class classify_surface(Gco_data *gco_data, int surface_id);
-
 // The edge's parameter range on its curve as [low, high]; false when it
 // cannot be found.
 bool edge_range(Gco_data *gco_data, int edge_id, double *lo, double *hi);

@@ -4,7 +4,6 @@
 
 #include "gco/attributes.h"
 #include "gco/freeform.h"
-#include "geometry/surface_query.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,19 +93,6 @@ int open_face_slot_after(Gco_face *face, int loop, int slot)
     face->edgecurve[slot + 1] = nullptr;
     face->nedges[loop]++;
     return 0;
-}
-
-Surface_class classify_surface(Gco_data *gco_data, int surface_id)
-{
-    Surface_class s;
-    get_surface_extents_fixed_tol(gco_data, surface_id, &s.ucode, &s.vcode, s.domain);
-    double d[4];
-    if (edge_uv::is_surface_type(edge_uv::record_type(gco_data, surface_id)) &&
-        check_surface_closed(gco_data, surface_id, &s.uclosed, &s.vclosed, d) == 0)
-        s.closure_ok = true;
-    else
-        s.uclosed = s.vclosed = 0;
-    return s;
 }
 
 void free_and_clear_by_hand(Gco_data *gco_data, int id)

@@ -15,6 +15,7 @@
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <climits>
@@ -85,9 +86,9 @@ int project_point_to_edge_curve(Gco_data *gco_data, int curve_id, const double *
     if (conic->type != 'a') return 0;
     double other;
     if (*param > conic->end_angle)
-        other = *param - M_PI;
+        other = *param - PI;
     else if (*param < conic->start_angle)
-        other = *param + M_PI;
+        other = *param + PI;
     else
         return 0;
     if (other < conic->start_angle || other > conic->end_angle) return 0;

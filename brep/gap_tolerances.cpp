@@ -15,6 +15,7 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
-constexpr double QUARTER_PI = 0.7853981633974483;
 // Measured gaps are enlarged by 2 % to make tolerances of them.
 constexpr double GAP_MARGIN = 1.02;
 

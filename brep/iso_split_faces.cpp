@@ -18,6 +18,7 @@
 #include "geometry/curve_query.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,6 @@ using namespace face_edge;
 using edge_uv::record_type;
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 inline int line_coord(int direction) { return direction == 2 ? 1 : 0; }
 

@@ -34,7 +34,6 @@ using namespace face_edge;
 
 namespace {
 
-constexpr int PDEGEN_PARTIAL = 6;
 constexpr double PDEGEN_SPLIT_TOLERANCE = 0.001;
 // Records one crossing of an iso line may need: edge, vertex, curve part,
 // and the face and surface of a new side.

@@ -17,6 +17,7 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,9 @@ Gco_attr_value *facet_point_values(Gco_data *gco_data, int id, int position)
 void wrap_projected_uv(int surface_type, double *uv)
 {
     if (surface_type == GCO_CYLINDER || surface_type == GCO_TORUS)
-        if (uv[1] >= -M_PI && uv[1] < 0.0) uv[1] += 2.0 * M_PI;
+        if (uv[1] >= -PI && uv[1] < 0.0) uv[1] += TWO_PI;
     if (surface_type == GCO_TORUS)
-        if (uv[0] >= -M_PI && uv[0] < 0.0) uv[0] += 2.0 * M_PI;
+        if (uv[0] >= -PI && uv[0] < 0.0) uv[0] += TWO_PI;
 }
 
 int project_check_point(Gco_data *gco_data, int surface, const double *point, double *uv)

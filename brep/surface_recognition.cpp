@@ -10,14 +10,13 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 enum Curve_class { CLASS_GENERAL, CLASS_LINE, CLASS_ARC };
 

@@ -15,11 +15,6 @@
 #include "platform/platform.h"
 #include "runtime/progress.h"
 
-// Attribute codes whose first value is a gco id.
-constexpr int ATTR_REFERENCED_ENTITY = 60010;
-constexpr int ATTR_DIMENSION_ENTITY = 30301;
-constexpr int ATTR_DIMENSION_OWNER = 30311;
-
 // ---- id tables ------------------------------------------------------------------------------------
 
 bool id_in_table(const Id_map *map, int id)

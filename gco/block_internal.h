@@ -27,6 +27,11 @@ int map_id(const Id_map *map, int id);
 // True when id lies inside the table.
 bool id_in_table(const Id_map *map, int id);
 
+// Attribute codes whose first value is a gco id.
+constexpr int ATTR_REFERENCED_ENTITY = 60010;
+constexpr int ATTR_DIMENSION_ENTITY = 30301;
+constexpr int ATTR_DIMENSION_OWNER = 30311;
+
 // ---- renumbering --------------------------------------------------------------------------------------
 // Which of the three routines renumbers: they differ in which referenced
 // entities become subordinate and in a few attribute rules.

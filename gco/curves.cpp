@@ -1,5 +1,6 @@
 // Point, conic and string entities: create, copy, modify and free.
 #include "gco/gco.h"
+#include "platform/math_constants.h"
 
 #include <climits>
 #include <cmath>
@@ -141,7 +142,7 @@ Gco_conic *create_conic(int mode, const double *vertex, ...)
         if (m == -1) {
             c->type = 'a';
             c->hmajor = 1.0;
-            c->end_angle = 6.283185307179586;
+            c->end_angle = TWO_PI;
         }
     } else {
         print_gco_error(GCO_ERR_BAD_CREATE, "create_conic");

@@ -14,10 +14,6 @@
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
-constexpr int ATTR_REFERENCED_ENTITY = 60010;
-constexpr int ATTR_DIMENSION_ENTITY = 30301;
-constexpr int ATTR_DIMENSION_OWNER = 30311;
-
 // ---- the reach walk ------------------------------------------------------------------------------------
 
 // Stamps of the groups expanded in the current walk (kept in the run state):

@@ -4,6 +4,7 @@
 // routines. A surface owns its generators and each generator its curve, so
 // no curve data is ever shared between entities.
 #include "gco/gco.h"
+#include "platform/math_constants.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -236,7 +237,7 @@ Gco_srevolution *create_srevolution(int mode, double start_angle, double end_ang
         static const double axis_line[6] = {0, 0, 0, 0, 1, 0};
         static const double curve_line[6] = {0, 0, 0, 1, 1, 1};
         sr->start_angle = 0.0;
-        sr->end_angle = 6.283185307179586;
+        sr->end_angle = TWO_PI;
         sr->axis = create_line_string(axis_line);
         sr->generator = string_line_generator(curve_line, name);
     } else if (m16 != GCO_CREATE_EMPTY) {

@@ -1,6 +1,7 @@
 // Plane and analytic surfaces (cylinder, cone, sphere, torus): create, copy
 // and free, with the repair of frames that are not unit or not perpendicular.
 #include "gco/gco.h"
+#include "platform/math_constants.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -188,7 +189,7 @@ Gco_cone *create_cone(int mode, double radius, double cone_angle, ...)
     Gco_cone *r = new_analytic<Gco_cone>(GCO_CONE, m, 3100, "create_cone", &only_type);
     if (!r || only_type) return r;
     r->radius = (m == -1) ? 1.0 : radius;
-    r->cone_angle = (m == -1) ? 0.7853981633974483 : cone_angle;
+    r->cone_angle = (m == -1) ? QUARTER_PI : cone_angle;
     va_list ap;
     va_start(ap, cone_angle);
     r = finish_analytic(r, m, 3100, &ap, AXIS_KEPT, "create_cone");

@@ -2,6 +2,7 @@
 // callers compare results against thresholds, so each sum is taken in the
 // order its header comment gives.
 #include "gco/vector.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
@@ -114,8 +115,8 @@ double vec3_angle(const double *a, const double *b)
     double c = point_dot(&va, &vb) / (la * lb);
     // Outside these bounds acos would be fed rounding noise beyond +-1.
     if (c > 0.9999999999999999) return 0.0;
-    if (c < -0.9999999999999999) return 4.0 * std::atan(1.0);
-    if (c > -1e-16 && c < 1e-16) return std::atan(1.0) + std::atan(1.0);
+    if (c < -0.9999999999999999) return PI;
+    if (c > -1e-16 && c < 1e-16) return HALF_PI;
     return std::acos(c);
 }
 

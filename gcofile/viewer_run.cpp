@@ -304,8 +304,8 @@ int run_command_and_wait(const char *const *words, int timeout_seconds)
     // A group of its own, so that the run can be ended whole: when it passes
     // its limit, and when an interrupt ends the caller, whose trap ends
     // every such run (a signal sent to the caller alone reaches no child).
-    const Plat_run_spec spec{words, nullptr, nullptr, nullptr, 1};
-    const int pid = plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{words, nullptr, nullptr, nullptr, 1};
+    const int pid = plat_spawn(&run_command, nullptr);
     if (pid <= 0) {
         const int error = plat_last_error();
         print_progress_error("ERROR: %d invoking CreateProcess\n", error);

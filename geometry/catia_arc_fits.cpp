@@ -13,14 +13,13 @@
 #include "geometry/curves.h"
 #include "runtime/options.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // ---- the arc degree table ------------------------------------------------------------------------
 

@@ -7,13 +7,11 @@
 
 #include "gco/gco.h"
 #include "gco/vector.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
 namespace {
-
-// 2 pi as the closure test has always computed it.
-const double TWO_PI = 8.0 * std::atan(1.0);
 
 // ---- local kernels -----------------------------------------------------------------------
 // Offset (x, y) from the vertex in the conic's plane and its derivative with

@@ -17,8 +17,6 @@
 
 namespace {
 
-using surface_query::PI;
-
 // Sample stores of the two routines; a conic that needs more is refused.
 constexpr int TOL_SAMPLES = 83;
 constexpr int TOL_SEGMENTS = 5;

@@ -8,13 +8,11 @@
 #include "gco/gco.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
 namespace {
-
-const double PI = 4.0 * std::atan(1.0);
-const double FULL_TURN = 6.283185307179586;
 
 // At most six segments: 13 control points and 14 stored knots.
 constexpr int MAX_POINTS = 13;
@@ -68,8 +66,8 @@ int circular_segments(const Gco_conic *k, const Conic_plane &f, double *P, doubl
     double end = k->end_angle, sweep = end - start;
     // A sweep a rounding away from the full turn is the full turn.
     if (sweep > 6.283184 && sweep <= 6.283186) {
-        end = start + FULL_TURN;
-        sweep = FULL_TURN;
+        end = start + TWO_PI;
+        sweep = TWO_PI;
     }
     const int count = segment_count(sweep);
     if (count == 0) return -1;

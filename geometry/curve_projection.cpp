@@ -15,8 +15,6 @@ namespace {
 
 using surface_query::dot3;
 using surface_query::finite3;
-using surface_query::PI;
-using surface_query::TWO_PI;
 
 // Model point of the local point (x, y, z): orient . local.
 void conic_local_to_model(const Gco_conic *c, double x, double y, double z, double *out)

@@ -908,7 +908,7 @@ int cylinder_to_srevolution(const Gco_cylinder *cylinder, const double uv_box[4]
             a[c] = C[c] + cylinder->radius * ref[c];
             b[c] = a[c] + 5.0 * cylinder->radius * axis[c];
         }
-        return line_srevolution(C, axis, a, b, 0.0, surface_query::TWO_PI, srevolution);
+        return line_srevolution(C, axis, a, b, 0.0, TWO_PI, srevolution);
     }
     double a[3], b[3];
     for (int c = 0; c < 3; ++c) {
@@ -941,7 +941,7 @@ int whole_cone_to_srevolution(Gco_cone *cone, Gco_srevolution **srevolution)
         p0[k] = C[k] + r * R[k];
         p1[k] = p0[k] + L * dir;
     }
-    if (!apex_at_centre) return line_srevolution(C, A, p0, p1, 0.0, surface_query::TWO_PI, srevolution);
+    if (!apex_at_centre) return line_srevolution(C, A, p0, p1, 0.0, TWO_PI, srevolution);
     // The apex sits at the centre: the axis runs back from centre + axis.
     double top[3], down[3];
     for (int k = 0; k < 3; ++k) {
@@ -950,7 +950,7 @@ int whole_cone_to_srevolution(Gco_cone *cone, Gco_srevolution **srevolution)
         p0[k] = C[k];
         p1[k] = C[k] + r * R[k] - L * (s * R[k] + c * A[k]);
     }
-    return line_srevolution(top, down, p0, p1, 0.0, surface_query::TWO_PI, srevolution);
+    return line_srevolution(top, down, p0, p1, 0.0, TWO_PI, srevolution);
 }
 
 }  // namespace
@@ -1008,7 +1008,7 @@ int sphere_to_srevolution(Gco_cylinder *sphere, const double uv_box[4], Gco_srev
     double normal[3];
     if (vec3_unit_cross(sphere->centre_vector, sphere->ref_axis, normal, 1e-7) != 0) return -1;
     if (!uv_box) {
-        const double whole[4] = {-surface_query::HALF_PI, 0.0, surface_query::HALF_PI, surface_query::TWO_PI};
+        const double whole[4] = {-HALF_PI, 0.0, HALF_PI, TWO_PI};
         return sphere_to_srevolution(sphere, whole, srevolution);
     }
     return arc_srevolution(sphere->centre_point, sphere->ref_axis, sphere->centre_vector, sphere->centre_point,
@@ -1020,18 +1020,17 @@ int torus_to_srevolution(Gco_torus *torus, const double uv_box[4], Gco_srevoluti
     if (!torus) return -1;
     double normal[3];
     if (vec3_unit_cross(torus->centre_vector, torus->ref_axis, normal, 1e-7) != 0) return -1;
-    const double pi = 4.0 * std::atan(1.0);
     const double R = torus->major_radius, r = torus->minor_radius;
     if (!uv_box) {
         // The whole tube circle, or the part of it that stays off the axis.
-        double whole[4] = {0.0, 0.0, 2.0 * pi, 2.0 * pi};
+        double whole[4] = {0.0, 0.0, TWO_PI, TWO_PI};
         if (R > r && !(R > 1.0001 * r)) {
-            whole[0] = -pi;
-            whole[2] = pi;
+            whole[0] = -PI;
+            whole[2] = PI;
         } else if (!(R > r)) {
             // A ratio past 1 (a tube that does not reach across the centre) is clamped.
             const double ratio = std::fmin(1.0, std::fabs(R) / r);
-            const double e = R > 0.0 ? pi - std::acos(ratio) : std::acos(ratio);
+            const double e = R > 0.0 ? PI - std::acos(ratio) : std::acos(ratio);
             whole[0] = -e;
             whole[2] = e;
         }
@@ -1046,22 +1045,22 @@ int torus_to_srevolution(Gco_torus *torus, const double uv_box[4], Gco_srevoluti
         // The tube stays clear of the axis.
     } else if (R > r) {
         // The tube nearly touches the axis at angle pi: the arc must not cross it.
-        if (umin > -pi && umin < pi && umax > -pi && umax < pi) {
-        } else if (umin > pi && umax > pi) {
-            a0 = umin - 2.0 * pi;
-            a1 = umax - 2.0 * pi;
-        } else if (umin < -pi && umax < -pi) {
-            a0 = umin + 2.0 * pi;
-            a1 = umax + 2.0 * pi;
+        if (umin > -PI && umin < PI && umax > -PI && umax < PI) {
+        } else if (umin > PI && umax > PI) {
+            a0 = umin - TWO_PI;
+            a1 = umax - TWO_PI;
+        } else if (umin < -PI && umax < -PI) {
+            a0 = umin + TWO_PI;
+            a1 = umax + TWO_PI;
         } else {
             return -1;
         }
     } else {
         // The tube reaches the axis: only the arc [-m, m] stays on one side.
-        const double m = R > 0.0 ? pi - std::acos(R / r) : std::acos(-R / r);
-        a1 = umax > pi ? umax - 2.0 * pi : umax;
+        const double m = R > 0.0 ? PI - std::acos(R / r) : std::acos(-R / r);
+        a1 = umax > PI ? umax - TWO_PI : umax;
         if (a1 > m) return -1;
-        a0 = umin > pi ? umin - 2.0 * pi : umin;
+        a0 = umin > PI ? umin - TWO_PI : umin;
         if (a0 < -m) return -1;
     }
     double arc_centre[3];

@@ -213,7 +213,7 @@ int psurface_eval(Gco_psurface *ps, int n, const double *uv, double *out, bool d
 
 // Pairs per block of generator evaluation: the parameters and curve results
 // of a block live on the stack.
-constexpr int BLOCK = 64;
+constexpr int EVAL_BLOCK_PAIRS = 64;
 
 enum Curve_result { CURVE_OK = 0, CURVE_FAILED = -1, CURVE_UNSUPPORTED = -2 };
 
@@ -285,9 +285,9 @@ int tcylinder_eval(Gco_tcylinder *tc, int n, const double *uv, double *out, bool
     const double D[3] = {D1[0] - D0[0], D1[1] - D0[1], D1[2] - D0[2]};
     const double span = tc->high_bound - tc->low_bound;
     const int cs = derivs ? 6 : 3, os = stride_of(derivs);
-    double params[BLOCK], curve[BLOCK * 6];
-    for (int start = 0; start < n; start += BLOCK) {
-        const int count = n - start < BLOCK ? n - start : BLOCK;
+    double params[EVAL_BLOCK_PAIRS], curve[EVAL_BLOCK_PAIRS * 6];
+    for (int start = 0; start < n; start += EVAL_BLOCK_PAIRS) {
+        const int count = n - start < EVAL_BLOCK_PAIRS ? n - start : EVAL_BLOCK_PAIRS;
         for (int k = 0; k < count; ++k) params[k] = uv[2 * (start + k)];
         const int status = eval_generator_curve(tc->generator, count, params, 0, derivs, curve);
         if (status == CURVE_UNSUPPORTED) {
@@ -335,9 +335,9 @@ int srevolution_eval(Gco_srevolution *sr, int n, const double *uv, double *out, 
         return -1;
     }
     const int cs = derivs ? 6 : 3, os = stride_of(derivs);
-    double params[BLOCK], curve[BLOCK * 6];
-    for (int start = 0; start < n; start += BLOCK) {
-        const int count = n - start < BLOCK ? n - start : BLOCK;
+    double params[EVAL_BLOCK_PAIRS], curve[EVAL_BLOCK_PAIRS * 6];
+    for (int start = 0; start < n; start += EVAL_BLOCK_PAIRS) {
+        const int count = n - start < EVAL_BLOCK_PAIRS ? n - start : EVAL_BLOCK_PAIRS;
         for (int k = 0; k < count; ++k) params[k] = uv[2 * (start + k)];
         const int status = eval_generator_curve(sr->generator, count, params, 0, derivs, curve);
         if (status == CURVE_UNSUPPORTED) {
@@ -381,9 +381,9 @@ int rsurface_eval(Gco_rsurface *rs, int n, const double *uv, double *out, bool d
     const Gco_generator *g1 = rs->generators ? rs->generators[0] : nullptr;
     const Gco_generator *g2 = rs->generators ? rs->generators[1] : nullptr;
     const int cs = derivs ? 6 : 3, os = stride_of(derivs);
-    double params[BLOCK], c1[BLOCK * 6], c2[BLOCK * 6];
-    for (int start = 0; start < n; start += BLOCK) {
-        const int count = n - start < BLOCK ? n - start : BLOCK;
+    double params[EVAL_BLOCK_PAIRS], c1[EVAL_BLOCK_PAIRS * 6], c2[EVAL_BLOCK_PAIRS * 6];
+    for (int start = 0; start < n; start += EVAL_BLOCK_PAIRS) {
+        const int count = n - start < EVAL_BLOCK_PAIRS ? n - start : EVAL_BLOCK_PAIRS;
         // Curve 1 runs backwards when its start is joined to curve 2's end.
         for (int k = 0; k < count; ++k) {
             const double u = uv[2 * (start + k)];

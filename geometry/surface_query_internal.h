@@ -1,19 +1,16 @@
 // Small inline helpers shared by the surface query files of the kernel:
-// the angle constants (computed from atan as the kernel has always done),
+// the angle constants of the kernel,
 // 3-vector arithmetic written out for the hot loops, and the view of a
 // record of the block as a surface of a given type. Not for use outside
 // geometry/.
 #pragma once
 
 #include "gco/gco.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
 namespace surface_query {
-
-inline const double PI = 4.0 * std::atan(1.0);
-inline const double TWO_PI = 8.0 * std::atan(1.0);
-inline const double HALF_PI = 2.0 * std::atan(1.0);
 
 inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline void sub3(const double *a, const double *b, double *out)

@@ -19,10 +19,10 @@
 #include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int ATTR_SEMANTIC_PMI = 30311;
 constexpr int ATTR_ANNOTATION_POINTS = 444445;
 

@@ -190,8 +190,9 @@ int plat_run_process(const char *const *argv, const char *stdout_path, const cha
 // and the wait for it (0 when it was waited for).
 int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path);
 int plat_wait_process(int pid, int *exit_code);
-// The general form: a run described in full.
-struct Plat_run_spec {
+// The general form: the command of a run in full, with its output files,
+// its environment and its process group.
+struct Plat_run_command {
     const char *const *argv;    // null-terminated; argv[0] the program's path
     const char *stdout_path;    // null: the caller's standard output
     const char *stderr_path;    // null: the caller's standard error
@@ -210,7 +211,7 @@ enum Plat_start_failure : int {
 };
 // Starts the run; its process id, or -1 with the reason in *failure (may
 // be null).
-int plat_spawn(const Plat_run_spec *spec, int *failure);
+int plat_spawn(const Plat_run_command *run_command, int *failure);
 // Waits for a run up to timeout_ms (0 polls, negative waits without
 // limit): 0 when it ended (and is reaped; its exit code in *exit_code, 128
 // + the signal for a run ended by a signal), 1 when it still runs, -1 when

@@ -121,19 +121,19 @@ void end_groups(volatile sig_atomic_t *pids, int count, int grace_ms)
 
 }  // namespace
 
-int plat_spawn(const Plat_run_spec *spec, int *failure)
+int plat_spawn(const Plat_run_command *run_command, int *failure)
 {
     if (failure) *failure = PLAT_START_INVALID;
-    if (!spec || !spec->argv || !spec->argv[0]) return -1;
+    if (!run_command || !run_command->argv || !run_command->argv[0]) return -1;
     plat_flush_held_streams();
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    if (spec->stdout_path)
-        posix_spawn_file_actions_addopen(&actions, 1, spec->stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (spec->stderr_path)
-        posix_spawn_file_actions_addopen(&actions, 2, spec->stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (run_command->stdout_path)
+        posix_spawn_file_actions_addopen(&actions, 1, run_command->stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (run_command->stderr_path)
+        posix_spawn_file_actions_addopen(&actions, 2, run_command->stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // The run starts with the default signal handling and mask, whatever
     // the caller's traps.
     sigset_t defaults, empty;
@@ -145,19 +145,20 @@ int plat_spawn(const Plat_run_spec *spec, int *failure)
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &empty);
-    if (spec->own_group) {
+    if (run_command->own_group) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attributes, 0);
     }
     posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = -1;
-    char *const *envp = spec->envp ? const_cast<char *const *>(spec->envp) : environ;
+    char *const *envp = run_command->envp ? const_cast<char *const *>(run_command->envp) : environ;
     // Held so that an interrupt between the start and the table entry
     // cannot leave the run unknown to the handler.
-    if (spec->own_group) plat_hold_interrupts(1);
-    const int rc = posix_spawn(&pid, spec->argv[0], &actions, &attributes, const_cast<char *const *>(spec->argv), envp);
-    if (rc == 0 && spec->own_group) track(static_cast<int>(pid), true);
-    if (spec->own_group) plat_hold_interrupts(0);
+    if (run_command->own_group) plat_hold_interrupts(1);
+    char *const *argv = const_cast<char *const *>(run_command->argv);
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp);
+    if (rc == 0 && run_command->own_group) track(static_cast<int>(pid), true);
+    if (run_command->own_group) plat_hold_interrupts(0);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
@@ -207,8 +208,8 @@ const char *const *plat_environment(void) { return environ; }
 
 int plat_start_process(const char *const *argv, const char *stdout_path, const char *stderr_path)
 {
-    const Plat_run_spec spec{argv, stdout_path, stderr_path, nullptr, 0};
-    return plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{argv, stdout_path, stderr_path, nullptr, 0};
+    return plat_spawn(&run_command, nullptr);
 }
 
 int plat_wait_process(int pid, int *exit_code) { return plat_wait_process_for(pid, -1, exit_code); }

@@ -270,10 +270,11 @@ int start_process(const Part_command *command, int debug, int no_wait, Part_proc
     std::vector<const char *> argv;
     for (const std::string &w : command->words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    const Plat_run_spec spec{argv.data(), command->redirect.empty() ? nullptr : command->redirect.c_str(), nullptr,
-                             runs.envp.empty() ? nullptr : runs.envp.data(), 1};
+    const char *redirect = command->redirect.empty() ? nullptr : command->redirect.c_str();
+    const char *const *envp = runs.envp.empty() ? nullptr : runs.envp.data();
+    const Plat_run_command run_command{argv.data(), redirect, nullptr, envp, 1};
     int failure = PLAT_START_OK;
-    const int pid = command->words.empty() ? -1 : plat_spawn(&spec, &failure);
+    const int pid = command->words.empty() ? -1 : plat_spawn(&run_command, &failure);
     if (pid <= 0) return start_result(command->words.empty() ? PLAT_START_INVALID : failure);
     slot->pid = slot->thread = pid;
     slot->start = plat_time_now();

@@ -372,7 +372,7 @@ int make_ditto(GCO_block_struct *block, int detail, const double twelve[12], con
     return id;
 }
 
-const double IDENTITY[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+const double IDENTITY_PLACEMENT[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 // A node's detail (no members) and its ditto; the ditto's gco id, or -1.
 int make_node(GCO_block_struct *block, const std::string &name, int *detail)
@@ -381,7 +381,7 @@ int make_node(GCO_block_struct *block, const std::string &name, int *detail)
     if (*detail < 0) return -1;
     add_tag_attribute(block->gco_data, *detail, name.c_str());
     add_detail_name(*detail, name.c_str());
-    const int ditto = make_ditto(block, *detail, IDENTITY, name);
+    const int ditto = make_ditto(block, *detail, IDENTITY_PLACEMENT, name);
     if (ditto < 0) print_progress_error("Error Failed to malloc memory for ditto\n");
     return ditto;
 }
@@ -546,7 +546,7 @@ int read_reference(Reference_text *t, GCO_block_struct *block, int reference_ind
             else twelve[9 + r] = values[k];
         }
     } else {
-        std::memcpy(twelve, IDENTITY, sizeof twelve);
+        std::memcpy(twelve, IDENTITY_PLACEMENT, sizeof twelve);
     }
     const int next_id = block->num_ents;
     const std::string tag = path_stem(path.c_str()) + "-" + std::to_string(next_id);

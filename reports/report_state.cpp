@@ -36,6 +36,7 @@ void reset_report_state(void)
     report_state.feature_audit_name = plat_read_env_text("KS_FEATURE_AUDIT_FILE");
     report_state.search_path = plat_read_env_text("KS_SEARCH_PATH");
     report_state.pdn_path = plat_read_env_text("PDN_PATH");
+    report_state.catia_search_path = plat_read_env_text(CATIA_SEARCH_PATH_VARIABLE);
 }
 
 namespace {

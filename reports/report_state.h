@@ -33,6 +33,9 @@ struct Report_state {
     Env_text feature_audit_name;   // KS_FEATURE_AUDIT_FILE
     Env_text search_path;          // KS_SEARCH_PATH
     Env_text pdn_path;             // PDN_PATH
+    // The read legs' own search path variables, which get_search_path finds
+    // by the name its caller gives.
+    Env_text catia_search_path;    // KS_CATIA_SEARCH_PATH
 };
 
 extern Report_state report_state;

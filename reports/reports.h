@@ -128,9 +128,13 @@ struct Search_path_list {
     char **entries;         // owned copies, in search order
 };
 
+// The CATIA V4 read leg's own search path variable.
+constexpr char CATIA_SEARCH_PATH_VARIABLE[] = "KS_CATIA_SEARCH_PATH";
 // Fills the list from the search_path option, the variable named by
 // variable, KS_SEARCH_PATH or PDN_PATH (a value naming a file gives one entry
-// per line). The number of entries; -1 allocation failure, -2 / -3 a
+// per line), each as it was at the start of the run: the legs' variables
+// are read then with the others, so a name that is no leg's stands for an
+// unset variable. The number of entries; -1 allocation failure, -2 / -3 a
 // search-path file that cannot be read.
 int get_search_path(const char *variable, Search_path_list *list);
 void free_search_path(Search_path_list *list);

@@ -114,6 +114,14 @@ static int search_path_memory_error(const char *message)
     return -1;
 }
 
+// The start-of-run value of a read leg's own search path variable, null when
+// it was unset then or the name is no leg's.
+static const char *leg_search_path(const char *variable)
+{
+    if (std::strcmp(variable, CATIA_SEARCH_PATH_VARIABLE) == 0) return report_state.catia_search_path.get();
+    return nullptr;
+}
+
 // The whole content of a search-path file. 0; -3 when it ends before its
 // size, -2 on a read error, -1 when no memory.
 static int read_search_path_file(const char *path, std::vector<char> *content)
@@ -146,9 +154,7 @@ int get_search_path(const char *variable, Search_path_list *list)
     list->capacity = 10;
 
     const char *value = translator_options.search_path;
-    // The leg's own variable is named by the caller, so it is the one read
-    // here rather than at the start of the run.
-    if (!value && variable) value = plat_getenv(variable);
+    if (!value && variable) value = leg_search_path(variable);
     if (!value) value = report_state.search_path.get();
     if (!value) value = report_state.pdn_path.get();
     if (!value) {

@@ -17,6 +17,7 @@
 
 #include "brep/output_prep.h"
 #include "geometry/bspline.h"
+#include "gco/attributes.h"
 #include "gco/vector.h"
 #include "geometry/curve_ops.h"
 #include "rerere/driver.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int PDEGEN_PARTIAL = 6;
 constexpr double DEGENERATE_SPLIT_TOLERANCE = 0.001;
 
 // ---- distinct knots ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "geometry/curve_ops.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int get_conic_ellipse_data(Gco_data *gco_data, int gco_id, double centre[3], dou
     *ratio = b / a;
     angles[0] = conic->start_angle;
     angles[1] = conic->end_angle;
-    if (angles[0] > angles[1]) angles[1] += 8.0 * std::atan(1.0);
+    if (angles[0] > angles[1]) angles[1] += TWO_PI;
     return 0;
 }
 

@@ -11,13 +11,13 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const double TWO_PI = 8.0 * std::atan(1.0);
 const char *const INCORRECT_ORDER = "Error in vertex trimming points on edge bcurve - incorrect order\n";
 const char *const CYCLED = "Closed curve found - curve will be cycled and trimmed - WARNING only\n";
 

@@ -15,14 +15,13 @@
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 
 namespace {
 
 using edge_uv::record_type;
-
-const double PI = 4.0 * std::atan(1.0);
 
 struct Curve_ends {
     double start[3], start_tangent[3], end[3], end_tangent[3];

@@ -15,6 +15,7 @@
 #include "geometry/patches.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <climits>
 #include <cmath>
@@ -22,8 +23,6 @@
 namespace {
 
 using edge_uv::record_type;
-
-const double PI = 4.0 * std::atan(1.0);
 
 // ---- positions along a segment --------------------------------------------------------------------
 

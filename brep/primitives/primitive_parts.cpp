@@ -11,6 +11,7 @@
 #include "geometry/bspline.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <climits>
 #include <cmath>
@@ -76,7 +77,6 @@ void Primitive_records::release()
 
 namespace {
 
-const double PI = 4.0 * std::atan(1.0);
 const double ZERO3[3] = {0.0, 0.0, 0.0};
 
 Gco_pcurve *uv_line(double x1, double y1, double x2, double y2, int iges_type)

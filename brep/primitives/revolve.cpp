@@ -15,6 +15,7 @@
 #include "geometry/curves.h"
 #include "geometry/transform.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 #include <vector>
@@ -22,8 +23,6 @@
 namespace {
 
 using edge_uv::record_type;
-
-const double PI = 4.0 * std::atan(1.0);
 
 enum Sweep_kind { SWEEP_FULL, SWEEP_MAJOR, SWEEP_MINOR };
 

@@ -13,13 +13,13 @@
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
 
-const double PI = 4.0 * std::atan(1.0);
 const double ZERO3[3] = {0.0, 0.0, 0.0};
 
 double plane_coordinate(const double *p, const double *o, const double *axis)

@@ -6,13 +6,12 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curves.h"
+#include "platform/math_constants.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace {
-
-const double PI = 4.0 * std::atan(1.0);
 
 template <class T>
 T *typed(Gco_data *gco_data, int id, int type)
@@ -94,7 +93,7 @@ void add_graphic(const Gco_dim_graphic *g, double *box)
 
 // Groups of groups deeper than this are taken for a cycle in a damaged
 // model and not walked further.
-constexpr int MAX_GROUP_DEPTH = 64;
+constexpr int MAX_BOX_GROUP_DEPTH = 64;
 
 void add_group_members(Gco_data *gco_data, int id, int skip_infinite, int depth, double *box);
 void add_ditto_at_depth(Gco_data *gco_data, int id, int skip_infinite, int depth, double *box);
@@ -456,7 +455,7 @@ namespace {
 
 void add_group_members(Gco_data *gco_data, int id, int skip_infinite, int depth, double *box)
 {
-    if (id < 0 || depth > MAX_GROUP_DEPTH || !gco_data[id].header) return;
+    if (id < 0 || depth > MAX_BOX_GROUP_DEPTH || !gco_data[id].header) return;
     const int type = gco_data[id].header->entity_type;
     if (type != 35 && type != 45) return;
     const Gco_detail *g = static_cast<const Gco_detail *>(gco_data[id].entity);

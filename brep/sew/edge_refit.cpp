@@ -17,6 +17,7 @@
 #include "geometry/curves.h"
 #include "geometry/surface_query.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 #include <climits>
 #include <cmath>
@@ -93,7 +94,7 @@ bool fit_samples(Gco_data *g, int curve, int p, std::vector<double> &s)
         const double sweep = c->end_angle - c->start_angle;
         int n;
         if (c->type == 'a' || c->type == 'e' || c->type == 'h') {
-            const double f = p <= 4 ? 0.5 : p <= 8 ? 0.25 : 1.0 / (4.0 * std::atan(1.0));
+            const double f = p <= 4 ? 0.5 : p <= 8 ? 0.25 : 1.0 / PI;
             n = clamped_int(sweep * f, INT_MIN, INT_MAX - 1) + 1;
         } else {
             n = 1;
@@ -408,9 +409,8 @@ int srev_plane_section_conic(Gco_srevolution *srevolution, Gco_plane *plane, Gco
     for (int k = 0; k < 3; ++k) m[k] = c[k] + t * n[k] - (U / w) * x[k];
     double vertex[3], orient[3][3];
     if (make_conic_orient(m, x, y, vertex, orient) != 0) return -1;
-    const double two_pi = 8.0 * std::atan(1.0);
     *conic = std::fabs(major - minor) > 1e-5
-                 ? create_conic(204, vertex, 0.0, major, minor, 0.0, two_pi, &orient[0][0])
-                 : create_conic(200, vertex, major, 0.0, two_pi, &orient[0][0]);
+                 ? create_conic(204, vertex, 0.0, major, minor, 0.0, TWO_PI, &orient[0][0])
+                 : create_conic(200, vertex, major, 0.0, TWO_PI, &orient[0][0]);
     return *conic ? 0 : -1;
 }

@@ -23,12 +23,12 @@
 #include "gco/facetted.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 Draw_view_transform &draw_view_transform = cat_read_state.drawings.view_transform;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // Room kept in front of one annotation's reader.
 constexpr int ANNOTATION_HEADROOM = 4;
 

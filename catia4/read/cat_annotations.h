@@ -42,6 +42,9 @@ struct Dim_bytes {
     double real8(long long offset) const;  // an 8-byte model real
 };
 
+// Byte 6 of a dimension's sub-record 2 for dual dimensioning: the values
+// come in pairs, a value and its dual in the other unit system.
+constexpr int DUAL = 201;
 // A copy of a dimension's sub-record 2 (also of a preloaded one).
 struct Dim_record {
     std::vector<unsigned char> bytes;

@@ -21,6 +21,7 @@
 #include "brep/brep_transform.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
+#include "gco/attributes.h"
 #include "geometry/transform.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
@@ -47,8 +48,6 @@ constexpr unsigned char PARAM_BLOCK = 27;
 constexpr unsigned char PARAM_OTHER_REFERENCE = 33;
 constexpr unsigned char PARAM_REFERENCE = 34;
 
-constexpr int ATTR_MPARTNAME = 21001;
-constexpr int ATTR_REFASSYNAME = 21101;
 constexpr int GROW_BELOW = 500;
 constexpr int GROW_SLOTS = 1000;
 
@@ -614,7 +613,7 @@ int read_assembly_file(const char *code, const char *path, const char *name, int
     if (int refused = refuse_nested_read(path)) return refused;
     std::vector<unsigned char> content;
     if (read_whole_file(path, messages, &content) != 0) return -1;
-    if (!code && catia_search_path.count == 0) get_search_path("KS_CATIA_SEARCH_PATH", &catia_search_path);
+    if (!code && catia_search_path.count == 0) get_search_path(CATIA_SEARCH_PATH_VARIABLE, &catia_search_path);
 
     const long long size = static_cast<long long>(content.size());
     const unsigned char *bytes = content.data();

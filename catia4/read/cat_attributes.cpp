@@ -333,8 +333,6 @@ void copy_one_attribute(int element, int kind, int number, Gco_data *record)
 
 // ---- the map ------------------------------------------------------------------------------------
 
-int get_attribute_map_state(void) { return attribute_map_state; }
-
 void load_attribute_map(void)
 {
     if (attribute_map_state != 0) return;

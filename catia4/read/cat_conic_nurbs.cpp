@@ -10,10 +10,9 @@
 #include "gco/freeform.h"
 #include "gco/vector.h"
 #include "geometry/curve_query.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 void replace_by_pcurve(Gco_data *record, Gco_conic *conic, Gco_pcurve *pcurve)
 {

@@ -801,7 +801,7 @@ namespace {
 int make_detail_pair(Gco_data *gco_data, int *num_ents, int count, const int *members, int he_id,
                      const char *tag)
 {
-    static const double IDENTITY[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    static const double IDENTITY_PLACEMENT[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     const int n = *num_ents;
     Gco_detail *detail = create_detail(GCO_CREATE_DETAIL, count, members);
     if (!detail || !set_header(gco_data, n, 35, 0, 'g')) {
@@ -813,7 +813,7 @@ int make_detail_pair(Gco_data *gco_data, int *num_ents, int count, const int *me
     gco_data[n].he_id = he_id;
     gco_data[n].tg_id = 0;
     add_tag_attribute(gco_data, n, tag);
-    Gco_ditto *ditto = create_ditto(GCO_CREATE_DITTO, n, 1.0, IDENTITY);
+    Gco_ditto *ditto = create_ditto(GCO_CREATE_DITTO, n, 1.0, IDENTITY_PLACEMENT);
     if (!ditto || !set_header(gco_data, n + 1, 36, 0, 'n')) {
         free_ditto(&ditto);
         release_gco_slot(gco_data, n + 1);

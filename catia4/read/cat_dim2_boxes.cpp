@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "catia4/read/cat_dim2_internal.h"
+#include "platform/math_constants.h"
 
 // ---- the texts -------------------------------------------------------------------------------------------
 
@@ -35,7 +36,7 @@ int dim2_read_box_texts(int address, Dim2_box_texts *out)
         const int laid = util_dim_build_text_layout(address, i, &info, &dual_line);
         if (laid != 0) return laid - 30;
         if (i == 1) {
-            const double a = info.size[4] * 3.141592654 / 180.0;
+            const double a = info.size[4] * PI_V4 / 180.0;
             out->u[0] = std::cos(a);
             out->u[1] = std::sin(a);
             out->v[0] = -out->u[1];

@@ -16,6 +16,7 @@
 #include "catia4/read/cat_model.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int check_datum_dim_catia(int model, int element, int count, Gco_data *gco_data,
             print_progress_debug("Debug: start_loc %f, %f, %f\n", start.p[0], start.p[1], start.p[2]);
         if (end.present) print_progress_debug("Debug: end_loc %f, %f, %f\n", end.p[0], end.p[1], end.p[2]);
     }
-    const double theta = d->proj_angle * 3.141592653589793 / 180.0;
+    const double theta = d->proj_angle * PI / 180.0;
     const double direction[2] = {std::cos(theta), std::sin(theta)};
     const char dim_realm = is_draw_bpln(gco_data, count, plane) ? 'd' : 'v';
     if (at_level(4)) print_progress_debug("Debug: dim realm %c realm_id %d\n", dim_realm, plane);

@@ -10,11 +10,11 @@
 
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr double PI = 3.141592654;
-constexpr double SMALL = 0.0001f;   // held in single precision by the system
+constexpr double NEGLIGIBLE_LENGTH = 0.0001f;   // held in single precision by the system
 
 // The stored geometry of one annotation that the builders read from
 // sub-record 163.
@@ -71,7 +71,7 @@ int util_dim_build_main_line(double x1, double x2, const Dim2_subrecord &s163, i
     if (T == 4 && U == 2) {
         // A radius drawn along its circle ends at the lengthened second point.
         const Dim2_xy R = P2 + x2 * u;
-        const bool x1_small = std::fabs(x1) < SMALL;
+        const bool x1_small = std::fabs(x1) < NEGLIGIBLE_LENGTH;
         if (N == 2) {
             const Dim2_xy old_p2 = P2;
             P2 = R;
@@ -235,7 +235,7 @@ int util_dim_build_leader_line(int address, double l, double a, int T, int compo
         A = B;
         B = t;
     }
-    if (T != 6 && g.end_code == 1) a = PI - a;
+    if (T != 6 && g.end_code == 1) a = PI_V4 - a;
     Dim2_xy d;
     if (!dim2_unit(B - A, &d)) return DIM2_DEGENERATE_LINE;
     const Dim2_xy start = T == 6 ? A : 0.5 * (A + B);
@@ -255,12 +255,12 @@ int util_dim_build_leader_arc(int address, double l, double a, double measured, 
     const double h = dim2_length(B - A), r = dim2_length(A - C);
     if (!(r > 1e-12)) return DIM2_DEGENERATE_LINE;
     double alpha = safe_asin(h / (2 * r));
-    if (!chained && measured > PI) alpha = PI - alpha;
+    if (!chained && measured > PI_V4) alpha = PI_V4 - alpha;
     // The leader leaves from the middle of the arc.
     const Dim2_xy w = dim2_turn(A - C, alpha);
     const Dim2_xy start = C + w;
     const Dim2_xy d = (1.0 / r) * w;
-    double b = a - PI / 2;
+    double b = a - PI_V4 / 2;
     if (g.end_code == 2) b = -b;
     put(coordinates, start, offset_point(start, l, b, d));
     return 0;
@@ -278,12 +278,12 @@ int util_dim_build_leader2_line(int address, double l1, double l2, double a1, do
     if (o == 1) {
         Dim2_xy v;
         if (!dim2_unit(E1 - S1, &v)) return DIM2_DEGENERATE_LINE;
-        if (a1 < 0 && a2 > 0) a2 = PI - a2;
+        if (a1 < 0 && a2 > 0) a2 = PI_V4 - a2;
         if (end_code == 1) a2 = -a2;
         else a1 = -a1;
         d = dim2_turn(v, a1);
     } else if (T != 6 && end_code == 1 && a2 == 0) {
-        a2 = PI;
+        a2 = PI_V4;
     }
     d = sign * d;
     put(coordinates, E1, offset_point(E1, l2, a2, d));
@@ -300,7 +300,7 @@ int util_dim_build_leader2_arc(int address, double l1, double l2, double a1, dou
     const int first = util_dim_build_leader_arc(address, l1, a1, measured, component_class, s163, coordinates);
     if (first != 0) return first;
     const Dim2_xy S1 = first_point(coordinates), E1 = second_point(coordinates);
-    Dim2_xy d{measured > PI ? -1.0 : 1.0, 0};
+    Dim2_xy d{measured > PI_V4 ? -1.0 : 1.0, 0};
     if (o == 1 && !dim2_unit(S1 - C, &d)) return DIM2_DEGENERATE_LINE;
     put(coordinates, E1, offset_point(E1, l2, a2, d));
     return 0;

@@ -10,6 +10,7 @@
 #include "catia4/read/cat_dim2_lines.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
+#include "platform/math_constants.h"
 
 // ---- points ---------------------------------------------------------------------------------------------
 
@@ -213,7 +214,6 @@ int dim2_read_layout(int address, Dim2_layout *l)
 int util_dim_ext_line_params(int address, int component, double *offset, double *overrun, double *gap,
                              double *angle, double *thickness, int *colour, int *texture)
 {
-    constexpr double pi = 3.141592654;
     // A negative number asks for the values without the text's own gap.
     bool correction = component >= 0;
     const int b = component < 0 ? -component : component;
@@ -295,13 +295,13 @@ int util_dim_ext_line_params(int address, int component, double *offset, double 
                 const double text_gap = correction ? real4(G) : 5.6;
                 const double h = real4(H);
                 const int m3 = s.byte(a.B + X - 1);
-                const double text_angle = m3 == 1 ? 0 : m3 == 2 ? pi / 2 : s.real8(64);
+                const double text_angle = m3 == 1 ? 0 : m3 == 2 ? PI_V4 / 2 : s.real8(64);
                 if (s.overrun) return -2;
                 double width = 0, height = 0;
                 const int size = util_dim_text_block_size(address, &width, &height);
                 if (size != 0) return size - 50;
                 v = static_cast<float>(width * std::fabs(std::cos(text_angle)) +
-                                       height * std::fabs(std::cos(pi / 2 - text_angle)) + text_gap + h);
+                                       height * std::fabs(std::cos(PI_V4 / 2 - text_angle)) + text_gap + h);
             } else if (correction) {
                 v = real4(O);
                 if (s.overrun) return -2;

@@ -14,11 +14,10 @@
 #include "catia4/read/cat_model.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-// The rebuilders' own value of pi: the angles of the file were made with it.
-constexpr double PI_V4 = 3.141592654;
 // Millimetres to inches as the annotation interface converts them.
 constexpr double INCH_PER_MM = 0.03937;
 

@@ -12,6 +12,7 @@
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ int dim2_frame_geometry(const Dim2_frame_codes &codes, int segment, double *box,
         break;
     }
     case 19: case 20: {
-        const double h = K == 19 ? 3.5 : 5, w = 3 * h / std::tan(3.141592654 / 3);
+        const double h = K == 19 ? 3.5 : 5, w = 3 * h / std::tan(PI_V4 / 3);
         const Xy apex = s + 2 * h * n, left = s - w * u - h * n, right = s + w * u - h * n;
         const Xy from[3] = {apex, left, right}, to[3] = {left, right, apex};
         if (j >= 1 && j <= 3) put_line(g, from[j - 1], to[j - 1]);

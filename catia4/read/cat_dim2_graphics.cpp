@@ -14,6 +14,7 @@
 #include "gco/vector.h"
 #include "geometry/transform.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int util_dim_fraction_bar_count(int address, int *count)
 void dim2_fraction_bar_geometry(int kind, const double *centre, double length, double height, double angle,
                                 double *coordinates)
 {
-    const double t = angle * 3.141592654 / 180.0;
+    const double t = angle * PI_V4 / 180.0;
     const double u[2] = {std::cos(t), std::sin(t)}, v[2] = {-u[1], u[0]};
     // A value's bar stands higher over its denominator than a tolerance's.
     const double k = kind == 501 ? 0.75 : 0.625;

@@ -7,10 +7,9 @@
 #include <cmath>
 
 #include "catia4/read/cat_dim2_lines.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI = 3.141592654;
 
 // Everything the position formulas are built from.
 struct Layout {
@@ -21,7 +20,7 @@ struct Layout {
 // The length the text block covers along its line.
 double text_span(double w, double h, double phi, double psi)
 {
-    return w * std::fabs(std::cos(psi - phi)) + h * std::fabs(std::cos(PI / 2 - (psi - phi)));
+    return w * std::fabs(std::cos(psi - phi)) + h * std::fabs(std::cos(PI_V4 / 2 - (psi - phi)));
 }
 
 int read_block(int address, double *w, double *h)
@@ -116,7 +115,7 @@ int Comp_reader::first_extension(Dim2_line_params *p) const
             const double jr = real(j);
             const int ac = read_angles(address, &phi, &psi);
             if (ac != 0) return ac;
-            psi = k2 == 1 ? phi : k2 == 2 ? phi + PI / 2 : phi + jr;
+            psi = k2 == 1 ? phi : k2 == 2 ? phi + PI_V4 / 2 : phi + jr;
             p->e1 = text_span(w, h, phi, psi);
         }
         if (s.overrun) return -2;
@@ -261,11 +260,11 @@ int Comp_reader::leader_segments(int Ld, Dim2_line_params *p) const
         if (k2 == 3) {
             p->o = 1;
             if (k1 == 1) p->a2 = 0;
-            else if (k1 == 2) p->a2 = PI / 2;
+            else if (k1 == 2) p->a2 = PI_V4 / 2;
         } else {
             p->o = 2;
             if (k1 == 3) p->a2 = 0;
-            else if (k1 == 4) p->a2 = PI / 2;
+            else if (k1 == 4) p->a2 = PI_V4 / 2;
         }
     }
     if (s.overrun) return -2;

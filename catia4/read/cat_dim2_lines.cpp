@@ -14,10 +14,9 @@
 #include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double TWO_PI = 2 * 3.141592653589793;
 
 const char *const component_names[6] = {"dimension main component",     "dimension secondary component",
                                         "main component of the leader", "secondary component of the leader",
@@ -36,7 +35,7 @@ double direction_degrees(const double *xy)
     const double p[3] = {xy[0], xy[1], 0}, q[3] = {xy[2], xy[3], 0};
     double angle = 0, opposite = 0;
     line_direction_angles(p, q, &angle, &opposite);
-    return angle * 180.0 / 3.141592653589793;
+    return angle * 180.0 / PI;
 }
 
 double angle_from(double x, double y, double cx, double cy)

@@ -11,10 +11,10 @@
 #include "catia4/read/cat_dim2_internal.h"
 #include "catia4/read/cat_drawings.h"
 #include "runtime/options.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr double PI_ROUND = 3.141592654;
 constexpr double WIDTH_RATIO = 0.7285714;
 constexpr double SPACING_RATIO = 0.2;
 
@@ -130,7 +130,7 @@ int util_dim_note_text_info(int address, int i, Dim2_text_info *info)
     const double L = details.length, H = details.height;
     info->size[0] = L;
     info->size[1] = H;
-    info->size[4] = angle * 180 / PI_ROUND;
+    info->size[4] = angle * 180 / PI_V4;
     info->thickness = details.widths[0];
     info->colour = details.colours[0];
 

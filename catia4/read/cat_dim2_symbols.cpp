@@ -17,11 +17,9 @@
 #include "geometry/curve_query.h"
 #include "gco/vector.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI_SHORT = 3.141592654;
-constexpr double PI = 3.141592653589793;
 
 struct Symbol_row {
     const char *name;
@@ -71,27 +69,27 @@ void util_dim_build_implant_angle(Dim2_xy p, Dim2_xy q, bool reversed, double *a
 {
     double dx = q.x - p.x, dy = q.y - p.y;
     if (reversed) dx = -dx, dy = -dy;
-    double a = std::fabs(dx) < 0.0001 ? 1.570796327 : std::atan(dy / dx);
-    if (a < 0 || (dx < 0 && a == 0)) a += PI_SHORT;
-    if (dy < 0) a += PI_SHORT;
-    *angle = 180 * a / PI_SHORT;
+    double a = std::fabs(dx) < 0.0001 ? PI_V4 / 2 : std::atan(dy / dx);
+    if (a < 0 || (dx < 0 && a == 0)) a += PI_V4;
+    if (dy < 0) a += PI_V4;
+    *angle = 180 * a / PI_V4;
 }
 
 void util_dim_build_arc_implant_angle(Dim2_xy p, Dim2_xy q, Dim2_xy c, double x, double *angle)
 {
     constexpr double tol = 0.0001;
     auto quadrant = [&](Dim2_xy d) {
-        double a = std::fabs(d.x) < tol ? PI_SHORT / 2 : std::atan(std::fabs(d.y / d.x));
-        if (d.x < -tol) a = d.y < -tol ? a + PI_SHORT : PI_SHORT - a;
-        else if (d.y < -tol) a = 6.283185308 - a;
+        double a = std::fabs(d.x) < tol ? PI_V4 / 2 : std::atan(std::fabs(d.y / d.x));
+        if (d.x < -tol) a = d.y < -tol ? a + PI_V4 : PI_V4 - a;
+        else if (d.y < -tol) a = 2 * PI_V4 - a;
         return a;
     };
     const double a1 = quadrant(p - c), a2 = quadrant(q - c);
     double r = 0;
-    if (std::fabs(std::fabs(a1 - a2) - x) > tol) r = a1 > a2 ? a1 - PI_SHORT / 2 : a1 + PI_SHORT / 2;
-    else r = a1 > a2 ? a1 + PI_SHORT / 2 : a1 - PI_SHORT / 2;
-    r = r < PI_SHORT ? r + PI_SHORT : r - PI_SHORT;
-    *angle = 180 * r / PI_SHORT;
+    if (std::fabs(std::fabs(a1 - a2) - x) > tol) r = a1 > a2 ? a1 - PI_V4 / 2 : a1 + PI_V4 / 2;
+    else r = a1 > a2 ? a1 + PI_V4 / 2 : a1 - PI_V4 / 2;
+    r = r < PI_V4 ? r + PI_V4 : r - PI_V4;
+    *angle = 180 * r / PI_V4;
 }
 
 // ---- chained symbol -------------------------------------------------------------------------------------
@@ -115,8 +113,8 @@ int util_dim_chain_symbol(int address, int *code, int *count, double *angle)
     int standard = 0;
     if (util_dim_standard(address, &standard) != 0) return -8;
     // The chain's vertex angles are held in single precision.
-    const float thirty = static_cast<float>(PI_SHORT / 6), eighteen = static_cast<float>(PI_SHORT / 10);
-    const float forty_five = static_cast<float>(PI_SHORT / 4);
+    const float thirty = static_cast<float>(PI_V4 / 6), eighteen = static_cast<float>(PI_V4 / 10);
+    const float forty_five = static_cast<float>(PI_V4 / 4);
     if (c > 13) {
         *code = 1;
         *count = 2;
@@ -344,7 +342,7 @@ int util_dim_symbol(int address, int b, Dim2_symbol_info *info)
             }
         }
     }
-    info->vertex = 180 * p.vertex / PI_SHORT;
+    info->vertex = 180 * p.vertex / PI_V4;
     const int which = role == 1025 || role == 1026 ? 2 : role == 1283 ? 1 : 0;
     info->code = p.codes[which];
     info->count = p.classes[which];
@@ -387,7 +385,7 @@ void project_on_graphic(const Gco_dim_graphic *g, double x, double y, double *t,
         const auto &arc = g->dim_graphics.dim_arc;
         const double s = arc.start_angle;
         double e = arc.end_angle;
-        if (s > e) e += 6.283185307179586;
+        if (s > e) e += TWO_PI;
         Gco_conic conic{};
         conic.gco_type = 2;
         conic.type = 'a';

@@ -14,11 +14,10 @@
 #include "catia4/read/cat_dim2_value_text.h"
 #include "catia4/read/cat_read_state.h"
 #include "catia4/read/cat_drawings.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-// The rebuilders' own value of pi: the angles of the file were made with it.
-constexpr double PI_V4 = 3.141592654;
 constexpr double EPS = 0.0001;
 // The room beside a chamfer sign in the layout is the double 0.857; the
 // boxes drawn around the texts hold it in single precision, as they say.

@@ -7,11 +7,9 @@
 #include <cmath>
 
 #include "catia4/read/cat_dim2_value_text.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-// The rebuilders' own value of pi: the angles of the file were made with it.
-constexpr double PI_V4 = 3.141592654;
 
 // The component layout and the head fields every reader here needs.
 struct Place_inputs {

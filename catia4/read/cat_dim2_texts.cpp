@@ -18,12 +18,7 @@
 #include "gco/library.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
-
-namespace {
-
-constexpr double PI_EXACT = 3.141592653589793;
-
-}  // namespace
+#include "platform/math_constants.h"
 
 // ---- text information ----------------------------------------------------------------------------------
 
@@ -109,7 +104,7 @@ void util_dim_text_justification(int model, int ident, Gco_char_block2 *block, c
                                 rule >= 1 && rule <= 3 ? rules[rule - 1] : "UNKNOWN");
         }
     }
-    block->params.base_angle = a * PI_EXACT / 180;
+    block->params.base_angle = a * PI / 180;
     const double c = std::cos(block->params.base_angle), s = std::sin(block->params.base_angle);
     const double orient[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
     std::memcpy(block->orient, orient, sizeof orient);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int DUAL = 201;
 constexpr int DATUM_LINK_KIND = 74;
 constexpr int CHAIN_LINK_KIND = 122;
 constexpr int IER_UNKNOWN_SUBTYPE = 5063;

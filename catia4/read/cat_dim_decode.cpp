@@ -20,10 +20,9 @@
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr int DUAL = 201;
 
 // The witness runs of a linear dimension: they start with the item whose
 // count lies at byte 38; at most w runs, while their sum is below w and the
@@ -194,7 +193,7 @@ int dim_record_counts(int element, const Dim_bytes &r, Dim_counts *c)
         threshold = 1.1 * standard.diameter;
     } else if (standard.terminator == 3) {
         c->symbol_kind = 2;
-        threshold = 1.1 * standard.arrow_length * std::cos(45.0 * M_PI / 180.0);
+        threshold = 1.1 * standard.arrow_length * std::cos(45.0 * PI / 180.0);
     }
     const int subtype = annotation_subtype(element, 91);
     const int n = c->n;

@@ -16,11 +16,9 @@
 #include "catia4/read/cat_drawings.h"
 #include "catia4/read/cat_model.h"
 #include "runtime/options.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
-constexpr int DUAL = 201;
 
 using P = Dim_xy;
 double norm(P a) { return std::hypot(a.x, a.y); }

@@ -24,10 +24,9 @@
 #include "geometry/transform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 using Pt = Dim_xy;
 

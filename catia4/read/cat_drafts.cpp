@@ -24,6 +24,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void get_cat_view_data(const int *model, const int *view, int *jsht, int *jwsp, 
     if (!(s < 0)) a = std::acos(c);
     else if (c < 0) a = -std::acos(c);
     else a = std::asin(s);
-    *angle = a * (45.0 / std::atan(1.0));
+    *angle = a * DEGREES_PER_RADIAN;
 }
 
 void gcrbpl(const int *model, const int *plane, double origin[3], double axis1[3], double axis2[3], int *ier)
@@ -600,7 +601,7 @@ int write_view(int model, int draft, int view, Gco_data *gco_data, int slot, int
     const double o[3][3] = {{a1[0], a1[1], a1[2]},
                             {a2[0], a2[1], a2[2]},
                             {a1[1] * a2[2] - a1[2] * a2[1], a1[2] * a2[0] - a1[0] * a2[2], a1[0] * a2[1] - a1[1] * a2[0]}};
-    const double radians = angle * 3.141592653589793 / 180.0;
+    const double radians = angle * PI / 180.0;
     const double r[3][3] = {{std::cos(radians), -std::sin(radians), 0},
                             {std::sin(radians), std::cos(radians), 0},
                             {0, 0, 1}};

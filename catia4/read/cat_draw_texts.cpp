@@ -20,10 +20,9 @@
 #include "catia4/read/cat_model.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double PI = 3.141592653589793;
 
 double unit_factor()
 {

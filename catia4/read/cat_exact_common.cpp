@@ -156,7 +156,7 @@ void add_sum_mass_props(Gco_data *gco_data, int id, double sum[5], const char *l
 {
     if (sum[1] <= 0.0) return;
     for (int k = 2; k < 5; ++k) sum[k] /= sum[1];
-    add_double_arr_attribute(gco_data, id, MPROPS_CODE, "MPROPS", 5, sum);
+    add_double_arr_attribute(gco_data, id, ATTR_MPROPS, "MPROPS", 5, sum);
     if (std::strcmp(label, "face") == 0)
         print_progress_read("Validation props for face catia id %d\n", element);
     else

@@ -10,7 +10,6 @@ namespace cat_exact {
 
 constexpr int IDENT_SIZE = 81;
 constexpr int BOUNDARY_WALK_LIMIT = 50000;
-constexpr int MPROPS_CODE = 80001;
 
 // The element map: entry 0 holds minus its size when the caller made it so.
 bool map_has(const int *gco_ids, int element);

@@ -37,8 +37,6 @@ using cat_faces::slot_type;
 
 namespace {
 
-constexpr int PDEGEN_CODE = 200108;
-constexpr int PDEGEN_PARTIAL = 6;
 constexpr int VERTEX_TOL_CODE = 5002;
 constexpr int DEBUG_KEEP_READ_ERRORS = 200;
 
@@ -581,8 +579,8 @@ void fix_face_surface_degeneracy(Gco_data *gco_data, int face_id, double tol)
     remove_degenerate_psurface_bands(ps, tol);
     if (ps->pdegen == PDEGEN_PARTIAL) {
         int position = 0;
-        if (find_attribute(gco_data, face->surfid, PDEGEN_CODE, &position) != 0)
-            add_int_attribute(gco_data, face->surfid, PDEGEN_CODE, "PDEGEN", PDEGEN_PARTIAL);
+        if (find_attribute(gco_data, face->surfid, ATTR_PDEGEN, &position) != 0)
+            add_int_attribute(gco_data, face->surfid, ATTR_PDEGEN, "PDEGEN", PDEGEN_PARTIAL);
     }
     ps->pdegen = 0;
     if (ps->ncols != cols) print_progress_info("Surface degenerate columns have been removed\n");

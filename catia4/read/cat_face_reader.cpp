@@ -20,6 +20,7 @@
 
 #include "brep/face_geometry.h"
 #include "catia4/read/cat_elements.h"
+#include "catia4/read/cat_exact_internal.h"
 #include "catia4/read/cat_exact_solids.h"
 #include "catia4/read/cat_faces_internal.h"
 #include "catia4/read/cat_model.h"
@@ -60,11 +61,11 @@ void clear_face_geom_lays(void)
 
 namespace {
 
+using cat_exact::IDENT_SIZE;
+
 constexpr int WORK_REALS = 5000;
 constexpr int PARTNER_TRIES = 10;
-constexpr int IDENT_SIZE = 81;
 constexpr int CREATED_CODE = 12407;
-constexpr int MPROPS_CODE = 80001;
 constexpr int MAX_LOOP_EDGES = 50000;
 
 struct Free_reals {
@@ -587,7 +588,7 @@ void add_face_mass_props(Face_read &r, int F, double *sum)
     }
     const double A = values[0];
     const double props[5] = {A, A, values[1], values[2], values[3]};
-    add_double_arr_attribute(r.gco_data, F, MPROPS_CODE, "MPROPS", 5, props);
+    add_double_arr_attribute(r.gco_data, F, ATTR_MPROPS, "MPROPS", 5, props);
     if (sum) {
         if (sum[1] < 0.0) sum[1] = 0.0;
         sum[0] += A;

@@ -132,7 +132,9 @@ void get_volume_shells(int model, int volume, int *nshells, int *faces_per_shell
 // Result stacks of a skin's faces, signs and offsets (0 when not made).
 void get_skin_faces(int model, int skin, int *face_stack, int *sign_stack, int *offset_stack, int *ier);
 // *element_stack in: the Skd element, out: the stack of its skins. ier 0,
-// 4351 empty list, 4352 nothing qualified, or the failing call's code.
+// SKD_EMPTY, SKD_NONE_SHOWN (nothing qualified), or the failing call's code.
+constexpr int SKD_EMPTY = 4351;
+constexpr int SKD_NONE_SHOWN = 4352;
 int get_skd_skins(int model, int mode, int all, int *element_stack, int *ier);
 
 // ============================================================================

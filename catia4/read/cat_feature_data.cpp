@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int FEATURE_DATA_KIND = 14;
 // Thickness: the constraint count, then one 24-byte group per constraint
 // whose first real is its offset.
 constexpr int THICKNESS_COUNT_AT = 18;

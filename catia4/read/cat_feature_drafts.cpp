@@ -20,18 +20,13 @@
 
 namespace {
 
-constexpr int FEATURE_DATA_KIND = 14;
 constexpr int DIRECTION_AT = 40;
 constexpr int ANGLE_AT = 80;
-constexpr int GROUPS_AT = 20;
-constexpr int FIRST_GROUP_AT = 24;
-constexpr int GROUP_HEAD = 8;
 constexpr int CONSTRAINT_SIZE = 40;
 constexpr int CONSTRAINT_TYPE_AT = 16;
 constexpr int CONSTRAINT_REAL1_AT = 24;
 constexpr int CONSTRAINT_REAL2_AT = 32;
 constexpr int OFFSET_CONSTRAINT = 22;
-constexpr int VALUES_UNREAD = 1;
 constexpr int PLANE_KIND = 10, OTHER_SURFACE_KIND = 5;
 constexpr int NOT_RELIMITED = 1, NOT_RESOLVED = 2;
 constexpr int POSITION_UNSUPPORTED = -1;

@@ -22,15 +22,10 @@
 
 namespace {
 
-constexpr int FEATURE_DATA_KIND = 14;
-constexpr int GROUPS_AT = 20;
-constexpr int FIRST_GROUP_AT = 24;
-constexpr int GROUP_HEAD = 8;
 constexpr int ITEM_SIZE = 32;
 constexpr int LONG_ITEM_SIZE = 56;   // kind 9: two further reals and an integer
 constexpr int SHORT_ITEM_SIZE = 4;   // kind 1 with flag 2: no radius
 constexpr int LONG_ITEM_KIND = 9;
-constexpr int VALUES_UNREAD = 1;
 // A variable fillet without a variable constraint is read as a constant one.
 constexpr int NOT_VARIABLE = -99;
 

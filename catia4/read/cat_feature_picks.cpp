@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int RELIMITED_EDGE_KIND = 190;
-constexpr int PICK_TABLE_KIND = 224;
 constexpr int SHELL_TABLE_KIND = 14;
 constexpr int FUNCTIONAL_EDGE = 250;
 constexpr int TRIMMING_EDGE = 7;

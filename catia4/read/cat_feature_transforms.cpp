@@ -20,15 +20,12 @@
 
 namespace {
 
-constexpr int FEATURE_DATA_KIND = 14;
 constexpr int NUMBER_AT = 36;
 constexpr int CODE_AT = 38;
 constexpr int MATRIX_AT = 40;
 constexpr int TRANSLATION_AT = 112;
 constexpr int PLANE_VECTORS_KIND = 2;
-constexpr int PICK_TABLE_KIND = 224;
 constexpr int KIND_ROTATION = 1, KIND_TRANSLATION = 2, KIND_SCALE = 3, KIND_MIRROR = 4, KIND_UNKNOWN = -1;
-constexpr int VALUES_UNREAD = 1;
 
 bool tracing()
 {

@@ -168,6 +168,20 @@ struct Feature_subrecord {
     bool real(long long at, double *value) const;
 };
 
+// Sub-record kinds the feature readers look for: a feature's data, the pick
+// table of the element it references and a relimited edge's record.
+constexpr int FEATURE_DATA_KIND = 14;
+constexpr int PICK_TABLE_KIND = 224;
+constexpr int RELIMITED_EDGE_KIND = 190;
+// The groups of a fillet's or a draft's data: the group count at
+// byte GROUPS_AT, the first group at FIRST_GROUP_AT, each after a head of
+// GROUP_HEAD bytes.
+constexpr int GROUPS_AT = 20;
+constexpr int FIRST_GROUP_AT = 24;
+constexpr int GROUP_HEAD = 8;
+// The status of a feature reader whose values could not all be read.
+constexpr int VALUES_UNREAD = 1;
+
 // ============================================================================
 // Thickness and shell queries
 // ============================================================================

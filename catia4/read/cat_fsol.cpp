@@ -10,6 +10,7 @@
 // what a facet really needs.
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_read_state.h"
+#include "catia4/read/cat_record_layout.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,7 @@ Fsol_facet_colours &fsol_facet_colours = cat_read_state.looks.fsol_facet_colours
 namespace {
 
 constexpr int CONTINUES_FACE = 0x2000000;
-constexpr int NO_FACET_COLOUR_BYTE = 128;
+using cat_record::NO_FACET_COLOUR_BYTE;
 constexpr unsigned FACE_COLOUR_GIVEN = 0x8000;
 
 // ---- the packed solid in the DATA block -----------------------------------------------------

@@ -20,6 +20,7 @@
 #include "catia4/read/cat_elements.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_walk_internal.h"
+#include "gco/attributes.h"
 #include "geometry/transform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int BODY_KIND = 2;
 constexpr int BODY_POINTS_WORD = 12;   // first point word of a body
-constexpr int MPROPS_CODE = 80001;
 
 // ---- body words ------------------------------------------------------------------------------
 
@@ -264,7 +264,7 @@ bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *g
     read_mass_props_catia(model, element, values, &status);
     if (status != 0) return false;
     const double mprops[5] = {values[0], values[10], values[1], values[2], values[3]};
-    add_double_arr_attribute(gco_data, slot, MPROPS_CODE, "MPROPS", 5, mprops);
+    add_double_arr_attribute(gco_data, slot, ATTR_MPROPS, "MPROPS", 5, mprops);
     auto print = head ? print_progress_read : print_progress_info;
     print(head ? head : "Mass props for solid %s catia id %d\n", ident, element);
     print("    Volume       %g\n", mprops[0]);

@@ -32,6 +32,7 @@
 #include "geometry/curve_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -475,7 +476,7 @@ int calc_pipe_bend(double *block)
     double centre[3];
     for (int i = 0; i < 3; ++i) centre[i] = a[i] + t * w[i];
     if (std::fabs(hu) < 1e-10) hu = 0.0;
-    double sweep = std::atan2(2 * hu, 2 * hw - t) * 180.0 / M_PI;
+    double sweep = std::atan2(2 * hu, 2 * hw - t) * 180.0 / PI;
     if (sweep < 0) sweep += 360.0;
     for (int i = 0; i < 3; ++i) {
         put_real(block, 3 * i, centre[i]);

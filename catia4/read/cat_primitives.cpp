@@ -616,12 +616,6 @@ void RD_torus_CATIA(int model, int solid, int primitive, const double *trasfc, G
 
 // ---- the fetch -------------------------------------------------------------------------------------------
 
-const char *primitive_type_name(int type)
-{
-    const Type_row *row = find_type_row(type);
-    return row ? row->name : "unknown";
-}
-
 void get_primitive_catia(const int *model, const int *solid, const int *primitive, int *type, int *colour,
                          double *trasfc, double *traspa, int *ier)
 {

@@ -28,6 +28,7 @@
 #include "gco/vector.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 int &cat_primitive_room = cat_read_state.solids.primitive_room;
 
@@ -447,8 +448,6 @@ void RD_pyramid_CATIA(int model, int solid, int primitive, const double *trasfc,
 
 namespace {
 
-constexpr double VASE_PI = 3.141592653589793;
-
 // The profile point a curve starts (or ends) at, as a pointer into its
 // points; *origin the offset the point is relative to. Null when the curve
 // holds no point.
@@ -502,7 +501,7 @@ void get_vase_data_catia(const int *, const int *, const int *primitive, int *nb
     }
     double *out[2] = {start, end};
     for (int k = 0; k < 2; ++k) {
-        const double degrees = decode_model_double(&angles[k]) * 180 / VASE_PI;
+        const double degrees = decode_model_double(&angles[k]) * 180 / PI;
         get_model_double(&degrees, out[k]);
     }
 }
@@ -666,9 +665,8 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
         return;
     orient_contour_loop(gco_data, curves, count, iclos, closing, plane, 1);
 
-    const double to_radians = std::atan(1.0) / 45;
-    start *= to_radians;
-    end *= to_radians;
+    start *= RADIANS_PER_DEGREE;
+    end *= RADIANS_PER_DEGREE;
     const double m[3][3] = {{trasfc[0], trasfc[1], trasfc[2]},
                             {trasfc[3], trasfc[4], trasfc[5]},
                             {trasfc[6], trasfc[7], trasfc[8]}};
@@ -679,8 +677,7 @@ void RD_vase_CATIA(int model, int solid, int primitive, const double *trasfc, co
         start = -end;
         end = -s;
     }
-    const double to_degrees = 180 / (4 * std::atan(1.0));
-    const Value_text t1 = format_value(start * to_degrees), t2 = format_value(end * to_degrees);
+    const Value_text t1 = format_value(start * DEGREES_PER_RADIAN), t2 = format_value(end * DEGREES_PER_RADIAN);
     Gco_cont_def *contour = make_contour_records(1, &count, curves, iclos, plane);
     Gco_feature_info *finfo = create_feature_info(0);
     Gco_prswp *record = contour ? create_prswp(2600, finfo, contour, placed_point, placed_direction, start, t1.text,
@@ -714,8 +711,7 @@ void get_pipe_data_catia(const int *, const int *, const int *primitive, int *nb
 
 double pipe_chordal_value(double radius, int n)
 {
-    const double pi = 4 * std::atan(1.0);
-    return radius * (1 - std::cos(pi / 4 / n));
+    return radius * (1 - std::cos(PI / 4 / n));
 }
 
 void RD_pipe_CATIA(int model, int solid, int primitive, const double *trasfc, const double *traspa, int *gco_ids,

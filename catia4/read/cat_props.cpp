@@ -5,6 +5,7 @@
 // decoders of the element types own the sizes of their own blocks.
 #include "catia4/read/cat_read.h"
 #include "catia4/read/cat_read_state.h"
+#include "catia4/read/cat_record_layout.h"
 #include "catia4/read/cat_model.h"
 
 #include <cstring>
@@ -18,8 +19,8 @@ constexpr int MODEL_LAYER_FILTER = 1024;
 constexpr int LAYER_BITS_BYTES = CAT_LAYER_COUNT / 8;
 
 // Byte offsets in an INDEX record.
-constexpr int IX_LAYER = 10;
-constexpr int IX_GRAPHICS = 12;
+using cat_record::IX_GRAPHIC;
+using cat_record::IX_LAYER;
 
 bool is_planar_draw_type(int t)
 {
@@ -145,7 +146,7 @@ void cirvis_of(Cat_elem_lookup *ref, int *show, int *pick, int *colour, int *bla
     *ier = 0;
     unsigned char g[4];
     const int i = ref->i;
-    if (i < 0 || read_block_bytes(CAT_BLOCK_INDEX, 4 * i + IX_GRAPHICS, 4, g) != 0) {
+    if (i < 0 || read_block_bytes(CAT_BLOCK_INDEX, 4 * i + IX_GRAPHIC, 4, g) != 0) {
         *ier = CAT_IER_BAD_ELEMENT;
         return;
     }

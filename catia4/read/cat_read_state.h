@@ -262,7 +262,7 @@ struct Int_cache {
 
 struct Cat_looks_run {
     Cat_attribute_map attribute_map;                   // cat_attributes.cpp
-    int attribute_map_state = 0;
+    int attribute_map_state = 0;                       // 0 not tried, 1 loaded, -1 failed
     double (*colour_table)[3] = nullptr;               // cat_colours.cpp
     int colour_table_state = CAT_COLOUR_TABLE_UNREAD;
     int default_colour_warned = 0;

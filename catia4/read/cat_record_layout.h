@@ -56,6 +56,11 @@ constexpr uint32_t LINK_SELF = 0x7C;        // a geometry record naming itself
 constexpr uint32_t LINK_PLANE = 0x18;       // a conic's geometry record -> its definition plane
 inline uint32_t link_word(uint32_t tag, uint32_t position) { return (tag << 24) | (position & POINTER_MASK); }
 
+// ---- faceted solid ---------------------------------------------------------------------
+// The colour byte of a facet that has no colour of its own; a byte above it
+// holds 256 - the colour of a facet that continues the face before it.
+constexpr int NO_FACET_COLOUR_BYTE = 0x80;
+
 // ---- graphic byte ----------------------------------------------------------------------
 constexpr int GRAPHIC_BASE = 1;
 constexpr int GRAPHIC_PICK = 34;

@@ -20,14 +20,13 @@
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_solids.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr int RELIMITED_EDGE_KIND = 190;
 constexpr int POSITION_GROUP_KIND = 2;
 constexpr int FACE_MAP_KIND = 206;
 constexpr int SWEEP_ANGLE_KIND = 14;
-constexpr int PICK_TABLE_KIND = 224;
 constexpr int RAW_PRIMITIVE = 232;
 constexpr int RAW_SKIN = 253;
 constexpr int RAW_VOLUME = 254;
@@ -230,7 +229,7 @@ bool partial_sweep(int referenced)
     sub.p = element_subrecord(referenced, SWEEP_ANGLE_KIND, &length, &status);
     if (!sub.p || length < 88) return false;
     const double start = decode_model_double(sub.p + 72), end = decode_model_double(sub.p + 80);
-    return std::fabs(std::fabs(end - start) - 2.0 * M_PI) > 0.001;
+    return std::fabs(std::fabs(end - start) - TWO_PI) > 0.001;
 }
 
 // The face map's position for (type, number); false when the map is absent

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "catia4/read/cat_model.h"
+#include "gco/attributes.h"
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -34,8 +35,6 @@ constexpr char LOCATION_BLANK = '\xB1';
 constexpr char LOCATION_SLASH = '\xB4';
 constexpr int SESSION_SLACK_SLOTS = 100;
 constexpr int SESSION_GROW_SLOTS = 1000;
-constexpr int ATTR_MPARTNAME = 21001;
-constexpr int ATTR_REFASSYNAME = 21101;
 
 // The count of further pointers of a model or master work space record.
 int extra_pointer_count(const Ses_record &record)
@@ -418,7 +417,7 @@ void read_session_file(const char *path, int top, GCO_block_struct *block)
         else if (mode == 3) translator_options.ditto_structure = translator_options.struct_read = 1;
         Ses_state_view state;
         ses_get_state(&state);
-        if (catia_search_path.count == 0) get_search_path("KS_CATIA_SEARCH_PATH", &catia_search_path);
+        if (catia_search_path.count == 0) get_search_path(CATIA_SEARCH_PATH_VARIABLE, &catia_search_path);
         int direct = 0;
         const Ses_record_map map = build_session_record_map(&direct);
         walk_session_models(map, direct, state.index_length, &components);

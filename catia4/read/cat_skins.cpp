@@ -31,8 +31,6 @@ namespace {
 
 constexpr int OFFSET_SKIN = 1234;
 constexpr double NO_OFFSET = 1e-5;
-constexpr int SKD_EMPTY = 4351;
-constexpr int SKD_NONE_SHOWN = 4352;
 
 // The three result stacks of a skin, deleted on every way out.
 struct Skin_stacks {

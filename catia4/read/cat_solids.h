@@ -290,8 +290,6 @@ void get_torus_data_catia(int model, int solid, int primitive, double *out, int 
 // Primitive dispatch
 // ============================================================================
 
-// Name of a primitive type in progress and error lines.
-const char *primitive_type_name(int type);
 // Reads one primitive operand: type out, the result entity's GCO id in
 // *gco_id (in: the limited primitive's id for an until), status in *ier.
 void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int *context, int *gco_ids,

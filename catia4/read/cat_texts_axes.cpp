@@ -29,6 +29,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ bool store_text(int model, int element, int layer, int colour, Text3d &t, const 
     block->params.justification = t.centred ? 'c' : 'l';
     block->params.vjustification = 'b';
     block->params.proportional = t.fixed ? 'n' : 'y';
-    block->params.base_angle = t.angle * 3.141592653589793 / 180.0;
+    block->params.base_angle = t.angle * PI / 180.0;
 
     char font[9];
     std::memcpy(font, t.font, sizeof font);

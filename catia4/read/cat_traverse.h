@@ -140,8 +140,6 @@ int print_draft_mask_table(void);
 // ============================================================================
 
 void load_attribute_map(void);
-// 0 not tried, 1 loaded, -1 failed.
-int get_attribute_map_state(void);
 void next_cat_attribute(const int *element, const int *kind, const int *previous, int *next, int *end,
                         int *status);
 int get_discrete_attr_def(int number, int *comments, char *ident, char *value);

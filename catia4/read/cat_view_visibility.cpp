@@ -23,6 +23,7 @@
 #include "runtime/masks.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void convert_parameter(const Gco_data &record, int type, const double *xmat, int
     }
     if ((type >= 20 && type <= 23) || type == 103) {
         if (limited) {
-            *value = parameter * std::atan(1.0) / 45.0;
+            *value = parameter * PI / 180.0;
         } else if (record.header && record.header->entity_type == 2 && record.entity) {
             const Gco_conic *c = static_cast<const Gco_conic *>(record.entity);
             *value = is_start ? c->start_angle : c->end_angle;
@@ -207,8 +208,8 @@ int add_curve_pieces(const Gco_data &record, int element, int type, const double
         int start_arc = be16_signed(p + 8), end_arc = be16_signed(p + 10);
         double t0 = stored_real(p + 16), t1 = stored_real(p + 24);
         if (type == 3 && get_curve_kind(get_elem_index_word(element)) == 103) {
-            t0 *= 45.0 / std::atan(1.0);
-            t1 *= 45.0 / std::atan(1.0);
+            t0 *= DEGREES_PER_RADIAN;
+            t1 *= DEGREES_PER_RADIAN;
         }
         if (start_arc == 0 && end_arc == 0 && std::fabs(t0) < 1e-6 && std::fabs(t1) < 1e-6) start_arc = end_arc = -1;
         const bool limited = start_arc != -1 || end_arc != -1;

@@ -16,16 +16,14 @@
 
 namespace {
 
-constexpr int VOLUME_TYPE = -2;
+constexpr int VOLUME_ELEMENT_TYPE = -2;
 constexpr int SKIN_TYPE = 13;
-constexpr int COLOUR_SUBRECORD = 2;
+constexpr int VOLUME_COLOUR_SUBRECORD = 2;
 constexpr int SHELL_SUBRECORD = 59;
 constexpr int OFFSET_SUBRECORD = 31;
 constexpr int COLOUR_GROUPS_START = 40;
 constexpr int COLOUR_GROUP_HEAD = 16;
 constexpr int COLOUR_FLAG_SET = 128;
-constexpr int SKD_EMPTY = 4351;
-constexpr int SKD_NONE_SHOWN = 4352;
 
 struct Free_bytes {
     void operator()(unsigned char *p) const { std::free(p); }
@@ -78,12 +76,12 @@ void read_volume_face_colours(int model, int volume, int *nfaces, int **colours,
     *ier = 0;
     const int data_address = get_elem_data_addr(volume);
     const int index = data_address < 0 ? -1 : get_elem_index_addr(data_address);
-    if (index < 0 || get_elem_type_at(index) != VOLUME_TYPE || get_elem_subtype_at(index) != 0) {
+    if (index < 0 || get_elem_type_at(index) != VOLUME_ELEMENT_TYPE || get_elem_subtype_at(index) != 0) {
         *ier = -1;
         return;
     }
     int address = 0, length = 0;
-    if (find_elem_subrecord(data_address, COLOUR_SUBRECORD, 1, &address, &length) != 0) {
+    if (find_elem_subrecord(data_address, VOLUME_COLOUR_SUBRECORD, 1, &address, &length) != 0) {
         *ier = -2;
         return;
     }
@@ -144,7 +142,7 @@ void get_volume_shells(int model, int volume, int *nshells, int *faces_per_shell
     *ier = 0;
     int length = 0;
     Bytes copy = element_subrecord(volume, SHELL_SUBRECORD, &length);
-    if (!copy) copy = element_subrecord(volume, COLOUR_SUBRECORD, &length);
+    if (!copy) copy = element_subrecord(volume, VOLUME_COLOUR_SUBRECORD, &length);
     if (!copy || length < 2) {
         *ier = -1;
         return;

@@ -98,7 +98,6 @@ public:
     int valid_arg(const char *word, const char *next) const;
     int get_arg(int id) const;                     // an int argument (a double cut), else 0
     double get_arg_double(int id) const;           // a number argument, else 0
-    const char *get_arg_text(int id) const;        // a text argument, else null
     void set_arg(int id, int value);
     void set_arg(int id, double value);
     void set_arg(int id, const char *text);

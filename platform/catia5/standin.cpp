@@ -310,12 +310,6 @@ double Catia5_args::get_arg_double(int id) const
     return it->second.kind == 'd' ? it->second.d : it->second.kind == 'i' ? it->second.i : 0.0;
 }
 
-const char *Catia5_args::get_arg_text(int id) const
-{
-    auto it = values_.find(id);
-    return it != values_.end() && it->second.kind == 't' ? it->second.t.c_str() : nullptr;
-}
-
 void Catia5_args::set_arg(int id, int value) { values_[id] = Catia5_arg_value{'i', value, 0.0, ""}; }
 void Catia5_args::set_arg(int id, double value) { values_[id] = Catia5_arg_value{'d', 0, value, ""}; }
 void Catia5_args::set_arg(int id, const char *text) { values_[id] = Catia5_arg_value{'t', 0, 0.0, text ? text : ""}; }
@@ -654,8 +648,8 @@ int KSC_create_subprocess(const char *command, const char *, int, int, int, void
     argv.push_back(nullptr);
     // A group of its own: an interrupted caller ends it with everything it
     // started.
-    const Plat_run_spec spec{argv.data(), nullptr, nullptr, nullptr, 1};
-    int pid = plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{argv.data(), nullptr, nullptr, nullptr, 1};
+    int pid = plat_spawn(&run_command, nullptr);
     int code = -1;
     if (pid <= 0 || plat_wait_process(pid, &code) != 0) {
         std::printf(" Error %d starting %s\n", plat_last_error(), words[0].c_str());

@@ -3,6 +3,7 @@
 // display-list iteration. Creating entities is in create.cpp; files are in
 // file_format.cpp and application.cpp.
 #include "platform/icem/dbasis_store.h"
+#include "platform/math_constants.h"
 
 #include <span>
 
@@ -225,14 +226,12 @@ int append_refs(DbasisDatabase *db, std::span<const int> ids, size_t from, IcArr
     return n;
 }
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-
 // The angle from the major axis to the point of parameter t, kept on the
 // same turn as t (both lie in the same quadrant).
 double polar_angle(double t, double a, double b)
 {
     double th = std::atan2(b * std::sin(t), a * std::cos(t));
-    return th + std::round((t - th) / kTwoPi) * kTwoPi;
+    return th + std::round((t - th) / TWO_PI) * TWO_PI;
 }
 
 double length3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -413,7 +412,6 @@ DbasisRelPtr DbasisDirEdge::get_surface_curve(double range[2]) const
 }
 bool DbasisDirEdge::is_reversed_from_loop() const { return int_at(rec(record()).ints(), 0) != 0; }
 
-int DbasisLoop::get_loop_type() const { return int_at(rec(record()).ints(), 0); }
 int DbasisLoop::get_diredges(IcArray<DbasisRelPtr> &list) const
 {
     return append_refs(db_, rec(record()).refs(), 0, list);

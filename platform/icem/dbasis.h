@@ -312,7 +312,6 @@ class DbasisLoop : public DbasisEntity {
 public:
     DbasisLoop() = default;
     static DbasisLoop cast(const DbasisRelPtr &p);
-    int get_loop_type() const;  // 1 outer, 2 inner
     int get_diredges(IcArray<DbasisRelPtr> &list) const;
 };
 

@@ -241,7 +241,7 @@ template <class R>
 class Dbasis_block_store {
 public:
     static constexpr size_t BLOCK_BYTES = size_t{4} << 20;
-    static constexpr size_t BLOCK = BLOCK_BYTES / sizeof(R) > 0 ? std::bit_floor(BLOCK_BYTES / sizeof(R)) : 1;
+    static constexpr size_t BLOCK_RECORDS = BLOCK_BYTES / sizeof(R) > 0 ? std::bit_floor(BLOCK_BYTES / sizeof(R)) : 1;
 
     class iterator {
     public:
@@ -270,7 +270,7 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    R *operator[](size_t i) const { return blocks_[i / BLOCK] + i % BLOCK; }
+    R *operator[](size_t i) const { return blocks_[i / BLOCK_RECORDS] + i % BLOCK_RECORDS; }
     R *back() const { return (*this)[size_ - 1]; }
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, size_); }
@@ -278,9 +278,9 @@ public:
     // A clean record at the end.
     R *emplace_back()
     {
-        if (size_ == blocks_.size() * BLOCK) {
+        if (size_ == blocks_.size() * BLOCK_RECORDS) {
             blocks_.reserve(blocks_.size() + 1);
-            void *raw = ::operator new(BLOCK * sizeof(R));
+            void *raw = ::operator new(BLOCK_RECORDS * sizeof(R));
             blocks_.push_back(static_cast<R *>(raw));
         }
         R *r = new ((*this)[size_]) R();
@@ -363,9 +363,9 @@ private:
 // long for a block has a block of its own in a second list.
 class Dbasis_name_table {
 public:
-    static constexpr size_t BLOCK = size_t{64} << 10;
+    static constexpr size_t NAME_BLOCK_BYTES = size_t{64} << 10;
     static constexpr uint32_t LONG = uint32_t{1} << 29;
-    static constexpr size_t MAX_BLOCKS = LONG / BLOCK;
+    static constexpr size_t MAX_BLOCKS = LONG / NAME_BLOCK_BYTES;
 
     // The index of a new copy of name (0 for the empty name); throws
     // std::bad_alloc when the table is full.
@@ -374,18 +374,18 @@ public:
         if (size == 0) return 0;
         if (size > UINT32_MAX - HEAD - 1) throw std::bad_alloc();
         const size_t need = HEAD + size + 1;
-        if (need > BLOCK) {
+        if (need > NAME_BLOCK_BYTES) {
             if (long_.size() >= LONG - 1) throw std::bad_alloc();
             long_.emplace_back(new char[need]);
             fill(long_.back().get(), name, size);
             return LONG | static_cast<uint32_t>(long_.size() - 1);
         }
-        if (blocks_.empty() || BLOCK - used_ < need) {
+        if (blocks_.empty() || NAME_BLOCK_BYTES - used_ < need) {
             if (blocks_.size() >= MAX_BLOCKS) throw std::bad_alloc();
-            blocks_.emplace_back(new char[BLOCK]);
+            blocks_.emplace_back(new char[NAME_BLOCK_BYTES]);
             used_ = blocks_.size() == 1 ? 1 : 0;   // place 0 stays the empty name
         }
-        const size_t at = (blocks_.size() - 1) * BLOCK + used_;
+        const size_t at = (blocks_.size() - 1) * NAME_BLOCK_BYTES + used_;
         fill(blocks_.back().get() + used_, name, size);
         used_ += need;
         return static_cast<uint32_t>(at);
@@ -398,8 +398,8 @@ public:
         if (index & LONG) {
             const size_t k = index & ~LONG;
             if (k < long_.size()) p = long_[k].get();
-        } else if (index != 0 && index / BLOCK < blocks_.size()) {
-            p = blocks_[index / BLOCK].get() + index % BLOCK;
+        } else if (index != 0 && index / NAME_BLOCK_BYTES < blocks_.size()) {
+            p = blocks_[index / NAME_BLOCK_BYTES].get() + index % NAME_BLOCK_BYTES;
         }
         if (!p) return std::string_view("", 0);
         uint32_t size;

@@ -1,17 +1,15 @@
 // morvelt's entry point: fixed arguments, options, progress file, the input
 // and output checks, the run header, and the hand-over to the translate
-// driver. Every fatal condition ends the run through exit_translation.
+// driver. Every fatal condition ends the run through exit_translation,
+// called directly or after the closing line of end_run_with_message.
 #include "programs/morvelt/morvelt.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "brep/brep.h"
 #include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
-#include "geometry/surface_query.h"
 #include "platform/platform.h"
-#include "rerere/writer.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"

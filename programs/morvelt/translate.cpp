@@ -45,8 +45,9 @@ void release_block(GCO_block_struct *block)
 
 void translate(const char *output_path, const char *input_name, int kind, const char *version)
 {
-    // The font map of the character conversion is the table compiled into
-    // the program; there is no other to select.
+    // No font-map table is selected before the read: map_font_chars reads
+    // the one compiled into the program, and there is no other.
+
     GCO_block_struct block{nullptr, 0, 0, 1};
 
     int status;

@@ -21,7 +21,7 @@ namespace pellory {
 namespace {
 
 // Source system 'v' (RERERE), target 'a' (viewer file), version characters.
-constexpr char CODE_SUFFIX[] = "var0";
+constexpr char PELLORY_CODE_SUFFIX[] = "var0";
 // The read-leg code of an ICEM Surf source (system character 'e').
 constexpr int READ_LEG_ICEM_SURF = 14;
 
@@ -56,7 +56,7 @@ bool pellory_run_failed(void)
 
 void pellory_set_identity(void)
 {
-    start_viewer_program("pellory", CODE_SUFFIX, "RERERE id", PELLORY_VERSION, fill_hook_tables);
+    start_viewer_program("pellory", PELLORY_CODE_SUFFIX, "RERERE id", PELLORY_VERSION, fill_hook_tables);
 }
 
 const char *file_extension(const char *path)

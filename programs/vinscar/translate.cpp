@@ -21,7 +21,7 @@ namespace vinscar {
 namespace {
 
 // Source system 'a' (viewer file), target 'v' (RERERE), version characters.
-constexpr char CODE_SUFFIX[] = "avr0";
+constexpr char VINSCAR_CODE_SUFFIX[] = "avr0";
 
 // The run header: the two systems and the two file names.
 void vinscar_print_header(char **argv) { print_viewer_program_header("GCO", "RERERE", argv); }
@@ -40,7 +40,7 @@ bool vinscar_run_failed(void)
 
 void vinscar_set_identity(void)
 {
-    start_viewer_program("vinscar", CODE_SUFFIX, "gco id ", VINSCAR_VERSION, fill_hook_tables);
+    start_viewer_program("vinscar", VINSCAR_CODE_SUFFIX, "gco id ", VINSCAR_VERSION, fill_hook_tables);
 }
 
 void vinscar_translate(const char *input, const char *output, const char *version)

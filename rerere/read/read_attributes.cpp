@@ -140,8 +140,6 @@ int attribute_code_for_name(const char *name, char *flag)
     return OTHER_NAME_CODE;
 }
 
-int attribute_code_repeats(int code) { return is_repeatable_code(code) ? 1 : 0; }
-
 int add_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, char flag, const char *name, const char *value)
 {
     if (!gco_data || !name || !value || gco_id < 0) return 0;

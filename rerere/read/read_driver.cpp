@@ -41,7 +41,7 @@ constexpr int UNKNOWN_ATOM = 901;
 constexpr int POLYGON_PIECE_POINTS = 1365;
 // Deeper group trees than this are not read: real models nest a few levels,
 // and the walk and the estimate recurse once per level.
-constexpr int MAX_GROUP_DEPTH = 256;
+constexpr int MAX_READ_GROUP_DEPTH = 256;
 // Estimates stay far below the int range however large a database claims to be.
 constexpr long long ESTIMATE_CAP = INT_MAX / 4;
 
@@ -231,7 +231,7 @@ void count_group(const DbasisGroup &group, long long *count, int depth)
     for (int i = 0; i < members.get_size() && *count < ESTIMATE_CAP; ++i) {
         DbasisEntity member = DbasisEntity::cast(members[i]);
         if (member.get_entity_type() == DBASIS_GROUP) {
-            if (depth < MAX_GROUP_DEPTH) count_group(DbasisGroup::cast(member), count, depth + 1);
+            if (depth < MAX_READ_GROUP_DEPTH) count_group(DbasisGroup::cast(member), count, depth + 1);
         } else {
             *count += estimate_rerere_member(member);
         }
@@ -263,9 +263,9 @@ int ensure_rerere_read_room(GCO_block_struct *gco_block, int next_id, int needed
 int read_rerere_group(const DbasisGroup &group, GCO_block_struct *gco_block, int *next_id)
 {
     if (ensure_rerere_read_room(gco_block, *next_id, RERERE_READ_HEADROOM) != 0) return -1;
-    if (group_depth >= MAX_GROUP_DEPTH) {
+    if (group_depth >= MAX_READ_GROUP_DEPTH) {
         print_progress_error("Error: Group #%d nested deeper than %d levels, members not read\n", group.get_id(),
-                             MAX_GROUP_DEPTH);
+                             MAX_READ_GROUP_DEPTH);
         return -1;
     }
     IcArray<DbasisRelPtr> members;

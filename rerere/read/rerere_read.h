@@ -154,8 +154,6 @@ int attribute_code_for_name(const char *name, char *flag);
 // with *flag untouched.
 int exact_attribute_name_code(const char *name, char *flag);
 int contained_attribute_name_code(const char *name, char *flag, int skip_code);
-// 1 for the codes an entity may carry more than once.
-int attribute_code_repeats(int code);
 // The second half of add_named_text_attribute, for a caller that found the
 // code itself: the same results, the name taken as it is.
 int add_coded_text_attribute(Gco_data *gco_data, int gco_id, int code, char flag, const char *name, const char *value);

@@ -16,11 +16,9 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "reports/reports.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-const double kPi = 4.0 * std::atan(1.0);
-const double kTwoPi = 2.0 * kPi;
 
 // Which reader state keeps a new entity out of the current GCO group.
 enum Group_exception { ALWAYS_MEMBER, NOT_IN_COMP_CURVE, NOT_FOR_FACE, NOT_IN_WORK_PLANE_STEP };
@@ -129,7 +127,7 @@ double ellipse_parameter(double theta, double a, double b)
     double c = std::fmin(1.0, std::fmax(-1.0, r * cs / a));
     double s = std::fmin(1.0, std::fmax(-1.0, r * sn / b));
     if (s >= 0.0) return c >= 0.0 ? std::asin(s) : std::acos(c);
-    return c < 0.0 ? kTwoPi - std::acos(c) : kTwoPi + std::asin(s);
+    return c < 0.0 ? TWO_PI - std::acos(c) : TWO_PI + std::asin(s);
 }
 
 int memory_error()
@@ -249,11 +247,11 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
             u[i] = a2[i];
             v[i] = -a1[i];
         }
-        ts -= kPi / 2.0;
-        te -= kPi / 2.0;
+        ts -= PI / 2.0;
+        te -= PI / 2.0;
         if (ts < 0.0) {
-            ts += kTwoPi;
-            te += kTwoPi;
+            ts += TWO_PI;
+            te += TWO_PI;
         }
     } else {
         for (int i = 0; i < 3; ++i) {
@@ -272,9 +270,9 @@ int read_rerere_ellipse(const DbasisEllipse &ellipse, Gco_data *gco_data, int *n
     te = ellipse_parameter(te, a, b);
     if (std::fabs(ts - te) < 1e-4 * b / a) {
         ts = 0.0;
-        te = kTwoPi;
+        te = TWO_PI;
     } else if (ts > te) {
-        te += kTwoPi;
+        te += TWO_PI;
     }
 
     vec3_normalise(u);

@@ -466,7 +466,7 @@ TEST(IcemStorage, ListsMoveToTheHeapAndBackAndBlocksKeepAddresses)
         std::string text;
     };
     using Store = Dbasis_block_store<Item>;
-    const size_t n = 2 * Store::BLOCK + 7;
+    const size_t n = 2 * Store::BLOCK_RECORDS + 7;
     Store store;
     Item *first = store.emplace_back();
     first->value = 5;
@@ -478,7 +478,7 @@ TEST(IcemStorage, ListsMoveToTheHeapAndBackAndBlocksKeepAddresses)
     EXPECT_EQ(store[0], first);                      // blocks never move
     EXPECT_EQ(store.size(), n);
     EXPECT_EQ(store[n - 1]->value, static_cast<int>(n - 1));
-    EXPECT_EQ(store[Store::BLOCK]->value, static_cast<int>(Store::BLOCK));
+    EXPECT_EQ(store[Store::BLOCK_RECORDS]->value, static_cast<int>(Store::BLOCK_RECORDS));
     store.resize(10);
     EXPECT_EQ(store.size(), 10u);
     Item *again = store.emplace_back();              // a shrunk record comes back clean
@@ -560,7 +560,7 @@ TEST(IcemStorage, NamesKeepTheirBytesAndAddresses)
         const std::string n = icem_numbered_name("POINT.", static_cast<size_t>(i));
         index.push_back(names.add(n.data(), n.size()));
     }
-    const std::string huge(Dbasis_name_table::BLOCK + 10, 'x');
+    const std::string huge(Dbasis_name_table::NAME_BLOCK_BYTES + 10, 'x');
     const uint32_t long_one = names.add(huge.data(), huge.size());
     EXPECT_NE(long_one & Dbasis_name_table::LONG, 0u);
     EXPECT_LE(long_one, Dbasis_record::MAX_NAME_INDEX);

@@ -19,9 +19,9 @@ TEST(ProcessRunner, StartsFromWordsWithTheGivenEnvironmentAndOutput)
     // A word that a shell would take for two commands is one argument.
     const char *argv[] = {"/bin/echo", "a;b", "$HOME", "|", nullptr};
     const char *envp[] = {"ONLY=this", nullptr};
-    const Plat_run_spec spec{argv, out.c_str(), nullptr, envp, 1};
+    const Plat_run_command run_command{argv, out.c_str(), nullptr, envp, 1};
     int failure = -1;
-    const int pid = plat_spawn(&spec, &failure);
+    const int pid = plat_spawn(&run_command, &failure);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(failure, PLAT_START_OK);
     int code = -1;
@@ -30,8 +30,8 @@ TEST(ProcessRunner, StartsFromWordsWithTheGivenEnvironmentAndOutput)
     EXPECT_EQ(read_file(out), "a;b $HOME |\n");
 
     const char *env_argv[] = {"/usr/bin/env", nullptr};
-    const Plat_run_spec env_spec{env_argv, out.c_str(), nullptr, envp, 0};
-    ASSERT_EQ(plat_wait_process_for(plat_spawn(&env_spec, nullptr), -1, &code), 0);
+    const Plat_run_command env_command{env_argv, out.c_str(), nullptr, envp, 0};
+    ASSERT_EQ(plat_wait_process_for(plat_spawn(&env_command, nullptr), -1, &code), 0);
     EXPECT_EQ(read_file(out), "ONLY=this\n");
 }
 
@@ -47,9 +47,9 @@ TEST(ProcessRunner, FailedStartsGiveTheirReason)
     } cases[] = {{dir.file("missing"), PLAT_START_NOT_FOUND}, {text, PLAT_START_NOT_EXECUTABLE}};
     for (const Case &c : cases) {
         const char *argv[] = {c.program.c_str(), nullptr};
-        const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
+        const Plat_run_command run_command{argv, nullptr, nullptr, nullptr, 1};
         int failure = PLAT_START_OK;
-        EXPECT_EQ(plat_spawn(&spec, &failure), -1) << c.program;
+        EXPECT_EQ(plat_spawn(&run_command, &failure), -1) << c.program;
         EXPECT_EQ(failure, c.failure) << c.program;
     }
 }
@@ -61,8 +61,8 @@ TEST(ProcessRunner, RunsPastTheirTimeEndWithWhatTheyStarted)
     // The run starts a child of its own and waits for it.
     const std::string script = "sleep 30 & echo $! > " + child + "; wait";
     const char *argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-    const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
-    const int pid = plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{argv, nullptr, nullptr, nullptr, 1};
+    const int pid = plat_spawn(&run_command, nullptr);
     ASSERT_GT(pid, 0);
     int code = 0;
     EXPECT_EQ(plat_wait_process_for(pid, 0, &code), 1);     // a poll
@@ -126,8 +126,8 @@ TEST(ProcessRunner, AnEndedGroupKeepsItsGraceUntilTheLastOfItIsDone)
     const std::string script = "( trap 'sleep 0.3; echo done > " + done + "; exit 0' TERM; echo ready > " + ready +
                                "; while :; do sleep 0.05; done ) & wait";
     const char *argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-    const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
-    const int pid = plat_spawn(&spec, nullptr);
+    const Plat_run_command run_command{argv, nullptr, nullptr, nullptr, 1};
+    const int pid = plat_spawn(&run_command, nullptr);
     ASSERT_GT(pid, 0);
     for (int k = 0; k < 500 && read_file(ready).empty(); ++k) plat_sleep_ms(10);
     ASSERT_EQ(read_file(ready), "ready\n");

@@ -3,6 +3,7 @@
 // exit codes and that nothing is left behind by a failed run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -335,20 +336,25 @@ TEST_F(Danisk_write, ModelPastItsPositionLimit)
 
 namespace {
 
+// A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
+// seam, as a RERERE database in dir; empty when it cannot be saved.
+std::string shell_and_tube_database(const Scratch_dir &dir)
+{
+    using B = Rerere_db_builder;
+    B b;
+    b.shell(B::grid_box_faces(2), 0.001, "box");
+    b.face(B::tube_face(), "tube");
+    const std::string database = dir.file("solids.sea");
+    return b.save(database) ? database : std::string();
+}
+
 TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
 {
-    // A box of 2 x 2 grid sides sewn into a solid and a bicubic tube over its
-    // seam: the preparation takes both without an error, and the model reads
-    // back.
+    // The preparation takes the box and the tube without an error, and the
+    // model reads back.
     Scratch_dir dir("danisk_prepare");
-    const std::string database = dir.file("solids.sea");
-    {
-        using B = Rerere_db_builder;
-        B b;
-        b.shell(B::grid_box_faces(2), 0.001, "box");
-        b.face(B::tube_face(), "tube");
-        ASSERT_TRUE(b.save(database));
-    }
+    const std::string database = shell_and_tube_database(dir);
+    ASSERT_FALSE(database.empty());
     for (const char *mode : {"", "solidm"}) {
         std::vector<std::string> args = {"-i", database, "-o", dir.file("s.model"), "-t", "T", "-l", dir.file("d.log")};
         if (*mode) args.push_back(mode);
@@ -371,6 +377,28 @@ TEST(Danisk_prepare, SolidsOfAShellAndATubeArePreparedForCatia)
         EXPECT_EQ(read.exit_code, 0) << mode << "\n" << read_log;
         EXPECT_NE(read_log.find("  Faces         28                   28"), std::string::npos) << mode << read_log;
         EXPECT_NE(read_log.find("  Open solids   2        2"), std::string::npos) << mode << read_log;
+    }
+}
+
+TEST(Danisk_prepare, WriteOfSolidsEndsWithoutProcessingSummary)
+{
+    // The driver prints the solid processing summary after the write; it
+    // records no per-solid result, so neither progress form holds a summary.
+    Scratch_dir dir("danisk_summary");
+    const std::string database = shell_and_tube_database(dir);
+    ASSERT_FALSE(database.empty());
+    for (const char *xml : {"OFF", "ON"}) {
+        Scoped_env form("KS_PROGRESS_XML", xml);
+        const std::string output = dir.file(std::string("s") + xml + ".model");
+        Program_run run =
+            run_program("danisk", {"-i", database, "-o", output, "-t", "T", "-l", dir.file("d.log")}, dir);
+        std::string log = read_file(dir.file("d.log"));
+        plat_remove_file(dir.file("d.log").c_str());
+        EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 67) << xml << log;
+        EXPECT_TRUE(plat_path_exists(output.c_str())) << xml << log;
+        for (char &c : log) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *summary : {"processing summary", "processing_summary", "summary>"})
+            EXPECT_FALSE(contains(log, summary)) << xml << ": " << summary << "\n" << log;
     }
 }
 

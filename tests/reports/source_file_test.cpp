@@ -99,10 +99,12 @@ TEST_F(Source_file, SearchPathFromTheFirstPlaceThatHasOne)
     std::string lines;
     for (int i = 0; i < 12; ++i) lines += "/dir" + std::to_string(i) + "\r\n";
     Scoped_env from_file("KS_CATIA_SEARCH_PATH", write_file("paths.txt", lines).c_str());
+    reset_report_state();
     EXPECT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 12);  // grows past its first ten
     EXPECT_STREQ(list.entries[11], "/dir11");
 
     Scoped_env empty("KS_CATIA_SEARCH_PATH", write_file("empty.txt", "").c_str());
+    reset_report_state();
     EXPECT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 0);
 
     std::string option = "/opt/a;/opt/b";
@@ -110,6 +112,24 @@ TEST_F(Source_file, SearchPathFromTheFirstPlaceThatHasOne)
     EXPECT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 2);
     EXPECT_STREQ(list.entries[0], "/opt/a");
     translator_options.search_path = nullptr;
+    free_search_path(&list);
+}
+
+TEST_F(Source_file, LegSearchPathIsTheOneTheRunStartedWith)
+{
+    Scoped_env ks("KS_SEARCH_PATH", nullptr);
+    Scoped_env pdn("PDN_PATH", nullptr);
+    Scoped_env catia("KS_CATIA_SEARCH_PATH", "/at/start");
+    reset_report_state();
+    Scoped_env later("KS_CATIA_SEARCH_PATH", "/changed/later");
+    Search_path_list list{};
+    ASSERT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 1);
+    EXPECT_STREQ(list.entries[0], "/at/start");
+    Scoped_env unset("KS_CATIA_SEARCH_PATH", nullptr);
+    ASSERT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 1);
+    EXPECT_STREQ(list.entries[0], "/at/start");
+    reset_report_state();  // the next run takes the environment as it is then
+    EXPECT_EQ(get_search_path("KS_CATIA_SEARCH_PATH", &list), 0);
     free_search_path(&list);
 }
 

@@ -143,8 +143,8 @@ TEST_F(Signal_traps, AnInterruptEndsTheStartedRunsAndRemovesTheScratchFiles)
     const std::string intermediate = scratch_file("model.sea.gco");
     auto start_and_interrupt = [&]() {
         const char *argv[] = {"/bin/sleep", "30", nullptr};
-        const Plat_run_spec spec{argv, nullptr, nullptr, nullptr, 1};
-        const int pid = plat_spawn(&spec, nullptr);
+        const Plat_run_command run_command{argv, nullptr, nullptr, nullptr, 1};
+        const int pid = plat_spawn(&run_command, nullptr);
         write_file(pid_file, std::to_string(pid));
         char temp[4096];
         if (plat_create_temp_beside(scratch_file("out.sea").c_str(), temp, sizeof temp) != 0) std::_Exit(3);

@@ -17,7 +17,7 @@
 namespace {
 
 enum { TABLE_NOT_TRIED = 0, TABLE_LOADED = 1, TABLE_BUILT_IN = 2 };
-constexpr int COLOUR_SUBRECORD = 17;
+constexpr int COLOUR_TABLE_SUBRECORD = 17;
 
 uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -113,7 +113,7 @@ int find_colour_table_subrecord(const uint8_t *record, int size)
     for (int k = 0; k < count; ++k) {
         if (4 * w + 8 > size) return 0;
         const uint8_t *sub = record + 4 * w;
-        if (be16(sub + 2) == COLOUR_SUBRECORD) return int(w);
+        if (be16(sub + 2) == COLOUR_TABLE_SUBRECORD) return int(w);
         const uint32_t length = be32(sub + 4);
         if (length == 0) return 0;
         w += 2L * length;

@@ -16,6 +16,7 @@
 #include "gco/freeform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -24,12 +25,11 @@ constexpr int NURBS_DEBUG_LEVEL = 25;
 constexpr double DISTINCT_KNOT = 1e-6;
 constexpr double UNIT_WEIGHT = 1e-7;
 
-double pi() { return 4.0 * std::atan(1.0); }
 // Conic angles go into degrees with the same full pi that the value
 // routines turn them back with: a short pi (3.141593) on this side alone
 // would leave every angle off by a part in ten million, so that a full
 // circle no longer closes and a hyperbola's asymptotes move.
-double conic_degrees(double radians) { return radians * 180.0 / pi(); }
+double conic_degrees(double radians) { return radians * 180.0 / PI; }
 
 // A rational pcurve stays NURBS only when a weight differs from 1 and none
 // is negative; otherwise it is written as polynomial segments after a
@@ -125,7 +125,7 @@ void conic_frame(const Gco_conic *conic, double frame[9], double centre[3])
 // pending view intervals follow the same turns.
 void reduced_degrees(const Gco_conic *conic, double *start, double *end)
 {
-    const double turn = 2.0 * pi();
+    const double turn = TWO_PI;
     double k = 0.0;
     if (conic->start_angle > turn)
         k = std::trunc(conic->start_angle / turn);

@@ -20,12 +20,12 @@
 #include "gco/annotation.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
 constexpr int RUN_LIMIT = 132;
 constexpr int FONT_KIND_GRAPHISM = 6;
-constexpr double PI = 3.141592653589793;
 
 bool wide_font(const char *graphism)
 {

@@ -41,7 +41,8 @@ constexpr int VIEW_NAME_MAX = 70;
 constexpr int RENAME_AT = 13;
 constexpr int SUBTYPE_VIEW = 7680;          // 30, 0
 constexpr int SUBTYPE_CURRENT_VIEW = 7808;  // 30, 128
-constexpr double SMALL = 1e-5;
+// A scale or box value within this of 0 is taken for none and not written.
+constexpr double VIEW_ZERO = 1e-5;
 
 // ---- small record helpers -------------------------------------------------------------------
 
@@ -465,9 +466,9 @@ void set_view_description(int model, int view_element, double scale, int unused_
         return write_file_words(data_stream(), nullptr, head + word, 1, b) == 0;
     };
     if (!put(8, translation[0]) || !put(9, translation[1])) return;
-    if (scale > SMALL && !put(10, scale)) return;
-    if (std::fabs(clip[0]) > SMALL || std::fabs(clip[1]) > SMALL || std::fabs(clip[2]) > SMALL ||
-        std::fabs(clip[3]) > SMALL) {
+    if (scale > VIEW_ZERO && !put(10, scale)) return;
+    if (std::fabs(clip[0]) > VIEW_ZERO || std::fabs(clip[1]) > VIEW_ZERO || std::fabs(clip[2]) > VIEW_ZERO ||
+        std::fabs(clip[3]) > VIEW_ZERO) {
         std::swap(clip[2], clip[3]);
         for (int k = 0; k < 4; ++k)
             if (!put(12 + k, clip[k])) return;

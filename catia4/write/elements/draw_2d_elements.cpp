@@ -22,12 +22,10 @@
 #include "catia4/write/write_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
-constexpr double TO_DEGREES = 57.29577951308232;
-constexpr double TO_RADIANS = 3.141592654 / 180.0;
 constexpr double REVERSED = -1e-5;
 constexpr double WEIGHT_SPREAD = 1e-6;
 
@@ -176,24 +174,22 @@ void draw_arc_values(const Gco_conic *k, Draw_conic_values *out)
     out->a = k->hmajor;
     out->b = 0.0;
     out->rotation = 0.0;
-    out->start = s * TO_DEGREES;
-    out->end = e * TO_DEGREES;
+    out->start = s * DEGREES_PER_RADIAN;
+    out->end = e * DEGREES_PER_RADIAN;
 }
 
 void draw_ellipse_values(const Gco_conic *k, Draw_conic_values *out)
 {
     const Frame_angles f = frame_angles(k);
-    const double pi = 4.0 * std::atan(1.0);
-    const double degrees = 180.0 / pi;
     double s = k->start_angle, e = k->end_angle;
     if (f.reversed) {
-        s = 2 * pi - k->end_angle;
-        e = 2 * pi - k->start_angle;
+        s = TWO_PI - k->end_angle;
+        e = TWO_PI - k->start_angle;
     }
     conic_centre(k, out->centre);
-    out->rotation = conic_rotation(k, f) * degrees;
-    out->start = s * degrees;
-    out->end = e * degrees;
+    out->rotation = conic_rotation(k, f) * DEGREES_PER_RADIAN;
+    out->start = s * DEGREES_PER_RADIAN;
+    out->end = e * DEGREES_PER_RADIAN;
     out->a = k->hmajor;
     out->b = k->hminor;
     if (k->hminor > k->hmajor) {
@@ -216,7 +212,7 @@ void draw_parabola_values(const Gco_conic *k, Draw_conic_values *out)
     conic_centre(k, out->centre);
     out->a = p;
     out->b = 0.0;
-    out->rotation = conic_rotation(k, f) * TO_DEGREES;
+    out->rotation = conic_rotation(k, f) * DEGREES_PER_RADIAN;
     // A parabola of no focal value has no parameters to divide out.
     if (p == 0.0) {
         out->start = out->end = 0.0;
@@ -242,8 +238,8 @@ void draw_hyperbola_values(const Gco_conic *k, Draw_conic_values *out)
     conic_centre(k, out->centre);
     out->a = k->hmajor;
     // A hyperbola of no semi-axis has upright asymptotes; no division by 0.
-    out->b = k->hmajor != 0.0 ? std::atan(k->hminor / k->hmajor) * TO_DEGREES : 90.0;
-    out->rotation = conic_rotation(k, f) * TO_DEGREES;
+    out->b = k->hmajor != 0.0 ? std::atan(k->hminor / k->hmajor) * DEGREES_PER_RADIAN : 90.0;
+    out->rotation = conic_rotation(k, f) * DEGREES_PER_RADIAN;
     if (f.reversed) {
         out->start = asinh_of(std::tan(-k->end_angle));
         out->end = asinh_of(std::tan(-k->start_angle));
@@ -296,7 +292,8 @@ void write_2d_circle_element(int model, const double centre[2], double radius, d
     *error = DRAW_RECORD_FAILED;
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0, position = 0;
-    if (make_draw_circle_data_record(centre, radius, start * TO_RADIANS, end * TO_RADIANS, &data, &size) != 0)
+    const double radians[2] = {start * RADIANS_PER_DEGREE_V4, end * RADIANS_PER_DEGREE_V4};
+    if (make_draw_circle_data_record(centre, radius, radians[0], radians[1], &data, &size) != 0)
         return;
     if (make_draw_circle_index_record(&index, size, current_plane(), &position) != 0) {
         free(data);

@@ -25,12 +25,11 @@
 #include "geometry/transform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
 constexpr int SYMBOL_NAME_CODE = 11001;
-constexpr double TO_DEGREES = 57.29577951308232;
-constexpr double PI = 3.141592653589793;
 
 bool debug20() { return catia_write_options.debug_level == 20; }
 
@@ -168,7 +167,7 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
         double centre[2];
         for (int i = 0; i < 2; ++i)
             centre[i] = c->orient[i][0] * c->vertex.x + c->orient[i][1] * c->vertex.y + c->orient[i][2] * c->vertex.z;
-        const double s = c->start_angle * TO_DEGREES, e = c->end_angle * TO_DEGREES;
+        const double s = c->start_angle * DEGREES_PER_RADIAN, e = c->end_angle * DEGREES_PER_RADIAN;
         const char *kind = nullptr;
         switch (c->type) {
         case 'a':
@@ -183,16 +182,16 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
                 s2 += 90.0;
                 e2 += 90.0;
             }
-            add_nfig_ellipse(centre, a, b, c->theta * TO_DEGREES, s2, e2, width, line_type, layer, colour, length,
-                             figure, &error);
+            add_nfig_ellipse(centre, a, b, c->theta * DEGREES_PER_RADIAN, s2, e2, width, line_type, layer, colour,
+                             length, figure, &error);
             break;
         }
         case 'h': {
             kind = "hyperbola";
             auto ash = [](double t) { return std::log(t + std::sqrt(t * t + 1.0)); };
             // A hyperbola of no semi-axis has upright asymptotes; no division by 0.
-            const double asym = c->hmajor != 0.0 ? std::atan(c->hminor / c->hmajor) * TO_DEGREES : 90.0;
-            add_nfig_hyperbola(centre, c->hmajor, asym, c->theta * TO_DEGREES, ash(std::tan(c->start_angle)),
+            const double asym = c->hmajor != 0.0 ? std::atan(c->hminor / c->hmajor) * DEGREES_PER_RADIAN : 90.0;
+            add_nfig_hyperbola(centre, c->hmajor, asym, c->theta * DEGREES_PER_RADIAN, ash(std::tan(c->start_angle)),
                                ash(std::tan(c->end_angle)), width, line_type, layer, colour, length, figure, &error);
             break;
         }
@@ -200,8 +199,8 @@ int add_member_to_nfig(int model, Gco_data *gco_data, int k, const char *symbol,
             kind = "parabola";
             // A parabola of no focal value has no parameters to divide out.
             const double p = c->hmajor != 0.0 ? c->hmajor : 1.0;
-            add_nfig_parabola(centre, c->hmajor, c->theta * TO_DEGREES, c->start_angle / p, c->end_angle / p, width,
-                              line_type, layer, colour, length, figure, &error);
+            add_nfig_parabola(centre, c->hmajor, c->theta * DEGREES_PER_RADIAN, c->start_angle / p, c->end_angle / p,
+                              width, line_type, layer, colour, length, figure, &error);
             break;
         }
         default: return -1;

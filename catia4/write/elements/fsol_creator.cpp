@@ -9,12 +9,6 @@
 #include "gco/facetted.h"
 #include "runtime/progress.h"
 
-namespace {
-
-constexpr int EDGE_LIMIT_REACHED = 0x8000;
-
-}  // namespace
-
 int create_catia_fsol(int, const Gco_fsol *fsol, int *element)
 {
     *element = 0;

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int BLOCK = 80;
+constexpr int MODEL_BLOCK_BYTES = 80;
 
 // A record pair of the trailer: its failure does not stop the close and is
 // not the close's result. The dimension standard and the 2DP record are
@@ -156,9 +156,9 @@ int copy_export_header(FILE *model)
 int copy_blocks(FILE *model, FILE *from, bool first_only, bool link_rings, int read_error)
 {
     constexpr size_t RUN_BLOCKS = 4096;
-    std::unique_ptr<uint32_t[]> run(new (std::nothrow) uint32_t[RUN_BLOCKS * BLOCK / 4]);
+    std::unique_ptr<uint32_t[]> run(new (std::nothrow) uint32_t[RUN_BLOCKS * MODEL_BLOCK_BYTES / 4]);
     if (!run) return read_error;
-    const size_t want = first_only ? BLOCK : RUN_BLOCKS * BLOCK;
+    const size_t want = first_only ? MODEL_BLOCK_BYTES : RUN_BLOCKS * MODEL_BLOCK_BYTES;
     int k = 0;   // blocks copied before this run
     for (;;) {
         const size_t n = fread(run.get(), 1, want, from);
@@ -167,7 +167,7 @@ int copy_blocks(FILE *model, FILE *from, bool first_only, bool link_rings, int r
             return 0;
         }
         // A short last block is linked whole in the buffer; only its bytes go out.
-        for (size_t at = 0; at < n; at += BLOCK) {
+        for (size_t at = 0; at < n; at += MODEL_BLOCK_BYTES) {
             ++k;
             if (!link_rings) continue;
             static const int order[RECORD_POINTER_LISTS] = {1, 0, 2, 3, 4, 5, 6, 7};

@@ -22,10 +22,10 @@
 #include "catia4/write/write_options.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr double TO_DEGREES = 180.0 / 3.141592653589793;
 constexpr double FULL_CIRCLE = 6.283185;
 
 constexpr int &symbols_asked = catia_write_state.drawing.symbols_asked;
@@ -140,8 +140,8 @@ int graphic_to_nfig(int gco_id, const Gco_dim_graphic *g, int layer, int colour,
         if (error != 0) print_progress_error("Error create dimension line failed\n");
     } else if (g->sub_type == DIM_GRAPHIC_ARC) {
         const double c[2] = {g->dim_graphics.dim_arc.origin.x, g->dim_graphics.dim_arc.origin.y};
-        const double s = g->dim_graphics.dim_arc.start_angle * TO_DEGREES;
-        double e = g->dim_graphics.dim_arc.end_angle * TO_DEGREES;
+        const double s = g->dim_graphics.dim_arc.start_angle * DEGREES_PER_RADIAN;
+        double e = g->dim_graphics.dim_arc.end_angle * DEGREES_PER_RADIAN;
         if (s > e) e += 360.0;
         add_nfig_arc(c, g->dim_graphics.dim_arc.radius, s, e, code, line_type, layer, colour, length, figure, &error);
         if (error != 0) print_progress_error("Error create dimension arc failed\n");
@@ -182,7 +182,7 @@ int add_dimension_to_nfig(int model, Gco_data *gco_data, int gco_id, double scal
             double width = s->line_width;
             const int code = map_line_density(s->line_density, &width);
             const double p[2] = {s->position.x, s->position.y};
-            const double a = s->angle / TO_DEGREES;
+            const double a = s->angle / DEGREES_PER_RADIAN;
             const double e[2] = {p[0] + s->length * std::cos(a), p[1] + s->length * std::sin(a)};
             int result = 0;
             append_arrow_figure(p, e, scale * s->length / k, kind, code, map_line_font(s->line_font), layer,

@@ -13,10 +13,9 @@
 #include "catia4/write/records/draw/symbol_records.h"
 #include "catia4/write/records/elements/draw_point_records.h"
 #include "catia4/write/records/format/record_format.h"
+#include "platform/math_constants.h"
 
 namespace {
-
-constexpr double DEGREE = 3.141592654 / 180.0;
 
 enum Figure_type { FIG_POINT = 80, FIG_LINE = 81, FIG_CIRCLE = 82, FIG_ELLIPSE = 86, FIG_PARABOLA = 87,
                    FIG_HYPERBOLA = 88, FIG_CURVE = 89 };
@@ -66,7 +65,7 @@ void add_nfig_point(const double point[2], int point_type, int layer, int colour
 void add_nfig_arc(const double centre[2], double radius, double start, double end, int width, int line_type,
                   int layer, int colour, int *length, uint8_t **figure, int *error)
 {
-    const double v[5] = {centre[0], centre[1], radius, start * DEGREE, end * DEGREE};
+    const double v[5] = {centre[0], centre[1], radius, start * RADIANS_PER_DEGREE_V4, end * RADIANS_PER_DEGREE_V4};
     add_reals(FIG_CIRCLE, v, 5, width, line_type, layer, colour, length, figure, error);
 }
 
@@ -79,14 +78,15 @@ void add_nfig_ellipse(const double centre[2], double major, double minor, double
     // larger first): either way the eccentricity stays a number.
     const double ratio = major != 0.0 ? minor / major : 0.0;
     const double e = std::sqrt(std::fabs(1.0 - ratio * ratio));
-    const double v[7] = {e, centre[0], centre[1], major, rotation * DEGREE, start * DEGREE, end * DEGREE};
+    const double v[7] = {e, centre[0], centre[1], major, rotation * RADIANS_PER_DEGREE_V4,
+                         start * RADIANS_PER_DEGREE_V4, end * RADIANS_PER_DEGREE_V4};
     add_reals(FIG_ELLIPSE, v, 7, width, line_type, layer, colour, length, figure, error);
 }
 
 void add_nfig_parabola(const double centre[2], double focal, double rotation, double start, double end, int width,
                        int line_type, int layer, int colour, int *length, uint8_t **figure, int *error)
 {
-    const double v[7] = {1.0, centre[0], centre[1], focal, rotation * DEGREE, start, end};
+    const double v[7] = {1.0, centre[0], centre[1], focal, rotation * RADIANS_PER_DEGREE_V4, start, end};
     add_reals(FIG_PARABOLA, v, 7, width, line_type, layer, colour, length, figure, error);
 }
 
@@ -94,8 +94,9 @@ void add_nfig_hyperbola(const double centre[2], double semi_axis, double asympto
                         double end, int width, int line_type, int layer, int colour, int *length,
                         uint8_t **figure, int *error)
 {
-    const double t = std::tan(asymptote * DEGREE);
-    const double v[7] = {std::sqrt(1.0 + t * t), centre[0], centre[1], semi_axis, rotation * DEGREE, start, end};
+    const double t = std::tan(asymptote * RADIANS_PER_DEGREE_V4);
+    const double v[7] = {std::sqrt(1.0 + t * t), centre[0], centre[1], semi_axis, rotation * RADIANS_PER_DEGREE_V4,
+                         start, end};
     add_reals(FIG_HYPERBOLA, v, 7, width, line_type, layer, colour, length, figure, error);
 }
 

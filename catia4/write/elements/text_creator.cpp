@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr const char *FONT_NAME = "DSUS";
 constexpr int PLAIN_SIZE_VALUE = 2;
 constexpr int LARGE_SIZE_VALUE = 60;
 
-double pi() { return 4.0 * std::atan(1.0); }
 
 // What the creator takes from either kind of text.
 struct Text_source {
@@ -174,7 +174,7 @@ int wr_txt_catia(int model, Gco_data record, int *count, int **elements)
     const bool own_size = use_angle && t.block && t.nlines == 1;
     const int size_value = !own_size ? PLAIN_SIZE_VALUE : t.height < 256 ? clamped_int(t.height, -32768, 255) : LARGE_SIZE_VALUE;
     double values[10];
-    values[3] = t.angle * 180.0 / pi();
+    values[3] = t.angle * 180.0 / PI;
     // The first six entries of the text's own matrix, as it is stored.
     for (int j = 0; j < 3; ++j) values[4 + j] = t.frame[j][0], values[7 + j] = t.frame[j][1];
 

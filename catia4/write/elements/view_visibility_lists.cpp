@@ -21,6 +21,7 @@
 #include "gco/freeform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr int SAMPLES = 20;
 constexpr double ZERO_RANGE = 1e-4;
 constexpr double SHORT_RANGE = 1e-5;
 constexpr double LINE_TOL = 0.01;
-constexpr double PI = 3.141592653589793;
 
 constexpr View_list_room &erase_room = catia_write_state.drawing.erase_room;
 constexpr View_list_room &zclip_room = catia_write_state.drawing.zclip_room;

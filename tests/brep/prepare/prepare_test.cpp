@@ -53,12 +53,6 @@ TEST(DirectoryMode, OnlyTheDirectoryFileTypeCounts)
     for (const auto &c : cases) EXPECT_EQ(is_directory_mode(c.mode), c.expected) << std::oct << c.mode;
 }
 
-TEST_F(Prepare, SummaryWritesNothing)
-{
-    print_solid_processing_summary();
-    EXPECT_EQ(progress_text(), "");
-}
-
 TEST(UvPolygon, InsideAndOutsideOfAnLShape)
 {
     const double l_shape[] = {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2};

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr int BLANK = 32;
 constexpr int GRAPHISM_KIND = 6;
 constexpr int TARGET_TEXT = -9999;
 constexpr double JOIN_TOLERANCE = 0.1;
-constexpr double PI = 3.141592653589793;
 
 // The sub-text's character codes: one int each, or the bytes of UTF-8 text.
 int char_at(const Gco_dim2_subtext *t, int k)

@@ -17,6 +17,7 @@
 #include "catia4/write/write_options.h"
 #include "gco/vector.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr int DRAW_ELLIPSE_TYPE = 86;
 constexpr int DRAW_PARABOLA_TYPE = 87;
 constexpr int DRAW_HYPERBOLA_TYPE = 88;
 constexpr int DRAW_CURVE_TYPE = 89;
-constexpr double DEGREES = 3.141592653589793 / 180;
 constexpr int CURVE_HEAD_BYTES = 32;
 constexpr int CURVE_STRAIGHT_ORDER = 2;
 constexpr int CURVE_SAMPLES = 11;
@@ -180,8 +180,8 @@ int write_draw_ellipse_element(const double centre[2], double a, double b, doubl
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
     *data_position = 0;
-    int status = make_draw_ellipse_data_record(centre, a, b, axis * DEGREES, start * DEGREES, end * DEGREES, &data,
-                                               &size);
+    int status = make_draw_ellipse_data_record(centre, a, b, axis * RADIANS_PER_DEGREE, start * RADIANS_PER_DEGREE,
+                                               end * RADIANS_PER_DEGREE, &data, &size);
     if (status == 0)
         status = make_draw_element_index_record(DRAW_ELLIPSE_TYPE, size, catia_writer.current_view_number, &index,
                                                 data_position);
@@ -194,7 +194,7 @@ int write_draw_parabola_element(const double vertex[2], double focal, double axi
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
     *data_position = 0;
-    int status = make_draw_parabola_data_record(vertex, focal, axis * DEGREES, start, end, &data, &size);
+    int status = make_draw_parabola_data_record(vertex, focal, axis * RADIANS_PER_DEGREE, start, end, &data, &size);
     if (status == 0)
         status = make_draw_element_index_record(DRAW_PARABOLA_TYPE, size, catia_writer.current_view_number, &index,
                                                 data_position);
@@ -204,12 +204,12 @@ int write_draw_parabola_element(const double vertex[2], double focal, double axi
 int write_draw_hyperbola_element(const double centre[2], double a, double *asymptote, double axis, double start,
                                  double end, int *data_position, int *result)
 {
-    const double b = std::tan(*asymptote * DEGREES) * a;
+    const double b = std::tan(*asymptote * RADIANS_PER_DEGREE) * a;
     *asymptote = b;
     uint8_t *data = nullptr, *index = nullptr;
     int size = 0;
     *data_position = 0;
-    int status = make_draw_hyperbola_data_record(centre, a, b, axis * DEGREES, start, end, &data, &size);
+    int status = make_draw_hyperbola_data_record(centre, a, b, axis * RADIANS_PER_DEGREE, start, end, &data, &size);
     if (status == 0)
         status = make_draw_element_index_record(DRAW_HYPERBOLA_TYPE, size, catia_writer.current_view_number, &index,
                                                 data_position);

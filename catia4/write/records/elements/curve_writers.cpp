@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int CURVE_HEAD_WORDS = 4;
-constexpr int CURVE_VIEW_ENTRY = 32;
 // A view interval whose ends both lie this close to 0 is an empty range
 // and stays as it was made.
 constexpr double VIEW_INTERVAL_ZERO = 1e-5;

@@ -114,8 +114,8 @@ void count_solid_domains(const uint8_t *buffer, int *count);
 int number_facet_edges(uint8_t *buffer, int *edge_count, int **table);
 // xmin, xmax, ymin, ymax, zmin, zmax, widened outwards.
 void faceted_solid_box(const uint8_t *buffer, float box[6]);
-// result 0, 1001, 0x8000 (more than 32767 edges), the builders' and the
-// streams' codes.
+// result 0, 1001, EDGE_LIMIT_REACHED (more than 32767 edges), the builders'
+// and the streams' codes.
 void write_faceted_solid_element(uint8_t *buffer, int *data_position, int *result);
 
 // ---- the records of a solide --------------------------------------------------------------------

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t NO_FACET_COLOUR_BYTE = 0x80;
+using cat_record::NO_FACET_COLOUR_BYTE;
 
 void set_half(uint8_t *buffer, long k, int value)
 {

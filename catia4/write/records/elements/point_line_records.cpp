@@ -23,7 +23,6 @@ constexpr int INDEX_SLOT = 1;
 // A view interval whose ends are both this close to 0 is an empty range
 // and is left as it was made.
 constexpr double INTERVAL_EPSILON = 1e-7;
-constexpr int CURVE_VIEW_ENTRY = 32;
 
 bool interval_in_use(const double ends[2])
 {

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int SURFACE_HEAD_WORDS = 4;
 // The degree a rational patch may rise to when it is approximated within
 // the surfopt tolerance.
 constexpr int SURFOPT_MAX_DEGREE = 11;

@@ -15,16 +15,15 @@
 #include "catia4/write/records/format/record_format.h"
 #include "catia4/write/records/model_records.h"
 #include "runtime/utils.h"
+#include "platform/math_constants.h"
 
 using namespace cat_record;
 
 namespace {
 
 constexpr int CONIC_VALUES = 7;
-constexpr int CURVE_VIEW_ENTRY = 32;
 
-double full_turn() { return 8.0 * std::atan(1.0); }
-double to_radians(double degrees) { return degrees * full_turn() / 360.0; }
+double to_radians(double degrees) { return degrees * TWO_PI / 360.0; }
 
 // V1 and V2: the centre relative to the frame origin along its two axes.
 void centre_in_frame(const double frame[9], const double centre[3], double *v1, double *v2)
@@ -48,8 +47,8 @@ void fit_view_entries(Entry_fit fit, double turns, double v5, double v6)
         memcpy(&t, p + 8, 8);
         const double s0 = s, t0 = t;
         if (fit == FIT_CIRCLE && (s > 0 || t > 0)) {
-            s -= full_turn() * turns;
-            t -= full_turn() * turns;
+            s -= TWO_PI * turns;
+            t -= TWO_PI * turns;
         } else if (fit == FIT_ELLIPSE && (s > 0 || t > 0)) {
             if (s < v5) s = v5;
             if (t > v6) t = v6;
@@ -98,8 +97,8 @@ int make_circle_values(const double frame[9], const double centre[3], double rad
     const double g = std::fabs(start_degrees) < 1e-7 ? 0.0 : start_degrees / 360.0;
     const double h = std::floor(g);
     // The start in [0, 2 pi); the end keeps its distance from the start.
-    v[5] = full_turn() * (g - h);
-    v[6] = full_turn() * (end_degrees / 360.0 - h);
+    v[5] = TWO_PI * (g - h);
+    v[6] = TWO_PI * (end_degrees / 360.0 - h);
     const int status = hand_out_values("circle", v, values, count, width, identifier);
     if (status == 0) fit_view_entries(FIT_CIRCLE, h, v[5], v[6]);
     return status;

@@ -21,8 +21,7 @@ using namespace cat_record;
 
 namespace {
 
-// Words of the record header and of a segment of order m.
-constexpr int CURVE_HEAD_WORDS = 4;
+// Words of a segment of order m.
 int segment_words(int m) { return 3 * m + 4; }
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

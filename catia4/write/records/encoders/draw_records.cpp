@@ -17,6 +17,7 @@
 #include "catia4/write/records/encoders/encoder_support.h"
 #include "catia4/write/records/format/record_format.h"
 #include "catia4/write/write_options.h"
+#include "platform/math_constants.h"
 
 using namespace cat_record;
 
@@ -27,7 +28,6 @@ constexpr int DRAW_TEXT_FAILED = 1994;
 constexpr int DRAW_TEXT_TYPE = 98;
 constexpr int DRAW_TEXT_BLOCKS = 6;
 constexpr int DRAW_DISPLAY_CAP = 500;
-constexpr double TEXT_ANGLE_PI = 3.141592654;
 constexpr int DIMENSION_TEXT_HEAD = 72;
 
 double unit(void) { return catia_writer.unit_factor > 0 ? catia_writer.unit_factor : 1.0; }
@@ -80,7 +80,7 @@ int make_text_parameter_block(double angle_degrees, uint8_t **block, int *size)
     const double reals[6] = {1, 5 / u, 0, 5 / u, 0, 0};
     for (int k = 0; k < 6; ++k) put_model_double(reals[k], mvs, b + 16 + 8 * k);
     // The stored angle keeps the file's own value of pi.
-    put_model_double(angle_degrees * TEXT_ANGLE_PI / 180, mvs, b + 64);
+    put_model_double(angle_degrees * PI_V4 / 180, mvs, b + 64);
     const double singles[7] = {1 / u, 2 / u, 2 / u, 2 / u, 5 / u, 0, 0.2 / u};
     for (int k = 0; k < 7; ++k) put_draw_single(b + 72 + 4 * k, singles[k]);
     const int direction = catia_write_options.draw_wr >= 1 && catia_write_options.draw_wr <= 3

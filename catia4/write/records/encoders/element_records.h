@@ -39,6 +39,12 @@ constexpr int DITTO_NAME_FAILED = -2;
 // DATA record (in 8-byte words) the 24-bit length of an INDEX record holds.
 constexpr int RECORD_COUNT_LIMIT = 32767;
 constexpr int RECORD_WORDS_LIMIT = (1 << 24) - 1;
+// The 8-byte words of the head of a native curve or surface record.
+constexpr int CURVE_HEAD_WORDS = 4;
+constexpr int SURFACE_HEAD_WORDS = 4;
+// The bytes of a curve view entry: view number and flags, then the start
+// and end parameters as native doubles in its last 16 bytes.
+constexpr int CURVE_VIEW_ENTRY = 32;
 
 // ---- record heads, identifiers and curve headers ------------------------------------------
 
@@ -302,7 +308,8 @@ int prepare_solid_element(int *width, char **identifier);
 // stamped with the local time of the call.
 int make_solid_date_block(const uint8_t *buffer, uint8_t **block, int *words);
 // The geometry block in host order; the buffer's loop entries become edge
-// numbers. 32768 when the solid has more than 32767 edges.
+// numbers. EDGE_LIMIT_REACHED when the solid has more than 32767 edges.
+constexpr int EDGE_LIMIT_REACHED = 0x8000;
 int make_solid_geometry_block(uint8_t *buffer, double **block, int *words);
 void solid_block_to_big_endian(double *block, int words);
 // On MVS: the date text to EBCDIC, the box to IBM singles, the points and

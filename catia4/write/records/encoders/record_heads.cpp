@@ -183,14 +183,6 @@ void singles_to_ibm(void *at, int n)
     for (int k = 0; k < n; ++k) float_to_ibm32(b + 4 * k);
 }
 
-namespace {
-
-// A curve view entry: view number and flags, then the start and end
-// parameters as native doubles in its last 16 bytes.
-constexpr int CURVE_VIEW_ENTRY = 32;
-
-}  // namespace
-
 int pending_curve_view_words(void)
 {
     const Catia_writer &w = catia_writer;

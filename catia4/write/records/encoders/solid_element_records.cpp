@@ -28,11 +28,9 @@ constexpr int SOLID_HEADER_TYPE = 17;
 constexpr int SOLID_GEOMETRY_TYPE = 254;
 constexpr int SOLID_GEOMETRY_GRAPHIC = 0x67;
 constexpr int EDGE_LIMIT = 32767;
-constexpr int EDGE_LIMIT_REACHED = 32768;
 constexpr int DATE_TEXT = 16;
 constexpr int DOMAIN_LOOK = 64;
 constexpr int DOMAIN_MARK = 0x8801;
-constexpr uint8_t NO_FACET_COLOUR_BYTE = 0x80;
 
 // The colour word of face i: colour + 0x7FFF, a byte above 128 read as
 // 256 - byte; 0 without facet colours or without a colour of the face.

@@ -14,11 +14,12 @@
 #include "gco/vector.h"
 #include "gco/library.h"
 #include "runtime/progress.h"
+#include "platform/math_constants.h"
 
 namespace {
 
-constexpr int SAMPLES = 21;
-constexpr int SAMPLE_DOUBLES = 3 * SAMPLES;
+constexpr int SIDE_SAMPLES = 21;
+constexpr int SAMPLE_DOUBLES = 3 * SIDE_SAMPLES;
 constexpr double NORMAL_TOLERANCE = 1e-9;
 
 // The samples of one boundary: points, cross-boundary tangents, normals.
@@ -41,8 +42,8 @@ struct Rows {
 const double *sample_params()
 {
     static const auto params = [] {
-        std::array<double, SAMPLES> t{};
-        for (int k = 0; k < SAMPLES; ++k) t[k] = k * 0.05;
+        std::array<double, SIDE_SAMPLES> t{};
+        for (int k = 0; k < SIDE_SAMPLES; ++k) t[k] = k * 0.05;
         return t;
     }();
     return params.data();
@@ -64,11 +65,11 @@ void sample_boundary(const double *patch, bool along_u, double fixed, double fal
     const int n = 3 * r.d;
     double du[SAMPLE_DOUBLES], dv[SAMPLE_DOUBLES];
     if (along_u)
-        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 1, &fixed, 0, SAMPLES, b.points, du, dv);
+        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 1, &fixed, 0, SIDE_SAMPLES, b.points, du, dv);
     else
-        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 0, sample_params(), 1, SAMPLES, b.points, du, dv);
+        patch_points_from_rows(r.values, r.derivs, r.count, r.d, 0, sample_params(), 1, SIDE_SAMPLES, b.points, du, dv);
     bool spare_made = false;
-    for (int k = 0; k < SAMPLES; ++k) {
+    for (int k = 0; k < SIDE_SAMPLES; ++k) {
         const double *across = along_u ? dv + 3 * k : du + 3 * k;
         for (int a = 0; a < 3; ++a) b.tangents[3 * k + a] = across[a];
         if (vec3_unit_cross(du + 3 * k, dv + 3 * k, b.normals + 3 * k, NORMAL_TOLERANCE) != 0) {
@@ -94,13 +95,12 @@ struct Turn {
 Turn compare_boundaries(const Boundary &a, const Boundary &b)
 {
     Turn t;
-    const double pi = M_PI;
-    for (int k = 0; k < SAMPLES; ++k) {
+    for (int k = 0; k < SIDE_SAMPLES; ++k) {
         double angle = 0;
         vector_angle_acos(a.tangents + 3 * k, b.tangents + 3 * k, &angle);
-        t.tangent = std::max(t.tangent, fold_angle(angle, pi, pi / 2, 2 * pi));
+        t.tangent = std::max(t.tangent, fold_angle(angle, PI, HALF_PI, TWO_PI));
         vector_angle_acos(a.normals + 3 * k, b.normals + 3 * k, &angle);
-        t.normal = std::max(t.normal, fold_angle(angle, pi, pi / 2, 2 * pi));
+        t.normal = std::max(t.normal, fold_angle(angle, PI, HALF_PI, TWO_PI));
         const double *p = a.points + 3 * k, *q = b.points + 3 * k;
         const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
         t.gap = std::max(t.gap, std::sqrt(dx * dx + dy * dy + dz * dz));
@@ -112,7 +112,7 @@ Turn compare_boundaries(const Boundary &a, const Boundary &b)
 // (of a damaged surface: a coefficient of 1e20, NaN) give no count at all.
 bool count_line(const double *points, double chord, double step, double *length, int *n)
 {
-    return count_display_segments(points, SAMPLES, chord, step, length, n) == 0;
+    return count_display_segments(points, SIDE_SAMPLES, chord, step, length, n) == 0;
 }
 
 // Scratch of one call: three boundaries (the row's first, and the two being
@@ -126,7 +126,7 @@ struct Scratch {
     double *spare;
 };
 
-long scratch_doubles(int d) { return 10L * SAMPLE_DOUBLES + 2L * 2 * SAMPLES * 3 * d + 4L * 2 * 3 * d; }
+long scratch_doubles(int d) { return 10L * SAMPLE_DOUBLES + 2L * 2 * SIDE_SAMPLES * 3 * d + 4L * 2 * 3 * d; }
 
 Scratch split_scratch(double *at, int d)
 {
@@ -138,9 +138,9 @@ Scratch split_scratch(double *at, int d)
     }
     s.mid = at;
     at += SAMPLE_DOUBLES;
-    const long line = 3L * d, lines = SAMPLES * line;
+    const long line = 3L * d, lines = SIDE_SAMPLES * line;
     for (Rows &r : s.along_u) {
-        r = {at, at + lines, d, SAMPLES};
+        r = {at, at + lines, d, SIDE_SAMPLES};
         at += 2 * lines;
     }
     for (Rows &r : s.along_v) {
@@ -184,21 +184,22 @@ struct Grid {
         const double half = 0.5;
         if (!along_u) patch_rows_at(patch(i, l), &half, 1, rows.values, nullptr);
         if (along_u)
-            patch_points_from_rows(rows.values, nullptr, rows.count, rows.d, 1, &half, 0, SAMPLES, mid, nullptr, nullptr);
+            patch_points_from_rows(rows.values, nullptr, rows.count, rows.d, 1, &half, 0, SIDE_SAMPLES, mid, nullptr,
+                                   nullptr);
         else
-            patch_points_from_rows(rows.values, nullptr, 1, rows.d, 0, sample_params(), 1, SAMPLES, mid, nullptr,
+            patch_points_from_rows(rows.values, nullptr, 1, rows.d, 0, sample_params(), 1, SIDE_SAMPLES, mid, nullptr,
                                    nullptr);
         double length = 0;
         int n_pieces = 0;
         if (!count_line(mid, chord, step, &length, &n_pieces)) return false;
         raise_count(i, l, along_u, n_pieces);
-        extend_float_box(mid, SAMPLES, box(i, l));
+        extend_float_box(mid, SIDE_SAMPLES, box(i, l));
         return true;
     }
     void store_turn(int i, int l, int word, const Turn &t) const
     {
         double normal = t.normal;
-        if (nu == 1 && nv == 1 && std::fabs(normal - M_PI / 2) <= 1e-5) normal = 0;
+        if (nu == 1 && nv == 1 && std::fabs(normal - HALF_PI) <= 1e-5) normal = 0;
         set_native_single(entry(i, l) + word, normal);
         set_native_single(reinterpret_cast<uint8_t *>(entry(i, l) + word) + 4, t.tangent);
     }
@@ -234,7 +235,7 @@ bool walk_direction(const Grid &g, bool along_u)
         if (!count_line(first.points, g.chord, g.step, &length, &n)) return false;
         g.entry(i, l)[length0] = length;
         if (!g.first_count(i, l, along_u, n, along_u ? *here : middle)) return false;
-        extend_float_box(first.points, SAMPLES, g.box(i, l));
+        extend_float_box(first.points, SIDE_SAMPLES, g.box(i, l));
         for (int s = 0; s + 1 < steps; ++s) {
             int i1 = 0, l1 = 0;
             at(row, s, &i, &l);
@@ -249,8 +250,8 @@ bool walk_direction(const Grid &g, bool along_u)
             g.entry(i1, l1)[length0] = length;
             g.raise_count(i, l, along_u, n);
             if (!g.first_count(i1, l1, along_u, n, along_u ? *next : middle)) return false;
-            extend_float_box(near.points, SAMPLES, g.box(i, l));
-            extend_float_box(near.points, SAMPLES, g.box(i1, l1));
+            extend_float_box(near.points, SIDE_SAMPLES, g.box(i, l));
+            extend_float_box(near.points, SIDE_SAMPLES, g.box(i1, l1));
             g.store_turn(i, l, turn, t);
             // Along u the next patch's rows serve its own v = 1 line.
             if (along_u) std::swap(here, next);
@@ -264,7 +265,7 @@ bool walk_direction(const Grid &g, bool along_u)
         if (!count_line(other.points, g.chord, g.step, &length, &n)) return false;
         g.entry(i, l)[length1] = length;
         g.raise_count(i, l, along_u, n);
-        extend_float_box(other.points, SAMPLES, g.box(i, l));
+        extend_float_box(other.points, SIDE_SAMPLES, g.box(i, l));
         g.store_turn(i, l, turn, t);
         set_native_single(g.entry(i, l) + gap, t.gap);
         set_native_single(reinterpret_cast<uint8_t *>(g.entry(i, l) + gap) + 4, t.gap);

@@ -18,7 +18,6 @@ using namespace cat_record;
 
 namespace {
 
-constexpr int SURFACE_HEAD_WORDS = 4;
 int patch_words(int c, int d) { return 3 * c * d + 5; }
 
 const Display_setting &surface_settings() { return display_settings[DISPLAY_SURFACE]; }

@@ -17,7 +17,7 @@ using namespace cat_record;
 
 namespace {
 
-constexpr int VOLUME_TYPE = 7;
+constexpr int VOLUME_INDEX_TYPE = 7;
 constexpr int VOLUME_GEOMETRY_TYPE = 254;
 constexpr int SHELL_TABLE_SUBRECORD = 59;
 constexpr int VOLUME_BOX_MARK = 91;
@@ -134,7 +134,7 @@ int make_volume_index_record(int data_size, const int *face_ids, int faces, uint
 {
     int graphic = 0, colour = 0;
     element_graphic_bytes(0, &graphic, &colour);
-    return make_linked_index_record(VOLUME_TYPE, 0, graphic, colour, 0, 0, 1, data_size, face_ids, faces, record,
+    return make_linked_index_record(VOLUME_INDEX_TYPE, 0, graphic, colour, 0, 0, 1, data_size, face_ids, faces, record,
                                     element);
 }
 
