@@ -371,6 +371,41 @@ int eval_bspline_basis_derivs(int count, int degree, const double *knots, double
 
 namespace {
 
+// The rational sums of a fixed shape (degree P, ND of 0 or 1 derivatives,
+// DIM coordinates) held in registers and stored once at the end: the
+// operations and their order are those of the general quotient rule below,
+// so the numbers are the same, without the round trip through memory that
+// stalled the stores of each coordinate.
+template <int P, int ND, int DIM>
+inline void combine_rational_fixed(const double *points, int pstride, const double *weights, int wstride,
+                                   const double *table, int span, const double *offset, double *result)
+{
+    static_assert(P > 0 && (ND == 0 || ND == 1) && DIM > 0);
+    const double *N0 = table, *N1 = table + (P + 1);
+    double W0 = 0.0, W1 = 0.0, A0[DIM], A1[DIM];
+    for (int c = 0; c < DIM; ++c) A0[c] = A1[c] = 0.0;
+    for (int j = 0; j <= P; ++j) {
+        const int i = span + j;
+        const double wi = weights[i * wstride];
+        W0 += N0[j] * wi;
+        if constexpr (ND == 1) W1 += N1[j] * wi;
+        for (int c = 0; c < DIM; ++c) {
+            const double x = points[i * pstride + c];
+            A0[c] += N0[j] * x * wi;
+            if constexpr (ND == 1) A1[c] += N1[j] * x * wi;
+        }
+    }
+    double C[DIM], C1[DIM];
+    for (int c = 0; c < DIM; ++c) {
+        C[c] = A0[c] / W0;
+        if constexpr (ND == 1) C1[c] = (A1[c] - C[c] * W1) / W0;
+    }
+    for (int c = 0; c < DIM; ++c) {
+        result[c] = offset ? C[c] + offset[c] : C[c];
+        if constexpr (ND == 1) result[DIM + c] = C1[c];
+    }
+}
+
 // P, ND, DIM and STRIDE fix the degree, the derivative count, the dimension
 // and the point and weight strides where they are not 0, -1, 0 and 0.
 template <int P, int ND, int DIM, int STRIDE>
@@ -379,6 +414,12 @@ inline void combine_span(const double *points, int point_stride, const double *w
                          int span, const double *offset, double *result)
 {
     const int pstride = STRIDE > 0 ? STRIDE : point_stride, wstride = STRIDE > 0 ? STRIDE : weight_stride;
+    if constexpr (P > 0 && (ND == 0 || ND == 1) && DIM > 0) {
+        if (rational) {
+            combine_rational_fixed<P, ND, DIM>(points, pstride, weights, wstride, table, span, offset, result);
+            return;
+        }
+    }
     // A fixed shape sums into a local array, which no store to the caller's
     // may alias, and copies it out at the end.
     double local[DIM > 0 ? (ND + 1) * DIM : 1];
