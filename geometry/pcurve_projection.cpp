@@ -439,6 +439,347 @@ double push_step(int k, double w, double R)
     return R;
 }
 
+
+// ---- root search steps ------------------------------------------------------------------------------
+
+// How a step of the root search ends: the search goes on, the foot is found
+// (in the Found record), or the search fails.
+enum class Step { GO_ON, FOUND, FAILED };
+
+struct Found {
+    double point[3];
+    double t;
+    double dist;
+};
+
+Step found_at(const double *point, double t, double dist, Found &found)
+{
+    copy3(point, found.point);
+    found.t = t;
+    found.dist = dist;
+    return Step::FOUND;
+}
+
+// The working state of the root search: the samples it reads (the cache's,
+// or refined ones), the bracket with the sample indices of its ends (-1 once
+// they leave the samples), the previous point, the current parameter and
+// whether Newton steps are still allowed.
+struct Root_state {
+    const double *SP, *SS;
+    int ns;
+    int ilo = -1, ihi = -1;
+    Bracket_end lo{}, hi{};
+    double prev[3] = {0, 0, 0};
+    double t = 0.0;
+    bool newton = true;
+};
+
+// No bracket among the cached samples: near an end the end stands,
+// otherwise the samples are refined degree-fold for this search, into the
+// two arrays, and the nearest chord with a + to - change of f gives the
+// interval to refine (*seg).
+Step bracket_in_refined_samples(Span_eval &ev, const double *P, const Coarse &c, std::vector<double> &params,
+                                std::vector<double> &samples, Root_state &s, int *seg, Found &found)
+{
+    const double *SP = s.SP, *SS = s.SS;
+    const int ns = s.ns;
+    const double *E = SS + 6 * (ns - 1);
+    if (std::sqrt(dist2(P, SS)) < 0.001) return found_at(SS, SP[0], std::sqrt(dist2(P, SS)), found);
+    if (std::sqrt(dist2(P, E)) < 0.001) return found_at(E, SP[ns - 1], std::sqrt(dist2(P, E)), found);
+    const int p = ev.degree(), count = (ns - 1) * p + 1;
+    params.resize(count);
+    samples.resize(6 * static_cast<std::size_t>(count));
+    for (int j = 0; j + 1 < ns; ++j)
+        for (int q = 0; q < p; ++q) params[j * p + q] = SP[j] + q * (SP[j + 1] - SP[j]) / p;
+    params[count - 1] = SP[ns - 1];
+    for (int k = 0; k < count; ++k)
+        if (ev.eval(params[k], &samples[6 * k], true) != 0) return Step::FAILED;
+    const double coarse_d = std::sqrt(c.dist2);
+    double best = DBL_MAX;
+    for (int j = 1; j < count; ++j) {
+        // Only a + to - change of f marks a nearest point; - to + is a
+        // farthest one.
+        if (!(foot_product(P, &samples[6 * (j - 1)]) > 0.0 && foot_product(P, &samples[6 * j]) < 0.0)) continue;
+        double f[3], t, d;
+        project_point_to_segment(&samples[6 * (j - 1)], &samples[6 * j], P, 3, f, &t, &d);
+        if (d < coarse_d && d < best) {
+            best = d;
+            *seg = j;
+        }
+    }
+    if (*seg < 0) return Step::FAILED;
+    s.SP = params.data();
+    s.SS = samples.data();
+    s.ns = count;
+    return Step::GO_ON;
+}
+
+// Tangents that reverse inside the bracket may hide a cusp: walk in from
+// both ends and keep the nearer side.
+Step walk_in_across_reversal(Span_eval &ev, const double *P, double tol, Root_state &s, Found &found)
+{
+    if (!(dot3(s.SS + 6 * s.ilo + 3, s.SS + 6 * s.ihi + 3) < 0.0)) return Step::GO_ON;
+    Newton_side a = walk_side(ev, P, tol, s.lo.t, s.SS + 6 * s.ilo, s.lo, s.hi);
+    Newton_side b = walk_side(ev, P, tol, s.hi.t, s.SS + 6 * s.ihi, s.lo, s.hi);
+    const Newton_side *w = a.d2 < b.d2 ? &a : (b.d2 < a.d2 ? &b : nullptr);
+    if (w) {
+        if (w->step2 < 0.001 * tol * tol) return found_at(w->point, w->t, std::sqrt(w->d2), found);
+        s.t = w->t;
+        s.lo = w->pos;
+        s.hi = w->neg;
+        s.ilo = s.ihi = -1;
+    }
+    return Step::GO_ON;
+}
+
+// Both ends on one side of the zero: the neighbouring samples first.
+void bracket_from_neighbours(const double *P, Root_state &s)
+{
+    auto take = [&](int ilo) {
+        s.ilo = ilo;
+        s.ihi = ilo + 1;
+        s.lo = make_end(s.SP[s.ilo], s.SS + 6 * s.ilo, P);
+        s.hi = make_end(s.SP[s.ihi], s.SS + 6 * s.ihi, P);
+        copy3(s.SS + 6 * s.ilo, s.prev);
+    };
+    if (s.lo.f > 0.0 && s.hi.f > 0.0 && s.ihi >= 0) {
+        for (int j = s.ihi + 1; j < s.ns; ++j)
+            if (foot_product(P, s.SS + 6 * j) < 0.0) {
+                take(j - 1);
+                break;
+            }
+    } else if (s.lo.f < 0.0 && s.hi.f < 0.0 && s.ilo >= 0) {
+        for (int j = s.ilo - 1; j >= 0; --j)
+            if (foot_product(P, s.SS + 6 * j) > 0.0) {
+                take(j);
+                break;
+            }
+    }
+}
+
+// Then the end is pushed out, beyond the curve's ends if need be (R the
+// sample parameter range).
+Step push_bracket_end(Span_eval &ev, const double *P, double R, Root_state &s)
+{
+    if (!((s.lo.f > 0.0 && s.hi.f > 0.0) || (s.lo.f < 0.0 && s.hi.f < 0.0))) return Step::GO_ON;
+    const bool forward = s.lo.f > 0.0;
+    double w = s.hi.t - s.lo.t;
+    if (w > 0.25 * R) w = 0.25 * R;
+    bool changed = false;
+    for (int k = 1; k <= 50 && !changed; ++k) {
+        const double step = push_step(k, w, R);
+        double N[6];
+        const double tn = forward ? s.hi.t + step : s.lo.t - step;
+        if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+        const Bracket_end e = make_end(tn, N, P);
+        if (forward) {
+            if (e.f <= 0.0) {
+                s.lo = s.hi;
+                changed = true;
+            }
+            s.hi = e;
+        } else {
+            if (e.f >= 0.0) {
+                s.hi = s.lo;
+                changed = true;
+            }
+            s.lo = e;
+        }
+    }
+    if (!changed) return Step::FAILED;
+    s.ilo = s.ihi = -1;
+    return Step::GO_ON;
+}
+
+// The starting value from the coarse parameter and the bracket.
+Step choose_start(Span_eval &ev, const double *P, double tol, double R, Root_state &s)
+{
+    Bracket_end &lo = s.lo, &hi = s.hi;
+    const double *SP = s.SP;
+    const int ns = s.ns;
+    if (std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) {
+        s.t = 0.5 * (lo.t + hi.t);
+        s.newton = false;
+        lo.f = tol;
+        hi.f = -tol;
+        lo.g = lo.dd > tol ? tol / lo.dd : tol;
+        hi.g = hi.dd > tol ? -tol / hi.dd : -tol;
+    } else if (s.t < lo.t) {
+        s.newton = false;
+        if (lo.f < 0.0) {
+            // The foot lies before the bracket: widen it backwards.
+            const double tn = s.ilo >= 1 ? 0.5 * (SP[s.ilo - 1] + SP[s.ilo]) : (s.ilo == 0 ? SP[0] : lo.t) - 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+            lo = make_end(tn, N, P);
+            copy3(N, s.prev);
+        }
+        if (s.t < lo.t) s.t = 0.99 * lo.t + 0.01 * hi.t;
+    } else if (s.t > hi.t) {
+        s.newton = false;
+        if (hi.f > 0.0) {
+            const double tn = (s.ihi >= 0 && s.ihi <= ns - 2) ? 0.5 * (SP[s.ihi] + SP[s.ihi + 1])
+                                                             : (s.ihi == ns - 1 ? SP[ns - 1] : hi.t) + 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+            hi = make_end(tn, N, P);
+            copy3(N, s.prev);
+        }
+        if (s.t > hi.t) s.t = 0.01 * lo.t + 0.99 * hi.t;
+    }
+    return Step::GO_ON;
+}
+
+// Counters and values of the iteration that its parameter choice reads.
+struct Iteration {
+    double lambda;              // the last step length
+    int lo_moves = 0, hi_moves = 0;
+};
+
+// The next parameter of iteration k from the bracket just updated with f
+// and g at t: regula falsi on the normalised values, Newton steps while they
+// stay inside the bracket, then the stall guards.
+double next_parameter(const Root_state &s, bool &newton, const Iteration &it, double tol, int k, double t, double g)
+{
+    const Bracket_end &lo = s.lo, &hi = s.hi;
+    const double M = 0.5 * (lo.t + hi.t);
+    const double den = lo.g - hi.g;
+    const double RF = den != 0.0 ? lo.t + (hi.t - lo.t) * lo.g / den : M;
+    const double bmin = lo.t < hi.t ? lo.t : hi.t, bmax = lo.t < hi.t ? hi.t : lo.t;
+    if ((std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) ||
+        (std::fabs(hi.t - lo.t) < tol && std::fabs(lo.g - hi.g) < tol)) {
+        newton = false;
+        if (lo.g > 0.0 && hi.g < 0.0 && lo.g - hi.g > 1e-4 * tol) {
+            const bool dominant = lo.g > 10.0 * std::fabs(hi.g) || lo.g < 0.1 * std::fabs(hi.g);
+            if (k < 11)
+                t = (k == 5 && dominant) ? 0.95 * RF + 0.05 * M : RF;
+            else
+                t = dominant ? 0.75 * RF + 0.25 * M : RF;
+        } else {
+            t = M;
+        }
+    } else if (k == 1 && it.lambda > tol) {
+        const double cand = 0.99 * (t + g) + 0.01 * M;
+        if (newton && cand >= bmin && cand <= bmax) {
+            t = cand;
+        } else {
+            newton = false;
+            t = 0.99 * RF + 0.01 * M;
+        }
+    } else if (newton) {
+        const double cand = t + g;
+        if (cand >= bmin && cand <= bmax) {
+            t = cand;
+        } else {
+            newton = false;
+            t = RF;
+        }
+    } else {
+        t = RF;
+    }
+
+    // Stall guards: one end moving again and again.
+    if (it.lo_moves > 2) {
+        const double cand = lo.t + lo.g;
+        if (!newton && cand > t && cand < hi.t)
+            t = cand;
+        else
+            t += 0.1 * (hi.t - t);
+    } else if (it.hi_moves > 2) {
+        const double cand = hi.t + hi.g;
+        if (!newton && cand < t && cand > lo.t)
+            t = cand;
+        else
+            t -= 0.1 * (t - lo.t);
+    }
+    return t;
+}
+
+// The safeguarded iteration on f from the starting value, relative to the
+// origin.
+Step iterate_to_foot(Span_eval &ev, const Gco_pcurve *pcurve, const double *P, double tol, Root_state &s,
+                     Found &found)
+{
+    Bracket_end &lo = s.lo, &hi = s.hi;
+    double &t = s.t;
+    const double *O = pcurve->origin;
+    const double Pr[3] = {P[0] - O[0], P[1] - O[1], P[2] - O[2]};
+    for (int i = 0; i < 3; ++i) s.prev[i] -= O[i];
+    Iteration it;
+    it.lambda = tol;
+    const double delta = 1e-7 * (ev.last() - ev.first());
+    const double lo_start = lo.t, hi_start = hi.t;
+    for (int k = 0; k < 50; ++k) {
+        double C[6];
+        if (ev.eval(t, C, false) != 0) return Step::FAILED;
+        const double width = hi.t - lo.t;
+        if ((std::sqrt(dist2(C, s.prev)) < 0.01 * tol && k > 0 && (it.lambda < 0.1 * tol || width < delta)) ||
+            (k > 45 && width > 0.0 && width < delta)) {
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            return found_at(F, t, std::sqrt(dist2(P, F)), found);
+        }
+        const double f = foot_product(Pr, C), dd = dot3(C + 3, C + 3), g = safe_ratio(f, dd);
+        if (f == 0.0) {
+            // The iterate is the foot itself. Taken as an end it would carry
+            // no sign and turn the bracket's updates the wrong way.
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            return found_at(F, t, std::sqrt(dist2(P, F)), found);
+        }
+        const double len = std::sqrt(dd);
+        copy3(C, s.prev);
+        if (lo.f * f < 0.0 || (hi.f > 0.0 && f < hi.f)) {
+            hi = {t, f, dd, g};
+            it.lambda = len > 0.0 ? -f / len : 0.0;
+            ++it.hi_moves;
+            it.lo_moves = 0;
+        } else {
+            lo = {t, f, dd, g};
+            it.lambda = len > 0.0 ? f / len : 0.0;
+            ++it.lo_moves;
+            it.hi_moves = 0;
+        }
+        t = next_parameter(s, s.newton, it, tol, k, t, g);
+
+        if (k >= 16) {
+            // An end that never moved is pulled in so that the other can.
+            const double Mk = 0.5 * (lo.t + hi.t);
+            if (std::fabs(lo.t - lo_start) < tol && t > Mk) {
+                const double tn = lo.t + 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) lo = make_end(tn, N, Pr);
+                continue;
+            }
+            if (std::fabs(hi.t - hi_start) < tol && t < Mk) {
+                const double tn = hi.t - 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) hi = make_end(tn, N, Pr);
+                continue;
+            }
+        }
+        if (k > 30) {
+            // Late crawling at one end: a trial point at the other side
+            // becomes that side's end when f changes sign there; then the
+            // midpoint, unless the trial failed and the crawl is short.
+            const double span = hi.t - lo.t;
+            const bool near_hi = t > lo.t + 0.85 * span, near_lo = t < lo.t + 0.15 * span;
+            if (near_hi || near_lo) {
+                const double tn = lo.t + (near_hi ? 0.2 : 0.8) * span;
+                double N[6];
+                bool change = false;
+                if (ev.eval(tn, N, false) == 0) {
+                    const Bracket_end e = make_end(tn, N, Pr);
+                    if (e.f * f < 0.0) {
+                        (near_hi ? lo : hi) = e;
+                        change = true;
+                    }
+                }
+                if (change || (near_hi ? it.hi_moves : it.lo_moves) >= 6) t = 0.5 * (lo.t + hi.t);
+            }
+        }
+    }
+    return Step::FAILED;
+}
+
 }  // namespace
 
 // ---- public routines ------------------------------------------------------------------------------
@@ -490,298 +831,41 @@ int project_point_to_pcurve(Gco_pcurve *pcurve, const double *point, double tol,
     Coarse c;
     if (coarse_search(pcurve, P, tol, c) != 0) return -1;
     const Gco_pcurve_segment_data *sd = pcurve->segment_data;
-    int ns = sd->nsamples;
-    const double *SP = sd->sample_params, *SS = sd->samples;
-    if (c.segment == 0 || c.segment == ns) {
+    if (c.segment == 0 || c.segment == sd->nsamples) {
         write_result(pcurve, c.foot, c.param, std::sqrt(c.dist2), foot, param, distance);
         return 0;
     }
     Span_eval ev(pcurve);
     if (!ev.ok()) return -1;
 
-    // No bracket among the cached samples: near an end the end stands,
-    // otherwise the samples are refined degree-fold for this search.
+    Root_state s{sd->sample_params, sd->samples, sd->nsamples};
+    Found found;
+    auto finish = [&](Step step) {
+        if (step != Step::FOUND) return -1;
+        write_result(pcurve, found.point, found.t, found.dist, foot, param, distance);
+        return 0;
+    };
     std::vector<double> refined_params, refined_samples;
     int seg = c.segment;
     if (seg < 0) {
-        const double *E = SS + 6 * (ns - 1);
-        if (std::sqrt(dist2(P, SS)) < 0.001) {
-            write_result(pcurve, SS, SP[0], std::sqrt(dist2(P, SS)), foot, param, distance);
-            return 0;
-        }
-        if (std::sqrt(dist2(P, E)) < 0.001) {
-            write_result(pcurve, E, SP[ns - 1], std::sqrt(dist2(P, E)), foot, param, distance);
-            return 0;
-        }
-        const int p = ev.degree(), count = (ns - 1) * p + 1;
-        refined_params.resize(count);
-        refined_samples.resize(6 * static_cast<std::size_t>(count));
-        for (int j = 0; j + 1 < ns; ++j)
-            for (int q = 0; q < p; ++q) refined_params[j * p + q] = SP[j] + q * (SP[j + 1] - SP[j]) / p;
-        refined_params[count - 1] = SP[ns - 1];
-        for (int k = 0; k < count; ++k)
-            if (ev.eval(refined_params[k], &refined_samples[6 * k], true) != 0) return -1;
-        const double coarse_d = std::sqrt(c.dist2);
-        double best = DBL_MAX;
-        for (int j = 1; j < count; ++j) {
-            // Only a + to - change of f marks a nearest point; - to + is a
-            // farthest one.
-            if (!(foot_product(P, &refined_samples[6 * (j - 1)]) > 0.0 && foot_product(P, &refined_samples[6 * j]) < 0.0))
-                continue;
-            double f[3], t, d;
-            project_point_to_segment(&refined_samples[6 * (j - 1)], &refined_samples[6 * j], P, 3, f, &t, &d);
-            if (d < coarse_d && d < best) {
-                best = d;
-                seg = j;
-            }
-        }
-        if (seg < 0) return -1;
-        SP = refined_params.data();
-        SS = refined_samples.data();
-        ns = count;
+        const Step step = bracket_in_refined_samples(ev, P, c, refined_params, refined_samples, s, &seg, found);
+        if (step != Step::GO_ON) return finish(step);
     }
 
-    const double R = SP[ns - 1] - SP[0];
-    int ilo = seg - 1, ihi = seg;     // sample indices of the ends, -1 once they leave the samples
-    Bracket_end lo = make_end(SP[ilo], SS + 6 * ilo, P), hi = make_end(SP[ihi], SS + 6 * ihi, P);
-    double prev[3];
-    copy3(SS + 6 * ilo, prev);
-    double t = c.param;
-    bool newton = true;
+    const double R = s.SP[s.ns - 1] - s.SP[0];
+    s.ilo = seg - 1;
+    s.ihi = seg;
+    s.lo = make_end(s.SP[s.ilo], s.SS + 6 * s.ilo, P);
+    s.hi = make_end(s.SP[s.ihi], s.SS + 6 * s.ihi, P);
+    copy3(s.SS + 6 * s.ilo, s.prev);
+    s.t = c.param;
+    s.newton = true;
 
-    // Tangents that reverse inside the bracket may hide a cusp: walk in from
-    // both ends and keep the nearer side.
-    if (dot3(SS + 6 * ilo + 3, SS + 6 * ihi + 3) < 0.0) {
-        Newton_side a = walk_side(ev, P, tol, lo.t, SS + 6 * ilo, lo, hi);
-        Newton_side b = walk_side(ev, P, tol, hi.t, SS + 6 * ihi, lo, hi);
-        const Newton_side *w = a.d2 < b.d2 ? &a : (b.d2 < a.d2 ? &b : nullptr);
-        if (w) {
-            if (w->step2 < 0.001 * tol * tol) {
-                write_result(pcurve, w->point, w->t, std::sqrt(w->d2), foot, param, distance);
-                return 0;
-            }
-            t = w->t;
-            lo = w->pos;
-            hi = w->neg;
-            ilo = ihi = -1;
-        }
-    }
-
-    // Both ends on one side of the zero: the neighbouring samples first.
-    if (lo.f > 0.0 && hi.f > 0.0 && ihi >= 0) {
-        for (int j = ihi + 1; j < ns; ++j)
-            if (foot_product(P, SS + 6 * j) < 0.0) {
-                ilo = j - 1;
-                ihi = j;
-                lo = make_end(SP[ilo], SS + 6 * ilo, P);
-                hi = make_end(SP[ihi], SS + 6 * ihi, P);
-                copy3(SS + 6 * ilo, prev);
-                break;
-            }
-    } else if (lo.f < 0.0 && hi.f < 0.0 && ilo >= 0) {
-        for (int j = ilo - 1; j >= 0; --j)
-            if (foot_product(P, SS + 6 * j) > 0.0) {
-                ilo = j;
-                ihi = j + 1;
-                lo = make_end(SP[ilo], SS + 6 * ilo, P);
-                hi = make_end(SP[ihi], SS + 6 * ihi, P);
-                copy3(SS + 6 * ilo, prev);
-                break;
-            }
-    }
-    // Then the end is pushed out, beyond the curve's ends if need be.
-    if ((lo.f > 0.0 && hi.f > 0.0) || (lo.f < 0.0 && hi.f < 0.0)) {
-        const bool forward = lo.f > 0.0;
-        double w = hi.t - lo.t;
-        if (w > 0.25 * R) w = 0.25 * R;
-        bool changed = false;
-        for (int k = 1; k <= 50 && !changed; ++k) {
-            const double step = push_step(k, w, R);
-            double N[6];
-            const double tn = forward ? hi.t + step : lo.t - step;
-            if (ev.eval(tn, N, true) != 0) return -1;
-            const Bracket_end e = make_end(tn, N, P);
-            if (forward) {
-                if (e.f <= 0.0) {
-                    lo = hi;
-                    changed = true;
-                }
-                hi = e;
-            } else {
-                if (e.f >= 0.0) {
-                    hi = lo;
-                    changed = true;
-                }
-                lo = e;
-            }
-        }
-        if (!changed) return -1;
-        ilo = ihi = -1;
-    }
-
-    // Starting value.
-    if (std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) {
-        t = 0.5 * (lo.t + hi.t);
-        newton = false;
-        lo.f = tol;
-        hi.f = -tol;
-        lo.g = lo.dd > tol ? tol / lo.dd : tol;
-        hi.g = hi.dd > tol ? -tol / hi.dd : -tol;
-    } else if (t < lo.t) {
-        newton = false;
-        if (lo.f < 0.0) {
-            // The foot lies before the bracket: widen it backwards.
-            const double tn = ilo >= 1 ? 0.5 * (SP[ilo - 1] + SP[ilo]) : (ilo == 0 ? SP[0] : lo.t) - 0.2 * R;
-            double N[6];
-            if (ev.eval(tn, N, true) != 0) return -1;
-            lo = make_end(tn, N, P);
-            copy3(N, prev);
-        }
-        if (t < lo.t) t = 0.99 * lo.t + 0.01 * hi.t;
-    } else if (t > hi.t) {
-        newton = false;
-        if (hi.f > 0.0) {
-            const double tn = (ihi >= 0 && ihi <= ns - 2) ? 0.5 * (SP[ihi] + SP[ihi + 1])
-                                                         : (ihi == ns - 1 ? SP[ns - 1] : hi.t) + 0.2 * R;
-            double N[6];
-            if (ev.eval(tn, N, true) != 0) return -1;
-            hi = make_end(tn, N, P);
-            copy3(N, prev);
-        }
-        if (t > hi.t) t = 0.01 * lo.t + 0.99 * hi.t;
-    }
-
-    // The iteration works relative to the origin.
-    const double *O = pcurve->origin;
-    const double Pr[3] = {P[0] - O[0], P[1] - O[1], P[2] - O[2]};
-    for (int i = 0; i < 3; ++i) prev[i] -= O[i];
-    double lambda = tol;
-    const double delta = 1e-7 * (ev.last() - ev.first());
-    const double lo_start = lo.t, hi_start = hi.t;
-    int lo_moves = 0, hi_moves = 0;
-    for (int k = 0; k < 50; ++k) {
-        double C[6];
-        if (ev.eval(t, C, false) != 0) return -1;
-        const double width = hi.t - lo.t;
-        if ((std::sqrt(dist2(C, prev)) < 0.01 * tol && k > 0 && (lambda < 0.1 * tol || width < delta)) ||
-            (k > 45 && width > 0.0 && width < delta)) {
-            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
-            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
-            return 0;
-        }
-        const double f = foot_product(Pr, C), dd = dot3(C + 3, C + 3), g = safe_ratio(f, dd);
-        if (f == 0.0) {
-            // The iterate is the foot itself. Taken as an end it would carry
-            // no sign and turn the bracket's updates the wrong way.
-            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
-            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
-            return 0;
-        }
-        const double len = std::sqrt(dd);
-        copy3(C, prev);
-        if (lo.f * f < 0.0 || (hi.f > 0.0 && f < hi.f)) {
-            hi = {t, f, dd, g};
-            lambda = len > 0.0 ? -f / len : 0.0;
-            ++hi_moves;
-            lo_moves = 0;
-        } else {
-            lo = {t, f, dd, g};
-            lambda = len > 0.0 ? f / len : 0.0;
-            ++lo_moves;
-            hi_moves = 0;
-        }
-
-        // Next parameter: regula falsi on the normalised values, Newton
-        // steps while they stay inside the bracket.
-        const double M = 0.5 * (lo.t + hi.t);
-        const double den = lo.g - hi.g;
-        const double RF = den != 0.0 ? lo.t + (hi.t - lo.t) * lo.g / den : M;
-        const double bmin = lo.t < hi.t ? lo.t : hi.t, bmax = lo.t < hi.t ? hi.t : lo.t;
-        if ((std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) ||
-            (std::fabs(hi.t - lo.t) < tol && std::fabs(lo.g - hi.g) < tol)) {
-            newton = false;
-            if (lo.g > 0.0 && hi.g < 0.0 && lo.g - hi.g > 1e-4 * tol) {
-                const bool dominant = lo.g > 10.0 * std::fabs(hi.g) || lo.g < 0.1 * std::fabs(hi.g);
-                if (k < 11)
-                    t = (k == 5 && dominant) ? 0.95 * RF + 0.05 * M : RF;
-                else
-                    t = dominant ? 0.75 * RF + 0.25 * M : RF;
-            } else {
-                t = M;
-            }
-        } else if (k == 1 && lambda > tol) {
-            const double cand = 0.99 * (t + g) + 0.01 * M;
-            if (newton && cand >= bmin && cand <= bmax) {
-                t = cand;
-            } else {
-                newton = false;
-                t = 0.99 * RF + 0.01 * M;
-            }
-        } else if (newton) {
-            const double cand = t + g;
-            if (cand >= bmin && cand <= bmax) {
-                t = cand;
-            } else {
-                newton = false;
-                t = RF;
-            }
-        } else {
-            t = RF;
-        }
-
-        // Stall guards: one end moving again and again.
-        if (lo_moves > 2) {
-            const double cand = lo.t + lo.g;
-            if (!newton && cand > t && cand < hi.t)
-                t = cand;
-            else
-                t += 0.1 * (hi.t - t);
-        } else if (hi_moves > 2) {
-            const double cand = hi.t + hi.g;
-            if (!newton && cand < t && cand > lo.t)
-                t = cand;
-            else
-                t -= 0.1 * (t - lo.t);
-        }
-
-        if (k >= 16) {
-            // An end that never moved is pulled in so that the other can.
-            const double Mk = 0.5 * (lo.t + hi.t);
-            if (std::fabs(lo.t - lo_start) < tol && t > Mk) {
-                const double tn = lo.t + 0.01 * (hi.t - lo.t);
-                double N[6];
-                if (ev.eval(tn, N, false) == 0) lo = make_end(tn, N, Pr);
-                continue;
-            }
-            if (std::fabs(hi.t - hi_start) < tol && t < Mk) {
-                const double tn = hi.t - 0.01 * (hi.t - lo.t);
-                double N[6];
-                if (ev.eval(tn, N, false) == 0) hi = make_end(tn, N, Pr);
-                continue;
-            }
-        }
-        if (k > 30) {
-            // Late crawling at one end: a trial point at the other side
-            // becomes that side's end when f changes sign there; then the
-            // midpoint, unless the trial failed and the crawl is short.
-            const double span = hi.t - lo.t;
-            const bool near_hi = t > lo.t + 0.85 * span, near_lo = t < lo.t + 0.15 * span;
-            if (near_hi || near_lo) {
-                const double tn = lo.t + (near_hi ? 0.2 : 0.8) * span;
-                double N[6];
-                bool change = false;
-                if (ev.eval(tn, N, false) == 0) {
-                    const Bracket_end e = make_end(tn, N, Pr);
-                    if (e.f * f < 0.0) {
-                        (near_hi ? lo : hi) = e;
-                        change = true;
-                    }
-                }
-                if (change || (near_hi ? hi_moves : lo_moves) >= 6) t = 0.5 * (lo.t + hi.t);
-            }
-        }
-    }
-    return -1;
+    Step step = walk_in_across_reversal(ev, P, tol, s, found);
+    if (step != Step::GO_ON) return finish(step);
+    bracket_from_neighbours(P, s);
+    if (push_bracket_end(ev, P, R, s) != Step::GO_ON || choose_start(ev, P, tol, R, s) != Step::GO_ON) return -1;
+    return finish(iterate_to_foot(ev, pcurve, P, tol, s, found));
 }
 
 // ---- projection from a guess ------------------------------------------------------------------------
