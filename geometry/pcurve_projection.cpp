@@ -166,11 +166,145 @@ void measure_chord(const double *S, int i, const double *P, double *fraction, do
     *d2 = d * d;
 }
 
+// ---- runs of chords passed over ----------------------------------------------------------------
+
+// Chords per run: a query tests a run once for this many chords.
+constexpr int CHORD_RUN = 4;
+
+// What a query needs to know of a run of chords (samples a .. e) to pass
+// over it. With X the centre of the box of its samples, for any P and
+// v = P - X: the samples lie within a ball of radius r about X; a sample's
+// tangent product f = (P - S) . T = v . M + (X - S) . T + v . (T - M) lies
+// within |v| times the spread of the tangents about a mean M of
+// v . M + (X - S) . T; and likewise (P - S_i) . (S_i - S_i-1), the test of
+// whether P lies beyond the end of chord i, with the chord vectors about
+// their mean A.
+enum Run_field {
+    RUN_CENTRE = 0,    // 3: X
+    RUN_RADIUS = 3,    // r
+    RUN_TANGENT = 4,   // 3: M
+    RUN_G_LO = 7,      // least (X - S) . T
+    RUN_G_HI = 8,      // greatest (X - S) . T
+    RUN_T_SPREAD2 = 9, // greatest |T - M|^2
+    RUN_CHORD = 10,    // 3: A
+    RUN_H_LO = 13,     // least (X - S_i) . (S_i - S_i-1)
+    RUN_A_SPREAD2 = 14,  // greatest |S_i - S_i-1 - A|^2
+    RUN_SCALE = 15,    // 1 + |X| + r: the size that rounding errors scale with
+    RUN_T_MAX = 16,    // greatest |T|
+    RUN_A_MAX = 17,    // greatest |S_i - S_i-1|
+    RUN_SIZE = 18
+};
+
+// The bounds of one run, samples a .. e.
+void make_chord_run(const double *S, int a, int e, double *run)
+{
+    double lo[3], hi[3];
+    copy3(S + 6 * a, lo);
+    copy3(S + 6 * a, hi);
+    double *X = run + RUN_CENTRE, *M = run + RUN_TANGENT, *A = run + RUN_CHORD;
+    for (int i = 0; i < 3; ++i) M[i] = A[i] = 0.0;
+    for (int j = a; j <= e; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double x = S[6 * j + i];
+            lo[i] = std::fmin(lo[i], x);
+            hi[i] = std::fmax(hi[i], x);
+            M[i] += S[6 * j + 3 + i] / (e - a + 1);
+            if (j > a) A[i] += (x - S[6 * (j - 1) + i]) / (e - a);
+        }
+    double size = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        X[i] = 0.5 * (lo[i] + hi[i]);
+        size = std::fmax(size, std::fabs(X[i]));
+    }
+    double r = 0.0, g_lo = DBL_MAX, g_hi = -DBL_MAX, t_spread = 0.0, t_max = 0.0;
+    double h_lo = DBL_MAX, a_spread = 0.0, a_max = 0.0;
+    for (int j = a; j <= e; ++j) {
+        const double *Sj = S + 6 * j, *T = Sj + 3;
+        const double xs[3] = {X[0] - Sj[0], X[1] - Sj[1], X[2] - Sj[2]};
+        const double tm[3] = {T[0] - M[0], T[1] - M[1], T[2] - M[2]};
+        r = std::fmax(r, std::sqrt(dot3(xs, xs)));
+        const double g = dot3(xs, T);
+        g_lo = std::fmin(g_lo, g);
+        g_hi = std::fmax(g_hi, g);
+        t_spread = std::fmax(t_spread, std::sqrt(dot3(tm, tm)));
+        t_max = std::fmax(t_max, std::sqrt(dot3(T, T)));
+        if (j == a) continue;
+        // The chord vector as the search forms it.
+        const double *Sp = S + 6 * (j - 1);
+        const double ab[3] = {Sj[0] - Sp[0], Sj[1] - Sp[1], Sj[2] - Sp[2]};
+        const double am[3] = {ab[0] - A[0], ab[1] - A[1], ab[2] - A[2]};
+        h_lo = std::fmin(h_lo, dot3(xs, ab));
+        a_spread = std::fmax(a_spread, std::sqrt(dot3(am, am)));
+        a_max = std::fmax(a_max, std::sqrt(dot3(ab, ab)));
+    }
+    run[RUN_RADIUS] = r;
+    run[RUN_G_LO] = g_lo;
+    run[RUN_G_HI] = g_hi;
+    run[RUN_T_SPREAD2] = t_spread * t_spread;
+    run[RUN_H_LO] = h_lo;
+    run[RUN_A_SPREAD2] = a_spread * a_spread;
+    run[RUN_SCALE] = 1.0 + size + r;
+    run[RUN_T_MAX] = t_max;
+    run[RUN_A_MAX] = a_max;
+}
+
+// The runs of every CHORD_RUN chords (run k from sample k * CHORD_RUN to
+// CHORD_RUN samples further or the last), made at the cache's second
+// projection: a single query would not pay for them. Only samples that
+// subdivide spans are close enough for runs of a few chords to be passed
+// over often; on the breaks alone the search goes sample by sample. Null
+// until made, then, or when the allocation fails.
+const double *chord_runs(Gco_pcurve_segment_data *sd)
+{
+    if (sd->chord_runs || sd->nsamples <= sd->nbreaks || ++sd->projections < 2) return sd->chord_runs;
+    const int n = sd->nsamples, runs = (n + CHORD_RUN - 2) / CHORD_RUN;
+    double *all = static_cast<double *>(gco_malloc(sizeof(double) * RUN_SIZE * runs));
+    if (!all) return nullptr;
+    for (int k = 0; k < runs; ++k) {
+        const int a = k * CHORD_RUN, e = a + CHORD_RUN < n - 1 ? a + CHORD_RUN : n - 1;
+        make_chord_run(sd->samples, a, e, all + RUN_SIZE * k);
+    }
+    sd->chord_runs = all;
+    return all;
+}
+
+// Whether the chords of a run can change nothing in the coarse search, with
+// f_prev the tangent product before them and best2 the best squared
+// distance (none when has_best is false): no tangent product among them
+// comes within tau of 0 or differs in sign from f_prev, so none can end the
+// search, bracket a foot or start a refinement; and either P lies beyond the
+// end of every chord, so none is measured, or the run lies no nearer than
+// the best, so none can become it. Each bound keeps a margin of 1e-9 of the
+// sizes involved, far beyond the rounding of the products and distances the
+// search computes.
+bool run_passes(const double *run, const double *P, double tau, bool has_best, double best2, double f_prev)
+{
+    // Squares instead of |v|, and |v| bounded by the sum of its coordinates
+    // in the margin, keep roots off the path of the common answer.
+    const double *X = run + RUN_CENTRE;
+    const double v[3] = {P[0] - X[0], P[1] - X[1], P[2] - X[2]};
+    const double v2 = dot3(v, v);
+    const double slack = 1e-9 * (run[RUN_SCALE] + std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
+    const double q = dot3(v, run + RUN_TANGENT), t_reach2 = v2 * run[RUN_T_SPREAD2];
+    // With a positive margin at most one of the two holds; tested without a
+    // branch between them, as the sign of the runs changes along the curve.
+    const double margin = (tau > 0.0 ? tau : 0.0) + slack * run[RUN_T_MAX];
+    const double least = q + run[RUN_G_LO] - margin, most = -(q + run[RUN_G_HI]) - margin;
+    const bool positive = (least > 0.0) & (least * least > t_reach2) & !(f_prev < 0.0);
+    const bool negative = (most > 0.0) & (most * most > t_reach2) & !(f_prev > 0.0);
+    if (!(positive | negative)) return false;
+    const double beyond = dot3(v, run + RUN_CHORD) + run[RUN_H_LO] - slack * run[RUN_A_MAX];
+    if (beyond > 0.0 && beyond * beyond > v2 * run[RUN_A_SPREAD2]) return true;
+    if (!has_best) return false;
+    const double reach = run[RUN_RADIUS] + slack + std::sqrt(best2);
+    return v2 >= reach * reach;
+}
+
 int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
 {
     if (!pc) return -1;
     if (!pc->segment_data && make_pcurve_segment_data(pc) != 0) return -1;
-    const Gco_pcurve_segment_data *sd = pc->segment_data;
+    Gco_pcurve_segment_data *sd = pc->segment_data;
     if (!sd || !sd->samples || !sd->sample_params || sd->nsamples < 2) return -1;
     const int n = sd->nsamples;
     const double *S = sd->samples, *p = sd->sample_params;
@@ -223,7 +357,21 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     double f_prev = f0;
     // P - S of the sample before: the start of the next chord's test.
     double pa[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+    const double *runs = chord_runs(sd);
+    int next_run = runs ? 1 : n;     // the first chord of the next run to test
     for (int i = 1; i < n; ++i) {
+        if (i == next_run) {
+            next_run += CHORD_RUN;
+            if (run_passes(runs + RUN_SIZE * ((i - 1) / CHORD_RUN), P, tau, c.segment >= 0, c.dist2, f_prev)) {
+                // The search goes on from the run's last sample.
+                const int e = next_run - 1 < n - 1 ? next_run - 1 : n - 1;
+                const double *Se = S + 6 * e;
+                for (int k = 0; k < 3; ++k) pa[k] = P[k] - Se[k];
+                f_prev = dot3(pa, Se + 3);
+                i = e;
+                continue;
+            }
+        }
         const double *Si = S + 6 * i;
         const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
         double fi = dot3(pb, Si + 3);
