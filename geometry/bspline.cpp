@@ -506,6 +506,43 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
                                   span, offset, out);
 }
 
+void bspline_combine_rational_pair(const double *points, const double table[2][8], const int span[2],
+                                   const double *offset, double *const out[2])
+{
+    // Each lane takes the operations of combine_rational_fixed<3, 1, 3> in
+    // their order; side by side, the two quotients' divisions overlap.
+    constexpr int P = 3, STRIDE = 4;
+    const double *weights = points + 3;
+    double W0[2] = {0.0, 0.0}, W1[2] = {0.0, 0.0}, A0[3][2], A1[3][2];
+    for (int c = 0; c < 3; ++c)
+        for (int l = 0; l < 2; ++l) A0[c][l] = A1[c][l] = 0.0;
+    for (int j = 0; j <= P; ++j) {
+        double wi[2];
+        for (int l = 0; l < 2; ++l) {
+            wi[l] = weights[(span[l] + j) * STRIDE];
+            W0[l] += table[l][j] * wi[l];
+            W1[l] += table[l][P + 1 + j] * wi[l];
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 2; ++l) {
+                const double x = points[(span[l] + j) * STRIDE + c];
+                A0[c][l] += table[l][j] * x * wi[l];
+                A1[c][l] += table[l][P + 1 + j] * x * wi[l];
+            }
+    }
+    double C[3][2], C1[3][2];
+    for (int c = 0; c < 3; ++c)
+        for (int l = 0; l < 2; ++l) {
+            C[c][l] = A0[c][l] / W0[l];
+            C1[c][l] = (A1[c][l] - C[c][l] * W1[l]) / W0[l];
+        }
+    for (int l = 0; l < 2; ++l)
+        for (int c = 0; c < 3; ++c) {
+            out[l][c] = offset ? C[c][l] + offset[c] : C[c][l];
+            out[l][3 + c] = C1[c][l];
+        }
+}
+
 int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,
                              int dim, int nderiv, const double *table, int span, const double *offset,
                              double *out)

@@ -27,6 +27,12 @@ struct Break_list {
     std::vector<double> params;
     std::vector<int> spans;
     std::vector<int> kinds;
+    void reserve(int n)
+    {
+        params.reserve(n);
+        spans.reserve(n);
+        kinds.reserve(n);
+    }
     void add(double t, int span, int kind)
     {
         params.push_back(t);
@@ -49,6 +55,7 @@ bool nurbs_breaks(const Gco_pcurve *pc, Break_list *out)
         std::free(m);
         return false;
     }
+    out->reserve(2 * k);
     int span = m[0] - p;
     out->add(v[0], span, BREAK_KNOT);
     for (int c = 1; c < k - 1; ++c) {
@@ -96,6 +103,7 @@ bool uniform_breaks(const Gco_pcurve *pc, Break_list *out)
     double *v = nullptr;
     int *m = nullptr;
     if (make_uniform_distinct_knots(pc->degree, pc->npoints, &k, &v, &m) != 0) return false;
+    out->reserve(k);
     for (int c = 0; c < k; ++c) out->add(v[c], c == k - 1 && c > 0 ? c - 1 : c, BREAK_KNOT);
     std::free(v);
     std::free(m);
@@ -154,9 +162,13 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
 
     // Subdivision of the segments where a sample's tangent alone would mislead
     // a projection; the part count is fixed by the first such segment.
-    auto subdivided = [&](int c) {
-        return !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) && needs_subdivision(pc, b, ptd, c);
-    };
+    // Whether segment c is subdivided: decided once, read twice.
+    std::vector<char> subdivide(nb, 0);
+    if (nb <= MAX_REFINED_BREAKS)
+        for (int c = 1; c < nb; ++c)
+            subdivide[c] = !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) &&
+                           needs_subdivision(pc, b, ptd, c);
+    auto subdivided = [&](int c) { return subdivide[c] != 0; };
     int parts = 0, count = 0;
     if (nb <= MAX_REFINED_BREAKS) {
         for (int c = 1; c < nb; ++c) {
