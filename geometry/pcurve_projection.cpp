@@ -358,100 +358,100 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     // P - S of the sample before: the start of the next chord's test.
     double pa[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
     const double *runs = chord_runs(sd);
-    int next_run = runs ? 1 : n;     // the first chord of the next run to test
-    for (int i = 1; i < n; ++i) {
-        if (i == next_run) {
-            next_run += CHORD_RUN;
-            if (run_passes(runs + RUN_SIZE * ((i - 1) / CHORD_RUN), P, tau, c.segment >= 0, c.dist2, f_prev)) {
-                // The search goes on from the run's last sample.
-                const int e = next_run - 1 < n - 1 ? next_run - 1 : n - 1;
-                const double *Se = S + 6 * e;
-                for (int k = 0; k < 3; ++k) pa[k] = P[k] - Se[k];
-                f_prev = dot3(pa, Se + 3);
-                i = e;
-                continue;
-            }
+    // The chords run by run: a run that cannot change the search is passed
+    // over, and without runs the whole curve is one.
+    const int step = runs ? CHORD_RUN : n;
+    for (int a = 0; a < n - 1; a += step) {
+        const int e = a + step < n - 1 ? a + step : n - 1;
+        if (runs && run_passes(runs + RUN_SIZE * (a / CHORD_RUN), P, tau, c.segment >= 0, c.dist2, f_prev)) {
+            // The search goes on from the run's last sample.
+            const double *Se = S + 6 * e;
+            for (int k = 0; k < 3; ++k) pa[k] = P[k] - Se[k];
+            f_prev = dot3(pa, Se + 3);
+            continue;
         }
-        const double *Si = S + 6 * i;
-        const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
-        double fi = dot3(pb, Si + 3);
-        if (std::fabs(fi) < tau) {
-            const double di2 = dist2(P, Si);
-            if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
-                const double tt = dot3(Si + 3, Si + 3);
-                double foot[3], param;
-                extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);
-                set_final(c, P, foot, param, n);
-                return 0;
-            }
-            if (f_prev > 0.0) {
-                double fr, foot[3], d2;
-                measure_chord(S, i, P, &fr, foot, &d2);
-                if (d2 < c.dist2) {
-                    const double w = fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr);
-                    copy3(foot, c.foot);
-                    c.param = p[i - 1] + w * (p[i] - p[i - 1]);
-                    c.dist2 = d2;
-                    c.segment = i;
-                    by_sign = false;
+        for (int i = a + 1; i <= e; ++i) {
+            const double *Si = S + 6 * i;
+            const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
+            double fi = dot3(pb, Si + 3);
+            if (std::fabs(fi) < tau) {
+                const double di2 = dist2(P, Si);
+                if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
+                    const double tt = dot3(Si + 3, Si + 3);
+                    double foot[3], param;
+                    extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);
+                    set_final(c, P, foot, param, n);
+                    return 0;
                 }
-            }
-            // A zero touched at an interior sample still brackets with the
-            // next one.
-            if (i != n - 1) fi = tau;
-        } else {
-            const double *Sp = S + 6 * (i - 1);
-            const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
-            const bool sign = f_prev > 0.0 && fi < 0.0;
-            const bool inside = sign || (dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0);
-            if (inside) {
-                double fr, foot[3], d2;
-                measure_chord(S, i, P, &fr, foot, &d2);
-                // A + to - change of f brackets a nearest point whatever the
-                // chord says: where the foot lies within a few 1e-3 of a
-                // sample, P's chord fraction can fall just outside 0 .. 1.
-                const bool in01 = sign || (fr >= 0.0 && fr <= 1.0);
-                double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
-                bool cand_refined = false;
-                // Two brackets of the sign change: the chords alone cannot
-                // tell which is nearer where the curve bulges away from them.
-                if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
-                    if (refined != c.segment && c.segment >= 1) {
-                        double d = std::sqrt(c.dist2);
-                        if (tangent_deviation(S, c.segment) > d) {
+                if (f_prev > 0.0) {
+                    double fr, foot[3], d2;
+                    measure_chord(S, i, P, &fr, foot, &d2);
+                    if (d2 < c.dist2) {
+                        const double w = fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr);
+                        copy3(foot, c.foot);
+                        c.param = p[i - 1] + w * (p[i] - p[i - 1]);
+                        c.dist2 = d2;
+                        c.segment = i;
+                        by_sign = false;
+                    }
+                }
+                // A zero touched at an interior sample still brackets with the
+                // next one.
+                if (i != n - 1) fi = tau;
+            } else {
+                const double *Sp = S + 6 * (i - 1);
+                const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
+                const bool sign = f_prev > 0.0 && fi < 0.0;
+                const bool inside = sign || (dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0);
+                if (inside) {
+                    double fr, foot[3], d2;
+                    measure_chord(S, i, P, &fr, foot, &d2);
+                    // A + to - change of f brackets a nearest point whatever the
+                    // chord says: where the foot lies within a few 1e-3 of a
+                    // sample, P's chord fraction can fall just outside 0 .. 1.
+                    const bool in01 = sign || (fr >= 0.0 && fr <= 1.0);
+                    double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
+                    bool cand_refined = false;
+                    // Two brackets of the sign change: the chords alone cannot
+                    // tell which is nearer where the curve bulges away from them.
+                    if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
+                        if (refined != c.segment && c.segment >= 1) {
+                            double d = std::sqrt(c.dist2);
+                            if (tangent_deviation(S, c.segment) > d) {
+                                double rf[3], rp;
+                                if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
+                                    d * d < c.dist2) {
+                                    copy3(rf, c.foot);
+                                    c.param = rp;
+                                    c.dist2 = d * d;
+                                }
+                            }
+                            refined = c.segment;
+                        }
+                        double d = std::sqrt(d2);
+                        if (tangent_deviation(S, i) > d) {
                             double rf[3], rp;
-                            if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
-                                d * d < c.dist2) {
-                                copy3(rf, c.foot);
-                                c.param = rp;
-                                c.dist2 = d * d;
+                            if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
+                                copy3(rf, foot);
+                                cand_param = rp;
+                                d2 = d * d;
+                                cand_refined = true;
                             }
                         }
-                        refined = c.segment;
                     }
-                    double d = std::sqrt(d2);
-                    if (tangent_deviation(S, i) > d) {
-                        double rf[3], rp;
-                        if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
-                            copy3(rf, foot);
-                            cand_param = rp;
-                            d2 = d * d;
-                            cand_refined = true;
-                        }
+                    if (c.segment < 0 || (d2 < c.dist2 && in01)) {
+                        copy3(foot, c.foot);
+                        c.param = cand_param;
+                        c.dist2 = d2;
+                        c.segment = i;
+                        by_sign = sign;
+                        if (cand_refined) refined = i;
                     }
-                }
-                if (c.segment < 0 || (d2 < c.dist2 && in01)) {
-                    copy3(foot, c.foot);
-                    c.param = cand_param;
-                    c.dist2 = d2;
-                    c.segment = i;
-                    by_sign = sign;
-                    if (cand_refined) refined = i;
                 }
             }
+            f_prev = fi;
+            copy3(pb, pa);
         }
-        f_prev = fi;
-        copy3(pb, pa);
     }
 
     // End of the curve.
