@@ -206,17 +206,19 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
             sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
             samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
             if (sample_params && samples) {
-                std::size_t i = 0, j = 0, k = 0;
-                while (i < static_cast<std::size_t>(nb) || j < ne) {
-                    const bool take_extra = j < ne && (i >= static_cast<std::size_t>(nb) || extra[j] < b.params[i]);
-                    sample_params[k] = take_extra ? extra[j] : b.params[i];
-                    std::memcpy(samples + 6 * k, take_extra ? &extra_ptd[6 * j] : &ptd[6 * i], 6 * sizeof(double));
+                // Before each break the new parameters smaller than it, then
+                // the break; the new ones left over come last.
+                std::size_t j = 0, k = 0;
+                auto take = [&](double t, const double *sample) {
+                    sample_params[k] = t;
+                    std::memcpy(samples + 6 * k, sample, 6 * sizeof(double));
                     ++k;
-                    if (take_extra)
-                        ++j;
-                    else
-                        ++i;
+                };
+                for (int i = 0; i < nb; ++i) {
+                    for (; j < ne && extra[j] < b.params[i]; ++j) take(extra[j], &extra_ptd[6 * j]);
+                    take(b.params[i], &ptd[6 * i]);
                 }
+                for (; j < ne; ++j) take(extra[j], &extra_ptd[6 * j]);
             }
         }
         std::free(extra_ptd);
