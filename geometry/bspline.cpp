@@ -375,35 +375,44 @@ namespace {
 // DIM coordinates) held in registers and stored once at the end: the
 // operations and their order are those of the general quotient rule below,
 // so the numbers are the same, without the round trip through memory that
-// stalled the stores of each coordinate.
-template <int P, int ND, int DIM>
+// stalled the stores of each coordinate. LANES parameters side by side, each
+// with its table, span and output, let their divisions overlap.
+template <int P, int ND, int DIM, int LANES>
 inline void combine_rational_fixed(const double *points, int pstride, const double *weights, int wstride,
-                                   const double *table, int span, const double *offset, double *result)
+                                   const double *const *tables, const int *spans, const double *offset,
+                                   double *const *results)
 {
-    static_assert(P > 0 && (ND == 0 || ND == 1) && DIM > 0);
-    const double *N0 = table, *N1 = table + (P + 1);
-    double W0 = 0.0, W1 = 0.0, A0[DIM], A1[DIM];
-    for (int c = 0; c < DIM; ++c) A0[c] = A1[c] = 0.0;
+    static_assert(P > 0 && (ND == 0 || ND == 1) && DIM > 0 && LANES > 0);
+    double W0[LANES], W1[LANES], A0[DIM][LANES], A1[DIM][LANES];
+    for (int l = 0; l < LANES; ++l) {
+        W0[l] = W1[l] = 0.0;
+        for (int c = 0; c < DIM; ++c) A0[c][l] = A1[c][l] = 0.0;
+    }
     for (int j = 0; j <= P; ++j) {
-        const int i = span + j;
-        const double wi = weights[i * wstride];
-        W0 += N0[j] * wi;
-        if constexpr (ND == 1) W1 += N1[j] * wi;
-        for (int c = 0; c < DIM; ++c) {
-            const double x = points[i * pstride + c];
-            A0[c] += N0[j] * x * wi;
-            if constexpr (ND == 1) A1[c] += N1[j] * x * wi;
+        double wi[LANES];
+        for (int l = 0; l < LANES; ++l) {
+            wi[l] = weights[(spans[l] + j) * wstride];
+            W0[l] += tables[l][j] * wi[l];
+            if constexpr (ND == 1) W1[l] += tables[l][P + 1 + j] * wi[l];
         }
+        for (int c = 0; c < DIM; ++c)
+            for (int l = 0; l < LANES; ++l) {
+                const double x = points[(spans[l] + j) * pstride + c];
+                A0[c][l] += tables[l][j] * x * wi[l];
+                if constexpr (ND == 1) A1[c][l] += tables[l][P + 1 + j] * x * wi[l];
+            }
     }
-    double C[DIM], C1[DIM];
-    for (int c = 0; c < DIM; ++c) {
-        C[c] = A0[c] / W0;
-        if constexpr (ND == 1) C1[c] = (A1[c] - C[c] * W1) / W0;
-    }
-    for (int c = 0; c < DIM; ++c) {
-        result[c] = offset ? C[c] + offset[c] : C[c];
-        if constexpr (ND == 1) result[DIM + c] = C1[c];
-    }
+    double C[DIM][LANES], C1[DIM][LANES];
+    for (int c = 0; c < DIM; ++c)
+        for (int l = 0; l < LANES; ++l) {
+            C[c][l] = A0[c][l] / W0[l];
+            if constexpr (ND == 1) C1[c][l] = (A1[c][l] - C[c][l] * W1[l]) / W0[l];
+        }
+    for (int l = 0; l < LANES; ++l)
+        for (int c = 0; c < DIM; ++c) {
+            results[l][c] = offset ? C[c][l] + offset[c] : C[c][l];
+            if constexpr (ND == 1) results[l][DIM + c] = C1[c][l];
+        }
 }
 
 // P, ND, DIM and STRIDE fix the degree, the derivative count, the dimension
@@ -416,7 +425,7 @@ inline void combine_span(const double *points, int point_stride, const double *w
     const int pstride = STRIDE > 0 ? STRIDE : point_stride, wstride = STRIDE > 0 ? STRIDE : weight_stride;
     if constexpr (P > 0 && (ND == 0 || ND == 1) && DIM > 0) {
         if (rational) {
-            combine_rational_fixed<P, ND, DIM>(points, pstride, weights, wstride, table, span, offset, result);
+            combine_rational_fixed<P, ND, DIM, 1>(points, pstride, weights, wstride, &table, &span, offset, &result);
             return;
         }
     }
@@ -509,38 +518,8 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
 void bspline_combine_rational_pair(const double *points, const double table[2][8], const int span[2],
                                    const double *offset, double *const out[2])
 {
-    // Each lane takes the operations of combine_rational_fixed<3, 1, 3> in
-    // their order; side by side, the two quotients' divisions overlap.
-    constexpr int P = 3, STRIDE = 4;
-    const double *weights = points + 3;
-    double W0[2] = {0.0, 0.0}, W1[2] = {0.0, 0.0}, A0[3][2], A1[3][2];
-    for (int c = 0; c < 3; ++c)
-        for (int l = 0; l < 2; ++l) A0[c][l] = A1[c][l] = 0.0;
-    for (int j = 0; j <= P; ++j) {
-        double wi[2];
-        for (int l = 0; l < 2; ++l) {
-            wi[l] = weights[(span[l] + j) * STRIDE];
-            W0[l] += table[l][j] * wi[l];
-            W1[l] += table[l][P + 1 + j] * wi[l];
-        }
-        for (int c = 0; c < 3; ++c)
-            for (int l = 0; l < 2; ++l) {
-                const double x = points[(span[l] + j) * STRIDE + c];
-                A0[c][l] += table[l][j] * x * wi[l];
-                A1[c][l] += table[l][P + 1 + j] * x * wi[l];
-            }
-    }
-    double C[3][2], C1[3][2];
-    for (int c = 0; c < 3; ++c)
-        for (int l = 0; l < 2; ++l) {
-            C[c][l] = A0[c][l] / W0[l];
-            C1[c][l] = (A1[c][l] - C[c][l] * W1[l]) / W0[l];
-        }
-    for (int l = 0; l < 2; ++l)
-        for (int c = 0; c < 3; ++c) {
-            out[l][c] = offset ? C[c][l] + offset[c] : C[c][l];
-            out[l][3 + c] = C1[c][l];
-        }
+    const double *const tables[2] = {table[0], table[1]};
+    combine_rational_fixed<3, 1, 3, 2>(points, 4, points + 3, 4, tables, span, offset, out);
 }
 
 int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,
