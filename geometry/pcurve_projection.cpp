@@ -188,7 +188,7 @@ enum Run_field {
     RUN_T_SPREAD2 = 9, // greatest |T - M|^2
     RUN_CHORD = 10,    // 3: A
     RUN_H_LO = 13,     // least (X - S_i) . (S_i - S_i-1)
-    RUN_A_SPREAD2 = 14,  // greatest |S_i - S_i-1 - A|^2
+    RUN_A_SPREAD2 = 14, // greatest |S_i - S_i-1 - A|^2
     RUN_SCALE = 15,    // 1 + |X| + r: the size that rounding errors scale with
     RUN_T_MAX = 16,    // greatest |T|
     RUN_A_MAX = 17,    // greatest |S_i - S_i-1|
