@@ -18,6 +18,7 @@ void free_pcurve_segment_data(Gco_pcurve_segment_data **data)
     std::free(sd->break_index);
     std::free(sd->samples);
     std::free(sd->weighted_points);
+    std::free(sd->chord_runs);
     std::free(sd);
     *data = nullptr;
 }

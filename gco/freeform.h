@@ -31,6 +31,12 @@ struct Gco_pcurve_segment_data {
     // Rational curves: npoints x (x w, y w, z w, w), so that evaluation does
     // not weight every control point again on every call; null otherwise.
     double *weighted_points;
+    // The projection's bounds of the samples run by run of a few chords,
+    // made at the cache's second projection so that a query can pass over
+    // the runs that cannot hold its foot; null until then and whenever the
+    // samples change.
+    double *chord_runs;
+    int projections;        // projections made on this cache, up to the one that made chord_runs
 };
 
 struct Gco_psurface_segment_data {

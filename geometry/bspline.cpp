@@ -371,6 +371,50 @@ int eval_bspline_basis_derivs(int count, int degree, const double *knots, double
 
 namespace {
 
+// The rational sums of a fixed shape (degree P, ND of 0 or 1 derivatives,
+// DIM coordinates) held in registers and stored once at the end: the
+// operations and their order are those of the general quotient rule below,
+// so the numbers are the same, without the round trip through memory that
+// stalled the stores of each coordinate. LANES parameters side by side, each
+// with its table, span and output, let their divisions overlap.
+template <int P, int ND, int DIM, int LANES>
+inline void combine_rational_fixed(const double *points, int pstride, const double *weights, int wstride,
+                                   const double *const *tables, const int *spans, const double *offset,
+                                   double *const *results)
+{
+    static_assert(P > 0 && (ND == 0 || ND == 1) && DIM > 0 && LANES > 0);
+    double W0[LANES], W1[LANES], A0[DIM][LANES], A1[DIM][LANES];
+    for (int l = 0; l < LANES; ++l) {
+        W0[l] = W1[l] = 0.0;
+        for (int c = 0; c < DIM; ++c) A0[c][l] = A1[c][l] = 0.0;
+    }
+    for (int j = 0; j <= P; ++j) {
+        double wi[LANES];
+        for (int l = 0; l < LANES; ++l) {
+            wi[l] = weights[(spans[l] + j) * wstride];
+            W0[l] += tables[l][j] * wi[l];
+            if constexpr (ND == 1) W1[l] += tables[l][P + 1 + j] * wi[l];
+        }
+        for (int c = 0; c < DIM; ++c)
+            for (int l = 0; l < LANES; ++l) {
+                const double x = points[(spans[l] + j) * pstride + c];
+                A0[c][l] += tables[l][j] * x * wi[l];
+                if constexpr (ND == 1) A1[c][l] += tables[l][P + 1 + j] * x * wi[l];
+            }
+    }
+    double C[DIM][LANES], C1[DIM][LANES];
+    for (int c = 0; c < DIM; ++c)
+        for (int l = 0; l < LANES; ++l) {
+            C[c][l] = A0[c][l] / W0[l];
+            if constexpr (ND == 1) C1[c][l] = (A1[c][l] - C[c][l] * W1[l]) / W0[l];
+        }
+    for (int l = 0; l < LANES; ++l)
+        for (int c = 0; c < DIM; ++c) {
+            results[l][c] = offset ? C[c][l] + offset[c] : C[c][l];
+            if constexpr (ND == 1) results[l][DIM + c] = C1[c][l];
+        }
+}
+
 // P, ND, DIM and STRIDE fix the degree, the derivative count, the dimension
 // and the point and weight strides where they are not 0, -1, 0 and 0.
 template <int P, int ND, int DIM, int STRIDE>
@@ -379,6 +423,12 @@ inline void combine_span(const double *points, int point_stride, const double *w
                          int span, const double *offset, double *result)
 {
     const int pstride = STRIDE > 0 ? STRIDE : point_stride, wstride = STRIDE > 0 ? STRIDE : weight_stride;
+    if constexpr (P > 0 && (ND == 0 || ND == 1) && DIM > 0) {
+        if (rational) {
+            combine_rational_fixed<P, ND, DIM, 1>(points, pstride, weights, wstride, &table, &span, offset, &result);
+            return;
+        }
+    }
     // A fixed shape sums into a local array, which no store to the caller's
     // may alias, and copies it out at the end.
     double local[DIM > 0 ? (ND + 1) * DIM : 1];
@@ -463,6 +513,13 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
     else
         combine_span<0, -1, 0, 0>(points, pstride, weights, wstride, p, rational, dim, nderiv, table, table_rows,
                                   span, offset, out);
+}
+
+void bspline_combine_rational_pair(const double *points, const double table[2][8], const int span[2],
+                                   const double *offset, double *const out[2])
+{
+    const double *const tables[2] = {table[0], table[1]};
+    combine_rational_fixed<3, 1, 3, 2>(points, 4, points + 3, 4, tables, span, offset, out);
 }
 
 int eval_bspline_span_derivs(const double *points, const double *weights, int degree, int rational,

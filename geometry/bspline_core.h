@@ -32,6 +32,13 @@ void bspline_combine_span(const double *points, int pstride, const double *weigh
                           int rational, int dim, int nderiv, const double *table, int table_rows,
                           int span, const double *offset, double *out);
 
+// Points and first derivatives of a rational cubic on x, y, z, w records
+// (weights at points + 3) at two parameters at once, from their basis
+// tables (two rows each) and spans: the numbers of bspline_combine_span,
+// with the two quotients' divisions overlapping.
+void bspline_combine_rational_pair(const double *points, const double table[2][8], const int span[2],
+                                   const double *offset, double *const out[2]);
+
 // Curve point and nderiv derivatives at t with strided points and weights
 // (the curve must be well formed); 0, or -1 when t is refused.
 int bspline_curve_at(const double *points, int pstride, const double *weights, int wstride, int npoints,

@@ -344,6 +344,26 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> table(static_cast<std::size_t>(2) * (p + 1));
     if (!table.data) return -1;
     const double *weighted = cached_weighted_points(pcurve, pcurve->points + 3, POINT_STRIDE);
+    if (!weighted && pcurve->rational && p == 3 && nd == 1) {
+        // The samples of a rational cubic two at a time; a refused span
+        // is left to the loop below, which writes the parameters before it.
+        auto valid = [&](int s) { return s >= 0 && s <= pcurve->npoints - p - 1; };
+        int i = 0;
+        for (; i + 1 < n && valid(spans[i]) && valid(spans[i + 1]); i += 2) {
+            const int pair[2] = {spans[i], spans[i + 1]};
+            double tables[2][8];
+            for (int l = 0; l < 2; ++l)
+                eval_basis_derivs_at_span(p, pcurve->knots, map_param(params[i + l], normalise, lo, hi), 1, pair[l],
+                                          tables[l]);
+            double *const out_of[2] = {out + i * 6, out + (i + 1) * 6};
+            bspline_combine_rational_pair(pcurve->points, tables, pair, pcurve->origin, out_of);
+        }
+        if (i == n) return 0;
+        params += i;
+        spans += i;
+        out += 6 * i;
+        n -= i;
+    }
     for (int i = 0; i < n; ++i) {
         // A span must name p + 1 existing control points; the caller's spans
         // come from cached data and are checked rather than trusted.

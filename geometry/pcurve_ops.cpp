@@ -27,6 +27,14 @@ bool well_formed(const Gco_pcurve *pc)
 
 inline int knot_count(const Gco_pcurve *pc) { return pc->degree + pc->npoints - 1; }
 
+// The projection's bounds of the samples are made again from the changed
+// samples when next needed.
+void drop_chord_runs(Gco_pcurve_segment_data *sd)
+{
+    std::free(sd->chord_runs);
+    sd->chord_runs = nullptr;
+}
+
 // Mirrors count increasing parameters about c (p -> c - p) and puts them
 // back in increasing order.
 void mirror_params(double *params, int count, double c)
@@ -44,6 +52,7 @@ void mirror_params(double *params, int count, double c)
 // which become n - 1 - s - p .. n - 1 - s).
 void reverse_segment_data(Gco_pcurve_segment_data *sd, double c, int npoints, int degree)
 {
+    drop_chord_runs(sd);
     if (sd->sample_params) mirror_params(sd->sample_params, sd->nsamples, c);
     if (sd->break_params && sd->break_params != sd->sample_params) mirror_params(sd->break_params, sd->nbreaks, c);
     if (sd->samples) {
@@ -151,6 +160,7 @@ int set_pcurve_end_point(Gco_pcurve *pcurve, const double *point, int end)
     if (sd->samples && sd->nsamples > 0 && eval_pcurve_derivs(pcurve, 1, &u, 1, sample) == 0) {
         double *slot = sd->samples + (end == 0 ? 0 : 6 * (sd->nsamples - 1));
         for (int c = 0; c < 6; ++c) slot[c] = sample[c];
+        drop_chord_runs(sd);
     } else {
         free_pcurve_segment_data(&pcurve->segment_data);
     }

@@ -166,11 +166,145 @@ void measure_chord(const double *S, int i, const double *P, double *fraction, do
     *d2 = d * d;
 }
 
+// ---- runs of chords passed over ----------------------------------------------------------------
+
+// Chords per run: a query tests a run once for this many chords.
+constexpr int CHORD_RUN = 4;
+
+// What a query needs to know of a run of chords (samples a .. e) to pass
+// over it. With X the centre of the box of its samples, for any P and
+// v = P - X: the samples lie within a ball of radius r about X; a sample's
+// tangent product f = (P - S) . T = v . M + (X - S) . T + v . (T - M) lies
+// within |v| times the spread of the tangents about a mean M of
+// v . M + (X - S) . T; and likewise (P - S_i) . (S_i - S_i-1), the test of
+// whether P lies beyond the end of chord i, with the chord vectors about
+// their mean A.
+enum Run_field {
+    RUN_CENTRE = 0,    // 3: X
+    RUN_RADIUS = 3,    // r
+    RUN_TANGENT = 4,   // 3: M
+    RUN_G_LO = 7,      // least (X - S) . T
+    RUN_G_HI = 8,      // greatest (X - S) . T
+    RUN_T_SPREAD2 = 9, // greatest |T - M|^2
+    RUN_CHORD = 10,    // 3: A
+    RUN_H_LO = 13,     // least (X - S_i) . (S_i - S_i-1)
+    RUN_A_SPREAD2 = 14, // greatest |S_i - S_i-1 - A|^2
+    RUN_SCALE = 15,    // 1 + |X| + r: the size that rounding errors scale with
+    RUN_T_MAX = 16,    // greatest |T|
+    RUN_A_MAX = 17,    // greatest |S_i - S_i-1|
+    RUN_SIZE = 18
+};
+
+// The bounds of one run, samples a .. e.
+void make_chord_run(const double *S, int a, int e, double *run)
+{
+    double lo[3], hi[3];
+    copy3(S + 6 * a, lo);
+    copy3(S + 6 * a, hi);
+    double *X = run + RUN_CENTRE, *M = run + RUN_TANGENT, *A = run + RUN_CHORD;
+    for (int i = 0; i < 3; ++i) M[i] = A[i] = 0.0;
+    for (int j = a; j <= e; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double x = S[6 * j + i];
+            lo[i] = std::fmin(lo[i], x);
+            hi[i] = std::fmax(hi[i], x);
+            M[i] += S[6 * j + 3 + i] / (e - a + 1);
+            if (j > a) A[i] += (x - S[6 * (j - 1) + i]) / (e - a);
+        }
+    double size = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        X[i] = 0.5 * (lo[i] + hi[i]);
+        size = std::fmax(size, std::fabs(X[i]));
+    }
+    double r = 0.0, g_lo = DBL_MAX, g_hi = -DBL_MAX, t_spread = 0.0, t_max = 0.0;
+    double h_lo = DBL_MAX, a_spread = 0.0, a_max = 0.0;
+    for (int j = a; j <= e; ++j) {
+        const double *Sj = S + 6 * j, *T = Sj + 3;
+        const double xs[3] = {X[0] - Sj[0], X[1] - Sj[1], X[2] - Sj[2]};
+        const double tm[3] = {T[0] - M[0], T[1] - M[1], T[2] - M[2]};
+        r = std::fmax(r, std::sqrt(dot3(xs, xs)));
+        const double g = dot3(xs, T);
+        g_lo = std::fmin(g_lo, g);
+        g_hi = std::fmax(g_hi, g);
+        t_spread = std::fmax(t_spread, std::sqrt(dot3(tm, tm)));
+        t_max = std::fmax(t_max, std::sqrt(dot3(T, T)));
+        if (j == a) continue;
+        // The chord vector as the search forms it.
+        const double *Sp = S + 6 * (j - 1);
+        const double ab[3] = {Sj[0] - Sp[0], Sj[1] - Sp[1], Sj[2] - Sp[2]};
+        const double am[3] = {ab[0] - A[0], ab[1] - A[1], ab[2] - A[2]};
+        h_lo = std::fmin(h_lo, dot3(xs, ab));
+        a_spread = std::fmax(a_spread, std::sqrt(dot3(am, am)));
+        a_max = std::fmax(a_max, std::sqrt(dot3(ab, ab)));
+    }
+    run[RUN_RADIUS] = r;
+    run[RUN_G_LO] = g_lo;
+    run[RUN_G_HI] = g_hi;
+    run[RUN_T_SPREAD2] = t_spread * t_spread;
+    run[RUN_H_LO] = h_lo;
+    run[RUN_A_SPREAD2] = a_spread * a_spread;
+    run[RUN_SCALE] = 1.0 + size + r;
+    run[RUN_T_MAX] = t_max;
+    run[RUN_A_MAX] = a_max;
+}
+
+// The runs of every CHORD_RUN chords (run k from sample k * CHORD_RUN to
+// CHORD_RUN samples further or the last), made at the cache's second
+// projection: a single query would not pay for them. Only samples that
+// subdivide spans are close enough for runs of a few chords to be passed
+// over often; on the breaks alone the search goes sample by sample. Null
+// until made, then, or when the allocation fails.
+const double *chord_runs(Gco_pcurve_segment_data *sd)
+{
+    if (sd->chord_runs || sd->nsamples <= sd->nbreaks || ++sd->projections < 2) return sd->chord_runs;
+    const int n = sd->nsamples, runs = (n + CHORD_RUN - 2) / CHORD_RUN;
+    double *all = static_cast<double *>(gco_malloc(sizeof(double) * RUN_SIZE * runs));
+    if (!all) return nullptr;
+    for (int k = 0; k < runs; ++k) {
+        const int a = k * CHORD_RUN, e = a + CHORD_RUN < n - 1 ? a + CHORD_RUN : n - 1;
+        make_chord_run(sd->samples, a, e, all + RUN_SIZE * k);
+    }
+    sd->chord_runs = all;
+    return all;
+}
+
+// Whether the chords of a run can change nothing in the coarse search, with
+// f_prev the tangent product before them and best2 the best squared
+// distance (none when has_best is false): no tangent product among them
+// comes within tau of 0 or differs in sign from f_prev, so none can end the
+// search, bracket a foot or start a refinement; and either P lies beyond the
+// end of every chord, so none is measured, or the run lies no nearer than
+// the best, so none can become it. Each bound keeps a margin of 1e-9 of the
+// sizes involved, far beyond the rounding of the products and distances the
+// search computes.
+bool run_passes(const double *run, const double *P, double tau, bool has_best, double best2, double f_prev)
+{
+    // Squares instead of |v|, and |v| bounded by the sum of its coordinates
+    // in the margin, keep roots off the path of the common answer.
+    const double *X = run + RUN_CENTRE;
+    const double v[3] = {P[0] - X[0], P[1] - X[1], P[2] - X[2]};
+    const double v2 = dot3(v, v);
+    const double slack = 1e-9 * (run[RUN_SCALE] + std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
+    const double q = dot3(v, run + RUN_TANGENT), t_reach2 = v2 * run[RUN_T_SPREAD2];
+    // With a positive margin at most one of the two holds; tested without a
+    // branch between them, as the sign of the runs changes along the curve.
+    const double margin = (tau > 0.0 ? tau : 0.0) + slack * run[RUN_T_MAX];
+    const double least = q + run[RUN_G_LO] - margin, most = -(q + run[RUN_G_HI]) - margin;
+    const bool positive = (least > 0.0) & (least * least > t_reach2) & !(f_prev < 0.0);
+    const bool negative = (most > 0.0) & (most * most > t_reach2) & !(f_prev > 0.0);
+    if (!(positive | negative)) return false;
+    const double beyond = dot3(v, run + RUN_CHORD) + run[RUN_H_LO] - slack * run[RUN_A_MAX];
+    if (beyond > 0.0 && beyond * beyond > v2 * run[RUN_A_SPREAD2]) return true;
+    if (!has_best) return false;
+    const double reach = run[RUN_RADIUS] + slack + std::sqrt(best2);
+    return v2 >= reach * reach;
+}
+
 int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
 {
     if (!pc) return -1;
     if (!pc->segment_data && make_pcurve_segment_data(pc) != 0) return -1;
-    const Gco_pcurve_segment_data *sd = pc->segment_data;
+    Gco_pcurve_segment_data *sd = pc->segment_data;
     if (!sd || !sd->samples || !sd->sample_params || sd->nsamples < 2) return -1;
     const int n = sd->nsamples;
     const double *S = sd->samples, *p = sd->sample_params;
@@ -223,87 +357,101 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     double f_prev = f0;
     // P - S of the sample before: the start of the next chord's test.
     double pa[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
-    for (int i = 1; i < n; ++i) {
-        const double *Si = S + 6 * i;
-        const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
-        double fi = dot3(pb, Si + 3);
-        if (std::fabs(fi) < tau) {
-            const double di2 = dist2(P, Si);
-            if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
-                const double tt = dot3(Si + 3, Si + 3);
-                double foot[3], param;
-                extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);
-                set_final(c, P, foot, param, n);
-                return 0;
-            }
-            if (f_prev > 0.0) {
-                double fr, foot[3], d2;
-                measure_chord(S, i, P, &fr, foot, &d2);
-                if (d2 < c.dist2) {
-                    const double w = fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr);
-                    copy3(foot, c.foot);
-                    c.param = p[i - 1] + w * (p[i] - p[i - 1]);
-                    c.dist2 = d2;
-                    c.segment = i;
-                    by_sign = false;
+    const double *runs = chord_runs(sd);
+    // The chords run by run: a run that cannot change the search is passed
+    // over, and without runs the whole curve is one.
+    const int step = runs ? CHORD_RUN : n;
+    for (int a = 0; a < n - 1; a += step) {
+        const int e = a + step < n - 1 ? a + step : n - 1;
+        if (runs && run_passes(runs + RUN_SIZE * (a / CHORD_RUN), P, tau, c.segment >= 0, c.dist2, f_prev)) {
+            // The search goes on from the run's last sample.
+            const double *Se = S + 6 * e;
+            for (int k = 0; k < 3; ++k) pa[k] = P[k] - Se[k];
+            f_prev = dot3(pa, Se + 3);
+            continue;
+        }
+        for (int i = a + 1; i <= e; ++i) {
+            const double *Si = S + 6 * i;
+            const double pb[3] = {P[0] - Si[0], P[1] - Si[1], P[2] - Si[2]};
+            double fi = dot3(pb, Si + 3);
+            if (std::fabs(fi) < tau) {
+                const double di2 = dist2(P, Si);
+                if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
+                    const double tt = dot3(Si + 3, Si + 3);
+                    double foot[3], param;
+                    extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);
+                    set_final(c, P, foot, param, n);
+                    return 0;
                 }
-            }
-            // A zero touched at an interior sample still brackets with the
-            // next one.
-            if (i != n - 1) fi = tau;
-        } else {
-            const double *Sp = S + 6 * (i - 1);
-            const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
-            const bool sign = f_prev > 0.0 && fi < 0.0;
-            const bool inside = sign || (dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0);
-            if (inside) {
-                double fr, foot[3], d2;
-                measure_chord(S, i, P, &fr, foot, &d2);
-                // A + to - change of f brackets a nearest point whatever the
-                // chord says: where the foot lies within a few 1e-3 of a
-                // sample, P's chord fraction can fall just outside 0 .. 1.
-                const bool in01 = sign || (fr >= 0.0 && fr <= 1.0);
-                double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
-                bool cand_refined = false;
-                // Two brackets of the sign change: the chords alone cannot
-                // tell which is nearer where the curve bulges away from them.
-                if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
-                    if (refined != c.segment && c.segment >= 1) {
-                        double d = std::sqrt(c.dist2);
-                        if (tangent_deviation(S, c.segment) > d) {
+                if (f_prev > 0.0) {
+                    double fr, foot[3], d2;
+                    measure_chord(S, i, P, &fr, foot, &d2);
+                    if (d2 < c.dist2) {
+                        const double w = fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr);
+                        copy3(foot, c.foot);
+                        c.param = p[i - 1] + w * (p[i] - p[i - 1]);
+                        c.dist2 = d2;
+                        c.segment = i;
+                        by_sign = false;
+                    }
+                }
+                // A zero touched at an interior sample still brackets with the
+                // next one.
+                if (i != n - 1) fi = tau;
+            } else {
+                const double *Sp = S + 6 * (i - 1);
+                const double ab[3] = {Si[0] - Sp[0], Si[1] - Sp[1], Si[2] - Sp[2]};
+                const bool sign = f_prev > 0.0 && fi < 0.0;
+                const bool inside = sign || (dot3(pa, ab) > 0.0 && -dot3(pb, ab) > 0.0);
+                if (inside) {
+                    double fr, foot[3], d2;
+                    measure_chord(S, i, P, &fr, foot, &d2);
+                    // A + to - change of f brackets a nearest point whatever the
+                    // chord says: where the foot lies within a few 1e-3 of a
+                    // sample, P's chord fraction can fall just outside 0 .. 1.
+                    const bool in01 = sign || (fr >= 0.0 && fr <= 1.0);
+                    double cand_param = p[i - 1] + (fr < 0.0 ? 0.0 : (fr > 1.0 ? 1.0 : fr)) * (p[i] - p[i - 1]);
+                    bool cand_refined = false;
+                    // Two brackets of the sign change: the chords alone cannot
+                    // tell which is nearer where the curve bulges away from them.
+                    if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
+                        if (refined != c.segment && c.segment >= 1) {
+                            double d = std::sqrt(c.dist2);
+                            if (tangent_deviation(S, c.segment) > d) {
+                                double rf[3], rp;
+                                if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
+                                    d * d < c.dist2) {
+                                    copy3(rf, c.foot);
+                                    c.param = rp;
+                                    c.dist2 = d * d;
+                                }
+                            }
+                            refined = c.segment;
+                        }
+                        double d = std::sqrt(d2);
+                        if (tangent_deviation(S, i) > d) {
                             double rf[3], rp;
-                            if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
-                                d * d < c.dist2) {
-                                copy3(rf, c.foot);
-                                c.param = rp;
-                                c.dist2 = d * d;
+                            if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
+                                copy3(rf, foot);
+                                cand_param = rp;
+                                d2 = d * d;
+                                cand_refined = true;
                             }
                         }
-                        refined = c.segment;
                     }
-                    double d = std::sqrt(d2);
-                    if (tangent_deviation(S, i) > d) {
-                        double rf[3], rp;
-                        if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
-                            copy3(rf, foot);
-                            cand_param = rp;
-                            d2 = d * d;
-                            cand_refined = true;
-                        }
+                    if (c.segment < 0 || (d2 < c.dist2 && in01)) {
+                        copy3(foot, c.foot);
+                        c.param = cand_param;
+                        c.dist2 = d2;
+                        c.segment = i;
+                        by_sign = sign;
+                        if (cand_refined) refined = i;
                     }
-                }
-                if (c.segment < 0 || (d2 < c.dist2 && in01)) {
-                    copy3(foot, c.foot);
-                    c.param = cand_param;
-                    c.dist2 = d2;
-                    c.segment = i;
-                    by_sign = sign;
-                    if (cand_refined) refined = i;
                 }
             }
+            f_prev = fi;
+            copy3(pb, pa);
         }
-        f_prev = fi;
-        copy3(pb, pa);
     }
 
     // End of the curve.
@@ -439,6 +587,347 @@ double push_step(int k, double w, double R)
     return R;
 }
 
+
+// ---- root search steps ------------------------------------------------------------------------------
+
+// How a step of the root search ends: the search goes on, the foot is found
+// (in the Found record), or the search fails.
+enum class Step { GO_ON, FOUND, FAILED };
+
+struct Found {
+    double point[3];
+    double t;
+    double dist;
+};
+
+Step found_at(const double *point, double t, double dist, Found &found)
+{
+    copy3(point, found.point);
+    found.t = t;
+    found.dist = dist;
+    return Step::FOUND;
+}
+
+// The working state of the root search: the samples it reads (the cache's,
+// or refined ones), the bracket with the sample indices of its ends (-1 once
+// they leave the samples), the previous point, the current parameter and
+// whether Newton steps are still allowed.
+struct Root_state {
+    const double *SP, *SS;
+    int ns;
+    int ilo = -1, ihi = -1;
+    Bracket_end lo{}, hi{};
+    double prev[3] = {0, 0, 0};
+    double t = 0.0;
+    bool newton = true;
+};
+
+// No bracket among the cached samples: near an end the end stands,
+// otherwise the samples are refined degree-fold for this search, into the
+// two arrays, and the nearest chord with a + to - change of f gives the
+// interval to refine (*seg).
+Step bracket_in_refined_samples(Span_eval &ev, const double *P, const Coarse &c, std::vector<double> &params,
+                                std::vector<double> &samples, Root_state &s, int *seg, Found &found)
+{
+    const double *SP = s.SP, *SS = s.SS;
+    const int ns = s.ns;
+    const double *E = SS + 6 * (ns - 1);
+    if (std::sqrt(dist2(P, SS)) < 0.001) return found_at(SS, SP[0], std::sqrt(dist2(P, SS)), found);
+    if (std::sqrt(dist2(P, E)) < 0.001) return found_at(E, SP[ns - 1], std::sqrt(dist2(P, E)), found);
+    const int p = ev.degree(), count = (ns - 1) * p + 1;
+    params.resize(count);
+    samples.resize(6 * static_cast<std::size_t>(count));
+    for (int j = 0; j + 1 < ns; ++j)
+        for (int q = 0; q < p; ++q) params[j * p + q] = SP[j] + q * (SP[j + 1] - SP[j]) / p;
+    params[count - 1] = SP[ns - 1];
+    for (int k = 0; k < count; ++k)
+        if (ev.eval(params[k], &samples[6 * k], true) != 0) return Step::FAILED;
+    const double coarse_d = std::sqrt(c.dist2);
+    double best = DBL_MAX;
+    for (int j = 1; j < count; ++j) {
+        // Only a + to - change of f marks a nearest point; - to + is a
+        // farthest one.
+        if (!(foot_product(P, &samples[6 * (j - 1)]) > 0.0 && foot_product(P, &samples[6 * j]) < 0.0)) continue;
+        double f[3], t, d;
+        project_point_to_segment(&samples[6 * (j - 1)], &samples[6 * j], P, 3, f, &t, &d);
+        if (d < coarse_d && d < best) {
+            best = d;
+            *seg = j;
+        }
+    }
+    if (*seg < 0) return Step::FAILED;
+    s.SP = params.data();
+    s.SS = samples.data();
+    s.ns = count;
+    return Step::GO_ON;
+}
+
+// Tangents that reverse inside the bracket may hide a cusp: walk in from
+// both ends and keep the nearer side.
+Step walk_in_across_reversal(Span_eval &ev, const double *P, double tol, Root_state &s, Found &found)
+{
+    if (!(dot3(s.SS + 6 * s.ilo + 3, s.SS + 6 * s.ihi + 3) < 0.0)) return Step::GO_ON;
+    Newton_side a = walk_side(ev, P, tol, s.lo.t, s.SS + 6 * s.ilo, s.lo, s.hi);
+    Newton_side b = walk_side(ev, P, tol, s.hi.t, s.SS + 6 * s.ihi, s.lo, s.hi);
+    const Newton_side *w = a.d2 < b.d2 ? &a : (b.d2 < a.d2 ? &b : nullptr);
+    if (w) {
+        if (w->step2 < 0.001 * tol * tol) return found_at(w->point, w->t, std::sqrt(w->d2), found);
+        s.t = w->t;
+        s.lo = w->pos;
+        s.hi = w->neg;
+        s.ilo = s.ihi = -1;
+    }
+    return Step::GO_ON;
+}
+
+// Both ends on one side of the zero: the neighbouring samples first.
+void bracket_from_neighbours(const double *P, Root_state &s)
+{
+    auto take = [&](int ilo) {
+        s.ilo = ilo;
+        s.ihi = ilo + 1;
+        s.lo = make_end(s.SP[s.ilo], s.SS + 6 * s.ilo, P);
+        s.hi = make_end(s.SP[s.ihi], s.SS + 6 * s.ihi, P);
+        copy3(s.SS + 6 * s.ilo, s.prev);
+    };
+    if (s.lo.f > 0.0 && s.hi.f > 0.0 && s.ihi >= 0) {
+        for (int j = s.ihi + 1; j < s.ns; ++j)
+            if (foot_product(P, s.SS + 6 * j) < 0.0) {
+                take(j - 1);
+                break;
+            }
+    } else if (s.lo.f < 0.0 && s.hi.f < 0.0 && s.ilo >= 0) {
+        for (int j = s.ilo - 1; j >= 0; --j)
+            if (foot_product(P, s.SS + 6 * j) > 0.0) {
+                take(j);
+                break;
+            }
+    }
+}
+
+// Then the end is pushed out, beyond the curve's ends if need be (R the
+// sample parameter range).
+Step push_bracket_end(Span_eval &ev, const double *P, double R, Root_state &s)
+{
+    if (!((s.lo.f > 0.0 && s.hi.f > 0.0) || (s.lo.f < 0.0 && s.hi.f < 0.0))) return Step::GO_ON;
+    const bool forward = s.lo.f > 0.0;
+    double w = s.hi.t - s.lo.t;
+    if (w > 0.25 * R) w = 0.25 * R;
+    bool changed = false;
+    for (int k = 1; k <= 50 && !changed; ++k) {
+        const double step = push_step(k, w, R);
+        double N[6];
+        const double tn = forward ? s.hi.t + step : s.lo.t - step;
+        if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+        const Bracket_end e = make_end(tn, N, P);
+        if (forward) {
+            if (e.f <= 0.0) {
+                s.lo = s.hi;
+                changed = true;
+            }
+            s.hi = e;
+        } else {
+            if (e.f >= 0.0) {
+                s.hi = s.lo;
+                changed = true;
+            }
+            s.lo = e;
+        }
+    }
+    if (!changed) return Step::FAILED;
+    s.ilo = s.ihi = -1;
+    return Step::GO_ON;
+}
+
+// The starting value from the coarse parameter and the bracket.
+Step choose_start(Span_eval &ev, const double *P, double tol, double R, Root_state &s)
+{
+    Bracket_end &lo = s.lo, &hi = s.hi;
+    const double *SP = s.SP;
+    const int ns = s.ns;
+    if (std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) {
+        s.t = 0.5 * (lo.t + hi.t);
+        s.newton = false;
+        lo.f = tol;
+        hi.f = -tol;
+        lo.g = lo.dd > tol ? tol / lo.dd : tol;
+        hi.g = hi.dd > tol ? -tol / hi.dd : -tol;
+    } else if (s.t < lo.t) {
+        s.newton = false;
+        if (lo.f < 0.0) {
+            // The foot lies before the bracket: widen it backwards.
+            const double tn = s.ilo >= 1 ? 0.5 * (SP[s.ilo - 1] + SP[s.ilo]) : (s.ilo == 0 ? SP[0] : lo.t) - 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+            lo = make_end(tn, N, P);
+            copy3(N, s.prev);
+        }
+        if (s.t < lo.t) s.t = 0.99 * lo.t + 0.01 * hi.t;
+    } else if (s.t > hi.t) {
+        s.newton = false;
+        if (hi.f > 0.0) {
+            const double tn = (s.ihi >= 0 && s.ihi <= ns - 2) ? 0.5 * (SP[s.ihi] + SP[s.ihi + 1])
+                                                             : (s.ihi == ns - 1 ? SP[ns - 1] : hi.t) + 0.2 * R;
+            double N[6];
+            if (ev.eval(tn, N, true) != 0) return Step::FAILED;
+            hi = make_end(tn, N, P);
+            copy3(N, s.prev);
+        }
+        if (s.t > hi.t) s.t = 0.01 * lo.t + 0.99 * hi.t;
+    }
+    return Step::GO_ON;
+}
+
+// Counters and values of the iteration that its parameter choice reads.
+struct Iteration {
+    double lambda;              // the last step length
+    int lo_moves = 0, hi_moves = 0;
+};
+
+// The next parameter of iteration k from the bracket just updated with f
+// and g at t: regula falsi on the normalised values, Newton steps while they
+// stay inside the bracket, then the stall guards.
+double next_parameter(const Root_state &s, bool &newton, const Iteration &it, double tol, int k, double t, double g)
+{
+    const Bracket_end &lo = s.lo, &hi = s.hi;
+    const double M = 0.5 * (lo.t + hi.t);
+    const double den = lo.g - hi.g;
+    const double RF = den != 0.0 ? lo.t + (hi.t - lo.t) * lo.g / den : M;
+    const double bmin = lo.t < hi.t ? lo.t : hi.t, bmax = lo.t < hi.t ? hi.t : lo.t;
+    if ((std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) ||
+        (std::fabs(hi.t - lo.t) < tol && std::fabs(lo.g - hi.g) < tol)) {
+        newton = false;
+        if (lo.g > 0.0 && hi.g < 0.0 && lo.g - hi.g > 1e-4 * tol) {
+            const bool dominant = lo.g > 10.0 * std::fabs(hi.g) || lo.g < 0.1 * std::fabs(hi.g);
+            if (k < 11)
+                t = (k == 5 && dominant) ? 0.95 * RF + 0.05 * M : RF;
+            else
+                t = dominant ? 0.75 * RF + 0.25 * M : RF;
+        } else {
+            t = M;
+        }
+    } else if (k == 1 && it.lambda > tol) {
+        const double cand = 0.99 * (t + g) + 0.01 * M;
+        if (newton && cand >= bmin && cand <= bmax) {
+            t = cand;
+        } else {
+            newton = false;
+            t = 0.99 * RF + 0.01 * M;
+        }
+    } else if (newton) {
+        const double cand = t + g;
+        if (cand >= bmin && cand <= bmax) {
+            t = cand;
+        } else {
+            newton = false;
+            t = RF;
+        }
+    } else {
+        t = RF;
+    }
+
+    // Stall guards: one end moving again and again.
+    if (it.lo_moves > 2) {
+        const double cand = lo.t + lo.g;
+        if (!newton && cand > t && cand < hi.t)
+            t = cand;
+        else
+            t += 0.1 * (hi.t - t);
+    } else if (it.hi_moves > 2) {
+        const double cand = hi.t + hi.g;
+        if (!newton && cand < t && cand > lo.t)
+            t = cand;
+        else
+            t -= 0.1 * (t - lo.t);
+    }
+    return t;
+}
+
+// The safeguarded iteration on f from the starting value, relative to the
+// origin.
+Step iterate_to_foot(Span_eval &ev, const Gco_pcurve *pcurve, const double *P, double tol, Root_state &s,
+                     Found &found)
+{
+    Bracket_end &lo = s.lo, &hi = s.hi;
+    double &t = s.t;
+    const double *O = pcurve->origin;
+    const double Pr[3] = {P[0] - O[0], P[1] - O[1], P[2] - O[2]};
+    for (int i = 0; i < 3; ++i) s.prev[i] -= O[i];
+    Iteration it;
+    it.lambda = tol;
+    const double delta = 1e-7 * (ev.last() - ev.first());
+    const double lo_start = lo.t, hi_start = hi.t;
+    for (int k = 0; k < 50; ++k) {
+        double C[6];
+        if (ev.eval(t, C, false) != 0) return Step::FAILED;
+        const double width = hi.t - lo.t;
+        if ((std::sqrt(dist2(C, s.prev)) < 0.01 * tol && k > 0 && (it.lambda < 0.1 * tol || width < delta)) ||
+            (k > 45 && width > 0.0 && width < delta)) {
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            return found_at(F, t, std::sqrt(dist2(P, F)), found);
+        }
+        const double f = foot_product(Pr, C), dd = dot3(C + 3, C + 3), g = safe_ratio(f, dd);
+        if (f == 0.0) {
+            // The iterate is the foot itself. Taken as an end it would carry
+            // no sign and turn the bracket's updates the wrong way.
+            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
+            return found_at(F, t, std::sqrt(dist2(P, F)), found);
+        }
+        const double len = std::sqrt(dd);
+        copy3(C, s.prev);
+        if (lo.f * f < 0.0 || (hi.f > 0.0 && f < hi.f)) {
+            hi = {t, f, dd, g};
+            it.lambda = len > 0.0 ? -f / len : 0.0;
+            ++it.hi_moves;
+            it.lo_moves = 0;
+        } else {
+            lo = {t, f, dd, g};
+            it.lambda = len > 0.0 ? f / len : 0.0;
+            ++it.lo_moves;
+            it.hi_moves = 0;
+        }
+        t = next_parameter(s, s.newton, it, tol, k, t, g);
+
+        if (k >= 16) {
+            // An end that never moved is pulled in so that the other can.
+            const double Mk = 0.5 * (lo.t + hi.t);
+            if (std::fabs(lo.t - lo_start) < tol && t > Mk) {
+                const double tn = lo.t + 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) lo = make_end(tn, N, Pr);
+                continue;
+            }
+            if (std::fabs(hi.t - hi_start) < tol && t < Mk) {
+                const double tn = hi.t - 0.01 * (hi.t - lo.t);
+                double N[6];
+                if (ev.eval(tn, N, false) == 0) hi = make_end(tn, N, Pr);
+                continue;
+            }
+        }
+        if (k > 30) {
+            // Late crawling at one end: a trial point at the other side
+            // becomes that side's end when f changes sign there; then the
+            // midpoint, unless the trial failed and the crawl is short.
+            const double span = hi.t - lo.t;
+            const bool near_hi = t > lo.t + 0.85 * span, near_lo = t < lo.t + 0.15 * span;
+            if (near_hi || near_lo) {
+                const double tn = lo.t + (near_hi ? 0.2 : 0.8) * span;
+                double N[6];
+                bool change = false;
+                if (ev.eval(tn, N, false) == 0) {
+                    const Bracket_end e = make_end(tn, N, Pr);
+                    if (e.f * f < 0.0) {
+                        (near_hi ? lo : hi) = e;
+                        change = true;
+                    }
+                }
+                if (change || (near_hi ? it.hi_moves : it.lo_moves) >= 6) t = 0.5 * (lo.t + hi.t);
+            }
+        }
+    }
+    return Step::FAILED;
+}
+
 }  // namespace
 
 // ---- public routines ------------------------------------------------------------------------------
@@ -490,298 +979,41 @@ int project_point_to_pcurve(Gco_pcurve *pcurve, const double *point, double tol,
     Coarse c;
     if (coarse_search(pcurve, P, tol, c) != 0) return -1;
     const Gco_pcurve_segment_data *sd = pcurve->segment_data;
-    int ns = sd->nsamples;
-    const double *SP = sd->sample_params, *SS = sd->samples;
-    if (c.segment == 0 || c.segment == ns) {
+    if (c.segment == 0 || c.segment == sd->nsamples) {
         write_result(pcurve, c.foot, c.param, std::sqrt(c.dist2), foot, param, distance);
         return 0;
     }
     Span_eval ev(pcurve);
     if (!ev.ok()) return -1;
 
-    // No bracket among the cached samples: near an end the end stands,
-    // otherwise the samples are refined degree-fold for this search.
+    Root_state s{sd->sample_params, sd->samples, sd->nsamples};
+    Found found;
+    auto finish = [&](Step step) {
+        if (step != Step::FOUND) return -1;
+        write_result(pcurve, found.point, found.t, found.dist, foot, param, distance);
+        return 0;
+    };
     std::vector<double> refined_params, refined_samples;
     int seg = c.segment;
     if (seg < 0) {
-        const double *E = SS + 6 * (ns - 1);
-        if (std::sqrt(dist2(P, SS)) < 0.001) {
-            write_result(pcurve, SS, SP[0], std::sqrt(dist2(P, SS)), foot, param, distance);
-            return 0;
-        }
-        if (std::sqrt(dist2(P, E)) < 0.001) {
-            write_result(pcurve, E, SP[ns - 1], std::sqrt(dist2(P, E)), foot, param, distance);
-            return 0;
-        }
-        const int p = ev.degree(), count = (ns - 1) * p + 1;
-        refined_params.resize(count);
-        refined_samples.resize(6 * static_cast<std::size_t>(count));
-        for (int j = 0; j + 1 < ns; ++j)
-            for (int q = 0; q < p; ++q) refined_params[j * p + q] = SP[j] + q * (SP[j + 1] - SP[j]) / p;
-        refined_params[count - 1] = SP[ns - 1];
-        for (int k = 0; k < count; ++k)
-            if (ev.eval(refined_params[k], &refined_samples[6 * k], true) != 0) return -1;
-        const double coarse_d = std::sqrt(c.dist2);
-        double best = DBL_MAX;
-        for (int j = 1; j < count; ++j) {
-            // Only a + to - change of f marks a nearest point; - to + is a
-            // farthest one.
-            if (!(foot_product(P, &refined_samples[6 * (j - 1)]) > 0.0 && foot_product(P, &refined_samples[6 * j]) < 0.0))
-                continue;
-            double f[3], t, d;
-            project_point_to_segment(&refined_samples[6 * (j - 1)], &refined_samples[6 * j], P, 3, f, &t, &d);
-            if (d < coarse_d && d < best) {
-                best = d;
-                seg = j;
-            }
-        }
-        if (seg < 0) return -1;
-        SP = refined_params.data();
-        SS = refined_samples.data();
-        ns = count;
+        const Step step = bracket_in_refined_samples(ev, P, c, refined_params, refined_samples, s, &seg, found);
+        if (step != Step::GO_ON) return finish(step);
     }
 
-    const double R = SP[ns - 1] - SP[0];
-    int ilo = seg - 1, ihi = seg;     // sample indices of the ends, -1 once they leave the samples
-    Bracket_end lo = make_end(SP[ilo], SS + 6 * ilo, P), hi = make_end(SP[ihi], SS + 6 * ihi, P);
-    double prev[3];
-    copy3(SS + 6 * ilo, prev);
-    double t = c.param;
-    bool newton = true;
+    const double R = s.SP[s.ns - 1] - s.SP[0];
+    s.ilo = seg - 1;
+    s.ihi = seg;
+    s.lo = make_end(s.SP[s.ilo], s.SS + 6 * s.ilo, P);
+    s.hi = make_end(s.SP[s.ihi], s.SS + 6 * s.ihi, P);
+    copy3(s.SS + 6 * s.ilo, s.prev);
+    s.t = c.param;
+    s.newton = true;
 
-    // Tangents that reverse inside the bracket may hide a cusp: walk in from
-    // both ends and keep the nearer side.
-    if (dot3(SS + 6 * ilo + 3, SS + 6 * ihi + 3) < 0.0) {
-        Newton_side a = walk_side(ev, P, tol, lo.t, SS + 6 * ilo, lo, hi);
-        Newton_side b = walk_side(ev, P, tol, hi.t, SS + 6 * ihi, lo, hi);
-        const Newton_side *w = a.d2 < b.d2 ? &a : (b.d2 < a.d2 ? &b : nullptr);
-        if (w) {
-            if (w->step2 < 0.001 * tol * tol) {
-                write_result(pcurve, w->point, w->t, std::sqrt(w->d2), foot, param, distance);
-                return 0;
-            }
-            t = w->t;
-            lo = w->pos;
-            hi = w->neg;
-            ilo = ihi = -1;
-        }
-    }
-
-    // Both ends on one side of the zero: the neighbouring samples first.
-    if (lo.f > 0.0 && hi.f > 0.0 && ihi >= 0) {
-        for (int j = ihi + 1; j < ns; ++j)
-            if (foot_product(P, SS + 6 * j) < 0.0) {
-                ilo = j - 1;
-                ihi = j;
-                lo = make_end(SP[ilo], SS + 6 * ilo, P);
-                hi = make_end(SP[ihi], SS + 6 * ihi, P);
-                copy3(SS + 6 * ilo, prev);
-                break;
-            }
-    } else if (lo.f < 0.0 && hi.f < 0.0 && ilo >= 0) {
-        for (int j = ilo - 1; j >= 0; --j)
-            if (foot_product(P, SS + 6 * j) > 0.0) {
-                ilo = j;
-                ihi = j + 1;
-                lo = make_end(SP[ilo], SS + 6 * ilo, P);
-                hi = make_end(SP[ihi], SS + 6 * ihi, P);
-                copy3(SS + 6 * ilo, prev);
-                break;
-            }
-    }
-    // Then the end is pushed out, beyond the curve's ends if need be.
-    if ((lo.f > 0.0 && hi.f > 0.0) || (lo.f < 0.0 && hi.f < 0.0)) {
-        const bool forward = lo.f > 0.0;
-        double w = hi.t - lo.t;
-        if (w > 0.25 * R) w = 0.25 * R;
-        bool changed = false;
-        for (int k = 1; k <= 50 && !changed; ++k) {
-            const double step = push_step(k, w, R);
-            double N[6];
-            const double tn = forward ? hi.t + step : lo.t - step;
-            if (ev.eval(tn, N, true) != 0) return -1;
-            const Bracket_end e = make_end(tn, N, P);
-            if (forward) {
-                if (e.f <= 0.0) {
-                    lo = hi;
-                    changed = true;
-                }
-                hi = e;
-            } else {
-                if (e.f >= 0.0) {
-                    hi = lo;
-                    changed = true;
-                }
-                lo = e;
-            }
-        }
-        if (!changed) return -1;
-        ilo = ihi = -1;
-    }
-
-    // Starting value.
-    if (std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) {
-        t = 0.5 * (lo.t + hi.t);
-        newton = false;
-        lo.f = tol;
-        hi.f = -tol;
-        lo.g = lo.dd > tol ? tol / lo.dd : tol;
-        hi.g = hi.dd > tol ? -tol / hi.dd : -tol;
-    } else if (t < lo.t) {
-        newton = false;
-        if (lo.f < 0.0) {
-            // The foot lies before the bracket: widen it backwards.
-            const double tn = ilo >= 1 ? 0.5 * (SP[ilo - 1] + SP[ilo]) : (ilo == 0 ? SP[0] : lo.t) - 0.2 * R;
-            double N[6];
-            if (ev.eval(tn, N, true) != 0) return -1;
-            lo = make_end(tn, N, P);
-            copy3(N, prev);
-        }
-        if (t < lo.t) t = 0.99 * lo.t + 0.01 * hi.t;
-    } else if (t > hi.t) {
-        newton = false;
-        if (hi.f > 0.0) {
-            const double tn = (ihi >= 0 && ihi <= ns - 2) ? 0.5 * (SP[ihi] + SP[ihi + 1])
-                                                         : (ihi == ns - 1 ? SP[ns - 1] : hi.t) + 0.2 * R;
-            double N[6];
-            if (ev.eval(tn, N, true) != 0) return -1;
-            hi = make_end(tn, N, P);
-            copy3(N, prev);
-        }
-        if (t > hi.t) t = 0.01 * lo.t + 0.99 * hi.t;
-    }
-
-    // The iteration works relative to the origin.
-    const double *O = pcurve->origin;
-    const double Pr[3] = {P[0] - O[0], P[1] - O[1], P[2] - O[2]};
-    for (int i = 0; i < 3; ++i) prev[i] -= O[i];
-    double lambda = tol;
-    const double delta = 1e-7 * (ev.last() - ev.first());
-    const double lo_start = lo.t, hi_start = hi.t;
-    int lo_moves = 0, hi_moves = 0;
-    for (int k = 0; k < 50; ++k) {
-        double C[6];
-        if (ev.eval(t, C, false) != 0) return -1;
-        const double width = hi.t - lo.t;
-        if ((std::sqrt(dist2(C, prev)) < 0.01 * tol && k > 0 && (lambda < 0.1 * tol || width < delta)) ||
-            (k > 45 && width > 0.0 && width < delta)) {
-            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
-            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
-            return 0;
-        }
-        const double f = foot_product(Pr, C), dd = dot3(C + 3, C + 3), g = safe_ratio(f, dd);
-        if (f == 0.0) {
-            // The iterate is the foot itself. Taken as an end it would carry
-            // no sign and turn the bracket's updates the wrong way.
-            const double F[3] = {C[0] + O[0], C[1] + O[1], C[2] + O[2]};
-            write_result(pcurve, F, t, std::sqrt(dist2(P, F)), foot, param, distance);
-            return 0;
-        }
-        const double len = std::sqrt(dd);
-        copy3(C, prev);
-        if (lo.f * f < 0.0 || (hi.f > 0.0 && f < hi.f)) {
-            hi = {t, f, dd, g};
-            lambda = len > 0.0 ? -f / len : 0.0;
-            ++hi_moves;
-            lo_moves = 0;
-        } else {
-            lo = {t, f, dd, g};
-            lambda = len > 0.0 ? f / len : 0.0;
-            ++lo_moves;
-            hi_moves = 0;
-        }
-
-        // Next parameter: regula falsi on the normalised values, Newton
-        // steps while they stay inside the bracket.
-        const double M = 0.5 * (lo.t + hi.t);
-        const double den = lo.g - hi.g;
-        const double RF = den != 0.0 ? lo.t + (hi.t - lo.t) * lo.g / den : M;
-        const double bmin = lo.t < hi.t ? lo.t : hi.t, bmax = lo.t < hi.t ? hi.t : lo.t;
-        if ((std::fabs(lo.f) < tol && std::fabs(hi.f) < tol) ||
-            (std::fabs(hi.t - lo.t) < tol && std::fabs(lo.g - hi.g) < tol)) {
-            newton = false;
-            if (lo.g > 0.0 && hi.g < 0.0 && lo.g - hi.g > 1e-4 * tol) {
-                const bool dominant = lo.g > 10.0 * std::fabs(hi.g) || lo.g < 0.1 * std::fabs(hi.g);
-                if (k < 11)
-                    t = (k == 5 && dominant) ? 0.95 * RF + 0.05 * M : RF;
-                else
-                    t = dominant ? 0.75 * RF + 0.25 * M : RF;
-            } else {
-                t = M;
-            }
-        } else if (k == 1 && lambda > tol) {
-            const double cand = 0.99 * (t + g) + 0.01 * M;
-            if (newton && cand >= bmin && cand <= bmax) {
-                t = cand;
-            } else {
-                newton = false;
-                t = 0.99 * RF + 0.01 * M;
-            }
-        } else if (newton) {
-            const double cand = t + g;
-            if (cand >= bmin && cand <= bmax) {
-                t = cand;
-            } else {
-                newton = false;
-                t = RF;
-            }
-        } else {
-            t = RF;
-        }
-
-        // Stall guards: one end moving again and again.
-        if (lo_moves > 2) {
-            const double cand = lo.t + lo.g;
-            if (!newton && cand > t && cand < hi.t)
-                t = cand;
-            else
-                t += 0.1 * (hi.t - t);
-        } else if (hi_moves > 2) {
-            const double cand = hi.t + hi.g;
-            if (!newton && cand < t && cand > lo.t)
-                t = cand;
-            else
-                t -= 0.1 * (t - lo.t);
-        }
-
-        if (k >= 16) {
-            // An end that never moved is pulled in so that the other can.
-            const double Mk = 0.5 * (lo.t + hi.t);
-            if (std::fabs(lo.t - lo_start) < tol && t > Mk) {
-                const double tn = lo.t + 0.01 * (hi.t - lo.t);
-                double N[6];
-                if (ev.eval(tn, N, false) == 0) lo = make_end(tn, N, Pr);
-                continue;
-            }
-            if (std::fabs(hi.t - hi_start) < tol && t < Mk) {
-                const double tn = hi.t - 0.01 * (hi.t - lo.t);
-                double N[6];
-                if (ev.eval(tn, N, false) == 0) hi = make_end(tn, N, Pr);
-                continue;
-            }
-        }
-        if (k > 30) {
-            // Late crawling at one end: a trial point at the other side
-            // becomes that side's end when f changes sign there; then the
-            // midpoint, unless the trial failed and the crawl is short.
-            const double span = hi.t - lo.t;
-            const bool near_hi = t > lo.t + 0.85 * span, near_lo = t < lo.t + 0.15 * span;
-            if (near_hi || near_lo) {
-                const double tn = lo.t + (near_hi ? 0.2 : 0.8) * span;
-                double N[6];
-                bool change = false;
-                if (ev.eval(tn, N, false) == 0) {
-                    const Bracket_end e = make_end(tn, N, Pr);
-                    if (e.f * f < 0.0) {
-                        (near_hi ? lo : hi) = e;
-                        change = true;
-                    }
-                }
-                if (change || (near_hi ? hi_moves : lo_moves) >= 6) t = 0.5 * (lo.t + hi.t);
-            }
-        }
-    }
-    return -1;
+    Step step = walk_in_across_reversal(ev, P, tol, s, found);
+    if (step != Step::GO_ON) return finish(step);
+    bracket_from_neighbours(P, s);
+    if (push_bracket_end(ev, P, R, s) != Step::GO_ON || choose_start(ev, P, tol, R, s) != Step::GO_ON) return -1;
+    return finish(iterate_to_foot(ev, pcurve, P, tol, s, found));
 }
 
 // ---- projection from a guess ------------------------------------------------------------------------

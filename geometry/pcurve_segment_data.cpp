@@ -27,6 +27,12 @@ struct Break_list {
     std::vector<double> params;
     std::vector<int> spans;
     std::vector<int> kinds;
+    void reserve(int n)
+    {
+        params.reserve(n);
+        spans.reserve(n);
+        kinds.reserve(n);
+    }
     void add(double t, int span, int kind)
     {
         params.push_back(t);
@@ -49,6 +55,7 @@ bool nurbs_breaks(const Gco_pcurve *pc, Break_list *out)
         std::free(m);
         return false;
     }
+    out->reserve(2 * k);
     int span = m[0] - p;
     out->add(v[0], span, BREAK_KNOT);
     for (int c = 1; c < k - 1; ++c) {
@@ -96,6 +103,7 @@ bool uniform_breaks(const Gco_pcurve *pc, Break_list *out)
     double *v = nullptr;
     int *m = nullptr;
     if (make_uniform_distinct_knots(pc->degree, pc->npoints, &k, &v, &m) != 0) return false;
+    out->reserve(k);
     for (int c = 0; c < k; ++c) out->add(v[c], c == k - 1 && c > 0 ? c - 1 : c, BREAK_KNOT);
     std::free(v);
     std::free(m);
@@ -154,9 +162,13 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
 
     // Subdivision of the segments where a sample's tangent alone would mislead
     // a projection; the part count is fixed by the first such segment.
-    auto subdivided = [&](int c) {
-        return !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) && needs_subdivision(pc, b, ptd, c);
-    };
+    // Whether segment c is subdivided: decided once, read twice.
+    std::vector<char> subdivide(nb, 0);
+    if (nb <= MAX_REFINED_BREAKS)
+        for (int c = 1; c < nb; ++c)
+            subdivide[c] = !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) &&
+                           needs_subdivision(pc, b, ptd, c);
+    auto subdivided = [&](int c) { return subdivide[c] != 0; };
     int parts = 0, count = 0;
     if (nb <= MAX_REFINED_BREAKS) {
         for (int c = 1; c < nb; ++c) {
@@ -194,17 +206,19 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
             sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
             samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
             if (sample_params && samples) {
-                std::size_t i = 0, j = 0, k = 0;
-                while (i < static_cast<std::size_t>(nb) || j < ne) {
-                    const bool take_extra = j < ne && (i >= static_cast<std::size_t>(nb) || extra[j] < b.params[i]);
-                    sample_params[k] = take_extra ? extra[j] : b.params[i];
-                    std::memcpy(samples + 6 * k, take_extra ? &extra_ptd[6 * j] : &ptd[6 * i], 6 * sizeof(double));
+                // Before each break the new parameters smaller than it, then
+                // the break; the new ones left over come last.
+                std::size_t j = 0, k = 0;
+                auto take = [&](double t, const double *sample) {
+                    sample_params[k] = t;
+                    std::memcpy(samples + 6 * k, sample, 6 * sizeof(double));
                     ++k;
-                    if (take_extra)
-                        ++j;
-                    else
-                        ++i;
+                };
+                for (int i = 0; i < nb; ++i) {
+                    for (; j < ne && extra[j] < b.params[i]; ++j) take(extra[j], &extra_ptd[6 * j]);
+                    take(b.params[i], &ptd[6 * i]);
                 }
+                for (; j < ne; ++j) take(extra[j], &extra_ptd[6 * j]);
             }
         }
         std::free(extra_ptd);

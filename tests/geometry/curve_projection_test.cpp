@@ -7,6 +7,7 @@
 // dispatchers by entity type and type code.
 #include "gco/gco.h"
 #include "geometry/bspline.h"
+#include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "tests/support/curve_builders.h"
@@ -472,6 +473,31 @@ TEST(PcurveProjection, EveryFootIsTheTrueOne)
         }
         EXPECT_EQ(wrong, 0) << rational;
     }
+}
+
+TEST(PcurveProjection, RepeatedQueriesFollowAChangedCache)
+{
+    // Queries after the first read what the cache learnt of its samples; a
+    // reversal turns the samples under it, and the feet must follow. The
+    // points lie 0.01 across the curve: no foot may lie farther than the
+    // point each was made from.
+    Pcurve_owner pc(make_reference_pcurve(1));
+    auto expect_feet = [&](const char *what, double from, double to) {
+        int wrong = 0;
+        for (int k = 0; k <= 400; ++k) {
+            const double t0 = from + (to - from) * k / 400.0;
+            double S[6], n[3], foot[3], t, d;
+            ASSERT_EQ(eval_pcurve_derivs(pc.p, 1, &t0, 0, S), 0);
+            unit_normal(S + 3, 0.7 * k, n);
+            const double P[3] = {S[0] + 0.01 * n[0], S[1] + 0.01 * n[1], S[2] + 0.01 * n[2]};
+            if (project_point_to_pcurve(pc.p, P, 1e-8, foot, &t, &d) != 0 || d > 0.01 + 1e-9) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    expect_feet("as made", 0.0, 97.0);
+    reverse_pcurve(&pc.p);
+    ASSERT_NE(pc.p->segment_data, nullptr);
+    expect_feet("reversed", 0.0, 97.0);
 }
 
 TEST(PcurveProjection, BasisArraysAndIntegerBreakpoints)
