@@ -24,6 +24,10 @@ const char *intern_attribute_name(const char *name)
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
     if (!name) name = "";
+    // A name taken from the pool earlier is its own answer: the adders that
+    // run for every entity keep theirs.
+    for (const std::string *r : recent)
+        if (r && name == r->c_str()) return name;
     // Compared in place, character by character: the names are a few
     // characters long and this runs for every attribute of a model.
     for (const std::string *r : recent) {
@@ -451,11 +455,16 @@ int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attribu
     return modify_attributes(list, operation, &attributes) ? 0 : -1;
 }
 
-// The list of a record's first attribute, with room for that record alone
-// (zeroed): most entities of a large model are given their name and no
-// more, and this runs once for each of them. 0, or -1 after GCO_ERR 6 with
-// *list still null.
-static int make_one_record_list(Gco_attributes **list)
+// Room a record's first list is made with: the readers give most entities
+// their name and their colour, one after the other, and this runs once for
+// each of them; a second record's room costs less than growing the array
+// for it.
+constexpr int FIRST_LIST_ROOM = 2;
+
+// The list of a record's first attribute, with room for FIRST_LIST_ROOM
+// records (the first zeroed). 0, or -1 after GCO_ERR 6 with *list still
+// null.
+static int make_first_record_list(Gco_attributes **list)
 {
     // The failures are reported as the list's making and growth report them.
     Gco_attributes *made = static_cast<Gco_attributes *>(gco_malloc(sizeof *made));
@@ -463,14 +472,14 @@ static int make_one_record_list(Gco_attributes **list)
         print_gco_error(GCO_ERR_MALLOC, "create_attributes");
         return -1;
     }
-    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(sizeof *records));
+    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(FIRST_LIST_ROOM * sizeof *records));
     if (!records) {
         std::free(made);
         print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
         return -1;
     }
     *records = Gco_attribute{};
-    *made = Gco_attributes{0, records, 1};
+    *made = Gco_attributes{0, records, FIRST_LIST_ROOM};
     *list = made;
     return 0;
 }
@@ -484,7 +493,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
     // the record is left as it was, without one.
     const bool fresh = !*list;
     if (fresh) {
-        if (make_one_record_list(list) != 0) return -1;
+        if (make_first_record_list(list) != 0) return -1;
     } else if (reserve_attribute_records(*list, 1) != 0) {
         return -1;
     }

@@ -104,7 +104,7 @@ TEST(AllocationFailure, AttributeAddedInPlace)
         const char *name;
         int before;   // attributes the record has already
     };
-    const Case cases[] = {{"list with two records", 2}, {"no list yet", 0}};
+    const Case cases[] = {{"list with two records", 2}, {"list with one record", 1}, {"no list yet", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bool completed = false;
@@ -134,7 +134,7 @@ TEST(AllocationFailure, AttributeAddedInPlace)
                 continue;
             }
             ASSERT_EQ(list->count, c.before);
-            EXPECT_EQ(list->records[1].values[0].i, 1);
+            EXPECT_EQ(list->records[c.before - 1].values[0].i, c.before - 1);
         }
         EXPECT_TRUE(completed) << "never completed";
     }

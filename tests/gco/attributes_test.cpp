@@ -245,6 +245,28 @@ TEST_F(Attribute_record, AddersRepeatAndUseReplaceFirst)
     EXPECT_EQ(list->records[2].values[0].i, -3);
 }
 
+TEST_F(Attribute_record, NameThenColourAllocateOnlyTheirValues)
+{
+    // The allocations an add makes, counted down from far away.
+    auto allocations = [](auto add) {
+        gco_alloc_fail_countdown = 1000;
+        EXPECT_EQ(add(), 0);
+        const long made = 1000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+        return made;
+    };
+    // The list, its records, the value slot and the text's copy.
+    EXPECT_EQ(allocations([&] { return add_tag_attribute(data(), index, "PT.1"); }), 4);
+    // The colour's two values alone: the list has room for it.
+    EXPECT_EQ(allocations([&] { return add_colour_attribute(data(), index, 100, 0x00FF00); }), 1);
+    const Gco_attributes *list = data()[index].attributes;
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(list->records[0].name, intern_attribute_name("TAG"));
+    EXPECT_STREQ(list->records[0].values[0].t, "PT.1");
+    EXPECT_EQ(list->records[1].name, intern_attribute_name("COLOUR"));
+    EXPECT_EQ(list->records[1].values[1].i, 0x00FF00);
+}
+
 TEST_F(Attribute_record, ListsGrowInPlaceAndAppendThemselves)
 {
     // One attribute at a time: the array moves only when its room doubles,
