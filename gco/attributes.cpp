@@ -1,6 +1,7 @@
 // Attribute lists: building, copying, changing and releasing them, and the
 // access to the attributes of one record by code and position.
 #include "gco/gco.h"
+#include "gco/gco_state.h"
 
 #include <climits>
 #include <cstdarg>
@@ -455,15 +456,18 @@ int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attribu
     return modify_attributes(list, operation, &attributes) ? 0 : -1;
 }
 
-// Room a record's first list is made with: the readers give most entities
-// their name and their colour, one after the other, and this runs once for
-// each of them; a second record's room costs less than growing the array
-// for it.
-constexpr int FIRST_LIST_ROOM = 2;
+int set_first_attribute_room(int records)
+{
+    const int before = gco_state.first_attribute_room;
+    gco_state.first_attribute_room =
+        records < 1 ? 1 : (records > FIRST_ATTRIBUTE_ROOM_MAX ? FIRST_ATTRIBUTE_ROOM_MAX : records);
+    return before;
+}
 
-// The list of a record's first attribute, with room for FIRST_LIST_ROOM
-// records (the first zeroed). 0, or -1 after GCO_ERR 6 with *list still
-// null.
+// The list of a record's first attribute, with the run's room for records
+// (the first zeroed): this runs once for each entity of a model, most of
+// which carry their name alone or their name and colour. 0, or -1 after
+// GCO_ERR 6 with *list still null.
 static int make_first_record_list(Gco_attributes **list)
 {
     // The failures are reported as the list's making and growth report them.
@@ -472,14 +476,15 @@ static int make_first_record_list(Gco_attributes **list)
         print_gco_error(GCO_ERR_MALLOC, "create_attributes");
         return -1;
     }
-    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(FIRST_LIST_ROOM * sizeof *records));
+    const int room = gco_state.first_attribute_room;
+    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(room * sizeof *records));
     if (!records) {
         std::free(made);
         print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
         return -1;
     }
     *records = Gco_attribute{};
-    *made = Gco_attributes{0, records, FIRST_LIST_ROOM};
+    *made = Gco_attributes{0, records, static_cast<int16_t>(room)};
     *list = made;
     return 0;
 }
