@@ -1,6 +1,7 @@
 // Attribute lists: building, copying, changing and releasing them, and the
 // access to the attributes of one record by code and position.
 #include "gco/gco.h"
+#include "gco/gco_state.h"
 
 #include <climits>
 #include <cstdarg>
@@ -24,6 +25,10 @@ const char *intern_attribute_name(const char *name)
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
     if (!name) name = "";
+    // A name taken from the pool earlier is its own answer: the adders that
+    // run for every entity keep theirs.
+    for (const std::string *r : recent)
+        if (r && name == r->c_str()) return name;
     // Compared in place, character by character: the names are a few
     // characters long and this runs for every attribute of a model.
     for (const std::string *r : recent) {
@@ -451,11 +456,19 @@ int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attribu
     return modify_attributes(list, operation, &attributes) ? 0 : -1;
 }
 
-// The list of a record's first attribute, with room for that record alone
-// (zeroed): most entities of a large model are given their name and no
-// more, and this runs once for each of them. 0, or -1 after GCO_ERR 6 with
-// *list still null.
-static int make_one_record_list(Gco_attributes **list)
+int set_first_attribute_room(int records)
+{
+    const int before = gco_state.first_attribute_room;
+    gco_state.first_attribute_room =
+        records < 1 ? 1 : (records > FIRST_ATTRIBUTE_ROOM_MAX ? FIRST_ATTRIBUTE_ROOM_MAX : records);
+    return before;
+}
+
+// The list of a record's first attribute, with the run's room for records
+// (the first zeroed): this runs once for each entity of a model, most of
+// which carry their name alone or their name and colour. 0, or -1 after
+// GCO_ERR 6 with *list still null.
+static int make_first_record_list(Gco_attributes **list)
 {
     // The failures are reported as the list's making and growth report them.
     Gco_attributes *made = static_cast<Gco_attributes *>(gco_malloc(sizeof *made));
@@ -463,14 +476,15 @@ static int make_one_record_list(Gco_attributes **list)
         print_gco_error(GCO_ERR_MALLOC, "create_attributes");
         return -1;
     }
-    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(sizeof *records));
+    const int room = gco_state.first_attribute_room;
+    Gco_attribute *records = static_cast<Gco_attribute *>(gco_malloc(room * sizeof *records));
     if (!records) {
         std::free(made);
         print_gco_error(GCO_ERR_MALLOC, "modify_attributes");
         return -1;
     }
     *records = Gco_attribute{};
-    *made = Gco_attributes{0, records, 1};
+    *made = Gco_attributes{0, records, static_cast<int16_t>(room)};
     *list = made;
     return 0;
 }
@@ -484,7 +498,7 @@ int add_entity_attribute(Gco_data *gco_data, int index, int code, int known, con
     // the record is left as it was, without one.
     const bool fresh = !*list;
     if (fresh) {
-        if (make_one_record_list(list) != 0) return -1;
+        if (make_first_record_list(list) != 0) return -1;
     } else if (reserve_attribute_records(*list, 1) != 0) {
         return -1;
     }

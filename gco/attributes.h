@@ -95,6 +95,12 @@ const char *intern_attribute_name(const char *name);
 Gco_attributes *modify_attributes(Gco_attributes **attributes, int operation, ...);
 
 // ---- attributes of one record ---------------------------------------------------------------
+// The records a record's first attribute list is made with room for, 1 to
+// FIRST_ATTRIBUTE_ROOM_MAX (1 at the start of a run): a reader that gives
+// every entity the same few attributes in turn has each list made once.
+// Returns the room before.
+constexpr int FIRST_ATTRIBUTE_ROOM_MAX = 8;
+int set_first_attribute_room(int records);
 int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attributes);
 // Appends one attribute to the record's list (made when missing) in place,
 // its values read as create_attributes mode 1900 reads one attribute's:

@@ -26,6 +26,9 @@ struct Gco_state {
     // set (free_gco_block releases nothing).
     bool dim2_all_graphics = false;
     bool keep_freed_blocks = false;
+    // Records a record's first attribute list has room for
+    // (set_first_attribute_room).
+    int first_attribute_room = 1;
 };
 
 extern Gco_state gco_state;

@@ -101,7 +101,8 @@ int copy_tag_attribute(Gco_data *gco_data, int index, char *buffer, size_t size)
 int add_tag_attribute(Gco_data *gco_data, int index, const char *text)
 {
     if (first_attribute(gco_data, index, ATTR_TAG)) return -2;
-    return add_entity_attribute(gco_data, index, ATTR_TAG, 'k', "TAG", 't', 1, text);
+    static const char *const name = intern_attribute_name("TAG");
+    return add_entity_attribute(gco_data, index, ATTR_TAG, 'k', name, 't', 1, text);
 }
 
 int add_text_attribute_k_u(Gco_data *gco_data, int index, int code, const char *name, const char *text,
@@ -144,7 +145,8 @@ int get_colour_attribute(Gco_data *gco_data, int index, int *first, int *packed)
 int add_colour_attribute(Gco_data *gco_data, int index, int first, int packed)
 {
     if (first_attribute(gco_data, index, ATTR_COLOUR)) return -2;
-    return add_entity_attribute(gco_data, index, ATTR_COLOUR, 'u', "COLOUR", 'i', 2, first, packed);
+    static const char *const name = intern_attribute_name("COLOUR");
+    return add_entity_attribute(gco_data, index, ATTR_COLOUR, 'u', name, 'i', 2, first, packed);
 }
 
 int set_colour_attribute(Gco_data *gco_data, int index, int first, int packed)

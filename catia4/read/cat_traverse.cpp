@@ -501,8 +501,24 @@ int cat_walk_bound(void)
 
 // ---- the traversal ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Every element read is given its colour, most after their name: each
+// record's first attribute list is made with room for both, and the room is
+// put back when the read ends.
+struct Name_and_colour_room {
+    const int before = set_first_attribute_room(2);
+    Name_and_colour_room() = default;
+    Name_and_colour_room(const Name_and_colour_room &) = delete;
+    Name_and_colour_room &operator=(const Name_and_colour_room &) = delete;
+    ~Name_and_colour_room() { set_first_attribute_room(before); }
+};
+
+}  // namespace
+
 int read_cat_gco(int model, int *gco_ids, GCO_block_struct *block, int count)
 {
+    const Name_and_colour_room attribute_room;
     Translator_options &o = translator_options;
     cat_single_entity = 0;
     cat_single_link_cursor = 3;

@@ -103,8 +103,13 @@ TEST(AllocationFailure, AttributeAddedInPlace)
     struct Case {
         const char *name;
         int before;   // attributes the record has already
+        int room;     // the records its first list was made for
     };
-    const Case cases[] = {{"list with two records", 2}, {"no list yet", 0}};
+    const Case cases[] = {{"list with two records", 2, 1},
+                          {"list with one record", 1, 1},
+                          {"list with one record and room for two", 1, 2},
+                          {"no list yet", 0, 1},
+                          {"no list yet, room for two", 0, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bool completed = false;
@@ -112,6 +117,7 @@ TEST(AllocationFailure, AttributeAddedInPlace)
             SCOPED_TRACE(n);
             Test_block b;
             const int id = b.add(GCO_POINT, create_point(0));
+            const int room = set_first_attribute_room(c.room);
             for (int k = 0; k < c.before; ++k) ASSERT_EQ(add_int_attribute(b.data(), id, 10 + k, "I", k), 0);
             gco_alloc_fail_countdown = n;
             int rc = 0;
@@ -119,6 +125,7 @@ TEST(AllocationFailure, AttributeAddedInPlace)
                 capture_stdout([&] { rc = add_entity_attribute(b.data(), id, 20, 'u', "T", 't', 2, "a", "b"); });
             const bool hit = gco_alloc_fail_countdown == 0;
             gco_alloc_fail_countdown = 0;
+            set_first_attribute_room(room);
             const Gco_attributes *list = b.data()[id].attributes;
             if (!hit) {
                 ASSERT_EQ(rc, 0);
@@ -134,7 +141,7 @@ TEST(AllocationFailure, AttributeAddedInPlace)
                 continue;
             }
             ASSERT_EQ(list->count, c.before);
-            EXPECT_EQ(list->records[1].values[0].i, 1);
+            EXPECT_EQ(list->records[c.before - 1].values[0].i, c.before - 1);
         }
         EXPECT_TRUE(completed) << "never completed";
     }

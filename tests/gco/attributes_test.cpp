@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -243,6 +244,41 @@ TEST_F(Attribute_record, AddersRepeatAndUseReplaceFirst)
     EXPECT_EQ(list->records[1].values[0].d, 0.02);
     EXPECT_EQ(list->records[2].known, 'u');
     EXPECT_EQ(list->records[2].values[0].i, -3);
+}
+
+TEST(AttributeLists, FirstListRoomSavesTheColoursGrowth)
+{
+    // The allocations an add makes, counted down from far away.
+    auto allocations = [](auto add) {
+        gco_alloc_fail_countdown = 1000;
+        EXPECT_EQ(add(), 0);
+        const long made = 1000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+        return made;
+    };
+    // The name: its list, the list's records, the value slot and the
+    // text's copy. The colour: its two values, and the records' growth
+    // when the list was made for one.
+    const struct {
+        int room, colour_allocations, capacity;
+    } cases[] = {{1, 2, 2}, {2, 1, 2}, {3, 1, 3}, {0, 2, 2}, {99, 1, FIRST_ATTRIBUTE_ROOM_MAX}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.room);
+        Test_block b;
+        const int id = b.add(GCO_POINT, create_point(0));
+        const int before = set_first_attribute_room(c.room);
+        EXPECT_EQ(allocations([&] { return add_tag_attribute(b.data(), id, "PT.1"); }), 4);
+        EXPECT_EQ(allocations([&] { return add_colour_attribute(b.data(), id, 100, 0x00FF00); }),
+                  c.colour_allocations);
+        EXPECT_EQ(set_first_attribute_room(before), c.room < 1 ? 1 : std::min(c.room, FIRST_ATTRIBUTE_ROOM_MAX));
+        const Gco_attributes *list = b.data()[id].attributes;
+        ASSERT_EQ(list->count, 2);
+        EXPECT_EQ(list->capacity, c.capacity);
+        EXPECT_EQ(list->records[0].name, intern_attribute_name("TAG"));
+        EXPECT_STREQ(list->records[0].values[0].t, "PT.1");
+        EXPECT_EQ(list->records[1].name, intern_attribute_name("COLOUR"));
+        EXPECT_EQ(list->records[1].values[1].i, 0x00FF00);
+    }
 }
 
 TEST_F(Attribute_record, ListsGrowInPlaceAndAppendThemselves)
