@@ -182,6 +182,8 @@ int set_pcurve_end_point(Gco_pcurve *pcurve, const double *point, int end)
         for (int c = 0; c < 6; ++c) slot[c] = sample[c];
         drop_chord_runs(sd);
     } else {
+        // Stale samples would steer projections near the moved end; the next
+        // query builds the cache again from the moved point.
         free_pcurve_segment_data(&pcurve->segment_data);
     }
     return 0;
