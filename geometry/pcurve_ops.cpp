@@ -73,6 +73,26 @@ void reverse_segment_data(Gco_pcurve_segment_data *sd, double c, int npoints, in
             for (int k = 0; k < 4; ++k) std::swap(W[4 * i + k], W[4 * j + k]);
 }
 
+// Whether moving the first (end 0) or last control point leaves every
+// cached item but the end sample as it is. The point weighs in every sample
+// evaluated on a span that holds it: the subdivisions of the end segment
+// (every segment of a rational curve is subdivided) and the neighbouring
+// break when its span reaches the point; a rational curve's premultiplied
+// points hold it too, and a trimmed curve's normalised end is not the
+// cache's last break. Any of these would go stale and mislead projections.
+bool end_sample_is_all_it_moves(const Gco_pcurve *pc, const Gco_pcurve_segment_data *sd, int end)
+{
+    if (pc->trim != 0 || sd->weighted_points || !sd->samples || !sd->sample_params || !sd->break_params ||
+        !sd->break_index || sd->nsamples < 2 || sd->nbreaks < 2)
+        return false;
+    // Span s covers control points s .. s + degree.
+    if (end == 0)
+        return sd->sample_params[1] == sd->break_params[1] && sd->break_index[1] >= 1;
+    const int last_span_without = pc->npoints - 1 - pc->degree - 1;
+    return sd->sample_params[sd->nsamples - 2] == sd->break_params[sd->nbreaks - 2] &&
+           sd->break_index[sd->nbreaks - 2] <= last_span_without;
+}
+
 }  // namespace
 
 // ---- range, end points and closure -----------------------------------------------------------
@@ -157,11 +177,13 @@ int set_pcurve_end_point(Gco_pcurve *pcurve, const double *point, int end)
     if (!sd) return 0;
     const double u = end;
     double sample[6];
-    if (sd->samples && sd->nsamples > 0 && eval_pcurve_derivs(pcurve, 1, &u, 1, sample) == 0) {
+    if (end_sample_is_all_it_moves(pcurve, sd, end) && eval_pcurve_derivs(pcurve, 1, &u, 1, sample) == 0) {
         double *slot = sd->samples + (end == 0 ? 0 : 6 * (sd->nsamples - 1));
         for (int c = 0; c < 6; ++c) slot[c] = sample[c];
         drop_chord_runs(sd);
     } else {
+        // Stale samples would steer projections near the moved end; the next
+        // query builds the cache again from the moved point.
         free_pcurve_segment_data(&pcurve->segment_data);
     }
     return 0;

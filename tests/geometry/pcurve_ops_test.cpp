@@ -5,6 +5,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
+#include "geometry/curve_query.h"
 #include "tests/support/curve_builders.h"
 #include "geometry/curves.h"
 #include "tests/support/progress_fixture.h"
@@ -71,7 +72,6 @@ TEST(PcurveRange, ExtentsAndEndPoints)
 TEST(PcurveEndPoint, MovesTheControlPointAndTheCachedSample)
 {
     Pcurve_owner pc(nurbs(3, OPS_CUBIC, CUBIC_KNOTS, 0, {0, 0}, 0, {1, 1, 1}));
-    ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
     const double start[3] = {2, 3, 4}, end[3] = {9, 9, 9};
     ASSERT_EQ(set_pcurve_end_point(pc.p, start, 0), 0);
     ASSERT_EQ(set_pcurve_end_point(pc.p, end, 1), 0);
@@ -79,16 +79,71 @@ TEST(PcurveEndPoint, MovesTheControlPointAndTheCachedSample)
     EXPECT_EQ(pc.p->points[2], 3.0);
     EXPECT_EQ(pc.p->points[3], 1.0);
     EXPECT_EQ(pc.p->points[16], 8.0);
-    const Gco_pcurve_segment_data *sd = pc.p->segment_data;
-    ASSERT_NE(sd, nullptr);
-    for (int end_code = 0; end_code < 2; ++end_code) {
-        double fresh[6];
-        const double u = end_code;
-        eval_pcurve_derivs(pc.p, 1, &u, 1, fresh);
-        const double *cached = sd->samples + (end_code == 0 ? 0 : 6 * (sd->nsamples - 1));
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(cached[i], fresh[i], 1e-12) << end_code << " " << i;
-    }
     EXPECT_EQ(set_pcurve_end_point(pc.p, end, 2), -1);
+
+    // The reference curve's spans are not subdivided, and its first point
+    // weighs in no cached sample but the first: the cache stays with that
+    // sample made again.
+    Pcurve_owner ref(make_reference_pcurve(0));
+    ASSERT_EQ(make_pcurve_segment_data(ref.p), 0);
+    ASSERT_EQ(set_pcurve_end_point(ref.p, start, 0), 0);
+    const Gco_pcurve_segment_data *sd = ref.p->segment_data;
+    ASSERT_NE(sd, nullptr);
+    double fresh[6];
+    const double u = 0;
+    ASSERT_EQ(eval_pcurve_derivs(ref.p, 1, &u, 1, fresh), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(sd->samples[i], fresh[i], 1e-12) << i;
+    // The last point also weighs in the break before the end: the cache goes.
+    ASSERT_EQ(set_pcurve_end_point(ref.p, end, 1), 0);
+    EXPECT_EQ(ref.p->segment_data, nullptr);
+}
+
+// A cache built before the move must not steer later projections near the
+// moved end: each foot matches that of a cache-free copy of the moved curve.
+TEST(PcurveEndPoint, ProjectionAfterMoveMatchesFreshCurve)
+{
+    const struct {
+        const char *name;
+        int rational, end;
+        double point[3];
+    } cases[] = {
+        {"plain start", 0, 0, {-4, -3, 6}},
+        {"plain end", 0, 1, {103, 12, -8}},
+        {"rational start", 1, 0, {-4, -3, 6}},
+        {"rational end", 1, 1, {103, 12, -8}},
+    };
+    for (const auto &c : cases) {
+        Pcurve_owner pc(make_reference_pcurve(c.rational));
+        ASSERT_NE(pc.p, nullptr) << c.name;
+        const double probe[3] = {50, 0, 0};
+        double foot[3], t, d;
+        ASSERT_EQ(project_point_to_pcurve(pc.p, probe, 1e-6, foot, &t, &d), 0) << c.name;
+        ASSERT_NE(pc.p->segment_data, nullptr) << c.name;
+        ASSERT_EQ(set_pcurve_end_point(pc.p, c.point, c.end), 0) << c.name;
+        Pcurve_owner fresh(copy_pcurve(&pc.p));
+        ASSERT_NE(fresh.p, nullptr) << c.name;
+        ASSERT_EQ(fresh.p->segment_data, nullptr) << c.name;
+
+        // Points 0.01 off the moved curve over its first or last two spans.
+        int wrong = 0;
+        for (int i = 0; i <= 40; ++i) {
+            const double u = (c.end == 0 ? 0.0 : 95.0) + 0.05 * i;
+            double on[6];
+            ASSERT_EQ(eval_pcurve_derivs(fresh.p, 1, &u, 0, on), 0) << c.name;
+            const double *T = on + 3;
+            double n[3] = {T[1], -T[0], 0};
+            const double len = std::hypot(n[0], n[1]);
+            ASSERT_GT(len, 0.0) << c.name;
+            const double q[3] = {on[0] + 0.01 * n[0] / len, on[1] + 0.01 * n[1] / len, on[2]};
+            double f0[3], f1[3], t0, t1, d0, d1;
+            ASSERT_EQ(project_point_to_pcurve(fresh.p, q, 1e-6, f1, &t1, &d1), 0) << c.name << " " << u;
+            ASSERT_EQ(project_point_to_pcurve(pc.p, q, 1e-6, f0, &t0, &d0), 0) << c.name << " " << u;
+            double gap = 0;
+            for (int k = 0; k < 3; ++k) gap = std::fmax(gap, std::fabs(f0[k] - f1[k]));
+            if (gap > 1e-9) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 class PcurveTrim : public Progress_fixture {
