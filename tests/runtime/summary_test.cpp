@@ -67,11 +67,13 @@ TEST_F(Run_summary, BoxClosesInOneColumnInTextAndClassifyForms)
 {
     open_progress("foot.log", false);
     std::string screen = capture_stdout([] { print_translator_footer("RERERE", "", "/a/very/long/output/name.sea", 2, 1); });
-    const std::string expected = "  " + std::string(36, '*') + "\n"
-                                 "  * RERERE file successfully created *\n"
-                                 "  * /a/very/long/output/name.sea     *\n"
-                                 "  * 2 Files created                  *\n"
-                                 "  " + std::string(36, '*') + "\n";
+    // Appended, not joined: g++ 12 warns falsely (-Warray-bounds) on a literal joined to a temporary.
+    const std::string border = std::string(2, ' ').append(36, '*').append("\n");
+    const std::string expected = std::string(border)
+                                     .append("  * RERERE file successfully created *\n"
+                                             "  * /a/very/long/output/name.sea     *\n"
+                                             "  * 2 Files created                  *\n")
+                                     .append(border);
     EXPECT_EQ(screen, expected);
     EXPECT_EQ(progress_text(), expected);
 
