@@ -9,6 +9,7 @@
 #include "tests/support/surface_builders.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -129,6 +130,32 @@ TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
         EXPECT_NE(ps->segment_data->u_iso_curves, nullptr);
         EXPECT_NE(ps->segment_data->cell_tree, nullptr);
     }
+}
+
+// A surface queried once holds a tree a few pages long, not one node per
+// cell: the first query on each of many surfaces just made would otherwise
+// spend most of its time on fresh memory. The whole tree comes once the
+// surface has been queried a few times.
+TEST(PsurfaceCells, FirstQueryKeepsTheTreeSmall)
+{
+    Psurface_owner owner(make_reference_psurface(0));
+    Gco_psurface *ps = owner.s;
+    const double at[2] = {12.3, 31.7};
+    double P[3];
+    ASSERT_EQ(eval_psurface_points(ps, 1, at, P), 0);
+    P[2] += 0.05;
+    auto invert = [&]() {
+        double out[9], uv[2] = {0.0, 0.0};
+        return normal_project_psurface(P, ps, 1e-6, 0, 0, out, uv);
+    };
+    ASSERT_EQ(invert(), 0);
+    ASSERT_NE(ps->segment_data, nullptr);
+    ASSERT_NE(ps->segment_data->cell_tree, nullptr);
+    // 47 x 47 cells: a node per cell and inner node is 4417 boxes of 48 bytes at least.
+    const std::size_t whole = 4417 * 48;
+    EXPECT_LT(malloc_usable_size(ps->segment_data->cell_tree), whole / 4);
+    for (int q = 0; q < 4; ++q) ASSERT_EQ(invert(), 0);
+    EXPECT_GT(malloc_usable_size(ps->segment_data->cell_tree), whole);
 }
 
 }  // namespace
