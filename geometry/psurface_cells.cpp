@@ -492,19 +492,16 @@ double solve_in_cell(const double *P, Gco_psurface *ps, const Cell_tree &t, int 
 }
 
 // A segment table for the cell tree alone: the iso-curves, which make most
-// of a full table's cost, wait until an iso-curve search needs them. A
-// rational surface's weighted poles are made as the full table makes them,
-// so that evaluation goes the same way whichever table it finds.
+// of a full table's cost, wait until an iso-curve search needs them, and so
+// do a rational surface's weighted poles, which the search (reading the
+// poles as they are) does not use; evaluation weighs each pole as it goes
+// until the full table brings them, the same products either way.
 int make_psurface_cells_table(Gco_psurface *ps)
 {
     Gco_psurface_segment_data *sd =
         static_cast<Gco_psurface_segment_data *>(std::calloc(1, sizeof(Gco_psurface_segment_data)));
     if (!sd) return -1;
     sd->cells_only = 1;
-    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) {
-        std::free(sd);
-        return -1;
-    }
     ps->segment_data = sd;
     return 0;
 }

@@ -91,8 +91,9 @@ TEST(PsurfaceCells, ColdInversionEndsOnTheNearestFoot)
 }
 
 // A first query on a surface (or one after its table was dropped) makes
-// the table for the tree alone, and its start is the one the whole tree
-// gives: the cold answers equal those of queries on a kept, refitted tree.
+// the table for the tree alone (no iso-curves, no weighted poles), and its
+// start is the one the whole tree gives: the cold answers equal those of
+// queries on a kept tree over every cell.
 TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
 {
     for (int rational : {0, 1}) {
@@ -119,6 +120,7 @@ TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
             ASSERT_NE(ps->segment_data, nullptr);
             EXPECT_EQ(ps->segment_data->cells_only, 1);
             EXPECT_EQ(ps->segment_data->u_iso_curves, nullptr);
+            EXPECT_EQ(ps->segment_data->weighted_poles, nullptr);
         }
         for (int q = 0; q < 40; ++q) ASSERT_EQ(invert(q, &warm[2 * q]), 0) << rational << " point " << q;
         for (size_t k = 0; k < cold.size(); ++k) EXPECT_EQ(cold[k], warm[k]) << rational << " value " << k;
@@ -128,6 +130,7 @@ TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
         ASSERT_EQ(estimate_psurface_uv_from_iso_curves(&points[0], ps, &u, &v, &d), 0);
         EXPECT_EQ(ps->segment_data->cells_only, 0);
         EXPECT_NE(ps->segment_data->u_iso_curves, nullptr);
+        EXPECT_EQ(ps->segment_data->weighted_poles != nullptr, rational == 1);
         EXPECT_NE(ps->segment_data->cell_tree, nullptr);
     }
 }
