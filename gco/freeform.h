@@ -55,7 +55,7 @@ struct Gco_psurface_segment_data {
     int u_iso_count;
     int v_iso_count;
     // Rational surfaces: nrows x ncols x (x w, y w, z w, w), rows in order;
-    // null otherwise.
+    // null otherwise and in a table made for the cell tree alone.
     double *weighted_poles;
     // The grid of iso-curves a failed inversion restarts from (constant u
     // [0 .. 2], then constant v [3 .. 5]) with the parameters they were made
@@ -67,8 +67,8 @@ struct Gco_psurface_segment_data {
     // cold inversion takes its start: one block made by the kernel on first
     // use and freed with the rest; null until then.
     void *cell_tree;
-    // 1 for a table made for the cell tree alone (its weighted poles, no
-    // knots or iso-curves), which the iso-curve searches build in full.
+    // 1 for a table made for the cell tree alone (no weighted poles, knots
+    // or iso-curves), which the iso-curve searches build in full.
     int cells_only;
 };
 

@@ -5,14 +5,16 @@
 // hull of the poles it weighs (positive weights for a rational one), so no
 // cell left out can hold a nearer point: the start is the nearest foot's
 // neighbourhood, found without making a curve or allocating anything once
-// the tree exists. The tree is built on first use and kept in the segment
-// table until the surface changes. It starts from the boxes of the poles,
-// cheap to make; a cell's much tighter box of its Bezier poles is made when
-// a search first reaches the cell, and once the surface has been searched
-// often enough to pay for them every cell has its tight box and the inner
-// boxes are made again from them. Whatever the boxes, a search ends on the
-// cell whose Newton point is nearest of all (a box only rules out cells that
-// cannot beat the best point so far), so the start does not depend on them.
+// the tree exists. The tree is kept in the segment table until the surface
+// changes. A surface's first searches use a small tree over blocks of cells
+// with the boxes of their poles, cheap to make and to hold; in a block a
+// search reaches, each cell is ruled out by the box of its poles, then by
+// the much tighter box of its Bezier poles, before it is iterated in. Once
+// the surface has been searched often enough to pay for it, the tree of
+// every cell with its tight box takes the block tree's place. Whatever the
+// boxes, a search ends on the cell whose Newton point is nearest of all (a
+// box only rules out cells that cannot beat the best point so far), so the
+// start does not depend on them.
 #include "geometry/surface_query.h"
 
 #include "gco/gco.h"
@@ -26,43 +28,49 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#include <vector>
 
 using namespace surface_query;
 
 namespace {
 
-// Inner node: first and second are children. Leaf: first is -1 - the cell's
-// u index, second its v index.
+// Inner node: first and second are children. Leaf: first is -1 - the u
+// index of its cell (or block of cells), second the v index.
 struct Cell_node {
     double lo[3], hi[3];
     int first, second;
 };
 
-// One block: this header, the cell boundaries of each direction, the nodes,
-// each span's Bezier matrix (made when first needed) and the leaves' and
-// matrices' states. A surface the search cannot serve keeps a header with no
-// nodes, so that it is not examined again.
+// One block: this header, the cell boundaries of each direction, each
+// cell's first poles, each span's Bezier matrix (made when first needed)
+// with the matrices' states, the nodes of the block tree and, once made at
+// the end, those of the whole tree. A surface the search cannot serve keeps
+// a header with no nodes, so that it is not examined again.
 struct Cell_tree {
-    int ncu, ncv, nnodes;
-    const double *ub, *vb;     // ncu + 1 and ncv + 1 increasing parameters
+    int ncu, ncv;
+    int nbu, nbv;              // blocks of cells per direction
+    int nblock_nodes;          // nodes of the tree over the blocks
+    int nnodes;                // nodes of the tree over the cells; 0 until made
+    double *ub, *vb;           // ncu + 1 and ncv + 1 increasing parameters
     int *first_pole_u, *first_pole_v;   // per cell, the first pole it weighs
-    Cell_node *nodes;
     double *mu, *mv;           // per span (p + 1)^2 values, valid where made
     unsigned char *mu_state, *mv_state;   // per span: MATRIX_*
-    unsigned char *leaf_tight;            // per cell (iu * ncv + iv): its box is the Bezier one
-    int *leaf_node;                       // per cell, its node
+    Cell_node *block_nodes;    // leaves: blocks (first -1 - the u block, second the v block)
+    Cell_node *nodes;          // leaves: cells with their tight boxes
     int searches;              // searches served
-    bool refitted;             // every cell tight and the inner boxes made from them
 };
 
 enum : unsigned char { MATRIX_UNKNOWN = 0, MATRIX_MADE, MATRIX_NONE };
 
-// The searches after which every cell is given its tight box: a first query
+// The searches after which the tree over the cells is made: a first query
 // on a surface (and one after its cache was dropped) reaches a few dozen of
 // its cells, a surface queried more pays once for the whole tree, whose
 // tight inner boxes prune the most.
-constexpr int REFIT_SEARCHES = 4;
+constexpr int WHOLE_TREE_SEARCHES = 4;
+
+// Cells per block and direction: a few dozen blocks on the common nets and
+// a few hundred on the largest keep the first search's tree a few pages,
+// and a block reached costs a few hundred pole visits.
+constexpr int BLOCK = 8;
 
 // Beyond a modest degree the Bernstein system is too ill-conditioned to
 // trust and the poles' hull serves.
@@ -210,37 +218,60 @@ void join_box(Cell_node &node, const Cell_node &a, const Cell_node &b)
     }
 }
 
-// Builds the subtree of cells [u0, u1) x [v0, v1) at node index *next, each
-// leaf with the box of the poles it weighs (rows joined from their windows:
-// row_boxes[r * ncu + iu] holds the poles of row r that u cell iu weighs);
-// returns its index. Children come after their parent.
-int build_node(const Gco_psurface *ps, Cell_tree &t, const std::vector<Cell_node> &row_boxes, int u0, int u1, int v0,
-               int v1, int *next)
+// The box of the poles u0 .. u1 x v0 .. v1 (inclusive), which holds every
+// cell weighing only them. The origin is added to the bounds alone: a
+// rounded sum grows with its term, so the bounds are those of the moved
+// poles.
+void pole_box(const Gco_psurface *ps, int u0, int u1, int v0, int v1, Cell_node &node)
+{
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int r = v0; r <= v1; ++r) {
+        const double *row = ps->rows[r];
+        for (int k = u0; k <= u1; ++k)
+            for (int c = 0; c < 3; ++c) {
+                const double x = row[4 * k + c];
+                lo[c] = x < lo[c] ? x : lo[c];
+                hi[c] = x > hi[c] ? x : hi[c];
+            }
+    }
+    for (int c = 0; c < 3; ++c) {
+        node.lo[c] = lo[c] + ps->origin[c];
+        node.hi[c] = hi[c] + ps->origin[c];
+    }
+}
+
+void cell_pole_box(const Gco_psurface *ps, const Cell_tree &t, int iu, int iv, Cell_node &node)
+{
+    pole_box(ps, t.first_pole_u[iu], t.first_pole_u[iu] + ps->degree_u, t.first_pole_v[iv],
+             t.first_pole_v[iv] + ps->degree_v, node);
+}
+
+// Builds the subtree of leaves [u0, u1) x [v0, v1) at node index *next,
+// leaf_box giving each leaf its box; returns its index. Children come after
+// their parent.
+template <class Leaf_box>
+int build_node(Cell_node *nodes, int u0, int u1, int v0, int v1, int *next, const Leaf_box &leaf_box)
 {
     const int at = (*next)++;
     if (u1 - u0 == 1 && v1 - v0 == 1) {
-        Cell_node &node = t.nodes[at];
-        node = row_boxes[static_cast<std::size_t>(t.first_pole_v[v0]) * t.ncu + u0];
-        for (int r = 1; r <= ps->degree_v; ++r)
-            join_box(node, node, row_boxes[static_cast<std::size_t>(t.first_pole_v[v0] + r) * t.ncu + u0]);
-        node.first = -1 - u0;
-        node.second = v0;
-        t.leaf_node[static_cast<std::size_t>(u0) * t.ncv + v0] = at;
+        leaf_box(u0, v0, nodes[at]);
+        nodes[at].first = -1 - u0;
+        nodes[at].second = v0;
         return at;
     }
     int a, b;
     if (u1 - u0 >= v1 - v0) {
         const int mid = (u0 + u1) / 2;
-        a = build_node(ps, t, row_boxes, u0, mid, v0, v1, next);
-        b = build_node(ps, t, row_boxes, mid, u1, v0, v1, next);
+        a = build_node(nodes, u0, mid, v0, v1, next, leaf_box);
+        b = build_node(nodes, mid, u1, v0, v1, next, leaf_box);
     } else {
         const int mid = (v0 + v1) / 2;
-        a = build_node(ps, t, row_boxes, u0, u1, v0, mid, next);
-        b = build_node(ps, t, row_boxes, u0, u1, mid, v1, next);
+        a = build_node(nodes, u0, u1, v0, mid, next, leaf_box);
+        b = build_node(nodes, u0, u1, mid, v1, next, leaf_box);
     }
-    join_box(t.nodes[at], t.nodes[a], t.nodes[b]);
-    t.nodes[at].first = a;
-    t.nodes[at].second = b;
+    join_box(nodes[at], nodes[a], nodes[b]);
+    nodes[at].first = a;
+    nodes[at].second = b;
     return at;
 }
 
@@ -253,64 +284,106 @@ bool weights_positive(const Gco_psurface *ps)
     return true;
 }
 
-// The tree of the installed surface in one block, its leaves with their
-// poles' boxes; null when out of memory.
+struct Cell_sizes {
+    int ncu, ncv, nbu, nbv;
+    std::size_t su, sv;        // values of one span's Bezier matrix, 0 for none
+};
+
+std::size_t block_node_count(const Cell_sizes &z)
+{
+    const std::size_t blocks = static_cast<std::size_t>(z.nbu) * z.nbv;
+    return blocks > 0 ? 2 * blocks - 1 : 0;
+}
+
+std::size_t cell_node_count(const Cell_sizes &z)
+{
+    const std::size_t cells = static_cast<std::size_t>(z.ncu) * z.ncv;
+    return cells > 0 ? 2 * cells - 1 : 0;
+}
+
+// Points the header's arrays into its block, the nodes of the tree over the
+// cells last so that the block can grow to take them; the size of the
+// block, those nodes included when whole.
+std::size_t lay_out(const Cell_sizes &z, bool whole, char *block)
+{
+    std::size_t size = round_up(sizeof(Cell_tree));
+    const std::size_t bounds_at = size;
+    size += round_up(sizeof(double) * (z.ncu + 1 + z.ncv + 1));
+    const std::size_t poles_at = size;
+    size += round_up(sizeof(int) * (z.ncu + z.ncv));
+    const std::size_t matrices_at = size;
+    size += round_up(sizeof(double) * (z.su * z.ncu + z.sv * z.ncv));
+    const std::size_t states_at = size;
+    size += round_up(z.ncu + z.ncv);
+    const std::size_t blocks_at = size;
+    size += round_up(sizeof(Cell_node) * block_node_count(z));
+    const std::size_t nodes_at = size;
+    if (whole) size += sizeof(Cell_node) * cell_node_count(z);
+    if (block) {
+        Cell_tree *t = reinterpret_cast<Cell_tree *>(block);
+        t->ub = reinterpret_cast<double *>(block + bounds_at);
+        t->vb = t->ub + z.ncu + 1;
+        t->first_pole_u = reinterpret_cast<int *>(block + poles_at);
+        t->first_pole_v = t->first_pole_u + z.ncu;
+        t->mu = reinterpret_cast<double *>(block + matrices_at);
+        t->mv = t->mu + z.su * z.ncu;
+        t->mu_state = reinterpret_cast<unsigned char *>(block + states_at);
+        t->mv_state = t->mu_state + z.ncu;
+        t->block_nodes = reinterpret_cast<Cell_node *>(block + blocks_at);
+        t->nodes = whole ? reinterpret_cast<Cell_node *>(block + nodes_at) : nullptr;
+    }
+    return size;
+}
+
+Cell_sizes cell_sizes(const Gco_psurface *ps, int ncu, int ncv)
+{
+    const int pu = ps->degree_u, pv = ps->degree_v;
+    return {ncu, ncv, (ncu + BLOCK - 1) / BLOCK, (ncv + BLOCK - 1) / BLOCK,
+            pu <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pu + 1) * (pu + 1) : 0,
+            pv <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pv + 1) * (pv + 1) : 0};
+}
+
+// The cells of block (bu, bv): [*u0, *u1) x [*v0, *v1).
+void block_cells(const Cell_tree &t, int bu, int bv, int *u0, int *u1, int *v0, int *v1)
+{
+    *u0 = bu * BLOCK;
+    *u1 = *u0 + BLOCK < t.ncu ? *u0 + BLOCK : t.ncu;
+    *v0 = bv * BLOCK;
+    *v1 = *v0 + BLOCK < t.ncv ? *v0 + BLOCK : t.ncv;
+}
+
+// The tree of the installed surface in one block, with the tree over its
+// blocks of cells and their poles' boxes; null when out of memory.
 Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_context *ctx)
 {
     const int nu = ps->ncols, nv = ps->nrows, pu = ps->degree_u, pv = ps->degree_v;
     int ncu = count_cells(ctx->knots_u, nu, pu), ncv = count_cells(ctx->knots_v, nv, pv);
     // The depth of the search's stack bounds the tree: 2^40 cells is beyond any surface.
     if (!weights_positive(ps) || ncu > (1 << 20) || ncv > (1 << 20)) ncu = ncv = 0;
-    const std::size_t cells = static_cast<std::size_t>(ncu) * ncv;
-    const std::size_t nodes = cells > 0 ? 2 * cells - 1 : 0;
-    const std::size_t su = pu <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pu + 1) * (pu + 1) : 0;
-    const std::size_t sv = pv <= MAX_BEZIER_DEGREE ? static_cast<std::size_t>(pv + 1) * (pv + 1) : 0;
-    const std::size_t size = round_up(sizeof(Cell_tree)) + round_up(sizeof(double) * (ncu + 1 + ncv + 1)) +
-                             round_up(sizeof(int) * (ncu + ncv)) + round_up(sizeof(Cell_node) * nodes) +
-                             round_up(sizeof(double) * (su * ncu + sv * ncv)) + round_up(sizeof(int) * cells) +
-                             round_up(ncu + ncv + cells);
-    char *block = static_cast<char *>(std::malloc(size));
+    if (static_cast<std::size_t>(ncu) * ncv == 0) ncu = ncv = 0;
+    const Cell_sizes z = cell_sizes(ps, ncu, ncv);
+    char *block = static_cast<char *>(std::malloc(lay_out(z, false, nullptr)));
     if (!block) return nullptr;
     Cell_tree *t = new (block) Cell_tree{};
-    if (cells == 0) return t;
-    char *at = block + round_up(sizeof(Cell_tree));
-    double *ub = reinterpret_cast<double *>(at), *vb = ub + ncu + 1;
-    at += round_up(sizeof(double) * (ncu + 1 + ncv + 1));
-    t->first_pole_u = reinterpret_cast<int *>(at);
-    t->first_pole_v = t->first_pole_u + ncu;
-    at += round_up(sizeof(int) * (ncu + ncv));
-    t->nodes = reinterpret_cast<Cell_node *>(at);
-    at += round_up(sizeof(Cell_node) * nodes);
-    t->mu = reinterpret_cast<double *>(at);
-    t->mv = t->mu + su * ncu;
-    at += round_up(sizeof(double) * (su * ncu + sv * ncv));
-    t->leaf_node = reinterpret_cast<int *>(at);
-    at += round_up(sizeof(int) * cells);
-    t->mu_state = reinterpret_cast<unsigned char *>(at);
-    t->mv_state = t->mu_state + ncu;
-    t->leaf_tight = t->mv_state + ncv;
-    std::memset(t->mu_state, 0, ncu + ncv + cells);
-    if (su == 0) std::memset(t->mu_state, MATRIX_NONE, ncu);
-    if (sv == 0) std::memset(t->mv_state, MATRIX_NONE, ncv);
-    fill_cells(ctx->knots_u, nu, pu, ub, t->first_pole_u);
-    fill_cells(ctx->knots_v, nv, pv, vb, t->first_pole_v);
-    t->ub = ub;
-    t->vb = vb;
+    if (ncu == 0) return t;
+    lay_out(z, false, block);
+    std::memset(t->mu_state, 0, ncu + ncv);
+    if (z.su == 0) std::memset(t->mu_state, MATRIX_NONE, ncu);
+    if (z.sv == 0) std::memset(t->mv_state, MATRIX_NONE, ncv);
+    fill_cells(ctx->knots_u, nu, pu, t->ub, t->first_pole_u);
+    fill_cells(ctx->knots_v, nv, pv, t->vb, t->first_pole_v);
     t->ncu = ncu;
     t->ncv = ncv;
-    // Each row's poles that a u cell weighs, boxed once for all the cells
-    // of the rows they share.
-    std::vector<Cell_node> row_boxes(static_cast<std::size_t>(nv) * ncu);
-    for (int r = 0; r < nv; ++r)
-        for (int iu = 0; iu < ncu; ++iu) {
-            Cell_node &box = row_boxes[static_cast<std::size_t>(r) * ncu + iu];
-            start_box(box);
-            for (int k = t->first_pole_u[iu]; k <= t->first_pole_u[iu] + pu; ++k)
-                grow_box(box, ps->rows[r] + 4 * k, ps->origin);
-        }
+    t->nbu = z.nbu;
+    t->nbv = z.nbv;
     int next = 0;
-    build_node(ps, *t, row_boxes, 0, ncu, 0, ncv, &next);
-    t->nnodes = next;
+    build_node(t->block_nodes, 0, z.nbu, 0, z.nbv, &next, [&](int bu, int bv, Cell_node &node) {
+        int u0, u1, v0, v1;
+        block_cells(*t, bu, bv, &u0, &u1, &v0, &v1);
+        pole_box(ps, t->first_pole_u[u0], t->first_pole_u[u1 - 1] + pu, t->first_pole_v[v0],
+                 t->first_pole_v[v1 - 1] + pv, node);
+    });
+    t->nblock_nodes = next;
     return t;
 }
 
@@ -319,21 +392,21 @@ const double *span_matrix(const double *K, int p, const double *bounds, const in
                           unsigned char *state, int c)
 {
     const std::size_t size = static_cast<std::size_t>(p + 1) * (p + 1);
-    if (state[c] == MATRIX_UNKNOWN)
-        state[c] = bezier_matrix(K, p, first[c], bounds[c], bounds[c + 1], store + c * size) ? MATRIX_MADE : MATRIX_NONE;
+    if (state[c] == MATRIX_UNKNOWN) {
+        const bool made = bezier_matrix(K, p, first[c], bounds[c], bounds[c + 1], store + c * size);
+        state[c] = made ? MATRIX_MADE : MATRIX_NONE;
+    }
     return state[c] == MATRIX_MADE ? store + c * size : nullptr;
 }
 
 // Gives a cell the box of its Bezier poles where they can be had; the box
-// of its poles stays otherwise.
-void tighten_leaf(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion_context *ctx, int iu, int iv)
+// it has (of its poles) stays otherwise.
+void tighten_box(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion_context *ctx, int iu, int iv,
+                 Cell_node &node)
 {
-    const std::size_t cell = static_cast<std::size_t>(iu) * t.ncv + iv;
-    t.leaf_tight[cell] = 1;
     const double *Mu = span_matrix(ctx->knots_u, ps->degree_u, t.ub, t.first_pole_u, t.mu, t.mu_state, iu);
     const double *Mv = span_matrix(ctx->knots_v, ps->degree_v, t.vb, t.first_pole_v, t.mv, t.mv_state, iv);
     if (!Mu || !Mv) return;
-    Cell_node &node = t.nodes[t.leaf_node[cell]];
     Cell_node tight = node;
     if (bezier_box(ps, t, Mu, Mv, iu, iv, tight)) {
         for (int c = 0; c < 3; ++c) {
@@ -343,17 +416,24 @@ void tighten_leaf(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion
     }
 }
 
-// Every cell its tight box, and the inner boxes joined again from them.
-void refit_cell_tree(const Gco_psurface *ps, Cell_tree &t, const Psurface_inversion_context *ctx)
+// The block grows to take the tree over every cell with its tight box;
+// false (the block tree kept) when out of memory.
+bool make_whole_tree(const Gco_psurface *ps, Gco_psurface_segment_data *sd, const Psurface_inversion_context *ctx)
 {
-    for (int iu = 0; iu < t.ncu; ++iu)
-        for (int iv = 0; iv < t.ncv; ++iv)
-            if (!t.leaf_tight[static_cast<std::size_t>(iu) * t.ncv + iv]) tighten_leaf(ps, t, ctx, iu, iv);
-    for (int at = t.nnodes - 1; at >= 0; --at) {
-        Cell_node &node = t.nodes[at];
-        if (node.first >= 0) join_box(node, t.nodes[node.first], t.nodes[node.second]);
-    }
-    t.refitted = true;
+    Cell_tree *t = static_cast<Cell_tree *>(sd->cell_tree);
+    const Cell_sizes z = cell_sizes(ps, t->ncu, t->ncv);
+    char *block = static_cast<char *>(std::realloc(sd->cell_tree, lay_out(z, true, nullptr)));
+    if (!block) return false;
+    sd->cell_tree = block;
+    lay_out(z, true, block);
+    t = reinterpret_cast<Cell_tree *>(block);
+    int next = 0;
+    build_node(t->nodes, 0, t->ncu, 0, t->ncv, &next, [&](int iu, int iv, Cell_node &node) {
+        cell_pole_box(ps, *t, iu, iv, node);
+        tighten_box(ps, *t, ctx, iu, iv, node);
+    });
+    t->nnodes = next;
+    return true;
 }
 
 // Squared distance from P to a box; 0 inside.
@@ -412,21 +492,102 @@ double solve_in_cell(const double *P, Gco_psurface *ps, const Cell_tree &t, int 
 }
 
 // A segment table for the cell tree alone: the iso-curves, which make most
-// of a full table's cost, wait until an iso-curve search needs them. A
-// rational surface's weighted poles are made as the full table makes them,
-// so that evaluation goes the same way whichever table it finds.
+// of a full table's cost, wait until an iso-curve search needs them, and so
+// do a rational surface's weighted poles, which the search (reading the
+// poles as they are) does not use; evaluation weighs each pole as it goes
+// until the full table brings them, the same products either way.
 int make_psurface_cells_table(Gco_psurface *ps)
 {
     Gco_psurface_segment_data *sd =
         static_cast<Gco_psurface_segment_data *>(std::calloc(1, sizeof(Gco_psurface_segment_data)));
     if (!sd) return -1;
     sd->cells_only = 1;
-    if (make_psurface_weighted_poles(ps, &sd->weighted_poles) != 0) {
-        std::free(sd);
-        return -1;
-    }
     ps->segment_data = sd;
     return 0;
+}
+
+// One search's point, surface and best point so far.
+struct Search {
+    const double *P;
+    Gco_psurface *ps;
+    Cell_tree *t;
+    const Psurface_inversion_context *ctx;
+    double best;
+    double found[2];
+};
+
+void try_cell(Search &s, int iu, int iv)
+{
+    double uv[2];
+    const double d2 = solve_in_cell(s.P, s.ps, *s.t, iu, iv, uv);
+    if (d2 < s.best) {
+        s.best = d2;
+        s.found[0] = uv[0];
+        s.found[1] = uv[1];
+    }
+}
+
+// The cells of a block nearest box first, each ruled out by the box of its
+// poles, then by its tight box, made for this search alone.
+void search_block(Search &s, int bu, int bv)
+{
+    int u0, u1, v0, v1;
+    block_cells(*s.t, bu, bv, &u0, &u1, &v0, &v1);
+    struct Near {
+        double d2;
+        int iu, iv;
+        Cell_node box;
+    };
+    Near cells[BLOCK * BLOCK];
+    int n = 0;
+    for (int iu = u0; iu < u1; ++iu)
+        for (int iv = v0; iv < v1; ++iv) {
+            Near c;
+            cell_pole_box(s.ps, *s.t, iu, iv, c.box);
+            c.d2 = box_dist2(s.P, c.box);
+            if (c.d2 >= s.best) continue;
+            c.iu = iu;
+            c.iv = iv;
+            int at = n++;
+            for (; at > 0 && cells[at - 1].d2 > c.d2; --at) cells[at] = cells[at - 1];
+            cells[at] = c;
+        }
+    for (int k = 0; k < n; ++k) {
+        Near &c = cells[k];
+        if (c.d2 >= s.best) break;
+        tighten_box(s.ps, *s.t, s.ctx, c.iu, c.iv, c.box);
+        if (box_dist2(s.P, c.box) >= s.best) continue;
+        try_cell(s, c.iu, c.iv);
+    }
+}
+
+// Nearest box first through a tree whose leaves are cells (whole) or
+// blocks of cells.
+void search_tree(Search &s, const Cell_node *nodes, bool whole)
+{
+    struct Entry {
+        int node;
+        double d2;
+    };
+    Entry stack[STACK];
+    int top = 0;
+    stack[top++] = {0, box_dist2(s.P, nodes[0])};
+    while (top > 0) {
+        const Entry e = stack[--top];
+        if (e.d2 >= s.best) continue;
+        const Cell_node &node = nodes[e.node];
+        if (node.first < 0) {
+            if (whole) try_cell(s, -1 - node.first, node.second);
+            else search_block(s, -1 - node.first, node.second);
+            continue;
+        }
+        const double da = box_dist2(s.P, nodes[node.first]), db = box_dist2(s.P, nodes[node.second]);
+        // The nearer child on top, searched first.
+        const Entry near = da <= db ? Entry{node.first, da} : Entry{node.second, db};
+        const Entry far = da <= db ? Entry{node.second, db} : Entry{node.first, da};
+        if (far.d2 < s.best && top < STACK) stack[top++] = far;
+        if (near.d2 < s.best && top < STACK) stack[top++] = near;
+    }
 }
 
 }  // namespace
@@ -439,45 +600,14 @@ int estimate_psurface_uv_from_cells(const double *P, Gco_psurface *ps, double *u
     Gco_psurface_segment_data *sd = ps->segment_data;
     if (!sd->cell_tree) sd->cell_tree = make_cell_tree(ps, ctx);
     Cell_tree *t = static_cast<Cell_tree *>(sd->cell_tree);
-    if (!t || t->nnodes == 0) return -1;
-    struct Entry {
-        int node;
-        double d2;
-    };
-    Entry stack[STACK];
-    int top = 0;
-    stack[top++] = {0, box_dist2(P, t->nodes[0])};
-    double best = DBL_MAX, found[2] = {0.0, 0.0};
-    while (top > 0) {
-        const Entry e = stack[--top];
-        if (e.d2 >= best) continue;
-        const Cell_node &node = t->nodes[e.node];
-        if (node.first < 0) {
-            const int iu = -1 - node.first, iv = node.second;
-            if (!t->leaf_tight[static_cast<std::size_t>(iu) * t->ncv + iv]) {
-                tighten_leaf(ps, *t, ctx, iu, iv);
-                if (box_dist2(P, node) >= best) continue;
-            }
-            double uv[2];
-            const double d2 = solve_in_cell(P, ps, *t, iu, iv, uv);
-            if (d2 < best) {
-                best = d2;
-                found[0] = uv[0];
-                found[1] = uv[1];
-            }
-            continue;
-        }
-        const double da = box_dist2(P, t->nodes[node.first]), db = box_dist2(P, t->nodes[node.second]);
-        // The nearer child on top, searched first.
-        const Entry near = da <= db ? Entry{node.first, da} : Entry{node.second, db};
-        const Entry far = da <= db ? Entry{node.second, db} : Entry{node.first, da};
-        if (far.d2 < best && top < STACK) stack[top++] = far;
-        if (near.d2 < best && top < STACK) stack[top++] = near;
-    }
-    if (++t->searches >= REFIT_SEARCHES && !t->refitted) refit_cell_tree(ps, *t, ctx);
-    if (best == DBL_MAX) return -1;
-    *u = found[0];
-    *v = found[1];
-    *distance = std::sqrt(best);
+    if (!t || t->nblock_nodes == 0) return -1;
+    Search s{P, ps, t, ctx, DBL_MAX, {0.0, 0.0}};
+    if (t->nnodes > 0) search_tree(s, t->nodes, true);
+    else search_tree(s, t->block_nodes, false);
+    if (++t->searches >= WHOLE_TREE_SEARCHES && t->nnodes == 0) make_whole_tree(ps, sd, ctx);
+    if (s.best == DBL_MAX) return -1;
+    *u = s.found[0];
+    *v = s.found[1];
+    *distance = std::sqrt(s.best);
     return 0;
 }

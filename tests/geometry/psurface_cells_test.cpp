@@ -9,6 +9,7 @@
 #include "tests/support/surface_builders.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -90,8 +91,9 @@ TEST(PsurfaceCells, ColdInversionEndsOnTheNearestFoot)
 }
 
 // A first query on a surface (or one after its table was dropped) makes
-// the table for the tree alone, and its start is the one the whole tree
-// gives: the cold answers equal those of queries on a kept, refitted tree.
+// the table for the tree alone (no iso-curves, no weighted poles), and its
+// start is the one the whole tree gives: the cold answers equal those of
+// queries on a kept tree over every cell.
 TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
 {
     for (int rational : {0, 1}) {
@@ -118,6 +120,7 @@ TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
             ASSERT_NE(ps->segment_data, nullptr);
             EXPECT_EQ(ps->segment_data->cells_only, 1);
             EXPECT_EQ(ps->segment_data->u_iso_curves, nullptr);
+            EXPECT_EQ(ps->segment_data->weighted_poles, nullptr);
         }
         for (int q = 0; q < 40; ++q) ASSERT_EQ(invert(q, &warm[2 * q]), 0) << rational << " point " << q;
         for (size_t k = 0; k < cold.size(); ++k) EXPECT_EQ(cold[k], warm[k]) << rational << " value " << k;
@@ -127,8 +130,35 @@ TEST(PsurfaceCells, ColdQueriesAnswerAsTheWholeTreeWithoutIsoCurves)
         ASSERT_EQ(estimate_psurface_uv_from_iso_curves(&points[0], ps, &u, &v, &d), 0);
         EXPECT_EQ(ps->segment_data->cells_only, 0);
         EXPECT_NE(ps->segment_data->u_iso_curves, nullptr);
+        EXPECT_EQ(ps->segment_data->weighted_poles != nullptr, rational == 1);
         EXPECT_NE(ps->segment_data->cell_tree, nullptr);
     }
+}
+
+// A surface queried once holds a tree a few pages long, not one node per
+// cell: the first query on each of many surfaces just made would otherwise
+// spend most of its time on fresh memory. The whole tree comes once the
+// surface has been queried a few times.
+TEST(PsurfaceCells, FirstQueryKeepsTheTreeSmall)
+{
+    Psurface_owner owner(make_reference_psurface(0));
+    Gco_psurface *ps = owner.s;
+    const double at[2] = {12.3, 31.7};
+    double P[3];
+    ASSERT_EQ(eval_psurface_points(ps, 1, at, P), 0);
+    P[2] += 0.05;
+    auto invert = [&]() {
+        double out[9], uv[2] = {0.0, 0.0};
+        return normal_project_psurface(P, ps, 1e-6, 0, 0, out, uv);
+    };
+    ASSERT_EQ(invert(), 0);
+    ASSERT_NE(ps->segment_data, nullptr);
+    ASSERT_NE(ps->segment_data->cell_tree, nullptr);
+    // 47 x 47 cells: a node per cell and inner node is 4417 boxes of 48 bytes at least.
+    const std::size_t whole = 4417 * 48;
+    EXPECT_LT(malloc_usable_size(ps->segment_data->cell_tree), whole / 4);
+    for (int q = 0; q < 4; ++q) ASSERT_EQ(invert(), 0);
+    EXPECT_GT(malloc_usable_size(ps->segment_data->cell_tree), whole);
 }
 
 }  // namespace
