@@ -124,6 +124,53 @@ bool needs_subdivision(const Gco_pcurve *pc, const Break_list &b, const double *
            b.kinds[c] == BREAK_BEFORE;
 }
 
+// The samples inside the subdivided segments, parts - 1 each in the order of
+// extra. A segment of a rational cubic between breaks on neighbouring knot
+// spans (or one span) is a cubic in homogeneous space on its whole length, so
+// the homogeneous sums at its two breaks give those inside it by Hermite
+// interpolation, without a basis; other segments are evaluated on their span.
+bool eval_extra_samples(Gco_pcurve *pc, const Break_list &b, const std::vector<char> &subdivide, int parts,
+                        const std::vector<double> &hom, std::vector<double> &extra, std::vector<int> &extra_spans,
+                        double *extra_ptd)
+{
+    const int nb = static_cast<int>(b.params.size());
+    if (hom.empty())
+        return eval_pcurve_span_derivs(pc, static_cast<int>(extra.size()), extra.data(), 0, extra_spans.data(), 1,
+                                       extra_ptd) == 0;
+    // Hermite weights of the end values and end derivatives at u = i / parts,
+    // and of their derivatives in u.
+    double h[16][8];
+    for (int i = 1; i < parts && i < 16; ++i) {
+        const double u = static_cast<double>(i) / parts, u2 = u * u, u3 = u2 * u;
+        const double w[8] = {2 * u3 - 3 * u2 + 1, u3 - 2 * u2 + u, 3 * u2 - 2 * u3, u3 - u2,
+                             6 * u2 - 6 * u,      3 * u2 - 4 * u + 1, 6 * u - 6 * u2, 3 * u2 - 2 * u};
+        for (int k = 0; k < 8; ++k) h[i][k] = w[k];
+    }
+    std::size_t e = 0;
+    for (int c = 1; c < nb; ++c) {
+        if (!subdivide[c]) continue;
+        const int n = parts - 1;
+        const int jump = b.spans[c] - b.spans[c - 1];
+        if (parts > 16 || jump < 0 || jump > 1) {
+            if (eval_pcurve_span_derivs(pc, n, &extra[e], 0, &extra_spans[e], 1, extra_ptd + 6 * e) != 0) return false;
+            e += n;
+            continue;
+        }
+        const double L = b.params[c] - b.params[c - 1], inv = 1.0 / L;
+        const double *H0 = &hom[8 * (c - 1)], *H1 = &hom[8 * c];
+        for (int i = 1; i < parts; ++i, ++e) {
+            const double *w = h[i];
+            double H[8];
+            for (int k = 0; k < 4; ++k) {
+                H[k] = w[0] * H0[k] + w[1] * L * H0[4 + k] + w[2] * H1[k] + w[3] * L * H1[4 + k];
+                H[4 + k] = (w[4] * H0[k] + w[6] * H1[k]) * inv + w[5] * H0[4 + k] + w[7] * H1[4 + k];
+            }
+            rational_sample_from_homogeneous(H, pc->origin, extra_ptd + 6 * e);
+        }
+    }
+    return true;
+}
+
 // Array copies in the library's storage, so that the cache's free routine
 // can release them.
 template <typename T> T *heap_copy(const std::vector<T> &v)
@@ -152,10 +199,21 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     Break_list b;
     const bool made = pc->type == 'n' ? nurbs_breaks(pc, &b) : uniform_breaks(pc, &b);
     if (!made) return fail();
+    // The premultiplied control points first: the samples are summed from them.
+    if (pc->rational) {
+        sd->weighted_points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * pc->npoints));
+        if (!sd->weighted_points) return fail();
+        make_weighted_points(pc->points, pc->npoints, sd->weighted_points);
+    }
     const int nb = static_cast<int>(b.params.size());
     double *ptd = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nb));
     if (!ptd) return fail();
-    if (eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd) != 0) {
+    // A rational cubic keeps the homogeneous sums at its breaks: they give the
+    // samples inside its segments.
+    std::vector<double> hom(pc->rational && pc->degree == 3 ? 8 * static_cast<std::size_t>(nb) : 0);
+    if (!hom.empty() && eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd, hom.data()) != 0)
+        hom.clear();
+    if (hom.empty() && eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd) != 0) {
         std::free(ptd);
         return fail();
     }
@@ -200,8 +258,7 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
             }
         }
         double *extra_ptd = static_cast<double *>(std::malloc(sizeof(double) * 6 * ne));
-        if (extra_ptd &&
-            eval_pcurve_span_derivs(pc, static_cast<int>(ne), extra.data(), 0, extra_spans.data(), 1, extra_ptd) == 0) {
+        if (extra_ptd && eval_extra_samples(pc, b, subdivide, parts, hom, extra, extra_spans, extra_ptd)) {
             nsamples = nb + static_cast<int>(ne);
             sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
             samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
@@ -238,11 +295,11 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
         sd->samples = samples;
     }
     if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
-    // Made after the samples, which stay as the curve's own points give them.
-    if (pc->rational) {
-        sd->weighted_points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * pc->npoints));
-        if (!sd->weighted_points) return fail();
-        make_weighted_points(pc->points, pc->npoints, sd->weighted_points);
+    // Equal weights clear the rational flag at the first evaluation: such a
+    // curve keeps no premultiplied points.
+    if (!pc->rational && sd->weighted_points) {
+        std::free(sd->weighted_points);
+        sd->weighted_points = nullptr;
     }
     return 0;
 }
