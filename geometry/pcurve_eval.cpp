@@ -125,7 +125,8 @@ void combine_span_weighted(const double *weighted, int p, int span, const double
 // Homogeneous sums of a rational cubic (x w, y w, z w, w, then their
 // derivatives) at two parameters side by side, from the premultiplied control
 // points and each parameter's basis table (values then derivatives) and span.
-void sum_weighted_cubic_pair(const double *weighted, const double tables[2][8], const int span[2], double *const out[2])
+void sum_weighted_cubic_pair(const double *weighted, const double tables[2][8], const int span[2],
+                             double *const out[2])
 {
     double A[2][8] = {};
     for (int j = 0; j < 4; ++j)
