@@ -169,7 +169,7 @@ void measure_chord(const double *S, int i, const double *P, double *fraction, do
 // ---- runs of chords passed over ----------------------------------------------------------------
 
 // Chords per run: a query tests a run once for this many chords.
-constexpr int CHORD_RUN = 4;
+constexpr int CHORD_RUN = 6;
 
 // What a query needs to know of a run of chords (samples a .. e) to pass
 // over it. With X the centre of the box of its samples, for any P and
