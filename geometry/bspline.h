@@ -142,8 +142,24 @@ int eval_pcurve_derivs_by_kind(Gco_pcurve *pcurve, int n, const double *params, 
 // are already known (spans[i] the first control point index of parameter i),
 // 6 doubles per parameter, origin added. Clears an unneeded rational flag as
 // eval_pcurve_derivs does. 0, or -1 for a malformed curve or a span outside it.
+// homogeneous, when not null, also gets the sums behind each sample of a
+// rational cubic whose cache holds its premultiplied control points (x w, y w,
+// z w, w, then their derivatives: 8 doubles per parameter); -1 for any other
+// curve, with nothing written.
 int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int normalise,
-                            const int *spans, int nderiv, double *out);
+                            const int *spans, int nderiv, double *out, double *homogeneous = nullptr);
+
+// Point (with offset, when not null) and first derivative of a rational curve
+// from its homogeneous sums H (as above): one reciprocal of the weight sum.
+inline void rational_sample_from_homogeneous(const double *H, const double *offset, double *out)
+{
+    const double r = 1.0 / H[3];
+    for (int c = 0; c < 3; ++c) {
+        const double C = H[c] * r;
+        out[c] = offset ? C + offset[c] : C;
+        out[3 + c] = (H[4 + c] - C * H[7]) * r;
+    }
+}
 
 // Refines the foot of point on the pcurve between the cached samples
 // segment - 1 and segment of its segment data. *distance holds the distance to

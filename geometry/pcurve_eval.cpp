@@ -122,6 +122,25 @@ void combine_span_weighted(const double *weighted, int p, int span, const double
         for (int c = 0; c < 3; ++c) out[c] += offset[c];
 }
 
+// Homogeneous sums of a rational cubic (x w, y w, z w, w, then their
+// derivatives) at two parameters side by side, from the premultiplied control
+// points and each parameter's basis table (values then derivatives) and span.
+void sum_weighted_cubic_pair(const double *weighted, const double tables[2][8], const int span[2],
+                             double *const out[2])
+{
+    double A[2][8] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < 2; ++l) {
+            const double *Q = weighted + (span[l] + j) * 4;
+            for (int c = 0; c < 4; ++c) {
+                A[l][c] += tables[l][j] * Q[c];
+                A[l][4 + c] += tables[l][4 + j] * Q[c];
+            }
+        }
+    for (int l = 0; l < 2; ++l)
+        for (int c = 0; c < 8; ++c) out[l][c] = A[l][c];
+}
+
 // The cache's premultiplied control points when the call reads the stored
 // weights of a rational curve; null otherwise (the caller weights as it goes).
 const double *cached_weighted_points(const Gco_pcurve *pc, const double *weights, int wstride)
@@ -333,7 +352,7 @@ int eval_pcurve_derivs_by_kind(Gco_pcurve *pcurve, int n, const double *params, 
 // ---- evaluation on known spans ------------------------------------------------------------
 
 int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int normalise,
-                            const int *spans, int nderiv, double *out)
+                            const int *spans, int nderiv, double *out, double *homogeneous)
 {
     if (!pcurve_well_formed(pcurve) || !pcurve->knots || !spans) return -1;
     const int nd = nderiv > 0 ? 1 : 0;
@@ -344,26 +363,44 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 2> table(static_cast<std::size_t>(2) * (p + 1));
     if (!table.data) return -1;
     const double *weighted = cached_weighted_points(pcurve, pcurve->points + 3, POINT_STRIDE);
-    if (!weighted && pcurve->rational && p == 3 && nd == 1) {
-        // The samples of a rational cubic two at a time; a refused span
-        // is left to the loop below, which writes the parameters before it.
+    if (homogeneous && !(weighted && p == 3 && nd == 1)) return -1;
+    if (pcurve->rational && p == 3 && nd == 1) {
+        // The samples of a rational cubic two at a time (a last odd one beside
+        // itself); a refused span is left to the loop below, which writes the
+        // parameters before it.
         auto valid = [&](int s) { return s >= 0 && s <= pcurve->npoints - p - 1; };
         int i = 0;
-        for (; i + 1 < n && valid(spans[i]) && valid(spans[i + 1]); i += 2) {
-            const int pair[2] = {spans[i], spans[i + 1]};
+        for (; i < n && valid(spans[i]) && (i + 1 == n || valid(spans[i + 1])); i += 2) {
+            const int l1 = i + 1 < n ? i + 1 : i;
+            const int pair[2] = {spans[i], spans[l1]};
             double tables[2][8];
             for (int l = 0; l < 2; ++l)
-                eval_basis_derivs_at_span(p, pcurve->knots, map_param(params[i + l], normalise, lo, hi), 1, pair[l],
-                                          tables[l]);
-            double *const out_of[2] = {out + i * 6, out + (i + 1) * 6};
+                eval_basis_derivs_at_span(p, pcurve->knots, map_param(params[l ? l1 : i], normalise, lo, hi), 1,
+                                          pair[l], tables[l]);
+            if (weighted) {
+                double H[2][8];
+                double *const sums[2] = {H[0], H[1]};
+                sum_weighted_cubic_pair(weighted, tables, pair, sums);
+                rational_sample_from_homogeneous(H[0], pcurve->origin, out + i * 6);
+                if (l1 > i) rational_sample_from_homogeneous(H[1], pcurve->origin, out + l1 * 6);
+                if (homogeneous) {
+                    for (int c = 0; c < 8; ++c) homogeneous[8 * i + c] = H[0][c];
+                    if (l1 > i)
+                        for (int c = 0; c < 8; ++c) homogeneous[8 * l1 + c] = H[1][c];
+                }
+                continue;
+            }
+            double spare[6];
+            double *const out_of[2] = {out + i * 6, l1 > i ? out + l1 * 6 : spare};
             bspline_combine_rational_pair(pcurve->points, tables, pair, pcurve->origin, out_of);
         }
-        if (i == n) return 0;
+        if (i >= n) return 0;
         params += i;
         spans += i;
         out += 6 * i;
         n -= i;
     }
+    if (homogeneous) return -1;
     for (int i = 0; i < n; ++i) {
         // A span must name p + 1 existing control points; the caller's spans
         // come from cached data and are checked rather than trusted.

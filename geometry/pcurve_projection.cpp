@@ -169,7 +169,7 @@ void measure_chord(const double *S, int i, const double *P, double *fraction, do
 // ---- runs of chords passed over ----------------------------------------------------------------
 
 // Chords per run: a query tests a run once for this many chords.
-constexpr int CHORD_RUN = 4;
+constexpr int CHORD_RUN = 6;
 
 // What a query needs to know of a run of chords (samples a .. e) to pass
 // over it. With X the centre of the box of its samples, for any P and
@@ -248,22 +248,28 @@ void make_chord_run(const double *S, int a, int e, double *run)
     run[RUN_A_MAX] = a_max;
 }
 
+inline int run_count(int n) { return (n + CHORD_RUN - 2) / CHORD_RUN; }
+
 // The runs of every CHORD_RUN chords (run k from sample k * CHORD_RUN to
-// CHORD_RUN samples further or the last), made at the cache's second
-// projection: a single query would not pay for them. Only samples that
-// subdivide spans are close enough for runs of a few chords to be passed
-// over often; on the breaks alone the search goes sample by sample. Null
-// until made, then, or when the allocation fails.
+// CHORD_RUN samples further or the last), then the tangent_deviation of
+// every chord i at i (0 unused), made at the cache's second projection: a
+// single query would not pay for them. Only samples that subdivide spans are
+// close enough for runs of a few chords to be passed over often; on the
+// breaks alone the search goes sample by sample. Null until made, then, or
+// when the allocation fails.
 const double *chord_runs(Gco_pcurve_segment_data *sd)
 {
     if (sd->chord_runs || sd->nsamples <= sd->nbreaks || ++sd->projections < 2) return sd->chord_runs;
-    const int n = sd->nsamples, runs = (n + CHORD_RUN - 2) / CHORD_RUN;
-    double *all = static_cast<double *>(gco_malloc(sizeof(double) * RUN_SIZE * runs));
+    const int n = sd->nsamples, runs = run_count(n);
+    double *all = static_cast<double *>(gco_malloc(sizeof(double) * (RUN_SIZE * runs + n)));
     if (!all) return nullptr;
     for (int k = 0; k < runs; ++k) {
         const int a = k * CHORD_RUN, e = a + CHORD_RUN < n - 1 ? a + CHORD_RUN : n - 1;
         make_chord_run(sd->samples, a, e, all + RUN_SIZE * k);
     }
+    double *deviation = all + RUN_SIZE * runs;
+    deviation[0] = 0.0;
+    for (int i = 1; i < n; ++i) deviation[i] = tangent_deviation(sd->samples, i);
     sd->chord_runs = all;
     return all;
 }
@@ -361,6 +367,8 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     // The chords run by run: a run that cannot change the search is passed
     // over, and without runs the whole curve is one.
     const int step = runs ? CHORD_RUN : n;
+    const double *deviations = runs ? runs + RUN_SIZE * run_count(n) : nullptr;
+    auto deviation = [&](int i) { return deviations ? deviations[i] : tangent_deviation(S, i); };
     for (int a = 0; a < n - 1; a += step) {
         const int e = a + step < n - 1 ? a + step : n - 1;
         if (runs && run_passes(runs + RUN_SIZE * (a / CHORD_RUN), P, tau, c.segment >= 0, c.dist2, f_prev)) {
@@ -417,7 +425,7 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
                     if (by_sign && in01 && f_prev * fi < 0.0 && c.dist2 > 0.01) {
                         if (refined != c.segment && c.segment >= 1) {
                             double d = std::sqrt(c.dist2);
-                            if (tangent_deviation(S, c.segment) > d) {
+                            if (deviation(c.segment) > d) {
                                 double rf[3], rp;
                                 if (project_point_to_pcurve_segment(pc, P, c.segment, rf, &rp, &d) == 0 &&
                                     d * d < c.dist2) {
@@ -429,7 +437,7 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
                             refined = c.segment;
                         }
                         double d = std::sqrt(d2);
-                        if (tangent_deviation(S, i) > d) {
+                        if (deviation(i) > d) {
                             double rf[3], rp;
                             if (project_point_to_pcurve_segment(pc, P, i, rf, &rp, &d) == 0 && d * d < d2) {
                                 copy3(rf, foot);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +125,101 @@ bool needs_subdivision(const Gco_pcurve *pc, const Break_list &b, const double *
            b.kinds[c] == BREAK_BEFORE;
 }
 
+// A segment of a rational cubic between breaks on one or neighbouring knot
+// spans is a cubic in homogeneous space on its whole length: the homogeneous
+// sums at its two breaks give the samples inside it by Hermite interpolation,
+// without a basis. Beyond 16 parts the weights are not tabled.
+constexpr int MAX_HERMITE_PARTS = 16;
+
+bool hermite_segment(const Break_list &b, int c, int parts)
+{
+    const int jump = b.spans[c] - b.spans[c - 1];
+    return parts <= MAX_HERMITE_PARTS && jump >= 0 && jump <= 1;
+}
+
+// Weights of the end values and end derivatives at u = i / parts, then
+// those of the derivative in u.
+struct Hermite_weights {
+    double w[MAX_HERMITE_PARTS][8];
+    explicit Hermite_weights(int parts)
+    {
+        for (int i = 1; i < parts && i < MAX_HERMITE_PARTS; ++i) {
+            const double u = static_cast<double>(i) / parts, u2 = u * u, u3 = u2 * u;
+            const double v[8] = {2 * u3 - 3 * u2 + 1, u3 - 2 * u2 + u,     3 * u2 - 2 * u3, u3 - u2,
+                                 6 * u2 - 6 * u,      3 * u2 - 4 * u + 1, 6 * u - 6 * u2,  3 * u2 - 2 * u};
+            for (int k = 0; k < 8; ++k) w[i][k] = v[k];
+        }
+    }
+};
+
+// The parts - 1 samples inside segment c from the sums at its breaks.
+void hermite_samples(const Gco_pcurve *pc, const Break_list &b, const std::vector<double> &hom, int c, int parts,
+                     const Hermite_weights &hw, double *out)
+{
+    const double L = b.params[c] - b.params[c - 1], inv = 1.0 / L;
+    const double *H0 = &hom[8 * (c - 1)], *H1 = &hom[8 * c];
+    for (int i = 1; i < parts; ++i) {
+        const double *w = hw.w[i];
+        double H[8];
+        for (int k = 0; k < 4; ++k) {
+            H[k] = w[0] * H0[k] + w[1] * L * H0[4 + k] + w[2] * H1[k] + w[3] * L * H1[4 + k];
+            H[4 + k] = (w[4] * H0[k] + w[6] * H1[k]) * inv + w[5] * H0[4 + k] + w[7] * H1[4 + k];
+        }
+        rational_sample_from_homogeneous(H, pc->origin, out + 6 * (i - 1));
+    }
+}
+
+// The samples inside the subdivided segments, parts - 1 each in the order of
+// extra: by hermite_samples where the segment allows, else on their span.
+bool eval_extra_samples(Gco_pcurve *pc, const Break_list &b, const std::vector<char> &subdivide, int parts,
+                        const std::vector<double> &hom, std::vector<double> &extra, std::vector<int> &extra_spans,
+                        double *extra_ptd)
+{
+    const int nb = static_cast<int>(b.params.size());
+    if (hom.empty())
+        return eval_pcurve_span_derivs(pc, static_cast<int>(extra.size()), extra.data(), 0, extra_spans.data(), 1,
+                                       extra_ptd) == 0;
+    const Hermite_weights hw(parts);
+    std::size_t e = 0;
+    for (int c = 1; c < nb; ++c) {
+        if (!subdivide[c]) continue;
+        const int n = parts - 1;
+        if (hermite_segment(b, c, parts))
+            hermite_samples(pc, b, hom, c, parts, hw, extra_ptd + 6 * e);
+        else if (eval_pcurve_span_derivs(pc, n, &extra[e], 0, &extra_spans[e], 1, extra_ptd + 6 * e) != 0)
+            return false;
+        e += n;
+    }
+    return true;
+}
+
+// Samples and their parameters straight in their final order when every
+// subdivided segment takes hermite_samples: before each break the new
+// parameters below it, then the break, then any new ones not below it (the
+// order of merging the breaks with a list of all the new parameters).
+void write_hermite_samples(const Gco_pcurve *pc, const Break_list &b, const std::vector<char> &subdivide, int parts,
+                           const std::vector<double> &hom, const double *ptd, double *sample_params, double *samples)
+{
+    const int nb = static_cast<int>(b.params.size());
+    const Hermite_weights hw(parts);
+    int k = 0;
+    for (int c = 0; c < nb; ++c) {
+        if (c > 0 && subdivide[c]) {
+            const double h = (b.params[c] - b.params[c - 1]) / parts;
+            for (int i = 1; i < parts; ++i) sample_params[k + i - 1] = b.params[c - 1] + i * h;
+            hermite_samples(pc, b, hom, c, parts, hw, samples + 6 * k);
+            k += parts - 1;
+        }
+        sample_params[k] = b.params[c];
+        std::memcpy(samples + 6 * k, ptd + 6 * c, 6 * sizeof(double));
+        for (int j = k; j > 0 && c > 0 && subdivide[c] && sample_params[j - 1] >= b.params[c]; --j) {
+            std::swap(sample_params[j - 1], sample_params[j]);
+            for (int m = 0; m < 6; ++m) std::swap(samples[6 * (j - 1) + m], samples[6 * j + m]);
+        }
+        ++k;
+    }
+}
+
 // Array copies in the library's storage, so that the cache's free routine
 // can release them.
 template <typename T> T *heap_copy(const std::vector<T> &v)
@@ -152,10 +248,21 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     Break_list b;
     const bool made = pc->type == 'n' ? nurbs_breaks(pc, &b) : uniform_breaks(pc, &b);
     if (!made) return fail();
+    // The premultiplied control points first: the samples are summed from them.
+    if (pc->rational) {
+        sd->weighted_points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * pc->npoints));
+        if (!sd->weighted_points) return fail();
+        make_weighted_points(pc->points, pc->npoints, sd->weighted_points);
+    }
     const int nb = static_cast<int>(b.params.size());
     double *ptd = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nb));
     if (!ptd) return fail();
-    if (eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd) != 0) {
+    // A rational cubic keeps the homogeneous sums at its breaks: they give the
+    // samples inside its segments.
+    std::vector<double> hom(pc->rational && pc->degree == 3 ? 8 * static_cast<std::size_t>(nb) : 0);
+    if (!hom.empty() && eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd, hom.data()) != 0)
+        hom.clear();
+    if (hom.empty() && eval_pcurve_span_derivs(pc, nb, b.params.data(), 0, b.spans.data(), 1, ptd) != 0) {
         std::free(ptd);
         return fail();
     }
@@ -186,7 +293,14 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     // themselves when nothing was added or the added ones cannot be evaluated.
     double *sample_params = nullptr, *samples = nullptr;
     int nsamples = nb;
-    if (count > 0) {
+    bool direct = count > 0 && !hom.empty();
+    for (int c = 1; direct && c < nb; ++c) direct = !subdivided(c) || hermite_segment(b, c, parts);
+    if (direct) {
+        nsamples = nb + count * (parts - 1);
+        sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
+        samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
+        if (sample_params && samples) write_hermite_samples(pc, b, subdivide, parts, hom, ptd, sample_params, samples);
+    } else if (count > 0) {
         const std::size_t ne = static_cast<std::size_t>(count) * (parts - 1);
         std::vector<double> extra(ne);
         std::vector<int> extra_spans(ne);
@@ -200,8 +314,7 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
             }
         }
         double *extra_ptd = static_cast<double *>(std::malloc(sizeof(double) * 6 * ne));
-        if (extra_ptd &&
-            eval_pcurve_span_derivs(pc, static_cast<int>(ne), extra.data(), 0, extra_spans.data(), 1, extra_ptd) == 0) {
+        if (extra_ptd && eval_extra_samples(pc, b, subdivide, parts, hom, extra, extra_spans, extra_ptd)) {
             nsamples = nb + static_cast<int>(ne);
             sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
             samples = static_cast<double *>(gco_malloc(sizeof(double) * 6 * nsamples));
@@ -238,11 +351,11 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
         sd->samples = samples;
     }
     if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
-    // Made after the samples, which stay as the curve's own points give them.
-    if (pc->rational) {
-        sd->weighted_points = static_cast<double *>(gco_malloc(sizeof(double) * 4 * pc->npoints));
-        if (!sd->weighted_points) return fail();
-        make_weighted_points(pc->points, pc->npoints, sd->weighted_points);
+    // Equal weights clear the rational flag at the first evaluation: such a
+    // curve keeps no premultiplied points.
+    if (!pc->rational && sd->weighted_points) {
+        std::free(sd->weighted_points);
+        sd->weighted_points = nullptr;
     }
     return 0;
 }

@@ -116,6 +116,28 @@ TEST(PcurveSegmentData, RationalSpansAreSubdivided)
     EXPECT_EQ(z.p->segment_data->nsamples, 5);
 }
 
+TEST(PcurveSegmentData, RationalCubicSamplesOnEveryKindOfKnot)
+{
+    // Samples inside a segment come from the ends' sums where the segment is
+    // one polynomial piece (single knots, unclamped ends), from its span where
+    // a double knot lies under its upper end.
+    const std::vector<Doubles> knot_vectors = {
+        {0, 0, 0, 1, 2, 2, 3, 4, 4, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7},
+        {0, 0, 0, 0.5, 2, 2.25, 3, 3, 3},
+    };
+    for (const Doubles &knots : knot_vectors) {
+        const int n = static_cast<int>(knots.size()) - 2;
+        Pcurve_owner pc(segment_nurbs(3, arc_points(n, 2.5), knots, 1));
+        ASSERT_EQ(make_pcurve_segment_data(pc.p), 0);
+        EXPECT_GT(pc.p->segment_data->nsamples, pc.p->segment_data->nbreaks) << knots.size();
+        expect_samples_on_curve(pc.p);
+    }
+    Pcurve_owner reference(make_reference_pcurve(1));
+    ASSERT_EQ(make_pcurve_segment_data(reference.p), 0);
+    expect_samples_on_curve(reference.p);
+}
+
 TEST(PcurveSegmentData, ManyBreakpointsAreKeptAsTheyAre)
 {
     // A cubic on the distinct knots 0 .. 500: 501 breakpoints.
