@@ -330,7 +330,9 @@ int collect_name(const char *name, void *context)
     if (!plat_name_matches(c.pattern, name)) return 0;
     if (c.count + 1 >= c.capacity) {
         const int grown = c.capacity + LIST_GROWTH;
-        char **list = static_cast<char **>(std::realloc(c.names, sizeof(char *) * static_cast<size_t>(grown)));
+        // Through the library's allocator, as the names are, so that a test
+        // can fail either array.
+        char **list = static_cast<char **>(gco_realloc(c.names, sizeof(char *) * static_cast<size_t>(grown)));
         if (!list) {
             // The first array and a grown one fail with their own texts.
             std::printf(c.names ? "FindFirstFile failed realloc (%d)\n" : "FindFirstFile failed (%d)\n",

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gco/library.h"
 #include "gcofile/gcofile.h"
 #include "refman/refman.h"
 #include "tests/support/block_builder.h"
@@ -226,6 +227,35 @@ TEST(RefmanTables, FolderListingsAndPathPieces)
     EXPECT_EQ(path_extension("/a.b/noext"), "");
     EXPECT_EQ(side_file_name("/out/assy.vwr", ".missing_files.txt"), "/out/assy.missing_files.txt");
     EXPECT_EQ(side_file_name("/out.d/assy", ".processed.csv"), "/out.d/assy.processed.csv");
+}
+
+// A listing whose name array cannot be made or grown says which, and gives
+// no list: every allocation of the listing is failed in turn.
+TEST(RefmanTables, FolderListingWithoutRoomSaysWhichArrayFailed)
+{
+    Scratch_dir dir("refman_listing_room");
+    for (int k = 0; k < 150; ++k) write_file(dir.file("p" + std::to_string(k) + ".icem"), "x");
+    bool first_array = false, grown_array = false;
+    for (long n = 1;; ++n) {
+        ASSERT_LT(n, 1000) << "the listing never succeeded";
+        char **list = nullptr;
+        gco_alloc_fail_countdown = n;
+        const std::string screen = capture_stdout([&] { list = list_matching_files((dir.path + "/*.icem").c_str()); });
+        const bool failed = gco_alloc_fail_countdown == 0;
+        gco_alloc_fail_countdown = 0;
+        if (!failed) {
+            size_t count = 0;
+            for (char **p = list; p && *p; ++p) ++count;
+            EXPECT_EQ(count, 150u);
+            free_name_list(list);
+            break;
+        }
+        EXPECT_EQ(list, nullptr) << n;
+        first_array |= screen.rfind("FindFirstFile failed (", 0) == 0;
+        grown_array |= screen.rfind("FindFirstFile failed realloc (", 0) == 0;
+    }
+    EXPECT_TRUE(first_array);
+    EXPECT_TRUE(grown_array);
 }
 
 // ---- options ----------------------------------------------------------------------------------------------
