@@ -234,7 +234,8 @@ TEST(RefmanTables, FolderListingsAndPathPieces)
 TEST(RefmanTables, FolderListingWithoutRoomSaysWhichArrayFailed)
 {
     Scratch_dir dir("refman_listing_room");
-    for (int k = 0; k < 150; ++k) write_file(dir.file("p" + std::to_string(k) + ".icem"), "x");
+    // Appended, not joined: g++ 12 warns falsely on a literal joined to a temporary.
+    for (int k = 0; k < 150; ++k) write_file(dir.file(std::string("p").append(std::to_string(k)).append(".icem")), "x");
     bool first_array = false, grown_array = false;
     for (long n = 1;; ++n) {
         ASSERT_LT(n, 1000) << "the listing never succeeded";
