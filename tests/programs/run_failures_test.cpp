@@ -25,10 +25,9 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/reference_files.h"
+#include "tests/support/test_values.h"
 
 namespace {
-
-bool rf_has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // An installation whose bin holds the platform's tolbrek.cmd, the trelmo
 // stand-in and the built tolbrek.
@@ -88,11 +87,11 @@ TEST(RunFailures, PelloryEndsWithTheFailureOfTheReferenceFileRunItStarted)
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     const std::string line =
         "Error - reference file " + in + " was not converted: tolbrek.cmd ended with exit code 4\n";
-    EXPECT_TRUE(rf_has(run.err, line)) << run.err;
+    EXPECT_TRUE(contains(run.err, line)) << run.err;
     const std::string text = read_file(progress);
-    EXPECT_TRUE(rf_has(text, "Quorvanta process returned exit code 4")) << text;
-    EXPECT_TRUE(rf_has(text, line)) << text;
-    EXPECT_TRUE(rf_has(text, "RERERE->VWR returning completion code 1")) << text;
+    EXPECT_TRUE(contains(text, "Quorvanta process returned exit code 4")) << text;
+    EXPECT_TRUE(contains(text, line)) << text;
+    EXPECT_TRUE(contains(text, "RERERE->VWR returning completion code 1")) << text;
 
     // No script anywhere: the places looked at are on standard error.
     Scratch_dir bare("rf_handover_bare");
@@ -100,7 +99,7 @@ TEST(RunFailures, PelloryEndsWithTheFailureOfTheReferenceFileRunItStarted)
     Scoped_env no_inst("KS_INST", bare.path.c_str());
     run = run_program("pellory", {in, out, "progress_file", progress}, dir);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(rf_has(run.err, "Error - tolbrek.cmd not found; looked for " + bare.path + "/bin/tolbrek.cmd"))
+    EXPECT_TRUE(contains(run.err, "Error - tolbrek.cmd not found; looked for " + bare.path + "/bin/tolbrek.cmd"))
         << run.err;
 }
 
@@ -141,7 +140,7 @@ TEST(RunFailures, FailedRunsLeaveNothingAtTheOutputName)
         const Program_run run = run_program(c.program, c.words, dir);
         EXPECT_NE(run.exit_code, 0);
         EXPECT_FALSE(plat_path_exists(c.output.c_str()));
-        EXPECT_TRUE(rf_has(run.err, c.reason)) << run.err;
+        EXPECT_TRUE(contains(run.err, c.reason)) << run.err;
     }
 }
 
@@ -195,8 +194,8 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
         plat_remove_file(log.c_str());
         const Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
-        EXPECT_TRUE(rf_has(run.err, c.reason)) << run.err;
-        EXPECT_TRUE(rf_has(read_file(log), c.reason)) << read_file(log);
+        EXPECT_TRUE(contains(run.err, c.reason)) << run.err;
+        EXPECT_TRUE(contains(read_file(log), c.reason)) << read_file(log);
     }
 }
 
@@ -208,10 +207,10 @@ TEST(RunFailures, SorbethNamesItsDocumentAndEndsTheProgressFileWithItsOwnLines)
     const std::string db = rf_sample_database(dir), part = dir.file("w.CATPart");
     const Program_run run = run_program("sorbeth", {"-i", db, "-o", part, "-l", dir.file("s.log")}, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(rf_has(run.out, "* CATIA5 file successfully created ")) << run.out;
-    EXPECT_TRUE(rf_has(run.out, "* " + part)) << run.out;
+    EXPECT_TRUE(contains(run.out, "* CATIA5 file successfully created ")) << run.out;
+    EXPECT_TRUE(contains(run.out, "* " + part)) << run.out;
     const std::string text = read_file(dir.file("s.log"));
-    EXPECT_FALSE(rf_has(text, "returning completion code")) << text;
+    EXPECT_FALSE(contains(text, "returning completion code")) << text;
 }
 
 TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
@@ -244,19 +243,19 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
         SCOPED_TRACE(c.name);
         plat_remove_file(log.c_str());
         const Program_run run = run_program(c.program, c.words, dir);
-        EXPECT_TRUE(rf_has(run.err, c.line)) << run.err;
+        EXPECT_TRUE(contains(run.err, c.line)) << run.err;
         const std::string text = read_file(log);
-        EXPECT_TRUE(rf_has(text, c.line)) << text;
+        EXPECT_TRUE(contains(text, c.line)) << text;
         if (*c.table) {
-            EXPECT_TRUE(rf_has(text, c.table)) << text;
+            EXPECT_TRUE(contains(text, c.table)) << text;
         }
     }
     // sorbeth's tolerance keeps the text it has on the screen, and the
     // progress file holds it too.
     const Program_run run =
         run_program("sorbeth", {"-i", db, "-o", dir.file("a.CATPart"), "-l", log, "soltol", "abc"}, dir);
-    EXPECT_TRUE(rf_has(run.out, "Invalid SOLTOL supplied\n")) << run.out;
-    EXPECT_TRUE(rf_has(read_file(log), "Invalid SOLTOL supplied\n")) << read_file(log);
+    EXPECT_TRUE(contains(run.out, "Invalid SOLTOL supplied\n")) << run.out;
+    EXPECT_TRUE(contains(read_file(log), "Invalid SOLTOL supplied\n")) << read_file(log);
 }
 
 TEST(RunFailures, HelpWordsPrintTheUsageAndWriteNoFile)
@@ -283,7 +282,7 @@ TEST(RunFailures, HelpWordsPrintTheUsageAndWriteNoFile)
             SCOPED_TRACE(std::string(c.program) + " " + word);
             const Program_run run = run_program(c.program, {word}, dir);
             EXPECT_EQ(run.exit_code, c.code);
-            EXPECT_TRUE(rf_has(run.out, c.usage)) << run.out;
+            EXPECT_TRUE(contains(run.out, c.usage)) << run.out;
             EXPECT_TRUE(rf_names(dir).empty()) << rf_names(dir)[0];
             for (const char *kind : {"va", "vy", "yv", "av"})
                 EXPECT_FALSE(plat_path_exists((std::string(word) + ".prog" + kind + ".log").c_str()));
