@@ -58,10 +58,6 @@ struct Rf_env {
     }
 };
 
-std::string rf_empty_database(const Scratch_dir &dir) { return test_databases::empty_database(dir, "empty.sea"); }
-
-std::string rf_sample_database(const Scratch_dir &dir) { return test_databases::sample_database(dir); }
-
 // The files of the folder, less the runner's own captures of the two streams.
 std::vector<std::string> rf_names(const Scratch_dir &dir)
 {
@@ -149,7 +145,7 @@ TEST(RunFailures, EveryFailureNamesItsReasonOnStandardErrorAndInTheProgressFile)
     Scratch_dir dir("rf_reasons");
     Scoped_env prog("KSC_PROG_FILE", nullptr);
     Scoped_env temp("TEMP", dir.path.c_str());
-    const std::string empty = rf_empty_database(dir);
+    const std::string empty = test_databases::empty_database(dir, "empty.sea");
     write_file(dir.file("text.gco"), "hello\n");
     Gco_file_image design(false);
     design.file_header(1).frame(0, 1, 0, GCO_DESIGN).no_lists().design_body("NOTHING");
@@ -204,7 +200,7 @@ TEST(RunFailures, SorbethNamesItsDocumentAndEndsTheProgressFileWithItsOwnLines)
     Scratch_dir dir("rf_sorbeth_end");
     Scoped_env prog("KSC_PROG_FILE", nullptr);
     Scoped_env temp("TEMP", dir.path.c_str());
-    const std::string db = rf_sample_database(dir), part = dir.file("w.CATPart");
+    const std::string db = test_databases::sample_database(dir), part = dir.file("w.CATPart");
     const Program_run run = run_program("sorbeth", {"-i", db, "-o", part, "-l", dir.file("s.log")}, dir);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "* CATIA5 file successfully created ")) << run.out;
@@ -217,7 +213,7 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
 {
     Scratch_dir dir("rf_option_values");
     Rf_env env(dir);
-    const std::string db = rf_sample_database(dir);
+    const std::string db = test_databases::sample_database(dir);
     const std::string viewer = dir.file("w.gco");
     ASSERT_EQ(run_program("pellory", {db, viewer, "progress_file", dir.file("w.log")}, dir).exit_code, 0);
     write_file(dir.file("empty.rms"), "");
@@ -295,7 +291,7 @@ TEST(RunFailures, AStartPartOrFontFileThatIsAFifoNeverHoldsTheRun)
     Scratch_dir dir("rf_fifo");
     Scoped_env prog("KSC_PROG_FILE", nullptr);
     Scoped_env temp("TEMP", dir.path.c_str());
-    const std::string db = rf_sample_database(dir), fifo = dir.file("pipe");
+    const std::string db = test_databases::sample_database(dir), fifo = dir.file("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char *name;
