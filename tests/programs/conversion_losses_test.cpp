@@ -18,6 +18,7 @@
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -74,13 +75,6 @@ void rows_write_database(const std::string &path)
     db.work_plane(origin, x, y, "PLANE");
     db.face(Rerere_db_builder::planar_face(0, 0, 10, 5), "PLATE");
     ASSERT_TRUE(db.save(path));
-}
-
-int rows_occurrences(const std::string &text, const std::string &line)
-{
-    int n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-    return n;
 }
 
 // ---- what a database holds ------------------------------------------------------------------------------
@@ -219,7 +213,7 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
          [](Rows_database &db, const Rows_run &r) {
              EXPECT_NE(db.named(LONG_NAME.substr(0, 80)), -1);
              EXPECT_NE(db.named("SHORT"), -1);
-             EXPECT_EQ(rows_occurrences(r.log, "Warning: 2 names longer than 80 characters were cut to 80\n"), 1) << r.log;
+             EXPECT_EQ(count_of(r.log, "Warning: 2 names longer than 80 characters were cut to 80\n"), 1) << r.log;
          }},
         {"constraints, morvelt: polygon curves, read back only with mc_to_cst, mc_to_lin or mc_to_bsp",
          [&](Rows_run &r, const std::string &out) { r.morvelt(dir.file("freeform.model"), out); }, false,
