@@ -79,12 +79,7 @@ std::vector<std::string> c5_lines(const std::string &text)
 
 // The environment every run here starts from: TEMP in the scratch folder,
 // no progress-name variables, no knobs.
-struct C5_env {
-    Scoped_env temp;
-    Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
-    Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
-    explicit C5_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
-};
+using C5_env = Scratch_run_env;
 
 // A scratch folder with a stand-in document d.CATPart, haldrin's
 // environment and a recording RERERE program that ends with 0.

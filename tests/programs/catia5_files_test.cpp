@@ -74,10 +74,8 @@ std::vector<Intermediate_run> intermediate_runs(const Scratch_dir &dir, const st
 // variables.
 struct Intermediate_env {
     Scratch_dir dir;
-    Scoped_env temp;
-    Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
-    Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
-    explicit Intermediate_env(const std::string &name) : dir(name), temp("TEMP", dir.path.c_str()) {}
+    Scratch_run_env run_env;
+    explicit Intermediate_env(const std::string &name) : dir(name), run_env(dir) {}
 };
 
 }  // namespace

@@ -19,18 +19,12 @@
 #include "platform/icem/dbasis.h"
 #include "tests/rerere/read/db_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
 #include "tests/programs/viewer_model_summary.h"
 
 namespace {
 
 using viewer_summary::Entity_summary;
-
-struct Keeps_env {
-    Scoped_env temp;
-    Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
-    Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
-    explicit Keeps_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
-};
 
 void keeps_build(const std::string &path)
 {
@@ -129,7 +123,7 @@ std::vector<Entity_summary> keeps_sorted(std::vector<Entity_summary> model)
 TEST(ConversionKeeps, EachRouteBringsBackKindsPlacesNamesLayersAndColour)
 {
     Scratch_dir dir("conversion_keeps");
-    Keeps_env env(dir);
+    Scratch_run_env env(dir);
     const std::string database = dir.file("model.sea");
     keeps_build(database);
     const std::vector<Entity_summary> sent = keeps_summary(dir, database, "sent");

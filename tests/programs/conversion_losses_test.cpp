@@ -18,6 +18,7 @@
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_model_builder.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
 namespace {
@@ -159,9 +160,7 @@ void expect_unit_cube_facets(Rows_database &db, const char *name, bool exactly_t
 TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
 {
     Scratch_dir dir("conversion_rows");
-    Scoped_env temp("TEMP", dir.path.c_str());
-    Scoped_env prog_file("KSC_PROG_FILE", nullptr);
-    Scoped_env prog_ext("KSC_PROG_EXT", nullptr);
+    Scratch_run_env env(dir);
     ASSERT_TRUE(cat_write_bytes(dir.file("elements.model"), cat_model_file_bytes({cat_elements_model(0)})));
     ASSERT_TRUE(cat_write_bytes(dir.file("freeform.model"), cat_model_file_bytes({cat_freeform_model(0)})));
     ASSERT_TRUE(cat_write_bytes(dir.file("readme.model"), cat_model_file_bytes({cat_readme_model(0)})));
@@ -314,9 +313,7 @@ std::vector<std::array<double, 8>> rows_conic_shapes(const std::string &database
 TEST(ConversionRows, TiltedCirclesStayWithinRoundingOnEveryCatiaV4Trip)
 {
     Scratch_dir dir("conversion_rows_circle");
-    Scoped_env temp("TEMP", dir.path.c_str());
-    Scoped_env prog_file("KSC_PROG_FILE", nullptr);
-    Scoped_env prog_ext("KSC_PROG_EXT", nullptr);
+    Scratch_run_env env(dir);
     {
         Rerere_db_builder db;
         for (int k = 0; k < 6; ++k) {

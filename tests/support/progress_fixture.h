@@ -53,6 +53,15 @@ struct Scoped_env {
     ~Scoped_env();
 };
 
+// What a whole-program run in a scratch folder starts from: TEMP in the
+// folder, no progress-name variables.
+struct Scratch_run_env {
+    Scoped_env temp;
+    Scoped_env prog_file{"KSC_PROG_FILE", nullptr};
+    Scoped_env prog_ext{"KSC_PROG_EXT", nullptr};
+    explicit Scratch_run_env(const Scratch_dir &dir) : temp("TEMP", dir.path.c_str()) {}
+};
+
 // Checks that what observe sees of the variable is taken at the start of a
 // run (reset_run_state): setting it in mid-run changes nothing until the
 // next run, which sees its effect (a test failure when it has none), and
