@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -29,7 +30,7 @@ struct Capture {
 Capture capture;
 
 const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction earlier_actions[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]];
+struct sigaction earlier_actions[std::size(FATAL_SIGNALS)];
 
 void flush_streams()
 {
@@ -54,12 +55,17 @@ void write_all(int fd, const char *text, size_t length)
     }
 }
 
-// The real output back on 1 and 2, then head and what the test wrote.
-void replay(const char *head, size_t head_length)
+void back_to_real_output()
 {
     capture.in_test = 0;
     dup2(capture.real_out, 1);
     dup2(capture.real_err, 2);
+}
+
+// The real output back on 1 and 2, then head and what the test wrote.
+void replay(const char *head, size_t head_length)
+{
+    back_to_real_output();
     const off_t end = lseek(capture.file, 0, SEEK_END);
     if (end <= 0) return;
     write_all(capture.real_out, head, head_length);
@@ -88,7 +94,7 @@ void replay_at_abrupt_end()
 void on_fatal_signal(int sig, siginfo_t *info, void *)
 {
     replay_at_abrupt_end();
-    for (size_t k = 0; k < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; ++k)
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k)
         if (FATAL_SIGNALS[k] == sig) sigaction(sig, &earlier_actions[k], nullptr);
     if (info->si_code <= 0) raise(sig);
 }
@@ -118,7 +124,7 @@ void show_capture_at_abrupt_ends()
     // stack overflow still comes to the report.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t k = 0; k < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; ++k)
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k)
         sigaction(FATAL_SIGNALS[k], &action, &earlier_actions[k]);
 }
 
@@ -186,9 +192,7 @@ public:
             const std::string head = std::string("[  OUTPUT  ] ") + t.test_suite_name() + "." + t.name() + " wrote:\n";
             replay(head.data(), head.size());
         } else {
-            capture.in_test = 0;
-            dup2(capture.real_out, 1);
-            dup2(capture.real_err, 2);
+            back_to_real_output();
         }
         printer->OnTestEnd(t);
     }
