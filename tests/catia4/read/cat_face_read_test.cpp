@@ -18,6 +18,7 @@
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/gco_records.h"
+#include "tests/support/test_values.h"
 
 namespace {
 
@@ -323,11 +324,7 @@ TEST_P(CatFaceRead, DebugLinesByLevel)
         ASSERT_EQ(result, 0);
         r.take(ngco);
         const std::string text = capture.text();
-        auto count = [&](const std::string &what) {
-            int n = 0;
-            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-            return n;
-        };
+        auto count = [&](const std::string &what) { return count_of(text, what); };
         EXPECT_EQ(count("Debug: in RD_face_CATIA ngco "), c.entry);
         EXPECT_EQ(count("Debug: in RD_face_CATIA after util_face_crv ngco "), c.curve_lines);
         EXPECT_EQ(count("----------- GCO_DATA OBJECT -----------"), c.dumps);

@@ -632,10 +632,7 @@ TEST_P(Multi_reader_test, FramelessTextsAreRefusedWithTheElementsLine)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(t->orient[i][2], i == 1 ? -1.0 : 0.0, 1e-12) << id << " " << i;
     }
     const std::string refused = "Error: 3D text invalid vector definition\n";
-    size_t count = 0;
-    for (size_t at = progress_text().find(refused); at != std::string::npos; at = progress_text().find(refused, at + 1))
-        ++count;
-    EXPECT_EQ(count, 3u) << progress_text();
+    EXPECT_EQ(count_of(progress_text(), refused), 3) << progress_text();
     EXPECT_TRUE(contains(progress_text(), "Error: for catia id " + std::to_string(p.element) + " ident P")) << progress_text();
     EXPECT_EQ(translator_options.read_errors, 1);
 }
