@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,14 @@ TEST(Probe, Exits)
 {
     write_everywhere();
     std::exit(3);
+}
+
+// More than the replay reads at a time, shown from a signal handler.
+TEST(Probe, AbortsAfterMuchOutput)
+{
+    for (int k = 0; k < 100; ++k) std::printf("%03d%s\n", k, std::string(96, 'x').c_str());
+    std::fflush(stdout);
+    std::abort();
 }
 
 }  // namespace

@@ -59,4 +59,18 @@ TEST(Quiet_output, TestEndingTheProcessShowsItsOutput)
     }
 }
 
+TEST(Quiet_output, LongOutputOfAnEndedProcessIsShownWhole)
+{
+    Scratch_dir dir("quiet_output_long");
+    const Program_run run = run_probe("AbortsAfterMuchOutput", dir);
+    EXPECT_EQ(run.exit_code, 128 + SIGABRT);
+    std::string lines;
+    for (int k = 0; k < 100; ++k) {
+        const std::string number = std::to_string(1000 + k).substr(1);
+        lines += number + std::string(96, 'x') + "\n";
+    }
+    EXPECT_NE(run.out.find("[  OUTPUT  ] the running test wrote before the process ended:\n" + lines), std::string::npos)
+        << run.out;
+}
+
 }  // namespace

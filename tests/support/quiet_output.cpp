@@ -69,7 +69,9 @@ void replay(const char *head, size_t head_length)
     const off_t end = lseek(capture.file, 0, SEEK_END);
     if (end <= 0) return;
     write_all(capture.real_out, head, head_length);
-    char buffer[65536];
+    // Small: at a fatal signal this runs on the sanitizer's signal stack,
+    // which is smaller than 64 KiB.
+    char buffer[4096];
     char last = '\n';
     for (off_t at = 0; at < end;) {
         const ssize_t n = pread(capture.file, buffer, sizeof buffer, at);
