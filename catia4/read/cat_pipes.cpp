@@ -8,7 +8,6 @@
 // anything is written or read, and every sub-record is checked against its
 // own length, so a damaged pipe fails with its status instead of running
 // past the array or a record.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -215,14 +214,17 @@ int links_of(int i)
 
 // The colour walk from a segment's INDEX record through links 5 and 6 to
 // the group element whose colour the segment takes: its INDEX record, or
-// -1 for none. The walk is bounded by the model's max index records.
+// -1 for none. The walk is bounded by the model's max index records, and a
+// damaged file that closes it into a loop ends it: the record kept at every
+// power of two steps is met again once the walk goes round (Brent), so the
+// walk neither grows a list nor searches one per step.
 int pipe_colour_group(int segment)
 {
     int f = get_elem_index_word(segment);
-    std::vector<int> visited;
+    int kept = -1;
     for (int step = 0; step < cat_model_state.max_index_records; ++step) {
         if (links_of(f) <= 4) return -1;
-        visited.push_back(f);
+        if ((step & (step - 1)) == 0) kept = f;
         const int g = get_index_ptr(f, 14);
         if (is_group_record(g)) return g;
         const int h = get_index_ptr(f, 15);
@@ -235,7 +237,7 @@ int pipe_colour_group(int segment)
             next = get_index_ptr(next, 13);
         else if (links == 2 || links == 3)
             next = get_index_ptr(next, 11);
-        if (next < 0 || std::find(visited.begin(), visited.end(), next) != visited.end()) return -1;
+        if (next < 0 || next == kept) return -1;
         f = next;
     }
     return -1;

@@ -163,11 +163,11 @@ int walk_visualisation_mode(void)
 int get_visualisation_colour(int model, int element, int type)
 {
     if (visualisation_mode == 0) {
-        visualisation_mode = translator_options.cvm;
-        if (visualisation_mode == 0) {
-            (void)get_model_colour_mode(&visualisation_mode);  // 0, the default, when it cannot be read
-            print_progress_info("Info: Colour visualisation mode: %s\n", mode_name(visualisation_mode));
-        }
+        // The mode the walk was told it would be (0, the default, when the
+        // model's cannot be read); only one taken from the model is named.
+        const bool from_model = translator_options.cvm == 0;
+        visualisation_mode = walk_visualisation_mode();
+        if (from_model) print_progress_info("Info: Colour visualisation mode: %s\n", mode_name(visualisation_mode));
     }
     int colour = 0;
     switch (visualisation_mode) {

@@ -167,6 +167,19 @@ struct Detail_table {
     const int *det_addresses;
 };
 
+// The writers that make an element of a model-realm record alone, and the
+// names their writes are reported under.
+struct Record_writer {
+    int type;
+    const char *kind;
+    int (*write)(int model, Gco_data record, int *element);
+};
+constexpr Record_writer RECORD_WRITERS[] = {
+    {GCO_POINT, "point", wr_point_entity}, {8, "tcyl", wr_tcyl_entity},    {9, "srev", wr_srev_entity},
+    {GCO_ESPACE, "axis", wr_axis_entity},  {22, "plane", wr_plane_entity}, {28, "fsolid", wr_fsolid_entity},
+    {39, "cst", wr_cst_entity},
+};
+
 // Entity i by the writer of its type: the writer's result, with *element
 // the element made (-1 for an entity that has none) and *kind the name the
 // write is reported under (null: not reported).
@@ -176,13 +189,14 @@ int write_entity(int model, GCO_block_struct *block, Gco_data *data, int i, int 
     Gco_data &r = data[i];
     const Catia_write_options &wo = catia_write_options;
     const bool model_realm = r.header->realm == 'm';
+    for (const Record_writer &w : RECORD_WRITERS)
+        if (w.type == type) {
+            if (!model_realm) return 0;
+            *kind = w.kind;
+            return w.write(model, r, element);
+        }
     int result = 0;
     switch (type) {
-    case GCO_POINT:
-        if (!model_realm) break;
-        *kind = "point";
-        result = wr_point_entity(model, r, element);
-        break;
     case GCO_CONIC:
         if (!model_realm) break;
         *kind = "conic";
@@ -223,26 +237,6 @@ int write_entity(int model, GCO_block_struct *block, Gco_data *data, int i, int 
         *kind = "surface";
         result = wr_surface_entity(model, r, opt.nurbs, element);
         break;
-    case 8:
-        if (!model_realm) break;
-        *kind = "tcyl";
-        result = wr_tcyl_entity(model, r, element);
-        break;
-    case 9:
-        if (!model_realm) break;
-        *kind = "srev";
-        result = wr_srev_entity(model, r, element);
-        break;
-    case GCO_ESPACE:
-        if (!model_realm) break;
-        *kind = "axis";
-        result = wr_axis_entity(model, r, element);
-        break;
-    case 22:
-        if (!model_realm) break;
-        *kind = "plane";
-        result = wr_plane_entity(model, r, element);
-        break;
     case 25: {
         if (!model_realm) break;
         *kind = "face";
@@ -275,11 +269,6 @@ int write_entity(int model, GCO_block_struct *block, Gco_data *data, int i, int 
         *element = 0;
         ++*written;
         break;
-    case 28:
-        if (!model_realm) break;
-        *kind = "fsolid";
-        result = wr_fsolid_entity(model, r, element);
-        break;
     case 29:
         if (wo.routed == 0) break;
         *kind = "routed";
@@ -304,11 +293,6 @@ int write_entity(int model, GCO_block_struct *block, Gco_data *data, int i, int 
         } else if (r.header->realm == 'd' && translator_options.validate) {
             r.tg_id = -3;
         }
-        break;
-    case 39:
-        if (!model_realm) break;
-        *kind = "cst";
-        result = wr_cst_entity(model, r, element);
         break;
     case GCO_GROUP:
         if (model_realm && details.detail_switch) {

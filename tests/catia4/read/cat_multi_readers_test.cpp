@@ -376,6 +376,23 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(colour, 4);
     end_cat_read();
+    // So does one whose loop, of three records, starts past the segment.
+    int ring[3];
+    for (int &r : ring) r = cat_add_index_record(m, 23, 0, 6);
+    cat_set_link(m, across, 4, ring[0]);
+    for (int k = 0; k < 3; ++k) {
+        const int step_five = cat_add_index_record(m, 23, 0, 5), step_across = cat_add_index_record(m, 23, 0, 4);
+        cat_set_link(m, ring[k], 5, plain);
+        cat_set_link(m, ring[k], 6, step_five);
+        cat_set_link(m, step_five, 5, step_across);
+        cat_set_link(m, step_across, 4, ring[(k + 1) % 3]);
+    }
+    ASSERT_EQ(open_model(write_model("pipe_ring.model", m)), 0);
+    colour = 0;
+    read_pipe_seg_desc(pipe.element, segment_element, block.data(), 16, &kind, &colour, &ier);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(colour, 4);
+    end_cat_read();
 }
 
 TEST_P(Multi_reader_test, BlankPipeIdentsAreReadAndEmpty)
