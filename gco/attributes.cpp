@@ -25,14 +25,13 @@ const char *intern_attribute_name(const char *name)
     static const std::string *recent[RECENT] = {};
     static int next_recent = 0;
     if (!name) name = "";
-    // A name taken from the pool earlier is its own answer: the adders that
-    // run for every entity keep theirs.
-    for (const std::string *r : recent)
-        if (r && name == r->c_str()) return name;
-    // Compared in place, character by character: the names are a few
-    // characters long and this runs for every attribute of a model.
+    // A name taken from the pool earlier is its own answer (the adders that
+    // run for every entity keep theirs); others are compared in place,
+    // character by character: the names are a few characters long and this
+    // runs for every attribute of a model.
     for (const std::string *r : recent) {
         if (!r) continue;
+        if (name == r->c_str()) return name;
         const size_t n = r->size();
         size_t k = 0;
         while (k < n && name[k] == (*r)[k]) ++k;   // a shorter name stops at its NUL

@@ -364,11 +364,13 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     if (!table.data) return -1;
     const double *weighted = cached_weighted_points(pcurve, pcurve->points + 3, POINT_STRIDE);
     if (homogeneous && !(weighted && p == 3 && nd == 1)) return -1;
+    // A span must name p + 1 existing control points; the caller's spans
+    // come from cached data and are checked rather than trusted.
+    auto valid = [&](int s) { return s >= 0 && s <= pcurve->npoints - p - 1; };
     if (pcurve->rational && p == 3 && nd == 1) {
         // The samples of a rational cubic two at a time (a last odd one beside
         // itself); a refused span is left to the loop below, which writes the
         // parameters before it.
-        auto valid = [&](int s) { return s >= 0 && s <= pcurve->npoints - p - 1; };
         int i = 0;
         for (; i < n && valid(spans[i]) && (i + 1 == n || valid(spans[i + 1])); i += 2) {
             const int l1 = i + 1 < n ? i + 1 : i;
@@ -402,10 +404,8 @@ int eval_pcurve_span_derivs(Gco_pcurve *pcurve, int n, const double *params, int
     }
     if (homogeneous) return -1;
     for (int i = 0; i < n; ++i) {
-        // A span must name p + 1 existing control points; the caller's spans
-        // come from cached data and are checked rather than trusted.
         const int s = spans[i];
-        if (s < 0 || s > pcurve->npoints - p - 1) return -1;
+        if (!valid(s)) return -1;
         const double t = map_param(params[i], normalise, lo, hi);
         eval_basis_derivs_at_span(p, pcurve->knots, t, nd, s, table.data);
         if (weighted && nd == 0) {

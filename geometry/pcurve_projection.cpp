@@ -316,16 +316,20 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     const double *S = sd->samples, *p = sd->sample_params;
     const double eps = 0.001;   // absolute end tolerance in model units
 
-    // Approximate length from every stride-th sample.
-    const int stride = n > 9 ? n / 5 : 1;
-    double L = 0.0;
-    int last = 0;
-    for (int i = stride; i < n; i += stride) {
-        L += std::sqrt(dist2(S + 6 * last, S + 6 * i));
-        last = i;
-    }
-    if (last != n - 1) L += std::sqrt(dist2(S + 6 * last, S + 6 * (n - 1)));
-    const double near_end2 = 0.01 * L * L;
+    // A tenth of the approximate length (from every stride-th sample),
+    // squared: asked only by the end tests of a point already within eps of
+    // an end, so made only then.
+    auto near_end2 = [&]() {
+        const int stride = n > 9 ? n / 5 : 1;
+        double L = 0.0;
+        int last = 0;
+        for (int i = stride; i < n; i += stride) {
+            L += std::sqrt(dist2(S + 6 * last, S + 6 * i));
+            last = i;
+        }
+        if (last != n - 1) L += std::sqrt(dist2(S + 6 * last, S + 6 * (n - 1)));
+        return 0.01 * L * L;
+    };
 
     c.dist2 = DBL_MAX;
     c.segment = -1;
@@ -339,7 +343,7 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
     if (f0 < tau) {
         const double d0 = dist2(P, S);
         c.dist2 = d0;
-        if (std::sqrt(d0) < tau || (f0 < 0.0 && std::sqrt(d0) < eps && d0 < near_end2)) {
+        if (std::sqrt(d0) < tau || (f0 < 0.0 && std::sqrt(d0) < eps && d0 < near_end2())) {
             double foot[3], param;
             extrapolate_sample(S, p[0], f0, keep_end_sample(S, f0), foot, &param);
             set_final(c, P, foot, param, 0);
@@ -384,7 +388,7 @@ int coarse_search(Gco_pcurve *pc, const double *P, double tau, Coarse &c)
             double fi = dot3(pb, Si + 3);
             if (std::fabs(fi) < tau) {
                 const double di2 = dist2(P, Si);
-                if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2)) {
+                if (std::sqrt(di2) < tau || (i == n - 1 && fi > 0.0 && std::sqrt(di2) < eps && di2 < near_end2())) {
                     const double tt = dot3(Si + 3, Si + 3);
                     double foot[3], param;
                     extrapolate_sample(Si, p[i], fi, tt < 1e-10 && tt <= 1e-4 * std::fabs(f_prev), foot, &param);

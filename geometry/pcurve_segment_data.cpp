@@ -268,25 +268,20 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     }
 
     // Subdivision of the segments where a sample's tangent alone would mislead
-    // a projection; the part count is fixed by the first such segment.
-    // Whether segment c is subdivided: decided once, read twice.
+    // a projection (decided once for segment c, read by the sample making);
+    // the part count is fixed by the first such segment.
     std::vector<char> subdivide(nb, 0);
-    if (nb <= MAX_REFINED_BREAKS)
-        for (int c = 1; c < nb; ++c)
-            subdivide[c] = !(b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER) &&
-                           needs_subdivision(pc, b, ptd, c);
-    auto subdivided = [&](int c) { return subdivide[c] != 0; };
     int parts = 0, count = 0;
-    if (nb <= MAX_REFINED_BREAKS) {
-        for (int c = 1; c < nb; ++c) {
-            if (!subdivided(c)) continue;
-            if (parts == 0) {
-                const double *T0 = &ptd[6 * (c - 1) + 3], *T1 = &ptd[6 * c + 3];
-                const double turn = T0[0] * T1[0] + T0[1] * T1[1] + T0[2] * T1[2];
-                parts = (turn < 0.0 && pc->rational == 1) ? 8 : pc->degree > 3 ? pc->degree + 1 : 4;
-            }
-            ++count;
+    for (int c = 1; nb <= MAX_REFINED_BREAKS && c < nb; ++c) {
+        if (b.kinds[c - 1] == BREAK_BEFORE || b.kinds[c] == BREAK_AFTER || !needs_subdivision(pc, b, ptd, c))
+            continue;
+        subdivide[c] = 1;
+        if (parts == 0) {
+            const double *T0 = &ptd[6 * (c - 1) + 3], *T1 = &ptd[6 * c + 3];
+            const double turn = T0[0] * T1[0] + T0[1] * T1[1] + T0[2] * T1[2];
+            parts = (turn < 0.0 && pc->rational == 1) ? 8 : pc->degree > 3 ? pc->degree + 1 : 4;
         }
+        ++count;
     }
 
     // Samples: the breaks merged with the subdivision points, or the breaks
@@ -294,7 +289,7 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
     double *sample_params = nullptr, *samples = nullptr;
     int nsamples = nb;
     bool direct = count > 0 && !hom.empty();
-    for (int c = 1; direct && c < nb; ++c) direct = !subdivided(c) || hermite_segment(b, c, parts);
+    for (int c = 1; direct && c < nb; ++c) direct = !subdivide[c] || hermite_segment(b, c, parts);
     if (direct) {
         nsamples = nb + count * (parts - 1);
         sample_params = static_cast<double *>(gco_malloc(sizeof(double) * nsamples));
@@ -306,7 +301,7 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
         std::vector<int> extra_spans(ne);
         std::size_t e = 0;
         for (int c = 1; c < nb; ++c) {
-            if (!subdivided(c)) continue;
+            if (!subdivide[c]) continue;
             const double h = (b.params[c] - b.params[c - 1]) / parts;
             for (int i = 1; i < parts; ++i, ++e) {
                 extra[e] = b.params[c - 1] + i * h;

@@ -47,7 +47,6 @@ struct Cell_node {
 // a header with no nodes, so that it is not examined again.
 struct Cell_tree {
     int ncu, ncv;
-    int nbu, nbv;              // blocks of cells per direction
     int nblock_nodes;          // nodes of the tree over the blocks
     int nnodes;                // nodes of the tree over the cells; 0 until made
     double *ub, *vb;           // ncu + 1 and ncv + 1 increasing parameters
@@ -374,8 +373,6 @@ Cell_tree *make_cell_tree(const Gco_psurface *ps, const Psurface_inversion_conte
     fill_cells(ctx->knots_v, nv, pv, t->vb, t->first_pole_v);
     t->ncu = ncu;
     t->ncv = ncv;
-    t->nbu = z.nbu;
-    t->nbv = z.nbv;
     int next = 0;
     build_node(t->block_nodes, 0, z.nbu, 0, z.nbv, &next, [&](int bu, int bv, Cell_node &node) {
         int u0, u1, v0, v1;

@@ -110,9 +110,9 @@ void fill_direction_curves(Gco_psurface *ps, int direction, Gco_psurface_segment
         if (!curves[i]) make_table_curve(ps, direction, sd, i, true, other_step);
 }
 
-}  // namespace
-
-int surface_query::make_psurface_weighted_poles(const Gco_psurface *ps, double **out)
+// A rational psurface's poles weighted (x w, y w, z w, w), rows in order;
+// null for a polynomial one. 0, or -1 when memory runs out.
+int make_psurface_weighted_poles(const Gco_psurface *ps, double **out)
 {
     *out = nullptr;
     if (!(ps->rational && ps->rows && ps->ncols > 0 && ps->nrows > 0)) return 0;
@@ -122,6 +122,8 @@ int surface_query::make_psurface_weighted_poles(const Gco_psurface *ps, double *
     for (int r = 0; r < ps->nrows; ++r) make_weighted_points(ps->rows[r], ps->ncols, *out + r * row);
     return 0;
 }
+
+}  // namespace
 
 int make_psurface_segment_data(Gco_psurface *ps)
 {

@@ -67,11 +67,6 @@ inline bool string_two_points(const Gco_string *s, const double **p0, const doub
     return true;
 }
 
-// A rational psurface's poles weighted (x w, y w, z w, w), rows in order,
-// as its segment table keeps them; null for a polynomial one. 0, or -1
-// when memory runs out.
-int make_psurface_weighted_poles(const Gco_psurface *ps, double **out);
-
 // Whether the psurface's segment table holds its knots and iso-curves (a
 // table made for the cell tree alone holds neither).
 inline bool psurface_iso_table_made(const Gco_psurface *ps)
