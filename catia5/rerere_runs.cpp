@@ -157,16 +157,16 @@ void end_intermediate_file(Intermediate_file *f, int keep, const std::string &ke
 // start, or as it stored the database), else 0.
 int copy_writer_log(FILE *log, const char *output_name)
 {
-    const std::string stored = format_progress_text(RERERE_OUTPUT_TAKEN_LINE, output_name ? output_name : "");
-    const std::string at_start = output_path_refusal(OUTPUT_PATH_EXISTS);
+    // The lines without their end, as an XML log holds them.
+    std::string stored = format_progress_text(RERERE_OUTPUT_TAKEN_LINE, output_name ? output_name : "");
+    std::string at_start = output_path_refusal(OUTPUT_PATH_EXISTS);
+    stored.pop_back();
+    at_start.pop_back();
     char line[LOG_LINE];
     bool copying = false;
     int taken = 0;
     while (std::fgets(line, sizeof line, log)) {
-        // The lines without their end, as an XML log holds them.
-        if (std::strstr(line, stored.substr(0, stored.size() - 1).c_str()) ||
-            std::strstr(line, at_start.substr(0, at_start.size() - 1).c_str()))
-            taken = 1;
+        if (std::strstr(line, stored.c_str()) || std::strstr(line, at_start.c_str())) taken = 1;
         const bool title = std::strstr(line, GCO_LIST_TITLE) != nullptr;
         copying = copying || title;
         if (!copying) continue;

@@ -23,9 +23,9 @@ int input_kind_of(mode_t mode)
     return PLAT_INPUT_OTHER;
 }
 
-}  // namespace
-
-int plat_check_input_file(const char *path, int *error)
+// plat_check_input_file; with fd set, a readable file's descriptor (open
+// for reading without waiting) is handed to the caller instead of closed.
+int check_input(const char *path, int *error, int *fd_out)
 {
     int ignored = 0;
     if (!error) error = &ignored;
@@ -52,14 +52,26 @@ int plat_check_input_file(const char *path, int *error)
     }
     const int opened = fstat(fd, &st) == 0 ? input_kind_of(st.st_mode) : PLAT_INPUT_UNREADABLE;
     if (opened == PLAT_INPUT_UNREADABLE) *error = errno;
-    close(fd);
+    if (fd_out && opened == PLAT_INPUT_READABLE) *fd_out = fd;
+    else close(fd);
     return opened;
 }
 
+}  // namespace
+
+int plat_check_input_file(const char *path, int *error) { return check_input(path, error, nullptr); }
+
 FILE *plat_fopen_input(const char *path, const char *mode)
 {
-    if (!mode || plat_check_input_file(path, nullptr) != PLAT_INPUT_READABLE) return nullptr;
-    return std::fopen(path, mode);
+    int fd = -1;
+    if (!mode || check_input(path, nullptr, &fd) != PLAT_INPUT_READABLE) return nullptr;
+    // The descriptor that was tested is the one read: a FIFO put under the
+    // name after the test can never hold the run. Reads then wait as on
+    // any regular file.
+    const int flags = fcntl(fd, F_GETFL);
+    FILE *file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+    if (!file) close(fd);
+    return file;
 }
 
 int plat_share_descriptor(FILE *file)

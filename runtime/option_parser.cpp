@@ -21,6 +21,7 @@
 #include "runtime/hooks.h"
 #include "runtime/masks.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 #include "runtime/run_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/utils.h"
@@ -48,18 +49,19 @@ void keep_option_text(bool error, const char *text)
 
 int keep_option_message(bool error, Option_message_screen screen, const char *format, va_list args)
 {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
+    // Whole, however long: a refusal names the user's word, which no
+    // buffer bounds, and a cut one would lose its line end.
+    const std::string text = format_progress_text_v(format, args);
     int printed = 0;
     if (screen == Option_message_screen::screen) {
-        printed = print_screen_message("%s", text);
-    } else if (screen == Option_message_screen::error_stream) {
+        printed = print_screen_message("%s", text.c_str());
+    } else {
         std::fflush(stdout);
-        std::fputs(text, stderr);
+        std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
         printed = 1;
     }
-    keep_option_text(error, text);
+    keep_option_text(error, text.c_str());
     return printed;
 }
 

@@ -169,7 +169,7 @@ void set_progress_file_name(void)
     // A directory too long for the name gives way to the system's own.
     if (plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, progress_temp_dir(), name) != 0)
         plat_path_join(progress_file_path, PROGRESS_PATH_SIZE, plat_system_temp_dir(), name);
-    std::memcpy(runtime_state.default_progress_path, progress_file_path, sizeof runtime_state.default_progress_path);
+    take_progress_path_as_default();
 }
 
 void take_progress_path_as_default(void)

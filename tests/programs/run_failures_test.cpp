@@ -218,6 +218,9 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
     ASSERT_EQ(run_program("pellory", {db, viewer, "progress_file", dir.file("w.log")}, dir).exit_code, 0);
     write_file(dir.file("empty.rms"), "");
     const std::string log = dir.file("o.log");
+    // A word longer than any message buffer is named whole, its line ended.
+    const std::string long_word(2000, 'x');
+    const std::string long_line = "Invalid EDGE_TOL value " + long_word + " supplied\n";
 
     struct Case {
         const char *name;
@@ -231,6 +234,8 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
          "Invalid ICEM_TOL value abc supplied\n", "| icem_tol      | 0.0025 "},
         {"vinscar edge_tol", "vinscar", {viewer, dir.file("a.sea"), "edge_tol", "abc", "progress_file", log},
          "Invalid EDGE_TOL value abc supplied\n", ""},
+        {"vinscar long edge_tol", "vinscar", {viewer, dir.file("a.sea"), "edge_tol", long_word, "progress_file", log},
+         long_line.c_str(), ""},
         {"tolbrek max_processes", "tolbrek",
          {dir.file("empty.rms"), dir.file("a.vwr"), "max_processes", "abc", "progress_file", log},
          "Invalid MAX_PROCESSES value abc supplied\n", ""},
