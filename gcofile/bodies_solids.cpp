@@ -331,6 +331,10 @@ struct Record_layout {
     // Built again through the kind's copy routine, whose creation checks the
     // values read (a sweep's direction of unit length, the plane's frame).
     bool rebuilt;
+    // The kind's sub-record writer and reader, each a walk of this layout;
+    // kinds of one layout share a writer.
+    int (*put)(Gco_file_writer *w, const void *record);
+    bool (*get)(Gco_file_reader *r, void *record, int version);
 };
 
 #define FIELD(kind, T, member) {Field::kind, 1, offsetof(T, member), 0}
@@ -453,44 +457,103 @@ constexpr int count_of(const Field_entry (&)[N])
 // The plane's empty record; creation takes no defaults for its values.
 Gco_plane *create_empty_plane(int mode) { return create_plane(mode, 0, 0, 0, 0, nullptr, nullptr, nullptr); }
 
-#define LAYOUT(message, create, fields, older, rebuilt) \
-    {message, [] { return static_cast<void *>(create(0)); }, fields, count_of(fields), older, rebuilt}
+// The sub-record writers and readers by their names; each is one walk over its kind's layout in the
+// table below.
+int put_kind_record(Gco_file_writer *w, int kind, const void *record);
+bool get_kind_fields(Gco_file_reader *r, int kind, void *record, int version);
+
+int put_prot(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SPHERE, record); }
+int put_ppipd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PPIPED, record); }
+int put_prswp(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_VASE, record); }
+int put_ppipe(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PIPE, record); }
+int put_plswp(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PRISM, record); }
+int put_prmd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PYRAMID, record); }
+int put_psol_plane(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PLANE, record); }
+int put_pclos(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_CLOSE, record); }
+int put_pofst(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_OFFSET, record); }
+int put_pproj(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PROJECT, record); }
+int put_phole(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_HOLE, record); }
+int put_ppock(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_POCKET, record); }
+int put_pboss(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_BOSS, record); }
+int put_ppad(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_PAD, record); }
+int put_pfill(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_FILLET, record); }
+int put_pchmf(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_CHAMFER, record); }
+int put_pshll(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SHELL, record); }
+int put_pswgd(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_SWEEP, record); }
+int put_pinst(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_INSTANCE, record); }
+int put_ptransf(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_TRANSFORM, record); }
+int put_pvfll(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_VFILLET, record); }
+int put_pthck(Gco_file_writer *w, const void *record) { return put_kind_record(w, PSOL_THICKNESS, record); }
+
+bool get_prot(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SPHERE, to, version); }
+bool get_ppipd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PPIPED, to, version); }
+bool get_prswp(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_VASE, to, version); }
+bool get_ppipe(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PIPE, to, version); }
+bool get_plswp(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PRISM, to, version); }
+bool get_prmd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PYRAMID, to, version); }
+bool get_psol_plane(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PLANE, to, version); }
+bool get_pclos(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_CLOSE, to, version); }
+bool get_pofst(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_OFFSET, to, version); }
+bool get_pproj(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PROJECT, to, version); }
+bool get_phole(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_HOLE, to, version); }
+bool get_pslot(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SLOT, to, version); }
+bool get_pgrve(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_GROOVE, to, version); }
+bool get_ppock(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_POCKET, to, version); }
+bool get_pboss(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_BOSS, to, version); }
+bool get_ppad(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_PAD, to, version); }
+bool get_puser(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_USER, to, version); }
+bool get_pfill(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_FILLET, to, version); }
+bool get_pdrft(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_DRAFT, to, version); }
+bool get_pchmf(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_CHAMFER, to, version); }
+bool get_pshll(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SHELL, to, version); }
+bool get_pswgd(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_SWEEP, to, version); }
+bool get_pinst(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_INSTANCE, to, version); }
+bool get_ptransf(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_TRANSFORM, to, version); }
+bool get_pvfll(Gco_file_reader *r, void *to, int version) { return get_kind_fields(r, PSOL_VFILLET, to, version); }
+
+// The user defined feature is written by the close surface's writer.
+static_assert(offsetof(Gco_puser, finfo) == offsetof(Gco_pclos, finfo) &&
+                  offsetof(Gco_puser, int1) == offsetof(Gco_pclos, id),
+              "the user defined feature's record has the close surface's layout");
+
+#define LAYOUT(message, create, fields, older, rebuilt, put, get) \
+    {message, [] { return static_cast<void *>(create(0)); }, fields, count_of(fields), older, rebuilt, put, get}
 
 // Indexed by kind; kinds 14 and 15 hold an entity id and have no record.
 const Record_layout psol_layouts[] = {
-    {nullptr, nullptr, nullptr, 0, false, false},
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive parallelepiped object\n", create_ppipd, ppipd_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false),
-    LAYOUT("Error in creation of primitive rotational sweep object\n", create_prswp, prswp_fields, false, true),
-    LAYOUT("Error in creation of primitive pipe object\n", create_ppipe, ppipe_fields, false, false),
-    LAYOUT("Error in creation of primitive linear sweep object\n", create_plswp, plswp_fields, false, true),
-    LAYOUT("Error in creation of primitive pyramid object\n", create_prmd, prmd_fields, false, false),
-    LAYOUT("Error in creation of plane object\n", create_empty_plane, plane_fields, false, true),
-    LAYOUT("Error in creation of primitive close surface\n", create_pclos, pclos_fields, false, false),
-    LAYOUT("Error in creation of primitive offset object\n", create_pofst, pofst_fields, true, false),
-    LAYOUT("Error in creation of primitive project object\n", create_pproj, pproj_fields, false, false),
-    {nullptr, nullptr, nullptr, 0, false, false},
-    {nullptr, nullptr, nullptr, 0, false, false},
-    LAYOUT("Error in creation of primitive hole feature object\n", create_phole, phole_fields, true, false),
-    LAYOUT("Error in creation of primitive slot feature object\n", create_pslot, phole_fields, false, false),
-    LAYOUT("Error in creation of primitive groove feature object\n", create_pgrve, pchmf_fields, false, false),
-    LAYOUT("Error in creation of primitive pocket feature object\n", create_ppock, ppock_fields, false, false),
-    LAYOUT("Error in creation of primitive boss feature object\n", create_pboss, pboss_fields, false, false),
-    LAYOUT("Error in creation of primitive pad feature object\n", create_ppad, ppad_fields, false, false),
-    LAYOUT("Error in creation of primitive user defined feature object\n", create_puser, puser_fields, false, false),
-    LAYOUT("Error in creation of primitive fillet feature object\n", create_pfill, pfill_fields, false, false),
-    LAYOUT("Error in creation of primitive draft feature object\n", create_pdrft, pfill_fields, false, false),
-    LAYOUT("Error in creation of primitive chamfer feature object\n", create_pchmf, pchmf_fields, false, false),
-    LAYOUT("Error in creation of primitive shell feature object\n", create_pshll, pshll_fields, false, false),
-    LAYOUT("Error in creation of primitive sweep along a spine object\n", create_pswgd, pswgd_fields, false, false),
-    LAYOUT("Error in creation of primitive instance object\n", create_pinst, pinst_fields, false, false),
-    LAYOUT("Error in creation of primitive transform object\n", create_ptransf, ptransf_fields, false, false),
-    LAYOUT("Error in creation of primitive fillet feature object\n", create_pvfll, pvfll_fields, false, false),
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive parallelepiped object\n", create_ppipd, ppipd_fields, false, false, put_ppipd, get_ppipd),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotation object\n", create_prot, prot_fields, false, false, put_prot, get_prot),
+    LAYOUT("Error in creation of primitive rotational sweep object\n", create_prswp, prswp_fields, false, true, put_prswp, get_prswp),
+    LAYOUT("Error in creation of primitive pipe object\n", create_ppipe, ppipe_fields, false, false, put_ppipe, get_ppipe),
+    LAYOUT("Error in creation of primitive linear sweep object\n", create_plswp, plswp_fields, false, true, put_plswp, get_plswp),
+    LAYOUT("Error in creation of primitive pyramid object\n", create_prmd, prmd_fields, false, false, put_prmd, get_prmd),
+    LAYOUT("Error in creation of plane object\n", create_empty_plane, plane_fields, false, true, put_psol_plane, get_psol_plane),
+    LAYOUT("Error in creation of primitive close surface\n", create_pclos, pclos_fields, false, false, put_pclos, get_pclos),
+    LAYOUT("Error in creation of primitive offset object\n", create_pofst, pofst_fields, true, false, put_pofst, get_pofst),
+    LAYOUT("Error in creation of primitive project object\n", create_pproj, pproj_fields, false, false, put_pproj, get_pproj),
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, 0, false, false, nullptr, nullptr},
+    LAYOUT("Error in creation of primitive hole feature object\n", create_phole, phole_fields, true, false, put_phole, get_phole),
+    LAYOUT("Error in creation of primitive slot feature object\n", create_pslot, phole_fields, false, false, put_phole, get_pslot),
+    LAYOUT("Error in creation of primitive groove feature object\n", create_pgrve, pchmf_fields, false, false, put_pchmf, get_pgrve),
+    LAYOUT("Error in creation of primitive pocket feature object\n", create_ppock, ppock_fields, false, false, put_ppock, get_ppock),
+    LAYOUT("Error in creation of primitive boss feature object\n", create_pboss, pboss_fields, false, false, put_pboss, get_pboss),
+    LAYOUT("Error in creation of primitive pad feature object\n", create_ppad, ppad_fields, false, false, put_ppad, get_ppad),
+    LAYOUT("Error in creation of primitive user defined feature object\n", create_puser, puser_fields, false, false, put_pclos, get_puser),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pfill, pfill_fields, false, false, put_pfill, get_pfill),
+    LAYOUT("Error in creation of primitive draft feature object\n", create_pdrft, pfill_fields, false, false, put_pfill, get_pdrft),
+    LAYOUT("Error in creation of primitive chamfer feature object\n", create_pchmf, pchmf_fields, false, false, put_pchmf, get_pchmf),
+    LAYOUT("Error in creation of primitive shell feature object\n", create_pshll, pshll_fields, false, false, put_pshll, get_pshll),
+    LAYOUT("Error in creation of primitive sweep along a spine object\n", create_pswgd, pswgd_fields, false, false, put_pswgd, get_pswgd),
+    LAYOUT("Error in creation of primitive instance object\n", create_pinst, pinst_fields, false, false, put_pinst, get_pinst),
+    LAYOUT("Error in creation of primitive transform object\n", create_ptransf, ptransf_fields, false, false, put_ptransf, get_ptransf),
+    LAYOUT("Error in creation of primitive fillet feature object\n", create_pvfll, pvfll_fields, false, false, put_pvfll, get_pvfll),
     // No message of its own: the shell, or the psol, reports it.
-    LAYOUT(nullptr, create_pthck, pthck_fields, false, false),
+    LAYOUT(nullptr, create_pthck, pthck_fields, false, false, put_pthck, nullptr),
 };
 static_assert(sizeof psol_layouts / sizeof psol_layouts[0] == PSOL_THICKNESS + 1, "one layout per kind");
 
@@ -555,7 +618,7 @@ int put_layout_record(Gco_file_writer *w, const Record_layout &layout, const voi
             const int n = field_of<int>(record, f.at);
             Gco_pthck *const *thick = field_of<Gco_pthck **>(record, f.at2);
             put_int_s(w, n, &s);
-            for (int k = 0; k < n && s == 0; ++k) s = thick && thick[k] ? put_layout_record(w, pthck_layout, thick[k]) : -1;
+            for (int k = 0; k < n && s == 0; ++k) s = thick && thick[k] ? put_pthck(w, thick[k]) : -1;
             break;
         }
         case Field::fillet_edges: {
@@ -685,6 +748,17 @@ Gco_pthck *get_pthck(Gco_file_reader *r)
     return p;
 }
 
+int put_kind_record(Gco_file_writer *w, int kind, const void *record)
+{
+    return put_layout_record(w, psol_layouts[kind], record);
+}
+
+bool get_kind_fields(Gco_file_reader *r, int kind, void *record, int version)
+{
+    const Record_layout &layout = psol_layouts[kind];
+    return read_layout_fields(r, layout, record, layout.older_layouts && version < PSOL_CURRENT_LAYOUT);
+}
+
 // ---- material parameters -----------------------------------------------------------------------------
 
 int put_material_parameter_record(Gco_file_writer *w, const Gco_material_parameter *p)
@@ -806,7 +880,7 @@ int put_psol(Gco_file_writer *w, const Gco_psol *psol, int *status)
     }
     // Kinds without a record of their own have no sub-record.
     const Record_layout *layout = psol_layout(psol->kind);
-    if (layout && (!psol->data || put_layout_record(w, *layout, psol->data) != 0)) *status = -1;
+    if (layout && (!psol->data || layout->put(w, psol->data) != 0)) *status = -1;
     return *status;
 }
 
@@ -827,8 +901,7 @@ int get_psol(Gco_file_reader *r, void **out)
     if (!layout) return -1;
     // What a damaged record leaves is in the psol and is freed with it.
     if (!(psol->data = layout->create_empty())) return fail(layout->message);
-    const bool older = layout->older_layouts && version < PSOL_CURRENT_LAYOUT;
-    if (!read_layout_fields(r, *layout, psol->data, older)) return -1;
+    if (!layout->get(r, psol->data, version)) return -1;
     if (!layout->rebuilt) return 0;
     Gco_psol *built = copy_psol(&psol);
     if (!built || !built->data) {
