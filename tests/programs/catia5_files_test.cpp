@@ -139,8 +139,11 @@ TEST(Catia5Files, OutputTakenDuringTheRunIsLeftAsItWas)
     Intermediate_env env("c5_files_taken");
     const Scratch_dir &dir = env.dir;
     const std::string document = intermediate_document(dir, 3000), database = intermediate_database(dir, 3000);
-    for (const Intermediate_run &c : intermediate_runs(dir, document, database, "x")) {
-        SCOPED_TRACE(c.program);
+    // A long name too: the writer's line that names it is longer than a
+    // line piece of its log.
+    for (const std::string &stem : {std::string("x"), std::string(230, 't')})
+    for (const Intermediate_run &c : intermediate_runs(dir, document, database, stem)) {
+        SCOPED_TRACE(c.program + (" " + std::to_string(stem.size())));
         bool raced = false;
         const Program_run run =
             run_with_output_taken(c.program, {"-i", c.input, "-o", c.output, "-l", dir.file("p.log")}, dir, c.output, &raced);
