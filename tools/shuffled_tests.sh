@@ -13,10 +13,12 @@ repeat=2
 # gtest takes seeds from 1 to 99999; 0 would mean "from the clock", which
 # cannot be replayed.
 seed=${KS_SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
-if ! [[ $seed =~ ^[0-9]+$ ]] || (( seed < 1 || seed > 99999 )); then
+# Read in base 10: a seed written with a leading zero is no octal number.
+if ! [[ $seed =~ ^[0-9]+$ ]] || (( 10#$seed < 1 || 10#$seed > 99999 )); then
     echo "shuffled: KS_SHUFFLE_SEED must be a whole number from 1 to 99999, not '$seed'" >&2
     exit 2
 fi
+seed=$((10#$seed))
 echo "shuffled: seed $seed (set KS_SHUFFLE_SEED=$seed to run the same order again)"
 mkdir -p "$logs"
 run_one() {
