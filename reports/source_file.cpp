@@ -127,7 +127,9 @@ static const char *leg_search_path(const char *variable)
 static int read_search_path_file(const char *path, std::vector<char> *content)
 {
     long long size = plat_file_size(path);
-    FILE *f = std::fopen(path, "rb");
+    // Opened as tested, without waiting: a FIFO put under the name since the
+    // caller found a regular file there cannot hold the run.
+    FILE *f = plat_fopen_input(path, "rb");
     if (size < 0 || !f) {
         if (f) std::fclose(f);
         return -2;
