@@ -143,7 +143,8 @@ TEST(Catia5Files, OutputTakenDuringTheRunIsLeftAsItWas)
     // line piece of its log.
     for (const std::string &stem : {std::string("x"), std::string(230, 't')})
     for (const Intermediate_run &c : intermediate_runs(dir, document, database, stem)) {
-        SCOPED_TRACE(c.program + (" " + std::to_string(stem.size())));
+        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(stem.size());
         bool raced = false;
         const Program_run run =
             run_with_output_taken(c.program, {"-i", c.input, "-o", c.output, "-l", dir.file("p.log")}, dir, c.output, &raced);
