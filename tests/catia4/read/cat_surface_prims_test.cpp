@@ -117,6 +117,51 @@ TEST_F(Surface_prim_test, SurfaceRedefinitionBicubicThroughEveryGridPoint)
         }
 }
 
+TEST_F(Surface_prim_test, SurfaceRedefinitionGridPointsAreTheCrossingsOnAnyBox)
+{
+    // A flat patch whose points are its own parameters, (u, v, 0), so that
+    // a grid point names the (u, v) it was evaluated at. The parameter
+    // lists run over the box with the same fractions on every box; each
+    // grid point must lie on the straight line from bottom[k] to top[k] and
+    // on the one from left[i] to right[i].
+    struct Case {
+        double u0, u1, v0, v1;
+    };
+    const Case boxes[] = {{0, 1, 0, 1}, {0, 2, 0, 1}, {1, 3, 2, 2.5}, {-4, -1, 10, 14}};
+    const int a = 3, b = 3;
+    const double fb[4] = {0, 0.2, 0.5, 1}, ft[4] = {0, 0.4, 0.7, 1}, fl[4] = {0, 0.3, 0.6, 1}, fr[4] = {0, 0.2, 0.8, 1};
+    for (const Case &c : boxes) {
+        SCOPED_TRACE(std::to_string(c.u0) + " " + std::to_string(c.u1) + " x " + std::to_string(c.v0) + " " +
+                     std::to_string(c.v1));
+        const double pts[16] = {c.u0, c.v0, 0, 1, c.u1, c.v0, 0, 1, c.u0, c.v1, 0, 1, c.u1, c.v1, 0, 1};
+        const double uk[2] = {c.u0, c.u1}, vk[2] = {c.v0, c.v1}, origin[3] = {0, 0, 0};
+        Surface_block s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts, 0.0, uk, vk, origin));
+        const double U = c.u1 - c.u0, V = c.v1 - c.v0;
+        double bottom[4], top[4], left[4], right[4];
+        for (int k = 0; k < 4; ++k) {
+            bottom[k] = c.u0 + fb[k] * U;
+            top[k] = c.u0 + ft[k] * U;
+            left[k] = c.v0 + fl[k] * V;
+            right[k] = c.v0 + fr[k] * V;
+        }
+        std::vector<double> grid(3 * (a + 1) * (b + 1));
+        ASSERT_EQ(eval_redefine_grid(s.data(), 0, a, b, bottom, left, top, right, grid.data()), 0);
+        for (int i = 0; i <= b; ++i)
+            for (int k = 0; k <= a; ++k) {
+                const double u = grid[3 * (i * (a + 1) + k)], v = grid[3 * (i * (a + 1) + k) + 1];
+                // Cross products with each line's direction, scaled to the box.
+                const double off_u_line = ((u - bottom[k]) * V - (top[k] - bottom[k]) * (v - c.v0)) / (U * V);
+                const double off_v_line = ((v - left[i]) * U - (right[i] - left[i]) * (u - c.u0)) / (U * V);
+                EXPECT_NEAR(off_u_line, 0.0, 1e-12) << i << " " << k;
+                EXPECT_NEAR(off_v_line, 0.0, 1e-12) << i << " " << k;
+                EXPECT_GE(u, c.u0 - 1e-12);
+                EXPECT_LE(u, c.u1 + 1e-12);
+                EXPECT_GE(v, c.v0 - 1e-12);
+                EXPECT_LE(v, c.v1 + 1e-12);
+            }
+    }
+}
+
 TEST_F(Surface_prim_test, SurfaceRedefinitionSmallSpanCountsAreRaised)
 {
     Surface_block s(wavy_patch());
