@@ -130,6 +130,39 @@ TEST_F(CatLoopChecks, ScrambledLoopChainsAndSmallGapsAreSnapped)
     free_face(&face);
 }
 
+TEST_F(CatLoopChecks, FailedEndClosureKeepsWhatItDid)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // Three entries chain in uv from (0,0) round to (0,1), a gap of 1 to the
+    // start; the last one's 3D curve ends where the first one's ends, so
+    // the gap closure turns the first entry round, which fails the loop.
+    struct Entry {
+        double u0, v0, u1, v1;
+        std::vector<double> line;
+    };
+    const Entry entries[3] = {{0, 0, 1, 0, {0, 0, 0, 1, 0, 0}},
+                              {1, 0, 1, 1, {1, 0, 0, 1, 1, 0}},
+                              {1, 1, 0, 1, {1, 1, 0, 1, 0, 0}}};
+    Gco_face *face = create_face(2100, 0, plane, 1, 8, 1);
+    face->nedges[0] = 3;
+    for (int k = 0; k < 3; ++k) {
+        const Entry &e = entries[k];
+        face->edgeptr[k] = 10 + k;
+        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, plane, add_string_curve(b, e.line));
+    }
+    EXPECT_EQ(check_face_loop_directions(face, b.data()), -1);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Error: in contour at end - failure to close\n")) << text;
+    // The direction the closure gave the first entry stays, as the junction
+    // poles it moved do: a face kept after the failure has its arrays as
+    // the checks left them.
+    EXPECT_EQ(face->direction[0], -1);
+    EXPECT_EQ(face->direction[1], 1);
+    EXPECT_EQ(face->direction[2], 1);
+    free_face(&face);
+}
+
 TEST_F(CatLoopChecks, AreaTermsOfUvCurves)
 {
     auto curve = [](int degree, std::vector<double> xy, int trim, double e0, double e1, double origin_y = 0.0) {
