@@ -4,6 +4,7 @@
 // read from builder models in both encodings, with their damaged forms.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "catia4/read/cat_surface_prims.h"
@@ -12,6 +13,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -364,8 +366,9 @@ const std::array<double, 12> SHIFT{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
 enum class Base { patch, cap, point, plane };
 
 // A model of a point and one CSG solid (ident PRIM.1, layer 3, colour 5)
-// made of the one primitive on the base given.
-Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs)
+// made of the one primitive on the base given; flags, when given, go into
+// the top byte of the base's DATA pointer (INDEX word 5).
+Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs, uint32_t flags = 0)
 {
     Cat_model_image m = cat_new_model("SURFACE PRIMITIVES", mvs);
     switch (base) {
@@ -374,6 +377,7 @@ Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs)
     case Base::point: def.base = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, mvs)}).index; break;
     case Base::plane: def.base = cat_add_plane_element(m, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, "PLANE.1").index; break;
     }
+    if (flags) cat_set_index_word(m, def.base, 5, cat_get_index_word(m, def.base, 5) | flags << 24);
     const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
     const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PRIM.1");
@@ -599,6 +603,41 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
         EXPECT_EQ(only_csol(block), nullptr);
         EXPECT_GE(count_type(GCO_POINT), 1);
     }
+}
+
+TEST_F(Surface_prim_test, FlaggedBasePointersAreMaskedUnderTheFullDataSwitch)
+{
+    // The base's DATA pointer carries a flag byte on top. With
+    // KS_QRN_FULL_DRA the pointer is its low 24 bits and every kind reads
+    // its base; without it the whole word names no element and the solid
+    // is dropped.
+    struct Case {
+        Cat_surface_prim_def def;
+        Base base;
+        int result_type;
+    };
+    Cat_surface_prim_def poly, planar, close;
+    planar.kind = 50;
+    close.kind = 53;
+    const Case cases[] = {{poly, Base::patch, GCO_PSURFACE},
+                          {planar, Base::plane, GCO_PLANE},
+                          {offset(1, 2), Base::patch, GCO_PSOL},
+                          {project(), Base::patch, GCO_PSOL},
+                          {close, Base::patch, GCO_PSOL}};
+    for (const Case &c : cases)
+        for (bool masked : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.def.kind) + (masked ? " masked" : " whole"));
+            std::optional<Scoped_cat_env> dra;
+            if (masked) dra.emplace("KS_QRN_FULL_DRA", "1");
+            free_block();
+            read_model(write_model("flagged.model", prim_model(c.def, c.base, 0, 0x01)));
+            if (!masked) {
+                EXPECT_EQ(only_csol(block), nullptr);
+                continue;
+            }
+            const int id = only_csol(block) ? primitive_of(block) : -1;
+            EXPECT_EQ(id >= 0 ? type_at(block, id) : -1, c.result_type);
+        }
 }
 
 TEST_F(Surface_prim_test, ShortDefinitionIsReported)
