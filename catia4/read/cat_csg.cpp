@@ -604,7 +604,12 @@ int *build_local_solid_table(int model, int solid, int *updated, int *status)
         }
         m = get_index_ptr(m, 11);
         if (m < 0) break;
-        const int local = get_index_elem_number_at(m);
+        // The local solid's number from its DATA address, the flag byte of
+        // the pointer masked under KS_QRN_FULL_DRA; no DATA record (a null
+        // or unreadable pointer) is no local solid.
+        const int data = get_index_data_addr(4 * m);
+        if (data <= 0) continue;
+        const int local = data / 8 + 1;
         int b = 0;
         count_csg_operations(&model, &local, &b, &ier);
         if (ier != 0 || b <= 0) continue;

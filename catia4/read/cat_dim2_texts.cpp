@@ -331,10 +331,11 @@ void dr_cat_dim_texts_v4(int model, int ident, int ntexts, int nframes, Gco_dime
             util_dim_text_justification(model, ident, main, info.size, info.flags, &horizontal, &vertical);
             set_orientation(model, ident, main);
         }
+        // The debug lines give the anchor codes of the newest block, a new
+        // dual block's too.
         if (dual_new) {
             dual->text_type = D;
-            int h = 0, v = 0;
-            util_dim_text_justification(model, ident, dual, info.size, info.flags, &h, &v);
+            util_dim_text_justification(model, ident, dual, info.size, info.flags, &horizontal, &vertical);
         }
         Gco_dim2_subtext *s = create_dimension2_stxt(0);
         if (!s) {

@@ -218,6 +218,9 @@ void read_datums(int model, int element, int plane, int count, Gco_data *gco_dat
     for (int n = 1; n <= wanted; ++n) {
         int datum = 0, ier = 0;
         cirdie(&model, &element, &n, &datum, &ier);
+        // A datum cirdie cannot answer has no element number: looked up as
+        // it stands it could match an entity without one (he_id 0) and make
+        // the dimension associative to nothing, so its answer is examined.
         int found = -1;
         for (int k = 0; k < count && found < 0; ++k)
             if (gco_data[k].header && gco_data[k].he_id == datum) found = k;
@@ -470,7 +473,11 @@ bool ansi_distance_texts(Dim_table &tbtxt, const std::vector<Pt> &symbols, std::
             int state = 0;
             // A cut that is not allowed moves the piece only while no earlier
             // move did (state 0): after a vertical move the horizontal one
-            // keeps the piece where that left it.
+            // keeps the piece where that left it. The piece's ends are view
+            // coordinates and move by the direction turned back; the foot f
+            // is a working-frame point and slides by the working-frame
+            // direction d, so that the text stays on its line in a turned
+            // view (the direction turned back would set it beside the line).
             const auto start_rule = [&](double u, Pt at, bool allow) {
                 if (allow) piece.a = fr.back(at);
                 else if (state == 0) {

@@ -361,10 +361,12 @@ void get_ent_set(const int *element, int *set, int *kind, int *owner, int *type_
         if (own < 0) *ier = CAT_IER_BROKEN;
         else *ier = walk_element_ring(own, &owner_address, &set_address, kind);
     } else {
-        // The ring start that the entity search passed last.
+        // The ring start that the entity search passed last, as a word
+        // index: 0 is the first INDEX record, a workspace's start like any
+        // other.
         int start = 0;
         get_workspace_start(&start);
-        owner_address = start > 0 ? 4 * start : -1;
+        owner_address = start >= 0 ? 4 * start : -1;
         int type = 0, subtype = 0;
         if (owner_address >= 0 && record_type(owner_address, &type, &subtype) && is_set_subtype(subtype)) {
             set_address = owner_address;

@@ -365,8 +365,11 @@ int get_isol_solid_id(int primitive, int *ier)
     int owner = -1;
     *ier = find_primitive_subrecord(primitive, 14, &head, &owner);
     if (*ier != 0) return 0;
+    // The solid from its DATA record's word position w, (w + 2) / 2, as the
+    // pointer reader gives it (the flag byte masked under KS_QRN_FULL_DRA).
     const int target = get_index_ptr(owner, 10);
-    const int solid = target < 0 ? 0 : get_index_elem_number_at(target);
+    const int w = target < 0 ? -1 : get_index_ptr(target, 5);
+    const int solid = w < 0 ? 0 : (w + 2) / 2;
     if (solid <= 0) *ier = CAT_IER_BROKEN;
     return solid;
 }

@@ -496,9 +496,10 @@ int chain_face_loop(Loops &L, int loop, int *flag)
         std::copy(first, first + 6, first_copy);
         const bool closed = close_loop_gap(L, loop, last, s, true, last_ends, first_copy, gi, gj) == 0 &&
                             f->direction[last] == dl && f->direction[s] == df;
+        // A failed closure keeps what it did (directions as the poles it
+        // moved and the entries it inserted), as a failed junction inside
+        // the loop does.
         if (!closed) {
-            f->direction[last] = dl;
-            f->direction[s] = df;
             print_progress_error("Error: in contour at end - failure to close\n");
             print_progress_error("End points of non-matching curves\n");
             print_progress_error(" %f %f %f %f %f %f\n", gi[0], gi[1], gi[2], gi[3], gi[4], gi[5]);

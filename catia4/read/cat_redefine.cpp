@@ -186,15 +186,23 @@ int eval_redefine_grid(Gco_data *gco_data, int id, int a, int b, const double *b
     if (!(std::fabs(u_range) > 0.0) || !(std::fabs(v_range) > 0.0)) return -1;
     auto uv = try_alloc<double>(2 * static_cast<size_t>(a + 1));
     if (!uv) return -1;
+    const double umin = bottom[0], vmin = left[0];
     for (int i = 0; i <= b; ++i) {
         const double g = (right[i] - left[i]) / v_range;
+        const double t = (left[i] - vmin) / v_range;
         for (int k = 0; k <= a; ++k) {
-            // Crossing of the parameter line bottom[k] .. top[k] with left[i] .. right[i].
+            // Crossing of the parameter line bottom[k] .. top[k] with
+            // left[i] .. right[i]. The closed form u = (bottom + f left) / d,
+            // v = (left + g bottom) / d holds on the unit box only: on
+            // [0, 2] x [0, 1] it misses the crossing, and on a box away from
+            // 0 it leaves the box. It is taken on the box scaled to the unit
+            // square, where the two lines keep their fractions f and g.
             const double f = (top[k] - bottom[k]) / u_range;
             const double d = 1.0 - f * g;
             if (d == 0.0) return -1;
-            uv[2 * k] = (bottom[k] + f * left[i]) / d;
-            uv[2 * k + 1] = (left[i] + g * bottom[k]) / d;
+            const double s = (bottom[k] - umin) / u_range;
+            uv[2 * k] = umin + u_range * (s + f * t) / d;
+            uv[2 * k + 1] = vmin + v_range * (t + g * s) / d;
         }
         if (eval_surface_points(gco_data, id, a + 1, uv.get(), grid + 3 * static_cast<size_t>(i) * (a + 1)) != 0)
             return -1;

@@ -318,6 +318,10 @@ void read_session_model(const Ses_record_map &map, int model_position, int direc
     const Ses_record index = ses_read_index_rec(model_position);
     const Ses_record data = index.empty() ? Ses_record{} : ses_entry_data_rec(index, model_position, direct);
     Ses_subrecord sub;
+    // A model record must hold its data record (its name and file live
+    // there); one that cannot be read is a damaged record like any on the
+    // chain, reported with their line, so that the model is not lost
+    // unsaid.
     if (data.empty()) {
         report_session_damage("Error failed to read record\n");
         return;
@@ -338,6 +342,10 @@ void read_session_model(const Ses_record_map &map, int model_position, int direc
         file_name = ref.file_name;
         directory = ref.directory;
     } else {
+        // No file name and no nick name: a spooled model without a nick,
+        // and also a reference that holds no entry at all or a file entry
+        // that runs past it. Damage drops the model as surely as a spooled
+        // one does, so it is told in the same words.
         report_session_damage("Error: Failed to locate filename in session\n");
         return;
     }
@@ -399,7 +407,9 @@ int build_session(std::vector<Assembly_component> &components, GCO_block_struct 
         if (!ensure_session_room(block)) return 0;
         const int ditto = append_ditto_entity(block, detail, c.transform, 'n', start + 1);
         if (ditto < 0) {
-            print_progress_error("Error: Failed to create ditto %s\n", c.instance_name.c_str());
+            // The assembly reader's line, which names the product: here the
+            // model the instance places.
+            print_progress_error("Error: Failed to create ditto %s\n", c.product_id.c_str());
             continue;
         }
         add_tag_attribute(block->gco_data, ditto, c.instance_name.c_str());

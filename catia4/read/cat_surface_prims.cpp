@@ -104,8 +104,11 @@ int fetch_definition(int primitive, int length, Cat_subrecord_head *head, int *e
     if (read_block_half(CAT_BLOCK_DATA, head->address + 24, first_spans) != 0 ||
         read_block_half(CAT_BLOCK_DATA, head->address + 26, second_spans) != 0)
         return CAT_IER_BROKEN;
+    // The base's DATA pointer as the pointer reader gives it (its flag byte
+    // masked under KS_QRN_FULL_DRA), the word index w of element (w + 2) / 2.
     const int target = owner < 0 ? -1 : get_index_ptr(owner, BASE_LINK_WORD);
-    *element = target < 0 ? 0 : get_index_elem_number_at(target);
+    const int w = target < 0 ? -1 : get_index_ptr(target, 5);
+    *element = w < 0 ? 0 : (w + 2) / 2;
     return *element > 0 ? 0 : CAT_IER_BROKEN;
 }
 

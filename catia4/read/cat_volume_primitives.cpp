@@ -60,7 +60,10 @@ void get_volume_primitive_data(int model, int solid, int primitive, int *volume,
         *ier = CAT_IER_UNSUPPORTED_PRIMITIVE;
         return;
     }
-    *volume = get_index_elem_number_at(target);
+    // Read as the surface primitives read their base: the DATA pointer
+    // through the pointer reader, flag byte masked under KS_QRN_FULL_DRA.
+    const int w = get_index_ptr(target, 5);
+    *volume = w < 0 ? 0 : (w + 2) / 2;
     if (*volume <= 0) *ier = CAT_IER_UNSUPPORTED_PRIMITIVE;
 }
 

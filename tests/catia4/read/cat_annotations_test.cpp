@@ -730,6 +730,39 @@ TEST_F(CatAnnotations, AnsiDimensionLineBreaksAroundItsText)
     EXPECT_LT(x, second.start.x);
 }
 
+TEST_F(CatAnnotations, AnsiTextPushedAlongItsLineInATurnedViewStaysOnIt)
+{
+    // The view is turned by 90 degrees, so the placement works in a frame
+    // where the line (0,0)-(25.5,0) and its extension piece from 25.5 run
+    // upwards: the piece from (0, 25.5) to (0, 32). The text at 20 has its
+    // box centre C (-2.75, 26.25), foot F (0, 26.25) on the piece. Clearing
+    // the box from below would cut the piece before its start (u -0.2885),
+    // so the piece end is pulled back instead and F moves up the piece by
+    // the overshoot, (u - 0.05) x 6.5, to (0, 28.45): on the line. The text
+    // origin lies half its length (6.25) before and half its height (1.75)
+    // below that point, (-6.25, 26.7), which is (26.7, 6.25) in the view.
+    // Moving F by the overshoot turned back into the view would put it 2.2
+    // beside the line and the origin at (24.5, 4.05).
+    translator_options.dim_realm = DIM_VIEW_REALM;
+    Cat_view_def view = plain_view();
+    view.cosine = 0;
+    view.sine = 1;
+    Cat_dimension_def d = cat_linear_dimension();
+    d.istand = 1;
+    d.positions = {20};
+    ASSERT_EQ(read_with(0, view,
+                        [&](Cat_model_image &m, std::vector<int> &ring) {
+                            ring.push_back(cat_add_dimension(m, d).index);
+                        }),
+              0);
+    const Gco_dimension2 *dim = dimension2();
+    ASSERT_NE(dim, nullptr) << progress_text();
+    ASSERT_EQ(dim->ntext, 1);
+    EXPECT_NEAR(dim->text[0]->origin.x, 26.7, 1e-5);
+    EXPECT_NEAR(dim->text[0]->origin.y, 6.25, 1e-5);
+    EXPECT_NEAR(dim->text[0]->params.base_angle, -PI / 2, 1e-9);
+}
+
 // The dimension calls answer from the record: kinds and counts, the
 // standard and precision, the line and projection angles, values (angles in
 // degrees) and tolerances (never converted), with the codes of what they
@@ -889,6 +922,40 @@ TEST_F(CatAnnotations, DatumsMustBeAmongTheConvertedEntities)
     const std::string progress = progress_text();
     EXPECT_EQ(count_of(progress, "Warning: Dimension datum CATIA id"), 1) << progress;
     EXPECT_EQ(d->associative, 'y');
+}
+
+TEST_F(CatAnnotations, DatumThatCannotBeReadIsNotTakenForAnEntity)
+{
+    // The datum link leads past the INDEX section, so cirdie gives no
+    // element number (1994). The block holds an entity whose he_id is 0 (as
+    // the face reader leaves its edges): the unread number must not match it.
+    Cat_elem_ref dim{};
+    Cat_dimension_def d = cat_linear_dimension();
+    d.datums = {0x7FFF00};
+    const std::string path = write_model("lost_datum.model",
+                                         cat_annotation_model(0, plain_view(), Cat_standard_def{},
+                                                              [&](Cat_model_image &m, std::vector<int> &ring) {
+                                                                  dim = cat_add_dimension(m, d);
+                                                                  ring.push_back(dim.index);
+                                                              }));
+    ASSERT_EQ(open_model(path), 0);
+    const int model = 0, plane = 1, n = 1;
+    int datum = 0, ier = 0;
+    cicbpl(&model, &plane, &ier);
+    cirdie(&model, &dim.element, &n, &datum, &ier);
+    ASSERT_EQ(ier, 1994);
+    Gco_data records[2] = {};
+    records[0].header = create_entity_header(600, 3, 0, 'm', 'y', 'y', 'g');
+    records[0].he_id = 0;
+    Gco_dimension2 *d2 = create_dimension2(-2);
+    ASSERT_EQ(dr_cat_dim_distance(model, dim.element, plane, 'v', 1, 1, records, d2), 0) << progress_text();
+    EXPECT_EQ(d2->ndatum, 0);
+    EXPECT_EQ(d2->associative, 'n');
+    EXPECT_TRUE(contains(progress_text(), "Warning: Dimension datum CATIA id 0 not accessable in GCO\n"))
+        << progress_text();
+    free_dimension2(&d2);
+    free_entity_header(&records[0].header);
+    end_cat_read();
 }
 
 TEST_F(CatAnnotations, DrawDittoOfItsOwnDetailIsNotExpandedAgain)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "catia4/read/cat_solids.h"
@@ -15,6 +16,7 @@
 #include "reports/reports.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -679,6 +681,32 @@ TEST_F(Csg_test, IsolatePrimitivePlacesEachBody)
                                    " - gco id 3 - isolate primitive processed\n"))
         << text;
     EXPECT_TRUE(contains(text, "gco id 5 - isolate primitive processed\n")) << text;
+}
+
+TEST_F(Csg_test, IsolateOfAFlaggedSolidPointerUnderTheFullDataSwitch)
+{
+    // The isolated solid's DATA pointer carries a flag byte on top: under
+    // KS_QRN_FULL_DRA the isolate reaches the solid through the low 24 bits;
+    // without it the whole word names no element and the holder is dropped.
+    for (bool masked : {true, false}) {
+        SCOPED_TRACE(masked ? "masked" : "whole");
+        std::optional<Scoped_cat_env> dra;
+        if (masked) dra.emplace("KS_QRN_FULL_DRA", "1");
+        free_block();
+        Cat_model_image m = cat_new_model("FLAGGED ISOLATE");
+        const Cat_elem_ref target = cat_add_isol_solid(m, {body()}, "PART");
+        cat_set_index_word(m, target.index, 5, 0x01000000u | static_cast<uint32_t>(target.element));
+        Cat_primitive_def isolate;
+        isolate.subtype = 0;
+        isolate.referenced = target.index;
+        const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, isolate).index}, "HOLDER");
+        show(m, solid.index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+        read_model(write_model("flagged_isolate.model", m));
+        const int k = first_of_type(block, GCO_CSOL);
+        EXPECT_EQ(k >= 0, masked) << progress_text();
+        if (k >= 0 && k + 2 < block.num_ents) EXPECT_EQ(psol_at(block, k + 2)->kind, PSOL_ISOL);
+    }
 }
 
 // ---- contour definitions and conic conversion -----------------------------------------------------

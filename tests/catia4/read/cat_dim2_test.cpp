@@ -20,6 +20,7 @@
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_annotation_builder.h"
 #include "tests/support/cat_dim2_builder.h"
+#include "tests/support/cat_dim2_builder_values.h"
 #include "tests/support/cat_dim2_fixture.h"
 
 namespace cat_dim2_tests {
@@ -484,6 +485,36 @@ TEST_F(Dim2, BlockJustificationAndWritingRule)
         free_gco_char_block2(&b);
     }
     EXPECT_NEAR(315 * PI / 180, 5.497787, 1e-6);
+}
+
+TEST_F(Dim2, AnchorCodesOfTheLatestNewBlockReachTheDebugLines)
+{
+    // A distance with its value and a text above, read twice into one
+    // dimension2 as two chain members are. The second time the text finds
+    // its main block (above) and makes a new dual one (dual above), whose
+    // anchor codes (centre, centre without validate) its debug lines give.
+    Cat_dim2_dimension dim = cat_dim2_valued_distance();
+    dim.def.texts = {{"UP", 1, 1, 1, 2, 0}};
+    hold(cat_dim2_dimension_def(dim, 0));
+    int ntexts = 0;
+    ASSERT_EQ(util_dim_text_count(address, &ntexts), 0);
+    ASSERT_GE(ntexts, 2);
+    cat_debug_level = 10;
+    Gco_dimension2 *d = create_dimension2(-2);
+    for (int member = 0; member < 2; ++member) {
+        SCOPED_TRACE(member);
+        const size_t from = progress_text().size();
+        dr_cat_dim_texts_v4(0, IDENT, ntexts, 0, d, nullptr, 0x00FF00);
+        const std::string text = progress_text().substr(from);
+        const size_t up = text.find("Debug: text string is: UP\n");
+        ASSERT_NE(up, std::string::npos) << text;
+        const size_t h = text.find("Debug: horizontal just ", up), v = text.find("Debug: vertical just ", up);
+        ASSERT_NE(h, std::string::npos) << text;
+        ASSERT_NE(v, std::string::npos) << text;
+        EXPECT_EQ(text.substr(h, text.find('\n', h) - h), "Debug: horizontal just centre");
+        EXPECT_EQ(text.substr(v, text.find('\n', v) - v), "Debug: vertical just   centre");
+    }
+    free_dimension2(&d);
 }
 
 // A model of annotations read through the annotation pass; the dimension2

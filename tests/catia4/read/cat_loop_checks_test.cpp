@@ -45,6 +45,28 @@ Gco_pcurve *uv_line(double u0, double v0, double u1, double v1, int surface, int
     return c;
 }
 
+// One loop entry: its uv line and the 3D line (x0, y0, z0, x1, y1, z1) of
+// its curve.
+struct Loop_entry {
+    double u0, v0, u1, v1;
+    std::vector<double> line;
+};
+
+// A face on the surface whose one loop holds the entries, edge pointers
+// from first_edgeptr, room for capacity entries.
+Gco_face *loop_face(Test_block &b, int surface, const std::vector<Loop_entry> &entries, int first_edgeptr,
+                    int capacity)
+{
+    Gco_face *face = create_face(2100, 0, surface, 1, capacity, 1);
+    face->nedges[0] = static_cast<int>(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const Loop_entry &e = entries[k];
+        face->edgeptr[k] = first_edgeptr + static_cast<int>(k);
+        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, surface, add_string_curve(b, e.line));
+    }
+    return face;
+}
+
 void uv_ends(Gco_pcurve *c, double *out)
 {
     out[0] = c->points[0] + c->origin[0];
@@ -127,6 +149,30 @@ TEST_F(CatLoopChecks, ScrambledLoopChainsAndSmallGapsAreSnapped)
         EXPECT_NEAR(a[2], c[0], 1e-12) << k;
         EXPECT_NEAR(a[3], c[1], 1e-12) << k;
     }
+    free_face(&face);
+}
+
+TEST_F(CatLoopChecks, FailedEndClosureKeepsWhatItDid)
+{
+    const double org[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, X, Y);
+    // Three entries chain in uv from (0,0) round to (0,1), a gap of 1 to the
+    // start; the last one's 3D curve ends where the first one's ends, so
+    // the gap closure turns the first entry round, which fails the loop.
+    Gco_face *face = loop_face(b, plane,
+                               {{0, 0, 1, 0, {0, 0, 0, 1, 0, 0}},
+                                {1, 0, 1, 1, {1, 0, 0, 1, 1, 0}},
+                                {1, 1, 0, 1, {1, 1, 0, 1, 0, 0}}},
+                               10, 8);
+    EXPECT_EQ(check_face_loop_directions(face, b.data()), -1);
+    const std::string text = progress_text();
+    EXPECT_TRUE(contains(text, "Error: in contour at end - failure to close\n")) << text;
+    // The direction the closure gave the first entry stays, as the junction
+    // poles it moved do: a face kept after the failure has its arrays as
+    // the checks left them.
+    EXPECT_EQ(face->direction[0], -1);
+    EXPECT_EQ(face->direction[1], 1);
+    EXPECT_EQ(face->direction[2], 1);
     free_face(&face);
 }
 
@@ -386,22 +432,13 @@ TEST_F(CatLoopChecks, LoopThroughASurfacePoleGetsADegenerateEntry)
     const double pts[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
     const double uk[2] = {0, 1}, vk[2] = {0, 1}, origin[3] = {0, 0, 0};
     const int surface = b.add(GCO_PSURFACE, create_psurface(802, 1, 1, 2, 2, pts, 0.0, uk, vk, origin));
-    struct Entry {
-        double u0, v0, u1, v1;
-        std::vector<double> line;
-    };
     // Round the base, up to the pole along u = 1, down from it along u = 0:
     // in uv the loop jumps along the collapsed side from (1, 1) to (0, 1).
-    const Entry entries[3] = {{0, 0, 1, 0, {1, 0, 0, 0, 1, 0}},
-                              {1, 0, 1, 1, {0, 1, 0, 0, 0, 1}},
-                              {0, 1, 0, 0, {0, 0, 1, 1, 0, 0}}};
-    Gco_face *face = create_face(2100, 0, surface, 1, 6, 1);
-    face->nedges[0] = 3;
-    for (int k = 0; k < 3; ++k) {
-        const Entry &e = entries[k];
-        face->edgeptr[k] = 20 + k;
-        face->edgecurve[k] = uv_line(e.u0, e.v0, e.u1, e.v1, surface, add_string_curve(b, e.line));
-    }
+    Gco_face *face = loop_face(b, surface,
+                               {{0, 0, 1, 0, {1, 0, 0, 0, 1, 0}},
+                                {1, 0, 1, 1, {0, 1, 0, 0, 0, 1}},
+                                {0, 1, 0, 0, {0, 0, 1, 1, 0, 0}}},
+                               20, 6);
     ASSERT_EQ(check_face_loop_directions(face, b.data()), 0) << progress_text();
     ASSERT_EQ(face->nedges[0], 4);
     const int want[4] = {20, 21, 0, 22};

@@ -5,11 +5,13 @@
 // references that name nothing: damaged forms, numbers beyond the faces.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "catia4/read/cat_features.h"
 #include "catia4/read/cat_solids.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/cat_feature_builder.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
@@ -72,15 +74,39 @@ struct Smart_fixture {
     }
 };
 
+// A solid of the history (1: Union p1 p2), (2: Fillet -1 fillet) with one
+// local solid of the same history in its ring; flags, when given, go into
+// the top byte of the local solid's DATA pointer (INDEX word 5).
+struct Fillet_local_model {
+    Cat_model_image m = cat_new_model("FILLET LOCAL");
+    Cat_elem_ref p1{}, p2{}, fillet{}, solid{}, local{};
+
+    explicit Fillet_local_model(uint32_t flags = 0)
+    {
+        p1 = cat_add_feature_primitive(m, 3, {}, {});
+        p2 = cat_add_feature_primitive(m, 3, {}, {});
+        fillet = cat_add_feature_primitive(m, 26, {}, {});
+        const std::vector<int> items = {cat_csg_op(11), cat_csg_op(1), 1, 2, 3};
+        solid = cat_add_csg_solid(m, items, {p1.index, p2.index, fillet.index});
+        local = cat_add_local_solid(m, items, {});
+        if (flags) cat_set_index_word(m, local.index, 5, flags << 24 | static_cast<uint32_t>(local.element));
+        const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
+        cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
+        cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
+    }
+};
+
 class Relimited_test : public Cat_read_fixture {
 protected:
     // Opens the fixture's model and builds the solid's local-solid table.
-    void open_smart(const Smart_fixture &f)
+    void open_smart(const Smart_fixture &f) { open_solid(f.m, f.solid.element); }
+    // Opens a model and builds the local-solid table of its solid.
+    void open_solid(const Cat_model_image &m, int solid)
     {
         open_progress("relimited.log", false);
-        ASSERT_EQ(open_model(write_model("smart.model", f.m)), 0);
+        ASSERT_EQ(open_model(write_model("smart.model", m)), 0);
         int updated = 0, status = 0;
-        build_local_solid_table(1, f.solid.element, &updated, &status);
+        build_local_solid_table(1, solid, &updated, &status);
         ASSERT_EQ(status, 0);
     }
     void TearDown() override
@@ -140,27 +166,34 @@ TEST_F(Relimited_test, FilletPrimitiveTakesTheLocalSolidOfItsResult)
     // (1: Union p1 p2), (2: Fillet -1 fillet): the one local solid matches
     // both steps, so it holds the fillet's result; the fillet has none of
     // its own.
-    Cat_model_image m = cat_new_model("FILLET LOCAL");
-    const Cat_elem_ref p1 = cat_add_feature_primitive(m, 3, {}, {});
-    const Cat_elem_ref p2 = cat_add_feature_primitive(m, 3, {}, {});
-    const Cat_elem_ref fillet = cat_add_feature_primitive(m, 26, {}, {});
-    const std::vector<int> items = {cat_csg_op(11), cat_csg_op(1), 1, 2, 3};
-    const Cat_elem_ref solid = cat_add_csg_solid(m, items, {p1.index, p2.index, fillet.index});
-    const Cat_elem_ref local = cat_add_local_solid(m, items, {});
-    const Cat_elem_ref first = cat_add_element(m, 17, 0, 2);
-    cat_set_local_solid_ring(m, solid.index, {first.index, local.index});
-    cat_set_master_workspace(m, cat_add_workspace(m, {{solid.index}}));
-    open_progress("relimited.log", false);
-    ASSERT_EQ(open_model(write_model("fillet_local.model", m)), 0);
-    int updated = 0, status = 0;
-    build_local_solid_table(1, solid.element, &updated, &status);
-    ASSERT_EQ(status, 0);
+    const Fillet_local_model f;
+    open_solid(f.m, f.solid.element);
     int partner = -1, result = -1, link_type = -1;
-    EXPECT_EQ(find_local_solid_index(fillet.element, &partner, &result, &link_type), local.element);
-    EXPECT_EQ(result, local.element);
+    EXPECT_EQ(find_local_solid_index(f.fillet.element, &partner, &result, &link_type), f.local.element);
+    EXPECT_EQ(result, f.local.element);
     EXPECT_EQ(partner, 0);
     // The union's operands keep no record.
-    EXPECT_EQ(find_local_solid_index(p1.element, &partner, &result, &link_type), 0);
+    EXPECT_EQ(find_local_solid_index(f.p1.element, &partner, &result, &link_type), 0);
+}
+
+TEST_F(Relimited_test, FlaggedLocalSolidPointerIsMaskedUnderTheFullDataSwitch)
+{
+    // The local solid of the fillet test, its DATA pointer carrying a flag
+    // byte on top: under KS_QRN_FULL_DRA its number is the low 24 bits and
+    // it holds the fillet's result; without it the whole word names no
+    // element and the ring gives no local solid.
+    for (bool masked : {true, false}) {
+        SCOPED_TRACE(masked ? "masked" : "whole");
+        std::optional<Scoped_cat_env> dra;
+        if (masked) dra.emplace("KS_QRN_FULL_DRA", "1");
+        const Fillet_local_model f(0x01);
+        open_solid(f.m, f.solid.element);
+        int partner = -1, result = -1, link_type = -1;
+        EXPECT_EQ(find_local_solid_index(f.fillet.element, &partner, &result, &link_type),
+                  masked ? f.local.element : 0);
+        free_local_solid_tables();
+        end_cat_read();
+    }
 }
 
 TEST_F(Relimited_test, EachTypeSelectsItsFaces)

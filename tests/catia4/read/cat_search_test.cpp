@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "catia4/read/cat_traverse.h"
 #include "tests/catia4/read/cat_test_util.h"
 
 namespace {
@@ -138,6 +139,44 @@ TEST(CatSearch, SingleEntityModeFollowsLinks)
     cat_single_entity = 0;
     EXPECT_EQ(r.elements, (std::vector<int>{targets[2].element, targets[3].element, targets[4].element}));
     EXPECT_EQ(r.end, 1);
+}
+
+TEST(CatSearch, OwnerOfTheLastSearchedRingWhereverItsStartLies)
+{
+    // A workspace of one set ring (its start of subtype 36, kind 2) holding
+    // a point; asked with kind -1, the set search takes the ring start the
+    // entity search passed last. That start is the first INDEX record
+    // (word index 0) in one model and a later one in the other.
+    for (bool first_record : {true, false}) {
+        SCOPED_TRACE(first_record ? "ring start at INDEX pointer 1" : "ring start further on");
+        Cat_model_image m = cat_new_model("SET RING");
+        int start = 1;
+        if (first_record) {
+            // The spare first record grown to hold link 2 (word 11).
+            m.index.resize(48, 0);
+            cat_put_be16(m.index, 0, 6);
+            cat_put_be16(m.index, 32, 2);
+        } else {
+            start = cat_add_index_record(m, 0, 0, 2);
+        }
+        cat_put_byte(m.index, 8 * static_cast<size_t>(start - 1) + 5, 36);
+        const int set_element = cat_add_data_record(m, start, {cat_ident_subrecord(m, "SET")});
+        const Cat_elem_ref point = cat_add_element(m, 1, 0);
+        cat_set_ring_next(m, start, point.index);
+        cat_set_ring_next(m, point.index, start);
+        cat_set_link(m, start, 2, start);
+        cat_set_master_workspace(m, start);
+        Open_model_file file("cat_search_set_owner", m);
+        ASSERT_EQ(file.select(1), 0);
+        ASSERT_EQ(search_all({1}).elements, (std::vector<int>{point.element}));
+
+        int set = 0, kind = -1, owner = 0, type = 0, ier = 0;
+        get_ent_set(&point.element, &set, &kind, &owner, &type, &ier);
+        EXPECT_EQ(ier, 0);
+        EXPECT_EQ(owner, set_element);
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(set, start);
+    }
 }
 
 TEST(CatSearch, WantedTypeLists)

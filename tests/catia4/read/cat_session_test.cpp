@@ -167,6 +167,67 @@ TEST_F(Session, FileNamesAndNickNames)
     EXPECT_NE(progress_text().find("Error: Failed to locate filename in session"), std::string::npos);
 }
 
+TEST_F(Session, ModelRecordThatNamesNoFileIsReportedAndTheWalkGoesOn)
+{
+    // The first model's record loses what names its file: its data record,
+    // the markers of its file reference, or the bounds of its file entry.
+    // Each gives its line and the read-error flag, no component, and the
+    // second model is read as ever.
+    model_file("m.model", "M");
+    struct Case {
+        const char *name;
+        bool names_nothing;   // a file reference without FILE, SPOL or NICK
+        void (*damage)(Cat_session_file &file);
+        const char *message;
+    };
+    const Case cases[] = {
+        {"data record lost", false,
+         [](Cat_session_file &f) { cat_put_be32(f.bytes, f.data_area, 0x7FFF); }, "Error failed to read record\n"},
+        {"reference names nothing", true, [](Cat_session_file &) {}, "Error: Failed to locate filename in session\n"},
+        {"file entry runs past its reference", false,
+         [](Cat_session_file &f) {
+             const std::string s(f.bytes.begin(), f.bytes.end());
+             cat_put_be16(f.bytes, s.find("FILE") + 22, 0x7FFF);
+         },
+         "Error: Failed to locate filename in session\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open_progress(std::string(c.name) + ".log", false);
+        translator_options.read_errors = 0;
+        translator_options.ditto_structure = 1;
+        Cat_session_image image;
+        image.models = {ses_model("M1", c.names_nothing ? "" : "m", scratch_path(), {cat_ses_instance("I1")}),
+                        ses_model("M2", "m", scratch_path(), {cat_ses_instance("I2")})};
+        Cat_session_file file = cat_session_file(image);
+        c.damage(file);
+        GCO_block_struct b{nullptr, 0, 0, 1};
+        read_catses_gco(bytes_file("named.session", file.bytes).c_str(), &b);
+        const std::vector<int> dittos = entities_of_type(b, GCO_DITTO);
+        ASSERT_EQ(dittos.size(), 1u) << progress_text();
+        EXPECT_EQ(tag_of(b, dittos[0]), "I2");
+        free_gco_block(&b);
+        EXPECT_NE(progress_text().find(c.message), std::string::npos) << progress_text();
+        EXPECT_EQ(translator_options.read_errors, 1);
+        reset_cat_read_state();
+    }
+}
+
+TEST_F(Session, DittoThatCannotBeMadeNamesItsModel)
+{
+    // An instance whose first axis is zero holds no scale to divide out.
+    model_file("m.model", "M");
+    Cat_ses_instance flat = cat_ses_instance("FLAT");
+    flat.transform[0] = flat.transform[1] = flat.transform[2] = 0.0;
+    Cat_session_image image;
+    image.models = {ses_model("WHEEL_MODEL", "m", scratch_path(), {flat, cat_ses_instance("ROUND")})};
+    translator_options.ditto_structure = 1;
+    read_catses_gco(bytes_file("flat.session", cat_session_file(image).bytes).c_str(), &block);
+    EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 1u);
+    EXPECT_NE(progress_text().find("Error: Failed to create ditto WHEEL_MODEL\n"), std::string::npos)
+        << progress_text();
+}
+
 TEST_F(Session, MissingModelStillGetsItsDetail)
 {
     Cat_session_image image;

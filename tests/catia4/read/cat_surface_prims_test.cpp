@@ -4,6 +4,7 @@
 // read from builder models in both encodings, with their damaged forms.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "catia4/read/cat_surface_prims.h"
@@ -12,6 +13,7 @@
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/cat_exact_builder.h"
 #include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/progress_fixture.h"
@@ -115,6 +117,51 @@ TEST_F(Surface_prim_test, SurfaceRedefinitionBicubicThroughEveryGridPoint)
             ASSERT_EQ(eval_surface_points(s.data(), 0, 1, uv, p), 0);
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], grid[3 * (i * (a + 1) + k) + c], 1e-9) << i << " " << k;
         }
+}
+
+TEST_F(Surface_prim_test, SurfaceRedefinitionGridPointsAreTheCrossingsOnAnyBox)
+{
+    // A flat patch whose points are its own parameters, (u, v, 0), so that
+    // a grid point names the (u, v) it was evaluated at. The parameter
+    // lists run over the box with the same fractions on every box; each
+    // grid point must lie on the straight line from bottom[k] to top[k] and
+    // on the one from left[i] to right[i].
+    struct Case {
+        double u0, u1, v0, v1;
+    };
+    const Case boxes[] = {{0, 1, 0, 1}, {0, 2, 0, 1}, {1, 3, 2, 2.5}, {-4, -1, 10, 14}};
+    const int a = 3, b = 3;
+    const double fb[4] = {0, 0.2, 0.5, 1}, ft[4] = {0, 0.4, 0.7, 1}, fl[4] = {0, 0.3, 0.6, 1}, fr[4] = {0, 0.2, 0.8, 1};
+    for (const Case &c : boxes) {
+        SCOPED_TRACE(std::to_string(c.u0) + " " + std::to_string(c.u1) + " x " + std::to_string(c.v0) + " " +
+                     std::to_string(c.v1));
+        const double pts[16] = {c.u0, c.v0, 0, 1, c.u1, c.v0, 0, 1, c.u0, c.v1, 0, 1, c.u1, c.v1, 0, 1};
+        const double uk[2] = {c.u0, c.u1}, vk[2] = {c.v0, c.v1}, origin[3] = {0, 0, 0};
+        Surface_block s(create_psurface(GCO_CREATE_PSURFACE_N, 1, 1, 2, 2, pts, 0.0, uk, vk, origin));
+        const double U = c.u1 - c.u0, V = c.v1 - c.v0;
+        double bottom[4], top[4], left[4], right[4];
+        for (int k = 0; k < 4; ++k) {
+            bottom[k] = c.u0 + fb[k] * U;
+            top[k] = c.u0 + ft[k] * U;
+            left[k] = c.v0 + fl[k] * V;
+            right[k] = c.v0 + fr[k] * V;
+        }
+        std::vector<double> grid(3 * (a + 1) * (b + 1));
+        ASSERT_EQ(eval_redefine_grid(s.data(), 0, a, b, bottom, left, top, right, grid.data()), 0);
+        for (int i = 0; i <= b; ++i)
+            for (int k = 0; k <= a; ++k) {
+                const double u = grid[3 * (i * (a + 1) + k)], v = grid[3 * (i * (a + 1) + k) + 1];
+                // Cross products with each line's direction, scaled to the box.
+                const double off_u_line = ((u - bottom[k]) * V - (top[k] - bottom[k]) * (v - c.v0)) / (U * V);
+                const double off_v_line = ((v - left[i]) * U - (right[i] - left[i]) * (u - c.u0)) / (U * V);
+                EXPECT_NEAR(off_u_line, 0.0, 1e-12) << i << " " << k;
+                EXPECT_NEAR(off_v_line, 0.0, 1e-12) << i << " " << k;
+                EXPECT_GE(u, c.u0 - 1e-12);
+                EXPECT_LE(u, c.u1 + 1e-12);
+                EXPECT_GE(v, c.v0 - 1e-12);
+                EXPECT_LE(v, c.v1 + 1e-12);
+            }
+    }
 }
 
 TEST_F(Surface_prim_test, SurfaceRedefinitionSmallSpanCountsAreRaised)
@@ -319,8 +366,9 @@ const std::array<double, 12> SHIFT{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
 enum class Base { patch, cap, point, plane };
 
 // A model of a point and one CSG solid (ident PRIM.1, layer 3, colour 5)
-// made of the one primitive on the base given.
-Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs)
+// made of the one primitive on the base given; flags, when given, go into
+// the top byte of the base's DATA pointer (INDEX word 5).
+Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs, uint32_t flags = 0)
 {
     Cat_model_image m = cat_new_model("SURFACE PRIMITIVES", mvs);
     switch (base) {
@@ -329,6 +377,7 @@ Cat_model_image prim_model(Cat_surface_prim_def def, Base base, int mvs)
     case Base::point: def.base = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {7, 8, 9}, mvs)}).index; break;
     case Base::plane: def.base = cat_add_plane_element(m, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, "PLANE.1").index; break;
     }
+    if (flags) cat_set_index_word(m, def.base, 5, cat_get_index_word(m, def.base, 5) | flags << 24);
     const Cat_elem_ref prim = cat_add_surface_primitive(m, def);
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, mvs)});
     const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {prim.index}, "PRIM.1");
@@ -554,6 +603,41 @@ TEST_F(Surface_prim_test, BadPrimitivesFailAlone)
         EXPECT_EQ(only_csol(block), nullptr);
         EXPECT_GE(count_type(GCO_POINT), 1);
     }
+}
+
+TEST_F(Surface_prim_test, FlaggedBasePointersAreMaskedUnderTheFullDataSwitch)
+{
+    // The base's DATA pointer carries a flag byte on top. With
+    // KS_QRN_FULL_DRA the pointer is its low 24 bits and every kind reads
+    // its base; without it the whole word names no element and the solid
+    // is dropped.
+    struct Case {
+        Cat_surface_prim_def def;
+        Base base;
+        int result_type;
+    };
+    Cat_surface_prim_def poly, planar, close;
+    planar.kind = 50;
+    close.kind = 53;
+    const Case cases[] = {{poly, Base::patch, GCO_PSURFACE},
+                          {planar, Base::plane, GCO_PLANE},
+                          {offset(1, 2), Base::patch, GCO_PSOL},
+                          {project(), Base::patch, GCO_PSOL},
+                          {close, Base::patch, GCO_PSOL}};
+    for (const Case &c : cases)
+        for (bool masked : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.def.kind) + (masked ? " masked" : " whole"));
+            std::optional<Scoped_cat_env> dra;
+            if (masked) dra.emplace("KS_QRN_FULL_DRA", "1");
+            free_block();
+            read_model(write_model("flagged.model", prim_model(c.def, c.base, 0, 0x01)));
+            if (!masked) {
+                EXPECT_EQ(only_csol(block), nullptr);
+                continue;
+            }
+            const int id = only_csol(block) ? primitive_of(block) : -1;
+            EXPECT_EQ(id >= 0 ? type_at(block, id) : -1, c.result_type);
+        }
 }
 
 TEST_F(Surface_prim_test, ShortDefinitionIsReported)
