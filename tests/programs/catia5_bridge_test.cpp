@@ -792,6 +792,8 @@ TEST(Catia5Options, SorbethMaskFileLines)
         {"OFF ALL LAY\nON LAY 5-10\n", {}, 0, 1, 1, 0},
         {"ONLY ALL\nOFFSET ALL LAY\n", {}, 0, 0, 0, 0},
         {"OFF ALL\nON CCRV\nON x\n", {MASK_COMP_CRV}, 0, 0, 0, 0},
+        // Only blanks separate words: a line of one word is ignored.
+        {"OFF ALL\nON\tPOI\nON LIN\n", {MASK_LINE}, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
