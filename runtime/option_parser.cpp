@@ -238,33 +238,34 @@ void name_refused_value(const std::string &keyword, const char *word)
     print_option_refusal("Invalid %s value %s supplied\n", keyword.c_str(), word);
 }
 
+// The next word as a number value: taken (consumed, *value set), refused or
+// missing, with nothing named.
+int take_number_value(Option_word_list &list, double lo, double hi, Option_number_form form, double *value)
+{
+    double v = 0.0;
+    const int result = option_number_of(option_value_word(list), lo, hi, form, &v);
+    if (result == OPTION_NUMBER_TAKEN) {
+        *value = v;
+        consume_option_value(list);
+    }
+    return result;
+}
+
 }  // namespace
 
 int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
                        double *value)
 {
-    const char *word = option_value_word(list);
-    double v = 0.0;
-    const int result = option_number_of(word, lo, hi, form, &v);
-    if (result == OPTION_NUMBER_TAKEN) {
-        *value = v;
-        consume_option_value(list);
-    } else if (result == OPTION_NUMBER_REFUSED) {
-        name_refused_value(keyword_in_capitals(keyword), word);
-    }
+    const int result = take_number_value(list, lo, hi, form, value);
+    if (result == OPTION_NUMBER_REFUSED) name_refused_value(keyword_in_capitals(keyword), option_value_word(list));
     return result;
 }
 
 int take_optional_option_number(Option_word_list &list, const char *keyword, double lo, double hi,
                                 Option_number_form form, double *value, const double *without_value)
 {
-    const char *word = option_value_word(list);
-    double v = 0.0;
-    const int result = option_number_of(word, lo, hi, form, &v);
-    if (result == OPTION_NUMBER_TAKEN) {
-        *value = v;
-        consume_option_value(list);
-    } else if (result == OPTION_NUMBER_REFUSED) {
+    const int result = take_number_value(list, lo, hi, form, value);
+    if (result == OPTION_NUMBER_REFUSED) {
         // "icem_tol read_names" gives no value: read_names is the next
         // option. Whether the word is one is known only once the walk has
         // offered it to every stage.
