@@ -45,13 +45,14 @@ void set_layers(int value)
 
 void apply_mask_line(const char *line)
 {
-    // Words in upper case with their offsets; one-character words are not counted.
+    // Words in upper case with their offsets; one-character words are not
+    // counted. Only blanks separate them: "ON<tab>POI" is one word.
     std::vector<std::string> words;
     std::vector<size_t> offsets;
     for (size_t i = 0; line[i];) {
-        while (line[i] == ' ' || line[i] == '\t') ++i;
+        while (line[i] == ' ') ++i;
         size_t from = i;
-        while (line[i] && line[i] != ' ' && line[i] != '\t') ++i;
+        while (line[i] && line[i] != ' ') ++i;
         if (i - from < 2) continue;
         std::string w(line + from, i - from);
         for (char &c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

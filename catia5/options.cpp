@@ -26,12 +26,21 @@ constexpr std::string &config_file_name = catia5_state.config_file_name;
 
 enum class Program { haldrin, sorbeth };
 
-bool apply_sorbeth_group(Word_list &s, void *)
+// A word that the library's argument object takes (with the words it takes
+// after it) is an option of the run too, though the program itself does
+// not know it; the walk counts it as taken.
+bool library_takes(const Word_list &s, void *args)
 {
-    return apply_solid_facet_option(s) || apply_rerere_read_option(s);
+    const char *next = s.i + 1 < s.count ? s.words[s.i + 1] : nullptr;
+    return args && static_cast<const Catia5_args *>(args)->valid_arg(s.words[s.i], next) > 0;
 }
 
-bool apply_haldrin_group(Word_list &s, void *) { return apply_rerere_write_option(s); }
+bool apply_sorbeth_group(Word_list &s, void *args)
+{
+    return apply_solid_facet_option(s) || apply_rerere_read_option(s) || library_takes(s, args);
+}
+
+bool apply_haldrin_group(Word_list &s, void *args) { return apply_rerere_write_option(s) || library_takes(s, args); }
 
 // ---- defaults ---------------------------------------------------------------------------------
 
@@ -175,7 +184,7 @@ int parse_catia5_options(const Parser &p, int count, char **words, char *mask_fi
         walk_option_words(count, words,
                           Option_walk{start, 1, nullptr,
                                       p.program == Program::haldrin ? apply_haldrin_group : apply_sorbeth_group,
-                                      nullptr, 0});
+                                      p.args, 0});
         if (start < count) {
             const int flag = config_file ? 0 : 1;
             if (p.program == Program::haldrin)

@@ -10,6 +10,7 @@
 
 #include "gco/dumps.h"
 #include "gcofile/gcofile.h"
+#include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -458,5 +459,7 @@ int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block)
 
 int read_gco_file(const char *path, GCO_block_struct *block)
 {
-    return read_gco_stream(std::fopen(path, "rb"), path, block);
+    // Only a readable regular file is opened: a FIFO or a device would hold
+    // the read, and anything else is a file that cannot be opened.
+    return read_gco_stream(plat_fopen_input(path, "rb"), path, block);
 }

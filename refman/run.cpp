@@ -131,8 +131,13 @@ int run_reference_manager(int argc, char **argv, const Ref_paths *paths, GCO_blo
     }
 
     if (!paths->output || paths->output[0] != '/') {
+        // The program's one usage, as a run without words prints it: the
+        // family's copy of this refusal named another program's input ("<Input
+        // Jt .vf Session File>"), which tells a user of tolbrek to give a file
+        // it does not read. The line after it is the family's own, word for
+        // word.
         print_usage(argv[0], "Input ICEM Reference File");
-        print_screen_message("       Output file name needs to be an absolute path\n");
+        print_screen_message("       Output file name needd to be an absolute paths\n");
         report_run_error("Error: output file name %s is not an absolute path\n", paths->output ? paths->output : "");
         free_name_list(icem_listing);
         return REFMAN_NOT_STARTED;

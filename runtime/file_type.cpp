@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -136,7 +137,9 @@ int get_cad_file_type(const char *path)
     if (code != -2) return code;
     bool prt = ends_with_nocase(path, len, ".prt");
 
-    File_ptr f(std::fopen(path, "r"));
+    // Only a readable regular file is opened: a FIFO or a device would hold
+    // the run here, and any other input is one that cannot be opened.
+    File_ptr f(plat_fopen_input(path, "r"));
     if (!f) {
         print_screen_message("Error Opening File\n");
         return CAD_FILE_UNKNOWN;

@@ -223,22 +223,84 @@ int option_number_of(const char *word, double lo, double hi, Option_number_form 
     return OPTION_NUMBER_TAKEN;
 }
 
-int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
-                       double *value)
+namespace {
+
+std::string keyword_in_capitals(const char *keyword)
 {
-    const char *word = option_value_word(list);
+    std::string upper = keyword ? keyword : "";
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+void name_refused_value(const std::string &keyword, const char *word)
+{
+    print_option_refusal("Invalid %s value %s supplied\n", keyword.c_str(), word);
+}
+
+// The next word as a number value: taken (consumed, *value set), refused or
+// missing, with nothing named.
+int take_number_value(Option_word_list &list, double lo, double hi, Option_number_form form, double *value)
+{
     double v = 0.0;
-    const int result = option_number_of(word, lo, hi, form, &v);
+    const int result = option_number_of(option_value_word(list), lo, hi, form, &v);
     if (result == OPTION_NUMBER_TAKEN) {
         *value = v;
         consume_option_value(list);
-    } else if (result == OPTION_NUMBER_REFUSED) {
-        std::string upper = keyword ? keyword : "";
-        for (char &c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        print_option_refusal("Invalid %s value %s supplied\n", upper.c_str(), word);
     }
     return result;
+}
+
+}  // namespace
+
+int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
+                       double *value)
+{
+    const int result = take_number_value(list, lo, hi, form, value);
+    if (result == OPTION_NUMBER_REFUSED) name_refused_value(keyword_in_capitals(keyword), option_value_word(list));
+    return result;
+}
+
+int take_optional_option_number(Option_word_list &list, const char *keyword, double lo, double hi,
+                                Option_number_form form, double *value, const double *without_value)
+{
+    const int result = take_number_value(list, lo, hi, form, value);
+    if (result == OPTION_NUMBER_REFUSED) {
+        // "icem_tol read_names" gives no value: read_names is the next
+        // option. Whether the word is one is known only once the walk has
+        // offered it to every stage.
+        Pending_option_refusal &p = runtime_state.pending_refusal;
+        if (p.words) finish_option_refusals(p.words);
+        p.words = list.words;
+        p.index = list.i + 1;
+        p.keyword = keyword_in_capitals(keyword);
+        p.value = value;
+        p.has_without_value = without_value != nullptr;
+        p.without_value = without_value ? *without_value : 0.0;
+    }
+    return result;
+}
+
+void settle_option_refusal(const Option_word_list &list, int first, bool taken)
+{
+    Pending_option_refusal &p = runtime_state.pending_refusal;
+    if (!p.words || p.words != list.words || p.index < first || p.index > list.i) return;
+    // A word a stage took as the value of another option is no stray word either.
+    if (p.index != first) taken = true;
+    if (taken) {
+        if (p.has_without_value) *p.value = p.without_value;
+    } else {
+        name_refused_value(p.keyword, list.words[p.index]);
+    }
+    p = Pending_option_refusal{};
+}
+
+void finish_option_refusals(char **words)
+{
+    Pending_option_refusal &p = runtime_state.pending_refusal;
+    if (!p.words || p.words != words) return;
+    name_refused_value(p.keyword, p.words[p.index]);
+    p = Pending_option_refusal{};
 }
 
 namespace {
@@ -339,12 +401,13 @@ const double minus_one = -1.0;
 // The tolerance rows of the read and write legs: (0, 1], else -1.
 void take_unit_tolerance(Word_list &s, double *field) { take_tolerance(s, field, 0.0, 1.0, true, &minus_one); }
 
-// A tolerance whose value is not optional: a word that cannot be taken is
-// named, and the option keeps the value it had (its default); no word at
-// all gives -1.
+// A tolerance that a word which cannot be taken does not clear: the word
+// is named, and the option keeps the value it had (its default). No word
+// at all, or the next option in its place, gives -1.
 void take_named_unit_tolerance(Word_list &s, const char *keyword, double *field)
 {
-    if (take_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field) == OPTION_NUMBER_MISSING)
+    if (take_optional_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field, &minus_one) ==
+        OPTION_NUMBER_MISSING)
         *field = minus_one;
 }
 
@@ -873,23 +936,31 @@ const Progress_word progress_words[] = {
     {"progress_xml", "noprogress_xml", &Gco_progress_globals::progress_xml},
 };
 
-void parse_progress_option(const char *w)
+// True when w is a progress keyword.
+bool parse_progress_option(const char *w)
 {
     Gco_progress_globals &g = gco_progress_globals;
     if (is_word(w, "noprogress")) {
         g.header = g.footer = g.list_ents = g.errors = g.warnings = 0;
         g.info = g.read_ents = g.write_ents = g.options = g.debug = 0;
-        return;
+        return true;
     }
     if (is_word(w, "summary")) {
         g.header = g.footer = g.list_ents = g.errors = g.options = 1;
         g.warnings = g.info = g.debug = g.read_ents = g.write_ents = 0;
-        return;
+        return true;
     }
+    bool taken = false;
     for (const Progress_word &p : progress_words) {
-        if (is_word(w, p.on)) g.*p.field = 1;
-        else if (is_word(w, p.off)) g.*p.field = 0;
+        if (is_word(w, p.on)) {
+            g.*p.field = 1;
+            taken = true;
+        } else if (is_word(w, p.off)) {
+            g.*p.field = 0;
+            taken = true;
+        }
     }
+    return taken;
 }
 
 // ---- handlers of the read and write options ---------------------------------------------------
@@ -1199,18 +1270,23 @@ void walk_option_words(int count, char **words, const Option_walk &walk)
     Word_list s{count, words, walk.start < 0 ? 0 : walk.start};
     for (; s.i < s.count; ++s.i) {
         if (!s.words[s.i]) continue;
+        const int first = s.i;
         if (walk.skip_fixed_arguments && is_fixed_argument(s.words[s.i])) {
             if (s.i + 1 < s.count) ++s.i;
+            settle_option_refusal(s, first, true);
             continue;
         }
         // A row that takes a value leaves s.i on it, and the value word is
         // then tested as a progress word and a word of the program's group
         // in its own right; a value that group took is a value only.
-        if (!walk.before_core || !walk.before_core(s, walk.context)) apply_rows(s, general_options);
-        parse_progress_option(current_word(s));
+        bool keyword = walk.before_core && walk.before_core(s, walk.context);
+        if (!keyword) keyword = apply_rows(s, general_options);
+        keyword = parse_progress_option(current_word(s)) || keyword;
         const bool taken = walk.own_group && walk.own_group(s, walk.context);
         if (!taken || walk.progress_again_always) parse_progress_option(current_word(s));
+        settle_option_refusal(s, first, keyword || taken);
     }
+    finish_option_refusals(words);
 }
 
 namespace {
@@ -1231,17 +1307,16 @@ void parse_options(int count, char **words)
 
 bool option_word_is_fixed_argument(const char *w) { return w && is_fixed_argument(w); }
 
-int parse_core_keyword(int count, char **words, int i)
+int parse_core_keyword(int count, char **words, int i, bool *taken)
 {
+    if (taken) *taken = false;
     if (!words || i < 0 || i >= count || !words[i]) return i;
     Word_list s{count, words, i};
-    apply_rows(s, general_options);
+    const bool matched = apply_rows(s, general_options);
+    if (taken) *taken = matched;
     return s.i;
 }
 
 bool apply_rerere_write_option(Option_word_list &list) { return apply_rows(list, rerere_write_options); }
 
-void parse_progress_keyword(const char *w)
-{
-    if (w) parse_progress_option(w);
-}
+bool parse_progress_keyword(const char *w) { return w && parse_progress_option(w); }

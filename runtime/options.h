@@ -297,6 +297,22 @@ int option_number_of(const char *word, double lo, double hi, Option_number_form 
 // as it was (its default); missing changes nothing.
 int take_option_number(Option_word_list &list, const char *keyword, double lo, double hi, Option_number_form form,
                        double *value);
+// The value of an option that may stand without one: the next word is
+// taken as take_option_number takes it. A word it refuses may be the next
+// option rather than a value, so it is named (as take_option_number names
+// it) only once the walk has tried it and no stage took it as a keyword;
+// when one did, the option has no value and *value becomes *without_value
+// (stays as it was when that is null). The walk settles the word with
+// settle_option_refusal.
+int take_optional_option_number(Option_word_list &list, const char *keyword, double lo, double hi,
+                                Option_number_form form, double *value, const double *without_value);
+// The walk over list tried the word at index first with every stage and
+// went on to list.i: taken when a stage took that word (as a keyword, or
+// as a value when first < list.i). Settles a refusal left open for a word
+// from first to list.i.
+void settle_option_refusal(const Option_word_list &list, int first, bool taken);
+// The end of a walk over words: a refusal still open for them is named.
+void finish_option_refusals(char **words);
 
 // The RERERE writer's option group (read2d ... explode_nx_groups), one
 // stage of an option loop; true when a row took the word. Their table rows

@@ -19,9 +19,11 @@ bool option_word_is_fixed_argument(const char *w);
 // ---- the shared keyword chains ----------------------------------------------------------
 // The core keywords examine words[i]; the result is the position of the last
 // value word the keyword took, or i when it took none (or matched nothing).
-int parse_core_keyword(int count, char **words, int i);
-// The progress keywords (noprogress, summary, header/noheader ...) examine w.
-void parse_progress_keyword(const char *w);
+// *taken (when not null) says whether one matched.
+int parse_core_keyword(int count, char **words, int i, bool *taken = nullptr);
+// The progress keywords (noprogress, summary, header/noheader ...) examine
+// w; true when one matched.
+bool parse_progress_keyword(const char *w);
 
 // ---- the option walk ----------------------------------------------------------------------
 // The core's walk over a program's option words, one option at a time: the
@@ -34,7 +36,8 @@ struct Option_walk {
     // Tried before the core keywords, which are not tried when it takes the
     // word; null for none.
     bool (*before_core)(Option_word_list &list, void *context);
-    // The program's own group; true when one of its keywords took the word.
+    // The program's own group; true when one of its keywords took the word,
+    // or the word is an option that a library of the program takes.
     bool (*own_group)(Option_word_list &list, void *context);
     void *context;
     // The viewer programs try the progress keywords again whatever their

@@ -65,6 +65,17 @@ struct Kept_option_message {
     std::string text;
 };
 
+// A value word that an optional value refused, left open until the option
+// walk has tried it as a keyword (take_optional_option_number).
+struct Pending_option_refusal {
+    char **words = nullptr;  // the walk's word list; null when none is open
+    int index = -1;          // the refused word
+    std::string keyword;     // the option's keyword in capitals
+    double *value = nullptr;         // the option's value ...
+    bool has_without_value = false;  // ... and what it becomes without one
+    double without_value = 0.0;
+};
+
 // The environment variables the runtime reads, by their names.
 enum Runtime_env : int {
     ENV_KSC_PROG_FILE,
@@ -124,6 +135,7 @@ struct Runtime_state {
     char default_progress_path[PROGRESS_PATH_SIZE] = {};
     // What the option setup reported before the progress file was open.
     std::vector<Kept_option_message> option_messages;
+    Pending_option_refusal pending_refusal;
 
     // The run's error and warning flags (rerere_error_flag,
     // rerere_warning_flag).

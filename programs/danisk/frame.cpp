@@ -60,12 +60,13 @@ void check_input_output(char **argv, const Argument_positions *positions)
     }
     char input_path[INPUT_PATH_SIZE];
     std::memcpy(input_path, input, len + 1);
-    // Tested before the sniff, which takes a name ending in ".sea" for a
+    // Tested beside the sniff, which takes a name ending in ".sea" for a
     // database unopened: a FIFO or a device would hold the read, and a
     // missing file would pass as a database that cannot be opened. The
-    // line before the verdict names the file and why.
-    if (check_input_file(input_path) != PLAT_INPUT_READABLE ||
-        get_cad_file_type(input_path) != CAD_FILE_ICEM_SURF)
+    // line that names the file and why comes first; the sniff, which never
+    // waits on its open, then says what that open found, before the verdict.
+    const bool readable = check_input_file(input_path) == PLAT_INPUT_READABLE;
+    if (get_cad_file_type(input_path) != CAD_FILE_ICEM_SURF || !readable)
         end_run_with_message("Input file is not a RERERE file. Terminating ...\n", EXIT_INPUT_ERROR);
 
     check_output_path(output);

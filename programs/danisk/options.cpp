@@ -731,11 +731,11 @@ const Option_row write_option_rows_b[] = {
 };
 
 // One stage at position j: the position after it (the value word it took,
-// or j).
-template <size_t N> int apply_stage(int count, char **words, int j, const Option_row (&rows)[N])
+// or j); *taken becomes true when one of its rows took the word.
+template <size_t N> int apply_stage(int count, char **words, int j, const Option_row (&rows)[N], bool *taken)
 {
     Word_list s{count, words, j};
-    apply_option_rows(s, rows, static_cast<int>(N));
+    if (apply_option_rows(s, rows, static_cast<int>(N))) *taken = true;
     return s.i;
 }
 
@@ -751,29 +751,34 @@ void parse_options(int count, char **words)
         // The words after the fixed arguments are paths and titles, never
         // options (a title "export" does not switch export mode).
         if (option_word_is_fixed_argument(words[i])) {
+            const int first = i;
             if (i + 1 < count) ++i;
+            settle_option_refusal(Word_list{count, words, i}, first, true);
             continue;
         }
         // A stage that takes a value moves j to it; that word is a value and
         // is not offered to the later stages as a keyword. A word no stage
         // took is parsed as a keyword in its own turn.
-        int j = parse_core_keyword(count, words, i);
-        if (j == i) parse_progress_keyword(words[j]);
+        bool taken = false;
+        int j = parse_core_keyword(count, words, i, &taken);
+        if (j == i && parse_progress_keyword(words[j])) taken = true;
         if (j == i) {
             Word_list s{count, words, j};
-            apply_rerere_read_option(s);
+            if (apply_rerere_read_option(s)) taken = true;
             j = s.i;
         }
         if (j == i) {
             Word_list s{count, words, j};
-            apply_solid_facet_option(s);
+            if (apply_solid_facet_option(s)) taken = true;
             j = s.i;
         }
-        if (j == i) j = apply_stage(count, words, j, write_option_rows_a);
-        if (j == i) j = apply_stage(count, words, j, write_option_rows_b);
-        if (j == i) parse_progress_keyword(words[j]);
+        if (j == i) j = apply_stage(count, words, j, write_option_rows_a, &taken);
+        if (j == i) j = apply_stage(count, words, j, write_option_rows_b, &taken);
+        if (j == i && parse_progress_keyword(words[j])) taken = true;
+        settle_option_refusal(Word_list{count, words, j}, i, taken);
         i = j;
     }
+    finish_option_refusals(words);
 }
 
 Danisk_state danisk_state;

@@ -50,13 +50,15 @@ void check_input_output(char **argv, const Argument_positions *positions)
 {
     const char *input = argv[positions->input];
     const char *output = argv[positions->output];
-    // A FIFO or a device would hold the run in the sniff's open; the line
-    // before the verdict names the file and why.
-    if (check_input_file(input) != PLAT_INPUT_READABLE) end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
+    // The line that names an input that cannot be read and why comes first;
+    // the sniff, which never waits on a FIFO or a device, then says what
+    // its open found ("Error Opening File") before the verdict.
+    const bool readable = check_input_file(input) == PLAT_INPUT_READABLE;
     // Assembly and session files carry their own signatures (codes 22 and
     // 23); morvelt reads them as well as models, so they pass here too:
     // refusing them would report a readable input as an input error.
     int code = get_cad_file_type(input);
+    if (!readable) end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&
         code != CAD_FILE_CATIA_V4_SESSION) {
         report_file_error("Input file", input, "cannot be read", "not a CATIA V4 model, assembly or session file");

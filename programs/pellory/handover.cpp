@@ -99,6 +99,10 @@ int hand_over_reference_file(int argc, char **argv)
 {
     char *script = find_reference_script();
     if (!script) {
+        // Once a quiet stop that left pellory's code at 0: no viewer file is
+        // written without the script, and a batch that reads the code would
+        // take the failed conversion for a made one. The places looked at
+        // are named, and the run fails.
         std::string looked;
         for (const std::string &p : script_places()) looked += " " + p;
         report_run_error("Error - %s not found; looked for%s\n", SCRIPT_NAME, looked.c_str());

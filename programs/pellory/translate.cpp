@@ -30,17 +30,15 @@ void pellory_print_header(char **argv) { print_viewer_program_header("RERERE", "
 
 // An ICEM reference file is handed over whole (the run it is handed to
 // tests it); anything else is converted. An input that is no readable
-// regular file (a FIFO or a device would hold the read) ends as a database
-// that cannot be opened, its line naming it.
+// regular file is named with the reason first; the read leg, which never
+// waits on a FIFO or a device, then refuses it as a database that cannot
+// be accessed, with its own line.
 void pellory_convert(int argc, char **argv)
 {
     if (std::strcmp(file_extension(argv[1]), "rms") == 0) {
         hand_over_reference_file(argc, argv);
-    } else if (check_input_file(argv[1]) != PLAT_INPUT_READABLE) {
-        print_read_leg_end();
-        translator_options.read_errors = 1;
-        if (translator_options.confirm > 0) write_confirm_file(argv[2]);
     } else {
+        (void)check_input_file(argv[1]);
         pellory_translate(argv[1], argv[2], program_version);
     }
 }

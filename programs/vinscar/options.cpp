@@ -48,15 +48,16 @@ char *copy_text(const char *text)
 
 // ---- mask file ----------------------------------------------------------------------------------
 
-// The words of a piece: runs of characters other than blanks.
+// The words of a piece: runs of characters other than blanks (a tab is no
+// blank: "OFF<tab>POI" is one word).
 int split_words(char *piece, char **words, int most)
 {
     int n = 0;
     for (char *p = piece; *p && n < most;) {
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p == ' ') ++p;
         if (!*p) break;
         words[n++] = p;
-        while (*p && *p != ' ' && *p != '\t') ++p;
+        while (*p && *p != ' ') ++p;
         if (*p) *p++ = '\0';
     }
     return n;

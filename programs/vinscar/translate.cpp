@@ -61,10 +61,11 @@ void vinscar_translate(const char *input, const char *output, const char *versio
         std::fflush(stdout);
         plat_sleep_ms(1000);
     }
-    // An input that is no readable regular file (a FIFO or a device would
-    // hold the read) is read as nothing, its line naming it.
+    // An input that is no readable regular file is named with the reason
+    // first; the reader, which never waits on a FIFO or a device, then
+    // refuses it with its own lines.
     const bool readable = check_input_file(input) == PLAT_INPUT_READABLE;
-    int count = readable ? read_gco_file(input, &block) : -1;
+    int count = read_gco_file(input, &block);
     // The read's own lines are in the progress file; the one that says why
     // the run ends goes where the user looks as well.
     if (readable && count == -1)

@@ -343,7 +343,9 @@ int read_rerere_scan(const DbasisScan &scan, Gco_data *gco_data, int *next_id)
     }
     const int id = *next_id;
     if (place_raw_entity(gco_data, next_id, fsol, &free_fsol, GCO_FSOL, scan, true) != 0) return -1;
-    // The writer names the scan after the faceted solid: the name comes back.
+    // A scan was once read without its name. The RERERE writer names the
+    // scan after the faceted solid, though, so without this TAG the name it
+    // wrote would be lost on every round trip.
     if (rerere_read_options.read_names) {
         const char *name = scan.get_name();
         if (name && *name) add_tag_attribute(gco_data, id, name);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/platform.h"
 #include "rerere/writer.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
@@ -382,6 +383,14 @@ void list_rerere_display_lists(DbasisDatabase *db, GCO_block_struct *gco_block)
 
 namespace {
 
+// A database that cannot be read: on the screen, and as the run's reason
+// on standard error and in the progress file.
+void report_database_failure(const char *what, const char *path)
+{
+    print_screen_message("%s \"%s\"\n\n", what, path);
+    report_run_error("%s \"%s\"\n\n", what, path);
+}
+
 // The design entity in record 0: named after the file without directory
 // and extension. 0, or -1 when it cannot be made.
 int make_header_entity(const char *path, GCO_block_struct *block)
@@ -495,8 +504,12 @@ int read_rerere_gco(const char *path, GCO_block_struct *gco_block)
     if (!path || !gco_block) return RERERE_READ_NO_DATABASE;
 
     DbasisFileInfo info;
-    if (!DbasisApplication::get_db_info(nullptr, path, info)) {
-        report_run_error("Error accessing database \"%s\"\n\n", path);
+    // Only a readable regular file is asked about: a FIFO or a device would
+    // hold the read, and anything else is a database that cannot be accessed.
+    int error = 0;
+    if (plat_check_input_file(path, &error) != PLAT_INPUT_READABLE ||
+        !DbasisApplication::get_db_info(nullptr, path, info)) {
+        report_database_failure("Error accessing database", path);
         return RERERE_READ_NO_DATABASE;
     }
     DbasisAllocationScheme scheme(0);
@@ -505,7 +518,7 @@ int read_rerere_gco(const char *path, GCO_block_struct *gco_block)
     DbasisErrorDescription err;
     DbasisDatabase *db = application->open_database(&err, path, nullptr, 1, nullptr);
     if (!db) {
-        report_run_error("Error opening db \"%s\"\n\n", path);
+        report_database_failure("Error opening db", path);
         return RERERE_READ_NO_DATABASE;
     }
     return read_rerere_database(db, path, gco_block);

@@ -48,14 +48,13 @@ using M = Option_match;
 using Word_list = Option_word_list;
 Rerere_read_options &ro = rerere_read_options;
 
-
-
-
-// A read tolerance: taken when the next word's value is above 0; any other
-// word is named and the tolerance keeps its value.
+// A read tolerance may stand without its value: it is taken when the next
+// word's value is above 0, and otherwise keeps the value it had. The next
+// option in its place ("icem_tol read_names") is no value and passes
+// without a word; any other word is named.
 void take_read_tolerance(Word_list &s, const char *keyword, double *field)
 {
-    take_option_number(s, keyword, 0.0, HUGE_VAL, Option_number_form::leading_number, field);
+    take_optional_option_number(s, keyword, 0.0, HUGE_VAL, Option_number_form::leading_number, field, nullptr);
 }
 
 void parse_icem_tol(Word_list &s, const Option_row &) { take_read_tolerance(s, "icem_tol", &ro.icem_tol); }

@@ -696,6 +696,32 @@ TEST(Catia5Options, ValueWordsOfCoreKeywordsAreWalkedOn)
     EXPECT_EQ(gco_progress_globals.info, 0);
 }
 
+// haldrin's edge_tol without a value is -1: an option in the value's place
+// (one of the program's, or one that the library takes) is no value and is
+// not named; a word that is neither is named, and the tolerance keeps its
+// value.
+TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
+{
+    catia5_read_args args;
+    std::string errors = capture_stderr([&] {
+        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "write_names"}, args), 0);
+    });
+    EXPECT_EQ(translator_options.edge_tol, -1.0);
+    EXPECT_EQ(translator_options.write_names, 1);
+    EXPECT_EQ(errors, "");
+    errors = capture_stderr([&] {
+        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "catia5_arg", "188=7"}, args), 0);
+    });
+    EXPECT_EQ(translator_options.edge_tol, -1.0);
+    EXPECT_EQ(args.get_read_arg(188), 7);
+    EXPECT_EQ(errors, "");
+    errors = capture_stderr([&] {
+        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "abc", "write_names"}, args), 0);
+    });
+    EXPECT_EQ(translator_options.edge_tol, 0.00001);
+    EXPECT_EQ(errors, "Invalid EDGE_TOL value abc supplied\n");
+}
+
 // sorbeth's default progress file takes its name from the part name, or,
 // when the library gave none, from the second argument word unless the
 // first is "-i".
@@ -766,6 +792,8 @@ TEST(Catia5Options, SorbethMaskFileLines)
         {"OFF ALL LAY\nON LAY 5-10\n", {}, 0, 1, 1, 0},
         {"ONLY ALL\nOFFSET ALL LAY\n", {}, 0, 0, 0, 0},
         {"OFF ALL\nON CCRV\nON x\n", {MASK_COMP_CRV}, 0, 0, 0, 0},
+        // Only blanks separate words: a line of one word is ignored.
+        {"OFF ALL\nON\tPOI\nON LIN\n", {MASK_LINE}, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

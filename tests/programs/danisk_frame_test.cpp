@@ -101,6 +101,29 @@ TEST(DaniskChecks, InputAndOutputErrorsHaveTheirCodes)
     EXPECT_FALSE(plat_path_exists(dir.file("o1.model").c_str()));
 }
 
+// An input that cannot be read is told as the sniff tells it: a name that
+// decides nothing is opened, and that open fails ("Error Opening File");
+// a ".sea" name sniffs as a database unopened. The reason line comes first.
+TEST(DaniskChecks, InputThatCannotBeReadIsToldAsTheSniffTellsIt)
+{
+    Scratch_dir dir("danisk_unreadable");
+    struct Case {
+        const char *name;
+        bool opened;
+    } cases[] = {{"none.db", true}, {"none.sea", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.file(c.name);
+        Program_run run = run_program(
+            "danisk", {"-i", input, "-o", dir.file("o.model"), "-t", "T", "-l", dir.file("p.log")}, dir);
+        EXPECT_EQ(run.exit_code, 11);
+        EXPECT_TRUE(contains(run.err, "Input file " + input + " cannot be read: No such file or directory\n"))
+            << run.err;
+        EXPECT_EQ(contains(run.out, std::string("Error Opening File\n") + NOT_RERERE), c.opened) << run.out;
+        EXPECT_TRUE(contains(run.out, NOT_RERERE)) << run.out;
+    }
+}
+
 TEST(DaniskChecks, ProgressBarSkipsItsNextWordAndReportsTheEnd)
 {
     Scratch_dir dir("danisk_progress_bar");

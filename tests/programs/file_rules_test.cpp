@@ -46,20 +46,37 @@ struct Rules_program {
     int full_code;       // the output's file system has no room
     int input_code;      // the input is missing or no regular file
     int directory_code;  // the input is a directory
+    // The program's own line for an input it cannot open, beside the reason
+    // line: on the standard output, and in the progress file ("%s" the
+    // input; "" none).
+    const char *own_screen_line;
+    const char *own_log_line;
 };
 
 // haldrin passes the viewer file writer's failure on as its code; sorbeth
 // finds no viewer file to read back when pellory could not write it, or
 // when pellory refused the input.
 const Rules_program rules_programs[] = {
-    {"morvelt", "in.model", "out.sea", 10, 20, 24, 67, 11, 11},
-    {"danisk", "in.sea", "out.model", 10, 20, 24, 64, 11, 11},
-    {"pellory", "in.sea", "out.gco", 3, 3, -1, 1, 1, 1},
-    {"vinscar", "in.gco", "out.sea", 3, 3, 1, 1, 1, 1},
-    {"tolbrek", "in.rms", "out.vwr", 25, 26, -1, 2, 15, 15},
-    {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255, 13, 12},
-    {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67, 67, 67},
+    {"morvelt", "in.model", "out.sea", 10, 20, 24, 67, 11, 11, "Error Opening File\n", ""},
+    {"danisk", "in.sea", "out.model", 10, 20, 24, 64, 11, 11, "", ""},
+    {"pellory", "in.sea", "out.gco", 3, 3, -1, 1, 1, 1, "Error accessing database \"%s\"\n\n",
+     "Error accessing database \"%s\"\n\n"},
+    {"vinscar", "in.gco", "out.sea", 3, 3, 1, 1, 1, 1, "",
+     "Error - failure to open file %s for read access\nError in opening gco file %s\n"},
+    {"tolbrek", "in.rms", "out.vwr", 25, 26, -1, 2, 15, 15, "  Error Cannot access file:-\n      %s\n\n",
+     "Error: Error Cannot access input file for read %s\n"},
+    {"haldrin", "in.CATPart", "out.sea", 65, 65, 24, 255, 13, 12, "", ""},
+    {"sorbeth", "in.sea", "out.CATPart", 65, 65, 24, 67, 67, 67, "Error accessing database \"%s\"\n\n", ""},
 };
+
+// text with every "%s" replaced by path.
+std::string with_path(const char *text, const std::string &path)
+{
+    std::string s = text;
+    for (size_t at = s.find("%s"); at != std::string::npos; at = s.find("%s", at + path.size()))
+        s.replace(at, 2, path);
+    return s;
+}
 
 // The name stands for the row in the test names and messages.
 void PrintTo(const Rules_program &p, std::ostream *os) { *os << p.name; }
@@ -272,6 +289,9 @@ TEST_P(FileRules, UnreadableInputIsRefusedAtOnceWithItsReason)
         if (std::string(p.name) != "sorbeth") {
             EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
         }
+        // The program's own line for it stands beside the reason.
+        EXPECT_TRUE(contains(run.out, with_path(p.own_screen_line, in))) << run.out;
+        EXPECT_TRUE(contains(read_file(log), with_path(p.own_log_line, in))) << read_file(log);
         EXPECT_FALSE(plat_path_exists(out.c_str()));
         EXPECT_TRUE(rules_temporaries(folder).empty());
     }

@@ -259,6 +259,50 @@ TEST(RunFailures, RefusedOptionValuesAreNamedAndTheOptionKeepsItsDefault)
     EXPECT_TRUE(contains(read_file(log), "Invalid SOLTOL supplied\n")) << read_file(log);
 }
 
+// A tolerance whose value may be left out takes the next word only when it
+// is a value: an option in its place is read as that option, and nothing
+// is named (a word that is neither is, as above).
+TEST(RunFailures, AnOptionAfterAnOptionalValueIsReadAsThatOption)
+{
+    Scratch_dir dir("rf_optional_values");
+    Rf_env env(dir);
+    const std::string db = test_databases::sample_database(dir);
+    const std::string viewer = dir.file("w.gco");
+    ASSERT_EQ(run_program("pellory", {db, viewer, "progress_file", dir.file("w.log")}, dir).exit_code, 0);
+    const std::string log = dir.file("o.log");
+    struct Case {
+        const char *name;
+        const char *program;
+        std::vector<std::string> words;
+        std::vector<std::string> rows;  // in the options table
+    };
+    const Case cases[] = {
+        {"pellory icem_tol ascii", "pellory", {db, dir.file("a.gco"), "icem_tol", "ascii", "progress_file", log},
+         {"| icem_tol      | 0.0025 ", "| ascii         | ON"}},
+        {"danisk icem_tight_tol no_read_names", "danisk",
+         {"-i", db, "-o", dir.file("a.model"), "-t", "T", "-l", log, "icem_tight_tol", "no_read_names"},
+         {"| icem_tight_tol| 0.0025 ", "| read_names    | OFF"}},
+        {"sorbeth sew_tol read_names", "sorbeth",
+         {"-i", db, "-o", dir.file("a.CATPart"), "-l", log, "sew_tol", "read_names"},
+         {"| read_names    | ON"}},
+        {"sorbeth icem_tol and a library word", "sorbeth",
+         {"-i", db, "-o", dir.file("b.CATPart"), "-l", log, "icem_tol", "catia5_arg", "40=0"},
+         {"| icem_tol      | 0.0025 "}},
+        {"vinscar edge_tol no_write_names", "vinscar",
+         {viewer, dir.file("a.sea"), "edge_tol", "no_write_names", "progress_file", log},
+         {"| write_names   | OFF"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plat_remove_file(log.c_str());
+        const Program_run run = run_program(c.program, c.words, dir);
+        const std::string text = read_file(log);
+        EXPECT_FALSE(contains(run.out + run.err, "Invalid")) << run.out << run.err;
+        EXPECT_FALSE(contains(text, "Invalid")) << text;
+        for (const std::string &row : c.rows) EXPECT_TRUE(contains(text, row)) << row << "\n" << text;
+    }
+}
+
 TEST(RunFailures, HelpWordsPrintTheUsageAndWriteNoFile)
 {
     Scratch_dir dir("rf_help");

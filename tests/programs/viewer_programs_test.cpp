@@ -200,7 +200,9 @@ TEST(ViewerPrograms, VinscarOptionsTableMaskAndQuiet)
     f.frame(1, 1, 0, GCO_POINT, 5).no_lists().point_body(1, 2, 3);
     const std::string input = dir.file("in.gco");
     write_file(input, f.bytes());
-    write_file(dir.file("mask.txt"), "ON ALL\nOFF LAY 5 7 10-12\nOFF SOL\n");
+    // Only blanks separate the words of a line: "OFF<tab>POI" is one word,
+    // and Point stays on.
+    write_file(dir.file("mask.txt"), "ON ALL\nOFF LAY 5 7 10-12\nOFF SOL\nOFF\tPOI\n");
 
     struct Case {
         std::vector<std::string> words;

@@ -95,7 +95,7 @@ TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)
         {"empty KS_INST", "", {in, out}, 15, "No KS_INST"},
         {"no launcher", empty.path.c_str(), {in, out}, 15, "No TRELMO"},
         {"relative output", with_launcher.c_str(), {in, "out.vwr", "progress_file", dir.file("rel.log")}, 15,
-         " <Input ICEM Reference File> <Output VWR File>\n       Output file name needs to be an absolute path\n"},
+         " <Input ICEM Reference File> <Output VWR File>\n       Output file name needd to be an absolute paths\n"},
         {"missing input", with_launcher.c_str(), {dir.file("none.rms"), out}, 15,
          "  Error Cannot access file:-\n      "},
         {"a folder as input", with_launcher.c_str(), {dir.path, out}, 15, "  Error Cannot access file:-"},
@@ -111,7 +111,7 @@ TEST(TolbrekProgram, ExitCodesOfRunsThatCannotRead)
         Scoped_env prog("KSC_PROG_FILE", nullptr);
         Program_run run = run_program("tolbrek", c.words, dir);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << "\n" << run.out;
-        // The Part's lines on the screen; the reason on standard error.
+        // The program's own lines on the screen; the reason on standard error.
         EXPECT_NE((run.out + run.err).find(c.screen), std::string::npos) << c.name << "\n" << run.out << run.err;
         EXPECT_NE(run.err, "") << c.name;
         EXPECT_FALSE(plat_path_exists(out.c_str())) << c.name;

@@ -278,6 +278,9 @@ int init_model_writer(double unit_factor, double model_dimension)
     w.current_view_number = w.current_view_data = 0;
     // Without a view fitted to the model, the view of an empty box.
     if (w.view_scale <= 0) w.view_scale = 250.0 / (10.0 * unit_factor);
+    // Symbol names are the model's own: every model names its first symbol
+    // from 0 (SYM0), whatever the models before it in the run held.
+    set_symbol_counter(0);
     free_model_writer();
     if (init_record_pointer_lists() != 0) return 202;
     return 0;

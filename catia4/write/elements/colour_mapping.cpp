@@ -269,6 +269,18 @@ int map_colour_by_kind(int kind, int *value)
     }
 }
 
+namespace {
+
+// A colour fraction in the fifteenths that the record holds, at most most.
+// Red and green share a byte, a half each (so at most 15); blue has a byte
+// of its own, and a start part's blue may be above 15 (31 is 31 / 15): it
+// goes back as it came. A start part's entries are loaded as byte / 15, and
+// 15 x (123 / 15) falls just short of 123 in doubles: the small allowance
+// keeps such an entry too, where the truncation alone would write 122.
+int colour_fifteenths(double fraction, int most) { return clamped_int(15 * fraction + 1e-9, 0, most); }
+
+}  // namespace
+
 int build_colour_table_record(uint8_t **record, int *size)
 {
     *record = static_cast<uint8_t *>(malloc(512));
@@ -284,8 +296,8 @@ int build_colour_table_record(uint8_t **record, int *size)
             second = first_eight[k];
         } else {
             const double *e = catia_writer.colour_rgb[k - 2];
-            second = uint16_t(clamped_int(15 * e[2], 0, 15) << 8 |
-                              (clamped_int(15 * e[1], 0, 15) * 16 + clamped_int(15 * e[0], 0, 15)));
+            second = uint16_t(colour_fifteenths(e[2], 255) << 8 |
+                              (colour_fifteenths(e[1], 15) * 16 + colour_fifteenths(e[0], 15)));
         }
         r[4 * k] = uint8_t(word >> 8);
         r[4 * k + 1] = uint8_t(word);

@@ -245,7 +245,8 @@ int add_xhatch_to_nfig(int model, Gco_data *gco_data, int gco_id, double scale, 
                        double *radius, int *length, uint8_t **figure);
 void write_symbol_element(double cx, double cy, double radius, int length, const uint8_t *figure, int colour,
                           int *element, char **name, int *error);
-// The run-wide symbol counter (symbol elements asked for so far).
+// The symbol counter: symbol elements asked for so far in the model, from 0
+// at model open.
 int symbol_counter(void);
 void set_symbol_counter(int value);
 

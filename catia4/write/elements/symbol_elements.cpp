@@ -28,6 +28,11 @@ namespace {
 
 constexpr double FULL_CIRCLE = 6.283185;
 
+// The symbol counter numbers the symbol names of one model and is advanced
+// by every symbol asked for, written or not. It starts at 0 ("SYM0    "
+// first), as the symbol writer that owns it counts, not at 1 ("SYM1    "),
+// as the record layer takes it to start; init_model_writer sets it back to
+// 0 for every model.
 constexpr int &symbols_asked = catia_write_state.drawing.symbols_asked;
 
 int entity_colour(Gco_data *gco_data, int gco_id)

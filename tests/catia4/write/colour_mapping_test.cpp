@@ -278,25 +278,33 @@ TEST_F(Colour_mapping_test, SolidColourGoesDownToItsFaces)
 
 namespace {
 
+// A model of one point (in the colour given, when one is), written with
+// its colour table at path; its temporary files go to the folder temp.
+void write_coloured_model(const std::string &path, const std::string &temp, const int *colour)
+{
+    std::filesystem::create_directory(temp);
+    Scoped_env temp_dir("KSC_TEMP_DIR", temp.c_str());
+    read_catia_write_environment();
+    Test_block b;
+    const int p = add_point(b, 1, 2, 3);
+    if (colour) {
+        ASSERT_EQ(add_colour_attribute(b.data(), p, 100, *colour), 0);
+    }
+    catia_write_options.colour_table = 1;
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(put_catia_gco_block(name.data(), "COLOURS", &b.block), 0);
+}
+
 // A model written with override_colour keeps its colour table; opened as
 // the start part of the next model, that table is the one the colours of
 // the new model are mapped to.
 TEST_F(Colour_mapping_test, StartPartGivesItsColourTable)
 {
-    const std::string temp = scratch_file("temp");
-    std::filesystem::create_directory(temp);
-    Scoped_env temp_dir("KSC_TEMP_DIR", temp.c_str());
-    read_catia_write_environment();
     const std::string path = scratch_file("coloured.model");
-    {
-        Test_block b;
-        const int p = add_point(b, 1, 2, 3);
-        ASSERT_EQ(add_colour_attribute(b.data(), p, 100, rgb(128, 0, 200)), 0);
-        catia_write_options.colour_table = 1;
-        std::vector<char> name(path.begin(), path.end());
-        name.push_back('\0');
-        ASSERT_EQ(put_catia_gco_block(name.data(), "COLOURS", &b.block), 0) << progress_text();
-    }
+    const int colour = rgb(128, 0, 200);
+    write_coloured_model(path, scratch_file("temp"), &colour);
+    if (HasFatalFailure()) return;
     reset_catia_write_state();
     set_catia_write_option_defaults();
     ASSERT_EQ(stp_open(path.c_str()), 0);
@@ -309,6 +317,39 @@ TEST_F(Colour_mapping_test, StartPartGivesItsColourTable)
     EXPECT_DOUBLE_EQ(red, 7.0 / 15.0);
     EXPECT_DOUBLE_EQ(green, 0.0);
     EXPECT_DOUBLE_EQ(blue, 11.0 / 15.0);
+}
+
+// A start part's colour entries go into the next model's colour table record
+// as they came: the blue of an entry is a whole byte, and one above 15 (or
+// one that a double holds just short of its value, 123 / 15) is kept.
+TEST_F(Colour_mapping_test, StartPartColourEntriesAreWrittenBackUnchanged)
+{
+    const std::string path = scratch_file("blue.model");
+    write_coloured_model(path, scratch_file("temp"), nullptr);
+    if (HasFatalFailure()) return;
+    // The record by the fixed second values of its first four entries; the
+    // blue bytes of entries 8 to 10 (colours 6 to 8) become 31, 123 and 255.
+    std::string bytes = read_file(path);
+    const std::string lead("\0\0\x05\x64\0\0\x00\x6f\0\0\x05\x64\0\0\x0f\xff", 16);
+    const size_t at = bytes.find(lead);
+    ASSERT_NE(at, std::string::npos);
+    const int blues[3] = {31, 123, 255};
+    for (int k = 0; k < 3; ++k) bytes[at + 4 * (8 + k) + 2] = char(blues[k]);
+    write_file(path, bytes);
+
+    reset_catia_write_state();
+    set_catia_write_option_defaults();
+    ASSERT_EQ(stp_open(path.c_str()), 0);
+    uint8_t *record = nullptr;
+    int size = 0;
+    ASSERT_EQ(build_colour_table_record(&record, &size), 0);
+    stp_close();
+    ASSERT_EQ(size, 512);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(record[4 * (8 + k) + 2], blues[k]) << k;
+        EXPECT_EQ(record[4 * (8 + k) + 3], uint8_t(bytes[at + 4 * (8 + k) + 3])) << k;
+    }
+    free(record);
 }
 
 }  // namespace

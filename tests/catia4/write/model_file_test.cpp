@@ -15,6 +15,7 @@
 #include "catia4/write/catia_writer.h"
 #include "catia4/write/driver/startpart.h"
 #include "catia4/write/driver/write_driver.h"
+#include "catia4/write/elements/drawing_elements.h"
 #include "catia4/write/write_options.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
@@ -109,6 +110,15 @@ TEST_F(Model_file_test, ModelOpenArmsTheSolideMode)
         ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
         EXPECT_EQ(catia_writer.solide, c.mode);
     }
+}
+
+// Symbol names are numbered within a model: every model opened in a run
+// names its first symbol from 0 again.
+TEST_F(Model_file_test, ModelOpenNumbersTheSymbolsFromZero)
+{
+    set_symbol_counter(7);
+    ASSERT_EQ(init_model_writer(1.0, 10000.0), 0);
+    EXPECT_EQ(symbol_counter(), 0);
 }
 
 // Neither KSC_TEMP_DIR nor TEMP: the system's directory, taken back from a

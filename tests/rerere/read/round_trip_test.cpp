@@ -224,3 +224,36 @@ TEST_F(Round_trip, FsolCompositeAndLongStringComeBack)
     EXPECT_EQ(strings, 2);
     EXPECT_EQ(points, 1365);
 }
+
+// The writer names a faceted solid's scan after the solid; read back with
+// names on, the scan's name is the solid's name again.
+TEST_F(Round_trip, FsolNameComesBackWithTheNamesRead)
+{
+    Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 3, 1);
+    const double pts[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) fsol->points[i][k] = pts[i][k];
+    int *loops = static_cast<int *>(std::malloc(4 * sizeof(int)));
+    loops[0] = 3;
+    for (int k = 0; k < 3; ++k) loops[k + 1] = k;
+    fsol->facets[0].nloops = 1;
+    fsol->facets[0].loops = loops;
+    set_tag(model, model.add(GCO_FSOL, fsol), "MESH_7");
+    const std::string path = scratch_file("named_fsol.sea");
+    ASSERT_EQ(write_rerere(&model.block, path.c_str()), RERERE_WRITTEN);
+
+    for (int names : {1, 0}) {
+        SCOPED_TRACE(names);
+        rerere_read_options.read_names = names;
+        ASSERT_EQ(read_file(path), RERERE_READ_OK);
+        int fsols = 0;
+        for (int id = 1; id < out.block.num_ents; ++id) {
+            const Gco_data &r = out.block.gco_data[id];
+            if (!r.header || r.header->entity_type != GCO_FSOL) continue;
+            ++fsols;
+            EXPECT_EQ(tag_of(id), names ? "MESH_7" : "");
+        }
+        EXPECT_EQ(fsols, 1);
+        free_gco_block(&out.block);
+    }
+}
