@@ -10,6 +10,7 @@
 
 #include "gco/dumps.h"
 #include "gcofile/gcofile.h"
+#include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 
@@ -458,5 +459,7 @@ int read_gco_stream(FILE *file, const char *path, GCO_block_struct *block)
 
 int read_gco_file(const char *path, GCO_block_struct *block)
 {
-    return read_gco_stream(std::fopen(path, "rb"), path, block);
+    // Only a regular file is opened: a FIFO at the name (a part's viewer
+    // file in a shared folder) would hold the run in the open.
+    return read_gco_stream(plat_fopen_input(path, "rb"), path, block);
 }

@@ -725,3 +725,21 @@ TEST(TolbrekConversions, AFailedRunLeavesNoSideFile)
     plat_remove_file((relative + ".progva.log").c_str());
     EXPECT_TRUE(contains(read_file(s.dir.file("tmp/kscprogressva.log")), "is not an absolute path"));
 }
+
+// With gco_files_merge a part's viewer file that is there is read back as
+// it stands: a FIFO put at its name never holds the run, it is a viewer
+// file that cannot be read.
+TEST(TolbrekConversions, AFifoAtAPartsViewerFileNeverHoldsTheMerge)
+{
+    Conv_setup s("tolbrek_merge_fifo");
+    ASSERT_EQ(mkfifo((s.out + "/wheel.icem.vwr").c_str(), 0644), 0);
+    bool ended = false;
+    const Program_run run = run_program_within("tolbrek", {s.rms, s.vwr, "gco_files_merge"}, s.dir, 60, &ended);
+    ASSERT_TRUE(ended) << run.out;
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_TRUE(contains(s.progress(), "Error: Failed to read gco file " + s.out + "/wheel.icem.vwr")) << s.progress();
+    {
+        Conv_assembly a(s.vwr);
+        EXPECT_EQ(a.details().size(), 3u);
+    }
+}
