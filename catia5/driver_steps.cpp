@@ -16,6 +16,7 @@
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/run_state.h"
+#include "runtime/text_file.h"
 #include "runtime/traps.h"
 
 namespace {
@@ -86,10 +87,10 @@ std::string catia5_confirm_path(int number) { return confirm_file_path(number); 
 
 void remove_old_confirm_file(const std::string &path)
 {
-    if (FILE *file = std::fopen(path.c_str(), "r")) {
-        std::fclose(file);
-        plat_remove_file(path.c_str());
-    }
+    // Only a confirm file of the user's goes: anything else at the name (a
+    // FIFO, whose open would wait for a writer, a link, another user's
+    // file) is left, and the line at the end says why none is written.
+    plat_remove_side_file(path.c_str());
 }
 
 int catia5_confirm_code(int read_errors, int write_errors)
@@ -110,12 +111,17 @@ int catia5_confirm_code(int read_errors, int write_errors)
 
 void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors)
 {
-    // A line that the RERERE program wrote meanwhile stands.
-    if (plat_path_exists(path.c_str())) return;
-    if (FILE *file = std::fopen(path.c_str(), "a")) {
+    // A line that the RERERE program wrote meanwhile stands; the new file
+    // takes the name only while nothing stands there, and is never written
+    // through a link (one to nothing included) or into a FIFO.
+    int status = plat_check_side_name(path.c_str());
+    if (status == PLAT_SIDE_OK && plat_name_exists(path.c_str())) return;
+    FILE *file = status == PLAT_SIDE_OK ? plat_open_side_file(path.c_str(), PLAT_SIDE_IF_FREE, &status) : nullptr;
+    if (file) {
         std::fprintf(file, "%d\n", catia5_confirm_code(read_errors, write_errors));
-        std::fclose(file);
+        status = plat_place_side_file(file);
     }
+    if (status != PLAT_SIDE_OK && status != PLAT_SIDE_TAKEN) report_side_file_refusal("Confirm file", path.c_str(), status);
 }
 
 // ---- run state -----------------------------------------------------------------------------------

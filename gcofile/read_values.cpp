@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "runtime/progress.h"
 
 // ---- open and close -------------------------------------------------------------------------------
@@ -54,7 +55,7 @@ int open_gco_stream_read(FILE *file, const char *path, Gco_file_reader *r)
 
 int open_gco_file_read(const char *path, Gco_file_reader *r)
 {
-    return open_gco_stream_read(std::fopen(path, "rb"), path, r);
+    return open_gco_stream_read(plat_fopen_input(path, "rb"), path, r);
 }
 
 int close_gco_file_read(Gco_file_reader *r)

@@ -20,6 +20,7 @@
 #include "runtime/frame.h"
 #include "runtime/program_options.h"
 #include "runtime/run_state.h"
+#include "runtime/text_file.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/traps.h"
@@ -50,7 +51,10 @@ int write_confirm_file(const char *output_name)
     int number = translator_options.confirm;
     if (number <= 0) return 0;
     const std::string path = confirm_file_path(number);
-    FILE *file = std::fopen(path.c_str(), "a");
+    // TEMP is open to every user: the line is added as a side file's text
+    // is, never through a link put at the name or into a FIFO there, which
+    // would hold the run for ever.
+    FILE *file = open_side_output("Confirm file", path.c_str(), 1);
     if (!file) return -1;
     std::string line = std::to_string(confirm_code());
     if (output_name) {
@@ -64,7 +68,10 @@ int write_confirm_file(const char *output_name)
     }
     line += '\n';
     std::fputs(line.c_str(), file);
-    if (std::fclose(file) != 0) print_progress_error("Error in close of text file\n");
+    if (place_side_output("Confirm file", file) != 0) {
+        print_progress_error("Error in close of text file\n");
+        return -1;
+    }
     return 0;
 }
 

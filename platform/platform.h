@@ -198,6 +198,7 @@ struct Plat_run_command {
     const char *stderr_path;    // null: the caller's standard error
     const char *const *envp;    // null-terminated "NAME=value"; null: the caller's environment
     int own_group;              // 1: the run and what it starts form a process group of their own
+    int stdout_fd = -1;         // 0 or more: the open file the run's standard output goes to (stdout_path unused)
 };
 // Why a start failed.
 enum Plat_start_failure : int {
@@ -324,6 +325,58 @@ int plat_sync_file(FILE *file);
 // for the clock again) fixes it for tests.
 void plat_local_time_fields(struct tm *fields);
 void plat_fix_local_time(long long seconds);
+
+// ---- side files -------------------------------------------------------------------
+// The files a run makes for itself beside its outputs: lists, reports,
+// procedures, command files, a run's screen log, a confirm file. Their
+// names lie in folders that others may write to, so each is made as an
+// output is: what stands at the name is looked at without following it,
+// and only nothing or a regular file of the run's user is replaced (never a
+// symbolic link, a FIFO, a device or another user's file); the text goes to
+// a temporary file beside it (on the scratch list, so that an interrupt
+// removes it) that is renamed over the name once it is whole, so that no
+// reader ever sees part of one.
+enum Plat_side_status : int {
+    PLAT_SIDE_OK = 0,
+    PLAT_SIDE_FAILED = -1,        // no temporary file, a failed write, close or rename (the code in plat_last_error)
+    PLAT_SIDE_NOT_REGULAR = -2,   // a FIFO, a device, a folder or a socket stands at the name
+    PLAT_SIDE_LINK = -4,          // a symbolic link stands at the name
+    PLAT_SIDE_OTHER_OWNER = -5,   // another user's file stands at the name
+    PLAT_SIDE_TAKEN = -7,         // PLAT_SIDE_IF_FREE: something stands at the name
+};
+// How the file takes its name.
+enum Plat_side_mode : int {
+    PLAT_SIDE_REPLACE = 0,   // a file of the user's at the name is replaced
+    PLAT_SIDE_APPEND = 1,    // the same, its text carried over first and the new text after it
+    PLAT_SIDE_IF_FREE = 2,   // only while nothing stands at the name
+};
+// What stands at path, the final component not followed: PLAT_SIDE_OK for
+// nothing or a regular file of the run's user, else why it may not be
+// written.
+int plat_check_side_name(const char *path);
+// A write stream on a new temporary file beside path, once the name passes
+// the check (PLAT_SIDE_IF_FREE: once nothing stands there); null with the
+// reason in *status (may be null). The stream keeps its first failed
+// write as plat_fopen_log's do.
+FILE *plat_open_side_file(const char *path, int mode, int *status);
+// Closes the stream and puts its file under its name: PLAT_SIDE_OK, or why
+// not (the temporary file is then removed and the name left as it was).
+// The name is looked at again first, so that a link or a FIFO put there
+// meanwhile is refused; a rename never writes through what it replaces.
+int plat_place_side_file(FILE *file);
+// Closes the stream and removes its temporary file; the name is left as
+// it was.
+void plat_drop_side_file(FILE *file);
+// The name an open side file is to take, and the temporary file that
+// holds its text meanwhile (for a run that reads back what it wrote, once
+// it has flushed the stream); "" for any other stream, valid while it is
+// open.
+const char *plat_side_file_name(FILE *file);
+const char *plat_side_file_temp_name(FILE *file);
+// Removes the regular file of the run's user at path, for a list that a
+// run with nothing to list does not leave behind: PLAT_SIDE_OK (also when
+// nothing stands there), or why the name was left alone.
+int plat_remove_side_file(const char *path);
 
 // ---- scratch files ------------------------------------------------------------------
 // Files and folders that a run makes beside its work and that must not

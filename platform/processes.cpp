@@ -130,7 +130,9 @@ int plat_spawn(const Plat_run_command *run_command, int *failure)
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    if (run_command->stdout_path)
+    if (run_command->stdout_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, run_command->stdout_fd, 1);
+    else if (run_command->stdout_path)
         posix_spawn_file_actions_addopen(&actions, 1, run_command->stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (run_command->stderr_path)
         posix_spawn_file_actions_addopen(&actions, 2, run_command->stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);

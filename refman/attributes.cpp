@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "refman/refman_state.h"
 #include "rerere/read/rerere_read.h"
 #include "rerere/writer.h"
 #include "runtime/progress.h"
+#include "runtime/text_file.h"
 
 namespace refman {
 
@@ -288,25 +290,58 @@ void write_xml_escaped(FILE *file, const char *text)
 
 // ---- side files -------------------------------------------------------------------------------------
 
-Side_file open_side_file(const char *path)
+FILE *open_side_file(const char *path)
 {
-    Side_file side{nullptr, std::string(), path ? path : ""};
-    char temp[4096];
-    if (!path || plat_create_temp_beside(path, temp, sizeof temp) != 0) return side;
-    side.temp = temp;
-    side.file = std::fopen(temp, "w+");
-    if (!side.file) plat_remove_file(temp);
-    return side;
+    Side_files &sides = refman_state.side_files;
+    int status = PLAT_SIDE_FAILED;
+    FILE *file = path ? plat_open_side_file(path, PLAT_SIDE_REPLACE, &status) : nullptr;
+    if (file || !path) return file;
+    for (const std::string &name : sides.refused)
+        if (name == path) return nullptr;
+    report_side_file_refusal("Side file", path, status);
+    sides.refused.push_back(path);
+    return nullptr;
 }
 
-int close_side_file(Side_file *side, int keep)
+void close_side_file(FILE *file, int keep)
 {
-    if (!side || !side->file) return -1;
-    bool ok = std::fclose(side->file) == 0;
-    side->file = nullptr;
-    if (keep && ok) ok = plat_rename_file(side->temp.c_str(), side->path.c_str()) == 0;
-    if (!keep || !ok) plat_remove_file(side->temp.c_str());
-    return ok ? 0 : -1;
+    if (!file) return;
+    if (keep) refman_state.side_files.kept.push_back(file);
+    else plat_drop_side_file(file);
+}
+
+int place_side_file_now(FILE *file)
+{
+    if (!file) return -1;
+    const std::string path = plat_side_file_name(file);
+    if (place_side_output("Side file", file) != 0) return -1;
+    // Removed by an interrupt as by a run that fails, until the run keeps it.
+    plat_add_scratch_path(path.c_str(), PLAT_SCRATCH_FILE);
+    refman_state.side_files.placed.push_back(path);
+    return 0;
+}
+
+void remove_side_file_at_end(const char *path)
+{
+    if (path) refman_state.side_files.removed_at_end.push_back(path);
+}
+
+int end_side_files(int keep)
+{
+    Side_files &sides = refman_state.side_files;
+    int result = 0;
+    for (FILE *file : sides.kept) {
+        if (!keep) plat_drop_side_file(file);
+        else if (place_side_output("Side file", file) != 0) result = -1;
+    }
+    for (const std::string &path : sides.placed) {
+        plat_drop_scratch_path(path.c_str());
+        if (!keep) plat_remove_side_file(path.c_str());
+    }
+    for (const std::string &path : sides.removed_at_end)
+        if (keep) plat_remove_side_file(path.c_str());
+    sides = Side_files{};
+    return result;
 }
 
 // ---- folder listings -------------------------------------------------------------------------------

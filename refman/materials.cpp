@@ -420,8 +420,7 @@ void write_texture(FILE *file, const std::string &text, const char *element, con
 void write_materials_file(const Material_list *materials, const char *path)
 {
     if (!materials || !path) return;
-    Side_file side = open_side_file(path);
-    FILE *file = side.file;
+    FILE *file = open_side_file(path);
     if (!file) return;
     std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", file);
     std::fputs("<materials title = \"Material Experience\" System=\"IcemDB\">\n", file);
@@ -455,7 +454,7 @@ void write_materials_file(const Material_list *materials, const char *path)
         std::fputs("   </material>\n", file);
     }
     std::fputs("</materials>\n", file);
-    close_side_file(&side, 1);
+    close_side_file(file, 1);
 }
 
 }  // namespace refman

@@ -30,6 +30,7 @@
 #include "refman/refman_state.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/text_file.h"
 
 namespace refman {
 
@@ -98,8 +99,21 @@ int begin_part_runs(void)
 void end_part_runs(void)
 {
     plat_end_started_processes(END_GRACE_MS);
+    // The runs are gone: what they showed takes its name.
+    while (!runs.screen_logs.empty()) end_screen_log(runs.screen_logs.front().first);
     if (!runs.confirm_dir.empty()) plat_remove_tree(runs.confirm_dir.c_str());
     runs = Part_runs();
+}
+
+void end_screen_log(int pid)
+{
+    for (size_t k = 0; k < runs.screen_logs.size(); ++k) {
+        if (runs.screen_logs[k].first != pid) continue;
+        FILE *log = runs.screen_logs[k].second;
+        runs.screen_logs.erase(runs.screen_logs.begin() + static_cast<long>(k));
+        place_side_output("Screen log", log);
+        return;
+    }
 }
 
 const char *part_runs_temp_dir(void) { return runs.confirm_dir.c_str(); }
@@ -270,25 +284,37 @@ int start_process(const Part_command *command, int debug, int no_wait, Part_proc
     std::vector<const char *> argv;
     for (const std::string &w : command->words) argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    const char *redirect = command->redirect.empty() ? nullptr : command->redirect.c_str();
+    // The screen log lies beside the part's files, in a folder others may
+    // write to: it is made as a side file, and a name that may not be
+    // written (a link, a FIFO, another user's file) starts no run.
+    FILE *log = nullptr;
+    if (!command->redirect.empty()) {
+        log = open_side_output("Screen log", command->redirect.c_str(), 0);
+        if (!log) return start_result(PLAT_START_OTHER);
+    }
     const char *const *envp = runs.envp.empty() ? nullptr : runs.envp.data();
-    const Plat_run_command run_command{argv.data(), redirect, nullptr, envp, 1};
+    const Plat_run_command run_command{argv.data(), nullptr, nullptr, envp, 1, log ? plat_stream_descriptor(log) : -1};
     int failure = PLAT_START_OK;
     const int pid = command->words.empty() ? -1 : plat_spawn(&run_command, &failure);
-    if (pid <= 0) return start_result(command->words.empty() ? PLAT_START_INVALID : failure);
+    if (pid <= 0) {
+        plat_drop_side_file(log);
+        return start_result(command->words.empty() ? PLAT_START_INVALID : failure);
+    }
     slot->pid = slot->thread = pid;
     slot->start = plat_time_now();
     if (no_wait) {
+        if (log) runs.screen_logs.emplace_back(pid, log);
         if (debug) print_progress_info("Info: Subprocess started pid %d thread %d\n", pid, pid);
         return 1;
     }
     const int limit_ms = runs.timeout_seconds > 0 ? runs.timeout_seconds * 1000 : -1;
     int code = 0;
     const int waited = plat_wait_process_for(pid, limit_ms, &code);
+    if (waited == 1) plat_end_process_group(pid, END_GRACE_MS);
+    if (log) place_side_output("Screen log", log);
     const char *wait_error = "";
     int result = code;
     if (waited == 1) {
-        plat_end_process_group(pid, END_GRACE_MS);
         report_timed_out(slot);
         ++runs.timed_out;
         wait_error = "Error: WaitForSingleObject: Time out";
@@ -308,7 +334,8 @@ namespace {
 // The command file's first line as the command; false when it cannot be read.
 bool read_command_file(const std::string &path, Part_command *command)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
+    // A FIFO put at the name would hold the run in the open.
+    FILE *file = plat_fopen_input(path.c_str(), "rb");
     if (!file) return false;
     std::string line;
     for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) line += static_cast<char>(c);
@@ -321,9 +348,9 @@ bool read_command_file(const std::string &path, Part_command *command)
 
 void write_command_file(const std::string &path, const std::string &line)
 {
-    if (FILE *file = plat_fopen_write_nofollow(path.c_str(), "w")) {
+    if (FILE *file = open_side_output("Command file", path.c_str(), 0)) {
         std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
+        place_side_output("Command file", file);
     }
 }
 
@@ -433,7 +460,7 @@ int run_part_command(const char *temp_dir, int read_materials, FILE **processed,
         slot->detail = detail;
         slot->start = plat_time_now();
         result = start_process(&command, gco_progress_globals.debug, !waited, slot);
-        if (!*processed && processed_name) *processed = std::fopen(processed_name, "w+");
+        if (!*processed && processed_name) *processed = open_side_file(processed_name);
         if (*processed) std::fprintf(*processed, "%s\n", out.c_str());
         if (static_cast<unsigned>(result) > 1) {
             *error_flag = 1;
@@ -488,11 +515,13 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
                     add_named_int_attribute(block->gco_data, s.detail, "KS_ATTR_FILESAVETIME",
                                             static_cast<int>(plat_time_now()), ATTR_KNOWN);
                 plat_remove_file(name.c_str());
+                end_screen_log(s.pid);
                 s = Part_process_slot{-1, 0, 0, 0, 0};
             } else if (!ended && runs.timeout_seconds > 0 && elapsed(&s) >= runs.timeout_seconds) {
                 plat_end_process_group(s.pid, END_GRACE_MS);
                 report_timed_out(&s);
                 ++*issues;
+                end_screen_log(s.pid);
                 s = Part_process_slot{-1, 0, 0, 0, 0};
             } else if (ended) {
                 // A run that ended without its confirm file never frees its
@@ -504,6 +533,7 @@ void monitor_processes(int poll_ms, const char *temp_dir, GCO_block_struct *bloc
                 print_progress_error("ERROR: Detail %5d -> process id %6d thread %6d not running %5d sec %s\n", s.detail,
                                      s.pid, s.thread, static_cast<int>(elapsed(&s)), name.c_str());
                 ++*issues;
+                end_screen_log(s.pid);
                 s = Part_process_slot{-1, 0, 0, 0, 0};
             } else {
                 // The screen shows the poll whatever the switches; only the

@@ -211,9 +211,12 @@ bool is_empty_detail(GCO_block_struct *block, int i)
 // The missing-files summary goes to the progress file as well as to the
 // screen, so that both list the same parts (in one piece, one element of
 // an XML progress file).
-void show_missing_files(const std::string &name)
+void show_missing_files(FILE *missing)
 {
-    FILE *file = std::fopen(name.c_str(), "r");
+    // The list is read back from the file it is written to, which takes its
+    // name only at the end of the run.
+    std::fflush(missing);
+    FILE *file = plat_fopen_input(plat_side_file_temp_name(missing), "r");
     if (!file) return;
     std::string summary = "\n  Missing Files    : ";
     std::string line;
@@ -437,8 +440,8 @@ int finish_part_runs(Variant_conversions &r, const char *run_list_name, const ch
         std::fflush(stdout);
         monitor_processes(r.poll_ms, r.temp_dir, r.block, 0, &r.running, r.slots.data(), &r.issues);
     }
-    if (r.run_list) {
-        std::fclose(r.run_list);
+    // The run list takes its name at once: the CATIA V5 launcher's run reads it.
+    if (r.run_list && place_side_file_now(r.run_list) == 0) {
         if (v5_launcher && r.run_list_entries > 0) {
             Part_process_slot s{-1, 0, 0, 0, 0};
             run_part_command(r.temp_dir, r.settings->read_materials, &r.processed, r.processed_name, r.block, r.pid, 0,
@@ -447,11 +450,12 @@ int finish_part_runs(Variant_conversions &r, const char *run_list_name, const ch
         }
     }
     if (r.missing) {
-        std::fclose(r.missing);
-        if (r.missing_count == 0) plat_remove_file(missing_name);
-        else show_missing_files(missing_name);
+        // Nothing to list: no list, and no older one left to mislead.
+        if (r.missing_count == 0) remove_side_file_at_end(missing_name);
+        else show_missing_files(r.missing);
+        close_side_file(r.missing, r.missing_count > 0);
     }
-    if (r.processed) std::fclose(r.processed);
+    close_side_file(r.processed, 1);
     r.issues += part_runs_timed_out();
     end_part_runs();
     if (all_fresh) *all_fresh = r.fresh;
@@ -533,8 +537,8 @@ int run_part_conversions(const char *launcher, const char *release, int input_fo
                           output_folder ? output_folder : "",
                           std::vector<Part_process_slot>(static_cast<size_t>(n), Part_process_slot{-1, 0, 0, 0, 0}),
                           status};
-    r.run_list = run_list_name ? std::fopen(run_list_name, "w+") : nullptr;
-    r.missing = missing_name ? std::fopen(missing_name, "w+") : nullptr;
+    r.run_list = run_list_name ? open_side_file(run_list_name) : nullptr;
+    r.missing = missing_name ? open_side_file(missing_name) : nullptr;
     for (int item = 0; item < count; ++item) convert_part(r, item, details[static_cast<size_t>(item)]);
     return finish_part_runs(r, run_list_name, missing_name, v5_launcher, all_fresh);
 }

@@ -103,6 +103,9 @@ void reset_refman_state(void)
     free_gco_block(&refman_state.run_block);
     // A confirm folder the last run did not remove is not left behind.
     if (!refman_state.runs.confirm_dir.empty()) plat_remove_tree(refman_state.runs.confirm_dir.c_str());
+    // Side files a run left kept back (a read that was not a whole run) go.
+    end_side_files(0);
+    for (const auto &log : refman_state.runs.screen_logs) plat_drop_side_file(log.second);
     refman_state = Refman_state{};
     read_refman_environment(&refman_state.environment);
 }
@@ -675,15 +678,13 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         print_progress_error("Error: Error Failed to open file %s\n", paths->input);
         return REFERENCE_FILE_NOT_OPENED;
     }
-    Side_file variant_list_file{nullptr, std::string(), std::string()};
+    FILE *variant_list = nullptr;
     if ((settings->list_variants || !settings->variant) && variant_list_name)
-        variant_list_file = open_side_file(variant_list_name);
-    FILE *variant_list = variant_list_file.file;
+        variant_list = open_side_file(variant_list_name);
     print_progress_info("Info: Opened file %s\n", paths->input);
 
     int references = 0, reference_number = 0, nodes = 0;
     bool variant_seen = false, variant_found = false;
-    Side_file snapshot_file{nullptr, std::string(), std::string()};
     FILE *snapshot = nullptr;
     int *pending = nullptr, *statuses = nullptr, all_fresh = 0, pending_count = 0;
 
@@ -726,8 +727,7 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
                 search_material_database(paths, icem_listing, input_folder_length, input_folder, settings, &materials);
             if (first && !settings->list_variants && !snapshot) {
                 assign_top_level_ngids(block);
-                if (snapshot_name) snapshot_file = open_side_file(snapshot_name);
-                snapshot = snapshot_file.file;
+                if (snapshot_name) snapshot = open_side_file(snapshot_name);
                 if (!snapshot) {
                     if (progress_file) std::fprintf(progress_file, "Error: Failed to open %s\n", snapshot_name ? snapshot_name : "");
                 } else {
@@ -754,10 +754,10 @@ int read_reference_file(const Ref_paths *paths, const char *catia5_release, cons
         report_run_error("Error: Failed to locate specified VARIANT %s\n", settings->variant);
         result = REFERENCE_VARIANT_MISSING;
     }
-    close_side_file(&variant_list_file, 1);
+    close_side_file(variant_list, 1);
     if (snapshot) {
         std::fputs("</snapshots>\n", snapshot);
-        close_side_file(&snapshot_file, 1);
+        close_side_file(snapshot, 1);
     }
     std::fclose(text.file);
     std::free(pending);

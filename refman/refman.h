@@ -143,19 +143,29 @@ std::string path_extension(const char *path);
 std::string side_file_name(const char *output, const char *suffix);
 
 // ---- side files ----------------------------------------------------------------------------------------
-// A side file written under a temporary name beside its own and renamed
-// into place when it is closed whole, so that a run cut short never leaves
-// part of one under its name.
-struct Side_file {
-    FILE *file;
-    std::string temp;
-    std::string path;
-};
-// Null file (nothing made) when the folder takes no file.
-Side_file open_side_file(const char *path);
-// keep: renamed over the name; else removed. 0, or -1 when it could not be
+// The run's side files (the lists, the snapshot, the materials file) are
+// side files of the platform layer: written under temporary names beside
+// their own, never through a link, into a FIFO or over another user's
+// file. They are kept back until the run ends: only a run that wrote its
+// viewer file (or, with list_variants, read the reference file) puts them
+// under their names, so that a failed or interrupted run leaves none of
+// them and those of the last run that succeeded stay as they were.
+// The open file, or null (the reason said once per name) when the name
+// cannot be written.
+FILE *open_side_file(const char *path);
+// keep: the file waits for the end of the run; else it is dropped now.
+void close_side_file(FILE *file, int keep);
+// The file takes its name at once, for a list that another program reads
+// during the run; a run that then fails removes it again. 0, or -1 (said).
+int place_side_file_now(FILE *file);
+// The file at path goes at the end of a run that keeps its side files: a
+// list that has nothing to list leaves no older one behind.
+void remove_side_file_at_end(const char *path);
+// The run's end: keep puts every kept file under its name and removes the
+// names asked for (each failure said); else every kept file is dropped and
+// every file placed at once removed again. 0, or -1 when one could not be
 // put in place.
-int close_side_file(Side_file *side, int keep);
+int end_side_files(int keep);
 
 // ---- the reference file --------------------------------------------------------------------------
 struct Ref_paths {
@@ -341,6 +351,10 @@ Part_command split_part_command(const std::string &line);
 int begin_part_runs(void);
 void end_part_runs(void);
 const char *part_runs_temp_dir(void);
+// The screen log of the run with the process id, once the run has ended,
+// takes its name (made as a side file, it was written under a temporary
+// one); nothing for a run without one.
+void end_screen_log(int pid);
 // The time limit of a run in seconds (KSC_ICEM_REFMAN_TIMEOUT; 0 none).
 int part_run_timeout(void);
 // Waited-for runs that were ended at the time limit so far.

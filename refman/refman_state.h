@@ -5,10 +5,12 @@
 // rows fill.
 #pragma once
 
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "refman/refman.h"
@@ -53,6 +55,17 @@ struct Part_runs {
     std::vector<const char *> envp;
     int timeout_seconds = PART_RUN_TIMEOUT_DEFAULT;
     int timed_out = 0;  // waited-for runs ended at the limit
+    // The screen logs of the runs going on, by process id: each takes its
+    // name when its run has ended.
+    std::vector<std::pair<int, FILE *>> screen_logs;
+};
+
+// The run's side files between their making and the end of the run.
+struct Side_files {
+    std::vector<FILE *> kept;             // written, open, waiting to take their names
+    std::vector<std::string> placed;      // put under their names during the run
+    std::vector<std::string> removed_at_end;
+    std::vector<std::string> refused;     // names already said not to be writable
 };
 
 // The environment the manager reads, once at the start of the run; a text
@@ -76,6 +89,7 @@ struct Refman_state {
     GCO_block_struct run_block{nullptr, 0, 0, 0};
     Reference_names names;
     Part_runs runs;
+    Side_files side_files;
     int conversion_result = 0;
     Refman_settings *parsing = nullptr;  // the settings the option rows fill, while they are parsed
     Refman_environment environment;

@@ -195,8 +195,13 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
         print_usage(program, "Input ICEM Reference File");
     } else {
         std::string derived;
-        if (refman_state.environment.progress_file.empty()) {
-            const std::string name = std::string(argc > 2 ? argv[2] : argv[1]) + ".progva.log";
+        // Only an absolute output gives its name to the log: any other is
+        // refused once the log is open, and a log beside it would be a file
+        // of a failed run in the current folder (with one word the log
+        // would lie beside the input). Such a run writes the default log.
+        const char *named_output = argc > 2 ? argv[2] : nullptr;
+        if (refman_state.environment.progress_file.empty() && named_output && named_output[0] == '/') {
+            const std::string name = std::string(named_output) + ".progva.log";
             if (name.size() < PROGRESS_PATH_SIZE) {
                 std::snprintf(progress_file_path, PROGRESS_PATH_SIZE, "%s", name.c_str());
                 derived = name;
@@ -233,12 +238,17 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
             print_read_leg_start("ICEM .rms", TOLBREK_VERSION);
             const int r = run_reference_manager(argc, argv, &paths, &run_block, &settings);
             print_read_leg_end();
+            // The side files take their names only when the run has done
+            // what it was asked: written the viewer file, or listed the
+            // variants.
+            bool keep_side_files = false;
             if (r < 0) {
                 code = -r;
             } else if (run_block.num_ents == 0) {
                 code = TOLBREK_EXIT_EMPTY;
             } else if (settings.list_variants) {
                 code = r;
+                keep_side_files = r == 0;
             } else {
                 if (!holds_part(run_block))
                     report_run_error("Error: No parts found in reference file %s, no viewer file written\n",
@@ -248,12 +258,12 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
                 print_write_leg_start("VWR", TOLBREK_VERSION);
                 // A viewer file written for an assembly whose parts failed is
                 // not a success, whatever the writer says of its entities.
-                code = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) != 0 ||
-                               conversion_result != 0
-                           ? TOLBREK_EXIT_WRITE_FAILED
-                           : r;
+                const bool written = write_gco_file(paths.output, 1, run_block.gco_data, run_block.num_ents) == 0;
+                code = !written || conversion_result != 0 ? TOLBREK_EXIT_WRITE_FAILED : r;
+                keep_side_files = written;
                 print_write_leg_end();
             }
+            end_side_files(keep_side_files);
             if (refman_state.environment.free_block) free_gco_block(&run_block);
             print_progress_end();
             code = end_progress_file(code);

@@ -11,6 +11,7 @@
 #include "runtime/containers.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/text_file.h"
 #include "runtime/utils.h"
 
 constexpr int ATTR_PARAMETER_NAME = 44448;
@@ -197,7 +198,9 @@ void write_attributes_file(Gco_block_view block)
     if (!path) return;
     const char *filter_path = translator_options.attr_file_include;
     if (filter_path && file_exists(filter_path)) read_lines_into_list(filter_path, &attribute_filter());
-    FILE *f = std::fopen(path, "w");
+    // Made as outputs are: never through a link, into a FIFO or over
+    // another user's file.
+    FILE *f = open_side_output("Attributes file", path, 0);
     if (!f) return;
     std::fprintf(f, "Attributes in GCO\n\n");
 
@@ -234,5 +237,5 @@ void write_attributes_file(Gco_block_view block)
     }
     std::fputs(RULER, f);
     std::fputs(RULER, f);
-    std::fclose(f);
+    place_side_output("Attributes file", f);
 }

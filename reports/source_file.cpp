@@ -85,8 +85,10 @@ int open_feature_audit_file(void)
     const char *name = report_state.feature_audit_name.get();
     if (!name) return 0;
     // An existing file is updated in place (the body records are appended at
-    // its end by the reader); a missing one is created.
-    feature_audit_file = std::fopen(name, plat_path_exists(name) ? "rb+" : "ab+");
+    // its end by the reader); a missing one is created. It is a log the user
+    // names, opened as the progress file is: never through a link, and a
+    // FIFO or a device there never holds the run.
+    feature_audit_file = plat_fopen_log(name, plat_name_exists(name), 0, nullptr);
     if (!feature_audit_file) {
         print_progress_error("ERROR : No feature audit file available\n");
         print_progress_error("ERROR : Check permissions on file %s\n", name);

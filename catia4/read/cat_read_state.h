@@ -337,6 +337,7 @@ struct Cat_solids_run {
     int face_geom_lay_counts[CAT_LAYER_TABLE_SIZE] = {};
     int *face_geom_lay_lists[CAT_LAYER_TABLE_SIZE] = {};
     std::FILE *surf_check_file = nullptr;              // cat_surf_check.cpp
+    bool surf_check_refused = false;                   // its name may not be written: said once
 };
 
 // ---- drawings and their annotations -----------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/text_file.h"
 
 using cat_faces::mm;
 using cat_faces::slot_as;
@@ -92,7 +93,7 @@ int face_reach(Gco_data *gco_data, int face_id)
 
 void close_surf_check_file(void)
 {
-    if (surf_check_file) std::fclose(surf_check_file);
+    if (surf_check_file) place_side_output("Surface check file", surf_check_file);
     surf_check_file = nullptr;
 }
 
@@ -188,8 +189,11 @@ int surf_check_face(int model, Gco_data *gco_data, int face_id)
     GCO_block_struct block{gco_data, reach, reach, 1};
     if (facet_face(&block, face_id, &facets) != 0)
         print_progress_info("<SURF_CHCK> - Error in processing face %d of solid %d\n", face_id, face->solid);
-    if (!surf_check_file && translator_options.surf_check_file && translator_options.surf_check_file[0])
-        surf_check_file = std::fopen(translator_options.surf_check_file, "wb");
+    bool &refused = cat_read_state.solids.surf_check_refused;
+    if (!surf_check_file && !refused && translator_options.surf_check_file && translator_options.surf_check_file[0]) {
+        surf_check_file = open_side_output("Surface check file", translator_options.surf_check_file, 0);
+        refused = !surf_check_file;
+    }
     int result = 0;
     if (facets.ngroups > 0) {
         if (surf_check_file) {

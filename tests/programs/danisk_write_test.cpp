@@ -3,6 +3,9 @@
 // exit codes and that nothing is left behind by a failed run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -141,6 +144,50 @@ TEST_F(Danisk_write, SessionAndStructureFiles)
     EXPECT_NE(progress.find("Error - no part models written for the _ps file"), std::string::npos) << progress;
     EXPECT_EQ(progress.find("Root node output as"), std::string::npos) << progress;
     EXPECT_FALSE(plat_path_exists(at("asm.model").c_str()));
+    std::filesystem::remove_all(d);
+}
+
+// The session files lie in the output's folder under fixed names: a file
+// of the user's there is replaced, as the session asks, but a link, a FIFO
+// or another user's file there is never written through or replaced, and
+// the run names it on standard error.
+TEST_F(Danisk_write, SessionFilesAreNeverWrittenThroughOrOverAnotherUsersFile)
+{
+    const std::string d = directory_of_length(30);
+    const auto at = [&](const std::string &name) { return d + "/" + name; };
+    write_file(dir.file("victim"), "VICTIM\n");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), at("KSCSAD.iuaproc").c_str()), 0);
+    ASSERT_EQ(mkfifo(at("KSCOUT.iuapanel").c_str(), 0644), 0);
+    write_file(at("SOLIDE.iuaproc"), "THEIRS\n");
+    ASSERT_EQ(chown(at("SOLIDE.iuaproc").c_str(), 4321, 4321), 0);
+    write_file(at("ENG.iuaproc"), "MINE\n");
+    const Program_run run = run_danisk(at("eng.model"), {"session"});
+    struct stat st;
+    ASSERT_EQ(lstat(at("KSCSAD.iuaproc").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir.file("victim")), "VICTIM\n");
+    ASSERT_EQ(lstat(at("KSCOUT.iuapanel").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(at("SOLIDE.iuaproc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(read_file(at("SOLIDE.iuaproc")), "THEIRS\n");
+    for (const char *name : {"KSCSAD.iuaproc", "KSCOUT.iuapanel", "SOLIDE.iuaproc"}) {
+        EXPECT_NE(run.err.find(at(name) + " cannot be written"), std::string::npos) << name << "\n" << run.err;
+        EXPECT_NE(progress.find("Error: Unable to open IUA session procedure file\n       " + at(name)), std::string::npos)
+            << progress;
+    }
+    // The model write report tells that the session was not written whole.
+    EXPECT_NE(progress.find("Failure to write file data to CATIA"), std::string::npos) << progress;
+    // Without its companions the construction procedure is not written.
+    EXPECT_EQ(read_file(at("ENG.iuaproc")), "MINE\n");
+
+    // With the names free again, the user's files there are replaced.
+    for (const char *name : {"KSCSAD.iuaproc", "KSCOUT.iuapanel", "SOLIDE.iuaproc", "ENG.model"})
+        plat_remove_file(at(name).c_str());
+    write_file(at("KSCSAD.iuaproc"), "MINE\n");
+    EXPECT_EQ(run_danisk(at("eng.model"), {"session"}).exit_code, 0) << progress;
+    EXPECT_EQ(read_file(at("KSCSAD.iuaproc")).substr(0, 29), "* RADD MODEL TO SESSION FILE\n");
+    EXPECT_EQ(read_file(at("ENG.iuaproc")).substr(0, 28), "* SESSION CONSTRUCTION FILE\n");
     std::filesystem::remove_all(d);
 }
 

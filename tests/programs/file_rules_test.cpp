@@ -448,3 +448,51 @@ TEST(FileRulesOfOneProgram, DaniskOutputTakenDuringTheRunIsLeftAsItWas)
     EXPECT_EQ(read_file(out), "someone else's file");
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
 }
+
+// The confirm file lies in TEMP, a folder every user may write to: a FIFO
+// there never holds the run, a link there (one to nothing included) is
+// never written through, removed or replaced, and the run says on
+// standard error why it wrote no line. Each program ends early here (an
+// input it cannot read, a document that is none), where it still confirms.
+TEST(ConfirmFiles, AConfirmFileNameIsNeverAFifoNorALinksTarget)
+{
+    Scratch_dir dir("confirm_file_names");
+    Scratch_run_env env(dir);
+    write_file(dir.file("victim"), "VICTIM\n");
+    write_file(dir.file("d.CATPart"), "CATIA V5 document bytes");
+    ASSERT_EQ(mkfifo(dir.file("ks_confirm8").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("ks_confirm9").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("made").c_str(), dir.file("ks_confirm10").c_str()), 0);
+    struct Case {
+        const char *program;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"pellory", {dir.file("none.sea"), dir.file("out.gco"), "progress_file", dir.file("p.log")}},
+        {"vinscar", {dir.file("none.gco"), dir.file("out.sea"), "progress_file", dir.file("p.log")}},
+        {"haldrin", {"-i", dir.file("d.CATPart"), "-o", dir.file("out.sea"), "-l", dir.file("p.log")}},
+        {"sorbeth", {"-i", dir.file("none.sea"), "-o", dir.file("out.CATPart"), "-l", dir.file("p.log")}},
+    };
+    for (const Case &c : cases) {
+        for (const char *number : {"8", "9", "10"}) {
+            SCOPED_TRACE(std::string(c.program) + " confirm " + number);
+            std::vector<std::string> words = c.words;
+            words.insert(words.end(), {"confirm", number});
+            bool ended = false;
+            const Program_run run = run_program_within(c.program, words, dir, 30, &ended);
+            ASSERT_TRUE(ended);
+            EXPECT_NE(run.exit_code, 0);
+            EXPECT_TRUE(contains(run.err, "Confirm file " + dir.file(std::string("ks_confirm") + number) +
+                                              " cannot be written"))
+                << run.err;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("ks_confirm8").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (const char *name : {"ks_confirm9", "ks_confirm10"}) {
+        ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_EQ(read_file(dir.file("victim")), "VICTIM\n");
+    EXPECT_FALSE(plat_name_exists(dir.file("made").c_str()));
+}

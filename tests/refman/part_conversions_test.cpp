@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -478,10 +479,10 @@ TEST(TolbrekConversions, ReferenceOnlyGathersThePartFiles)
 }
 
 // What an interrupted tolbrek must leave: its terminating line and code,
-// none of the launcher runs it started, no viewer file of its own, no
-// temporary file of a part's run in the output folder (the part viewer
-// files, logs and command files of the runs aside) and no confirm folder in
-// TEMP.
+// none of the launcher runs it started, no viewer file or side file of its
+// own (its progress file aside), no temporary file of a part's run in the
+// output folder (the part viewer files, logs and command files of the runs
+// aside) and no confirm folder in TEMP.
 void conv_expect_interrupted(const Conv_setup &s, const Program_run &run)
 {
     EXPECT_EQ(run.exit_code, 25) << run.out;
@@ -496,8 +497,8 @@ void conv_expect_interrupted(const Conv_setup &s, const Program_run &run)
     for (const std::string &name : conv_entries(s.out)) {
         if (name == "assy.vwr.progva.log") continue;
         EXPECT_NE(name.rfind("assy.vwr", 0), 0u) << name;
-        const bool part_file = std::regex_match(name, std::regex(".*\\.vwr(\\.log|_screen\\.log|\\.cmd)?")) ||
-                               name.rfind("assy.", 0) == 0;
+        EXPECT_NE(name.rfind("assy.", 0), 0u) << name;
+        const bool part_file = std::regex_match(name, std::regex(".*\\.vwr(\\.log|_screen\\.log|\\.cmd)?"));
         EXPECT_TRUE(part_file) << "left " << name;
     }
     EXPECT_TRUE(conv_entries(s.dir.file("tmp")).empty()) << conv_entries(s.dir.file("tmp")).front();
@@ -631,5 +632,114 @@ TEST(TolbrekConversions, CompletedLinesFollowTheInfoSwitch)
         ASSERT_EQ(run.exit_code, 0) << run.out;
         EXPECT_EQ(contains(run.out, "completed condition"), c.shown) << c.word << "\n" << run.out;
         EXPECT_EQ(contains(s.progress(), "completed condition"), c.shown) << c.word;
+    }
+}
+
+// Every file tolbrek makes for itself beside the output, one of the part
+// run's own (its screen log, its command file) among them: a link or a
+// FIFO put at its name by anyone who can write to the folder is never
+// written through, waited on or replaced, and the run names it on
+// standard error. The rest of the assembly is still converted.
+TEST(TolbrekConversions, SideFileNamesAreNeverWrittenThroughOrWaitedOn)
+{
+    const char *const names[] = {"wheel.icem.vwr_screen.log", "wheel.icem.vwr.cmd", "assy.processed.csv",
+                                 "assy.missing_files.txt",    "assy.snap_shot.xml", "assy.variant_list.txt",
+                                 "assy.v5_run_list.txt",      "mat.xml"};
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFOs" : "links");
+        Conv_setup s(fifo ? "tolbrek_side_fifos" : "tolbrek_side_links");
+        write_file(s.rms, s.references({"wheel.icem", "axle.icem", "door.CATPart", "lost.icem"}) +
+                              "Variant { VariantName { \"All\" } Visible { True True True True } }\n");
+        for (const char *name : names) {
+            const std::string at = s.out + "/" + name, victim = s.dir.file(std::string("victim.") + name);
+            write_file(victim, "VICTIM\n");
+            ASSERT_EQ(fifo ? mkfifo(at.c_str(), 0644) : symlink(victim.c_str(), at.c_str()), 0) << name;
+        }
+        bool ended = false;
+        std::vector<std::string> words{s.rms, s.vwr, "max_processes", "2", "gco_files_multi", "output_materials",
+                                       s.out + "/mat.xml"};
+        const Program_run run = run_program_within("tolbrek", words, s.dir, 60, &ended);
+        ASSERT_TRUE(ended) << run.out << s.progress();
+        for (const char *name : names) {
+            const std::string at = s.out + "/" + name;
+            struct stat st;
+            ASSERT_EQ(lstat(at.c_str(), &st), 0) << name;
+            EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << name;
+            EXPECT_EQ(read_file(s.dir.file(std::string("victim.") + name)), "VICTIM\n") << name;
+            EXPECT_TRUE(contains(run.err, at + " cannot be written")) << name << "\n" << run.err;
+        }
+        EXPECT_TRUE(plat_path_exists((s.out + "/axle.icem.vwr").c_str())) << s.progress();
+        EXPECT_TRUE(plat_path_exists(s.vwr.c_str())) << s.progress();
+        // The part whose screen log cannot be made is not run.
+        EXPECT_EQ(run.exit_code, 2) << run.out;
+        EXPECT_FALSE(plat_path_exists((s.out + "/wheel.icem.vwr").c_str()));
+    }
+}
+
+// A run that fails leaves none of the side files it made, and those of the
+// last run that succeeded stay as they were; a relative output, which is
+// refused, gives no file beside it in the current folder either.
+TEST(TolbrekConversions, AFailedRunLeavesNoSideFile)
+{
+    Conv_setup s("tolbrek_failed_side_files");
+    const std::string materials = s.out + "/mat.xml";
+    ASSERT_EQ(s.run({"output_materials", materials}).exit_code, 0) << s.progress();
+    std::map<std::string, std::string> kept;
+    for (const std::string &name : conv_entries(s.out))
+        if (name.rfind("assy.", 0) == 0 && name != "assy.vwr" && name != "assy.vwr.progva.log")
+            kept[name] = read_file(s.out + "/" + name);
+    ASSERT_EQ(kept.size(), 3u);  // processed, snapshot, variant list
+    kept["mat.xml"] = read_file(materials);
+
+    struct Case {
+        const char *name;
+        std::string reference_file;
+        std::vector<std::string> options;
+        int exit_code;
+    } cases[] = {
+        {"variant not in the file", read_file(s.rms), {"variant", "Nope", "gco_files_rerun"}, 4},
+        {"no part in the reference file", "", {}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(s.rms, c.reference_file);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"output_materials", materials});
+        const Program_run run = s.run(options);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << s.progress();
+        for (const std::string &name : conv_entries(s.out)) {
+            if (name.rfind("assy.", 0) != 0 && name != "mat.xml") continue;
+            if (name == "assy.vwr" || name == "assy.vwr.progva.log") continue;
+            ASSERT_TRUE(kept.count(name)) << "made " << name;
+            EXPECT_EQ(read_file(s.out + "/" + name), kept[name]) << name;
+        }
+        for (const auto &[name, text] : kept) EXPECT_TRUE(plat_path_exists((s.out + "/" + name).c_str())) << name;
+    }
+
+    // The log of a run on a relative output goes where the default one does.
+    Scoped_env folder("KSC_TEMP_DIR", nullptr);
+    const std::string relative = "tolbrek_relative_" + std::to_string(plat_getpid()) + ".vwr";
+    Program_run run = run_program("tolbrek", {s.rms, relative}, s.dir);
+    EXPECT_EQ(run.exit_code, 15) << run.out;
+    EXPECT_FALSE(plat_path_exists((relative + ".progva.log").c_str()));
+    plat_remove_file((relative + ".progva.log").c_str());
+    EXPECT_TRUE(contains(read_file(s.dir.file("tmp/kscprogressva.log")), "is not an absolute path"));
+}
+
+// With gco_files_merge a part's viewer file that is there is read back as
+// it stands: a FIFO put at its name never holds the run, it is a viewer
+// file that cannot be read.
+TEST(TolbrekConversions, AFifoAtAPartsViewerFileNeverHoldsTheMerge)
+{
+    Conv_setup s("tolbrek_merge_fifo");
+    ASSERT_EQ(mkfifo((s.out + "/wheel.icem.vwr").c_str(), 0644), 0);
+    bool ended = false;
+    const Program_run run = run_program_within("tolbrek", {s.rms, s.vwr, "gco_files_merge"}, s.dir, 60, &ended);
+    ASSERT_TRUE(ended) << run.out;
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_TRUE(contains(s.progress(), "Error: Failed to read gco file " + s.out + "/wheel.icem.vwr")) << s.progress();
+    {
+        Conv_assembly a(s.vwr);
+        EXPECT_EQ(a.details().size(), 3u);
     }
 }

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -166,6 +170,39 @@ TEST_F(Source_file, FeatureAuditFileOpensWhenNamed)
     EXPECT_EQ(open_feature_audit_file(), -1);
     EXPECT_NE(progress_text().find("ERROR : No feature audit file available\n"), std::string::npos);
     EXPECT_NE(progress_text().find("ERROR : Check permissions on file "), std::string::npos);
+}
+
+// The audit file the user names is a log its runs append to, opened as
+// the progress file is: a link at the name is never followed and a FIFO
+// there never holds the run; an existing file gets the new records after
+// its own.
+TEST_F(Source_file, FeatureAuditFileIsNeverWrittenThroughALinkOrAFifo)
+{
+    const std::string victim = write_file("victim.txt", "VICTIM\n");
+    const std::string audit = write_file("kept_audit.txt", "#BODY_RECORD old\n");
+    const auto read_file = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_EQ(symlink(victim.c_str(), scratch_file("link_audit.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(scratch_file("fifo_audit.txt").c_str(), 0644), 0);
+    struct Case {
+        const char *name;
+        int result;
+    } cases[] = {{"link_audit.txt", -1}, {"fifo_audit.txt", -1}, {"kept_audit.txt", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scoped_env named("KS_FEATURE_AUDIT_FILE", scratch_file(c.name).c_str());
+        reset_report_state();  // the environment is read at the start of a run
+        EXPECT_EQ(open_feature_audit_file(), c.result);
+        // Enough records to fill a pipe that nothing reads.
+        for (int k = 0; feature_audit_file && k < 400; ++k) write_body_record("part.model", k, 1, 2, 3, 4, 5);
+        if (feature_audit_file) std::fclose(feature_audit_file);
+        feature_audit_file = nullptr;
+    }
+    EXPECT_EQ(read_file(victim), "VICTIM\n");
+    const std::string kept = read_file(audit);
+    EXPECT_EQ(kept.rfind("#BODY_RECORD old\n#BODY_RECORD part.model,0,", 0), 0u) << kept.substr(0, 80);
 }
 
 TEST(SlotTrimming, KeepsFiveSlotsPerRecordAndAThousand)

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,22 @@ Program_run run_program(const std::string &name, const std::vector<std::string> 
                         const Scratch_dir &dir)
 {
     return finish_program(start_program(name, args, dir), dir);
+}
+
+Program_run run_program_within(const std::string &name, const std::vector<std::string> &args,
+                               const Scratch_dir &dir, int seconds, bool *ended)
+{
+    const int pid = start_program(name, args, dir);
+    int code = 0;
+    *ended = pid > 0 && plat_wait_process_for(pid, seconds * 1000, &code) == 0;
+    if (*ended || pid <= 0) {
+        Program_run run = finish_program(-1, dir);
+        run.exit_code = pid > 0 ? code : -1;
+        return run;
+    }
+    plat_signal_process(pid, SIGTERM);
+    if (plat_wait_process_for(pid, 2000, &code) == 1) plat_signal_process(pid, SIGKILL);
+    return finish_program(pid, dir);
 }
 
 Program_run run_with_output_taken(const std::string &name, const std::vector<std::string> &args,

@@ -31,6 +31,12 @@ Program_run run_program(const std::string &name, const std::vector<std::string> 
 int start_program(const std::string &name, const std::vector<std::string> &args, const Scratch_dir &dir);
 Program_run finish_program(int pid, const Scratch_dir &dir);
 
+// run_program for a run that must not wait on anything: a run still going
+// after the seconds given is ended (SIGTERM, then SIGKILL two seconds
+// later) and *ended is false.
+Program_run run_program_within(const std::string &name, const std::vector<std::string> &args,
+                               const Scratch_dir &dir, int seconds, bool *ended);
+
 // A run during which another file takes the output's name: once the run's
 // temporary output (a name starting with ".ks_") appears in dir, the file
 // "someone else's file" is made at output. A run that ended before that is

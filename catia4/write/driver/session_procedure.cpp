@@ -50,8 +50,10 @@ int mirror_sign(const double t[12])
     return det < 0 ? -1 : 1;
 }
 
-void report_open_failure(const std::string &path)
+// The reason first, while the system's code of a failed call still holds.
+void report_open_failure(const std::string &path, int status)
 {
+    report_side_file_refusal("Session file", path.c_str(), status);
     print_progress_error("Error: Unable to open IUA session procedure file\n");
     print_progress_error("       %s\n", path.c_str());
 }
@@ -247,14 +249,14 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
     for (const Companion &c : companions) {
         const std::string path = dir + c.name;
         FILE *f = nullptr;
-        if (start_text_output(path.c_str(), 0, &f) != 0) {
-            report_open_failure(path);
+        if (const int status = start_text_output(path.c_str(), 0, &f); status != 0) {
+            report_open_failure(path, status);
             result = 1;
             continue;
         }
         c.write(f);
-        if (finish_text_output(f) != 0) {
-            report_open_failure(path);
+        if (const int status = finish_text_output(f); status != 0) {
+            report_open_failure(path, status);
             result = 1;
             continue;
         }
@@ -263,8 +265,8 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
 
     const std::string path = base + ".iuaproc";
     FILE *f = nullptr;
-    if (start_text_output(path.c_str(), 0, &f) != 0) {
-        report_open_failure(path);
+    if (const int status = start_text_output(path.c_str(), 0, &f); status != 0) {
+        report_open_failure(path, status);
         return 1;
     }
     print_progress_info("Created Session IUA : %s\n\n", path.c_str());
@@ -302,8 +304,8 @@ int write_session_procedure(const char *output, GCO_block_struct *block, Subpart
     // the user's session half-built.
     if (result == 0) {
         write_session_tail(f);
-        if (finish_text_output(f) != 0) {
-            report_open_failure(path);
+        if (const int status = finish_text_output(f); status != 0) {
+            report_open_failure(path, status);
             result = 1;
         }
     } else {

@@ -32,6 +32,7 @@
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
+#include "runtime/text_file.h"
 #include "runtime/traps.h"
 #include "runtime/utils.h"
 
@@ -417,8 +418,8 @@ struct Write_side_files {
     {
         if (guard_pushed) pop_signal_recovery();
         guard_pushed = false;
-        if (props) fclose(props);
-        if (fcp) fclose(fcp);
+        if (props) place_side_output("Properties file", props);
+        if (fcp) place_side_output("Face check file", fcp);
         catia_writer.props_file = catia_writer.face_check_file = nullptr;
         if (feature_audit_file) fclose(feature_audit_file);
         feature_audit_file = nullptr;
@@ -434,8 +435,11 @@ static void open_side_files(const std::vector<char> &name, double u, Write_side_
     const char *dot = name.size() > 2 ? strrchr(name.data() + 1, '.') : nullptr;
     if (dot) {
         std::string base(name.data(), size_t(dot - name.data()));
-        if (o.gvp && (side->props = fopen((base + ".props").c_str(), "wb"))) fprintf(side->props, "%g Units\n", u);
-        if (o.surf_check) side->fcp = fopen((base + ".fcp").c_str(), "wb");
+        // Made as outputs are: never through a link, into a FIFO or over
+        // another user's file.
+        if (o.gvp && (side->props = open_side_output("Properties file", (base + ".props").c_str(), 0)))
+            fprintf(side->props, "%g Units\n", u);
+        if (o.surf_check) side->fcp = open_side_output("Face check file", (base + ".fcp").c_str(), 0);
     }
     catia_writer.props_file = side->props;
     catia_writer.face_check_file = side->fcp;
