@@ -705,7 +705,9 @@ TEST_F(Csg_test, IsolateOfAFlaggedSolidPointerUnderTheFullDataSwitch)
         read_model(write_model("flagged_isolate.model", m));
         const int k = first_of_type(block, GCO_CSOL);
         EXPECT_EQ(k >= 0, masked) << progress_text();
-        if (k >= 0 && k + 2 < block.num_ents) EXPECT_EQ(psol_at(block, k + 2)->kind, PSOL_ISOL);
+        if (k >= 0 && k + 2 < block.num_ents) {
+            EXPECT_EQ(psol_at(block, k + 2)->kind, PSOL_ISOL);
+        }
     }
 }
 
