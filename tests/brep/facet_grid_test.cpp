@@ -164,14 +164,10 @@ TEST(FacetGrid, ReversedRuledSurfaceGridFollowsItsFirstGenerator)
     const double o[3] = {0, 0, 0};
     const double pts[20] = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0.5, 0, 1, 3, 0, 0, 1, 30, 0, 0, 1};
     const double knots[5] = {0, 1, 2, 3, 30}, extents[2] = {0, 30};
-    Gco_generator *g1 = make_generator(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 1, 5, pts, knots, o, 0, extents));
     const double q0[3] = {0, 10, 0}, q1[3] = {30, 10, 0};
-    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(q0, q1));
-    Gco_string *ref = make_line_string(o, q0);
-    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 1, 0, 0.0, 1.0, &ref, &g1, &g2);
-    free_string(&ref);
-    free_generator(&g1);
-    free_generator(&g2);
+    Gco_rsurface *rs = make_rsurface(
+        1, make_generator(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 1, 5, pts, knots, o, 0, extents)),
+        make_generator(GCO_STRING, make_line_string(q0, q1)));
     const int r = b.add(GCO_RSURFACE, rs);
     Ogl_surface_block blk{};
     blk.surface = r;

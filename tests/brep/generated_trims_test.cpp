@@ -203,14 +203,8 @@ TEST_F(GeneratedTrim, RuledSurfaceTrimKeepsItsRulingsWhicheverWayItsRailRuns)
     for (int jdir : {0, 1}) {
         SCOPED_TRACE(jdir);
         const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 5, 2}, d[3] = {8, 5, 0};
-        Gco_generator *rail0 = make_generator(GCO_STRING, make_line_string(a, b));
-        Gco_generator *rail1 = make_generator(GCO_STRING, make_line_string(c, d));
-        const double ref_ends[6] = {0, 0, 0, 0, 5, 0};
-        Gco_string *ref = create_line_string(ref_ends);
-        Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, jdir, 0, 0.0, 1.0, &ref, &rail0, &rail1);
-        free_string(&ref);
-        free_generator(&rail0);
-        free_generator(&rail1);
+        Gco_rsurface *rs = make_rsurface(jdir, make_generator(GCO_STRING, make_line_string(a, b)),
+                                         make_generator(GCO_STRING, make_line_string(c, d)));
         Rsurface_owner whole(copy_rsurface(&rs));
         ASSERT_EQ(trim_rsurf_u(rs, 0.25, 0.5), 0);
         for (double u : {0.0, 0.4, 1.0})
