@@ -340,7 +340,8 @@ int check_fillet_psurface(Gco_psurface *psurface, double tol, int *type, double 
         int t = 0, num_radii = 0;
         result = check_direction(ps, {1, ps->uknots, ps->degree_u, nc, muh}, x, r_u, &loose, limit, &A, &t,
                                  &num_radii);
-        if (result < 0) return -1;
+        // A U check that ended at an iso curve it could not make still
+        // leaves the V check to decide.
         if (result == 0) {
             *type = 2;
             *radius = A;
@@ -355,7 +356,6 @@ int check_fillet_psurface(Gco_psurface *psurface, double tol, int *type, double 
         int t = 0, num_radii = 0;
         const int rv =
             check_direction(ps, {2, ps->vknots, ps->degree_v, nr, mvh}, x, r_v, &loose, limit, &A, &t, &num_radii);
-        if (rv < 0) return -1;
         if (rv == 0) {
             if (*type == 2) {
                 FILLET_DEBUG("Bidirectional sculptured fillet\n");
@@ -368,9 +368,11 @@ int check_fillet_psurface(Gco_psurface *psurface, double tol, int *type, double 
             }
             return 0;
         }
+        // A V check that failed, even at an iso curve it could not make,
+        // leaves a fillet found by the U check standing.
         return *type == 2 ? 0 : rv;
     }
-    return *type ? 0 : 1;
+    return *type ? 0 : result;
 }
 
 // ---- rebuild -----------------------------------------------------------------------------------------
@@ -389,8 +391,11 @@ int convert_fillet(Gco_psurface *ps, int type, int density, double x, Gco_psurfa
 {
     for (;;) {
         if (type == 3) {
-            // Bidirectional: the cross-sections go the way whose iso curve at
-            // the start is an arc (the smaller radius when both are).
+            // Bidirectional: both families are arcs. A start curve that is no
+            // arc is the one collapsed into a pole, and the spine runs away
+            // from it (only the constant-u start an arc: along v), so that
+            // the pole becomes the zero-radius section at the spine's start;
+            // with arcs at both starts the cross-sections take the larger one.
             Gco_pcurve *cu = nullptr, *cv = nullptr;
             get_psurface_iso_curve(ps, 1, 0.0, 1, &cu);
             get_psurface_iso_curve(ps, 2, 0.0, 1, &cv);
@@ -398,7 +403,7 @@ int convert_fillet(Gco_psurface *ps, int type, int density, double x, Gco_psurfa
             free_pcurve(&cu);
             free_pcurve(&cv);
             if (c < 0.0 && e < 0.0) return -1;
-            type = e < 0.0 ? 2 : (c < 0.0 ? 1 : (e <= c ? 2 : 1));
+            type = e < 0.0 ? 1 : (c < 0.0 ? 2 : (e <= c ? 2 : 1));
         }
         if (type != 1 && type != 2) return -1;
         const bool spine_v = type == 1;
@@ -568,7 +573,9 @@ int free_fillet_work(double **params, double **grid, Gco_conic ***arcs, int nsam
         *grid = nullptr;
     }
     if (arcs && *arcs) {
-        for (int k = 0; k < nsamples; ++k) free_conic(&(*arcs)[k]);
+        // A rebuild that failed part way leaves the later slots empty.
+        for (int k = 0; k < nsamples; ++k)
+            if ((*arcs)[k]) free_conic(&(*arcs)[k]);
         std::free(*arcs);
         *arcs = nullptr;
     }

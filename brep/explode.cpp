@@ -26,6 +26,10 @@ struct Explosion {
     GCO_block_struct *block;
     std::vector<int> placements;     // dittos (with data) placing each detail id
     std::vector<char> in_progress;   // details whose nested dittos are being resolved
+    // A step of a nested resolution failed: it printed its own message, and
+    // the whole explosion fails, but the resolution around it goes on and
+    // does not fail (only an allocation does).
+    bool nested_step_failed = false;
 };
 
 static Gco_ditto *ditto_data(GCO_block_struct *block, int id)
@@ -222,7 +226,7 @@ static int explode_nested(Explosion *x, int detail);
 
 // Places detail e by the ditto m inside the detail being resolved, adding
 // the placed entities to list. false when the list cannot grow.
-static bool resolve_member_ditto(Explosion *x, int m, int e, Member_list *list, int *result)
+static bool resolve_member_ditto(Explosion *x, int m, int e, Member_list *list)
 {
     GCO_block_struct *block = x->block;
     double transform[12];
@@ -232,7 +236,7 @@ static bool resolve_member_ditto(Explosion *x, int m, int e, Member_list *list, 
         if (copy_detail_block(block->gco_data, block->num_ents, e, &temp) != 0) {
             print_progress_error("Error in processing of detail - gco id %d\n", e);
             free_gco_block(&temp);
-            *result = -1;
+            x->nested_step_failed = true;
             return list->add(m);  // the ditto stays: its detail could not be placed
         }
         transform_gco_block(&temp, transform);
@@ -240,7 +244,7 @@ static bool resolve_member_ditto(Explosion *x, int m, int e, Member_list *list, 
         if (copy_gco_block(&temp, block) != 0) {
             print_progress_error("Error in copying detail - gco id %d\n", e);
             free_gco_block(&temp);
-            *result = -1;
+            x->nested_step_failed = true;
             return list->add(m);
         }
         free_gco_block(&temp);
@@ -254,7 +258,7 @@ static bool resolve_member_ditto(Explosion *x, int m, int e, Member_list *list, 
     } else {
         if (transform_detail_entities(block->gco_data, block->num_ents, e, transform) != 0) {
             print_progress_error("Error in detail transformation - gco id %d\n", e);
-            *result = -1;
+            x->nested_step_failed = true;
         }
         const Gco_detail *inner = detail_data(block, e);
         for (int k = 0; inner && inner->gco_ids && k < inner->num_ents; ++k) {
@@ -276,7 +280,6 @@ static int explode_nested(Explosion *x, int detail)
     if (static_cast<size_t>(detail) >= x->in_progress.size()) x->in_progress.resize(static_cast<size_t>(detail) + 1, 0);
     x->in_progress[static_cast<size_t>(detail)] = 1;
     Member_list list;
-    int result = 0;
     bool had_ditto = false;
     const int n = d->num_ents;
     for (int k = 0; k < n; ++k) {
@@ -299,12 +302,14 @@ static int explode_nested(Explosion *x, int detail)
             // be expanded without end; a ditto of no detail places nothing.
             if (cycle) print_progress_error("Error - detail %d places itself through ditto %d - ditto kept\n", e, m);
             else print_progress_error("Error in explosion of detail id %d\n", e);
-            result = -1;
+            x->nested_step_failed = true;
             ok = list.add(m);
         } else {
             had_ditto = true;
-            if (explode_nested(x, e) != 0) result = -1;
-            ok = resolve_member_ditto(x, m, e, &list, &result);
+            // The inner resolution reports its own failed steps; this one
+            // goes on with whatever the inner detail holds afterwards.
+            if (explode_nested(x, e) != 0) x->nested_step_failed = true;
+            ok = resolve_member_ditto(x, m, e, &list);
         }
         if (!ok) {
             x->in_progress[static_cast<size_t>(detail)] = 0;
@@ -320,7 +325,7 @@ static int explode_nested(Explosion *x, int detail)
         d->num_ents = list.count;
         list.ids = nullptr;
     }
-    return result;
+    return 0;
 }
 
 int explode_nested_dittos(GCO_block_struct *block, int detail)
@@ -402,6 +407,7 @@ int explode_dittos(GCO_block_struct *block)
         }
         if (explode_standalone_ditto(&x, i, d) != 0) result = -1;
     }
+    if (x.nested_step_failed) result = -1;
     if (exploded == 0) return result;
 
     GCO_block_struct compact{nullptr, 0, 0, block->read_leg_code};

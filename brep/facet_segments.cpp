@@ -477,9 +477,13 @@ int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *block
         int n = 0;
         const int status = get_curve_segment_distribution(rs->generators[c]->curve, rs->generators[c]->gen_type,
                                                           &counts, &params, &n);
+        // With jdir 1 the surface's u runs generator 1 backwards (the
+        // evaluation and the point inversion take it at 1 - u), so it is
+        // generator 1 whose distribution is read backwards, not generator 2:
+        // otherwise the grid would be mirrored against the surface.
         if (status == 0 && n >= 1)
             interpolate_segment_distribution(table_params, table_counts, 20, params, counts, n,
-                                             c == 1 && rs->jdir == 1 ? 0 : 1);
+                                             c == 0 && rs->jdir == 1 ? 0 : 1);
         std::free(counts);
         std::free(params);
         if (status != 0 || n < 1) {

@@ -29,9 +29,13 @@ int trim_rsurf_u(Gco_rsurface *rsurface, double a, double b)
     // Both ranges first, so that a rail that cannot be read leaves the other whole.
     if (get_generator_extents(rsurface->generators[0], &s0, &e0) != 0) return -1;
     if (get_generator_extents(rsurface->generators[1], &s1, &e1) != 0) return -1;
-    // The same fractions on both rails keep the rulings paired.
+    // The same fractions of u on both rails keep the rulings paired. With
+    // jdir 1 the first rail runs against u (the surface takes it at 1 - u),
+    // so its part of u [a, b] is [1 - b, 1 - a] of its own range: cut at a
+    // and b it would pair other rulings than the surface's.
+    const double f0 = rsurface->jdir == 1 ? 1.0 - b : a, g0 = rsurface->jdir == 1 ? 1.0 - a : b;
     const int r1 = trim_generator_curve(rsurface->generators[1], s1 + a * (e1 - s1), s1 + b * (e1 - s1));
-    const int r0 = trim_generator_curve(rsurface->generators[0], s0 + a * (e0 - s0), s0 + b * (e0 - s0));
+    const int r0 = trim_generator_curve(rsurface->generators[0], s0 + f0 * (e0 - s0), s0 + g0 * (e0 - s0));
     return r0 + r1;
 }
 

@@ -361,17 +361,24 @@ int trace_quadrant_domain(int start, Split_curve_tables *tables, int mode, const
 
 namespace {
 
-// The parent face's slot before (step -1) or after (+1) slot that holds an
-// edge, wrapping within the slot's loop when that is the first loop; -1
-// when there is none.
+// The nearest slot of the parent face before (step -1) or after (+1) slot
+// that is not edgeless, a vertex loop included; -1 when there is none. The
+// search runs through the slot order and wraps round the first loop only:
+// going back past slot 0 it goes on at the end of the first loop, going
+// forward past that end at slot 0.
 int nearest_edge_slot(const Gco_face *parent, int slot, int step)
 {
     const int n = total_slots(parent);
-    const int first_loop = parent->ndom > 0 ? parent->nedges[0] : 0;
-    const int m = slot < first_loop ? first_loop : n;
-    for (int i = 1; i < m; ++i) {
-        const int s = ((slot + step * i) % m + m) % m;
-        if (parent->edgeptr[s] > 0) return s;
+    const int first_loop = parent->ndom > 0 ? std::min(parent->nedges[0], n) : 0;
+    if (first_loop < 1) return -1;
+    int s = slot;
+    for (int i = 1; i < n; ++i) {
+        if (step < 0)
+            s = s > 0 ? s - 1 : first_loop - 1;
+        else
+            s = s + 1 < first_loop ? s + 1 : 0;
+        if (s == slot) return -1;
+        if (parent->edgeptr[s] != 0) return s;
     }
     return -1;
 }
@@ -400,6 +407,8 @@ int loop_curve_vertex(Gco_data *gco_data, const Gco_face *parent, const Split_cu
         }
     }
     if (source >= 0) {
+        // A vertex loop's vertex lies on another loop: the face cannot be
+        // closed with it.
         if (parent->edgeptr[source] < 0) return -1;
         return slot_vertex(gco_data, parent, source, end);
     }

@@ -61,6 +61,11 @@ void transform_dim_arc(const Drawing_move &d, double *centre, double *start, dou
 void move_text_block(const Drawing_move &d, const Gco_dimension2 *dim2, Gco_char_block2 *block)
 {
     const double x0 = block->origin.x, y0 = block->origin.y;
+    // transform_dimension too takes the frame scaled, not unscaled: without
+    // the division by s a scale leaves the orient s times a rotation and
+    // scales the origin twice (under 2 I a block at (1, 2) would go to
+    // (4, 8)); divided by s the frame stays a rotation and the text stands
+    // where the scaled drawing puts it, as transform_dimension2 has it.
     if (dim2->dim_type == 9 && dim2->sub_type == 0)
         transform_2d_point_angle(d.m, -d.rotation, &block->origin.x, &block->params.base_angle);
     else

@@ -146,7 +146,10 @@ void collect_entity_attributes(Gco_block_view block, int id, Generic_Char_Big_Bu
             continue;
         }
         long size = 64L * (a->count > 0 ? a->count : 0);
-        if (a->value_type == 't')
+        // A copied view visibility mask has value type 't' but holds its
+        // bit count in slot 0, no text: measured as a text it would be read
+        // as an address. Its value is listed empty, as the formatting does.
+        if (a->value_type == 't' && a->code != ATTR_VIEW_VISIBILITY)
             size = a->count > 0 && a->values && a->values[0].t ? static_cast<long>(std::strlen(a->values[0].t)) : 0;
         if (size < 256) size = 256;
         if (size > LARGEST_LISTED_VALUE) {

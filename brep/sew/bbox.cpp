@@ -115,7 +115,9 @@ void add_entity(Gco_data *gco_data, int id, int skip_infinite, bool walk_group, 
     case 26:
     case 27: bbox_add_solid(gco_data, id, box); break;
     case 28: bbox_add_fsol(r, box); break;
-    case 36: add_ditto_at_depth(gco_data, id, skip_infinite, depth, box); break;
+    // A ditto is boxed as bbox_add_ditto boxes it, skip off: the skip
+    // leaves out the walk's own infinite members, not what a detail holds.
+    case 36: add_ditto_at_depth(gco_data, id, 0, depth, box); break;
     case 37: if (!walk_group) bbox_add_dimension2(r, box); break;
     case 38: if (!walk_group) bbox_add_xhatch(r, box); break;
     case 39: bbox_add_cst(r, box); break;

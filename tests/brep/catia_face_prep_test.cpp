@@ -474,3 +474,122 @@ TEST(CatiaFillet, RadiusTrend)
         EXPECT_EQ(trend, c.trend);
     }
 }
+
+namespace {
+
+// An eighth of the sphere of radius r about the origin as a rational
+// biquadratic patch: the meridian from the equator to the north pole along
+// v (along u when meridian_in_u), the pole at the meridian's end, or at its
+// start when pole_first; the quarter of the equator the other way. Both
+// families of iso curves are circles.
+Gco_psurface *fp_octant(double r, bool meridian_in_u, bool pole_first)
+{
+    const double w = std::sqrt(0.5);
+    const double radial[3] = {r, r, 0}, height[3] = {0, r, r}, mw[3] = {1, w, 1};
+    const double a[3] = {1, 1, 0}, b[3] = {0, 1, 1}, lw[3] = {1, w, 1};
+    std::vector<double> pts;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            int m = meridian_in_u ? col : row;
+            const int l = meridian_in_u ? row : col;
+            if (pole_first) m = 2 - m;
+            pts.insert(pts.end(), {radial[m] * a[l], radial[m] * b[l], height[m], mw[m] * lw[l]});
+        }
+    return fp_surface(2, 2, 3, 3, pts, {0, 0, 1, 1}, {0, 0, 1, 1}, 1);
+}
+
+}  // namespace
+
+// The recognition samples both families of a sphere patch; a knot next to
+// its pole puts a control point 1e-4 of the meridian from it, so the margin
+// kept off the pole takes the last sample of that direction outside the
+// surface and its iso curve cannot be made. A failure in one direction
+// leaves the other's result standing.
+TEST(CatiaFillet, FailedDirectionLeavesTheOtherStanding)
+{
+    struct Case {
+        bool meridian_in_u;
+        int type;  // the family that was checked whole
+    } cases[] = {{false, 2}, {true, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meridian_in_u);
+        Psurface_owner s(fp_octant(5.0, c.meridian_in_u, false));
+        ASSERT_EQ(c.meridian_in_u ? add_psurface_knot_u(&s.s, 0.9999, 1) : add_psurface_knot_v(&s.s, 0.9999, 1), 0);
+        int type = -1, trend = -1;
+        double radius = 0.0;
+        EXPECT_EQ(check_fillet_psurface(s.s, 0.01, &type, &radius, &trend), 0);
+        EXPECT_EQ(type, c.type);
+        EXPECT_NEAR(radius, 5.0, 0.01);
+    }
+}
+
+namespace {
+
+// A quarter cylinder of radius 5 and length 10, its arcs along u (constant-v
+// curves) or along v, its straight lines the other way.
+Gco_psurface *fp_quarter_cylinder(bool arcs_in_u)
+{
+    const double w = std::sqrt(0.5);
+    std::vector<double> pts;
+    const int ncols = arcs_in_u ? 3 : 2, nrows = arcs_in_u ? 2 : 3;
+    for (int row = 0; row < nrows; ++row)
+        for (int col = 0; col < ncols; ++col) {
+            const int k = arcs_in_u ? col : row, along = arcs_in_u ? row : col;
+            pts.insert(pts.end(), {k == 2 ? 0.0 : 5.0, k == 0 ? 0.0 : 5.0, 10.0 * along, k == 1 ? w : 1.0});
+        }
+    return arcs_in_u ? fp_surface(2, 1, 3, 2, pts, {0, 0, 1, 1}, {0, 1}, 1)
+                     : fp_surface(1, 2, 2, 3, pts, {0, 1}, {0, 0, 1, 1}, 1);
+}
+
+}  // namespace
+
+// When both families are arcs, a start curve that is no arc is one
+// collapsed into a pole, and the spine runs away from it, so that the pole
+// becomes the zero-radius section at the spine's start: an eighth of a
+// sphere with its pole at the start of u or v is rebuilt on the sphere. A
+// quarter cylinder asked to be bidirectional is swept along its straight
+// family by that rule, and the rebuild fails.
+TEST(CatiaFillet, BidirectionalFilletRunsItsSpineAwayFromItsCollapsedStart)
+{
+    struct Case {
+        Gco_psurface *surface;
+        int result;
+    } cases[] = {{fp_octant(5.0, false, true), 0},
+                 {fp_octant(5.0, true, true), 0},
+                 {fp_quarter_cylinder(true), -1},
+                 {fp_quarter_cylinder(false), -1}};
+    for (const Case &c : cases) {
+        Psurface_owner s(c.surface);
+        SCOPED_TRACE(s.s->ncols);
+        Gco_psurface *rebuilt = nullptr;
+        ASSERT_EQ(convert_fillet_psurface(s.s, 3, 1, 0.01, &rebuilt), c.result);
+        Psurface_owner own(rebuilt);
+        if (c.result != 0) {
+            EXPECT_EQ(rebuilt, nullptr);
+            continue;
+        }
+        for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j <= 8; ++j) {
+                const double uv[2] = {rebuilt->uknots[0] + (rebuilt->uknots[rebuilt->ncols + rebuilt->degree_u - 2] - rebuilt->uknots[0]) * i / 8,
+                                      rebuilt->vknots[0] + (rebuilt->vknots[rebuilt->nrows + rebuilt->degree_v - 2] - rebuilt->vknots[0]) * j / 8};
+                double p[3];
+                ASSERT_EQ(eval_psurface_points(rebuilt, 1, uv, p), 0);
+                EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 5.0, 0.02);
+            }
+    }
+}
+
+// Asked to sweep along the family that is straight, the rebuild fails with
+// no surface and releases only what it made; swept the way its arcs run,
+// the same surface is rebuilt.
+TEST(CatiaFillet, FailedRebuildLeavesNothingAndReportsNothing)
+{
+    Psurface_owner s(fp_quarter_cylinder(true));
+    std::vector<double> scratch(1);
+    Gco_psurface *rebuilt = reinterpret_cast<Gco_psurface *>(scratch.data());
+    const std::string out = capture_stdout([&] { EXPECT_EQ(convert_fillet_psurface(s.s, 2, 1, 0.01, &rebuilt), -1); });
+    EXPECT_EQ(rebuilt, nullptr);
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(convert_fillet_psurface(s.s, 1, 1, 0.01, &rebuilt), 0);
+    Psurface_owner own(rebuilt);
+}

@@ -222,6 +222,39 @@ TEST_F(Explode, DittoOfARecordThatIsNoDetailIsReportedAndKept)
     EXPECT_EQ(point_at(b.data(), p)->x, 1.0);
 }
 
+// A member that cannot be moved is reported by the step that moves it, once:
+// the nested resolution around it has not failed, so the outer detail gets
+// no explosion error of its own, and the failed step still fails the run.
+TEST_F(Explode, FailedNestedStepIsReportedOnlyByThatStep)
+{
+    Test_block b;
+    const int p = add_point(b, 1, 0, 0, 'g');
+    const int gone = add_point(b, 2, 0, 0, 'g');
+    delete_gco_entity(b.data(), gone);
+    const int inner = add_detail(b, {p, gone}, "IN");
+    const double zero[3] = {0, 0, 0};
+    const int m = add_ditto(b, inner, 1.0, zero, 'g');
+    const int outer = add_detail(b, {m}, "OUT");
+    add_ditto(b, outer, 1.0, zero);
+    EXPECT_EQ(explode_dittos(&b.block), -1);
+    const std::string expected = "Error in detail transformation - gco id " + std::to_string(inner) +
+                                 "\nError in detail transformation - gco id " + std::to_string(outer) + "\n";
+    EXPECT_NE(log().find(expected), std::string::npos) << log();
+    EXPECT_EQ(log().find("Error in explosion of detail id"), std::string::npos) << log();
+    EXPECT_EQ(count_of_type(b, GCO_POINT), 1);
+
+    // Called alone, the nested resolution reports the step and succeeds.
+    Test_block c;
+    const int q = add_point(c, 1, 0, 0, 'g');
+    const int lost = add_point(c, 2, 0, 0, 'g');
+    delete_gco_entity(c.data(), lost);
+    const int in = add_detail(c, {q, lost}, "IN");
+    const int ditto = add_ditto(c, in, 1.0, zero, 'g');
+    const int out = add_detail(c, {ditto}, "OUT");
+    EXPECT_EQ(explode_nested_dittos(&c.block, out), 0);
+    EXPECT_EQ(static_cast<Gco_detail *>(c.data()[out].entity)->num_ents, 2);
+}
+
 TEST_F(Explode, BlockWithoutStandaloneDittosIsLeftAlone)
 {
     Test_block b;

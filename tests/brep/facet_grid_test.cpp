@@ -154,4 +154,35 @@ TEST(FacetGrid, MergingSegmentDistributions)
     EXPECT_DOUBLE_EQ(ca[2], 9.0);
 }
 
+// A ruled surface with jdir 1 runs its first generator backwards: the grid
+// lines fall where that generator turns, at its joints, counted from the
+// surface's own u. The first generator is a polyline with three short legs
+// at its start and a long one, the second a straight line.
+TEST(FacetGrid, ReversedRuledSurfaceGridFollowsItsFirstGenerator)
+{
+    Test_block b;
+    const double o[3] = {0, 0, 0};
+    const double pts[20] = {0, 0, 0, 1, 1, 0, 0, 1, 2, 0.5, 0, 1, 3, 0, 0, 1, 30, 0, 0, 1};
+    const double knots[5] = {0, 1, 2, 3, 30}, extents[2] = {0, 30};
+    const double q0[3] = {0, 10, 0}, q1[3] = {30, 10, 0};
+    Gco_rsurface *rs = make_rsurface(
+        1, make_generator(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 1, 5, pts, knots, o, 0, extents)),
+        make_generator(GCO_STRING, make_line_string(q0, q1)));
+    const int r = b.add(GCO_RSURFACE, rs);
+    Ogl_surface_block blk{};
+    blk.surface = r;
+    blk.surface_type = GCO_RSURFACE;
+    ASSERT_EQ(get_rsurf_facet_grid(b.data(), 0, &blk, 0.01), 0);
+    ASSERT_EQ(blk.nu, 5);
+    const double joints[5] = {30, 3, 2, 1, 0};
+    for (int i = 0; i < blk.nu; ++i) {
+        const double uv[2] = {blk.u_values[i], 0.0};
+        double p[3];
+        ASSERT_EQ(eval_rsurface_points(rs, 1, uv, p), 0);
+        EXPECT_NEAR(p[0], joints[i], 1e-9) << i;
+    }
+    std::free(blk.u_values);
+    std::free(blk.v_values);
+}
+
 }  // namespace

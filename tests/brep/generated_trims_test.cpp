@@ -196,6 +196,29 @@ TEST_F(GeneratedTrim, RuledSurfaceCutsBothRailsAtTheSameFractions)
     free_rsurface(&rs);
 }
 
+// Trimmed to a part of its u range, a ruled surface is that part of itself,
+// also when its first rail runs against u (jdir 1): every ruling stays.
+TEST_F(GeneratedTrim, RuledSurfaceTrimKeepsItsRulingsWhicheverWayItsRailRuns)
+{
+    for (int jdir : {0, 1}) {
+        SCOPED_TRACE(jdir);
+        const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 5, 2}, d[3] = {8, 5, 0};
+        Gco_rsurface *rs = make_rsurface(jdir, make_generator(GCO_STRING, make_line_string(a, b)),
+                                         make_generator(GCO_STRING, make_line_string(c, d)));
+        Rsurface_owner whole(copy_rsurface(&rs));
+        ASSERT_EQ(trim_rsurf_u(rs, 0.25, 0.5), 0);
+        for (double u : {0.0, 0.4, 1.0})
+            for (double v : {0.0, 0.5, 1.0}) {
+                const double at[2] = {u, v}, was[2] = {0.25 + 0.25 * u, v};
+                double p[3], q[3];
+                ASSERT_EQ(eval_rsurface_points(rs, 1, at, p), 0);
+                ASSERT_EQ(eval_rsurface_points(whole.s, 1, was, q), 0);
+                expect_point(p, q[0], q[1], q[2]);
+            }
+        free_rsurface(&rs);
+    }
+}
+
 TEST_F(GeneratedTrim, RevolutionTakesNewAnglesAndDropsItsCache)
 {
     const double a[3] = {2, 0, 0}, b[3] = {2, 0, 5};

@@ -391,6 +391,63 @@ TEST(TorusQuadrants, FourFacesOverEightSharedGridEdges)
     EXPECT_EQ(surfaces.count(s.surface), 0u);
 }
 
+// Half 1 of a cylinder closed in u cut at u = 2: a bottom curve with an edge
+// (on u = 0 to u = 2 at v = 0) and a top curve without one (u = 2 back to
+// u = 0 at v = 1). The top curve's two ends take their vertices from the
+// nearest slot with an edge: within the outer loop, the bottom edge's. A
+// vertex loop listed before the loop is the nearest slot before the top
+// curve and the assembly fails rather than take a vertex of another loop.
+TEST(QuadrantFaces, EdgelessSlotBorrowsNoVertexAcrossAVertexLoop)
+{
+    for (bool vertex_loop_first : {false, true}) {
+        SCOPED_TRACE(vertex_loop_first);
+        Test_block b;
+        const int surface = b.add(GCO_PSURFACE, make_cylinder_psurface(1.0, 2.0));
+        const double p0[3] = {1, 0, 0}, p1[3] = {-1, 0, 0}, pole[3] = {0, 1, 1};
+        const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1), lone = add_vertex(b, pole);
+        const int bottom = add_edge(b, add_arc_curve(b, o, x, y, 1.0, 0.0, M_PI), v0, v1);
+        std::vector<std::vector<Slot>> loops;
+        if (vertex_loop_first) loops.push_back({{-lone, 1}});
+        loops.push_back({{0, 1}, {bottom, 1}});
+        const int face = add_face(b, surface, loops);
+        ASSERT_EQ(grow_gco_data(&b.block, 300), 0);
+        int search = 0, next = b.block.num_ents;
+        Gco_face *parent = static_cast<Gco_face *>(b.data()[face].entity);
+        const int top_slot = vertex_loop_first ? 1 : 0, bottom_slot = top_slot + 1, n = top_slot + 2;
+        parent->edgecurve[top_slot] = nullptr;
+        create_uv_line_pcurve(2, 1, 0, 1, &parent->edgecurve[top_slot]);
+        create_uv_line_pcurve(0, 0, 2, 0, &parent->edgecurve[bottom_slot]);
+        // Quadrants and end codes per slot; the vertex loop touches no line.
+        std::vector<int> quadrant(n, 2), codes(2 * n, 0), used(n, 0);
+        std::vector<double> params(2 * n, 0.0);
+        quadrant[top_slot] = quadrant[bottom_slot] = 1;
+        codes[2 * top_slot] = 3, codes[2 * top_slot + 1] = 1;
+        params[2 * top_slot] = params[2 * top_slot + 1] = 1.0;
+        codes[2 * bottom_slot] = 1, codes[2 * bottom_slot + 1] = 3;
+        const double range[6] = {0, 0, 2, 0.5, 4, 1};
+        int corners[4] = {-1, -1, -1, -1}, id = 0;
+        Grid_edge_table grid;
+        double offset[2] = {0, 0};
+        const int r = assemble_quadrant_face(b.data(), face, &search, &next, n, quadrant.data(), codes.data(),
+                                             params.data(), SPLIT_MODE_U, range, corners, bottom_slot, used.data(), &id,
+                                             parent, &grid, offset);
+        const bool replaced = b.data()[face].entity != parent;
+        if (replaced) free_face(&parent);
+        b.block.num_ents = next;
+        if (vertex_loop_first) {
+            EXPECT_EQ(r, -1);
+            EXPECT_FALSE(replaced);  // the parent keeps its record
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        // Both grid pieces run from the bottom edge's ends.
+        ASSERT_EQ(grid.size(), 2u);
+        const Gco_face *f = static_cast<const Gco_face *>(b.data()[face].entity);
+        ASSERT_EQ(f->nedges[0], 4);
+    }
+}
+
 class QuadrantSurfaces : public Progress_fixture {};
 
 TEST_F(QuadrantSurfaces, CopiesAreTrimmedToTheirQuadrant)

@@ -383,6 +383,23 @@ TEST_F(Transform_annotation, ScaleSizesEveryPartOfADimension2)
     EXPECT_NEAR(d->text[0]->orient[0][0], 1.0, 1e-12);
 }
 
+// Moved as an entity (through transform_dimension) a dimension2's text frame
+// stays a rotation under a scale, and its block stands where the scaled
+// drawing puts it: (1, 2) under 2 I at (2, 4).
+TEST_F(Transform_annotation, ScaledDimension2TextFrameStaysARotation)
+{
+    Test_block b;
+    const int i = add_dimension2(b, 'd');
+    EXPECT_EQ(transform_entity(&b.data()[i], scale2), 0);
+    const Gco_char_block2 *block = dim2_at(b, i)->text[0];
+    EXPECT_NEAR(block->origin.x, 2.0, 1e-12);
+    EXPECT_NEAR(block->origin.y, 4.0, 1e-12);
+    EXPECT_NEAR(block->origin.z, 0.0, 1e-12);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(block->orient[r][c], r == c ? 1.0 : 0.0, 1e-12) << r << c;
+    EXPECT_EQ(block->stxt[1]->params.height, 5.0);
+}
+
 TEST_F(Transform_annotation, ModelAnnotationAtUnitScaleMovesOnlyItsFirstText)
 {
     Test_block b;

@@ -242,6 +242,29 @@ TEST(ViewerPrograms, VinscarOptionsTableMaskAndQuiet)
     }
 }
 
+// A viewer file's visibility mask arrives in the form of a copy, its bit
+// count where a text would be: the attributes file lists it without a
+// value, and the run goes on to write the database.
+TEST(ViewerPrograms, VinscarListsAVisibilityMaskInTheAttributesFile)
+{
+    Scratch_dir dir("vinscar_mask_attribute");
+    Scoped_env temp("TEMP", dir.path.c_str());
+    Gco_file_image f(true);
+    f.file_header(2).frame(0, 0, 0, GCO_DESIGN).attributes(2);
+    f.c('k').i(1).s("VIEW ENT VIS BITMASK").c('t').i(2).i(12).ints({5, 0});
+    f.attribute_text(500, "NOTE", "kept").end_line().design_body("m");
+    f.frame(1, 1, 0, GCO_POINT).no_lists().point_body(1, 2, 3);
+    const std::string input = dir.file("in.gco"), output = dir.file("out.sea"), listing = dir.file("attrs.txt");
+    write_file(input, f.bytes());
+    Program_run run = run_program(
+        "vinscar", {input, output, "progress_file", dir.file("v.log"), "attributes_file", listing}, dir);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(plat_path_exists(output.c_str()));
+    EXPECT_NE(read_file(listing).find("Design Ent Attrs\n\n\tVIEW ENT VIS BITMASK = \n\tNOTE = kept\n"),
+              std::string::npos)
+        << read_file(listing);
+}
+
 TEST(ViewerPrograms, VinscarOnAnEmptyModelWritesNothingAndConfirmsFourteen)
 {
     Scratch_dir dir("vinscar_empty");

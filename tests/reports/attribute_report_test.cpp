@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,31 @@ TEST_F(Attribute_report, DittosAndTheirDetailWithFormattedValues)
     expect += RULER + "Ditto Ent Attrs - (instance_node) (3) -> (part_node) (1) \n\n\tTAG = W2\n";
     expect += RULER + RULER;
     EXPECT_EQ(written(), expect);
+}
+
+// A copied view visibility mask holds its bit count where a text would be:
+// it is listed with an empty value, as the reader's own form is, beside the
+// entity's other pairs.
+TEST_F(Attribute_report, CopiedVisibilityMaskIsListedWithoutAValue)
+{
+    Test_block b;
+    int design = b.add(GCO_DESIGN, create_design(GCO_CREATE_DESIGN, "MODEL", 6, 0, 0, 1.0));
+    ASSERT_EQ(add_entity_attribute(b.data(), design, ATTR_VIEW_VISIBILITY, ATTR_KNOWN, "VIEW ENT VIS BITMASK", 'i', 2,
+                                   12, 0),
+              0);
+    unsigned char *mask = static_cast<unsigned char *>(std::calloc(2, 1));
+    mask[0] = 0x5;
+    b.data()[design].attributes->records[0].values[1].mask = mask;
+    add_text_attribute_k_u(b.data(), design, 500, "NOTE", "kept", 'u');
+    Gco_attributes *copy = copy_attributes(&b.data()[design].attributes);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->records[0].value_type, 't');
+    free_attributes(&b.data()[design].attributes);
+    std::free(mask);  // the reader's form does not own its mask; the copy owns its own
+    b.data()[design].attributes = copy;
+    write_attributes_file(Gco_block_view{b.data(), b.block.num_ents});
+    EXPECT_EQ(written(),
+              "Attributes in GCO\n\nDesign Ent Attrs\n\n\tVIEW ENT VIS BITMASK = \n\tNOTE = kept\n" + RULER + RULER);
 }
 
 TEST_F(Attribute_report, FilterFileKeepsOnlyTheListedNames)

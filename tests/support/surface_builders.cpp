@@ -85,6 +85,17 @@ Gco_generator *make_generator(int gen_type, void *curve)
     return g;
 }
 
+Gco_rsurface *make_rsurface(int jdir, Gco_generator *first, Gco_generator *second)
+{
+    const double ref0[3] = {0, 0, 0}, ref1[3] = {0, 1, 0};
+    Gco_string *ref = make_line_string(ref0, ref1);
+    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, jdir, 0, 0.0, 1.0, &ref, &first, &second);
+    free_string(&ref);
+    free_generator(&first);
+    free_generator(&second);
+    return rs;
+}
+
 Units_scope::Units_scope(double units) : saved(translator_options.units) { translator_options.units = units; }
 
 Units_scope::~Units_scope() { translator_options.units = saved; }

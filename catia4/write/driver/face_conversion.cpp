@@ -209,10 +209,12 @@ int split_rational_psurface(Gco_psurface **holder)
         std::free(values);
         std::free(mults);
     }
+    // A single knot at each middle: the weak span is halved, not cut into
+    // patches of its own.
     for (double u : split[0])
-        if (add_psurface_knot_u(holder, u, (*holder)->degree_u) != 0) return -1;
+        if (add_psurface_knot_u(holder, u, 1) != 0) return -1;
     for (double v : split[1])
-        if (add_psurface_knot_v(holder, v, (*holder)->degree_v) != 0) return -1;
+        if (add_psurface_knot_v(holder, v, 1) != 0) return -1;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "gco/gco.h"
 #include "geometry/curve_ops.h"
 #include "geometry/curves.h"
+#include "tests/support/block_builder.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/sew_builders.h"
 
@@ -70,6 +71,31 @@ TEST_F(SewGeometry, ModelBoxesSkipSubordinateAndInfiniteEntities)
     bbox_set_empty(box);
     bbox_add_group(b.data(), group, 0, box);
     EXPECT_EQ(box[3], 100.0);
+}
+
+// A ditto is boxed by what its detail holds, infinite members too, in every
+// walk: the skip of infinite entities applies to the walk's own members.
+// Its detail's points (0, 0, 0) and the infinite (10, 0, 0) give the cube of
+// 0.7 times half the diagonal, 3.5, about (5, 0, 0).
+TEST_F(SewGeometry, DittoBoxCountsTheInfiniteMembersOfItsDetail)
+{
+    Test_block b;
+    const int p = add_point(b, 0, 0, 0, 'g');
+    const int far = add_point(b, 10, 0, 0, 'g');
+    add_entity_attribute(b.data(), far, GCO_ATTR_INFINITE, 'k', "INFINITE", 'i', 1, 1);
+    const int detail = add_detail(b, {p, far});
+    const double zero[3] = {0, 0, 0};
+    const int ditto = add_ditto(b, detail, 1.0, zero);
+    const double cube[6] = {1.5, -3.5, -3.5, 8.5, 3.5, 3.5};
+    double box[6];
+    bbox_of_entity_range(b.data(), 0, b.block.num_ents, 'm', 0, 1, box);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], cube[k], 1e-12) << k;
+    set_usage(b, ditto, 'g');
+    const int ids[1] = {ditto};
+    const int group = b.add(GCO_GROUP, create_detail(2701, 1, ids));
+    bbox_set_empty(box);
+    bbox_add_group(b.data(), group, 1, box);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], cube[k], 1e-12) << k;
 }
 
 // A dimension2 text at (10, 20) with an absolute sub-text of four characters

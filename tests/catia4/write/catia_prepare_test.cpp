@@ -216,6 +216,34 @@ TEST_F(Prep, HeavyRationalPatchesStayWhole)
     free_psurface(&s);
 }
 
+// A weight below 0.66666 inside a patch's boundary row splits it at the
+// middle of its span by one knot: a biquadratic patch light in the middle
+// of its first row gains one column, and keeps its shape.
+TEST_F(Prep, LightRationalPatchGainsOneKnotAtItsMiddle)
+{
+    std::vector<double> xyz;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) xyz.insert(xyz.end(), {double(c), double(r), 0.2 * c * r});
+    Gco_psurface *s = make_polynomial_psurface(2, 2, 3, 3, xyz);
+    s->rational = 1;
+    s->rows[0][4 * 1 + 3] = 0.5;
+    Psurface_owner before(copy_psurface(&s));
+    ASSERT_EQ(split_rational_psurface(&s), 0);
+    Psurface_owner after(s);
+    EXPECT_EQ(s->ncols, 4);
+    EXPECT_EQ(s->nrows, 3);
+    const double expect[4] = {0, 0, 0.5, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(s->uknots[i], expect[i], 1e-12) << i;
+    for (double u : {0.1, 0.5, 0.8})
+        for (double v : {0.0, 0.3, 1.0}) {
+            const double uv[2] = {u, v};
+            double p[3], q[3];
+            ASSERT_EQ(eval_psurface_points(before.s, 1, uv, p), 0);
+            ASSERT_EQ(eval_psurface_points(s, 1, uv, q), 0);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-12);
+        }
+}
+
 // A bicubic Bezier-form psurface of three patches in u (0..1, 1..2, 2..3)
 // whose middle patch has all its points within 1e-4 of its first column.
 Gco_psurface *three_patch_psurface()
