@@ -108,12 +108,14 @@ int catia5_confirm_code(int read_errors, int write_errors)
     return write_errors != 0 ? c + 2 : c;
 }
 
-void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors)
+void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors, const char *output_name)
 {
     // A line that the RERERE program wrote meanwhile stands.
     if (plat_path_exists(path.c_str())) return;
     if (FILE *file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%d\n", catia5_confirm_code(read_errors, write_errors));
+        const int code = catia5_confirm_code(read_errors, write_errors);
+        if (output_name) std::fprintf(file, "%d,%s\n", code, output_name);
+        else std::fprintf(file, "%d\n", code);
         std::fclose(file);
     }
 }
@@ -302,9 +304,9 @@ int expand_catia5_config_words(Catia5_words *w, const char *key)
     if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
         // The run ends rather than go on with the words as given: a run
         // without the settings its user named would convert otherwise and
-        // still end as a success, a line on the screen its only sign.
-        std::printf("Error: processing config file %s\n", named ? named : "");
-        std::fflush(stdout);
+        // still end as a success, a line on the screen its only sign. No
+        // progress file is open yet: the line is on standard error.
+        report_run_error("Error: processing config file %s\n", named ? named : "");
         return 65;
     }
     if (path) w->config_name = path;

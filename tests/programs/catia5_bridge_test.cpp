@@ -141,7 +141,8 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code);
         if (c.screen) {
-            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+            // A reason that no progress file holds is on standard error.
+            EXPECT_TRUE(c5_has(run.out + run.err, c.screen)) << run.out << run.err;
         } else {
             EXPECT_EQ(run.out, "");
         }
@@ -614,8 +615,8 @@ TEST(Catia5Bridge, RerereThroughCatia5AndBackMatchesPelloryAndVinscar)
 namespace {
 
 // Parses the words (word 0 the program) with the parser given, as the
-// command-line pass does; what it printed and the configuration file it
-// used go to screen and config_name.
+// command-line pass does; what it printed (standard output, then standard
+// error) and the configuration file it used go to screen and config_name.
 template <typename Args, typename Parse>
 int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::string *screen, std::string *config_name)
 {
@@ -624,9 +625,12 @@ int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::strin
     char mask[CATIA5_MASK_FILE_SIZE];
     const char *config = nullptr;
     int result = 0;
-    std::string out = capture_stdout(
-        [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
-    if (screen) *screen = out;
+    std::string err;
+    std::string out = capture_stdout([&] {
+        err = capture_stderr(
+            [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
+    });
+    if (screen) *screen = out + err;
     if (config_name) *config_name = config ? config : "";
     return result;
 }
