@@ -800,8 +800,11 @@ TEST(Catia5Options, SorbethMaskFileLines)
     // A FIFO is never waited on: it cannot be opened as a missing file cannot.
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     for (const char *unread : {"none", "fifo"}) {
-        std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
+        // On standard error, and the run's result tells of it.
+        translator_options.read_errors = 0;
+        std::string screen = capture_stderr([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
         EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => " + dir.file(unread))) << screen;
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 

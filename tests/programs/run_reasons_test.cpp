@@ -1,6 +1,7 @@
 // What a failed or doubtful run says of itself, each program run whole on a
 // small input: the reason of a run that no progress file holds is on
-// standard error; and haldrin and sorbeth end
+// standard error; a named settings file that cannot be read either ends
+// the run or leaves the run's result saying so; and haldrin and sorbeth end
 // with a line of their own, never with their program's line about a log
 // that is gone after the run, nor with a cause that was not the cause.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,101 @@ std::string reasons_reader_script(const Scratch_dir &dir, int code)
     return script;
 }
 
+// A program's whole command line for an input, an output and a progress
+// file, then the extra words.
+std::vector<std::string> reasons_words(const std::string &program, const std::string &in, const std::string &out,
+                                       const std::string &log, const std::vector<std::string> &extra)
+{
+    std::vector<std::string> words;
+    if (program == "pellory" || program == "vinscar") words = {in, out, "progress_file", log};
+    else if (program == "danisk") words = {"-i", in, "-o", out, "-t", "T", "-l", log};
+    else words = {"-i", in, "-o", out, "-l", log};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
+}
+
+// The input of a program at path, named after it.
+void write_reasons_input(const std::string &program, const std::string &path)
+{
+    if (program == "morvelt") {
+        std::filesystem::copy_file(std::string(KS_SOURCE_DIR) + "/samples/wireframe.model", path);
+    } else if (program == "vinscar") {
+        write_file(path, reasons_point_image());
+    } else if (program == "haldrin") {
+        write_file(path, std::string(CATIA5_STANDIN_MAGIC) + reasons_point_image());
+    } else {
+        write_reasons_database(path);
+    }
+}
+
+struct Setting_case {
+    const char *program;
+    const char *input;
+    const char *output;
+    const char *setting;     // the option word that names the file
+    bool first_word;         // haldrin and sorbeth take ks_cfile as their first word
+    int code;
+    const char *end_line;    // the result line that the run ends with, "" when it is stopped
+};
+
+// Each program's answer to a settings file that cannot be read: morvelt,
+// haldrin and sorbeth stop at once; the others go on and say so in their
+// result (danisk's 66 and pellory's 1 are their codes of read errors).
+const Setting_case setting_cases[] = {
+    {"morvelt", "in.model", "out.sea", "ks_cfile", false, 10, ""},
+    {"danisk", "in.sea", "out.model", "ks_cfile", false, 66, "CATIA file created - read errors in translation"},
+    {"pellory", "in.sea", "out.gco", "ks_cfile", false, 1, ""},
+    {"vinscar", "in.gco", "out.sea", "ks_cfile", false, 0, "RERERE file created - read errors in translation"},
+    {"haldrin", "in.CATPart", "out.sea", "ks_cfile", true, 65, ""},
+    {"sorbeth", "in.sea", "out.CATPart", "ks_cfile", true, 65, ""},
+    {"morvelt", "in.model", "out.sea", "mask", false, 0, "RERERE file created - read errors in translation"},
+    {"vinscar", "in.gco", "out.sea", "mask", false, 0, "RERERE file created - read errors in translation"},
+    {"sorbeth", "in.sea", "out.CATPart", "mask", false, 1, ""},
+    {"danisk", "in.sea", "out.model", "noshow_ents", false, 66, "CATIA file created - read errors in translation"},
+};
+
+void PrintTo(const Setting_case &c, std::ostream *os) { *os << c.program << " " << c.setting; }
+
+class UnreadableSettings : public ::testing::TestWithParam<Setting_case> {};
+
 }  // namespace
+
+TEST_P(UnreadableSettings, NeverPassInSilence)
+{
+    const Setting_case &c = GetParam();
+    Scratch_dir dir(std::string("reasons_setting_") + c.program + "_" + c.setting);
+    Scratch_run_env env(dir);
+    Scoped_env cfile("KS_CFILE", nullptr);
+    const std::string in = dir.file(c.input), out = dir.file(c.output), log = dir.file("p.log");
+    write_reasons_input(c.program, in);
+    const std::string missing = dir.file("no_such_file");
+    std::vector<std::string> words = reasons_words(c.program, in, out, log, {});
+    if (c.first_word) words.insert(words.begin(), {c.setting, missing});
+    else words.insert(words.end(), {c.setting, missing});
+    const Program_run run = run_program(c.program, words, dir);
+    EXPECT_EQ(run.exit_code, c.code) << run.out << run.err;
+    // The file named and why, where the user looks.
+    const std::string line = std::string(c.setting) == "ks_cfile"
+                                 ? "Error: processing config file " + missing + "\n"
+                                 : "    Mask file defined - cannot be opened => " + missing + "\n";
+    EXPECT_TRUE(contains(run.err, line)) << run.err;
+    const std::string progress = read_file(log);
+    if (plat_path_exists(log.c_str())) {
+        EXPECT_TRUE(contains(progress, line)) << progress;
+    }
+    if (*c.end_line) {
+        EXPECT_TRUE(contains(run.out, c.end_line)) << run.out;
+        EXPECT_TRUE(contains(progress, c.end_line)) << progress;
+    }
+    if (c.code == 10 || c.code == 65) {
+        EXPECT_FALSE(plat_path_exists(out.c_str()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, UnreadableSettings, ::testing::ValuesIn(setting_cases),
+                         [](const testing::TestParamInfo<Setting_case> &info) {
+                             return std::string(info.param.program) + "_" + info.param.setting;
+                         });
 
 // Without a progress file, nothing else holds the reason.
 TEST(RunReasons, DriversWithoutAProgressFileSayWhyOnStandardError)
