@@ -53,16 +53,27 @@ int is_help_request(int argc, char **argv)
     return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
 }
 
+namespace {
+
+// The line on standard error, after what the run has shown so far, so that
+// the reason comes last; the line.
+std::string show_run_line(const char *format, va_list args)
+{
+    const std::string line = format_progress_text_v(format, args);
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    return line;
+}
+
+}  // namespace
+
 void report_run_error(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string line = format_progress_text_v(format, args);
+    const std::string line = show_run_line(format, args);
     va_end(args);
-    // After what the run has shown so far, so that the reason comes last.
-    std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
     if (progress_file) print_progress_error("%s", line.c_str());
     ++runtime_state.run_errors_reported;
 }
@@ -71,11 +82,8 @@ void report_run_warning(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string line = format_progress_text_v(format, args);
+    const std::string line = show_run_line(format, args);
     va_end(args);
-    std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
     keep_option_warning(line.c_str());
 }
 
