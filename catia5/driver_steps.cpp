@@ -232,8 +232,7 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
     // default is.
     if (catia5_state.progress_path_derived) take_progress_path_as_default();
     if (path_refused || open_progress_file() != 0) {
-        std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
-        std::fflush(stdout);
+        report_run_error(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
         return 65;
     }
     // The interrupt lines go into the progress file from here on.
@@ -261,17 +260,16 @@ void start_catia5_run(const char *name, void (*fill_hooks)(void))
 int check_catia5_versions(Catia5_versions *v, int sorbeth)
 {
     *v = Catia5_versions{};
+    // No progress file is open yet: the reasons are on standard error.
     if (!KSC_get_CATIA5_version(v->library, v->chars, v->build, v->run)) {
-        if (sorbeth && !v->run[0]) std::printf("\n Error CATIA 5 version unable to get run version.\n");
-        else if (sorbeth) std::printf("\n Error CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
-        else std::printf("\n Error: CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
-        std::fflush(stdout);
+        if (sorbeth && !v->run[0]) report_run_error("\n Error CATIA 5 version unable to get run version.\n");
+        else if (sorbeth) report_run_error("\n Error CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
+        else report_run_error("\n Error: CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
         return 72;
     }
     if (std::strncmp(v->library, CATIA5_REQUIRED_VERSION, 4) != 0) {
-        std::printf("\n Error Korvale executable version %s incompatible with catia5quorvanta.dll version %s\n",
-                    CATIA5_REQUIRED_VERSION, v->library);
-        std::fflush(stdout);
+        report_run_error("\n Error Korvale executable version %s incompatible with catia5quorvanta.dll version %s\n",
+                         CATIA5_REQUIRED_VERSION, v->library);
         return 72;
     }
     return 0;

@@ -131,12 +131,16 @@ int run(int argc, char **argv)
     int code = EXIT_OK;
     catia5_write_args args;
     do {
+        // Unlike haldrin, which says nothing, sorbeth ends these with 65,
+        // the code of a failed set-up: its reason is on standard error.
         if (argc < 1 || !argv || !argv[0] || !std::strstr(argv[0], "sorbeth")) {
+            report_run_error("Error: started as %s, not as sorbeth\n", argc >= 1 && argv && argv[0] ? argv[0] : "");
             code = EXIT_SETUP_FAILED;
             break;
         }
         command = KSC_get_CATIA5_gco_command(2, argv[0], "rerere");
         if (!command) {
+            report_run_error("Error: the CATIA V5 library names no RERERE reading program\n");
             code = EXIT_SETUP_FAILED;
             break;
         }

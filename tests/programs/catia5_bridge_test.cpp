@@ -153,7 +153,7 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env call("KS_CATIA5_VERSION_CALL", "0");
         Program_run run = run_program("sorbeth", {"-i", "x"}, dir);
         EXPECT_EQ(run.exit_code, 72);
-        EXPECT_TRUE(c5_has(run.out, "\n Error CATIA 5 version unable to get run version.\n")) << run.out;
+        EXPECT_TRUE(c5_has(run.err, "\n Error CATIA 5 version unable to get run version.\n")) << run.err;
     }
 
     // Two words without -i: usage, 10 at once; the old confirm file is gone
@@ -333,7 +333,7 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
     Program_run run = run_program("haldrin", {"-i", document, "-o", dir.file("o.sea"), "-l", std::string(40000, 'p')},
                                   dir);
     EXPECT_EQ(run.exit_code, 65);
-    EXPECT_TRUE(c5_has(run.out, " Error opening progress file")) << run.out.substr(0, 200);
+    EXPECT_TRUE(c5_has(run.err, " Error opening progress file")) << run.err.substr(0, 200);
     EXPECT_EQ(run_program("haldrin", {"-i", document, "-o", dir.file("o.sea"), "-l", dir.file("no/such/p.log")}, dir)
                   .exit_code,
               65);
