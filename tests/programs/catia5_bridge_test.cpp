@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,20 +120,24 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         const char *knob;
         const char *value;
         int code;
-        const char *screen;
+        bool usage;           // the text is the usage, on standard output; else a reason, on standard error
+        const char *text;     // null: nothing on standard output
     };
     const Case cases[] = {
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72,
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72, false,
          "\n Error Korvale executable version 27.0 incompatible with catia5quorvanta.dll version 27.1\n"},
-        {"sorbeth", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72,
+        {"sorbeth", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72, false,
          "\n Error Korvale executable version 27.0 incompatible with catia5quorvanta.dll version 27.1\n"},
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION_CALL", "0", 72,
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION_CALL", "0", 72, false,
          "\n Error: CATIA 5 version incompatible build R28 run R28\n"},
-        {"haldrin", {}, nullptr, nullptr, 64, "-i Catia5_Part_Name -o rerere_IpartA_file"},
-        {"sorbeth", {}, nullptr, nullptr, 10, "-i rerere_file_Name -o CATIA5_File_Name"},
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 5, nullptr},
-        {"sorbeth", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 65, nullptr},
-        {"haldrin", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65,
+        {"haldrin", {}, nullptr, nullptr, 64, true, "-i Catia5_Part_Name -o rerere_IpartA_file"},
+        {"sorbeth", {}, nullptr, nullptr, 10, true, "-i rerere_file_Name -o CATIA5_File_Name"},
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 5, true, nullptr},
+        {"sorbeth", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 65, false,
+         "Error: the CATIA V5 library names no RERERE reading program\n"},
+        {"haldrin", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
+         "Error: processing config file /no/such/file\n"},
+        {"sorbeth", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
          "Error: processing config file /no/such/file\n"},
     };
     for (const Case &c : cases) {
@@ -140,9 +145,13 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
         Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code);
-        if (c.screen) {
-            // A reason that no progress file holds is on standard error.
-            EXPECT_TRUE(c5_has(run.out + run.err, c.screen)) << run.out << run.err;
+        if (c.text && c.usage) {
+            EXPECT_TRUE(c5_has(run.out, c.text)) << run.out;
+        } else if (c.text) {
+            // No progress file holds the reason: it ends standard error.
+            EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), std::strlen(c.text))), c.text)
+                << run.err;
+            EXPECT_EQ(run.out, "");
         } else {
             EXPECT_EQ(run.out, "");
         }

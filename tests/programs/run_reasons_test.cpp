@@ -155,43 +155,20 @@ INSTANTIATE_TEST_SUITE_P(EveryReader, UnreadableSettings, ::testing::ValuesIn(se
                          });
 
 // Without a progress file, nothing else holds the reason: it is the last
-// line on standard error.
+// line on standard error. (The start failures of haldrin and sorbeth are
+// Catia5Bridge's.)
 TEST(RunReasons, RunsWithoutAProgressFileSayWhyOnStandardError)
 {
     Scratch_dir dir("reasons_no_progress");
     Scratch_run_env env(dir);
-    const std::string missing = dir.file("none.cfg"), long_name = dir.file(std::string(40000, 'p'));
-    struct Case {
-        const char *program;
-        std::vector<std::string> words;
-        const char *knob;
-        const char *value;
-        int code;
-        std::string last_line;
-    };
-    const Case cases[] = {
-        {"haldrin", {"ks_cfile", missing, "-i", dir.file("x")}, nullptr, nullptr, 65,
-         "Error: processing config file " + missing},
-        {"sorbeth", {"ks_cfile", missing, "-i", dir.file("x")}, nullptr, nullptr, 65,
-         "Error: processing config file " + missing},
-        {"haldrin", {"-i", dir.file("x")}, "KS_CATIA5_VERSION", "27.1", 72,
-         " Error Korvale executable version 27.0 incompatible with catia5quorvanta.dll version 27.1"},
-        {"sorbeth", {"-i", dir.file("x")}, "KS_CATIA5_VERSION_CALL", "0", 72,
-         " Error CATIA 5 version incompatible build R28 run R28"},
-        {"sorbeth", {"-i", dir.file("x")}, "KS_CATIA5_NO_COMMAND", "1", 65,
-         "Error: the CATIA V5 library names no RERERE reading program"},
-        {"sorbeth", {"-i", dir.file("x"), "-o", dir.file("y.CATPart"), "-l", long_name}, nullptr, nullptr, 65,
-         " Error opening progress file (name too long)"},
-        {"morvelt", {"-i", dir.file("x"), "-o", dir.file("y"), "-l", ""}, nullptr, nullptr, 10,
-         "  Progress file name too long or empty"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.last_line);
-        Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
-        const Program_run run = run_program(c.program, c.words, dir);
-        EXPECT_EQ(run.exit_code, c.code);
-        EXPECT_EQ(reasons_last_line(run.err), c.last_line) << run.err;
-    }
+    const std::string long_name = dir.file(std::string(40000, 'p'));
+    const Program_run sorbeth =
+        run_program("sorbeth", {"-i", dir.file("x"), "-o", dir.file("y.CATPart"), "-l", long_name}, dir);
+    EXPECT_EQ(sorbeth.exit_code, 65);
+    EXPECT_EQ(reasons_last_line(sorbeth.err), " Error opening progress file (name too long)") << sorbeth.err;
+    const Program_run morvelt = run_program("morvelt", {"-i", dir.file("x"), "-o", dir.file("y"), "-l", ""}, dir);
+    EXPECT_EQ(morvelt.exit_code, 10);
+    EXPECT_EQ(reasons_last_line(morvelt.err), "  Progress file name too long or empty") << morvelt.err;
 }
 
 // The run that haldrin or sorbeth starts has a temporary log, gone after
