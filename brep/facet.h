@@ -172,6 +172,10 @@ void free_ogl_fsurf(Ogl_surface_block **blocks, Ogl_edge_record **edges, int nbl
 // within tol of its chords; 0 for a type or conic kind without a rule, -1
 // when a pcurve's distribution fails.
 int eval_curve_nsegs(void *curve, int type, double tol);
+// The whole segment count of a real value; 0 when it is no usable count
+// (NaN, negative, or more than any real curve needs: such a count comes
+// from a broken curve).
+int whole_segment_count(double n);
 // count + 1 points (3 doubles each) and normalised parameters of the curve
 // divided into count segments. 0, -1 on failure, 1 for another type.
 int eval_curve_seg_points(void *curve, int type, int count, double *points, double *params);

@@ -94,8 +94,10 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
 
     double prev[3], prev_uv[2][2] = {{0, 0}, {0, 0}};
     if (!point_at(t0, prev, prev_uv)) return -1;
-    int N = clamped_int(std::ceil(counts[n] - 0.01), INT_MIN, INT_MAX);
-    for (int i = 1; i <= N; ++i) {
+    // In 64 bits: a chord that strays far from a damaged face adds as many
+    // segments as an int holds, and the sum goes on past it.
+    long long N = clamped_int(std::ceil(counts[n] - 0.01), INT_MIN, INT_MAX);
+    for (long long i = 1; i <= N; ++i) {
         const double t = param_at_count(n, params, counts, i);
         double here[3], here_uv[2][2] = {{0, 0}, {0, 0}};
         if (!point_at(t, here, here_uv)) return -1;

@@ -337,8 +337,10 @@ int eval_edge_pcurve_nsegs(Gco_data *gco_data, Ogl_edge_record *edge, double tol
 
     Pcurve_distribution d;
     if (make_pcurve_distribution(static_cast<Gco_pcurve *>(curve), &d) != 0) return 0;
-    int count = clamped_int(std::ceil(d.counts[d.n] - 0.01), INT_MIN, INT_MAX);
+    // Bounded as the plain count is: a curve that strays that far from its
+    // face is broken, and its count would overrun the point arrays.
+    int count = whole_segment_count(std::ceil(d.counts[d.n] - 0.01));
     if (refine_edge_nsegs_on_surface(gco_data, edge, tol, d.n, d.params.data(), d.counts.data()) == 0)
-        count = clamped_int(std::ceil(d.counts[d.n] - 0.01), INT_MIN, INT_MAX);
+        count = whole_segment_count(std::ceil(d.counts[d.n] - 0.01));
     return count;
 }

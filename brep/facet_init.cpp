@@ -22,6 +22,7 @@
 #include "runtime/progress.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -393,7 +394,9 @@ int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *tot
             count = gco_data[c].header->entity_type == GCO_PCURVE
                         ? eval_edge_pcurve_nsegs(gco_data, &e, tol)
                         : eval_curve_nsegs(gco_data[c].entity, gco_data[c].header->entity_type, tol);
-        if (count <= 0) {
+        // The point store holds twice the sum: edges whose counts together
+        // pass that are broken, however real each count may look alone.
+        if (count <= 0 || *total > INT_MAX / 2 - count) {
             print_progress_error("Error in processing edge curve %s %d to tolerance %f\n", source_id_label,
                                  c >= 0 ? gco_data[c].he_id : -1, tol);
             return -1;

@@ -29,12 +29,15 @@ constexpr double MIN_THREE_SEGMENT_SWEEP = 0.26179916666666664;
 // More segments than this are taken for a broken curve, never a real one.
 constexpr double MAX_SEGMENTS = 1e7;
 
-// Whole segment count of a real value, 0 when it is not a usable count.
-int whole_count(double n)
+}  // namespace
+
+int whole_segment_count(double n)
 {
     if (!(n >= 0.0) || n > MAX_SEGMENTS) return 0;
     return static_cast<int>(n);
 }
+
+namespace {
 
 int conic_nsegs(const Gco_conic *c, double tol)
 {
@@ -43,7 +46,7 @@ int conic_nsegs(const Gco_conic *c, double tol)
         double step = MAX_STEP_ANGLE;
         if (tol <= r && r > 0.0) step = std::min(MAX_STEP_ANGLE, 2.0 * std::acos(1.0 - tol / r));
         if (!(step > 0.0)) return 0;
-        int n = whole_count(std::ceil(sweep / step));
+        int n = whole_segment_count(std::ceil(sweep / step));
         if (n == 0 && sweep > 0.0) return 0;
         if (sweep > MIN_THREE_SEGMENT_SWEEP && n < 3) n = 3;
         return std::max(n, 2);
@@ -66,7 +69,7 @@ int conic_nsegs(const Gco_conic *c, double tol)
         if (c->hmajor == 0.0) return 0;
         const double step = std::sqrt(8.0 * tol / std::fabs(2.0 / c->hmajor));
         if (!(step > 0.0)) return 0;
-        const int n = whole_count(std::ceil(sweep / step));
+        const int n = whole_segment_count(std::ceil(sweep / step));
         return n == 0 && sweep > 0.0 ? 0 : std::max(n, 2);
     }
     case 'h': {
@@ -78,7 +81,7 @@ int conic_nsegs(const Gco_conic *c, double tol)
         if (!(m > 0.0)) return 0;
         const double step = std::sqrt(8.0 * tol / m);
         if (!(step > 0.0)) return 0;
-        const int n = whole_count(std::ceil(sweep / step));
+        const int n = whole_segment_count(std::ceil(sweep / step));
         return n == 0 && sweep > 0.0 ? 0 : std::max(n, 2);
     }
     default:
@@ -160,7 +163,7 @@ double allowed_step(const double *d1, const double *d2, double tol, double R)
 int grid_values_from_table(double *table_counts, const double *table_params, int *count, double **values)
 {
     const double last = table_counts[20];
-    int N = whole_count(std::ceil(last));
+    int N = whole_segment_count(std::ceil(last));
     if (N < 1) N = 1;
     const double f = last > 0.0 ? N / last : 0.0;
     for (int k = 0; k <= 20; ++k) table_counts[k] = last > 0.0 ? table_counts[k] * f : N * k / 20.0;
@@ -255,7 +258,7 @@ int eval_curve_nsegs(void *curve, int type, double tol)
     }
     int n = 0;
     if (pcurve_segment_distribution(pc, w.counts.data(), w.params.data(), w.flags.data(), &n) != 0) return -1;
-    return whole_count(std::ceil(w.counts[n] - 0.01));
+    return whole_segment_count(std::ceil(w.counts[n] - 0.01));
 }
 
 int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, int *flags, int *last)

@@ -94,6 +94,16 @@ void face_seam_growth(Gco_data *gco_data, int face_id, int *d_out, int *e_out)
     *e_out = e;
 }
 
+// The largest growth estimate of a solid that is taken as it stands; a
+// larger one comes from damaged geometry.
+constexpr int MAX_TRUSTED_GROWTH = 99999;
+
+// The records a face's split may add, 4 d + 2 e: the terms of a damaged
+// face are clamped to the int range, so the sum is taken in 64 bits.
+long long face_growth_records(int d, int e) { return 4LL * d + 2LL * e; }
+
+int saturated_int(long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); }
+
 int report_growth_failure(int solid)
 {
     print_progress_error("Memory allocation failure in validate process\n");
@@ -104,7 +114,7 @@ int report_growth_failure(int solid)
 // Grows the block so that room records lie free above num_ents.
 bool ensure_block_room(GCO_block_struct *block, int room)
 {
-    if (block->nalloc >= block->num_ents + room) return true;
+    if (block->nalloc >= static_cast<long long>(block->num_ents) + room) return true;
     return grow_gco_data(block, room) == 0;
 }
 
@@ -237,12 +247,14 @@ int estimate_seam_split_growth(Gco_data *gco_data, int solid_id, int *crossings,
     *crossings = *extra = 0;
     Gco_brep *solid = solid_record(gco_data, solid_id);
     if (!solid) return -1;
+    // The counts saturate, so that a damaged face's estimate lies beyond
+    // the range the caller takes as it stands.
     const int nfaces = solid_face_count(solid);
     for (int i = 0; i < nfaces; ++i) {
         int d = 0, e = 0;
         face_seam_growth(gco_data, solid->faceid[i], &d, &e);
-        *crossings += e;
-        *extra += 4 * d + 2 * e;
+        *crossings = saturated_int(static_cast<long long>(*crossings) + e);
+        *extra = saturated_int(*extra + face_growth_records(d, e));
     }
     return 0;
 }
@@ -292,11 +304,16 @@ int validate_gco_solid(GCO_block_struct *block, int solid_id)
 
     int crossings = 0, extra = 0;
     const bool estimated = estimate_seam_split_growth(block->gco_data, solid_id, &crossings, &extra) == 0;
-    if (estimated && extra >= 1 && extra <= 99999 && block->nalloc < block->num_ents + extra) {
+    if (estimated && extra >= 1 && extra <= MAX_TRUSTED_GROWTH && block->nalloc < block->num_ents + extra) {
         if (grow_gco_data(block, extra) != 0) return report_growth_failure(solid_id);
     }
+    // The buffer grows as faces are made; a crossing count beyond the range
+    // the extra count is trusted in comes from a damaged face and would only
+    // reserve gigabytes.
     std::vector<int> new_faces;
-    new_faces.reserve(static_cast<size_t>(estimated ? std::max(crossings, 20 * nfaces) : 20 * nfaces));
+    const bool crossings_trusted = estimated && crossings >= 0 && crossings <= MAX_TRUSTED_GROWTH;
+    const size_t flat = 20 * static_cast<size_t>(nfaces);
+    new_faces.reserve(crossings_trusted ? std::max(static_cast<size_t>(crossings), flat) : flat);
     const int nshells = solid_record(block->gco_data, solid_id)->nshells;
     std::vector<int> shell_new(static_cast<size_t>(std::max(0, nshells)), 0);
 
@@ -332,7 +349,10 @@ int validate_gco_solid(GCO_block_struct *block, int solid_id)
             face_seam_growth(block->gco_data, face_id, &d, &e);
             // Beyond the flat estimate, room for twice this face's own split
             // growth: a face that crosses its seam often makes more records.
-            const int room = std::max({300, 30 * (nfaces - processed), 2 * (4 * d + 2 * e) + 300});
+            // Taken in 64 bits and saturated: a damaged face's growth asks for
+            // more than a block can hold, and the growth refuses it.
+            const int room = saturated_int(
+                std::max({300LL, 30LL * (nfaces - processed), 2 * face_growth_records(d, e) + 300}));
             if (!ensure_block_room(block, room)) return report_growth_failure(solid_id);
             Gco_data *gco_data = block->gco_data;
             Gco_face *f = face_record(gco_data, face_id);

@@ -165,7 +165,9 @@ void remove_old_confirm_file(const std::string &path);
 // The confirm line of the run: its code from the read- and write-errors
 // flags; written only while no file exists at the path.
 int catia5_confirm_code(int read_errors, int write_errors);
-void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors);
+// With an output name the line is "<code>,<name>", as the viewer programs
+// write theirs; null writes the code alone.
+void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors, const char *output_name);
 // Copies path into the progress path; -1 (nothing copied) when it does not
 // fit.
 int set_catia5_progress_path(const char *path);

@@ -109,7 +109,7 @@ int catia5_confirm_code(int read_errors, int write_errors)
     return write_errors != 0 ? c + 2 : c;
 }
 
-void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors)
+void write_catia5_confirm_file(const std::string &path, int read_errors, int write_errors, const char *output_name)
 {
     // A line that the RERERE program wrote meanwhile stands; the new file
     // takes the name only while nothing stands there, and is never written
@@ -118,7 +118,9 @@ void write_catia5_confirm_file(const std::string &path, int read_errors, int wri
     if (status == PLAT_SIDE_OK && plat_name_exists(path.c_str())) return;
     FILE *file = status == PLAT_SIDE_OK ? plat_open_side_file(path.c_str(), PLAT_SIDE_IF_FREE, &status) : nullptr;
     if (file) {
-        std::fprintf(file, "%d\n", catia5_confirm_code(read_errors, write_errors));
+        const int code = catia5_confirm_code(read_errors, write_errors);
+        if (output_name) std::fprintf(file, "%d,%s\n", code, output_name);
+        else std::fprintf(file, "%d\n", code);
         status = plat_place_side_file(file);
     }
     if (status != PLAT_SIDE_OK && status != PLAT_SIDE_TAKEN) report_side_file_refusal("Confirm file", path.c_str(), status);
@@ -236,8 +238,7 @@ int open_catia5_progress_file(int path_refused, const char *input, const char *o
     // default is.
     if (catia5_state.progress_path_derived) take_progress_path_as_default();
     if (path_refused || open_progress_file() != 0) {
-        std::printf(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
-        std::fflush(stdout);
+        report_run_error(" Error opening progress file %.4096s\n", path_refused ? "(name too long)" : progress_file_path);
         return 65;
     }
     // The interrupt lines go into the progress file from here on.
@@ -265,17 +266,16 @@ void start_catia5_run(const char *name, void (*fill_hooks)(void))
 int check_catia5_versions(Catia5_versions *v, int sorbeth)
 {
     *v = Catia5_versions{};
+    // No progress file is open yet: the reasons are on standard error.
     if (!KSC_get_CATIA5_version(v->library, v->chars, v->build, v->run)) {
-        if (sorbeth && !v->run[0]) std::printf("\n Error CATIA 5 version unable to get run version.\n");
-        else if (sorbeth) std::printf("\n Error CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
-        else std::printf("\n Error: CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
-        std::fflush(stdout);
+        if (sorbeth && !v->run[0]) report_run_error("\n Error CATIA 5 version unable to get run version.\n");
+        else if (sorbeth) report_run_error("\n Error CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
+        else report_run_error("\n Error: CATIA 5 version incompatible build %s run %s\n", v->build, v->run);
         return 72;
     }
     if (std::strncmp(v->library, CATIA5_REQUIRED_VERSION, 4) != 0) {
-        std::printf("\n Error Korvale executable version %s incompatible with catia5quorvanta.dll version %s\n",
-                    CATIA5_REQUIRED_VERSION, v->library);
-        std::fflush(stdout);
+        report_run_error("\n Error Korvale executable version %s incompatible with catia5quorvanta.dll version %s\n",
+                         CATIA5_REQUIRED_VERSION, v->library);
         return 72;
     }
     return 0;
@@ -308,9 +308,9 @@ int expand_catia5_config_words(Catia5_words *w, const char *key)
     if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
         // The run ends rather than go on with the words as given: a run
         // without the settings its user named would convert otherwise and
-        // still end as a success, a line on the screen its only sign.
-        std::printf("Error: processing config file %s\n", named ? named : "");
-        std::fflush(stdout);
+        // still end as a success, a line on the screen its only sign. No
+        // progress file is open yet: the line is on standard error.
+        report_run_error("Error: processing config file %s\n", named ? named : "");
         return 65;
     }
     if (path) w->config_name = path;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
+#include "runtime/options.h"
 #include "runtime/utils.h"
 
 namespace {
@@ -110,8 +112,10 @@ int read_sorbeth_mask_file(const char *mask_file)
     // A FIFO or a device would hold the run in the open.
     FILE *file = plat_fopen_input(mask_file, "r");
     if (!file) {
-        std::printf("    Mask file defined - cannot be opened => %s\n", mask_file);
-        std::fflush(stdout);
+        // The run goes on with the defaults, and its result says so: a run
+        // under other settings than its user named is no clean conversion.
+        report_run_warning("    Mask file defined - cannot be opened => %s\n", mask_file);
+        translator_options.read_errors = 1;
         return -1;
     }
     sorbeth_mask_file_read = 1;

@@ -12,6 +12,7 @@
 
 #include "catia4/write/write_options.h"
 #include "rerere/read/read_options.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
@@ -127,12 +128,16 @@ int run_configuration_pass(const Parser &p, int count, char **words, int start, 
     int file_count = 0;
     char **file_words = nullptr;
     if (KSC_process_config_file(&path, p.key, 1, &file_count, &file_words, 1, nullptr) != 0) {
-        std::printf("Error: processing config file %s\n", named ? named : "");
-        std::fflush(stdout);
         // A run never goes on without the settings its user named: it would
         // convert otherwise and still end as a success. Without a name the
         // library's default file was only looked for, and the run goes on.
-        return named ? CATIA5_OPTIONS_CONFIG_FAILED : CATIA5_OPTIONS_PARSED;
+        // No progress file is open yet: the line is on standard error.
+        if (!named) {
+            report_run_warning("Error: processing config file \n");
+            return CATIA5_OPTIONS_PARSED;
+        }
+        report_run_error("Error: processing config file %s\n", named);
+        return CATIA5_OPTIONS_CONFIG_FAILED;
     }
     if (path) config_file_name = path;
     if (path != named) std::free(path);

@@ -71,6 +71,12 @@ void walk_passed_on_words(int first, int count, char **words, const Catia5_args 
                 pass("read_names");
             }
         } else if (!writer && is_word(w, "smart", "SMART") && !smart) {
+        } else if (!writer && is_word(w, "confirm", "CONFIRM") && next) {
+            // The reading program's line would name the viewer file, an
+            // intermediate of this run: sorbeth writes its own, naming the
+            // CATIA V5 part.
+            k += 2;
+            continue;
         } else {
             pass(w);
         }
@@ -198,6 +204,17 @@ void copy_reader_log(FILE *log)
     }
 }
 
+// The program's run. Its log is a temporary file that the driver copies
+// into its own progress file and removes: the program leaves the line on
+// where its reasons are to the driver, whose own last line names them.
+int run_rerere_program(const std::string &line, const char *log_path, int list_bit)
+{
+    set_caller_reports_for_runs(1);
+    const int s = KSC_create_subprocess(line.c_str(), log_path, list_bit, 0, 0, nullptr);
+    set_caller_reports_for_runs(0);
+    return s;
+}
+
 }  // namespace
 
 void append_passed_on_words(std::string &line, int count, char **words, const Catia5_args &args, int writer,
@@ -258,7 +275,7 @@ int run_rerere_writer_program(FILE *progress, const char *output_name, const cha
     line += " viewer";
     if (list_bit) show_command(line);
 
-    int s = KSC_create_subprocess(line.c_str(), log.path, list_bit, 0, 0, nullptr);
+    int s = run_rerere_program(line, log.path, list_bit);
     if (FILE *file = std::fopen(log.path, "r")) {
         const int taken = copy_writer_log(file, output_name);
         if (output_taken) *output_taken = s != 0 && taken;
@@ -298,7 +315,7 @@ int run_rerere_reader_program(FILE *progress, catia5_write_args *args, const cha
                          [&](const char *w) { KSC_strscat(line, w); }, nullptr);
     if (list_bit) show_command(line);
 
-    int s = KSC_create_subprocess(line.c_str(), log.path, list_bit, 0, 0, nullptr);
+    int s = run_rerere_program(line, log.path, list_bit);
     if (FILE *file = std::fopen(log.path, "r")) {
         copy_reader_log(file);
         std::fclose(file);

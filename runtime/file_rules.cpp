@@ -14,6 +14,7 @@
 
 #include "platform/held_lines.h"
 #include "platform/platform.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/progress_text.h"
 #include "runtime/runtime_state.h"
@@ -33,8 +34,9 @@ int progress_path_conflicts(const char *progress, const char *input, const char 
     // The file identity follows links, so a hard or symbolic link to the
     // input counts as the input.
     if (!plat_same_file(progress, input) && !plat_same_file(progress, output)) return 0;
-    std::fputs("Progress file must not be the input or the output file.\n", stdout);
     std::fflush(stdout);
+    std::fputs("Progress file must not be the input or the output file.\n", stderr);
+    std::fflush(stderr);
     return 1;
 }
 
@@ -51,19 +53,41 @@ int is_help_request(int argc, char **argv)
     return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
 }
 
+namespace {
+
+// The line on standard error, after what the run has shown so far, so that
+// the reason comes last; the line.
+std::string show_run_line(const char *format, va_list args)
+{
+    const std::string line = format_progress_text_v(format, args);
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    return line;
+}
+
+}  // namespace
+
 void report_run_error(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string line = format_progress_text_v(format, args);
+    const std::string line = show_run_line(format, args);
     va_end(args);
-    // After what the run has shown so far, so that the reason comes last.
-    std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
     if (progress_file) print_progress_error("%s", line.c_str());
     ++runtime_state.run_errors_reported;
 }
+
+void report_run_warning(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = show_run_line(format, args);
+    va_end(args);
+    keep_option_warning(line.c_str());
+}
+
+void set_caller_reports_for_runs(int on) { plat_setenv(CALLER_REPORTS_ENV, on ? "1" : nullptr); }
 
 void report_file_error(const char *what, const char *path, const char *failure, const char *reason)
 {
@@ -139,23 +163,26 @@ int end_progress_file(int code)
 {
     FILE *file = progress_file;
     if (!file) return code;
+    progress_file = nullptr;
+    // A signal from here on has no progress file to write into.
+    forget_signal_progress_file();
+    // Closed first: a log that did not all reach the file is the run's end
+    // and its last word, and no line may send the user to it.
+    const int error = plat_close_stream(file);
+    if (error != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error writing progress file %s: %s\n", progress_file_path, plat_error_text(error));
+        std::fflush(stderr);
+        return run_file_codes.progress_failed;
+    }
     // A failed run always says so where a user or a batch looks, also when
-    // no line of its own went there.
-    // The progress file is closed already (its last element written): the
-    // line goes to standard error only.
-    if (code != 0 && runtime_state.run_errors_reported == 0) {
+    // no line of its own went there; the file holds its last element, so
+    // the line goes to standard error only.
+    if (code != 0 && runtime_state.run_errors_reported == 0 && !runtime_env(ENV_KS_CALLER_REPORTS)) {
         std::fflush(stdout);
         std::fprintf(stderr, "Error: run ended with exit code %d, its reasons are in progress file %s\n", code,
                      progress_file_path);
         std::fflush(stderr);
     }
-    progress_file = nullptr;
-    // A signal from here on has no progress file to write into.
-    forget_signal_progress_file();
-    const int error = plat_close_stream(file);
-    if (error == 0) return code;
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error writing progress file %s: %s\n", progress_file_path, plat_error_text(error));
-    std::fflush(stderr);
-    return run_file_codes.progress_failed;
+    return code;
 }

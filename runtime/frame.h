@@ -93,7 +93,8 @@ void set_run_file_codes(int progress_conflict, int progress_failed);
 
 // 1 when the progress file would be the input or the output (the same path,
 // the same file by device and inode, through a hard or a symbolic link);
-// the refusal is then on the screen. Either path may be null.
+// the refusal is then on standard error, since no progress file holds it.
+// Either path may be null.
 int progress_path_conflicts(const char *progress, const char *input, const char *output);
 // The same as the end of the run: with run_file_codes.progress_conflict,
 // before any file is opened, so that the log never overwrites the model it
@@ -113,6 +114,21 @@ void report_run_error(const char *format, ...) __attribute__((format(printf, 1, 
 // /d/a.model cannot be read: No such file or directory"), through
 // report_run_error.
 void report_file_error(const char *what, const char *path, const char *failure, const char *reason);
+// A line that says why a run's result is worse than it would be (a named
+// settings file that cannot be read): on standard error and in the
+// progress file (as a warning), kept until the file is open. The caller
+// marks the result. The format ends the line.
+void report_run_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Set in the environment of a run of another program of the family whose
+// progress file the caller copies into its own: that run then leaves the
+// line on where its reasons are to the caller, whose own last line names
+// its own progress file (the run's log is a temporary file, gone after the
+// run). The run clears it at its start, so that a run it starts in turn
+// says its own end.
+constexpr char CALLER_REPORTS_ENV[] = "KS_CALLER_REPORTS";
+// on 1 sets CALLER_REPORTS_ENV for the runs started from now on, 0 clears it.
+void set_caller_reports_for_runs(int on);
+
 // The input must be a regular file that can be read, tested without ever
 // waiting on it (a FIFO or a device would hold the run): 0, or its
 // Plat_input_kind once report_file_error has said why.
@@ -144,6 +160,8 @@ void check_output_path(const char *path);
 int progress_file_write_error(void);
 // Closes the progress file at the end of the run: the run's code, or
 // run_file_codes.progress_failed when not all of its text reached the file
-// (the path and the system's reason are then on standard error). Nothing
-// to close leaves the code as it is.
+// (the path and the system's reason are then the last line on standard
+// error). A failed run that reported no reason of its own says where its
+// reasons are, unless its caller says its end (CALLER_REPORTS_ENV).
+// Nothing to close leaves the code as it is.
 int end_progress_file(int code);

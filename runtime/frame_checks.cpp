@@ -35,7 +35,11 @@ int record_fixed_arguments(int argc, char **argv, Fixed_argument_positions *posi
         if (slot == &positions->progress) {
             size_t len = std::strlen(argv[i]);
             if (len == 0 || len >= sizeof progress_file_path) {
-                std::fputs("  Progress file name too long or empty\n", stdout);
+                // The reason of the usage end that follows; no progress
+                // file holds it.
+                std::fflush(stdout);
+                std::fputs("  Progress file name too long or empty\n", stderr);
+                std::fflush(stderr);
                 return -1;
             }
             std::memcpy(progress_file_path, argv[i], len + 1);

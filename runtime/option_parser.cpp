@@ -87,6 +87,8 @@ int print_option_warning(const char *format, ...)
 
 void keep_option_error(const char *text) { keep_option_text(true, text); }
 
+void keep_option_warning(const char *text) { keep_option_text(false, text); }
+
 int print_option_refusal(const char *format, ...)
 {
     va_list args;

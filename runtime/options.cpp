@@ -238,9 +238,10 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
         if (std::strcmp(argv[k], "KS_CFILE") != 0 && std::strcmp(argv[k], "ks_cfile") != 0) continue;
         const char *path = k + 1 < argc ? argv[k + 1] : nullptr;
         if (process_config_file(path, suffix, argc, &count, &words) != 0) {
-            // The run must not go on without the settings its user named.
+            // Said where the user looks whatever the screen switch: the run
+            // either ends or goes on with a result that says so.
             const char *named = path ? path : runtime_env(ENV_KS_CFILE);
-            print_option_error("Error: processing config file %s\n", named ? named : "");
+            print_option_refusal("Error: processing config file %s\n", named ? named : "");
             return OPTION_WORDS_CONFIG_REFUSED;
         } else if (count > 0) {
             // The file's array has room for argc more words behind its own.

@@ -329,8 +329,10 @@ int print_option_warning(const char *format, ...) __attribute__((format(printf, 
 // A refused option value: on standard error, whatever the screen switch
 // says, and kept for the progress file as an error.
 int print_option_refusal(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Only kept for the progress file as an error: its caller showed it itself.
+// Only kept for the progress file as an error (a warning): its caller
+// showed it itself.
 void keep_option_error(const char *text);
+void keep_option_warning(const char *text);
 // Writes the kept messages into the open progress file and forgets them.
 void flush_option_messages(void);
 

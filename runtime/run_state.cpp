@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/frame.h"
 #include "runtime/invariants.h"
 #include "runtime/runtime_state.h"
 #include "platform/platform.h"
@@ -41,12 +42,16 @@ const char *const RUNTIME_ENV_NAMES[RUNTIME_ENV_COUNT] = {
     "KS_CFILE",
     "HOME",
     "KS_APPEND_TO_CONFIRM_FILE",
+    CALLER_REPORTS_ENV,
 };
 
 void take_runtime_environment(void)
 {
     for (int k = 0; k < RUNTIME_ENV_COUNT; ++k) runtime_state.environment[k] = plat_read_env_text(RUNTIME_ENV_NAMES[k]);
     runtime_state.environment_taken = true;
+    // Meant for this run alone: a run it starts in turn keeps its own log
+    // and says its own end.
+    if (runtime_state.environment[ENV_KS_CALLER_REPORTS].get()) plat_setenv(CALLER_REPORTS_ENV, nullptr);
 }
 
 }  // namespace

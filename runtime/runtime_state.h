@@ -99,6 +99,7 @@ enum Runtime_env : int {
     ENV_KS_CFILE,
     ENV_HOME,
     ENV_KS_APPEND_TO_CONFIRM_FILE,
+    ENV_KS_CALLER_REPORTS,
     RUNTIME_ENV_COUNT
 };
 

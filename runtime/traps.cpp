@@ -146,8 +146,8 @@ void write_recovery_lines(int sig)
 }
 
 // "Program terminating %s\n" with the reason for the signal, written as the
-// screen printer would (and into the progress file, which batch users
-// read), but without stdio.
+// screen printer would, on standard error and into the progress file, which
+// batch users read, but without stdio.
 void write_termination_line(int sig)
 {
     char line[96];
@@ -171,6 +171,8 @@ void write_termination_line(int sig)
         append_text(line, sizeof line, &pos, "\n");
     }
     if (gco_progress_globals.screen_print) plat_write_stdout_raw(line);
+    // The reason of a run that ends, where every failed run's reason is.
+    plat_write_raw(2, line);
     if (fault_report.progress_fd >= 0) plat_write_raw(fault_report.progress_fd, line);
 }
 

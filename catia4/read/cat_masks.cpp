@@ -16,7 +16,9 @@
 
 #include "catia4/read/cat_model.h"
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 #include "runtime/utils.h"
 
@@ -305,7 +307,10 @@ int read_mask_file(const char *path)
     // A FIFO or a device would hold the run in the open.
     FILE *file = plat_fopen_input(path, "r");
     if (!file) {
-        print_screen_message("    Mask file defined - cannot be opened => %s\n", path);
+        // The run goes on with the defaults, and its result says so: a run
+        // under other settings than its user named is no clean conversion.
+        report_run_warning("    Mask file defined - cannot be opened => %s\n", path);
+        translator_options.read_errors = 1;
         return -1;
     }
     char buffer[MASK_LINE_SIZE];

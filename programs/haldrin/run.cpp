@@ -229,7 +229,8 @@ int run(int argc, char **argv)
     std::free(command);
     free_catia5_words(&w);
     if (confirm >= 1)
-        write_catia5_confirm_file(confirm_path, translator_options.read_errors, translator_options.write_errors);
+        write_catia5_confirm_file(confirm_path, translator_options.read_errors, translator_options.write_errors,
+                                  nullptr);
     return code;
 }
 

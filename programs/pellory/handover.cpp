@@ -136,7 +136,11 @@ int hand_over_reference_file(int argc, char **argv)
     std::vector<const char *> list;
     for (const std::string &w : words) list.push_back(w.c_str());
     list.push_back(nullptr);
+    // The run's log is copied here and removed: the run leaves the line on
+    // where its reasons are to this one, whose own line ends the run.
+    set_caller_reports_for_runs(1);
     const int code = run_command_line(list.data());
+    set_caller_reports_for_runs(0);
 
     if (!log_path.empty()) {
         copy_log_to_progress(log_path.c_str());

@@ -56,7 +56,15 @@ int convert(const char *input, const char *part_name, const char *command, const
 
     int code = EXIT_OK;
     if (block.num_ents <= 0) {
-        report_run_error("Error: No entities read from RERERE file %s, no CATIA V5 document written\n", input);
+        // A program that failed may have read the database whole and then
+        // been unable to write its viewer file (a full file system): its
+        // reasons, copied into the progress file, are the cause.
+        if (s != 0)
+            report_run_error("Error: %s ended with exit code %d and left no viewer file of RERERE file %s, no CATIA V5 "
+                             "document written, its reasons are in progress file %s\n",
+                             command, s, input, progress_file_path);
+        else
+            report_run_error("Error: No entities read from RERERE file %s, no CATIA V5 document written\n", input);
         code = EXIT_EMPTY_BLOCK;
     } else if ((code = check_catia5_output(part_name)) != 0) {
         // Another file took the output's name while the RERERE program
@@ -123,12 +131,16 @@ int run(int argc, char **argv)
     int code = EXIT_OK;
     catia5_write_args args;
     do {
+        // Unlike haldrin, which says nothing, sorbeth ends these with 65,
+        // the code of a failed set-up: its reason is on standard error.
         if (argc < 1 || !argv || !argv[0] || !std::strstr(argv[0], "sorbeth")) {
+            report_run_error("Error: started as %s, not as sorbeth\n", argc >= 1 && argv && argv[0] ? argv[0] : "");
             code = EXIT_SETUP_FAILED;
             break;
         }
         command = KSC_get_CATIA5_gco_command(2, argv[0], "rerere");
         if (!command) {
+            report_run_error("Error: the CATIA V5 library names no RERERE reading program\n");
             code = EXIT_SETUP_FAILED;
             break;
         }
@@ -198,11 +210,14 @@ int run(int argc, char **argv)
         KSC_close_tmp(progress_file, start_time, progress_file_path);
     } while (false);
 
+    // The line names the part: the reading program's would have named its
+    // viewer file, an intermediate of this run, and it is given no confirm.
+    if (confirm >= 1)
+        write_catia5_confirm_file(confirm_path, translator_options.read_errors, translator_options.write_errors,
+                                  part_name);
     std::free(part_name);
     std::free(command);
     free_catia5_words(&w);
-    if (confirm >= 1)
-        write_catia5_confirm_file(confirm_path, translator_options.read_errors, translator_options.write_errors);
     return code;
 }
 

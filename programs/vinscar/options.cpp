@@ -10,6 +10,7 @@
 
 #include "gcofile/gcofile.h"
 #include "platform/platform.h"
+#include "runtime/frame.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/program_options.h"
@@ -199,8 +200,10 @@ int vinscar_read_mask_file(const char *path)
     // A FIFO or a device would hold the run in the open.
     FILE *file = plat_fopen_input(path, "r");
     if (!file) {
-        std::printf("    Mask file defined - cannot be opened => %s\n", path);
-        std::fflush(stdout);
+        // The run goes on with the defaults, and its result says so: a run
+        // under other settings than its user named is no clean conversion.
+        report_run_warning("    Mask file defined - cannot be opened => %s\n", path);
+        translator_options.read_errors = 1;
         return -1;
     }
     for (int k = 0; k < LAYMASK_SIZE; ++k) laymask[k] = 1;

@@ -10,6 +10,7 @@
 #include "geometry/curves.h"
 #include "geometry/patches.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
@@ -521,6 +522,44 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     EXPECT_EQ(block.nv, static_cast<int>(std::ceil(2.0 * PI / step)) + 1);
     std::free(block.u_values);
     std::free(block.v_values);
+}
+
+// A damaged edge curve far off its face's plane (a coordinate of 1e20):
+// each chord strays from the face by more segments than an int holds. The
+// count is refused as the plain count of a broken curve is, never wrapped.
+TEST(EdgeRefinement, ACountBeyondAnyRealCurveIsRefused)
+{
+    Test_block b;
+    const double org[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+    const int plane = add_plane_surface(b, org, u, v);
+    const double p0[3] = {0, 0, 1e20}, p1[3] = {1e20, 0, 1e20};
+    const int curve = add_pcurve_curve(b, 1, {p0[0], p0[1], p0[2], p1[0], p1[1], p1[2]}, {0, 1});
+    const int edge = add_edge(b, curve, add_vertex(b, p0), add_vertex(b, p1));
+    const int face = add_face(b, plane, {{{edge, 1}}});
+    Ogl_edge_record e{};
+    e.curve = curve;
+    e.face[0] = face;
+    e.face[1] = -1;
+    e.face_pos[0] = 0;
+    EXPECT_EQ(eval_edge_pcurve_nsegs(b.data(), &e, 0.01), 0);
+}
+
+// Each edge of a damaged solid may need close to the most segments a real
+// curve can (a circle of radius 1e11 at 0.01 mm: some 7 million); their sum
+// over 400 edges is more than an int holds and is refused, never wrapped.
+TEST(EdgeRefinement, ASumOfCountsBeyondAnIntIsRefused)
+{
+    Test_block b;
+    const double centre[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const int arc = add_arc_curve(b, centre, x, y, 1e11, 0.0, 2 * PI);
+    int largest = 0, total = 0;
+    std::vector<Ogl_edge_record> one(1);
+    one[0].curve = arc;
+    one[0].face[0] = one[0].face[1] = -1;
+    ASSERT_EQ(eval_edge_curve_nsegs(b.data(), 1, &largest, &total, one.data()), 0);
+    ASSERT_GT(total, 5000000);   // the case needs counts this large
+    std::vector<Ogl_edge_record> edges(400, one[0]);
+    EXPECT_EQ(eval_edge_curve_nsegs(b.data(), 400, &largest, &total, edges.data()), -1);
 }
 
 TEST(FaceBoundary, PolygonAndAreaSum)

@@ -81,6 +81,9 @@ const Regression_input REGRESSION_INPUTS[] = {
     // search.
     {"vinscar_convert", "nan_knot_search.gco", 1},
     {"vinscar_convert", "nan_knot_search_2.gco", 1},
+    // A cube's viewer file with one double far out of scale: the seam split's
+    // growth estimate of a face runs past what an int holds.
+    {"vinscar_convert", "seam_growth_overflow.gco", 1},
 };
 
 // The input's path in test names and messages.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,20 +120,24 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         const char *knob;
         const char *value;
         int code;
-        const char *screen;
+        bool usage;           // the text is the usage, on standard output; else a reason, on standard error
+        const char *text;     // null: nothing on standard output
     };
     const Case cases[] = {
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72,
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72, false,
          "\n Error Korvale executable version 27.0 incompatible with catia5quorvanta.dll version 27.1\n"},
-        {"sorbeth", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72,
+        {"sorbeth", {"-i", "x"}, "KS_CATIA5_VERSION", "27.1", 72, false,
          "\n Error Korvale executable version 27.0 incompatible with catia5quorvanta.dll version 27.1\n"},
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION_CALL", "0", 72,
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_VERSION_CALL", "0", 72, false,
          "\n Error: CATIA 5 version incompatible build R28 run R28\n"},
-        {"haldrin", {}, nullptr, nullptr, 64, "-i Catia5_Part_Name -o rerere_IpartA_file"},
-        {"sorbeth", {}, nullptr, nullptr, 10, "-i rerere_file_Name -o CATIA5_File_Name"},
-        {"haldrin", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 5, nullptr},
-        {"sorbeth", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 65, nullptr},
-        {"haldrin", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65,
+        {"haldrin", {}, nullptr, nullptr, 64, true, "-i Catia5_Part_Name -o rerere_IpartA_file"},
+        {"sorbeth", {}, nullptr, nullptr, 10, true, "-i rerere_file_Name -o CATIA5_File_Name"},
+        {"haldrin", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 5, true, nullptr},
+        {"sorbeth", {"-i", "x"}, "KS_CATIA5_NO_COMMAND", "1", 65, false,
+         "Error: the CATIA V5 library names no RERERE reading program\n"},
+        {"haldrin", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
+         "Error: processing config file /no/such/file\n"},
+        {"sorbeth", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
          "Error: processing config file /no/such/file\n"},
     };
     for (const Case &c : cases) {
@@ -140,8 +145,13 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env knob(c.knob ? c.knob : "KS_CATIA5_UNUSED", c.value);
         Program_run run = run_program(c.program, c.words, dir);
         EXPECT_EQ(run.exit_code, c.code);
-        if (c.screen) {
-            EXPECT_TRUE(c5_has(run.out, c.screen)) << run.out;
+        if (c.text && c.usage) {
+            EXPECT_TRUE(c5_has(run.out, c.text)) << run.out;
+        } else if (c.text) {
+            // No progress file holds the reason: it ends standard error.
+            EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), std::strlen(c.text))), c.text)
+                << run.err;
+            EXPECT_EQ(run.out, "");
         } else {
             EXPECT_EQ(run.out, "");
         }
@@ -152,7 +162,7 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
         Scoped_env call("KS_CATIA5_VERSION_CALL", "0");
         Program_run run = run_program("sorbeth", {"-i", "x"}, dir);
         EXPECT_EQ(run.exit_code, 72);
-        EXPECT_TRUE(c5_has(run.out, "\n Error CATIA 5 version unable to get run version.\n")) << run.out;
+        EXPECT_TRUE(c5_has(run.err, "\n Error CATIA 5 version unable to get run version.\n")) << run.err;
     }
 
     // Two words without -i: usage, 10 at once; the old confirm file is gone
@@ -332,7 +342,7 @@ TEST(Catia5Bridge, HaldrinMapsReadFailuresAndTheProgramsExitCodes)
     Program_run run = run_program("haldrin", {"-i", document, "-o", dir.file("o.sea"), "-l", std::string(40000, 'p')},
                                   dir);
     EXPECT_EQ(run.exit_code, 65);
-    EXPECT_TRUE(c5_has(run.out, " Error opening progress file")) << run.out.substr(0, 200);
+    EXPECT_TRUE(c5_has(run.err, " Error opening progress file")) << run.err.substr(0, 200);
     EXPECT_EQ(run_program("haldrin", {"-i", document, "-o", dir.file("o.sea"), "-l", dir.file("no/such/p.log")}, dir)
                   .exit_code,
               65);
@@ -614,8 +624,8 @@ TEST(Catia5Bridge, RerereThroughCatia5AndBackMatchesPelloryAndVinscar)
 namespace {
 
 // Parses the words (word 0 the program) with the parser given, as the
-// command-line pass does; what it printed and the configuration file it
-// used go to screen and config_name.
+// command-line pass does; what it printed (standard output, then standard
+// error) and the configuration file it used go to screen and config_name.
 template <typename Args, typename Parse>
 int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::string *screen, std::string *config_name)
 {
@@ -624,9 +634,12 @@ int c5_parse(Parse parse, std::vector<std::string> words, Args &args, std::strin
     char mask[CATIA5_MASK_FILE_SIZE];
     const char *config = nullptr;
     int result = 0;
-    std::string out = capture_stdout(
-        [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
-    if (screen) *screen = out;
+    std::string err;
+    std::string out = capture_stdout([&] {
+        err = capture_stderr(
+            [&] { result = parse(static_cast<int>(list.size()), list.data(), &args, mask, &config, "27.0.001"); });
+    });
+    if (screen) *screen = out + err;
     if (config_name) *config_name = config ? config : "";
     return result;
 }
@@ -824,8 +837,11 @@ TEST(Catia5Options, SorbethMaskFileLines)
     // A FIFO is never waited on: it cannot be opened as a missing file cannot.
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     for (const char *unread : {"none", "fifo"}) {
-        std::string screen = capture_stdout([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
+        // On standard error, and the run's result tells of it.
+        translator_options.read_errors = 0;
+        std::string screen = capture_stderr([&] { EXPECT_EQ(read_sorbeth_mask_file(dir.file(unread).c_str()), -1); });
         EXPECT_TRUE(c5_has(screen, "    Mask file defined - cannot be opened => " + dir.file(unread))) << screen;
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 

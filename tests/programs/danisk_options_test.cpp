@@ -363,11 +363,14 @@ TEST_F(Danisk_options, ConfigFileWordsComeFirst)
     // Without the word the file is not read.
     init({"thickness", "0.3"});
     EXPECT_EQ(wo.nurbs, 0);
-    // A file that cannot be read is reported; the command line still counts.
+    // A file that cannot be read is reported on standard error; the command
+    // line still counts, and the run's result tells of it.
     int result = -9;
-    std::string out = init({"ks_cfile", dir + "/missing", "thickness", "0.3", "nurbs"}, &result);
+    const std::string err =
+        capture_stderr([&] { init({"ks_cfile", dir + "/missing", "thickness", "0.3", "nurbs"}, &result); });
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(contains(out, "Error: processing config file " + dir + "/missing\n")) << out;
+    EXPECT_TRUE(contains(err, "Error: processing config file " + dir + "/missing\n")) << err;
+    EXPECT_EQ(translator_options.read_errors, 1);
     EXPECT_EQ(wo.thickness, 3);
     EXPECT_EQ(wo.nurbs, 1);
 }

@@ -160,6 +160,29 @@ std::vector<std::string> rules_temporaries(const std::string &folder)
     return found;
 }
 
+// The last line of a run's standard error ("" when it wrote none).
+std::string rules_last_line(const std::string &text)
+{
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    const size_t from = t.rfind('\n');
+    return from == std::string::npos ? t : t.substr(from + 1);
+}
+
+// The progress files that lines "... its reasons are in progress file
+// <path>" of text name and that do not exist.
+std::vector<std::string> rules_missing_named_logs(const std::string &text)
+{
+    const std::string lead = "its reasons are in progress file ";
+    std::vector<std::string> missing;
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        const size_t from = at + lead.size(), to = text.find('\n', from);
+        const std::string path = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (!plat_path_exists(path.c_str())) missing.push_back(path);
+    }
+    return missing;
+}
+
 // A run that must end by itself: one still going after the limit is ended
 // (its trap ends what it started) and *in_time is false.
 Program_run run_rules_program_within(const Rules_program &p, const std::vector<std::string> &words,
@@ -200,7 +223,8 @@ TEST_P(FileRules, ProgressFileNamingInputOrOutputIsRefused)
     for (const std::string &log : logs) {
         Program_run run = run_program(p.name, rules_words(p, in, out, log), dir);
         EXPECT_EQ(run.exit_code, p.conflict_code) << log << "\n" << run.out << run.err;
-        EXPECT_TRUE(contains(run.out, "Progress file must not be the input or the output file.\n")) << run.out;
+        // No progress file holds the reason: it is on standard error.
+        EXPECT_TRUE(contains(run.err, "Progress file must not be the input or the output file.\n")) << run.err;
         EXPECT_EQ(read_file(in), original) << log;
         EXPECT_FALSE(plat_path_exists(out.c_str())) << log;
     }
@@ -236,8 +260,10 @@ TEST_P(FileRules, UnwritableProgressFileEndsWithItsCode)
     const std::string second = dir.file(std::string("b_") + p.output_name);
     run = run_program(p.name, rules_words(p, in, second, log), dir);
     EXPECT_EQ(run.exit_code, p.progress_code) << run.out << run.err;
-    EXPECT_TRUE(contains(run.err, "Error writing progress file " + log + ": No space left on device\n"))
+    // That is the run's last word, not a reason said to be in the file.
+    EXPECT_EQ(rules_last_line(run.err), "Error writing progress file " + log + ": No space left on device")
         << run.err;
+    EXPECT_FALSE(contains(run.err, "its reasons are in progress file " + log)) << run.err;
     EXPECT_FALSE(contains(run.out, "successfully created")) << run.out;
     EXPECT_FALSE(plat_path_exists(second.c_str()));
     EXPECT_TRUE(rules_temporaries(dir.path).empty());
@@ -369,6 +395,7 @@ TEST_P(FileRules, FullDiskLeavesNoOutputAndNamesTheCause)
     EXPECT_TRUE(contains(log + run.out + run.err, "No space left on device")) << log << run.out << run.err;
     EXPECT_FALSE(contains(log + run.out, "file successfully created")) << log;
     EXPECT_FALSE(contains(log + run.out, "Incomplete")) << log;
+    EXPECT_TRUE(rules_missing_named_logs(run.err).empty()) << run.err;
     EXPECT_FALSE(plat_path_exists(out.c_str()));
     EXPECT_TRUE(rules_temporaries(folder).empty());
 }

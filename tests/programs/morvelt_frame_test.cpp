@@ -106,7 +106,7 @@ TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
             Program_run run = run_program("morvelt", args, dir);
             const std::string line = "Error: processing config file " + unread + "\n";
             EXPECT_EQ(run.exit_code, 10) << run.out;
-            EXPECT_TRUE(contains(run.out, line)) << run.out;
+            EXPECT_TRUE(contains(run.err, line)) << run.err;
             EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
             EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
         }

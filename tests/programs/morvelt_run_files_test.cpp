@@ -88,7 +88,7 @@ TEST(MorveltRunFiles, ProgressFileThatIsTheInputOrOutputIsAUsageError)
     for (const Case &c : cases) {
         Program_run run = run_program("morvelt", {"-i", model, "-o", output, "-l", c.progress}, dir);
         EXPECT_EQ(run.exit_code, 10) << c.progress << run.out;
-        EXPECT_TRUE(contains(run.out, "Progress file must not be the input or the output file.\n")) << run.out;
+        EXPECT_TRUE(contains(run.err, "Progress file must not be the input or the output file.\n")) << run.err;
         EXPECT_EQ(read_file(model), original) << c.progress;
         EXPECT_FALSE(plat_path_exists(output.c_str())) << c.progress;
     }
@@ -269,6 +269,7 @@ TEST(MorveltRunFiles, InterruptDuringTheSaveLeavesNoFile)
             }
             EXPECT_EQ(run.exit_code, 25) << c.sig;
             EXPECT_TRUE(contains(read_file(log), c.line)) << c.sig << read_file(log);
+            EXPECT_TRUE(contains(run.err, c.line)) << c.sig << run.err;
             if (c.bar) {
                 const std::string end = "KS_Translation_End: -999\n";
                 ASSERT_GE(run.err.size(), end.size());

@@ -168,6 +168,8 @@ TEST_P(ProgramSignals, SigtermLeavesNoTempFileOutputOrChild)
         EXPECT_EQ(run.exit_code, 25) << run.out << log;
         EXPECT_TRUE(contains(log, SIGTERM_LINE)) << log;
         EXPECT_TRUE(contains(run.out, SIGTERM_LINE)) << run.out;
+        // The reason of the run's end, where a failed run's reason always is.
+        EXPECT_TRUE(contains(run.err, SIGTERM_LINE)) << run.err;
         // Only the inputs and the program's own progress file are left.
         for (const std::string &name : signal_entries(dir))
             if (!inputs.count(name) && name != "p.log" && name != ".stdout" && name != ".stderr")
@@ -348,6 +350,7 @@ TEST(ProgramSignals, TolbrekEndsEveryPartRunItStartedBeforeItEnds)
         landed = true;
         EXPECT_EQ(run.exit_code, 25) << run.out;
         EXPECT_TRUE(contains(run.out, SIGINT_LINE)) << run.out;
+        EXPECT_TRUE(contains(run.err, SIGINT_LINE)) << run.err;
         EXPECT_TRUE(contains(read_file(out + ".progva.log"), SIGINT_LINE));
         // A run that outlived tolbrek would finish its part meanwhile.
         plat_sleep_ms(3000);

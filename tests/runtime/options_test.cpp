@@ -151,8 +151,10 @@ TEST_F(Options_setup, NamedConfigFileThatCannotBeReadFailsTheSetup)
         Scoped_env cfile("KS_CFILE", c.env);
         start_next_run();  // closes the last case's progress file
         std::string screen;
-        EXPECT_EQ(init(c.words, &screen), -1) << c.words[4];
-        EXPECT_EQ(screen, "Error: processing config file " + missing + "\n");
+        // On standard error, whatever the screen switch says.
+        const std::string err = capture_stderr([&] { EXPECT_EQ(init(c.words, &screen), -1) << c.words[4]; });
+        EXPECT_EQ(err, "Error: processing config file " + missing + "\n");
+        EXPECT_EQ(screen, "");
         EXPECT_EQ(translator_options.quiet, 0);  // nothing parsed without the named settings
         // The message is kept for the progress file.
         open_progress("cfile.log", false);

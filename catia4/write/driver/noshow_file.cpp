@@ -8,6 +8,8 @@
 
 #include "catia4/write/catia_writer.h"
 #include "platform/platform.h"
+#include "runtime/frame.h"
+#include "runtime/options.h"
 #include "runtime/progress.h"
 
 namespace {
@@ -65,7 +67,10 @@ int read_noshow_file(const char *path, GCO_block_struct *block)
     // A FIFO or a device would hold the run in the open.
     FILE *file = plat_fopen_input(path, "r");
     if (!file) {
-        print_screen_message("    Mask file defined - cannot be opened => %s\n", path);
+        // The run goes on with the defaults, and its result says so: a run
+        // under other settings than its user named is no clean conversion.
+        report_run_warning("    Mask file defined - cannot be opened => %s\n", path);
+        translator_options.read_errors = 1;
         return -1;
     }
     int *classes = catia_writer.noshow_classes;

@@ -94,8 +94,11 @@ TEST_F(Mask_file_test, MissingFileKeepsDefaults)
     const std::string fifo = scratch_file("fifo.mask");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &path : {scratch_file("none.mask"), fifo}) {
-        std::string screen = capture_stdout([&] { EXPECT_EQ(init_masks(path.c_str()), -1); });
+        // On standard error, and the run's result tells of it.
+        translator_options.read_errors = 0;
+        std::string screen = capture_stderr([&] { EXPECT_EQ(init_masks(path.c_str()), -1); });
         EXPECT_TRUE(contains(screen, "    Mask file defined - cannot be opened => " + path + "\n"));
+        EXPECT_EQ(translator_options.read_errors, 1);
         EXPECT_EQ(entmask[MASK_POINT], 1);
     }
     EXPECT_EQ(read_mask_file(""), 0);

@@ -237,8 +237,11 @@ TEST_F(Detail_dispatch_test, NoshowFileHidesClassesOfStandaloneEntities)
     // A FIFO is never waited on: it cannot be opened as a missing file cannot.
     ASSERT_EQ(mkfifo(scratch_file("fifo").c_str(), 0600), 0);
     for (const std::string &unread : {scratch_file("nosuch"), scratch_file("fifo")}) {
-        const std::string out = capture_stdout([&] { EXPECT_EQ(read_noshow_file(unread.c_str(), &b.block), -1); });
+        // On standard error, and the run's result tells of it.
+        translator_options.read_errors = 0;
+        const std::string out = capture_stderr([&] { EXPECT_EQ(read_noshow_file(unread.c_str(), &b.block), -1); });
         EXPECT_NE(out.find("    Mask file defined - cannot be opened => " + unread), std::string::npos) << out;
+        EXPECT_EQ(translator_options.read_errors, 1);
     }
 }
 
