@@ -716,23 +716,18 @@ TEST(Catia5Options, ValueWordsOfCoreKeywordsAreWalkedOn)
 TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
 {
     catia5_read_args args;
-    std::string errors = capture_stderr([&] {
-        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "write_names"}, args), 0);
-    });
+    std::string screen;
+    EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "write_names"}, args, &screen), 0);
     EXPECT_EQ(translator_options.edge_tol, -1.0);
     EXPECT_EQ(translator_options.write_names, 1);
-    EXPECT_EQ(errors, "");
-    errors = capture_stderr([&] {
-        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "catia5_arg", "188=7"}, args), 0);
-    });
+    EXPECT_EQ(screen, "");
+    EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "catia5_arg", "188=7"}, args, &screen), 0);
     EXPECT_EQ(translator_options.edge_tol, -1.0);
     EXPECT_EQ(args.get_read_arg(188), 7);
-    EXPECT_EQ(errors, "");
-    errors = capture_stderr([&] {
-        EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "abc", "write_names"}, args), 0);
-    });
+    EXPECT_EQ(screen, "");
+    EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "abc", "write_names"}, args, &screen), 0);
     EXPECT_EQ(translator_options.edge_tol, 0.00001);
-    EXPECT_EQ(errors, "Invalid EDGE_TOL value abc supplied\n");
+    EXPECT_EQ(screen, "Invalid EDGE_TOL value abc supplied\n");
 }
 
 // sorbeth's default progress file takes its name from the part name, or,
