@@ -648,7 +648,9 @@ void adjust_knots_to_data_params(int *nbreaks, double *breaks, int n, const doub
         const double moved = b / 100.0, shift = moved - q[i];
         q[i] = moved;
         if (i > 1) q[i - 1] += 0.5 * shift;
-        while (i + 1 < e - 1 && q[i + 1] <= q[i]) remove_at(q, &e, i + 1);
+        // A break equal to the moved one is not below it: it stays, and its
+        // span, now empty, moves it on in its own turn.
+        while (i + 1 < e - 1 && q[i + 1] < q[i]) remove_at(q, &e, i + 1);
     }
     // The last interior breaks beyond the last interior data value go.
     for (int c = 0; c < e - 2 && e > 2;) {

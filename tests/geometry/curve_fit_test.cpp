@@ -365,6 +365,22 @@ TEST(BsplineFit, KnotsFromBreaksAndAdjustment)
     }
 }
 
+// A break that moves onto data can land on the break after it. That break
+// is not below it, so it stays, and in its own turn (its span now holds no
+// data) it moves onto the next data value, taking the one before half way:
+// 0.3 goes to 0.31 (data 0.305), then the 0.31 after it to 0.51 (data 0.5)
+// and the first to 0.41.
+TEST(BsplineFit, BreakEqualToAMovedOneMovesOnInItsTurn)
+{
+    double q[4] = {0, 0.3, 0.31, 1};
+    int e = 4;
+    const double v[7] = {0, 0.305, 0.5, 0.6, 0.7, 0.8, 1};
+    adjust_knots_to_data_params(&e, q, 7, v);
+    ASSERT_EQ(e, 4);
+    const double want[4] = {0, 0.41, 0.51, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], want[i], 1e-12) << i;
+}
+
 TEST(BsplineFit, LeastSquaresRecoversAKnownCubicBspline)
 {
     // Degree 3, 5 poles on knots 0 0 0 0.5 1 1 1 (stored convention).
