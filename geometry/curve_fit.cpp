@@ -232,7 +232,9 @@ int eval_2d_bezier(const double *control, int degree, double t, double *out)
 
 void eval_bezier_deriv(const double *control, int degree, int dim, double t, double *out)
 {
-    // de Casteljau on a homogeneous copy of unit weights.
+    // de Casteljau from the nearer end on a homogeneous copy of unit
+    // weights: the far half runs on the reversed polygon at 1 - t, where
+    // the derivative turns its sign.
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 4> H(static_cast<std::size_t>(degree + 1) * (dim + 1));
     if (!H.data || dim < 1 || dim > 3 || degree < 1) {
         for (int c = 0; c < 2 * dim; ++c) out[c] = 0.0;
@@ -240,11 +242,15 @@ void eval_bezier_deriv(const double *control, int degree, int dim, double t, dou
             for (int c = 0; c < dim; ++c) out[c] = control[c];
         return;
     }
+    const bool far = t >= 0.5;
     for (int i = 0; i <= degree; ++i) {
-        for (int c = 0; c < dim; ++c) H.data[i * (dim + 1) + c] = control[i * dim + c];
+        const double *p = control + (far ? degree - i : i) * dim;
+        for (int c = 0; c < dim; ++c) H.data[i * (dim + 1) + c] = p[c];
         H.data[i * (dim + 1) + dim] = 1.0;
     }
-    bezier_deriv_inplace(H.data, dim, degree, t, out);
+    bezier_deriv_inplace(H.data, dim, degree, far ? 1.0 - t : t, out);
+    if (far)
+        for (int c = 0; c < dim; ++c) out[dim + c] = -out[dim + c];
 }
 
 namespace {
