@@ -193,6 +193,9 @@ int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvert
         for (int k = 0; k < vertex.nedges; ++k) {
             const int r = vertex.edges[k];
             if (r < 0) {
+                // Damaged topology stops the solid's facetting here; the line
+                // names the vertex, as every other failure of this pass says
+                // what it stopped on, so that the run does not fail unexplained.
                 print_progress_error("Error - vertex at %f %f %f lists an edge that no face of the solid uses\n",
                                      vertex.point[0], vertex.point[1], vertex.point[2]);
                 return -1;
