@@ -426,6 +426,10 @@ int add_overlap_correction_points(Gco_data *gco_data, Ogl_surface_block *blocks,
     std::copy(merged_params.begin(), merged_params.end(), e.params);
     std::copy(merged_ids.begin(), merged_ids.end(), e.point_ids);
     e.npoints = N;
+    // A refined count that is set goes with the points: left as it was, the
+    // chord check of a face on a surface of revolution would read the edge
+    // with its old count, fewer points and the wrong face's (u,v) half.
+    if (e.requested > 0) e.requested = N;
     if (eval_edge_uv_points(gco_data, &e, ends, store) != 0) return -1;
 
     const double tol = 0.25 * current_facet_tolerance();
