@@ -473,19 +473,38 @@ TEST_F(Transform_annotation, LinkedAnnotationsMoveOnceWhateverTheLinks)
               std::string::npos);
 }
 
-TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
+// A dimension with one text, in the given slot, and one dimension line
+// from the origin to (x, y).
+Gco_dimension *dimension_with_line(int slot, double x, double y)
 {
-    Test_block b;
     Gco_dimension *dim = static_cast<Gco_dimension *>(std::calloc(1, sizeof(Gco_dimension)));
     dim->gco_type = GCO_DIMENSION;
     dim->text = static_cast<Gco_char_block **>(std::calloc(GCO_DIM_TEXT_SLOTS, sizeof(Gco_char_block *)));
-    dim->text[3] = create_text(-1);
-    dim->text[3]->origin = {1, 1, 0};
-    dim->text[3]->params.base_angle = 0.25;
+    dim->text[slot] = create_text(-1);
     dim->ndimline = 1;
     dim->dimline = static_cast<Gco_dim_line **>(std::calloc(1, sizeof(Gco_dim_line *)));
     dim->dimline[0] = static_cast<Gco_dim_line *>(std::calloc(1, sizeof(Gco_dim_line)));
-    dim->dimline[0]->end = {2, 0};
+    dim->dimline[0]->end = {x, y};
+    return dim;
+}
+
+// A cross hatch of one hatch line from the origin to (x, y).
+Gco_xhatch *hatch_along(double x, double y)
+{
+    Gco_xhatch *hatch = create_xhatch(-1);
+    hatch->nlines = 1;
+    hatch->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
+    hatch->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
+    hatch->lines[0]->end = {x, y};
+    return hatch;
+}
+
+TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
+{
+    Test_block b;
+    Gco_dimension *dim = dimension_with_line(3, 2, 0);
+    dim->text[3]->origin = {1, 1, 0};
+    dim->text[3]->params.base_angle = 0.25;
     dim->ndimarc = 1;
     dim->dimarc = static_cast<Gco_dim_arc **>(std::calloc(1, sizeof(Gco_dim_arc *)));
     dim->dimarc[0] = static_cast<Gco_dim_arc *>(std::calloc(1, sizeof(Gco_dim_arc)));
@@ -499,11 +518,7 @@ TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
     EXPECT_NEAR(dim->dimarc[0]->start_angle, PI / 2, 1e-12);
     EXPECT_NEAR(dim->dim_angle, 0.0, 1e-12);  // 270 + 90 is a full turn
 
-    Gco_xhatch *hatch = create_xhatch(-1);
-    hatch->nlines = 1;
-    hatch->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
-    hatch->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
-    hatch->lines[0]->end = {1, 0};
+    Gco_xhatch *hatch = hatch_along(1, 0);
     hatch->angle = 45;
     const int h = b.add(GCO_XHATCH, hatch);
     EXPECT_EQ(transform_entity(&b.data()[h], rot90), 0);
@@ -549,11 +564,7 @@ TEST_F(Transform_annotation, TextsAndHatchesTurnWithTheirLines)
                     1e-12);
 
         // A hatch along its hatch line.
-        Gco_xhatch *hatch = create_xhatch(-1);
-        hatch->nlines = 1;
-        hatch->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
-        hatch->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
-        hatch->lines[0]->end = {1, 0};
+        Gco_xhatch *hatch = hatch_along(1, 0);
         const int h = b.add(GCO_XHATCH, hatch);
         EXPECT_EQ(transform_entity(&b.data()[h], m), 0);
         const double hatched = std::atan2(hatch->lines[0]->end.y - hatch->lines[0]->start.y,
@@ -561,14 +572,7 @@ TEST_F(Transform_annotation, TextsAndHatchesTurnWithTheirLines)
         EXPECT_NEAR(std::sin(hatch->angle * PI / 180 - hatched), 0.0, 1e-12);
 
         // A dimension's text along its dimension line.
-        Gco_dimension *dim = static_cast<Gco_dimension *>(std::calloc(1, sizeof(Gco_dimension)));
-        dim->gco_type = GCO_DIMENSION;
-        dim->text = static_cast<Gco_char_block **>(std::calloc(GCO_DIM_TEXT_SLOTS, sizeof(Gco_char_block *)));
-        dim->text[0] = create_text(-1);
-        dim->ndimline = 1;
-        dim->dimline = static_cast<Gco_dim_line **>(std::calloc(1, sizeof(Gco_dim_line *)));
-        dim->dimline[0] = static_cast<Gco_dim_line *>(std::calloc(1, sizeof(Gco_dim_line)));
-        dim->dimline[0]->end = {2, 0};
+        Gco_dimension *dim = dimension_with_line(0, 2, 0);
         const int d = b.add(GCO_DIMENSION, dim);
         EXPECT_EQ(transform_entity(&b.data()[d], m), 0);
         const Gco_dim_line *dl = dim->dimline[0];
