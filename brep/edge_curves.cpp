@@ -269,8 +269,7 @@ int split_curve_at_middle(Gco_data *gco_data, int id, int target)
 
 namespace {
 
-// Releases everything of records first .. last - 1 and leaves them vacant,
-// so that a failed build leaves the block as it found it.
+// Releases everything of records first .. last - 1 and leaves them vacant.
 void discard_records(Gco_data *gco_data, int first, int last)
 {
     for (int r = first; r < last; ++r) {
@@ -562,8 +561,8 @@ int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, 
         }
         double length = 0.0;
         if (get_curve_length(gco_data, id, &length) != 0) {
+            discard_records(gco_data, id, id + 1);
             failed = true;
-            ++id;   // the record holds the side's curve and goes with the rest
             break;
         }
         if (length < 0.001) {
@@ -574,24 +573,31 @@ int create_open_solid_from_surface(Gco_data *gco_data, int surface, int *solid, 
         if (s >= 2) reverse_curve(&gco_data[id]);
         const double zero = 0.0;
         if (eval_curve_points(gco_data, id, 1, &zero, 1, corner[n]) != 0) {
+            discard_records(gco_data, id, id + 1);
             failed = true;
-            ++id;
             break;
         }
         side_of[n++] = s;
         ++id;
     }
+    // A failed build keeps the side curves it made before the failure and
+    // counts them, for the caller to delete with the rest of what it added;
+    // the failing side's own curve is freed (the edges, vertices and solid
+    // of a failed assembly are released by their own builders).
     if (failed) {
-        discard_records(gco_data, start, id);
+        *next = id;
         return -1;
     }
 
     double box[4];
     get_surface_uv_range(gco_data, surface, box);
     int S = -1, after_face = id;
-    const bool ok = create_open_solid_sides(gco_data, start, n, side_of, corner, layer, he_id, surface, box[0], box[2],
-                                            box[1], box[3], &S, &after_face) == 0;
-    return finish_open_solid(gco_data, ok, start, ok ? after_face : id, surface, S, solid, next);
+    if (create_open_solid_sides(gco_data, start, n, side_of, corner, layer, he_id, surface, box[0], box[2], box[1],
+                                box[3], &S, &after_face) != 0) {
+        *next = id;
+        return -1;
+    }
+    return finish_open_solid(gco_data, true, start, after_face, surface, S, solid, next);
 }
 
 // ---- loops and closed curves ------------------------------------------------------------------------------

@@ -95,6 +95,11 @@ bool transform_plain_entity(Gco_data *record, int type, const double m[][3], con
 }
 
 // Surfaces whose surface-check points follow them when the option is on.
+// A surface whose own transform failed has not moved, so its check points
+// stay with it: moved alone they would lie off the surface they test and
+// the check would report a deviation that is not there. A face's points
+// follow whatever its (u,v) work returned, since its surface moves as a
+// record of its own.
 bool carries_surface_check(int type)
 {
     return type == GCO_PSURFACE || type == GCO_TCYLINDER || type == GCO_SREVOLUTION || type == GCO_RSURFACE ||
@@ -509,6 +514,9 @@ int get_detail_mass_properties(Gco_data *gco_data, int index, double values[5])
     if (find_attribute(gco_data, index, ATTR_MPROPS, &position) != 0) return -1;
     double stored[20];
     int n = 20;
+    // A damaged attribute of fewer than five values is not readable: the
+    // values it lacks would come from an unset buffer, be moved as a centre
+    // of gravity and be stored back as if they had been read.
     if (get_double_attribute_values(gco_data, index, position, &n, stored) != 0 || n < 5) return -1;
     std::memcpy(values, stored, sizeof(double) * 5);
     return 0;

@@ -193,6 +193,9 @@ int fix_vertices_to_planes(Gco_data *gco_data, Ogl_edge_record *edges, int nvert
         for (int k = 0; k < vertex.nedges; ++k) {
             const int r = vertex.edges[k];
             if (r < 0) {
+                // Damaged topology stops the solid's facetting here; the line
+                // names the vertex, as every other failure of this pass says
+                // what it stopped on, so that the run does not fail unexplained.
                 print_progress_error("Error - vertex at %f %f %f lists an edge that no face of the solid uses\n",
                                      vertex.point[0], vertex.point[1], vertex.point[2]);
                 return -1;
@@ -423,6 +426,10 @@ int add_overlap_correction_points(Gco_data *gco_data, Ogl_surface_block *blocks,
     std::copy(merged_params.begin(), merged_params.end(), e.params);
     std::copy(merged_ids.begin(), merged_ids.end(), e.point_ids);
     e.npoints = N;
+    // A refined count that is set goes with the points: left as it was, the
+    // chord check of a face on a surface of revolution would read the edge
+    // with its old count, fewer points and the wrong face's (u,v) half.
+    if (e.requested > 0) e.requested = N;
     if (eval_edge_uv_points(gco_data, &e, ends, store) != 0) return -1;
 
     const double tol = 0.25 * current_facet_tolerance();

@@ -190,16 +190,15 @@ Gco_fillet_edge *create_fillet_edge(int mode, int edge_type, int int2, int int3,
             e->npoints = npoints;
         }
     }
-    // The source points stay the caller's; each gets its own copy here.
+    // The source points stay the caller's; each gets its own copy here. A
+    // copy that fails has been reported by the point's constructor, where
+    // the allocation failed.
     for (int i = 0; ok && i < e->npoints; ++i) {
         const Gco_fillet_point *s = points ? points[i] : nullptr;
         if (!s) continue;
         e->points[i] = create_fillet_point(FILLET_CREATE, s->radius, s->radius_text, s->lambda, s->tangency_type,
                                            s->tangency);
-        if (!e->points[i]) {
-            print_gco_error(GCO_ERR_MALLOC, name);
-            ok = false;
-        }
+        ok = e->points[i] != nullptr;
     }
     if (!ok) {
         free_fillet_edge(&e);

@@ -232,7 +232,9 @@ int eval_2d_bezier(const double *control, int degree, double t, double *out)
 
 void eval_bezier_deriv(const double *control, int degree, int dim, double t, double *out)
 {
-    // de Casteljau on a homogeneous copy of unit weights.
+    // de Casteljau from the nearer end on a homogeneous copy of unit
+    // weights: the far half runs on the reversed polygon at 1 - t, where
+    // the derivative turns its sign.
     Work_array<(BSPLINE_STACK_DEGREE + 1) * 4> H(static_cast<std::size_t>(degree + 1) * (dim + 1));
     if (!H.data || dim < 1 || dim > 3 || degree < 1) {
         for (int c = 0; c < 2 * dim; ++c) out[c] = 0.0;
@@ -240,11 +242,15 @@ void eval_bezier_deriv(const double *control, int degree, int dim, double t, dou
             for (int c = 0; c < dim; ++c) out[c] = control[c];
         return;
     }
+    const bool far = t >= 0.5;
     for (int i = 0; i <= degree; ++i) {
-        for (int c = 0; c < dim; ++c) H.data[i * (dim + 1) + c] = control[i * dim + c];
+        const double *p = control + (far ? degree - i : i) * dim;
+        for (int c = 0; c < dim; ++c) H.data[i * (dim + 1) + c] = p[c];
         H.data[i * (dim + 1) + dim] = 1.0;
     }
-    bezier_deriv_inplace(H.data, dim, degree, t, out);
+    bezier_deriv_inplace(H.data, dim, degree, far ? 1.0 - t : t, out);
+    if (far)
+        for (int c = 0; c < dim; ++c) out[dim + c] = -out[dim + c];
 }
 
 namespace {
@@ -648,7 +654,9 @@ void adjust_knots_to_data_params(int *nbreaks, double *breaks, int n, const doub
         const double moved = b / 100.0, shift = moved - q[i];
         q[i] = moved;
         if (i > 1) q[i - 1] += 0.5 * shift;
-        while (i + 1 < e - 1 && q[i + 1] <= q[i]) remove_at(q, &e, i + 1);
+        // A break equal to the moved one is not below it: it stays, and its
+        // span, now empty, moves it on in its own turn.
+        while (i + 1 < e - 1 && q[i + 1] < q[i]) remove_at(q, &e, i + 1);
     }
     // The last interior breaks beyond the last interior data value go.
     for (int c = 0; c < e - 2 && e > 2;) {

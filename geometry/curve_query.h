@@ -85,6 +85,9 @@ int project_point_to_string_ext(Gco_string *string, const double *point, double 
 // found: -1 nothing, 0 or nsamples a final answer at an end or on a sample
 // (possibly extrapolated along the end tangent), 1 .. nsamples - 1 the
 // sample interval index - 1 .. index that holds the foot, to be refined.
+// This is the coarse projection onto a pcurve (coarse_project_point_to_pcurve)
+// that the psurface iso-curve start search calls; it keeps the name of the
+// projection whose start it finds.
 int find_pcurve_projection_start(Gco_pcurve *pcurve, const double *point, double tol, double *foot,
                                  double *param, double *distance, int *segment);
 // A parameter more than 1e-4 of the trimmed range before the start of a

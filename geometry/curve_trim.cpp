@@ -46,7 +46,10 @@ double leg_length(const double *points, int a, int b)
 }
 
 // The trim of curve data by its type code; explicit makes the pcurve's cut
-// with trim_pcurve (the trim flag cleared even when nothing is cut).
+// with trim_pcurve (the trim flag cleared even when nothing is cut). That
+// cut also moves the knots to start at 0, as trim_pcurve does for all its
+// callers, so an explicit trim to lo .. hi leaves the range 0 .. hi - lo;
+// callers that need the parameters kept use trim_curve_to_range.
 int trim_curve_data(void **curve, int type, double lo, double hi, bool explicit_trim);
 int trim_curve_entity(Gco_data *gco_data, int id, double lo, double hi, bool explicit_trim);
 

@@ -93,6 +93,10 @@ double generator_middle(const Gco_generator *g)
 // Range over which a generator's curve maps the normalised parameters 0 .. 1:
 // conic angles, a string's first section 0 .. npoints - 1, a pcurve's trim
 // extents or knot range (0 .. 1 for an untrimmed Bezier). False for other types.
+// A string counts in segments here, not 0 .. 1 as get_generator_extents
+// reports it: its evaluators and project_point_to_string give parameters in
+// segments, and the range 0 .. 1 would scale a polyline's derivative and
+// start value by the wrong factor, npoints - 1.
 bool generator_normalised_range(const Gco_generator *g, double *lo, double *hi)
 {
     if (!g || !g->curve) return false;

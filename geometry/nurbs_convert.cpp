@@ -60,11 +60,15 @@ int insert_bspline_knot(double *points, int *npoints, int degree, double *knots,
     int n = *npoints;
     if (n < 1 || p < 1 || times < 1) return 0;
     const double e = 1e-7 * (knots[p + n - 2] - knots[0]);
-    // Smallest s in p .. n - 1 whose knot is not below t - e (n - 1 when none).
+    // Span search by bisection: the smallest s in p .. n - 1 whose knot is
+    // not below t (n - 1 when none). A t within e above a knot goes after
+    // it: taken as that knot's span, t would be stored before the knot and
+    // leave the vector out of order; within e below one it goes before it
+    // either way.
     int low = p - 1, high = n - 1;
     while (low < high - 1) {
         const int mid = (low + high) / 2;
-        if (t - e > knots[mid])
+        if (t > knots[mid])
             low = mid;
         else
             high = mid;

@@ -1,7 +1,10 @@
 // Knot insertion into psurface control nets: Boehm insertion of a value
 // along u (every row a curve of its own) or along v (rows taken as whole
 // control points), on the plain working arrays that the trims, the face
-// preparation and the patch conversions share.
+// preparation and the patch conversions share. The insertion itself is the
+// curve's (insert_bspline_knot): its span is the first knot not below the
+// value, so a value just above a knot goes after it and the knots stay in
+// order.
 #include "geometry/convert.h"
 
 #include <algorithm>

@@ -57,7 +57,10 @@ void transform_dim_arc(const Drawing_move &d, double *centre, double *start, dou
 }
 
 // Text blocks of a dimension2: the block's frame placed, its sub-texts
-// sized with it and those placed absolutely moved with it.
+// sized with it and those placed absolutely moved with it. A plain text's
+// base angle turns with the drawing, as every other angle of an annotation
+// does: left as it was, a text would keep its old direction beside
+// geometry that turned.
 void move_text_block(const Drawing_move &d, const Gco_dimension2 *dim2, Gco_char_block2 *block)
 {
     const double x0 = block->origin.x, y0 = block->origin.y;
@@ -343,8 +346,10 @@ void fold_dim_angle(double *angle, double rotation)
 int matrix_plane_angle(const double n[][3], double *angle)
 {
     // The counter-clockwise turn of the drawing plane's x axis, the sense in
-    // which base angles are measured: an angle from the arcsine of -n[0][1]
-    // would turn every text against the geometry it belongs to.
+    // which base angles are measured (a text's frame has the x axis
+    // (cos a, sin a)): an angle from the arcsine of -n[0][1] is the turn the
+    // other way round and would turn every text and hatch against the
+    // geometry it belongs to.
     *angle = std::atan2(n[0][1], n[0][0]);
     return 0;
 }

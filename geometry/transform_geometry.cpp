@@ -544,7 +544,11 @@ int transform_espace(const double m[][3], const double n[][3], double s, double 
     if (!espace || !*espace || (*espace)->gco_type != GCO_ESPACE) return -1;
     const int status = transform_espace_rigid(n, espace);
     Gco_espace *e = *espace;
-    // The mapping holds its axes as rows: keep the x and y rows.
+    // The mapping holds its axes as rows, as every axis system stores them:
+    // the mirror repair keeps the x and y rows and rebuilds z. Its first two
+    // columns are no axes of the system, and kept they would turn a mirrored
+    // x or y axis into a mix of all three whenever the mapping is not
+    // symmetric.
     if (det < 0.0) make_frame_right_handed(e->mapping, false);
     e->offset = {e->offset.x * s, e->offset.y * s, e->offset.z * s};
     e->scale = {e->scale.x * s, e->scale.y * s, e->scale.z * s};

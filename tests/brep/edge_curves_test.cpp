@@ -246,6 +246,57 @@ TEST(OpenSolidFromSurface, PlaneCannotBeWrapped)
     EXPECT_EQ(b.data()[surface + 1].entity, nullptr);
 }
 
+// A build that fails part-way (each allocation of the call failed in turn)
+// returns -1 and leaves the sides it had appended in the block, counted, for
+// the caller to delete: every record up to the returned count holds a side
+// curve, every record after it is vacant.
+TEST(OpenSolidFromSurface, FailureLeavesTheSidesMadeCounted)
+{
+    long used = 0;
+    {
+        Test_block b;
+        const int surface = b.add(GCO_PSURFACE, wavy());
+        for (int i = 0; i < 14; ++i) b.add_slot();
+        int next = surface + 1, solid = -1;
+        gco_alloc_fail_countdown = 1000000;
+        ASSERT_EQ(create_open_solid_from_surface(b.data(), surface, &solid, &next), 0);
+        used = 1000000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+    }
+    int failures = 0, kept = 0;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        Test_block b;
+        const int surface = b.add(GCO_PSURFACE, wavy());
+        for (int i = 0; i < 14; ++i) b.add_slot();
+        const int start = surface + 1;
+        int next = start, solid = -1;
+        testing::internal::CaptureStdout();
+        gco_alloc_fail_countdown = k;
+        const int status = create_open_solid_from_surface(b.data(), surface, &solid, &next);
+        gco_alloc_fail_countdown = 0;
+        testing::internal::GetCapturedStdout();
+        if (status == 0) continue;
+        EXPECT_EQ(status, -1);
+        ++failures;
+        ASSERT_GE(next, start);
+        ASSERT_LE(next, start + 4);
+        if (next > start) ++kept;
+        for (int r = start; r < next; ++r) {
+            ASSERT_NE(b.data()[r].header, nullptr) << r;
+            EXPECT_NE(b.data()[r].entity, nullptr) << r;
+            const int type = b.data()[r].header->entity_type;
+            EXPECT_TRUE(type == GCO_CONIC || type == GCO_STRING || type == GCO_PCURVE) << r;
+        }
+        for (int r = next; r < start + 14; ++r) {
+            EXPECT_EQ(b.data()[r].header, nullptr) << r;
+            EXPECT_EQ(b.data()[r].entity, nullptr) << r;
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(kept, 0);
+}
+
 TEST(ClosedLoops, SignedAreaAndRestart)
 {
     struct Case {

@@ -77,6 +77,33 @@ Gco_conic *make_arc(double r, double a, double b)
     return create_conic(GCO_CREATE_ARC, vertex, r, a, b, orient);
 }
 
+// A cylinder of radius r about z, one unit high, as a surface of
+// revolution: u along its generator from z = 0, v the angle.
+int add_srev_cylinder(Test_block &b, double r)
+{
+    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
+    Gco_string *line = create_string(302, r, 0.0, 0.0, r, 0.0, 1.0, 304);
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &line);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_string(&axis);
+    free_string(&line);
+    free_generator(&g);
+    return b.add(GCO_SREVOLUTION, sr);
+}
+
+// The facet block of a face on a surface of revolution with one loop: its
+// edge count, then the edges' gco ids and their edge record indices.
+Ogl_surface_block one_loop_block(int surface, int *loop_edges, int *edge_list)
+{
+    Ogl_surface_block block{};
+    block.surface = surface;
+    block.surface_type = GCO_SREVOLUTION;
+    block.nloops = 1;
+    block.loop_edges = loop_edges;
+    block.edges = edge_list;
+    return block;
+}
+
 // A straight (u,v) line pcurve from (u0, v0) to (u1, v1) over 0 .. 1.
 Gco_pcurve *uv_line(double u0, double v0, double u1, double v1)
 {
@@ -475,14 +502,7 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     // A cylinder of radius 10 about z as a surface of revolution; the face's
     // edge is a quarter circle in three points, whose chords stray by 0.76.
     Test_block b;
-    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
-    Gco_string *line = create_string(302, 10.0, 0.0, 0.0, 10.0, 0.0, 1.0, 304);
-    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_STRING, &line);
-    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
-    free_string(&axis);
-    free_string(&line);
-    free_generator(&g);
-    const int surface = b.add(GCO_SREVOLUTION, sr);
+    const int surface = add_srev_cylinder(b, 10.0);
     const int arc = b.add(GCO_CONIC, make_arc(10.0, 0.0, PI / 2));
     const int bent = b.add(GCO_STRING, create_string(302, 10.0, 0.0, 0.0, 0.0, 10.0, 0.0, 304));
     Facet_fixture f;
@@ -495,12 +515,7 @@ TEST(EdgeRefinement, DensifiedEdgesOfAStrayingSrevFace)
     f.add_edge(bent, -1, 0, {0, 2}, {0, 1}, {0, 0, 0, PI / 2});
     int loop_edges[1] = {2};
     int edge_list[4] = {arc, bent, 0, 1};
-    Ogl_surface_block block{};
-    block.surface = surface;
-    block.surface_type = GCO_SREVOLUTION;
-    block.nloops = 1;
-    block.loop_edges = loop_edges;
-    block.edges = edge_list;
+    Ogl_surface_block block = one_loop_block(surface, loop_edges, edge_list);
     check_srev_edge_chords(b.data(), &block, 0, f.edges.data(), &f.store);
     const Ogl_edge_record &e = f.edges[0];
     ASSERT_EQ(e.npoints, 13);   // 3 points: 5 more in each of 2 intervals
@@ -560,6 +575,53 @@ TEST(EdgeRefinement, ASumOfCountsBeyondAnIntIsRefused)
     ASSERT_GT(total, 5000000);   // the case needs counts this large
     std::vector<Ogl_edge_record> edges(400, one[0]);
     EXPECT_EQ(eval_edge_curve_nsegs(b.data(), 400, &largest, &total, edges.data()), -1);
+}
+
+// An edge corrected for an overlap keeps its refined count with its point
+// count, so that a later chord check reads all its points and its own half
+// of the (u,v) points. The edge: an arc of radius 10 on a cylinder (a
+// surface of revolution about z), in ten points 0.09 rad apart whose chords
+// lie within the tolerance, on its face 1; one point is added half way
+// along the first interval. Read with the count it had before, the check
+// would pair the points with (u,v) points one place too early, find chords
+// that stray and refine the edge.
+TEST(EdgeRefinement, OverlapCorrectedEdgeIsCheckedWhole)
+{
+    Test_block b;
+    const int surface = add_srev_cylinder(b, 10.0);
+    const double step = 0.09;
+    const int n = 10;
+    const int arc = b.add(GCO_CONIC, make_arc(10.0, 0.0, (n - 1) * step));
+    const int face = b.add(GCO_FACE, make_face(0, surface, {{arc}}));
+    static_cast<Gco_face *>(b.data()[face].entity)->edgecurve[0] = uv_line(0, 0, 0, (n - 1) * step);
+    Facet_fixture f;
+    std::vector<int> ids;
+    std::vector<double> params, uv(2 * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        ids.push_back(f.add_point(10 * std::cos(i * step), 10 * std::sin(i * step), 0));
+        params.push_back(double(i) / (n - 1));
+        uv.insert(uv.end(), {0.0, i * step});
+    }
+    Ogl_edge_record &e = f.add_edge(arc, -1, 0, ids, params, uv);
+    e.face[0] = -1;
+    e.face[1] = face;
+    e.face_pos[1] = 0;
+    e.block[0] = -1;
+    e.block[1] = 0;
+    e.range[1][1] = 1.0;
+    e.requested = n;   // as the facetting leaves every edge before its corrections
+    int loop_edges[1] = {1};
+    int edge_list[2] = {arc, 0};
+    Ogl_surface_block block = one_loop_block(surface, loop_edges, edge_list);
+    const double t[1] = {0.5 * step};
+    ASSERT_EQ(add_overlap_correction_points(b.data(), &block, 0, f.edges.data(), 0, 1, t, &f.store), 0);
+    EXPECT_EQ(f.edges[0].npoints, n + 1);
+    EXPECT_EQ(f.edges[0].requested, n + 1);
+    ASSERT_EQ(check_srev_edge_chords(b.data(), &block, 0, f.edges.data(), &f.store), 0);
+    EXPECT_EQ(f.edges[0].npoints, n + 1);   // nothing strays: nothing refined
+    EXPECT_EQ(f.store.npoints, n + 1);
+    std::free(block.u_values);
+    std::free(block.v_values);
 }
 
 TEST(FaceBoundary, PolygonAndAreaSum)

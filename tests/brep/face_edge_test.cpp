@@ -906,7 +906,10 @@ TEST(StringUvFit, CurvedPiecesJoinOnTheirOwnSpans)
         EXPECT_NEAR(whole->points[4 * i + 1], points[2 * i + 1], 1e-12) << "point " << i;
     }
     EXPECT_EQ(whole->extents[0], 0.0);
-    EXPECT_EQ(whole->extents[1], knots.back());
+    // The curve ends exactly at its own last knot; the join by hand sums
+    // the same terms in another order, so it agrees to rounding.
+    EXPECT_EQ(whole->extents[1], whole->knots[knots.size() - 1]);
+    EXPECT_NEAR(whole->extents[1], knots.back(), 1e-12);
     // The curve runs through the samples.
     std::vector<double> t(20001), dense(3 * t.size());
     for (size_t j = 0; j < t.size(); ++j) t[j] = knots.back() * j / (t.size() - 1);

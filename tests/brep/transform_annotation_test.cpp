@@ -490,19 +490,38 @@ TEST_F(Transform_annotation, LinkedAnnotationsMoveOnceWhateverTheLinks)
               std::string::npos);
 }
 
-TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
+// A dimension with one text, in the given slot, and one dimension line
+// from the origin to (x, y).
+Gco_dimension *dimension_with_line(int slot, double x, double y)
 {
-    Test_block b;
     Gco_dimension *dim = static_cast<Gco_dimension *>(std::calloc(1, sizeof(Gco_dimension)));
     dim->gco_type = GCO_DIMENSION;
     dim->text = static_cast<Gco_char_block **>(std::calloc(GCO_DIM_TEXT_SLOTS, sizeof(Gco_char_block *)));
-    dim->text[3] = create_text(-1);
-    dim->text[3]->origin = {1, 1, 0};
-    dim->text[3]->params.base_angle = 0.25;
+    dim->text[slot] = create_text(-1);
     dim->ndimline = 1;
     dim->dimline = static_cast<Gco_dim_line **>(std::calloc(1, sizeof(Gco_dim_line *)));
     dim->dimline[0] = static_cast<Gco_dim_line *>(std::calloc(1, sizeof(Gco_dim_line)));
-    dim->dimline[0]->end = {2, 0};
+    dim->dimline[0]->end = {x, y};
+    return dim;
+}
+
+// A cross hatch of one hatch line from the origin to (x, y).
+Gco_xhatch *hatch_along(double x, double y)
+{
+    Gco_xhatch *hatch = create_xhatch(-1);
+    hatch->nlines = 1;
+    hatch->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
+    hatch->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
+    hatch->lines[0]->end = {x, y};
+    return hatch;
+}
+
+TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
+{
+    Test_block b;
+    Gco_dimension *dim = dimension_with_line(3, 2, 0);
+    dim->text[3]->origin = {1, 1, 0};
+    dim->text[3]->params.base_angle = 0.25;
     dim->ndimarc = 1;
     dim->dimarc = static_cast<Gco_dim_arc **>(std::calloc(1, sizeof(Gco_dim_arc *)));
     dim->dimarc[0] = static_cast<Gco_dim_arc *>(std::calloc(1, sizeof(Gco_dim_arc)));
@@ -516,11 +535,7 @@ TEST_F(Transform_annotation, DimensionAndHatchInTheDrawingPlane)
     EXPECT_NEAR(dim->dimarc[0]->start_angle, PI / 2, 1e-12);
     EXPECT_NEAR(dim->dim_angle, 0.0, 1e-12);  // 270 + 90 is a full turn
 
-    Gco_xhatch *hatch = create_xhatch(-1);
-    hatch->nlines = 1;
-    hatch->lines = static_cast<Gco_xhatch_line **>(std::calloc(1, sizeof(Gco_xhatch_line *)));
-    hatch->lines[0] = static_cast<Gco_xhatch_line *>(std::calloc(1, sizeof(Gco_xhatch_line)));
-    hatch->lines[0]->end = {1, 0};
+    Gco_xhatch *hatch = hatch_along(1, 0);
     hatch->angle = 45;
     const int h = b.add(GCO_XHATCH, hatch);
     EXPECT_EQ(transform_entity(&b.data()[h], rot90), 0);
@@ -539,6 +554,59 @@ TEST_F(Transform_annotation, DrawingDittoPlacesItsEntities)
     EXPECT_EQ(transform_dditto(b.data(), 0, b.block.num_ents, m), 0);
     EXPECT_NEAR(static_cast<Gco_char_block *>(b.data()[text].entity)->params.base_angle, 3.5 - PI, 1e-12);
     EXPECT_NEAR(point_at(b.data(), point)->x, std::cos(a) + 1, 1e-12);
+}
+
+// Base angles and hatch angles are counted counter-clockwise from the
+// drawing's x axis, as the readers build a text's frame from them (x axis
+// (cos a, sin a)). So under a turn of the drawing each must end along the
+// line drawn beside it, whichever dispatcher moves it: a text or hatch
+// drawn along x keeps the direction of that line once moved (as a
+// direction: a text angle may come back turned by pi, a hatch angle
+// folded into 0 .. 180 degrees). Rows (c, s), (-s, c) take x to (c, s).
+TEST_F(Transform_annotation, TextsAndHatchesTurnWithTheirLines)
+{
+    for (double turn : {0.5, 2.0, -0.5, -2.5}) {
+        SCOPED_TRACE(turn);
+        const double c = std::cos(turn), s = std::sin(turn);
+        const Matrix m = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}, {3, -2, 0}};
+        Test_block b;
+        // The drawing ditto's text beside the string it labels.
+        const int text = b.add(GCO_TEXT, create_text(-1));
+        const int along = b.add(GCO_STRING, create_string(302, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 304));
+        ASSERT_EQ(transform_dditto(b.data(), 0, b.block.num_ents, m), 0);
+        const Gco_string_section &line = static_cast<Gco_string *>(b.data()[along].entity)->sections[0];
+        const double drawn = std::atan2(line.points[4] - line.points[1], line.points[3] - line.points[0]);
+        EXPECT_NEAR(drawn, turn, 1e-12);
+        EXPECT_NEAR(std::sin(static_cast<Gco_char_block *>(b.data()[text].entity)->params.base_angle - drawn), 0.0,
+                    1e-12);
+
+        // A hatch along its hatch line.
+        Gco_xhatch *hatch = hatch_along(1, 0);
+        const int h = b.add(GCO_XHATCH, hatch);
+        EXPECT_EQ(transform_entity(&b.data()[h], m), 0);
+        const double hatched = std::atan2(hatch->lines[0]->end.y - hatch->lines[0]->start.y,
+                                          hatch->lines[0]->end.x - hatch->lines[0]->start.x);
+        EXPECT_NEAR(std::sin(hatch->angle * PI / 180 - hatched), 0.0, 1e-12);
+
+        // A dimension's text along its dimension line.
+        Gco_dimension *dim = dimension_with_line(0, 2, 0);
+        const int d = b.add(GCO_DIMENSION, dim);
+        EXPECT_EQ(transform_entity(&b.data()[d], m), 0);
+        const Gco_dim_line *dl = dim->dimline[0];
+        EXPECT_NEAR(std::sin(dim->text[0]->params.base_angle - std::atan2(dl->end.y - dl->start.y, dl->end.x - dl->start.x)),
+                    0.0, 1e-12);
+
+        // A plain-text dimension2 along its line, both moved in the drawing
+        // plane.
+        const int i = add_dimension2(b, 'd');
+        Gco_dimension2 *d2 = dim2_at(b, i);
+        d2->dim_type = 9;
+        d2->sub_type = 0;
+        EXPECT_EQ(transform_entity(&b.data()[i], m), 0);
+        const auto &gl = d2->graphics[0]->dim_graphics.dim_line;
+        EXPECT_NEAR(std::sin(d2->text[0]->params.base_angle - std::atan2(gl.end.y - gl.start.y, gl.end.x - gl.start.x)),
+                    0.0, 1e-12);
+    }
 }
 
 }  // namespace

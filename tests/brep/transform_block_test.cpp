@@ -11,11 +11,14 @@
 #include "geometry/transform.h"
 #include "tests/support/block_builder.h"
 #include "tests/support/brep_builders.h"
+#include "tests/support/curve_builders.h"
 #include "tests/support/progress_fixture.h"
+#include "tests/support/surface_builders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -431,6 +434,53 @@ TEST_F(Transform_block, SurfaceTurnedOverForTheCsgReaders)
 }
 
 // ---- colour and material parameters ---------------------------------------------------------------------------
+
+// With surf_check on, a surface's check points (code 241103) move with it
+// through the range and the block dispatchers; off, they stay. A surface
+// that cannot be moved (a tabulated cylinder on a pcurve directrix) keeps
+// them where it is.
+TEST_F(Transform_block, SurfaceCheckPointsFollowTheirSurface)
+{
+    const double one[3] = {1, 1, 1};
+    struct Case {
+        const char *what;
+        bool movable, block;
+        int surf_check;
+        double x;
+    } cases[] = {
+        {"plane, range", true, false, 1, 11},   {"plane, block", true, true, 1, 11},
+        {"plane, option off", true, true, 0, 1}, {"tcylinder that fails, range", false, false, 1, 1},
+        {"tcylinder that fails, block", false, true, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        translator_options.surf_check = c.surf_check;
+        Test_block b;
+        int i;
+        if (c.movable) {
+            const double org[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+            i = b.add(GCO_PLANE, create_plane(GCO_CREATE_PLANE, 0, 0, 1, 0, org, u, v));
+        } else {
+            auto *tc = static_cast<Gco_tcylinder *>(std::calloc(1, sizeof(Gco_tcylinder)));
+            tc->gco_type = GCO_TCYLINDER;
+            tc->high_bound = 1;
+            tc->directrix = make_generator(GCO_PCURVE, make_reference_pcurve(0));
+            const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+            tc->generator = make_generator(GCO_STRING, make_line_string(p0, p1));
+            i = b.add(GCO_TCYLINDER, tc);
+        }
+        ASSERT_EQ(add_double_arr_attribute(b.data(), i, 241103, "SURF_CHECK_PT", 3, one), 0);
+        const int status = c.block ? block_move(b, i, block_shift)
+                                   : transform_entity_range(b.data(), 0, b.block.num_ents, block_shift);
+        EXPECT_EQ(status, c.movable ? 0 : -1);
+        const std::vector<double> p = doubles_of(b, i, 241103);
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_DOUBLE_EQ(p[0], c.x);
+        EXPECT_DOUBLE_EQ(p[1], c.x == 1 ? 1 : 6);
+        EXPECT_DOUBLE_EQ(p[2], 1);
+    }
+    translator_options.surf_check = 0;
+}
 
 TEST_F(Transform_block, SolidColourReachesEveryPart)
 {

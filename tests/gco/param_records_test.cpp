@@ -111,6 +111,24 @@ TEST(FilletRecords, EdgesCopyTheirPoints)
     free_fillet_edge(&e);
 }
 
+// A point copy that fails inside an edge is reported once, by the point's
+// own constructor where the allocation failed; the edge gives up silently.
+// Allocations: the edge record, its point array, the point record.
+TEST(FilletRecords, FailedPointCopyIsReportedOnce)
+{
+    Gco_fillet_point *source = create_fillet_point(2600, 1.0, nullptr, 0.5, 1, 0.0);
+    ASSERT_NE(source, nullptr);
+    Gco_fillet_point *points[1] = {source};
+    testing::internal::CaptureStdout();
+    gco_alloc_fail_countdown = 3;
+    Gco_fillet_edge *e = create_fillet_edge(2600, 1, 0, 0, 0.0, nullptr, 0.0, nullptr, 1, points);
+    gco_alloc_fail_countdown = 0;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(out, "\n%GCO_ERR% 6 in Function [create_fillet_point]\n [MALLOC / REALLOC RETURNED A NULL POINTER]\n");
+    free_fillet_point(&source);
+}
+
 TEST(ParamRecords, BadModesAndFailedAllocations)
 {
     struct Case {

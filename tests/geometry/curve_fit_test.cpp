@@ -213,6 +213,33 @@ TEST(BezierFit, EvaluationAndPowerBasis)
     }
 }
 
+// Each end is evaluated from its own side: a parameter in the far half
+// gives, to the bit, the point of the reversed polygon at the mirrored
+// parameter and the derivative with its sign turned, so that fits and
+// their parameter corrections treat both ends of a run alike.
+TEST(BezierFit, FarHalfEvaluatedFromItsOwnEnd)
+{
+    const double quartic[15] = {0.3, -1.7, 2.9, 1.1, 0.7, -0.3, 2.3, 2.9, 0.1, 3.7, -1.3, 0.9, 5.1, 0.3, 2.7};
+    struct Case {
+        const char *what;
+        const double *control;
+        int degree;
+    } cases[] = {{"cubic", CUBIC, 3}, {"quartic", quartic, 4}};
+    for (const Case &c : cases) {
+        std::vector<double> reversed;
+        for (int i = c.degree; i >= 0; --i) reversed.insert(reversed.end(), c.control + 3 * i, c.control + 3 * i + 3);
+        for (double t : {0.5625, 0.625, 0.75, 0.875, 0.96875}) {
+            double far[6], near[6];
+            eval_bezier_deriv(c.control, c.degree, 3, t, far);
+            eval_bezier_deriv(reversed.data(), c.degree, 3, 1.0 - t, near);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(far[k], near[k]) << c.what << " t " << t << " coordinate " << k;
+                EXPECT_EQ(far[3 + k], -near[3 + k]) << c.what << " t " << t << " derivative " << k;
+            }
+        }
+    }
+}
+
 TEST(BezierFit, TwoDimensionalBezierAndItsDegreeLimit)
 {
     // Quadratic (0,0), (1,2), (2,0) with unit weights.
@@ -363,6 +390,22 @@ TEST(BsplineFit, KnotsFromBreaksAndAdjustment)
         ASSERT_EQ(e, static_cast<int>(c.want.size())) << c.last_inner;
         for (int i = 0; i < e; ++i) EXPECT_NEAR(s[i], c.want[i], 1e-12) << c.last_inner << " break " << i;
     }
+}
+
+// A break that moves onto data can land on the break after it. That break
+// is not below it, so it stays, and in its own turn (its span now holds no
+// data) it moves onto the next data value, taking the one before half way:
+// 0.3 goes to 0.31 (data 0.305), then the 0.31 after it to 0.51 (data 0.5)
+// and the first to 0.41.
+TEST(BsplineFit, BreakEqualToAMovedOneMovesOnInItsTurn)
+{
+    double q[4] = {0, 0.3, 0.31, 1};
+    int e = 4;
+    const double v[7] = {0, 0.305, 0.5, 0.6, 0.7, 0.8, 1};
+    adjust_knots_to_data_params(&e, q, 7, v);
+    ASSERT_EQ(e, 4);
+    const double want[4] = {0, 0.41, 0.51, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], want[i], 1e-12) << i;
 }
 
 TEST(BsplineFit, LeastSquaresRecoversAKnownCubicBspline)

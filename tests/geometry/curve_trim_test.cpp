@@ -194,6 +194,28 @@ TEST_F(CurveTrim, ExplicitTrimClearsTheFlagEvenWithoutACut)
     EXPECT_EQ(static_cast<const Gco_pcurve *>(b.data()[other].entity)->trim, 1);
 }
 
+// The explicit trim cuts as trim_pcurve does, knots moved to start at 0:
+// 1 .. 2 of the cubic on 0 .. 3 becomes a curve on 0 .. 1 with the same
+// points; the plain trim keeps the parameters 1 .. 2.
+TEST_F(CurveTrim, ExplicitTrimStartsTheKnotsAtZero)
+{
+    Test_block b;
+    const int pc = b.add(GCO_PCURVE, cubic_on_0_3());
+    Pcurve_owner whole(cubic_on_0_3());
+    const std::vector<double> before = points_at(whole.p, {1.0, 1.25, 1.5, 2.0});
+    ASSERT_EQ(trim_curve_to_range_explicit(b.data(), pc, 1.0, 2.0), 0);
+    Gco_pcurve *p = static_cast<Gco_pcurve *>(b.data()[pc].entity);
+    EXPECT_EQ(p->trim, 0);
+    EXPECT_EQ(p->knots[0], 0.0);
+    EXPECT_NEAR(p->extents[0], 0.0, 1e-12);
+    EXPECT_NEAR(p->extents[1], 1.0, 1e-12);
+    const std::vector<double> after = points_at(p, {0.0, 0.25, 0.5, 1.0});
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-12) << i;
+    const int plain = b.add(GCO_PCURVE, cubic_on_0_3());
+    ASSERT_EQ(trim_curve_to_range(b.data(), plain, 1.0, 2.0), 0);
+    EXPECT_NEAR(static_cast<const Gco_pcurve *>(b.data()[plain].entity)->extents[0], 1.0, 1e-12);
+}
+
 TEST_F(CurveTrim, CutAtAParameter)
 {
     struct Case {

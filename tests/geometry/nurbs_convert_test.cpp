@@ -115,6 +115,54 @@ TEST(KnotInsertion, KeepsTheCurveAndGrowsTheArrays)
     }
 }
 
+// A value within 1e-7 of the range of an existing knot goes on its own
+// side of it, so that the knots stay in order and the curve stays as it
+// was: above the knot 2 after it, below it before it, on it beside it. The
+// psurface insertions along u and along v order theirs the same way.
+TEST(KnotInsertion, ValueNextToAKnotKeepsTheKnotsInOrder)
+{
+    const double above = 2 + 2e-7, below = 2 - 2e-7;
+    struct Case {
+        double t;
+        std::vector<double> knots;
+    } cases[] = {
+        {above, {0, 0, 0, 1, 2, above, 3, 4, 4, 4}},
+        {below, {0, 0, 0, 1, below, 2, 3, 4, 4, 4}},
+        {2, {0, 0, 0, 1, 2, 2, 3, 4, 4, 4}},
+    };
+    for (bool rational : {false, true})
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.t);
+            const Curve original = sample_cubic(rational);
+            Curve c = original;
+            c.points.resize(c.points.size() + 3);
+            c.knots.resize(c.knots.size() + 1);
+            c.weights.resize(c.weights.size() + 1);
+            int n = original.npoints();
+            ASSERT_EQ(insert_bspline_knot(c.points.data(), &n, 3, c.knots.data(), rational, c.weights.data(), 3, k.t, 1),
+                      0);
+            ASSERT_EQ(n, 8);
+            EXPECT_EQ(c.knots, k.knots);
+            if (!rational) c.weights.clear();
+            expect_same_curve(original, c, 0, 4, 400, 1e-12, rational ? "rational" : "polynomial");
+        }
+
+    const double t = 0.5 + 5e-8;
+    const std::vector<double> want = {0, 0, 0.5, t, 1, 1};
+    // Four points along the direction of insertion (degree 2), two across.
+    std::vector<double> net(3 * 10), weights(10, 1.0), knots = {0, 0, 0.5, 1, 1, 0};
+    for (int i = 0; i < 8; ++i) net[3 * i] = i;
+    int ncols = 4;
+    ASSERT_EQ(insert_psurface_knot_u(net.data(), &ncols, 2, 2, knots.data(), 0, weights.data(), t, 1), 0);
+    EXPECT_EQ(ncols, 5);
+    EXPECT_EQ(knots, want);
+    knots = {0, 0, 0.5, 1, 1, 0};
+    int nrows = 4;
+    ASSERT_EQ(insert_psurface_knot_v(net.data(), 2, &nrows, 2, knots.data(), 0, weights.data(), t, 1), 0);
+    EXPECT_EQ(nrows, 5);
+    EXPECT_EQ(knots, want);
+}
+
 TEST(DegreeElevation, CubicToQuarticKeepsTheCurve)
 {
     for (bool rational : {false, true}) {

@@ -93,6 +93,40 @@ TEST_F(Open_solids, PatchPartOfAFaceIsNotFacedAgain)
     EXPECT_GT(b.block.num_ents, end);
 }
 
+// A facing that fails part-way (each allocation failed in turn) deletes what
+// the open-solid build left counted, so that the block ends as it began and
+// the patch stays free for the writers.
+TEST_F(Open_solids, FailedFacingLeavesTheBlockAsItWas)
+{
+    long used = 0;
+    {
+        Test_block b;
+        add_unit_psurface(b, 0.0);
+        gco_alloc_fail_countdown = 1000000;
+        ASSERT_EQ(auto_face_free_bezier_patches(&b.block), 0);
+        used = 1000000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+    }
+    int failures = 0;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        Test_block b;
+        const int patch = add_unit_psurface(b, 0.0);
+        const int end = b.block.num_ents;
+        testing::internal::CaptureStdout();
+        gco_alloc_fail_countdown = k;
+        const int status = auto_face_free_bezier_patches(&b.block);
+        gco_alloc_fail_countdown = 0;
+        testing::internal::GetCapturedStdout();
+        if (status == 0) continue;
+        ++failures;
+        EXPECT_EQ(b.block.num_ents, end);
+        for (int r = end; r < b.block.nalloc; ++r) EXPECT_EQ(b.block.gco_data[r].header, nullptr) << r;
+        EXPECT_EQ(b.block.gco_data[patch].header->usage, 'n');
+    }
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(Open_solids, AutoFaceInGroupsPutsTheSolidInThePatchsPlace)
 {
     translator_options.groups = 1;
