@@ -180,7 +180,11 @@ int renumber_entity_data(Renumber_context *c, Gco_data *record)
     switch (record->header->entity_type) {
     case GCO_VERTEX: {
         Gco_vertex *v = static_cast<Gco_vertex *>(data);
-        v->solid = v->solid < 0 ? -1 : map_id(&c->map, v->solid);
+        // The block copy renumbers the solid like any id, so one the source
+        // cannot name is carried as it stands; the move and the detail copy
+        // make every negative one -1.
+        if (c->mode == RENUMBER_BLOCK_COPY) v->solid = map_id(&c->map, v->solid);
+        else v->solid = v->solid < 0 ? -1 : map_id(&c->map, v->solid);
         renumber_list(c, v->edgelist, v->ncurves, false);
         return 0;
     }
@@ -510,8 +514,9 @@ int free_gco_block(GCO_block_struct *block)
 {
     if (!block) return 0;
     if (gco_state.keep_freed_blocks) return 0;
-    // Every allocated slot: records a failed copy or move left beyond
-    // num_ents belong to the block too, and vacant slots hold nothing.
+    // Every allocated slot: a builder that fills slots before it raises
+    // num_ents (the facetting's face blocks) may stop between the two, and
+    // what it left there belongs to the block too; vacant slots hold nothing.
     for (int i = 0; block->gco_data && i < block->nalloc; ++i) release_record(&block->gco_data[i]);
     std::free(block->gco_data);
     block->gco_data = nullptr;

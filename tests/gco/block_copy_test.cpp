@@ -82,6 +82,31 @@ TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)
     EXPECT_EQ(copy->solid, -1);
 }
 
+// A vertex's solid is renumbered like any held id: a copied record gets its
+// new id, and the block copy carries an id the source cannot name (negative
+// or past its end) as it stands, where the move makes a negative one -1.
+TEST_F(Block_copy, VertexSolidOutsideTheSourceIsKeptByTheCopy)
+{
+    const int copied = -2;  // stands for the id of a record that is copied
+    const int cases[] = {-1, -5, 99, copied};
+    for (bool move : {false, true})
+        for (int solid : cases) {
+            Test_block source, target;
+            add_point(target, 0, 0, 0);
+            int body = add_point(source, 0, 0, 0);
+            const double org[3] = {0, 0, 0};
+            int vertex = source.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, solid == copied ? body : solid,
+                                                              0, nullptr));
+            ASSERT_EQ(move ? copy_move_block_gco_block(&source.block, &target.block)
+                           : copy_gco_block(&source.block, &target.block),
+                      0);
+            const Gco_vertex *v = static_cast<Gco_vertex *>(target.data()[1 + vertex].entity);
+            ASSERT_NE(v, nullptr);
+            const int expected = solid == copied ? 1 + body : (move && solid < 0 ? -1 : solid);
+            EXPECT_EQ(v->solid, expected) << (move ? "move" : "copy") << ", solid " << solid;
+        }
+}
+
 TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
 {
     Test_block source, target;
@@ -190,7 +215,7 @@ TEST(BlockFree, ReleasesEverythingOrNothing)
     block.gco_data[0].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
     block.gco_data[0].entity = create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0);
     block.num_ents = 1;
-    // A record left beyond num_ents (by an interrupted copy) is the block's too.
+    // A record left beyond num_ents (by a builder stopped before raising it) is the block's too.
     block.gco_data[2].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
     EXPECT_EQ(free_gco_block(&block), 0);
     EXPECT_EQ(block.gco_data, nullptr);
