@@ -426,8 +426,11 @@ int number_block_records(Gco_data *src, int n, GCO_block_struct *target, std::ve
     // source that has lost some of its own.
     for (int i = 0; i < n; ++i) {
         if (!t[static_cast<size_t>(i)]) continue;
-        if (!src[i].header || !src[i].entity) {
-            t[static_cast<size_t>(i)] = 0;  // a body member without data has nothing to carry
+        // A body member without a header, or a cleared one (type 0), has
+        // nothing to carry; one with a header but no data keeps its header,
+        // name and lists, and the ids that name it keep naming it.
+        if (!src[i].header || (!src[i].entity && src[i].header->entity_type == 0)) {
+            t[static_cast<size_t>(i)] = 0;
             continue;
         }
         int type = src[i].header->entity_type;
@@ -480,6 +483,10 @@ int copy_gco_block(GCO_block_struct *source, GCO_block_struct *target)
         int k = table[static_cast<size_t>(i)];
         if (k < 0) continue;
         Gco_data *s = &src[i];
+        if (!s->entity) {
+            renumber_attribute_ids(&c, &dst[k]);  // a body member without data: its parts alone
+            continue;
+        }
         if (s->header->entity_type == GCO_VERTEX) {
             // Entries that cannot name a record of the source are dropped
             // from the source itself, so that the copy and the source agree.

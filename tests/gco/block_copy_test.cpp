@@ -133,6 +133,49 @@ TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
     EXPECT_EQ(static_cast<Gco_edge *>(target.data()[k].entity)->curvid, 2 + curve);
 }
 
+// A body member that has a header but no data is carried with its header and
+// lists, and what names it keeps naming it; a cleared record (a header of
+// type 0) has nothing to carry and is left out. The move hands records over
+// by the same numbering.
+TEST_F(Block_copy, BodyMemberWithoutDataIsCarriedByCopyAndMove)
+{
+    for (bool move : {false, true}) {
+        Test_block source, target;
+        add_point(target, 0, 0, 0);
+        int curve = add_point(source, 0, 0, 0);
+        int vertex = source.add(GCO_VERTEX, nullptr);
+        set_name(source, vertex, "V1");
+        const int ends[2] = {vertex, vertex};
+        int edge = source.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, ends));
+        int cleared = add_point(source, 0, 0, 0);
+        clear_entity(source.data(), cleared);
+        int plane = source.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
+        int face = source.add(GCO_FACE, make_face(-1, plane, {{edge, cleared}}));
+        source.add(GCO_BSOLID, make_body({face}));
+        for (int i : {curve, vertex, edge, plane, face}) source.data()[i].he_id = -1;
+        ASSERT_EQ(move ? copy_move_block_gco_block(&source.block, &target.block)
+                       : copy_gco_block(&source.block, &target.block),
+                  0);
+        // Old ids 0 1 2 4 5 6 become 1 2 3 4 5 6; the cleared record 3 is gone.
+        ASSERT_EQ(target.block.num_ents, 7) << (move ? "move" : "copy");
+        const Gco_data &v = target.data()[2];
+        ASSERT_NE(v.header, nullptr);
+        EXPECT_EQ(v.header->entity_type, GCO_VERTEX);
+        EXPECT_EQ(v.entity, nullptr);
+        char *name = get_tag_attribute(target.data(), 2);
+        EXPECT_STREQ(name, "V1");
+        std::free(name);
+        const Gco_edge *e = static_cast<Gco_edge *>(target.data()[3].entity);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->vertid[0], 2);
+        EXPECT_EQ(e->vertid[1], 2);
+        const Gco_face *f = static_cast<Gco_face *>(target.data()[5].entity);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->edgeptr[0], 3);
+        EXPECT_EQ(f->edgeptr[1], 0);
+    }
+}
+
 TEST_F(Block_copy, CrossHatchIdsAreRenumberedLikeDimensionIds)
 {
     Test_block source, target;
