@@ -61,6 +61,11 @@ void combine_net_lines(const Gco_psurface *ps, bool constant_u, const double *N,
         if (!N) {
             const double *P = net_point(ps, constant_u, j, copy);
             for (int c = 0; c < 4; ++c) q[c] = P[c];
+            // Weights stored on a non-rational net are none of the
+            // surface's: the end copies take weight 1 like every combined
+            // line, or a later reading of the weights (one away from 1
+            // makes a curve rational) would turn the boundary into another
+            // curve.
             if (!rational) q[3] = 1.0;
             continue;
         }

@@ -88,6 +88,30 @@ TEST(PsurfaceIsoCurves, NurbsCurvesBothWaysAndEndCopies)
     free_psurface(&ps);
 }
 
+// Weights stored on a non-rational net are not the surface's: every iso
+// curve of it, the end copies included, has weights 1, so that a later
+// reading of the weights (which makes a curve rational when one is away
+// from 1) cannot turn a boundary into another curve. A rational surface's
+// end copies keep theirs.
+TEST(PsurfaceIsoCurves, EndCopiesTakeWeightsOnlyFromARationalSurface)
+{
+    for (int rational : {0, 1}) {
+        Gco_psurface *ps = make_polynomial_psurface(3, 2, 6, 5, wavy_net(6, 5));
+        for (int j = 0; j < ps->nrows; ++j)
+            for (int i = 0; i < ps->ncols; ++i) ps->rows[j][4 * i + 3] = 1.0 + 0.5 * j;
+        ps->rational = static_cast<short>(rational);
+        for (double t : {0.0, 1.0}) {
+            Gco_pcurve *pc = nullptr;
+            ASSERT_EQ(get_psurface_iso_curve(ps, 1, t, 1, &pc), 0);
+            for (int j = 0; j < pc->npoints; ++j)
+                EXPECT_EQ(pc->points[4 * j + 3], rational ? 1.0 + 0.5 * j : 1.0) << "rational " << rational << ", t "
+                                                                                  << t << ", point " << j;
+            free_pcurve(&pc);
+        }
+        free_psurface(&ps);
+    }
+}
+
 TEST(PsurfaceIsoCurves, RationalAndUniformSurfaces)
 {
     Gco_psurface *sphere = make_sphere_psurface(2.0);
