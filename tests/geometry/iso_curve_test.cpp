@@ -242,4 +242,33 @@ TEST(SurfaceIsoCurves, GeneratedSurfacesMoveTheirGenerators)
     free_tcylinder(&tc);
 }
 
+// The frame of a constant-v curve of a surface of revolution comes from the
+// generator's middle in its own normalised parameter: the middle of a
+// polyline, not of its first segment, which here lies on the axis.
+TEST(SurfaceIsoCurves, SrevolutionTurnsAPolylineFromItsMiddle)
+{
+    const double pts[12] = {0, 0, 0, 0, 0, 1, 1, 0, 2, 1, 0, 3};
+    Gco_string *poly = create_string(301, 4, pts, 304);
+    Gco_generator *g = make_generator(GCO_STRING, poly);
+    const double a0[3] = {0, 0, 0}, a1[3] = {0, 0, 1};
+    Gco_string *axis = make_line_string(a0, a1);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_string(&axis);
+    free_generator(&g);
+    const double v = 1.0;
+    int type = 0;
+    void *curve = nullptr;
+    ASSERT_EQ(get_srevolution_iso_curve(sr, 2, v, 0, &type, &curve), 0);
+    ASSERT_EQ(type, GCO_STRING);
+    for (double along : {0.0, 1.0, 2.5, 3.0}) {
+        double q[3], s[3];
+        ASSERT_EQ(eval_string_points(static_cast<Gco_string *>(curve), 1, &along, 0, q), 0);
+        const double uv[2] = {along, v};
+        ASSERT_EQ(eval_srevolution_points(sr, 1, uv, s), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], s[k], 1e-12) << "along " << along;
+    }
+    free_curve(type, curve);
+    free_srevolution(&sr);
+}
+
 }  // namespace
