@@ -87,7 +87,11 @@ void shift_to_end_knot(double *frame, double u, const double *knot)
     for (int c = 0; c < 3; ++c) frame[c] += (u - *knot) * frame[3 + c];
 }
 
-// The generator's range (as the generated surfaces use it) middle.
+// The middle of the generator's range as the surface's u domain and pole
+// tests use it (for an 's' or 'z' pcurve 0 .. npoints - degree, for an
+// untrimmed 'n' one up to its knot at npoints - 1), so that a start the
+// search could not give lies in the middle of the domain the iteration
+// works in.
 double generator_middle(const Gco_generator *g)
 {
     double lo, hi;
@@ -619,6 +623,9 @@ int normal_project_srevolution(const double *P, Gco_srevolution *sr, double tol,
     int result = -1, span = -1;
     for (int pass = 0; pass < 2; ++pass) {
         bool converged = false;
+        // Each pass starts unconverged: the second starts on the opposite
+        // half of the turn, a point only as near as the first foot and not
+        // yet a foot itself, so it is iterated rather than taken as found.
         double dist = 2.0 * tol, pdu = 0.0, pdv = 0.0;
         int j = 1;
         for (int it = 0; it < 100; ++it) {
