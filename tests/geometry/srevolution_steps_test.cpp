@@ -31,6 +31,16 @@ Gco_srevolution *srev_about_z(int gen_type, void *curve, double end = 2 * PI)
     return sr;
 }
 
+// The eight poles of the cubic on the knots 0 0 0 1 2 3 4 5 5 5 that the
+// pcurve generators share: (5 + i, 0, 0.5 i), weight 1.
+void cubic_generator_poles(double *poles)
+{
+    for (int i = 0; i < 8; ++i) {
+        const double p[4] = {5.0 + i, 0.0, 0.5 * i, 1.0};
+        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
+    }
+}
+
 // A line generator from p0 to p1.
 Gco_srevolution *srev_of_line(const double *p0, const double *p1)
 {
@@ -45,10 +55,7 @@ TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
     Srevolution_owner circle(srev_about_z(GCO_CONIC, create_conic(200, centre, 1.0, 0.0, 2 * PI, orient)));
     // A cubic on the knots 0 0 0 1 2 3 4 5 5 5 (eight poles).
     double poles[8 * 4];
-    for (int i = 0; i < 8; ++i) {
-        const double p[4] = {5.0 + i, 0.0, 0.5 * i, 1.0};
-        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
-    }
+    cubic_generator_poles(poles);
     const double knots[10] = {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}, origin[3] = {0, 0, 0}, extents[2] = {0, 5};
     Srevolution_owner cubic(
         srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 8, poles, knots, origin, 0, extents)));
@@ -101,10 +108,7 @@ TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
 TEST(SrevolutionStep, PcurveGeneratorsOfEveryKindReadTheirKnots)
 {
     double poles[8 * 4];
-    for (int i = 0; i < 8; ++i) {
-        const double p[4] = {5.0 + i, 0.0, 0.5 * i, 1.0};
-        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
-    }
+    cubic_generator_poles(poles);
     const double knots[10] = {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}, origin[3] = {0, 0, 0}, extents[2] = {0, 5};
     Srevolution_owner nurbs(
         srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 8, poles, knots, origin, 0, extents)));
@@ -112,13 +116,12 @@ TEST(SrevolutionStep, PcurveGeneratorsOfEveryKindReadTheirKnots)
     const double domain[4] = {0, 0, 5, 2 * PI};
     for (Gco_srevolution *sr : {nurbs.s, uniform.s}) {
         const char *kind = sr == nurbs.s ? "'n'" : "'s'";
-        const double at[2] = {4.5, 1.0};
-        double frame[9];
+        // The frame and span at u = 4.5, then a step from there.
+        double uv[2] = {4.5, 1.0}, frame[9];
         int span = -7;
-        ASSERT_EQ(eval_srevolution_uv_derivs(at, sr, frame, &span), 0);
+        ASSERT_EQ(eval_srevolution_uv_derivs(uv, sr, frame, &span), 0);
         EXPECT_EQ(span, 6) << kind;
-        double uv[2] = {4.5, 1.0};
-        apply_srevolution_newton_step(uv, 1.0, 0.0, 0.0, 0.0, 1, 0, 0, domain, 6, sr);
+        apply_srevolution_newton_step(uv, 1.0, 0.0, 0.0, 0.0, 1, 0, 0, domain, span, sr);
         EXPECT_EQ(uv[0], 0.0) << kind << ": past the last knot of a closed generator";
         uv[0] = 1.5;
         apply_srevolution_newton_step(uv, 3.0, 0.0, 0.0, 0.0, 0, 0, 0, domain, 3, sr);

@@ -71,6 +71,18 @@ Gco_string *make_line_string(const double *p0, const double *p1)
     return create_string(302, p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], 304);
 }
 
+Gco_rsurface *make_ruled_between_lines(const double *a0, const double *a1, const double *b0, const double *b1)
+{
+    Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(a0, a1));
+    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(b0, b1));
+    Gco_string *ref = make_line_string(a0, b0);
+    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
+    free_string(&ref);
+    free_generator(&g1);
+    free_generator(&g2);
+    return rs;
+}
+
 Gco_generator *make_generator(int gen_type, void *curve)
 {
     void *address = curve;
