@@ -220,6 +220,38 @@ TEST_F(Block_copy, AttributeIdsFollowTheirRules)
     EXPECT_EQ(a->records[3].values[0].i, gone);  // 30301 of an entity not copied keeps its value
 }
 
+// The datums of a dimension2 that a copied sketch names are renumbered with
+// the block; a dimension2 that no sketch names keeps its datums' ids.
+TEST_F(Block_copy, SketchDimensionDatumsAreRenumbered)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int p = add_point(source, 0, 0, 0);
+    auto dimension_with_datum = [&](int id) {
+        Gco_dimension2 *d = create_dimension2(0);
+        d->ndatum = 1;
+        d->datum = static_cast<Gco_dim_datum **>(std::calloc(1, sizeof(Gco_dim_datum *)));
+        d->datum[0] = static_cast<Gco_dim_datum *>(std::calloc(1, sizeof(Gco_dim_datum)));
+        d->datum[0]->he_id = id;
+        return source.add(GCO_DIMENSION2, d);
+    };
+    int named = dimension_with_datum(p);
+    int unnamed = dimension_with_datum(p);
+    const int dims[1] = {named}, links[1] = {p};
+    const double frame[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    source.add(GCO_SKETCH, create_sketch(3400, frame, 0, nullptr, 0, nullptr, 1, dims, links));
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_dimension2 *a = static_cast<Gco_dimension2 *>(target.data()[1 + named].entity);
+    const Gco_dimension2 *b = static_cast<Gco_dimension2 *>(target.data()[1 + unnamed].entity);
+    ASSERT_TRUE(a && a->datum && b && b->datum);
+    EXPECT_EQ(a->datum[0]->he_id, 1 + p);
+    EXPECT_EQ(b->datum[0]->he_id, p);
+    const Gco_sketch *k = static_cast<Gco_sketch *>(target.data()[4].entity);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->dim_ids[0], 1 + named);
+    EXPECT_EQ(k->dim_links[0], 1 + p);
+}
+
 TEST_F(Block_copy, GroupKeepsItsAllocatedLengthInStep)
 {
     Test_block source, target;
