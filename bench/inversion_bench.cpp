@@ -1,7 +1,8 @@
 // Point inversions per second: 100,000 points near a bicubic 50 x 50
 // psurface inverted cold (no start value) and warm (points along iso lines,
-// each started from the previous point's (u, v)), and the same on a torus
-// and on a surface of revolution. Each run reports the success rate and the
+// each started from the previous point's (u, v)), and the same on a torus,
+// on surfaces of revolution of an arc and of a uniform B-spline, and on a
+// tabulated cylinder of that B-spline. Each run reports the success rate and the
 // largest error of the distance found against the known offset of the
 // points from the surface.
 #include "gco/gco.h"
@@ -47,6 +48,42 @@ Gco_srevolution *make_srevolution()
     free_string(&axis);
     free_generator(&g);
     return sr;
+}
+
+// A wavy profile turned about z, or swept along z, as a uniform cubic
+// B-spline ('s', eight poles, u 0 .. 5).
+Gco_pcurve *make_wavy_spline()
+{
+    double poles[8 * 4];
+    for (int i = 0; i < 8; ++i) {
+        const double p[4] = {4.0 + 0.8 * std::sin(0.9 * i), 0.0, double(i), 1.0};
+        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
+    }
+    return create_pcurve(GCO_CREATE_PCURVE_S, 3, 8, poles);
+}
+
+Gco_srevolution *make_spline_srevolution()
+{
+    Gco_pcurve *spline = make_wavy_spline();
+    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
+    void *address = spline;
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_PCURVE, &address);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_pcurve(&spline);
+    free_string(&axis);
+    free_generator(&g);
+    return sr;
+}
+
+Gco_tcylinder *make_spline_tcylinder()
+{
+    Gco_pcurve *spline = make_wavy_spline();
+    Gco_string *directrix = create_string(302, 0.0, 0.0, 0.0, 0.0, 3.0, 0.0, 304);
+    Gco_tcylinder *tc =
+        create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &directrix, GCO_PCURVE, &spline);
+    free_pcurve(&spline);
+    free_string(&directrix);
+    return tc;
 }
 
 // Points at the given (u, v) moved off the surface along the unit normal by
@@ -156,11 +193,45 @@ void BM_srevolution_warm(benchmark::State &state)
     free_srevolution(&sr);
 }
 
+void BM_srevolution_cold(benchmark::State &state)
+{
+    Gco_srevolution *sr = make_srevolution();
+    Record r(GCO_SREVOLUTION, sr);
+    const Samples s = make_samples(&r.data, random_params(-1.4, 1.4, 0.1, 6.1, 9), 10);
+    run_inversions(state, &r.data, s, false);
+    free_srevolution(&sr);
+}
+
+// Surfaces whose generator is a uniform B-spline: its knot spans bound the
+// steps of the iteration.
+void BM_spline_srevolution(benchmark::State &state)
+{
+    Gco_srevolution *sr = make_spline_srevolution();
+    Record r(GCO_SREVOLUTION, sr);
+    const bool warm = state.range(0) == 1;
+    const Samples s = warm ? make_samples(&r.data, iso_line_params(0.1, 4.9, 0.1, 6.1, 100), 11)
+                           : make_samples(&r.data, random_params(0.1, 4.9, 0.1, 6.1, 12), 13);
+    run_inversions(state, &r.data, s, warm);
+    free_srevolution(&sr);
+}
+
+void BM_spline_tcylinder_warm(benchmark::State &state)
+{
+    Gco_tcylinder *tc = make_spline_tcylinder();
+    Record r(GCO_TCYLINDER, tc);
+    const Samples s = make_samples(&r.data, iso_line_params(0.1, 4.9, 0.05, 0.95, 100), 14);
+    run_inversions(state, &r.data, s, true);
+    free_tcylinder(&tc);
+}
+
 }  // namespace
 
 BENCHMARK(BM_psurface_cold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_psurface_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_torus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_srevolution_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_srevolution_cold)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_spline_srevolution)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_spline_tcylinder_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
