@@ -34,20 +34,25 @@ struct Record {
     }
 };
 
+// The curve (which is freed) turned about the z axis through a whole turn.
+Gco_srevolution *turn_about_z(int gen_type, void *curve)
+{
+    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
+    void *address = curve;
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, gen_type, &address);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_generator_curve(gen_type, &curve);
+    free_string(&axis);
+    free_generator(&g);
+    return sr;
+}
+
 // A quarter arc of radius 2 about (5, 0, 0) in the xz plane, turned about z.
 Gco_srevolution *make_srevolution()
 {
     const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
     const double vertex[3] = {5, 0, 0};
-    Gco_conic *arc = create_conic(200, vertex, 2.0, -PI / 2, PI / 2, orient);
-    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
-    void *address = arc;
-    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_CONIC, &address);
-    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
-    free_conic(&arc);
-    free_string(&axis);
-    free_generator(&g);
-    return sr;
+    return turn_about_z(GCO_CONIC, create_conic(200, vertex, 2.0, -PI / 2, PI / 2, orient));
 }
 
 // A wavy profile turned about z, or swept along z, as a uniform cubic
@@ -60,19 +65,6 @@ Gco_pcurve *make_wavy_spline()
         for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
     }
     return create_pcurve(GCO_CREATE_PCURVE_S, 3, 8, poles);
-}
-
-Gco_srevolution *make_spline_srevolution()
-{
-    Gco_pcurve *spline = make_wavy_spline();
-    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
-    void *address = spline;
-    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_PCURVE, &address);
-    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
-    free_pcurve(&spline);
-    free_string(&axis);
-    free_generator(&g);
-    return sr;
 }
 
 Gco_tcylinder *make_spline_tcylinder()
@@ -158,22 +150,27 @@ void run_inversions(benchmark::State &state, Gco_data *record, const Samples &s,
     state.counters["max_distance_error"] = worst;
 }
 
+// Inverts the points near the surface at the parameters uv (warm or cold)
+// and frees the surface.
+template <typename Surface>
+void run_surface(benchmark::State &state, int type, Surface *surface, void (*release)(Surface **),
+                 const std::vector<double> &uv, unsigned sample_seed, bool warm)
+{
+    Record r(type, surface);
+    run_inversions(state, &r.data, make_samples(&r.data, uv, sample_seed), warm);
+    release(&surface);
+}
+
 void BM_psurface_cold(benchmark::State &state)
 {
-    Gco_psurface *ps = make_bench_psurface();
-    Record r(GCO_PSURFACE, ps);
-    const Samples s = make_samples(&r.data, random_params(0.2, 46.8, 0.2, 46.8, 3), 4);
-    run_inversions(state, &r.data, s, false);
-    free_psurface(&ps);
+    run_surface(state, GCO_PSURFACE, make_bench_psurface(), free_psurface, random_params(0.2, 46.8, 0.2, 46.8, 3), 4,
+                false);
 }
 
 void BM_psurface_warm(benchmark::State &state)
 {
-    Gco_psurface *ps = make_bench_psurface();
-    Record r(GCO_PSURFACE, ps);
-    const Samples s = make_samples(&r.data, iso_line_params(0.0, 47.0, 0.0, 47.0, 100), 5);
-    run_inversions(state, &r.data, s, true);
-    free_psurface(&ps);
+    run_surface(state, GCO_PSURFACE, make_bench_psurface(), free_psurface, iso_line_params(0.0, 47.0, 0.0, 47.0, 100),
+                5, true);
 }
 
 void BM_torus(benchmark::State &state)
@@ -186,42 +183,30 @@ void BM_torus(benchmark::State &state)
 
 void BM_srevolution_warm(benchmark::State &state)
 {
-    Gco_srevolution *sr = make_srevolution();
-    Record r(GCO_SREVOLUTION, sr);
-    const Samples s = make_samples(&r.data, iso_line_params(-1.4, 1.4, 0.1, 6.1, 100), 8);
-    run_inversions(state, &r.data, s, true);
-    free_srevolution(&sr);
+    run_surface(state, GCO_SREVOLUTION, make_srevolution(), free_srevolution, iso_line_params(-1.4, 1.4, 0.1, 6.1, 100),
+                8, true);
 }
 
 void BM_srevolution_cold(benchmark::State &state)
 {
-    Gco_srevolution *sr = make_srevolution();
-    Record r(GCO_SREVOLUTION, sr);
-    const Samples s = make_samples(&r.data, random_params(-1.4, 1.4, 0.1, 6.1, 9), 10);
-    run_inversions(state, &r.data, s, false);
-    free_srevolution(&sr);
+    run_surface(state, GCO_SREVOLUTION, make_srevolution(), free_srevolution, random_params(-1.4, 1.4, 0.1, 6.1, 9),
+                10, false);
 }
 
 // Surfaces whose generator is a uniform B-spline: its knot spans bound the
 // steps of the iteration.
 void BM_spline_srevolution(benchmark::State &state)
 {
-    Gco_srevolution *sr = make_spline_srevolution();
-    Record r(GCO_SREVOLUTION, sr);
     const bool warm = state.range(0) == 1;
-    const Samples s = warm ? make_samples(&r.data, iso_line_params(0.1, 4.9, 0.1, 6.1, 100), 11)
-                           : make_samples(&r.data, random_params(0.1, 4.9, 0.1, 6.1, 12), 13);
-    run_inversions(state, &r.data, s, warm);
-    free_srevolution(&sr);
+    run_surface(state, GCO_SREVOLUTION, turn_about_z(GCO_PCURVE, make_wavy_spline()), free_srevolution,
+                warm ? iso_line_params(0.1, 4.9, 0.1, 6.1, 100) : random_params(0.1, 4.9, 0.1, 6.1, 12),
+                warm ? 11 : 13, warm);
 }
 
 void BM_spline_tcylinder_warm(benchmark::State &state)
 {
-    Gco_tcylinder *tc = make_spline_tcylinder();
-    Record r(GCO_TCYLINDER, tc);
-    const Samples s = make_samples(&r.data, iso_line_params(0.1, 4.9, 0.05, 0.95, 100), 14);
-    run_inversions(state, &r.data, s, true);
-    free_tcylinder(&tc);
+    run_surface(state, GCO_TCYLINDER, make_spline_tcylinder(), free_tcylinder,
+                iso_line_params(0.1, 4.9, 0.05, 0.95, 100), 14, true);
 }
 
 }  // namespace

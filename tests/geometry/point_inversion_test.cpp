@@ -279,7 +279,8 @@ TEST(GeneratedProjection, RevolvedCircleAndFlatRulings)
     // The same flat square three ways: a ruled surface between two lines, a
     // line swept along another, and (above) a bilinear patch.
     const double p00[3] = {0, 0, 0}, p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
-    Gco_rsurface *rs = make_ruled_between_lines(p00, p10, p01, p11);
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
+                                     make_generator(GCO_STRING, make_line_string(p01, p11)));
     Gco_string *line = make_line_string(p00, p10);
     Gco_string *dir = make_line_string(p00, p01);
     Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &dir, GCO_STRING, &line);

@@ -263,7 +263,8 @@ TEST(GeneratedExtents, PolesOfRevolvedAndRuledSurfaces)
     // A ruled surface whose first generator is shorter than the tolerance:
     // the boundary v = 0 collapses.
     const double q0[3] = {0, 0, 0}, q1[3] = {1e-5, 0, 0}, h0[3] = {0, 5, 0}, h1[3] = {4, 5, 0};
-    Gco_rsurface *rs = make_ruled_between_lines(q0, q1, h0, h1);
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(q0, q1)),
+                                     make_generator(GCO_STRING, make_line_string(h0, h1)));
     Surface_record rr{GCO_RSURFACE, rs};
     int first = -1, second = -1;
     check_rsurface_degenerate(rs, 0.001, &first, &second, d);
@@ -317,7 +318,8 @@ TEST_F(Generated_extent_reports, AxisLineFromTheFirstTwoPointsOfAThreePointAxis)
 TEST_F(Generated_extent_reports, RuledSurfaceWithAGeneratorOfNoCurveIsSilent)
 {
     const double q0[3] = {0, 0, 0}, q1[3] = {1, 0, 0}, h0[3] = {0, 5, 0}, h1[3] = {4, 5, 0};
-    Gco_rsurface *rs = make_ruled_between_lines(q0, q1, h0, h1);
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(q0, q1)),
+                                     make_generator(GCO_STRING, make_line_string(h0, h1)));
     free_generator(&rs->generators[1]);
     rs->generators[1] = create_generator(GCO_CREATE_DEFAULT);   // a point
     Surface_record rr{GCO_RSURFACE, rs};

@@ -51,18 +51,6 @@ Gco_conic *tc_circle(double r, double end = 2 * PI)
     return create_conic(GCO_CREATE_ARC, centre, r, 0.0, end, orient);
 }
 
-// A ruled surface between two generators (each copied and freed).
-Gco_rsurface *rsurf_between(int jdir, Gco_generator *g1, Gco_generator *g2)
-{
-    const double a[3] = {0, 0, 0}, b[3] = {0, 1, 0};
-    Gco_string *ref = make_line_string(a, b);
-    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, jdir, 0, 0.0, 1.0, &ref, &g1, &g2);
-    free_string(&ref);
-    free_generator(&g1);
-    free_generator(&g2);
-    return rs;
-}
-
 // ---- tabulated cylinders ---------------------------------------------------------------------------------
 
 TEST(TcylinderStep, DampingWrapsSpanLimitsAndCrossing)
@@ -335,7 +323,7 @@ TEST_F(RsurfaceFrame, DerivativesByTheRelativeParameter)
           2 * std::cos(PI / 8) - 3, 2 * std::sin(PI / 8), 3}},
     };
     for (const Case &c : cases) {
-        Rsurface_owner rs(rsurf_between(c.jdir, make_generator(GCO_STRING, make_line_string(o, x4)),
+        Rsurface_owner rs(make_rsurface(c.jdir, make_generator(GCO_STRING, make_line_string(o, x4)),
                                       make_generator(GCO_CONIC, create_conic(GCO_CREATE_ARC, centre, 2.0, 0.0, h, orient))));
         const double uv[2] = {c.u, c.v};
         double frame[9];
@@ -344,7 +332,7 @@ TEST_F(RsurfaceFrame, DerivativesByTheRelativeParameter)
     }
     EXPECT_EQ(progress_text(), "");
     // A generator that is no curve is refused with its message.
-    Rsurface_owner odd(rsurf_between(0, make_generator(GCO_STRING, make_line_string(o, x4)),
+    Rsurface_owner odd(make_rsurface(0, make_generator(GCO_STRING, make_line_string(o, x4)),
                                    make_generator(GCO_POINT, create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0))));
     const double uv[2] = {0.5, 0.5};
     double frame[9];
@@ -359,7 +347,7 @@ TEST(RsurfaceStart, RulingsAndGenerators)
 {
     // The flat square 0 .. 10 in x and y between the lines y = 0 and y = 10.
     const double p00[3] = {0, 0, 0}, p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
-    Rsurface_owner rs(rsurf_between(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
+    Rsurface_owner rs(make_rsurface(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
                                   make_generator(GCO_STRING, make_line_string(p01, p11))));
     struct Case {
         const char *what;

@@ -71,18 +71,6 @@ Gco_string *make_line_string(const double *p0, const double *p1)
     return create_string(302, p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], 304);
 }
 
-Gco_rsurface *make_ruled_between_lines(const double *a0, const double *a1, const double *b0, const double *b1)
-{
-    Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(a0, a1));
-    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(b0, b1));
-    Gco_string *ref = make_line_string(a0, b0);
-    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
-    free_string(&ref);
-    free_generator(&g1);
-    free_generator(&g2);
-    return rs;
-}
-
 Gco_generator *make_generator(int gen_type, void *curve)
 {
     void *address = curve;
@@ -95,6 +83,17 @@ Gco_generator *make_generator(int gen_type, void *curve)
     default: break;
     }
     return g;
+}
+
+Gco_rsurface *make_rsurface(int jdir, Gco_generator *first, Gco_generator *second)
+{
+    const double ref0[3] = {0, 0, 0}, ref1[3] = {0, 1, 0};
+    Gco_string *ref = make_line_string(ref0, ref1);
+    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, jdir, 0, 0.0, 1.0, &ref, &first, &second);
+    free_string(&ref);
+    free_generator(&first);
+    free_generator(&second);
+    return rs;
 }
 
 Units_scope::Units_scope(double units) : saved(translator_options.units) { translator_options.units = units; }

@@ -42,9 +42,9 @@ Gco_psurface *make_reference_psurface(int rational);
 Gco_string *make_line_string(const double *p0, const double *p1);
 // A generator holding a copy of the curve (the curve itself is freed).
 Gco_generator *make_generator(int gen_type, void *curve);
-// A ruled surface (jdir 0) between the line a0 .. a1 and the line b0 .. b1,
-// its reference string from a0 to b0.
-Gco_rsurface *make_ruled_between_lines(const double *a0, const double *a1, const double *b0, const double *b1);
+// A ruled surface between the generators (each copied and freed) with
+// jdir, v over 0 .. 1 and the reference string (0, 0, 0)-(0, 1, 0).
+Gco_rsurface *make_rsurface(int jdir, Gco_generator *first, Gco_generator *second);
 
 // Frees a psurface when a test ends.
 struct Psurface_owner {
